@@ -1,0 +1,63 @@
+# Helpers that give every library of the project the same shape:
+#   <folder>/*.cpp            sources (globbed, so adding a file needs no CMake change)
+#   <folder>/tests/*.cpp      GoogleTest sources of one test executable <name>_tests
+#   <folder>/tests/data/      fixtures, reachable through the QE_TEST_DATA macro
+# Headers are included by their folder: "QeBase/Path.h" for platform libraries, "QeProjectCore/store/X.h" otherwise.
+
+function(qe_warnings target)
+    target_compile_options(${target} PRIVATE ${QE_WARNINGS})
+endfunction()
+
+# qe_library(<name> [SHARED|STATIC|MODULE] [DIR <folder>] [SOURCES_RECURSE] [DEPS ...] [PRIVATE_DEPS ...]
+#            [INCLUDE_ROOT <dir>] [TEST_DEPS ...])
+function(qe_library name)
+    cmake_parse_arguments(A "SHARED;STATIC;MODULE;SOURCES_RECURSE" "DIR;INCLUDE_ROOT" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+    if(NOT A_DIR)
+        set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    set(kind SHARED)
+    if(A_STATIC)
+        set(kind STATIC)
+    elseif(A_MODULE)
+        set(kind MODULE)
+    endif()
+    if(A_SOURCES_RECURSE)
+        file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+        list(FILTER srcs EXCLUDE REGEX "/tests/")
+    else()
+        file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+    endif()
+    if(NOT A_INCLUDE_ROOT)
+        cmake_path(GET A_DIR PARENT_PATH A_INCLUDE_ROOT)
+    endif()
+    if(srcs)
+        add_library(${name} ${kind} ${srcs})
+        target_include_directories(${name} PUBLIC ${A_INCLUDE_ROOT})
+        target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+        qe_warnings(${name})
+    else()
+        # Headers only, so far.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${A_INCLUDE_ROOT})
+        target_link_libraries(${name} INTERFACE ${A_DEPS})
+    endif()
+    if(QE_BUILD_TESTS AND EXISTS ${A_DIR}/tests)
+        qe_tests(${name}_tests DIR ${A_DIR}/tests DEPS ${name} ${A_TEST_DEPS})
+    endif()
+endfunction()
+
+# qe_tests(<name> DIR <folder> DEPS ...): one GoogleTest executable from <folder>/*.cpp.
+function(qe_tests name)
+    cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+    if(NOT tsrcs)
+        return()
+    endif()
+    add_executable(${name} ${tsrcs})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE QE_TEST_DATA="${A_DIR}/data" QE_BIN_DIR="${QE_OUTPUT_DIR}")
+    target_include_directories(${name} PRIVATE ${A_DIR})
+    qe_warnings(${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
+endfunction()

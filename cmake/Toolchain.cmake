@@ -1,0 +1,26 @@
+# Compiler launcher, linker, warnings and sanitizers shared by every target.
+
+find_program(QE_CCACHE ccache)
+if(QE_CCACHE)
+    # Base dir and no hashing of the build folder let a fresh clone in another folder hit the cache.
+    set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+                  CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${QE_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+find_program(QE_LLD ld.lld)
+if(QE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# Keep file names in __FILE__ relative, so that diagnostics and ccache do not depend on the clone folder.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+if(QE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings apply to our own targets only (see qe_warnings in QeTargets.cmake).
+set(QE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
