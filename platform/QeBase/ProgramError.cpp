@@ -1,5 +1,7 @@
 #include "QeBase/ProgramError.h"
 
+#include "QeLogging/AltTrace.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -18,6 +20,11 @@ void DefaultReport(const qe::ProgramErrorInfo& info)
 void Report(qe::ProgramErrorInfo info)
 {
     ++g_count;
+    // Every report also goes to the trace, whatever reporter is installed, so a trace file shows the
+    // fault among the lines that led to it. Any enabled channel shows it.
+    AltTraceInN(0xFFFFFFFFu, L"Program error in %s(%d)%s%s",
+                std::wstring(info.sourceName.begin(), info.sourceName.end()), info.line,
+                info.text.empty() ? L"" : L": ", info.text);
     qe::ProgramErrorReporter reporter;
     {
         std::lock_guard<std::mutex> lock(g_reporterLock);
@@ -25,8 +32,8 @@ void Report(qe::ProgramErrorInfo info)
     }
     if (reporter)
         reporter(info);
-    else
-        DefaultReport(info);
+    else if (!(qe::trace::GetMask() != 0 && qe::trace::GetOutputFile().empty()))
+        DefaultReport(info); // not already on stderr through the trace
 }
 } // namespace
 

@@ -1,27 +1,152 @@
 #include "QeLogging/AltTrace.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace qe::trace {
 namespace {
-std::uint32_t InitialMask()
+std::uint32_t MaskFromEnvironment()
 {
     const char* env = std::getenv("DRAVONIX_TRACE");
-    return env ? static_cast<std::uint32_t>(std::strtoul(env, nullptr, 0)) : 0;
+    if (!env || !*env)
+        return 0;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(env, &end, 0);
+    return static_cast<std::uint32_t>(value);
 }
-std::atomic<std::uint32_t> g_mask{InitialMask()};
-std::mutex g_writeLock;
+
+// Our own UTF-8 encoder: QeLogging sits below the support library and must not depend on it.
+void AppendUtf8(std::string& out, const std::wstring& text)
+{
+    for (wchar_t wc : text) {
+        auto c = static_cast<std::uint32_t>(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+struct Output {
+    std::mutex lock;
+    std::FILE* file = nullptr; // null: stderr
+    std::filesystem::path path;
+
+    Output()
+    {
+        const char* env = std::getenv("DRAVONIX_TRACE_FILE");
+        if (env && *env && std::string(env) != "0")
+            Open(DefaultTraceFile());
+    }
+    ~Output()
+    {
+        if (file)
+            std::fclose(file);
+    }
+    bool Open(const std::filesystem::path& p)
+    {
+        std::FILE* f = std::fopen(p.c_str(), "ab");
+        if (!f)
+            return false;
+        if (file)
+            std::fclose(file);
+        file = f;
+        path = p;
+        return true;
+    }
+};
+
+Output& TheOutput()
+{
+    // Never destroyed: traces may come from static destructors of other libraries.
+    static Output* output = new Output;
+    return *output;
+}
 } // namespace
 
-std::uint32_t GetMask() { return g_mask.load(std::memory_order_relaxed); }
-void SetMask(std::uint32_t mask) { g_mask.store(mask, std::memory_order_relaxed); }
+namespace detail {
+std::atomic<std::uint32_t> g_mask{MaskFromEnvironment()};
+}
+
+void SetMask(std::uint32_t mask)
+{
+    detail::g_mask.store(mask, std::memory_order_relaxed);
+}
+
+std::filesystem::path DefaultTraceFile()
+{
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        folder = "/tmp";
+    return folder / ("dravonix-trace-" + std::to_string(::getpid()) + ".log");
+}
+
+bool SetOutputFile(const std::filesystem::path& file)
+{
+    Output& out = TheOutput();
+    std::lock_guard<std::mutex> guard(out.lock);
+    return out.Open(file);
+}
+
+void SetOutputToStderr()
+{
+    Output& out = TheOutput();
+    std::lock_guard<std::mutex> guard(out.lock);
+    if (out.file)
+        std::fclose(out.file);
+    out.file = nullptr;
+    out.path.clear();
+}
+
+std::filesystem::path GetOutputFile()
+{
+    Output& out = TheOutput();
+    std::lock_guard<std::mutex> guard(out.lock);
+    return out.path;
+}
 
 void Write(std::uint32_t level, const std::wstring& text)
 {
-    std::lock_guard<std::mutex> lock(g_writeLock);
-    std::fprintf(stderr, "[%08X] %ls\n", level, text.c_str());
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char head[96];
+    std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d.%03d [tid %ld] [%08X] ", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis),
+                  static_cast<long>(::syscall(SYS_gettid)), level);
+    std::string line = head;
+    std::wstring body = text;
+    while (!body.empty() && (body.back() == L'\n' || body.back() == L'\r'))
+        body.pop_back();
+    AppendUtf8(line, body);
+    line += '\n';
+
+    Output& out = TheOutput();
+    std::lock_guard<std::mutex> guard(out.lock);
+    std::FILE* f = out.file ? out.file : stderr;
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fflush(f);
 }
 } // namespace qe::trace

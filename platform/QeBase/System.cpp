@@ -1,0 +1,31 @@
+#include "QeBase/System.h"
+
+#include <atomic>
+#include <ctime>
+#include <cwchar>
+
+namespace {
+std::atomic<CSystem::KeyStateQuery> g_keyQuery{nullptr};
+}
+
+std::wstring CSystem::GetUserDateString(bool longFormat)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    wchar_t buffer[128];
+    std::size_t n =
+        std::wcsftime(buffer, sizeof buffer / sizeof buffer[0], longFormat ? L"%A, %e %B %Y" : L"%x", &local);
+    return std::wstring(buffer, n);
+}
+
+bool CSystem::IsKeyPressed(int virtualKey)
+{
+    KeyStateQuery query = g_keyQuery.load();
+    return query ? query(virtualKey) : false;
+}
+
+void CSystem::SetKeyStateQuery(KeyStateQuery query)
+{
+    g_keyQuery.store(query);
+}
