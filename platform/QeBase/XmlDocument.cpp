@@ -1,0 +1,443 @@
+#include "QeBase/XmlDocument.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+#include "QeBase/XmlNode.h"
+#include "QeLogging/AltTrace.h"
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+bool IsUtf16Name(const std::string& encoding)
+{
+    const std::string e = Lower(encoding);
+    return e == "utf-16" || e == "utf-16le" || e == "utf16" || e == "ucs-2" || e == "unicode";
+}
+
+bool IsUtf8Name(const std::string& encoding)
+{
+    const std::string e = Lower(encoding);
+    return e.empty() || e == "utf-8" || e == "utf8";
+}
+
+// The encoding named in an 8-bit declaration at the start of the bytes; empty when there is none.
+std::string SniffDeclaredEncoding(std::string_view bytes)
+{
+    if (bytes.substr(0, 5) != "<?xml")
+        return {};
+    const size_t end = bytes.find("?>");
+    const std::string_view decl =
+        bytes.substr(0, end == std::string_view::npos ? std::min<size_t>(bytes.size(), 200) : end);
+    const size_t at = decl.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    size_t i = decl.find_first_of("\"'", at);
+    if (i == std::string_view::npos)
+        return {};
+    const char quote = decl[i];
+    const size_t close = decl.find(quote, i + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(decl.substr(i + 1, close - i - 1));
+}
+
+// Converts 8-bit text in a named encoding to UTF-8; false when iconv does not know the name or the bytes.
+bool ConvertToUtf8(std::string_view bytes, const std::string& encoding, std::string& out)
+{
+    iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+    if (cd == iconv_t(-1))
+        return false;
+    out.assign(bytes.size() * 3 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (rc == size_t(-1))
+        return false;
+    out.resize(out.size() - outLeft);
+    return true;
+}
+
+void NormalizeLineEnds(std::string& text)
+{
+    if (text.find('\r') == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    text.swap(out);
+}
+
+void AppendUtf16Le(std::string& out, const std::wstring& text)
+{
+    auto put = [&out](unsigned unit) {
+        out += char(unit & 0xFF);
+        out += char((unit >> 8) & 0xFF);
+    };
+    for (wchar_t wc : text) {
+        unsigned c = unsigned(wc);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+}
+
+class StringWriter : public pugi::xml_writer {
+public:
+    explicit StringWriter(std::string& out) : m_out(out) {}
+    void write(const void* data, size_t size) override { m_out.append(static_cast<const char*>(data), size); }
+
+private:
+    std::string& m_out;
+};
+
+constexpr unsigned FormatFlags(bool formatted)
+{
+    return (formatted ? pugi::format_indent : pugi::format_raw) | pugi::format_no_empty_element_tags;
+}
+
+// The declaration with its encoding set to what is really written.
+std::string DeclarationText(pugi::xml_node declaration, const std::string& encodingName)
+{
+    std::string out = "<?xml";
+    bool hasVersion = false, hasEncoding = false;
+    if (declaration) {
+        for (pugi::xml_attribute a : declaration.attributes()) {
+            const std::string name = a.name();
+            std::string value = a.value();
+            if (name == "version")
+                hasVersion = true;
+            if (name == "encoding") {
+                hasEncoding = true;
+                value = encodingName;
+            }
+            if (name == "encoding" && !hasVersion) {
+                out += " version=\"1.0\"";
+                hasVersion = true;
+            }
+            out += " " + name + "=\"" + value + "\"";
+        }
+    }
+    if (!hasVersion)
+        out += " version=\"1.0\"";
+    if (!hasEncoding) {
+        // The encoding belongs before "standalone".
+        const size_t at = out.find(" standalone=");
+        const std::string enc = " encoding=\"" + encodingName + "\"";
+        if (at == std::string::npos)
+            out += enc;
+        else
+            out.insert(at, enc);
+    }
+    return out + "?>";
+}
+
+pugi::xml_node FindDeclaration(const pugi::xml_document& doc)
+{
+    for (pugi::xml_node n : doc.children())
+        if (n.type() == pugi::node_declaration)
+            return n;
+    return {};
+}
+
+std::wstring ErrnoText(int error)
+{
+    return pugi::as_wide(std::strerror(error));
+}
+
+// Writes bytes through a temporary file in the target's folder and renames it over the target.
+bool WriteReplacing(const std::filesystem::path& requested, const std::string& bytes, std::wstring& error)
+{
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    std::filesystem::path target = requested;
+    if (std::filesystem::is_symlink(target, ec)) {
+        auto resolved = std::filesystem::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        error = L"is a folder";
+        return false;
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        error = L"the file is read-only";
+        return false;
+    }
+    std::filesystem::path temp = target;
+    temp += fmt::format(".~{}_{}.tmp", ::getpid(), counter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? (st.st_mode & 07777) : 0666);
+    if (fd < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    if (exists)
+        (void)::fchmod(fd, st.st_mode & 07777);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrnoText(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        error = ErrnoText(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = ErrnoText(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CXmlException::CXmlException(const std::wstring& text) : std::runtime_error(pugi::as_utf8(text)), m_text(text) {}
+
+namespace qe::xml {
+
+unsigned ParseOptions()
+{
+    return pugi::parse_default | pugi::parse_declaration | pugi::parse_pi | pugi::parse_comments | pugi::parse_doctype |
+           pugi::parse_ws_pcdata_single;
+}
+
+std::string FormatNode(pugi::xml_node node, bool formatted, bool omitDeclaration)
+{
+    std::string out;
+    StringWriter writer(out);
+    if (!node)
+        return out;
+    if (node.type() == pugi::node_document) {
+        for (pugi::xml_node child : node.children()) {
+            if (child.type() == pugi::node_declaration && omitDeclaration)
+                continue;
+            child.print(writer, "\t", FormatFlags(formatted), pugi::encoding_utf8, 0);
+        }
+    } else {
+        node.print(writer, "\t", FormatFlags(formatted), pugi::encoding_utf8, 0);
+    }
+    NormalizeLineEnds(out);
+    return out;
+}
+
+} // namespace qe::xml
+
+bool CXmlDocument::Fail(const std::wstring& text) const
+{
+    m_lastError = text;
+    AltTraceInN(0x100, L"XML: %ls", text.c_str());
+    return false;
+}
+
+bool CXmlDocument::LoadFile(const std::filesystem::path& path)
+{
+    reset();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int error = errno;
+        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path.wstring(), ErrnoText(error)));
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path.wstring()));
+    if (LoadBytes(bytes.data(), bytes.size()))
+        return true;
+    m_lastError = fmt::sprintf(L"\"%ls\": %ls", path.wstring(), m_lastError);
+    return false;
+}
+
+bool CXmlDocument::LoadBytes(const void* data, size_t size)
+{
+    reset();
+    m_lastError.clear();
+    std::string_view bytes(static_cast<const char*>(data), size);
+    std::string converted;
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    const bool hasMark =
+        bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+    const bool wide = size >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
+    if (!hasMark && !wide) {
+        const std::string declared = SniffDeclaredEncoding(bytes);
+        const std::string e = Lower(declared);
+        if (!IsUtf8Name(declared) && !IsUtf16Name(declared) && e != "us-ascii" && e != "ascii") {
+            if (ConvertToUtf8(bytes, declared, converted)) {
+                bytes = converted;
+                encoding = pugi::encoding_utf8;
+            } else {
+                AltTraceInN(0x100, L"XML: unknown encoding \"%ls\", read as UTF-8", pugi::as_wide(declared));
+            }
+        }
+        if (encoding == pugi::encoding_auto)
+            encoding = pugi::encoding_utf8; // also for a declaration claiming UTF-16 over 8-bit bytes
+    }
+    const pugi::xml_parse_result result = load_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), encoding);
+    if (result)
+        return true;
+    std::wstring where;
+    if (encoding == pugi::encoding_utf8 && result.offset >= 0 && size_t(result.offset) <= bytes.size()) {
+        const std::string_view before = bytes.substr(0, size_t(result.offset));
+        const size_t line = size_t(std::count(before.begin(), before.end(), '\n')) + 1;
+        const size_t lineStart = before.rfind('\n');
+        const size_t column = size_t(result.offset) - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        where = fmt::sprintf(L"line %d, column %d", int(line), int(column));
+    } else {
+        where = fmt::sprintf(L"offset %d", int(result.offset));
+    }
+    reset();
+    return Fail(fmt::sprintf(L"%ls: %ls", where, pugi::as_wide(result.description())));
+}
+
+bool CXmlDocument::LoadText(const std::wstring& text)
+{
+    std::string bytes = pugi::as_utf8(!text.empty() && text[0] == 0xFEFF ? text.substr(1) : text);
+    // The characters are UTF-8 now, whatever a declaration inside claims.
+    reset();
+    m_lastError.clear();
+    const pugi::xml_parse_result result =
+        load_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), pugi::encoding_utf8);
+    if (result)
+        return true;
+    const std::wstring before = pugi::as_wide(bytes.substr(0, size_t(std::max<ptrdiff_t>(0, result.offset))));
+    const size_t line = size_t(std::count(before.begin(), before.end(), L'\n')) + 1;
+    const size_t lineStart = before.rfind(L'\n');
+    const size_t column = before.size() - (lineStart == std::wstring::npos ? 0 : lineStart + 1) + 1;
+    reset();
+    return Fail(fmt::sprintf(L"line %d, column %d: %ls", int(line), int(column), pugi::as_wide(result.description())));
+}
+
+pugi::xml_node CXmlDocument::CreateWithRoot(const std::wstring& rootName, const std::wstring& encoding)
+{
+    reset();
+    SetDeclaration(encoding);
+    return append_child(pugi::as_utf8(rootName).c_str());
+}
+
+std::wstring CXmlDocument::DeclaredEncoding() const
+{
+    const pugi::xml_node declaration = FindDeclaration(*this);
+    return pugi::as_wide(declaration.attribute("encoding").value());
+}
+
+void CXmlDocument::SetDeclaration(const std::wstring& encoding, const std::wstring& version)
+{
+    pugi::xml_node declaration = FindDeclaration(*this);
+    if (!declaration)
+        declaration = prepend_child(pugi::node_declaration);
+    else if (declaration != first_child())
+        declaration = insert_move_before(declaration, first_child());
+    pugi::xml_attribute v = declaration.attribute("version");
+    if (!v)
+        v = declaration.prepend_attribute("version");
+    v.set_value(pugi::as_utf8(version).c_str());
+    if (encoding.empty())
+        return;
+    pugi::xml_attribute e = declaration.attribute("encoding");
+    if (!e) {
+        const pugi::xml_attribute standalone = declaration.attribute("standalone");
+        e = standalone ? declaration.insert_attribute_before("encoding", standalone)
+                       : declaration.insert_attribute_after("encoding", v);
+    }
+    e.set_value(pugi::as_utf8(encoding).c_str());
+}
+
+std::string CXmlDocument::SaveToBytes(bool formatted, XmlEncoding encoding) const
+{
+    return qe::xml::DocumentBytes(*this, formatted, encoding);
+}
+
+bool CXmlDocument::SaveFile(const std::filesystem::path& path, bool formatted, XmlEncoding encoding) const
+{
+    std::wstring error;
+    if (!qe::xml::SaveDocument(*this, path, formatted, encoding, error))
+        return Fail(error);
+    m_lastError.clear();
+    return true;
+}
+
+namespace qe::xml {
+
+std::string DocumentBytes(const pugi::xml_document& document, bool formatted, XmlEncoding encoding)
+{
+    const pugi::xml_node declaration = FindDeclaration(document);
+    const std::string declared = declaration.attribute("encoding").value();
+    if (encoding == XmlEncoding::Declared)
+        encoding = IsUtf16Name(declared) ? XmlEncoding::Utf16Le : XmlEncoding::Utf8;
+    std::string name;
+    if (encoding == XmlEncoding::Utf16Le)
+        name = IsUtf16Name(declared) ? declared : "UTF-16";
+    else
+        name = !declared.empty() && IsUtf8Name(declared) ? declared : "UTF-8";
+
+    std::string text = DeclarationText(declaration, name);
+    if (formatted)
+        text += '\n';
+    text += FormatNode(document, formatted, true);
+    if (encoding == XmlEncoding::Utf8)
+        return text;
+    std::string out = "\xFF\xFE";
+    AppendUtf16Le(out, pugi::as_wide(text));
+    return out;
+}
+
+bool SaveDocument(const pugi::xml_document& document, const std::filesystem::path& path, bool formatted,
+                  XmlEncoding encoding, std::wstring& error)
+{
+    if (!document.document_element()) {
+        error = fmt::sprintf(L"cannot save \"%ls\": the document has no root element", path.wstring());
+    } else if (!WriteReplacing(path, DocumentBytes(document, formatted, encoding), error)) {
+        error = fmt::sprintf(L"cannot write \"%ls\": %ls", path.wstring(), error);
+    } else {
+        return true;
+    }
+    AltTraceInN(0x100, L"XML: %ls", error.c_str());
+    return false;
+}
+
+} // namespace qe::xml

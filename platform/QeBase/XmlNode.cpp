@@ -1,0 +1,522 @@
+#include "QeBase/XmlNode.h"
+
+#include <charconv>
+#include <cmath>
+#include <cwctype>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+namespace qe::xml {
+namespace {
+
+// Readers select with a handful of literal paths many times over; compiling each once per thread keeps
+// large documents quick.
+const pugi::xpath_query& CompiledQuery(const std::wstring& xpath)
+{
+    thread_local std::unordered_map<std::wstring, std::unique_ptr<pugi::xpath_query>> cache;
+    auto it = cache.find(xpath);
+    if (it != cache.end())
+        return *it->second;
+    if (cache.size() > 1000)
+        cache.clear();
+    std::unique_ptr<pugi::xpath_query> query;
+    try {
+        query = std::make_unique<pugi::xpath_query>(ToUtf8(xpath).c_str());
+    } catch (const pugi::xpath_exception& e) {
+        throw CXmlException(fmt::sprintf(L"XPath \"%ls\": %ls", xpath, ToWide(e.what())));
+    }
+    return *cache.emplace(xpath, std::move(query)).first->second;
+}
+
+std::wstring Trimmed(const std::wstring& text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && std::iswspace(text[b]))
+        ++b;
+    while (e > b && std::iswspace(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
+
+// Digits of an integer text: optional sign, at least one digit, nothing else.
+bool SplitInteger(const std::wstring& text, bool& negative, std::string& digits)
+{
+    const std::wstring t = Trimmed(text);
+    size_t i = 0;
+    negative = false;
+    if (i < t.size() && (t[i] == L'+' || t[i] == L'-'))
+        negative = t[i++] == L'-';
+    if (i == t.size())
+        return false;
+    digits.clear();
+    for (; i < t.size(); ++i) {
+        if (t[i] < L'0' || t[i] > L'9')
+            return false;
+        digits += char(t[i]);
+    }
+    return true;
+}
+
+bool ParseMagnitude(const std::string& digits, uint64_t& value)
+{
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc() && p == digits.data() + digits.size();
+}
+
+void AppendTextOf(pugi::xml_node node, std::string& out)
+{
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out += child.value();
+        else if (child.type() == pugi::node_element)
+            AppendTextOf(child, out);
+    }
+}
+
+void RemoveChildren(pugi::xml_node node)
+{
+    while (pugi::xml_node child = node.first_child())
+        node.remove_child(child);
+}
+
+pugi::xml_attribute Attribute(pugi::xml_node node, const std::wstring& name)
+{
+    return node.attribute(ToUtf8(name).c_str());
+}
+
+pugi::xml_attribute AttributeForWrite(pugi::xml_node node, const std::wstring& name)
+{
+    if (node.type() != pugi::node_element && node.type() != pugi::node_declaration)
+        return {};
+    const std::string n = ToUtf8(name);
+    pugi::xml_attribute a = node.attribute(n.c_str());
+    return a ? a : node.append_attribute(n.c_str());
+}
+
+std::wstring ElementPath(pugi::xml_node node)
+{
+    return node ? ToWide(node.path().c_str()) : std::wstring(L"(none)");
+}
+
+} // namespace
+
+std::string ToUtf8(const std::wstring& text)
+{
+    return pugi::as_utf8(text);
+}
+std::wstring ToWide(const char* utf8)
+{
+    return pugi::as_wide(utf8 ? utf8 : "");
+}
+
+pugi::xml_node SelectSingleNode(pugi::xml_node node, const std::wstring& xpath)
+{
+    if (!node)
+        return {};
+    for (const pugi::xpath_node& n : SelectNodeSet(node, xpath))
+        if (n.node())
+            return n.node();
+    return {};
+}
+
+std::vector<pugi::xml_node> SelectNodes(pugi::xml_node node, const std::wstring& xpath)
+{
+    std::vector<pugi::xml_node> out;
+    if (!node)
+        return out;
+    const pugi::xpath_node_set set = SelectNodeSet(node, xpath);
+    out.reserve(set.size());
+    for (const pugi::xpath_node& n : set)
+        if (n.node())
+            out.push_back(n.node());
+    return out;
+}
+
+pugi::xpath_node_set SelectNodeSet(pugi::xml_node node, const std::wstring& xpath)
+{
+    const pugi::xpath_query& query = CompiledQuery(xpath);
+    if (!node)
+        return {};
+    if (query.return_type() != pugi::xpath_type_node_set)
+        throw CXmlException(fmt::sprintf(L"XPath \"%ls\" does not select nodes", xpath));
+    pugi::xpath_node_set set = query.evaluate_node_set(node);
+    set.sort();
+    return set;
+}
+
+std::wstring SelectText(pugi::xml_node node, const std::wstring& xpath, const std::wstring& defaultText)
+{
+    if (!node)
+        return defaultText;
+    const pugi::xpath_node_set set = SelectNodeSet(node, xpath);
+    return set.empty() ? defaultText : GetText(set.first());
+}
+
+int32_t SelectInt(pugi::xml_node node, const std::wstring& xpath, int32_t defaultValue)
+{
+    if (!node)
+        return defaultValue;
+    const pugi::xpath_node_set set = SelectNodeSet(node, xpath);
+    return set.empty() ? defaultValue : LeadingInt(GetText(set.first()));
+}
+
+std::wstring Name(pugi::xml_node node)
+{
+    return ToWide(node.name());
+}
+
+std::wstring GetText(pugi::xml_node node)
+{
+    switch (node.type()) {
+    case pugi::node_element:
+    case pugi::node_document: {
+        std::string out;
+        AppendTextOf(node, out);
+        return ToWide(out.c_str());
+    }
+    case pugi::node_null:
+        return {};
+    default:
+        return ToWide(node.value());
+    }
+}
+
+std::wstring GetText(const pugi::xpath_node& node)
+{
+    if (node.attribute())
+        return ToWide(node.attribute().value());
+    return GetText(node.node());
+}
+
+void SetText(pugi::xml_node node, const std::wstring& text)
+{
+    if (node.type() != pugi::node_element) {
+        if (node)
+            node.set_value(ToUtf8(text).c_str());
+        return;
+    }
+    RemoveChildren(node);
+    if (!text.empty())
+        node.append_child(pugi::node_pcdata).set_value(ToUtf8(text).c_str());
+}
+
+void SetCData(pugi::xml_node node, const std::wstring& text)
+{
+    if (node.type() != pugi::node_element)
+        return;
+    RemoveChildren(node);
+    node.append_child(pugi::node_cdata).set_value(ToUtf8(text).c_str());
+}
+
+pugi::xml_node AppendElement(pugi::xml_node parent, const std::wstring& name)
+{
+    return parent.append_child(ToUtf8(name).c_str());
+}
+
+pugi::xml_node AppendElement(pugi::xml_node parent, const std::wstring& name, const std::wstring& text)
+{
+    pugi::xml_node element = AppendElement(parent, name);
+    SetText(element, text);
+    return element;
+}
+
+pugi::xml_node AppendCDataElement(pugi::xml_node parent, const std::wstring& name, const std::wstring& text)
+{
+    pugi::xml_node element = AppendElement(parent, name);
+    SetCData(element, text);
+    return element;
+}
+
+pugi::xml_node AppendText(pugi::xml_node parent, const std::wstring& text)
+{
+    pugi::xml_node n = parent.append_child(pugi::node_pcdata);
+    n.set_value(ToUtf8(text).c_str());
+    return n;
+}
+
+pugi::xml_node AppendCData(pugi::xml_node parent, const std::wstring& text)
+{
+    pugi::xml_node n = parent.append_child(pugi::node_cdata);
+    n.set_value(ToUtf8(text).c_str());
+    return n;
+}
+
+pugi::xml_node AppendComment(pugi::xml_node parent, const std::wstring& text)
+{
+    std::wstring safe = text;
+    for (size_t at = safe.find(L"--"); at != std::wstring::npos; at = safe.find(L"--", at))
+        safe.insert(at + 1, L" ");
+    if (!safe.empty() && safe.back() == L'-')
+        safe += L' ';
+    pugi::xml_node n = parent.append_child(pugi::node_comment);
+    n.set_value(ToUtf8(safe).c_str());
+    return n;
+}
+
+pugi::xml_node AppendProcessingInstruction(pugi::xml_node parent, const std::wstring& target, const std::wstring& data)
+{
+    if (target == L"xml") {
+        if (parent.type() != pugi::node_document)
+            return {};
+        for (pugi::xml_node n : parent.children())
+            if (n.type() == pugi::node_declaration) {
+                parent.remove_child(n);
+                break;
+            }
+        pugi::xml_node declaration = parent.prepend_child(pugi::node_declaration);
+        // Pseudo-attributes name='value' or name="value".
+        const std::string d = ToUtf8(data);
+        size_t i = 0;
+        while (i < d.size()) {
+            const size_t eq = d.find('=', i);
+            if (eq == std::string::npos)
+                break;
+            std::string name = d.substr(i, eq - i);
+            name.erase(0, name.find_first_not_of(" \t\r\n"));
+            name.erase(name.find_last_not_of(" \t\r\n") + 1);
+            const size_t open = d.find_first_of("'\"", eq);
+            if (open == std::string::npos)
+                break;
+            const size_t close = d.find(d[open], open + 1);
+            if (close == std::string::npos)
+                break;
+            if (!name.empty())
+                declaration.append_attribute(name.c_str()).set_value(d.substr(open + 1, close - open - 1).c_str());
+            i = close + 1;
+        }
+        return declaration;
+    }
+    pugi::xml_node n = parent.append_child(pugi::node_pi);
+    n.set_name(ToUtf8(target).c_str());
+    n.set_value(ToUtf8(data).c_str());
+    return n;
+}
+
+bool RemoveNode(pugi::xml_node node)
+{
+    pugi::xml_node parent = node.parent();
+    return parent && parent.remove_child(node);
+}
+
+bool HasAttribute(pugi::xml_node node, const std::wstring& name)
+{
+    return bool(Attribute(node, name));
+}
+
+std::wstring GetAttribute(pugi::xml_node node, const std::wstring& name, const std::wstring& defaultText)
+{
+    const pugi::xml_attribute a = Attribute(node, name);
+    return a ? ToWide(a.value()) : defaultText;
+}
+
+void SetAttribute(pugi::xml_node node, const std::wstring& name, const std::wstring& value)
+{
+    if (pugi::xml_attribute a = AttributeForWrite(node, name))
+        a.set_value(ToUtf8(value).c_str());
+}
+
+void SetAttribute(pugi::xml_node node, const std::wstring& name, const wchar_t* value)
+{
+    SetAttribute(node, name, std::wstring(value ? value : L""));
+}
+
+void SetAttribute(pugi::xml_node node, const std::wstring& name, int32_t value)
+{
+    if (pugi::xml_attribute a = AttributeForWrite(node, name))
+        a.set_value(value);
+}
+
+void SetAttribute(pugi::xml_node node, const std::wstring& name, uint32_t value)
+{
+    if (pugi::xml_attribute a = AttributeForWrite(node, name))
+        a.set_value(value);
+}
+
+void SetAttribute(pugi::xml_node node, const std::wstring& name, int64_t value)
+{
+    if (pugi::xml_attribute a = AttributeForWrite(node, name))
+        a.set_value(static_cast<long long>(value));
+}
+
+void SetAttribute(pugi::xml_node node, const std::wstring& name, double value)
+{
+    // Shortest text that reads back to the same double.
+    char buffer[64];
+    auto [p, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (pugi::xml_attribute a = AttributeForWrite(node, name))
+        a.set_value(std::string(buffer, ec == std::errc() ? p : buffer).c_str());
+}
+
+void SetAttribute(pugi::xml_node node, const std::wstring& name, bool value)
+{
+    SetAttribute(node, name, std::wstring(value ? L"true" : L"false"));
+}
+
+bool RemoveAttribute(pugi::xml_node node, const std::wstring& name)
+{
+    return node.remove_attribute(ToUtf8(name).c_str());
+}
+
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, std::wstring& value)
+{
+    const pugi::xml_attribute a = Attribute(node, name);
+    if (!a)
+        return false;
+    value = ToWide(a.value());
+    return true;
+}
+
+template <typename T>
+static bool ReadParsed(pugi::xml_node node, const std::wstring& name, T& value, bool (*parse)(const std::wstring&, T&))
+{
+    const pugi::xml_attribute a = Attribute(node, name);
+    return a && parse(ToWide(a.value()), value);
+}
+
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, int32_t& value)
+{
+    return ReadParsed<int32_t>(node, name, value, ParseInt32);
+}
+
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, uint32_t& value)
+{
+    return ReadParsed<uint32_t>(node, name, value, ParseUInt32);
+}
+
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, int64_t& value)
+{
+    return ReadParsed<int64_t>(node, name, value, ParseInt64);
+}
+
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, double& value)
+{
+    return ReadParsed<double>(node, name, value, ParseDouble);
+}
+
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, bool& value)
+{
+    const pugi::xml_attribute a = Attribute(node, name);
+    if (!a)
+        return false;
+    value = IsTrue(ToWide(a.value()));
+    return true;
+}
+
+int32_t GetAttributeInt(pugi::xml_node node, const std::wstring& name, int32_t defaultValue)
+{
+    int32_t value = defaultValue;
+    return ReadAttribute(node, name, value) ? value : defaultValue;
+}
+
+bool GetAttributeBool(pugi::xml_node node, const std::wstring& name, bool defaultValue)
+{
+    bool value = defaultValue;
+    ReadAttribute(node, name, value);
+    return value;
+}
+
+int32_t RequireAttributeInt(pugi::xml_node node, const std::wstring& name)
+{
+    int32_t value = 0;
+    if (!ReadAttribute(node, name, value))
+        throw CXmlException(fmt::sprintf(L"attribute \"%ls\" of %ls is %ls", name, ElementPath(node),
+                                         HasAttribute(node, name) ? L"not a 32-bit number" : L"missing"));
+    return value;
+}
+
+uint32_t RequireAttributeUInt(pugi::xml_node node, const std::wstring& name)
+{
+    uint32_t value = 0;
+    if (!ReadAttribute(node, name, value))
+        throw CXmlException(fmt::sprintf(L"attribute \"%ls\" of %ls is %ls", name, ElementPath(node),
+                                         HasAttribute(node, name) ? L"not a 32-bit number" : L"missing"));
+    return value;
+}
+
+bool IsTrue(const std::wstring& text)
+{
+    std::wstring lower = text;
+    for (wchar_t& c : lower)
+        c = wchar_t(std::towlower(c));
+    return lower == L"true" || lower == L"yes" || lower == L"1";
+}
+
+bool ParseInt64(const std::wstring& text, int64_t& value)
+{
+    bool negative = false;
+    std::string digits;
+    uint64_t magnitude = 0;
+    if (!SplitInteger(text, negative, digits) || !ParseMagnitude(digits, magnitude))
+        return false;
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    if (magnitude > limit)
+        return false;
+    value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
+}
+
+bool ParseInt32(const std::wstring& text, int32_t& value)
+{
+    int64_t v = 0;
+    if (!ParseInt64(text, v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+bool ParseUInt32(const std::wstring& text, uint32_t& value)
+{
+    int64_t v = 0;
+    if (!ParseInt64(text, v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<uint32_t>::max())
+        return false;
+    value = uint32_t(v);
+    return true;
+}
+
+bool ParseDouble(const std::wstring& text, double& value)
+{
+    std::wstring t = Trimmed(text);
+    if (!t.empty() && t[0] == L'+')
+        t.erase(0, 1);
+    std::string narrow;
+    for (wchar_t c : t) {
+        if (c > 0x7F)
+            return false;
+        narrow += char(c);
+    }
+    double v = 0;
+    auto [p, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), v);
+    if (narrow.empty() || ec != std::errc() || p != narrow.data() + narrow.size() || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+int32_t LeadingInt(const std::wstring& text)
+{
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+        negative = text[i++] == L'-';
+    int64_t v = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        v = v * 10 + (text[i] - L'0');
+        if (v > int64_t(1) << 32)
+            break;
+    }
+    v = negative ? -v : v;
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
+} // namespace qe::xml

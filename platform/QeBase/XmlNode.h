@@ -1,0 +1,108 @@
+#pragma once
+// Reading and writing XML nodes with std::wstring texts, XPath selection and typed attribute values.
+// Every function takes pugi::xml_node handles by value; a null node reads as absent and writing to it does
+// nothing (the functions that create nodes then return a null node).
+//
+//   pugi::xml_node info = qe::xml::SelectSingleNode(root, L"PAGES_INFO");
+//   std::wstring first = qe::xml::SelectText(root, L"PAGES_INFO/FIRST_PAGE");
+//   int lang = qe::xml::SelectInt(root, L"PAGES_INFO/CURR_LANG", 0);
+//   for (pugi::xml_node page : qe::xml::SelectNodes(root, L"PAGES/PAGE")) ...
+//   qe::xml::SetAttribute(qe::xml::AppendElement(root, L"LANG"), L"id", 3);
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "QeBase/XmlDocument.h"
+
+namespace qe::xml {
+
+// ---- conversions between the tree's UTF-8 and the system's wide text
+std::string ToUtf8(const std::wstring& text);
+std::wstring ToWide(const char* utf8);
+
+// ---- XPath 1.0, relative to the node. An expression that does not compile raises CXmlException.
+// The first selected node in document order (an element, text or other node; attributes are skipped:
+// read them with SelectText or SelectNodeSet).
+pugi::xml_node SelectSingleNode(pugi::xml_node node, const std::wstring& xpath);
+// The selected nodes in document order (attributes skipped).
+std::vector<pugi::xml_node> SelectNodes(pugi::xml_node node, const std::wstring& xpath);
+// Everything selected, attributes included, in document order.
+pugi::xpath_node_set SelectNodeSet(pugi::xml_node node, const std::wstring& xpath);
+// Text of the first selected node (attribute value, element text), or the default when nothing is selected.
+std::wstring SelectText(pugi::xml_node node, const std::wstring& xpath, const std::wstring& defaultText = {});
+// The leading decimal integer of the first selected node's text (blanks and a sign may lead; 0 when no
+// digit follows; clamped to 32 bits), or the default when nothing is selected.
+int32_t SelectInt(pugi::xml_node node, const std::wstring& xpath, int32_t defaultValue);
+
+// ---- names and texts
+std::wstring Name(pugi::xml_node node);
+// Text content: for an element or document all its text and CDATA below it, in order; for a text, CDATA,
+// comment or processing instruction its value.
+std::wstring GetText(pugi::xml_node node);
+std::wstring GetText(const pugi::xpath_node& node);
+// Replaces the node's children by one text (none for an empty text, so the element stays empty).
+void SetText(pugi::xml_node node, const std::wstring& text);
+// Replaces the node's children by one CDATA section. A "]]>" inside is written split over two sections
+// and reads back whole.
+void SetCData(pugi::xml_node node, const std::wstring& text);
+
+// ---- building
+pugi::xml_node AppendElement(pugi::xml_node parent, const std::wstring& name);
+// An element with a text; an empty text gives an empty element.
+pugi::xml_node AppendElement(pugi::xml_node parent, const std::wstring& name, const std::wstring& text);
+pugi::xml_node AppendCDataElement(pugi::xml_node parent, const std::wstring& name, const std::wstring& text);
+pugi::xml_node AppendText(pugi::xml_node parent, const std::wstring& text);
+pugi::xml_node AppendCData(pugi::xml_node parent, const std::wstring& text);
+// "--" cannot stand inside a comment; it is written as "- -".
+pugi::xml_node AppendComment(pugi::xml_node parent, const std::wstring& text);
+// A processing instruction. The target "xml" on a document makes its declaration from the data
+// ("version='1.0' encoding='UTF-16'"), placed first, as the declaration must be.
+pugi::xml_node AppendProcessingInstruction(pugi::xml_node parent, const std::wstring& target, const std::wstring& data);
+// Removes the node from its parent; false for a null node or one without parent.
+bool RemoveNode(pugi::xml_node node);
+
+// ---- attributes as text
+bool HasAttribute(pugi::xml_node node, const std::wstring& name);
+// The value, or the default when the attribute is absent.
+std::wstring GetAttribute(pugi::xml_node node, const std::wstring& name, const std::wstring& defaultText = {});
+void SetAttribute(pugi::xml_node node, const std::wstring& name, const std::wstring& value);
+void SetAttribute(pugi::xml_node node, const std::wstring& name, const wchar_t* value);
+void SetAttribute(pugi::xml_node node, const std::wstring& name, int32_t value);
+void SetAttribute(pugi::xml_node node, const std::wstring& name, uint32_t value);
+void SetAttribute(pugi::xml_node node, const std::wstring& name, int64_t value);
+void SetAttribute(pugi::xml_node node, const std::wstring& name, double value);
+// "true" or "false".
+void SetAttribute(pugi::xml_node node, const std::wstring& name, bool value);
+bool RemoveAttribute(pugi::xml_node node, const std::wstring& name);
+
+// ---- typed attribute reads: false (value untouched) when the attribute is absent or not of the type.
+// Numbers are decimal with optional surrounding blanks and sign. An unsigned read also takes a negative
+// 32-bit value and gives its two's complement, as colours written as signed numbers are read unsigned.
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, std::wstring& value);
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, int32_t& value);
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, uint32_t& value);
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, int64_t& value);
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, double& value);
+// IsTrue of the text (an absent attribute leaves the value).
+bool ReadAttribute(pugi::xml_node node, const std::wstring& name, bool& value);
+// Value or default.
+int32_t GetAttributeInt(pugi::xml_node node, const std::wstring& name, int32_t defaultValue);
+bool GetAttributeBool(pugi::xml_node node, const std::wstring& name, bool defaultValue);
+// For readers that rely on the value: an absent or non-numeric attribute raises CXmlException naming the
+// element and the attribute.
+int32_t RequireAttributeInt(pugi::xml_node node, const std::wstring& name);
+uint32_t RequireAttributeUInt(pugi::xml_node node, const std::wstring& name);
+
+// ---- value rules shared by the readers
+// "true", "yes" or "1", in any case.
+bool IsTrue(const std::wstring& text);
+bool ParseInt32(const std::wstring& text, int32_t& value);
+bool ParseUInt32(const std::wstring& text, uint32_t& value);
+bool ParseInt64(const std::wstring& text, int64_t& value);
+bool ParseDouble(const std::wstring& text, double& value);
+// Leading blanks, a sign, then digits as far as they go; 0 without digits; clamped to 32 bits.
+int32_t LeadingInt(const std::wstring& text);
+
+} // namespace qe::xml

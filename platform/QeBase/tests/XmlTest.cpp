@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "QeBase/XmlDocument.h"
+#include "QeBase/XmlHelpers.h"
+#include "QeBase/XmlNode.h"
+
+namespace fs = std::filesystem;
+namespace x = qe::xml;
+
+namespace {
+
+class XmlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qexmlXXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    static std::string ReadBytes(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void WriteBytes(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    static bool XmllintAccepts(const fs::path& p)
+    {
+        return std::system(("xmllint --noout '" + p.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+
+    // A document with everything the system's files hold: declaration, comment, processing instruction,
+    // escaped attribute values, mixed content, CDATA, empty and blank elements, text with CR LF, non-ASCII.
+    static void Build(CXmlDocument& doc, const std::wstring& encoding)
+    {
+        pugi::xml_node root = doc.CreateWithRoot(L"plcProject", encoding);
+        x::SetAttribute(root, L"version", L"2.3");
+        x::AppendComment(root, L"Only UTF-8 -- or ANSI");
+        x::AppendProcessingInstruction(root, L"app", L"mode=\"x\"");
+        pugi::xml_node a = x::AppendElement(root, L"attrs");
+        x::SetAttribute(a, L"quote", L"a\"b'c<d>&e");
+        x::SetAttribute(a, L"lines", L"one\ntwo\tthree\r\n");
+        x::SetAttribute(a, L"count", -42);
+        x::SetAttribute(a, L"mask", 0xFFFFFFFFu);
+        x::SetAttribute(a, L"ratio", 0.1);
+        x::SetAttribute(a, L"on", true);
+        pugi::xml_node mixed = x::AppendElement(root, L"mixed");
+        x::AppendText(mixed, L"  lead ");
+        x::AppendElement(mixed, L"b", L"bold");
+        x::AppendText(mixed, L" tail ");
+        x::AppendCDataElement(root, L"body", L"IF a < b THEN\r\n  c := ']]>';\r\nEND_IF");
+        x::AppendElement(root, L"empty", L"");
+        x::AppendElement(root, L"blank", L"  ");
+        x::AppendElement(root, L"crlf", L"x\r\ny\rz");
+        x::AppendElement(root, L"unicode", L"Grüße \u00e9\u4e2d\U0001F600");
+        pugi::xml_node deep = x::AppendElement(x::AppendElement(root, L"a"), L"b");
+        x::AppendElement(deep, L"c", L"1");
+        x::AppendElement(deep, L"c", L"2");
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(XmlTest, SaveLoadSaveIsByteIdenticalAndWellFormed)
+{
+    for (const std::wstring encoding : {L"UTF-8", L"UTF-16"}) {
+        SCOPED_TRACE(x::ToUtf8(encoding));
+        CXmlDocument doc;
+        Build(doc, encoding);
+        const fs::path file = m_dir / "doc.xml";
+        ASSERT_TRUE(XmlSaveFormatted(file, doc, true));
+        const std::string first = ReadBytes(file);
+        EXPECT_TRUE(XmllintAccepts(file));
+
+        CXmlDocument loaded;
+        ASSERT_TRUE(loaded.LoadFile(file)) << x::ToUtf8(loaded.LastError());
+        ASSERT_TRUE(XmlSaveFormatted(file, loaded, true));
+        EXPECT_EQ(ReadBytes(file), first);
+        EXPECT_EQ(XmlGetFormattedString(loaded, true, true), XmlGetFormattedString(doc, true, true));
+
+        // Values survive as the XML rules have them (line ends become "\n").
+        pugi::xml_node root = loaded.DocumentElement();
+        EXPECT_EQ(x::SelectText(root, L"attrs/@quote"), L"a\"b'c<d>&e");
+        EXPECT_EQ(x::SelectText(root, L"attrs/@lines"), L"one\ntwo\tthree\r\n");
+        EXPECT_EQ(x::SelectText(root, L"body"), L"IF a < b THEN\n  c := ']]>';\nEND_IF");
+        EXPECT_EQ(x::SelectText(root, L"mixed"), L"  lead bold tail ");
+        EXPECT_EQ(x::SelectText(root, L"blank"), L"  ");
+        EXPECT_EQ(x::SelectText(root, L"crlf"), L"x\ny\nz");
+        EXPECT_EQ(x::SelectText(root, L"unicode"), L"Grüße \u00e9\u4e2d\U0001F600");
+        EXPECT_EQ(x::GetText(root.child("empty")), L"");
+        EXPECT_EQ(loaded.DeclaredEncoding(), encoding);
+    }
+}
+
+TEST_F(XmlTest, EncodingOfTheWrittenFileFollowsTheDeclaration)
+{
+    CXmlDocument doc;
+    doc.append_child("r");
+    EXPECT_EQ(doc.SaveToBytes(false), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>");
+    EXPECT_EQ(doc.SaveToBytes(true), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r></r>\n");
+
+    x::AppendProcessingInstruction(doc, L"xml", L"version='1.0' encoding='UTF-16'");
+    const std::string wide = doc.SaveToBytes(false);
+    ASSERT_GE(wide.size(), 4u);
+    EXPECT_EQ(wide.substr(0, 4), std::string("\xFF\xFE<\0", 4));
+    CXmlDocument back;
+    ASSERT_TRUE(back.LoadBytes(wide.data(), wide.size()));
+    EXPECT_EQ(x::Name(back.DocumentElement()), L"r");
+
+    // A declared encoding we do not write is corrected, not left lying.
+    doc.SetDeclaration(L"windows-1252");
+    EXPECT_EQ(doc.SaveToBytes(false), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r></r>");
+    EXPECT_EQ(doc.SaveToBytes(false, XmlEncoding::Utf16Le).substr(0, 2), "\xFF\xFE");
+}
+
+TEST_F(XmlTest, LoadsEveryEncodingByMarkOrDeclaration)
+{
+    auto utf16 = [](const std::string& ascii, bool mark) {
+        std::string out = mark ? "\xFF\xFE" : "";
+        for (char c : ascii) {
+            out += c;
+            out += '\0';
+        }
+        return out;
+    };
+    const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<r a=\"1\">\r\n  <t>x</t>\r\n</r>";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"utf16 with mark", utf16(body, true), L"x"},
+        {"utf16 without mark", utf16(body, false), L"x"},
+        {"utf8 with mark", "\xEF\xBB\xBF<r><t>\xC3\xA9</t></r>", L"\u00e9"},
+        {"utf8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><t>\xE2\x82\xAC</t></r>", L"\u20ac"},
+        {"windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><t>\xE9\x80</t></r>",
+         L"\u00e9\u20ac"},
+        {"latin1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><t>\xE9</t></r>", L"\u00e9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = m_dir / "in.xml";
+        WriteBytes(file, c.bytes);
+        std::wstring error;
+        auto doc = XmlCreateAndLoadFromFile(file, &error);
+        ASSERT_TRUE(doc) << x::ToUtf8(error);
+        EXPECT_EQ(x::SelectText(doc->DocumentElement(), L"t"), c.text);
+        // Formatting white space between elements is gone: the root holds only its element.
+        int children = 0;
+        for (pugi::xml_node n : doc->DocumentElement().children())
+            children += n.type() == pugi::node_element ? 1 : 100;
+        EXPECT_EQ(children, 1);
+    }
+}
+
+TEST_F(XmlTest, LoadFailuresSayWhereAndLeaveTheDocumentEmpty)
+{
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.LoadText(L"<r>\n  <a>\n</r>"));
+    EXPECT_NE(doc.LastError().find(L"line 3"), std::wstring::npos) << x::ToUtf8(doc.LastError());
+    EXPECT_FALSE(doc.DocumentElement());
+    EXPECT_FALSE(doc.LoadText(L""));
+    EXPECT_FALSE(doc.LoadFile(m_dir / "missing.xml"));
+    EXPECT_NE(doc.LastError().find(L"missing.xml"), std::wstring::npos);
+    std::wstring error;
+    EXPECT_EQ(XmlCreateAndLoadFromString(L"not xml", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+
+    auto ok = XmlCreateAndLoadFromString(L"\ufeff<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>\u00e9</r>");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(x::GetText(ok->DocumentElement()), L"\u00e9");
+}
+
+TEST_F(XmlTest, SaveFailuresKeepTheEarlierFile)
+{
+    const fs::path file = m_dir / "keep.xml";
+    WriteBytes(file, "earlier");
+    CXmlDocument empty;
+    EXPECT_FALSE(XmlSaveFormatted(file, empty, true)); // no root element
+    EXPECT_EQ(ReadBytes(file), "earlier");
+
+    CXmlDocument doc;
+    doc.CreateWithRoot(L"r");
+    EXPECT_FALSE(XmlSaveFormatted(m_dir / "no" / "such" / "folder.xml", doc, true));
+    if (geteuid() != 0) {
+        ::chmod(file.c_str(), 0444);
+        EXPECT_FALSE(doc.SaveFile(file));
+        EXPECT_NE(doc.LastError().find(L"read-only"), std::wstring::npos);
+        EXPECT_EQ(ReadBytes(file), "earlier");
+        ::chmod(file.c_str(), 0644);
+    }
+    EXPECT_TRUE(doc.SaveFile(file));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+    size_t entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(m_dir))
+        ++entries;
+    EXPECT_EQ(entries, 1u); // no temporary file left behind
+}
+
+TEST_F(XmlTest, XPathSelection)
+{
+    auto doc = XmlCreateAndLoadFromString(LR"(<ws>
+        <folder name="f1" libGeneration="true">
+          <folder name="f2" libGeneration="false">
+            <folder name="f3"><item id="7"/></folder>
+          </folder>
+        </folder>
+        <n>  -12abc</n><n>x</n><n>3</n>
+      </ws>)");
+    ASSERT_TRUE(doc);
+    pugi::xml_node root = doc->DocumentElement();
+    pugi::xml_node item = x::SelectSingleNode(root, L"//item");
+    ASSERT_TRUE(item);
+    pugi::xml_node gen = x::SelectSingleNode(item, L"(ancestor::folder[@libGeneration = 'true'])[last()]");
+    EXPECT_EQ(x::GetAttribute(gen, L"name"), L"f1");
+
+    std::vector<std::wstring> names;
+    for (pugi::xml_node f : x::SelectNodes(item, L"ancestor::folder"))
+        names.push_back(x::GetAttribute(f, L"name"));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"f1", L"f2", L"f3"})); // document order, also for reverse axes
+
+    EXPECT_EQ(x::SelectInt(root, L"n[1]", 5), -12);
+    EXPECT_EQ(x::SelectInt(root, L"n[2]", 5), 0);
+    EXPECT_EQ(x::SelectInt(root, L"missing", 5), 5);
+    EXPECT_EQ(x::SelectText(root, L"missing", L"dflt"), L"dflt");
+    EXPECT_EQ(x::SelectText(root, L"//item/@id"), L"7");
+    EXPECT_FALSE(x::SelectSingleNode(pugi::xml_node(), L"a"));
+    EXPECT_THROW(x::SelectSingleNode(root, L"a[@"), CXmlException);
+    EXPECT_THROW(x::SelectNodes(root, L"count(a)"), CXmlException);
+}
+
+TEST_F(XmlTest, TypedAttributes)
+{
+    CXmlDocument doc;
+    pugi::xml_node e = doc.CreateWithRoot(L"e");
+    struct Case {
+        const wchar_t* text;
+        bool isInt;
+        int32_t asInt;
+        bool isUInt;
+        uint32_t asUInt;
+    } cases[] = {
+        {L"17", true, 17, true, 17u},
+        {L" -5 ", true, -5, true, 0xFFFFFFFBu},
+        {L"+3", true, 3, true, 3u},
+        {L"2147483647", true, 2147483647, true, 2147483647u},
+        {L"-2147483648", true, INT32_MIN, true, 0x80000000u},
+        {L"2147483648", false, 0, true, 0x80000000u},
+        {L"4294967295", false, 0, true, 0xFFFFFFFFu},
+        {L"4294967296", false, 0, false, 0},
+        {L"12abc", false, 0, false, 0},
+        {L"", false, 0, false, 0},
+        {L"-", false, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(x::ToUtf8(c.text));
+        x::SetAttribute(e, L"v", c.text);
+        int32_t i = 99;
+        uint32_t u = 99;
+        EXPECT_EQ(x::ReadAttribute(e, L"v", i), c.isInt);
+        EXPECT_EQ(i, c.isInt ? c.asInt : 99);
+        EXPECT_EQ(x::ReadAttribute(e, L"v", u), c.isUInt);
+        EXPECT_EQ(u, c.isUInt ? c.asUInt : 99u);
+    }
+    x::SetAttribute(e, L"v", L"12abc");
+    EXPECT_THROW(x::RequireAttributeInt(e, L"v"), CXmlException);
+    EXPECT_THROW(x::RequireAttributeUInt(e, L"absent"), CXmlException);
+    x::SetAttribute(e, L"v", -1);
+    EXPECT_EQ(x::RequireAttributeUInt(e, L"v"), 0xFFFFFFFFu);
+
+    x::SetAttribute(e, L"d", 0.1);
+    double d = 0;
+    EXPECT_TRUE(x::ReadAttribute(e, L"d", d));
+    EXPECT_EQ(d, 0.1);
+
+    for (auto [text, value] : {std::pair{L"true", true},
+                               {L"YES", true},
+                               {L"1", true},
+                               {L"false", false},
+                               {L"2", false},
+                               {L"", false},
+                               {L" true", false}})
+        EXPECT_EQ(x::IsTrue(text), value) << x::ToUtf8(text);
+    EXPECT_TRUE(x::GetAttributeBool(e, L"absent", true));
+    x::SetAttribute(e, L"b", false);
+    EXPECT_EQ(x::GetAttribute(e, L"b"), L"false");
+    EXPECT_FALSE(x::GetAttributeBool(e, L"b", true));
+    EXPECT_EQ(x::GetAttributeInt(e, L"absent", 4), 4);
+}
+
+TEST_F(XmlTest, IsXMLString)
+{
+    for (auto [text, value] : {std::pair{L"<a/>", true},
+                               {L"  <?xml version='1.0'?><a/>\r\n", true},
+                               {L"\ufeff<a></a>", true},
+                               {L"a<b/>", false},
+                               {L"<a", false},
+                               {L"", false},
+                               {L"<", false},
+                               {L"TARGET x", false}})
+        EXPECT_EQ(IsXMLString(text), value) << x::ToUtf8(text);
+}
+
+TEST_F(XmlTest, PreprocessingLoader)
+{
+    fs::create_directory(m_dir / "inc");
+    WriteBytes(m_dir / "inc" / "common.xml", "<?xml version=\"1.0\"?><param name=\"common\"/><?define FROM_INCLUDE?>");
+    WriteBytes(m_dir / "dev.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<device>
+  <?ifdef MODBUS?><param name="modbus"/><?else?><param name="plain"/><?endif?>
+  <?ifndef MODBUS?>
+    <?ifdef NOTHING?><param name="never"/><?endif?>
+    <group><?define INNER?><?ifdef INNER?><param name="inner"/><?endif?></group>
+  <?endif?>
+  <?include "inc/common.xml"?>
+  <?ifdef FROM_INCLUDE?><param name="after"/><?endif?>
+  <?other keep?>
+</device>)");
+    auto names = [](const CXmlDocument& doc) {
+        std::wstring out;
+        for (pugi::xml_node p : x::SelectNodes(doc.DocumentElement(), L"//param"))
+            out += x::GetAttribute(p, L"name") + L" ";
+        return out;
+    };
+    CXmlDocument doc;
+    ASSERT_TRUE(LoadXMLFileWithPreProcess(doc, m_dir / "dev.xml")) << x::ToUtf8(doc.LastError());
+    EXPECT_EQ(names(doc), L"plain inner common after ");
+    EXPECT_TRUE(x::SelectSingleNode(doc.DocumentElement(), L"processing-instruction('other')"));
+    ASSERT_TRUE(LoadXMLFileWithPreProcess(doc, m_dir / "dev.xml", {L"MODBUS"}));
+    EXPECT_EQ(names(doc), L"modbus common after ");
+
+    for (const char* bad : {"<d><?ifdef A?><x/></d>", "<d><?endif?></d>", "<d><?ifdef A?><x><?endif?></x></d>",
+                            "<d><?include self.xml?></d>", "<d><?include missing.xml?></d>"}) {
+        SCOPED_TRACE(bad);
+        WriteBytes(m_dir / "self.xml", bad);
+        EXPECT_FALSE(LoadXMLFileWithPreProcess(doc, m_dir / "self.xml"));
+        EXPECT_FALSE(doc.LastError().empty());
+        EXPECT_FALSE(doc.DocumentElement());
+    }
+}
+
+} // namespace
