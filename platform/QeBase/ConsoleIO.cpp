@@ -1,0 +1,328 @@
+#include "QeBase/ConsoleIO.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cwctype>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "QeBase/Utf8.h"
+#include "QeLogging/AltTrace.h"
+
+extern char** environ;
+
+namespace {
+bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (static_cast<wchar_t>(std::towlower(text[text.size() - tail.size() + i])) != tail[i])
+            return false;
+    return true;
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Length of the tail of bytes that starts a UTF-8 sequence not yet complete.
+std::size_t IncompleteUtf8Tail(const std::string& bytes)
+{
+    const std::size_t n = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        auto c = static_cast<unsigned char>(bytes[n - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // continuation byte: look further back for its lead
+        int length = UTF8CharLength(c);
+        return length > static_cast<int>(back) ? back : 0;
+    }
+    return 0;
+}
+} // namespace
+
+CConsoleIO::CConsoleIO() = default;
+
+CConsoleIO::~CConsoleIO()
+{
+    Stop();
+}
+
+void CConsoleIO::Output(const wchar_t*, unsigned) {}
+
+bool CConsoleIO::Input(std::wstring&)
+{
+    return false;
+}
+
+std::vector<std::wstring> CConsoleIO::SplitCommandLine(const std::wstring& commandLine)
+{
+    // The rules of the Windows command-line parser: 2n backslashes before a quote give n backslashes and
+    // the quote toggles quoting; 2n+1 give n backslashes and a literal quote; other backslashes are plain.
+    std::vector<std::wstring> words;
+    std::wstring word;
+    bool inWord = false, quoted = false;
+    const std::size_t n = commandLine.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        wchar_t c = commandLine[i];
+        if (c == L'\\') {
+            std::size_t count = 0;
+            while (i < n && commandLine[i] == L'\\') {
+                ++count;
+                ++i;
+            }
+            if (i < n && commandLine[i] == L'"') {
+                word.append(count / 2, L'\\');
+                if (count % 2) {
+                    word.push_back(L'"');
+                } else {
+                    quoted = !quoted;
+                }
+            } else {
+                word.append(count, L'\\');
+                --i;
+            }
+            inWord = true;
+        } else if (c == L'"') {
+            if (quoted && i + 1 < n && commandLine[i + 1] == L'"') {
+                word.push_back(L'"'); // "" inside quotes is a literal quote
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            inWord = true;
+        } else if ((c == L' ' || c == L'\t' || c == L'\r' || c == L'\n') && !quoted) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word.push_back(c);
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+std::string CConsoleIO::Encode(const std::wstring& text) const
+{
+    if (m_codePage == CP_DEFAULT || m_codePage == CP_UTF8)
+        return WideToUtf8String(text);
+    return qe::WideToAnsi1252(text);
+}
+
+bool CConsoleIO::RunRedirectedProcess(const std::wstring& commandLine)
+{
+    if (m_running.load()) {
+        m_lastError = EBUSY;
+        return false;
+    }
+    if (m_reader.joinable())
+        m_reader.join();
+    m_exitCode = -1;
+    m_lastError = 0;
+
+    std::vector<std::wstring> words = SplitCommandLine(commandLine);
+    if (words.empty()) {
+        m_lastError = ENOENT;
+        return false;
+    }
+    std::wstring program = words[0];
+    for (wchar_t& c : program)
+        if (c == L'\\')
+            c = L'/';
+    words[0] = program;
+    if (EndsWithNoCase(program, L".exe") && ::access(WideToUtf8String(program).c_str(), F_OK) != 0)
+        words[0] = program = program.substr(0, program.size() - 4); // programs of ours have no extension here
+    bool commandFile = EndsWithNoCase(program, L".bat") || EndsWithNoCase(program, L".cmd");
+    if (commandFile) {
+        // The shell would start and then fail with 127; a missing file is a failed start.
+        if (::access(WideToUtf8String(program).c_str(), R_OK) != 0) {
+            m_lastError = errno;
+            return false;
+        }
+        words.insert(words.begin(), L"/bin/sh");
+    }
+
+    std::vector<std::string> args;
+    for (const std::wstring& w : words)
+        args.push_back(WideToUtf8String(w));
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::wstring inputText;
+    bool hasInput = Input(inputText);
+
+    int outPipe[2] = {-1, -1}, inPipe[2] = {-1, -1};
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || (hasInput && ::pipe2(inPipe, O_CLOEXEC) != 0)) {
+        m_lastError = errno;
+        CloseFd(outPipe[0]);
+        CloseFd(outPipe[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (hasInput)
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
+
+    pid_t pid = -1;
+    bool searchPath = args[0].find('/') == std::string::npos;
+    int rc = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                        : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CloseFd(outPipe[1]);
+    CloseFd(inPipe[0]);
+    if (rc != 0) {
+        m_lastError = rc;
+        CloseFd(outPipe[0]);
+        CloseFd(inPipe[1]);
+        AltTraceInN(0x200, L"CConsoleIO: cannot start %ls (errno %d)", commandLine, rc);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        m_pid = pid;
+        m_running = true;
+    }
+    m_reader = std::thread(&CConsoleIO::ReaderLoop, this, outPipe[0], inPipe[1], hasInput ? Encode(inputText) : "");
+    return true;
+}
+
+void CConsoleIO::Deliver(std::string& pending, bool final)
+{
+    if (pending.empty())
+        return;
+    std::wstring text;
+    if (m_codePage == CP_DEFAULT || m_codePage == CP_UTF8) {
+        std::size_t keep = final ? 0 : IncompleteUtf8Tail(pending);
+        std::string_view complete(pending.data(), pending.size() - keep);
+        if (m_codePage == CP_DEFAULT && !qe::IsValidUtf8(complete))
+            text = qe::Ansi1252ToWide(complete);
+        else
+            text = qe::Utf8ToWide(complete);
+        pending.erase(0, complete.size());
+    } else {
+        text = qe::Ansi1252ToWide(pending);
+        pending.clear();
+    }
+    if (!text.empty())
+        Output(text.c_str(), static_cast<unsigned>(text.size()));
+}
+
+void CConsoleIO::ReaderLoop(int outFd, int inFd, std::string input)
+{
+    // A write to a pipe whose reader has gone raises SIGPIPE; here it must only end the input.
+    sigset_t pipeSet;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, nullptr);
+    if (inFd >= 0) {
+        ::fcntl(inFd, F_SETFL, ::fcntl(inFd, F_GETFL) | O_NONBLOCK);
+        if (input.empty())
+            CloseFd(inFd);
+    }
+
+    std::string pending;
+    char buffer[4096];
+    std::size_t written = 0;
+    bool exited = false;
+    for (;;) {
+        pollfd fds[2] = {{outFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
+        int count = ::poll(fds, inFd >= 0 ? 2 : 1, 100);
+        if (count < 0 && errno != EINTR)
+            break;
+        if (inFd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = ::write(inFd, input.data() + written, input.size() - written);
+            if (w > 0)
+                written += static_cast<std::size_t>(w);
+            if ((w < 0 && errno != EAGAIN && errno != EINTR) || written >= input.size()) {
+                CloseFd(inFd);
+                timespec zero{0, 0};
+                sigtimedwait(&pipeSet, nullptr, &zero); // drop a SIGPIPE raised by the last write
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t r = ::read(outFd, buffer, sizeof buffer);
+            if (r > 0) {
+                pending.append(buffer, static_cast<std::size_t>(r));
+                Deliver(pending, false);
+                continue;
+            }
+            if (r == 0 || (errno != EINTR && errno != EAGAIN))
+                break; // every writer closed the pipe
+        }
+        // A process may leave children behind that keep the pipe open; its own end ends the run.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
+            exited = true;
+            ::fcntl(outFd, F_SETFL, ::fcntl(outFd, F_GETFL) | O_NONBLOCK);
+            ssize_t r;
+            while ((r = ::read(outFd, buffer, sizeof buffer)) > 0) {
+                pending.append(buffer, static_cast<std::size_t>(r));
+                Deliver(pending, false);
+            }
+            break;
+        }
+    }
+    Deliver(pending, true);
+    CloseFd(outFd);
+    CloseFd(inFd);
+    siginfo_t info{};
+    if (!exited)
+        while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+    {
+        // Reaped only under the lock, so Stop never signals a process id that was given away again.
+        std::lock_guard<std::mutex> lock(m_endLock);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+        m_pid = -1;
+        m_running = false;
+    }
+    m_ended.notify_all();
+}
+
+bool CConsoleIO::WaitForEnd(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_endLock);
+    if (timeoutMs < 0) {
+        m_ended.wait(lock, [this] { return !m_running.load(); });
+        return true;
+    }
+    return m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_running.load(); });
+}
+
+void CConsoleIO::Stop()
+{
+    auto signal = [this](int sig) {
+        std::lock_guard<std::mutex> lock(m_endLock);
+        if (m_running.load() && m_pid > 0)
+            ::kill(m_pid, sig);
+    };
+    if (m_running.load()) {
+        signal(SIGTERM);
+        if (!WaitForEnd(2000))
+            signal(SIGKILL);
+    }
+    if (m_reader.joinable())
+        m_reader.join();
+}

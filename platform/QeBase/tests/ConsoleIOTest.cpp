@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "QeBase/ConsoleIO.h"
+
+namespace {
+class CCollect : public CConsoleIO {
+public:
+    ~CCollect() override { Stop(); }
+    void Output(const wchar_t* chars, unsigned count) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_text.append(chars, count);
+        ++m_pieces;
+    }
+    bool Input(std::wstring& text) override
+    {
+        text = m_input;
+        return !m_input.empty();
+    }
+    std::wstring Text()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_text;
+    }
+    std::wstring m_input;
+    int m_pieces = 0;
+
+private:
+    std::mutex m_lock;
+    std::wstring m_text;
+};
+
+// Polls as the callers do.
+void PollToEnd(CConsoleIO& io)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (io.ProcessRunning() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+class ConsoleIO : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("qeconsole_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::filesystem::path WriteFile(const std::string& name, const std::string& content)
+    {
+        std::ofstream(m_dir / name, std::ios::binary) << content;
+        return m_dir / name;
+    }
+    std::filesystem::path m_dir;
+};
+} // namespace
+
+TEST_F(ConsoleIO, CommandFileOutputAndExitCode)
+{
+    auto bat = WriteFile("post build.bat", "echo to stdout\necho to stderr 1>&2\nprintf 'line\\r\\n'\nexit 3\n");
+    CCollect io;
+    ASSERT_TRUE(io.RunRedirectedProcess(L"\"" + bat.wstring() + L"\""));
+    EXPECT_EQ(io.GetLastError(), 0);
+    PollToEnd(io);
+    ASSERT_FALSE(io.ProcessRunning());
+    EXPECT_EQ(io.GetExitCode(), 3);
+    EXPECT_EQ(io.Text(), L"to stdout\nto stderr\nline\r\n");
+}
+
+TEST_F(ConsoleIO, MissingProgramGivesStartError)
+{
+    CCollect io;
+    for (std::wstring command : {(m_dir / "nothing-here").wstring() + L" /R", std::wstring(L"no-such-program-qe /x"),
+                                 L"\"" + (m_dir / "absent.bat").wstring() + L"\""}) {
+        EXPECT_FALSE(io.RunRedirectedProcess(command)) << command;
+        EXPECT_EQ(io.GetLastError(), ENOENT) << command;
+        EXPECT_FALSE(io.ProcessRunning());
+    }
+    EXPECT_TRUE(io.RunRedirectedProcess(L"true"));
+    io.WaitForEnd();
+    EXPECT_EQ(io.GetLastError(), 0);
+    EXPECT_EQ(io.GetExitCode(), 0);
+}
+
+TEST_F(ConsoleIO, DecodesInTheChosenCodePage)
+{
+    // "Größe €" in UTF-8, written in small pieces so sequences straddle reads.
+    auto utf8 = WriteFile("u.sh", "printf 'Gr\\303'; sleep 0.05; printf '\\266\\303\\237e \\342\\202'; sleep 0.05; "
+                                  "printf '\\254'\n");
+    auto ansi = WriteFile("a.sh", "printf 'Gr\\366\\337e \\200'\n");
+    struct Case {
+        unsigned codePage;
+        std::filesystem::path script;
+        std::wstring expected;
+    } cases[] = {{CConsoleIO::CP_UTF8, utf8, L"Gr\u00F6\u00DFe \u20AC"},
+                 {CConsoleIO::CP_DEFAULT, utf8, L"Gr\u00F6\u00DFe \u20AC"},
+                 {CConsoleIO::CP_ANSI_1252, ansi, L"Gr\u00F6\u00DFe \u20AC"},
+                 {CConsoleIO::CP_DEFAULT, ansi, L"Gr\u00F6\u00DFe \u20AC"}};
+    for (const Case& c : cases) {
+        CCollect io;
+        io.SetCodePage(c.codePage);
+        ASSERT_TRUE(io.RunRedirectedProcess(L"/bin/sh \"" + c.script.wstring() + L"\""));
+        PollToEnd(io);
+        EXPECT_EQ(io.Text(), c.expected) << c.codePage << " " << c.script;
+    }
+}
+
+TEST_F(ConsoleIO, InputReachesTheProcessAndArgumentsKeepTheirQuotes)
+{
+    CCollect io;
+    io.m_input = L"first\nsecond\n";
+    ASSERT_TRUE(io.RunRedirectedProcess(L"/bin/sh -c \"cat; echo \\\"$0\\\" $1\" \"a b\" c"));
+    PollToEnd(io);
+    EXPECT_EQ(io.Text(), L"first\nsecond\na b c\n"); // the shell removed the quotes of "$0"
+
+    EXPECT_EQ(CConsoleIO::SplitCommandLine(L"  prog\\dir\\x.exe \"a b\" c\\\\\"d e\" \"q\\\"x\" \"\"  "),
+              (std::vector<std::wstring>{L"prog\\dir\\x.exe", L"a b", L"c\\d e", L"q\"x", L""}));
+}
+
+TEST_F(ConsoleIO, LeftoverChildrenDoNotHoldTheEnd)
+{
+    // The command file ends while a background child keeps the output pipe open.
+    auto bat = WriteFile("bg.bat", "sleep 30 &\necho started\n");
+    CCollect io;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(io.RunRedirectedProcess(bat.wstring()));
+    ASSERT_TRUE(io.WaitForEnd(10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(io.Text(), L"started\n");
+    EXPECT_EQ(io.GetExitCode(), 0);
+}
+
+TEST_F(ConsoleIO, StopEndsARunningProcess)
+{
+    CCollect io;
+    ASSERT_TRUE(io.RunRedirectedProcess(L"sleep 30"));
+    EXPECT_TRUE(io.ProcessRunning());
+    EXPECT_FALSE(io.RunRedirectedProcess(L"true")); // one process at a time
+    EXPECT_EQ(io.GetLastError(), EBUSY);
+    io.Stop();
+    EXPECT_FALSE(io.ProcessRunning());
+    EXPECT_EQ(io.GetExitCode(), 128 + 15);
+}
