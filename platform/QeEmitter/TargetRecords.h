@@ -340,6 +340,33 @@ static_assert(offsetof(_PLCIEC_TASKDEF, flags) == 32);
 static_assert(offsetof(_DYNAMIC_ADDRESSES, numFirst) == 16);
 static_assert(offsetof(_DYNAMIC_ADDRESSES, addrSecond) == 28);
 
+// The short data-block record packs what the extended one spreads over bytes.
+inline _DATABLOCKREC_EXT ToExtendedDataBlock(const _DATABLOCKREC& rec)
+{
+    _DATABLOCKREC_EXT ext{};
+    ext.img = (rec.attr & 0x80) ? 1 : 0;
+    ext.kind = rec.kind;
+    ext.id = rec.id;
+    ext.address = rec.address;
+    ext.numElems = rec.numElems;
+    ext.elemSize = rec.elemSize;
+    ext.access = rec.attr & 0x03;
+    ext.flags = (rec.attr >> 4) & 0x07;
+    return ext;
+}
+
+inline _DATABLOCKREC ToShortDataBlock(const _DATABLOCKREC_EXT& ext)
+{
+    _DATABLOCKREC rec{};
+    rec.id = ext.id;
+    rec.kind = ext.kind;
+    rec.attr = static_cast<std::uint8_t>((ext.access & 0x03) | ((ext.flags & 0x07) << 4) | (ext.img ? 0x80 : 0));
+    rec.address = ext.address;
+    rec.numElems = ext.numElems;
+    rec.elemSize = ext.elemSize;
+    return rec;
+}
+
 namespace qe::emitter {
 
 // A run of `count` fields of `width` bytes each (1 = bytes and characters, copied as they stand).

@@ -1,0 +1,140 @@
+#include "QeEmitter/Listing.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string ToUtf8(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t wc : text) {
+        auto c = static_cast<std::uint32_t>(wc);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool CListing::OpenFile(const std::wstring& path)
+{
+    Clear();
+    m_path = path;
+    m_active = true;
+    return true;
+}
+
+bool CListing::CloseFile()
+{
+    if (!m_pending.empty()) {
+        std::wstring rest = m_pending;
+        m_pending.clear();
+        m_lines.insert(m_lines.begin() + m_position, rest);
+        ++m_position;
+    }
+    m_active = false;
+    if (m_path.empty())
+        return true;
+    std::filesystem::path target(m_path);
+    std::filesystem::path temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        for (const std::wstring& line : m_lines) {
+            std::string bytes = ToUtf8(line);
+            bytes += '\n';
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        if (!out.flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temp, target, error);
+    return !error;
+}
+
+void CListing::AddLine(const std::wstring& text)
+{
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) {
+            m_pending.append(text, start, std::wstring::npos);
+            return;
+        }
+        m_pending.append(text, start, end - start);
+        m_lines.insert(m_lines.begin() + m_position, m_pending);
+        ++m_position;
+        m_pending.clear();
+        start = end + 1;
+    }
+}
+
+void CListing::SetPosition(int position)
+{
+    if (position < 0)
+        position = 0;
+    if (position > static_cast<int>(m_lines.size()))
+        position = static_cast<int>(m_lines.size());
+    m_position = position;
+}
+
+bool CListing::SetFwPosition(const std::wstring& addressText)
+{
+    for (int i = m_position; i < static_cast<int>(m_lines.size()); ++i) {
+        if (m_lines[static_cast<std::size_t>(i)].compare(0, addressText.size(), addressText) == 0) {
+            m_position = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring CListing::GetCurrentLine() const
+{
+    if (m_position >= static_cast<int>(m_lines.size()))
+        return {};
+    return m_lines[static_cast<std::size_t>(m_position)];
+}
+
+bool CListing::SetCurrentLine(const std::wstring& text)
+{
+    if (m_position >= static_cast<int>(m_lines.size()))
+        return false;
+    m_lines[static_cast<std::size_t>(m_position)] = text;
+    return true;
+}
+
+bool CListing::RemoveCurrentLine()
+{
+    if (m_position >= static_cast<int>(m_lines.size()))
+        return false;
+    m_lines.erase(m_lines.begin() + m_position);
+    return true;
+}
+
+void CListing::Clear()
+{
+    m_lines.clear();
+    m_pending.clear();
+    m_position = 0;
+    m_path.clear();
+    m_active = false;
+}

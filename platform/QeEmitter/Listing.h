@@ -1,0 +1,81 @@
+#pragma once
+// The assembler listing of a compilation: lines kept in memory so that later passes (forward jumps,
+// literal pools) can go back and rewrite them, then written to the listing file.
+#include <string>
+#include <vector>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+class CListing {
+public:
+    CListing() = default;
+    CListing(const CListing&) = delete;
+    CListing& operator=(const CListing&) = delete;
+    virtual ~CListing() = default;
+
+    // Starts a new listing for the file; the file itself is written by CloseFile.
+    bool OpenFile(const std::wstring& path);
+    // Writes the lines (UTF-8) and ends the listing; false when the file cannot be written.
+    bool CloseFile();
+    bool IsActive() const { return m_active; }
+    // An in-memory listing without a file (patch compilations, tests).
+    void Activate() { m_active = true; }
+
+    // Adds text at the current position. Text runs up to its "\n" form one line; a line is inserted
+    // before the line at the current position, and the position moves behind it.
+    void AddLine(const std::wstring& text);
+    // AddLine only while the listing is active.
+    void List(const std::wstring& text)
+    {
+        if (m_active)
+            AddLine(text);
+    }
+
+    // The position is the index of the line that the next completed line is inserted before.
+    int GetPosition() const { return m_position; }
+    void SetPosition(int position);
+    // Moves forward from the current position to the first line that starts with the text (an address as
+    // "%08X"); false, and the position unchanged, when there is none.
+    bool SetFwPosition(const std::wstring& addressText);
+    // The line at the current position; empty at the end.
+    std::wstring GetCurrentLine() const;
+    bool SetCurrentLine(const std::wstring& text);
+    bool RemoveCurrentLine();
+
+    const std::vector<std::wstring>& GetLines() const { return m_lines; }
+    // Text added but not yet ended by "\n".
+    const std::wstring& GetPendingText() const { return m_pending; }
+    void Clear();
+
+private:
+    std::wstring m_path;
+    std::vector<std::wstring> m_lines;
+    std::wstring m_pending;
+    int m_position = 0;
+    bool m_active = false;
+};
+
+// The line a generator is building for the listing; its writes reach the listing only while it is active.
+class CListingString {
+public:
+    explicit CListingString(CListing* listing = nullptr) : m_listing(listing) {}
+
+    void SetListing(CListing* listing) { m_listing = listing; }
+    CListing* GetListing() const { return m_listing; }
+    bool IsActive() const { return m_listing != nullptr && m_listing->IsActive(); }
+
+    void Write(const std::wstring& text)
+    {
+        if (IsActive())
+            m_listing->AddLine(text);
+    }
+    template <typename... Args> void Printf(const wchar_t* format, const Args&... args)
+    {
+        if (IsActive())
+            m_listing->AddLine(fmt::sprintf(std::wstring_view(format), args...));
+    }
+
+private:
+    CListing* m_listing;
+};
