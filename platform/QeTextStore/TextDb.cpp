@@ -1,14 +1,13 @@
 #include "QeTextStore/TextDb.h"
 
 #include <cwctype>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
 #include "QeBase/ProgramError.h"
-#include "QeTextStore/TextFile.h"
+#include "QeBase/FileManager.h"
 
 std::wstring CTextDbException::GetErrorMessage() const
 {
@@ -49,7 +48,8 @@ CRecDefIntf* CTextDb::FindRecordType(const std::wstring& keyword) const
 int CTextDb::Load(const std::wstring& path)
 {
     std::wstring text;
-    if (!qe::textstore::ReadTextFile(path, text))
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec) || !CFileManager::ReadFullFile(path, text))
         return 0;
     return LoadFromText(text, path);
 }
