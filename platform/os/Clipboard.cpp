@@ -1,0 +1,169 @@
+#include "os/Clipboard.h"
+
+#include <cstring>
+#include <cwctype>
+
+namespace qe {
+namespace {
+struct FormatRegistry {
+    std::mutex lock;
+    std::map<std::wstring, ClipFormat> byName; // lower-cased name
+    std::vector<std::wstring> names;          // index = format - 0xC000, as first registered
+};
+
+FormatRegistry& Registry()
+{
+    static FormatRegistry registry;
+    return registry;
+}
+
+std::wstring Lower(std::wstring_view s)
+{
+    std::wstring r(s);
+    for (auto& c : r)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return r;
+}
+} // namespace
+
+ClipFormat RegisterClipboardFormat(std::wstring_view name)
+{
+    if (name.empty())
+        return 0;
+    FormatRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    std::wstring key = Lower(name);
+    if (auto it = r.byName.find(key); it != r.byName.end())
+        return it->second;
+    if (r.names.size() >= 0x10000u - kFirstRegisteredFormat)
+        return 0;
+    auto format = static_cast<ClipFormat>(kFirstRegisteredFormat + r.names.size());
+    r.names.emplace_back(name);
+    r.byName.emplace(std::move(key), format);
+    return format;
+}
+
+std::wstring GetClipboardFormatName(ClipFormat format)
+{
+    if (format < kFirstRegisteredFormat)
+        return L"";
+    FormatRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    size_t index = format - kFirstRegisteredFormat;
+    return index < r.names.size() ? r.names[index] : L"";
+}
+
+void DataObject::SetData(ClipFormat format, std::vector<std::uint8_t> block) { m_blocks[format] = std::move(block); }
+
+void DataObject::SetText(ClipFormat format, std::wstring_view text)
+{
+    std::vector<std::uint8_t> block((text.size() + 1) * sizeof(wchar_t), 0);
+    std::memcpy(block.data(), text.data(), text.size() * sizeof(wchar_t));
+    m_blocks[format] = std::move(block);
+}
+
+void DataObject::SetHandle(ClipFormat format, Handle32 handle)
+{
+    std::vector<std::uint8_t> block(sizeof handle);
+    std::memcpy(block.data(), &handle, sizeof handle);
+    m_blocks[format] = std::move(block);
+}
+
+const std::vector<std::uint8_t>* DataObject::GetData(ClipFormat format) const
+{
+    auto it = m_blocks.find(format);
+    return it == m_blocks.end() ? nullptr : &it->second;
+}
+
+std::optional<std::wstring> DataObject::GetText(ClipFormat format) const
+{
+    const auto* block = GetData(format);
+    if (!block || block->size() % sizeof(wchar_t) != 0)
+        return std::nullopt;
+    std::wstring text(block->size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), block->data(), block->size());
+    if (auto end = text.find(L'\0'); end != std::wstring::npos)
+        text.resize(end);
+    return text;
+}
+
+std::optional<Handle32> DataObject::GetHandle(ClipFormat format) const
+{
+    const auto* block = GetData(format);
+    if (!block || block->size() != sizeof(Handle32))
+        return std::nullopt;
+    Handle32 h;
+    std::memcpy(&h, block->data(), sizeof h);
+    return h;
+}
+
+std::vector<ClipFormat> DataObject::Formats() const
+{
+    std::vector<ClipFormat> formats;
+    for (const auto& [format, block] : m_blocks)
+        formats.push_back(format);
+    return formats;
+}
+
+Clipboard& Clipboard::Process()
+{
+    static Clipboard clipboard;
+    return clipboard;
+}
+
+void Clipboard::SetDataObject(std::shared_ptr<const DataObject> data)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_data = std::move(data);
+        ++m_sequence;
+    }
+    Notify();
+}
+
+std::shared_ptr<const DataObject> Clipboard::GetDataObject() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_data;
+}
+
+void Clipboard::Empty() { SetDataObject(nullptr); }
+
+bool Clipboard::IsFormatAvailable(ClipFormat format) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_data && m_data->HasFormat(format);
+}
+
+std::uint32_t Clipboard::SequenceNumber() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_sequence;
+}
+
+int Clipboard::AddListener(Listener listener)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int id = m_nextListener++;
+    m_listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void Clipboard::RemoveListener(int id)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_listeners.erase(id);
+}
+
+void Clipboard::Notify()
+{
+    std::vector<Listener> listeners;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& [id, l] : m_listeners)
+            listeners.push_back(l);
+    }
+    for (const auto& l : listeners)
+        l();
+}
+} // namespace qe
