@@ -1,0 +1,46 @@
+#pragma once
+// Literal constants of the IEC language: 16#FF, 2#1010, 8#17, 1_000, -5, 1.5E3, T#1s500ms,
+// 'text with $' escapes', TRUE, typed forms (INT#5, REAL#1, TIME#2s). "0x" prefixes are not IEC.
+#include <string>
+#include <string_view>
+
+class CPlcVar;
+
+// Status codes of a conversion: 1 success, else the message number.
+enum : int {
+    PLCCONST_OK = 1,
+    PLCCONST_ERR_BINARY = 4609,
+    PLCCONST_ERR_OCTAL = 4610,
+    PLCCONST_ERR_HEX = 4611,
+    PLCCONST_ERR_DECIMAL = 4612,
+    PLCCONST_ERR_TIME = 4613,
+    PLCCONST_ERR_STRING = 4614,
+};
+
+// One parsed literal.
+struct CPlcLiteral {
+    int status = PLCCONST_OK;
+    bool isLiteral = false; // the text has the form of a literal (false for names)
+    int typeClass = 0;      // _TYVAR of the value
+    int initKind = 0;       // PLCINIT_* kind of the value
+    double value = 0.0;     // numeric value; TRUE = 1; times in milliseconds
+    std::wstring text;      // the characters of a string literal, escapes resolved
+};
+
+class CPPlcConst {
+public:
+    // A new constant variable (owned by the caller) for a literal, or null. After the call the status
+    // is 1 for success or for a text that is no literal at all (a name), else the error code.
+    CPlcVar* GetConst(const std::wstring& text);
+    int GetStatus() const { return m_status; }
+
+    // The text is a numeric literal (integer, based or real, typed or not).
+    static bool IsNumericConst(std::wstring_view text);
+    // 1 with the value for a numeric literal; the error code for a malformed one; 0 for no literal.
+    static int GetNumericConst(std::wstring_view text, double& value);
+    // Parses any literal form; returns its status.
+    static int ParseLiteral(std::wstring_view text, CPlcLiteral& literal);
+
+private:
+    int m_status = PLCCONST_OK;
+};

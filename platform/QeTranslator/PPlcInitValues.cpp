@@ -1,0 +1,295 @@
+#include "QeTranslator/PPlcInitValues.h"
+
+#include <cwchar>
+
+#include "QeTranslator/PPlcConst.h"
+#include "QeTranslator/PlcObject.h"
+
+namespace plc {
+namespace {
+
+inline bool IsIdentChar(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
+
+// Recursive-descent reader over the text; elements are appended flat, in order.
+class CInitReader {
+public:
+    CInitReader(const std::wstring& text, std::vector<CPlcInitValue>& out) : m_t(text), m_out(out) {}
+
+    int Run(std::wstring& error)
+    {
+        Skip();
+        if (m_i >= m_t.size())
+            return PLCINIT_EMPTY;
+        if (m_t[m_i] == L'{')
+            return ReadFileInit(error);
+        int rc = ReadList(0, L"", error, true);
+        if (rc != PLCINIT_OK)
+            return rc;
+        Skip();
+        if (m_i < m_t.size())
+            return Fail(PLCINIT_ERR_INVALID, error, L"unexpected text");
+        return PLCINIT_OK;
+    }
+
+private:
+    void Skip()
+    {
+        while (m_i < m_t.size() && (m_t[m_i] == L' ' || m_t[m_i] == L'\t' || m_t[m_i] == L'\r' || m_t[m_i] == L'\n'))
+            ++m_i;
+    }
+    bool Peek(wchar_t c)
+    {
+        Skip();
+        return m_i < m_t.size() && m_t[m_i] == c;
+    }
+    bool Eat(wchar_t c)
+    {
+        if (!Peek(c))
+            return false;
+        ++m_i;
+        return true;
+    }
+    int Fail(int code, std::wstring& error, const std::wstring& what)
+    {
+        if (error.empty())
+            error = what + L" at position " + std::to_wstring(m_i + 1);
+        return code;
+    }
+
+    // { INIT: "file+offset" }
+    int ReadFileInit(std::wstring& error)
+    {
+        ++m_i;
+        Skip();
+        size_t start = m_i;
+        while (m_i < m_t.size() && IsIdentChar(m_t[m_i]))
+            ++m_i;
+        std::wstring word = m_t.substr(start, m_i - start);
+        CPlcObject::ToUpperAscii(word);
+        if (word != L"INIT" || !Eat(L':') || !Peek(L'"'))
+            return Fail(PLCINIT_ERR_FILE, error, L"invalid binary file initialization");
+        size_t close = m_t.find(L'"', m_i + 1);
+        if (close == std::wstring::npos || close == m_i + 1)
+            return Fail(PLCINIT_ERR_FILE, error, L"invalid binary file initialization");
+        CPlcInitValue v;
+        v.Kind = PLCINIT_STRING;
+        v.String = m_t.substr(m_i + 1, close - m_i - 1);
+        v.Member = L"INIT";
+        m_i = close + 1;
+        if (!Eat(L'}'))
+            return Fail(PLCINIT_ERR_FILE, error, L"missing '}'");
+        Skip();
+        if (m_i < m_t.size())
+            return Fail(PLCINIT_ERR_FILE, error, L"unexpected text");
+        m_out.push_back(v);
+        return PLCINIT_OK;
+    }
+
+    // item {',' item}; at top level the list may stand without brackets.
+    int ReadList(int depth, const std::wstring& member, std::wstring& error, bool topLevel)
+    {
+        for (;;) {
+            int rc = ReadItem(depth, member, error);
+            if (rc != PLCINIT_OK)
+                return rc;
+            if (!Eat(L','))
+                return PLCINIT_OK;
+            if (!topLevel && depth == 0)
+                return PLCINIT_OK;
+        }
+    }
+
+    int ReadItem(int depth, const std::wstring& member, std::wstring& error)
+    {
+        if (depth > 32)
+            return Fail(PLCINIT_ERR_INVALID, error, L"too deeply nested");
+        Skip();
+        if (m_i >= m_t.size())
+            return Fail(PLCINIT_ERR_INVALID, error, L"value missing");
+        // Repetition: n(values)
+        size_t save = m_i;
+        if (m_t[m_i] >= L'0' && m_t[m_i] <= L'9') {
+            size_t j = m_i;
+            while (j < m_t.size() && m_t[j] >= L'0' && m_t[j] <= L'9')
+                ++j;
+            size_t k = j;
+            while (k < m_t.size() && (m_t[k] == L' ' || m_t[k] == L'\t'))
+                ++k;
+            if (k < m_t.size() && m_t[k] == L'(') {
+                long count = std::wcstol(m_t.c_str() + m_i, nullptr, 10);
+                m_i = k + 1;
+                size_t first = m_out.size();
+                if (!Peek(L')')) {
+                    int rc = ReadSeq(depth + 1, member, error, L')');
+                    if (rc != PLCINIT_OK)
+                        return rc;
+                }
+                if (!Eat(L')'))
+                    return Fail(PLCINIT_ERR_REPETITION, error, L"missing ')' of a repetition");
+                if (count <= 0)
+                    return Fail(PLCINIT_ERR_REPETITION, error, L"invalid repetition count");
+                std::vector<CPlcInitValue> one(m_out.begin() + std::ptrdiff_t(first), m_out.end());
+                if (one.empty())
+                    one.push_back(CPlcInitValue{PLCINIT_INTEGER, 0.0, L"0", member});
+                m_out.resize(first);
+                if (std::size_t(count) * one.size() + m_out.size() > CPPlcInitValues::MaxElements)
+                    return Fail(PLCINIT_ERR_REPETITION, error, L"too many elements");
+                for (long r = 0; r < count; ++r)
+                    m_out.insert(m_out.end(), one.begin(), one.end());
+                return PLCINIT_OK;
+            }
+            m_i = save;
+        }
+        if (Eat(L'[')) {
+            if (Peek(L']'))
+                return Fail(PLCINIT_ERR_INVALID, error, L"empty array value");
+            int rc = ReadSeq(depth + 1, member, error, L']');
+            if (rc != PLCINIT_OK)
+                return rc;
+            if (!Eat(L']'))
+                return Fail(PLCINIT_ERR_INVALID, error, L"missing ']'");
+            return PLCINIT_OK;
+        }
+        if (Peek(L'('))
+            return ReadStruct(depth, member, error);
+        return ReadScalar(member, error);
+    }
+
+    int ReadSeq(int depth, const std::wstring& member, std::wstring& error, wchar_t close)
+    {
+        for (;;) {
+            int rc = ReadItem(depth, member, error);
+            if (rc != PLCINIT_OK)
+                return rc;
+            if (Peek(close))
+                return PLCINIT_OK;
+            if (!Eat(L','))
+                return Fail(PLCINIT_ERR_INVALID, error, std::wstring(L"',' or '") + close + L"' expected");
+        }
+    }
+
+    // (name := value, ...)
+    int ReadStruct(int depth, const std::wstring& member, std::wstring& error)
+    {
+        Eat(L'(');
+        for (;;) {
+            Skip();
+            size_t start = m_i;
+            while (m_i < m_t.size() && IsIdentChar(m_t[m_i]))
+                ++m_i;
+            std::wstring name = m_t.substr(start, m_i - start);
+            if (!CPlcObject::CheckName(name))
+                return Fail(PLCINIT_ERR_MEMBER, error, L"invalid element name '" + name + L"'");
+            Skip();
+            if (m_t.compare(m_i, 2, L":=") != 0)
+                return Fail(PLCINIT_ERR_MEMBER, error, L"':=' expected after '" + name + L"'");
+            m_i += 2;
+            int rc = ReadItem(depth + 1, member.empty() ? name : member + L"." + name, error);
+            if (rc != PLCINIT_OK)
+                return rc;
+            if (Eat(L')'))
+                return PLCINIT_OK;
+            if (!Eat(L','))
+                return Fail(PLCINIT_ERR_INVALID, error, L"',' or ')' expected");
+        }
+    }
+
+    int ReadScalar(const std::wstring& member, std::wstring& error)
+    {
+        Skip();
+        size_t start = m_i;
+        wchar_t c = m_t[m_i];
+        if (c == L'\'' || c == L'"') {
+            // up to the closing quote not preceded by '$'
+            ++m_i;
+            while (m_i < m_t.size() && m_t[m_i] != c) {
+                if (m_t[m_i] == L'$')
+                    ++m_i;
+                ++m_i;
+            }
+            if (m_i >= m_t.size())
+                return Fail(PLCCONST_ERR_STRING, error, L"unterminated string");
+            ++m_i;
+        } else {
+            while (m_i < m_t.size() && !wcschr(L",[]():= \t\r\n", m_t[m_i]))
+                ++m_i;
+            // ADR(variable)
+            std::wstring word = m_t.substr(start, m_i - start);
+            std::wstring upper = word;
+            CPlcObject::ToUpperAscii(upper);
+            if (upper == L"ADR" && Peek(L'(')) {
+                ++m_i;
+                Skip();
+                size_t vs = m_i;
+                int depth = 1;
+                while (m_i < m_t.size() && depth > 0) {
+                    if (m_t[m_i] == L'(')
+                        ++depth;
+                    else if (m_t[m_i] == L')')
+                        --depth;
+                    ++m_i;
+                }
+                if (depth != 0)
+                    return Fail(PLCINIT_ERR_INVALID, error, L"missing ')' of ADR");
+                std::wstring var = m_t.substr(vs, m_i - 1 - vs);
+                while (!var.empty() && (var.back() == L' ' || var.back() == L'\t'))
+                    var.pop_back();
+                if (!CPlcObject::IsValidReferenceName(var))
+                    return Fail(PLCINIT_ERR_INVALID, error, L"invalid variable '" + var + L"' in ADR");
+                m_out.push_back(CPlcInitValue{PLCINIT_ADDRESS, 0.0, var, member});
+                return PLCINIT_OK;
+            }
+        }
+        std::wstring token = m_t.substr(start, m_i - start);
+        if (token.empty())
+            return Fail(PLCINIT_ERR_INVALID, error, L"value expected");
+        CPlcLiteral lit;
+        int status = CPPlcConst::ParseLiteral(token, lit);
+        if (status != PLCCONST_OK)
+            return Fail(status, error, L"invalid constant '" + token + L"'");
+        CPlcInitValue v;
+        v.Member = member;
+        if (lit.isLiteral) {
+            v.Kind = lit.initKind;
+            v.Value = lit.value;
+            v.String = lit.initKind == PLCINIT_STRING ? lit.text : token;
+        } else {
+            // An enumeration element or a named constant (Enum#Element allowed).
+            std::wstring name = token;
+            size_t hash = name.find(L'#');
+            if (!(CPlcObject::CheckName(name) ||
+                  (hash != std::wstring::npos && CPlcObject::CheckName(name.substr(0, hash)) &&
+                   CPlcObject::CheckName(name.substr(hash + 1)))))
+                return Fail(PLCINIT_ERR_INVALID, error, L"invalid value '" + token + L"'");
+            v.Kind = PLCINIT_NAME;
+            v.String = name;
+        }
+        m_out.push_back(v);
+        return PLCINIT_OK;
+    }
+
+    const std::wstring& m_t;
+    std::vector<CPlcInitValue>& m_out;
+    size_t m_i = 0;
+};
+
+} // namespace
+
+int CPPlcInitValues::ParseInitString(const std::wstring& text, std::vector<CPlcInitValue>* values,
+                                     std::wstring& errorText)
+{
+    errorText.clear();
+    std::vector<CPlcInitValue> local;
+    CInitReader reader(text, local);
+    int rc = reader.Run(errorText);
+    if (rc == PLCINIT_EMPTY)
+        errorText.clear();
+    if ((rc == PLCINIT_OK || rc == PLCINIT_EMPTY) && values)
+        values->insert(values->end(), local.begin(), local.end());
+    return rc;
+}
+
+} // namespace plc

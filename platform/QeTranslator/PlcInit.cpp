@@ -1,0 +1,254 @@
+#include "QeTranslator/PlcInit.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+#include "QeBase/ProgramError.h"
+#include "QeTranslator/PPlcInitValues.h"
+#include "QeTranslator/PlcObject.h"
+
+namespace {
+const CPlcInitValue g_none;
+CPlcInitValue g_scratch;
+
+std::wstring FormatNumber(double v)
+{
+    if (std::floor(v) == v && std::fabs(v) < 1e18)
+        return std::to_wstring(static_cast<long long>(v));
+    wchar_t buf[64];
+    std::swprintf(buf, 64, L"%.17g", v);
+    // Shortest text that reads back to the same value.
+    for (int precision = 6; precision <= 17; ++precision) {
+        wchar_t tmp[64];
+        std::swprintf(tmp, 64, L"%.*g", precision, v);
+        if (std::wcstod(tmp, nullptr) == v) {
+            std::wstring s = tmp;
+            if (s.find_first_of(L".eE") == std::wstring::npos)
+                s += L".0";
+            return s;
+        }
+    }
+    return buf;
+}
+
+std::wstring QuoteString(const std::wstring& s)
+{
+    std::wstring out = L"'";
+    for (wchar_t c : s) {
+        switch (c) {
+        case L'$':
+            out += L"$$";
+            break;
+        case L'\'':
+            out += L"$'";
+            break;
+        case L'\n':
+            out += L"$N";
+            break;
+        case L'\r':
+            out += L"$R";
+            break;
+        case L'\t':
+            out += L"$T";
+            break;
+        case L'\f':
+            out += L"$P";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + L"'";
+}
+} // namespace
+
+void CPlcInit::Empty()
+{
+    m_text.clear();
+    m_values.clear();
+}
+
+const CPlcInitValue& CPlcInit::operator[](std::size_t i) const
+{
+    if (i >= m_values.size()) {
+        ProgramError(__FILE__, __LINE__, L"initial value index out of range");
+        return g_none;
+    }
+    return m_values[i];
+}
+
+CPlcInitValue& CPlcInit::operator[](std::size_t i)
+{
+    if (i >= m_values.size()) {
+        ProgramError(__FILE__, __LINE__, L"initial value index out of range");
+        g_scratch = CPlcInitValue();
+        return g_scratch;
+    }
+    return m_values[i];
+}
+
+bool CPlcInit::SetInitString(const std::wstring& text)
+{
+    m_text = text;
+    m_values.clear();
+    std::wstring error;
+    int rc = plc::CPPlcInitValues::ParseInitString(text, &m_values, error);
+    if (rc != plc::PLCINIT_OK && rc != plc::PLCINIT_EMPTY) {
+        m_values.clear();
+        return false;
+    }
+    if (rc == plc::PLCINIT_EMPTY)
+        m_text.clear();
+    return true;
+}
+
+std::wstring CPlcInit::FormatValue(const CPlcInitValue& v)
+{
+    switch (v.Kind) {
+    case PLCINIT_STRING:
+        return QuoteString(v.String);
+    case PLCINIT_ADDRESS:
+        return L"ADR(" + v.String + L")";
+    case PLCINIT_NAME:
+        return v.String;
+    case PLCINIT_BOOL:
+        return v.Value != 0 ? L"TRUE" : L"FALSE";
+    case PLCINIT_BASED:
+    case PLCINIT_TIME:
+        // Keep the user's spelling when it still says the same value.
+        if (!v.String.empty())
+            return v.String;
+        return v.Kind == PLCINIT_TIME ? L"T#" + FormatNumber(v.Value) + L"ms" : FormatNumber(v.Value);
+    default:
+        return FormatNumber(v.Value);
+    }
+}
+
+void CPlcInit::RebuildText()
+{
+    if (m_values.empty()) {
+        m_text.clear();
+        return;
+    }
+    bool structured = !m_values.front().Member.empty();
+    if (m_values.size() == 1 && !structured) {
+        m_text = FormatValue(m_values.front());
+        return;
+    }
+    std::wstring text = structured ? L"(" : L"[";
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        if (i)
+            text += L", ";
+        if (structured)
+            text += m_values[i].Member + L" := ";
+        text += FormatValue(m_values[i]);
+    }
+    text += structured ? L")" : L"]";
+    m_text = text;
+}
+
+void CPlcInit::SetInitValue(std::size_t i, double value)
+{
+    if (i >= m_values.size())
+        SetNumElems(i + 1);
+    CPlcInitValue& v = m_values[i];
+    if (v.Kind != PLCINIT_REAL && v.Kind != PLCINIT_BOOL && v.Kind != PLCINIT_TIME)
+        v.Kind = std::floor(value) == value ? PLCINIT_INTEGER : PLCINIT_REAL;
+    v.Value = value;
+    v.String.clear();
+    RebuildText();
+}
+
+void CPlcInit::AddValue(const CPlcInitValue& value)
+{
+    m_values.push_back(value);
+    RebuildText();
+}
+
+void CPlcInit::SetNumElems(std::size_t n)
+{
+    if (n > plc::CPPlcInitValues::MaxElements)
+        n = plc::CPPlcInitValues::MaxElements;
+    CPlcInitValue zero;
+    zero.Kind = PLCINIT_INTEGER;
+    if (!m_values.empty() && m_values.back().Kind == PLCINIT_REAL)
+        zero.Kind = PLCINIT_REAL;
+    m_values.resize(n, zero);
+    RebuildText();
+}
+
+bool CPlcInit::ToString(std::wstring& text, std::size_t maxChars) const
+{
+    text = m_text;
+    bool more = m_values.size() > 1;
+    if (maxChars > 3 && text.size() > maxChars) {
+        text = text.substr(0, maxChars - 3) + L"...";
+        more = true;
+    } else if (maxChars > 0 && text.size() > maxChars) {
+        text = text.substr(0, maxChars);
+        more = true;
+    }
+    return more;
+}
+
+bool CPlcInit::HasInitFile() const { return m_values.size() == 1 && m_values[0].Member == L"INIT" && m_text.find(L'{') != std::wstring::npos; }
+
+std::wstring CPlcInit::GetInitFile() const { return HasInitFile() ? m_values[0].String : std::wstring(); }
+
+std::wstring CPlcInit::NormalizeInitString(std::wstring_view text, bool structured, bool keepCase)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    bool plainList = false;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (c == L'\'' || c == L'"') {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != c)
+                j += text[j] == L'$' ? 2 : 1;
+            out.append(text.substr(i, std::min(j + 1, text.size()) - i));
+            i = j;
+            continue;
+        }
+        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n')
+            continue;
+        if (c == L'[' || c == L'(')
+            ++depth;
+        else if (c == L']' || c == L')')
+            --depth;
+        else if (c == L',' && depth == 0)
+            plainList = true;
+        if (c == L',') {
+            out += L", ";
+        } else if (iswalpha(c) || c == L'_') {
+            // Keywords read the same in any case; names keep theirs.
+            std::size_t j = i;
+            while (j < text.size() && (iswalnum(text[j]) || text[j] == L'_' || text[j] == L'#'))
+                ++j;
+            std::wstring word(text.substr(i, j - i));
+            std::wstring upper = word;
+            CPlcObject::ToUpperAscii(upper);
+            if (!keepCase && (upper == L"TRUE" || upper == L"FALSE" || upper == L"ADR"))
+                word = upper;
+            out += word;
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    if (out.empty())
+        return out;
+    if (structured && out.front() != L'(')
+        out = L"(" + out + L")";
+    else if (!structured && plainList)
+        out = L"[" + out + L"]";
+    return out;
+}
+
+std::wstring CPlcInit::NormalizeInitString(std::wstring_view text, const CPlcObject* typeObject, bool keepCase)
+{
+    return NormalizeInitString(text, typeObject && typeObject->GetObjType() == PLCOBJ_STRUCT, keepCase);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Initial value of a variable or type: the text as the user wrote it and its parsed elements
+// (one per scalar value, in declaration order, after repetitions are expanded).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CPlcObject;
+
+// Kinds of an initial value element. Integer kinds (1 and 3) are the ones a subrange limit accepts.
+enum : int {
+    PLCINIT_NONE = 0,
+    PLCINIT_INTEGER = 1,  // decimal integer
+    PLCINIT_REAL = 2,     // number with fraction or exponent
+    PLCINIT_BASED = 3,    // based integer: 16#FF, 2#101, 8#17
+    PLCINIT_STRING = 4,   // 'text'
+    PLCINIT_ADDRESS = 5,  // ADR(variable): the address of a variable
+    PLCINIT_BOOL = 6,     // TRUE / FALSE
+    PLCINIT_TIME = 7,     // T#... (milliseconds)
+    PLCINIT_NAME = 8,     // enumeration element or constant name
+    PLCINIT_MEMBER = 9,   // name := value inside a structure value (Name holds the member)
+};
+
+class CPlcInitValue {
+public:
+    int Kind = PLCINIT_NONE;
+    double Value = 0.0;    // numeric value (TRUE = 1, times in ms)
+    std::wstring String;   // text of a string, the variable of an ADR, a name, or the literal as written
+    std::wstring Member;   // member name of a structure value element ("" otherwise)
+
+    bool IsZero() const { return Kind != PLCINIT_STRING && Kind != PLCINIT_ADDRESS && Kind != PLCINIT_NAME && Value == 0.0; }
+    bool IsNumeric() const { return Kind == PLCINIT_INTEGER || Kind == PLCINIT_REAL || Kind == PLCINIT_BASED || Kind == PLCINIT_BOOL || Kind == PLCINIT_TIME; }
+    bool IsAddress() const { return Kind == PLCINIT_ADDRESS; }
+    bool operator==(const CPlcInitValue&) const = default;
+};
+using CPlcInitElement = CPlcInitValue;
+
+class CPlcInit {
+public:
+    CPlcInit() = default;
+    explicit CPlcInit(const std::wstring& text) { SetInitString(text); }
+
+    void Empty();
+    bool IsEmpty() const { return m_text.empty() && m_values.empty(); }
+    std::size_t GetCount() const { return m_values.size(); }
+    const CPlcInitValue& operator[](std::size_t i) const;
+    CPlcInitValue& operator[](std::size_t i);
+    const std::vector<CPlcInitValue>& GetValues() const { return m_values; }
+
+    const std::wstring& GetInitString() const { return m_text; }
+    // Parses and keeps the text; false (text kept, elements cleared) when it is no valid initial value.
+    bool SetInitString(const std::wstring& text);
+    // Sets element i to a number (extending the list), and rewrites the text from the elements.
+    void SetInitValue(std::size_t i, double value);
+    void AddValue(const CPlcInitValue& value);
+    // Extends to n elements (new ones are 0) or cuts to n.
+    void SetNumElems(std::size_t n);
+    // Text for a grid cell, at most maxChars characters (0 = no limit). True when the value is more
+    // than the cell can edit: the text had to be cut or there are several elements.
+    bool ToString(std::wstring& text, std::size_t maxChars = 0) const;
+    // The values come from a binary file: { INIT: "file+offset" }.
+    bool HasInitFile() const;
+    std::wstring GetInitFile() const;
+
+    // Canonical spelling: no blanks outside strings, upper-case keywords; structured values in
+    // parentheses, several plain values in brackets.
+    static std::wstring NormalizeInitString(std::wstring_view text, bool structured, bool keepCase = false);
+    static std::wstring NormalizeInitString(std::wstring_view text, const CPlcObject* typeObject, bool keepCase);
+
+    bool operator==(const CPlcInit& other) const { return m_text == other.m_text && m_values == other.m_values; }
+    bool operator!=(const CPlcInit& other) const { return !(*this == other); }
+
+    // Writes the elements back as text ("[1, 2, 3]" or the single value).
+    static std::wstring FormatValue(const CPlcInitValue& value);
+    void RebuildText();
+
+private:
+    std::wstring m_text;
+    std::vector<CPlcInitValue> m_values;
+};

@@ -1,0 +1,322 @@
+#include "QeTranslator/PlcObjList.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "QeTranslator/PlcObject.h"
+
+namespace {
+// Below this size a scan is as fast as hashing; above it FindEl builds the index by itself.
+constexpr std::size_t AutoMapSize = 24;
+} // namespace
+
+CPlcObjList::CPlcObjList(bool reference, const std::wstring& name, bool keepMap)
+    : m_name(name), m_reference(reference), m_hasMap(keepMap)
+{
+}
+
+CPlcObjList::CPlcObjList(const CPlcObjList& other) : m_name(other.m_name), m_reference(other.m_reference)
+{
+    CopyFrom(other);
+}
+
+CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other)
+{
+    if (this != &other) {
+        Reset();
+        m_name = other.m_name;
+        m_reference = other.m_reference;
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
+    : m_items(std::move(other.m_items)), m_map(std::move(other.m_map)), m_name(std::move(other.m_name)),
+      m_reference(other.m_reference), m_hasMap(other.m_hasMap)
+{
+    other.m_items.clear();
+    other.m_map.clear();
+    other.m_hasMap = false;
+}
+
+CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        m_items = std::move(other.m_items);
+        m_map = std::move(other.m_map);
+        m_name = std::move(other.m_name);
+        m_reference = other.m_reference;
+        m_hasMap = other.m_hasMap;
+        other.m_items.clear();
+        other.m_map.clear();
+        other.m_hasMap = false;
+    }
+    return *this;
+}
+
+CPlcObjList::~CPlcObjList() { Reset(); }
+
+void CPlcObjList::CopyFrom(const CPlcObjList& other)
+{
+    m_items.reserve(other.m_items.size());
+    for (CPlcObject* o : other.m_items)
+        m_items.push_back(m_reference ? o : o->CreateCopy());
+    if (other.m_hasMap)
+        CreateMap();
+}
+
+int CPlcObjList::IndexOf(const CPlcObject* object) const
+{
+    auto it = std::find(m_items.begin(), m_items.end(), object);
+    return it == m_items.end() ? -1 : int(it - m_items.begin());
+}
+
+CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
+{
+    if ((!m_hasMap && m_items.size() >= AutoMapSize) || (m_hasMap && m_mapStamp != CPlcObject::GetRenameStamp()))
+        const_cast<CPlcObjList*>(this)->CreateMap();
+    if (m_hasMap) {
+        // Heterogeneous lookup needs C++20 transparent hashing; one small string is cheaper to reason about.
+        auto it = m_map.find(std::wstring(name));
+        return it == m_map.end() ? nullptr : it->second;
+    }
+    for (CPlcObject* o : m_items)
+        if (o->GetName() == name)
+            return o;
+    return nullptr;
+}
+
+CPlcObject* CPlcObjList::FindElNoCase(std::wstring_view name) const
+{
+    if (CPlcObject::GetCaseSensitivity())
+        return FindEl(name);
+    for (CPlcObject* o : m_items)
+        if (CPlcObject::CompareStrings(o->GetName(), name))
+            return o;
+    return nullptr;
+}
+
+CPlcObject* CPlcObjList::FindEl(std::wstring_view name, std::uint32_t kindMask) const
+{
+    CPlcObject* found = FindEl(name);
+    if (found && found->IsKindOf(kindMask))
+        return found;
+    for (CPlcObject* o : m_items)
+        if (o->IsKindOf(kindMask) && o->GetName() == name)
+            return o;
+    return nullptr;
+}
+
+void CPlcObjList::MapAdd(CPlcObject* object, bool front)
+{
+    if (!m_hasMap)
+        return;
+    if (front)
+        m_map[object->GetName()] = object; // the new head wins, as a scan would find it first
+    else
+        m_map.emplace(object->GetName(), object);
+}
+
+void CPlcObjList::MapRemove(CPlcObject* object)
+{
+    if (!m_hasMap)
+        return;
+    auto it = m_map.find(object->GetName());
+    if (it == m_map.end() || it->second != object) {
+        // The element was renamed without Rename: find it by value.
+        for (auto i = m_map.begin(); i != m_map.end(); ++i)
+            if (i->second == object) {
+                it = i;
+                break;
+            }
+        if (it == m_map.end() || it->second != object)
+            return;
+    }
+    std::wstring key = it->first;
+    m_map.erase(it);
+    // Another element of the same name takes its place.
+    for (CPlcObject* o : m_items)
+        if (o != object && o->GetName() == key) {
+            m_map.emplace(key, o);
+            break;
+        }
+}
+
+void CPlcObjList::AddTail(CPlcObject* object)
+{
+    if (!object)
+        return;
+    m_items.push_back(object);
+    MapAdd(object, false);
+}
+
+void CPlcObjList::AddTail(const CPlcObjList& list)
+{
+    m_items.reserve(m_items.size() + list.m_items.size());
+    for (CPlcObject* o : list.m_items)
+        AddTail(o);
+}
+
+void CPlcObjList::AddHead(CPlcObject* object)
+{
+    if (!object)
+        return;
+    m_items.insert(m_items.begin(), object);
+    MapAdd(object, true);
+}
+
+void CPlcObjList::AddHead(const CPlcObjList& list)
+{
+    // The list's order is kept: its first element becomes this list's head.
+    for (auto it = list.m_items.rbegin(); it != list.m_items.rend(); ++it)
+        AddHead(*it);
+}
+
+void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
+{
+    if (!object)
+        return;
+    index = std::min(index, m_items.size());
+    m_items.insert(m_items.begin() + std::ptrdiff_t(index), object);
+    if (m_hasMap)
+        CreateMap();
+}
+
+CPlcObject* CPlcObjList::Detach(CPlcObject* object)
+{
+    auto it = std::find(m_items.begin(), m_items.end(), object);
+    if (it == m_items.end())
+        return nullptr;
+    std::size_t index = std::size_t(it - m_items.begin());
+    m_items.erase(it);
+    if (m_cursor > index)
+        --m_cursor;
+    MapRemove(object);
+    return object;
+}
+
+bool CPlcObjList::Remove(CPlcObject* object, bool destroy)
+{
+    if (!Detach(object))
+        return false;
+    if (destroy && !m_reference)
+        delete object;
+    return true;
+}
+
+void CPlcObjList::RemoveAll()
+{
+    m_items.clear();
+    m_map.clear();
+    m_cursor = 0;
+}
+
+void CPlcObjList::Reset()
+{
+    if (!m_reference)
+        for (CPlcObject* o : m_items)
+            delete o;
+    RemoveAll();
+}
+
+bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
+{
+    if (!newObject)
+        return false;
+    auto it = std::find(m_items.begin(), m_items.end(), oldObject);
+    if (it == m_items.end())
+        return false;
+    *it = newObject;
+    if (m_hasMap)
+        CreateMap();
+    return true;
+}
+
+bool CPlcObjList::Rename(const std::wstring& oldName, const std::wstring& newName)
+{
+    CPlcObject* object = nullptr;
+    for (CPlcObject* o : m_items)
+        if (o->GetName() == oldName) {
+            object = o;
+            break;
+        }
+    if (!object)
+        return false;
+    object->SetName(newName);
+    Rename(object, oldName);
+    return true;
+}
+
+void CPlcObjList::Rename(CPlcObject* object, const std::wstring& oldName)
+{
+    if (!m_hasMap || !object)
+        return;
+    auto it = m_map.find(oldName);
+    if (it != m_map.end() && it->second == object) {
+        m_map.erase(it);
+        for (CPlcObject* o : m_items)
+            if (o != object && o->GetName() == oldName) {
+                m_map.emplace(oldName, o);
+                break;
+            }
+    }
+    // The first element of the new name in list order wins.
+    auto cur = m_map.find(object->GetName());
+    if (cur == m_map.end() || IndexOf(object) < IndexOf(cur->second))
+        m_map[object->GetName()] = object;
+}
+
+void CPlcObjList::CopyIn(const CPlcObjList& list, CPlcObject* parent)
+{
+    m_items.reserve(m_items.size() + list.m_items.size());
+    for (CPlcObject* o : list.m_items)
+        CopyIn(o, parent);
+}
+
+CPlcObject* CPlcObjList::CopyIn(const CPlcObject* object, CPlcObject* parent)
+{
+    if (!object)
+        return nullptr;
+    CPlcObject* copy = object->CreateCopy();
+    copy->SetOwner(parent);
+    AddTail(copy);
+    return copy;
+}
+
+void CPlcObjList::CreateMap()
+{
+    m_map.clear();
+    m_map.reserve(m_items.size());
+    for (CPlcObject* o : m_items)
+        m_map.emplace(o->GetName(), o);
+    m_hasMap = true;
+    m_mapStamp = CPlcObject::GetRenameStamp();
+}
+
+void CPlcObjList::DropMap()
+{
+    m_map.clear();
+    m_hasMap = false;
+}
+
+void CPlcObjList::MakeUpper()
+{
+    for (CPlcObject* o : m_items)
+        o->MakeUpper();
+    if (m_hasMap)
+        CreateMap();
+}
+
+bool CPlcObjList::Move(CPlcObject* object, bool up)
+{
+    int i = IndexOf(object);
+    if (i < 0)
+        return false;
+    int j = up ? i - 1 : i + 1;
+    if (j < 0 || j >= int(m_items.size()))
+        return false;
+    std::swap(m_items[std::size_t(i)], m_items[std::size_t(j)]);
+    return true;
+}

@@ -1,0 +1,439 @@
+#include "QeTranslator/PlcObject.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <unordered_set>
+
+#include "QeSyntax/SourceRef.h"
+#include "QeTranslator/PlcObjectVisitor.h"
+
+namespace {
+
+std::atomic<bool> g_caseSensitive{true};
+std::atomic<std::uint64_t> g_renameStamp{0};
+
+inline wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c; }
+inline bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+inline bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// Our word lists. Every reserved word of the language (IEC 61131-3 with the dialect's additions).
+const wchar_t* const g_allKeywords[] = {
+    L"ABS", L"ACTION", L"AND", L"ANDN", L"ANY", L"ARRAY", L"AT", L"BOOL", L"BY", L"BYTE", L"CAL", L"CALC", L"CALCN",
+    L"CASE", L"CONFIGURATION", L"CONSTANT", L"DATE", L"DATE_AND_TIME", L"DINT", L"DIV", L"DO", L"DT", L"DWORD",
+    L"ELSE", L"ELSIF", L"END_ACTION", L"END_CASE", L"END_CONFIGURATION", L"END_FOR", L"END_FUNCTION",
+    L"END_FUNCTION_BLOCK", L"END_IF", L"END_INTERFACE", L"END_METHOD", L"END_PROGRAM", L"END_REPEAT",
+    L"END_RESOURCE", L"END_STEP", L"END_STRUCT", L"END_TRANSITION", L"END_TYPE", L"END_VAR", L"END_WHILE",
+    L"EQ", L"EXIT", L"EXTENDS", L"FALSE", L"FOR", L"FROM", L"FUNCTION", L"FUNCTION_BLOCK", L"GE", L"GT", L"IF",
+    L"IMPLEMENTS", L"INITIAL_STEP", L"INT", L"INTERFACE", L"JMP", L"JMPC", L"JMPCN", L"LD", L"LDN", L"LE", L"LINT",
+    L"LREAL", L"LT", L"LWORD", L"METHOD", L"MOD", L"MUL", L"NE", L"NOT", L"OF", L"ON", L"OR", L"ORN", L"POINTER",
+    L"PRIVATE", L"PROGRAM", L"PROTECTED", L"PUBLIC", L"R", L"READ_ONLY", L"READ_WRITE", L"REAL", L"REF_TO",
+    L"REFERENCE", L"REPEAT", L"RESOURCE", L"RET", L"RETAIN", L"RETC", L"RETCN", L"RETURN", L"S", L"SINT", L"ST",
+    L"STEP", L"STN", L"STRING", L"STRUCT", L"SUB", L"SUPER", L"TASK", L"THEN", L"THIS", L"TIME", L"TO",
+    L"TRANSITION", L"TRUE", L"TYPE", L"UDINT", L"UINT", L"ULINT", L"UNTIL", L"USINT", L"VAR", L"VAR_ACCESS",
+    L"VAR_CONFIG", L"VAR_EXTERNAL", L"VAR_GLOBAL", L"VAR_IN_OUT", L"VAR_INPUT", L"VAR_OUTPUT", L"VAR_TEMP",
+    L"WAITING", L"END_WAITING", L"WHILE", L"WITH", L"WORD", L"WSTRING", L"XOR", L"XORN", L"ADD", L"ADR", L"SIZEOF",
+    L"TIME_OF_DAY", L"TOD", L"WCHAR", L"CHAR", L"ABSTRACT", L"FINAL", L"INTERNAL", L"OVERRIDE", nullptr};
+
+// Words that never name a symbol under the caret: the language's words and the elementary types.
+const wchar_t* const* const g_notSymbol = g_allKeywords;
+
+const wchar_t* const g_typeNames[] = {L"BOOL", L"SINT", L"USINT", L"BYTE", L"INT", L"UINT", L"WORD", L"TIME",
+                                      L"DINT", L"DWORD", L"UDINT", L"LINT", L"ULINT", L"LWORD", L"REAL", L"LREAL",
+                                      L"STRING", nullptr};
+
+// Words that belong to declarations and headers; a body must not contain them. The ":" and "\n"
+// entries tell the callers' scanners where a declaration line ends; they skip them as words.
+const wchar_t* const g_bodyKeywords[] = {
+    L"PROGRAM", L"END_PROGRAM", L"FUNCTION", L"END_FUNCTION", L"FUNCTION_BLOCK", L"END_FUNCTION_BLOCK",
+    L"VAR", L"VAR_INPUT", L"VAR_OUTPUT", L"VAR_IN_OUT", L"VAR_EXTERNAL", L"VAR_GLOBAL", L"VAR_TEMP",
+    L"VAR_CONFIG", L"VAR_ACCESS", L"END_VAR", L"TYPE", L"END_TYPE", L"STRUCT", L"END_STRUCT", L"CONFIGURATION",
+    L"END_CONFIGURATION", L"RESOURCE", L"END_RESOURCE", L"METHOD", L"END_METHOD", L"INTERFACE", L"END_INTERFACE",
+    L":", L"\n", nullptr};
+
+// Second pass: words that must not follow a separator inside a body.
+const wchar_t* const g_bodySecondKeywords[] = {L"CONSTANT", L"RETAIN", L"AT", L"ARRAY", L"OF", L"EXTENDS",
+                                               L"IMPLEMENTS", L"TASK", L"ACTION", L"END_ACTION", L"STEP",
+                                               L"END_STEP", L"INITIAL_STEP", L"TRANSITION", L"END_TRANSITION",
+                                               nullptr};
+
+const std::unordered_set<std::wstring>& KeywordSet()
+{
+    static const std::unordered_set<std::wstring> set = [] {
+        std::unordered_set<std::wstring> s;
+        for (auto p = g_allKeywords; *p; ++p)
+            s.insert(*p);
+        return s;
+    }();
+    return set;
+}
+
+struct SidToken {
+    enuPLCObjType kind;
+    const wchar_t* token;
+};
+const SidToken g_sidTokens[] = {
+    {PLCOBJ_VAR, L"VAR"},        {PLCOBJ_CONSTREF, L"CREF"},    {PLCOBJ_PROGRAM, L"PRG"},
+    {PLCOBJ_RESERVED10, L"R10"}, {PLCOBJ_LABEL, L"LBL"},        {PLCOBJ_FUNCTIONBLOCK, L"FB"},
+    {PLCOBJ_FUNCTION, L"FUN"},   {PLCOBJ_TASK, L"TASK"},        {PLCOBJ_OPERATOR, L"OPR"},
+    {PLCOBJ_BASETYPE, L"BTYPE"}, {PLCOBJ_MACRO, L"MACRO"},      {PLCOBJ_ENUM, L"ENUM"},
+    {PLCOBJ_STRUCT, L"STRUCT"},  {PLCOBJ_SUBRANGE, L"SUBR"},    {PLCOBJ_TYPEDEF, L"TYPEDEF"},
+    {PLCOBJ_METHOD, L"METHOD"},  {PLCOBJ_INTERFACE, L"ITF"},    {PLCOBJ_METHODPROTO, L"PROTO"},
+    {PLCOBJ_VARGROUP, L"GROUP"},
+};
+
+const std::wstring g_empty;
+
+} // namespace
+
+CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name) : m_kind(kind), m_name(std::move(name)) {}
+
+CPlcObject::CPlcObject(const CPlcObject& other)
+    : m_kind(other.m_kind), m_flags(other.m_flags), m_marker(other.m_marker), m_name(other.m_name),
+      m_description(other.m_description), m_owner(other.m_owner), m_created(other.m_created),
+      m_modified(other.m_modified), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
+{
+}
+
+CPlcObject& CPlcObject::operator=(const CPlcObject& other)
+{
+    if (this == &other)
+        return *this;
+    // The kind stays: assignment copies the contents between objects of one class.
+    m_flags = other.m_flags;
+    m_marker = other.m_marker;
+    m_name = other.m_name;
+    m_description = other.m_description;
+    m_owner = other.m_owner;
+    m_created = other.m_created;
+    m_modified = other.m_modified;
+    m_extra = other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr;
+    return *this;
+}
+
+CPlcObject::~CPlcObject() = default;
+
+void CPlcObject::SetName(const std::wstring& name)
+{
+    // Naming a fresh object is not a rename; only renames can leave a list's name index stale.
+    if (!m_name.empty() && m_name != name)
+        g_renameStamp.fetch_add(1, std::memory_order_relaxed);
+    m_name = name;
+}
+
+std::uint64_t CPlcObject::GetRenameStamp() { return g_renameStamp.load(std::memory_order_relaxed); }
+
+bool CPlcObject::GetCaseSensitivity() { return g_caseSensitive.load(std::memory_order_relaxed); }
+void CPlcObject::SetCaseSensitivity(bool sensitive) { g_caseSensitive.store(sensitive); }
+
+bool CPlcObject::CheckName(std::wstring_view text)
+{
+    // Letters, digits and underscores, not starting with a digit, with at least one letter or digit.
+    // Runs of underscores are accepted: existing projects use them in names.
+    if (text.empty() || IsDigit(text[0]))
+        return false;
+    bool alnum = false;
+    for (wchar_t c : text) {
+        if (IsLetter(c) || IsDigit(c))
+            alnum = true;
+        else if (c != L'_')
+            return false;
+    }
+    return alnum && !IsKeyword(text);
+}
+
+bool CPlcObject::IsValidReferenceName(std::wstring_view text)
+{
+    // designator := first { '.' part | '[' index {',' index} ']' }
+    // first := identifier | '%' location ; part := identifier | digits (bit access)
+    size_t i = 0, n = text.size();
+    auto identifier = [&](bool allowDigitsOnly) {
+        size_t start = i;
+        while (i < n && (IsLetter(text[i]) || IsDigit(text[i]) || text[i] == L'_'))
+            ++i;
+        if (i == start)
+            return false;
+        if (IsDigit(text[start])) {
+            if (!allowDigitsOnly)
+                return false;
+            for (size_t k = start; k < i; ++k)
+                if (!IsDigit(text[k]))
+                    return false;
+        }
+        return true;
+    };
+    if (n == 0)
+        return false;
+    if (text[0] == L'%') {
+        ++i;
+        if (i >= n || !IsLetter(text[i]))
+            return false;
+        while (i < n && (IsLetter(text[i]) || IsDigit(text[i]) || text[i] == L'.'))
+            ++i;
+        return i == n && IsDigit(text[n - 1]);
+    }
+    if (!identifier(false))
+        return false;
+    while (i < n) {
+        if (text[i] == L'.') {
+            ++i;
+            if (!identifier(true))
+                return false;
+        } else if (text[i] == L'[') {
+            ++i;
+            int depth = 1;
+            size_t start = i;
+            while (i < n && depth > 0) {
+                wchar_t c = text[i];
+                if (c == L'[')
+                    ++depth;
+                else if (c == L']')
+                    --depth;
+                else if (!(IsLetter(c) || IsDigit(c) || c == L'_' || c == L',' || c == L'.' || c == L'+' ||
+                           c == L'-' || c == L'*' || c == L' '))
+                    return false;
+                ++i;
+            }
+            if (depth != 0 || i - 1 == start)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CPlcObject::IsKeyword(std::wstring_view text)
+{
+    if (text.empty() || text.size() > 24)
+        return false;
+    std::wstring upper(text);
+    ToUpperAscii(upper);
+    return KeywordSet().count(upper) != 0;
+}
+
+bool CPlcObject::CompareStrings(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (GetCaseSensitivity())
+        return a == b;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i]))
+            return false;
+    return true;
+}
+
+void CPlcObject::ToUpperAscii(std::wstring& text)
+{
+    for (auto& c : text)
+        c = UpperAscii(c);
+}
+
+std::wstring CPlcObject::CaseTransformString(std::wstring_view text)
+{
+    std::wstring result(text);
+    if (!GetCaseSensitivity())
+        ToUpperAscii(result);
+    return result;
+}
+
+const wchar_t* const* CPlcObject::GetKeywords(TYKEYWD kind)
+{
+    switch (kind) {
+    case TYKEYWD_NOTSYMBOL:
+        return g_notSymbol;
+    case TYKEYWD_TYPES:
+        return g_typeNames;
+    case TYKEYWD_BODYSECOND:
+        return g_bodySecondKeywords;
+    case TYKEYWD_BODY:
+        return g_bodyKeywords;
+    case TYKEYWD_ALL:
+    default:
+        return g_allKeywords;
+    }
+}
+
+enuPLCObjType CPlcObject::GetObjTypeFromSID(std::wstring_view sid)
+{
+    std::wstring_view token = sid.substr(0, sid.find(L':'));
+    for (const auto& t : g_sidTokens)
+        if (token == t.token)
+            return t.kind;
+    return PLCOBJ_UNDEF;
+}
+
+const wchar_t* CPlcObject::GetSIDToken(enuPLCObjType kind)
+{
+    for (const auto& t : g_sidTokens)
+        if (t.kind == kind)
+            return t.token;
+    return L"OBJ";
+}
+
+bool CPlcObject::GetSIDInfo(std::wstring_view sid, enuPLCObjType& kind, std::wstring& module, std::wstring& second,
+                            std::wstring& name)
+{
+    kind = PLCOBJ_UNDEF;
+    module.clear();
+    second.clear();
+    name.clear();
+    size_t c1 = sid.find(L':');
+    if (c1 == std::wstring_view::npos)
+        return false;
+    size_t c2 = sid.find(L':', c1 + 1);
+    if (c2 == std::wstring_view::npos)
+        return false;
+    // The tail starts at the first '#' or '^' after the object; a code reference may hold ':'.
+    size_t tail = sid.find_first_of(L"#^", c2 + 1);
+    std::wstring_view object = sid.substr(c2 + 1, tail == std::wstring_view::npos ? std::wstring_view::npos : tail - c2 - 1);
+    enuPLCObjType k = GetObjTypeFromSID(sid.substr(0, c1));
+    if (k == PLCOBJ_UNDEF || object.empty())
+        return false;
+    if (tail != std::wstring_view::npos && tail + 1 >= sid.size())
+        return false; // a tail mark without its text
+    kind = k;
+    module = sid.substr(c1 + 1, c2 - c1 - 1);
+    name = object;
+    if (tail != std::wstring_view::npos)
+        second = sid.substr(tail);
+    return true;
+}
+
+CPlcObject::Extra& CPlcObject::MakeExtra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<Extra>();
+    return *m_extra;
+}
+
+const std::wstring& CPlcObject::GetTitle() const { return m_extra ? m_extra->title : g_empty; }
+void CPlcObject::SetTitle(const std::wstring& title) { MakeExtra().title = title; }
+const std::wstring& CPlcObject::GetSourceFileName() const { return m_extra ? m_extra->sourceFile : g_empty; }
+void CPlcObject::SetSourceFileName(const std::wstring& name) { MakeExtra().sourceFile = name; }
+const std::wstring& CPlcObject::GetLibraryName() const { return m_extra ? m_extra->libraryName : g_empty; }
+void CPlcObject::SetLibraryName(const std::wstring& name) { MakeExtra().libraryName = name; }
+const std::wstring& CPlcObject::GetVersion() const { return m_extra ? m_extra->version : g_empty; }
+void CPlcObject::SetVersion(const std::wstring& version) { MakeExtra().version = version; }
+const std::wstring& CPlcObject::GetEncodedText() const { return m_extra ? m_extra->encodedText : g_empty; }
+void CPlcObject::SetEncodedText(const std::wstring& text) { MakeExtra().encodedText = text; }
+const std::wstring& CPlcObject::GetModuleName() const
+{
+    if (m_extra && !m_extra->module.empty())
+        return m_extra->module;
+    return m_owner ? m_owner->GetModuleName() : g_empty;
+}
+void CPlcObject::SetModuleName(const std::wstring& module) { MakeExtra().module = module; }
+
+bool CPlcObject::HasSFCParent() const { return m_kind == PLCOBJ_PROGRAM && m_owner && m_owner->IsPOU(); }
+
+std::wstring CPlcObject::TypeName() const
+{
+    switch (m_kind) {
+    case PLCOBJ_VAR:
+        return L"Variable";
+    case PLCOBJ_PROGRAM:
+        return HasSFCParent() ? L"SFC code" : L"Program";
+    case PLCOBJ_LABEL:
+        return L"Label";
+    case PLCOBJ_FUNCTIONBLOCK:
+        return L"Function block";
+    case PLCOBJ_FUNCTION:
+        return L"Function";
+    case PLCOBJ_TASK:
+        return L"Task";
+    case PLCOBJ_OPERATOR:
+        return L"Operator";
+    case PLCOBJ_BASETYPE:
+        return L"Data type";
+    case PLCOBJ_MACRO:
+        return L"Macro";
+    case PLCOBJ_ENUM:
+        return L"Enumeration";
+    case PLCOBJ_STRUCT:
+        return L"Structure";
+    case PLCOBJ_SUBRANGE:
+        return L"Subrange";
+    case PLCOBJ_TYPEDEF:
+        return L"Typedef";
+    case PLCOBJ_METHOD:
+        return L"Method";
+    case PLCOBJ_INTERFACE:
+        return L"Interface";
+    case PLCOBJ_METHODPROTO:
+        return L"Method prototype";
+    case PLCOBJ_VARGROUP:
+        return L"Variable group";
+    default:
+        return L"Object";
+    }
+}
+
+std::wstring CPlcObject::GetSingleLineDescription() const
+{
+    size_t eol = m_description.find_first_of(L"\r\n");
+    if (eol == std::wstring::npos)
+        return m_description;
+    return m_description.substr(0, eol) + L"...";
+}
+
+std::wstring CPlcObject::GetTooltipInfo() const
+{
+    if (m_description.empty())
+        return {};
+    return m_name + L": " + GetSingleLineDescription();
+}
+
+std::wstring CPlcObject::GetFullObjPath() const
+{
+    std::wstring path = m_name;
+    int guard = 0;
+    for (const CPlcObject* o = m_owner; o && guard < 64; o = o->m_owner, ++guard)
+        path = o->m_name + L"/" + path;
+    return path;
+}
+
+std::wstring CPlcObject::GetSIDObjectName() const
+{
+    // Inner objects are named through their owner: POU.var, FB.method, ITF.prototype;
+    // an SFC code object is a place inside its POU.
+    if (!m_owner)
+        return m_name;
+    if (HasSFCParent())
+        return m_owner->GetSIDObjectName() + L"/" + m_name;
+    return m_owner->GetSIDObjectName() + L"." + m_name;
+}
+
+std::wstring CPlcObject::GetObjectSID(const CSourceRef* ref) const
+{
+    std::wstring sid = GetSIDToken(m_kind);
+    sid += L':';
+    sid += GetModuleName();
+    sid += L':';
+    sid += GetSIDObjectName();
+    if (ref) {
+        if (ref->IsCodeRefMode()) {
+            sid += L'^';
+            sid += ref->GetCodeRef();
+        } else {
+            sid += L'#';
+            sid += std::to_wstring(std::max(ref->GetEffectiveLine(), 0));
+        }
+        if (ref->IsMarker())
+            sid += L"\u00A7";
+    }
+    return sid;
+}
+
+CPlcObject* CPlcObject::CreateCopy() const { return new CPlcObject(*this); }
+
+void CPlcObject::Accept(plc::CPlcObjectVisitor&) {}
+
+void CPlcObject::MakeUpper()
+{
+    std::wstring upper = m_name;
+    ToUpperAscii(upper);
+    if (upper != m_name)
+        SetName(upper);
+}

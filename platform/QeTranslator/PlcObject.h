@@ -1,0 +1,152 @@
+#pragma once
+// Base of every object of the PLC model: a named object with a kind, an owner and the plain fields
+// that the editors, the project store and the build read. Also home of the process-wide naming rules
+// (case sensitivity, identifier checks, keywords) and of object ids ("kind:module:name#line").
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "QeTranslator/PlcCodes.h"
+
+class CSourceRef;
+namespace plc {
+class CPlcObjectVisitor;
+}
+
+// Keyword lists handed out by CPlcObject::GetKeywords.
+enum TYKEYWD : int {
+    TYKEYWD_ALL = 0,         // every reserved word of the language
+    TYKEYWD_NOTSYMBOL = 1,   // words that are never a symbol under the caret
+    TYKEYWD_TYPES = 2,       // names of the elementary types
+    TYKEYWD_BODYSECOND = 3,  // words refused in a body in the second pass (after separators)
+    TYKEYWD_BODY = 4,        // words refused inside a POU body
+};
+
+class CPlcObject {
+public:
+    explicit CPlcObject(enuPLCObjType kind = PLCOBJ_UNDEF, std::wstring name = {});
+    CPlcObject(const CPlcObject& other);
+    CPlcObject& operator=(const CPlcObject& other);
+    virtual ~CPlcObject();
+
+    // ---- process-wide naming rules ----
+    static bool GetCaseSensitivity();
+    static void SetCaseSensitivity(bool sensitive);
+    // A valid identifier that is not a keyword.
+    static bool CheckName(std::wstring_view text);
+    // A reference designator: a.b[3].c, located names (%MW1.2), names with subscripts.
+    static bool IsValidReferenceName(std::wstring_view text);
+    static bool IsKeyword(std::wstring_view text);
+    static bool CompareStrings(std::wstring_view a, std::wstring_view b);
+    static bool CompareName(std::wstring_view a, std::wstring_view b) { return CompareStrings(a, b); }
+    bool CompareName(std::wstring_view name) const { return CompareStrings(m_name, name); }
+    // Upper-cased when the project is not case-sensitive, else unchanged.
+    static std::wstring CaseTransformString(std::wstring_view text);
+    static void ToUpperAscii(std::wstring& text);
+    // Null-terminated list of words.
+    static const wchar_t* const* GetKeywords(TYKEYWD kind);
+    // Object kind of an id's kind token ("PRG", or a whole id "PRG::MAIN"); 0 when unknown.
+    static enuPLCObjType GetObjTypeFromSID(std::wstring_view sid);
+    static const wchar_t* GetSIDToken(enuPLCObjType kind);
+    // Splits "kind:module:object[#line|^coderef]". second receives the tail with its leading '#' or '^'.
+    static bool GetSIDInfo(std::wstring_view sid, enuPLCObjType& kind, std::wstring& module, std::wstring& second,
+                           std::wstring& name);
+
+    // ---- identity ----
+    enuPLCObjType GetObjType() const { return m_kind; }
+    bool IsKindOf(std::uint32_t mask) const { return (m_kind & mask) != 0; }
+    const std::wstring& GetName() const { return m_name; }
+    virtual void SetName(const std::wstring& name);
+    // Grows whenever a named object gets another name; name indexes compare it to know they are stale.
+    static std::uint64_t GetRenameStamp();
+    CPlcObject* GetOwner() const { return m_owner; }
+    void SetOwner(CPlcObject* owner) { m_owner = owner; }
+
+    const std::wstring& GetTitle() const;
+    void SetTitle(const std::wstring& title);
+    const std::wstring& GetDescription() const { return m_description; }
+    void SetDescription(const std::wstring& description) { m_description = description; }
+    const std::wstring& GetSourceFileName() const;
+    void SetSourceFileName(const std::wstring& name);
+    bool IsReadOnly() const { return m_flags & FlagReadOnly; }
+    void SetReadOnly(bool on) { SetFlag(FlagReadOnly, on); }
+    bool IsHidden() const { return m_flags & FlagHidden; }
+    void SetHidden(bool on) { SetFlag(FlagHidden, on); }
+    bool IsLibrary() const { return m_flags & FlagLibrary; }
+    void SetLibrary(bool on) { SetFlag(FlagLibrary, on); }
+    const std::wstring& GetLibraryName() const;
+    void SetLibraryName(const std::wstring& name);
+    std::time_t GetCreationDate() const { return m_created; }
+    void SetCreationDate(std::time_t when) { m_created = when; }
+    std::time_t GetLastModifiedDate() const { return m_modified; }
+    void SetLastModifiedDate(std::time_t when) { m_modified = when; }
+    const std::wstring& GetVersion() const;
+    void SetVersion(const std::wstring& version);
+    // Protected (encoded) body.
+    bool isEncoded() const { return m_flags & FlagEncoded; }
+    void setEncoded(bool on) { SetFlag(FlagEncoded, on); }
+    const std::wstring& GetEncodedText() const;
+    void SetEncodedText(const std::wstring& text);
+    // Marker used by the watch resolver; all ones marks a special entry.
+    std::uint32_t GetMarker() const { return m_marker; }
+    void SetMarker(std::uint32_t marker) { m_marker = marker; }
+    // The object stands for a pointer operand.
+    bool IsReference() const { return m_flags & FlagReference; }
+    void SetReference(bool on) { SetFlag(FlagReference, on); }
+
+    // ---- derived facts ----
+    bool IsPOU() const { return IsKindOf(PLCOBJ_MASK_POUS); }
+    bool IsDefinition() const { return IsKindOf(PLCOBJ_MASK_DEFINITIONS); }
+    // An SFC action or transition code: a program owned by another POU.
+    bool HasSFCParent() const;
+    virtual std::wstring TypeName() const;
+    virtual std::wstring GetTooltipInfo() const;
+    // The description's first line, marked with "..." when cut.
+    std::wstring GetSingleLineDescription() const;
+    // Owner chain joined by '/', e.g. "PRG/ACT".
+    std::wstring GetFullObjPath() const;
+    // Stable id "kind:module:object", with "#line" or "^coderef" when a reference is given.
+    virtual std::wstring GetObjectSID(const CSourceRef* ref = nullptr) const;
+    const std::wstring& GetModuleName() const;
+    void SetModuleName(const std::wstring& module);
+
+    // ---- behaviour ----
+    virtual CPlcObject* CreateCopy() const;
+    virtual void Accept(plc::CPlcObjectVisitor& visitor);
+    // Upper-cases the names inside the object (case-insensitive builds).
+    virtual void MakeUpper();
+
+protected:
+    // The name part of the id ("POU.var", "FB.method").
+    virtual std::wstring GetSIDObjectName() const;
+    void SetKind(enuPLCObjType kind) { m_kind = kind; }
+    // Sets the name of an object that no list indexes by name (types inside variables).
+    void AssignName(const std::wstring& name) { m_name = name; }
+
+private:
+    enum : std::uint16_t {
+        FlagReadOnly = 1,
+        FlagHidden = 2,
+        FlagLibrary = 4,
+        FlagEncoded = 8,
+        FlagReference = 16,
+    };
+    void SetFlag(std::uint16_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+    // Rarely set texts live apart so that the many variables of a project stay small.
+    struct Extra {
+        std::wstring title, sourceFile, libraryName, version, encodedText, module;
+    };
+    Extra& MakeExtra();
+
+    enuPLCObjType m_kind;
+    std::uint16_t m_flags = 0;
+    std::uint32_t m_marker = 0;
+    std::wstring m_name;
+    std::wstring m_description;
+    CPlcObject* m_owner = nullptr;
+    std::time_t m_created = 0;
+    std::time_t m_modified = 0;
+    std::unique_ptr<Extra> m_extra;
+};

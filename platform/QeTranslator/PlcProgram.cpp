@@ -1,0 +1,278 @@
+#include "QeTranslator/PlcProgram.h"
+
+#include "QeTranslator/PlcMethodPrototype.h"
+#include "QeTranslator/PlcObjectVisitor.h"
+
+namespace {
+const std::uint32_t g_listClass[PLCVARLIST_COUNT] = {
+    VARCLASS_LOCAL,    VARCLASS_GENERATED, VARCLASS_TEMP,     VARCLASS_INPUT,   VARCLASS_OUTPUT,
+    VARCLASS_INOUT,    VARCLASS_EXTERNAL,  VARCLASS_CONSTANT, VARCLASS_LOCAL,
+};
+const wchar_t* const g_listNames[PLCVARLIST_COUNT] = {L"VAR",     L"VAR_GEN",      L"VAR_TEMP",
+                                                      L"VAR_INPUT", L"VAR_OUTPUT", L"VAR_IN_OUT",
+                                                      L"VAR_EXTERNAL", L"VAR CONSTANT", L"VAR_INTERNAL"};
+} // namespace
+
+// The POU subclasses reach Visit(CPlcProgram*) unless a visitor handles them itself.
+void plc::CPlcObjectVisitor::Visit(CPlcFunctionBlock* block) { Visit(static_cast<CPlcProgram*>(block)); }
+void plc::CPlcObjectVisitor::Visit(CPlcMethod* method) { Visit(static_cast<CPlcProgram*>(method)); }
+void plc::CPlcObjectVisitor::Visit(CPlcFunction* function) { Visit(static_cast<CPlcProgram*>(function)); }
+
+// ---- CPlcProgram ----
+
+CPlcProgram::CPlcProgram(const std::wstring& name, int language) : CPlcProgram(PLCOBJ_PROGRAM, name, language) {}
+
+CPlcProgram::CPlcProgram(enuPLCObjType kind, const std::wstring& name, int language)
+    : CPlcObject(kind, name), m_language(language)
+{
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        m_vars[i].SetName(g_listNames[i]);
+}
+
+CPlcProgram::CPlcProgram(const CPlcProgram& other)
+    : CPlcObject(other), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr), m_decl(other.m_decl),
+      m_instr(other.m_instr), m_labels(other.m_labels), m_source(other.m_source), m_task(other.m_task),
+      m_codeOffset(other.m_codeOffset), m_language(other.m_language)
+{
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        m_vars[i] = other.m_vars[i];
+    AdoptChildren();
+}
+
+CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
+{
+    if (this == &other)
+        return *this;
+    CPlcObject::operator=(other);
+    for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+        m_vars[i] = other.m_vars[i];
+    m_result.reset(other.m_result ? new CPlcVar(*other.m_result) : nullptr);
+    m_decl = other.m_decl;
+    m_instr = other.m_instr;
+    m_labels = other.m_labels;
+    m_source = other.m_source;
+    m_task = other.m_task;
+    m_codeOffset = other.m_codeOffset;
+    m_language = other.m_language;
+    AdoptChildren();
+    return *this;
+}
+
+CPlcProgram::~CPlcProgram() = default;
+
+void CPlcProgram::AdoptChildren()
+{
+    for (auto& list : m_vars)
+        for (CPlcObject* o : list)
+            o->SetOwner(this);
+    if (m_result) {
+        m_result->SetOwner(this);
+        m_result->SetSelfRef(this);
+    }
+    for (CPlcObject* o : m_labels)
+        o->SetOwner(this);
+    for (CPlcObject* o : m_instr)
+        o->SetOwner(this);
+}
+
+void CPlcProgram::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+
+void CPlcProgram::MakeUpper()
+{
+    CPlcObject::MakeUpper();
+    for (auto& list : m_vars)
+        list.MakeUpper();
+    if (m_result)
+        m_result->MakeUpper();
+    m_labels.MakeUpper();
+    ToUpperAscii(m_task);
+}
+
+std::wstring CPlcProgram::GetFullPOUName() const
+{
+    if (GetObjType() == PLCOBJ_METHOD && GetOwner())
+        return GetOwner()->GetName() + L"." + GetName();
+    return GetName();
+}
+
+bool CPlcProgram::AddVariable(CPlcVar* var, PlcVarListKind kind)
+{
+    if (!var || kind < 0 || kind >= PLCVARLIST_COUNT || FindVariable(var->GetName()))
+        return false;
+    var->SetOwner(this);
+    var->SetClass(g_listClass[kind]);
+    if (kind == PLCVARLIST_CONSTANT)
+        var->SetAttribute(ATTVAR_CONSTANT);
+    m_vars[kind].AddTail(var);
+    return true;
+}
+
+bool CPlcProgram::RemoveVariable(CPlcVar* var)
+{
+    for (auto& list : m_vars)
+        if (list.Remove(var, true))
+            return true;
+    return false;
+}
+
+CPlcVar* CPlcProgram::FindVariable(std::wstring_view name) const
+{
+    for (const auto& list : m_vars)
+        if (CPlcObject* o = list.FindEl(name))
+            return static_cast<CPlcVar*>(o);
+    if (m_result && m_result->GetName() == name)
+        return m_result.get();
+    return nullptr;
+}
+
+CPlcObjList CPlcProgram::GetVariableList(bool withResult) const
+{
+    CPlcObjList all(true, L"Variables");
+    for (const auto& list : m_vars)
+        all.AddTail(list);
+    if (withResult && m_result)
+        all.AddTail(m_result.get());
+    return all;
+}
+
+std::size_t CPlcProgram::GetVariableCount() const
+{
+    std::size_t n = 0;
+    for (const auto& list : m_vars)
+        n += list.GetCount();
+    return n;
+}
+
+void CPlcProgram::SetResultVar(CPlcVar* var)
+{
+    m_result.reset(var);
+    if (var) {
+        var->SetOwner(this);
+        var->SetSelfRef(this);
+        var->SetClass(VARCLASS_OUTPUT);
+    }
+}
+
+CPlcType CPlcProgram::GetReturnType() const { return m_result ? m_result->GetType() : CPlcType(); }
+
+void CPlcProgram::SetReturnType(const std::wstring& typeText)
+{
+    if (!m_result)
+        SetResultVar(new CPlcVar(GetName()));
+    m_result->SetType(typeText);
+}
+
+// ---- CPlcFunctionBlock ----
+
+CPlcFunctionBlock::CPlcFunctionBlock(const std::wstring& name, int language)
+    : CPlcProgram(PLCOBJ_FUNCTIONBLOCK, name, language), m_methods(false, L"Methods")
+{
+}
+
+CPlcFunctionBlock::CPlcFunctionBlock(const CPlcFunctionBlock& other)
+    : CPlcProgram(other), m_methods(other.m_methods), m_baseName(other.m_baseName), m_interfaces(other.m_interfaces),
+      m_frameSize(other.m_frameSize), m_instanceSize(other.m_instanceSize), m_allocated(other.m_allocated),
+      m_temporary(other.m_temporary)
+{
+    AdoptChildren();
+}
+
+CPlcFunctionBlock& CPlcFunctionBlock::operator=(const CPlcFunctionBlock& other)
+{
+    if (this == &other)
+        return *this;
+    CPlcProgram::operator=(other);
+    m_methods = other.m_methods;
+    m_baseName = other.m_baseName;
+    m_interfaces = other.m_interfaces;
+    m_frameSize = other.m_frameSize;
+    m_instanceSize = other.m_instanceSize;
+    m_allocated = other.m_allocated;
+    m_temporary = other.m_temporary;
+    AdoptChildren();
+    return *this;
+}
+
+void CPlcFunctionBlock::AdoptChildren()
+{
+    CPlcProgram::AdoptChildren();
+    for (CPlcObject* m : m_methods)
+        m->SetOwner(this);
+}
+
+void CPlcFunctionBlock::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+
+void CPlcFunctionBlock::MakeUpper()
+{
+    CPlcProgram::MakeUpper();
+    m_methods.MakeUpper();
+    ToUpperAscii(m_baseName);
+    for (auto& name : m_interfaces)
+        ToUpperAscii(name);
+}
+
+bool CPlcFunctionBlock::AddMethod(CPlcMethod* method)
+{
+    if (!method || m_methods.FindEl(method->GetName()))
+        return false;
+    method->SetOwner(this);
+    m_methods.AddTail(method);
+    return true;
+}
+
+CPlcMethod* CPlcFunctionBlock::FindMethod(std::wstring_view name) const
+{
+    return static_cast<CPlcMethod*>(m_methods.FindEl(name));
+}
+
+bool CPlcFunctionBlock::ImplementsInterface(std::wstring_view name) const
+{
+    for (const auto& i : m_interfaces)
+        if (CompareStrings(i, name))
+            return true;
+    return false;
+}
+
+void CPlcFunctionBlock::ResetAllocation()
+{
+    m_frameSize = 0;
+    m_instanceSize = 0;
+    m_allocated = false;
+    for (int k = 0; k < PLCVARLIST_COUNT; ++k)
+        for (CPlcObject* o : GetVarList(PlcVarListKind(k)))
+            static_cast<CPlcVar*>(o)->GetAddr().Reset();
+}
+
+// ---- CPlcFunction ----
+
+CPlcFunction::CPlcFunction(const std::wstring& name, int language) : CPlcProgram(PLCOBJ_FUNCTION, name, language) {}
+
+void CPlcFunction::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+
+// ---- CPlcMethod ----
+
+CPlcMethod::CPlcMethod(const std::wstring& name, int language) : CPlcProgram(PLCOBJ_METHOD, name, language) {}
+
+void CPlcMethod::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+
+CPlcFunctionBlock* CPlcMethod::GetFunctionBlock() const
+{
+    CPlcObject* owner = GetOwner();
+    return owner && owner->GetObjType() == PLCOBJ_FUNCTIONBLOCK ? static_cast<CPlcFunctionBlock*>(owner) : nullptr;
+}
+
+void CPlcMethod::CopyFromPrototype(const CPlcMethodPrototype& prototype)
+{
+    SetName(prototype.GetName());
+    SetDescription(prototype.GetDescription());
+    GetInputVars().Reset();
+    for (CPlcObject* o : prototype.GetInputVars())
+        AddVariable(static_cast<CPlcVar*>(o->CreateCopy()), PLCVARLIST_INPUT);
+    if (prototype.GetResultVar()) {
+        auto* result = new CPlcVar(*prototype.GetResultVar());
+        result->SetName(GetName());
+        SetResultVar(result);
+    } else {
+        SetResultVar(nullptr);
+    }
+}
