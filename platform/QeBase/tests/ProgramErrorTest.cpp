@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "QeBase/ProgramError.h"
+#include "QeLogging/AltTrace.h"
 
 TEST(ProgramError, ReachesInstalledReporterFromAnyThread)
 {
@@ -18,4 +23,22 @@ TEST(ProgramError, ReachesInstalledReporterFromAnyThread)
     EXPECT_TRUE(seen[0].text.empty());
     EXPECT_EQ(seen[1].text, L"bad state");
     EXPECT_EQ(qe::ProgramErrorCount() - before, 2u);
+}
+
+TEST(ProgramError, AlsoGoesToTheTrace)
+{
+    auto file = std::filesystem::temp_directory_path() / ("qe-pe-" + std::to_string(::getpid()) + ".log");
+    std::uint32_t oldMask = qe::trace::GetMask();
+    ASSERT_TRUE(qe::trace::SetOutputFile(file));
+    qe::trace::SetMask(0x100);
+    auto previous = qe::SetProgramErrorReporter([](const qe::ProgramErrorInfo&) {});
+    ProgramError("PlcCodeGenerator", 712, L"no instance data");
+    qe::SetProgramErrorReporter(previous);
+    qe::trace::SetOutputToStderr();
+    qe::trace::SetMask(oldMask);
+
+    std::ifstream in(file);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    EXPECT_NE(content.find("Program error in PlcCodeGenerator(712): no instance data"), std::string::npos) << content;
 }
