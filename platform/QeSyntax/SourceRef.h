@@ -23,6 +23,13 @@ public:
     int GetAltLine() const { return m_altLine; }
     void SetAltLine(int line) { m_altLine = line; }
     int GetEffectiveLine() const { return m_altLine != 0 ? m_altLine : m_line; }
+    // "name(line)" as compilers show a position: the path (else the source name) and the effective line
+    // counted from 1.
+    std::wstring GetLocationText() const
+    {
+        const std::wstring& name = m_pathName.empty() ? m_sourceName : m_pathName;
+        return name + L"(" + std::to_wstring(GetEffectiveLine() + 1) + L")";
+    }
 
     // Character offsets into the source text.
     int GetStartPos() const { return m_startPos; }
