@@ -16,6 +16,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeBase/FileManager.h"
 #include "QeBase/XmlNode.h"
 #include "QeLogging/AltTrace.h"
 
@@ -276,20 +277,20 @@ bool CXmlDocument::Fail(const std::wstring& text) const
     return false;
 }
 
-bool CXmlDocument::LoadFile(const std::filesystem::path& path)
+bool CXmlDocument::LoadFile(const std::wstring& path)
 {
     reset();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::path(CFileManager::ToNativePath(path)), std::ios::binary);
     if (!in) {
         const int error = errno;
-        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path.wstring(), ErrnoText(error)));
+        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, ErrnoText(error)));
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path.wstring()));
+        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path));
     if (LoadBytes(bytes.data(), bytes.size()))
         return true;
-    m_lastError = fmt::sprintf(L"\"%ls\": %ls", path.wstring(), m_lastError);
+    m_lastError = fmt::sprintf(L"\"%ls\": %ls", path, m_lastError);
     return false;
 }
 
@@ -392,7 +393,7 @@ std::string CXmlDocument::SaveToBytes(bool formatted, XmlEncoding encoding) cons
     return qe::xml::DocumentBytes(*this, formatted, encoding);
 }
 
-bool CXmlDocument::SaveFile(const std::filesystem::path& path, bool formatted, XmlEncoding encoding) const
+bool CXmlDocument::SaveFile(const std::wstring& path, bool formatted, XmlEncoding encoding) const
 {
     std::wstring error;
     if (!qe::xml::SaveDocument(*this, path, formatted, encoding, error))
@@ -426,13 +427,13 @@ std::string DocumentBytes(const pugi::xml_document& document, bool formatted, Xm
     return out;
 }
 
-bool SaveDocument(const pugi::xml_document& document, const std::filesystem::path& path, bool formatted,
-                  XmlEncoding encoding, std::wstring& error)
+bool SaveDocument(const pugi::xml_document& document, const std::wstring& path, bool formatted, XmlEncoding encoding,
+                  std::wstring& error)
 {
     if (!document.document_element()) {
-        error = fmt::sprintf(L"cannot save \"%ls\": the document has no root element", path.wstring());
-    } else if (!WriteReplacing(path, DocumentBytes(document, formatted, encoding), error)) {
-        error = fmt::sprintf(L"cannot write \"%ls\": %ls", path.wstring(), error);
+        error = fmt::sprintf(L"cannot save \"%ls\": the document has no root element", path);
+    } else if (!WriteReplacing(CFileManager::ToNativePath(path), DocumentBytes(document, formatted, encoding), error)) {
+        error = fmt::sprintf(L"cannot write \"%ls\": %ls", path, error);
     } else {
         return true;
     }

@@ -44,7 +44,7 @@ public:
     // Loading replaces the content. Encoding: by byte-order mark, else UTF-16 by the shape of the first
     // characters, else by the declared encoding (8-bit encodings such as "windows-1252" are converted),
     // else UTF-8. On failure the document is empty and LastError() says why, with line and column.
-    bool LoadFile(const std::filesystem::path& path);
+    bool LoadFile(const std::wstring& path);
     bool LoadBytes(const void* data, size_t size);
     // Text that is already characters: a declared encoding is ignored, as it names bytes no longer there.
     bool LoadText(const std::wstring& text);
@@ -65,8 +65,7 @@ public:
     std::string SaveToBytes(bool formatted = true, XmlEncoding encoding = XmlEncoding::Declared) const;
     // Writes through a temporary file beside the target that is renamed over it, so a failed save leaves
     // the earlier file intact. A read-only target is not replaced. False with LastError() on failure.
-    bool SaveFile(const std::filesystem::path& path, bool formatted = true,
-                  XmlEncoding encoding = XmlEncoding::Declared) const;
+    bool SaveFile(const std::wstring& path, bool formatted = true, XmlEncoding encoding = XmlEncoding::Declared) const;
 
 private:
     bool Fail(const std::wstring& text) const;
@@ -83,6 +82,6 @@ unsigned ParseOptions();
 std::string FormatNode(pugi::xml_node node, bool formatted, bool omitDeclaration);
 // What CXmlDocument::SaveToBytes and SaveFile do, for any pugixml document.
 std::string DocumentBytes(const pugi::xml_document& document, bool formatted, XmlEncoding encoding);
-bool SaveDocument(const pugi::xml_document& document, const std::filesystem::path& path, bool formatted,
-                  XmlEncoding encoding, std::wstring& error);
+bool SaveDocument(const pugi::xml_document& document, const std::wstring& path, bool formatted, XmlEncoding encoding,
+                  std::wstring& error);
 } // namespace qe::xml

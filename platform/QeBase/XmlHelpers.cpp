@@ -6,10 +6,12 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeBase/FileManager.h"
 #include "QeBase/XmlNode.h"
+#include "os/Utf8.h"
 #include "QeLogging/AltTrace.h"
 
-bool XmlSaveFormatted(const std::filesystem::path& path, const pugi::xml_document& document, bool formatted)
+bool XmlSaveFormatted(const std::wstring& path, const pugi::xml_document& document, bool formatted)
 {
     std::wstring error;
     return qe::xml::SaveDocument(document, path, formatted, XmlEncoding::Declared, error);
@@ -30,7 +32,7 @@ bool IsXMLString(const std::wstring& text)
     return e - b >= 2 && text[b] == L'<' && text[e - 1] == L'>';
 }
 
-std::unique_ptr<CXmlDocument> XmlCreateAndLoadFromFile(const std::filesystem::path& path, std::wstring* error)
+std::unique_ptr<CXmlDocument> XmlCreateAndLoadFromFile(const std::wstring& path, std::wstring* error)
 {
     auto doc = std::make_unique<CXmlDocument>();
     if (doc->LoadFile(path))
@@ -60,7 +62,7 @@ public:
     bool Run(pugi::xml_node root, const std::filesystem::path& file, std::wstring& error)
     {
         if (m_files.size() >= 16) {
-            error = fmt::sprintf(L"\"%ls\": includes nested too deeply", file.wstring());
+            error = fmt::sprintf(L"\"%ls\": includes nested too deeply", qe::WideFromPath(file));
             return false;
         }
         m_files.push_back(file);
@@ -92,7 +94,7 @@ private:
 
     bool Fail(std::wstring& error, const std::wstring& text) const
     {
-        error = fmt::sprintf(L"\"%ls\": %ls", m_files.back().wstring(), text);
+        error = fmt::sprintf(L"\"%ls\": %ls", qe::WideFromPath(m_files.back()), text);
         return false;
     }
 
@@ -146,7 +148,7 @@ private:
             m_defines.erase(argument);
             return true;
         }
-        std::filesystem::path file = std::filesystem::path(argument);
+        std::filesystem::path file = std::filesystem::path(CFileManager::ToNativePath(argument));
         if (file.is_relative())
             file = m_files.back().parent_path() / file;
         std::error_code ec;
@@ -155,7 +157,7 @@ private:
             if (std::filesystem::weakly_canonical(open, ec) == canonical)
                 return Fail(error, fmt::sprintf(L"\"%ls\" includes itself", argument));
         CXmlDocument included;
-        if (!included.LoadFile(file))
+        if (!included.LoadFile(qe::WideFromPath(file)))
             return Fail(error, fmt::sprintf(L"include: %ls", included.LastError()));
         if (!Run(included, file, error))
             return false;
@@ -171,14 +173,14 @@ private:
 
 } // namespace
 
-bool LoadXMLFileWithPreProcess(CXmlDocument& document, const std::filesystem::path& path,
+bool LoadXMLFileWithPreProcess(CXmlDocument& document, const std::wstring& path,
                                const std::vector<std::wstring>& defines)
 {
     if (!document.LoadFile(path))
         return false;
     std::wstring error;
     CXmlPreprocessor preprocessor(defines);
-    if (preprocessor.Run(document, path, error))
+    if (preprocessor.Run(document, std::filesystem::path(CFileManager::ToNativePath(path)), error))
         return true;
     document.reset();
     document.SetLastError(error);

@@ -1,6 +1,7 @@
 #pragma once
 // The support library's XML entry points used across the system: load, save formatted, format a node as
-// text, and a loader with a small preprocessor for description files.
+// text, and a loader with a small preprocessor for description files. Paths are the system's wide texts
+// ('\\' taken as '/'), handed to the file system as UTF-8.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 // encoding is the declared one (see XmlDocument.h); a document without declaration is written as UTF-8 with
 // the declaration version="1.0" encoding="UTF-8". True when the whole file was written; a failed save
 // leaves the earlier file as it was.
-bool XmlSaveFormatted(const std::filesystem::path& path, const pugi::xml_document& document, bool formatted);
+bool XmlSaveFormatted(const std::wstring& path, const pugi::xml_document& document, bool formatted);
 
 // The node as XML text: indented or in one line; for a document, omitDeclaration leaves out its declaration
 // (an element never carries one). The same tree gives the same text, so it serves as hash input.
@@ -24,8 +25,7 @@ bool IsXMLString(const std::wstring& text);
 
 // A new document loaded from the file or text; null when it does not load (the reason goes to *error when
 // given, and to the trace).
-std::unique_ptr<CXmlDocument> XmlCreateAndLoadFromFile(const std::filesystem::path& path,
-                                                       std::wstring* error = nullptr);
+std::unique_ptr<CXmlDocument> XmlCreateAndLoadFromFile(const std::wstring& path, std::wstring* error = nullptr);
 std::unique_ptr<CXmlDocument> XmlCreateAndLoadFromString(const std::wstring& text, std::wstring* error = nullptr);
 
 // Loads the file into the document and runs the preprocessing instructions in it, in document order:
@@ -38,5 +38,5 @@ std::unique_ptr<CXmlDocument> XmlCreateAndLoadFromString(const std::wstring& tex
 // Instructions are removed from the result; other processing instructions stay. False, with the reason in
 // the document's LastError(), when the file does not load, a condition is not closed or not opened, or an
 // include fails or includes itself.
-bool LoadXMLFileWithPreProcess(CXmlDocument& document, const std::filesystem::path& path,
+bool LoadXMLFileWithPreProcess(CXmlDocument& document, const std::wstring& path,
                                const std::vector<std::wstring>& defines = {});

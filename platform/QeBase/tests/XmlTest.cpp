@@ -11,11 +11,17 @@
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeBase/XmlNode.h"
+#include "os/Utf8.h"
 
 namespace fs = std::filesystem;
 namespace x = qe::xml;
 
 namespace {
+
+std::wstring W(const fs::path& p)
+{
+    return qe::WideFromPath(p);
+}
 
 class XmlTest : public ::testing::Test {
 protected:
@@ -76,14 +82,15 @@ TEST_F(XmlTest, SaveLoadSaveIsByteIdenticalAndWellFormed)
         SCOPED_TRACE(x::ToUtf8(encoding));
         CXmlDocument doc;
         Build(doc, encoding);
-        const fs::path file = m_dir / "doc.xml";
-        ASSERT_TRUE(XmlSaveFormatted(file, doc, true));
+        const fs::path file = m_dir / "Projekt \xC3\xA4.xml"; // UTF-8 file name
+        ASSERT_TRUE(XmlSaveFormatted(W(file), doc, true));
         const std::string first = ReadBytes(file);
         EXPECT_TRUE(XmllintAccepts(file));
 
         CXmlDocument loaded;
-        ASSERT_TRUE(loaded.LoadFile(file)) << x::ToUtf8(loaded.LastError());
-        ASSERT_TRUE(XmlSaveFormatted(file, loaded, true));
+        // Read back through a stored Windows-style path.
+        ASSERT_TRUE(loaded.LoadFile(W(m_dir) + L"\\Projekt \u00e4.xml")) << x::ToUtf8(loaded.LastError());
+        ASSERT_TRUE(XmlSaveFormatted(W(file), loaded, true));
         EXPECT_EQ(ReadBytes(file), first);
         EXPECT_EQ(XmlGetFormattedString(loaded, true, true), XmlGetFormattedString(doc, true, true));
 
@@ -151,7 +158,7 @@ TEST_F(XmlTest, LoadsEveryEncodingByMarkOrDeclaration)
         const fs::path file = m_dir / "in.xml";
         WriteBytes(file, c.bytes);
         std::wstring error;
-        auto doc = XmlCreateAndLoadFromFile(file, &error);
+        auto doc = XmlCreateAndLoadFromFile(W(file), &error);
         ASSERT_TRUE(doc) << x::ToUtf8(error);
         EXPECT_EQ(x::SelectText(doc->DocumentElement(), L"t"), c.text);
         // Formatting white space between elements is gone: the root holds only its element.
@@ -169,7 +176,7 @@ TEST_F(XmlTest, LoadFailuresSayWhereAndLeaveTheDocumentEmpty)
     EXPECT_NE(doc.LastError().find(L"line 3"), std::wstring::npos) << x::ToUtf8(doc.LastError());
     EXPECT_FALSE(doc.DocumentElement());
     EXPECT_FALSE(doc.LoadText(L""));
-    EXPECT_FALSE(doc.LoadFile(m_dir / "missing.xml"));
+    EXPECT_FALSE(doc.LoadFile(W(m_dir / "missing.xml")));
     EXPECT_NE(doc.LastError().find(L"missing.xml"), std::wstring::npos);
     std::wstring error;
     EXPECT_EQ(XmlCreateAndLoadFromString(L"not xml", &error), nullptr);
@@ -185,20 +192,20 @@ TEST_F(XmlTest, SaveFailuresKeepTheEarlierFile)
     const fs::path file = m_dir / "keep.xml";
     WriteBytes(file, "earlier");
     CXmlDocument empty;
-    EXPECT_FALSE(XmlSaveFormatted(file, empty, true)); // no root element
+    EXPECT_FALSE(XmlSaveFormatted(W(file), empty, true)); // no root element
     EXPECT_EQ(ReadBytes(file), "earlier");
 
     CXmlDocument doc;
     doc.CreateWithRoot(L"r");
-    EXPECT_FALSE(XmlSaveFormatted(m_dir / "no" / "such" / "folder.xml", doc, true));
+    EXPECT_FALSE(XmlSaveFormatted(W(m_dir / "no" / "such" / "folder.xml"), doc, true));
     if (geteuid() != 0) {
         ::chmod(file.c_str(), 0444);
-        EXPECT_FALSE(doc.SaveFile(file));
+        EXPECT_FALSE(doc.SaveFile(W(file)));
         EXPECT_NE(doc.LastError().find(L"read-only"), std::wstring::npos);
         EXPECT_EQ(ReadBytes(file), "earlier");
         ::chmod(file.c_str(), 0644);
     }
-    EXPECT_TRUE(doc.SaveFile(file));
+    EXPECT_TRUE(doc.SaveFile(W(file)));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::owner_write);
     size_t entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(m_dir))
@@ -332,17 +339,17 @@ TEST_F(XmlTest, PreprocessingLoader)
         return out;
     };
     CXmlDocument doc;
-    ASSERT_TRUE(LoadXMLFileWithPreProcess(doc, m_dir / "dev.xml")) << x::ToUtf8(doc.LastError());
+    ASSERT_TRUE(LoadXMLFileWithPreProcess(doc, W(m_dir / "dev.xml"))) << x::ToUtf8(doc.LastError());
     EXPECT_EQ(names(doc), L"plain inner common after ");
     EXPECT_TRUE(x::SelectSingleNode(doc.DocumentElement(), L"processing-instruction('other')"));
-    ASSERT_TRUE(LoadXMLFileWithPreProcess(doc, m_dir / "dev.xml", {L"MODBUS"}));
+    ASSERT_TRUE(LoadXMLFileWithPreProcess(doc, W(m_dir / "dev.xml"), {L"MODBUS"}));
     EXPECT_EQ(names(doc), L"modbus common after ");
 
     for (const char* bad : {"<d><?ifdef A?><x/></d>", "<d><?endif?></d>", "<d><?ifdef A?><x><?endif?></x></d>",
                             "<d><?include self.xml?></d>", "<d><?include missing.xml?></d>"}) {
         SCOPED_TRACE(bad);
         WriteBytes(m_dir / "self.xml", bad);
-        EXPECT_FALSE(LoadXMLFileWithPreProcess(doc, m_dir / "self.xml"));
+        EXPECT_FALSE(LoadXMLFileWithPreProcess(doc, W(m_dir / "self.xml")));
         EXPECT_FALSE(doc.LastError().empty());
         EXPECT_FALSE(doc.DocumentElement());
     }
