@@ -1,5 +1,6 @@
 #include "QeEmitter/ImgFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <fmt/xchar.h>
 #include <pugixml.hpp>
 
+#include "QeBase/Utf8.h"
+#include "QeBase/XmlDocument.h"
 #include "QeLogging/AltTrace.h"
 
 namespace {
@@ -129,54 +132,6 @@ bool IsCountField(const char* name)
     return std::strncmp(name, "num", 3) == 0;
 }
 
-std::string ToUtf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::wstring FromUtf8(const char* text)
-{
-    std::wstring out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        std::uint32_t c = *p++;
-        int more = 0;
-        if (c >= 0xF0) {
-            c &= 0x07;
-            more = 3;
-        } else if (c >= 0xE0) {
-            c &= 0x0F;
-            more = 2;
-        } else if (c >= 0xC0) {
-            c &= 0x1F;
-            more = 1;
-        }
-        for (; more > 0 && (*p & 0xC0) == 0x80; --more)
-            c = (c << 6) | (*p++ & 0x3F);
-        out += static_cast<wchar_t>(c);
-    }
-    return out;
-}
-
 std::string Hex(std::uint32_t value)
 {
     return fmt::format("0x{:08X}", value);
@@ -184,26 +139,31 @@ std::string Hex(std::uint32_t value)
 
 std::wstring ToWide(const std::string& text)
 {
-    return FromUtf8(text.c_str());
+    return qe::Utf8ToWide(text);
 }
 
-// Names in records are ANSI; the characters of Latin-1 map one to one, others become '?'.
+std::string ToUtf8(const std::wstring& text)
+{
+    return WideToUtf8String(text);
+}
+
+// Names in records are ANSI (Windows-1252).
 bool ToAnsi(const std::wstring& name, char* dest, std::size_t capacity, bool needTerminator)
 {
     std::memset(dest, 0, capacity);
-    if (name.size() > capacity - (needTerminator ? 1 : 0))
+    std::string bytes = qe::WideToAnsi1252(name);
+    if (bytes.size() > capacity - (needTerminator ? 1 : 0))
         return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        dest[i] = name[i] < 256 ? static_cast<char>(name[i]) : '?';
+    std::memcpy(dest, bytes.data(), bytes.size());
     return true;
 }
 
 std::wstring FromAnsi(const char* text, std::size_t capacity)
 {
-    std::wstring out;
-    for (std::size_t i = 0; i < capacity && text[i] != 0; ++i)
-        out += static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
-    return out;
+    std::size_t length = 0;
+    while (length < capacity && text[length] != 0)
+        ++length;
+    return qe::Ansi1252ToWide(std::string_view(text, length));
 }
 
 const char* KindName(std::uint8_t kind)
@@ -555,18 +515,30 @@ private:
     // pugixml knows the offset of an element; an attribute is found by its name after it.
     bool Fail(pugi::xml_attribute attr, pugi::xml_node node, const std::wstring& text)
     {
-        std::size_t offset = static_cast<std::size_t>(node.offset_debug());
+        std::size_t offset = ElementOffset(node);
         if (attr) {
+            const std::string name = attr.name();
             std::size_t end = m_text.find('>', offset);
-            std::size_t at = m_text.find(std::string(attr.name()) + "=", offset);
-            if (at != std::string::npos && (end == std::string::npos || at < end))
-                offset = at;
+            for (std::size_t at = m_text.find(name, offset); at != std::string::npos && at < end;
+                 at = m_text.find(name, at + 1)) {
+                bool startsWord = at > 0 && std::isspace(static_cast<unsigned char>(m_text[at - 1]));
+                std::size_t after = at + name.size();
+                while (after < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[after])))
+                    ++after;
+                if (startsWord && after < m_text.size() && m_text[after] == '=') {
+                    offset = at;
+                    break;
+                }
+            }
         }
         return Fail(offset, text);
     }
-    bool Fail(pugi::xml_node node, const std::wstring& text)
+    bool Fail(pugi::xml_node node, const std::wstring& text) { return Fail(ElementOffset(node), text); }
+    // pugixml gives the offset of the element's name; the position shown is its '<'.
+    static std::size_t ElementOffset(pugi::xml_node node)
     {
-        return Fail(static_cast<std::size_t>(std::max<std::ptrdiff_t>(node.offset_debug(), 0)), text);
+        std::ptrdiff_t offset = node.offset_debug();
+        return offset > 0 ? static_cast<std::size_t>(offset - 1) : 0;
     }
     bool Fail(std::size_t offset, const std::wstring& text)
     {
@@ -692,9 +664,7 @@ public:
             }
         }
 
-        std::ostringstream out;
-        doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-        return out.str();
+        return qe::xml::DocumentBytes(doc, true, XmlEncoding::Utf8);
     }
 
 private:
@@ -853,9 +823,9 @@ bool CImgFile::Invalidate(const std::wstring& path)
     std::string text;
     if (!ReadWholeFile(std::filesystem::path(path), text))
         return false;
-    // Only the marker changes; the file keeps its content and its form.
-    pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration | pugi::parse_comments))
+    // Only the marker changes; the file keeps everything else.
+    CXmlDocument doc;
+    if (!doc.LoadBytes(text.data(), text.size()))
         return false;
     pugi::xml_node root = doc.child("imgx");
     if (!root)
@@ -864,9 +834,7 @@ bool CImgFile::Invalidate(const std::wstring& path)
     if (!marker)
         marker = root.append_attribute("upToDate");
     marker = "false";
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return WriteWholeFile(std::filesystem::path(path), out.str());
+    return WriteWholeFile(std::filesystem::path(path), doc.SaveToBytes(true, XmlEncoding::Utf8));
 }
 
 const _DATABLOCKREC_EXT* CImgFile::FindDataBlock(std::uint8_t kind, std::uint16_t id) const

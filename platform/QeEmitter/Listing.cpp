@@ -3,33 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-std::string ToUtf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-} // namespace
+#include "QeBase/Utf8.h"
 
 bool CListing::OpenFile(const std::wstring& path)
 {
@@ -58,7 +32,7 @@ bool CListing::CloseFile()
         if (!out)
             return false;
         for (const std::wstring& line : m_lines) {
-            std::string bytes = ToUtf8(line);
+            std::string bytes = WideToUtf8String(line);
             bytes += '\n';
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
