@@ -160,9 +160,22 @@ bool CFileManager::CommitTemp(std::FILE* file, const std::string& tempPath, cons
     return ok;
 }
 
+fs::path CFileManager::ResolveWriteTarget(const std::wstring& path)
+{
+    // Writing through a symbolic link changes the file it points to, not the link.
+    fs::path target = Native(path);
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            return resolved;
+    }
+    return target;
+}
+
 bool CFileManager::WriteBytesAtomically(const std::wstring& path, const std::string& bytes)
 {
-    fs::path target = Native(path);
+    fs::path target = ResolveWriteTarget(path);
     std::string temp;
     std::FILE* f = CreateTempBeside(target, temp);
     if (!f)
@@ -177,6 +190,9 @@ bool CFileManager::WriteBytesAtomically(const std::wstring& path, const std::str
 
 bool CFileManager::ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType)
 {
+    std::error_code ec;
+    if (fs::is_directory(Native(path), ec))
+        return false;
     std::ifstream in(Native(path), std::ios::binary);
     if (!in)
         return false;

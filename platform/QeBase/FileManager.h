@@ -75,4 +75,6 @@ public:
     static std::FILE* CreateTempBeside(const std::filesystem::path& target, std::string& tempPath);
     static bool CommitTemp(std::FILE* file, const std::string& tempPath, const std::filesystem::path& target);
     static bool WriteBytesAtomically(const std::wstring& path, const std::string& bytes);
+    // The file a write to the path changes: the path, or the file a symbolic link there points to.
+    static std::filesystem::path ResolveWriteTarget(const std::wstring& path);
 };

@@ -173,7 +173,7 @@ bool CStdioFile_UTF8::Open(const std::wstring& path, unsigned flags)
     if (m_file)
         Abort();
     m_failed = false;
-    m_target = std::filesystem::path(CFileManager::ToNativePath(path));
+    m_target = CFileManager::ResolveWriteTarget(path);
     std::string temp;
     std::FILE* f = CFileManager::CreateTempBeside(m_target, temp);
     if (!f)

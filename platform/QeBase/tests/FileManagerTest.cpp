@@ -6,6 +6,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/Path.h"
+#include "QeBase/Utf8.h"
 #include "TempFolder.h"
 
 namespace {
@@ -98,6 +99,7 @@ TEST(FileManager, ReadDetectsEncodingWithoutMark)
     }
     std::wstring text = L"kept";
     EXPECT_FALSE(CFileManager::ReadFullFile(dir("missing.txt"), text));
+    EXPECT_FALSE(CFileManager::ReadFullFile(dir(), text));
 }
 
 TEST(FileManager, AnsiWritesQuestionMarkForCharactersOutside1252)
@@ -133,6 +135,12 @@ TEST(FileManager, RewriteKeepsPermissionsAndBackslashPathsWork)
     struct stat st {};
     ASSERT_EQ(::stat((dir.path() / "p.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // Through a symbolic link the file it points to is rewritten and the link stays.
+    std::filesystem::create_symlink(dir.path() / "p.txt", dir.path() / "link.txt");
+    ASSERT_TRUE(CFileManager::WriteFullFile(dir("link.txt"), L"via link", 0));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.txt"));
+    EXPECT_EQ(dir.Read("p.txt"), "via link");
 }
 
 TEST(FileManager, FolderOperations)
@@ -259,4 +267,40 @@ TEST(FileManager, GetRelativeFilenameAndItsInverse)
             return std::towlower(a) == std::towlower(b);
         })) << std::string(back.begin(), back.end());
     }
+}
+
+TEST(StdioFileUtf8, WritesMarkAndLinesOnlyWhenClosed)
+{
+    TempFolder dir;
+    dir.Write("lang.txt", "old");
+    {
+        CStdioFile_UTF8 file;
+        ASSERT_TRUE(file.Open(dir("lang.txt"), CStdioFile_UTF8::modeCreate | CStdioFile_UTF8::modeWrite));
+        ASSERT_TRUE(file.WriteBOM());
+        ASSERT_TRUE(file.WriteString(L"[LANGUAGES]\n"));
+        ASSERT_TRUE(file.WriteString(L"de=Deutsch \u00C4\n"));
+        EXPECT_EQ(dir.Read("lang.txt"), "old") << "the target changes only at Close";
+        ASSERT_TRUE(file.Close());
+    }
+    EXPECT_EQ(dir.Read("lang.txt"), "\xEF\xBB\xBF[LANGUAGES]\nde=Deutsch \xC3\x84\n");
+
+    // Without modeCreate the text is appended; Abort drops it all.
+    {
+        CStdioFile_UTF8 file;
+        ASSERT_TRUE(file.Open(dir("lang.txt"), CStdioFile_UTF8::modeWrite));
+        ASSERT_TRUE(file.WriteString(L"x\n"));
+    } // the destructor closes
+    EXPECT_EQ(dir.Read("lang.txt"), "\xEF\xBB\xBF[LANGUAGES]\nde=Deutsch \xC3\x84\nx\n");
+    {
+        CStdioFile_UTF8 file;
+        ASSERT_TRUE(file.Open(dir("lang.txt")));
+        file.WriteString(L"lost");
+        file.Abort();
+    }
+    EXPECT_EQ(dir.Read("lang.txt"), "\xEF\xBB\xBF[LANGUAGES]\nde=Deutsch \xC3\x84\nx\n");
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"lang.txt"}));
+
+    CStdioFile_UTF8 nowhere;
+    EXPECT_FALSE(nowhere.Open(dir("missing/x.txt")));
+    EXPECT_FALSE(nowhere.WriteString(L"x"));
 }
