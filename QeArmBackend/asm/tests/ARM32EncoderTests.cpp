@@ -6,6 +6,7 @@
 
 #include "ArmCases.h"
 #include "LlvmMc.h"
+#include "QeArmBackend/asm/ARMAsmParser.h"
 #include "QeArmBackend/asm/ARM32Encoder.h"
 
 using namespace armtest;
@@ -150,6 +151,7 @@ TEST(ARM32Encoder, EveryRowMatchesLlvm)
     if (!LlvmMcAvailable())
         GTEST_SKIP() << "llvm-mc is not installed";
     CARM32Encoder encoder;
+    CARMAsmParser parser;
     std::vector<Case> cases;
     std::set<const CARM32Encoder::ARM32InstructionTableRow*> exercised;
     for (const auto& row : CARM32Encoder::Table())
@@ -169,8 +171,11 @@ TEST(ARM32Encoder, EveryRowMatchesLlvm)
     const auto llvm = LlvmAssemble(ual, "armv7-none-eabi", "+vfp2");
     int compared = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
+        // Through the line parser: our text must give the same records.
+        ArmParsedLine parsed;
+        ASSERT_TRUE(ParsesTo(parser, cases[i].line, parsed));
         std::uint32_t word = 0;
-        const int result = encoder.Encode(cases[i].line, word);
+        const int result = encoder.Encode(parsed, word);
         const std::string ours = Render(cases[i].line, false);
         ASSERT_TRUE(llvm.bytes[i].has_value()) << ual[i] << ": " << llvm.errors[i];
         ASSERT_EQ(result, 4) << ours;

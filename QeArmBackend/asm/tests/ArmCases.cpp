@@ -1,5 +1,7 @@
 #include "ArmCases.h"
 
+#include "QeArmBackend/asm/ARMAsmParser.h"
+
 namespace armtest {
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
@@ -127,6 +129,30 @@ std::string Render(const ArmParsedLine& line, bool ual, const std::string& ualMn
         }
         return s;
     }
+}
+
+} // namespace armtest
+
+namespace armtest {
+
+::testing::AssertionResult ParsesTo(CARMAsmParser& parser, const ArmParsedLine& expected, ArmParsedLine& parsed)
+{
+    const std::string text = Render(expected, false);
+    const std::wstring wide(text.begin(), text.end());
+    if (!parser.ParseLine(wide.c_str()))
+        return ::testing::AssertionFailure() << "does not parse: " << text;
+    parsed = parser.GetParsedLine();
+    if (parsed.mnemonic != expected.mnemonic || parsed.mode != expected.mode || parsed.writeback != expected.writeback)
+        return ::testing::AssertionFailure() << text << ": mnemonic, mode " << parsed.mode << " or writeback differ";
+    for (int k = 0; k < 4; ++k) {
+        const SOPDEFARM9 &a = parsed.opr[k], &b = expected.opr[k];
+        if (a.type != b.type || a.value != b.value || a.negative != b.negative || a.shiftKind != b.shiftKind ||
+            a.shiftAmountKind != b.shiftAmountKind || (a.type == OPR_IMMEDIATE && a.sizeClass != b.sizeClass))
+            return ::testing::AssertionFailure()
+                   << text << ": record " << k << " differs (type " << a.type << " value " << a.value << " neg "
+                   << int(a.negative) << " shift " << a.shiftKind << "/" << a.shiftAmountKind << ")";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace armtest

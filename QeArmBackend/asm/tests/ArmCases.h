@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "QeArmBackend/asm/ArmOperand.h"
 
 namespace armtest {
@@ -87,4 +89,11 @@ std::string RegName(int reg);
 std::string Render(const ArmParsedLine& line, bool ual, const std::string& ualMnemonic = std::string());
 std::string Narrow(const std::wstring& s);
 
+} // namespace armtest
+
+class CARMAsmParser;
+namespace armtest {
+// Parses our dialect text of the line and checks that the parser fills the same records; returns the
+// parsed line (so that the encoders are exercised through the parser).
+::testing::AssertionResult ParsesTo(CARMAsmParser& parser, const ArmParsedLine& expected, ArmParsedLine& parsed);
 } // namespace armtest
