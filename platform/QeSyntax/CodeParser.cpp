@@ -33,6 +33,8 @@ std::wstring Quoted(std::wstring_view text)
 {
     if (text == L"\n")
         return L"the line end";
+    if (!text.empty() && (text.front() == L'"' || text.front() == L'\''))
+        return std::wstring(text); // already quoted
     return L"\"" + std::wstring(text) + L"\"";
 }
 } // namespace
