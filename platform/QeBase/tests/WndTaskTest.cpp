@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QeBase/ProgramError.h"
+#include "QeBase/WndTask.h"
+
+namespace {
+constexpr qe::UINT kTaskMessage = 0x426;
+
+class CCountTask : public CWndTask {
+public:
+    CCountTask(int texts, int sleepMs = 0) : CWndTask(L"CBackGndExecute", 3, kTaskMessage), m_texts(texts), m_sleepMs(sleepMs) {}
+    ~CCountTask() override { WaitEnd(10, 500, false); }
+    void RunTask() override
+    {
+        for (int i = 0; i < m_texts; ++i) {
+            std::wstring text = L"line " + std::to_wstring(i);
+            Msg(text.c_str(), true);
+        }
+        if (m_sleepMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_sleepMs));
+        if (m_throw)
+            throw std::runtime_error("broken body");
+    }
+    bool m_throw = false;
+
+private:
+    int m_texts;
+    int m_sleepMs;
+};
+
+struct Event {
+    unsigned wParam;
+    long lParam;
+    std::wstring text;
+};
+
+struct Recorder {
+    std::mutex lock;
+    std::vector<Event> events;
+    void Add(unsigned w, long l, const wchar_t* text)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        events.push_back({w, l, text ? text : L""});
+    }
+    int Ends()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        int n = 0;
+        for (const Event& e : events)
+            n += e.wParam == 0;
+        return n;
+    }
+};
+
+void ExpectTextsThenOneEnd(const std::vector<Event>& events, int texts, long kind)
+{
+    ASSERT_EQ(events.size(), static_cast<size_t>(texts) + 1);
+    for (int i = 0; i < texts; ++i) {
+        EXPECT_EQ(events[i].wParam, 1u);
+        EXPECT_EQ(events[i].text, L"line " + std::to_wstring(i));
+    }
+    EXPECT_EQ(events.back().wParam, 0u);
+    EXPECT_EQ(events.back().lParam, kind);
+}
+} // namespace
+
+TEST(WndTask, TextsThenOneEndThroughAMessageTarget)
+{
+    Recorder rec;
+    qe::MessageLoop window([&](qe::UINT message, qe::WPARAM w, qe::LPARAM l) -> qe::LRESULT {
+        EXPECT_EQ(message, kTaskMessage);
+        rec.Add(static_cast<unsigned>(w), static_cast<long>(w == 1 ? 0 : l), w == 1 ? reinterpret_cast<const wchar_t*>(l) : nullptr);
+        return 0;
+    });
+    CCountTask task(200);
+    task.AddWnd(&window);
+    ASSERT_TRUE(task.Start());
+    ASSERT_TRUE(window.RunUntil([&] { return rec.Ends() > 0; }));
+    window.PumpFor(100); // a second end would arrive here
+    EXPECT_TRUE(task.WaitEnd(10, 100, false));
+    ExpectTextsThenOneEnd(rec.events, 200, 3);
+}
+
+TEST(WndTask, TextsThenOneEndThroughCallbacks)
+{
+    Recorder rec;
+    CCountTask task(200);
+    task.SetCallbackMsg(
+        [](const wchar_t* text, bool flag, void* ctx) {
+            EXPECT_TRUE(flag);
+            static_cast<Recorder*>(ctx)->Add(1, 0, text);
+            return 0;
+        },
+        &rec);
+    task.SetCallbackEv(
+        [](unsigned w, long l, void* ctx) {
+            static_cast<Recorder*>(ctx)->Add(w, l, nullptr);
+            return 0;
+        },
+        &rec);
+    ASSERT_TRUE(task.Start());
+    EXPECT_TRUE(task.WaitEnd(10, 500, false));
+    for (int i = 0; i < 100 && rec.Ends() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ExpectTextsThenOneEnd(rec.events, 200, 3);
+
+    // A second run reports its own end once more.
+    ASSERT_TRUE(task.Start());
+    EXPECT_TRUE(task.WaitEnd(10, 500, false));
+    for (int i = 0; i < 100 && rec.Ends() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(rec.Ends(), 2);
+}
+
+TEST(WndTask, WaitEndIsBoundedAndStartRefusesARunningTask)
+{
+    CCountTask task(0, 400);
+    ASSERT_TRUE(task.Start());
+    EXPECT_FALSE(task.Start());
+    EXPECT_TRUE(task.IsRunning());
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(task.WaitEnd(10, 5, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+    int pumped = 0;
+    CWndTask::SetWaitPump([&] { ++pumped; });
+    EXPECT_TRUE(task.WaitEnd(10, 100, true));
+    CWndTask::SetWaitPump(nullptr);
+    EXPECT_GT(pumped, 0);
+    EXPECT_FALSE(task.IsRunning());
+}
+
+TEST(WndTask, ThrowingBodyIsReportedAndStillEnds)
+{
+    std::vector<qe::ProgramErrorInfo> errors;
+    auto previous = qe::SetProgramErrorReporter([&](const qe::ProgramErrorInfo& i) { errors.push_back(i); });
+    std::atomic<int> ends{0};
+    CCountTask task(1);
+    task.m_throw = true;
+    task.SetCallbackMsg([](const wchar_t*, bool, void*) { return 0; }, nullptr);
+    task.SetCallbackEv([](unsigned, long, void* ctx) { return ++*static_cast<std::atomic<int>*>(ctx), 0; }, &ends);
+    ASSERT_TRUE(task.Start());
+    EXPECT_TRUE(task.WaitEnd(10, 500, false));
+    for (int i = 0; i < 100 && ends == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qe::SetProgramErrorReporter(previous);
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find(L"broken body"), std::wstring::npos);
+}
+
+TEST(WndTask, TaskMayBeDeletedFromItsEndCallback)
+{
+    std::atomic<bool> deleted{false};
+    struct Ctx {
+        CWndTask* task;
+        std::atomic<bool>* deleted;
+    };
+    class CQuick : public CWndTask {
+    public:
+        CQuick() : CWndTask(L"CBackGndDownload", 4) {}
+        void RunTask() override {}
+    };
+    auto* task = new CQuick;
+    Ctx ctx{task, &deleted};
+    task->SetCallbackEv(
+        [](unsigned, long, void* c) {
+            auto* ctx = static_cast<Ctx*>(c);
+            delete ctx->task;
+            *ctx->deleted = true;
+            return 0;
+        },
+        &ctx);
+    ASSERT_TRUE(task->Start());
+    for (int i = 0; i < 200 && !deleted; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(deleted);
+}
+
+namespace {
+class CPollTask : public CWndTask {
+public:
+    CPollTask(CWndMap* map) : CWndTask(map, 0x401) {}
+    void RunTask() override {}
+    void Notify() { NotifyArmedWindows(nullptr, false); }
+};
+} // namespace
+
+TEST(WndTask, ArmedWindowsAreNotifiedOnceUntilRearmed)
+{
+    std::atomic<int> aSeen{0}, bSeen{0};
+    qe::MessageLoop a([&](qe::UINT m, qe::WPARAM w, qe::LPARAM) -> qe::LRESULT { return m == 0x401 && w == 1 ? ++aSeen : 0; });
+    qe::MessageLoop b([&](qe::UINT m, qe::WPARAM w, qe::LPARAM) -> qe::LRESULT { return m == 0x401 && w == 1 ? ++bSeen : 0; });
+    CWndMap shared{{&a, true}};
+    CPollTask task(&shared);
+    task.AddWnd(&b);
+    EXPECT_EQ(shared.size(), 2u); // the owner's map is the task's map
+    EXPECT_TRUE(task.GetMsgFlag(&a));
+    EXPECT_TRUE(task.CheckMsgFlags());
+
+    task.Notify();
+    task.Notify(); // nobody armed: nothing more
+    a.Pump();
+    b.Pump();
+    EXPECT_EQ(aSeen, 1);
+    EXPECT_EQ(bSeen, 1);
+    EXPECT_FALSE(task.CheckMsgFlags());
+
+    task.SetMsgFlag(&b, true);
+    EXPECT_FALSE(task.GetMsgFlag(&a));
+    task.Notify();
+    a.Pump();
+    b.Pump();
+    EXPECT_EQ(aSeen, 1);
+    EXPECT_EQ(bSeen, 2);
+
+    task.SetAllMsgFlags(true);
+    EXPECT_TRUE(task.GetMsgFlag(&a) && task.GetMsgFlag(&b));
+    EXPECT_FALSE(task.GetMsgFlag(nullptr));
+    task.RemoveWnd(&a);
+    EXPECT_EQ(shared.size(), 1u);
+
+    CPollTask empty(nullptr);
+    EXPECT_FALSE(empty.CheckMsgFlags());
+}
