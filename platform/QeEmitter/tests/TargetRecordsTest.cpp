@@ -184,9 +184,11 @@ TEST(TargetRecords, ShortVectorLeavesRecordUnchanged)
 {
     _LINK_OFFS offs{0x12345678};
     CLinkOffs wrapper(offs);
+    const unsigned before = qe::ProgramErrorCount();
     wrapper.SetBigEndianData({1, 2});
     wrapper.SetLittleEndianData({});
     EXPECT_EQ(wrapper.GetData().offs, 0x12345678u);
+    EXPECT_EQ(qe::ProgramErrorCount(), before + 2); // a caller error, reported
 }
 
 } // namespace
