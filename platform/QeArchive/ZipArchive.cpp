@@ -1,0 +1,559 @@
+#include "QeArchive/ZipArchive.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+#include "QeBase/FileManager.h"
+#include "QeBase/Utf8.h"
+#include "QeLogging/AltTrace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring Wide(const char* utf8)
+{
+    return qe::Utf8ToWide(utf8 ? utf8 : "");
+}
+
+std::wstring ZipErrorText(zip_error_t* error)
+{
+    return Wide(zip_error_strerror(error));
+}
+
+std::wstring ZipErrorText(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::wstring text = ZipErrorText(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+CZipException::ErrorCode CauseOf(int zipError)
+{
+    switch (zipError) {
+    case ZIP_ER_NOENT:
+        return CZipException::notFound;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+        return CZipException::badZipFile;
+    case ZIP_ER_WRONGPASSWD:
+    case ZIP_ER_NOPASSWD:
+        return CZipException::badPassword;
+    case ZIP_ER_CRC:
+        return CZipException::badCrc;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_CLOSE:
+        return CZipException::writeError;
+    default:
+        return CZipException::generic;
+    }
+}
+
+// The entry name as a path below the extraction folder; empty when it would leave the folder.
+fs::path SafeRelativePath(std::string name, bool keepFolders)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    if (name.empty() || name[0] == '/' || (name.size() >= 2 && name[1] == ':'))
+        return {};
+    fs::path out;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part == "..")
+            return {};
+        if (!part.empty() && part != ".")
+            out = keepFolders ? out / part : fs::path(part);
+        start = end + 1;
+    }
+    return out;
+}
+
+// Whether any existing part of the way from the folder to the target is a symbolic link, which could lead
+// the write elsewhere.
+bool PassesSymlink(const fs::path& folder, const fs::path& relative)
+{
+    fs::path at = folder;
+    std::error_code ec;
+    for (auto it = relative.begin(); it != relative.end(); ++it) {
+        if (std::next(it) == relative.end())
+            break;
+        at /= *it;
+        if (fs::is_symlink(fs::symlink_status(at, ec)))
+            return true;
+    }
+    return false;
+}
+
+// Entry name for a file added with its path: the path without root or drive, '/' separated.
+std::wstring StoredPath(std::wstring path)
+{
+    std::replace(path.begin(), path.end(), L'\\', L'/');
+    if (path.size() >= 2 && path[1] == L':' && std::iswalpha(path[0]))
+        path.erase(0, 2);
+    const size_t first = path.find_first_not_of(L'/');
+    return first == std::wstring::npos ? std::wstring() : path.substr(first);
+}
+
+std::string Native(const std::wstring& path)
+{
+    return CFileManager::ToNativePath(path);
+}
+
+// An archive without entries: libzip writes none at all, but an archive the caller created must exist.
+constexpr unsigned char kEmptyArchive[22] = {0x50, 0x4B, 0x05, 0x06};
+
+} // namespace
+
+CZipException::CZipException(ErrorCode cause, const std::wstring& archivePath, const std::wstring& text)
+    : std::runtime_error(WideToUtf8String(archivePath + L": " + text)), m_cause(cause), m_path(archivePath),
+      m_text(text)
+{}
+
+CZipArchive::~CZipArchive()
+{
+    Close(afterException);
+}
+
+bool CZipArchive::Fail(const std::wstring& text)
+{
+    m_lastError = text;
+    AltTraceInN(0x200, L"ZIP %ls: %ls", m_path.c_str(), text.c_str());
+    return false;
+}
+
+void CZipArchive::Open(const std::wstring& path, int mode, int /*volumeSize*/)
+{
+    if (m_zip)
+        throw CZipException(CZipException::badState, m_path, L"the archive is already open");
+    int flags = 0;
+    switch (mode) {
+    case zipOpen:
+        break;
+    case zipOpenReadOnly:
+        flags = ZIP_RDONLY;
+        break;
+    case zipCreate:
+        flags = ZIP_CREATE | ZIP_TRUNCATE;
+        break;
+    default:
+        throw CZipException(CZipException::badState, path, fmt::sprintf(L"unknown open mode %d", mode));
+    }
+    const std::string native = Native(path);
+    if (mode == zipCreate) {
+        // Fail now, not at Close, when the folder cannot take the archive.
+        const fs::path folder = fs::path(native).parent_path();
+        if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+            throw CZipException(CZipException::writeError, path,
+                                fmt::sprintf(L"cannot create the archive: %ls", Wide(std::strerror(errno))));
+    }
+    int error = 0;
+    zip_t* z = zip_open(native.c_str(), flags, &error);
+    if (!z)
+        throw CZipException(CauseOf(error), path, ZipErrorText(error));
+    m_zip = z;
+    m_mode = mode;
+    m_path = path;
+    m_lastError.clear();
+    if (!m_password.empty())
+        zip_set_default_password(m_zip, WideToUtf8String(m_password).c_str());
+}
+
+bool CZipArchive::SetPassword(const std::wstring& password)
+{
+    if (m_newOpen || m_readEntry)
+        return Fail(L"the password cannot change while an entry is open");
+    m_password = password;
+    if (m_zip)
+        zip_set_default_password(m_zip, password.empty() ? nullptr : WideToUtf8String(password).c_str());
+    return true;
+}
+
+int CZipArchive::GetCount() const
+{
+    return m_zip ? int(zip_get_num_entries(m_zip, 0)) : 0;
+}
+
+bool CZipArchive::GetFileInfo(CZipFileHeader& header, int index) const
+{
+    if (!m_zip || index < 0 || index >= GetCount())
+        return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
+        return false;
+    header.m_name = (st.valid & ZIP_STAT_NAME) ? Wide(st.name) : std::wstring();
+    header.m_uncompressedSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    header.m_compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    header.m_crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    header.m_time = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+    header.m_encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    header.m_method = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : 0;
+    return true;
+}
+
+int CZipArchive::FindFile(const std::wstring& name, bool caseSensitive) const
+{
+    if (!m_zip)
+        return -1;
+    const zip_int64_t i = zip_name_locate(m_zip, WideToUtf8String(name).c_str(), caseSensitive ? 0 : ZIP_FL_NOCASE);
+    return i < 0 ? -1 : int(i);
+}
+
+bool CZipArchive::OpenFile(int index)
+{
+    if (!m_zip || m_readEntry || m_newOpen)
+        return Fail(L"no archive open, or an entry is open already");
+    CZipFileHeader header;
+    if (!GetFileInfo(header, index))
+        return Fail(fmt::sprintf(L"no entry %d", index));
+    zip_file_t* f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!f)
+        return Fail(fmt::sprintf(L"entry %d: %ls", index, ZipErrorText(zip_get_error(m_zip))));
+    m_readEntry = f;
+    m_readSize = header.GetUncomprSize();
+    m_readDone = 0;
+    return true;
+}
+
+unsigned CZipArchive::ReadFile(void* buffer, unsigned size)
+{
+    if (!m_readEntry)
+        throw CZipException(CZipException::badState, m_path, L"no entry open for reading");
+    auto raise = [this]() {
+        zip_error_t* error = zip_file_get_error(m_readEntry);
+        throw CZipException(CauseOf(zip_error_code_zip(error)), m_path, ZipErrorText(error));
+    };
+    unsigned done = 0;
+    while (done < size) {
+        const zip_int64_t n = zip_fread(m_readEntry, static_cast<char*>(buffer) + done, size - done);
+        if (n < 0)
+            raise();
+        if (n == 0)
+            break;
+        done += unsigned(n);
+    }
+    m_readDone += done;
+    // The checksum is tested when the data ends: ask once more before handing over the last bytes.
+    if (done > 0 && m_readDone >= m_readSize) {
+        char probe;
+        if (zip_fread(m_readEntry, &probe, 1) < 0)
+            raise();
+    }
+    return done;
+}
+
+bool CZipArchive::CloseFile()
+{
+    if (!m_readEntry)
+        return false;
+    const bool ok = zip_fclose(m_readEntry) == 0;
+    m_readEntry = nullptr;
+    return ok;
+}
+
+bool CZipArchive::ReadWholeFile(int index, std::vector<uint8_t>& data)
+{
+    if (!OpenFile(index))
+        return false;
+    if (m_readSize > 0xFFFFFFFFu) {
+        CloseFile();
+        return Fail(fmt::sprintf(L"entry %d is too large to read into memory", index));
+    }
+    std::vector<uint8_t> out(static_cast<size_t>(m_readSize));
+    try {
+        const unsigned n = out.empty() ? 0 : ReadFile(out.data(), unsigned(out.size()));
+        char probe;
+        if (n != out.size() || ReadFile(&probe, 1) != 0) {
+            CloseFile();
+            return Fail(fmt::sprintf(L"entry %d is not as long as its header says", index));
+        }
+    } catch (const CZipException& e) {
+        CloseFile();
+        return Fail(fmt::sprintf(L"entry %d: %ls", index, e.GetErrorDescription()));
+    }
+    CloseFile();
+    data = std::move(out);
+    return true;
+}
+
+bool CZipArchive::ExtractFile(int index, const std::wstring& folder, bool fullPath, const wchar_t* newName,
+                              ZipActionCallback callback, void* context, unsigned bufferSize)
+{
+    CZipFileHeader header;
+    if (!GetFileInfo(header, index))
+        return Fail(fmt::sprintf(L"no entry %d", index));
+    const std::wstring name = newName ? std::wstring(newName) : header.GetFileName();
+    const fs::path relative = SafeRelativePath(WideToUtf8String(name), fullPath || newName);
+    if (relative.empty())
+        return Fail(fmt::sprintf(L"entry name \"%ls\" would leave the folder; not extracted", name));
+    const fs::path root = Native(folder);
+    if (PassesSymlink(root, relative))
+        return Fail(fmt::sprintf(L"\"%ls\" leads through a symbolic link; not extracted", name));
+    const fs::path target = root / relative;
+    std::error_code ec;
+    if (header.IsDirectory() && !newName) {
+        fs::create_directories(target, ec);
+        return ec ? Fail(Wide(ec.message().c_str())) : true;
+    }
+    if (!target.parent_path().empty())
+        fs::create_directories(target.parent_path(), ec);
+    if (ec)
+        return Fail(fmt::sprintf(L"cannot create the folder for \"%ls\": %ls", name, Wide(ec.message().c_str())));
+    return ExtractToPath(index, target.string(), callback, context, bufferSize);
+}
+
+bool CZipArchive::ExtractFileTo(int index, const std::wstring& destination)
+{
+    return ExtractToPath(index, Native(destination), nullptr, nullptr, 65536);
+}
+
+bool CZipArchive::ExtractToPath(int index, const std::string& target, ZipActionCallback callback, void* context,
+                                unsigned bufferSize)
+{
+    static std::atomic<unsigned> counter{0};
+    if (!OpenFile(index))
+        return false;
+    const std::string temp = target + fmt::format(".~{}_{}.part", ::getpid(), counter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        CloseFile();
+        return Fail(fmt::sprintf(L"cannot write \"%ls\": %ls", Wide(target.c_str()), Wide(std::strerror(errno))));
+    }
+    std::vector<char> buffer(std::max(bufferSize, 4096u));
+    const uint64_t total = m_readSize;
+    uint64_t done = 0;
+    std::wstring failure;
+    try {
+        for (;;) {
+            const unsigned n = ReadFile(buffer.data(), unsigned(buffer.size()));
+            if (n == 0)
+                break;
+            if (::write(fd, buffer.data(), n) != ssize_t(n)) {
+                failure = fmt::sprintf(L"cannot write \"%ls\": %ls", Wide(target.c_str()), Wide(std::strerror(errno)));
+                break;
+            }
+            done += n;
+            if (callback && !callback(done, total, context)) {
+                failure = L"cancelled";
+                break;
+            }
+        }
+    } catch (const CZipException& e) {
+        failure = fmt::sprintf(L"entry %d: %ls", index, e.GetErrorDescription());
+    }
+    CloseFile();
+    if (::close(fd) != 0 && failure.empty())
+        failure = Wide(std::strerror(errno));
+    if (failure.empty() && done != total)
+        failure = fmt::sprintf(L"entry %d is not as long as its header says", index);
+    if (failure.empty() && ::rename(temp.c_str(), target.c_str()) != 0)
+        failure = fmt::sprintf(L"cannot write \"%ls\": %ls", Wide(target.c_str()), Wide(std::strerror(errno)));
+    if (!failure.empty()) {
+        ::unlink(temp.c_str());
+        return Fail(failure);
+    }
+    return true;
+}
+
+bool CZipArchive::CanWrite()
+{
+    if (!m_zip)
+        return Fail(L"no archive open");
+    if (m_mode == zipOpenReadOnly)
+        return Fail(L"the archive is open read-only");
+    if (m_newOpen || m_readEntry)
+        return Fail(L"an entry is open");
+    return true;
+}
+
+bool CZipArchive::OpenNewFile(CZipFileHeader& header, int level)
+{
+    if (!CanWrite())
+        return false;
+    if (header.GetFileName().empty())
+        return Fail(L"an entry needs a name");
+    m_newHeader = header;
+    if (m_newHeader.GetTime() == 0)
+        m_newHeader.SetTime(std::time(nullptr));
+    m_newLevel = level;
+    m_newData.clear();
+    m_newOpen = true;
+    return true;
+}
+
+bool CZipArchive::WriteNewFile(const void* data, unsigned size)
+{
+    if (!m_newOpen)
+        return Fail(L"no new entry open");
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_newData.insert(m_newData.end(), bytes, bytes + size);
+    return true;
+}
+
+bool CZipArchive::CloseNewFile(bool afterException)
+{
+    if (!m_newOpen)
+        return false;
+    m_newOpen = false;
+    std::vector<uint8_t> data;
+    data.swap(m_newData);
+    if (afterException)
+        return true;
+    return AddBuffer(m_newHeader.GetFileName(), std::move(data), m_newLevel, m_newHeader.GetTime());
+}
+
+bool CZipArchive::AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&& data, int level, std::time_t time)
+{
+    const std::string name = WideToUtf8String(entryName);
+    if (zip_name_locate(m_zip, name.c_str(), 0) >= 0)
+        return Fail(fmt::sprintf(L"an entry \"%ls\" exists already", entryName));
+    // libzip owns the copy from here and frees it with free().
+    void* copy = std::malloc(data.empty() ? 1 : data.size());
+    if (!copy)
+        return Fail(L"out of memory");
+    if (!data.empty())
+        std::memcpy(copy, data.data(), data.size());
+    zip_source_t* source = zip_source_buffer(m_zip, copy, data.size(), 1);
+    if (!source) {
+        std::free(copy);
+        return Fail(ZipErrorText(zip_get_error(m_zip)));
+    }
+    const zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return Fail(ZipErrorText(zip_get_error(m_zip)));
+    }
+    const bool ok = (level == 0 ? zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_STORE, 0)
+                                : zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                                           zip_uint32_t(level < 0 || level > 9 ? 0 : level))) == 0 &&
+                    (m_password.empty() || zip_file_set_encryption(m_zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
+                                                                   WideToUtf8String(m_password).c_str()) == 0) &&
+                    zip_file_set_mtime(m_zip, zip_uint64_t(index), time, 0) == 0;
+    if (!ok) {
+        const std::wstring text = ZipErrorText(zip_get_error(m_zip));
+        zip_delete(m_zip, zip_uint64_t(index));
+        return Fail(text);
+    }
+    return true;
+}
+
+bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath, ZipActionCallback callback,
+                             void* context, unsigned long bufferSize)
+{
+    std::wstring name = fullPath ? StoredPath(path) : std::wstring();
+    if (!fullPath) {
+        std::wstring p = path;
+        std::replace(p.begin(), p.end(), L'\\', L'/');
+        while (!p.empty() && p.back() == L'/')
+            p.pop_back();
+        name = p.substr(p.find_last_of(L'/') == std::wstring::npos ? 0 : p.find_last_of(L'/') + 1);
+    }
+    if (!CanWrite())
+        return false;
+    const fs::path native = Native(path);
+    std::error_code ec;
+    if (fs::is_directory(native, ec)) {
+        while (!name.empty() && name.back() == L'/')
+            name.pop_back();
+        if (name.empty() || zip_dir_add(m_zip, WideToUtf8String(name).c_str(), ZIP_FL_ENC_UTF_8) < 0)
+            return Fail(fmt::sprintf(L"cannot add the folder \"%ls\"", path));
+        return true;
+    }
+    if (name.empty())
+        return Fail(fmt::sprintf(L"\"%ls\" has no file name", path));
+    std::ifstream in(native, std::ios::binary);
+    if (!in)
+        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, Wide(std::strerror(errno))));
+    const uint64_t total = fs::file_size(native, ec);
+    std::vector<uint8_t> data;
+    data.reserve(ec ? 0 : size_t(total));
+    std::vector<char> chunk(std::clamp<unsigned long>(bufferSize, 512, 1 << 20));
+    while (in) {
+        in.read(chunk.data(), std::streamsize(chunk.size()));
+        data.insert(data.end(), chunk.data(), chunk.data() + in.gcount());
+        if (callback && !callback(data.size(), total, context))
+            return Fail(L"cancelled");
+    }
+    if (in.bad())
+        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path));
+    struct stat st {};
+    const std::time_t time = ::stat(native.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    return AddBuffer(name, std::move(data), level, time);
+}
+
+bool CZipArchive::AddNewFileAs(const std::wstring& path, const std::wstring& entryName, int level)
+{
+    if (!CanWrite())
+        return false;
+    const fs::path native = Native(path);
+    std::ifstream in(native, std::ios::binary);
+    if (!in)
+        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, Wide(std::strerror(errno))));
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path));
+    struct stat st {};
+    const std::time_t time = ::stat(native.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
+    return AddBuffer(entryName, std::move(data), level, time);
+}
+
+void CZipArchive::Close(int mode)
+{
+    if (!m_zip)
+        return;
+    if (m_readEntry)
+        CloseFile();
+    m_newOpen = false;
+    m_newData.clear();
+    zip_t* z = m_zip;
+    m_zip = nullptr;
+    if (mode == afterException || m_mode == zipOpenReadOnly) {
+        zip_discard(z);
+        return;
+    }
+    if (zip_get_num_entries(z, 0) == 0) {
+        // libzip would remove the file; the caller asked for an (empty) archive.
+        zip_discard(z);
+        const std::string native = Native(m_path);
+        const std::string temp = native + ".~empty";
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(kEmptyArchive), sizeof kEmptyArchive);
+        out.close();
+        if (!out || ::rename(temp.c_str(), native.c_str()) != 0) {
+            ::unlink(temp.c_str());
+            throw CZipException(CZipException::writeError, m_path, L"cannot write the archive");
+        }
+        return;
+    }
+    if (zip_close(z) != 0) {
+        const zip_error_t* error = zip_get_error(z);
+        const int code = zip_error_code_zip(error);
+        const std::wstring text = ZipErrorText(zip_get_error(z));
+        zip_discard(z);
+        throw CZipException(code == ZIP_ER_READ ? CZipException::writeError : CauseOf(code), m_path,
+                            fmt::sprintf(L"cannot write the archive: %ls", text));
+    }
+}

@@ -1,0 +1,163 @@
+#pragma once
+// Password-protected zip archives: previous project versions, custom archives, debug-symbol packages.
+//
+// Entries are addressed by index in the order they were added. A password protects every entry written
+// after it is set with the traditional PKWARE cipher, so Info-ZIP's "unzip -P" can check the archives;
+// reading uses it for every encrypted entry. Entry names are stored as UTF-8 with '/' separators.
+//
+// Errors: Open and Close raise CZipException (the callers wrap archive work in one try block); every other
+// operation answers false, except ReadFile, which raises on damaged data or a wrong password discovered
+// while reading, so a caller never takes broken bytes for the content. Writing happens at Close: until
+// then the archive file on disk is untouched, and an archive that is abandoned (Close in after-exception
+// mode, or destroyed without Close) leaves it so.
+//
+// Extraction never writes outside the target folder: absolute names, drive letters and ".." segments are
+// refused, as are existing symbolic links along the way; a file is written under a temporary name and
+// renamed when its data has checked out, so a failed extraction leaves an existing file as it was.
+#include <cstdint>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct zip;
+
+class CZipException : public std::runtime_error {
+public:
+    enum ErrorCode {
+        generic = 1,
+        notFound,    // the archive file does not exist
+        badZipFile,  // not a zip archive, or damaged
+        badPassword, // wrong or missing password
+        badCrc,      // data does not check out
+        writeError,  // the archive could not be written
+        badState,    // an operation that the archive's mode or state does not allow
+    };
+    CZipException(ErrorCode cause, const std::wstring& archivePath, const std::wstring& text);
+    ErrorCode GetCause() const { return m_cause; }
+    const std::wstring& GetFilePath() const { return m_path; }
+    const std::wstring& GetErrorDescription() const { return m_text; }
+
+private:
+    ErrorCode m_cause;
+    std::wstring m_path;
+    std::wstring m_text;
+};
+
+// What an entry's local header says.
+class CZipFileHeader {
+public:
+    CZipFileHeader() = default;
+    explicit CZipFileHeader(const std::wstring& name) : m_name(name) {}
+    void SetFileName(const std::wstring& name) { m_name = name; }
+    const std::wstring& GetFileName() const { return m_name; }
+    uint64_t GetUncomprSize() const { return m_uncompressedSize; }
+    uint64_t GetComprSize() const { return m_compressedSize; }
+    uint32_t GetCrc() const { return m_crc; }
+    // Modification time of the entry (now, for entries written from memory).
+    std::time_t GetTime() const { return m_time; }
+    void SetTime(std::time_t time) { m_time = time; }
+    bool IsEncrypted() const { return m_encrypted; }
+    bool IsDirectory() const { return !m_name.empty() && m_name.back() == L'/'; }
+    // 0 stored, 8 deflated.
+    uint16_t GetCompressionMethod() const { return m_method; }
+
+private:
+    friend class CZipArchive;
+    std::wstring m_name;
+    uint64_t m_uncompressedSize = 0;
+    uint64_t m_compressedSize = 0;
+    uint32_t m_crc = 0;
+    std::time_t m_time = 0;
+    bool m_encrypted = false;
+    uint16_t m_method = 0;
+};
+
+// Progress of adding or extracting a file: bytes done and in all; false cancels.
+using ZipActionCallback = bool (*)(uint64_t done, uint64_t total, void* context);
+
+class CZipArchive {
+public:
+    enum OpenMode { zipOpen = 0, zipOpenReadOnly = 1, zipCreate = 2 };
+    enum CloseMode { afterNone = 0, afterException = 1 };
+
+    CZipArchive() = default;
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+    // An archive still open is abandoned: changes not written.
+    ~CZipArchive();
+
+    // zipOpen: an existing archive to read and add to; zipOpenReadOnly: to read; zipCreate: a new archive,
+    // replacing an existing file when closed. Spanned volumes are not supported (volumeSize is ignored).
+    // Raises CZipException when the file is missing, is no archive or the folder cannot take it.
+    void Open(const std::wstring& path, int mode = zipOpen, int volumeSize = 0);
+    bool IsClosed() const { return m_zip == nullptr; }
+    const std::wstring& GetArchivePath() const { return m_path; }
+
+    // Password for entries written from now on and for reading; empty for none. False while an entry is
+    // open (the password of an entry cannot change halfway).
+    bool SetPassword(const std::wstring& password = {});
+    const std::wstring& GetPassword() const { return m_password; }
+
+    int GetCount() const;
+    bool GetFileInfo(CZipFileHeader& header, int index) const;
+    // Index of the entry with that name, -1 when there is none.
+    int FindFile(const std::wstring& name, bool caseSensitive = true) const;
+
+    // ---- reading one entry
+    bool OpenFile(int index);
+    // Up to size bytes of the open entry; 0 at its end. Raises CZipException on damaged data or a wrong
+    // password (the CRC at the end of the entry is checked before the last bytes are given).
+    unsigned ReadFile(void* buffer, unsigned size);
+    bool CloseFile();
+    // The whole entry; false on any error.
+    bool ReadWholeFile(int index, std::vector<uint8_t>& data);
+    // Extracts the entry into the folder: under its stored path (fullPath) or its name alone, or under
+    // newName (a name relative to the folder) when given. A directory entry creates the directory.
+    bool ExtractFile(int index, const std::wstring& folder, bool fullPath = true, const wchar_t* newName = nullptr,
+                     ZipActionCallback callback = nullptr, void* context = nullptr, unsigned bufferSize = 65536);
+    // Extracts the entry to a file path chosen by the caller (not checked against any folder).
+    bool ExtractFileTo(int index, const std::wstring& destination);
+
+    // ---- writing, in the archive's write modes
+    // Starts an entry named by the header; level 0 stores, 1 to 9 deflate (-1 the default level).
+    bool OpenNewFile(CZipFileHeader& header, int level = -1);
+    bool WriteNewFile(const void* data, unsigned size);
+    // Adds the entry written since OpenNewFile; in after-exception mode drops it.
+    bool CloseNewFile(bool afterException = false);
+    // Adds a file from disk, read now: named by its file name, or with fullPath by its path without root.
+    // A folder adds a directory entry. bufferSize is the read chunk (progress steps).
+    bool AddNewFile(const std::wstring& path, int level = -1, bool fullPath = true,
+                    ZipActionCallback callback = nullptr, void* context = nullptr, unsigned long bufferSize = 65536);
+    // Adds a file from disk under the given entry name.
+    bool AddNewFileAs(const std::wstring& path, const std::wstring& entryName, int level = -1);
+
+    // Writes the archive (in a write mode) and closes it. Raises CZipException when it cannot be written;
+    // the file on disk then keeps its earlier state. afterException: abandon without writing, never raises.
+    void Close(int mode = afterNone);
+
+    // Why the last operation that answered false failed.
+    const std::wstring& GetLastError() const { return m_lastError; }
+
+private:
+    bool Fail(const std::wstring& text);
+    bool AddBuffer(const std::wstring& entryName, std::vector<uint8_t>&& data, int level, std::time_t time);
+    bool CanWrite();
+    bool ExtractToPath(int index, const std::string& nativeTarget, ZipActionCallback callback, void* context,
+                       unsigned bufferSize);
+
+    zip* m_zip = nullptr;
+    struct zip_file* m_readEntry = nullptr;
+    uint64_t m_readSize = 0;
+    uint64_t m_readDone = 0;
+    bool m_writing = false;
+    int m_mode = zipOpen;
+    std::wstring m_path;
+    std::wstring m_password;
+    std::wstring m_lastError;
+    // The entry between OpenNewFile and CloseNewFile.
+    bool m_newOpen = false;
+    CZipFileHeader m_newHeader;
+    int m_newLevel = -1;
+    std::vector<uint8_t> m_newData;
+};

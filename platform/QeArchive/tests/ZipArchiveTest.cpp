@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+#include <zip.h>
+
+#include "QeArchive/ZipArchive.h"
+#include "os/Utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring W(const fs::path& p)
+{
+    return qe::WideFromPath(p);
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qezipXXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    static std::string Read(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    // Exit code and output of a shell command (stdin closed, so unzip cannot ask for a password).
+    static int Run(const std::string& command, std::string* output = nullptr)
+    {
+        FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+        std::string out;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        const int status = pclose(pipe);
+        if (output)
+            *output = out;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // An archive made by another writer, with whatever entry names a hostile sender likes.
+    void Craft(const fs::path& file, std::initializer_list<const char*> names)
+    {
+        int error = 0;
+        zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        for (const char* name : names) {
+            zip_source_t* s = zip_source_buffer(z, name, std::strlen(name), 0);
+            ASSERT_GE(zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8), 0) << name;
+        }
+        ASSERT_EQ(zip_close(z), 0);
+    }
+
+    fs::path m_dir;
+};
+
+const std::string kProject = [] {
+    std::string s = "\xEF\xBB\xBF<plcProject version=\"2.3\">\n";
+    for (int i = 0; i < 2000; ++i)
+        s += "  <pou name=\"P" + std::to_string(i) + "\">a := a + 1;</pou>\n";
+    return s + "</plcProject>\n";
+}();
+
+TEST_F(ZipArchiveTest, PasswordArchiveChecksWithUnzipAndReadsBack)
+{
+    const fs::path file = m_dir / "custom archive.ppjs";
+    const fs::path listing = m_dir / "prog.lst";
+    Write(listing, std::string(50000, 'L'));
+    Write(file, "an older file that the new archive replaces");
+    {
+        CZipArchive zip;
+        zip.Open(W(file), CZipArchive::zipCreate, 0);
+        ASSERT_TRUE(zip.SetPassword(L"DRX pass\u00e4"));
+        CZipFileHeader header;
+        header.SetFileName(L"Projekt \u00e4.ppjs");
+        ASSERT_TRUE(zip.OpenNewFile(header, 9));
+        ASSERT_TRUE(zip.WriteNewFile(kProject.data(), unsigned(kProject.size() / 2)));
+        ASSERT_TRUE(
+            zip.WriteNewFile(kProject.data() + kProject.size() / 2, unsigned(kProject.size() - kProject.size() / 2)));
+        ASSERT_TRUE(zip.CloseNewFile());
+        header.SetFileName(L"ID");
+        ASSERT_TRUE(zip.OpenNewFile(header, 9));
+        ASSERT_TRUE(zip.WriteNewFile("pw", 2));
+        ASSERT_TRUE(zip.CloseNewFile());
+        ASSERT_TRUE(zip.AddNewFile(W(listing), 9, false, nullptr, nullptr, 0xFFFF));
+        EXPECT_FALSE(zip.AddNewFile(W(listing), 9, false)); // the same name twice
+        zip.Close();
+    }
+    const std::string q = "'" + file.string() + "'";
+    std::string out;
+    EXPECT_EQ(Run("unzip -P 'DRX pass\xC3\xA4' -t " + q, &out), 0) << out;
+    EXPECT_NE(Run("unzip -t " + q), 0);
+    EXPECT_NE(Run("unzip -P wrong -t " + q), 0);
+    ASSERT_EQ(Run("zipinfo -v " + q, &out), 0);
+    EXPECT_NE(out.find("maximum"), std::string::npos) << out; // deflated at level 9
+
+    CZipArchive zip;
+    zip.Open(W(file), CZipArchive::zipOpenReadOnly);
+    zip.SetPassword(L"DRX pass\u00e4");
+    ASSERT_EQ(zip.GetCount(), 3);
+    CZipFileHeader header;
+    ASSERT_TRUE(zip.GetFileInfo(header, 0));
+    EXPECT_EQ(header.GetFileName(), L"Projekt \u00e4.ppjs");
+    EXPECT_EQ(header.GetUncomprSize(), kProject.size());
+    EXPECT_LT(header.GetComprSize(), kProject.size() / 10);
+    EXPECT_TRUE(header.IsEncrypted());
+    EXPECT_EQ(header.GetCompressionMethod(), 8);
+    ASSERT_TRUE(zip.GetFileInfo(header, 1));
+    EXPECT_EQ(header.GetFileName(), L"ID");
+    ASSERT_TRUE(zip.GetFileInfo(header, 2));
+    EXPECT_EQ(header.GetFileName(), L"prog.lst");
+    EXPECT_FALSE(zip.GetFileInfo(header, 3));
+    EXPECT_EQ(zip.FindFile(L"id", false), 1);
+
+    // Read as the callers do: open by index, read the header's size, close.
+    ASSERT_TRUE(zip.OpenFile(0));
+    std::string text(kProject.size(), '\0');
+    EXPECT_EQ(zip.ReadFile(text.data(), unsigned(text.size())), kProject.size());
+    EXPECT_TRUE(zip.CloseFile());
+    EXPECT_EQ(text, kProject);
+    std::vector<uint8_t> id;
+    ASSERT_TRUE(zip.ReadWholeFile(1, id));
+    EXPECT_EQ(std::string(id.begin(), id.end()), "pw");
+    ASSERT_TRUE(zip.ExtractFileTo(2, W(m_dir / "copy.lst")));
+    EXPECT_EQ(Read(m_dir / "copy.lst"), Read(listing));
+
+    // A wrong or missing password reads nothing and leaves files alone.
+    zip.SetPassword(L"wrong");
+    EXPECT_FALSE(zip.ReadWholeFile(0, id));
+    EXPECT_FALSE(zip.ExtractFileTo(2, W(m_dir / "copy.lst")));
+    EXPECT_EQ(Read(m_dir / "copy.lst"), Read(listing));
+    zip.SetPassword();
+    EXPECT_FALSE(zip.OpenFile(0));
+    zip.Close();
+}
+
+TEST_F(ZipArchiveTest, ExtractionStaysInsideTheFolder)
+{
+    const fs::path file = m_dir / "evil.zip";
+    Craft(file,
+          {"../x", "a/../../y", "/abs", "C:\\win.txt", "..\\z", "sub/../ok.txt", "dir/deep/file.txt", "link/evil"});
+    const fs::path target = m_dir / "out";
+    fs::create_directories(target);
+    fs::create_directory(m_dir / "elsewhere");
+    fs::create_directory_symlink(m_dir / "elsewhere", target / "link");
+
+    CZipArchive zip;
+    zip.Open(W(file), CZipArchive::zipOpenReadOnly);
+    std::vector<std::wstring> extracted;
+    for (int i = 0; i < zip.GetCount(); ++i) {
+        CZipFileHeader h;
+        zip.GetFileInfo(h, i);
+        if (zip.ExtractFile(i, W(target)))
+            extracted.push_back(h.GetFileName());
+        else
+            EXPECT_FALSE(zip.GetLastError().empty());
+    }
+    // Any ".." is refused, also one that would come back inside.
+    EXPECT_EQ(extracted, (std::vector<std::wstring>{L"dir/deep/file.txt"}));
+    EXPECT_EQ(Read(target / "dir" / "deep" / "file.txt"), "dir/deep/file.txt");
+    // Nothing landed beside or above the folder, nor behind the link.
+    for (const auto& e : fs::recursive_directory_iterator(m_dir)) {
+        const fs::path rel = fs::relative(e.path(), m_dir);
+        EXPECT_TRUE(rel == "evil.zip" || rel == "elsewhere" || *rel.begin() == "out") << rel;
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir / "elsewhere"));
+
+    // Without folders, or under a new name.
+    ASSERT_TRUE(zip.ExtractFile(6, W(target), false));
+    EXPECT_EQ(Read(target / "file.txt"), "dir/deep/file.txt");
+    ASSERT_TRUE(zip.ExtractFile(0, W(target), true, L"renamed.sym"));
+    EXPECT_EQ(Read(target / "renamed.sym"), "../x");
+    EXPECT_FALSE(zip.ExtractFile(6, W(target), true, L"../renamed.sym"));
+}
+
+TEST_F(ZipArchiveTest, OpenAndCloseFailuresAreExceptions)
+{
+    CZipArchive zip;
+    try {
+        zip.Open(W(m_dir / "missing.zip"), CZipArchive::zipOpen);
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.GetCause(), CZipException::notFound);
+    }
+    Write(m_dir / "text.zip", "this is no archive at all, just text that is long enough");
+    try {
+        zip.Open(W(m_dir / "text.zip"), CZipArchive::zipOpenReadOnly);
+        FAIL() << "no exception";
+    } catch (const CZipException& e) {
+        EXPECT_EQ(e.GetCause(), CZipException::badZipFile);
+    }
+    EXPECT_THROW(zip.Open(W(m_dir / "no" / "folder.zip"), CZipArchive::zipCreate), CZipException);
+    EXPECT_TRUE(zip.IsClosed());
+
+    // An abandoned archive leaves the earlier file as it was.
+    const fs::path file = m_dir / "keep.zip";
+    {
+        CZipArchive first;
+        first.Open(W(file), CZipArchive::zipCreate);
+        CZipFileHeader h(L"a.txt");
+        first.OpenNewFile(h, 9);
+        first.WriteNewFile("a", 1);
+        first.CloseNewFile();
+        first.Close();
+    }
+    const std::string before = Read(file);
+    {
+        CZipArchive second;
+        second.Open(W(file), CZipArchive::zipCreate);
+        CZipFileHeader h(L"b.txt");
+        second.OpenNewFile(h, 9);
+        second.WriteNewFile("b", 1);
+        second.CloseNewFile();
+        second.Close(CZipArchive::afterException);
+    }
+    EXPECT_EQ(Read(file), before);
+    { // destroyed without Close: the same
+        CZipArchive third;
+        third.Open(W(file), CZipArchive::zipCreate);
+        EXPECT_TRUE(third.AddNewFileAs(W(file), L"self.zip", 0));
+    }
+    EXPECT_EQ(Read(file), before);
+
+    // Writing to a read-only archive, or without an entry open, answers false.
+    CZipArchive ro;
+    ro.Open(W(file), CZipArchive::zipOpenReadOnly);
+    CZipFileHeader h(L"c.txt");
+    EXPECT_FALSE(ro.OpenNewFile(h, 9));
+    EXPECT_FALSE(ro.WriteNewFile("x", 1));
+    EXPECT_FALSE(ro.AddNewFile(W(m_dir / "missing.txt"), 9, false));
+    EXPECT_THROW(ro.ReadFile(nullptr, 0), CZipException);
+    ro.Close();
+}
+
+TEST_F(ZipArchiveTest, EmptyArchivesAppendingAndProgress)
+{
+    const fs::path file = m_dir / "empty.zip";
+    CZipArchive zip;
+    zip.Open(W(file), CZipArchive::zipCreate);
+    zip.Close();
+    ASSERT_TRUE(fs::exists(file));
+    zip.Open(W(file), CZipArchive::zipOpen);
+    EXPECT_EQ(zip.GetCount(), 0);
+
+    // Added to an existing archive; a cancelled add adds nothing.
+    const fs::path data = m_dir / "data.bin";
+    Write(data, std::string(300000, 'd'));
+    struct Progress {
+        int calls = 0;
+        uint64_t last = 0;
+        int cancelAt = -1;
+    } progress, cancel{0, 0, 2};
+    auto callback = [](uint64_t done, uint64_t total, void* context) {
+        auto* p = static_cast<Progress*>(context);
+        EXPECT_EQ(total, 300000u);
+        p->last = done;
+        return ++p->calls != p->cancelAt;
+    };
+    EXPECT_FALSE(zip.AddNewFile(W(data), 9, false, callback, &cancel, 65536));
+    EXPECT_TRUE(zip.AddNewFile(W(data), 0, true, callback, &progress, 65536));
+    EXPECT_EQ(progress.last, 300000u);
+    EXPECT_GE(progress.calls, 5);
+    zip.Close();
+
+    zip.Open(W(file), CZipArchive::zipOpenReadOnly);
+    ASSERT_EQ(zip.GetCount(), 1);
+    CZipFileHeader h;
+    zip.GetFileInfo(h, 0);
+    EXPECT_EQ(h.GetFileName(), W(data).substr(1)); // full path without its root
+    EXPECT_EQ(h.GetCompressionMethod(), 0);
+    EXPECT_FALSE(h.IsEncrypted());
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(zip.ReadWholeFile(0, back));
+    EXPECT_EQ(back.size(), 300000u);
+    zip.Close();
+    EXPECT_EQ(Run("unzip -t '" + file.string() + "'"), 0);
+}
+
+} // namespace
