@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include <fmt/printf.h>
+
+#include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcTask.h"
 #include <fmt/xchar.h>
 
 CTaskControlBits::CTaskControlBits(bool extended) : m_extended(extended)
@@ -19,8 +22,26 @@ void CTaskControlBits::SetIncrementalApplicationInfo(bool reallocData, bool real
         m_bits.allocationInfo |= ALLOC_DATA_REALLOCATED;
     if (reallocRetain)
         m_bits.allocationInfo |= ALLOC_RETAIN_REALLOCATED;
-    if (rebuildBase != nullptr)
+    m_incremental = rebuildBase != nullptr;
+    if (m_incremental)
         m_bits.allocationInfo |= ALLOC_INCREMENTAL;
+}
+
+void CTaskControlBits::SetTaskModificationStatus(CPlcObjList& tasks)
+{
+    std::vector<TaskStatus> status;
+    for (std::size_t i = 0; i < tasks.GetCount(); ++i) {
+        const auto* task = dynamic_cast<const CPlcTask*>(tasks[i]);
+        if (task == nullptr || task->GetID() == 0xFFFF)
+            continue;
+        TaskStatus entry;
+        entry.id = task->GetID();
+        entry.name = task->GetName();
+        entry.isNew = !m_incremental;
+        entry.modified = !m_incremental || static_cast<std::int64_t>(task->GetLastModifiedDate()) > m_baseTime;
+        status.push_back(entry);
+    }
+    SetTaskModificationStatus(status);
 }
 
 void CTaskControlBits::SetTaskModificationStatus(const std::vector<TaskStatus>& tasks)

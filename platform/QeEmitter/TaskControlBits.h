@@ -12,6 +12,7 @@
 #include "QeEmitter/TargetRecords.h"
 
 class CSymbolTable;
+class CPlcObjList;
 
 class CTaskControlBits {
 public:
@@ -42,6 +43,10 @@ public:
     void SetIncrementalApplicationInfo(bool reallocData, bool reallocRetain, CSymbolTable* rebuildBase);
     // The tasks in the module's order; tasks beyond MAX_TASKS are counted as changed in allocationInfo.
     void SetTaskModificationStatus(const std::vector<TaskStatus>& tasks);
+    // The module's task list (CPlcTask objects). Without an incremental base every task is new; with one,
+    // a task counts as modified when it changed after the base was built (SetBaseTime).
+    void SetTaskModificationStatus(CPlcObjList& tasks);
+    void SetBaseTime(std::int64_t secondsSince1970) { m_baseTime = secondsSince1970; }
 
     bool IsExtended() const { return m_extended; }
     // A report for the code file's generation info.
@@ -52,6 +57,8 @@ public:
 
 private:
     bool m_extended;
+    bool m_incremental = false;
+    std::int64_t m_baseTime = 0;
     _TASKCTRLBITS m_bits;
     std::vector<TaskStatus> m_tasks;
 };

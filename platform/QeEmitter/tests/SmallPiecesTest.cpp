@@ -7,6 +7,8 @@
 #include "QeEmitter/RelocationRecord.h"
 #include "QeEmitter/SourceText.h"
 #include "QeEmitter/TaskControlBits.h"
+#include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcTask.h"
 
 namespace {
 
@@ -152,6 +154,34 @@ TEST(TaskControlBits, ExtendedAndShortForms)
     CTaskControlBits overflow(true);
     overflow.SetTaskModificationStatus(many);
     EXPECT_NE(static_cast<_TASKCTRLBITS>(overflow).allocationInfo & CTaskControlBits::ALLOC_DATA_REALLOCATED, 0u);
+}
+
+TEST(TaskControlBits, FromTheModuleTaskList)
+{
+    CPlcObjList list(false, L"tasks");
+    auto* boot = new CPlcTask(L"Boot", 1);
+    auto* timed = new CPlcTask(L"Timed", 2);
+    auto* hidden = new CPlcTask(L"Unused", 0xFFFF);
+    boot->SetLastModifiedDate(100);
+    timed->SetLastModifiedDate(300);
+    list.AddTail(boot);
+    list.AddTail(timed);
+    list.AddTail(hidden);
+
+    CTaskControlBits full(true);
+    full.SetTaskModificationStatus(list);
+    _TASKCTRLBITS record = full;
+    EXPECT_EQ(record.taskBits[0], 0x00010007u); // no base: new
+    EXPECT_EQ(record.taskBits[1], 0x00020007u);
+    EXPECT_EQ(record.taskBits[2], 0u); // id 0xFFFF has no task record
+
+    CTaskControlBits incremental(true);
+    incremental.SetIncrementalApplicationInfo(false, false, reinterpret_cast<CSymbolTable*>(&list));
+    incremental.SetBaseTime(200);
+    incremental.SetTaskModificationStatus(list);
+    record = incremental;
+    EXPECT_EQ(record.taskBits[0], 0x00010001u);
+    EXPECT_EQ(record.taskBits[1], 0x00020003u);
 }
 
 } // namespace
