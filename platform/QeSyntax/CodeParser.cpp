@@ -15,7 +15,10 @@ constexpr int kMaxDepth = 1000;
 // A table without its end row would run on through memory; no real table comes near this.
 constexpr int kMaxRows = 10000;
 
-wchar_t Fold(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+wchar_t Fold(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+}
 
 int Compare(std::wstring_view a, std::wstring_view b, bool ignoreCase)
 {
@@ -43,8 +46,7 @@ CCodeParser::CCodeParser() = default;
 
 CCodeParser::CCodeParser(CParser* tokenizer, const PRS_ELEM* root, const wchar_t* name)
     : m_tokenizer(tokenizer), m_root(root), m_name(name ? name : L"")
-{
-}
+{}
 
 CCodeParser::CCodeParser(CParser* tokenizer, const PRS_ELEM* root, const std::vector<std::wstring>& keywords,
                          CStateParser* handler, CMsgParser* sink)
@@ -88,9 +90,9 @@ bool CCodeParser::IsStatementEnd(const wchar_t* text) const
 
 bool CCodeParser::IsReserved(const std::wstring& word) const
 {
-    auto it = std::lower_bound(m_keywords.begin(), m_keywords.end(), word, [&](const std::wstring& k, const std::wstring& w) {
-        return Compare(k, w, m_ignoreCase) < 0;
-    });
+    auto it =
+        std::lower_bound(m_keywords.begin(), m_keywords.end(), word,
+                         [&](const std::wstring& k, const std::wstring& w) { return Compare(k, w, m_ignoreCase) < 0; });
     return it != m_keywords.end() && Compare(*it, word, m_ignoreCase) == 0;
 }
 

@@ -155,9 +155,9 @@ private:
     int m_pos = 0;
     int m_depth = 0;
     bool m_parsing = false;
-    bool m_stopped = false;   // a Stop is unwinding
-    bool m_reported = false;  // the driver posted the stop's error itself
-    int m_failIndex = -1;     // farthest failure
+    bool m_stopped = false;  // a Stop is unwinding
+    bool m_reported = false; // the driver posted the stop's error itself
+    int m_failIndex = -1;    // farthest failure
     Reason m_failReason = kNone;
     const wchar_t* m_failExpected = nullptr;
     std::atomic<bool> m_abortRequest{false};

@@ -7,7 +7,10 @@
 #include "QeBase/FileManager.h"
 
 namespace {
-wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+wchar_t FoldAscii(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+}
 
 int CompareWords(std::wstring_view a, std::wstring_view b, bool ignoreCase)
 {
@@ -21,12 +24,21 @@ int CompareWords(std::wstring_view a, std::wstring_view b, bool ignoreCase)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
 // Something other than a letter or digit: after "16#" there must be digits for the "#" to stay.
-bool IsSpecialStart(wchar_t c) { return !(IsDigit(c) || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')); }
+bool IsSpecialStart(wchar_t c)
+{
+    return !(IsDigit(c) || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'));
+}
 } // namespace
 
-CParser::CParser() { Rebuild(); }
+CParser::CParser()
+{
+    Rebuild();
+}
 
 CParser::CParser(const wchar_t* text, wchar_t c1, wchar_t c2, wchar_t c3, const std::vector<std::wstring>* keywords)
     : m_quote(c2), m_escape(c3), m_quote2(c1)
@@ -92,9 +104,18 @@ void CParser::SetCharSettings(wchar_t quote, wchar_t escape, wchar_t secondQuote
     Rebuild();
 }
 
-void CParser::SetQuoteChar(wchar_t quote) { SetCharSettings(quote, m_escape, m_quote2); }
-void CParser::SetEscapeChar(wchar_t escape) { SetCharSettings(m_quote, escape, m_quote2); }
-void CParser::SetSecondQuoteChar(wchar_t secondQuote) { SetCharSettings(m_quote, m_escape, secondQuote); }
+void CParser::SetQuoteChar(wchar_t quote)
+{
+    SetCharSettings(quote, m_escape, m_quote2);
+}
+void CParser::SetEscapeChar(wchar_t escape)
+{
+    SetCharSettings(m_quote, escape, m_quote2);
+}
+void CParser::SetSecondQuoteChar(wchar_t secondQuote)
+{
+    SetCharSettings(m_quote, m_escape, secondQuote);
+}
 
 void CParser::SetIgnoreCase(bool on)
 {
@@ -168,8 +189,8 @@ void CParser::CreateSTtokenizer()
     m_seps = L" \t\r\n";
     m_tokSeps.clear();
     m_comments.clear();
-    for (const wchar_t* sep : {L":=", L"=>", L"..", L"**", L"<=", L">=", L"<>", L"(", L")", L"[", L"]", L",", L";",
-                               L":", L"+", L"-", L"*", L"/", L"<", L">", L"=", L"&"})
+    for (const wchar_t* sep : {L":=", L"=>", L"..", L"**", L"<=", L">=", L"<>", L"(", L")", L"[", L"]",
+                               L",",  L";",  L":",  L"+",  L"-",  L"*",  L"/",  L"<", L">", L"=", L"&"})
         AddTokSep(sep);
     AddComm(L"(*", L"*)");
     AddComm(L"/*", L"*/");
@@ -395,8 +416,7 @@ bool CParser::Parse(std::wstring_view text)
             if (index >= 0 && !KeepsInWord(text, wordStart, i)) {
                 flush(i);
                 const std::wstring& sep = m_tokSeps[index];
-                Emit(text, static_cast<int>(i), static_cast<int>(i + sep.size()), line, lineStart, true, false,
-                     false);
+                Emit(text, static_cast<int>(i), static_cast<int>(i + sep.size()), line, lineStart, true, false, false);
                 for (size_t k = 0; k < sep.size(); ++k)
                     if (sep[k] == L'\n')
                         newLine(i + k);

@@ -41,23 +41,20 @@ struct PRS_ELEM {
     const wchar_t* name = nullptr; // sub-state name (PRS_SUBSTATE), else null
     int kind = PRS_END;
     int option = PRS_ONCE;
-    const wchar_t* text = nullptr;    // PRS_TOKEN: the token
-    int element = 0;                  // PRS_ELEMENT: number handed to StateElem
-    const PRS_ELEM* table = nullptr;  // PRS_SUBSTATE: the sub-table
+    const wchar_t* text = nullptr;   // PRS_TOKEN: the token
+    int element = 0;                 // PRS_ELEMENT: number handed to StateElem
+    const PRS_ELEM* table = nullptr; // PRS_SUBSTATE: the sub-table
 
     constexpr PRS_ELEM() = default;
     constexpr PRS_ELEM(const wchar_t* rowName, int rowKind, int rowOption, const wchar_t* token)
         : name(rowName), kind(rowKind), option(rowOption), text(token)
-    {
-    }
+    {}
     constexpr PRS_ELEM(const wchar_t* rowName, int rowKind, int rowOption, int elementNumber)
         : name(rowName), kind(rowKind), option(rowOption), element(elementNumber)
-    {
-    }
+    {}
     constexpr PRS_ELEM(const wchar_t* rowName, int rowKind, int rowOption, const PRS_ELEM* subTable)
         : name(rowName), kind(rowKind), option(rowOption), table(subTable)
-    {
-    }
+    {}
 };
 
 // Shorter spellings for tables written by hand.
@@ -73,7 +70,10 @@ constexpr PRS_ELEM PrsSub(const wchar_t* name, const PRS_ELEM* table, int option
 {
     return PRS_ELEM(name, PRS_SUBSTATE, option, table);
 }
-constexpr PRS_ELEM PrsEnd() { return PRS_ELEM(nullptr, PRS_END, 0, 0); }
+constexpr PRS_ELEM PrsEnd()
+{
+    return PRS_ELEM(nullptr, PRS_END, 0, 0);
+}
 
 // What TokenMatchedEx receives besides the token text: the row, the input token compared with it (null at
 // the end of the input) and the state whose table holds the row.

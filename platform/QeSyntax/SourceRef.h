@@ -36,7 +36,11 @@ public:
     int GetEndPos() const { return m_endPos; }
     void SetStartPos(int pos) { m_startPos = pos; }
     void SetEndPos(int pos) { m_endPos = pos; }
-    void SetRange(int start, int end) { m_startPos = start; m_endPos = end; }
+    void SetRange(int start, int end)
+    {
+        m_startPos = start;
+        m_endPos = end;
+    }
 
     const std::wstring& GetPathName() const { return m_pathName; }
     void SetPathName(const std::wstring& path) { m_pathName = path; }
@@ -49,7 +53,11 @@ public:
     // Code reference text; in code-reference mode the reference stands for the position.
     const std::wstring& GetCodeRef() const { return m_codeRef; }
     bool IsCodeRefMode() const { return m_codeRefMode; }
-    void SetCodeRef(const std::wstring& ref, bool codeRefMode = true) { m_codeRef = ref; m_codeRefMode = codeRefMode; }
+    void SetCodeRef(const std::wstring& ref, bool codeRefMode = true)
+    {
+        m_codeRef = ref;
+        m_codeRefMode = codeRefMode;
+    }
 
     const std::wstring& GetNameInfo() const { return m_nameInfo; }
     void SetNameInfo(const std::wstring& info) { m_nameInfo = info; }

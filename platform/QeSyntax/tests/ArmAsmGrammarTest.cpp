@@ -24,7 +24,10 @@ struct SOPDEFARM9 {
     std::int32_t shiftAmountKind = 0; // 0 none, 1 register, 2 constant
 };
 
-bool StartsWith(const std::wstring& word, const wchar_t* prefix) { return word.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::wstring& word, const wchar_t* prefix)
+{
+    return word.rfind(prefix, 0) == 0;
+}
 
 // IEC 61131-3 integer literals as the constant parser reads them: decimal, or base#digits with "_" allowed.
 // Returns the status: 1 for success, else the message code of the literal kind.
@@ -130,10 +133,7 @@ public:
         else if (state == L"oprOpzOp1Reg" && m_shiftRetry)
             m_index = std::max(0, m_index - 2);
     }
-    void SubStateDone(const wchar_t* name, bool succeeded) override
-    {
-        Trace(succeeded ? L"done+" : L"done-", name);
-    }
+    void SubStateDone(const wchar_t* name, bool succeeded) override { Trace(succeeded ? L"done+" : L"done-", name); }
     void TokenMatchedEx(const wchar_t* text, bool matched, const PRS_ELLOG* log) override
     {
         Trace(matched ? L"tok+" : L"tok-", text);
@@ -306,16 +306,26 @@ TEST_F(ArmAsmGrammar, ModesFollowTheRootOrder)
         const wchar_t* mnemonic;
     };
     const Case cases[] = {
-        {L"ldrb r0, [r1]", 2, L"ldrb"},          {L"ldrsb r0, [r1]", 3, L"ldrsb"},
-        {L"eqstr r0, [r1]", 2, L"eqstr"},        {L"ldrh r0, [r1, #2]", 3, L"ldrh"},
-        {L"strd r0, [r1]", 3, L"strd"},          {L"bl #8", 6, L"bl"},
-        {L"bne #-12", 6, L"bne"},                {L"b #0x000010", 6, L"b"},
-        {L"bx lr", 1, L"bx"},                    {L"blx r4", 1, L"blx"},
-        {L"bic r0, r0, #1", 1, L"bic"},          {L"mul _IDX, _IDX, r2", 5, L"mul"},
-        {L"mla r0, r1, r2, r3", 5, L"mla"},      {L"ldm r0, {r1, r2, r3}", 4, L"ldm"},
-        {L"xldr r0, [r1], #4", 7, L"xldr"},      {L"ldr r0, [pc, #+0]", 2, L"ldr"},
-        {L"mov r0, r1", 1, L"mov"},              {L"nop", 0, L"nop"},
-        {L"ldr r0, [_TMP]", 2, L"ldr"},          {L"sdiv r3, r0, r1", 1, L"sdiv"},
+        {L"ldrb r0, [r1]", 2, L"ldrb"},
+        {L"ldrsb r0, [r1]", 3, L"ldrsb"},
+        {L"eqstr r0, [r1]", 2, L"eqstr"},
+        {L"ldrh r0, [r1, #2]", 3, L"ldrh"},
+        {L"strd r0, [r1]", 3, L"strd"},
+        {L"bl #8", 6, L"bl"},
+        {L"bne #-12", 6, L"bne"},
+        {L"b #0x000010", 6, L"b"},
+        {L"bx lr", 1, L"bx"},
+        {L"blx r4", 1, L"blx"},
+        {L"bic r0, r0, #1", 1, L"bic"},
+        {L"mul _IDX, _IDX, r2", 5, L"mul"},
+        {L"mla r0, r1, r2, r3", 5, L"mla"},
+        {L"ldm r0, {r1, r2, r3}", 4, L"ldm"},
+        {L"xldr r0, [r1], #4", 7, L"xldr"},
+        {L"ldr r0, [pc, #+0]", 2, L"ldr"},
+        {L"mov r0, r1", 1, L"mov"},
+        {L"nop", 0, L"nop"},
+        {L"ldr r0, [_TMP]", 2, L"ldr"},
+        {L"sdiv r3, r0, r1", 1, L"sdiv"},
         {L"orr _ADRCALL, _ADRCALL, #1", 1, L"orr"},
     };
     for (const Case& c : cases) {
@@ -417,8 +427,12 @@ TEST_F(ArmAsmGrammar, ConstantSizeClasses)
         int sizeClass;
     };
     const Case cases[] = {
-        {L"bl #0x10", 16, 8},         {L"bl #16#10", 16, 8},          {L"bl #256", 256, 16},
-        {L"bl #0x10000", 0x10000, 32}, {L"bl #0xFFFFFFF8", 0xFFFFFFF8u, 8}, {L"bl #0xFFFF8000", 0xFFFF8000u, 16},
+        {L"bl #0x10", 16, 8},
+        {L"bl #16#10", 16, 8},
+        {L"bl #256", 256, 16},
+        {L"bl #0x10000", 0x10000, 32},
+        {L"bl #0xFFFFFFF8", 0xFFFFFFF8u, 8},
+        {L"bl #0xFFFF8000", 0xFFFF8000u, 16},
         {L"bl #2#1010", 10, 8},
     };
     for (const Case& c : cases) {
@@ -436,11 +450,11 @@ TEST_F(ArmAsmGrammar, BadLinesFailWithTheirCodes)
         int code;
     };
     const Case cases[] = {
-        {L"mov r0, #0xZZ", 4611},       // the constant parser's status reaches the sink
+        {L"mov r0, #0xZZ", 4611}, // the constant parser's status reaches the sink
         {L"bl #12a", 4612},
-        {L"ldr r0, [_FOO]", 1109},      // an unregistered symbol is no register
-        {L"ldr r0, [r1", 1111},         // the line ends inside the brackets
-        {L"mul r0, r1", 1111},          // the multiply guard forbids falling back to the general mode
+        {L"ldr r0, [_FOO]", 1109}, // an unregistered symbol is no register
+        {L"ldr r0, [r1", 1111},    // the line ends inside the brackets
+        {L"mul r0, r1", 1111},     // the multiply guard forbids falling back to the general mode
         {L"ldm r0, {r1, r2", 1111},
         {L"mov r0, r1, r2, r3, r4", 1109},
         {L"", 1111},
@@ -458,9 +472,8 @@ TEST_F(ArmAsmGrammar, CallbacksOfABranchLine)
     parser.tracing = true;
     ASSERT_TRUE(parser.ParseLine(L"bl #8"));
     const std::vector<std::wstring> expected = {
-        L"init ",          L"init oprMode6",  L"elem+ bl/6",    L"tok+ #",     L"init oprSign", L"tok- +",
-        L"tok- -",         L"fail oprSign",   L"done- oprSign", L"elem+ 8/8",  L"end oprMode6", L"done+ oprMode6",
-        L"end ",
+        L"init ",        L"init oprMode6", L"elem+ bl/6", L"tok+ #",       L"init oprSign",   L"tok- +", L"tok- -",
+        L"fail oprSign", L"done- oprSign", L"elem+ 8/8",  L"end oprMode6", L"done+ oprMode6", L"end ",
     };
     EXPECT_EQ(parser.trace, expected);
 }

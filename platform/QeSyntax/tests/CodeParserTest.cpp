@@ -93,8 +93,8 @@ TEST_F(CodeParser, CallsHandlersInProtocolOrder)
     driver.SetName(L"top");
     ASSERT_TRUE(Parse(root, L"x = 1"));
     const std::vector<std::wstring> expected = {
-        L"m:init top",   L"m:init assign", L"m:elem x/1",   L"m:tok+ =",      L"c:init value",  L"c:elem 1/5",
-        L"c:end value",  L"m:done+ value", L"m:end assign", L"m:done+ assign", L"m:end top",
+        L"m:init top",  L"m:init assign", L"m:elem x/1",   L"m:tok+ =",       L"c:init value", L"c:elem 1/5",
+        L"c:end value", L"m:done+ value", L"m:end assign", L"m:done+ assign", L"m:end top",
     };
     EXPECT_EQ(log, expected);
     EXPECT_EQ(child.GetCodeParser(), &driver);
@@ -160,8 +160,7 @@ TEST_F(CodeParser, GuardMakesALaterFailureFinal)
     static constexpr PRS_ELEM plain[] = {PrsToken(L"key"), PrsToken(L"="), PrsElement(1), PrsEnd()};
     static constexpr PRS_ELEM any[] = {PrsElement(2), PrsToken(L"="), PrsElement(2), PrsEnd()};
     static constexpr PRS_ELEM guarded[] = {PrsSub(L"keyed", keyed, PRS_ALT), PrsSub(L"any", any, PRS_LAST), PrsEnd()};
-    static constexpr PRS_ELEM unguarded[] = {PrsSub(L"plain", plain, PRS_ALT), PrsSub(L"any", any, PRS_LAST),
-                                             PrsEnd()};
+    static constexpr PRS_ELEM unguarded[] = {PrsSub(L"plain", plain, PRS_ALT), PrsSub(L"any", any, PRS_LAST), PrsEnd()};
     main.refuse = L"bad/1";
     EXPECT_TRUE(Parse(unguarded, L"key = bad")) << "the catch-all takes the line";
     EXPECT_FALSE(Parse(guarded, L"key = bad"));
@@ -239,8 +238,8 @@ TEST_F(CodeParser, HandlerStopsWithAFinalErrorOrAnAbort)
     EXPECT_EQ(sink.GetCode(), 77);
     EXPECT_EQ(sink.GetPosition().GetStartPos(), 3);
     EXPECT_EQ(std::count(log.begin(), log.end(), L"m:elem c/1"), 0) << "nothing read after the stop";
-    EXPECT_EQ(std::count(log.begin(), log.end(), L"m:init item"), std::count(log.begin(), log.end(), L"m:end item") +
-                                                                      std::count(log.begin(), log.end(), L"m:fail item"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), L"m:init item"),
+              std::count(log.begin(), log.end(), L"m:end item") + std::count(log.begin(), log.end(), L"m:fail item"));
 
     main.finalErrorOn = L"-";
     main.abortOn = L"b";

@@ -14,11 +14,16 @@
 
 namespace {
 constexpr PRS_ELEM langRet[] = {PrsToken(L"\n"), PrsEnd()};
-constexpr PRS_ELEM langDef[] = {PrsToken(L"["), PrsToken(L"LANGUAGE", PRS_GUARD), PrsToken(L"]"), PrsToken(L"\n"),
-                                PrsElement(1), PrsToken(L"\n"), PrsEnd()};
+constexpr PRS_ELEM langDef[] = {
+    PrsToken(L"["), PrsToken(L"LANGUAGE", PRS_GUARD), PrsToken(L"]"), PrsToken(L"\n"), PrsElement(1), PrsToken(L"\n"),
+    PrsEnd()};
 constexpr PRS_ELEM langStrRec[] = {PrsElement(2), PrsToken(L":", PRS_GUARD), PrsElement(3), PrsToken(L"\n"), PrsEnd()};
-constexpr PRS_ELEM langStrings[] = {PrsToken(L"["), PrsToken(L"STRINGS", PRS_GUARD), PrsToken(L"]"), PrsToken(L"\n"),
-                                    PrsSub(L"langStrRec", langStrRec, PRS_REP), PrsEnd()};
+constexpr PRS_ELEM langStrings[] = {PrsToken(L"["),
+                                    PrsToken(L"STRINGS", PRS_GUARD),
+                                    PrsToken(L"]"),
+                                    PrsToken(L"\n"),
+                                    PrsSub(L"langStrRec", langStrRec, PRS_REP),
+                                    PrsEnd()};
 constexpr PRS_ELEM langEnumRec[] = {PrsElement(6), PrsToken(L":", PRS_GUARD), PrsElement(7), PrsToken(L"\n"), PrsEnd()};
 constexpr PRS_ELEM langEnum[] = {PrsToken(L"["),
                                  PrsToken(L"ENUM", PRS_GUARD),
@@ -30,14 +35,10 @@ constexpr PRS_ELEM langEnum[] = {PrsToken(L"["),
                                  PrsSub(L"langEnumRec", langEnumRec, PRS_REP),
                                  PrsSub(L"langRet", langRet, PRS_REP),
                                  PrsEnd()};
-constexpr PRS_ELEM langRoot[] = {PrsSub(L"langRet", langRet, PRS_REP),
-                                 PrsSub(L"langDef", langDef),
-                                 PrsSub(L"langRet", langRet, PRS_REP),
-                                 PrsSub(L"langStrings", langStrings, PRS_OPT),
-                                 PrsSub(L"langRet", langRet, PRS_REP),
-                                 PrsSub(L"langEnum", langEnum, PRS_REP),
-                                 PrsSub(L"langRet", langRet, PRS_REP),
-                                 PrsEnd()};
+constexpr PRS_ELEM langRoot[] = {PrsSub(L"langRet", langRet, PRS_REP), PrsSub(L"langDef", langDef),
+                                 PrsSub(L"langRet", langRet, PRS_REP), PrsSub(L"langStrings", langStrings, PRS_OPT),
+                                 PrsSub(L"langRet", langRet, PRS_REP), PrsSub(L"langEnum", langEnum, PRS_REP),
+                                 PrsSub(L"langRet", langRet, PRS_REP), PrsEnd()};
 
 std::wstring Unquote(std::wstring text)
 {

@@ -20,8 +20,8 @@ void SetUpGeneratorTokenizer(CParser& parser)
     parser.SetCharSettings(L'"', L'\\', L'\'');
     parser.SetOptions(true, true);
     parser.SetSeps(L"\n\r \t");
-    for (const wchar_t* sep : {L"..", L",", L";", L"**", L"*", L"/", L"-", L"+", L"&", L":=", L"<>", L">=", L"<=",
-                               L":", L"=", L"<", L">", L"(", L")", L"[", L"]", L"?", L"@"})
+    for (const wchar_t* sep : {L"..", L",", L";", L"**", L"*", L"/", L"-", L"+", L"&", L":=", L"<>", L">=",
+                               L"<=", L":", L"=", L"<",  L">", L"(", L")", L"[", L"]", L"?",  L"@"})
         parser.AddTokSep(sep);
     parser.AddComm(L"(*", L"*)");
     parser.AddComm(L"/*", L"*/");
@@ -99,10 +99,9 @@ TEST(Parser, PositionsOfADesignatorForAnEditor)
         int line;
         int column;
     };
-    const Expected expected[] = {{L"y", 0, 0},   {L":=", 0, 2}, {L"0", 0, 5},    {L";", 0, 6},
-                                 {L"x", 1, 2},   {L":=", 1, 4}, {L"a.b", 1, 7},  {L"[", 1, 10},
-                                 {L"i", 1, 11},  {L"]", 1, 12}, {L".c^", 1, 13}, {L"+", 1, 17},
-                                 {L"@p", 1, 19}, {L";", 1, 21}};
+    const Expected expected[] = {{L"y", 0, 0},    {L":=", 0, 2},  {L"0", 0, 5},   {L";", 0, 6},  {L"x", 1, 2},
+                                 {L":=", 1, 4},   {L"a.b", 1, 7}, {L"[", 1, 10},  {L"i", 1, 11}, {L"]", 1, 12},
+                                 {L".c^", 1, 13}, {L"+", 1, 17},  {L"@p", 1, 19}, {L";", 1, 21}};
     ASSERT_EQ(parser.GetSize(), static_cast<int>(std::size(expected)));
     for (int i = 0; i < parser.GetSize(); ++i) {
         const CParserToken& token = parser[i];
@@ -168,8 +167,8 @@ TEST(Parser, KeywordsAndPresets)
     // IL: labels and calls; "." stays in words.
     parser.CreateILtokenizer();
     ASSERT_TRUE(parser.Parse(L"lbl: LD a.b (* c *)\n CAL inst(x := 1)"));
-    EXPECT_EQ(Texts(parser), (std::vector<std::wstring>{L"lbl", L":", L"LD", L"a.b", L"CAL", L"inst", L"(", L"x",
-                                                        L":=", L"1", L")"}));
+    EXPECT_EQ(Texts(parser),
+              (std::vector<std::wstring>{L"lbl", L":", L"LD", L"a.b", L"CAL", L"inst", L"(", L"x", L":=", L"1", L")"}));
     // Declarations: pragmas are tokens, locations stay whole.
     parser.CreateIecDeclarationTokenizer();
     ASSERT_TRUE(parser.Parse(L"v AT %IX0.1 : BOOL := TRUE; {attribute}"));

@@ -163,8 +163,8 @@ TEST_F(PrjFileGrammar, ReadsSettingsAndSkipsUnknownKeys)
                                     "SOURCE = second.plc");
     ASSERT_TRUE(reader.Load(path)) << std::string(reader.errorText.begin(), reader.errorText.end());
     const std::vector<std::pair<int, std::wstring>> expected = {
-        {1, L"main.plc"}, {12, L"FOO"}, {12, L"1"},         {9, L"two words"}, {13, L"abc"},
-        {2, L"only leading"}, {2, L"trailing"}, {8, L""}, {1, L"second.plc"},
+        {1, L"main.plc"},     {12, L"FOO"},     {12, L"1"}, {9, L"two words"},  {13, L"abc"},
+        {2, L"only leading"}, {2, L"trailing"}, {8, L""},   {1, L"second.plc"},
     };
     EXPECT_EQ(reader.values, expected);
     EXPECT_EQ(reader.errorNumber, CMsgParser::NoError);
