@@ -16,8 +16,7 @@ bool IsWordChar(wchar_t c)
 
 CAssembler::CAssembler(const wchar_t* name, int initialSize)
     : m_name(name != nullptr ? name : L""), m_buffer(static_cast<std::size_t>(initialSize > 0 ? initialSize : 16))
-{
-}
+{}
 
 CAssembler::~CAssembler() = default;
 
@@ -111,8 +110,9 @@ int CAssembler::AssembleLine(const std::wstring& line)
     }
     if (m_length != pos + size) {
         // The derived assembler must append exactly what it reports.
-        ProgramError(__FILE__, __LINE__, fmt::sprintf(L"%ls: %d bytes reported, %d appended for \"%ls\"", m_name,
-                                                      size, m_length - pos, m_line));
+        ProgramError(
+            __FILE__, __LINE__,
+            fmt::sprintf(L"%ls: %d bytes reported, %d appended for \"%ls\"", m_name, size, m_length - pos, m_line));
         m_length = pos;
         m_comment.clear();
         return 0;
@@ -181,16 +181,18 @@ bool CAssembler::ResolveJump(const PendingJump& jump, bool updateListing, int pc
         if (size < 0)
             ReportError(size, m_line);
         else
-            ProgramError(__FILE__, __LINE__,
-                         fmt::sprintf(L"%ls: branch \"%ls\" changed size from %d to %d", m_name, m_line, jump.size,
-                                      size));
+            ProgramError(
+                __FILE__, __LINE__,
+                fmt::sprintf(L"%ls: branch \"%ls\" changed size from %d to %d", m_name, m_line, jump.size, size));
     } else {
         // Only the branch's own bytes changed.
-        std::memcpy(m_buffer.data() + jump.pos + size, tail.data() + size, tail.size() - static_cast<std::size_t>(size));
+        std::memcpy(m_buffer.data() + jump.pos + size, tail.data() + size,
+                    tail.size() - static_cast<std::size_t>(size));
         if (updateListing && m_listing != nullptr && IsListingActive() && jump.listingLine >= 0) {
             const int savedPosition = m_listing->GetPosition();
+            // Lines inserted before it since (a literal pool, say) only move the branch's line forward.
             m_listing->SetPosition(jump.listingLine);
-            if (m_listing->RemoveCurrentLine()) {
+            if (m_listing->SetFwPosition(fmt::sprintf(L"%08X", jump.address)) && m_listing->RemoveCurrentLine()) {
                 WriteAsmList(size, jump.pos);
                 m_listing->SetPosition(savedPosition);
             }

@@ -758,8 +758,7 @@ void CImgFile::Clear()
 bool CImgFile::HasEqualContent(const CImgFile& other) const
 {
     auto sameBytes = [](const auto& a, const auto& b) {
-        return a.size() == b.size() &&
-               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
     };
     return m_description == other.m_description && std::memcmp(&m_target, &other.m_target, sizeof(m_target)) == 0 &&
            m_headerOptions == other.m_headerOptions && m_optionFlags == other.m_optionFlags &&

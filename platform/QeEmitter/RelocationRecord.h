@@ -10,8 +10,7 @@ public:
     CRelocationRecord() = default;
     CRelocationRecord(wchar_t area, std::uint32_t offset, std::uint32_t size, int block = -1)
         : m_area(area), m_block(block), m_offset(offset), m_size(size)
-    {
-    }
+    {}
 
     bool IsValid() const { return m_area != 0; }
     // 'C' code, 'D' data, 'B' bit data, 'R' retained data, 'X' auxiliary data, or a data block area.

@@ -205,8 +205,8 @@ struct _PLCFILE_AUXCODEAREA {
 };
 
 struct _DATABLOCKREC_EXT {
-    std::uint8_t img;    // non-zero: the block is part of the process image
-    std::uint8_t kind;   // DBKIND_*
+    std::uint8_t img;  // non-zero: the block is part of the process image
+    std::uint8_t kind; // DBKIND_*
     std::uint16_t id;
     std::uint32_t address; // target address of the block
     std::uint32_t numElems;
@@ -233,8 +233,8 @@ struct _PLCIEC_FCNREC {
 
 struct _PLCIEC_TASKDEF {
     std::uint16_t taskId;
-    char name[30]; // ANSI, NUL-padded
-    std::uint32_t flags; // TASKDEF_*
+    char name[30];        // ANSI, NUL-padded
+    std::uint32_t flags;  // TASKDEF_*
     std::uint32_t period; // default period in milliseconds
     std::uint32_t reserved;
 };
@@ -417,6 +417,31 @@ template <typename T> constexpr std::size_t LayoutSize()
         size += std::size_t(run.count) * run.width;
     return size;
 }
+
+static_assert(LayoutSize<_PLCFILE_SIGNATURE>() == sizeof(_PLCFILE_SIGNATURE));
+static_assert(LayoutSize<_TARGETADDRS>() == sizeof(_TARGETADDRS));
+static_assert(LayoutSize<_TARGETEXT>() == sizeof(_TARGETEXT));
+static_assert(LayoutSize<_TARGETADDRS_EX>() == sizeof(_TARGETADDRS_EX));
+static_assert(LayoutSize<_TASKCTRLBITS>() == sizeof(_TASKCTRLBITS));
+static_assert(LayoutSize<_CIMG_HEAD>() == sizeof(_CIMG_HEAD));
+static_assert(LayoutSize<_CIMG_HEAD_EX>() == sizeof(_CIMG_HEAD_EX));
+static_assert(LayoutSize<_CIMG_TASK>() == sizeof(_CIMG_TASK));
+static_assert(LayoutSize<_CIMG_TASK_EX>() == sizeof(_CIMG_TASK_EX));
+static_assert(LayoutSize<_CIMG_TASK_EX_1>() == sizeof(_CIMG_TASK_EX_1));
+static_assert(LayoutSize<_CIMG_HEAD_INFO>() == sizeof(_CIMG_HEAD_INFO));
+static_assert(LayoutSize<_CIMG_HEAD_DATA>() == sizeof(_CIMG_HEAD_DATA));
+static_assert(LayoutSize<_CIMG_SOURCE_HEAD>() == sizeof(_CIMG_SOURCE_HEAD));
+static_assert(LayoutSize<_CIMG_DEBUG_SYMBOLS_HEAD>() == sizeof(_CIMG_DEBUG_SYMBOLS_HEAD));
+static_assert(LayoutSize<_PLCFILE_AUXCODEAREA>() == sizeof(_PLCFILE_AUXCODEAREA));
+static_assert(LayoutSize<_DATABLOCKREC_EXT>() == sizeof(_DATABLOCKREC_EXT));
+static_assert(LayoutSize<_DATABLOCKREC>() == sizeof(_DATABLOCKREC));
+static_assert(LayoutSize<_PLCIEC_FCNREC>() == sizeof(_PLCIEC_FCNREC));
+static_assert(LayoutSize<_PLCIEC_TASKDEF>() == sizeof(_PLCIEC_TASKDEF));
+static_assert(LayoutSize<_DYNAMIC_ADDRESSES>() == sizeof(_DYNAMIC_ADDRESSES));
+static_assert(LayoutSize<_CIMG_REALLOC_TAB>() == sizeof(_CIMG_REALLOC_TAB));
+static_assert(LayoutSize<_CIMG_REALLOC_TAB_EX>() == sizeof(_CIMG_REALLOC_TAB_EX));
+static_assert(LayoutSize<_REC_LINK_MEMO>() == sizeof(_REC_LINK_MEMO));
+static_assert(LayoutSize<_LINK_OFFS>() == sizeof(_LINK_OFFS));
 
 // Reverses every multi-byte field in place (the conversion is its own inverse).
 template <typename T> void SwapFields(unsigned char* bytes)

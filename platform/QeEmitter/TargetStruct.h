@@ -125,8 +125,5 @@ public:
     {
         return m_data.Id == CIMG_DEBUG_SYMBOLS_HEAD_ID && m_data.size >= sizeof(_CIMG_DEBUG_SYMBOLS_HEAD);
     }
-    unsigned long GetDebugSymbolsSize() const
-    {
-        return IsValid() ? m_data.size - sizeof(_CIMG_DEBUG_SYMBOLS_HEAD) : 0;
-    }
+    unsigned long GetDebugSymbolsSize() const { return IsValid() ? m_data.size - sizeof(_CIMG_DEBUG_SYMBOLS_HEAD) : 0; }
 };

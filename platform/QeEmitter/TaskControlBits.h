@@ -17,10 +17,10 @@ class CPlcObjList;
 class CTaskControlBits {
 public:
     enum : std::uint32_t {
-        ALLOC_DATA_REALLOCATED = 0x1,    // the data areas were laid out anew
-        ALLOC_RETAIN_REALLOCATED = 0x2,  // the retained data was laid out anew
-        ALLOC_INCREMENTAL = 0x4,         // the build was based on the application of the target
-        ALLOC_EXTENDED = 0x80000000u,    // taskBits are in the extended form
+        ALLOC_DATA_REALLOCATED = 0x1,   // the data areas were laid out anew
+        ALLOC_RETAIN_REALLOCATED = 0x2, // the retained data was laid out anew
+        ALLOC_INCREMENTAL = 0x4,        // the build was based on the application of the target
+        ALLOC_EXTENDED = 0x80000000u,   // taskBits are in the extended form
     };
     enum : std::uint32_t {
         TASKBIT_PRESENT = 0x1,

@@ -146,15 +146,15 @@ TEST(Assembler, ForwardJumpsResolveToTheTargetAddress)
     as.SetListing(&listing);
     as.SetAddr(0x100);
 
-    as.Assemble(L"mov r0, #1");                         // 0x100
-    int id = as.MemoJump(-1, L"bne #0x%06X");            // 0x104
+    as.Assemble(L"mov r0, #1");               // 0x100
+    int id = as.MemoJump(-1, L"bne #0x%06X"); // 0x104
     as.AddComment(L"skip");
-    int same = as.MemoJump(id, L"b #0x%06X");            // 0x108, same target
+    int same = as.MemoJump(id, L"b #0x%06X"); // 0x108, same target
     EXPECT_EQ(same, id);
-    int other = as.MemoJump(-1, L"b #0x%06X");           // 0x10C, resolved later
+    int other = as.MemoJump(-1, L"b #0x%06X"); // 0x10C, resolved later
     EXPECT_NE(other, id);
-    as.Assemble(L"mov r1, #2");                         // 0x110
-    as.Assemble(L"ret");                                // 0x114
+    as.Assemble(L"mov r1, #2"); // 0x110
+    as.Assemble(L"ret");        // 0x114
     ASSERT_EQ(as.GetAddr(), 0x116u);
 
     // Target 0x116; a PC adjustment of 4 as on a core whose PC runs 8 ahead of a 4-byte branch.
@@ -166,7 +166,7 @@ TEST(Assembler, ForwardJumpsResolveToTheTargetAddress)
     EXPECT_EQ(code[9], 0x116 - 0x10C - 4);
     EXPECT_EQ(code[12], 0x02);
     EXPECT_EQ(code[13], 0x00); // not yet resolved
-    EXPECT_EQ(code[16], 0x01);  // what follows is untouched
+    EXPECT_EQ(code[16], 0x01); // what follows is untouched
     EXPECT_EQ(code[20], 0xFF);
     EXPECT_EQ(as.GetAddr(), 0x116u);
     EXPECT_EQ(as.GetCodeLength(), 0x16);
@@ -257,7 +257,8 @@ TEST(Listing, PositionsEditAndFile)
     EXPECT_FALSE(listing.IsActive());
     std::ifstream in{std::filesystem::path(path), std::ios::binary};
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(bytes, "00000010  E3A00001\t\tmov r0, #1\n00000014  E59F1000\t\tldr r1, [pc, #+8]\n\n; \xC3\xA9nd\ntail\n");
+    EXPECT_EQ(bytes,
+              "00000010  E3A00001\t\tmov r0, #1\n00000014  E59F1000\t\tldr r1, [pc, #+8]\n\n; \xC3\xA9nd\ntail\n");
 }
 
 } // namespace

@@ -37,8 +37,8 @@ TEST_P(ImgxFixtures, LoadCreateLoadKeepsEveryRecordAndIsWellFormed)
 {
     TempFolder temp;
     CImgFile image;
-    ASSERT_TRUE(image.LoadFile(Fixture(GetParam()))) << image.GetErrorText() << " at line "
-                                                     << image.ErrPosition().GetLine();
+    ASSERT_TRUE(image.LoadFile(Fixture(GetParam())))
+        << image.GetErrorText() << " at line " << image.ErrPosition().GetLine();
     const bool upToDate = image.IsUpToDate();
     std::wstring copy = temp.File("copy.imgx");
     ASSERT_TRUE(image.CreateFile(copy));
@@ -205,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ImgxBroken,
     ::testing::Values(
         BrokenCase{"unclosed element", "<?xml version=\"1.0\"?>\n<imgx version=\"1.0\">\n  <tasks>\n</imgx>\n", 4, 3},
-        BrokenCase{"bad number", "<imgx version=\"1.0\">\n <targetAddresses memoId=\"0x12\" addrCode=\"0xZZ\"/>\n</imgx>",
-                   2, 33},
+        BrokenCase{"bad number",
+                   "<imgx version=\"1.0\">\n <targetAddresses memoId=\"0x12\" addrCode=\"0xZZ\"/>\n</imgx>", 2, 33},
         BrokenCase{"unknown flag", "<imgx version=\"1.0\">\n\t<targetFlags\n\t\tturbo=\"true\"/>\n</imgx>", 3, 3},
         BrokenCase{"wrong root", "<?xml version=\"1.0\"?>\n\n<image version=\"1.0\"/>", 3, 1},
         BrokenCase{"long function name",
@@ -214,8 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "</functions></imgx>",
                    2, 11},
         BrokenCase{"unsupported version", "<imgx version=\"2.0\"/>", 1, 1},
-        BrokenCase{"bad access", "<imgx version=\"1.0\"><dataBlocks>\n  <dataBlock id=\"1\" kind=\"memo\" elems=\"1\" "
-                                 "elemSize=\"1\" access=\"x\"/></dataBlocks></imgx>",
+        BrokenCase{"bad access",
+                   "<imgx version=\"1.0\"><dataBlocks>\n  <dataBlock id=\"1\" kind=\"memo\" elems=\"1\" "
+                   "elemSize=\"1\" access=\"x\"/></dataBlocks></imgx>",
                    2, 56}));
 
 TEST(ImgFile, MissingFileFailsWithItsPath)

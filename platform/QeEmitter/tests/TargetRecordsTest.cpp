@@ -16,11 +16,10 @@ template <typename W> struct WrapperCase {
 template <typename C> class TargetRecordRoundTrip : public ::testing::Test {};
 using AllWrappers =
     ::testing::Types<CTargetAddresses, CTargetAddressesExtension, CFunctionRecord, CDataBlockRecord,
-                     CDataBlockRecordExt, CTaskRecord, CTaskCtrlBits, CCImgHeader, CCImgExtendedHeader,
-                     CCImgInfoHeader, CCImgDataHeader, CCImgTaskHeader, CCImgExtendedTaskHeader,
-                     CCImgExtendedTaskHeader_1, CDynamicAddresses, CCImgSourceHeader, CCImgDebugSymbolsHeader,
-                     CCImgReallocTab, CCImgReallocTabEx, CRecLinkMemo, CLinkOffs, CPlcFileSignature,
-                     CAuxCodeAreaHeader, CTargetAddressesEx>;
+                     CDataBlockRecordExt, CTaskRecord, CTaskCtrlBits, CCImgHeader, CCImgExtendedHeader, CCImgInfoHeader,
+                     CCImgDataHeader, CCImgTaskHeader, CCImgExtendedTaskHeader, CCImgExtendedTaskHeader_1,
+                     CDynamicAddresses, CCImgSourceHeader, CCImgDebugSymbolsHeader, CCImgReallocTab, CCImgReallocTabEx,
+                     CRecLinkMemo, CLinkOffs, CPlcFileSignature, CAuxCodeAreaHeader, CTargetAddressesEx>;
 TYPED_TEST_SUITE(TargetRecordRoundTrip, AllWrappers);
 
 template <typename W> auto PatternRecord()
@@ -71,32 +70,20 @@ TYPED_TEST(TargetRecordRoundTrip, BothByteOrders)
 TEST(TargetRecords, SizesOnTheWire)
 {
     // The order of the data model; _DATABLOCKREC is 14 bytes on the wire (the target table steps by 14).
-    const size_t sizes[] = {sizeof(_PLCFILE_SIGNATURE),
-                            sizeof(_TARGETADDRS),
-                            sizeof(_TARGETEXT),
-                            sizeof(_TARGETADDRS_EX),
-                            sizeof(_TASKCTRLBITS),
-                            sizeof(_CIMG_HEAD),
-                            sizeof(_CIMG_HEAD_EX),
-                            sizeof(_CIMG_TASK),
-                            sizeof(_CIMG_TASK_EX),
-                            sizeof(_CIMG_TASK_EX_1),
-                            sizeof(_CIMG_HEAD_INFO),
-                            sizeof(_CIMG_HEAD_DATA),
-                            sizeof(_CIMG_SOURCE_HEAD),
-                            sizeof(_CIMG_DEBUG_SYMBOLS_HEAD),
-                            sizeof(_PLCFILE_AUXCODEAREA),
-                            sizeof(_DATABLOCKREC_EXT),
-                            sizeof(_PLCIEC_FCNREC),
-                            sizeof(_PLCIEC_TASKDEF),
-                            sizeof(_DATABLOCKREC),
-                            sizeof(_DYNAMIC_ADDRESSES),
-                            sizeof(_CIMG_REALLOC_TAB),
-                            sizeof(_CIMG_REALLOC_TAB_EX),
-                            sizeof(_REC_LINK_MEMO),
-                            sizeof(_LINK_OFFS)};
+    const size_t sizes[] = {sizeof(_PLCFILE_SIGNATURE),   sizeof(_TARGETADDRS),
+                            sizeof(_TARGETEXT),           sizeof(_TARGETADDRS_EX),
+                            sizeof(_TASKCTRLBITS),        sizeof(_CIMG_HEAD),
+                            sizeof(_CIMG_HEAD_EX),        sizeof(_CIMG_TASK),
+                            sizeof(_CIMG_TASK_EX),        sizeof(_CIMG_TASK_EX_1),
+                            sizeof(_CIMG_HEAD_INFO),      sizeof(_CIMG_HEAD_DATA),
+                            sizeof(_CIMG_SOURCE_HEAD),    sizeof(_CIMG_DEBUG_SYMBOLS_HEAD),
+                            sizeof(_PLCFILE_AUXCODEAREA), sizeof(_DATABLOCKREC_EXT),
+                            sizeof(_PLCIEC_FCNREC),       sizeof(_PLCIEC_TASKDEF),
+                            sizeof(_DATABLOCKREC),        sizeof(_DYNAMIC_ADDRESSES),
+                            sizeof(_CIMG_REALLOC_TAB),    sizeof(_CIMG_REALLOC_TAB_EX),
+                            sizeof(_REC_LINK_MEMO),       sizeof(_LINK_OFFS)};
     const size_t expected[] = {10, 60, 64, 124, 200, 32, 64, 16, 32, 48, 32, 32,
-                               32, 32, 16, 16, 36, 44, 14, 32, 28, 36, 8,  4};
+                               32, 32, 16, 16,  36,  44, 14, 32, 28, 36, 8,  4};
     ASSERT_EQ(std::size(sizes), std::size(expected));
     for (size_t i = 0; i < std::size(sizes); ++i)
         EXPECT_EQ(sizes[i], expected[i]) << "record " << i;
@@ -116,8 +103,7 @@ TEST(TargetRecords, SourceHeaderBigEndianStartsWith5352)
     EXPECT_EQ(little[1], 0x53);
     EXPECT_EQ(big[0], 0x53);
     EXPECT_EQ(big[1], 0x52);
-    EXPECT_EQ((std::vector<unsigned char>(big.begin() + 4, big.begin() + 8)),
-              (std::vector<unsigned char>{1, 2, 3, 4}));
+    EXPECT_EQ((std::vector<unsigned char>(big.begin() + 4, big.begin() + 8)), (std::vector<unsigned char>{1, 2, 3, 4}));
 
     CCImgSourceHeader back;
     back.SetBigEndianData(big);
