@@ -159,8 +159,9 @@ bool CPlcObject::IsValidReferenceName(std::wstring_view text)
             for (size_t k = start; k < i; ++k)
                 if (!IsDigit(text[k]))
                     return false;
+            return true;
         }
-        return true;
+        return CheckName(text.substr(start, i - start));
     };
     if (n == 0)
         return false;

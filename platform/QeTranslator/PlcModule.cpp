@@ -1,0 +1,297 @@
+#include "QeTranslator/PlcModule.h"
+
+#include <algorithm>
+
+#include <pugixml.hpp>
+
+CPlcModule::CPlcModule(const std::wstring& name) : m_name(name) {}
+
+CPlcModule::~CPlcModule() = default;
+
+pugi::xml_document& CPlcModule::GetFolderTree()
+{
+    if (!m_folders)
+        m_folders = std::make_unique<pugi::xml_document>();
+    return *m_folders;
+}
+
+pugi::xml_document& CPlcModule::GetAdditionalXML()
+{
+    if (!m_additional)
+        m_additional = std::make_unique<pugi::xml_document>();
+    return *m_additional;
+}
+
+CPlcObjList* CPlcModule::GetList(enuPLCObjType kind)
+{
+    switch (kind) {
+    case PLCOBJ_PROGRAM:
+        return &m_programs;
+    case PLCOBJ_FUNCTIONBLOCK:
+        return &m_functionBlocks;
+    case PLCOBJ_FUNCTION:
+        return &m_functions;
+    case PLCOBJ_MACRO:
+        return &m_macros;
+    case PLCOBJ_ENUM:
+        return &m_enums;
+    case PLCOBJ_STRUCT:
+        return &m_structs;
+    case PLCOBJ_SUBRANGE:
+        return &m_subranges;
+    case PLCOBJ_TYPEDEF:
+        return &m_typeDefs;
+    case PLCOBJ_INTERFACE:
+        return &m_interfaces;
+    case PLCOBJ_TASK:
+        return &m_tasks;
+    case PLCOBJ_VARGROUP:
+        return &m_globals.GetVarGroups();
+    case PLCOBJ_VAR:
+        return &m_globals;
+    default:
+        return nullptr;
+    }
+}
+
+void CPlcModule::ForEachList(const std::function<void(CPlcObjList&)>& fn)
+{
+    for (CPlcObjList* l : {&m_programs, &m_functionBlocks, &m_functions, &m_macros, &m_enums, &m_structs,
+                           &m_subranges, &m_typeDefs, &m_interfaces, &m_tasks, &m_constants, &m_vars})
+        fn(*l);
+}
+
+std::size_t CPlcModule::GetObjectCount() const
+{
+    std::size_t n = m_globals.GetCount() + m_globals.GetGroupCount();
+    for (const CPlcObjList* l : {&m_programs, &m_functionBlocks, &m_functions, &m_macros, &m_enums, &m_structs,
+                                 &m_subranges, &m_typeDefs, &m_interfaces, &m_tasks, &m_constants, &m_vars})
+        n += l->GetCount();
+    return n;
+}
+
+bool CPlcModule::AddObject(CPlcObject* object)
+{
+    if (!object)
+        return false;
+    if (object->GetObjType() == PLCOBJ_VAR)
+        return m_globals.AddVar(static_cast<CPlcVar*>(object));
+    if (object->GetObjType() == PLCOBJ_VARGROUP)
+        return m_globals.AddGroup(static_cast<CPlcVarGroup*>(object)) == CPlcGlobalVars::GroupAccepted;
+    CPlcObjList* list = GetList(object->GetObjType());
+    if (!list || list->FindEl(object->GetName()))
+        return false;
+    object->SetOwner(nullptr);
+    list->AddTail(object);
+    return true;
+}
+
+void CPlcModule::AddObjects(const CPlcObjList& list)
+{
+    for (CPlcObject* o : list) {
+        CPlcObject* copy = o->CreateCopy();
+        if (!AddObject(copy))
+            delete copy;
+    }
+}
+
+CPlcObject* CPlcModule::FindObject(std::wstring_view name, std::uint32_t kindMask) const
+{
+    auto* self = const_cast<CPlcModule*>(this);
+    for (std::uint32_t bit = 1; bit != 0 && bit <= PLCOBJ_VARGROUP; bit <<= 1) {
+        if (!(kindMask & bit))
+            continue;
+        if (CPlcObjList* list = self->GetList(enuPLCObjType(bit)))
+            if (CPlcObject* o = list->FindEl(name))
+                return o;
+    }
+    return nullptr;
+}
+
+bool CPlcModule::RemoveObject(CPlcObject* object)
+{
+    if (!object)
+        return false;
+    if (object->GetObjType() == PLCOBJ_VAR) {
+        for (CPlcObject* g : m_globals.GetVarGroups())
+            if (static_cast<CPlcVarGroup*>(g)->RemoveVar(static_cast<CPlcVar*>(object)))
+                return true;
+        return false;
+    }
+    if (object->GetObjType() == PLCOBJ_VARGROUP)
+        return m_globals.RemoveGroup(static_cast<CPlcVarGroup*>(object));
+    CPlcObjList* list = GetList(object->GetObjType());
+    return list && list->Remove(object, true);
+}
+
+std::size_t CPlcModule::Merge(CPlcModule& other)
+{
+    if (&other == this)
+        return 0;
+    std::size_t moved = 0;
+    auto move = [&](CPlcObjList& from, CPlcObjList& to) {
+        std::vector<CPlcObject*> items(from.begin(), from.end());
+        for (CPlcObject* o : items)
+            if (!to.FindEl(o->GetName())) {
+                from.Detach(o);
+                to.AddTail(o);
+                ++moved;
+            }
+    };
+    move(other.m_programs, m_programs);
+    move(other.m_functionBlocks, m_functionBlocks);
+    move(other.m_functions, m_functions);
+    move(other.m_macros, m_macros);
+    move(other.m_enums, m_enums);
+    move(other.m_structs, m_structs);
+    move(other.m_subranges, m_subranges);
+    move(other.m_typeDefs, m_typeDefs);
+    move(other.m_interfaces, m_interfaces);
+    move(other.m_tasks, m_tasks);
+    move(other.m_constants, m_constants);
+    move(other.m_vars, m_vars);
+    // Global variables move group by group; a group of an existing name takes the variables it can.
+    std::vector<CPlcObject*> groups(other.m_globals.GetVarGroups().begin(), other.m_globals.GetVarGroups().end());
+    for (CPlcObject* g : groups) {
+        auto* group = static_cast<CPlcVarGroup*>(g);
+        CPlcVarGroup* target = m_globals.GetGroup(group->GetName());
+        if (!target) {
+            target = new CPlcVarGroup(group->GetName());
+            target->GetIECDeclaration() = group->GetIECDeclaration();
+            m_globals.AddGroup(target);
+        }
+        std::vector<CPlcObject*> vars(group->GetVarList().begin(), group->GetVarList().end());
+        for (CPlcObject* v : vars)
+            if (!m_globals.FindEl(v->GetName()) && CPlcVarGroup::ChangeGroup(group, static_cast<CPlcVar*>(v), target))
+                ++moved;
+        if (group->GetCount() == 0)
+            other.m_globals.RemoveGroup(group);
+    }
+    return moved;
+}
+
+void CPlcModule::AddForcedAllocation(CPlcModule* module)
+{
+    if (module && module != this &&
+        std::find(m_forced.begin(), m_forced.end(), module) == m_forced.end())
+        m_forced.push_back(module);
+}
+
+void CPlcModule::SetAllReadOnly(bool on)
+{
+    ForEachList([on](CPlcObjList& l) {
+        for (CPlcObject* o : l)
+            o->SetReadOnly(on);
+    });
+    for (CPlcObject* g : m_globals.GetVarGroups())
+        g->SetReadOnly(on);
+    for (CPlcObject* v : m_globals)
+        v->SetReadOnly(on);
+}
+
+void CPlcModule::SetAllHidden(bool on)
+{
+    ForEachList([on](CPlcObjList& l) {
+        for (CPlcObject* o : l)
+            o->SetHidden(on);
+    });
+    for (CPlcObject* g : m_globals.GetVarGroups())
+        g->SetHidden(on);
+    for (CPlcObject* v : m_globals)
+        v->SetHidden(on);
+}
+
+void CPlcModule::MakeUpper()
+{
+    ForEachList([](CPlcObjList& l) { l.MakeUpper(); });
+    m_globals.MakeUpperAll();
+}
+
+bool CPlcModule::AddProgramToTask(const std::wstring& program, const std::wstring& task)
+{
+    CPlcTask* t = FindTask(task);
+    return t && t->AddProgram(program);
+}
+
+bool CPlcModule::RemoveProgramFromTask(const std::wstring& program, const std::wstring& task, CPlcTask** taskOut)
+{
+    CPlcTask* t = FindTask(task);
+    if (taskOut)
+        *taskOut = t;
+    return t && t->RemoveProgram(program);
+}
+
+CPlcTask* CPlcModule::MoveTaskProgram(const std::wstring& program, const std::wstring& task, bool up)
+{
+    CPlcTask* t = FindTask(task);
+    if (!t || t->FindProgram(program) < 0)
+        return nullptr;
+    t->MoveProgram(program, up);
+    return t;
+}
+
+bool CPlcModule::IsProgramAssociated(const std::wstring& program) const
+{
+    for (CPlcObject* o : m_tasks)
+        if (static_cast<CPlcTask*>(o)->FindProgram(program) >= 0)
+            return true;
+    return false;
+}
+
+void CPlcModule::RenameProgramInTasks(const std::wstring& oldName, const std::wstring& newName)
+{
+    for (CPlcObject* o : m_tasks)
+        static_cast<CPlcTask*>(o)->RenameProgram(oldName, newName);
+}
+
+const CPlcCodeBuffer* CPlcModule::GetMainCodeBuffer(bool alternate) const
+{
+    return m_hasMain[alternate ? 1 : 0] ? &m_main[alternate ? 1 : 0] : nullptr;
+}
+
+void CPlcModule::SetMainCodeBuffer(bool alternate, const CPlcCodeBuffer& buffer)
+{
+    m_main[alternate ? 1 : 0] = buffer;
+    m_hasMain[alternate ? 1 : 0] = true;
+}
+
+const CPlcCodeBuffer* CPlcModule::GetAuxiliaryCodeBuffer(std::size_t index, bool alternate) const
+{
+    const auto& list = alternate ? m_auxBuffersAlt : m_auxBuffers;
+    return index < list.size() ? &list[index] : nullptr;
+}
+
+void CPlcModule::AddAuxiliaryCodeBuffer(const CPlcCodeBuffer& buffer, const CPlcCodeBuffer* alternate)
+{
+    m_auxBuffers.push_back(buffer);
+    m_auxBuffersAlt.push_back(alternate ? *alternate : buffer);
+}
+
+void CPlcModule::SetInitOffsets(std::uint32_t init, std::uint32_t retainInit, std::uint32_t vtableInit)
+{
+    m_initOffset = init;
+    m_retainInitOffset = retainInit;
+    m_vtableInitOffset = vtableInit;
+}
+
+void CPlcModule::GetRealloc(bool& code, bool& data) const
+{
+    code = m_reallocCode;
+    data = m_reallocData;
+}
+
+void CPlcModule::SetRealloc(bool code, bool data)
+{
+    m_reallocCode = code;
+    m_reallocData = data;
+}
+
+void CPlcModule::ResetCode()
+{
+    m_main[0] = m_main[1] = CPlcCodeBuffer();
+    m_hasMain[0] = m_hasMain[1] = false;
+    m_auxBuffers.clear();
+    m_auxBuffersAlt.clear();
+    m_initOffset = m_retainInitOffset = m_vtableInitOffset = 0;
+    m_reallocCode = m_reallocData = false;
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcProgram.h"
+#include "TestSupport.h"
+
+namespace {
+// Counts destructions so that ownership is visible.
+struct Counted : CPlcObject {
+    static inline int alive = 0;
+    explicit Counted(const std::wstring& name) : CPlcObject(PLCOBJ_VAR, name) { ++alive; }
+    Counted(const Counted& o) : CPlcObject(o) { ++alive; }
+    ~Counted() override { --alive; }
+    CPlcObject* CreateCopy() const override { return new Counted(*this); }
+};
+} // namespace
+
+TEST(PlcObjList, FirstFlagMakesAReferenceList)
+{
+    Counted::alive = 0;
+    {
+        CPlcObjList owning(false, L"Build");
+        CPlcObjList refs(true, L"Symbols", false);
+        for (int i = 0; i < 3; ++i) {
+            auto* o = new Counted(L"o" + std::to_wstring(i));
+            owning.AddTail(o);
+            refs.AddTail(o);
+        }
+        EXPECT_TRUE(refs.IsReference());
+        refs.Reset(); // never deletes
+        EXPECT_EQ(Counted::alive, 3);
+        CPlcObject* first = owning[0];
+        owning.Remove(first, false);
+        EXPECT_EQ(Counted::alive, 3); // removed without deleting: the caller has it now
+        delete first;
+        CPlcObject* second = owning[0];
+        EXPECT_TRUE(owning.Remove(second, true));
+        EXPECT_EQ(Counted::alive, 1);
+    }
+    EXPECT_EQ(Counted::alive, 0);
+}
+
+TEST(PlcObjList, FindElThroughTheMapFollowsChanges)
+{
+    CPlcObjList list;
+    for (int i = 0; i < 100; ++i)
+        list.AddTail(new CPlcVar(L"v" + std::to_wstring(i)));
+    list.CreateMap();
+    EXPECT_EQ(list.FindEl(L"v42"), list[42]);
+    EXPECT_EQ(list.FindEl(L"V42"), nullptr); // exact lookup
+    CPlcObject* v7 = list.FindEl(L"v7");
+    list.Remove(v7, true);
+    EXPECT_EQ(list.FindEl(L"v7"), nullptr);
+    auto* fresh = new CPlcVar(L"v7");
+    list.AddHead(fresh);
+    EXPECT_EQ(list.FindEl(L"v7"), fresh);
+    // A rename through the object itself is seen too.
+    list[50]->SetName(L"renamed");
+    EXPECT_NE(list.FindEl(L"renamed"), nullptr);
+    EXPECT_EQ(list.FindEl(L"v49"), list[49]);
+    EXPECT_TRUE(list.Rename(L"renamed", L"again"));
+    EXPECT_EQ(list.FindEl(L"again"), list[50]);
+    EXPECT_EQ(list.FindEl(L"renamed"), nullptr);
+    // Replace puts the new element in place and leaves the old one alone.
+    auto* replacement = new CPlcVar(L"again2");
+    CPlcObject* old = list[50];
+    EXPECT_TRUE(list.Replace(old, replacement));
+    EXPECT_EQ(list.FindEl(L"again2"), replacement);
+    EXPECT_EQ(list.FindEl(L"again"), nullptr);
+    delete old;
+}
+
+TEST(PlcObjList, MakeUpperThenFindUpperCaseNames)
+{
+    CaseRuleGuard insensitive(false);
+    CPlcProgram pou(L"Main");
+    pou.AddVariable(new CPlcVar(L"counter", L"MyType"), PLCVARLIST_LOCAL);
+    CPlcObjList build(false, L"Build");
+    for (int i = 0; i < 40; ++i)
+        build.AddTail(new CPlcProgram(L"Prg" + std::to_wstring(i)));
+    build.CopyIn(&pou);
+    build.CreateMap();
+    build.MakeUpper();
+    auto* main = static_cast<CPlcProgram*>(build.FindEl(CPlcObject::CaseTransformString(L"Main")));
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetName(), L"MAIN");
+    EXPECT_EQ(build.FindEl(L"PRG39"), build[39]);
+    CPlcVar* counter = main->FindVariable(L"COUNTER");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->GetTypeName(), L"MYTYPE");
+    EXPECT_EQ(pou.GetName(), L"Main"); // the original is untouched
+}
+
+TEST(PlcObjList, IterationOrderCopyInAndAddHead)
+{
+    CPlcObjList rows(true);
+    CPlcVar a(L"a"), b(L"b"), c(L"c");
+    rows.AddHead(&c);
+    rows.AddHead(&b);
+    rows.AddHead(&a);
+    std::wstring order;
+    rows.GoTop();
+    while (CPlcObject* o = rows.GetNext())
+        order += o->GetName();
+    EXPECT_EQ(order, L"abc");
+
+    CPlcProgram parent(L"P");
+    CPlcObjList copies;
+    copies.CopyIn(rows, &parent);
+    ASSERT_EQ(copies.GetCount(), 3u);
+    EXPECT_NE(copies[0], &a);
+    EXPECT_EQ(copies[0]->GetOwner(), &parent);
+    EXPECT_EQ(copies[1]->GetName(), L"b");
+    EXPECT_EQ(copies[7], nullptr);
+
+    CPlcObjList front(true);
+    front.AddTail(&c);
+    front.AddHead(rows);
+    std::size_t pos = 0;
+    order.clear();
+    while (CPlcObject* o = front.GetNext(pos))
+        order += o->GetName();
+    EXPECT_EQ(order, L"abcc");
+}
