@@ -240,7 +240,8 @@ std::shared_ptr<CARMVFPInstruction> CARMVFPAsmParser::Recognize(const std::wstri
         std::wregex(L"([a-zA-Z\\.]+) " QE_VFP_REG L", " QE_VFP_REG L", " QE_VFP_REG),
     };
 #undef QE_VFP_REG
-    static const std::size_t groups[4] = {2, 3, 3, 5};
+    // Whole match plus the mnemonic and each operand.
+    static const std::size_t groups[4] = {2, 4, 4, 5};
     std::wsmatch m;
     for (int i = 0; i < 4; ++i) {
         if (!std::regex_match(line, m, expressions[i]))

@@ -264,3 +264,149 @@ TEST(Thumb2Encoder, EveryRowMatchesLlvm)
         for (std::size_t i = 0; i < cases.size(); ++i)
             std::printf("%s  |  %s\n", Render(cases[i].line, false).c_str(), ual[i].c_str());
 }
+
+namespace {
+
+std::string Halfwords(const std::vector<std::uint16_t>& hw)
+{
+    std::string s;
+    char buf[8];
+    for (auto h : hw) {
+        std::snprintf(buf, sizeof buf, "%s%04x", s.empty() ? "" : " ", h);
+        s += buf;
+    }
+    return s;
+}
+
+// Encodes our dialect text through the parser.
+int EncodeText(const wchar_t* text, std::vector<std::uint16_t>& hw)
+{
+    static CARMAsmParser parser;
+    static CThumb2Encoder encoder;
+    if (!parser.ParseLine(text))
+        return CThumb2Encoder::ResultNoParse;
+    return encoder.Encode(parser.GetParsedLine(), hw);
+}
+
+} // namespace
+
+TEST(Thumb2Encoder, ExampleHalfwords)
+{
+    const struct {
+        const wchar_t* line;
+        const char* halfwords;
+    } cases[] = {
+        {L"add r0, r0, r1", "1840"},
+        {L"add r8, r8, r1", "4488"},
+        {L"add r8, r9, r10", "eb09 080a"},
+        {L"mov r0, #255", "20ff"},
+        {L"mov r0, #0x100", "f44f 7080"},
+        {L"mov r0, #0x101", "f240 1001"},
+        {L"cmp r0, #0", "2800"},
+        {L"cmp r8, r0", "4580"},
+        {L"ldr r0, [r1, #4]", "6848"},
+        {L"ldr r0, [r1, #128]", "f8d1 0080"},
+        {L"ldr r0, [pc, #-8]", "f85f 0008"},
+        {L"beq #-200", "d09c"},
+        {L"beq #-300", "f43f af6a"},
+        {L"eqmov r0, #1", "bf08 2001"},
+        {L"rsbmi r1, r2, #0", "bf48 4251"},
+        {L"nop", "bf00"},
+        {L"bx lr", "4770"},
+        {L"mul r0, r1, r2", "fb01 f002"},
+        {L"lsl r0, r1, #3", "00c8"},
+        {L"ldrh r0, [r1, #6]", "88c8"},
+        {L"str r2, [r3, #8]", "609a"},
+        {L"add sp, sp, #16", "b004"},
+        {L"sub sp, sp, #16", "b084"},
+        {L"b #-4", "e7fe"},
+        {L"bne #0x40000", "f040 a000"},
+        {L"b #0x100000", "f100 b800"},
+        {L"movw r0, #0x1234", "f241 2034"},
+        {L"movt r0, #0x1234", "f2c1 2034"},
+        {L"add r0, r1, #0x101", "f201 1001"},
+        {L"sub sp, sp, #1000", "f2ad 3de8"},
+        {L"orr r4, r4, #1", "f044 0401"},
+        // Mended: a single register is a load or store, not an LDM/STM of one register.
+        {L"ldmia sp!, { r4 }", "f85d 4b04"},
+        {L"stmdb sp!, { r4 }", "f84d 4d04"},
+        {L"ldmia sp!, { r4, lr }", "e8bd 4010"},
+        {L"ldmia r0, { r4, lr }", "e890 4010"},
+        // Mended: "-" and "!" keep their meaning.
+        {L"mov r0, #-1", "f04f 30ff"},
+        {L"ldr r0, [r1, #-8]", "f851 0c08"},
+        {L"ldr r0, [r1, #4]!", "f851 0f04"},
+        {L"beq #-1048576", "f400 8000"},
+        {L"b #-16777216", "f400 9000"},
+        {L"add r0, r1, r2, rrx", "eb01 0032"},
+        {L"strb r3, [r2, #+100]", "f882 3064"},
+        {L"strh r3, [r9, #4094]", "f8a9 3ffe"},
+        {L"ldrb r0, [r1, #4095]", "f891 0fff"},
+        {L"ldrh r0, [r1, #64]", "f8b1 0040"},
+        {L"add r0, #0x101", "f200 1001"},
+        {L"orr r0, r1, #0x3FC00", "f441 307f"},
+        {L"stm r0!, {r1, r2}", "c006"},
+        {L"ldm r0, {r1, r2}", "e890 0006"},
+        {L"ldm r0!, {r1, r2}", "c806"},
+        {L"stm r0, {r1, r2}", "e880 0006"},
+        {L"add r0, r1, #-1", "f101 30ff"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint16_t> hw;
+        const int result = EncodeText(c.line, hw);
+        EXPECT_EQ(result, static_cast<int>(hw.size() * 2)) << Narrow(c.line);
+        EXPECT_EQ(Halfwords(hw), c.halfwords) << Narrow(c.line);
+    }
+}
+
+TEST(Thumb2Encoder, Refusals)
+{
+    const struct {
+        const wchar_t* line;
+        int result;
+    } cases[] = {
+        {L"xldr r0, [r1], #4", CThumb2Encoder::ResultUnknownMnemonic},
+        {L"ldrmi r0, [r1]", CThumb2Encoder::ResultUnknownMnemonic},
+        // No Thumb-2 load or store subtracts a register offset.
+        {L"ldr r0, [r1, -r2]", CThumb2Encoder::ResultNoRow},
+        {L"str r0, [r1, -r2]", CThumb2Encoder::ResultNoRow},
+        // Writeback where no form has it.
+        {L"ldr r0, [r1, r2]!", CThumb2Encoder::ResultNoRow},
+        {L"ldr r0, [pc, #8]!", CThumb2Encoder::ResultNoRow},
+        // Out of range (signed) branches, and no modified immediate.
+        {L"beq #-1048578", CThumb2Encoder::ResultNoRow},
+        {L"beq #1048576", CThumb2Encoder::ResultNoRow},
+        {L"b #16777216", CThumb2Encoder::ResultNoRow},
+        {L"b #-16777218", CThumb2Encoder::ResultNoRow},
+        {L"orr r0, r0, #0x101", CThumb2Encoder::ResultNoRow},
+        {L"add r0, r1, #-257", CThumb2Encoder::ResultNoRow},
+        {L"ldr r0, [r1, #-256]", CThumb2Encoder::ResultNoRow},
+        // Shifts the instruction cannot express.
+        {L"add r8, r9, r10, ror #0", CThumb2Encoder::ResultNoRow},
+        {L"add r8, r9, r10, lsl #32", CThumb2Encoder::ResultNoRow},
+        // Unpredictable register lists.
+        {L"ldmia sp!, {r4, sp}", CThumb2Encoder::ResultNoRow},
+        {L"stmdb sp!, {r4, pc}", CThumb2Encoder::ResultNoRow},
+        {L"ldmia r4!, {r4, r5}", CThumb2Encoder::ResultNoRow},
+        // A byte load into pc would be a preload hint.
+        {L"ldrb pc, [r1, #4]", CThumb2Encoder::ResultNoRow},
+        {L"mov r0, r1, foo", CThumb2Encoder::ResultNoParse},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint16_t> hw;
+        EXPECT_EQ(EncodeText(c.line, hw), c.result) << Narrow(c.line);
+    }
+}
+
+TEST(Thumb2Encoder, ModifiedImmediateConstants)
+{
+    for (std::uint32_t v : {0u, 255u, 0x00AB00ABu, 0xAB00AB00u, 0xABABABABu, 255u << 10, 0x80000000u, 0xFFFFFFFFu})
+        EXPECT_TRUE(CThumb2Encoder::IsModifiedImmediateConstant(static_cast<int>(v))) << std::hex << v;
+    for (std::uint32_t v : {0x101u, 0x00AB00ACu, 0xAB00AC00u, 0xABABABACu, 0x1FFu, 0x80000001u, 0x00FF00FEu})
+        EXPECT_FALSE(CThumb2Encoder::IsModifiedImmediateConstant(static_cast<int>(v))) << std::hex << v;
+    unsigned long field = 0;
+    ASSERT_TRUE(CThumb2Encoder::GetModifiedImmediateConstant(0x00010001, field));
+    EXPECT_EQ(field, 0x1001u); // byte pattern first, not a rotated byte
+    ASSERT_TRUE(CThumb2Encoder::GetModifiedImmediateConstant(0x100, field));
+    EXPECT_EQ(field, 0x04007080u);
+}

@@ -1,0 +1,55 @@
+#include "QeArmBackend/asm/ARM32Assembler.h"
+
+#include "QeArmBackend/asm/ARMVFPInstructionFactory.h"
+#include "QeBase/ProgramError.h"
+
+CARM32Assembler::CARM32Assembler() : CAssembler(L"ARM32", 1024), m_parser(std::make_unique<CARMAsmParser>(this)) {}
+
+CARM32Assembler::~CARM32Assembler() = default;
+
+int CARM32Assembler::GenerateCode(bool& codeFlag)
+{
+    if (m_useVfp) {
+        if (auto vfp = arm::CARMVFPAsmParser::Recognize(GetCurrentLine())) {
+            const std::vector<std::uint8_t> bytes = vfp->Generate();
+            // Operands of the wrong kind were reported while encoding; their word is not written.
+            if (bytes.size() != 4 || vfp->GetErrorCount() != 0) {
+                if (bytes.size() != 4)
+                    ProgramError(__FILE__, __LINE__, L"VFP instruction is not 4 bytes: " + GetCurrentLine());
+                return 0;
+            }
+            AppendBytes(bytes.data(), 4);
+            return 4;
+        }
+    }
+    if (!m_parser->ParseLine(GetCurrentLine().c_str()))
+        return CARM32Encoder::ResultNoParse;
+    std::uint32_t word = 0;
+    bool flag = codeFlag;
+    const int result = m_encoder.Encode(m_parser->GetParsedLine(), word, &flag);
+    if (result != 4)
+        return result;
+    codeFlag = flag;
+    const unsigned char bytes[4] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+                                    static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+    AppendBytes(bytes, 4);
+    return 4;
+}
+
+void CARM32Assembler::WriteAsmList(int size, int pos)
+{
+    if (!IsListingActive() || size != 4)
+        return;
+    const unsigned char* b = GetCodeBuffer() + pos;
+    const unsigned word = b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24;
+    GetListingString().Printf(L"%08X  ", GetAddr());
+    GetListingString().Printf(L"%08X\t\t", word);
+    if (GetComment().empty()) {
+        GetListingString().Printf(L"%ls\n", GetCurrentLine());
+    } else {
+        GetListingString().Printf(L"%ls ; %ls\n", GetCurrentLine(), GetComment());
+        ClearComment();
+    }
+}
+
+void CARM32Assembler::WriteAsmImpl(int, int, codegen::AsmInstructionData*) {}

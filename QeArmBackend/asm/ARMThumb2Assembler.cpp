@@ -1,0 +1,48 @@
+#include "QeArmBackend/asm/ARMThumb2Assembler.h"
+
+CARMThumb2Assembler::CARMThumb2Assembler()
+    : CAssembler(L"ARMThumb2", 1024), m_parser(std::make_unique<CARMAsmParser>(this))
+{
+}
+
+CARMThumb2Assembler::~CARMThumb2Assembler() = default;
+
+int CARMThumb2Assembler::GenerateCode(bool& codeFlag)
+{
+    if (!m_parser->ParseLine(GetCurrentLine().c_str()))
+        return CThumb2Encoder::ResultNoParse;
+    std::vector<std::uint16_t> halfwords;
+    const int result = m_encoder.Encode(m_parser->GetParsedLine(), halfwords);
+    if (result <= 0)
+        return result;
+    codeFlag = true;
+    unsigned char bytes[8];
+    int n = 0;
+    for (auto h : halfwords) {
+        bytes[n++] = static_cast<unsigned char>(h);
+        bytes[n++] = static_cast<unsigned char>(h >> 8);
+    }
+    AppendBytes(bytes, n);
+    return n;
+}
+
+void CARMThumb2Assembler::WriteAsmList(int size, int pos)
+{
+    if (!IsListingActive())
+        return;
+    const unsigned char* b = GetCodeBuffer() + pos;
+    auto half = [&](int i) { return static_cast<unsigned>(b[2 * i] | b[2 * i + 1] << 8); };
+    GetListingString().Printf(L"%08X  ", GetAddr());
+    if (size == 2)
+        GetListingString().Printf(L"%04X     \t\t", half(0));
+    else
+        GetListingString().Printf(L"%04X %04X\t\t", half(0), half(1));
+    if (GetComment().empty()) {
+        GetListingString().Printf(L"%ls\n", GetCurrentLine());
+    } else {
+        GetListingString().Printf(L"%ls ; %ls\n", GetCurrentLine(), GetComment());
+        ClearComment();
+    }
+}
+
+void CARMThumb2Assembler::WriteAsmImpl(int, int, codegen::AsmInstructionData*) {}
