@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "QeTranslator/PPlcConst.h"
+#include "QeTranslator/PPlcInitValues.h"
+#include "QeTranslator/PlcVar.h"
+
+TEST(PPlcConst, LiteralTable)
+{
+    struct Case {
+        const wchar_t* text;
+        int status;
+        int type;
+        double value;
+    };
+    const Case cases[] = {
+        {L"16#FF", 1, TYVAR_DWORD, 255},
+        {L"16#ff_ff", 1, TYVAR_DWORD, 65535},
+        {L"2#1010", 1, TYVAR_DWORD, 10},
+        {L"8#17", 1, TYVAR_DWORD, 15},
+        {L"16#1_0000_0000", 1, TYVAR_LWORD, 4294967296.0},
+        {L"T#1s500ms", 1, TYVAR_TIME, 1500},
+        {L"t#1h_30m", 1, TYVAR_TIME, 5400000},
+        {L"TIME#-2.5s", 1, TYVAR_TIME, -2500},
+        {L"1.5E3", 1, TYVAR_REAL, 1500},
+        {L"-0.25", 1, TYVAR_REAL, -0.25},
+        {L"1_000", 1, TYVAR_DINT, 1000},
+        {L"-5", 1, TYVAR_DINT, -5},
+        {L"3000000000", 1, TYVAR_UDINT, 3000000000.0},
+        {L"TRUE", 1, TYVAR_BOOL, 1},
+        {L"false", 1, TYVAR_BOOL, 0},
+        {L"INT#-7", 1, TYVAR_INT, -7},
+        {L"BYTE#16#7F", 1, TYVAR_BYTE, 127},
+        {L"LREAL#1", 1, TYVAR_LREAL, 1},
+        {L"2#102", 4609, 0, 0},
+        {L"8#9", 4610, 0, 0},
+        {L"16#G", 4611, 0, 0},
+        {L"16#", 4611, 0, 0},
+        {L"0x1F", 4612, 0, 0},
+        {L"1.5.3", 4612, 0, 0},
+        {L"1__0", 4612, 0, 0},
+        {L"10#5", 4612, 0, 0},
+        {L"INT#70000", 4612, 0, 0},
+        {L"SINT#16#1FF", 4611, 0, 0},
+        {L"INT#1.5", 4612, 0, 0},
+        {L"T#1x", 4613, 0, 0},
+        {L"T#5", 4613, 0, 0},
+        {L"T#1s1m", 4613, 0, 0},
+        {L"'abc", 4614, 0, 0},
+        {L"'a$Qb'", 4614, 0, 0},
+        {L"'it's'", 4614, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CPPlcConst parser;
+        std::unique_ptr<CPlcVar> var(parser.GetConst(c.text));
+        EXPECT_EQ(parser.GetStatus(), c.status) << c.text;
+        if (c.status != 1) {
+            EXPECT_EQ(var, nullptr) << c.text;
+            continue;
+        }
+        ASSERT_NE(var, nullptr) << c.text;
+        EXPECT_EQ(var->GetTypeClass(), c.type) << c.text;
+        ASSERT_EQ(var->GetInit().GetCount(), 1u);
+        EXPECT_DOUBLE_EQ(var->GetInit()[0].Value, c.value) << c.text;
+        EXPECT_TRUE(var->IsConstant());
+    }
+}
+
+TEST(PPlcConst, StringsResolveDollarEscapes)
+{
+    CPPlcConst parser;
+    std::unique_ptr<CPlcVar> var(parser.GetConst(L"'a$'b$$c$N$41'"));
+    ASSERT_NE(var, nullptr);
+    EXPECT_EQ(parser.GetStatus(), 1);
+    EXPECT_EQ(var->GetTypeClass(), TYVAR_STRING);
+    EXPECT_EQ(var->GetInit()[0].String, L"a'b$c\nA");
+    EXPECT_EQ(var->GetStringLen(), 7);
+    std::unique_ptr<CPlcVar> wide(parser.GetConst(L"\"x$0041\""));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->GetInit()[0].String, L"xA");
+}
+
+TEST(PPlcConst, NamesAreNoLiterals)
+{
+    CPPlcConst parser;
+    EXPECT_EQ(parser.GetConst(L"Motor1"), nullptr);
+    EXPECT_EQ(parser.GetStatus(), 1);
+    EXPECT_EQ(parser.GetConst(L"Colors#Red"), nullptr);
+    EXPECT_EQ(parser.GetConst(L""), nullptr);
+    EXPECT_TRUE(CPPlcConst::IsNumericConst(L"16#FF"));
+    EXPECT_TRUE(CPPlcConst::IsNumericConst(L" 1.5 "));
+    EXPECT_FALSE(CPPlcConst::IsNumericConst(L"TRUE"));
+    EXPECT_FALSE(CPPlcConst::IsNumericConst(L"'1'"));
+    EXPECT_FALSE(CPPlcConst::IsNumericConst(L"i"));
+    double v = 0;
+    EXPECT_EQ(CPPlcConst::GetNumericConst(L"8#777", v), 1);
+    EXPECT_DOUBLE_EQ(v, 511);
+    EXPECT_EQ(CPPlcConst::GetNumericConst(L"16#X", v), 4611);
+    EXPECT_EQ(CPPlcConst::GetNumericConst(L"abc", v), 0);
+}
+
+TEST(PPlcInitValues, AcceptedAndRefusedTexts)
+{
+    struct Case {
+        const wchar_t* text;
+        int code;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {L"", plc::PLCINIT_EMPTY, 0},
+        {L"   ", plc::PLCINIT_EMPTY, 0},
+        {L"5", 0, 1},
+        {L"[1, 2, 3]", 0, 3},
+        {L"1, 2, 3", 0, 3},
+        {L"[3(0), 1]", 0, 4},
+        {L"[2(1, 2)]", 0, 4},
+        {L"[2([1, 2]), 3()]", 0, 7},
+        {L"(x := 1, y := 'a', z := [1, 2])", 0, 4},
+        {L"(p := (x := 1, y := 2))", 0, 2},
+        {L"ADR(g.a[2])", 0, 1},
+        {L"Colors#Red", 0, 1},
+        {L"{ INIT: \"data.bin+16\" }", 0, 1},
+        {L"[1, 2", plc::PLCINIT_ERR_INVALID, 0},
+        {L"[]", plc::PLCINIT_ERR_INVALID, 0},
+        {L"1 2", plc::PLCINIT_ERR_INVALID, 0},
+        {L"(1x := 3)", plc::PLCINIT_ERR_MEMBER, 0},
+        {L"(x = 3)", plc::PLCINIT_ERR_MEMBER, 0},
+        {L"[0(1)]", plc::PLCINIT_ERR_REPETITION, 0},
+        {L"[99999999(1)]", plc::PLCINIT_ERR_REPETITION, 0},
+        {L"16#ZZ", 4611, 0},
+        {L"{ INIT: }", plc::PLCINIT_ERR_FILE, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<CPlcInitValue> values;
+        std::wstring error;
+        EXPECT_EQ(plc::CPPlcInitValues::ParseInitString(c.text, &values, error), c.code) << c.text;
+        EXPECT_EQ(values.size(), c.count) << c.text;
+        EXPECT_EQ(error.empty(), c.code == 0 || c.code == plc::PLCINIT_EMPTY) << c.text << L" " << error;
+    }
+}
+
+TEST(PlcInit, ValuesTextAndLimits)
+{
+    CPlcInit init;
+    EXPECT_TRUE(init.IsEmpty());
+    ASSERT_TRUE(init.SetInitString(L"(x := 1, y := 2.5)"));
+    EXPECT_EQ(init[1].Member, L"y");
+    EXPECT_DOUBLE_EQ(init[1].Value, 2.5);
+    init.SetInitValue(0, 7);
+    EXPECT_EQ(init.GetInitString(), L"(x := 7, y := 2.5)");
+
+    CPlcInit list(L"[1, 2]");
+    list.SetNumElems(4);
+    EXPECT_EQ(list.GetInitString(), L"[1, 2, 0, 0]");
+    std::wstring cell;
+    EXPECT_TRUE(list.ToString(cell, 30)); // several values: a button cell
+    CPlcInit one(L"'a fairly long string value that will not fit'");
+    EXPECT_TRUE(one.ToString(cell, 10));
+    EXPECT_EQ(cell.size(), 10u);
+    CPlcInit small(L"5");
+    EXPECT_FALSE(small.ToString(cell, 30));
+    EXPECT_EQ(cell, L"5");
+    EXPECT_TRUE(small[0].IsZero() == false);
+
+    EXPECT_FALSE(list.SetInitString(L"[1,"));
+    EXPECT_EQ(list.GetCount(), 0u);
+    CPlcInit file(L"{ INIT: \"data.bin+16\" }");
+    EXPECT_TRUE(file.HasInitFile());
+    EXPECT_EQ(file.GetInitFile(), L"data.bin+16");
+
+    EXPECT_EQ(CPlcInit::NormalizeInitString(L" [ 1 ,2,  true ] ", false), L"[1, 2, TRUE]");
+    EXPECT_EQ(CPlcInit::NormalizeInitString(L"x := 1, y:='a b'", true), L"(x:=1, y:='a b')");
+    EXPECT_EQ(CPlcInit::NormalizeInitString(L"'true'", false), L"'true'");
+}

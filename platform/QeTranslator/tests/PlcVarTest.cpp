@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PPlcVarDecls.h"
+#include "QeTranslator/PlcVar.h"
+
+TEST(PlcType, NamesCodesAndClasses)
+{
+    for (int code = 0; code <= TYVAR_LAST_ELEMENTARY; ++code) {
+        std::wstring name = CPlcType::GetTypeName(code);
+        ASSERT_FALSE(name.empty()) << code;
+        if (code > 0) {
+            EXPECT_EQ(CPlcType::GetTypeFromName(name), code) << name;
+        }
+    }
+    EXPECT_EQ(CPlcType::GetTypeName(0), L"UNDEF");
+    EXPECT_EQ(CPlcType::GetTypeName(15), L"REAL");
+    EXPECT_EQ(CPlcType::GetTypeName(18), L""); // the list of names ends here
+    EXPECT_EQ(CPlcType::GetTypeFromName(L"dint"), TYVAR_DINT);
+    EXPECT_EQ(CPlcType::GetTypeFromName(L"Motor"), TYVAR_UNDEF);
+
+    CPlcType t;
+    EXPECT_EQ(t.SetType(L"Motor"), TYVAR_DERIVED);
+    EXPECT_EQ(t.SetType(L"POINTER TO INT"), TYVAR_POINTER);
+    EXPECT_EQ(t.GetTypeNameText(), L"@INT");
+    EXPECT_EQ(t.GetPointedTypeName(), L"INT");
+    EXPECT_EQ(t.NumBits(), 32);
+    EXPECT_EQ(t.SetType(L"REF_TO Motor"), TYVAR_REFERENCE);
+    EXPECT_EQ(t.GetTypeString(), L"REF_TO Motor");
+    EXPECT_EQ(t.SetType(L"STRING[20]"), TYVAR_STRING);
+    EXPECT_EQ(t.GetSubType(), 20);
+    EXPECT_TRUE(CPlcType(L"SINT").HasSign());
+    EXPECT_FALSE(CPlcType(L"UDINT").HasSign());
+    EXPECT_TRUE(CPlcType(L"WORD").IsInteger());
+    EXPECT_FALSE(CPlcType(L"REAL").IsInteger());
+    EXPECT_EQ(CPlcType(L"LREAL").NumBits(), 64);
+    EXPECT_TRUE(CPlcType(L"INT") == CPlcType(TYVAR_INT));
+    EXPECT_FALSE(CPlcType(L"INT") == CPlcType(L"UINT"));
+}
+
+TEST(PlcType, CheckNameAsksTheProjectResolver)
+{
+    CPlcType derived(L"Motor");
+    auto previous = CPlcType::SetTypeNameResolver(nullptr);
+    EXPECT_TRUE(CPlcType(L"INT").CheckName());
+    EXPECT_FALSE(derived.CheckName()); // no project: unknown
+    CPlcType::SetTypeNameResolver([](const std::wstring& name) { return name == L"Motor"; });
+    EXPECT_TRUE(derived.CheckName());
+    EXPECT_FALSE(CPlcType(L"Pump").CheckName());
+    EXPECT_FALSE(CPlcType(L"bad name").CheckName());
+    EXPECT_TRUE(CPlcType(L"POINTER TO Motor").CheckName());
+    EXPECT_TRUE(CPlcType(L"POINTER TO DINT").CheckName());
+    CPlcType::SetTypeNameResolver(previous);
+}
+
+TEST(PlcVar, SizesDimensionsAndSubscripts)
+{
+    CPlcVar v(L"table", L"INT");
+    EXPECT_EQ(v.StrDimensions(), L"");
+    EXPECT_TRUE(v.SetSize(L"3, 4"));
+    EXPECT_EQ(v.GetDims().GetNumDims(), 2);
+    EXPECT_EQ(v.GetNumElems(), 12);
+    EXPECT_EQ(v.StrDimensions(), L"3, 4");
+    EXPECT_EQ(v.GetSubscriptString(5), L"[1,1]");
+    EXPECT_EQ(v.GetSubscriptString(12), L"");
+    EXPECT_EQ(v.GetDeclTypeString(), L"ARRAY[0..2, 0..3] OF INT");
+    EXPECT_TRUE(v.SetSize(L"1"));
+    EXPECT_FALSE(v.IsArray());
+    for (const wchar_t* bad : {L"", L"0", L"-1", L"a", L"1,2,3,4", L"2,", L"2 3"})
+        EXPECT_FALSE(v.SetSize(bad)) << bad;
+
+    CPlcVar s(L"name", L"STRING");
+    EXPECT_EQ(s.GetStringLen(), CPlcType::DefaultLen());
+    EXPECT_TRUE(s.SetSize(L"20"));
+    EXPECT_EQ(s.GetStringLen(), 20);
+    EXPECT_EQ(s.GetDims()[0], 21);
+    EXPECT_EQ(s.GetNumElems(), 1);
+    EXPECT_EQ(s.GetAddressString(), L"name : STRING[20]");
+}
+
+TEST(PlcVar, LocationsAndDeclarations)
+{
+    struct Case {
+        const wchar_t* text;
+        bool ok;
+        const wchar_t* canonical;
+    };
+    const Case cases[] = {
+        {L"%MD9990.28", true, L"%MD9990.28"}, {L"%IX0.1", true, L"%IX0.1"}, {L"%qw5.3", true, L"%QW5.3"},
+        {L"%MR9990.3", true, L"%MR9990.3"},   {L"%MX1.2.3", true, L"%MX1.2.3"}, {L"%I5", true, L"%IX0.5"},
+        {L"%ZW1.1", false, L""},              {L"%MW", false, L""},          {L"%MW1.", false, L""},
+        {L"MW1.2", false, L""},               {L"%MW1.2.3.4", false, L""},   {L"%MW99999999999.1", false, L""},
+    };
+    for (const Case& c : cases) {
+        CLocVar loc;
+        EXPECT_EQ(loc.FromString(c.text), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(loc.ToString(), c.canonical) << c.text;
+        }
+    }
+    std::unique_ptr<CPlcVar> v(CPPlcVarDecls::GetAddressVar(L"%MW100.3"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetTypeClass(), TYVAR_WORD);
+    EXPECT_TRUE(v->LaysOnDataBlock());
+    EXPECT_EQ(v->BlockClass(), L'M');
+    EXPECT_EQ(v->BlockType(), L'W');
+    EXPECT_EQ(v->GetLocation().GetDataBlock(), 100);
+    EXPECT_EQ(CPPlcVarDecls::GetAddressVar(L"x"), nullptr);
+
+    CPlcVar speed(L"speed", L"INT");
+    speed.SetLocation(CLocVar(LOCVAR_MEMORY, LOCSIZE_WORD, 100, 3));
+    speed.GetInit().SetInitString(L"5");
+    EXPECT_EQ(speed.GetAddressString(true), L"speed AT %MW100.3 : INT");
+    EXPECT_EQ(speed.GetAddressString(false), L"speed AT %MW100.3 : INT := 5");
+    EXPECT_EQ(CLocVar::SizeFromType(TYVAR_REAL), LOCSIZE_DWORD);
+    EXPECT_EQ(CLocVar::SizeFromType(TYVAR_STRING), LOCSIZE_BYTE);
+}
+
+TEST(PPlcPragma, LineReferencesAndNetworksRoundTrip)
+{
+    std::wstring ref = CPPlcPragma::MkPragmaLineRef(123);
+    EXPECT_LE(ref.size(), 40u);
+    EXPECT_TRUE(CPPlcPragma::ContainsPragmaLineRef(L"JMP " + ref));
+    EXPECT_EQ(CPPlcPragma::GetLineFromPragmaLineRef(L"x " + ref + L" y"), 123);
+    EXPECT_EQ(CPPlcPragma::GetLineFromPragmaLineRef(L"LABEL1"), -1);
+    EXPECT_FALSE(CPPlcPragma::ContainsPragmaLineRef(L"__LINE_"));
+    std::wstring net = CPPlcPragma::MkPragmaGraphDescFromInt(7);
+    EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(net), 7);
+    EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(ref), -1);
+}
