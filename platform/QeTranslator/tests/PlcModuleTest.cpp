@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "QeTranslator/LibGeneratorUtils.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcModuleSymbols.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcStruct.h"
+#include "TestSupport.h"
+
+TEST(PlcGlobalVars, GroupsAcceptRefuseAndListClashes)
+{
+    CPlcGlobalVars globals;
+    auto* inputs = new CPlcVarGroup(L"Inputs");
+    inputs->AddVar(new CPlcVar(L"start", L"BOOL"));
+    inputs->AddVar(new CPlcVar(L"stop", L"BOOL"));
+    ASSERT_EQ(globals.AddGroup(inputs), CPlcGlobalVars::GroupAccepted);
+    EXPECT_EQ(globals.FindVar(L"stop")->GetGroupName(), L"Inputs");
+    EXPECT_EQ(globals.FindVar(L"stop")->GetOwner(), nullptr);
+
+    CPlcVarGroup sameName(L"Inputs");
+    EXPECT_EQ(globals.AddGroup(&sameName), CPlcGlobalVars::GroupNameExists);
+
+    CPlcVarGroup clashing(L"Outputs");
+    clashing.AddVar(new CPlcVar(L"lamp", L"BOOL"));
+    clashing.AddVar(new CPlcVar(L"stop", L"BOOL"));
+    EXPECT_EQ(globals.AddGroup(&clashing), CPlcGlobalVars::GroupVarsClash);
+    ASSERT_EQ(clashing.GetClashingVars().GetCount(), 1u);
+    EXPECT_EQ(clashing.GetClashingVars()[0]->GetName(), L"stop");
+    EXPECT_EQ(globals.FindVar(L"lamp"), nullptr); // refused groups add nothing
+
+    // Once in the list, a group refuses names any group holds.
+    auto* dup = new CPlcVar(L"start");
+    EXPECT_FALSE(inputs->AddVar(dup));
+    delete dup;
+
+    globals.SetAllowDuplicateGroups(true);
+    auto* second = new CPlcVarGroup(L"Inputs");
+    second->AddVar(new CPlcVar(L"reset", L"BOOL"));
+    EXPECT_EQ(globals.AddGroup(second), CPlcGlobalVars::GroupAccepted);
+    EXPECT_EQ(globals.GetGroupCount(), 2u);
+
+    CPlcVar* start = globals.FindVar(L"start");
+    EXPECT_TRUE(CPlcVarGroup::ChangeGroup(inputs, start, second));
+    EXPECT_EQ(second->FindEl(L"start"), start);
+    EXPECT_EQ(inputs->FindEl(L"start"), nullptr);
+    EXPECT_EQ(globals.FindVar(L"start"), start);
+    EXPECT_FALSE(CPlcVarGroup::ChangeGroup(inputs, start, second)); // no longer in the old group
+
+    EXPECT_TRUE(globals.RemoveGroup(second));
+    EXPECT_EQ(globals.FindVar(L"start"), nullptr);
+    EXPECT_EQ(globals.GetCount(), 1u);
+
+    CPlcGlobalVars copy(globals);
+    EXPECT_NE(copy.FindVar(L"stop"), globals.FindVar(L"stop"));
+    EXPECT_EQ(copy.GetGroupCount(), 1u);
+}
+
+TEST(PlcVarGroup, IecGroupNames)
+{
+    EXPECT_EQ(CPlcVarGroup::GetIECGroupName(L"Inputs_1"), L"Inputs_1");
+    EXPECT_EQ(CPlcVarGroup::GetIECGroupName(L"My inputs (old)"), L"My_inputs__old_");
+    EXPECT_EQ(CPlcVarGroup::GetIECGroupName(L"3 phase"), L"_3_phase");
+    EXPECT_EQ(CPlcVarGroup::GetIECGroupName(L"VAR"), L"VAR_");
+    EXPECT_EQ(CPlcVarGroup::GetIECGroupName(L""), L"");
+    EXPECT_TRUE(CPlcObject::CheckName(CPlcVarGroup::GetIECGroupName(L"--")));
+}
+
+TEST(PlcModule, ObjectsByKindTasksAndMerge)
+{
+    CPlcModule main(L"MAIN");
+    EXPECT_TRUE(main.AddObject(new CPlcProgram(L"Main")));
+    EXPECT_TRUE(main.AddObject(new CPlcFunctionBlock(L"Motor")));
+    auto* dup = new CPlcProgram(L"Main");
+    EXPECT_FALSE(main.AddObject(dup));
+    delete dup;
+    auto* g = new CPlcVar(L"gCount", L"DINT");
+    g->SetGroupName(L"Counters");
+    EXPECT_TRUE(main.AddObject(g));
+    EXPECT_EQ(main.GetGlobalVars().GetGroup(L"Counters")->FindEl(L"gCount"), g);
+    EXPECT_EQ(main.FindObject(L"Motor"), main.GetFunctionBlocks()[0]);
+    EXPECT_EQ(main.FindObject(L"Motor", PLCOBJ_PROGRAM), nullptr);
+    EXPECT_EQ(main.FindObject(L"gCount", PLCOBJ_VAR), g);
+
+    main.GetTasks().AddTail(new CPlcTask(L"Fast", 1));
+    EXPECT_TRUE(main.AddProgramToTask(L"Main", L"Fast"));
+    EXPECT_TRUE(main.AddProgramToTask(L"Other", L"Fast"));
+    EXPECT_FALSE(main.AddProgramToTask(L"Main", L"Fast"));
+    EXPECT_FALSE(main.AddProgramToTask(L"Main", L"Slow"));
+    EXPECT_TRUE(main.IsProgramAssociated(L"Main"));
+    CPlcTask* moved = main.MoveTaskProgram(L"Other", L"Fast", true);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetPrograms().front(), L"Other");
+    main.RenameProgramInTasks(L"Main", L"Main2");
+    CPlcTask* from = nullptr;
+    EXPECT_TRUE(main.RemoveProgramFromTask(L"Main2", L"Fast", &from));
+    EXPECT_EQ(from, main.FindTask(L"Fast"));
+    EXPECT_FALSE(main.IsProgramAssociated(L"Main2"));
+
+    CPlcModule lib(L"LIB");
+    lib.AddObject(new CPlcFunction(L"Add3"));
+    lib.AddObject(new CPlcProgram(L"Main")); // taken here already: stays behind
+    auto* lv = new CPlcVar(L"libVar", L"INT");
+    lv->SetGroupName(L"Counters");
+    lib.AddObject(lv);
+    EXPECT_EQ(main.Merge(lib), 2u);
+    EXPECT_NE(main.FindObject(L"Add3"), nullptr);
+    EXPECT_EQ(main.GetGlobalVars().GetGroup(L"Counters")->GetCount(), 2u);
+    EXPECT_EQ(lib.GetPrograms().GetCount(), 1u);
+    EXPECT_EQ(lib.GetGlobalVars().GetCount(), 0u);
+
+    main.SetAllReadOnly(true);
+    EXPECT_TRUE(main.FindObject(L"Add3")->IsReadOnly());
+    EXPECT_TRUE(g->IsReadOnly());
+}
+
+TEST(PlcModule, CodeBuffersAfterGeneration)
+{
+    CPlcModule m(L"Build");
+    EXPECT_EQ(m.GetMainCodeBuffer(false), nullptr);
+    CPlcCodeBuffer code;
+    code.bytes = {1, 2, 3};
+    code.relocTableOffset = 2;
+    m.SetMainCodeBuffer(false, code);
+    ASSERT_NE(m.GetMainCodeBuffer(false), nullptr);
+    EXPECT_EQ(m.GetMainCodeBuffer(false)->GetSize(), 3u);
+    EXPECT_EQ(m.GetMainCodeBuffer(true), nullptr);
+    CPlcCodeBuffer aux;
+    aux.loadAddress = 0x1000;
+    m.AddAuxiliaryCodeBuffer(aux);
+    EXPECT_EQ(m.GetNumAuxiliaryCodeBuffers(), 1u);
+    EXPECT_EQ(m.GetAuxiliaryCodeBuffer(0, false)->loadAddress, 0x1000u);
+    EXPECT_EQ(m.GetAuxiliaryCodeBuffer(1, false), nullptr);
+    m.SetRealloc(true, false);
+    bool c = false, d = true;
+    m.GetRealloc(c, d);
+    EXPECT_TRUE(c);
+    EXPECT_FALSE(d);
+}
+
+TEST(PlcModuleSymbols, GlobalSearchAndMemberPaths)
+{
+    CaseRuleGuard insensitive(false);
+    CPlcModule main(L"MAIN"), lib(L"LIB");
+    auto* point = new CPlcStruct(L"Point");
+    point->AddMember(new CPlcVar(L"x", L"REAL"));
+    lib.AddObject(point);
+    auto* motor = new CPlcFunctionBlock(L"Motor");
+    motor->AddVariable(new CPlcVar(L"pos", L"Point"), PLCVARLIST_LOCAL);
+    main.AddObject(motor);
+    auto* prg = new CPlcProgram(L"Main");
+    prg->AddVariable(new CPlcVar(L"m1", L"Motor"), PLCVARLIST_LOCAL);
+    prg->SetSourceText(L"");
+    main.AddObject(prg);
+    auto* table = new CPlcVar(L"table", L"Point");
+    table->SetSize(L"10");
+    main.AddObject(table);
+
+    CPlcModuleSymbols symbols(&main);
+    symbols.Add(&lib);
+    EXPECT_EQ(symbols.GlobalSearch(L"m1", prg), prg->FindVariable(L"m1"));
+    EXPECT_EQ(symbols.GlobalSearch(L"m1"), nullptr); // not outside its POU
+    EXPECT_EQ(symbols.GlobalSearch(L"POINT"), point); // case rule of the project
+    CPlcObject* x = symbols.GetTopBaseObject(L"m1.pos.x", prg);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x, point->FindMember(L"x"));
+    EXPECT_EQ(symbols.GetTopBaseObject(L"table[3].x"), point->FindMember(L"x"));
+    EXPECT_EQ(symbols.GetTopBaseObject(L"m1.nothing", prg), nullptr);
+    EXPECT_EQ(symbols.GetTopBaseObject(L"table[3.x"), nullptr);
+}
+
+TEST(PlcResource, TasksByNameAndId)
+{
+    CPlcResource res(L"Target1", L"ARM7");
+    EXPECT_TRUE(res.AddTask(new CPlcTask(L"Fast", 1)));
+    auto* sameId = new CPlcTask(L"Other", 1);
+    EXPECT_FALSE(res.AddTask(sameId));
+    delete sameId;
+    EXPECT_EQ(res.FindTaskByID(1)->GetName(), L"Fast");
+    CPlcTask* t = res.FindTask(L"Fast");
+    t->SetMinPeriod(1000);
+    t->SetMaxPeriod(100000);
+    t->SetValidPeriods({1000, 5000});
+    EXPECT_TRUE(t->IsPeriodAllowed(5000));
+    EXPECT_FALSE(t->IsPeriodAllowed(2000));
+    EXPECT_TRUE(t->IsPeriodAllowed(0));
+}
+
+TEST(LibGeneratorUtils, CleanXmlKeepsNameIdAndChildren)
+{
+    pugi::xml_document doc;
+    doc.load_string(R"(<function name="Add3" id="7" libGenStamp="1"><libGenInfo v="2"/><vars><var name="a" libGenMark="x"/></vars></function>)");
+    pugi::xml_node fn = doc.child("function");
+    EXPECT_EQ(CLibGeneratorUtils::CleanXML(fn), 3);
+    EXPECT_STREQ(fn.attribute("name").value(), "Add3");
+    EXPECT_STREQ(fn.attribute("id").value(), "7");
+    EXPECT_FALSE(fn.attribute("libGenStamp"));
+    EXPECT_FALSE(fn.child("libGenInfo"));
+    EXPECT_STREQ(fn.child("vars").child("var").attribute("name").value(), "a");
+}
