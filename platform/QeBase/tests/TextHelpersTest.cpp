@@ -94,39 +94,27 @@ TEST(PrintfFormatParser, ReadsFieldsAndBuildsThemBack)
 {
     struct Case {
         std::wstring format;
-        bool ok;
         wchar_t conversion;
         bool plus, zero;
         int width, precision;
         bool mark, autoDecimals;
         std::wstring rebuilt;
     } cases[] = {
-        {L"%d", true, L'd', false, false, -1, -1, false, false, L"%d"},
-        {L"%+08.3f", true, L'f', true, true, 8, 3, true, false, L"%+08.3f"},
-        {L"%0+8.3f", true, L'f', true, true, 8, 3, true, false, L"%+08.3f"},
-        {L"%4.2f", true, L'f', false, false, 4, 2, true, false, L"%4.2f"},
-        {L"%6.f", true, L'f', false, false, 6, -1, true, true, L"%6.f"},
-        {L"%5.0f", true, L'f', false, false, 5, 0, true, false, L"%5.0f"},
-        {L"%04X", true, L'X', false, true, 4, -1, false, false, L"%04X"},
-        {L"%ld", true, L'd', false, false, -1, -1, false, false, L"%ld"},
-        {L"%s", true, L's', false, false, -1, -1, false, false, L"%s"},
-        {L"T=%5.1f %%", true, L'f', false, false, 5, 1, true, false, L"T=%5.1f %%"},
-        {L"%%d", false},
-        {L"", false},
-        {L"abc", false},
-        {L"%d %d", false},
-        {L"%5", false},
-        {L"%5.2q", false},
-        {L"%*d", false},
-        {L"%@f", false},
-        {L"%99999d", false},
+        {L"%d", L'd', false, false, -1, -1, false, false, L"%d"},
+        {L"%+08.3f", L'f', true, true, 8, 3, true, false, L"%+08.3f"},
+        {L"%0+8.3f", L'f', true, true, 8, 3, true, false, L"%+08.3f"},
+        {L"%4.2f", L'f', false, false, 4, 2, true, false, L"%4.2f"},
+        {L"%6.f", L'f', false, false, 6, -1, true, true, L"%6.f"},
+        {L"%5.0f", L'f', false, false, 5, 0, true, false, L"%5.0f"},
+        {L"%04X", L'X', false, true, 4, -1, false, false, L"%04X"},
+        {L"%ld", L'd', false, false, -1, -1, false, false, L"%ld"},
+        {L"%s", L's', false, false, -1, -1, false, false, L"%s"},
+        {L"T=%5.1f %%", L'f', false, false, 5, 1, true, false, L"T=%5.1f %%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(N(c.format));
         CPrintfFormatParser p;
-        ASSERT_EQ(p.Parse(c.format), c.ok);
-        if (!c.ok)
-            continue;
+        ASSERT_TRUE(p.Parse(c.format));
         EXPECT_EQ(p.m_conversion, c.conversion);
         EXPECT_EQ(p.m_plusFlag, c.plus);
         EXPECT_EQ(p.m_zeroFlag, c.zero);
@@ -135,6 +123,11 @@ TEST(PrintfFormatParser, ReadsFieldsAndBuildsThemBack)
         EXPECT_EQ(p.m_precisionMark, c.mark);
         EXPECT_EQ(p.m_autoDecimals, c.autoDecimals);
         EXPECT_EQ(N(p.BuildFormatString()), N(c.rebuilt));
+    }
+    for (const wchar_t* bad : {L"%%d", L"", L"abc", L"%d %d", L"%5", L"%5.2q", L"%*d", L"%@f", L"%99999d"}) {
+        CPrintfFormatParser p;
+        EXPECT_FALSE(p.Parse(bad)) << N(bad);
+        EXPECT_EQ(p.m_conversion, L'\0');
     }
 }
 
