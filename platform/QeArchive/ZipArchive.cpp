@@ -282,7 +282,13 @@ bool CZipArchive::ReadWholeFile(int index, std::vector<uint8_t>& data)
         CloseFile();
         return Fail(fmt::sprintf(L"entry %d is too large to read into memory", index));
     }
-    std::vector<uint8_t> out(static_cast<size_t>(m_readSize));
+    std::vector<uint8_t> out;
+    try {
+        out.resize(static_cast<size_t>(m_readSize));
+    } catch (const std::bad_alloc&) {
+        CloseFile();
+        return Fail(fmt::sprintf(L"entry %d is too large to read into memory", index));
+    }
     try {
         const unsigned n = out.empty() ? 0 : ReadFile(out.data(), unsigned(out.size()));
         char probe;
