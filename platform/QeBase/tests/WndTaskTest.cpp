@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -8,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "QeBase/ConsoleIO.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/WndTask.h"
 
@@ -229,4 +235,81 @@ TEST(WndTask, ArmedWindowsAreNotifiedOnceUntilRearmed)
 
     CPollTask empty(nullptr);
     EXPECT_FALSE(empty.CheckMsgFlags());
+}
+
+namespace {
+// The shape of the external-command task: a worker task that runs a console process and passes its
+// output on as task texts.
+class CExecuteTask : public CWndTask, public CConsoleIO {
+public:
+    explicit CExecuteTask(std::wstring command) : CWndTask(L"CBackGndExecute", 3, kTaskMessage), m_command(std::move(command)) {}
+    ~CExecuteTask() override
+    {
+        WaitEnd(10, 1000, false);
+        Stop();
+    }
+    void RunTask() override
+    {
+        if (!RunRedirectedProcess(m_command)) {
+            std::wstring error = L"start error " + std::to_wstring(GetLastError());
+            Msg(error.c_str(), true);
+            return;
+        }
+        while (ProcessRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    void Output(const wchar_t* chars, unsigned count) override
+    {
+        std::wstring text(chars, count);
+        Msg(text.c_str(), true);
+    }
+
+private:
+    std::wstring m_command;
+};
+} // namespace
+
+TEST(WndTask, ProcessOutputArrivesBeforeTheEndOfItsTask)
+{
+    auto script = std::filesystem::temp_directory_path() / ("qe_exec_" + std::to_string(::getpid()) + ".bat");
+    {
+        std::ofstream out(script);
+        out << "i=0\nwhile [ $i -lt 300 ]; do echo \"line $i\"; i=$((i+1)); done\necho last 1>&2\n";
+    }
+    std::wstring received;
+    std::atomic<int> ends{0};
+    std::mutex lock;
+    qe::MessageLoop window([&](qe::UINT, qe::WPARAM w, qe::LPARAM l) -> qe::LRESULT {
+        std::lock_guard<std::mutex> g(lock);
+        if (w == 1)
+            received += reinterpret_cast<const wchar_t*>(l);
+        else if (w == 0) {
+            EXPECT_EQ(l, 3);
+            EXPECT_TRUE(received.ends_with(L"last\n")); // all output before the end
+            ++ends;
+        }
+        return 0;
+    });
+    {
+        CExecuteTask task(L"\"" + script.wstring() + L"\"");
+        task.AddWnd(&window);
+        ASSERT_TRUE(task.Start());
+        ASSERT_TRUE(window.RunUntil([&] { return ends > 0; }));
+        window.PumpFor(100);
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(std::count(received.begin(), received.end(), L'\n'), 301);
+
+    CExecuteTask missing(L"/no/such/program");
+    std::wstring text;
+    missing.SetCallbackMsg(
+        [](const wchar_t* t, bool, void* ctx) {
+            *static_cast<std::wstring*>(ctx) += t;
+            return 0;
+        },
+        &text);
+    ASSERT_TRUE(missing.Start());
+    EXPECT_TRUE(missing.WaitEnd(10, 500, false));
+    EXPECT_EQ(text, L"start error 2");
+    std::filesystem::remove(script);
 }
