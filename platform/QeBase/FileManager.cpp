@@ -176,6 +176,9 @@ fs::path CFileManager::ResolveWriteTarget(const std::wstring& path)
 bool CFileManager::WriteBytesAtomically(const std::wstring& path, const std::string& bytes)
 {
     fs::path target = ResolveWriteTarget(path);
+    // The rename would replace a read-only file as easily as any other; a file marked read-only is kept.
+    if (IsReadOnlyFile(Wide(target)))
+        return false;
     std::string temp;
     std::FILE* f = CreateTempBeside(target, temp);
     if (!f)

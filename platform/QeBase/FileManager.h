@@ -22,7 +22,8 @@ public:
     static bool ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType = nullptr);
     // Writes a whole text file in one of the FileType forms (any other value is typeAnsi), to a temporary
     // name beside it that is then renamed over it: a failed write leaves the old file intact. In
-    // Windows-1252 a character the code page lacks is written as '?'. An existing file keeps its permissions.
+    // Windows-1252 a character the code page lacks is written as '?'. An existing file keeps its permissions;
+    // a read-only one is not written (false).
     static bool WriteFullFile(const std::wstring& path, const std::wstring& text, int fileType = typeAnsi);
 
     // A folder that exists and in which files can be created.

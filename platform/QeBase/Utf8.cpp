@@ -174,6 +174,8 @@ bool CStdioFile_UTF8::Open(const std::wstring& path, unsigned flags)
         Abort();
     m_failed = false;
     m_target = CFileManager::ResolveWriteTarget(path);
+    if (CFileManager::IsReadOnlyFile(qe::Utf8ToWide(m_target.string())))
+        return false;
     std::string temp;
     std::FILE* f = CFileManager::CreateTempBeside(m_target, temp);
     if (!f)

@@ -41,7 +41,7 @@ public:
     virtual ~CStdioFile_UTF8();
 
     // Opens for writing; modeCreate (or an absent file) starts empty, otherwise new text is appended to
-    // the existing content. False when the folder cannot take the file.
+    // the existing content. False when the folder cannot take the file or the file is read-only.
     bool Open(const std::wstring& path, unsigned flags = modeCreate | modeWrite);
     bool IsOpen() const { return m_file != nullptr; }
     // The three bytes EF BB BF.

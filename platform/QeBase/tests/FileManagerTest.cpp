@@ -199,6 +199,9 @@ TEST(FileManager, ReadOnlyAndTemporaryNames)
     dir.Write("rw.txt", "x");
     ::chmod((dir.path() / "ro.txt").c_str(), 0444);
     EXPECT_TRUE(CFileManager::IsReadOnlyFile(dir("ro.txt")));
+    EXPECT_FALSE(CFileManager::WriteFullFile(dir("ro.txt"), L"y", 0));
+    EXPECT_FALSE(CStdioFile_UTF8().Open(dir("ro.txt")));
+    EXPECT_EQ(dir.Read("ro.txt"), "x");
     EXPECT_FALSE(CFileManager::IsReadOnlyFile(dir("rw.txt")));
     EXPECT_FALSE(CFileManager::IsReadOnlyFile(dir("missing.txt")));
 
