@@ -66,7 +66,7 @@ public:
             return false;
         }
         m_files.push_back(file);
-        const bool ok = Walk(root, error);
+        const bool ok = Walk(root, 0, error);
         m_files.pop_back();
         return ok;
     }
@@ -98,8 +98,10 @@ private:
         return false;
     }
 
-    bool Walk(pugi::xml_node parent, std::wstring& error)
+    bool Walk(pugi::xml_node parent, int depth, std::wstring& error)
     {
+        if (depth > 2000)
+            return Fail(error, L"elements nested too deeply");
         std::vector<Condition> conditions;
         auto active = [&conditions] { return conditions.empty() || conditions.back().Active(); };
         for (pugi::xml_node child = parent.first_child(); child;) {
@@ -122,7 +124,7 @@ private:
             } else {
                 if (!active())
                     parent.remove_child(child);
-                else if (child.type() == pugi::node_element && !Walk(child, error))
+                else if (child.type() == pugi::node_element && !Walk(child, depth + 1, error))
                     return false;
                 child = next;
                 continue;

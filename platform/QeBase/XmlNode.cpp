@@ -67,13 +67,22 @@ bool ParseMagnitude(const std::string& digits, uint64_t& value)
     return ec == std::errc() && p == digits.data() + digits.size();
 }
 
-void AppendTextOf(pugi::xml_node node, std::string& out)
+// Iterative, so a deeply nested file cannot exhaust the stack.
+void AppendTextOf(pugi::xml_node root, std::string& out)
 {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendTextOf(child, out);
+    pugi::xml_node n = root.first_child();
+    while (n) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+            out += n.value();
+        if (n.type() == pugi::node_element && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != root && !n.next_sibling())
+            n = n.parent();
+        if (n == root)
+            break;
+        n = n.next_sibling();
     }
 }
 

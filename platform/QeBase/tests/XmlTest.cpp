@@ -245,6 +245,25 @@ TEST_F(XmlTest, XPathSelection)
     EXPECT_THROW(x::SelectNodes(root, L"count(a)"), CXmlException);
 }
 
+TEST_F(XmlTest, DeeplyNestedInputIsNoProblem)
+{
+    const int depth = 200000;
+    std::wstring text;
+    for (int i = 0; i < depth; ++i)
+        text += L"<e>";
+    text += L"x";
+    for (int i = 0; i < depth; ++i)
+        text += L"</e>";
+    auto doc = XmlCreateAndLoadFromString(text);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(x::GetText(doc->DocumentElement()), L"x");
+    EXPECT_EQ(doc->SaveToBytes(false).size(), 38 + 7 * size_t(depth) + 1);
+    WriteBytes(m_dir / "deep.xml", doc->SaveToBytes(false));
+    CXmlDocument pre;
+    EXPECT_FALSE(LoadXMLFileWithPreProcess(pre, W(m_dir / "deep.xml")));
+    EXPECT_NE(pre.LastError().find(L"nested too deeply"), std::wstring::npos);
+}
+
 TEST_F(XmlTest, TypedAttributes)
 {
     CXmlDocument doc;
