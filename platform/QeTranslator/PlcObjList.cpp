@@ -11,11 +11,14 @@ constexpr std::size_t AutoMapSize = 24;
 } // namespace
 
 CPlcObjList::CPlcObjList(bool reference, const std::wstring& name, bool keepMap)
-    : m_name(name), m_reference(reference), m_hasMap(keepMap)
+    : m_name(name), m_reference(reference), m_keepMap(keepMap)
 {
+    if (keepMap)
+        CreateMap();
 }
 
-CPlcObjList::CPlcObjList(const CPlcObjList& other) : m_name(other.m_name), m_reference(other.m_reference)
+CPlcObjList::CPlcObjList(const CPlcObjList& other)
+    : m_name(other.m_name), m_reference(other.m_reference), m_keepMap(other.m_keepMap)
 {
     CopyFrom(other);
 }
@@ -26,6 +29,7 @@ CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other)
         Reset();
         m_name = other.m_name;
         m_reference = other.m_reference;
+        m_keepMap = other.m_keepMap;
         CopyFrom(other);
     }
     return *this;
@@ -33,11 +37,9 @@ CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other)
 
 CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
     : m_items(std::move(other.m_items)), m_map(std::move(other.m_map)), m_name(std::move(other.m_name)),
-      m_reference(other.m_reference), m_hasMap(other.m_hasMap)
+      m_mapStamp(other.m_mapStamp), m_reference(other.m_reference), m_keepMap(other.m_keepMap)
 {
     other.m_items.clear();
-    other.m_map.clear();
-    other.m_hasMap = false;
 }
 
 CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
@@ -47,11 +49,10 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
         m_items = std::move(other.m_items);
         m_map = std::move(other.m_map);
         m_name = std::move(other.m_name);
+        m_mapStamp = other.m_mapStamp;
         m_reference = other.m_reference;
-        m_hasMap = other.m_hasMap;
+        m_keepMap = other.m_keepMap;
         other.m_items.clear();
-        other.m_map.clear();
-        other.m_hasMap = false;
     }
     return *this;
 }
@@ -63,7 +64,7 @@ void CPlcObjList::CopyFrom(const CPlcObjList& other)
     m_items.reserve(other.m_items.size());
     for (CPlcObject* o : other.m_items)
         m_items.push_back(m_reference ? o : o->CreateCopy());
-    if (other.m_hasMap)
+    if (other.m_map || m_keepMap)
         CreateMap();
 }
 
@@ -75,12 +76,11 @@ int CPlcObjList::IndexOf(const CPlcObject* object) const
 
 CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
 {
-    if ((!m_hasMap && m_items.size() >= AutoMapSize) || (m_hasMap && m_mapStamp != CPlcObject::GetRenameStamp()))
+    if ((!m_map && m_items.size() >= AutoMapSize) || (m_map && m_mapStamp != CPlcObject::GetRenameStamp()))
         const_cast<CPlcObjList*>(this)->CreateMap();
-    if (m_hasMap) {
-        // Heterogeneous lookup needs C++20 transparent hashing; one small string is cheaper to reason about.
-        auto it = m_map.find(std::wstring(name));
-        return it == m_map.end() ? nullptr : it->second;
+    if (m_map) {
+        auto it = m_map->find(std::wstring(name));
+        return it == m_map->end() ? nullptr : it->second;
     }
     for (CPlcObject* o : m_items)
         if (o->GetName() == name)
@@ -111,35 +111,35 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name, std::uint32_t kindMask) 
 
 void CPlcObjList::MapAdd(CPlcObject* object, bool front)
 {
-    if (!m_hasMap)
+    if (!m_map)
         return;
     if (front)
-        m_map[object->GetName()] = object; // the new head wins, as a scan would find it first
+        (*m_map)[object->GetName()] = object; // the new head wins, as a scan would find it first
     else
-        m_map.emplace(object->GetName(), object);
+        m_map->emplace(object->GetName(), object);
 }
 
 void CPlcObjList::MapRemove(CPlcObject* object)
 {
-    if (!m_hasMap)
+    if (!m_map)
         return;
-    auto it = m_map.find(object->GetName());
-    if (it == m_map.end() || it->second != object) {
+    auto it = m_map->find(object->GetName());
+    if (it == m_map->end() || it->second != object) {
         // The element was renamed without Rename: find it by value.
-        for (auto i = m_map.begin(); i != m_map.end(); ++i)
+        for (auto i = m_map->begin(); i != m_map->end(); ++i)
             if (i->second == object) {
                 it = i;
                 break;
             }
-        if (it == m_map.end() || it->second != object)
+        if (it == m_map->end() || it->second != object)
             return;
     }
     std::wstring key = it->first;
-    m_map.erase(it);
+    m_map->erase(it);
     // Another element of the same name takes its place.
     for (CPlcObject* o : m_items)
         if (o != object && o->GetName() == key) {
-            m_map.emplace(key, o);
+            m_map->emplace(key, o);
             break;
         }
 }
@@ -180,7 +180,7 @@ void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
         return;
     index = std::min(index, m_items.size());
     m_items.insert(m_items.begin() + std::ptrdiff_t(index), object);
-    if (m_hasMap)
+    if (m_map)
         CreateMap();
 }
 
@@ -209,7 +209,8 @@ bool CPlcObjList::Remove(CPlcObject* object, bool destroy)
 void CPlcObjList::RemoveAll()
 {
     m_items.clear();
-    m_map.clear();
+    if (m_map)
+        m_map->clear();
     m_cursor = 0;
 }
 
@@ -229,7 +230,7 @@ bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
     if (it == m_items.end())
         return false;
     *it = newObject;
-    if (m_hasMap)
+    if (m_map)
         CreateMap();
     return true;
 }
@@ -251,21 +252,21 @@ bool CPlcObjList::Rename(const std::wstring& oldName, const std::wstring& newNam
 
 void CPlcObjList::Rename(CPlcObject* object, const std::wstring& oldName)
 {
-    if (!m_hasMap || !object)
+    if (!m_map || !object)
         return;
-    auto it = m_map.find(oldName);
-    if (it != m_map.end() && it->second == object) {
-        m_map.erase(it);
+    auto it = m_map->find(oldName);
+    if (it != m_map->end() && it->second == object) {
+        m_map->erase(it);
         for (CPlcObject* o : m_items)
             if (o != object && o->GetName() == oldName) {
-                m_map.emplace(oldName, o);
+                m_map->emplace(oldName, o);
                 break;
             }
     }
     // The first element of the new name in list order wins.
-    auto cur = m_map.find(object->GetName());
-    if (cur == m_map.end() || IndexOf(object) < IndexOf(cur->second))
-        m_map[object->GetName()] = object;
+    auto cur = m_map->find(object->GetName());
+    if (cur == m_map->end() || IndexOf(object) < IndexOf(cur->second))
+        (*m_map)[object->GetName()] = object;
 }
 
 void CPlcObjList::CopyIn(const CPlcObjList& list, CPlcObject* parent)
@@ -287,25 +288,26 @@ CPlcObject* CPlcObjList::CopyIn(const CPlcObject* object, CPlcObject* parent)
 
 void CPlcObjList::CreateMap()
 {
-    m_map.clear();
-    m_map.reserve(m_items.size());
+    if (!m_map)
+        m_map = std::make_unique<std::unordered_map<std::wstring, CPlcObject*>>();
+    m_map->clear();
+    m_map->reserve(m_items.size());
     for (CPlcObject* o : m_items)
-        m_map.emplace(o->GetName(), o);
-    m_hasMap = true;
+        m_map->emplace(o->GetName(), o);
     m_mapStamp = CPlcObject::GetRenameStamp();
 }
 
 void CPlcObjList::DropMap()
 {
-    m_map.clear();
-    m_hasMap = false;
+    if (!m_keepMap)
+        m_map.reset();
 }
 
 void CPlcObjList::MakeUpper()
 {
     for (CPlcObject* o : m_items)
         o->MakeUpper();
-    if (m_hasMap)
+    if (m_map)
         CreateMap();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -78,7 +79,7 @@ public:
     // Builds the name index; FindEl then costs one hash lookup.
     void CreateMap();
     void DropMap();
-    bool HasMap() const { return m_hasMap; }
+    bool HasMap() const { return m_map != nullptr; }
     // Upper-cases every element (and rebuilds the index).
     void MakeUpper();
     // Moves an element one place up (toward the head) or down; false at the edge.
@@ -90,10 +91,11 @@ private:
     void CopyFrom(const CPlcObjList& other);
 
     std::vector<CPlcObject*> m_items;
-    std::unordered_map<std::wstring, CPlcObject*> m_map;
+    // Built on demand: most lists of a project are small and never need one.
+    std::unique_ptr<std::unordered_map<std::wstring, CPlcObject*>> m_map;
     std::wstring m_name;
     std::size_t m_cursor = 0;
     std::uint64_t m_mapStamp = 0; // rename stamp the index was built at
     bool m_reference = false;
-    bool m_hasMap = false;
+    bool m_keepMap = false; // the list was asked to keep an index from the start
 };

@@ -89,9 +89,8 @@ const std::wstring g_empty;
 CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name) : m_kind(kind), m_name(std::move(name)) {}
 
 CPlcObject::CPlcObject(const CPlcObject& other)
-    : m_kind(other.m_kind), m_flags(other.m_flags), m_marker(other.m_marker), m_name(other.m_name),
-      m_description(other.m_description), m_owner(other.m_owner), m_created(other.m_created),
-      m_modified(other.m_modified), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
+    : m_kind(other.m_kind), m_flags(other.m_flags), m_name(other.m_name), m_description(other.m_description),
+      m_owner(other.m_owner), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
 {
 }
 
@@ -101,12 +100,9 @@ CPlcObject& CPlcObject::operator=(const CPlcObject& other)
         return *this;
     // The kind stays: assignment copies the contents between objects of one class.
     m_flags = other.m_flags;
-    m_marker = other.m_marker;
     m_name = other.m_name;
     m_description = other.m_description;
     m_owner = other.m_owner;
-    m_created = other.m_created;
-    m_modified = other.m_modified;
     m_extra = other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr;
     return *this;
 }

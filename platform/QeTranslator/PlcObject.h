@@ -78,10 +78,10 @@ public:
     void SetLibrary(bool on) { SetFlag(FlagLibrary, on); }
     const std::wstring& GetLibraryName() const;
     void SetLibraryName(const std::wstring& name);
-    std::time_t GetCreationDate() const { return m_created; }
-    void SetCreationDate(std::time_t when) { m_created = when; }
-    std::time_t GetLastModifiedDate() const { return m_modified; }
-    void SetLastModifiedDate(std::time_t when) { m_modified = when; }
+    std::time_t GetCreationDate() const { return m_extra ? m_extra->created : 0; }
+    void SetCreationDate(std::time_t when) { MakeExtra().created = when; }
+    std::time_t GetLastModifiedDate() const { return m_extra ? m_extra->modified : 0; }
+    void SetLastModifiedDate(std::time_t when) { MakeExtra().modified = when; }
     const std::wstring& GetVersion() const;
     void SetVersion(const std::wstring& version);
     // Protected (encoded) body.
@@ -90,8 +90,8 @@ public:
     const std::wstring& GetEncodedText() const;
     void SetEncodedText(const std::wstring& text);
     // Marker used by the watch resolver; all ones marks a special entry.
-    std::uint32_t GetMarker() const { return m_marker; }
-    void SetMarker(std::uint32_t marker) { m_marker = marker; }
+    std::uint32_t GetMarker() const { return m_extra ? m_extra->marker : 0; }
+    void SetMarker(std::uint32_t marker) { MakeExtra().marker = marker; }
     // The object stands for a pointer operand.
     bool IsReference() const { return m_flags & FlagReference; }
     void SetReference(bool on) { SetFlag(FlagReference, on); }
@@ -137,16 +137,16 @@ private:
     // Rarely set texts live apart so that the many variables of a project stay small.
     struct Extra {
         std::wstring title, sourceFile, libraryName, version, encodedText, module;
+        std::time_t created = 0;
+        std::time_t modified = 0;
+        std::uint32_t marker = 0;
     };
     Extra& MakeExtra();
 
     enuPLCObjType m_kind;
     std::uint16_t m_flags = 0;
-    std::uint32_t m_marker = 0;
     std::wstring m_name;
     std::wstring m_description;
     CPlcObject* m_owner = nullptr;
-    std::time_t m_created = 0;
-    std::time_t m_modified = 0;
     std::unique_ptr<Extra> m_extra;
 };
