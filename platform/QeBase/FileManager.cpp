@@ -469,3 +469,11 @@ std::wstring CFileManager::GetRelativeFilename(const std::wstring& path, const s
         out = L".";
     return out;
 }
+
+std::wstring CFileManager::GetFullFilename(const std::wstring& path, const std::wstring& folder)
+{
+    CPath p(path);
+    if (p.IsRooted() || !p.Drive().empty() || folder.empty())
+        return p.PathName();
+    return CPath(CPath(folder, true).PathName() + path).PathName();
+}

@@ -67,6 +67,9 @@ public:
     // and without case when they carry a drive letter. A path that is relative already, or on another
     // drive or root than the folder, comes back unchanged (normalised).
     static std::wstring GetRelativeFilename(const std::wstring& path, const std::wstring& folder);
+    // The inverse: a relative path joined to the folder and normalised; a rooted path or one with a drive
+    // comes back normalised. GetFullFilename(GetRelativeFilename(p, f), f) names p again.
+    static std::wstring GetFullFilename(const std::wstring& path, const std::wstring& folder);
 
     // The path as this system's file functions take it (UTF-8, "/" separators).
     static std::string ToNativePath(const std::wstring& path);

@@ -261,15 +261,17 @@ TEST(FileManager, GetRelativeFilenameAndItsInverse)
         SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
         std::wstring rel = CFileManager::GetRelativeFilename(c.path, c.folder);
         EXPECT_EQ(rel, c.relative);
-        // The full-path step: the folder joined with a relative result gives the path again.
-        if (!CPath(c.path).IsRooted() || CPath(rel).IsRooted() || !CPath(rel).Drive().empty() || rel == L".")
+        // The full-path step: the folder joined with the result names the path again.
+        if (!CPath(c.path).IsRooted() || rel == L".")
             continue;
-        std::wstring back = CPath(CPath(c.folder, true).PathName() + rel).PathName();
+        std::wstring back = CFileManager::GetFullFilename(rel, c.folder);
         std::wstring expected = CPath(c.path).PathName();
         EXPECT_TRUE(std::equal(back.begin(), back.end(), expected.begin(), expected.end(), [](wchar_t a, wchar_t b) {
             return std::towlower(a) == std::towlower(b);
         })) << std::string(back.begin(), back.end());
     }
+    EXPECT_EQ(CFileManager::GetFullFilename(L"..\\dev\\x.xml", L"C:\\prj\\"), L"C:/dev/x.xml");
+    EXPECT_EQ(CFileManager::GetFullFilename(L"/abs/x.xml", L"C:\\prj\\"), L"/abs/x.xml");
 }
 
 TEST(StdioFileUtf8, WritesMarkAndLinesOnlyWhenClosed)
