@@ -201,6 +201,11 @@ std::wstring GetText(const pugi::xpath_node& node)
     return GetText(node.node());
 }
 
+std::wstring OuterXml(pugi::xml_node node)
+{
+    return ToWide(FormatNode(node, false, true).c_str());
+}
+
 void SetText(pugi::xml_node node, const std::wstring& text)
 {
     if (node.type() != pugi::node_element) {

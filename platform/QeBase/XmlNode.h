@@ -42,6 +42,9 @@ std::wstring Name(pugi::xml_node node);
 // comment or processing instruction its value.
 std::wstring GetText(pugi::xml_node node);
 std::wstring GetText(const pugi::xpath_node& node);
+// The node as XML text in one line, tags and attributes included (what an element "is" when a text field
+// holds a whole XML element).
+std::wstring OuterXml(pugi::xml_node node);
 // Replaces the node's children by one text (none for an empty text, so the element stays empty).
 void SetText(pugi::xml_node node, const std::wstring& text);
 // Replaces the node's children by one CDATA section. A "]]>" inside is written split over two sections

@@ -240,6 +240,9 @@ TEST_F(XmlTest, XPathSelection)
     EXPECT_EQ(x::SelectInt(root, L"missing", 5), 5);
     EXPECT_EQ(x::SelectText(root, L"missing", L"dflt"), L"dflt");
     EXPECT_EQ(x::SelectText(root, L"//item/@id"), L"7");
+    EXPECT_EQ(
+        x::OuterXml(x::SelectSingleNode(root, L"folder/folder")),
+        L"<folder name=\"f2\" libGeneration=\"false\"><folder name=\"f3\"><item id=\"7\"></item></folder></folder>");
     EXPECT_FALSE(x::SelectSingleNode(pugi::xml_node(), L"a"));
     EXPECT_THROW(x::SelectSingleNode(root, L"a[@"), CXmlException);
     EXPECT_THROW(x::SelectNodes(root, L"count(a)"), CXmlException);
