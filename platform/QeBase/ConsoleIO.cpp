@@ -270,7 +270,8 @@ void CConsoleIO::ReaderLoop(int outFd, int inFd, std::string input)
         }
         // A process may leave children behind that keep the pipe open; its own end ends the run.
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
+        if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == m_pid) {
             exited = true;
             ::fcntl(outFd, F_SETFL, ::fcntl(outFd, F_GETFL) | O_NONBLOCK);
             ssize_t r;

@@ -17,13 +17,11 @@ std::function<void()> g_pump;
 
 CWndTask::CWndTask(const wchar_t* name, int kind, qe::UINT message)
     : m_name(name ? name : L""), m_kind(kind), m_message(message)
-{
-}
+{}
 
 CWndTask::CWndTask(CWndMap* windows, qe::UINT message, const wchar_t* name)
     : m_name(name ? name : L""), m_message(message), m_sharedWindows(windows)
-{
-}
+{}
 
 CWndTask::CWndTask(qe::UINT message, const wchar_t* name) : m_name(name ? name : L""), m_message(message) {}
 

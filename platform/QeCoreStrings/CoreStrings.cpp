@@ -26,7 +26,8 @@ const qe::ResourceStringEntry kCoreStrings[] = {
     {20038, L"Checking code compatibility with the target... "},
     {20046, L"The debug patch cannot be downloaded: there is no communication with the target."},
     {20047, L"The variable is already sampled."},
-    {20048, L"The debug patch cannot be installed: there is no communication with the target or the code listing is not open."},
+    {20048, L"The debug patch cannot be installed: there is no communication with the target or the code listing is "
+            L"not open."},
     {20049, L"Writing the debug hooks into the target failed."},
     {20050, L"The debug patch cannot be removed: there is no communication with the target."},
     {20051, L"Removing the debug hooks from the target failed."},
@@ -130,7 +131,8 @@ const qe::ResourceStringEntry kCoreStrings[] = {
     {20172, L"PLC text libraries (*.pll)|*.pll|"},
     {20173, L"PLC libraries (*.plclib;*.pll)|*.plclib;*.pll|"},
     {20174, L"PLC libraries (*%s)|*%s|PLC source files (*%s)|*%s|Single-file projects (*%s)|*%s|"},
-    {20175, L"PLC libraries (*%s;*%s)|*%s;*%s|PLC source files (*%s)|*%s|XML projects (*%s)|*%s|Single-file projects (*%s)|*%s|"},
+    {20175, L"PLC libraries (*%s;*%s)|*%s;*%s|PLC source files (*%s)|*%s|XML projects (*%s)|*%s|Single-file projects "
+            L"(*%s)|*%s|"},
     {20177, L"All projects (*%s;*%s;*%s)|*%s;*%s;*%s|"},
     {20178, L"Custom projects (*%s)|*%s|"},
     {20179, L"Multiple-file projects (*%s)|*%s|"},

@@ -60,8 +60,8 @@ std::filesystem::path CDictionaryMng::FileOf(const std::wstring& code) const
     return m_folder / (std::wstring(kFilePrefix) + code + kFileExt);
 }
 
-bool CDictionaryMng::ReadDictionaryFile(const std::filesystem::path& file, std::map<std::wstring, std::wstring>& entries,
-                                        std::wstring* languageName)
+bool CDictionaryMng::ReadDictionaryFile(const std::filesystem::path& file,
+                                        std::map<std::wstring, std::wstring>& entries, std::wstring* languageName)
 {
     std::wstring text;
     std::error_code ec;

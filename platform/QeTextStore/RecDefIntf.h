@@ -9,9 +9,9 @@
 
 class CRecDefIntf {
 public:
-    virtual void* GetRecord(int index) = 0; // null outside the table
+    virtual void* GetRecord(int index) = 0;                              // null outside the table
     virtual int SetRecordField(int field, const std::wstring& text) = 0; // into the current record; 0 = refused
-    virtual bool LoadRecord(int index) = 0; // stored record -> current record
+    virtual bool LoadRecord(int index) = 0;                              // stored record -> current record
     virtual MemoDbType GetRecordFieldType(int field) = 0;
     virtual std::wstring GetRecordFieldString(int field) = 0; // field of the current record as text
     virtual int GetRecordCount() = 0;

@@ -119,21 +119,19 @@ void CTextDb::ReadLines(const std::wstring& text, const std::wstring& name)
         if (!type)
             continue; // other programs' keywords share these files
         if (!closed)
-            throw new CTextDbException(CTextDbException::formatError, name, lineNumber,
-                                       L"missing closing quote");
+            throw new CTextDbException(CTextDbException::formatError, name, lineNumber, L"missing closing quote");
         const int given = static_cast<int>(words.size()) - 1;
         if (given < type->GetFirstCount())
-            throw new CTextDbException(
-                CTextDbException::formatError, name, lineNumber,
-                fmt::sprintf(L"%ls needs %d fields, the line gives %d", type->GetKeyword(), type->GetFirstCount(),
-                             given));
+            throw new CTextDbException(CTextDbException::formatError, name, lineNumber,
+                                       fmt::sprintf(L"%ls needs %d fields, the line gives %d", type->GetKeyword(),
+                                                    type->GetFirstCount(), given));
         type->ClearRecord();
         const int fields = std::min(given, type->GetFieldCount());
         for (int f = 0; f < fields; ++f) {
             if (type->SetRecordField(f, words[static_cast<std::size_t>(f) + 1]) == 0)
                 throw new CTextDbException(CTextDbException::formatError, name, lineNumber,
-                                           fmt::sprintf(L"%ls: invalid value \"%ls\" for field %ls",
-                                                        type->GetKeyword(), words[static_cast<std::size_t>(f) + 1],
+                                           fmt::sprintf(L"%ls: invalid value \"%ls\" for field %ls", type->GetKeyword(),
+                                                        words[static_cast<std::size_t>(f) + 1],
                                                         type->GetRecordFieldName(static_cast<std::uint16_t>(f))));
         }
         type->AppendRecord();

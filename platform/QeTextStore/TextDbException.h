@@ -12,8 +12,7 @@ public:
 
     CTextDbException(Cause cause, std::wstring fileName, int line, std::wstring detail)
         : m_cause(cause), m_fileName(std::move(fileName)), m_line(line), m_detail(std::move(detail))
-    {
-    }
+    {}
     virtual ~CTextDbException() = default;
 
     Cause GetCause() const { return m_cause; }

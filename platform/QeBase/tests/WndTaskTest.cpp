@@ -22,7 +22,9 @@ constexpr qe::UINT kTaskMessage = 0x426;
 
 class CCountTask : public CWndTask {
 public:
-    CCountTask(int texts, int sleepMs = 0) : CWndTask(L"CBackGndExecute", 3, kTaskMessage), m_texts(texts), m_sleepMs(sleepMs) {}
+    CCountTask(int texts, int sleepMs = 0)
+        : CWndTask(L"CBackGndExecute", 3, kTaskMessage), m_texts(texts), m_sleepMs(sleepMs)
+    {}
     ~CCountTask() override { WaitEnd(10, 500, false); }
     void RunTask() override
     {
@@ -83,7 +85,8 @@ TEST(WndTask, TextsThenOneEndThroughAMessageTarget)
     Recorder rec;
     qe::MessageLoop window([&](qe::UINT message, qe::WPARAM w, qe::LPARAM l) -> qe::LRESULT {
         EXPECT_EQ(message, kTaskMessage);
-        rec.Add(static_cast<unsigned>(w), static_cast<long>(w == 1 ? 0 : l), w == 1 ? reinterpret_cast<const wchar_t*>(l) : nullptr);
+        rec.Add(static_cast<unsigned>(w), static_cast<long>(w == 1 ? 0 : l),
+                w == 1 ? reinterpret_cast<const wchar_t*>(l) : nullptr);
         return 0;
     });
     CCountTask task(200);
@@ -202,8 +205,10 @@ public:
 TEST(WndTask, ArmedWindowsAreNotifiedOnceUntilRearmed)
 {
     std::atomic<int> aSeen{0}, bSeen{0};
-    qe::MessageLoop a([&](qe::UINT m, qe::WPARAM w, qe::LPARAM) -> qe::LRESULT { return m == 0x401 && w == 1 ? ++aSeen : 0; });
-    qe::MessageLoop b([&](qe::UINT m, qe::WPARAM w, qe::LPARAM) -> qe::LRESULT { return m == 0x401 && w == 1 ? ++bSeen : 0; });
+    qe::MessageLoop a(
+        [&](qe::UINT m, qe::WPARAM w, qe::LPARAM) -> qe::LRESULT { return m == 0x401 && w == 1 ? ++aSeen : 0; });
+    qe::MessageLoop b(
+        [&](qe::UINT m, qe::WPARAM w, qe::LPARAM) -> qe::LRESULT { return m == 0x401 && w == 1 ? ++bSeen : 0; });
     CWndMap shared{{&a, true}};
     CPollTask task(&shared);
     task.AddWnd(&b);
@@ -242,7 +247,9 @@ namespace {
 // output on as task texts.
 class CExecuteTask : public CWndTask, public CConsoleIO {
 public:
-    explicit CExecuteTask(std::wstring command) : CWndTask(L"CBackGndExecute", 3, kTaskMessage), m_command(std::move(command)) {}
+    explicit CExecuteTask(std::wstring command)
+        : CWndTask(L"CBackGndExecute", 3, kTaskMessage), m_command(std::move(command))
+    {}
     ~CExecuteTask() override
     {
         WaitEnd(10, 1000, false);

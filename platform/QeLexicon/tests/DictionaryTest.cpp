@@ -12,12 +12,13 @@ class Dictionary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("qedict_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            std::filesystem::temp_directory_path() / ("qedict_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
         Write("lang-de.dict", "\xEF\xBB\xBF# German\n#language\tDeutsch\n"
-                              "Open\t\xC3\x96" "ffnen\r\n"
+                              "Open\t\xC3\x96"
+                              "ffnen\r\n"
                               "Done.\\n\tFertig.\\n\n"
                               "Task %s: period\tTask %s: Periode\n"
                               "Untranslated\t\n"
@@ -47,7 +48,7 @@ TEST_F(Dictionary, IdentityWithoutALanguage)
     EXPECT_FALSE(dictionary.HasLanguage());
     EXPECT_EQ(dictionary.GetLang(), L"");
     EXPECT_EQ(CDictionaryMng::GetGlobal(), nullptr);
-    EXPECT_FALSE(dictionary.LoadLanguage(L"fr"));        // no such file
+    EXPECT_FALSE(dictionary.LoadLanguage(L"fr"));         // no such file
     EXPECT_FALSE(dictionary.LoadLanguage(L"../lang-de")); // not a code
     EXPECT_EQ(CDictionaryMng::GetGlobal(), nullptr);
 }

@@ -32,7 +32,10 @@ public:
         return true;
     }
     MemoDbType GetRecordFieldType(int field) override { return m_memo.FieldType(field); }
-    std::wstring GetRecordFieldString(int field) override { return m_memo.GetString(&m_current, sizeof m_current, field); }
+    std::wstring GetRecordFieldString(int field) override
+    {
+        return m_memo.GetString(&m_current, sizeof m_current, field);
+    }
     int GetRecordCount() override { return static_cast<int>(m_records.size()); }
     void AppendRecord() override { m_records.push_back(m_current); }
     void ClearRecord() override { std::memset(static_cast<void*>(&m_current), 0, sizeof m_current); }
@@ -170,7 +173,8 @@ TEST_F(TextDbFile, MissingFileOrFolderReturnsZero)
 TEST_F(TextDbFile, DecodesUtf16AndWindows1252)
 {
     std::string utf16 = "\xFF\xFE";
-    for (char c : std::string("LANG \"Gr\xF6\xDF" "e\" x.dll\n"))
+    for (char c : std::string("LANG \"Gr\xF6\xDF"
+                              "e\" x.dll\n"))
         utf16 += std::string{c, '\0'};
     CTestDb a;
     ASSERT_NE(a.Load(Write("u16.def", utf16)), 0);
@@ -192,11 +196,11 @@ TEST(TextDb, MalformedLinesOfRegisteredKeywordsAreFormatErrors)
         const wchar_t* text;
         int line;
     } cases[] = {
-        {L"LANG ok ok.dll\nLANG only\n", 2},        // fewer than the mandatory fields
-        {L"; c\nTARGVER\n", 2},                     // keyword alone
-        {L"NUMS 1 x2\n", 1},                        // not a number
-        {L"NUMS 1 4294967296\n", 1},                // beyond 32 bits
-        {L"LANG \"open quote x.dll\n", 1},          // unclosed quote
+        {L"LANG ok ok.dll\nLANG only\n", 2}, // fewer than the mandatory fields
+        {L"; c\nTARGVER\n", 2},              // keyword alone
+        {L"NUMS 1 x2\n", 1},                 // not a number
+        {L"NUMS 1 4294967296\n", 1},         // beyond 32 bits
+        {L"LANG \"open quote x.dll\n", 1},   // unclosed quote
     };
     for (const Case& c : cases) {
         CTestDb db;
@@ -213,9 +217,18 @@ TEST(TextDb, IntegerFieldForms)
     struct Case {
         const wchar_t* word;
         std::int32_t value;
-    } cases[] = {{L"0", 0},           {L"42", 42},         {L"-17", -17},        {L"+5", 5},
-                 {L"0x1F", 31},       {L"0XfF", 255},      {L"16#FF", 255},      {L"16#FF_FF", 65535},
-                 {L"2#1010", 10},     {L"8#17", 15},       {L"0xFFFFFFFF", -1},  {L"-2147483648", INT32_MIN},
+    } cases[] = {{L"0", 0},
+                 {L"42", 42},
+                 {L"-17", -17},
+                 {L"+5", 5},
+                 {L"0x1F", 31},
+                 {L"0XfF", 255},
+                 {L"16#FF", 255},
+                 {L"16#FF_FF", 65535},
+                 {L"2#1010", 10},
+                 {L"8#17", 15},
+                 {L"0xFFFFFFFF", -1},
+                 {L"-2147483648", INT32_MIN},
                  {L"2147483647", INT32_MAX}};
     for (const Case& c : cases) {
         CTestDb db;
