@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "QeBase/FileManager.h"
+#include "QeBase/ProgramError.h"
 
 namespace {
 // Deeper nesting than any real grammar needs; it keeps a left-recursive table or a hostile input from
@@ -412,6 +413,11 @@ CCodeParser::Match CCodeParser::MatchSubState(const PRS_ELEM& row, CStateParser*
 
 bool CCodeParser::ParseLine(std::wstring_view text, const CSourceRef* origin)
 {
+    if (m_parsing) {
+        // A handler asked the driver that is calling it to start over: its state would be lost.
+        ProgramError(__FILE__, __LINE__, L"nested parse on a running driver");
+        return false;
+    }
     m_activeSink = GetMsgParser();
     m_activeSink->Reset();
     m_origin = origin;

@@ -180,6 +180,7 @@ void CParser::CreateILtokenizer()
         AddTokSep(sep);
     AddComm(L"(*", L"*)");
     AddComm(L"/*", L"*/");
+    m_escape = L'$';
     m_numberLiterals = true;
     Rebuild();
 }
@@ -195,6 +196,7 @@ void CParser::CreateSTtokenizer()
     AddComm(L"(*", L"*)");
     AddComm(L"/*", L"*/");
     AddComm(L"//", nullptr);
+    m_escape = L'$';
     m_numberLiterals = true;
     Rebuild();
 }

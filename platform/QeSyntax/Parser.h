@@ -90,7 +90,9 @@ public:
     // Index of the keyword, or -1.
     int FindKeyword(std::wstring_view word) const;
 
-    // Presets. Each replaces separators, token separators and comments; the character settings stay.
+    // Presets. Each replaces separators, token separators and comments, and makes "$" the escape
+    // character: IEC 61131-3 strings escape with it ('It$'s'), and a backslash in them is an ordinary
+    // character ('C:\temp\'). The quote characters stay.
     // IL: words, ":=", "=>", parentheses, commas and ":" (labels); block comments.
     void CreateILtokenizer();
     // ST: ":=" and the operators are tokens, "." and "#" are not (a.b, 16#FF, T#1s stay words), nor "^"

@@ -14,6 +14,12 @@ std::atomic<long> g_allocations{0};
 thread_local bool g_counting = false;
 } // namespace
 
+// AddressSanitizer brings its own allocation functions; there the count is not taken.
+#if defined(__SANITIZE_ADDRESS__)
+#define QE_COUNT_ALLOCATIONS 0
+#else
+#define QE_COUNT_ALLOCATIONS 1
+
 void* operator new(std::size_t size)
 {
     if (g_counting)
@@ -34,10 +40,13 @@ void operator delete(void* p, std::size_t) noexcept
 {
     ::operator delete(p);
 }
+#endif
 
 namespace {
 TEST(Allocation, WarmParsesAllocateNothing)
 {
+    if (!QE_COUNT_ALLOCATIONS)
+        GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
     CParser tokenizer(nullptr, 0, L'\'', L'\\');
     armasm::SetUpTokenizer(tokenizer);
     armasm::CSimpleArmHandler handler;

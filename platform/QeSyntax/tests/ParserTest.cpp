@@ -176,6 +176,18 @@ TEST(Parser, KeywordsAndPresets)
                                                         L"{", L"attribute", L"}"}));
 }
 
+TEST(Parser, IecStringsInThePresets)
+{
+    // Built as every caller builds it (escape backslash); the preset switches to the IEC escape "$".
+    CParser parser(nullptr, 0, L'\'', L'\\');
+    parser.CreateSTtokenizer();
+    ASSERT_TRUE(parser.Parse(L"s := 'It$'s'; p := 'C:\\temp\\'; y := 1;"));
+    EXPECT_EQ(Texts(parser), (std::vector<std::wstring>{L"s", L":=", L"'It$'s'", L";", L"p", L":=", L"'C:\\temp\\'",
+                                                        L";", L"y", L":=", L"1", L";"}));
+    EXPECT_EQ(parser.GetEscapeChar(), L'$');
+    EXPECT_EQ(parser.GetQuoteChar(), L'\'');
+}
+
 TEST(Parser, TokensAreReusedAcrossParses)
 {
     CParser parser;
