@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <cctype>
 
 #include <fcntl.h>
 #include <iconv.h>
