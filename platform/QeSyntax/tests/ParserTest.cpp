@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,28 @@ TEST(Parser, IecStringsInThePresets)
                                                         L";", L"y", L":=", L"1", L";"}));
     EXPECT_EQ(parser.GetEscapeChar(), L'$');
     EXPECT_EQ(parser.GetQuoteChar(), L'\'');
+}
+
+TEST(Parser, SeparatorsBeyondAsciiAndKeywordFiles)
+{
+    // A link text split at ":", "^", "#" and the section sign.
+    CParser link(nullptr, 0, L'\'', L'\\');
+    for (const wchar_t* sep : {L":", L"^", L"#", L"\u00A7"})
+        link.AddTokSep(sep);
+    ASSERT_TRUE(link.Parse(L"main\u00A7Zähler:12^x"));
+    EXPECT_EQ(Texts(link), (std::vector<std::wstring>{L"main", L"\u00A7", L"Zähler", L":", L"12", L"^", L"x"}));
+    EXPECT_EQ(link[2].start, 5);
+
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("qesyntax-keywords-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::ofstream(path, std::ios::binary) << "; reserved words\r\nVAR\r\n\r\n  END_VAR  \r\n";
+    CParser parser;
+    ASSERT_TRUE(parser.LoadKeywordFile(path.wstring()));
+    std::filesystem::remove(path);
+    EXPECT_EQ(parser.GetKeywords(), (std::vector<std::wstring>{L"VAR", L"END_VAR"}));
+    EXPECT_EQ(parser.FindKeyword(L"END_VAR"), 1);
+    EXPECT_EQ(parser.FindKeyword(L"var"), -1);
+    EXPECT_FALSE(parser.LoadKeywordFile(path.wstring()));
 }
 
 TEST(Parser, TokensAreReusedAcrossParses)
