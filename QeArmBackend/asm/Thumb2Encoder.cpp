@@ -361,6 +361,22 @@ bool CThumb2Encoder::Accepts(const Thumb2Instruction& row, const ArmParsedLine& 
             return false;
         break;
     }
+    // 32-bit data processing: pc is no operand and sp only a base of add/sub (other uses are
+    // unpredictable or other instructions).
+    if (row.form == 13 || row.form == 16 || row.form == 17 || row.form == 18 || row.form == 19 ||
+        row.form == 23) {
+        const bool sub = row.mnemonic == L"sub" || row.mnemonic == L"add" || row.mnemonic == L"addw";
+        const std::uint32_t rd = o[row.fields[0] >= 0 ? row.fields[0] : 0].Unsigned();
+        const int fn = row.form == 17 || row.form == 18 ? -1 : row.fields[1];
+        const std::uint32_t rn = fn >= 0 ? o[fn].Unsigned() : 0;
+        if (rd == 15 || (rd == 13 && !(sub && fn >= 0 && rn == 13)) || (fn >= 0 && (rn == 15 || (rn == 13 && !sub))))
+            return false;
+        if ((row.form == 13 || row.form == 16) && row.fields[2] >= 0) {
+            const std::uint32_t rm = o[row.fields[2]].Unsigned();
+            if (rm == 13 || rm == 15)
+                return false;
+        }
+    }
     // 32-bit byte and halfword loads and stores with pc or sp as the data register are other
     // instructions (preload hints) or unpredictable; a word store cannot store pc.
     if (row.form == 11 || row.form == 14 || row.form == 15 || row.form == 25) {

@@ -350,6 +350,8 @@ TEST(Thumb2Encoder, ExampleHalfwords)
         {L"ldm r0!, {r1, r2}", "c806"},
         {L"stm r0, {r1, r2}", "e880 0006"},
         {L"add r0, r1, #-1", "f101 30ff"},
+        {L"add sp, sp, r8", "44c5"},
+        {L"sub r8, sp, #4", "f2ad 0804"}, // subw
     };
     for (const auto& c : cases) {
         std::vector<std::uint16_t> hw;
@@ -390,6 +392,10 @@ TEST(Thumb2Encoder, Refusals)
         {L"ldmia r4!, {r4, r5}", CThumb2Encoder::ResultNoRow},
         // A byte load into pc would be a preload hint.
         {L"ldrb pc, [r1, #4]", CThumb2Encoder::ResultNoRow},
+        // pc and sp are no operands of 32-bit data processing (sp only as the base of add and sub).
+        {L"sub pc, r7, r9", CThumb2Encoder::ResultNoRow},
+        {L"mul r1, sp, r7", CThumb2Encoder::ResultNoRow},
+        {L"add r8, r9, pc", CThumb2Encoder::ResultNoRow},
         {L"mov r0, r1, foo", CThumb2Encoder::ResultNoParse},
     };
     for (const auto& c : cases) {
