@@ -79,7 +79,7 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
     if ((!m_map && m_items.size() >= AutoMapSize) || (m_map && m_mapStamp != CPlcObject::GetRenameStamp()))
         const_cast<CPlcObjList*>(this)->CreateMap();
     if (m_map) {
-        auto it = m_map->find(std::wstring(name));
+        auto it = m_map->find(name);
         return it == m_map->end() ? nullptr : it->second;
     }
     for (CPlcObject* o : m_items)
@@ -289,7 +289,7 @@ CPlcObject* CPlcObjList::CopyIn(const CPlcObject* object, CPlcObject* parent)
 void CPlcObjList::CreateMap()
 {
     if (!m_map)
-        m_map = std::make_unique<std::unordered_map<std::wstring, CPlcObject*>>();
+        m_map = std::make_unique<NameMap>();
     m_map->clear();
     m_map->reserve(m_items.size());
     for (CPlcObject* o : m_items)

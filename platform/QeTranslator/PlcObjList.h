@@ -91,8 +91,14 @@ private:
     void CopyFrom(const CPlcObjList& other);
 
     std::vector<CPlcObject*> m_items;
+    // Looks names up without building a string for each lookup.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
+    };
+    using NameMap = std::unordered_map<std::wstring, CPlcObject*, NameHash, std::equal_to<>>;
     // Built on demand: most lists of a project are small and never need one.
-    std::unique_ptr<std::unordered_map<std::wstring, CPlcObject*>> m_map;
+    std::unique_ptr<NameMap> m_map;
     std::wstring m_name;
     std::size_t m_cursor = 0;
     std::uint64_t m_mapStamp = 0; // rename stamp the index was built at
