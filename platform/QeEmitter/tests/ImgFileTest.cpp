@@ -226,6 +226,24 @@ TEST(ImgFile, MissingFileFailsWithItsPath)
     EXPECT_EQ(image.ErrPosition().GetPathName(), L"/nonexistent/folder/target.imgx");
 }
 
+TEST(ImgFile, FailedWriteKeepsTheEarlierFile)
+{
+    TempFolder temp;
+    CImgFile image;
+    ASSERT_TRUE(image.LoadFile(Fixture("arm32.imgx")));
+    EXPECT_FALSE(image.CreateFile(temp.File("no/such/folder/target.imgx")));
+    EXPECT_FALSE(image.GetErrorText().empty());
+
+    // A folder in the way of the temporary file: the earlier file stays as it was.
+    std::wstring path = temp.File("target.imgx");
+    ASSERT_TRUE(image.CreateFile(path));
+    std::string before = ReadText(path);
+    std::filesystem::create_directory(std::filesystem::path(path + L".tmp"));
+    image.SetDescription(L"changed");
+    EXPECT_FALSE(image.CreateFile(path));
+    EXPECT_EQ(ReadText(path), before);
+}
+
 TEST(ImgFile, InvalidateMarksOnlyTheMarker)
 {
     TempFolder temp;
