@@ -29,8 +29,27 @@ CPlcProgram::CPlcProgram(enuPLCObjType kind, const std::wstring& name, int langu
         m_vars[i].SetName(g_listNames[i]);
 }
 
+CPlcProgram::CPlcProgram(const std::wstring& ilText, const std::wstring& name, const std::wstring& task,
+                         const std::wstring& savedAccName, int resultType, int dataBlock, int dataWords, int setting0,
+                         int setting1, int setting2, int setting3)
+    : CPlcProgram(PLCOBJ_PROGRAM, name, TYSRC_IL)
+{
+    m_source = ilText;
+    m_task = task;
+    m_patch = std::make_unique<PatchInfo>();
+    m_patch->savedAccName = savedAccName;
+    m_patch->resultType = resultType;
+    m_patch->dataBlock = dataBlock;
+    m_patch->dataWords = dataWords;
+    m_patch->settings[0] = setting0;
+    m_patch->settings[1] = setting1;
+    m_patch->settings[2] = setting2;
+    m_patch->settings[3] = setting3;
+}
+
 CPlcProgram::CPlcProgram(const CPlcProgram& other)
-    : CPlcObject(other), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr), m_decl(other.m_decl),
+    : CPlcObject(other), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr),
+      m_patch(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr), m_decl(other.m_decl),
       m_instr(other.m_instr), m_labels(other.m_labels), m_source(other.m_source), m_task(other.m_task),
       m_codeOffset(other.m_codeOffset), m_language(other.m_language)
 {
@@ -47,6 +66,7 @@ CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
     for (int i = 0; i < PLCVARLIST_COUNT; ++i)
         m_vars[i] = other.m_vars[i];
     m_result.reset(other.m_result ? new CPlcVar(*other.m_result) : nullptr);
+    m_patch.reset(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr);
     m_decl = other.m_decl;
     m_instr = other.m_instr;
     m_labels = other.m_labels;

@@ -28,6 +28,12 @@ enum PlcVarListKind : int {
 class CPlcProgram : public CPlcObject {
 public:
     explicit CPlcProgram(const std::wstring& name = {}, int language = TYSRC_IL);
+    // A debug patch program: IL body, name, task, the variable that keeps the accumulator of the
+    // hooked code, result type, data block and size of its own data (words) and four code-generation
+    // settings handed to the back end unchanged.
+    CPlcProgram(const std::wstring& ilText, const std::wstring& name, const std::wstring& task,
+                const std::wstring& savedAccName, int resultType, int dataBlock, int dataWords, int setting0,
+                int setting1, int setting2, int setting3);
     CPlcProgram(const CPlcProgram& other);
     CPlcProgram& operator=(const CPlcProgram& other);
     ~CPlcProgram() override;
@@ -91,6 +97,18 @@ public:
     std::uint32_t GetCodeOffset() const { return m_codeOffset; }
     void SetCodeOffset(std::uint32_t offset) { m_codeOffset = offset; }
 
+    // ---- debug patch programs ----
+    struct PatchInfo {
+        std::wstring savedAccName;
+        int resultType = TYVAR_UNDEF;
+        int dataBlock = 0;
+        int dataWords = 0;
+        int settings[4] = {0, 0, 0, 0};
+    };
+    bool IsPatch() const { return m_patch != nullptr; }
+    // Null for other programs.
+    const PatchInfo* GetPatchInfo() const { return m_patch.get(); }
+
 protected:
     CPlcProgram(enuPLCObjType kind, const std::wstring& name, int language);
     // Points the owner of every contained object at this POU (after a copy).
@@ -99,6 +117,7 @@ protected:
 private:
     CPlcObjList m_vars[PLCVARLIST_COUNT];
     std::unique_ptr<CPlcVar> m_result;
+    std::unique_ptr<PatchInfo> m_patch;
     CPlcVarIECDeclaration m_decl;
     CPlcObjList m_instr;
     CPlcObjList m_labels;

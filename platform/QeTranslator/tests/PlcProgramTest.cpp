@@ -81,6 +81,13 @@ TEST(PlcProgram, VariablesAreUniquePerPou)
     EXPECT_EQ(fun.GetVariableList(true).GetCount(), 2u);
     EXPECT_EQ(fun.GetVariableList(false).GetCount(), 1u);
     EXPECT_EQ(fun.FindVariable(L"a")->GetClass(), std::uint32_t(VARCLASS_INPUT));
+    CPlcProgram patch(L"LD x\nST y\n", L"PATCH1", L"Fast", L"dbgSavedAcc", TYVAR_INT, 9990, 27, 0, -1, 3, 3);
+    ASSERT_TRUE(patch.IsPatch());
+    std::unique_ptr<CPlcProgram> patchCopy(static_cast<CPlcProgram*>(patch.CreateCopy()));
+    EXPECT_EQ(patchCopy->GetPatchInfo()->savedAccName, L"dbgSavedAcc");
+    EXPECT_EQ(patchCopy->GetPatchInfo()->settings[1], -1);
+    EXPECT_EQ(patchCopy->GetTaskName(), L"Fast");
+    EXPECT_FALSE(fun.IsPatch());
     CPlcProgram embedded(L"E", TYSRC_EMBEDDED);
     EXPECT_TRUE(embedded.IsEmbedded());
     EXPECT_FALSE(embedded.HasBody());
