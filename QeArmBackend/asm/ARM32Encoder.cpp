@@ -319,6 +319,9 @@ bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParse
         if (!IsRegister(o[0]) || !IsRegister(o[1]))
             return fail(__LINE__, L"transfer needs registers");
         w |= Reg(o[0]) << 12 | Reg(o[1]) << 16;
+        // Writing the base back into pc or into the transferred register is unpredictable.
+        if (line.writeback && (Reg(o[1]) == 15 || Reg(o[1]) == Reg(o[0])))
+            return fail(__LINE__, L"writeback to pc or to the transferred register");
         if (!o[2].negative)
             w |= 1u << 23;
         if (line.writeback)
@@ -332,7 +335,7 @@ bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParse
             else
                 w |= (o[2].Unsigned() & 0xF0) << 4 | (o[2].Unsigned() & 0x0F);
         } else if (o[2].type == OPR_REGISTER) {
-            if (o[2].value < 0 || o[2].value > 15)
+            if (o[2].value < 0 || o[2].value > 14)
                 return fail(__LINE__, L"bad offset register");
             w |= Reg(o[2]);
             if (n == 4 && o[3].type == OPR_SHIFT) {
@@ -350,13 +353,22 @@ bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParse
             return fail(__LINE__, L"block transfer needs a base register and a list");
         if ((o[1].Unsigned() & 0xFFFF) == 0 || (o[1].Unsigned() >> 16) != 0)
             return fail(__LINE__, L"register list is empty or names a register above r15");
-        if (line.writeback)
-            w |= 1u << 21;
-        w |= Reg(o[0]) << 16 | (o[1].Unsigned() & 0xFFFF);
+        {
+            const std::uint32_t base = Reg(o[0]), list = o[1].Unsigned() & 0xFFFF;
+            const bool isLoad = (row.encoding >> 20) & 1, inList = (list >> base) & 1;
+            // pc as base, a loaded base written back, or a stored base that is not the lowest register
+            // of a list with writeback: unpredictable.
+            if (base == 15 || (line.writeback && inList && (isLoad || (list & ((1u << base) - 1)) != 0)))
+                return fail(__LINE__, L"base register cannot be used so");
+            if (line.writeback)
+                w |= 1u << 21;
+            w |= base << 16 | list;
+        }
         break;
     case Kind::Multiply:
-        if (!IsRegister(o[0]) || !IsRegister(o[1]) || !IsRegister(o[2]))
-            return fail(__LINE__, L"multiply needs registers");
+        if (!IsRegister(o[0]) || !IsRegister(o[1]) || !IsRegister(o[2]) || Reg(o[0]) == 15 || Reg(o[1]) == 15 ||
+            Reg(o[2]) == 15)
+            return fail(__LINE__, L"multiply needs registers other than pc");
         w |= Reg(o[0]) << 16 | Reg(o[1]) | Reg(o[2]) << 8;
         if (n == 4) {
             if (!IsRegister(o[3]))
@@ -379,6 +391,8 @@ bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParse
             return fail(__LINE__, L"post-indexed transfer needs two registers and an immediate");
         if (o[2].Unsigned() >= 4096 || o[2].negative)
             return fail(__LINE__, L"offset out of range");
+        if (Reg(o[1]) == 15 || Reg(o[1]) == Reg(o[0]))
+            return fail(__LINE__, L"writeback to pc or to the transferred register");
         w |= Reg(o[0]) << 12 | Reg(o[1]) << 16 | o[2].Unsigned();
         break;
     }

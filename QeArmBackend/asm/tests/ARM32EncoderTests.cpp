@@ -219,6 +219,8 @@ TEST(ARM32Encoder, ExampleWords)
         {LineBuilder(L"mov", 1).R(0).R(1).Shift(SHIFT_ASR, 32), 0xe1a00041},
         {LineBuilder(L"b", 6).I(8, true), 0xeafffffe},
         {LineBuilder(L"b", 6).I(8), 0xea000002},
+        {LineBuilder(L"stmdb", 4).R(4).List(0x0030).Wb(), 0xe9240030}, // the lowest register may be the base
+        {LineBuilder(L"ldmia", 4).R(4).List(0x0030), 0xe8940030},
     };
     for (const auto& c : cases) {
         std::uint32_t word = 0;
@@ -255,6 +257,15 @@ TEST(ARM32Encoder, Refusals)
         {LineBuilder(L"b", 6).I(33554436, true), CARM32Encoder::ResultInternalError},
         {LineBuilder(L"b", 6).I(6), CARM32Encoder::ResultInternalError},
         {LineBuilder(L"mov", 1).R(16).I(1), CARM32Encoder::ResultInternalError},
+        // Unpredictable register uses.
+        {LineBuilder(L"ldr", 2).R(0).R(0).I(4).Wb(), CARM32Encoder::ResultInternalError},
+        {LineBuilder(L"str", 2).R(0).R(15).I(4).Wb(), CARM32Encoder::ResultInternalError},
+        {LineBuilder(L"ldr", 2).R(0).R(1).R(15), CARM32Encoder::ResultInternalError},
+        {LineBuilder(L"xldr", 7).R(1).R(1).I(4), CARM32Encoder::ResultInternalError},
+        {LineBuilder(L"ldmia", 4).R(4).List(0x0030).Wb(), CARM32Encoder::ResultInternalError},
+        {LineBuilder(L"stmdb", 4).R(5).List(0x0030).Wb(), CARM32Encoder::ResultInternalError},
+        {LineBuilder(L"ldm", 4).R(15).List(0x0003), CARM32Encoder::ResultInternalError},
+        {LineBuilder(L"mul", 5).R(15).R(1).R(2), CARM32Encoder::ResultInternalError},
     };
     for (const auto& c : cases) {
         std::uint32_t word = 0x12345678;
