@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cwctype>
+#include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -152,7 +154,14 @@ bool CConsoleIO::RunRedirectedProcess(const std::wstring& commandLine)
             m_lastError = errno;
             return false;
         }
-        words.insert(words.begin(), L"/bin/sh");
+        // Command files written on Windows end their lines with CR LF, which the shell would take as part
+        // of each command; such a file is run with its carriage returns removed.
+        std::ifstream file(WideToUtf8String(program), std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (content.find('\r') != std::string::npos)
+            words.insert(words.begin(), {L"/bin/sh", L"-c", L"eval \"$(tr -d '\\r' < \"$0\")\""});
+        else
+            words.insert(words.begin(), L"/bin/sh");
     }
 
     std::vector<std::string> args;

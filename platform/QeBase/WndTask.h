@@ -11,6 +11,7 @@
 // Each window also has an armed flag (true when added): a periodic task notifies only armed windows
 // (NotifyArmedWindows) and each window re-arms itself once it has taken the news.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +34,11 @@ public:
     // Task sharing the window map of its owner (null: a map of its own), with its notification message.
     // The owner changes a shared map only while the task is paused or stopped.
     CWndTask(CWndMap* windows, qe::UINT message, const wchar_t* name = nullptr);
+    // "No window map": without this, CWndTask(nullptr, message) would pick the (name, kind) form.
+    // (The message is an int here so that a plain literal picks this form unambiguously.)
+    CWndTask(std::nullptr_t, int message, const wchar_t* name = nullptr)
+        : CWndTask(static_cast<CWndMap*>(nullptr), static_cast<qe::UINT>(message), name)
+    {}
     CWndTask(qe::UINT message, const wchar_t* name);
     // Task of a host that may run without windows (command-line mode).
     CWndTask(bool commandLine, qe::UINT message);

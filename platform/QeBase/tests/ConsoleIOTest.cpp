@@ -76,6 +76,16 @@ TEST_F(ConsoleIO, CommandFileOutputAndExitCode)
     EXPECT_EQ(io.Text(), L"to stdout\nto stderr\nline\r\n");
 }
 
+TEST_F(ConsoleIO, CommandFileWithWindowsLineEnds)
+{
+    auto bat = WriteFile("crlf.bat", "echo one\r\necho \"$1\"\r\nexit 5\r\n");
+    CCollect io;
+    ASSERT_TRUE(io.RunRedirectedProcess(L"\"" + bat.wstring() + L"\" \"two words\""));
+    PollToEnd(io);
+    EXPECT_EQ(io.Text(), L"one\ntwo words\n");
+    EXPECT_EQ(io.GetExitCode(), 5);
+}
+
 TEST_F(ConsoleIO, MissingProgramGivesStartError)
 {
     CCollect io;

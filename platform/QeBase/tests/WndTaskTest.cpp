@@ -242,6 +242,36 @@ TEST(WndTask, ArmedWindowsAreNotifiedOnceUntilRearmed)
     EXPECT_FALSE(empty.CheckMsgFlags());
 }
 
+TEST(WndTask, ConstructorsKeepTheirValues)
+{
+    class CTask : public CWndTask {
+    public:
+        using CWndTask::CWndTask;
+        void RunTask() override {}
+    };
+    CWndMap map;
+    struct Case {
+        CTask task;
+        const wchar_t* name;
+        int kind;
+        qe::UINT message;
+        bool commandLine;
+    } cases[] = {
+        {CTask(L"CBackGndParsing", 2), L"CBackGndParsing", 2, 0, false},
+        {CTask(nullptr, 0x401, L"CBackgroundRuntimeMonitor"), L"CBackgroundRuntimeMonitor", 0, 0x401, false},
+        {CTask(nullptr, 0x401), L"", 0, 0x401, false},
+        {CTask(&map, 0x500), L"", 0, 0x500, false},
+        {CTask(qe::WM_USER, L"CBckGndRealGraph"), L"CBckGndRealGraph", 0, 0x400, false},
+        {CTask(true, 0x8001), L"", 0, 0x8001, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.task.GetName(), c.name);
+        EXPECT_EQ(c.task.GetKind(), c.kind) << c.name;
+        EXPECT_EQ(c.task.GetTaskMessage(), c.message) << c.name;
+        EXPECT_EQ(c.task.IsCommandLine(), c.commandLine) << c.name;
+    }
+}
+
 namespace {
 // The shape of the external-command task: a worker task that runs a console process and passes its
 // output on as task texts.
