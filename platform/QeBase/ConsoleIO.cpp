@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
 #include "QeLogging/AltTrace.h"
 
@@ -231,8 +232,14 @@ void CConsoleIO::Deliver(std::string& pending, bool final)
         text = qe::Ansi1252ToWide(pending);
         pending.clear();
     }
-    if (!text.empty())
+    if (text.empty())
+        return;
+    try {
         Output(text.c_str(), static_cast<unsigned>(text.size()));
+    } catch (...) {
+        // On the reader thread an escaping exception would end the program.
+        ProgramError(__FILE__, __LINE__, L"exception in the output handler of a console process");
+    }
 }
 
 void CConsoleIO::ReaderLoop(int outFd, int inFd, std::string input)

@@ -11,6 +11,8 @@ enum MemoDbType {
     MEMODB_STRING = 3,  // fixed-length array of wide characters, zero-terminated
 };
 
+// Positions are byte offsets in the record structure: take them with offsetof. String fields are arrays
+// of wchar_t, which has four bytes here, so offsets computed for two-byte characters do not apply.
 struct MEMODB_REC {
     const wchar_t* name;
     MemoDbType type;
