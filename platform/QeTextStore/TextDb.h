@@ -6,7 +6,7 @@
 // Line syntax: words are split at the separator characters (tab and blank by default); a double quote,
 // when it is one of the separators, delimits a word that may hold blanks (""  is an empty word); a word
 // beginning with the comment prefix outside quotes ends the line. Keywords compare without regard to
-// case. Lines of keywords that are not registered are skipped. Encoding: UTF-8 or UTF-16 by byte order
+// case. Lines of keywords that are not registered are skipped. Encoding: UTF-8 or UTF-16 LE by byte order
 // mark, else UTF-8 when valid, else Windows-1252.
 #include <string>
 #include <vector>
