@@ -1,5 +1,6 @@
 #include "QeTranslator/PlcGlobalVars.h"
 
+#include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcObjectVisitor.h"
 
 // ---- CPlcVarGroup ----
@@ -77,7 +78,7 @@ bool CPlcVarGroup::AddVar(CPlcVar* var)
     var->SetGroupName(GetName());
     m_vars.AddTail(var);
     if (m_globals)
-        m_globals->AddTail(var);
+        m_globals->CPlcObjList::AddTail(var);
     return true;
 }
 
@@ -108,10 +109,10 @@ bool CPlcVarGroup::ChangeGroup(CPlcVarGroup* oldGroup, CPlcVar* var, CPlcVarGrou
         if (newGroup->m_globals->FindEl(var->GetName())) {
             oldGroup->m_vars.AddTail(var);
             if (oldGroup->m_globals)
-                oldGroup->m_globals->AddTail(var);
+                oldGroup->m_globals->CPlcObjList::AddTail(var);
             return false;
         }
-        newGroup->m_globals->AddTail(var);
+        newGroup->m_globals->CPlcObjList::AddTail(var);
     }
     var->SetGroupName(newGroup->GetName());
     newGroup->m_vars.AddTail(var);
@@ -169,7 +170,7 @@ int CPlcGlobalVars::AddGroup(CPlcVarGroup* group)
     group->m_globals = this;
     m_groups.AddTail(group);
     for (CPlcObject* v : group->m_vars)
-        AddTail(v);
+        CPlcObjList::AddTail(v);
     return GroupAccepted;
 }
 
@@ -196,6 +197,18 @@ bool CPlcGlobalVars::AddVar(CPlcVar* var)
         AddGroup(group);
     }
     return group->AddVar(var);
+}
+
+void CPlcGlobalVars::AddTail(CPlcObject* object)
+{
+    if (!object)
+        return;
+    if (object->GetObjType() != PLCOBJ_VAR) {
+        ProgramError(__FILE__, __LINE__, L"only variables belong to the global variables");
+        return;
+    }
+    if (!AddVar(static_cast<CPlcVar*>(object)))
+        ProgramError(__FILE__, __LINE__, L"global variable " + object->GetName() + L" refused");
 }
 
 void CPlcGlobalVars::AddVarList(const CPlcObjList& list)

@@ -30,8 +30,8 @@ public:
     // Takes ownership. False (not taken) for a name the group or, once added, the project's global
     // variables already hold.
     bool AddVar(CPlcVar* var);
-    // Removes the variable from the group (and the global list); deletes it when asked.
-    bool RemoveVar(CPlcVar* var, bool destroy = true);
+    // Removes the variable from the group (and the global list); the caller gets it unless destroy is set.
+    bool RemoveVar(CPlcVar* var, bool destroy = false);
     // Moves a variable between groups. False when it is not in the old group or the new one holds the name.
     static bool ChangeGroup(CPlcVarGroup* oldGroup, CPlcVar* var, CPlcVarGroup* newGroup);
     // Deletes every variable.
@@ -79,6 +79,10 @@ public:
     bool GetAllowDuplicateGroups() const { return m_allowDuplicates; }
     // Adds a variable to the group its group name gives (created when missing; "" the default group).
     bool AddVar(CPlcVar* var);
+    // A variable appended to the global list goes into its group, which owns it. A refused variable
+    // (name taken) or another kind stays with the caller, and a program error is reported.
+    void AddTail(CPlcObject* object) override;
+    void AddHead(CPlcObject* object) override { AddTail(object); }
     // Adds copies of the list's variables, each to the group of its group name.
     void AddVarList(const CPlcObjList& list);
     // Deletes all groups and variables.

@@ -32,7 +32,7 @@ void CPlcMethodPrototype::AdoptChildren()
         o->SetOwner(this);
     if (m_result) {
         m_result->SetOwner(this);
-        m_result->SetSelfRef(this);
+        m_result->SetSelfRef(m_result.get());
     }
 }
 
@@ -61,7 +61,7 @@ void CPlcMethodPrototype::SetResultVar(CPlcVar* var)
     m_result.reset(var);
     if (var) {
         var->SetOwner(this);
-        var->SetSelfRef(this);
+        var->SetSelfRef(var);
         var->SetClass(VARCLASS_OUTPUT);
     }
 }

@@ -114,7 +114,7 @@ bool CPlcModule::RemoveObject(CPlcObject* object)
         return false;
     if (object->GetObjType() == PLCOBJ_VAR) {
         for (CPlcObject* g : m_globals.GetVarGroups())
-            if (static_cast<CPlcVarGroup*>(g)->RemoveVar(static_cast<CPlcVar*>(object)))
+            if (static_cast<CPlcVarGroup*>(g)->RemoveVar(static_cast<CPlcVar*>(object), true))
                 return true;
         return false;
     }

@@ -55,9 +55,9 @@ public:
     // First element whose kind is in the mask and whose name matches exactly.
     CPlcObject* FindEl(std::wstring_view name, std::uint32_t kindMask) const;
 
-    void AddTail(CPlcObject* object);
+    virtual void AddTail(CPlcObject* object);
     void AddTail(const CPlcObjList& list); // takes the pointers; ownership follows this list's kind
-    void AddHead(CPlcObject* object);
+    virtual void AddHead(CPlcObject* object);
     void AddHead(const CPlcObjList& list);
     void InsertAt(std::size_t index, CPlcObject* object);
     // Removes one element; deletes it only when asked and the list owns it. False when absent.

@@ -85,9 +85,13 @@ void CPlcProgram::AdoptChildren()
     for (auto& list : m_vars)
         for (CPlcObject* o : list)
             o->SetOwner(this);
+    for (auto& list : m_vars)
+        for (CPlcObject* o : list)
+            if (auto* v = static_cast<CPlcVar*>(o); v->GetSelfRef())
+                v->SetSelfRef(v);
     if (m_result) {
         m_result->SetOwner(this);
-        m_result->SetSelfRef(this);
+        m_result->SetSelfRef(m_result.get());
     }
     for (CPlcObject* o : m_labels)
         o->SetOwner(this);
@@ -168,7 +172,7 @@ void CPlcProgram::SetResultVar(CPlcVar* var)
     m_result.reset(var);
     if (var) {
         var->SetOwner(this);
-        var->SetSelfRef(this);
+        var->SetSelfRef(var);
         var->SetClass(VARCLASS_OUTPUT);
     }
 }

@@ -163,8 +163,8 @@ public:
     CPlcVar();
     explicit CPlcVar(const std::wstring& name);
     CPlcVar(const std::wstring& name, const std::wstring& typeText);
-    CPlcVar(const CPlcVar& other) = default;
-    CPlcVar& operator=(const CPlcVar& other) = default;
+    CPlcVar(const CPlcVar& other);
+    CPlcVar& operator=(const CPlcVar& other);
 
     CPlcObject* CreateCopy() const override { return new CPlcVar(*this); }
     void Accept(plc::CPlcObjectVisitor& visitor) override;
@@ -216,6 +216,7 @@ public:
     // Access flags: bit value 2 = may be written.
     std::uint8_t GetAccessFlags() const { return m_access; }
     void SetAccessFlags(std::uint8_t flags) { m_access = flags; }
+    // Reference of a variable to itself (result variables, members); copies point it at the copy.
     CPlcObject* GetSelfRef() const { return m_selfRef; }
     void SetSelfRef(CPlcObject* object) { m_selfRef = object; }
     // A constant whose value is zero.

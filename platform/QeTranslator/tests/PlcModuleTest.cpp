@@ -200,3 +200,23 @@ TEST(LibGeneratorUtils, CleanXmlKeepsNameIdAndChildren)
     EXPECT_FALSE(fn.child("libGenInfo"));
     EXPECT_STREQ(fn.child("vars").child("var").attribute("name").value(), "a");
 }
+
+TEST(PlcGlobalVars, AppendedVariablesGoIntoTheirGroupAndRemovalKeepsThem)
+{
+    CPlcGlobalVars globals;
+    auto* v = new CPlcVar(L"speed", L"INT");
+    globals.AddTail(v); // no group name: the default group owns it
+    CPlcVarGroup* group = globals.GetGroup(CPlcGlobalVars::DefaultGroupName);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->FindEl(L"speed"), v);
+    EXPECT_EQ(globals.FindVar(L"speed"), v);
+    ASSERT_TRUE(group->RemoveVar(v)); // removed, not deleted
+    EXPECT_EQ(globals.FindVar(L"speed"), nullptr);
+    EXPECT_EQ(v->GetName(), L"speed");
+    delete v;
+
+    CPlcObjList source;
+    source.AddTail(new CPlcVar(L"a", L"BOOL"));
+    globals.CopyIn(source);
+    EXPECT_NE(globals.FindVar(L"a"), source[0]);
+}

@@ -49,7 +49,7 @@ TEST(PlcProgram, CreateCopyIsDeepAndOwnersPointInsideTheCopy)
     EXPECT_EQ(method->GetFullPOUName(), L"Motor.Reset");
     EXPECT_EQ(method->FindVariable(L"hard")->GetOwner(), method);
     EXPECT_EQ(method->GetResultVar()->GetOwner(), method);
-    EXPECT_EQ(method->GetResultVar()->GetSelfRef(), method);
+    EXPECT_EQ(method->GetResultVar()->GetSelfRef(), method->GetResultVar());
 
     // Changing the copy leaves the original intact.
     start->SetName(L"go");
