@@ -8,7 +8,7 @@ namespace {
 struct FormatRegistry {
     std::mutex lock;
     std::map<std::wstring, ClipFormat> byName; // lower-cased name
-    std::vector<std::wstring> names;          // index = format - 0xC000, as first registered
+    std::vector<std::wstring> names;           // index = format - 0xC000, as first registered
 };
 
 FormatRegistry& Registry()
@@ -53,7 +53,10 @@ std::wstring GetClipboardFormatName(ClipFormat format)
     return index < r.names.size() ? r.names[index] : L"";
 }
 
-void DataObject::SetData(ClipFormat format, std::vector<std::uint8_t> block) { m_blocks[format] = std::move(block); }
+void DataObject::SetData(ClipFormat format, std::vector<std::uint8_t> block)
+{
+    m_blocks[format] = std::move(block);
+}
 
 void DataObject::SetText(ClipFormat format, std::wstring_view text)
 {
@@ -127,7 +130,10 @@ std::shared_ptr<const DataObject> Clipboard::GetDataObject() const
     return m_data;
 }
 
-void Clipboard::Empty() { SetDataObject(nullptr); }
+void Clipboard::Empty()
+{
+    SetDataObject(nullptr);
+}
 
 bool Clipboard::IsFormatAvailable(ClipFormat format) const
 {

@@ -45,8 +45,7 @@ public:
 };
 
 // Creates an object of ours and hands out the first reference.
-template <class T, class... Args>
-RefPtr<T> MakeRef(Args&&... args)
+template <class T, class... Args> RefPtr<T> MakeRef(Args&&... args)
 {
     return RefPtr<T>(new T(std::forward<Args>(args)...));
 }
@@ -56,8 +55,7 @@ class DispatchCall {
 public:
     DispatchCall(std::uint16_t flags, std::span<const Variant> args, Variant* result)
         : m_flags(flags), m_args(args), m_result(result)
-    {
-    }
+    {}
     std::uint16_t Flags() const { return m_flags; }
     size_t ArgCount() const { return m_args.size(); }
     // Argument i, or an omitted-argument marker past the end, so optional arguments read naturally.
@@ -98,8 +96,8 @@ public:
                    ExcepInfo* excep) override;
 
     // Convenience for callers of ours: invoke by name.
-    HRESULT InvokeByName(std::wstring_view name, std::uint16_t flags, std::span<const Variant> args,
-                         Variant* result, ExcepInfo* excep = nullptr);
+    HRESULT InvokeByName(std::wstring_view name, std::uint16_t flags, std::span<const Variant> args, Variant* result,
+                         ExcepInfo* excep = nullptr);
 
 protected:
     DispatchBase() = default;
@@ -121,8 +119,7 @@ private:
 //   const Calc::Member Calc::kMembers[] = {{L"Add", 1, DISPATCH_METHOD, &Calc::Add}};
 //   Calc::Calc() : DispatchImpl(kMembers) {}   // after the table, where its size is known
 // A property with get and put is two rows with the same name and dispid.
-template <class Derived>
-class DispatchImpl : public DispatchBase {
+template <class Derived> class DispatchImpl : public DispatchBase {
 public:
     struct Member {
         const wchar_t* name;

@@ -87,7 +87,7 @@ std::wstring GetTempFolder()
 {
     std::wstring folder = L"/tmp";
     if (auto tmp = GetEnvVar(L"TMPDIR"); tmp && !tmp->empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(Utf8FromWide(*tmp).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             folder = *tmp;
     }

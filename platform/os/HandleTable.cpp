@@ -98,7 +98,10 @@ void* HandleTable::Resolve(Handle32 handle, std::wstring_view module, std::wstri
     return s.object;
 }
 
-bool HandleTable::IsOwnHandle(Handle32 handle) const { return (handle >> 24) == m_salt; }
+bool HandleTable::IsOwnHandle(Handle32 handle) const
+{
+    return (handle >> 24) == m_salt;
+}
 
 size_t HandleTable::LiveCount() const
 {

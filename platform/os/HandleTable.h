@@ -24,8 +24,7 @@ public:
     bool Unregister(Handle32 handle);
     // The object when the handle is live and was registered with this module and kind; null otherwise.
     void* Resolve(Handle32 handle, std::wstring_view module, std::wstring_view kind) const;
-    template <class T>
-    T* ResolveAs(Handle32 handle, std::wstring_view module, std::wstring_view kind) const
+    template <class T> T* ResolveAs(Handle32 handle, std::wstring_view module, std::wstring_view kind) const
     {
         return static_cast<T*>(Resolve(handle, module, kind));
     }

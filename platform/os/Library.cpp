@@ -72,9 +72,15 @@ std::wstring MapProgramName(std::wstring_view storedName)
     return folder + stem + ext;
 }
 
-std::filesystem::path ResolveLibraryPath(std::wstring_view storedName) { return Resolve(MapLibraryName(storedName)); }
+std::filesystem::path ResolveLibraryPath(std::wstring_view storedName)
+{
+    return Resolve(MapLibraryName(storedName));
+}
 
-std::filesystem::path ResolveProgramPath(std::wstring_view storedName) { return Resolve(MapProgramName(storedName)); }
+std::filesystem::path ResolveProgramPath(std::wstring_view storedName)
+{
+    return Resolve(MapProgramName(storedName));
+}
 
 Library::~Library()
 {
@@ -108,7 +114,10 @@ std::unique_ptr<Library> Library::Load(std::wstring_view storedName, std::wstrin
     return LoadFile(PathFromWide(mapped), error);
 }
 
-void* Library::GetProcAddress(const char* name) const { return m_handle ? dlsym(m_handle, name) : nullptr; }
+void* Library::GetProcAddress(const char* name) const
+{
+    return m_handle ? dlsym(m_handle, name) : nullptr;
+}
 
 bool Library::CallVariantExport(const char* name, std::span<const Variant> args, Variant& result) const
 {

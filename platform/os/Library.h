@@ -22,6 +22,7 @@ std::wstring MapProgramName(std::wstring_view storedName);
 std::filesystem::path ResolveLibraryPath(std::wstring_view storedName);
 std::filesystem::path ResolveProgramPath(std::wstring_view storedName);
 
+// Unloads on destruction: objects, functions and texts obtained from the library must not outlive it.
 class Library {
 public:
     ~Library();
@@ -82,6 +83,6 @@ struct ExportRegistrar {
         ExportTable::Program().Add(name, function, argCount);
     }
 };
-#define QE_PROGRAM_EXPORT(fn, argCount)                                                                           \
+#define QE_PROGRAM_EXPORT(fn, argCount)                                                                                \
     static const ::qe::ExportRegistrar qeExportRegistrar_##fn(L## #fn, reinterpret_cast<void*>(&fn), argCount)
 } // namespace qe

@@ -22,7 +22,10 @@ void Finish(SendSlot& slot, LRESULT result)
 
 MessageLoop::MessageLoop(Handler handler) : m_handler(std::move(handler)) {}
 
-MessageLoop::~MessageLoop() { Stop(); }
+MessageLoop::~MessageLoop()
+{
+    Stop();
+}
 
 bool MessageLoop::OnOwnThread() const
 {

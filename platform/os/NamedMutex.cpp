@@ -110,7 +110,8 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(std::wstring_view name, Status* s
             report(Status::AlreadyExists);
             return std::unique_ptr<NamedMutex>(new NamedMutex(std::wstring(name), file, -1));
         }
-        struct stat held{}, atPath{};
+        struct stat held {
+        }, atPath{};
         if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &atPath) == 0 && held.st_dev == atPath.st_dev &&
             held.st_ino == atPath.st_ino) {
             report(Status::Created);

@@ -36,8 +36,7 @@ public:
 private:
     NamedMutex(std::wstring name, std::filesystem::path file, int fd)
         : m_name(std::move(name)), m_file(std::move(file)), m_fd(fd)
-    {
-    }
+    {}
     std::wstring m_name;
     std::filesystem::path m_file;
     int m_fd;

@@ -129,7 +129,7 @@ std::optional<std::int64_t> ParseInt(std::wstring_view s)
     std::uint64_t v = 0;
     size_t digits = 0;
     for (wchar_t c : s) {
-        int d = c >= L'0' && c <= L'9' ? c - L'0'
+        int d = c >= L'0' && c <= L'9'                 ? c - L'0'
                 : base == 16 && c >= L'a' && c <= L'f' ? c - L'a' + 10
                 : base == 16 && c >= L'A' && c <= L'F' ? c - L'A' + 10
                                                        : -1;
@@ -226,7 +226,8 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
         std::wstring_view value = Trim(line.substr(eq + 1));
         std::wstring v;
         if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
-            v = escapedQuotes ? Unescape(value.substr(1, value.size() - 2)) : std::wstring(value.substr(1, value.size() - 2));
+            v = escapedQuotes ? Unescape(value.substr(1, value.size() - 2))
+                              : std::wstring(value.substr(1, value.size() - 2));
         else
             v = value;
         bool seen = false;
@@ -403,7 +404,7 @@ std::filesystem::path Profile::FileFor(std::wstring_view applicationName)
 
 void Profile::Refresh()
 {
-    struct stat st{};
+    struct stat st {};
     if (::stat(m_file.c_str(), &st) != 0) {
         // No file (yet, or any more): an empty profile.
         m_content = IniFile();
@@ -455,7 +456,7 @@ bool Profile::Save(const IniFile& content)
         ::unlink(temp.c_str());
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(m_file.c_str(), &st) == 0) {
         m_inode = st.st_ino;
         m_size = static_cast<std::uintmax_t>(st.st_size);
@@ -464,8 +465,7 @@ bool Profile::Save(const IniFile& content)
     return true;
 }
 
-template <class Change>
-bool Profile::Modify(Change change)
+template <class Change> bool Profile::Modify(Change change)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     std::error_code ec;
@@ -504,9 +504,10 @@ std::optional<std::vector<std::uint8_t>> Profile::GetBinary(std::wstring_view se
         return std::nullopt;
     std::vector<std::uint8_t> bytes;
     auto hex = [](wchar_t c) {
-        return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10
-                                               : c >= L'a' && c <= L'f' ? c - L'a' + 10
-                                                                        : -1;
+        return c >= L'0' && c <= L'9'   ? c - L'0'
+               : c >= L'A' && c <= L'F' ? c - L'A' + 10
+               : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                                        : -1;
     };
     for (size_t i = 0; i < v->size(); i += 2) {
         int hi = hex((*v)[i]), lo = hex((*v)[i + 1]);
@@ -563,6 +564,11 @@ bool Profile::DeleteSection(std::wstring_view section)
     return Modify([&](IniFile& ini) { return ini.DeleteSection(section); });
 }
 
+bool Profile::Update(const std::function<bool(IniFile&)>& change)
+{
+    return Modify([&](IniFile& ini) { return change(ini); });
+}
+
 std::vector<std::wstring> Profile::SectionNames()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -577,5 +583,8 @@ std::vector<std::wstring> Profile::KeyNames(std::wstring_view section)
     return m_content.KeyNames(section);
 }
 
-std::vector<std::wstring> ReadAllINISectionsNames() { return Profile::Application().SectionNames(); }
+std::vector<std::wstring> ReadAllINISectionsNames()
+{
+    return Profile::Application().SectionNames();
+}
 } // namespace qe

@@ -9,6 +9,7 @@
 // taken as they stand, only surrounding double quotes are removed.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,6 +83,10 @@ public:
     bool DeleteKey(std::wstring_view section, std::wstring_view key);
     bool DeleteSection(std::wstring_view section);
 
+    // Several changes in one rewrite (a bar layout of many keys): `change` edits the current content and
+    // answers whether it changed anything. False when the file cannot be written; nothing changes then.
+    bool Update(const std::function<bool(IniFile&)>& change);
+
     std::vector<std::wstring> SectionNames();
     std::vector<std::wstring> KeyNames(std::wstring_view section);
 
@@ -89,8 +94,7 @@ private:
     // Re-reads the file when it changed on disk since the last look. Called with m_lock held.
     void Refresh();
     // Applies a change and rewrites the file; the change is undone in memory when the write fails.
-    template <class Change>
-    bool Modify(Change change);
+    template <class Change> bool Modify(Change change);
     bool Save(const IniFile& content);
 
     std::recursive_mutex m_lock;

@@ -31,8 +31,14 @@ inline constexpr HRESULT DISP_E_OVERFLOW = static_cast<HRESULT>(0x8002000Au);
 inline constexpr HRESULT DISP_E_BADINDEX = static_cast<HRESULT>(0x8002000Bu);
 inline constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000Eu);
 
-inline constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
+inline constexpr bool Succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
+inline constexpr bool Failed(HRESULT hr)
+{
+    return hr < 0;
+}
 
 class IUnknown {
 public:
@@ -47,8 +53,7 @@ protected:
 };
 
 // Owning interface pointer: AddRef on copy, Release on reset.
-template <class T>
-class RefPtr {
+template <class T> class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
@@ -60,10 +65,7 @@ public:
     }
     RefPtr(const RefPtr& o) : RefPtr(o.m_p) {}
     RefPtr(RefPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
-    template <class U>
-    RefPtr(const RefPtr<U>& o) : RefPtr(static_cast<T*>(o.Get()))
-    {
-    }
+    template <class U> RefPtr(const RefPtr<U>& o) : RefPtr(static_cast<T*>(o.Get())) {}
     ~RefPtr() { Reset(); }
     RefPtr& operator=(RefPtr o) noexcept
     {
@@ -91,8 +93,7 @@ public:
     friend bool operator==(const RefPtr& a, const RefPtr& b) { return a.m_p == b.m_p; }
 
     // Asks for another interface of the same object; null when the object does not offer it.
-    template <class U>
-    RefPtr<U> Query(const Guid& iid) const
+    template <class U> RefPtr<U> Query(const Guid& iid) const
     {
         void* out = nullptr;
         if (m_p && Succeeded(m_p->QueryInterface(iid, &out)) && out)

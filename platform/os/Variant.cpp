@@ -55,7 +55,10 @@ bool FitsInteger(VARTYPE vt, Wide value)
     return value >= lo && value <= hi;
 }
 
-bool IsInteger(VARTYPE vt) { return IntegerInfo(vt).bits != 0; }
+bool IsInteger(VARTYPE vt)
+{
+    return IntegerInfo(vt).bits != 0;
+}
 
 // Texts of numbers are plain ASCII; anything else is no number.
 bool ToAscii(std::wstring_view text, std::string& out)
@@ -262,7 +265,10 @@ Variant Variant::FromError(HRESULT code)
     return v;
 }
 
-Variant Variant::Missing() { return FromError(DISP_E_PARAMNOTFOUND); }
+Variant Variant::Missing()
+{
+    return FromError(DISP_E_PARAMNOTFOUND);
+}
 
 Variant Variant::FromDispatch(IDispatch* object)
 {
@@ -292,9 +298,15 @@ Variant Variant::FromArray(SafeArray array)
     return v;
 }
 
-bool Variant::IsIntegerType() const { return IsInteger(m_vt); }
+bool Variant::IsIntegerType() const
+{
+    return IsInteger(m_vt);
+}
 
-std::int64_t Variant::GetInt() const { return IsInteger(m_vt) ? m_num.i8 : 0; }
+std::int64_t Variant::GetInt() const
+{
+    return IsInteger(m_vt) ? m_num.i8 : 0;
+}
 
 std::uint64_t Variant::GetUInt() const
 {
@@ -505,6 +517,8 @@ std::wstring VariantToText(const Variant& value)
     }
     if (vt == VT_BSTR)
         return value.GetText();
+    if (vt == VT_BOOL)
+        return value.GetBool() ? L"true" : L"false"; // as the project files write truth values
     return L"";
 }
 
@@ -552,16 +566,18 @@ bool VariantToBool(const Variant& value, bool defaultValue)
     }
     if (IsTableInteger(vt) || vt == VT_R4 || vt == VT_R8)
         return VariantToInt(value, 0) != 0;
+    if (vt == VT_BOOL)
+        return value.GetBool();
     return defaultValue;
 }
 
 std::wstring VarTypeName(VARTYPE type)
 {
     static const wchar_t* const kNames[] = {
-        L"VT_EMPTY", L"VT_NULL", L"VT_I2",   L"VT_I4",   L"VT_R4",      L"VT_R8",      L"VT_CY",
-        L"VT_DATE",  L"VT_BSTR", L"VT_DISPATCH", L"VT_ERROR", L"VT_BOOL", L"VT_VARIANT", L"VT_UNKNOWN",
-        L"VT_DECIMAL", nullptr, L"VT_I1", L"VT_UI1", L"VT_UI2", L"VT_UI4", L"VT_I8",      L"VT_UI8",
-        L"VT_INT",   L"VT_UINT", L"VT_VOID", L"VT_HRESULT"};
+        L"VT_EMPTY",   L"VT_NULL", L"VT_I2",       L"VT_I4",    L"VT_R4",     L"VT_R8",      L"VT_CY",
+        L"VT_DATE",    L"VT_BSTR", L"VT_DISPATCH", L"VT_ERROR", L"VT_BOOL",   L"VT_VARIANT", L"VT_UNKNOWN",
+        L"VT_DECIMAL", nullptr,    L"VT_I1",       L"VT_UI1",   L"VT_UI2",    L"VT_UI4",     L"VT_I8",
+        L"VT_UI8",     L"VT_INT",  L"VT_UINT",     L"VT_VOID",  L"VT_HRESULT"};
     std::wstring prefix;
     if (type & VT_BYREF)
         prefix += L"VT_BYREF|";

@@ -67,6 +67,9 @@ public:
     Variant(double value) { *this = FromReal(VT_R8, value); }
     Variant(std::wstring text) { *this = FromText(std::move(text)); }
     Variant(const wchar_t* text) { *this = FromText(text ? text : L""); }
+    Variant(wchar_t* text) : Variant(static_cast<const wchar_t*>(text)) {}
+    // Any other pointer would silently become VT_BOOL; objects go through FromDispatch/FromUnknown.
+    template <class T> Variant(T*) = delete;
 
     static Variant Null();
     static Variant FromBool(bool value);
@@ -90,9 +93,9 @@ public:
     bool IsArray() const { return (m_vt & VT_ARRAY) != 0; }
 
     // Typed reads: valid when Type() says so; otherwise they answer 0, false or empty.
-    std::int64_t GetInt() const;    // any integer type, sign-extended or zero-extended by its type
-    std::uint64_t GetUInt() const;  // any integer type, as its unsigned bit pattern widened
-    double GetReal() const;         // VT_R4, VT_R8
+    std::int64_t GetInt() const;   // any integer type, sign-extended or zero-extended by its type
+    std::uint64_t GetUInt() const; // any integer type, as its unsigned bit pattern widened
+    double GetReal() const;        // VT_R4, VT_R8
     bool GetBool() const { return m_vt == VT_BOOL && m_num.i2 != 0; }
     VARIANT_BOOL GetBoolValue() const { return m_vt == VT_BOOL ? m_num.i2 : VARIANT_FALSE; }
     float GetR4() const { return m_vt == VT_R4 ? m_num.r4 : 0.0f; }
@@ -133,8 +136,7 @@ public:
     explicit SafeArray(VARTYPE elementType = VT_VARIANT) : m_elementType(elementType) {}
     SafeArray(VARTYPE elementType, std::vector<Variant> elements)
         : m_elementType(elementType), m_elements(std::move(elements))
-    {
-    }
+    {}
 
     VARTYPE ElementType() const { return m_elementType; }
     long LowerBound() const { return 0; }
@@ -161,11 +163,12 @@ private:
 HRESULT VariantChangeType(Variant& out, const Variant& in, VARTYPE type, LCID locale = LOCALE_EN_US);
 
 // The value helpers of the project files: text, 32-bit integer, truth value of a variant.
-//  text:    integers in decimal, reals "%f", texts as they are; everything else empty.
-//  integer: integers as they are, reals truncated toward zero, texts by their leading decimal number (0 when
-//           none); everything else the default.
+//  text:    integers in decimal, reals "%f", texts as they are, booleans "true"/"false"; everything else empty.
+//  integer: 8- to 32-bit integers as they are, reals truncated toward zero (the default outside the 32-bit
+//           range), texts by their leading decimal number (0 when none); everything else (booleans, 64-bit
+//           integers) the default.
 //  bool:    empty, null, error -> default; texts "true", "yes", "1" in any case -> true, other texts false;
-//           numbers -> VariantToInt(v, 0) != 0; everything else the default.
+//           numbers -> VariantToInt(v, 0) != 0; booleans their value; everything else the default.
 std::wstring VariantToText(const Variant& value);
 std::int32_t VariantToInt(const Variant& value, std::int32_t defaultValue);
 bool VariantToBool(const Variant& value, bool defaultValue);

@@ -57,8 +57,8 @@ int main()
 {
     qe::Profile& profile = qe::Profile::Application();
     Line("program folder", qe::WideFromPath(qe::GetProgramFolder()));
-    Line("profile file", qe::WideFromPath(profile.File()) +
-                             (std::filesystem::exists(profile.File()) ? L"" : L" (not written yet)"));
+    Line("profile file",
+         qe::WideFromPath(profile.File()) + (std::filesystem::exists(profile.File()) ? L"" : L" (not written yet)"));
     std::wstring source = ApplyTraceMask(profile);
     char mask[32];
     std::snprintf(mask, sizeof mask, "0x%08X", qe::trace::GetMask());

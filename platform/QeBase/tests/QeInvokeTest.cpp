@@ -41,7 +41,8 @@ TEST(QeInvoke, CallsAMemberByNameWithTheGivenArguments)
 {
     auto server = MakeRef<Server>();
     Variant result;
-    ASSERT_TRUE(QeInvoke(server.Get(), DISPATCH_METHOD, L"Query", &result, 1, std::wstring(L"//deviceinfo[targetdef]")));
+    ASSERT_TRUE(
+        QeInvoke(server.Get(), DISPATCH_METHOD, L"Query", &result, 1, std::wstring(L"//deviceinfo[targetdef]")));
     EXPECT_EQ(server->lastQuery, L"//deviceinfo[targetdef]");
     EXPECT_EQ(result, Variant(23));
     ASSERT_TRUE(QeInvoke(server.Get(), DISPATCH_METHOD, L"pair", &result, 2, L"a", Variant(7)));

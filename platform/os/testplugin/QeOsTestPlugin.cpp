@@ -46,10 +46,16 @@ Counter::Counter() : DispatchImpl(kMembers) {}
 } // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) int Init() { return 1; }
+__attribute__((visibility("default"))) int Init()
+{
+    return 1;
+}
 
 // VT_BSTR with the plug-in's name.
-__attribute__((visibility("default"))) Variant GetPluginName() { return Variant(L"QeOs test plug-in"); }
+__attribute__((visibility("default"))) Variant GetPluginName()
+{
+    return Variant(L"QeOs test plug-in");
+}
 
 // VT_I4 in, VT_I4 twice the value out; any other type: VT_BOOL FALSE.
 __attribute__((visibility("default"))) Variant Twice(Variant value)

@@ -57,7 +57,10 @@ const Account::Member Account::kMembers[] = {
     {L"Optional", 4, DISPATCH_METHOD, &Account::Optional},
 };
 
-Account::Account() : DispatchImpl(kMembers) { ++g_alive; }
+Account::Account() : DispatchImpl(kMembers)
+{
+    ++g_alive;
+}
 } // namespace
 
 TEST(Dispatch, InvokeByNameAndByDispidReachTheSameMember)

@@ -72,7 +72,7 @@ TEST(Profile, ValuesOfEveryKindRoundTripAndDefaultsFillTheGaps)
 
     const std::vector<std::uint8_t> blob{0x00, 0xFF, 0x10, 0x7A};
     const std::wstring awkward[] = {L"  leading and trailing  ", L"\"quoted\"", L"line1\nline2\ttab\\end", L"",
-                                    L"Ünïcødé € 中文", L"a=b;c"};
+                                    L"Ünïcødé € 中文",           L"a=b;c"};
     ASSERT_TRUE(profile.WriteBinary(L"BarState", L"Layout", blob));
     ASSERT_TRUE(profile.WriteInt(L"Debug", L"TraceMask", -2));
     for (size_t i = 0; i < std::size(awkward); ++i)
@@ -94,14 +94,14 @@ TEST(Profile, HandWrittenFilesAreReadTheWindowsWay)
     TempDir dir;
     auto file = dir.path / "style.ini";
     std::ofstream(file, std::ios::binary) << "\xEF\xBB\xBF; theme\r\n"
-                                              "orphan=ignored\r\n"
-                                              "[Colors] \r\n"
-                                              " Background = \"C:\\Themes\\dark\" \r\n"
-                                              "Text=#FFFFFF\r\n"
-                                              "Text=#000000\r\n"
-                                              "garbage line\r\n"
-                                              "[colors]\r\n"
-                                              "Accent=\xE9t\xE9\r\n"; // not UTF-8: read as Windows-1252
+                                             "orphan=ignored\r\n"
+                                             "[Colors] \r\n"
+                                             " Background = \"C:\\Themes\\dark\" \r\n"
+                                             "Text=#FFFFFF\r\n"
+                                             "Text=#000000\r\n"
+                                             "garbage line\r\n"
+                                             "[colors]\r\n"
+                                             "Accent=\xE9t\xE9\r\n"; // not UTF-8: read as Windows-1252
     auto ini = IniFile::Load(file);
     ASSERT_TRUE(ini.has_value());
     EXPECT_EQ(ini->SectionNames(), std::vector<std::wstring>{L"Colors"}) << "repeated sections merge";
@@ -133,18 +133,31 @@ TEST(Profile, AWriterKilledDuringRewritesLeavesAWholeFile)
     TempDir dir;
     auto file = dir.path / "Crash.ini";
     ASSERT_TRUE(Profile(file).WriteString(L"Fixed\\Part", L"Anchor", L"kept"));
-    const size_t kBlob = 1 << 20;
+    const size_t kBlob = 1 << 19;
     int roundsWithBlob = 0;
     for (int round = 0; round < 6; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // Rewrites the file with large values, as fast as it can, until killed.
+            // Rewrites the file with large values, as fast as it can, until killed; tells the parent once the
+            // first rewrite is on disk, so that the kill always hits a rewrite of an existing file.
+            ::close(ready[0]);
             Profile writer(file);
-            for (int n = 0;; ++n)
+            for (int n = 0;; ++n) {
                 writer.WriteString(L"Big\\Data", L"Blob", std::wstring(kBlob, static_cast<wchar_t>(L'a' + n % 26)));
+                if (n == 0) {
+                    (void)!::write(ready[1], "1", 1);
+                    ::close(ready[1]);
+                }
+            }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(15 + 20 * round));
+        ::close(ready[1]);
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -181,4 +194,29 @@ TEST(Profile, ApplicationProfileLivesUnderTheConfigFolder)
         SetEnvVar(L"XDG_CONFIG_HOME", *saved);
     else
         UnsetEnvVar(L"XDG_CONFIG_HOME");
+}
+
+TEST(Profile, BatchedChangesLandTogetherAndFailedWritesChangeNothing)
+{
+    TempDir dir;
+    auto file = dir.path / "Batch.ini";
+    Profile profile(file);
+    ASSERT_TRUE(profile.WriteString(L"Old", L"K", L"v"));
+    ASSERT_TRUE(profile.Update([](IniFile& ini) {
+        for (int i = 0; i < 50; ++i)
+            ini.SetValue(L"ToolWindow\\DefaultBar", L"Item" + std::to_wstring(i), std::to_wstring(i));
+        ini.DeleteSection(L"Old");
+        return true;
+    }));
+    Profile reread(file);
+    EXPECT_EQ(reread.KeyNames(L"ToolWindow\\DefaultBar").size(), 50u);
+    EXPECT_EQ(reread.SectionNames(), std::vector<std::wstring>{L"ToolWindow\\DefaultBar"});
+
+    // A profile whose folder cannot be made: writes fail and nothing changes in memory either.
+    std::filesystem::path blocker = dir.path / "file-not-folder";
+    std::ofstream(blocker) << "x";
+    Profile broken(blocker / "App.ini");
+    EXPECT_FALSE(broken.WriteString(L"Settings", L"K", L"v"));
+    EXPECT_FALSE(broken.HasKey(L"Settings", L"K"));
+    EXPECT_EQ(broken.GetString(L"Settings", L"K", L"dflt"), L"dflt");
 }

@@ -91,6 +91,7 @@ TEST(Variant, ValueHelpersFollowTheirTable)
         {Variant::FromInt(VT_UINT, 12), L"12"},
         {Variant(L"abc"), L"abc"},
         {Variant::FromError(E_FAIL), L""},
+        {Variant::FromBool(true), L"true"},
     };
     for (const auto& c : texts)
         EXPECT_EQ(VariantToText(c.in), c.text) << VarTypeName(c.in.Type());
@@ -100,10 +101,17 @@ TEST(Variant, ValueHelpersFollowTheirTable)
         int def;
         int expected;
     } ints[] = {
-        {Variant(L"12abc"), 9, 12},   {Variant(L"abc"), 9, 0},         {Variant(L" -42 "), 9, -42},
-        {Variant(3.9), 9, 3},         {Variant(-3.9), 9, -3},          {Variant::FromBool(true), 9, 9},
-        {Variant(), 9, 9},            {Variant::Null(), 9, 9},         {Variant::FromError(E_FAIL), 9, 9},
-        {Variant::FromInt(VT_I1, -5), 0, -5}, {Variant::FromInt(VT_UI2, 65535), 0, 65535},
+        {Variant(L"12abc"), 9, 12},
+        {Variant(L"abc"), 9, 0},
+        {Variant(L" -42 "), 9, -42},
+        {Variant(3.9), 9, 3},
+        {Variant(-3.9), 9, -3},
+        {Variant::FromBool(true), 9, 9},
+        {Variant(), 9, 9},
+        {Variant::Null(), 9, 9},
+        {Variant::FromError(E_FAIL), 9, 9},
+        {Variant::FromInt(VT_I1, -5), 0, -5},
+        {Variant::FromInt(VT_UI2, 65535), 0, 65535},
         {Variant(1e12), 9, 9}, // no 32-bit value
     };
     for (const auto& c : ints)
@@ -114,10 +122,19 @@ TEST(Variant, ValueHelpersFollowTheirTable)
         bool def;
         bool expected;
     } bools[] = {
-        {Variant(L"YES"), false, true},  {Variant(L"True"), false, true}, {Variant(L"1"), false, true},
-        {Variant(L"2"), true, false},    {Variant(L""), true, false},     {Variant(2), false, true},
-        {Variant(0), true, false},       {Variant(), true, true},         {Variant::Null(), true, true},
-        {Variant::FromError(E_FAIL), true, true}, {Variant(0.5), true, false},
+        {Variant(L"YES"), false, true},
+        {Variant(L"True"), false, true},
+        {Variant(L"1"), false, true},
+        {Variant(L"2"), true, false},
+        {Variant(L""), true, false},
+        {Variant(2), false, true},
+        {Variant(0), true, false},
+        {Variant(), true, true},
+        {Variant::Null(), true, true},
+        {Variant::FromError(E_FAIL), true, true},
+        {Variant(0.5), true, false},
+        {Variant::FromBool(true), false, true},
+        {Variant::FromBool(false), true, false},
     };
     for (const auto& c : bools)
         EXPECT_EQ(VariantToBool(c.in, c.def), c.expected) << VarTypeName(c.in.Type()) << L" " << VariantToText(c.in);
@@ -137,7 +154,7 @@ TEST(Variant, ChangeTypeConvertsAndRefusesLikeAutomation)
         {Variant(L"abc"), VT_I4, DISP_E_TYPEMISMATCH, Variant()},
         {Variant(L"true"), VT_BOOL, S_OK, Variant::FromBool(true)},
         {Variant(L"0"), VT_BOOL, S_OK, Variant::FromBool(false)},
-        {Variant(2.5), VT_I4, S_OK, Variant(2)},   // ties go to the even neighbour
+        {Variant(2.5), VT_I4, S_OK, Variant(2)}, // ties go to the even neighbour
         {Variant(3.5), VT_I4, S_OK, Variant(4)},
         {Variant(-2.5), VT_I4, S_OK, Variant(-2)},
         {Variant(300), VT_UI1, DISP_E_OVERFLOW, Variant()},
