@@ -9,6 +9,8 @@
 
 class CARM32Assembler : public CAssembler {
 public:
+    using ARM32InstructionTableRow = CARM32Encoder::ARM32InstructionTableRow;
+
     CARM32Assembler();
     ~CARM32Assembler() override;
 

@@ -75,18 +75,18 @@ std::vector<Row> BuildTable()
     condMove(L"lomov", 0x3);
     for (auto m : {L"ldm", L"ldmia", L"ldmib", L"ldmda", L"ldmdb", L"ldmfd", L"ldmed", L"ldmfa", L"ldmea"}) {
         const std::wstring s = m;
-        const std::uint32_t e = (s == L"ldm" || s == L"ldmia" || s == L"ldmfd")   ? 0xe8900000
-                                : (s == L"ldmib" || s == L"ldmed")                ? 0xe9900000
-                                : (s == L"ldmda" || s == L"ldmfa")                ? 0xe8100000
-                                                                                  : 0xe9100000;
+        const std::uint32_t e = (s == L"ldm" || s == L"ldmia" || s == L"ldmfd") ? 0xe8900000
+                                : (s == L"ldmib" || s == L"ldmed")              ? 0xe9900000
+                                : (s == L"ldmda" || s == L"ldmfa")              ? 0xe8100000
+                                                                                : 0xe9100000;
         block(m, e);
     }
     for (auto m : {L"stm", L"stmia", L"stmib", L"stmda", L"stmdb", L"stmfd", L"stmed", L"stmfa", L"stmea"}) {
         const std::wstring s = m;
-        const std::uint32_t e = (s == L"stm" || s == L"stmia" || s == L"stmea")   ? 0xe8800000
-                                : (s == L"stmib" || s == L"stmfa")                ? 0xe9800000
-                                : (s == L"stmda" || s == L"stmed")                ? 0xe8000000
-                                                                                  : 0xe9000000;
+        const std::uint32_t e = (s == L"stm" || s == L"stmia" || s == L"stmea") ? 0xe8800000
+                                : (s == L"stmib" || s == L"stmfa")              ? 0xe9800000
+                                : (s == L"stmda" || s == L"stmed")              ? 0xe8000000
+                                                                                : 0xe9000000;
         block(m, e);
     }
     dp(L"and", 0xe2000000, 0xe0000000);
@@ -127,7 +127,10 @@ bool IsRegister(const SOPDEFARM9& r)
     return r.type == OPR_REGISTER && r.value >= 0 && r.value <= 15 && !r.negative;
 }
 
-std::uint32_t Reg(const SOPDEFARM9& r) { return static_cast<std::uint32_t>(r.value) & 15; }
+std::uint32_t Reg(const SOPDEFARM9& r)
+{
+    return static_cast<std::uint32_t>(r.value) & 15;
+}
 
 // Immediate shift of a register operand (bits 5..11). False when the amount cannot be expressed:
 // lsl 0..31, lsr/asr 1..32 (32 encodes as 0), ror 1..31, rrx without amount. A shift by 0 of
@@ -250,8 +253,7 @@ int CARM32Encoder::Encode(const ArmParsedLine& line, std::uint32_t& word, bool* 
     return 4;
 }
 
-bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParsedLine& line,
-                             std::uint32_t& word) const
+bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParsedLine& line, std::uint32_t& word) const
 {
     const SOPDEFARM9* o = line.opr;
     auto fail = [&](int srcLine, const wchar_t* why) {

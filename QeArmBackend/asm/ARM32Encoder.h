@@ -11,7 +11,17 @@
 class CARM32Encoder {
 public:
     // How a row lays out its operands.
-    enum class RowKind : std::uint8_t { DataProcessing, Move, Compare, Transfer, Halfword, PostIndex, Block, Multiply, Branch };
+    enum class RowKind : std::uint8_t {
+        DataProcessing,
+        Move,
+        Compare,
+        Transfer,
+        Halfword,
+        PostIndex,
+        Block,
+        Multiply,
+        Branch
+    };
 
     struct ARM32InstructionTableRow {
         const wchar_t* mnemonic;

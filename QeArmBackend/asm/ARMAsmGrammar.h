@@ -19,12 +19,12 @@ enum ArmElem : int {
     kHalfwordMnemonic = 2,      // ldr/str ending in h or d, or in "sb"
     kTransferMnemonic = 3,      // ldr..., str..., eqldr..., eqstr...
     kAnyMnemonic = 4,
-    kMultiplyMnemonic = 5,      // mul..., mla...
-    kBranchMnemonic = 6,        // b...
+    kMultiplyMnemonic = 5, // mul..., mla...
+    kBranchMnemonic = 6,   // b...
     kRegister = 7,
     kConstant = 8,
-    kShiftKind = 9,             // lsl lsr asr ror rrx
-    kPostIndexedMnemonic = 10,  // xldr..., xstr...
+    kShiftKind = 9,            // lsl lsr asr ror rrx
+    kPostIndexedMnemonic = 10, // xldr..., xstr...
 };
 
 // The operand modes, by the number of the sub-table that accepts the line.
@@ -78,12 +78,9 @@ inline constexpr PRS_ELEM oprShiftMode2[] = {
 };
 // ","; "#" opt; oprSign opt; E 7 alt; E 8 last
 inline constexpr PRS_ELEM oprOpzOp3[] = {
-    {nullptr, PRS_TOKEN, PRS_ONCE, L","},
-    {nullptr, PRS_TOKEN, PRS_OPT, L"#"},
-    {L"oprSign", PRS_SUBSTATE, PRS_OPT, oprSign},
-    {nullptr, PRS_ELEMENT, PRS_ALT, kRegister},
-    {nullptr, PRS_ELEMENT, PRS_LAST, kConstant},
-    {nullptr, PRS_END, 0, 0},
+    {nullptr, PRS_TOKEN, PRS_ONCE, L","},         {nullptr, PRS_TOKEN, PRS_OPT, L"#"},
+    {L"oprSign", PRS_SUBSTATE, PRS_OPT, oprSign}, {nullptr, PRS_ELEMENT, PRS_ALT, kRegister},
+    {nullptr, PRS_ELEMENT, PRS_LAST, kConstant},  {nullptr, PRS_END, 0, 0},
 };
 // ","; "#" opt; oprSign opt; E 7 alt; E 8 last; oprShiftMode2 opt
 inline constexpr PRS_ELEM oprOpzOp2[] = {
@@ -151,12 +148,9 @@ inline constexpr PRS_ELEM oprMode6[] = {
 };
 // oprMode5 (multiply): E 5; E 7; oprRegsRep; oprRegsRep; oprRegsRep opt
 inline constexpr PRS_ELEM oprMode5[] = {
-    {nullptr, PRS_ELEMENT, PRS_ONCE, kMultiplyMnemonic},
-    {nullptr, PRS_ELEMENT, PRS_ONCE, kRegister},
-    {L"oprRegsRep", PRS_SUBSTATE, PRS_ONCE, oprRegsRep},
-    {L"oprRegsRep", PRS_SUBSTATE, PRS_ONCE, oprRegsRep},
-    {L"oprRegsRep", PRS_SUBSTATE, PRS_OPT, oprRegsRep},
-    {nullptr, PRS_END, 0, 0},
+    {nullptr, PRS_ELEMENT, PRS_ONCE, kMultiplyMnemonic}, {nullptr, PRS_ELEMENT, PRS_ONCE, kRegister},
+    {L"oprRegsRep", PRS_SUBSTATE, PRS_ONCE, oprRegsRep}, {L"oprRegsRep", PRS_SUBSTATE, PRS_ONCE, oprRegsRep},
+    {L"oprRegsRep", PRS_SUBSTATE, PRS_OPT, oprRegsRep},  {nullptr, PRS_END, 0, 0},
 };
 // oprMode4 (block transfer): E 1; E 7; "!" opt; ","; "{"; E 7; oprRegsRep rep; "}"
 inline constexpr PRS_ELEM oprMode4[] = {

@@ -74,7 +74,10 @@ void CARMAsmParser::InitState(const wchar_t* name)
     }
 }
 
-bool CARMAsmParser::EndState(const wchar_t*) { return true; }
+bool CARMAsmParser::EndState(const wchar_t*)
+{
+    return true;
+}
 
 void CARMAsmParser::TabFailure(const wchar_t* name)
 {

@@ -2,8 +2,7 @@
 
 CARMThumb2Assembler::CARMThumb2Assembler()
     : CAssembler(L"ARMThumb2", 1024), m_parser(std::make_unique<CARMAsmParser>(this))
-{
-}
+{}
 
 CARMThumb2Assembler::~CARMThumb2Assembler() = default;
 

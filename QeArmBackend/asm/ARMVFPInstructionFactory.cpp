@@ -61,7 +61,7 @@ void CARMVFPInstruction::EncodeFields(std::uint32_t base, const Slot slots[3])
     for (int i = 0; i < 3; ++i) {
         const VFPOperand& op = *ops[i];
         const Slot slot = slots[i];
-        const int wanted = slot == None                          ? VFP_NONE
+        const int wanted = slot == None                               ? VFP_NONE
                            : (slot == Sd || slot == Sn || slot == Sm) ? VFP_SINGLE
                            : (slot == Dd || slot == Dn || slot == Dm) ? VFP_DOUBLE
                                                                       : VFP_CORE;
@@ -118,8 +118,11 @@ void EncodeByName(CARMVFPInstruction& instruction, const wchar_t* name)
 }
 } // namespace
 
-#define QE_VFP_ENCODE(NAME)                                                                                         \
-    void CARMVFPInstructionFactory::CARMVFPInstruction##NAME::Encode() { EncodeByName(*this, L## #NAME); }
+#define QE_VFP_ENCODE(NAME)                                                                                            \
+    void CARMVFPInstructionFactory::CARMVFPInstruction##NAME::Encode()                                                 \
+    {                                                                                                                  \
+        EncodeByName(*this, L## #NAME);                                                                                \
+    }
 QE_VFP_ENCODE(FMSR)
 QE_VFP_ENCODE(FMRS)
 QE_VFP_ENCODE(FMDRR)
@@ -150,18 +153,20 @@ QE_VFP_ENCODE(FSTS)
 QE_VFP_ENCODE(FCPYS)
 #undef QE_VFP_ENCODE
 
-bool CARMVFPInstructionFactory::IsVFPMnemonic(const std::wstring& mnemonic) { return FindDesc(mnemonic) != nullptr; }
+bool CARMVFPInstructionFactory::IsVFPMnemonic(const std::wstring& mnemonic)
+{
+    return FindDesc(mnemonic) != nullptr;
+}
 
-std::shared_ptr<CARMVFPInstruction> CARMVFPInstructionFactory::Create(const std::wstring& mnemonic,
-                                                                      const VFPOperand& a, const VFPOperand& b,
-                                                                      const VFPOperand& c)
+std::shared_ptr<CARMVFPInstruction> CARMVFPInstructionFactory::Create(const std::wstring& mnemonic, const VFPOperand& a,
+                                                                      const VFPOperand& b, const VFPOperand& c)
 {
     const VFPDesc* d = FindDesc(mnemonic);
     if (!d)
         return nullptr;
     const std::wstring name = d->mnemonic;
-#define QE_VFP_MAKE(NAME)                                                                                           \
-    if (name == L## #NAME)                                                                                          \
+#define QE_VFP_MAKE(NAME)                                                                                              \
+    if (name == L## #NAME)                                                                                             \
         return std::make_shared<CARMVFPInstruction##NAME>(a, b, c);
     QE_VFP_MAKE(FMSR)
     QE_VFP_MAKE(FMRS)

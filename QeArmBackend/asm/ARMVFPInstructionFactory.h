@@ -19,8 +19,7 @@ class CARMVFPInstruction {
 public:
     CARMVFPInstruction(const VFPOperand& op1, const VFPOperand& op2, const VFPOperand& op3)
         : m_op1(op1), m_op2(op2), m_op3(op3)
-    {
-    }
+    {}
     virtual ~CARMVFPInstruction() = default;
     virtual void Encode() = 0;
 
@@ -43,11 +42,11 @@ protected:
 
 class CARMVFPInstructionFactory {
 public:
-#define QE_VFP_CLASS(NAME)                                                                                          \
-    class CARMVFPInstruction##NAME : public CARMVFPInstruction {                                                    \
-    public:                                                                                                         \
-        using CARMVFPInstruction::CARMVFPInstruction;                                                               \
-        void Encode() override;                                                                                     \
+#define QE_VFP_CLASS(NAME)                                                                                             \
+    class CARMVFPInstruction##NAME : public CARMVFPInstruction {                                                       \
+    public:                                                                                                            \
+        using CARMVFPInstruction::CARMVFPInstruction;                                                                  \
+        void Encode() override;                                                                                        \
     };
     QE_VFP_CLASS(FMSR)
     QE_VFP_CLASS(FMRS)

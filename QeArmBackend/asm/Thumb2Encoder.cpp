@@ -92,13 +92,12 @@ struct CodeName {
     Thumb2Operand code;
 };
 const CodeName kCodeNames[] = {
-    {L"-", T2_NONE},     {L"#0", T2_ZERO},    {L"i3", T2_I3},     {L"i5", T2_I5},       {L"i5h", T2_I5H},
-    {L"i5w", T2_I5W},    {L"i7", T2_I7},      {L"i7h", T2_I7H},   {L"i7w", T2_I7W},     {L"i8", T2_I8},
-    {L"i8h", T2_I8H},    {L"i8w", T2_I8W},    {L"s8", T2_S8},     {L"s8h", T2_S8H},     {L"s8w", T2_S8W},
-    {L"s11", T2_S11},    {L"s11h", T2_S11H},  {L"s11w", T2_S11W}, {L"u12", T2_U12},     {L"a12", T2_A12},
-    {L"u16", T2_U16},    {L"s20h", T2_S20H},  {L"s24h", T2_S24H}, {L"M", T2_M},         {L"S", T2_SHIFT},
-    {L"L", T2_LIST},     {L"R", T2_REG},      {L"R2", T2_REG2},   {L"r", T2_LOW},       {L"r2", T2_LOW2},
-    {L"sp", T2_SP},      {L"pc", T2_PC},      {L"n8", T2_N8},
+    {L"-", T2_NONE},  {L"#0", T2_ZERO}, {L"i3", T2_I3},   {L"i5", T2_I5},     {L"i5h", T2_I5H},   {L"i5w", T2_I5W},
+    {L"i7", T2_I7},   {L"i7h", T2_I7H}, {L"i7w", T2_I7W}, {L"i8", T2_I8},     {L"i8h", T2_I8H},   {L"i8w", T2_I8W},
+    {L"s8", T2_S8},   {L"s8h", T2_S8H}, {L"s8w", T2_S8W}, {L"s11", T2_S11},   {L"s11h", T2_S11H}, {L"s11w", T2_S11W},
+    {L"u12", T2_U12}, {L"a12", T2_A12}, {L"u16", T2_U16}, {L"s20h", T2_S20H}, {L"s24h", T2_S24H}, {L"M", T2_M},
+    {L"S", T2_SHIFT}, {L"L", T2_LIST},  {L"R", T2_REG},   {L"R2", T2_REG2},   {L"r", T2_LOW},     {L"r2", T2_LOW2},
+    {L"sp", T2_SP},   {L"pc", T2_PC},   {L"n8", T2_N8},
 };
 
 Thumb2Operand CodeOf(const std::wstring& name)
@@ -364,8 +363,7 @@ bool CThumb2Encoder::Accepts(const Thumb2Instruction& row, const ArmParsedLine& 
     }
     // 32-bit data processing: pc is no operand and sp only a base of add/sub (other uses are
     // unpredictable or other instructions).
-    if (row.form == 13 || row.form == 16 || row.form == 17 || row.form == 18 || row.form == 19 ||
-        row.form == 23) {
+    if (row.form == 13 || row.form == 16 || row.form == 17 || row.form == 18 || row.form == 19 || row.form == 23) {
         const bool sub = row.mnemonic == L"sub" || row.mnemonic == L"add" || row.mnemonic == L"addw";
         const std::uint32_t rd = o[row.fields[0] >= 0 ? row.fields[0] : 0].Unsigned();
         const int fn = row.form == 17 || row.form == 18 ? -1 : row.fields[1];
@@ -455,8 +453,7 @@ bool CThumb2Encoder::GetModifiedImmediateConstant(int value, unsigned long& fiel
     return true;
 }
 
-bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine& line,
-                               std::vector<std::uint16_t>& out)
+bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine& line, std::vector<std::uint16_t>& out)
 {
     out.clear();
     if (row.itPrefix)
@@ -642,8 +639,8 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
     }
     case 25: {
         const SOPDEFARM9& off = line.opr[f[2]];
-        e |= (V(line, f[1]) & 15) << 16 | (V(line, f[0]) & 15) << 12 | 0x800 | 0x400 |
-             (off.negative ? 0 : 0x200u) | (line.writeback ? 0x100u : 0) | (off.Unsigned() & 0xFF);
+        e |= (V(line, f[1]) & 15) << 16 | (V(line, f[0]) & 15) << 12 | 0x800 | 0x400 | (off.negative ? 0 : 0x200u) |
+             (line.writeback ? 0x100u : 0) | (off.Unsigned() & 0xFF);
         break;
     }
     case 26: {

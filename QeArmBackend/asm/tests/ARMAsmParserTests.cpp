@@ -74,8 +74,9 @@ TEST(ARMAsmParser, LineShapesAndRecords)
             EXPECT_TRUE(a.type == b.type && a.value == b.value && a.negative == b.negative &&
                         a.shiftKind == b.shiftKind && a.shiftAmountKind == b.shiftAmountKind)
                 << Narrow(c.line) << " record " << k << ": type " << a.type << " value " << a.value;
-            if (a.type == OPR_IMMEDIATE)
+            if (a.type == OPR_IMMEDIATE) {
                 EXPECT_EQ(a.sizeClass, b.sizeClass) << Narrow(c.line) << " record " << k;
+            }
         }
     }
 }
@@ -84,7 +85,7 @@ TEST(ARMAsmParser, SizeClasses)
 {
     CARMAsmParser parser;
     const std::pair<const wchar_t*, int> cases[] = {
-        {L"mov r0, #16#10", 8}, {L"mov r0, #256", 16}, {L"mov r0, #0x10000", 32}, {L"mov r0, #0xFFFFFFF8", 8},
+        {L"mov r0, #16#10", 8},       {L"mov r0, #256", 16},   {L"mov r0, #0x10000", 32}, {L"mov r0, #0xFFFFFFF8", 8},
         {L"mov r0, #0xFFFF8000", 16}, {L"mov r0, #2#1010", 8}, {L"mov r0, #8#777", 16},
     };
     for (const auto& [line, size] : cases) {
@@ -100,12 +101,12 @@ TEST(ARMAsmParser, RejectedLines)
              L"",
              L"mov r0,",
              L"ldr r0, [r1",
-             L"mov rx, #1",            // not a register (would read as r0)
-             L"mov r16, #1",           // no such register
-             L"mov _TMP, #1",          // an unregistered symbol is not a register
-             L"mov r0, #16#1G",        // malformed based constant
-             L"mov r0, #1.5",          // no fractions
-             L"mov r0, #4294967296",   // beyond 32 bits
+             L"mov rx, #1",                // not a register (would read as r0)
+             L"mov r16, #1",               // no such register
+             L"mov _TMP, #1",              // an unregistered symbol is not a register
+             L"mov r0, #16#1G",            // malformed based constant
+             L"mov r0, #1.5",              // no fractions
+             L"mov r0, #4294967296",       // beyond 32 bits
              L"add r0, r1, r2, lsl #2, 3", // a fifth record
              L"stmdb sp!, {r4, lr",
          })

@@ -4,7 +4,10 @@
 
 namespace armtest {
 
-std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+std::string Narrow(const std::wstring& s)
+{
+    return std::string(s.begin(), s.end());
+}
 
 int ModeOfMnemonic(const std::wstring& m, bool branchShape)
 {

@@ -10,7 +10,10 @@
 
 namespace armtest {
 
-bool LlvmMcAvailable() { return std::system("llvm-mc --version >/dev/null 2>&1") == 0; }
+bool LlvmMcAvailable()
+{
+    return std::system("llvm-mc --version >/dev/null 2>&1") == 0;
+}
 
 std::string Hex(const std::vector<std::uint8_t>& bytes)
 {

@@ -24,7 +24,10 @@ std::vector<std::uint8_t> Bytes(const std::vector<std::uint16_t>& halfwords)
     return b;
 }
 
-bool IsWideForm(int form) { return form >= 11 && form != 22; }
+bool IsWideForm(int form)
+{
+    return form >= 11 && form != 22;
+}
 
 const char* ItCondition(std::uint32_t it)
 {
@@ -125,11 +128,11 @@ std::vector<Apply> Candidates(Thumb2Operand code, int pos)
     case T2_S24H:
         return {imm(16777216, true), imm(16777214), imm(0x100000), imm(0xFFFFF000)};
     case T2_M:
-        return {imm(0x100), imm(1, true), imm(0x00AB00AB), imm(0xAB00AB00), imm(0xABABABAB), imm(0x80000000),
-                imm(0x3FC00)};
+        return {imm(0x100),      imm(1, true),    imm(0x00AB00AB), imm(0xAB00AB00),
+                imm(0xABABABAB), imm(0x80000000), imm(0x3FC00)};
     case T2_SHIFT:
-        return {[](LineBuilder& b) { b.Shift(SHIFT_LSL, 3); },  [](LineBuilder& b) { b.Shift(SHIFT_LSR, 32); },
-                [](LineBuilder& b) { b.Shift(SHIFT_ASR, 1); },  [](LineBuilder& b) { b.Shift(SHIFT_ROR, 31); },
+        return {[](LineBuilder& b) { b.Shift(SHIFT_LSL, 3); }, [](LineBuilder& b) { b.Shift(SHIFT_LSR, 32); },
+                [](LineBuilder& b) { b.Shift(SHIFT_ASR, 1); }, [](LineBuilder& b) { b.Shift(SHIFT_ROR, 31); },
                 [](LineBuilder& b) { b.Rrx(); }};
     case T2_LIST:
         return {[](LineBuilder& b) { b.List(0x0006); }, [](LineBuilder& b) { b.List(0x0005); },
@@ -222,7 +225,7 @@ TEST(Thumb2Encoder, EveryRowMatchesLlvm)
             shadowed.insert(Narrow(row.mnemonic) + " " + codes + " form " + std::to_string(row.form));
         }
     const std::set<std::string> expectedShadowed = {
-        "add 26,26,0,0, form 13",  "adc 26,26,0,0, form 13", // taken by the 16-bit "R,R" rows
+        "add 26,26,0,0, form 13", "adc 26,26,0,0, form 13", // taken by the 16-bit "R,R" rows
     };
     for (const auto& s : shadowed)
         EXPECT_TRUE(expectedShadowed.count(s)) << "row not exercised: " << s;
