@@ -1,6 +1,7 @@
 #include "QeTranslator/PlcObjList.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "QeTranslator/PlcObject.h"
@@ -8,6 +9,8 @@
 namespace {
 // Below this size a scan is as fast as hashing; above it FindEl builds the index by itself.
 constexpr std::size_t AutoMapSize = 24;
+// Serialises the indexes that lookups build; held only while one is built.
+std::mutex g_lookupMapLock;
 } // namespace
 
 CPlcObjList::CPlcObjList(bool reference, const std::wstring& name, bool keepMap)
@@ -36,9 +39,12 @@ CPlcObjList& CPlcObjList::operator=(const CPlcObjList& other)
 }
 
 CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
-    : m_items(std::move(other.m_items)), m_map(std::move(other.m_map)), m_name(std::move(other.m_name)),
-      m_mapStamp(other.m_mapStamp), m_reference(other.m_reference), m_keepMap(other.m_keepMap)
+    : m_items(std::move(other.m_items)), m_map(std::move(other.m_map)), m_retired(std::move(other.m_retired)),
+      m_name(std::move(other.m_name)), m_mapStamp(other.m_mapStamp.load()), m_reference(other.m_reference),
+      m_keepMap(other.m_keepMap)
 {
+    m_mapView.store(m_map.get());
+    other.m_mapView.store(nullptr);
     other.m_items.clear();
 }
 
@@ -48,8 +54,11 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
         Reset();
         m_items = std::move(other.m_items);
         m_map = std::move(other.m_map);
+        m_retired = std::move(other.m_retired);
+        m_mapView.store(m_map.get());
+        other.m_mapView.store(nullptr);
         m_name = std::move(other.m_name);
-        m_mapStamp = other.m_mapStamp;
+        m_mapStamp = other.m_mapStamp.load();
         m_reference = other.m_reference;
         m_keepMap = other.m_keepMap;
         other.m_items.clear();
@@ -64,7 +73,7 @@ void CPlcObjList::CopyFrom(const CPlcObjList& other)
     m_items.reserve(other.m_items.size());
     for (CPlcObject* o : other.m_items)
         m_items.push_back(m_reference ? o : o->CreateCopy());
-    if (other.m_map || m_keepMap)
+    if (other.m_mapView.load(std::memory_order_acquire) || m_keepMap)
         CreateMap();
 }
 
@@ -76,16 +85,42 @@ int CPlcObjList::IndexOf(const CPlcObject* object) const
 
 CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
 {
-    if ((!m_map && m_items.size() >= AutoMapSize) || (m_map && m_mapStamp != CPlcObject::GetRenameStamp()))
-        const_cast<CPlcObjList*>(this)->CreateMap();
-    if (m_map) {
-        auto it = m_map->find(name);
-        return it == m_map->end() ? nullptr : it->second;
+    if (const NameMap* map = LookupMap()) {
+        auto it = map->find(name);
+        return it == map->end() ? nullptr : it->second;
     }
     for (CPlcObject* o : m_items)
         if (o->GetName() == name)
             return o;
     return nullptr;
+}
+
+const CPlcObjList::NameMap* CPlcObjList::LookupMap() const
+{
+    NameMap* map = m_mapView.load(std::memory_order_acquire);
+    std::uint64_t stamp = CPlcObject::GetRenameStamp();
+    if (map ? m_mapStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
+        return map;
+    std::lock_guard lock(g_lookupMapLock);
+    map = m_mapView.load(std::memory_order_acquire);
+    if (map && m_mapStamp.load(std::memory_order_acquire) == stamp)
+        return map; // another reader built it meanwhile
+    BuildMap(true);
+    return m_mapView.load(std::memory_order_acquire);
+}
+
+void CPlcObjList::BuildMap(bool retireOld) const
+{
+    auto fresh = std::make_unique<NameMap>();
+    fresh->reserve(m_items.size());
+    std::uint64_t stamp = CPlcObject::GetRenameStamp();
+    for (CPlcObject* o : m_items)
+        fresh->emplace(o->GetName(), o);
+    if (m_map && retireOld)
+        m_retired.push_back(std::move(m_map));
+    m_map = std::move(fresh);
+    m_mapStamp.store(stamp, std::memory_order_release);
+    m_mapView.store(m_map.get(), std::memory_order_release);
 }
 
 CPlcObject* CPlcObjList::FindElNoCase(std::wstring_view name) const
@@ -148,6 +183,7 @@ void CPlcObjList::AddTail(CPlcObject* object)
 {
     if (!object)
         return;
+    Changed();
     m_items.push_back(object);
     MapAdd(object, false);
 }
@@ -163,6 +199,7 @@ void CPlcObjList::AddHead(CPlcObject* object)
 {
     if (!object)
         return;
+    Changed();
     m_items.insert(m_items.begin(), object);
     MapAdd(object, true);
 }
@@ -178,6 +215,7 @@ void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
 {
     if (!object)
         return;
+    Changed();
     index = std::min(index, m_items.size());
     m_items.insert(m_items.begin() + std::ptrdiff_t(index), object);
     if (m_map)
@@ -186,6 +224,7 @@ void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
 
 CPlcObject* CPlcObjList::Detach(CPlcObject* object)
 {
+    Changed();
     auto it = std::find(m_items.begin(), m_items.end(), object);
     if (it == m_items.end())
         return nullptr;
@@ -208,6 +247,7 @@ bool CPlcObjList::Remove(CPlcObject* object, bool destroy)
 
 void CPlcObjList::RemoveAll()
 {
+    Changed();
     m_items.clear();
     if (m_map)
         m_map->clear();
@@ -229,6 +269,7 @@ bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
     auto it = std::find(m_items.begin(), m_items.end(), oldObject);
     if (it == m_items.end())
         return false;
+    Changed();
     *it = newObject;
     if (m_map)
         CreateMap();
@@ -252,6 +293,7 @@ bool CPlcObjList::Rename(const std::wstring& oldName, const std::wstring& newNam
 
 void CPlcObjList::Rename(CPlcObject* object, const std::wstring& oldName)
 {
+    Changed();
     if (!m_map || !object)
         return;
     auto it = m_map->find(oldName);
@@ -288,23 +330,22 @@ CPlcObject* CPlcObjList::CopyIn(const CPlcObject* object, CPlcObject* parent)
 
 void CPlcObjList::CreateMap()
 {
-    if (!m_map)
-        m_map = std::make_unique<NameMap>();
-    m_map->clear();
-    m_map->reserve(m_items.size());
-    for (CPlcObject* o : m_items)
-        m_map->emplace(o->GetName(), o);
-    m_mapStamp = CPlcObject::GetRenameStamp();
+    Changed();
+    BuildMap(false);
 }
 
 void CPlcObjList::DropMap()
 {
-    if (!m_keepMap)
+    Changed();
+    if (!m_keepMap) {
+        m_mapView.store(nullptr);
         m_map.reset();
+    }
 }
 
 void CPlcObjList::MakeUpper()
 {
+    Changed();
     for (CPlcObject* o : m_items)
         o->MakeUpper();
     if (m_map)

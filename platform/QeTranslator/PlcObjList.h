@@ -2,6 +2,9 @@
 // An ordered list of model objects. An owning list deletes its elements; a reference list (first
 // constructor flag true) only points at objects kept elsewhere. An optional name index makes FindEl
 // fast on large lists; it follows additions and removals and is rebuilt after any object was renamed.
+// Lookups may run on several threads at once (the build reads the lists the editors read): the index a
+// lookup builds on its own is published safely. Changing a list while others read it is not supported.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -86,22 +89,31 @@ public:
     bool Move(CPlcObject* object, bool up);
 
 private:
-    void MapAdd(CPlcObject* object, bool front);
-    void MapRemove(CPlcObject* object);
-    void CopyFrom(const CPlcObjList& other);
-
-    std::vector<CPlcObject*> m_items;
     // Looks names up without building a string for each lookup.
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
     };
     using NameMap = std::unordered_map<std::wstring, CPlcObject*, NameHash, std::equal_to<>>;
-    // Built on demand: most lists of a project are small and never need one.
-    std::unique_ptr<NameMap> m_map;
+
+    // The index for a lookup, built (once, under a lock) when the list is large or the index stale.
+    const NameMap* LookupMap() const;
+    // Builds a fresh index into m_map; the previous one is retired or dropped.
+    void BuildMap(bool retireOld) const;
+    void Changed() { m_retired.clear(); }
+    void MapAdd(CPlcObject* object, bool front);
+    void MapRemove(CPlcObject* object);
+    void CopyFrom(const CPlcObjList& other);
+
+    std::vector<CPlcObject*> m_items;
+    // Built on demand: most lists of a project are small and never need one. m_mapView mirrors it for
+    // readers; indexes replaced by a lookup are kept until the list next changes, as readers may hold them.
+    mutable std::unique_ptr<NameMap> m_map;
+    mutable std::atomic<NameMap*> m_mapView{nullptr};
+    mutable std::vector<std::unique_ptr<NameMap>> m_retired;
     std::wstring m_name;
     std::size_t m_cursor = 0;
-    std::uint64_t m_mapStamp = 0; // rename stamp the index was built at
+    mutable std::atomic<std::uint64_t> m_mapStamp{0}; // rename stamp the index was built at
     bool m_reference = false;
     bool m_keepMap = false; // the list was asked to keep an index from the start
 };

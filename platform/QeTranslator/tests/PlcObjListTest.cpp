@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcProgram.h"
@@ -123,4 +126,29 @@ TEST(PlcObjList, IterationOrderCopyInAndAddHead)
     while (CPlcObject* o = front.GetNext(pos))
         order += o->GetName();
     EXPECT_EQ(order, L"abcc");
+}
+
+TEST(PlcObjList, LookupsFromSeveralThreadsShareOneIndex)
+{
+    CPlcObjList list;
+    for (int i = 0; i < 2000; ++i)
+        list.AddTail(new CPlcVar(L"v" + std::to_wstring(i)));
+    for (int round = 0; round < 2; ++round) {
+        // The second round starts with a stale index: a rename elsewhere makes every reader rebuild it.
+        if (round == 1) {
+            CPlcVar other(L"x");
+            other.SetName(L"y");
+        }
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 8; ++t)
+            readers.emplace_back([&list, &wrong, t] {
+                for (int i = t; i < 2000; i += 3)
+                    if (list.FindEl(L"v" + std::to_wstring(i)) != list[std::size_t(i)])
+                        ++wrong;
+            });
+        for (auto& r : readers)
+            r.join();
+        EXPECT_EQ(wrong.load(), 0);
+    }
 }
