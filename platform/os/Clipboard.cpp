@@ -53,6 +53,14 @@ std::wstring GetClipboardFormatName(ClipFormat format)
     return index < r.names.size() ? r.names[index] : L"";
 }
 
+std::wstring ClipboardMimeType(ClipFormat format)
+{
+    if (format == CF_UNICODETEXT || format == CF_TEXT)
+        return L"text/plain;charset=utf-8";
+    std::wstring name = GetClipboardFormatName(format);
+    return name.empty() ? L"" : L"application/x-qe-" + name;
+}
+
 void DataObject::SetData(ClipFormat format, std::vector<std::uint8_t> block)
 {
     m_blocks[format] = std::move(block);
@@ -171,5 +179,33 @@ void Clipboard::Notify()
     }
     for (const auto& l : listeners)
         l();
+}
+namespace {
+struct DragState {
+    std::mutex lock;
+    std::shared_ptr<const DataObject> data;
+};
+DragState& Drag()
+{
+    static DragState state;
+    return state;
+}
+} // namespace
+
+void DragSession::Begin(std::shared_ptr<const DataObject> data)
+{
+    std::lock_guard<std::mutex> lock(Drag().lock);
+    Drag().data = std::move(data);
+}
+
+std::shared_ptr<const DataObject> DragSession::Current()
+{
+    std::lock_guard<std::mutex> lock(Drag().lock);
+    return Drag().data;
+}
+
+void DragSession::End()
+{
+    Begin(nullptr);
 }
 } // namespace qe

@@ -28,6 +28,10 @@ ClipFormat RegisterClipboardFormat(std::wstring_view name);
 // The registered name of a number; empty for standard and unknown formats.
 std::wstring GetClipboardFormatName(ClipFormat format);
 
+// The type under which the desktop clipboard carries a format: "text/plain;charset=utf-8" for the text formats,
+// "application/x-qe-<name>" for registered ones; empty for formats that stay inside the process.
+std::wstring ClipboardMimeType(ClipFormat format);
+
 // Data in one or more formats; owns copies of its blocks.
 class DataObject {
 public:
@@ -75,5 +79,14 @@ private:
     std::uint32_t m_sequence = 0;
     std::map<int, Listener> m_listeners;
     int m_nextListener = 1;
+};
+// The data object of the drag in progress in this process, so that drop targets of ours read the same blocks
+// (handles included) that a copy to the clipboard would carry.
+class DragSession {
+public:
+    static void Begin(std::shared_ptr<const DataObject> data);
+    // Null when no drag of ours is in progress.
+    static std::shared_ptr<const DataObject> Current();
+    static void End();
 };
 } // namespace qe

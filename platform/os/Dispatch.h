@@ -103,7 +103,8 @@ protected:
     DispatchBase() = default;
     // Source name put into automation exceptions.
     virtual std::wstring SourceName() const { return L"qe"; }
-    // Further interfaces of the derived object (custom IIDs); return null when not offered.
+    // Further interfaces of the derived object (custom IIDs): return the interface's own pointer
+    // (static_cast<IFoo*>(this)), null when not offered. QueryInterface adds the reference.
     virtual void* QueryExtraInterface(const Guid& iid) { return nullptr; }
 
     virtual size_t EntryCount() const = 0;

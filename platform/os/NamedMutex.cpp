@@ -88,11 +88,18 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(std::wstring_view name, Status* s
     std::filesystem::path file = LockFileFor(name);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
+    // In a shared temporary folder another user could have made the folder first: use only a real folder of
+    // our own, never one reached through a link.
+    struct stat folder {};
+    if (::lstat(file.parent_path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != ::getuid()) {
+        report(Status::Failed);
+        return nullptr;
+    }
     ::chmod(file.parent_path().c_str(), 0700);
     // The holder removes the file when it lets go, so a lock may be taken on a file that has just been unlinked;
     // such a lock protects nothing and is retried on the file now at the path.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             report(Status::Failed);
             return nullptr;

@@ -431,8 +431,16 @@ bool Profile::Save(const IniFile& content)
 {
     std::error_code ec;
     std::filesystem::create_directories(m_file.parent_path(), ec);
+    // A profile that is a link (kept elsewhere by the user) is rewritten where it really lives; renaming over
+    // the link would cut it.
+    std::filesystem::path target = m_file;
+    if (std::filesystem::is_symlink(m_file, ec)) {
+        auto resolved = std::filesystem::weakly_canonical(m_file, ec);
+        if (!ec)
+            target = resolved;
+    }
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp = m_file;
+    std::filesystem::path temp = target;
     temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     std::string bytes = content.Format(true);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -452,7 +460,7 @@ bool Profile::Save(const IniFile& content)
     }
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), m_file.c_str()) != 0) {
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }

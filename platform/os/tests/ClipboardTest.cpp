@@ -52,6 +52,15 @@ TEST(Clipboard, OneDataObjectCarriesSeveralFormats)
     Clipboard::Process().RemoveListener(id);
     Clipboard::Process().Empty();
     EXPECT_EQ(notified, 2);
+
+    DragSession::Begin(data); // dragging shares the very object
+    EXPECT_EQ(DragSession::Current()->GetHandle(obj), 0x12345678u);
+    DragSession::End();
+    EXPECT_EQ(DragSession::Current(), nullptr);
+
+    EXPECT_EQ(ClipboardMimeType(CF_UNICODETEXT), L"text/plain;charset=utf-8");
+    EXPECT_EQ(ClipboardMimeType(xml), L"application/x-qe-ClpTestXML");
+    EXPECT_EQ(ClipboardMimeType(CF_BITMAP), L"");
 }
 
 TEST(HandleTable, HandlesResolveOnlyForTheirModuleAndKind)

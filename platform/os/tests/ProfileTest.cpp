@@ -220,3 +220,18 @@ TEST(Profile, BatchedChangesLandTogetherAndFailedWritesChangeNothing)
     EXPECT_FALSE(broken.HasKey(L"Settings", L"K"));
     EXPECT_EQ(broken.GetString(L"Settings", L"K", L"dflt"), L"dflt");
 }
+
+TEST(Profile, AProfileKeptElsewhereThroughALinkStaysLinked)
+{
+    TempDir dir;
+    auto real = dir.path / "dotfiles" / "Dravonix.ini";
+    std::filesystem::create_directories(real.parent_path());
+    std::ofstream(real) << "[Settings]\nTop=1\n";
+    auto link = dir.path / "Dravonix.ini";
+    std::filesystem::create_symlink(real, link);
+    Profile profile(link);
+    ASSERT_TRUE(profile.WriteInt(L"Settings", L"Left", 2));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Profile(real).GetInt(L"Settings", L"Left", 0), 2);
+    EXPECT_EQ(Profile(real).GetInt(L"Settings", L"Top", 0), 1);
+}
