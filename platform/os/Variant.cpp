@@ -384,8 +384,7 @@ HRESULT SafeArray::PutElement(long index, const Variant& value)
 
 HRESULT VariantChangeType(Variant& out, const Variant& in, VARTYPE type, LCID locale)
 {
-    if (locale != LOCALE_EN_US && locale != 0)
-        return E_INVALIDARG; // only the English/neutral number forms are known here
+    (void)locale; // every locale reads and writes numbers in the English form here (see the header)
     const VARTYPE from = in.Type();
     if (type == VT_VARIANT || type == from) {
         out = in;
@@ -511,9 +510,10 @@ std::wstring VariantToText(const Variant& value)
     if (IsInteger(vt))
         return IntegerText(IntegerValue(value));
     if (vt == VT_R4 || vt == VT_R8) {
-        wchar_t buf[512];
-        std::swprintf(buf, 512, L"%f", value.GetReal());
-        return buf;
+        // "%f" without the process locale: project files always use '.'.
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, value.GetReal(), std::chars_format::fixed, 6);
+        return res.ec == std::errc() ? std::wstring(buf, res.ptr) : L"";
     }
     if (vt == VT_BSTR)
         return value.GetText();

@@ -158,8 +158,10 @@ private:
 };
 
 // Conversion between types as automation does it: numbers with range checks and round-half-even for reals
-// to integers, texts parsed and written in the given locale (only 1033 and the neutral 0 are known, both with
-// '.'). Answers S_OK, DISP_E_TYPEMISMATCH (no such conversion or text is no number) or DISP_E_OVERFLOW.
+// to integers, texts parsed and written with '.' as decimal point and no grouping, as locale 1033 does; this
+// platform has no other number locales, so the locale argument does not change the result and the process
+// locale never does. Answers S_OK, DISP_E_TYPEMISMATCH (no such conversion or text is no number) or
+// DISP_E_OVERFLOW.
 HRESULT VariantChangeType(Variant& out, const Variant& in, VARTYPE type, LCID locale = LOCALE_EN_US);
 
 // The value helpers of the project files: text, 32-bit integer, truth value of a variant.
