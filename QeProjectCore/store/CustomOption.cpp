@@ -1,0 +1,269 @@
+#include "QeProjectCore/store/CustomOption.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "QeArchive/ZipArchive.h"
+#include "QeBase/EncDecode.h"
+#include "QeBase/FileManager.h"
+#include "QeBase/Utf8.h"
+#include "QeLogging/AltTrace.h"
+#include "QeProjectCore/store/StoreText.h"
+
+namespace {
+struct Options {
+    std::wstring singleProjectFileExt = L".ppjs";
+    std::wstring multipleProjectFileExt = L".ppjx";
+    std::wstring ext = L".ppjs";
+    std::wstring libFileExt = L".pll";
+    std::wstring id = CEncDecode::BuiltInCustomerId();
+    std::wstring libPrivateKey;
+    std::wstring xmlProjectFileExt = L".plcprj";
+    std::wstring xmlLibraryFileExt = L".plclib";
+    std::wstring plcSourceFileExt = L".plc";
+};
+
+// Held in a function so that other static objects may ask for extensions while the program starts.
+Options& Opt()
+{
+    static Options options;
+    return options;
+}
+
+constexpr int kEntryLevel = 9;
+} // namespace
+
+void CCustomOption::Init(std::wstring singleFileExt, std::wstring multipleFileExt, std::wstring customExt,
+                         std::wstring libFileExt, std::wstring customId, std::wstring libPrivateKey,
+                         std::wstring xmlProjectExt, std::wstring xmlLibraryExt)
+{
+    const std::wstring enciphered = customId;
+    if (CEncDecode().DecodeString(enciphered, CEncDecode::CustomerIdKey, customId) != encdecOk)
+        AltTraceIn0(0x100, L"CCustomOption::Init: the customer id does not decode; it is used as given");
+    Options& o = Opt();
+    o.singleProjectFileExt = std::move(singleFileExt);
+    o.multipleProjectFileExt = std::move(multipleFileExt);
+    o.ext = std::move(customExt);
+    o.libFileExt = std::move(libFileExt);
+    o.id = std::move(customId);
+    o.libPrivateKey = std::move(libPrivateKey);
+    o.xmlProjectFileExt = std::move(xmlProjectExt);
+    o.xmlLibraryFileExt = std::move(xmlLibraryExt);
+}
+
+void CCustomOption::ResetToDefaults()
+{
+    Opt() = Options();
+}
+
+std::wstring CCustomOption::GetSingleFileExt() { return Opt().singleProjectFileExt; }
+std::wstring CCustomOption::GetMultipleFileExt() { return Opt().multipleProjectFileExt; }
+std::wstring CCustomOption::GetCustomFileExt() { return Opt().ext; }
+std::wstring CCustomOption::GetLibFileExt() { return Opt().libFileExt; }
+std::wstring CCustomOption::GetCustomID() { return Opt().id; }
+std::wstring CCustomOption::GetLibPrivateKey() { return Opt().libPrivateKey; }
+std::wstring CCustomOption::GetPlcPrjFileExt() { return Opt().xmlProjectFileExt; }
+std::wstring CCustomOption::GetPlcLibFileExt() { return Opt().xmlLibraryFileExt; }
+std::wstring CCustomOption::GetPlcSourceFileExt() { return Opt().plcSourceFileExt; }
+
+std::wstring CCustomOption::GetCustomLibExt()
+{
+    const Options& o = Opt();
+    const size_t first = o.libFileExt.find_first_not_of(L'.');
+    return o.ext + (first == std::wstring::npos ? std::wstring() : o.libFileExt.substr(first));
+}
+
+bool CCustomOption::HasKnownCustomExt()
+{
+    using qe::store::EqualNoCase;
+    const Options& o = Opt();
+    return EqualNoCase(o.ext, o.singleProjectFileExt) || EqualNoCase(o.ext, o.multipleProjectFileExt) ||
+           EqualNoCase(o.ext, o.xmlProjectFileExt);
+}
+
+bool CCustomOption::HasCustomFileExt()
+{
+    return !Opt().ext.empty() && !HasKnownCustomExt();
+}
+
+std::wstring CCustomOption::GetDefaultExtension()
+{
+    if (!Opt().ext.empty() || HasKnownCustomExt())
+        return Opt().ext;
+    return Opt().xmlProjectFileExt;
+}
+
+namespace qe::store {
+std::string EncodeText(const std::wstring& text, fileType type)
+{
+    switch (type) {
+    case fileTypeUtf16: {
+        std::string bytes("\xFF\xFE", 2);
+        bytes.reserve(2 + 2 * text.size());
+        for (wchar_t c : text) {
+            const auto put = [&bytes](char16_t unit) {
+                bytes.push_back(static_cast<char>(unit & 0xFF));
+                bytes.push_back(static_cast<char>(unit >> 8));
+            };
+            const auto code = static_cast<char32_t>(c);
+            if (code >= 0x10000 && code <= 0x10FFFF) {
+                put(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+                put(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+            } else {
+                put(static_cast<char16_t>(code > 0x10FFFF ? 0xFFFD : code));
+            }
+        }
+        return bytes;
+    }
+    case fileTypeUtf8:
+        return "\xEF\xBB\xBF" + WideToUtf8String(text);
+    default:
+        return qe::WideToAnsi1252(text);
+    }
+}
+
+std::wstring DecodeText(const std::string& bytes, fileType type)
+{
+    switch (type) {
+    case fileTypeUtf16: {
+        size_t at = (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                     static_cast<unsigned char>(bytes[1]) == 0xFE)
+                        ? 2
+                        : 0;
+        std::wstring text;
+        text.reserve((bytes.size() - at) / 2);
+        for (; at + 1 < bytes.size(); at += 2) {
+            char32_t unit = static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+            if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size()) {
+                const char32_t low =
+                    static_cast<unsigned char>(bytes[at + 2]) | (static_cast<unsigned char>(bytes[at + 3]) << 8);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    at += 2;
+                }
+            }
+            text.push_back(static_cast<wchar_t>(unit));
+        }
+        return text;
+    }
+    case fileTypeUtf8: {
+        const bool mark = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        return qe::Utf8ToWide(std::string_view(bytes).substr(mark ? 3 : 0));
+    }
+    default:
+        return qe::Ansi1252ToWide(bytes);
+    }
+}
+} // namespace qe::store
+
+namespace {
+bool WriteEntry(CZipArchive& zip, const std::wstring& name, const std::string& bytes)
+{
+    CZipFileHeader header(name);
+    if (!zip.OpenNewFile(header, kEntryLevel))
+        return false;
+    if (!bytes.empty() && !zip.WriteNewFile(bytes.data(), static_cast<unsigned>(bytes.size()))) {
+        zip.CloseNewFile(true);
+        return false;
+    }
+    return zip.CloseNewFile();
+}
+
+// The whole entry at the index, checked against the size its header gives. False on any failure.
+bool ReadEntry(const std::wstring& archivePath, int index, std::string& bytes, std::wstring* entryName)
+{
+    CZipArchive zip;
+    try {
+        zip.Open(archivePath, CZipArchive::zipOpenReadOnly);
+        zip.SetPassword(CCustomOption::GetCustomID());
+        CZipFileHeader header;
+        if (index >= zip.GetCount() || !zip.GetFileInfo(header, index) || !zip.OpenFile(index)) {
+            zip.Close(CZipArchive::afterException);
+            return false;
+        }
+        std::string data(static_cast<size_t>(header.GetUncomprSize()), '\0');
+        size_t done = 0;
+        while (done < data.size()) {
+            const unsigned got = zip.ReadFile(data.data() + done, static_cast<unsigned>(data.size() - done));
+            if (got == 0)
+                break;
+            done += got;
+        }
+        // A short read is a damaged entry, never content; read once more past the end so the data's check
+        // sum is verified before the bytes count as read.
+        char extra = 0;
+        const bool whole = done == data.size() && zip.ReadFile(&extra, 1) == 0;
+        zip.CloseFile();
+        zip.Close(CZipArchive::afterException);
+        if (!whole)
+            return false;
+        if (entryName)
+            *entryName = header.GetFileName();
+        bytes = std::move(data);
+        return true;
+    } catch (const CZipException& e) {
+        AltTraceInN(0x100, L"custom archive %s: %s", archivePath.c_str(), e.GetErrorDescription().c_str());
+        zip.Close(CZipArchive::afterException);
+        return false;
+    }
+}
+} // namespace
+
+bool CCustomOption::SaveFileCustom(std::wstring archivePath, std::wstring entryName, std::wstring text,
+                                   std::wstring idText, fileType type)
+{
+    if (archivePath.empty() || CFileManager::IsReadOnlyFile(archivePath))
+        return false;
+    const std::filesystem::path target = CFileManager::ResolveWriteTarget(archivePath);
+    // A temporary name beside the target: the rename below then stays within one file system.
+    const std::filesystem::path temp = target.parent_path() / (target.filename().string() + "." + std::to_string(::getpid()) + ".qetmp");
+    const std::wstring tempText = qe::Utf8ToWide(temp.string());
+    std::error_code ec;
+    CZipArchive zip;
+    bool ok = false;
+    try {
+        zip.Open(tempText, CZipArchive::zipCreate);
+        ok = zip.SetPassword(GetCustomID()) && WriteEntry(zip, entryName, qe::store::EncodeText(text, type)) &&
+             (idText.empty() || WriteEntry(zip, L"ID", qe::WideToAnsi1252(idText)));
+        if (ok)
+            zip.Close();
+        else
+            zip.Close(CZipArchive::afterException);
+    } catch (const CZipException& e) {
+        AltTraceInN(0x100, L"custom archive %s: %s", archivePath.c_str(), e.GetErrorDescription().c_str());
+        zip.Close(CZipArchive::afterException);
+        ok = false;
+    }
+    if (ok) {
+        std::filesystem::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok)
+        std::filesystem::remove(temp, ec);
+    return ok;
+}
+
+bool CCustomOption::LoadCustomFile(std::wstring archivePath, std::wstring& text, fileType type,
+                                   std::wstring* entryName)
+{
+    std::string bytes;
+    std::wstring name;
+    if (!ReadEntry(archivePath, 0, bytes, &name))
+        return false;
+    text = qe::store::DecodeText(bytes, type);
+    if (entryName)
+        *entryName = name;
+    return true;
+}
+
+std::wstring CCustomOption::LoadPwdCustomFile(const wchar_t* archivePath)
+{
+    std::string bytes;
+    if (!archivePath || !ReadEntry(archivePath, 1, bytes, nullptr))
+        return {};
+    return qe::Ansi1252ToWide(bytes);
+}

@@ -1,0 +1,225 @@
+// Customisation values, custom archives and download times.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "QeArchive/ZipArchive.h"
+#include "QeBase/EncDecode.h"
+#include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/store/DownloadTime.h"
+#include "StoreTestSupport.h"
+
+namespace {
+// Output of a command line and its exit status.
+int RunCommand(const std::string& command, std::string* output = nullptr)
+{
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string out;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    if (output)
+        *output = out;
+    return status;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+TEST(CustomOption, DefaultsAndInit)
+{
+    DefaultOptionsGuard guard;
+    EXPECT_EQ(CCustomOption::GetCustomID(), CEncDecode::BuiltInCustomerId());
+    EXPECT_EQ(CCustomOption::GetCustomID().size(), 56u);
+    EXPECT_EQ(CCustomOption::GetSingleFileExt(), L".ppjs");
+    EXPECT_EQ(CCustomOption::GetPlcSourceFileExt(), L".plc");
+    EXPECT_EQ(CCustomOption::GetOldFileExt(), L".ppj");
+    EXPECT_EQ(CCustomOption::GetTargetDebugSymbolsFileExt(), L".tds");
+    EXPECT_FALSE(CCustomOption::HasCustomFileExt());
+    EXPECT_EQ(CCustomOption::GetCustomLibExt(), L".ppjspll");
+
+    CCustomOption::Init(L".a1", L".a2", L".a3", L".a4", CEncDecode::BuiltInCustomerId(), L"key", L".a7", L".a8");
+    EXPECT_EQ(CCustomOption::GetCustomID(), L"DRX-CUST-0001-STD");
+    EXPECT_EQ(CCustomOption::GetSingleFileExt(), L".a1");
+    EXPECT_EQ(CCustomOption::GetMultipleFileExt(), L".a2");
+    EXPECT_EQ(CCustomOption::GetCustomFileExt(), L".a3");
+    EXPECT_EQ(CCustomOption::GetLibFileExt(), L".a4");
+    EXPECT_EQ(CCustomOption::GetLibPrivateKey(), L"key");
+    EXPECT_EQ(CCustomOption::GetPlcPrjFileExt(), L".a7");
+    EXPECT_EQ(CCustomOption::GetPlcLibFileExt(), L".a8");
+    EXPECT_EQ(CCustomOption::GetPlcSourceFileExt(), L".plc");
+
+    // A customer id that does not decode stays as given.
+    CCustomOption::Init(L".ppjs", L".ppjx", L"", L".pll", L"plain", L"", L".plcprj", L".plclib");
+    EXPECT_EQ(CCustomOption::GetCustomID(), L"plain");
+}
+
+TEST(CustomOption, CustomExtensionRules)
+{
+    DefaultOptionsGuard guard;
+    struct Case {
+        const wchar_t* custom;
+        const wchar_t* lib;
+        bool known;
+        bool custom_;
+        const wchar_t* defaultExt;
+        const wchar_t* customLib;
+    };
+    const Case cases[] = {
+        {L".ppjs", L".pll", true, false, L".ppjs", L".ppjspll"},
+        {L".PPJX", L".pll", true, false, L".PPJX", L".PPJXpll"},
+        {L".PlcPrj", L".pll", true, false, L".PlcPrj", L".PlcPrjpll"},
+        {L"", L".pll", false, false, L".plcprj", L"pll"},
+        {L".abc", L"..pll", false, true, L".abc", L".abcpll"},
+        {L".abc", L"...", false, true, L".abc", L".abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.custom));
+        InitOptions(c.custom, c.lib);
+        EXPECT_EQ(CCustomOption::HasKnownCustomExt(), c.known);
+        EXPECT_EQ(CCustomOption::HasCustomFileExt(), c.custom_);
+        EXPECT_EQ(CCustomOption::GetDefaultExtension(), c.defaultExt);
+        EXPECT_EQ(CCustomOption::GetCustomLibExt(), c.customLib);
+    }
+}
+
+class CustomArchive : public ::testing::Test {
+protected:
+    void SetUp() override { InitOptions(L".abc"); }
+    DefaultOptionsGuard guard;
+    TempFolder dir;
+};
+
+TEST_F(CustomArchive, RoundTripInEveryEncodingAndCheckedByUnzip)
+{
+    const std::wstring text = L"PROGRAM main\r\n  x := 1; (* gr\u00fc\u00dfe \u20ac *)\r\nEND_PROGRAM\r\n";
+    const std::string id = Narrow(CCustomOption::GetCustomID());
+    struct Case {
+        fileType type;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {fileTypeAnsi, "PROGRAM main\r\n  x := 1; (* gr\xFC\xDF" "e \x80 *)\r\nEND_PROGRAM\r\n"},
+        {fileTypeUtf8, "\xEF\xBB\xBFPROGRAM main\r\n  x := 1; (* gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC *)\r\nEND_PROGRAM\r\n"},
+        {fileTypeUtf16, qe::store::EncodeText(text, fileTypeUtf16)},
+    };
+    EXPECT_EQ(cases[2].bytes.size(), 2 * text.size() + 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        const std::wstring archive = dir(std::to_string(c.type) + ".abc");
+        ASSERT_TRUE(CCustomOption::SaveFileCustom(archive, L"plant.plcprj", text, L"secret \u00e4", c.type));
+
+        std::wstring back = L"untouched", name;
+        ASSERT_TRUE(CCustomOption::LoadCustomFile(archive, back, c.type, &name));
+        EXPECT_EQ(back, text);
+        EXPECT_EQ(name, L"plant.plcprj");
+        EXPECT_EQ(CCustomOption::LoadPwdCustomFile(archive.c_str()), L"secret \u00e4");
+
+        // An independent reader opens it with the customer id and sees the exact bytes.
+        const std::string path = Narrow(archive);
+        std::string out;
+        ASSERT_EQ(RunCommand("unzip -p -P '" + id + "' '" + path + "' plant.plcprj", &out), 0);
+        EXPECT_EQ(out, c.bytes);
+        ASSERT_EQ(RunCommand("unzip -p -P '" + id + "' '" + path + "' ID", &out), 0);
+        EXPECT_EQ(out, "secret \xE4");
+        EXPECT_NE(RunCommand("unzip -p -P wrong '" + path + "' plant.plcprj", &out), 0);
+        EXPECT_EQ(RunCommand("unzip -t -P '" + id + "' '" + path + "'"), 0);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).string() + "." +
+                                             std::to_string(::getpid()) + ".qetmp"));
+    }
+}
+
+TEST_F(CustomArchive, WrongPasswordAndBadFilesAreRefused)
+{
+    const std::wstring archive = dir("p.abc");
+    ASSERT_TRUE(CCustomOption::SaveFileCustom(archive, L"p.plcprj", L"content", L"", fileTypeUtf8));
+    // Without an identification text there is one entry.
+    EXPECT_EQ(CCustomOption::LoadPwdCustomFile(archive.c_str()), L"");
+    {
+        CZipArchive zip;
+        zip.Open(archive, CZipArchive::zipOpenReadOnly);
+        EXPECT_EQ(zip.GetCount(), 1);
+        zip.Close();
+    }
+
+    // Another customer id: the read fails and the text is left as it was.
+    CCustomOption::Init(L".ppjs", L".ppjx", L".abc", L".pll", L"another customer", L"", L".plcprj", L".plclib");
+    std::wstring text = L"before";
+    EXPECT_FALSE(CCustomOption::LoadCustomFile(archive, text, fileTypeUtf8));
+    EXPECT_EQ(text, L"before");
+    InitOptions(L".abc");
+
+    dir.Write("not.abc", "this is no archive");
+    EXPECT_FALSE(CCustomOption::LoadCustomFile(dir("not.abc"), text, fileTypeUtf8));
+    EXPECT_FALSE(CCustomOption::LoadCustomFile(dir("missing.abc"), text, fileTypeUtf8));
+    EXPECT_EQ(CCustomOption::LoadPwdCustomFile(dir("missing.abc").c_str()), L"");
+    EXPECT_EQ(text, L"before");
+
+    // A write that cannot finish reports failure and leaves no temporary file behind.
+    EXPECT_FALSE(CCustomOption::SaveFileCustom(dir("no/such/folder/p.abc"), L"p", L"x", L"", fileTypeAnsi));
+    std::filesystem::create_directories(dir.path() / "taken.abc" / "inside");
+    EXPECT_FALSE(CCustomOption::SaveFileCustom(dir("taken.abc"), L"p", L"x", L"", fileTypeAnsi));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.abc" / "inside"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find(".qetmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(CustomArchive, EntriesWithoutMarkDecodeFromTheFirstByte)
+{
+    const std::wstring archive = dir("raw.abc");
+    {
+        CZipArchive zip;
+        zip.Open(archive, CZipArchive::zipCreate);
+        zip.SetPassword(CCustomOption::GetCustomID());
+        CZipFileHeader header(L"raw");
+        ASSERT_TRUE(zip.OpenNewFile(header, 9));
+        const char bytes[] = "A\0B\0\xAC\x20"; // "AB€" as UTF-16LE without mark, or "A", NUL, ... as UTF-8
+        ASSERT_TRUE(zip.WriteNewFile(bytes, 6));
+        ASSERT_TRUE(zip.CloseNewFile());
+        zip.Close();
+    }
+    std::wstring text;
+    ASSERT_TRUE(CCustomOption::LoadCustomFile(archive, text, fileTypeUtf16));
+    EXPECT_EQ(text, L"AB\u20ac");
+    ASSERT_TRUE(CCustomOption::LoadCustomFile(archive, text, fileTypeUtf8));
+    EXPECT_EQ(text.size(), 6u);
+    EXPECT_EQ(text[0], L'A');
+    EXPECT_EQ(text[1], L'\0');
+}
+
+TEST(DownloadTime, TextsAndNumbers)
+{
+    CDownloadTime time;
+    EXPECT_EQ(static_cast<int>(time), 0);
+    const std::pair<const wchar_t*, int> texts[] = {
+        {L"beforeDisconnection", 1}, {L"never", 2}, {L"onPLCApplicationDownload", 0}, {L"Never", 0},
+        {L"NEVER", 0},           {L"", 0},      {L"beforedisconnection", 0},
+    };
+    for (const auto& [text, value] : texts) {
+        time = 1;
+        time = text;
+        EXPECT_EQ(static_cast<int>(time), value) << Narrow(text);
+    }
+    for (const auto& [number, value] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}}) {
+        time = number;
+        EXPECT_EQ(static_cast<int>(time), value) << number;
+    }
+    for (const wchar_t* text : {L"onPLCApplicationDownload", L"beforeDisconnection", L"never"}) {
+        time = text;
+        EXPECT_STREQ(static_cast<const wchar_t*>(time), text);
+        CDownloadTime copy;
+        copy = time;
+        EXPECT_STREQ(static_cast<const wchar_t*>(copy), text);
+    }
+    time = static_cast<const wchar_t*>(nullptr);
+    EXPECT_EQ(static_cast<int>(time), 0);
+}
+} // namespace
