@@ -181,6 +181,11 @@ struct BrokenCase {
     int column;
 };
 
+std::ostream& operator<<(std::ostream& out, const BrokenCase& c)
+{
+    return out << c.what;
+}
+
 class ImgxBroken : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(ImgxBroken, ReportsLineAndColumnAndKeepsTheDescription)
