@@ -46,6 +46,8 @@ void AppendUtf8(std::string& out, const std::wstring& text)
     }
 }
 
+std::atomic<int> g_outputFd{2};
+
 struct Output {
     std::mutex lock;
     std::FILE* file = nullptr; // null: stderr
@@ -67,6 +69,7 @@ struct Output {
         std::FILE* f = std::fopen(p.c_str(), "ab");
         if (!f)
             return false;
+        g_outputFd = ::fileno(f); // before the old file closes, so the descriptor is always open
         if (file)
             std::fclose(file);
         file = f;
@@ -112,10 +115,17 @@ void SetOutputToStderr()
 {
     Output& out = TheOutput();
     std::lock_guard<std::mutex> guard(out.lock);
+    g_outputFd = 2;
     if (out.file)
         std::fclose(out.file);
     out.file = nullptr;
     out.path.clear();
+}
+
+int GetOutputDescriptor()
+{
+    TheOutput(); // the environment may select a file
+    return g_outputFd.load();
 }
 
 std::filesystem::path GetOutputFile()

@@ -43,6 +43,8 @@ bool SetOutputFile(const std::filesystem::path& file);
 void SetOutputToStderr();
 // The file lines go to, empty while they go to stderr.
 std::filesystem::path GetOutputFile();
+// The descriptor lines go to (2 for stderr), for writers that cannot take locks, such as a crash handler.
+int GetOutputDescriptor();
 // The file DRAVONIX_TRACE_FILE selects: dravonix-trace-<pid>.log in the temporary folder.
 std::filesystem::path DefaultTraceFile();
 

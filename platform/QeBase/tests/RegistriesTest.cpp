@@ -5,8 +5,16 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include "QeBase/DebMemory.h"
 #include "QeBase/Enum.h"
@@ -157,8 +165,53 @@ TEST(Platform, VersionMemoryDateKeysAndDumps)
     rlimit mini{};
     ::getrlimit(RLIMIT_CORE, &mini);
     EXPECT_EQ(mini.rlim_cur, start.rlim_cur);
-    int window = 0;
+}
+
+// Run as a child process by the test below: crashes with the crash report installed, before any test runs.
+namespace {
+const bool kCrashChild = [] {
+    if (!std::getenv("QE_CRASH_CHILD"))
+        return false;
+    rlimit noCore{0, 0};
+    ::getrlimit(RLIMIT_CORE, &noCore);
+    noCore.rlim_cur = 0; // no core file from a test
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    CMiniDumper::SetDumpType(CMiniDumper::dumpMini);
+    static int window = 0;
     CMiniDumper::SetMainWnd(&window);
-    EXPECT_EQ(CMiniDumper::GetMainWnd(), &window);
-    CMiniDumper::SetMainWnd(nullptr);
+    if (CMiniDumper::GetMainWnd() != &window)
+        std::_Exit(3);
+    std::raise(SIGSEGV);
+    std::_Exit(4); // not reached
+}();
+} // namespace
+
+TEST(MiniDumper, CrashLeavesSignalAndBackTraceInTheTraceFile)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qecrash-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::filesystem::path dir = tmpl;
+    std::vector<std::string> env = {"QE_CRASH_CHILD=1", "DRAVONIX_TRACE_FILE=1", "TMPDIR=" + dir.string()};
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // keep the test output clean
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "the signal must take its ordinary course after the report";
+
+    std::ifstream in(dir / ("dravonix-trace-" + std::to_string(pid) + ".log"));
+    std::string report((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(report.find("Dravonix crashed: signal 11\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("QeBase_tests"), std::string::npos) << "back trace frames name the program";
+    std::filesystem::remove_all(dir);
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <set>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,7 +43,27 @@ protected:
 };
 
 // "2026-12-12 04:54:27.123 [tid 12345] [00000100] text"
-const std::regex kLine(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \[tid (\d+)\] \[([0-9A-F]{8})\] (.*))");
+struct Line {
+    bool ok = false;
+    long tid = 0;
+    std::string level, text;
+};
+
+Line Parse(const std::string& line)
+{
+    Line r;
+    int y, mo, d, h, mi, s, ms, consumed = 0;
+    char level[9] = {};
+    if (std::sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%3d [tid %ld] [%8[0-9A-F]] %n", &y, &mo, &d, &h, &mi, &s,
+                    &ms, &r.tid, level, &consumed) != 9 ||
+        consumed == 0 || line.compare(10, 1, " ") != 0 || line.compare(19, 1, ".") != 0 ||
+        line.compare(23, 6, " [tid ") != 0)
+        return r;
+    r.ok = std::string(level).size() == 8 && line[consumed - 1] == ' ';
+    r.level = level;
+    r.text = line.substr(static_cast<std::size_t>(consumed));
+    return r;
+}
 } // namespace
 
 TEST_F(TraceFile, WritesOnlyLevelsInTheMaskWithTimeThreadAndLevel)
@@ -57,16 +77,18 @@ TEST_F(TraceFile, WritesOnlyLevelsInTheMaskWithTimeThreadAndLevel)
 
     auto lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, kLine)) << lines[0];
-    EXPECT_EQ(m[3], "00000100");
-    EXPECT_EQ(m[4], "Constructing project manager");
-    EXPECT_EQ(std::stol(m[2]), static_cast<long>(::gettid()));
-    ASSERT_TRUE(std::regex_match(lines[1], m, kLine));
-    EXPECT_EQ(m[4], "OLE: CQeCommand::Open 3");
-    ASSERT_TRUE(std::regex_match(lines[2], m, kLine));
-    EXPECT_EQ(m[3], "00002100");
-    EXPECT_EQ(m[4], "Loading x.so \xC3\xA4");
+    Line m = Parse(lines[0]);
+    ASSERT_TRUE(m.ok) << lines[0];
+    EXPECT_EQ(m.level, "00000100");
+    EXPECT_EQ(m.text, "Constructing project manager");
+    EXPECT_EQ(m.tid, static_cast<long>(::gettid()));
+    m = Parse(lines[1]);
+    ASSERT_TRUE(m.ok) << lines[1];
+    EXPECT_EQ(m.text, "OLE: CQeCommand::Open 3");
+    m = Parse(lines[2]);
+    ASSERT_TRUE(m.ok) << lines[2];
+    EXPECT_EQ(m.level, "00002100");
+    EXPECT_EQ(m.text, "Loading x.so \xC3\xA4");
 }
 
 TEST_F(TraceFile, MaskedOutCallsDoNotFormatAndBadFormatsDoNotThrow)
@@ -100,11 +122,11 @@ TEST_F(TraceFile, LinesFromManyThreadsStayWhole)
     std::set<std::string> seen;
     std::set<std::string> tids;
     for (const auto& line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, kLine)) << line;
-        ASSERT_EQ(m[4].str().substr(m[4].str().size() - 40), std::string(40, 'x'));
-        seen.insert(m[4].str());
-        tids.insert(m[2].str());
+        Line m = Parse(line);
+        ASSERT_TRUE(m.ok) << line;
+        ASSERT_EQ(m.text.substr(m.text.size() - 40), std::string(40, 'x'));
+        seen.insert(m.text);
+        tids.insert(std::to_string(m.tid));
     }
     EXPECT_EQ(seen.size(), lines.size());
     EXPECT_EQ(tids.size(), static_cast<std::size_t>(kThreads));
