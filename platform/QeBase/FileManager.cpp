@@ -64,13 +64,14 @@ void AppendUtf16Le(std::string& out, const std::wstring& text)
     }
 }
 
-std::wstring FromUtf16Le(std::string_view bytes)
+std::wstring FromUtf16(std::string_view bytes, bool bigEndian)
 {
     std::wstring out;
     out.reserve(bytes.size() / 2);
-    auto unit = [&bytes](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) |
-               (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8);
+    const std::size_t low = bigEndian ? 1 : 0;
+    auto unit = [&bytes, low](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[i + low])) |
+               (static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1 - low])) << 8);
     };
     std::size_t i = 0;
     for (; i + 1 < bytes.size(); i += 2) {
@@ -211,7 +212,12 @@ bool CFileManager::ReadFullFile(const std::wstring& path, std::wstring& text, in
         text = qe::Utf8ToWide(view.substr(3));
     } else if (view.substr(0, 2) == "\xFF\xFE") {
         type = typeUtf16Le;
-        text = FromUtf16Le(view.substr(2));
+        text = FromUtf16(view.substr(2), false);
+    } else if (view.substr(0, 2) == "\xFE\xFF") {
+        // Big endian is no write form of ours, but read as 1252 it would be garbage that a save makes
+        // permanent; written back it becomes little endian, with the same text.
+        type = typeUtf16Le;
+        text = FromUtf16(view.substr(2), true);
     } else if (qe::IsValidUtf8(view)) {
         // Plain ASCII reads the same either way; call it ANSI so that writing it back changes nothing.
         bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });

@@ -16,9 +16,10 @@ public:
         typeUtf8 = 3,    // UTF-8 without mark (what ReadFullFile reports for valid UTF-8 without a mark)
     };
 
-    // Reads a whole text file. A UTF-8 or UTF-16LE mark decides the encoding; without a mark, bytes that
-    // are valid UTF-8 are read as UTF-8 and anything else as Windows-1252. The mark is not part of the
-    // text; line ends are kept as they are. fileType (optional) receives the encoding found.
+    // Reads a whole text file. A UTF-8 or UTF-16LE mark decides the encoding (a UTF-16BE mark is read
+    // too and reported as typeUtf16Le); without a mark, bytes that are valid UTF-8 are read as UTF-8 and
+    // anything else as Windows-1252. The mark is not part of the text; line ends are kept as they are.
+    // fileType (optional) receives the encoding found.
     static bool ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType = nullptr);
     // Writes a whole text file in one of the FileType forms (any other value is typeAnsi), to a temporary
     // name beside it that is then renamed over it: a failed write leaves the old file intact. In

@@ -86,6 +86,7 @@ TEST(FileManager, ReadDetectsEncodingWithoutMark)
                      "A\0",
                      6),
          L"\uFFFDA", 2},
+        {"utf-16 big endian", std::string("\xFE\xFF\0A\x20\xAC", 6), L"A\u20AC", 2},
         {"utf-8 mark with bad byte", "\xEF\xBB\xBFx\xFFy", L"x\uFFFDy", 1},
     };
     for (const auto& c : cases) {
