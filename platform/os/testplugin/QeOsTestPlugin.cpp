@@ -1,6 +1,7 @@
 // A small plug-in of the plain-export kind, loaded by tests and by qeinfo through its "QeOsTestPlugin.dll" name.
 // Its exports follow the plug-in conventions: Variants by value, a wrong argument type answers VT_BOOL FALSE,
 // nothing throws across the boundary.
+#include "os/ClassRegistry.h"
 #include "os/Dispatch.h"
 #include "os/Variant.h"
 
@@ -43,6 +44,14 @@ const Counter::Member Counter::kMembers[] = {
 };
 
 Counter::Counter() : DispatchImpl(kMembers) {}
+
+// Creatable by ProgID while the plug-in is loaded.
+const qe::ClassRegistrar g_counterClass(L"QeOsTest.Counter.1",
+                                        qe::GuidLiteral(L"{0D6C3F1E-5B2A-4E7D-8C91-3F2A6B7C8D90}"), [] {
+                                            qe::IUnknown* object = new Counter;
+                                            object->AddRef();
+                                            return object;
+                                        });
 } // namespace
 
 extern "C" {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/ClassRegistry.h"
 #include "os/Dispatch.h"
 #include "os/ProgramFolder.h"
 
@@ -117,4 +118,33 @@ TEST(Library, ProgramExportsAreFoundInTheExplicitTable)
     EXPECT_EQ(result, Variant(2));
     Variant three[] = {Variant(1), Variant(2), Variant(3)};
     EXPECT_FALSE(table.Call(L"extfunct.Sum", three, result)) << "more arguments than the function takes";
+}
+
+TEST(Library, ClassesOfAPluginAreCreatableByProgIdWhileItIsLoaded)
+{
+    ClassRegistry& classes = ClassRegistry::Process();
+    HRESULT hr = S_OK;
+    EXPECT_FALSE(classes.CreateObject(L"QeOsTest.Counter.1", &hr));
+    EXPECT_EQ(hr, CO_E_CLASSSTRING);
+    {
+        auto plugin = Library::Load(L"QeOsTestPlugin.dll");
+        ASSERT_TRUE(plugin);
+        RefPtr<IDispatch> counter = classes.CreateObject(L"qeostest.counter.1", &hr);
+        ASSERT_TRUE(counter) << std::hex << hr;
+        Variant three[] = {Variant(3)}, result;
+        std::wstring name = L"Add";
+        DISPID id;
+        ASSERT_EQ(counter->GetIDsOfNames(std::span<const std::wstring>(&name, 1), &id), S_OK);
+        ASSERT_EQ(counter->Invoke(id, DISPATCH_METHOD, three, &result, nullptr), S_OK);
+        EXPECT_EQ(result, Variant(3));
+
+        Guid clsid;
+        ASSERT_EQ(classes.CLSIDFromProgID(L"QeOsTest.Counter.1", clsid), S_OK);
+        EXPECT_TRUE(classes.CreateObject(clsid.ToString())) << "by CLSID text too";
+        void* none = nullptr;
+        EXPECT_EQ(classes.CreateInstance(clsid, Guid::Generate(), &none), E_NOINTERFACE);
+        EXPECT_EQ(classes.CreateInstance(Guid::Generate(), IID_IDispatch, &none), REGDB_E_CLASSNOTREG);
+        counter.Reset(); // before the code goes
+    }
+    EXPECT_FALSE(classes.CreateObject(L"QeOsTest.Counter.1", &hr)) << "unloading takes the class back";
 }
