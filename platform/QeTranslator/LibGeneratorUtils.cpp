@@ -6,7 +6,10 @@
 #include <pugixml.hpp>
 
 namespace {
-bool IsMark(const char* name) { return std::strncmp(name, "libGen", 6) == 0; }
+bool IsMark(const char* name)
+{
+    return std::strncmp(name, "libGen", 6) == 0;
+}
 } // namespace
 
 int CLibGeneratorUtils::CleanXML(pugi::xml_node element)

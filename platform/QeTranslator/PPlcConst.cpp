@@ -11,9 +11,18 @@
 
 namespace {
 
-inline bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-inline bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-inline wchar_t Upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c; }
+inline bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+inline bool IsLetter(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+inline wchar_t Upper(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c;
+}
 
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
 {
@@ -374,7 +383,8 @@ int CPPlcConst::ParseLiteral(std::wstring_view text, CPlcLiteral& lit)
     if (type == TYVAR_STRING) {
         lit.typeClass = TYVAR_STRING;
         lit.initKind = PLCINIT_STRING;
-        lit.status = rest.empty() || (rest[0] != L'\'' && rest[0] != L'"') ? PLCCONST_ERR_STRING : ParseString(rest, lit.text);
+        lit.status =
+            rest.empty() || (rest[0] != L'\'' && rest[0] != L'"') ? PLCCONST_ERR_STRING : ParseString(rest, lit.text);
         return lit.status;
     }
     if (type == TYVAR_BOOL && (EqualsNoCase(rest, L"TRUE") || EqualsNoCase(rest, L"FALSE"))) {
@@ -400,7 +410,8 @@ int CPPlcConst::ParseLiteral(std::wstring_view text, CPlcLiteral& lit)
         size_t h = rest.find(L'#');
         int base = 10;
         if (h != std::wstring_view::npos)
-            base = int(std::wcstol(std::wstring(rest.substr(rest[0] == L'-' || rest[0] == L'+' ? 1 : 0, h)).c_str(), nullptr, 10));
+            base = int(std::wcstol(std::wstring(rest.substr(rest[0] == L'-' || rest[0] == L'+' ? 1 : 0, h)).c_str(),
+                                   nullptr, 10));
         return lit.status = BaseError(base);
     }
     lit.typeClass = type;

@@ -21,18 +21,30 @@ int NumberAfter(std::wstring_view text, std::wstring_view prefix)
 }
 } // namespace
 
-std::wstring CPPlcPragma::MkPragmaLineRef(int line) { return LinePrefix + std::to_wstring(line < 0 ? 0 : line); }
+std::wstring CPPlcPragma::MkPragmaLineRef(int line)
+{
+    return LinePrefix + std::to_wstring(line < 0 ? 0 : line);
+}
 
-bool CPPlcPragma::ContainsPragmaLineRef(std::wstring_view text) { return NumberAfter(text, LinePrefix) >= 0; }
+bool CPPlcPragma::ContainsPragmaLineRef(std::wstring_view text)
+{
+    return NumberAfter(text, LinePrefix) >= 0;
+}
 
-int CPPlcPragma::GetLineFromPragmaLineRef(std::wstring_view text) { return NumberAfter(text, LinePrefix); }
+int CPPlcPragma::GetLineFromPragmaLineRef(std::wstring_view text)
+{
+    return NumberAfter(text, LinePrefix);
+}
 
 std::wstring CPPlcPragma::MkPragmaGraphDescFromInt(int network)
 {
     return NetworkPrefix + std::to_wstring(network < 0 ? 0 : network);
 }
 
-int CPPlcPragma::GetNetworkFromPragmaGraphDesc(std::wstring_view text) { return NumberAfter(text, NetworkPrefix); }
+int CPPlcPragma::GetNetworkFromPragmaGraphDesc(std::wstring_view text)
+{
+    return NumberAfter(text, NetworkPrefix);
+}
 
 CPlcVar* CPPlcVarDecls::GetAddressVar(const std::wstring& address)
 {

@@ -111,7 +111,14 @@ enum PlcSourceVarType : int {
 
 // Location of a variable (%I, %Q, %M) and the size letter of an address.
 enum : int { LOCVAR_NONE = 0, LOCVAR_INPUT = 1, LOCVAR_OUTPUT = 2, LOCVAR_MEMORY = 3 };
-enum : int { LOCSIZE_BIT = 0, LOCSIZE_BYTE = 1, LOCSIZE_WORD = 2, LOCSIZE_DWORD = 3, LOCSIZE_LWORD = 4, LOCSIZE_REAL = 5 };
+enum : int {
+    LOCSIZE_BIT = 0,
+    LOCSIZE_BYTE = 1,
+    LOCSIZE_WORD = 2,
+    LOCSIZE_DWORD = 3,
+    LOCSIZE_LWORD = 4,
+    LOCSIZE_REAL = 5
+};
 
 // IL operator codes.
 enum PLC_OPT : int {

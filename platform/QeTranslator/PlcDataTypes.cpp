@@ -29,7 +29,10 @@ CPlcStruct& CPlcStruct::operator=(const CPlcStruct& other)
     return *this;
 }
 
-void CPlcStruct::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcStruct::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcStruct::MakeUpper()
 {
@@ -46,7 +49,10 @@ bool CPlcStruct::AddMember(CPlcVar* member)
     return true;
 }
 
-bool CPlcStruct::RemoveMember(CPlcVar* member) { return m_members.Remove(member, true); }
+bool CPlcStruct::RemoveMember(CPlcVar* member)
+{
+    return m_members.Remove(member, true);
+}
 
 int CPlcStruct::GetMemberOffset(std::size_t i) const
 {
@@ -88,7 +94,10 @@ CPlcEnum& CPlcEnum::operator=(const CPlcEnum& other)
     return *this;
 }
 
-void CPlcEnum::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcEnum::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcEnum::MakeUpper()
 {
@@ -120,7 +129,10 @@ CPlcVar* CPlcEnum::AddElement(const std::wstring& name, long long value, const s
     return AddElement(e) ? e : nullptr;
 }
 
-bool CPlcEnum::RemoveElement(CPlcVar* element) { return m_elements.Remove(element, true); }
+bool CPlcEnum::RemoveElement(CPlcVar* element)
+{
+    return m_elements.Remove(element, true);
+}
 
 long long CPlcEnum::GetElementValue(std::size_t i) const
 {
@@ -170,7 +182,10 @@ std::wstring CPlcEnum::GetElementFullName(const CPlcVar* element) const
 
 CPlcSubrange::CPlcSubrange(const std::wstring& name) : CPlcObject(PLCOBJ_SUBRANGE, name) {}
 
-void CPlcSubrange::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcSubrange::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcSubrange::MakeUpper()
 {
@@ -207,12 +222,21 @@ bool CPlcSubrange::SetMax(const CPlcInit& value)
     return true;
 }
 
-long long CPlcSubrange::GetMinValue() const { return m_min.GetCount() ? std::llround(m_min[0].Value) : 0; }
-long long CPlcSubrange::GetMaxValue() const { return m_max.GetCount() ? std::llround(m_max[0].Value) : 0; }
+long long CPlcSubrange::GetMinValue() const
+{
+    return m_min.GetCount() ? std::llround(m_min[0].Value) : 0;
+}
+long long CPlcSubrange::GetMaxValue() const
+{
+    return m_max.GetCount() ? std::llround(m_max[0].Value) : 0;
+}
 
 // ---- CPlcTypeDef ----
 
-CPlcTypeDef::CPlcTypeDef(const std::wstring& name) : CPlcVar(name) { SetKind(PLCOBJ_TYPEDEF); }
+CPlcTypeDef::CPlcTypeDef(const std::wstring& name) : CPlcVar(name)
+{
+    SetKind(PLCOBJ_TYPEDEF);
+}
 
 CPlcTypeDef& CPlcTypeDef::operator=(const CPlcVar& var)
 {
@@ -224,6 +248,12 @@ CPlcTypeDef& CPlcTypeDef::operator=(const CPlcVar& var)
     return *this;
 }
 
-void CPlcTypeDef::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcTypeDef::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
-std::wstring CPlcTypeDef::TypeName() const { return L"Typedef"; }
+std::wstring CPlcTypeDef::TypeName() const
+{
+    return L"Typedef";
+}

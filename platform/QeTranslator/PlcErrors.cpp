@@ -29,8 +29,8 @@ const wchar_t* CErrorString::KindWord(int messageType)
     }
 }
 
-const std::wstring& CErrorString::Set(int code, wchar_t letter, const std::wstring& location, int line,
-                                      int messageType, bool brief)
+const std::wstring& CErrorString::Set(int code, wchar_t letter, const std::wstring& location, int line, int messageType,
+                                      bool brief)
 {
     std::wstring head;
     if (!location.empty()) {
@@ -86,11 +86,16 @@ void CPlcErrors::Format(PLCERRREC& rec) const
     std::wstring location = rec.hasRef ? LocationOf(rec.ref) : std::wstring();
     int line = m_showLines ? rec.GetLine() : 0;
     if (rec.kind == PLCERR_GENERIC) {
-        rec.message = location.empty() ? rec.argument : location + (line > 0 ? L"(" + std::to_wstring(line) + L")" : L"") + L": " + rec.argument;
+        rec.message = location.empty()
+                          ? rec.argument
+                          : location + (line > 0 ? L"(" + std::to_wstring(line) + L")" : L"") + L": " + rec.argument;
         return;
     }
     if (rec.kind == PLCERR_FIND) {
-        std::wstring text = rec.argument.empty() ? std::wstring(FindMessageText(rec.number, rec.letter) ? FindMessageText(rec.number, rec.letter) : L"") : rec.argument;
+        std::wstring text =
+            rec.argument.empty()
+                ? std::wstring(FindMessageText(rec.number, rec.letter) ? FindMessageText(rec.number, rec.letter) : L"")
+                : rec.argument;
         std::wstring msg = location;
         if (line > 0)
             msg += L"(" + std::to_wstring(line) + L")";
@@ -178,7 +183,10 @@ void CPlcErrors::AddErrors(const CPlcErrors& other)
     }
 }
 
-void CPlcErrors::AddMaskedWarning(wchar_t letter, int number) { m_masked.emplace(letter, number); }
+void CPlcErrors::AddMaskedWarning(wchar_t letter, int number)
+{
+    m_masked.emplace(letter, number);
+}
 
 bool CPlcErrors::IsMaskedWarning(wchar_t letter, int number) const
 {
@@ -235,9 +243,15 @@ void CPlcErrors::Reset()
     m_showLines = true;
 }
 
-void CPlcErrors::GoTop() { m_cursor = 0; }
+void CPlcErrors::GoTop()
+{
+    m_cursor = 0;
+}
 
-PLCERRREC* CPlcErrors::GetNext() { return m_cursor < m_records.size() ? m_records[m_cursor++].get() : nullptr; }
+PLCERRREC* CPlcErrors::GetNext()
+{
+    return m_cursor < m_records.size() ? m_records[m_cursor++].get() : nullptr;
+}
 
 std::wstring CPlcErrors::GetNextErrorString()
 {

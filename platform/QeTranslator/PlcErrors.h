@@ -19,8 +19,14 @@ struct PLCERR_TAB {
     const wchar_t* text;
 };
 #define PLCERR_MAKECODE(number, letter) ((std::uint32_t(number) << 16) | std::uint32_t(std::uint8_t(letter)))
-constexpr int PlcErrNumber(std::uint32_t code) { return int(code >> 16); }
-constexpr wchar_t PlcErrLetter(std::uint32_t code) { return wchar_t(code & 0xFF); }
+constexpr int PlcErrNumber(std::uint32_t code)
+{
+    return int(code >> 16);
+}
+constexpr wchar_t PlcErrLetter(std::uint32_t code)
+{
+    return wchar_t(code & 0xFF);
+}
 
 // Kind of an entry; also the message type given to CErrorString::Set.
 enum PLCERRKIND : int {
@@ -104,7 +110,8 @@ public:
     bool GetNoWarnings() const { return m_noWarnings; }
 
     // Find results.
-    void AddFind(int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text, const wchar_t* detail = nullptr);
+    void AddFind(int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text,
+                 const wchar_t* detail = nullptr);
     void AddFindVar(int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text);
     void AddFindHeaderVar(int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text);
     void AddFindType(int number, wchar_t letter, const CSourceRef* ref);

@@ -7,10 +7,7 @@
 
 CPlcVarGroup::CPlcVarGroup(const std::wstring& name) : CPlcObject(PLCOBJ_VARGROUP, name), m_vars(false, L"Group") {}
 
-CPlcVarGroup::CPlcVarGroup(const CPlcVarGroup& other)
-    : CPlcObject(other), m_vars(other.m_vars), m_decl(other.m_decl)
-{
-}
+CPlcVarGroup::CPlcVarGroup(const CPlcVarGroup& other) : CPlcObject(other), m_vars(other.m_vars), m_decl(other.m_decl) {}
 
 CPlcVarGroup& CPlcVarGroup::operator=(const CPlcVarGroup& other)
 {
@@ -31,7 +28,10 @@ CPlcVarGroup::~CPlcVarGroup()
             m_globals->Remove(v, false);
 }
 
-void CPlcVarGroup::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcVarGroup::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcVarGroup::MakeUpper()
 {
@@ -132,7 +132,10 @@ void CPlcVarGroup::Reset()
 
 CPlcGlobalVars::CPlcGlobalVars() : CPlcObjList(true, L"Project globals", true), m_groups(false, L"Groups") {}
 
-CPlcGlobalVars::CPlcGlobalVars(const CPlcGlobalVars& other) : CPlcGlobalVars() { *this = other; }
+CPlcGlobalVars::CPlcGlobalVars(const CPlcGlobalVars& other) : CPlcGlobalVars()
+{
+    *this = other;
+}
 
 CPlcGlobalVars& CPlcGlobalVars::operator=(const CPlcGlobalVars& other)
 {
@@ -148,7 +151,10 @@ CPlcGlobalVars& CPlcGlobalVars::operator=(const CPlcGlobalVars& other)
     return *this;
 }
 
-CPlcGlobalVars::~CPlcGlobalVars() { ResetAll(); }
+CPlcGlobalVars::~CPlcGlobalVars()
+{
+    ResetAll();
+}
 
 CPlcVarGroup* CPlcGlobalVars::GetGroup(std::wstring_view name) const
 {

@@ -193,9 +193,15 @@ bool CPlcInit::ToString(std::wstring& text, std::size_t maxChars) const
     return more;
 }
 
-bool CPlcInit::HasInitFile() const { return m_values.size() == 1 && m_values[0].Member == L"INIT" && m_text.find(L'{') != std::wstring::npos; }
+bool CPlcInit::HasInitFile() const
+{
+    return m_values.size() == 1 && m_values[0].Member == L"INIT" && m_text.find(L'{') != std::wstring::npos;
+}
 
-std::wstring CPlcInit::GetInitFile() const { return HasInitFile() ? m_values[0].String : std::wstring(); }
+std::wstring CPlcInit::GetInitFile() const
+{
+    return HasInitFile() ? m_values[0].String : std::wstring();
+}
 
 std::wstring CPlcInit::NormalizeInitString(std::wstring_view text, bool structured, bool keepCase)
 {

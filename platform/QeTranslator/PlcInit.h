@@ -11,26 +11,33 @@ class CPlcObject;
 // Kinds of an initial value element. Integer kinds (1 and 3) are the ones a subrange limit accepts.
 enum : int {
     PLCINIT_NONE = 0,
-    PLCINIT_INTEGER = 1,  // decimal integer
-    PLCINIT_REAL = 2,     // number with fraction or exponent
-    PLCINIT_BASED = 3,    // based integer: 16#FF, 2#101, 8#17
-    PLCINIT_STRING = 4,   // 'text'
-    PLCINIT_ADDRESS = 5,  // ADR(variable): the address of a variable
-    PLCINIT_BOOL = 6,     // TRUE / FALSE
-    PLCINIT_TIME = 7,     // T#... (milliseconds)
-    PLCINIT_NAME = 8,     // enumeration element or constant name
-    PLCINIT_MEMBER = 9,   // name := value inside a structure value (Name holds the member)
+    PLCINIT_INTEGER = 1, // decimal integer
+    PLCINIT_REAL = 2,    // number with fraction or exponent
+    PLCINIT_BASED = 3,   // based integer: 16#FF, 2#101, 8#17
+    PLCINIT_STRING = 4,  // 'text'
+    PLCINIT_ADDRESS = 5, // ADR(variable): the address of a variable
+    PLCINIT_BOOL = 6,    // TRUE / FALSE
+    PLCINIT_TIME = 7,    // T#... (milliseconds)
+    PLCINIT_NAME = 8,    // enumeration element or constant name
+    PLCINIT_MEMBER = 9,  // name := value inside a structure value (Name holds the member)
 };
 
 class CPlcInitValue {
 public:
     int Kind = PLCINIT_NONE;
-    double Value = 0.0;    // numeric value (TRUE = 1, times in ms)
-    std::wstring String;   // text of a string, the variable of an ADR, a name, or the literal as written
-    std::wstring Member;   // member name of a structure value element ("" otherwise)
+    double Value = 0.0;  // numeric value (TRUE = 1, times in ms)
+    std::wstring String; // text of a string, the variable of an ADR, a name, or the literal as written
+    std::wstring Member; // member name of a structure value element ("" otherwise)
 
-    bool IsZero() const { return Kind != PLCINIT_STRING && Kind != PLCINIT_ADDRESS && Kind != PLCINIT_NAME && Value == 0.0; }
-    bool IsNumeric() const { return Kind == PLCINIT_INTEGER || Kind == PLCINIT_REAL || Kind == PLCINIT_BASED || Kind == PLCINIT_BOOL || Kind == PLCINIT_TIME; }
+    bool IsZero() const
+    {
+        return Kind != PLCINIT_STRING && Kind != PLCINIT_ADDRESS && Kind != PLCINIT_NAME && Value == 0.0;
+    }
+    bool IsNumeric() const
+    {
+        return Kind == PLCINIT_INTEGER || Kind == PLCINIT_REAL || Kind == PLCINIT_BASED || Kind == PLCINIT_BOOL ||
+               Kind == PLCINIT_TIME;
+    }
     bool IsAddress() const { return Kind == PLCINIT_ADDRESS; }
     bool operator==(const CPlcInitValue&) const = default;
 };

@@ -6,8 +6,7 @@
 
 CPlcMethodPrototype::CPlcMethodPrototype(const std::wstring& name)
     : CPlcObject(PLCOBJ_METHODPROTO, name), m_inputs(false, L"VAR_INPUT")
-{
-}
+{}
 
 CPlcMethodPrototype::CPlcMethodPrototype(const CPlcMethodPrototype& other)
     : CPlcObject(other), m_inputs(other.m_inputs), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr)
@@ -36,7 +35,10 @@ void CPlcMethodPrototype::AdoptChildren()
     }
 }
 
-void CPlcMethodPrototype::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcMethodPrototype::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcMethodPrototype::MakeUpper()
 {
@@ -66,7 +68,10 @@ void CPlcMethodPrototype::SetResultVar(CPlcVar* var)
     }
 }
 
-CPlcType CPlcMethodPrototype::GetReturnType() const { return m_result ? m_result->GetType() : CPlcType(); }
+CPlcType CPlcMethodPrototype::GetReturnType() const
+{
+    return m_result ? m_result->GetType() : CPlcType();
+}
 
 void CPlcMethodPrototype::SetReturnType(const std::wstring& typeText)
 {
@@ -100,8 +105,7 @@ bool CPlcMethodPrototype::operator==(const CPlcMethodPrototype& other) const
 
 CPlcInterface::CPlcInterface(const std::wstring& name)
     : CPlcObject(PLCOBJ_INTERFACE, name), m_prototypes(false, L"Prototypes")
-{
-}
+{}
 
 CPlcInterface::CPlcInterface(const CPlcInterface& other)
     : CPlcObject(other), m_baseName(other.m_baseName), m_prototypes(other.m_prototypes)
@@ -122,7 +126,10 @@ CPlcInterface& CPlcInterface::operator=(const CPlcInterface& other)
     return *this;
 }
 
-void CPlcInterface::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcInterface::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcInterface::MakeUpper()
 {

@@ -8,8 +8,7 @@
 
 CPlcMacro::CPlcMacro(const std::wstring& name, int language)
     : CPlcObject(PLCOBJ_MACRO, name), m_params(false, L"Parameters"), m_language(language)
-{
-}
+{}
 
 CPlcMacro::CPlcMacro(const CPlcMacro& other)
     : CPlcObject(other), m_params(other.m_params), m_body(other.m_body), m_error(other.m_error), m_uses(other.m_uses),
@@ -35,7 +34,10 @@ CPlcMacro& CPlcMacro::operator=(const CPlcMacro& other)
     return *this;
 }
 
-void CPlcMacro::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcMacro::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcMacro::MakeUpper()
 {
@@ -43,7 +45,10 @@ void CPlcMacro::MakeUpper()
     m_params.MakeUpper();
 }
 
-std::wstring CPlcMacro::GetSourceTypeString() const { return m_language == TYSRC_ST ? L"ST" : L"IL"; }
+std::wstring CPlcMacro::GetSourceTypeString() const
+{
+    return m_language == TYSRC_ST ? L"ST" : L"IL";
+}
 
 void CPlcMacro::SetSourceText(const std::wstring& text)
 {
@@ -124,7 +129,10 @@ const std::vector<std::size_t>& CPlcMacro::GetParameterUses(std::size_t i) const
 
 // ---- operators and labels ----
 
-void CPlcOperator::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcOperator::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 CPlcOperator* CPlcOperator::GetRetObj()
 {
@@ -138,4 +146,7 @@ CPlcOperator* CPlcOperator::GetJmpObj()
     return &jmp;
 }
 
-void CPlcLabel::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcLabel::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}

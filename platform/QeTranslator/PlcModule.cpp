@@ -56,8 +56,8 @@ CPlcObjList* CPlcModule::GetList(enuPLCObjType kind)
 
 void CPlcModule::ForEachList(const std::function<void(CPlcObjList&)>& fn)
 {
-    for (CPlcObjList* l : {&m_programs, &m_functionBlocks, &m_functions, &m_macros, &m_enums, &m_structs,
-                           &m_subranges, &m_typeDefs, &m_interfaces, &m_tasks, &m_constants, &m_vars})
+    for (CPlcObjList* l : {&m_programs, &m_functionBlocks, &m_functions, &m_macros, &m_enums, &m_structs, &m_subranges,
+                           &m_typeDefs, &m_interfaces, &m_tasks, &m_constants, &m_vars})
         fn(*l);
 }
 
@@ -172,8 +172,7 @@ std::size_t CPlcModule::Merge(CPlcModule& other)
 
 void CPlcModule::AddForcedAllocation(CPlcModule* module)
 {
-    if (module && module != this &&
-        std::find(m_forced.begin(), m_forced.end(), module) == m_forced.end())
+    if (module && module != this && std::find(m_forced.begin(), m_forced.end(), module) == m_forced.end())
         m_forced.push_back(module);
 }
 

@@ -59,9 +59,9 @@ CPlcObject* CPlcModuleSymbols::GlobalSearch(std::wstring_view name, const CPlcOb
         if (e.globals)
             if (CPlcObject* o = FindByRule(m.GetGlobalVars(), name))
                 return o;
-        for (CPlcObjList* list : {&m.GetPrograms(), &m.GetFunctionBlocks(), &m.GetFunctions(), &m.GetMacros(),
-                                  &m.GetEnums(), &m.GetStructs(), &m.GetSubranges(), &m.GetTypeDefs(),
-                                  &m.GetInterfaces(), &m.GetVarList(), &m.GetTasks()})
+        for (CPlcObjList* list :
+             {&m.GetPrograms(), &m.GetFunctionBlocks(), &m.GetFunctions(), &m.GetMacros(), &m.GetEnums(),
+              &m.GetStructs(), &m.GetSubranges(), &m.GetTypeDefs(), &m.GetInterfaces(), &m.GetVarList(), &m.GetTasks()})
             if (CPlcObject* o = FindByRule(*list, name))
                 return o;
     }

@@ -66,7 +66,10 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
     return *this;
 }
 
-CPlcObjList::~CPlcObjList() { Reset(); }
+CPlcObjList::~CPlcObjList()
+{
+    Reset();
+}
 
 void CPlcObjList::CopyFrom(const CPlcObjList& other)
 {

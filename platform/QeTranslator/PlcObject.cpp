@@ -13,49 +13,212 @@ namespace {
 std::atomic<bool> g_caseSensitive{true};
 std::atomic<std::uint64_t> g_renameStamp{0};
 
-inline wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c; }
-inline bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-inline bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+inline wchar_t UpperAscii(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c;
+}
+inline bool IsLetter(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+inline bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
 
 // Our word lists. Every reserved word of the language (IEC 61131-3 with the dialect's additions).
-const wchar_t* const g_allKeywords[] = {
-    L"ABS", L"ACTION", L"AND", L"ANDN", L"ANY", L"ARRAY", L"AT", L"BOOL", L"BY", L"BYTE", L"CAL", L"CALC", L"CALCN",
-    L"CASE", L"CONFIGURATION", L"CONSTANT", L"DATE", L"DATE_AND_TIME", L"DINT", L"DIV", L"DO", L"DT", L"DWORD",
-    L"ELSE", L"ELSIF", L"END_ACTION", L"END_CASE", L"END_CONFIGURATION", L"END_FOR", L"END_FUNCTION",
-    L"END_FUNCTION_BLOCK", L"END_IF", L"END_INTERFACE", L"END_METHOD", L"END_PROGRAM", L"END_REPEAT",
-    L"END_RESOURCE", L"END_STEP", L"END_STRUCT", L"END_TRANSITION", L"END_TYPE", L"END_VAR", L"END_WHILE",
-    L"EQ", L"EXIT", L"EXTENDS", L"FALSE", L"FOR", L"FROM", L"FUNCTION", L"FUNCTION_BLOCK", L"GE", L"GT", L"IF",
-    L"IMPLEMENTS", L"INITIAL_STEP", L"INT", L"INTERFACE", L"JMP", L"JMPC", L"JMPCN", L"LD", L"LDN", L"LE", L"LINT",
-    L"LREAL", L"LT", L"LWORD", L"METHOD", L"MOD", L"MUL", L"NE", L"NOT", L"OF", L"ON", L"OR", L"ORN", L"POINTER",
-    L"PRIVATE", L"PROGRAM", L"PROTECTED", L"PUBLIC", L"R", L"READ_ONLY", L"READ_WRITE", L"REAL", L"REF_TO",
-    L"REFERENCE", L"REPEAT", L"RESOURCE", L"RET", L"RETAIN", L"RETC", L"RETCN", L"RETURN", L"S", L"SINT", L"ST",
-    L"STEP", L"STN", L"STRING", L"STRUCT", L"SUB", L"SUPER", L"TASK", L"THEN", L"THIS", L"TIME", L"TO",
-    L"TRANSITION", L"TRUE", L"TYPE", L"UDINT", L"UINT", L"ULINT", L"UNTIL", L"USINT", L"VAR", L"VAR_ACCESS",
-    L"VAR_CONFIG", L"VAR_EXTERNAL", L"VAR_GLOBAL", L"VAR_IN_OUT", L"VAR_INPUT", L"VAR_OUTPUT", L"VAR_TEMP",
-    L"WAITING", L"END_WAITING", L"WHILE", L"WITH", L"WORD", L"WSTRING", L"XOR", L"XORN", L"ADD", L"ADR", L"SIZEOF",
-    L"TIME_OF_DAY", L"TOD", L"WCHAR", L"CHAR", L"ABSTRACT", L"FINAL", L"INTERNAL", L"OVERRIDE", nullptr};
+const wchar_t* const g_allKeywords[] = {L"ABS",
+                                        L"ACTION",
+                                        L"AND",
+                                        L"ANDN",
+                                        L"ANY",
+                                        L"ARRAY",
+                                        L"AT",
+                                        L"BOOL",
+                                        L"BY",
+                                        L"BYTE",
+                                        L"CAL",
+                                        L"CALC",
+                                        L"CALCN",
+                                        L"CASE",
+                                        L"CONFIGURATION",
+                                        L"CONSTANT",
+                                        L"DATE",
+                                        L"DATE_AND_TIME",
+                                        L"DINT",
+                                        L"DIV",
+                                        L"DO",
+                                        L"DT",
+                                        L"DWORD",
+                                        L"ELSE",
+                                        L"ELSIF",
+                                        L"END_ACTION",
+                                        L"END_CASE",
+                                        L"END_CONFIGURATION",
+                                        L"END_FOR",
+                                        L"END_FUNCTION",
+                                        L"END_FUNCTION_BLOCK",
+                                        L"END_IF",
+                                        L"END_INTERFACE",
+                                        L"END_METHOD",
+                                        L"END_PROGRAM",
+                                        L"END_REPEAT",
+                                        L"END_RESOURCE",
+                                        L"END_STEP",
+                                        L"END_STRUCT",
+                                        L"END_TRANSITION",
+                                        L"END_TYPE",
+                                        L"END_VAR",
+                                        L"END_WHILE",
+                                        L"EQ",
+                                        L"EXIT",
+                                        L"EXTENDS",
+                                        L"FALSE",
+                                        L"FOR",
+                                        L"FROM",
+                                        L"FUNCTION",
+                                        L"FUNCTION_BLOCK",
+                                        L"GE",
+                                        L"GT",
+                                        L"IF",
+                                        L"IMPLEMENTS",
+                                        L"INITIAL_STEP",
+                                        L"INT",
+                                        L"INTERFACE",
+                                        L"JMP",
+                                        L"JMPC",
+                                        L"JMPCN",
+                                        L"LD",
+                                        L"LDN",
+                                        L"LE",
+                                        L"LINT",
+                                        L"LREAL",
+                                        L"LT",
+                                        L"LWORD",
+                                        L"METHOD",
+                                        L"MOD",
+                                        L"MUL",
+                                        L"NE",
+                                        L"NOT",
+                                        L"OF",
+                                        L"ON",
+                                        L"OR",
+                                        L"ORN",
+                                        L"POINTER",
+                                        L"PRIVATE",
+                                        L"PROGRAM",
+                                        L"PROTECTED",
+                                        L"PUBLIC",
+                                        L"R",
+                                        L"READ_ONLY",
+                                        L"READ_WRITE",
+                                        L"REAL",
+                                        L"REF_TO",
+                                        L"REFERENCE",
+                                        L"REPEAT",
+                                        L"RESOURCE",
+                                        L"RET",
+                                        L"RETAIN",
+                                        L"RETC",
+                                        L"RETCN",
+                                        L"RETURN",
+                                        L"S",
+                                        L"SINT",
+                                        L"ST",
+                                        L"STEP",
+                                        L"STN",
+                                        L"STRING",
+                                        L"STRUCT",
+                                        L"SUB",
+                                        L"SUPER",
+                                        L"TASK",
+                                        L"THEN",
+                                        L"THIS",
+                                        L"TIME",
+                                        L"TO",
+                                        L"TRANSITION",
+                                        L"TRUE",
+                                        L"TYPE",
+                                        L"UDINT",
+                                        L"UINT",
+                                        L"ULINT",
+                                        L"UNTIL",
+                                        L"USINT",
+                                        L"VAR",
+                                        L"VAR_ACCESS",
+                                        L"VAR_CONFIG",
+                                        L"VAR_EXTERNAL",
+                                        L"VAR_GLOBAL",
+                                        L"VAR_IN_OUT",
+                                        L"VAR_INPUT",
+                                        L"VAR_OUTPUT",
+                                        L"VAR_TEMP",
+                                        L"WAITING",
+                                        L"END_WAITING",
+                                        L"WHILE",
+                                        L"WITH",
+                                        L"WORD",
+                                        L"WSTRING",
+                                        L"XOR",
+                                        L"XORN",
+                                        L"ADD",
+                                        L"ADR",
+                                        L"SIZEOF",
+                                        L"TIME_OF_DAY",
+                                        L"TOD",
+                                        L"WCHAR",
+                                        L"CHAR",
+                                        L"ABSTRACT",
+                                        L"FINAL",
+                                        L"INTERNAL",
+                                        L"OVERRIDE",
+                                        nullptr};
 
 // Words that never name a symbol under the caret: the language's words and the elementary types.
 const wchar_t* const* const g_notSymbol = g_allKeywords;
 
-const wchar_t* const g_typeNames[] = {L"BOOL", L"SINT", L"USINT", L"BYTE", L"INT", L"UINT", L"WORD", L"TIME",
-                                      L"DINT", L"DWORD", L"UDINT", L"LINT", L"ULINT", L"LWORD", L"REAL", L"LREAL",
-                                      L"STRING", nullptr};
+const wchar_t* const g_typeNames[] = {L"BOOL",  L"SINT",  L"USINT", L"BYTE",  L"INT",    L"UINT",
+                                      L"WORD",  L"TIME",  L"DINT",  L"DWORD", L"UDINT",  L"LINT",
+                                      L"ULINT", L"LWORD", L"REAL",  L"LREAL", L"STRING", nullptr};
 
 // Words that belong to declarations and headers; a body must not contain them. The ":" and "\n"
 // entries tell the callers' scanners where a declaration line ends; they skip them as words.
-const wchar_t* const g_bodyKeywords[] = {
-    L"PROGRAM", L"END_PROGRAM", L"FUNCTION", L"END_FUNCTION", L"FUNCTION_BLOCK", L"END_FUNCTION_BLOCK",
-    L"VAR", L"VAR_INPUT", L"VAR_OUTPUT", L"VAR_IN_OUT", L"VAR_EXTERNAL", L"VAR_GLOBAL", L"VAR_TEMP",
-    L"VAR_CONFIG", L"VAR_ACCESS", L"END_VAR", L"TYPE", L"END_TYPE", L"STRUCT", L"END_STRUCT", L"CONFIGURATION",
-    L"END_CONFIGURATION", L"RESOURCE", L"END_RESOURCE", L"METHOD", L"END_METHOD", L"INTERFACE", L"END_INTERFACE",
-    L":", L"\n", nullptr};
+const wchar_t* const g_bodyKeywords[] = {L"PROGRAM",
+                                         L"END_PROGRAM",
+                                         L"FUNCTION",
+                                         L"END_FUNCTION",
+                                         L"FUNCTION_BLOCK",
+                                         L"END_FUNCTION_BLOCK",
+                                         L"VAR",
+                                         L"VAR_INPUT",
+                                         L"VAR_OUTPUT",
+                                         L"VAR_IN_OUT",
+                                         L"VAR_EXTERNAL",
+                                         L"VAR_GLOBAL",
+                                         L"VAR_TEMP",
+                                         L"VAR_CONFIG",
+                                         L"VAR_ACCESS",
+                                         L"END_VAR",
+                                         L"TYPE",
+                                         L"END_TYPE",
+                                         L"STRUCT",
+                                         L"END_STRUCT",
+                                         L"CONFIGURATION",
+                                         L"END_CONFIGURATION",
+                                         L"RESOURCE",
+                                         L"END_RESOURCE",
+                                         L"METHOD",
+                                         L"END_METHOD",
+                                         L"INTERFACE",
+                                         L"END_INTERFACE",
+                                         L":",
+                                         L"\n",
+                                         nullptr};
 
 // Second pass: words that must not follow a separator inside a body.
-const wchar_t* const g_bodySecondKeywords[] = {L"CONSTANT", L"RETAIN", L"AT", L"ARRAY", L"OF", L"EXTENDS",
-                                               L"IMPLEMENTS", L"TASK", L"ACTION", L"END_ACTION", L"STEP",
-                                               L"END_STEP", L"INITIAL_STEP", L"TRANSITION", L"END_TRANSITION",
-                                               nullptr};
+const wchar_t* const g_bodySecondKeywords[] = {
+    L"CONSTANT", L"RETAIN",     L"AT",   L"ARRAY",    L"OF",           L"EXTENDS",    L"IMPLEMENTS",     L"TASK",
+    L"ACTION",   L"END_ACTION", L"STEP", L"END_STEP", L"INITIAL_STEP", L"TRANSITION", L"END_TRANSITION", nullptr};
 
 const std::unordered_set<std::wstring>& KeywordSet()
 {
@@ -73,12 +236,12 @@ struct SidToken {
     const wchar_t* token;
 };
 const SidToken g_sidTokens[] = {
-    {PLCOBJ_VAR, L"VAR"},        {PLCOBJ_CONSTREF, L"CREF"},    {PLCOBJ_PROGRAM, L"PRG"},
-    {PLCOBJ_RESERVED10, L"R10"}, {PLCOBJ_LABEL, L"LBL"},        {PLCOBJ_FUNCTIONBLOCK, L"FB"},
-    {PLCOBJ_FUNCTION, L"FUN"},   {PLCOBJ_TASK, L"TASK"},        {PLCOBJ_OPERATOR, L"OPR"},
-    {PLCOBJ_BASETYPE, L"BTYPE"}, {PLCOBJ_MACRO, L"MACRO"},      {PLCOBJ_ENUM, L"ENUM"},
-    {PLCOBJ_STRUCT, L"STRUCT"},  {PLCOBJ_SUBRANGE, L"SUBR"},    {PLCOBJ_TYPEDEF, L"TYPEDEF"},
-    {PLCOBJ_METHOD, L"METHOD"},  {PLCOBJ_INTERFACE, L"ITF"},    {PLCOBJ_METHODPROTO, L"PROTO"},
+    {PLCOBJ_VAR, L"VAR"},        {PLCOBJ_CONSTREF, L"CREF"}, {PLCOBJ_PROGRAM, L"PRG"},
+    {PLCOBJ_RESERVED10, L"R10"}, {PLCOBJ_LABEL, L"LBL"},     {PLCOBJ_FUNCTIONBLOCK, L"FB"},
+    {PLCOBJ_FUNCTION, L"FUN"},   {PLCOBJ_TASK, L"TASK"},     {PLCOBJ_OPERATOR, L"OPR"},
+    {PLCOBJ_BASETYPE, L"BTYPE"}, {PLCOBJ_MACRO, L"MACRO"},   {PLCOBJ_ENUM, L"ENUM"},
+    {PLCOBJ_STRUCT, L"STRUCT"},  {PLCOBJ_SUBRANGE, L"SUBR"}, {PLCOBJ_TYPEDEF, L"TYPEDEF"},
+    {PLCOBJ_METHOD, L"METHOD"},  {PLCOBJ_INTERFACE, L"ITF"}, {PLCOBJ_METHODPROTO, L"PROTO"},
     {PLCOBJ_VARGROUP, L"GROUP"},
 };
 
@@ -91,8 +254,7 @@ CPlcObject::CPlcObject(enuPLCObjType kind, std::wstring name) : m_kind(kind), m_
 CPlcObject::CPlcObject(const CPlcObject& other)
     : m_kind(other.m_kind), m_flags(other.m_flags), m_name(other.m_name), m_description(other.m_description),
       m_owner(other.m_owner), m_extra(other.m_extra ? std::make_unique<Extra>(*other.m_extra) : nullptr)
-{
-}
+{}
 
 CPlcObject& CPlcObject::operator=(const CPlcObject& other)
 {
@@ -117,10 +279,19 @@ void CPlcObject::SetName(const std::wstring& name)
     m_name = name;
 }
 
-std::uint64_t CPlcObject::GetRenameStamp() { return g_renameStamp.load(std::memory_order_relaxed); }
+std::uint64_t CPlcObject::GetRenameStamp()
+{
+    return g_renameStamp.load(std::memory_order_relaxed);
+}
 
-bool CPlcObject::GetCaseSensitivity() { return g_caseSensitive.load(std::memory_order_relaxed); }
-void CPlcObject::SetCaseSensitivity(bool sensitive) { g_caseSensitive.store(sensitive); }
+bool CPlcObject::GetCaseSensitivity()
+{
+    return g_caseSensitive.load(std::memory_order_relaxed);
+}
+void CPlcObject::SetCaseSensitivity(bool sensitive)
+{
+    g_caseSensitive.store(sensitive);
+}
 
 bool CPlcObject::CheckName(std::wstring_view text)
 {
@@ -186,8 +357,8 @@ bool CPlcObject::IsValidReferenceName(std::wstring_view text)
                     ++depth;
                 else if (c == L']')
                     --depth;
-                else if (!(IsLetter(c) || IsDigit(c) || c == L'_' || c == L',' || c == L'.' || c == L'+' ||
-                           c == L'-' || c == L'*' || c == L' '))
+                else if (!(IsLetter(c) || IsDigit(c) || c == L'_' || c == L',' || c == L'.' || c == L'+' || c == L'-' ||
+                           c == L'*' || c == L' '))
                     return false;
                 ++i;
             }
@@ -284,7 +455,8 @@ bool CPlcObject::GetSIDInfo(std::wstring_view sid, enuPLCObjType& kind, std::wst
         return false;
     // The tail starts at the first '#' or '^' after the object; a code reference may hold ':'.
     size_t tail = sid.find_first_of(L"#^", c2 + 1);
-    std::wstring_view object = sid.substr(c2 + 1, tail == std::wstring_view::npos ? std::wstring_view::npos : tail - c2 - 1);
+    std::wstring_view object =
+        sid.substr(c2 + 1, tail == std::wstring_view::npos ? std::wstring_view::npos : tail - c2 - 1);
     enuPLCObjType k = GetObjTypeFromSID(sid.substr(0, c1));
     if (k == PLCOBJ_UNDEF || object.empty())
         return false;
@@ -305,25 +477,61 @@ CPlcObject::Extra& CPlcObject::MakeExtra()
     return *m_extra;
 }
 
-const std::wstring& CPlcObject::GetTitle() const { return m_extra ? m_extra->title : g_empty; }
-void CPlcObject::SetTitle(const std::wstring& title) { MakeExtra().title = title; }
-const std::wstring& CPlcObject::GetSourceFileName() const { return m_extra ? m_extra->sourceFile : g_empty; }
-void CPlcObject::SetSourceFileName(const std::wstring& name) { MakeExtra().sourceFile = name; }
-const std::wstring& CPlcObject::GetLibraryName() const { return m_extra ? m_extra->libraryName : g_empty; }
-void CPlcObject::SetLibraryName(const std::wstring& name) { MakeExtra().libraryName = name; }
-const std::wstring& CPlcObject::GetVersion() const { return m_extra ? m_extra->version : g_empty; }
-void CPlcObject::SetVersion(const std::wstring& version) { MakeExtra().version = version; }
-const std::wstring& CPlcObject::GetEncodedText() const { return m_extra ? m_extra->encodedText : g_empty; }
-void CPlcObject::SetEncodedText(const std::wstring& text) { MakeExtra().encodedText = text; }
+const std::wstring& CPlcObject::GetTitle() const
+{
+    return m_extra ? m_extra->title : g_empty;
+}
+void CPlcObject::SetTitle(const std::wstring& title)
+{
+    MakeExtra().title = title;
+}
+const std::wstring& CPlcObject::GetSourceFileName() const
+{
+    return m_extra ? m_extra->sourceFile : g_empty;
+}
+void CPlcObject::SetSourceFileName(const std::wstring& name)
+{
+    MakeExtra().sourceFile = name;
+}
+const std::wstring& CPlcObject::GetLibraryName() const
+{
+    return m_extra ? m_extra->libraryName : g_empty;
+}
+void CPlcObject::SetLibraryName(const std::wstring& name)
+{
+    MakeExtra().libraryName = name;
+}
+const std::wstring& CPlcObject::GetVersion() const
+{
+    return m_extra ? m_extra->version : g_empty;
+}
+void CPlcObject::SetVersion(const std::wstring& version)
+{
+    MakeExtra().version = version;
+}
+const std::wstring& CPlcObject::GetEncodedText() const
+{
+    return m_extra ? m_extra->encodedText : g_empty;
+}
+void CPlcObject::SetEncodedText(const std::wstring& text)
+{
+    MakeExtra().encodedText = text;
+}
 const std::wstring& CPlcObject::GetModuleName() const
 {
     if (m_extra && !m_extra->module.empty())
         return m_extra->module;
     return m_owner ? m_owner->GetModuleName() : g_empty;
 }
-void CPlcObject::SetModuleName(const std::wstring& module) { MakeExtra().module = module; }
+void CPlcObject::SetModuleName(const std::wstring& module)
+{
+    MakeExtra().module = module;
+}
 
-bool CPlcObject::HasSFCParent() const { return m_kind == PLCOBJ_PROGRAM && m_owner && m_owner->IsPOU(); }
+bool CPlcObject::HasSFCParent() const
+{
+    return m_kind == PLCOBJ_PROGRAM && m_owner && m_owner->IsPOU();
+}
 
 std::wstring CPlcObject::TypeName() const
 {
@@ -423,7 +631,10 @@ std::wstring CPlcObject::GetObjectSID(const CSourceRef* ref) const
     return sid;
 }
 
-CPlcObject* CPlcObject::CreateCopy() const { return new CPlcObject(*this); }
+CPlcObject* CPlcObject::CreateCopy() const
+{
+    return new CPlcObject(*this);
+}
 
 void CPlcObject::Accept(plc::CPlcObjectVisitor&) {}
 

@@ -17,11 +17,11 @@ class CPlcObjectVisitor;
 
 // Keyword lists handed out by CPlcObject::GetKeywords.
 enum TYKEYWD : int {
-    TYKEYWD_ALL = 0,         // every reserved word of the language
-    TYKEYWD_NOTSYMBOL = 1,   // words that are never a symbol under the caret
-    TYKEYWD_TYPES = 2,       // names of the elementary types
-    TYKEYWD_BODYSECOND = 3,  // words refused in a body in the second pass (after separators)
-    TYKEYWD_BODY = 4,        // words refused inside a POU body
+    TYKEYWD_ALL = 0,        // every reserved word of the language
+    TYKEYWD_NOTSYMBOL = 1,  // words that are never a symbol under the caret
+    TYKEYWD_TYPES = 2,      // names of the elementary types
+    TYKEYWD_BODYSECOND = 3, // words refused in a body in the second pass (after separators)
+    TYKEYWD_BODY = 4,       // words refused inside a POU body
 };
 
 class CPlcObject {

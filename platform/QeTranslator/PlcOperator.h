@@ -9,8 +9,7 @@ public:
     CPlcOperator() : CPlcObject(PLCOBJ_OPERATOR) {}
     CPlcOperator(const std::wstring& name, int code, int inputs = 1, int resultType = TYVAR_UNDEF)
         : CPlcObject(PLCOBJ_OPERATOR, name), m_code(code), m_inputs(inputs), m_resultType(resultType)
-    {
-    }
+    {}
     CPlcObject* CreateCopy() const override { return new CPlcOperator(*this); }
     void Accept(plc::CPlcObjectVisitor& visitor) override;
 

@@ -5,18 +5,27 @@
 
 namespace {
 const std::uint32_t g_listClass[PLCVARLIST_COUNT] = {
-    VARCLASS_LOCAL,    VARCLASS_GENERATED, VARCLASS_TEMP,     VARCLASS_INPUT,   VARCLASS_OUTPUT,
-    VARCLASS_INOUT,    VARCLASS_EXTERNAL,  VARCLASS_CONSTANT, VARCLASS_LOCAL,
+    VARCLASS_LOCAL, VARCLASS_GENERATED, VARCLASS_TEMP,     VARCLASS_INPUT, VARCLASS_OUTPUT,
+    VARCLASS_INOUT, VARCLASS_EXTERNAL,  VARCLASS_CONSTANT, VARCLASS_LOCAL,
 };
-const wchar_t* const g_listNames[PLCVARLIST_COUNT] = {L"VAR",     L"VAR_GEN",      L"VAR_TEMP",
-                                                      L"VAR_INPUT", L"VAR_OUTPUT", L"VAR_IN_OUT",
+const wchar_t* const g_listNames[PLCVARLIST_COUNT] = {L"VAR",          L"VAR_GEN",      L"VAR_TEMP",
+                                                      L"VAR_INPUT",    L"VAR_OUTPUT",   L"VAR_IN_OUT",
                                                       L"VAR_EXTERNAL", L"VAR CONSTANT", L"VAR_INTERNAL"};
 } // namespace
 
 // The POU subclasses reach Visit(CPlcProgram*) unless a visitor handles them itself.
-void plc::CPlcObjectVisitor::Visit(CPlcFunctionBlock* block) { Visit(static_cast<CPlcProgram*>(block)); }
-void plc::CPlcObjectVisitor::Visit(CPlcMethod* method) { Visit(static_cast<CPlcProgram*>(method)); }
-void plc::CPlcObjectVisitor::Visit(CPlcFunction* function) { Visit(static_cast<CPlcProgram*>(function)); }
+void plc::CPlcObjectVisitor::Visit(CPlcFunctionBlock* block)
+{
+    Visit(static_cast<CPlcProgram*>(block));
+}
+void plc::CPlcObjectVisitor::Visit(CPlcMethod* method)
+{
+    Visit(static_cast<CPlcProgram*>(method));
+}
+void plc::CPlcObjectVisitor::Visit(CPlcFunction* function)
+{
+    Visit(static_cast<CPlcProgram*>(function));
+}
 
 // ---- CPlcProgram ----
 
@@ -49,9 +58,9 @@ CPlcProgram::CPlcProgram(const std::wstring& ilText, const std::wstring& name, c
 
 CPlcProgram::CPlcProgram(const CPlcProgram& other)
     : CPlcObject(other), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr),
-      m_patch(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr), m_decl(other.m_decl),
-      m_instr(other.m_instr), m_labels(other.m_labels), m_source(other.m_source), m_task(other.m_task),
-      m_codeOffset(other.m_codeOffset), m_language(other.m_language)
+      m_patch(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr), m_decl(other.m_decl), m_instr(other.m_instr),
+      m_labels(other.m_labels), m_source(other.m_source), m_task(other.m_task), m_codeOffset(other.m_codeOffset),
+      m_language(other.m_language)
 {
     for (int i = 0; i < PLCVARLIST_COUNT; ++i)
         m_vars[i] = other.m_vars[i];
@@ -99,7 +108,10 @@ void CPlcProgram::AdoptChildren()
         o->SetOwner(this);
 }
 
-void CPlcProgram::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcProgram::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcProgram::MakeUpper()
 {
@@ -177,7 +189,10 @@ void CPlcProgram::SetResultVar(CPlcVar* var)
     }
 }
 
-CPlcType CPlcProgram::GetReturnType() const { return m_result ? m_result->GetType() : CPlcType(); }
+CPlcType CPlcProgram::GetReturnType() const
+{
+    return m_result ? m_result->GetType() : CPlcType();
+}
 
 void CPlcProgram::SetReturnType(const std::wstring& typeText)
 {
@@ -190,8 +205,7 @@ void CPlcProgram::SetReturnType(const std::wstring& typeText)
 
 CPlcFunctionBlock::CPlcFunctionBlock(const std::wstring& name, int language)
     : CPlcProgram(PLCOBJ_FUNCTIONBLOCK, name, language), m_methods(false, L"Methods")
-{
-}
+{}
 
 CPlcFunctionBlock::CPlcFunctionBlock(const CPlcFunctionBlock& other)
     : CPlcProgram(other), m_methods(other.m_methods), m_baseName(other.m_baseName), m_interfaces(other.m_interfaces),
@@ -224,7 +238,10 @@ void CPlcFunctionBlock::AdoptChildren()
         m->SetOwner(this);
 }
 
-void CPlcFunctionBlock::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcFunctionBlock::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcFunctionBlock::MakeUpper()
 {
@@ -271,13 +288,19 @@ void CPlcFunctionBlock::ResetAllocation()
 
 CPlcFunction::CPlcFunction(const std::wstring& name, int language) : CPlcProgram(PLCOBJ_FUNCTION, name, language) {}
 
-void CPlcFunction::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcFunction::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 // ---- CPlcMethod ----
 
 CPlcMethod::CPlcMethod(const std::wstring& name, int language) : CPlcProgram(PLCOBJ_METHOD, name, language) {}
 
-void CPlcMethod::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcMethod::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 CPlcFunctionBlock* CPlcMethod::GetFunctionBlock() const
 {

@@ -149,7 +149,10 @@ public:
     // IMPLEMENTS, in declaration order.
     const std::vector<std::wstring>& GetInterfaceNames() const { return m_interfaces; }
     std::size_t GetInterfaceCount() const { return m_interfaces.size(); }
-    std::wstring GetInterfaceName(std::size_t i) const { return i < m_interfaces.size() ? m_interfaces[i] : std::wstring(); }
+    std::wstring GetInterfaceName(std::size_t i) const
+    {
+        return i < m_interfaces.size() ? m_interfaces[i] : std::wstring();
+    }
     void AddInterfaceName(const std::wstring& name) { m_interfaces.push_back(name); }
     void SetInterfaceNames(const std::vector<std::wstring>& names) { m_interfaces = names; }
     bool ImplementsInterface(std::wstring_view name) const;

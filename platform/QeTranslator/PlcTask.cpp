@@ -5,7 +5,10 @@
 
 #include "QeTranslator/PlcObjectVisitor.h"
 
-void CPlcTask::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcTask::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcTask::MakeUpper()
 {

@@ -8,9 +8,9 @@
 namespace {
 
 // Index = type code. Code 8 is TIME (32-bit milliseconds); codes from 18 on have no IEC name.
-const wchar_t* const g_typeNames[] = {L"UNDEF", L"BOOL",  L"SINT", L"USINT", L"BYTE", L"INT",
-                                      L"UINT",  L"WORD",  L"TIME", L"DINT",  L"UDINT", L"DWORD",
-                                      L"LINT",  L"ULINT", L"LWORD", L"REAL", L"LREAL", L"STRING"};
+const wchar_t* const g_typeNames[] = {L"UNDEF", L"BOOL",  L"SINT",  L"USINT", L"BYTE",  L"INT",
+                                      L"UINT",  L"WORD",  L"TIME",  L"DINT",  L"UDINT", L"DWORD",
+                                      L"LINT",  L"ULINT", L"LWORD", L"REAL",  L"LREAL", L"STRING"};
 
 std::mutex g_resolverLock;
 CPlcType::TypeNameResolver g_resolver;
@@ -71,9 +71,15 @@ CPlcType::TypeNameResolver CPlcType::SetTypeNameResolver(TypeNameResolver resolv
 
 CPlcType::CPlcType() : CPlcObject(PLCOBJ_BASETYPE) {}
 
-CPlcType::CPlcType(const std::wstring& typeText) : CPlcObject(PLCOBJ_BASETYPE) { SetType(typeText); }
+CPlcType::CPlcType(const std::wstring& typeText) : CPlcObject(PLCOBJ_BASETYPE)
+{
+    SetType(typeText);
+}
 
-CPlcType::CPlcType(int typeClass, int subType) : CPlcObject(PLCOBJ_BASETYPE) { SetType(typeClass, subType); }
+CPlcType::CPlcType(int typeClass, int subType) : CPlcObject(PLCOBJ_BASETYPE)
+{
+    SetType(typeClass, subType);
+}
 
 bool CPlcType::operator==(const CPlcType& other) const
 {
@@ -186,7 +192,10 @@ int CPlcType::NumBits(int typeClass)
     }
 }
 
-int CPlcType::NumBits() const { return NumBits(m_class); }
+int CPlcType::NumBits() const
+{
+    return NumBits(m_class);
+}
 
 bool CPlcType::IsInteger(int typeClass)
 {
@@ -235,7 +244,10 @@ bool CPlcType::CheckName() const
     return resolver ? resolver(name) : false;
 }
 
-void CPlcType::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcType::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcType::MakeUpper()
 {

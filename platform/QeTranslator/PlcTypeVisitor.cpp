@@ -8,7 +8,10 @@
 
 namespace plc {
 
-void CPlcTypeVisitor::Visit(CPlcType* type) { m_text = type->GetTypeString(); }
+void CPlcTypeVisitor::Visit(CPlcType* type)
+{
+    m_text = type->GetTypeString();
+}
 
 void CPlcTypeVisitor::Visit(CPlcStruct* type)
 {
@@ -45,8 +48,14 @@ void CPlcTypeVisitor::Visit(CPlcTypeDef* type)
         m_text += L" := " + type->GetInit().GetInitString();
 }
 
-void CPlcTypeVisitor::Visit(CPlcFunctionBlock* block) { m_text = block->GetName(); }
+void CPlcTypeVisitor::Visit(CPlcFunctionBlock* block)
+{
+    m_text = block->GetName();
+}
 
-void CPlcTypeVisitor::Visit(CPlcInterface* itf) { m_text = itf->GetName(); }
+void CPlcTypeVisitor::Visit(CPlcInterface* itf)
+{
+    m_text = itf->GetName();
+}
 
 } // namespace plc

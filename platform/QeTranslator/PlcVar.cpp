@@ -61,7 +61,10 @@ wchar_t CLocVar::DataBlockClass() const
     }
 }
 
-wchar_t CLocVar::DataBlockType() const { return IsDataBlock() ? SizeLetter(m_size) : L' '; }
+wchar_t CLocVar::DataBlockType() const
+{
+    return IsDataBlock() ? SizeLetter(m_size) : L' ';
+}
 
 std::wstring CLocVar::ToString() const
 {
@@ -203,8 +206,7 @@ CPlcVar::CPlcVar(const CPlcVar& other)
       m_init(other.m_init), m_groupName(other.m_groupName), m_exchange(other.m_exchange),
       m_baseObject(other.m_baseObject), m_selfRef(other.m_selfRef == &other ? this : other.m_selfRef),
       m_class(other.m_class), m_attribute(other.m_attribute), m_access(other.m_access), m_varFlags(other.m_varFlags)
-{
-}
+{}
 
 CPlcVar& CPlcVar::operator=(const CPlcVar& other)
 {
@@ -227,7 +229,10 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other)
     return *this;
 }
 
-void CPlcVar::Accept(plc::CPlcObjectVisitor& visitor) { visitor.Visit(this); }
+void CPlcVar::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
 
 void CPlcVar::MakeUpper()
 {

@@ -55,8 +55,7 @@ public:
     CLocVar() = default;
     CLocVar(int kind, int size, int dataBlock, int index, int extra = 0)
         : m_kind(kind), m_size(size), m_dataBlock(dataBlock), m_index(index), m_extra(extra)
-    {
-    }
+    {}
     int GetKind() const { return m_kind; }
     int GetSize() const { return m_size; }
     int GetDataBlock() const { return m_dataBlock; }

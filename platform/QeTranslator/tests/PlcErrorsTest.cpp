@@ -127,6 +127,7 @@ TEST(ErrorString, ComposesTheHead)
 {
     CErrorString head;
     EXPECT_EQ(head.Set(13, 'I', L"image.xml", 4, PLCERR_ERROR, false), L"image.xml(4): error I13:");
-    EXPECT_EQ(head.Set(2322, 'V', L"PG:Main$BTN:Start", 0, PLCERR_WARNING, false), L"PG:Main$BTN:Start: warning V2322:");
+    EXPECT_EQ(head.Set(2322, 'V', L"PG:Main$BTN:Start", 0, PLCERR_WARNING, false),
+              L"PG:Main$BTN:Start: warning V2322:");
     EXPECT_EQ(head.Set(7, 'C', L"", 0, PLCERR_ERROR, true), L"C7:");
 }

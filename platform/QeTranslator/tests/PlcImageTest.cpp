@@ -40,7 +40,8 @@ protected:
     std::string Path(const char* name) const { return (m_dir / name).string(); }
     void Write(const char* name, const std::vector<unsigned char>& bytes) const
     {
-        std::ofstream(m_dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(m_dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     static std::vector<unsigned char> Read(const std::string& path)
     {
@@ -69,8 +70,8 @@ TEST_F(PlcImageTest, DecodesPngBmpJpegAndGif)
     ASSERT_TRUE(stbi_write_bmp(Path("a.bmp").c_str(), 8, 4, 4, px.data()));
     ASSERT_TRUE(stbi_write_jpg(Path("a.jpg").c_str(), 8, 4, 4, px.data(), 90));
     // 1 x 1 GIF, one red pixel.
-    Write("a.gif", {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-                    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
+    Write("a.gif", {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0,   0,
+                    0,    0x2C, 0,    0,    0,    0,    1, 0, 1, 0, 0,    2, 2, 0x44, 1, 0, 0x3B});
     for (const char* name : {"a.png", "a.bmp", "a.jpg"}) {
         CPlcImage image(true);
         ASSERT_EQ(image.LoadFromFile(fs::path(Path(name)).wstring()), CPlcImage::LoadOk) << name;
@@ -99,8 +100,8 @@ TEST_F(PlcImageTest, DecodesIconsWithPngAndMaskedBitmaps)
         Le32(dib, 0);
     for (int row = 0; row < 2; ++row)
         for (int x = 0; x < 4; ++x) {
-            dib.push_back(0); // B
-            dib.push_back(0); // G
+            dib.push_back(0);   // B
+            dib.push_back(0);   // G
             dib.push_back(255); // R
         }
     // Mask: bottom row all opaque; top row pixel 0 transparent.
@@ -124,8 +125,8 @@ TEST_F(PlcImageTest, DecodesIconsWithPngAndMaskedBitmaps)
     ASSERT_EQ(icon.LoadFromFile(fs::path(Path("bmp.ico")).wstring()), CPlcImage::LoadOk);
     ASSERT_EQ(icon.GetWidth(), 4);
     ASSERT_EQ(icon.GetHeight(), 2);
-    EXPECT_EQ(icon.GetPixels()[0] >> 24, 0u);          // masked: transparent
-    EXPECT_EQ(icon.GetPixels()[1], 0xFFFF0000u);       // opaque red
+    EXPECT_EQ(icon.GetPixels()[0] >> 24, 0u);    // masked: transparent
+    EXPECT_EQ(icon.GetPixels()[1], 0xFFFF0000u); // opaque red
     EXPECT_EQ(icon.GetPixels()[4], 0xFFFF0000u);
 
     // An .ico whose entry is a PNG.

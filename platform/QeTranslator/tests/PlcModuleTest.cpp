@@ -161,7 +161,7 @@ TEST(PlcModuleSymbols, GlobalSearchAndMemberPaths)
     CPlcModuleSymbols symbols(&main);
     symbols.Add(&lib);
     EXPECT_EQ(symbols.GlobalSearch(L"m1", prg), prg->FindVariable(L"m1"));
-    EXPECT_EQ(symbols.GlobalSearch(L"m1"), nullptr); // not outside its POU
+    EXPECT_EQ(symbols.GlobalSearch(L"m1"), nullptr);  // not outside its POU
     EXPECT_EQ(symbols.GlobalSearch(L"POINT"), point); // case rule of the project
     CPlcObject* x = symbols.GetTopBaseObject(L"m1.pos.x", prg);
     ASSERT_NE(x, nullptr);
@@ -191,7 +191,8 @@ TEST(PlcResource, TasksByNameAndId)
 TEST(LibGeneratorUtils, CleanXmlKeepsNameIdAndChildren)
 {
     pugi::xml_document doc;
-    doc.load_string(R"(<function name="Add3" id="7" libGenStamp="1"><libGenInfo v="2"/><vars><var name="a" libGenMark="x"/></vars></function>)");
+    doc.load_string(
+        R"(<function name="Add3" id="7" libGenStamp="1"><libGenInfo v="2"/><vars><var name="a" libGenMark="x"/></vars></function>)");
     pugi::xml_node fn = doc.child("function");
     EXPECT_EQ(CLibGeneratorUtils::CleanXML(fn), 3);
     EXPECT_STREQ(fn.attribute("name").value(), "Add3");

@@ -49,15 +49,24 @@ TEST(PlcObject, SidInfoGivesKindModuleAndNameForEveryKind)
         const wchar_t* name;
     };
     const Case cases[] = {
-        {&fb, PLCOBJ_FUNCTIONBLOCK, L"", L"Motor"},    {method, PLCOBJ_METHOD, L"", L"Motor.Start"},
-        {local, PLCOBJ_VAR, L"", L"Motor.speed"},      {&itf, PLCOBJ_INTERFACE, L"", L"IRun"},
-        {proto, PLCOBJ_METHODPROTO, L"", L"IRun.Run"}, {&sfc, PLCOBJ_PROGRAM, L"", L"PRG"},
-        {&action, PLCOBJ_PROGRAM, L"", L"PRG/ACT"},    {&fun, PLCOBJ_FUNCTION, L"MAIN", L"Add3"},
-        {&global, PLCOBJ_VAR, L"", L"gCount"},         {&task, PLCOBJ_TASK, L"", L"Fast"},
-        {&opr, PLCOBJ_OPERATOR, L"", L"ADD"},          {&label, PLCOBJ_LABEL, L"", L"L1"},
-        {&macro, PLCOBJ_MACRO, L"", L"M1"},            {&en, PLCOBJ_ENUM, L"", L"Colors"},
-        {&st, PLCOBJ_STRUCT, L"", L"Point"},           {&sr, PLCOBJ_SUBRANGE, L"", L"Small"},
-        {&td, PLCOBJ_TYPEDEF, L"", L"Alias"},          {&group, PLCOBJ_VARGROUP, L"", L"Inputs"},
+        {&fb, PLCOBJ_FUNCTIONBLOCK, L"", L"Motor"},
+        {method, PLCOBJ_METHOD, L"", L"Motor.Start"},
+        {local, PLCOBJ_VAR, L"", L"Motor.speed"},
+        {&itf, PLCOBJ_INTERFACE, L"", L"IRun"},
+        {proto, PLCOBJ_METHODPROTO, L"", L"IRun.Run"},
+        {&sfc, PLCOBJ_PROGRAM, L"", L"PRG"},
+        {&action, PLCOBJ_PROGRAM, L"", L"PRG/ACT"},
+        {&fun, PLCOBJ_FUNCTION, L"MAIN", L"Add3"},
+        {&global, PLCOBJ_VAR, L"", L"gCount"},
+        {&task, PLCOBJ_TASK, L"", L"Fast"},
+        {&opr, PLCOBJ_OPERATOR, L"", L"ADD"},
+        {&label, PLCOBJ_LABEL, L"", L"L1"},
+        {&macro, PLCOBJ_MACRO, L"", L"M1"},
+        {&en, PLCOBJ_ENUM, L"", L"Colors"},
+        {&st, PLCOBJ_STRUCT, L"", L"Point"},
+        {&sr, PLCOBJ_SUBRANGE, L"", L"Small"},
+        {&td, PLCOBJ_TYPEDEF, L"", L"Alias"},
+        {&group, PLCOBJ_VARGROUP, L"", L"Inputs"},
         {&basic, PLCOBJ_BASETYPE, L"", L"INT"},
     };
     for (const Case& c : cases) {
@@ -109,12 +118,15 @@ TEST(PlcObject, NameChecks)
         bool reference;
     };
     const Case cases[] = {
-        {L"Motor1", true, true},     {L"_tmp", true, true},       {L"a__b", true, true},
-        {L"1abc", false, false},     {L"", false, false},         {L"_", false, false},
-        {L"my var", false, false},   {L"END_IF", false, false},   {L"int", false, false},
-        {L"a.b[3].c", false, true},  {L"a[i, 2].x", false, true}, {L"%MW100.2", false, true},
-        {L"%IX0.1", false, true},    {L"fb.out.3", false, true},  {L"a.", false, false},
-        {L"a[3", false, false},      {L"a[]", false, false},      {L"%", false, false},
+        {L"Motor1", true, true},     {L"_tmp", true, true},
+        {L"a__b", true, true},       {L"1abc", false, false},
+        {L"", false, false},         {L"_", false, false},
+        {L"my var", false, false},   {L"END_IF", false, false},
+        {L"int", false, false},      {L"a.b[3].c", false, true},
+        {L"a[i, 2].x", false, true}, {L"%MW100.2", false, true},
+        {L"%IX0.1", false, true},    {L"fb.out.3", false, true},
+        {L"a.", false, false},       {L"a[3", false, false},
+        {L"a[]", false, false},      {L"%", false, false},
         {L"x;y", false, false},      {L"\u00E9t\u00E9", false, false},
     };
     for (const Case& c : cases) {

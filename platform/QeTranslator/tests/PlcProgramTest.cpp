@@ -61,7 +61,8 @@ TEST(PlcProgram, CreateCopyIsDeepAndOwnersPointInsideTheCopy)
     EXPECT_NE(original->FindVariable(L"start"), nullptr);
     EXPECT_EQ(original->FindVariable(L"start")->GetTypeName(), L"BOOL");
     EXPECT_NE(original->FindMethod(L"Reset")->FindVariable(L"hard"), nullptr);
-    EXPECT_EQ(original->GetIECDeclaration().GetIECDeclarationString(), L"VAR_INPUT\n  start : BOOL; (* go *)\nEND_VAR\n");
+    EXPECT_EQ(original->GetIECDeclaration().GetIECDeclarationString(),
+              L"VAR_INPUT\n  start : BOOL; (* go *)\nEND_VAR\n");
     EXPECT_TRUE(original->GetIECDeclaration().GetIECDeclarationActive());
     EXPECT_EQ(original->GetSourceText(), L"speed := 1;");
     EXPECT_EQ(original->FindVariable(L"start")->GetOwner(), original.get());
@@ -159,9 +160,9 @@ TEST(PlcObjectVisitor, AcceptCallsTheOverloadOfTheClass)
                                                             &method, &fun, &prg, &op, &macro, &label, &itf, &td})
         o->Accept(r);
     // Blocks and methods without their own handler arrive as programs.
-    const std::vector<std::wstring> expected = {L"group",     L"var",      L"enum",       L"type",      L"task",
-                                                L"subrange",  L"struct",   L"program:FB", L"prototype", L"program:M",
-                                                L"function",  L"program:P", L"operator",  L"macro",     L"label",
+    const std::vector<std::wstring> expected = {L"group",     L"var",       L"enum",       L"type",      L"task",
+                                                L"subrange",  L"struct",    L"program:FB", L"prototype", L"program:M",
+                                                L"function",  L"program:P", L"operator",   L"macro",     L"label",
                                                 L"interface", L"typedef"};
     EXPECT_EQ(r.seen, expected);
 }

@@ -88,10 +88,18 @@ TEST(PlcVar, LocationsAndDeclarations)
         const wchar_t* canonical;
     };
     const Case cases[] = {
-        {L"%MD9990.28", true, L"%MD9990.28"}, {L"%IX0.1", true, L"%IX0.1"}, {L"%qw5.3", true, L"%QW5.3"},
-        {L"%MR9990.3", true, L"%MR9990.3"},   {L"%MX1.2.3", true, L"%MX1.2.3"}, {L"%I5", true, L"%IX0.5"},
-        {L"%ZW1.1", false, L""},              {L"%MW", false, L""},          {L"%MW1.", false, L""},
-        {L"MW1.2", false, L""},               {L"%MW1.2.3.4", false, L""},   {L"%MW99999999999.1", false, L""},
+        {L"%MD9990.28", true, L"%MD9990.28"},
+        {L"%IX0.1", true, L"%IX0.1"},
+        {L"%qw5.3", true, L"%QW5.3"},
+        {L"%MR9990.3", true, L"%MR9990.3"},
+        {L"%MX1.2.3", true, L"%MX1.2.3"},
+        {L"%I5", true, L"%IX0.5"},
+        {L"%ZW1.1", false, L""},
+        {L"%MW", false, L""},
+        {L"%MW1.", false, L""},
+        {L"MW1.2", false, L""},
+        {L"%MW1.2.3.4", false, L""},
+        {L"%MW99999999999.1", false, L""},
     };
     for (const Case& c : cases) {
         CLocVar loc;
