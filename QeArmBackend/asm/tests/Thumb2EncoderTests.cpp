@@ -354,6 +354,8 @@ TEST(Thumb2Encoder, ExampleHalfwords)
         {L"stm r0, {r1, r2}", "e880 0006"},
         {L"add r0, r1, #-1", "f101 30ff"},
         {L"add sp, sp, r8", "44c5"},
+        {L"ror r0, r12", "fa60 f00c"},
+        {L"asr r0, r1, r2", "fa41 f002"},
         {L"sub r8, sp, #4", "f2ad 0804"}, // subw
     };
     for (const auto& c : cases) {
