@@ -134,6 +134,12 @@ TEST(PlcObject, NameChecks)
         EXPECT_EQ(CPlcObject::IsValidReferenceName(c.text), c.reference) << c.text;
     }
     EXPECT_TRUE(CPlcObject::IsKeyword(L"function_block"));
+    // IL operators stay usable as names, yet never count as a symbol under the caret.
+    EXPECT_TRUE(CPlcObject::CheckName(L"ST"));
+    bool stIsNoSymbol = false;
+    for (auto w = CPlcObject::GetKeywords(TYKEYWD_NOTSYMBOL); *w; ++w)
+        stIsNoSymbol |= std::wstring(*w) == L"ST";
+    EXPECT_TRUE(stIsNoSymbol);
     EXPECT_FALSE(CPlcObject::IsKeyword(L"Motor"));
 }
 
