@@ -88,7 +88,9 @@ public:
     // Deletes all groups and variables.
     void ResetAll();
     CPlcVar* FindVar(std::wstring_view name) const { return static_cast<CPlcVar*>(FindEl(name)); }
+    // Upper-cases groups and variables alike, so that group names and variables' group names agree.
     void MakeUpperAll();
+    void MakeUpper() override { MakeUpperAll(); }
 
     static constexpr const wchar_t* DefaultGroupName = L"Ungrouped_vars";
 

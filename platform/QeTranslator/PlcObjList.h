@@ -84,7 +84,7 @@ public:
     void DropMap();
     bool HasMap() const { return m_map != nullptr; }
     // Upper-cases every element (and rebuilds the index).
-    void MakeUpper();
+    virtual void MakeUpper();
     // Moves an element one place up (toward the head) or down; false at the edge.
     bool Move(CPlcObject* object, bool up);
 

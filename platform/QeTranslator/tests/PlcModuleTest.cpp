@@ -220,4 +220,13 @@ TEST(PlcGlobalVars, AppendedVariablesGoIntoTheirGroupAndRemovalKeepsThem)
     source.AddTail(new CPlcVar(L"a", L"BOOL"));
     globals.CopyIn(source);
     EXPECT_NE(globals.FindVar(L"a"), source[0]);
+
+    // Upper-casing the list keeps groups and their variables in step.
+    CPlcObjList& asList = globals;
+    asList.MakeUpper();
+    CPlcVar* a = globals.FindVar(L"A");
+    ASSERT_NE(a, nullptr);
+    CPlcVarGroup* upperGroup = globals.GetGroup(a->GetGroupName());
+    ASSERT_NE(upperGroup, nullptr);
+    EXPECT_EQ(upperGroup->FindEl(L"A"), a);
 }
