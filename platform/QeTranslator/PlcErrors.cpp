@@ -110,12 +110,28 @@ void CPlcErrors::Format(PLCERRREC& rec) const
     CErrorString head;
     head.Set(rec.number, rec.letter, location, line, rec.kind, false);
     const wchar_t* text = FindMessageText(rec.number, rec.letter);
-    // Numbers missing from the table still print, with our own text.
+    if (!text)
+        text = FindCoreMessageText(rec.number, rec.letter);
+    // Numbers nobody knows still print.
     std::wstring body = text ? text : L"Message text not found";
     if (!rec.argument.empty())
         rec.message = head + L" " + rec.argument + L" => " + body;
     else
         rec.message = head + L" " + body;
+}
+
+const wchar_t* CPlcErrors::FindCoreMessageText(int number, wchar_t letter)
+{
+    static const std::unordered_map<std::uint32_t, const wchar_t*> rows = [] {
+        std::unordered_map<std::uint32_t, const wchar_t*> m;
+        std::size_t count = 0;
+        const PLCERR_TAB* table = GetCoreErrTab(count);
+        for (std::size_t i = 0; i < count; ++i)
+            m.emplace(table[i].code, table[i].text);
+        return m;
+    }();
+    auto it = rows.find(PLCERR_MAKECODE(number, letter));
+    return it == rows.end() ? nullptr : it->second;
 }
 
 PLCERRREC& CPlcErrors::Append(int kind, int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text)

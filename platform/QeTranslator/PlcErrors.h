@@ -86,6 +86,9 @@ public:
     virtual void SetErrTab(const PLCERR_TAB* table, std::size_t count);
     // The table's text for a message, or null.
     const wchar_t* FindMessageText(int number, wchar_t letter) const;
+    // The core's own rows (kinds C, G, F, S, L); printed for core numbers the installed table lacks.
+    static const PLCERR_TAB* GetCoreErrTab(std::size_t& count);
+    static const wchar_t* FindCoreMessageText(int number, wchar_t letter);
 
     virtual void AddError(int number, wchar_t letter, const CSourceRef* ref = nullptr, const wchar_t* text = nullptr);
     // Masked warnings and warnings under the no-warnings switch are dropped.

@@ -42,7 +42,13 @@ TEST(PlcErrors, TextComesFromTheInstalledTableByNumberAndLetter)
     EXPECT_NE(lines[1].find(L"MYTYPE => Type definition of unknown data type"), std::wstring::npos);
     // A number without row still prints.
     EXPECT_NE(lines[2].find(L"C9999"), std::wstring::npos);
-    EXPECT_EQ(errors.NumErrors(), 3);
+    // A core number the installed table lacks prints the core's own text.
+    errors.AddError(4611, 'C', nullptr, L"16#G");
+    errors.GoTop();
+    for (int i = 0; i < 3; ++i)
+        errors.GetNextErrorString();
+    EXPECT_NE(errors.GetNextErrorString().find(L"16#G => Invalid hexadecimal constant"), std::wstring::npos);
+    EXPECT_EQ(errors.NumErrors(), 4);
     EXPECT_EQ(errors.GetNextErrorString(), L"");
 }
 
