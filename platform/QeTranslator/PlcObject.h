@@ -47,6 +47,12 @@ public:
     static void ToUpperAscii(std::wstring& text);
     // Null-terminated list of words.
     static const wchar_t* const* GetKeywords(TYKEYWD kind);
+    // Ids: kind ":" module ":" object [ "#" line | "^" code reference ] [ "§" marker ].
+    // Kind tokens: VAR 2, CREF 4, PRG 8, R10 0x10, LBL 0x20, FB 0x40, FUN 0x80, TASK 0x100, OPR 0x200,
+    // BTYPE 0x400, MACRO 0x800, ENUM 0x1000, STRUCT 0x2000, SUBR 0x4000, TYPEDEF 0x8000, METHOD 0x20000,
+    // ITF 0x40000, PROTO 0x80000, GROUP 0x100000. Inner objects are named through their owner
+    // ("MAIN.x", "Motor.Start", "IRun.Run"); an SFC code object is a place in its POU ("PRG/ACT").
+    // Stored files keep ids (block pictures, user folders): the tokens must not change.
     // Object kind of an id's kind token ("PRG", or a whole id "PRG::MAIN"); 0 when unknown.
     static enuPLCObjType GetObjTypeFromSID(std::wstring_view sid);
     static const wchar_t* GetSIDToken(enuPLCObjType kind);
