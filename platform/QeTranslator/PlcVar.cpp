@@ -251,10 +251,26 @@ std::wstring CPlcVar::GetTooltipInfo() const
 
 void CPlcVar::SetType(const CPlcType& type)
 {
+    bool wasString = m_dims.IsString();
     m_type = type;
-    m_dims.SetString(type.IsString());
-    if (type.IsString() && m_dims[0] <= 0)
-        m_dims.SetStringLen(type.GetSubType() > 0 ? type.GetSubType() : CPlcType::DefaultLen());
+    int length = type.GetSubType() > 0 ? type.GetSubType() : CPlcType::DefaultLen();
+    if (wasString == type.IsString()) {
+        if (type.IsString() && m_dims[0] <= 0)
+            m_dims.SetStringLen(length);
+        return;
+    }
+    // A string keeps its length in the first dimension: the array sizes move along so that an array
+    // stays the same array (a third array dimension has no room beside a string length).
+    CVarDims dims;
+    if (type.IsString()) {
+        dims.SetStringLen(length);
+        dims.Set(1, m_dims[0]);
+        dims.Set(2, m_dims[1]);
+    } else {
+        dims.Set(0, m_dims[1]);
+        dims.Set(1, m_dims[2]);
+    }
+    m_dims = dims;
 }
 
 int CPlcVar::SetType(const std::wstring& typeText)

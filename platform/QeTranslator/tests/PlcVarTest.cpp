@@ -78,6 +78,20 @@ TEST(PlcVar, SizesDimensionsAndSubscripts)
     EXPECT_EQ(s.GetDims()[0], 21);
     EXPECT_EQ(s.GetNumElems(), 1);
     EXPECT_EQ(s.GetAddressString(), L"name : STRING[20]");
+
+    // Changing between STRING and other types keeps the array and drops the string length.
+    CPlcVar arr(L"arr", L"STRING[10]");
+    arr.GetDims().Set(1, 5);
+    EXPECT_EQ(arr.GetNumElems(), 5);
+    arr.SetType(L"INT");
+    EXPECT_EQ(arr.GetNumElems(), 5);
+    EXPECT_EQ(arr.StrDimensions(), L"5");
+    arr.SetType(L"STRING");
+    EXPECT_EQ(arr.GetNumElems(), 5);
+    EXPECT_EQ(arr.GetStringLen(), CPlcType::DefaultLen());
+    CPlcVar scalar(L"s", L"STRING[80]");
+    scalar.SetType(L"DINT");
+    EXPECT_FALSE(scalar.IsArray());
 }
 
 TEST(PlcVar, LocationsAndDeclarations)
