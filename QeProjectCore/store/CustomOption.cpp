@@ -60,15 +60,42 @@ void CCustomOption::ResetToDefaults()
     Opt() = Options();
 }
 
-std::wstring CCustomOption::GetSingleFileExt() { return Opt().singleProjectFileExt; }
-std::wstring CCustomOption::GetMultipleFileExt() { return Opt().multipleProjectFileExt; }
-std::wstring CCustomOption::GetCustomFileExt() { return Opt().ext; }
-std::wstring CCustomOption::GetLibFileExt() { return Opt().libFileExt; }
-std::wstring CCustomOption::GetCustomID() { return Opt().id; }
-std::wstring CCustomOption::GetLibPrivateKey() { return Opt().libPrivateKey; }
-std::wstring CCustomOption::GetPlcPrjFileExt() { return Opt().xmlProjectFileExt; }
-std::wstring CCustomOption::GetPlcLibFileExt() { return Opt().xmlLibraryFileExt; }
-std::wstring CCustomOption::GetPlcSourceFileExt() { return Opt().plcSourceFileExt; }
+std::wstring CCustomOption::GetSingleFileExt()
+{
+    return Opt().singleProjectFileExt;
+}
+std::wstring CCustomOption::GetMultipleFileExt()
+{
+    return Opt().multipleProjectFileExt;
+}
+std::wstring CCustomOption::GetCustomFileExt()
+{
+    return Opt().ext;
+}
+std::wstring CCustomOption::GetLibFileExt()
+{
+    return Opt().libFileExt;
+}
+std::wstring CCustomOption::GetCustomID()
+{
+    return Opt().id;
+}
+std::wstring CCustomOption::GetLibPrivateKey()
+{
+    return Opt().libPrivateKey;
+}
+std::wstring CCustomOption::GetPlcPrjFileExt()
+{
+    return Opt().xmlProjectFileExt;
+}
+std::wstring CCustomOption::GetPlcLibFileExt()
+{
+    return Opt().xmlLibraryFileExt;
+}
+std::wstring CCustomOption::GetPlcSourceFileExt()
+{
+    return Opt().plcSourceFileExt;
+}
 
 std::wstring CCustomOption::GetCustomLibExt()
 {
@@ -220,7 +247,8 @@ bool CCustomOption::SaveFileCustom(std::wstring archivePath, std::wstring entryN
         return false;
     const std::filesystem::path target = CFileManager::ResolveWriteTarget(archivePath);
     // A temporary name beside the target: the rename below then stays within one file system.
-    const std::filesystem::path temp = target.parent_path() / (target.filename().string() + "." + std::to_string(::getpid()) + ".qetmp");
+    const std::filesystem::path temp =
+        target.parent_path() / (target.filename().string() + "." + std::to_string(::getpid()) + ".qetmp");
     const std::wstring tempText = qe::Utf8ToWide(temp.string());
     std::error_code ec;
     CZipArchive zip;
@@ -247,8 +275,7 @@ bool CCustomOption::SaveFileCustom(std::wstring archivePath, std::wstring entryN
     return ok;
 }
 
-bool CCustomOption::LoadCustomFile(std::wstring archivePath, std::wstring& text, fileType type,
-                                   std::wstring* entryName)
+bool CCustomOption::LoadCustomFile(std::wstring archivePath, std::wstring& text, fileType type, std::wstring* entryName)
 {
     std::string bytes;
     std::wstring name;

@@ -51,8 +51,8 @@ public:
     // identification text is not empty, an entry "ID" holding it in ANSI. The archive is written to a
     // temporary file beside the target and renamed over it only when every entry was written, so a failed
     // write leaves an earlier archive intact. False on any failure.
-    static bool SaveFileCustom(std::wstring archivePath, std::wstring entryName, std::wstring text,
-                               std::wstring idText, fileType type);
+    static bool SaveFileCustom(std::wstring archivePath, std::wstring entryName, std::wstring text, std::wstring idText,
+                               fileType type);
     // Reads entry 0 of a custom archive into text (unchanged on failure) and its name into *entryName.
     // False when the archive cannot be opened, the entry is missing, or its data cannot be read whole
     // (wrong password, damaged data).

@@ -50,8 +50,7 @@ CWorkspaceFileSystem::CWorkspaceFileSystem(const CWorkspaceFileSystem& other)
       m_usingExpressions(other.m_usingExpressions), m_libraries(other.m_libraries), m_auxSources(other.m_auxSources),
       m_commString(other.m_commString), m_resources(CloneDocument(other.m_resources.get())),
       m_resourcesFile(other.m_resourcesFile), m_resourcesHashInclude(other.m_resourcesHashInclude),
-      m_resourcesHashExclude(other.m_resourcesHashExclude),
-      m_sourceCodeDownloadTime(other.m_sourceCodeDownloadTime),
+      m_resourcesHashExclude(other.m_resourcesHashExclude), m_sourceCodeDownloadTime(other.m_sourceCodeDownloadTime),
       m_debugSymbolsDownloadTime(other.m_debugSymbolsDownloadTime), m_autoSaveWatchList(other.m_autoSaveWatchList),
       m_enabMemoryDump(other.m_enabMemoryDump), m_useLD2(other.m_useLD2),
       m_useObjectOriented(other.m_useObjectOriented), m_watchFBLocalVars(other.m_watchFBLocalVars),
@@ -128,12 +127,30 @@ bool CWorkspaceFileSystem::RefreshWorkingDir()
     return qe::SetCurrentFolder(m_workingDir);
 }
 
-std::wstring CWorkspaceFileSystem::GetPathName() const { return m_path.PathName(); }
-std::wstring CWorkspaceFileSystem::GetPrjPath() const { return m_path.DrivePath(); }
-std::wstring CWorkspaceFileSystem::GetPrjName() const { return m_path.Name(); }
-std::wstring CWorkspaceFileSystem::GetExt() const { return m_path.Ext(); }
-std::wstring CWorkspaceFileSystem::GetNameExt() const { return m_path.FileName(); }
-std::wstring CWorkspaceFileSystem::GetBaseName() const { return m_path.DrivePath() + m_path.Name(); }
+std::wstring CWorkspaceFileSystem::GetPathName() const
+{
+    return m_path.PathName();
+}
+std::wstring CWorkspaceFileSystem::GetPrjPath() const
+{
+    return m_path.DrivePath();
+}
+std::wstring CWorkspaceFileSystem::GetPrjName() const
+{
+    return m_path.Name();
+}
+std::wstring CWorkspaceFileSystem::GetExt() const
+{
+    return m_path.Ext();
+}
+std::wstring CWorkspaceFileSystem::GetNameExt() const
+{
+    return m_path.FileName();
+}
+std::wstring CWorkspaceFileSystem::GetBaseName() const
+{
+    return m_path.DrivePath() + m_path.Name();
+}
 
 bool CWorkspaceFileSystem::Exists() const
 {
@@ -206,8 +223,7 @@ int CWorkspaceFileSystem::ChooseSwitch(const std::wstring& fromExt, const std::w
     return 0;
 }
 
-int CWorkspaceFileSystem::ChooseSwitchLibrary(const std::wstring& projectExt, const std::wstring& libraryExt,
-                                              bool flag)
+int CWorkspaceFileSystem::ChooseSwitchLibrary(const std::wstring& projectExt, const std::wstring& libraryExt, bool flag)
 {
     if (!EqualNoCase(projectExt, CCustomOption::GetPlcPrjFileExt()))
         return 0;
@@ -304,8 +320,7 @@ bool CWorkspaceFileSystem::IsLibraryFileLinked(int index) const
 
 std::wstring CWorkspaceFileSystem::GetAuxFileName(int index) const
 {
-    return index >= 0 && index < GetNumAuxes() ? m_auxSources[static_cast<size_t>(index)].m_fileName
-                                               : std::wstring();
+    return index >= 0 && index < GetNumAuxes() ? m_auxSources[static_cast<size_t>(index)].m_fileName : std::wstring();
 }
 
 std::wstring CWorkspaceFileSystem::GetAuxFileContent(int index) const

@@ -107,8 +107,10 @@ TEST_F(CustomArchive, RoundTripInEveryEncodingAndCheckedByUnzip)
         std::string bytes;
     };
     const Case cases[] = {
-        {fileTypeAnsi, "PROGRAM main\r\n  x := 1; (* gr\xFC\xDF" "e \x80 *)\r\nEND_PROGRAM\r\n"},
-        {fileTypeUtf8, "\xEF\xBB\xBFPROGRAM main\r\n  x := 1; (* gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC *)\r\nEND_PROGRAM\r\n"},
+        {fileTypeAnsi, "PROGRAM main\r\n  x := 1; (* gr\xFC\xDF"
+                       "e \x80 *)\r\nEND_PROGRAM\r\n"},
+        {fileTypeUtf8, "\xEF\xBB\xBFPROGRAM main\r\n  x := 1; (* gr\xC3\xBC\xC3\x9F"
+                       "e \xE2\x82\xAC *)\r\nEND_PROGRAM\r\n"},
         {fileTypeUtf16, qe::store::EncodeText(text, fileTypeUtf16)},
     };
     EXPECT_EQ(cases[2].bytes.size(), 2 * text.size() + 2);
@@ -132,8 +134,8 @@ TEST_F(CustomArchive, RoundTripInEveryEncodingAndCheckedByUnzip)
         EXPECT_EQ(out, "secret \xE4");
         EXPECT_NE(RunCommand("unzip -p -P wrong '" + path + "' plant.plcprj", &out), 0);
         EXPECT_EQ(RunCommand("unzip -t -P '" + id + "' '" + path + "'"), 0);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).string() + "." +
-                                             std::to_string(::getpid()) + ".qetmp"));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).string() + "." + std::to_string(::getpid()) +
+                                             ".qetmp"));
     }
 }
 
@@ -200,8 +202,13 @@ TEST(DownloadTime, TextsAndNumbers)
     CDownloadTime time;
     EXPECT_EQ(static_cast<int>(time), 0);
     const std::pair<const wchar_t*, int> texts[] = {
-        {L"beforeDisconnection", 1}, {L"never", 2}, {L"onPLCApplicationDownload", 0}, {L"Never", 0},
-        {L"NEVER", 0},           {L"", 0},      {L"beforedisconnection", 0},
+        {L"beforeDisconnection", 1},
+        {L"never", 2},
+        {L"onPLCApplicationDownload", 0},
+        {L"Never", 0},
+        {L"NEVER", 0},
+        {L"", 0},
+        {L"beforedisconnection", 0},
     };
     for (const auto& [text, value] : texts) {
         time = 1;

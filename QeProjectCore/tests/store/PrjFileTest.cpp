@@ -141,8 +141,8 @@ TEST_F(PrjFileTest, SyntaxErrorsAndMissingFiles)
 TEST_F(PrjFileTest, ReadOnlyFileMakesTheWorkspaceReadOnly)
 {
     dir.Write("ro.ppj", "NOTE = x\n");
-    std::filesystem::permissions(dir.path() / "ro.ppj", std::filesystem::perms::owner_read |
-                                                            std::filesystem::perms::group_read);
+    std::filesystem::permissions(dir.path() / "ro.ppj",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     wks.Init(dir("ro.ppj"));
     reader.m_pWks = &wks;
     ASSERT_TRUE(reader.Load(dir("ro.ppj").c_str()));

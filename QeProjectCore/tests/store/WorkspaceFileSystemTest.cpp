@@ -148,7 +148,8 @@ TEST(WorkspaceFileSystem, VersionReleaseAndSwitches)
     const struct {
         const wchar_t* text;
         int major, minor;
-    } versions[] = {{L"3.14.15", 3, 14}, {L"", 0, 0}, {L"v2.1", 0, 1}, {L"7", 7, 0}, {L"2.5beta", 2, 5}, {L"..4.", 4, 0}};
+    } versions[] = {{L"3.14.15", 3, 14}, {L"", 0, 0},        {L"v2.1", 0, 1},
+                    {L"7", 7, 0},        {L"2.5beta", 2, 5}, {L"..4.", 4, 0}};
     for (const auto& v : versions) {
         wks.SetVersion(v.text);
         EXPECT_EQ(wks.GetVersion(), v.text);

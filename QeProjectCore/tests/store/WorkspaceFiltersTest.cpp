@@ -52,14 +52,14 @@ TEST_F(DlgFilter, OpenProject)
     InitOptions(L".ppjs");
     wks.GetDlgFilter(ext, filter, dlgOpenProject);
     EXPECT_EQ(ext, L"");
-    EXPECT_EQ(Patterns(filter), (std::vector<std::wstring>{L"*.ppjs;*.ppjx;*.plcprj", L"*.ppjs", L"*.ppjx",
-                                                           L"*.plcprj", L"*.rsm;*.tsc", L"*.ppj", L"*.*"}));
+    EXPECT_EQ(Patterns(filter), (std::vector<std::wstring>{L"*.ppjs;*.ppjx;*.plcprj", L"*.ppjs", L"*.ppjx", L"*.plcprj",
+                                                           L"*.rsm;*.tsc", L"*.ppj", L"*.*"}));
 
     InitOptions(L".abc");
     wks.GetDlgFilter(ext, filter, dlgOpenProject);
     EXPECT_EQ(ext, L".abc");
-    EXPECT_EQ(Patterns(filter), (std::vector<std::wstring>{L"*.abc", L"*.ppjs", L"*.ppjx", L"*.plcprj",
-                                                           L"*.rsm;*.tsc", L"*.ppj", L"*.*"}));
+    EXPECT_EQ(Patterns(filter), (std::vector<std::wstring>{L"*.abc", L"*.ppjs", L"*.ppjx", L"*.plcprj", L"*.rsm;*.tsc",
+                                                           L"*.ppj", L"*.*"}));
 }
 
 TEST_F(DlgFilter, SaveAsProposesTheCurrentKindFirst)
