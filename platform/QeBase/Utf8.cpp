@@ -1,6 +1,7 @@
 #include "QeBase/Utf8.h"
 
 #include "QeBase/FileManager.h"
+#include "os/Utf8.h"
 
 #include <array>
 #include <unordered_map>
@@ -21,27 +22,6 @@ const std::unordered_map<char32_t, unsigned char>& Reverse1252()
         return m;
     }();
     return *map;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one sequence at pos; returns its length, or 0 when it is not well-formed.
@@ -71,11 +51,7 @@ std::size_t DecodeOne(std::string_view s, std::size_t pos, char32_t& c)
 
 std::string WideToUtf8String(const std::wstring& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text)
-        AppendUtf8(out, static_cast<char32_t>(wc));
-    return out;
+    return qe::Utf8FromWide(text);
 }
 
 int UTF8CharLength(unsigned char lead)
@@ -94,21 +70,7 @@ int UTF8CharLength(unsigned char lead)
 namespace qe {
 std::wstring Utf8ToWide(std::string_view bytes)
 {
-    std::wstring out;
-    out.reserve(bytes.size());
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        char32_t c = 0;
-        std::size_t len = DecodeOne(bytes, pos, c);
-        if (len == 0) {
-            out += static_cast<wchar_t>(0xFFFD);
-            ++pos;
-        } else {
-            out += static_cast<wchar_t>(c);
-            pos += len;
-        }
-    }
-    return out;
+    return qe::WideFromUtf8(bytes);
 }
 
 bool IsValidUtf8(std::string_view bytes)

@@ -1,4 +1,5 @@
 #include "QeLogging/AltTrace.h"
+#include "os/Utf8.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,31 +20,6 @@ std::uint32_t MaskFromEnvironment()
     char* end = nullptr;
     unsigned long value = std::strtoul(env, &end, 0);
     return static_cast<std::uint32_t>(value);
-}
-
-// Our own UTF-8 encoder: QeLogging sits below the support library and must not depend on it.
-void AppendUtf8(std::string& out, const std::wstring& text)
-{
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
 }
 
 std::atomic<int> g_outputFd{2};
@@ -150,7 +126,7 @@ void Write(std::uint32_t level, const std::wstring& text)
     std::wstring body = text;
     while (!body.empty() && (body.back() == L'\n' || body.back() == L'\r'))
         body.pop_back();
-    AppendUtf8(line, body);
+    line += qe::Utf8FromWide(body);
     line += '\n';
 
     Output& out = TheOutput();

@@ -1,20 +1,9 @@
 #include "os/ClassRegistry.h"
+#include "os/NoCase.h"
 
 #include <cwctype>
 
 namespace qe {
-namespace {
-bool SameName(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
-} // namespace
-
 ClassRegistry& ClassRegistry::Process()
 {
     static ClassRegistry registry;
@@ -29,7 +18,7 @@ bool ClassRegistry::Register(std::wstring progId, const Guid& clsid, Factory fac
     if (m_classes.count(clsid))
         return false;
     for (const auto& [id, entry] : m_classes)
-        if (!progId.empty() && SameName(entry.progId, progId))
+        if (!progId.empty() && EqualsNoCase(entry.progId, progId))
             return false;
     m_classes.emplace(clsid, Entry{std::move(progId), std::move(factory)});
     return true;
@@ -45,7 +34,7 @@ HRESULT ClassRegistry::CLSIDFromProgID(std::wstring_view progId, Guid& clsid) co
 {
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& [id, entry] : m_classes) {
-        if (!progId.empty() && SameName(entry.progId, progId)) {
+        if (!progId.empty() && EqualsNoCase(entry.progId, progId)) {
             clsid = id;
             return S_OK;
         }

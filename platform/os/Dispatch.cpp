@@ -1,18 +1,10 @@
 #include "os/Dispatch.h"
+#include "os/NoCase.h"
 
 #include <cwctype>
 
 namespace qe {
 namespace {
-bool SameName(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
 
 const Variant& MissingArgument()
 {
@@ -67,7 +59,7 @@ HRESULT DispatchBase::GetIDsOfNames(std::span<const std::wstring> names, DISPID*
         ids[n] = DISPID_UNKNOWN;
         for (size_t i = 0, count = EntryCount(); i < count; ++i) {
             Entry e = GetEntry(i);
-            if (SameName(e.name, names[n])) {
+            if (EqualsNoCase(e.name, names[n])) {
                 ids[n] = e.id;
                 break;
             }

@@ -1,4 +1,5 @@
 #include "os/Profile.h"
+#include "os/NoCase.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -19,15 +20,6 @@
 
 namespace qe {
 namespace {
-bool SameName(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
 
 std::wstring_view Trim(std::wstring_view s)
 {
@@ -232,7 +224,7 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
             v = value;
         bool seen = false;
         for (const auto& e : current->entries)
-            seen = seen || SameName(e.key, key);
+            seen = seen || EqualsNoCase(e.key, key);
         if (!seen && !key.empty()) // the first of duplicate keys holds
             current->entries.push_back(Entry{std::wstring(key), std::move(v)});
     }
@@ -264,7 +256,7 @@ std::string IniFile::Format(bool escapedQuotes) const
 const IniFile::Section* IniFile::FindSection(std::wstring_view name) const
 {
     for (const auto& s : m_sections)
-        if (SameName(s.name, name))
+        if (EqualsNoCase(s.name, name))
             return &s;
     return nullptr;
 }
@@ -280,7 +272,7 @@ const std::wstring* IniFile::FindValue(std::wstring_view section, std::wstring_v
     if (!s)
         return nullptr;
     for (const auto& e : s->entries)
-        if (SameName(e.key, key))
+        if (EqualsNoCase(e.key, key))
             return &e.value;
     return nullptr;
 }
@@ -307,7 +299,7 @@ void IniFile::SetValue(std::wstring_view section, std::wstring_view key, std::ws
         s = &m_sections.back();
     }
     for (auto& e : s->entries) {
-        if (SameName(e.key, key)) {
+        if (EqualsNoCase(e.key, key)) {
             e.value = value;
             return;
         }
@@ -321,7 +313,7 @@ bool IniFile::DeleteKey(std::wstring_view section, std::wstring_view key)
     if (!s)
         return false;
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it) {
-        if (SameName(it->key, key)) {
+        if (EqualsNoCase(it->key, key)) {
             s->entries.erase(it);
             return true;
         }
@@ -332,7 +324,7 @@ bool IniFile::DeleteKey(std::wstring_view section, std::wstring_view key)
 bool IniFile::DeleteSection(std::wstring_view section)
 {
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
-        if (SameName(it->name, section)) {
+        if (EqualsNoCase(it->name, section)) {
             m_sections.erase(it);
             return true;
         }

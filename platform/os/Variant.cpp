@@ -1,4 +1,5 @@
 #include "os/Variant.h"
+#include "os/NoCase.h"
 
 #include <charconv>
 #include <cmath>
@@ -136,15 +137,6 @@ std::wstring IntegerText(Wide value)
     return neg ? L"-" + s : s;
 }
 
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
-}
 
 Wide IntegerValue(const Variant& v)
 {
