@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "QeBase/ProgramError.h"
 #include "QeProjectCore/store/PrjFile.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeSyntax/CodeParser.h"
@@ -136,6 +137,14 @@ TEST_F(PrjFileTest, SyntaxErrorsAndMissingFiles)
     EXPECT_FALSE(reader.Load(dir().c_str()));
     EXPECT_EQ(reader.GetErrorNumber(), PRS_ERR_FILE_SPEC);
     EXPECT_FALSE(reader.Load(nullptr));
+
+    // Without a workspace there is nothing to fill: an internal fault, reported, and the load fails.
+    CPrjFile unbound;
+    std::wstring reported;
+    auto previous = qe::SetProgramErrorReporter([&](const qe::ProgramErrorInfo& info) { reported = info.text; });
+    EXPECT_FALSE(unbound.Load(dir("plant.ppj").c_str()));
+    qe::SetProgramErrorReporter(previous);
+    EXPECT_EQ(reported, L"prjfile");
 }
 
 TEST_F(PrjFileTest, ReadOnlyFileMakesTheWorkspaceReadOnly)
