@@ -165,6 +165,15 @@ TEST_F(CustomArchive, WrongPasswordAndBadFilesAreRefused)
     EXPECT_EQ(CCustomOption::LoadPwdCustomFile(dir("missing.abc").c_str()), L"");
     EXPECT_EQ(text, L"before");
 
+    // A new save replaces the archive as a whole.
+    ASSERT_TRUE(CCustomOption::SaveFileCustom(archive, L"q.plcprj", L"newer", L"pw", fileTypeAnsi));
+    std::wstring name;
+    ASSERT_TRUE(CCustomOption::LoadCustomFile(archive, text, fileTypeAnsi, &name));
+    EXPECT_EQ(text, L"newer");
+    EXPECT_EQ(name, L"q.plcprj");
+    EXPECT_EQ(CCustomOption::LoadPwdCustomFile(archive.c_str()), L"pw");
+    text = L"before";
+
     // A write that cannot finish reports failure and leaves no temporary file behind.
     EXPECT_FALSE(CCustomOption::SaveFileCustom(dir("no/such/folder/p.abc"), L"p", L"x", L"", fileTypeAnsi));
     std::filesystem::create_directories(dir.path() / "taken.abc" / "inside");

@@ -320,6 +320,11 @@ TEST(WorkspaceFileSystem, CopySharesTheProjectTreeAndClonesTheRest)
     EXPECT_FALSE(source.GetTargetXMLContent().child("added"));
     EXPECT_TRUE(copy.GetResourcesPCN().child("added"));
 
+    // A new project tree leaves the copy with the old one; none releases it.
+    source.SetWksDOM(pugi::xml_node());
+    EXPECT_FALSE(source.GetWksDOM());
+    EXPECT_TRUE(copy.GetWksDOM());
+
     // Library entries are copied one by one.
     copy.RemoveAllLibraryFile();
     EXPECT_EQ(source.GetNumLibs(), 1);
