@@ -40,8 +40,23 @@ public:
     void SetInstrIndex(int index) { m_instr = index; }
     int GetLine() const { return m_line; }
     void SetLine(int line) { m_line = line; }
+    // Code address of the instruction the label stands before, once the code generator placed it.
+    unsigned long GetCodeAddress() const { return m_address; }
+    void SetCodeAddress(unsigned long address)
+    {
+        m_address = address;
+        m_allocated = true;
+    }
+    bool IsAllocated() const { return m_allocated; }
+    void ResetAddress()
+    {
+        m_address = 0;
+        m_allocated = false;
+    }
 
 private:
     int m_instr = -1;
     int m_line = 0;
+    unsigned long m_address = 0;
+    bool m_allocated = false;
 };

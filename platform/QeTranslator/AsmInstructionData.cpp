@@ -1,0 +1,95 @@
+#include "QeTranslator/AsmInstructionData.h"
+
+namespace codegen {
+
+std::uint32_t AsmInstructionData::GetWord(std::size_t offset) const
+{
+    if (offset + 4 > m_bytes.size())
+        return 0;
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        word = (word << 8) | m_bytes[offset + i];
+    return word;
+}
+
+bool AsmInstructionData::SetWord(std::size_t offset, std::uint32_t word)
+{
+    if (offset + 4 > m_bytes.size())
+        return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        m_bytes[offset + i] = static_cast<unsigned char>(word >> (24 - 8 * i));
+    return true;
+}
+
+std::wstring AsmInstructionData::GetCodeText() const
+{
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring text;
+    text.reserve(m_bytes.size() * 2);
+    for (unsigned char b : m_bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+AsmInstructionDataList::AsmInstructionDataList(const AsmInstructionDataList& other)
+{
+    for (const auto& item : other.m_items)
+        m_items.push_back(std::make_unique<AsmInstructionData>(*item));
+}
+
+AsmInstructionDataList& AsmInstructionDataList::operator=(const AsmInstructionDataList& other)
+{
+    if (this != &other) {
+        AsmInstructionDataList copy(other);
+        m_items = std::move(copy.m_items);
+    }
+    return *this;
+}
+
+AsmInstructionData& AsmInstructionDataList::Add(unsigned long address, const std::wstring& text,
+                                                const std::wstring& comment)
+{
+    m_items.push_back(std::make_unique<AsmInstructionData>(address, text, comment));
+    return *m_items.back();
+}
+
+unsigned long AsmInstructionDataList::GetCodeSize() const
+{
+    unsigned long size = 0;
+    for (const auto& item : m_items)
+        size += static_cast<unsigned long>(item->GetSize());
+    return size;
+}
+
+AsmInstructionData* AsmInstructionDataList::FindByAddress(unsigned long address)
+{
+    for (const auto& item : m_items)
+        if (address >= item->GetAddress() && address < item->GetAddress() + item->GetSize())
+            return item.get();
+    return nullptr;
+}
+
+bool AsmInstructionDataList::PatchInstruction(unsigned long address, std::uint32_t oldWord, std::uint32_t newWord,
+                                              const std::wstring& oldText, const std::wstring& newText)
+{
+    AsmInstructionData* data = FindByAddress(address);
+    if (data == nullptr)
+        return false;
+    std::size_t offset = address - data->GetAddress();
+    if (offset + 4 > data->GetSize() || data->GetWord(offset) != oldWord)
+        return false;
+    data->SetWord(offset, newWord);
+    if (!oldText.empty()) {
+        std::wstring text = data->GetText();
+        std::size_t pos = text.find(oldText);
+        if (pos != std::wstring::npos) {
+            text.replace(pos, oldText.size(), newText);
+            data->SetText(text);
+        }
+    }
+    return true;
+}
+
+} // namespace codegen

@@ -1,0 +1,86 @@
+#pragma once
+// Machine code of one source line as the assemblers emit it, kept for the fast code-generation listing.
+// An assembler hands over the bytes of each instruction it encodes with AddByte, in the order in which a
+// little-endian 32-bit read of the code gives them most significant first (ARM32: the word from its
+// high byte down; Thumb-2: the halfwords from the last to the first, each high byte then low byte). So
+// GetWord(0) of a 4-byte instruction is the word that a 32-bit load of its address reads, which is
+// the form literal-pool fixups use.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace codegen {
+
+class AsmInstructionData {
+public:
+    AsmInstructionData() = default;
+    AsmInstructionData(unsigned long address, const std::wstring& text, const std::wstring& comment = {})
+        : m_address(address), m_text(text), m_comment(comment)
+    {}
+
+    void AddByte(unsigned char byte) { m_bytes.push_back(byte); }
+    const std::vector<unsigned char>& GetBytes() const { return m_bytes; }
+    std::size_t GetSize() const { return m_bytes.size(); }
+    bool IsEmpty() const { return m_bytes.empty(); }
+    // Four bytes from offset, the first one most significant; 0 when fewer bytes exist.
+    std::uint32_t GetWord(std::size_t offset = 0) const;
+    // Replaces four bytes from offset; false when they don't exist.
+    bool SetWord(std::size_t offset, std::uint32_t word);
+    // The bytes in hexadecimal, in the order held ("E3A000FF").
+    std::wstring GetCodeText() const;
+    void Clear() { m_bytes.clear(); }
+
+    // Code address of the first byte.
+    unsigned long GetAddress() const { return m_address; }
+    void SetAddress(unsigned long address) { m_address = address; }
+    // The assembly line ("ldr r0, [pc, #+0]") and its listing comment.
+    const std::wstring& GetText() const { return m_text; }
+    void SetText(const std::wstring& text) { m_text = text; }
+    const std::wstring& GetComment() const { return m_comment; }
+    void SetComment(const std::wstring& comment) { m_comment = comment; }
+
+private:
+    unsigned long m_address = 0;
+    std::wstring m_text;
+    std::wstring m_comment;
+    std::vector<unsigned char> m_bytes;
+};
+
+// The instructions of one source line, in code order. Elements keep their addresses in memory while the
+// list grows, so an assembler may hold the last one added.
+class AsmInstructionDataList {
+public:
+    AsmInstructionDataList() = default;
+    AsmInstructionDataList(const AsmInstructionDataList& other);
+    AsmInstructionDataList& operator=(const AsmInstructionDataList& other);
+    AsmInstructionDataList(AsmInstructionDataList&&) noexcept = default;
+    AsmInstructionDataList& operator=(AsmInstructionDataList&&) noexcept = default;
+
+    // A new, empty instruction at the end.
+    AsmInstructionData& Add(unsigned long address, const std::wstring& text, const std::wstring& comment = {});
+    void Add(const AsmInstructionData& data) { m_items.push_back(std::make_unique<AsmInstructionData>(data)); }
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    AsmInstructionData& operator[](std::size_t i) { return *m_items[i]; }
+    const AsmInstructionData& operator[](std::size_t i) const { return *m_items[i]; }
+    AsmInstructionData* GetLast() { return m_items.empty() ? nullptr : m_items.back().get(); }
+    void Clear() { m_items.clear(); }
+
+    // Address of the first instruction (0 when empty) and the bytes of all of them.
+    unsigned long GetStartAddress() const { return m_items.empty() ? 0 : m_items.front()->GetAddress(); }
+    unsigned long GetCodeSize() const;
+    // The instruction whose bytes cover the address; null when none.
+    AsmInstructionData* FindByAddress(unsigned long address);
+    // Literal-pool fixup: the word at the address becomes newWord when it is oldWord, and the first
+    // oldText of its line becomes newText. False (nothing changed) when the address is not here or
+    // holds another word.
+    bool PatchInstruction(unsigned long address, std::uint32_t oldWord, std::uint32_t newWord,
+                          const std::wstring& oldText, const std::wstring& newText);
+
+private:
+    std::vector<std::unique_ptr<AsmInstructionData>> m_items;
+};
+
+} // namespace codegen

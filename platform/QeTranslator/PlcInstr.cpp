@@ -1,0 +1,271 @@
+#include "QeTranslator/PlcInstr.h"
+
+#include <cmath>
+
+#include "QeTranslator/PlcObjectVisitor.h"
+#include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcVar.h"
+
+// ---- CPlcIndexRef ----
+
+CPlcIndexRef::CPlcIndexRef(CPlcVar* var, const std::wstring& text, int dimCount, int mulFactor, int absMulFactor)
+    : CPlcObject(PLCOBJ_UNDEF), m_var(var), m_text(text), m_dimCount(dimCount), m_mulFactor(mulFactor),
+      m_absMulFactor(absMulFactor)
+{}
+
+void CPlcIndexRef::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
+
+bool CPlcIndexRef::IsConstant() const
+{
+    return m_var != nullptr && m_var->IsConstant();
+}
+
+long long CPlcIndexRef::GetConstValue() const
+{
+    if (!IsConstant() || m_var->GetInit().GetCount() == 0)
+        return 0;
+    return static_cast<long long>(std::trunc(m_var->GetInit()[0].Value));
+}
+
+// ---- CPlcOprRef ----
+
+CPlcOprRef::CPlcOprRef(CPlcObject* object, const std::wstring& text)
+    : CPlcObject(PLCOBJ_UNDEF, object != nullptr && text.empty() ? object->GetName() : text), m_object(object),
+      m_text(text.empty() && object != nullptr ? object->GetName() : text)
+{}
+
+CPlcOprRef::CPlcOprRef(const CPlcOprRef& other)
+    : CPlcObject(other), m_object(other.m_object), m_members(other.m_members),
+      m_access(other.m_access ? new CPlcVar(*other.m_access) : nullptr),
+      m_pointer(other.m_pointer ? new CPlcOprRef(*other.m_pointer) : nullptr), m_text(other.m_text),
+      m_sourcePos(other.m_sourcePos)
+{
+    for (const auto& index : other.m_indexes)
+        m_indexes.emplace_back(new CPlcIndexRef(*index));
+}
+
+CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other)
+{
+    if (this != &other) {
+        CPlcOprRef copy(other);
+        CPlcObject::operator=(other);
+        m_object = copy.m_object;
+        m_members = std::move(copy.m_members);
+        m_access = std::move(copy.m_access);
+        m_pointer = std::move(copy.m_pointer);
+        m_indexes = std::move(copy.m_indexes);
+        m_text = std::move(copy.m_text);
+        m_sourcePos = copy.m_sourcePos;
+    }
+    return *this;
+}
+
+CPlcOprRef::~CPlcOprRef() = default;
+
+void CPlcOprRef::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
+
+CPlcVar* CPlcOprRef::GetVar() const
+{
+    if (m_access)
+        return m_access.get();
+    if (!m_members.empty())
+        return m_members.back();
+    return GetBaseVar();
+}
+
+CPlcVar* CPlcOprRef::GetBaseVar() const
+{
+    return m_object != nullptr && m_object->GetObjType() == PLCOBJ_VAR ? static_cast<CPlcVar*>(m_object) : nullptr;
+}
+
+CPlcLabel* CPlcOprRef::GetLabel() const
+{
+    return m_object != nullptr && m_object->GetObjType() == PLCOBJ_LABEL ? static_cast<CPlcLabel*>(m_object) : nullptr;
+}
+
+bool CPlcOprRef::IsConst() const
+{
+    CPlcVar* var = GetVar();
+    return var != nullptr && var->IsConstant() && m_members.empty();
+}
+
+void CPlcOprRef::SetAccessVar(CPlcVar* var)
+{
+    m_access.reset(var);
+}
+
+bool CPlcOprRef::AddIndex(CPlcIndexRef* index)
+{
+    if (index == nullptr)
+        return false;
+    if (m_indexes.size() >= MaxIndexes) {
+        delete index;
+        return false;
+    }
+    m_indexes.emplace_back(index);
+    return true;
+}
+
+std::wstring CPlcOprRef::GetSingleElementVariableIdentifier(const std::wstring& path)
+{
+    if (path.empty() || path[0] == L'%' || path.rfind(L"$$", 0) == 0)
+        return path;
+    std::wstring out;
+    out.reserve(path.size());
+    for (wchar_t c : path) {
+        bool keep = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_';
+        out += keep ? c : L'_';
+    }
+    // Trailing underscores of closing brackets carry no information and make names clumsy.
+    while (out.size() > 1 && out.back() == L'_' && path[out.size() - 1] != L'_')
+        out.pop_back();
+    if (!out.empty() && out[0] >= L'0' && out[0] <= L'9')
+        out.insert(out.begin(), L'_');
+    return out;
+}
+
+// ---- CPlcInstr ----
+
+CPlcInstr::CPlcInstr(const std::wstring& name, int opCode, bool negate, bool conditional)
+    : CPlcObject(PLCOBJ_UNDEF, name), m_opCode(opCode), m_negate(negate), m_conditional(conditional)
+{}
+
+CPlcInstr::CPlcInstr(const CPlcInstr& other)
+    : CPlcObject(other), m_ref(other.m_ref), m_text(other.m_text), m_pragma(other.m_pragma), m_pou(other.m_pou),
+      m_codeAddress(other.m_codeAddress), m_opCode(other.m_opCode), m_flag(other.m_flag), m_negate(other.m_negate),
+      m_conditional(other.m_conditional), m_deferred(other.m_deferred), m_noCode(other.m_noCode)
+{
+    for (const auto& operand : other.m_operands)
+        m_operands.emplace_back(new CPlcOprRef(*operand));
+}
+
+CPlcInstr& CPlcInstr::operator=(const CPlcInstr& other)
+{
+    if (this != &other) {
+        CPlcInstr copy(other);
+        CPlcObject::operator=(other);
+        m_operands = std::move(copy.m_operands);
+        m_ref = other.m_ref;
+        m_text = other.m_text;
+        m_pragma = other.m_pragma;
+        m_pou = other.m_pou;
+        m_codeAddress = other.m_codeAddress;
+        m_opCode = other.m_opCode;
+        m_flag = other.m_flag;
+        m_negate = other.m_negate;
+        m_conditional = other.m_conditional;
+        m_deferred = other.m_deferred;
+        m_noCode = other.m_noCode;
+    }
+    return *this;
+}
+
+CPlcInstr::~CPlcInstr() = default;
+
+void CPlcInstr::Accept(plc::CPlcObjectVisitor& visitor)
+{
+    visitor.Visit(this);
+}
+
+void CPlcInstr::SetOperand(std::size_t i, CPlcOprRef* operand)
+{
+    if (i < m_operands.size())
+        m_operands[i].reset(operand);
+    else
+        m_operands.emplace_back(operand);
+}
+
+const wchar_t* CPlcInstr::GetOperatorName(int opCode)
+{
+    switch (opCode) {
+    case OPT_MOVE:
+        return L"MOVE";
+    case OPT_LD:
+        return L"LD";
+    case OPT_ST:
+        return L"ST";
+    case OPT_S:
+        return L"S";
+    case OPT_R:
+        return L"R";
+    case OPT_AND:
+        return L"AND";
+    case OPT_OR:
+        return L"OR";
+    case OPT_XOR:
+        return L"XOR";
+    case OPT_ADD:
+        return L"ADD";
+    case OPT_SUB:
+        return L"SUB";
+    case OPT_MUL:
+        return L"MUL";
+    case OPT_DIV:
+        return L"DIV";
+    case OPT_GT:
+        return L"GT";
+    case OPT_GE:
+        return L"GE";
+    case OPT_EQ:
+        return L"EQ";
+    case OPT_NE:
+        return L"NE";
+    case OPT_LE:
+        return L"LE";
+    case OPT_LT:
+        return L"LT";
+    case OPT_JMP:
+        return L"JMP";
+    case OPT_CAL:
+        return L"CAL";
+    case OPT_RET:
+        return L"RET";
+    case OPT_CLOSE:
+        return L")";
+    case OPT_NOT:
+        return L"NOT";
+    case OPT_MOD:
+        return L"MOD";
+    case OPT_ADDR:
+        return L"ADDR";
+    case OPT_SIZEOF:
+        return L"SIZEOF";
+    case OPT_NOP:
+        return L"NOP";
+    default:
+        return L"";
+    }
+}
+
+std::wstring CPlcInstr::GetMnemonic() const
+{
+    if (m_opCode == OPT_FUNCALL) {
+        const CPlcOprRef* fn = GetOperand(0);
+        return fn != nullptr ? fn->GetText() : GetName();
+    }
+    std::wstring text = GetOperatorName(m_opCode);
+    if (m_conditional)
+        text += L'C';
+    if (m_negate)
+        text += L'N';
+    if (m_deferred)
+        text += L'(';
+    return text;
+}
+
+std::wstring CPlcInstr::ToILText() const
+{
+    std::wstring text = GetMnemonic();
+    std::size_t first = m_opCode == OPT_FUNCALL ? 1 : 0;
+    for (std::size_t i = first; i < m_operands.size(); ++i) {
+        text += i == first ? L"\t" : L", ";
+        text += m_operands[i]->GetText();
+    }
+    return text;
+}

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "QeTranslator/AsmInstructionData.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
+#include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcObjectVisitor.h"
+#include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct KindVisitor : plc::CPlcObjectVisitor {
+    std::wstring seen;
+    void Visit(CPlcInstr*) override { seen += L"I"; }
+    void Visit(CPlcOprRef*) override { seen += L"O"; }
+    void Visit(CPlcIndexRef*) override { seen += L"X"; }
+    void Visit(CPlcLabel*) override { seen += L"L"; }
+};
+
+fs::path TempFolder(const char* name)
+{
+    fs::path dir = fs::temp_directory_path() / (std::string("qe_fastlst_") + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// One ARM32 word as the assembler hands it over: most significant byte first.
+void AddWord(codegen::AsmInstructionData& data, std::uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data.AddByte(static_cast<unsigned char>(word >> shift));
+}
+} // namespace
+
+TEST(PlcInstr, RecordsCopyDeeplyAndVisitByClass)
+{
+    CPlcVar arr(L"arr", L"INT");
+    arr.SetDims(CVarDims(10));
+    CPlcVar i(L"i", L"INT");
+    CPlcLabel label(L"done");
+
+    CPlcInstr ld(L"LD", OPT_LD);
+    auto* opr = new CPlcOprRef(&arr, L"arr[i]");
+    ASSERT_TRUE(opr->AddIndex(new CPlcIndexRef(&i, L"i", 10)));
+    opr->SetSourcePos(7);
+    ld.AddOperand(opr);
+    CPlcInstr jmp(L"JMPCN", OPT_JMP, true, true);
+    jmp.AddOperand(new CPlcOprRef(&label));
+
+    std::unique_ptr<CPlcInstr> copy(static_cast<CPlcInstr*>(ld.CreateCopy()));
+    ASSERT_EQ(copy->GetNumOperands(), 1u);
+    EXPECT_NE(copy->GetOperand(0), ld.GetOperand(0));
+    EXPECT_EQ(copy->GetOperand(0)->GetVar(), &arr);
+    ASSERT_EQ(copy->GetOperand(0)->GetNumIndexes(), 1u);
+    EXPECT_EQ(copy->GetOperand(0)->GetIndex(0)->GetRefVar(), &i);
+    EXPECT_EQ(copy->GetOperand(0)->GetIndex(0)->GetDimCount(), 10);
+    EXPECT_EQ(copy->GetOperand(0)->GetSourcePos(), 7u);
+    EXPECT_EQ(jmp.GetOperand(0)->GetLabel(), &label);
+    EXPECT_EQ(jmp.GetOperand(0)->GetVar(), nullptr);
+    EXPECT_EQ(jmp.GetMnemonic(), L"JMPCN");
+    EXPECT_EQ(ld.ToILText(), L"LD\tarr[i]");
+
+    KindVisitor v;
+    ld.Accept(v);
+    ld.GetOperand(0)->Accept(v);
+    ld.GetOperand(0)->GetIndex(0)->Accept(v);
+    label.Accept(v);
+    EXPECT_EQ(v.seen, L"IOXL");
+}
+
+TEST(PlcInstr, OperandKeepsAtMostThreeIndexes)
+{
+    CPlcVar v(L"v", L"INT");
+    CPlcOprRef opr(&v);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(opr.AddIndex(new CPlcIndexRef(&v, L"v", 2)));
+    EXPECT_FALSE(opr.AddIndex(new CPlcIndexRef(&v, L"v", 2)));
+    EXPECT_EQ(opr.GetNumIndexes(), 3u);
+}
+
+TEST(PlcInstr, SingleElementIdentifierIsAnIdentifierAndStable)
+{
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* name;
+    } cases[] = {
+        {L"x", L"x"},
+        {L"MAIN.x", L"MAIN_x"},
+        {L"MAIN.arr[3]", L"MAIN_arr_3"},
+        {L"g.a[1,2].b", L"g_a_1_2__b"},
+        {L"%MD9990.3", L"%MD9990.3"},
+        {L"$$Accumulator$$", L"$$Accumulator$$"},
+    };
+    for (const Case& c : cases) {
+        std::wstring name = CPlcOprRef::GetSingleElementVariableIdentifier(c.path);
+        EXPECT_EQ(name, c.name) << c.path;
+        EXPECT_EQ(CPlcOprRef::GetSingleElementVariableIdentifier(name), name) << c.path;
+    }
+}
+
+TEST(AsmInstructionData, WordsReadAsTheAssemblerPassedThem)
+{
+    codegen::AsmInstructionDataList list;
+    AddWord(list.Add(0x100, L"mov r0, #255"), 0xE3A000FF);
+    AddWord(list.Add(0x104, L"ldr r1, [pc, #+0]"), 0xE59F1000);
+    EXPECT_EQ(list.GetStartAddress(), 0x100u);
+    EXPECT_EQ(list.GetCodeSize(), 8u);
+    EXPECT_EQ(list[0].GetWord(), 0xE3A000FFu);
+    EXPECT_EQ(list[0].GetCodeText(), L"E3A000FF");
+    // A fixup with a wrong old word changes nothing.
+    EXPECT_FALSE(list.PatchInstruction(0x104, 0x12345678, 0xE59F1008, L"#+0", L"#+8"));
+    EXPECT_FALSE(list.PatchInstruction(0x200, 0xE59F1000, 0xE59F1008, L"#+0", L"#+8"));
+    EXPECT_TRUE(list.PatchInstruction(0x104, 0xE59F1000, 0xE59F1008, L"#+0", L"#+8"));
+    EXPECT_EQ(list[1].GetWord(), 0xE59F1008u);
+    EXPECT_EQ(list[1].GetText(), L"ldr r1, [pc, #+8]");
+}
+
+TEST(FastListing, SerializeInitializeSeekGivesTheSameBlockAndPatchesShow)
+{
+    fs::path dir = TempFolder("roundtrip");
+    codegen::CFastCodeGenerationListing listing;
+    listing.Reset(dir.wstring());
+    listing.SetCodeAreaAddress(0x10000);
+    listing.SetApplicationInfo(0xC0DE, 0x11, 0x22);
+    listing.BeginModule(L"MAIN");
+
+    // Line 3: two IL instructions whose code follows without a gap form one block.
+    codegen::AsmInstructionDataList first, second, third;
+    AddWord(first.Add(0x10000, L"ldr r0, [pc, #+0]", L"0x1234"), 0xE59F0000);
+    AddWord(second.Add(0x10004, L"add r0, r0, #1"), 0xE2800001);
+    AddWord(third.Add(0x10008, L"str r0, [r11]"), 0xE58B0000);
+    codegen::FastListingEntry e;
+    e.line = 3;
+    e.address = 0x10000;
+    e.typeText = L"UNDEF";
+    e.instrText = L"LD x";
+    listing.AddBlock(e, first);
+    e.typeText = L"INT";
+    e.instrText = L"ADD 1";
+    listing.AddBlock(e, second);
+    e.line = 4;
+    e.instrText = L"ST y";
+    e.codeRef = CPPlcPragma::MkPragmaLineRef(4);
+    listing.AddBlock(e, third);
+    listing.AddLabel(L"again", 4);
+    EXPECT_EQ(listing.GetBlockCount(L"MAIN"), 2u);
+
+    // The pool writer fixes the literal load after the block was listed.
+    EXPECT_TRUE(listing.PatchInstruction(0x10000, 0xE59F0000, 0xE59F0010, L"#+0", L"#+16"));
+    ASSERT_TRUE(listing.Serialize());
+
+    codegen::CFastCodeGenerationListing reread;
+    ASSERT_TRUE(reread.Initialize(dir.wstring()));
+    EXPECT_TRUE(reread.TestApplicationInfo(0xC0DE, 0x11, 0x22));
+    EXPECT_FALSE(reread.TestApplicationInfo(0xC0DF, 0x11, 0x22));
+    ASSERT_TRUE(reread.Seek(L"MAIN", 3));
+    codegen::CFastCodeGenerationBlock block;
+    ASSERT_TRUE(reread.GetNextBlock(block));
+    EXPECT_EQ(block.GetStartAddress(), 0x10000u);
+    EXPECT_EQ(block.GetCodeSize(), 8u);
+    EXPECT_EQ(block.GetLinesText(), L"ldr r0, [pc, #+16]\nadd r0, r0, #1");
+    EXPECT_EQ(block.GetComments()[0], L"0x1234");
+    EXPECT_EQ(block.GetCode()[0].GetWord(), 0xE59F0010u);
+    EXPECT_TRUE(block.SupportsRealDebug());
+    EXPECT_EQ(block.GetResultType().GetTypeClass(), TYVAR_UNDEF);
+    // The next block follows; then the module ends.
+    ASSERT_TRUE(reread.GetNextBlock(block));
+    EXPECT_EQ(block.GetLine(), 4);
+    EXPECT_EQ(block.GetResultType().GetTypeClass(), TYVAR_INT);
+    EXPECT_FALSE(reread.GetNextBlock(block));
+    EXPECT_FALSE(reread.Seek(L"MAIN", 5));
+    EXPECT_FALSE(reread.Seek(L"OTHER", 3));
+    // Names of POUs compare without case.
+    EXPECT_TRUE(reread.Seek(L"main", 4));
+
+    EXPECT_EQ(reread.GetSharpNumber(L"MAIN", L"again"), 4);
+    EXPECT_EQ(reread.GetSharpNumber(L"MAIN", L"__LINE_3"), 3);
+    EXPECT_EQ(reread.GetSharpNumber(L"MAIN", L"nolabel"), -1);
+
+    // A run-time code area elsewhere moves the addresses.
+    codegen::FastListingRuntimeAddresses runtime{0x20000};
+    ASSERT_TRUE(reread.Seek(L"MAIN", 3));
+    ASSERT_TRUE(reread.GetNextBlock(block, &runtime));
+    EXPECT_EQ(block.GetStartAddress(), 0x20000u);
+    fs::remove_all(dir);
+}
+
+TEST(FastListing, InitializeFailsWithoutFileOrOnBrokenFile)
+{
+    fs::path dir = TempFolder("broken");
+    codegen::CFastCodeGenerationListing listing;
+    EXPECT_FALSE(listing.Initialize(dir.wstring()));
+    std::ofstream(dir / codegen::CFastCodeGenerationListing::FileName) << "<fastlisting version='1'><module";
+    EXPECT_FALSE(listing.Initialize(dir.wstring()));
+    EXPECT_FALSE(listing.TestApplicationInfo(0, 0, 0));
+    fs::remove_all(dir);
+}
+
+TEST(FastListing, NextLinesFollowFallThroughAndJumps)
+{
+    codegen::CFastCodeGenerationListing listing;
+    listing.Reset();
+    listing.BeginModule(L"P");
+    unsigned long address = 0;
+    auto add = [&](int line, const wchar_t* jump = nullptr, bool conditional = false) {
+        codegen::AsmInstructionDataList code;
+        AddWord(code.Add(address, L"nop"), 0xE1A00000);
+        codegen::FastListingEntry e;
+        e.line = line;
+        e.address = address;
+        if (jump != nullptr) {
+            e.jumpLabel = jump;
+            e.conditional = conditional;
+        }
+        listing.AddBlock(e, code);
+        address += 4;
+    };
+    // 1: IF c THEN (jumps to "else" on FALSE)  2: a := 1 (jumps to "end")  3: a := 2  4: END_IF
+    add(1, L"else", true);
+    add(2);
+    add(2, L"end");
+    listing.AddLabel(L"else", 3);
+    add(3);
+    listing.AddLabel(L"end", 4);
+    add(4);
+
+    auto next = listing.GetNextLines(L"P", CPPlcPragma::MkPragmaLineRef(1));
+    EXPECT_EQ(next.first.GetLine(), 2);
+    EXPECT_EQ(next.second.GetLine(), 3);
+    next = listing.GetNextLines(L"P", CPPlcPragma::MkPragmaLineRef(2));
+    EXPECT_EQ(next.first.GetLine(), 4);
+    EXPECT_FALSE(next.second.IsDefined());
+    next = listing.GetNextLines(L"P", CPPlcPragma::MkPragmaLineRef(4));
+    EXPECT_FALSE(next.first.IsDefined());
+    next = listing.GetNextLines(L"P", L"nonsense");
+    EXPECT_EQ(int(next.first), plc::NextSTLine::UNDEFINED_NEXT_LINE);
+}
