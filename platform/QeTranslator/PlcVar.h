@@ -206,6 +206,9 @@ public:
     void SetWritableStorage(bool on) { SetFlag(FlagWritableStorage, on); }
     bool IsFunctionAccess() const { return HasFlag(FlagFunctionAccess); }
     void SetFunctionAccess(bool on) { SetFlag(FlagFunctionAccess, on); }
+    // A data block that the target names ("AT FontData"), in place of a %-location.
+    const std::wstring& GetAtBlockName() const { return m_atBlock; }
+    void SetAtBlockName(const std::wstring& name) { m_atBlock = name; }
     const std::wstring& GetExchangeDescriptor() const { return m_exchange; }
     void SetExchangeDescriptor(const std::wstring& text) { m_exchange = text; }
     bool IsDataBlock() const { return HasFlag(FlagDataBlock); }
@@ -278,6 +281,7 @@ private:
     CPlcInit m_init;
     std::wstring m_groupName;
     std::wstring m_exchange;
+    std::wstring m_atBlock;
     CPlcObject* m_baseObject = nullptr;
     CPlcObject* m_selfRef = nullptr;
     std::uint32_t m_class = VARCLASS_LOCAL;

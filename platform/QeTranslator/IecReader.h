@@ -1,0 +1,101 @@
+#pragma once
+// The recursive-descent reader of IEC 61131-3 source text into the object model, over the QeSyntax
+// tokenizer. Used by the front end (CPPlcModule) for whole sources and by the declaration text manager
+// (CIECTextVarManager) for VAR sections. Bodies stay text: the reader captures them verbatim.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QeSyntax/Parser.h"
+
+class CPlcModule;
+class CPlcResource;
+class CPlcProgram;
+class CPlcVar;
+class CPlcObjList;
+
+namespace plc {
+
+// Message numbers of the reader.
+enum : int {
+    IECERR_UNEXPECTED_EOF = 7,
+    IECERR_INVALID_TYPE = 4097,
+    IECERR_INVALID_LOCATION = 4099,
+    IECERR_DUPLICATE_VAR = 4102,
+    IECERR_ARRAY_DIM = 4104,
+    IECERR_STRING_SIZE = 4106,
+    IECERR_DUPLICATE_TYPE = 4112,
+    IECERR_SUBSCRIPTS = 4356,
+    IECERR_ARRAY_BASE = 4358,
+    IECERR_DUPLICATE_FUNCTION = 4864,
+    IECERR_FUNCTION_TYPE = 4865,
+    IECERR_DUPLICATE_PROGRAM = 5120,
+    IECERR_DUPLICATE_FB = 5376,
+    IECERR_PRAGMA = 5632,
+    IECERR_PRAGMA_VALUE = 5633,
+    IECERR_DUPLICATE_MACRO = 5889,
+    IECERR_DUPLICATE_MACRO_PARAM = 5890,
+    IECERR_TASK_ID = 6144,
+    IECERR_UNEXPECTED_TOKEN = 16388,
+    IECERR_SYNTAX = 16389,
+    IECERR_HEADER_LINE = 16390,
+    IECERR_INIT_LINE = 16391,
+    IECERR_DESCRIPTION = 16392,
+    IECERR_POU_NAME = 16393,
+    IECERR_MISSING_HEADER = 16394,
+};
+
+struct IecReadError {
+    int number = 0;
+    int line = 1;   // 1-based
+    int column = 1; // 1-based
+    int position = 0;
+    std::wstring text;
+};
+
+// One VAR ... END_VAR section of a declaration text.
+struct IecVarSection {
+    int code = 0;          // PlcSourceVarType; 9 VAR_TEMP, 10 VAR RETAIN
+    int keywordToken = -1; // index of the section keyword
+    int endToken = -1;     // index of END_VAR
+    std::vector<std::unique_ptr<CPlcVar>> vars;
+    std::vector<std::pair<int, int>> varTokens; // first and last token of each declaration
+};
+
+class CIecReader {
+public:
+    CIecReader(std::wstring_view text, std::wstring sourceName);
+    ~CIecReader();
+
+    // Declaration-text rules: initial values on the name's line, descriptions of at most 1024 characters,
+    // stop at the first error.
+    void SetDeclarationMode(bool on) { m_declMode = on; }
+
+    // Reads a whole source into the module (tasks into the resource when given, else the module).
+    bool ReadModule(CPlcModule& module, CPlcResource* resource);
+    // Reads a declaration text: an optional POU header (kind 0 none, else the header found: its kind in
+    // headerKind and name in headerName), then VAR sections up to the end of the text.
+    bool ReadDeclarations(std::vector<IecVarSection>& sections, int& headerKind, std::wstring& headerName,
+                          int& headerToken);
+
+    const std::vector<IecReadError>& GetErrors() const { return m_errors; }
+    bool HasErrors() const { return !m_errors.empty(); }
+    const CParser& GetTokenizer() const { return m_tok; }
+    std::wstring_view GetText() const { return m_text; }
+
+    // Sets a variable's type and dimensions from a declared type text ("ARRAY[0..9] OF STRING[20]");
+    // 0 or the message number.
+    static int ParseDeclType(std::wstring_view text, CPlcVar& var);
+
+private:
+    friend struct IecReaderImpl;
+    std::wstring_view m_text;
+    std::wstring m_sourceName;
+    CParser m_tok;
+    std::vector<IecReadError> m_errors;
+    bool m_declMode = false;
+    bool m_tokenized = false;
+};
+
+} // namespace plc

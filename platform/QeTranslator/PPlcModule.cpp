@@ -1,0 +1,453 @@
+#include "QeTranslator/PPlcModule.h"
+
+#include <pugixml.hpp>
+
+#include "QeBase/Base64.h"
+#include "QeBase/FileManager.h"
+#include "QeBase/Utf8.h"
+#include "QeBase/XmlNode.h"
+#include "QeSyntax/MsgParser.h"
+#include "QeTranslator/IecReader.h"
+#include "QeTranslator/PlcEnum.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcImage.h"
+#include "QeTranslator/PlcInterface.h"
+#include "QeTranslator/PlcMacro.h"
+#include "QeTranslator/PlcMethodPrototype.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcSource.h"
+#include "QeTranslator/PlcStruct.h"
+#include "QeTranslator/PlcSubrange.h"
+#include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcTypeDef.h"
+
+namespace xml = qe::xml;
+
+namespace {
+
+// Raised by the XML readers for an entry that cannot be read; the message is already reported.
+struct XmlEntryError {
+    int number;
+    std::wstring text;
+};
+
+// The message argument: the text near the error and its column.
+std::wstring WithColumn(const std::wstring& text, int column)
+{
+    return text.empty() ? L"column " + std::to_wstring(column) : L"'" + text + L"', column " + std::to_wstring(column);
+}
+
+bool IsXmlText(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == 0xFEFF)
+            continue;
+        return c == L'<';
+    }
+    return false;
+}
+
+std::wstring Attr(pugi::xml_node node, const char* name)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    return a ? qe::Utf8ToWide(a.value()) : std::wstring();
+}
+
+std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
+{
+    auto var = std::make_unique<CPlcVar>(Attr(node, "name"));
+    if (var->GetName().empty())
+        throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name"};
+    if (int code = plc::CIecReader::ParseDeclType(Attr(node, "type"), *var))
+        throw XmlEntryError{code, var->GetName()};
+    std::wstring address = Attr(node, "address");
+    if (!address.empty()) {
+        CLocVar loc;
+        if (address[0] == L'%') {
+            if (!loc.FromString(address))
+                throw XmlEntryError{plc::IECERR_INVALID_LOCATION, address};
+            var->SetLocation(loc);
+        } else {
+            var->SetAtBlockName(address);
+        }
+    }
+    std::wstring init = Attr(node, "init");
+    if (!init.empty() && !var->GetInit().SetInitString(init))
+        throw XmlEntryError{16385, var->GetName() + L" := " + init};
+    var->SetDescription(Attr(node, "descr"));
+    return var;
+}
+
+PlcVarListKind ListOfSection(const std::wstring& section)
+{
+    static const std::pair<const wchar_t*, PlcVarListKind> map[] = {
+        {L"input", PLCVARLIST_INPUT},       {L"output", PLCVARLIST_OUTPUT}, {L"inOut", PLCVARLIST_INOUT},
+        {L"external", PLCVARLIST_EXTERNAL}, {L"temp", PLCVARLIST_TEMP},     {L"constant", PLCVARLIST_CONSTANT},
+        {L"local", PLCVARLIST_LOCAL}};
+    for (auto [name, kind] : map)
+        if (section == name)
+            return kind;
+    return PLCVARLIST_LOCAL;
+}
+
+int LanguageAttr(pugi::xml_node node)
+{
+    int language = CPlcSource::LanguageFromName(Attr(node, "language"));
+    if (language < 0)
+        throw XmlEntryError{plc::IECERR_PRAGMA_VALUE, Attr(node, "language")};
+    return language;
+}
+
+void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
+{
+    pou.SetLanguage(LanguageAttr(node));
+    std::wstring ret = Attr(node, "returnType");
+    if (!ret.empty())
+        pou.SetReturnType(ret);
+    pou.SetDescription(xml::GetText(node.child("descr")));
+    for (pugi::xml_node v : node.child("vars").children()) {
+        std::unique_ptr<CPlcVar> var = ReadXmlVar(v);
+        PlcVarListKind kind = ListOfSection(Attr(v, "section"));
+        std::wstring name = var->GetName();
+        if (!pou.AddVariable(var.get(), kind))
+            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
+        if (kind == PLCVARLIST_LOCAL && v.attribute("retain"))
+            var->SetAttribute(ATTVAR_RETAIN);
+        var.release();
+    }
+    if (pou.HasBody())
+        pou.SetSourceText(xml::GetText(node.child("body")));
+}
+
+} // namespace
+
+CPPlcModule::CPPlcModule() = default;
+
+CPPlcModule::CPPlcModule(CPlcModule* module, CPlcResource* resource, CMsgParser* messages, CPlcErrors* errors)
+    : m_module(module), m_resource(resource), m_messages(messages), m_errors(errors)
+{}
+
+CPPlcModule::~CPPlcModule() = default;
+
+void CPPlcModule::Report(int number, int line, int column, int position, const std::wstring& text,
+                         const std::wstring& sourceName)
+{
+    ++m_errorCount;
+    CSourceRef ref;
+    ref.SetSourceName(sourceName);
+    ref.SetLine(line - 1);
+    ref.SetRange(position, position);
+    std::wstring argument = WithColumn(text, column);
+    if (m_errors)
+        m_errors->AddError(number, L'C', &ref, argument);
+    if (m_messages && !m_messages->IsError())
+        m_messages->Error(number, ref, argument.c_str(), false);
+}
+
+bool CPPlcModule::PreProcessModule(const std::wstring& text, const std::wstring& name)
+{
+    if (!m_module)
+        return false;
+    bool ok = IsXmlText(text) ? ReadXml(text, name) : ReadText(text, name);
+    if (m_libraryMark)
+        MarkLibrary();
+    return ok;
+}
+
+bool CPPlcModule::PreProcessLoadFile(const std::wstring& path, std::wstring& text)
+{
+    text.clear();
+    if (CFileManager::ReadFullFile(path, text))
+        return true;
+    Report(4, 1, 1, 0, path, path);
+    return false;
+}
+
+bool CPPlcModule::PreProcessPlc(const std::wstring& path)
+{
+    std::wstring text;
+    if (!PreProcessLoadFile(path, text))
+        return false;
+    return PreProcessPlcString(text, path);
+}
+
+bool CPPlcModule::PreProcessPlcString(const std::wstring& text, const std::wstring& sourceName)
+{
+    if (!m_module)
+        return false;
+    return ReadText(text, sourceName);
+}
+
+bool CPPlcModule::ReadText(const std::wstring& text, const std::wstring& sourceName)
+{
+    plc::CIecReader reader(text, sourceName);
+    bool ok = reader.ReadModule(*m_module, m_resource);
+    for (const plc::IecReadError& e : reader.GetErrors())
+        Report(e.number, e.line, e.column, e.position, e.text, sourceName);
+    return ok;
+}
+
+bool CPPlcModule::HasExternalPOUs(CPlcModule& module)
+{
+    for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
+        for (CPlcObject* o : *list)
+            if (static_cast<CPlcProgram*>(o)->GetLanguage() == TYSRC_EXTERNAL)
+                return true;
+    return false;
+}
+
+void CPPlcModule::MarkLibrary()
+{
+    m_module->SetLibrary(true);
+    for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions(),
+                              &m_module->GetMacros(), &m_module->GetStructs(), &m_module->GetEnums(),
+                              &m_module->GetSubranges(), &m_module->GetTypeDefs(), &m_module->GetInterfaces()})
+        for (CPlcObject* o : *list)
+            o->SetLibrary(true);
+    for (CPlcObject* v : m_module->GetGlobalVars())
+        v->SetLibrary(true);
+}
+
+// ---------------------------------------------------------------- XML
+
+bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)
+{
+    pugi::xml_document doc;
+    std::string utf8 = WideToUtf8String(text);
+    pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result) {
+        // Line of the failing byte.
+        int line = 1;
+        for (std::ptrdiff_t i = 0; i < result.offset && i < std::ptrdiff_t(utf8.size()); ++i)
+            if (utf8[i] == '\n')
+                ++line;
+        Report(plc::IECERR_SYNTAX, line, 1, 0, qe::Utf8ToWide(result.description()), sourceName);
+        return false;
+    }
+    pugi::xml_node root = doc.document_element();
+    std::string rootName = root.name();
+    if (rootName == "target") {
+        // A target holds its declarations as IEC text (CDATA or text) or as a "main"-shaped section.
+        pugi::xml_node inner = root.child("main");
+        if (inner)
+            return ReadXmlSection(inner, sourceName);
+        return ReadText(xml::GetText(root), sourceName);
+    }
+    if (rootName != "main" && rootName != "lib") {
+        Report(plc::IECERR_UNEXPECTED_TOKEN, 1, 1, 0, qe::Utf8ToWide(root.name()), sourceName);
+        return false;
+    }
+    return ReadXmlSection(root, sourceName);
+}
+
+bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sourceName)
+{
+    int errorsBefore = m_errorCount;
+    CPlcModule& module = *m_module;
+    auto guarded = [&](pugi::xml_node entry, auto&& read) {
+        try {
+            read();
+        } catch (const XmlEntryError& e) {
+            std::wstring what = Attr(entry, "name");
+            Report(e.number, 1, 1, int(entry.offset_debug()), what.empty() ? e.text : what + L": " + e.text,
+                   sourceName);
+        }
+    };
+    if (std::string(section.name()) == "lib") {
+        module.SetLibraryVersion(Attr(section, "version"));
+        module.SetDescription(xml::GetText(section.child("descr")));
+    }
+    if (pugi::xml_node r = section.child("resources").child("resource"); r && m_resource) {
+        m_resource->SetName(Attr(r, "name"));
+        m_resource->SetTypeName(Attr(r, "processor"));
+    }
+    for (pugi::xml_node t : section.child("tasks").children("task"))
+        guarded(t, [&] {
+            auto task = std::make_unique<CPlcTask>(Attr(t, "name"), std::uint16_t(t.attribute("id").as_uint()));
+            task->SetPeriod(t.attribute("period").as_uint());
+            task->SetTaskType(t.attribute("type").as_int());
+            task->SetProcessImage(std::uint8_t(t.attribute("processImage").as_uint()));
+            task->SetMultiImage(std::uint8_t(t.attribute("multiImage").as_uint()));
+            task->SetProcessImageSetting(t.attribute("piSetting").as_int());
+            task->SetTargetFlags(std::uint8_t(t.attribute("flags").as_uint()));
+            for (pugi::xml_node p : t.children("program"))
+                task->AddProgram(Attr(p, "name"));
+            CPlcObjList& list = m_resource ? m_resource->GetTaskList() : module.GetTasks();
+            for (CPlcObject* o : list)
+                if (static_cast<CPlcTask*>(o)->GetID() == task->GetID() || o->GetName() == task->GetName())
+                    throw XmlEntryError{plc::IECERR_TASK_ID, task->GetName()};
+            list.AddTail(task.release());
+        });
+    const std::pair<const char*, int> varSections[] = {
+        {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
+    for (auto [sectionName, attribute] : varSections)
+        for (pugi::xml_node g : section.child(sectionName).children("group")) {
+            std::wstring group = Attr(g, "name");
+            for (pugi::xml_node v : g.children())
+                guarded(v, [&] {
+                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v);
+                    var->SetAttribute(attribute);
+                    var->SetGroupName(group);
+                    std::wstring name = var->GetName();
+                    if (!module.GetGlobalVars().AddVar(var.get()))
+                        throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
+                    var.release();
+                });
+        }
+    auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
+        std::wstring name = object->GetName();
+        if (module.FindObject(name, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) || !module.AddObject(object.get()))
+            throw XmlEntryError{duplicate, name};
+        object.release();
+    };
+    auto readImages = [&](CPlcProgram& pou, pugi::xml_node node) {
+        if (!m_icons && !m_images)
+            return;
+        std::wstring sid = pou.GetObjectSID();
+        for (pugi::xml_node img : node.children()) {
+            bool icon = std::string(img.name()) == "icon";
+            if (!icon && std::string(img.name()) != "image")
+                continue;
+            std::vector<std::uint8_t> bytes;
+            if (!qe::DecodeBase64(std::string_view(img.text().get()), bytes))
+                continue;
+            auto image = std::make_unique<CPlcImage>(icon);
+            if (image->LoadFromMemory(bytes, Attr(img, "name")) != CPlcImage::LoadOk)
+                continue;
+            if (icon && m_icons)
+                (*m_icons)[sid] = std::move(image);
+            else if (!icon && m_images)
+                (*m_images)[sid].push_back(std::move(image));
+        }
+    };
+    for (pugi::xml_node f : section.child("functions").children("function"))
+        guarded(f, [&] {
+            auto pou = std::make_unique<CPlcFunction>(Attr(f, "name"));
+            ReadXmlPOUContent(*pou, f);
+            readImages(*pou, f);
+            addObject(std::move(pou), plc::IECERR_DUPLICATE_FUNCTION);
+        });
+    for (pugi::xml_node f : section.child("functionBlocks").children("functionBlock"))
+        guarded(f, [&] {
+            auto fb = std::make_unique<CPlcFunctionBlock>(Attr(f, "name"));
+            ReadXmlPOUContent(*fb, f);
+            fb->SetBaseName(Attr(f, "extends"));
+            std::wstring list = Attr(f, "implements");
+            for (std::size_t start = 0; !list.empty() && start <= list.size();) {
+                std::size_t comma = list.find(L',', start);
+                fb->AddInterfaceName(list.substr(start, comma - start));
+                if (comma == std::wstring::npos)
+                    break;
+                start = comma + 1;
+            }
+            for (pugi::xml_node m : f.child("methods").children("method")) {
+                auto method = std::make_unique<CPlcMethod>(Attr(m, "name"));
+                ReadXmlPOUContent(*method, m);
+                method->SetVisibility(m.attribute("visibility").as_int());
+                if (!fb->AddMethod(method.get()))
+                    throw XmlEntryError{plc::IECERR_DUPLICATE_FUNCTION, method->GetName()};
+                method.release();
+            }
+            readImages(*fb, f);
+            addObject(std::move(fb), plc::IECERR_DUPLICATE_FB);
+        });
+    for (pugi::xml_node p : section.child("programs").children("program"))
+        guarded(p, [&] {
+            auto program = std::make_unique<CPlcProgram>(Attr(p, "name"));
+            ReadXmlPOUContent(*program, p);
+            addObject(std::move(program), plc::IECERR_DUPLICATE_PROGRAM);
+        });
+    for (pugi::xml_node m : section.child("macros").children("macro"))
+        guarded(m, [&] {
+            auto macro = std::make_unique<CPlcMacro>(Attr(m, "name"));
+            macro->SetLanguage(LanguageAttr(m));
+            macro->SetDescription(xml::GetText(m.child("descr")));
+            for (pugi::xml_node p : m.children("param")) {
+                auto par = std::make_unique<CPlcVar>(Attr(p, "name"));
+                par->SetDescription(Attr(p, "descr"));
+                if (!macro->AddParameter(par.get()))
+                    throw XmlEntryError{plc::IECERR_DUPLICATE_MACRO_PARAM, par->GetName()};
+                par.release();
+            }
+            macro->SetSourceText(xml::GetText(m.child("body")));
+            addObject(std::move(macro), plc::IECERR_DUPLICATE_MACRO);
+        });
+    for (pugi::xml_node s : section.child("structs").children("struct"))
+        guarded(s, [&] {
+            auto st = std::make_unique<CPlcStruct>(Attr(s, "name"));
+            st->SetDescription(Attr(s, "descr"));
+            for (pugi::xml_node v : s.children()) {
+                std::unique_ptr<CPlcVar> member = ReadXmlVar(v);
+                if (!st->AddMember(member.get()))
+                    throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, member->GetName()};
+                member.release();
+            }
+            addObject(std::move(st), plc::IECERR_DUPLICATE_TYPE);
+        });
+    for (pugi::xml_node t : section.child("typedefs").children("typedef"))
+        guarded(t, [&] {
+            auto td = std::make_unique<CPlcTypeDef>(Attr(t, "name"));
+            std::unique_ptr<CPlcVar> shape = ReadXmlVar(t);
+            *td = *shape;
+            td->SetDescription(shape->GetDescription());
+            addObject(std::move(td), plc::IECERR_DUPLICATE_TYPE);
+        });
+    for (pugi::xml_node e : section.child("enums").children("enum"))
+        guarded(e, [&] {
+            auto en = std::make_unique<CPlcEnum>(Attr(e, "name"));
+            en->SetDescription(Attr(e, "descr"));
+            for (pugi::xml_node el : e.children("element")) {
+                auto element = std::make_unique<CPlcVar>(Attr(el, "name"));
+                std::wstring value = Attr(el, "value");
+                if (!value.empty() && !element->GetInit().SetInitString(value))
+                    throw XmlEntryError{16385, value};
+                element->SetDescription(Attr(el, "descr"));
+                std::wstring name = element->GetName();
+                if (!en->AddElement(element.release()))
+                    throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
+            }
+            addObject(std::move(en), plc::IECERR_DUPLICATE_TYPE);
+        });
+    for (pugi::xml_node s : section.child("subranges").children("subrange"))
+        guarded(s, [&] {
+            auto sr = std::make_unique<CPlcSubrange>(Attr(s, "name"));
+            if (!sr->SetBaseType(CPlcType(Attr(s, "type"))))
+                throw XmlEntryError{plc::IECERR_INVALID_TYPE, Attr(s, "type")};
+            if (!sr->SetMin(CPlcInit(Attr(s, "min"))) || !sr->SetMax(CPlcInit(Attr(s, "max"))))
+                throw XmlEntryError{16385, Attr(s, "min") + L".." + Attr(s, "max")};
+            sr->SetDescription(Attr(s, "descr"));
+            addObject(std::move(sr), plc::IECERR_DUPLICATE_TYPE);
+        });
+    for (pugi::xml_node i : section.child("interfaces").children("interface"))
+        guarded(i, [&] {
+            auto itf = std::make_unique<CPlcInterface>(Attr(i, "name"));
+            itf->SetBaseName(Attr(i, "extends"));
+            itf->SetDescription(Attr(i, "descr"));
+            for (pugi::xml_node m : i.children("method")) {
+                auto proto = std::make_unique<CPlcMethodPrototype>(Attr(m, "name"));
+                std::wstring ret = Attr(m, "returnType");
+                if (!ret.empty())
+                    proto->SetReturnType(ret);
+                proto->SetDescription(Attr(m, "descr"));
+                for (pugi::xml_node v : m.children()) {
+                    std::unique_ptr<CPlcVar> input = ReadXmlVar(v);
+                    if (!proto->AddInput(input.get()))
+                        throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, input->GetName()};
+                    input.release();
+                }
+                if (!itf->AddPrototype(proto.get()))
+                    throw XmlEntryError{plc::IECERR_DUPLICATE_FUNCTION, proto->GetName()};
+                proto.release();
+            }
+            addObject(std::move(itf), plc::IECERR_DUPLICATE_TYPE);
+        });
+    // Task bindings name programs read above.
+    for (CPlcObject* t : m_resource ? m_resource->GetTaskList() : module.GetTasks())
+        for (const std::wstring& p : static_cast<CPlcTask*>(t)->GetPrograms())
+            if (auto* program = static_cast<CPlcProgram*>(module.GetPrograms().FindEl(p)))
+                program->SetTaskName(t->GetName());
+    return m_errorCount == errorsBefore;
+}

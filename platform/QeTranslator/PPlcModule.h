@@ -1,0 +1,95 @@
+#pragma once
+// The front end of the compiler core: reads IEC 61131-3 sources (project, library, target, auxiliary,
+// HMI sources) and the XML sections "main", "lib" and "target" into a module of the object model.
+// Declarations become objects; bodies stay text, in the language their {CODE:..} pragma (either position,
+// with or without blanks) or, without one, their statements give.
+//
+//   CPlcModule module;
+//   CPlcErrors errors;
+//   CPPlcModule reader(&module, nullptr, nullptr, &errors);
+//   if (!reader.PreProcessModule(text, L"project.plc")) ... errors lists number, line and text
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QeSyntax/StateParser.h"
+
+class CMsgParser;
+class CPlcErrors;
+class CPlcImage;
+class CPlcModule;
+class CPlcObjList;
+class CPlcResource;
+
+namespace pugi {
+class xml_node;
+}
+
+class CPPlcModule : public CStateParser {
+public:
+    // Pictures of library blocks by the block's object id ("FUN::MyFun"); the maps own them.
+    using BlockIconMap = std::map<std::wstring, std::unique_ptr<CPlcImage>>;
+    using BlockImageMap = std::map<std::wstring, std::vector<std::unique_ptr<CPlcImage>>>;
+
+    CPPlcModule();
+    CPPlcModule(CPlcModule* module, CPlcResource* resource, CMsgParser* messages, CPlcErrors* errors);
+    ~CPPlcModule() override;
+
+    // ---- set-up ----
+    void SetModule(CPlcModule* module) { m_module = module; }
+    CPlcModule* GetModule() const { return m_module; }
+    void SetResource(CPlcResource* resource) { m_resource = resource; }
+    void SetMsgParser(CMsgParser* messages) { m_messages = messages; }
+    void SetErrors(CPlcErrors* errors) { m_errors = errors; }
+    // The project manager's two shared cells (a byte and a word), passed on to the build.
+    void SetSharedCells(std::uint8_t* byteCell, std::uint32_t* wordCell)
+    {
+        m_byteCell = byteCell;
+        m_wordCell = wordCell;
+    }
+    std::uint8_t* GetSharedByte() const { return m_byteCell; }
+    std::uint32_t* GetSharedWord() const { return m_wordCell; }
+    void SetBlockMaps(BlockIconMap* icons, BlockImageMap* images)
+    {
+        m_icons = icons;
+        m_images = images;
+    }
+    // Objects read are marked as library objects.
+    void SetLibraryMark(bool on) { m_libraryMark = on; }
+
+    // ---- reading ----
+    // A project main source, library or target: XML ("main", "lib", "target") or IEC text. Errors go to the
+    // list; false when the source is unusable.
+    bool PreProcessModule(const std::wstring& text, const std::wstring& name);
+    // Reads a library file in whatever encoding it has; false (text empty) when it cannot be read.
+    bool PreProcessLoadFile(const std::wstring& path, std::wstring& text);
+    // One IEC declaration or source file or text.
+    bool PreProcessPlc(const std::wstring& path);
+    bool PreProcessPlcString(const std::wstring& text, const std::wstring& sourceName);
+    // Compiles the IL bodies of the programs of the list.
+    bool ParseCode(CPlcObjList& programs);
+
+    // The module holds a POU in external-source form (language 7): the library loader must convert it.
+    static bool HasExternalPOUs(CPlcModule& module);
+
+private:
+    bool ReadText(const std::wstring& text, const std::wstring& sourceName);
+    bool ReadXml(const std::wstring& text, const std::wstring& sourceName);
+    bool ReadXmlSection(pugi::xml_node section, const std::wstring& sourceName);
+    void Report(int number, int line, int column, int position, const std::wstring& text,
+                const std::wstring& sourceName);
+    void MarkLibrary();
+
+    CPlcModule* m_module = nullptr;
+    CPlcResource* m_resource = nullptr;
+    CMsgParser* m_messages = nullptr;
+    CPlcErrors* m_errors = nullptr;
+    std::uint8_t* m_byteCell = nullptr;
+    std::uint32_t* m_wordCell = nullptr;
+    BlockIconMap* m_icons = nullptr;
+    BlockImageMap* m_images = nullptr;
+    bool m_libraryMark = false;
+    int m_errorCount = 0;
+};

@@ -1,0 +1,1002 @@
+#include "QeTranslator/PlcSource.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+#include <pugixml.hpp>
+
+#include <cwctype>
+
+#include "QeBase/Base64.h"
+#include "QeBase/XmlNode.h"
+#include "QeTranslator/PlcEnum.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcImage.h"
+#include "QeTranslator/PlcInterface.h"
+#include "QeTranslator/PlcMacro.h"
+#include "QeTranslator/PlcMethodPrototype.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcStruct.h"
+#include "QeTranslator/PlcSubrange.h"
+#include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcTypeDef.h"
+
+namespace xml = qe::xml;
+
+std::wstring CPlcSource::s_libPrivateKey;
+
+namespace {
+
+const wchar_t* const g_languageNames[] = {L"IL", L"FBD", L"LD", L"ST", L"SFC", L"LD2", L"EMBEDDED", L"EXTERNAL"};
+
+// The POU sections in the order they are written, with their section codes.
+struct SectionOfList {
+    PlcVarListKind list;
+    int code;
+    const wchar_t* xmlName;
+};
+const SectionOfList g_pouSections[] = {
+    {PLCVARLIST_INPUT, PLCSRC_VAR_INPUT, L"input"},
+    {PLCVARLIST_OUTPUT, PLCSRC_VAR_OUTPUT, L"output"},
+    {PLCVARLIST_INOUT, PLCSRC_VAR_IN_OUT, L"inOut"},
+    {PLCVARLIST_EXTERNAL, PLCSRC_VAR_EXTERNAL, L"external"},
+    {PLCVARLIST_LOCAL, PLCSRC_VAR, L"local"},
+    {PLCVARLIST_TEMP, 9, L"temp"},
+    {PLCVARLIST_CONSTANT, PLCSRC_VAR_CONSTANT, L"constant"},
+};
+
+void AppendBanner(std::wstring& out, int stars, const wchar_t* title)
+{
+    std::wstring line1 = L"\t(" + std::wstring(stars, L'*') + L")\n";
+    std::wstring line2 = L"\t(*" + std::wstring(stars - 2, L' ') + L"*)\n";
+    out += line1 + line2 + L"\t" + title + L"\n" + line2 + line1 + L"\n";
+}
+
+const wchar_t* VisibilityWord(int visibility)
+{
+    switch (visibility) {
+    case CPlcMethod::Private:
+        return L"PRIVATE ";
+    case CPlcMethod::Protected:
+        return L"PROTECTED ";
+    default:
+        return L"";
+    }
+}
+
+std::wstring ReturnTypeText(const CPlcVar* result)
+{
+    return result ? CPlcSource::DeclTypeText(*result) : std::wstring();
+}
+
+} // namespace
+
+CPlcSource::CPlcSource(bool textOutput) : m_textOutput(textOutput) {}
+
+// ---------------------------------------------------------------- shared pieces
+
+const wchar_t* CPlcSource::LanguageName(int language)
+{
+    return language >= 0 && language < int(std::size(g_languageNames)) ? g_languageNames[language] : L"IL";
+}
+
+int CPlcSource::LanguageFromName(std::wstring_view name)
+{
+    auto same = [](std::wstring_view a, std::wstring_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (std::towupper(a[k]) != std::towupper(b[k]))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < int(std::size(g_languageNames)); ++i)
+        if (same(name, g_languageNames[i]))
+            return i;
+    if (same(name, L"EMB"))
+        return TYSRC_EMBEDDED;
+    if (same(name, L"EXT"))
+        return TYSRC_EXTERNAL;
+    return -1;
+}
+
+const wchar_t* CPlcSource::SectionKeyword(int sectionCode)
+{
+    switch (sectionCode) {
+    case PLCSRC_VAR_GLOBAL:
+        return L"VAR_GLOBAL";
+    case PLCSRC_VAR_GLOBAL_CONSTANT:
+        return L"VAR_GLOBAL CONSTANT";
+    case PLCSRC_VAR_GLOBAL_RETAIN:
+        return L"VAR_GLOBAL RETAIN";
+    case PLCSRC_VAR_INPUT:
+        return L"VAR_INPUT";
+    case PLCSRC_VAR_OUTPUT:
+        return L"VAR_OUTPUT";
+    case PLCSRC_VAR_IN_OUT:
+        return L"VAR_IN_OUT";
+    case PLCSRC_VAR_EXTERNAL:
+        return L"VAR_EXTERNAL";
+    case PLCSRC_VAR_CONSTANT:
+        return L"VAR CONSTANT";
+    case 9:
+        return L"VAR_TEMP";
+    case 10:
+        return L"VAR RETAIN";
+    default:
+        return L"VAR";
+    }
+}
+
+std::wstring CPlcSource::QuotePragmaText(const std::wstring& text)
+{
+    std::wstring out = L"\"";
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'"':
+            out += L"$\"";
+            break;
+        case L'$':
+            out += L"$$";
+            break;
+        case L'\n':
+            out += L"$N";
+            break;
+        case L'\r':
+            out += L"$R";
+            break;
+        case L'\t':
+            out += L"$T";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + L"\"";
+}
+
+std::wstring CPlcSource::UnquotePragmaText(std::wstring_view quoted)
+{
+    if (quoted.size() >= 2 && (quoted.front() == L'"' || quoted.front() == L'\'') && quoted.back() == quoted.front())
+        quoted = quoted.substr(1, quoted.size() - 2);
+    std::wstring out;
+    out.reserve(quoted.size());
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        wchar_t c = quoted[i];
+        if (c != L'$' || i + 1 >= quoted.size()) {
+            out += c;
+            continue;
+        }
+        wchar_t n = quoted[++i];
+        switch (std::towupper(n)) {
+        case L'N':
+        case L'L':
+            out += L'\n';
+            break;
+        case L'R':
+            out += L'\r';
+            break;
+        case L'T':
+            out += L'\t';
+            break;
+        default:
+            out += n;
+        }
+    }
+    return out;
+}
+
+std::wstring CPlcSource::DeclTypeText(const CPlcVar& var)
+{
+    const CPlcType& type = var.GetType();
+    // Pointers are written in the dialect's short form "@T".
+    std::wstring text = type.IsPointer() ? type.GetTypeNameText() : type.GetTypeString();
+    const CVarDims& dims = var.GetDims();
+    if (type.IsString() && dims.GetStringLen() > 0)
+        text += L"[" + std::to_wstring(dims.GetStringLen()) + L"]";
+    int n = dims.GetNumDims();
+    if (n == 0)
+        return text;
+    std::wstring array = L"ARRAY[";
+    for (int d = 0; d < n; ++d) {
+        if (d)
+            array += L", ";
+        array += L"0.." + std::to_wstring(dims.GetArrayDim(d) - 1);
+    }
+    return array + L"] OF " + text;
+}
+
+std::wstring CPlcSource::DeclarationLine(const CPlcVar& var, bool descriptions, bool initValues, bool noAddress)
+{
+    std::wstring line = var.GetName();
+    if (!noAddress && var.GetLocation().IsDataBlock())
+        line += L" AT " + var.GetLocation().ToString();
+    else if (!noAddress && !var.GetAtBlockName().empty())
+        line += L" AT " + var.GetAtBlockName();
+    line += L" : " + DeclTypeText(var);
+    if (initValues && !var.GetInit().GetInitString().empty())
+        line += L" := " + var.GetInit().GetInitString();
+    line += L';';
+    if (descriptions && !var.GetDescription().empty())
+        line += L" {DE:" + QuotePragmaText(var.GetDescription()) + L"}";
+    return line;
+}
+
+// ---------------------------------------------------------------- text
+
+void CPlcSource::AppendVars(std::wstring& out, int sectionCode, const CPlcObjList& list, bool skipEmpty,
+                            bool descriptions, bool initValues, bool noAddress, bool groups, const wchar_t* indent)
+{
+    if (skipEmpty && list.IsEmpty())
+        return;
+    out += SectionKeyword(sectionCode);
+    out += L'\n';
+    std::wstring group = CPlcGlobalVars::DefaultGroupName;
+    for (CPlcObject* object : list) {
+        if (!object || !object->IsKindOf(PLCOBJ_VAR))
+            continue;
+        const auto* var = static_cast<const CPlcVar*>(object);
+        if (groups && var->GetClass() == VARCLASS_GLOBAL && !var->GetGroupName().empty() &&
+            var->GetGroupName() != group) {
+            group = var->GetGroupName();
+            out += indent;
+            out += L"{G:" + QuotePragmaText(group) + L"}\n";
+        }
+        out += indent;
+        out += DeclarationLine(*var, descriptions, initValues, noAddress);
+        out += L'\n';
+    }
+    out += L"END_VAR\n";
+}
+
+void CPlcSource::SaveVars(int sectionCode, const CPlcObjList& list, int /*attribute*/, bool skipEmpty,
+                          bool descriptions, bool initValues, bool noAddress, bool groups)
+{
+    m_text.clear();
+    AppendVars(m_text, sectionCode, list, skipEmpty, descriptions, initValues, noAddress, groups);
+}
+
+void CPlcSource::SaveResource(const CPlcResource& resource)
+{
+    m_text = L"CONFIGURATION " + resource.GetName() + L"\n";
+    m_text += L"\tRESOURCE " + resource.GetName() + L" ON " + resource.GetTypeName() + L"\n";
+    for (CPlcObject* object : resource.GetTaskList()) {
+        const auto* task = static_cast<const CPlcTask*>(object);
+        std::wstring line = fmt::sprintf(L"\t\tTASK %s(ID := %d", task->GetName(), int(task->GetID()));
+        auto field = [&line](const wchar_t* key, long long value, long long deflt) {
+            if (value != deflt)
+                line += fmt::sprintf(L", %s := %lld", key, value);
+        };
+        field(L"PERIOD", task->GetPeriod(), 0);
+        field(L"TYPE", task->GetTaskType(), 0);
+        field(L"PROCESSIMAGE", task->GetProcessImage(), 0);
+        field(L"MULTIIMAGE", task->GetMultiImage(), 0);
+        field(L"PISETTING", task->GetProcessImageSetting(), 0);
+        field(L"FLAGS", task->GetTargetFlags(), 0);
+        m_text += line + L");\n";
+    }
+    m_text += L"\tEND_RESOURCE\nEND_CONFIGURATION\n";
+}
+
+void CPlcSource::AppendPOU(std::wstring& out, const CPlcProgram* pou, bool descriptions, bool body, bool declarations,
+                           const wchar_t* indent)
+{
+    const wchar_t* endWord = L"END_PROGRAM";
+    switch (pou->GetObjType()) {
+    case PLCOBJ_FUNCTIONBLOCK: {
+        const auto* fb = static_cast<const CPlcFunctionBlock*>(pou);
+        out += indent;
+        out += L"FUNCTION_BLOCK " + pou->GetName();
+        if (!fb->GetBaseName().empty())
+            out += L" EXTENDS " + fb->GetBaseName();
+        for (std::size_t i = 0; i < fb->GetInterfaceCount(); ++i)
+            out += (i ? L", " : L" IMPLEMENTS ") + fb->GetInterfaceName(i);
+        endWord = L"END_FUNCTION_BLOCK";
+        break;
+    }
+    case PLCOBJ_FUNCTION:
+        out += indent;
+        out += L"FUNCTION " + pou->GetName() + L" : " + ReturnTypeText(pou->GetResultVar());
+        endWord = L"END_FUNCTION";
+        break;
+    case PLCOBJ_METHOD: {
+        const auto* method = static_cast<const CPlcMethod*>(pou);
+        out += indent;
+        out += std::wstring(L"METHOD ") + VisibilityWord(method->GetVisibility()) + pou->GetName();
+        if (pou->GetResultVar())
+            out += L" : " + ReturnTypeText(pou->GetResultVar());
+        endWord = L"END_METHOD";
+        break;
+    }
+    default:
+        out += indent;
+        out += L"PROGRAM " + pou->GetName();
+        break;
+    }
+    out += L"\n";
+    if (descriptions && !pou->GetDescription().empty())
+        out += L"{DE:" + QuotePragmaText(pou->GetDescription()) + L"}\n";
+    if (declarations) {
+        for (const SectionOfList& s : g_pouSections) {
+            const CPlcObjList& list = pou->GetVarList(s.list);
+            if (s.list != PLCVARLIST_LOCAL) {
+                AppendVars(out, s.code, list, true, descriptions, true, false, false);
+                continue;
+            }
+            // Retained locals go into a section of their own.
+            CPlcObjList plain(true), retained(true);
+            for (CPlcObject* o : list)
+                (static_cast<CPlcVar*>(o)->GetAttribute() == ATTVAR_RETAIN ? retained : plain).AddTail(o);
+            AppendVars(out, PLCSRC_VAR, plain, true, descriptions, true, false, false);
+            AppendVars(out, 10, retained, true, descriptions, true, false, false);
+        }
+    }
+    if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        for (CPlcObject* m : static_cast<const CPlcFunctionBlock*>(pou)->GetMethods())
+            AppendPOU(out, static_cast<CPlcMethod*>(m), descriptions, body, declarations, L"");
+    out += L"{CODE:";
+    out += LanguageName(pou->GetLanguage());
+    out += L"}\n";
+    if (body && pou->HasBody())
+        out += pou->GetSourceText();
+    out += L"\n";
+    out += endWord;
+    out += L"\n";
+}
+
+void CPlcSource::SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int, bool declarations)
+{
+    m_text.clear();
+    if (function)
+        AppendPOU(m_text, function, descriptions, body, declarations, L"");
+}
+
+void CPlcSource::SaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, int, bool declarations)
+{
+    m_text.clear();
+    if (block)
+        AppendPOU(m_text, block, descriptions, body, declarations, L"");
+}
+
+void CPlcSource::SaveProgram(const CPlcProgram* program, bool descriptions, bool body, int, bool declarations)
+{
+    m_text.clear();
+    if (program)
+        AppendPOU(m_text, program, descriptions, body, declarations, L"");
+}
+
+void CPlcSource::WriteCode(const CPlcProgram* program, bool)
+{
+    m_text = program ? program->GetSourceText() : std::wstring();
+}
+
+void CPlcSource::SaveMacro(const CPlcMacro* macro, bool descriptions, bool body)
+{
+    m_text.clear();
+    if (!macro)
+        return;
+    m_text = L"MACRO " + macro->GetName() + L"\n";
+    if (descriptions && !macro->GetDescription().empty())
+        m_text += L"{DE:" + QuotePragmaText(macro->GetDescription()) + L"}\n";
+    if (!macro->GetParameters().IsEmpty()) {
+        m_text += L"PAR_MACRO\n";
+        for (CPlcObject* p : macro->GetParameters()) {
+            m_text += L"\t" + p->GetName() + L";";
+            if (descriptions && !p->GetDescription().empty())
+                m_text += L" {DE:" + QuotePragmaText(p->GetDescription()) + L"}";
+            m_text += L"\n";
+        }
+        m_text += L"END_PAR\n";
+    }
+    m_text += std::wstring(L"{CODE:") + LanguageName(macro->GetLanguage()) + L"}\n";
+    if (body)
+        m_text += macro->GetSourceText();
+    m_text += L"\nEND_MACRO\n";
+}
+
+void CPlcSource::SaveStructs(const CPlcObjList& list)
+{
+    m_text.clear();
+    if (list.IsEmpty())
+        return;
+    m_text = L"TYPE\n";
+    for (CPlcObject* o : list) {
+        const auto* s = static_cast<const CPlcStruct*>(o);
+        m_text += L"\t" + s->GetName() + L" : STRUCT";
+        if (!s->GetDescription().empty())
+            m_text += L" {DE:" + QuotePragmaText(s->GetDescription()) + L"}";
+        m_text += L"\n";
+        for (CPlcObject* m : s->GetMembers())
+            m_text += L"\t\t" + DeclarationLine(*static_cast<CPlcVar*>(m), true, true, true) + L"\n";
+        m_text += L"\tEND_STRUCT;\n";
+    }
+    m_text += L"END_TYPE\n";
+}
+
+void CPlcSource::SaveTypedefs(const CPlcObjList& list)
+{
+    m_text.clear();
+    if (list.IsEmpty())
+        return;
+    m_text = L"TYPE\n";
+    for (CPlcObject* o : list)
+        m_text += L"\t" + DeclarationLine(*static_cast<CPlcTypeDef*>(o), true, true, true) + L"\n";
+    m_text += L"END_TYPE\n";
+}
+
+void CPlcSource::SaveEnums(const CPlcObjList& list)
+{
+    m_text.clear();
+    if (list.IsEmpty())
+        return;
+    m_text = L"TYPE\n";
+    for (CPlcObject* o : list) {
+        const auto* e = static_cast<const CPlcEnum*>(o);
+        m_text += L"\t" + e->GetName() + L" : (\n";
+        for (std::size_t i = 0; i < e->GetElemCount(); ++i) {
+            const CPlcVar* el = e->GetElement(i);
+            m_text += L"\t\t" + el->GetName();
+            if (!el->GetInit().GetInitString().empty())
+                m_text += L" := " + el->GetInit().GetInitString();
+            if (i + 1 < e->GetElemCount())
+                m_text += L",";
+            if (!el->GetDescription().empty())
+                m_text += L" {DE:" + QuotePragmaText(el->GetDescription()) + L"}";
+            m_text += L"\n";
+        }
+        m_text += L"\t);";
+        if (!e->GetDescription().empty())
+            m_text += L" {DE:" + QuotePragmaText(e->GetDescription()) + L"}";
+        m_text += L"\n";
+    }
+    m_text += L"END_TYPE\n";
+}
+
+void CPlcSource::SaveSubranges(const CPlcObjList& list)
+{
+    m_text.clear();
+    if (list.IsEmpty())
+        return;
+    m_text = L"TYPE\n";
+    for (CPlcObject* o : list) {
+        const auto* s = static_cast<const CPlcSubrange*>(o);
+        m_text += L"\t" + s->GetName() + L" : " + s->GetBaseType().GetTypeString() + L" (" +
+                  s->GetMin().GetInitString() + L".." + s->GetMax().GetInitString() + L");";
+        if (!s->GetDescription().empty())
+            m_text += L" {DE:" + QuotePragmaText(s->GetDescription()) + L"}";
+        m_text += L"\n";
+    }
+    m_text += L"END_TYPE\n";
+}
+
+void CPlcSource::SaveInterfaces(const CPlcObjList& list)
+{
+    m_text.clear();
+    for (CPlcObject* o : list) {
+        const auto* itf = static_cast<const CPlcInterface*>(o);
+        m_text += L"INTERFACE " + itf->GetName();
+        if (!itf->GetBaseName().empty())
+            m_text += L" EXTENDS " + itf->GetBaseName();
+        m_text += L"\n";
+        if (!itf->GetDescription().empty())
+            m_text += L"{DE:" + QuotePragmaText(itf->GetDescription()) + L"}\n";
+        for (CPlcObject* p : itf->GetPrototypes()) {
+            const auto* proto = static_cast<const CPlcMethodPrototype*>(p);
+            m_text += L"METHOD " + proto->GetName();
+            if (proto->GetResultVar())
+                m_text += L" : " + ReturnTypeText(proto->GetResultVar());
+            m_text += L"\n";
+            if (!proto->GetDescription().empty())
+                m_text += L"{DE:" + QuotePragmaText(proto->GetDescription()) + L"}\n";
+            AppendVars(m_text, PLCSRC_VAR_INPUT, proto->GetInputVars(), true, true, true, true, false);
+            m_text += L"END_METHOD\n";
+        }
+        m_text += L"END_INTERFACE\n";
+    }
+}
+
+void CPlcSource::SaveModule(CPlcModule& module, const CPlcResource* resource)
+{
+    std::wstring out;
+    if (resource && !resource->GetName().empty() && !resource->GetTypeName().empty() &&
+        !resource->GetTaskList().IsEmpty()) {
+        AppendBanner(out, 28, L"(*     CONFIGURATION        *)");
+        SaveResource(*resource);
+        out += m_text;
+    }
+    bool anyTask = false;
+    auto bindings = [&](const CPlcObjList& tasks) {
+        for (CPlcObject* t : tasks) {
+            anyTask = true;
+            for (const std::wstring& p : static_cast<CPlcTask*>(t)->GetPrograms()) {
+                auto* program = static_cast<CPlcProgram*>(module.GetPrograms().FindEl(p));
+                if (!program || program->GetLanguage() != TYSRC_LD2)
+                    out += fmt::sprintf(L"PROGRAM %s WITH %s;\n", p, t->GetName());
+            }
+        }
+    };
+    if (resource)
+        bindings(resource->GetTaskList());
+    bindings(module.GetTasks());
+    if (anyTask)
+        out += L"\n";
+    CPlcObjList globals(true), retains(true), constants(true);
+    for (CPlcObject* g : module.GetGlobalVars().GetVarGroups())
+        for (CPlcObject* v : static_cast<CPlcVarGroup*>(g)->GetVarList()) {
+            int attribute = static_cast<CPlcVar*>(v)->GetAttribute();
+            (attribute == ATTVAR_RETAIN ? retains : attribute == ATTVAR_CONSTANT ? constants : globals).AddTail(v);
+        }
+    struct {
+        CPlcObjList* list;
+        int stars;
+        const wchar_t* title;
+        int code;
+    } const varSections[] = {{&globals, 28, L"(*     GLOBAL VARIABLES     *)", PLCSRC_VAR_GLOBAL},
+                             {&retains, 28, L"(*     RETAIN VARIABLES     *)", PLCSRC_VAR_GLOBAL_RETAIN},
+                             {&constants, 21, L"(*     CONSTANTS     *)", PLCSRC_VAR_GLOBAL_CONSTANT}};
+    for (const auto& s : varSections)
+        if (!s.list->IsEmpty()) {
+            AppendBanner(out, s.stars, s.title);
+            SaveVars(s.code, *s.list, 0, false, true, true, false, true);
+            out += m_text;
+        }
+    auto pous = [&](CPlcObjList& list, int stars, const wchar_t* title) {
+        if (list.IsEmpty())
+            return;
+        AppendBanner(out, stars, title);
+        for (CPlcObject* o : list) {
+            auto* pou = static_cast<CPlcProgram*>(o);
+            if (pou->GetLanguage() == TYSRC_LD2)
+                continue;
+            m_text.clear();
+            AppendPOU(m_text, pou, true, true, true, L"");
+            out += L"\n" + m_text;
+        }
+    };
+    pous(module.GetFunctions(), 21, L"(*     FUNCTIONS     *)");
+    pous(module.GetFunctionBlocks(), 27, L"(*     FUNCTION BLOCKS     *)");
+    pous(module.GetPrograms(), 20, L"(*     PROGRAMS     *)");
+    if (!module.GetMacros().IsEmpty()) {
+        AppendBanner(out, 20, L"(*      MACROS      *)");
+        for (CPlcObject* m : module.GetMacros()) {
+            SaveMacro(static_cast<CPlcMacro*>(m), true, true);
+            out += m_text;
+        }
+    }
+    struct {
+        CPlcObjList* list;
+        const wchar_t* title;
+        void (CPlcSource::*save)(const CPlcObjList&);
+    } const typeSections[] = {
+        {&module.GetStructs(), L"(*      STRUCTURES      *)", &CPlcSource::SaveStructs},
+        {&module.GetTypeDefs(), L"(*      TYPEDEFS        *)", &CPlcSource::SaveTypedefs},
+        {&module.GetEnums(), L"(*        ENUMS         *)", &CPlcSource::SaveEnums},
+        {&module.GetSubranges(), L"(*      SUBRANGES       *)", &CPlcSource::SaveSubranges},
+    };
+    for (const auto& s : typeSections)
+        if (!s.list->IsEmpty()) {
+            AppendBanner(out, 24, s.title);
+            (this->*s.save)(*s.list);
+            out += m_text;
+        }
+    if (!module.GetInterfaces().IsEmpty()) {
+        SaveInterfaces(module.GetInterfaces());
+        out += L"\n" + m_text;
+    }
+    m_text = std::move(out);
+}
+
+// ---------------------------------------------------------------- XML
+
+void CPlcSource::XMLWriteVar(const CPlcVar* var, pugi::xml_document&, pugi::xml_node element)
+{
+    WriteVar(var, element);
+}
+
+void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
+{
+    if (!var)
+        return;
+    pugi::xml_node node = xml::AppendElement(
+        element, var->GetAttribute() == ATTVAR_CONSTANT && var->GetClass() == VARCLASS_GLOBAL ? L"const" : L"var");
+    xml::SetAttribute(node, L"name", var->GetName());
+    xml::SetAttribute(node, L"type", DeclTypeText(*var));
+    if (var->GetLocation().IsDataBlock())
+        xml::SetAttribute(node, L"address", var->GetLocation().ToString());
+    else if (!var->GetAtBlockName().empty())
+        xml::SetAttribute(node, L"address", var->GetAtBlockName());
+    if (!var->GetInit().GetInitString().empty())
+        xml::SetAttribute(node, L"init", var->GetInit().GetInitString());
+    if (!var->GetDescription().empty())
+        xml::SetAttribute(node, L"descr", var->GetDescription());
+    // Retained locals; global sections say it by their element.
+    if (var->GetAttribute() == ATTVAR_RETAIN && var->GetClass() != VARCLASS_GLOBAL)
+        xml::SetAttribute(node, L"retain", true);
+}
+
+void CPlcSource::XMLSaveVarList(const CPlcObjList& list, pugi::xml_node element, const wchar_t* section)
+{
+    for (CPlcObject* o : list) {
+        WriteVar(static_cast<CPlcVar*>(o), element);
+        if (section)
+            xml::SetAttribute(element.last_child(), L"section", section);
+    }
+}
+
+void CPlcSource::XMLSaveResource(const CPlcResource& resource, pugi::xml_document&, pugi::xml_node element)
+{
+    pugi::xml_node node = xml::AppendElement(element, L"resource");
+    xml::SetAttribute(node, L"name", resource.GetName());
+    xml::SetAttribute(node, L"processor", resource.GetTypeName());
+}
+
+void CPlcSource::XMLSaveTask(const CPlcTask* task, pugi::xml_document&, pugi::xml_node element)
+{
+    if (!task)
+        return;
+    pugi::xml_node node = xml::AppendElement(element, L"task");
+    xml::SetAttribute(node, L"name", task->GetName());
+    xml::SetAttribute(node, L"id", int32_t(task->GetID()));
+    auto field = [&node](const wchar_t* key, long long value) {
+        if (value != 0)
+            xml::SetAttribute(node, key, int64_t(value));
+    };
+    field(L"period", task->GetPeriod());
+    field(L"type", task->GetTaskType());
+    field(L"processImage", task->GetProcessImage());
+    field(L"multiImage", task->GetMultiImage());
+    field(L"piSetting", task->GetProcessImageSetting());
+    field(L"flags", task->GetTargetFlags());
+    for (const std::wstring& p : task->GetPrograms())
+        xml::SetAttribute(xml::AppendElement(node, L"program"), L"name", p);
+}
+
+void CPlcSource::XMLSaveGlobalVarGroups(const CPlcObjList& list, pugi::xml_document& doc, pugi::xml_node element)
+{
+    const wchar_t* sectionNames[] = {L"globalVars", L"retainVars", L"constantVars"};
+    pugi::xml_node sections[3];
+    for (int i = 0; i < 3; ++i) {
+        sections[i] = element.child(xml::ToUtf8(sectionNames[i]).c_str());
+        if (!sections[i])
+            sections[i] = xml::AppendElement(element, sectionNames[i]);
+    }
+    auto add = [&](const CPlcVar* var) {
+        int section = var->GetAttribute() == ATTVAR_RETAIN ? 1 : var->GetAttribute() == ATTVAR_CONSTANT ? 2 : 0;
+        std::string group = xml::ToUtf8(var->GetGroupName());
+        pugi::xml_node g = sections[section].last_child();
+        if (!g || group != g.attribute("name").value()) {
+            g = xml::AppendElement(sections[section], L"group");
+            g.append_attribute("name") = group.c_str();
+        }
+        WriteVar(var, g);
+    };
+    for (CPlcObject* o : list) {
+        if (o->IsKindOf(PLCOBJ_VARGROUP)) {
+            for (CPlcObject* v : static_cast<CPlcVarGroup*>(o)->GetVarList())
+                add(static_cast<CPlcVar*>(v));
+        } else if (o->IsKindOf(PLCOBJ_VAR)) {
+            add(static_cast<CPlcVar*>(o));
+        }
+    }
+}
+
+void CPlcSource::XMLSaveStructs(const CPlcObjList& list, pugi::xml_document&, pugi::xml_node element)
+{
+    for (CPlcObject* o : list) {
+        const auto* s = static_cast<const CPlcStruct*>(o);
+        pugi::xml_node node = xml::AppendElement(element, L"struct");
+        xml::SetAttribute(node, L"name", s->GetName());
+        if (!s->GetDescription().empty())
+            xml::SetAttribute(node, L"descr", s->GetDescription());
+        XMLSaveVarList(s->GetMembers(), node, nullptr);
+    }
+}
+
+void CPlcSource::XMLSaveTypedefs(const CPlcObjList& list, pugi::xml_document&, pugi::xml_node element)
+{
+    for (CPlcObject* o : list) {
+        pugi::xml_node node = xml::AppendElement(element, L"typedef");
+        const auto* t = static_cast<const CPlcTypeDef*>(o);
+        xml::SetAttribute(node, L"name", t->GetName());
+        xml::SetAttribute(node, L"type", DeclTypeText(*t));
+        if (!t->GetInit().GetInitString().empty())
+            xml::SetAttribute(node, L"init", t->GetInit().GetInitString());
+        if (!t->GetDescription().empty())
+            xml::SetAttribute(node, L"descr", t->GetDescription());
+    }
+}
+
+void CPlcSource::XMLSaveEnums(const CPlcObjList& list, pugi::xml_document&, pugi::xml_node element)
+{
+    for (CPlcObject* o : list) {
+        const auto* e = static_cast<const CPlcEnum*>(o);
+        pugi::xml_node node = xml::AppendElement(element, L"enum");
+        xml::SetAttribute(node, L"name", e->GetName());
+        if (!e->GetDescription().empty())
+            xml::SetAttribute(node, L"descr", e->GetDescription());
+        for (std::size_t i = 0; i < e->GetElemCount(); ++i) {
+            const CPlcVar* el = e->GetElement(i);
+            pugi::xml_node en = xml::AppendElement(node, L"element");
+            xml::SetAttribute(en, L"name", el->GetName());
+            if (!el->GetInit().GetInitString().empty())
+                xml::SetAttribute(en, L"value", el->GetInit().GetInitString());
+            if (!el->GetDescription().empty())
+                xml::SetAttribute(en, L"descr", el->GetDescription());
+        }
+    }
+}
+
+void CPlcSource::XMLSaveSubranges(const CPlcObjList& list, pugi::xml_document&, pugi::xml_node element)
+{
+    for (CPlcObject* o : list) {
+        const auto* s = static_cast<const CPlcSubrange*>(o);
+        pugi::xml_node node = xml::AppendElement(element, L"subrange");
+        xml::SetAttribute(node, L"name", s->GetName());
+        xml::SetAttribute(node, L"type", s->GetBaseType().GetTypeString());
+        xml::SetAttribute(node, L"min", s->GetMin().GetInitString());
+        xml::SetAttribute(node, L"max", s->GetMax().GetInitString());
+        if (!s->GetDescription().empty())
+            xml::SetAttribute(node, L"descr", s->GetDescription());
+    }
+}
+
+void CPlcSource::XMLSaveInterface(const CPlcInterface* itf, pugi::xml_document& doc, pugi::xml_node element)
+{
+    if (!itf)
+        return;
+    xml::SetAttribute(element, L"name", itf->GetName());
+    if (!itf->GetBaseName().empty())
+        xml::SetAttribute(element, L"extends", itf->GetBaseName());
+    if (!itf->GetDescription().empty())
+        xml::SetAttribute(element, L"descr", itf->GetDescription());
+    for (CPlcObject* p : itf->GetPrototypes()) {
+        const auto* proto = static_cast<const CPlcMethodPrototype*>(p);
+        pugi::xml_node node = xml::AppendElement(element, L"method");
+        xml::SetAttribute(node, L"name", proto->GetName());
+        if (proto->GetResultVar())
+            xml::SetAttribute(node, L"returnType", ReturnTypeText(proto->GetResultVar()));
+        if (!proto->GetDescription().empty())
+            xml::SetAttribute(node, L"descr", proto->GetDescription());
+        for (CPlcObject* v : proto->GetInputVars())
+            WriteVar(static_cast<CPlcVar*>(v), node);
+    }
+}
+
+void CPlcSource::XMLSaveInterface(const CPlcObjList& list, pugi::xml_document& doc, pugi::xml_node element)
+{
+    for (CPlcObject* o : list)
+        XMLSaveInterface(static_cast<CPlcInterface*>(o), doc, xml::AppendElement(element, L"interface"));
+}
+
+void CPlcSource::XMLSavePOU(const CPlcProgram* pou, bool descriptions, bool body, pugi::xml_node element,
+                            const std::vector<CPlcImage*>* images, const CPlcImage* icon)
+{
+    xml::SetAttribute(element, L"name", pou->GetName());
+    xml::SetAttribute(element, L"language", LanguageName(pou->GetLanguage()));
+    if (pou->GetResultVar())
+        xml::SetAttribute(element, L"returnType", ReturnTypeText(pou->GetResultVar()));
+    if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK) {
+        const auto* fb = static_cast<const CPlcFunctionBlock*>(pou);
+        if (!fb->GetBaseName().empty())
+            xml::SetAttribute(element, L"extends", fb->GetBaseName());
+        std::wstring list;
+        for (std::size_t i = 0; i < fb->GetInterfaceCount(); ++i)
+            list += (i ? L"," : L"") + fb->GetInterfaceName(i);
+        if (!list.empty())
+            xml::SetAttribute(element, L"implements", list);
+    }
+    if (pou->GetObjType() == PLCOBJ_METHOD && static_cast<const CPlcMethod*>(pou)->GetVisibility() != 0)
+        xml::SetAttribute(element, L"visibility", static_cast<const CPlcMethod*>(pou)->GetVisibility());
+    if (descriptions && !pou->GetDescription().empty())
+        xml::AppendElement(element, L"descr", pou->GetDescription());
+    pugi::xml_node vars = xml::AppendElement(element, L"vars");
+    for (const SectionOfList& s : g_pouSections)
+        XMLSaveVarList(pou->GetVarList(s.list), vars, s.xmlName);
+    if (icon && icon->IsLoaded()) {
+        pugi::xml_node node = xml::AppendElement(element, L"icon", qe::EncodeBase64(icon->GetFileData()));
+        xml::SetAttribute(node, L"name", icon->GetName());
+    }
+    if (images)
+        for (const CPlcImage* image : *images)
+            if (image && !image->GetFileData().empty()) {
+                pugi::xml_node node = xml::AppendElement(element, L"image", qe::EncodeBase64(image->GetFileData()));
+                xml::SetAttribute(node, L"name", image->GetName());
+            }
+    if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK) {
+        const auto* fb = static_cast<const CPlcFunctionBlock*>(pou);
+        if (!fb->GetMethods().IsEmpty()) {
+            pugi::xml_node methods = xml::AppendElement(element, L"methods");
+            for (CPlcObject* m : fb->GetMethods())
+                XMLSavePOU(static_cast<CPlcMethod*>(m), descriptions, body, xml::AppendElement(methods, L"method"),
+                           nullptr, nullptr);
+        }
+    }
+    if (body && pou->HasBody() && !pou->GetSourceText().empty())
+        xml::AppendCDataElement(element, L"body", pou->GetSourceText());
+}
+
+void CPlcSource::XMLSaveFunction(const CPlcFunction* function, bool descriptions, bool body, pugi::xml_document&,
+                                 pugi::xml_node element, int, const std::vector<CPlcImage*>* images,
+                                 const CPlcImage* icon)
+{
+    if (function)
+        XMLSavePOU(function, descriptions, body, element, images, icon);
+}
+
+void CPlcSource::XMLSaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, pugi::xml_document&,
+                                      pugi::xml_node element, int, const std::vector<CPlcImage*>* images,
+                                      const CPlcImage* icon)
+{
+    if (block)
+        XMLSavePOU(block, descriptions, body, element, images, icon);
+}
+
+void CPlcSource::XMLSaveProgram(const CPlcProgram* program, bool descriptions, bool body, pugi::xml_document&,
+                                pugi::xml_node element, int)
+{
+    if (program)
+        XMLSavePOU(program, descriptions, body, element, nullptr, nullptr);
+}
+
+void CPlcSource::XMLSaveMacro(const CPlcMacro* macro, bool descriptions, bool body, pugi::xml_document&,
+                              pugi::xml_node element)
+{
+    if (!macro)
+        return;
+    xml::SetAttribute(element, L"name", macro->GetName());
+    xml::SetAttribute(element, L"language", LanguageName(macro->GetLanguage()));
+    if (descriptions && !macro->GetDescription().empty())
+        xml::AppendElement(element, L"descr", macro->GetDescription());
+    for (CPlcObject* p : macro->GetParameters()) {
+        pugi::xml_node node = xml::AppendElement(element, L"param");
+        xml::SetAttribute(node, L"name", p->GetName());
+        if (descriptions && !p->GetDescription().empty())
+            xml::SetAttribute(node, L"descr", p->GetDescription());
+    }
+    if (body && !macro->GetSourceText().empty())
+        xml::AppendCDataElement(element, L"body", macro->GetSourceText());
+}
+
+pugi::xml_node CPlcSource::XMLSaveModule(CPlcModule& module, const CPlcResource* resource, pugi::xml_node parent,
+                                         bool library)
+{
+    pugi::xml_document scratch; // the writers take a document only for the callers' sake
+    pugi::xml_document* doc = &scratch;
+    pugi::xml_node section = xml::AppendElement(parent, library ? L"lib" : L"main");
+    if (library) {
+        xml::SetAttribute(section, L"version", module.GetLibraryVersion());
+        xml::AppendElement(section, L"descr", module.GetDescription());
+    } else {
+        pugi::xml_node resources = xml::AppendElement(section, L"resources");
+        if (resource && !resource->GetName().empty() && !resource->GetTypeName().empty() &&
+            !resource->GetTaskList().IsEmpty())
+            XMLSaveResource(*resource, *doc, resources);
+        pugi::xml_node tasks = xml::AppendElement(section, L"tasks");
+        if (resource)
+            for (CPlcObject* t : resource->GetTaskList())
+                XMLSaveTask(static_cast<CPlcTask*>(t), *doc, tasks);
+        for (CPlcObject* t : module.GetTasks())
+            XMLSaveTask(static_cast<CPlcTask*>(t), *doc, tasks);
+    }
+    XMLSaveGlobalVarGroups(module.GetGlobalVars().GetVarGroups(), *doc, section);
+    auto pous = [&](CPlcObjList& list, const wchar_t* container, const wchar_t* item) {
+        pugi::xml_node node = xml::AppendElement(section, container);
+        for (CPlcObject* o : list) {
+            pugi::xml_node e = xml::AppendElement(node, item);
+            xml::SetAttribute(e, L"name", o->GetName());
+            XMLSavePOU(static_cast<CPlcProgram*>(o), true, true, e, nullptr, nullptr);
+        }
+    };
+    pous(module.GetFunctions(), L"functions", L"function");
+    pous(module.GetFunctionBlocks(), L"functionBlocks", L"functionBlock");
+    pous(module.GetPrograms(), L"programs", L"program");
+    pugi::xml_node macros = xml::AppendElement(section, L"macros");
+    for (CPlcObject* m : module.GetMacros()) {
+        pugi::xml_node e = xml::AppendElement(macros, L"macro");
+        xml::SetAttribute(e, L"name", m->GetName());
+        XMLSaveMacro(static_cast<CPlcMacro*>(m), true, true, *doc, e);
+    }
+    XMLSaveStructs(module.GetStructs(), *doc, xml::AppendElement(section, L"structs"));
+    XMLSaveTypedefs(module.GetTypeDefs(), *doc, xml::AppendElement(section, L"typedefs"));
+    XMLSaveEnums(module.GetEnums(), *doc, xml::AppendElement(section, L"enums"));
+    XMLSaveSubranges(module.GetSubranges(), *doc, xml::AppendElement(section, L"subranges"));
+    XMLSaveInterface(module.GetInterfaces(), *doc, xml::AppendElement(section, L"interfaces"));
+    return section;
+}
+
+// ---------------------------------------------------------------- documents of the properties page
+
+namespace {
+void PouDocHeader(const CPlcProgram* pou, pugi::xml_node element, const wchar_t* kind)
+{
+    xml::SetAttribute(element, L"name", pou->GetName());
+    xml::SetAttribute(element, L"kind", kind);
+    xml::SetAttribute(element, L"language", CPlcSource::LanguageName(pou->GetLanguage()));
+    if (pou->GetResultVar())
+        xml::SetAttribute(element, L"returnType", CPlcSource::DeclTypeText(*pou->GetResultVar()));
+    if (!pou->GetDescription().empty())
+        xml::AppendElement(element, L"descr", pou->GetDescription());
+}
+} // namespace
+
+void CPlcSource::XMLSaveProgramForDoc(const CPlcProgram* program, pugi::xml_document&, pugi::xml_node element)
+{
+    if (!program)
+        return;
+    PouDocHeader(program, element, L"program");
+    for (const SectionOfList& s : g_pouSections)
+        XMLSaveVarList(program->GetVarList(s.list), element, s.xmlName);
+}
+
+void CPlcSource::XMLSaveFunctionBlockForDoc(const CPlcFunctionBlock* block, pugi::xml_document& doc,
+                                            pugi::xml_node element)
+{
+    if (!block)
+        return;
+    PouDocHeader(block, element, L"functionBlock");
+    if (!block->GetBaseName().empty())
+        xml::SetAttribute(element, L"extends", block->GetBaseName());
+    for (const SectionOfList& s : g_pouSections)
+        if (s.list != PLCVARLIST_LOCAL && s.list != PLCVARLIST_TEMP && s.list != PLCVARLIST_CONSTANT)
+            XMLSaveVarList(block->GetVarList(s.list), element, s.xmlName);
+    for (CPlcObject* m : block->GetMethods())
+        XMLSaveMethodForDoc(static_cast<CPlcMethod*>(m), doc, xml::AppendElement(element, L"method"));
+}
+
+void CPlcSource::XMLSaveFunctionForDoc(const CPlcFunction* function, pugi::xml_document&, pugi::xml_node element)
+{
+    if (!function)
+        return;
+    PouDocHeader(function, element, L"function");
+    XMLSaveVarList(function->GetVarList(PLCVARLIST_INPUT), element, L"input");
+}
+
+void CPlcSource::XMLSaveOperatorForDoc(const CPlcOperator* op, pugi::xml_document&, pugi::xml_node element)
+{
+    if (!op)
+        return;
+    xml::SetAttribute(element, L"name", op->GetName());
+    xml::SetAttribute(element, L"kind", L"operator");
+    xml::SetAttribute(element, L"inputs", op->GetInputCount());
+    if (op->GetResultType() != TYVAR_UNDEF)
+        xml::SetAttribute(element, L"returnType", CPlcType::GetTypeName(op->GetResultType()));
+    if (!op->GetDescription().empty())
+        xml::AppendElement(element, L"descr", op->GetDescription());
+}
+
+void CPlcSource::XMLSaveMethodForDoc(const CPlcMethod* method, pugi::xml_document&, pugi::xml_node element)
+{
+    if (!method)
+        return;
+    PouDocHeader(method, element, L"method");
+    if (method->GetFunctionBlock())
+        xml::SetAttribute(element, L"owner", method->GetFunctionBlock()->GetName());
+    XMLSaveVarList(method->GetVarList(PLCVARLIST_INPUT), element, L"input");
+}
+
+void CPlcSource::XMLSaveIntfForDoc(const CPlcInterface* itf, pugi::xml_document& doc, pugi::xml_node element)
+{
+    if (!itf)
+        return;
+    xml::SetAttribute(element, L"kind", L"interface");
+    XMLSaveInterface(itf, doc, element);
+}
+
+void CPlcSource::XMLSaveMethodProtForDoc(const CPlcMethodPrototype* prototype, pugi::xml_document&,
+                                         pugi::xml_node element)
+{
+    if (!prototype)
+        return;
+    xml::SetAttribute(element, L"name", prototype->GetName());
+    xml::SetAttribute(element, L"kind", L"methodPrototype");
+    if (prototype->GetResultVar())
+        xml::SetAttribute(element, L"returnType", DeclTypeText(*prototype->GetResultVar()));
+    if (prototype->GetInterface())
+        xml::SetAttribute(element, L"owner", prototype->GetInterface()->GetName());
+    if (!prototype->GetDescription().empty())
+        xml::AppendElement(element, L"descr", prototype->GetDescription());
+    XMLSaveVarList(prototype->GetInputVars(), element, L"input");
+}
