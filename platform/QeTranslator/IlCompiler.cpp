@@ -739,10 +739,11 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         (isOutput ? outputs : inputs).push_back({member, std::move(actual), name});
     }
 
-    auto memberRef = [&](CPlcVar* member) {
-        auto* ref = new CPlcOprRef(*inst);
+    const CPlcOprRef* instanceRef = inst.get(); // stays alive in the CAL instruction
+    auto memberRef = [instanceRef](CPlcVar* member) {
+        auto* ref = new CPlcOprRef(*instanceRef);
         ref->AddMember(member);
-        ref->SetText(inst->GetText() + L"." + member->GetName());
+        ref->SetText(instanceRef->GetText() + L"." + member->GetName());
         return ref;
     };
     // A conditional call with parameters skips the whole sequence: the stores change the accumulator.
