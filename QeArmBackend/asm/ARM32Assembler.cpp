@@ -2,6 +2,7 @@
 
 #include "QeArmBackend/asm/ARMVFPInstructionFactory.h"
 #include "QeBase/ProgramError.h"
+#include "QeTranslator/AsmInstructionData.h"
 
 CARM32Assembler::CARM32Assembler() : CAssembler(L"ARM32", 1024), m_parser(std::make_unique<CARMAsmParser>(this)) {}
 
@@ -52,4 +53,12 @@ void CARM32Assembler::WriteAsmList(int size, int pos)
     }
 }
 
-void CARM32Assembler::WriteAsmImpl(int, int, codegen::AsmInstructionData*) {}
+void CARM32Assembler::WriteAsmImpl(int size, int pos, codegen::AsmInstructionData* data)
+{
+    if (data == nullptr || size != 4)
+        return;
+    // The word most significant byte first: the fast listing reads it back as the instruction word.
+    const unsigned char* b = GetCodeBuffer() + pos;
+    for (int i = 3; i >= 0; --i)
+        data->AddByte(b[i]);
+}

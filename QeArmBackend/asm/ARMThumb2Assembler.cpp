@@ -1,5 +1,7 @@
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
 
+#include "QeTranslator/AsmInstructionData.h"
+
 CARMThumb2Assembler::CARMThumb2Assembler()
     : CAssembler(L"ARMThumb2", 1024), m_parser(std::make_unique<CARMAsmParser>(this))
 {}
@@ -44,4 +46,15 @@ void CARMThumb2Assembler::WriteAsmList(int size, int pos)
     }
 }
 
-void CARMThumb2Assembler::WriteAsmImpl(int, int, codegen::AsmInstructionData*) {}
+void CARMThumb2Assembler::WriteAsmImpl(int size, int pos, codegen::AsmInstructionData* data)
+{
+    if (data == nullptr || size <= 0)
+        return;
+    // Halfwords from the last to the first, each high byte then low byte: a 32-bit instruction then
+    // reads back as the word a little-endian load of its address gives.
+    const unsigned char* b = GetCodeBuffer() + pos;
+    for (int h = size / 2 - 1; h >= 0; --h) {
+        data->AddByte(b[2 * h + 1]);
+        data->AddByte(b[2 * h]);
+    }
+}
