@@ -94,19 +94,12 @@ struct IecReaderImpl {
             e.line = tok[tokenIndex].line + 1;
             e.column = tok[tokenIndex].column + 1;
             e.position = tok[tokenIndex].start;
+        } else if (n > 0) {
+            // At the end of the text: just after its last token.
+            e.line = tok[n - 1].line + 1;
+            e.column = tok[n - 1].column + tok[n - 1].Length() + 1;
+            e.position = tok[n - 1].end;
         } else {
-            // At the end of the text: its last line.
-            int line = 1, col = 1;
-            for (wchar_t c : r.m_text) {
-                if (c == L'\n') {
-                    ++line;
-                    col = 1;
-                } else {
-                    ++col;
-                }
-            }
-            e.line = line;
-            e.column = col;
             e.position = int(r.m_text.size());
         }
         e.text = !text.empty() ? text : tokenIndex >= 0 && tokenIndex < n ? tok[tokenIndex].text : std::wstring();
@@ -296,10 +289,9 @@ struct IecReaderImpl {
         while (!AtEnd()) {
             const CParserToken& t = T(pos);
             if (t.isSep) {
-                if (depth == 0)
-                    for (auto s : stops)
-                        if (t.text == s)
-                            return pos;
+                for (auto s : stops)
+                    if (t.text == s && (depth == 0 || s == L";")) // no value holds a ";"
+                        return pos;
                 if (t.text == L"(" || t.text == L"[" || t.text == L"{")
                     ++depth;
                 else if (t.text == L")" || t.text == L"]" || t.text == L"}")
@@ -328,10 +320,15 @@ struct IecReaderImpl {
     {
         int first = pos;
         std::vector<std::pair<std::wstring, int>> names;
-        names.emplace_back(Name(), pos - 1);
+        auto nextName = [&] {
+            int at = pos;
+            std::wstring name = Name();
+            names.emplace_back(std::move(name), at);
+        };
+        nextName();
         while (Is(L",")) {
             ++pos;
-            names.emplace_back(Name(), pos - 1);
+            nextName();
         }
         CPlcVar proto;
         if (Is(L"AT")) {
@@ -366,9 +363,22 @@ struct IecReaderImpl {
         }
         Expect(L";");
         int last = pos - 1;
-        if (Is(L"{") && SameWord(T(pos + 1).text, L"DE")) {
+        // Pragmas that describe the declaration follow its ";".
+        while (Is(L"{") && (SameWord(T(pos + 1).text, L"DE") || SameWord(T(pos + 1).text, L"INIT") ||
+                            SameWord(T(pos + 1).text, L"EMBEDDED"))) {
             Pragma p = ReadPragma();
-            proto.SetDescription(Description(p));
+            if (p.name == L"DE") {
+                proto.SetDescription(Description(p));
+            } else if (p.name == L"EMBEDDED") {
+                proto.SetEmbedded(true);
+            } else {
+                // { INIT: "file+offset" }: the values come from a binary file; the list before the ";"
+                // only reserves their room.
+                PragmaString(p);
+                std::wstring text = Slice(p.at, p.end);
+                if (!proto.GetInit().SetInitString(text))
+                    Fail(PLCINIT_ERR_FILE, p.at, text);
+            }
             last = pos - 1;
         }
         for (auto& [name, at] : names) {

@@ -78,6 +78,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, var->GetName() + L" := " + init};
     var->SetDescription(Attr(node, "descr"));
+    var->SetEmbedded(node.attribute("embedded").as_bool());
     return var;
 }
 
@@ -138,7 +139,7 @@ void CPPlcModule::Report(int number, int line, int column, int position, const s
     ++m_errorCount;
     CSourceRef ref;
     ref.SetSourceName(sourceName);
-    ref.SetLine(line - 1);
+    ref.SetLine(line); // error lists count lines from 1 (0: no line)
     ref.SetRange(position, position);
     std::wstring argument = WithColumn(text, column);
     if (m_errors)

@@ -222,6 +222,8 @@ std::wstring CPlcSource::DeclarationLine(const CPlcVar& var, bool descriptions, 
     line += L';';
     if (descriptions && !var.GetDescription().empty())
         line += L" {DE:" + QuotePragmaText(var.GetDescription()) + L"}";
+    if (var.IsEmbedded())
+        line += L" {EMBEDDED}";
     return line;
 }
 
@@ -612,6 +614,8 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
         xml::SetAttribute(node, L"init", var->GetInit().GetInitString());
     if (!var->GetDescription().empty())
         xml::SetAttribute(node, L"descr", var->GetDescription());
+    if (var->IsEmbedded())
+        xml::SetAttribute(node, L"embedded", true);
     // Retained locals; global sections say it by their element.
     if (var->GetAttribute() == ATTVAR_RETAIN && var->GetClass() != VARCLASS_GLOBAL)
         xml::SetAttribute(node, L"retain", true);
