@@ -13,6 +13,7 @@
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcPragma.h"
 #include "QeTranslator/PPlcVarDecls.h"
+#include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcMacroProcess.h"
@@ -299,6 +300,8 @@ private:
     CPlcOprRef* Operand(const std::wstring& text, int line, int contextError = 0);
     CPlcVar* Literal(const std::wstring& text, int line, bool& failed);
     CPlcVar* Located(const std::wstring& text);
+    // "Type#Element" or a bare element name of an enumeration: a constant of the element's value.
+    CPlcVar* EnumValue(const std::wstring& text);
     CPlcVar* FindVar(const std::wstring& name) const;
     CPlcVar* FindMember(CPlcVar* var, const std::wstring& name) const;
     CPlcObject* FindDefinition(const std::wstring& typeName) const;
@@ -935,6 +938,56 @@ CPlcVar* CIlCompiler::Impl::Literal(const std::wstring& text, int line, bool& fa
     return var;
 }
 
+CPlcVar* CIlCompiler::Impl::EnumValue(const std::wstring& text)
+{
+    std::size_t hash = text.find(L'#');
+    std::wstring typeName = hash == std::wstring::npos ? std::wstring() : text.substr(0, hash);
+    std::wstring element = hash == std::wstring::npos ? text : text.substr(hash + 1);
+    if (!IsName(element) || (hash != std::wstring::npos && !IsName(typeName)))
+        return nullptr;
+    // A variable of the same name wins over a bare element name.
+    if (hash == std::wstring::npos && FindVar(element) != nullptr)
+        return nullptr;
+    CPlcEnum* type = nullptr;
+    CPlcVar* found = nullptr;
+    auto search = [&](CPlcModule* module) {
+        if (module == nullptr || found != nullptr)
+            return;
+        for (CPlcObject* object : module->GetEnums()) {
+            auto* e = static_cast<CPlcEnum*>(object);
+            if (!typeName.empty() && !CPlcObject::CompareStrings(e->GetName(), typeName))
+                continue;
+            CPlcVar* el = e->FindElement(element);
+            if (el == nullptr && !CPlcObject::GetCaseSensitivity())
+                el = e->FindElement(Upper(element));
+            if (el != nullptr) {
+                type = e;
+                found = el;
+                return;
+            }
+        }
+    };
+    search(m_owner.m_module);
+    for (CPlcModule* module : m_owner.m_project)
+        search(module);
+    if (found == nullptr)
+        return nullptr;
+    long long value = type->GetElementValue(found);
+    std::wstring name = type->GetName() + L"#" + found->GetName();
+    CPlcObjList& constants = m_owner.m_module != nullptr ? m_owner.m_module->GetConstants() : m_pou->GetGeneratedVars();
+    if (CPlcObject* existing = constants.FindEl(name))
+        return static_cast<CPlcVar*>(existing);
+    auto* var = new CPlcVar(name, L"DINT");
+    var->SetAttribute(ATTVAR_CONSTANT);
+    var->SetClass(VARCLASS_CONSTANT | VARCLASS_GENERATED);
+    var->GetInit().SetInitValue(0, double(value));
+    if (m_owner.m_module != nullptr)
+        constants.AddTail(var);
+    else
+        m_pou->AddVariable(var, PLCVARLIST_GEN);
+    return var;
+}
+
 CPlcVar* CIlCompiler::Impl::Located(const std::wstring& text)
 {
     CLocVar loc;
@@ -991,7 +1044,9 @@ CPlcOprRef* CIlCompiler::Impl::Operand(const std::wstring& rawText, int line, in
         Error(ErrOperandExpected, L'C', line, text);
         return nullptr;
     }
-    // Literals and located names.
+    // Enumeration values, literals and located names.
+    if (CPlcVar* value = EnumValue(text))
+        return new CPlcOprRef(value, text);
     bool failed = false;
     if (CPlcVar* lit = Literal(text, line, failed)) {
         auto* opr = new CPlcOprRef(lit, text);
@@ -1133,6 +1188,25 @@ bool CIlCompiler::Compile(const CPlcObjList& programs)
             ok = false;
         total += m_errorCount;
     }
+    m_errorCount = total;
+    return ok;
+}
+
+bool CIlCompiler::CompileModule()
+{
+    if (m_module == nullptr)
+        return false;
+    bool ok = true;
+    int total = 0;
+    auto run = [&](const CPlcObjList& list) {
+        ok = Compile(list) && ok;
+        total += m_errorCount;
+    };
+    run(m_module->GetPrograms());
+    run(m_module->GetFunctionBlocks());
+    run(m_module->GetFunctions());
+    for (CPlcObject* object : m_module->GetFunctionBlocks())
+        run(static_cast<CPlcFunctionBlock*>(object)->GetMethods());
     m_errorCount = total;
     return ok;
 }

@@ -10,7 +10,9 @@
 // is the first actual). "CAL fb(in := x, out => y)" becomes member stores, CAL and member reads.
 // Operands: variables of the POU (of the block for a method), of the module and of the project's other
 // modules, "a.b" members, subscripts "x[i, 2]" whose indexes are variables or constants, located
-// names "%MD9990.28" (one generated variable per address), "@p" dereference and literals.
+// names "%MD9990.28" (one generated variable per address), "@p" dereference, enumeration values
+// ("Color#Red", or the bare element) and literals. Literals and enumeration values become constants of
+// the module: strings named "_" + text, REALs by their "%f" text, others "TYPE#value" ("DINT#1").
 //
 // Macro calls in the body are expanded first (CPlcMacroProcess). Errors go to the error list with the
 // line of the IL text; an erroneous POU keeps no instructions.
@@ -36,6 +38,8 @@ public:
 
     // Compiles the IL bodies of the list's POUs (other languages are skipped). False when any had errors.
     bool Compile(const CPlcObjList& programs);
+    // Compiles every IL body of the module: programs, function blocks, functions and methods.
+    bool CompileModule();
     // Compiles one POU's IL body (its source text); false on errors.
     bool CompilePOU(CPlcProgram* pou);
     // Compiles an IL text as the body of the POU (the POU's source text is not used).

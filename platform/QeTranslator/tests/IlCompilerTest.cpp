@@ -8,6 +8,7 @@
 #include <fmt/xchar.h>
 
 #include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcMacro.h"
@@ -476,4 +477,25 @@ TEST(IlCompiler, RecompilingReplacesTheCompiledFormAndSkipsOtherLanguages)
     f.module.AddObject(st);
     EXPECT_TRUE(f.Compile(L"\tLD\tb"));
     EXPECT_EQ(st->GetInstrList().GetCount(), 0u);
+}
+
+TEST(IlCompiler, EnumerationValuesAndWholeModule)
+{
+    ProgramFixture f;
+    auto* color = new CPlcEnum(L"Color");
+    color->AddElement(L"Red", 0);
+    color->AddElement(L"Blue", 7);
+    f.module.AddObject(color);
+    auto* scale = static_cast<CPlcFunction*>(f.module.FindObject(L"Scale"));
+    scale->SetSourceText(L"\tLD\tv\n\tMUL\tk\n\tST\tScale");
+    auto* counter = static_cast<CPlcFunctionBlock*>(f.module.FindObject(L"Counter"));
+    counter->SetSourceText(L"\tLD\tCV\n\tADD\t1\n\tST\tCV\n\tGE\tPV\n\tST\tQ");
+    f.program->SetSourceText(L"\tLD\tColor#Blue\n\tEQ\tRed\n\tST\tflag");
+    CIlCompiler compiler(&f.errors, &f.module);
+    ASSERT_TRUE(compiler.CompileModule()) << f.errors.GetNextErrorString();
+    EXPECT_EQ(Describe(*f.program), (std::vector<std::wstring>{L"1 Color#Blue", L"14 Color#Red", L"2 flag"}));
+    EXPECT_EQ(static_cast<CPlcVar*>(f.module.GetConstants().FindEl(L"Color#Blue"))->GetInit()[0].Value, 7.0);
+    // The function stores its result variable; the block reads its own members.
+    EXPECT_EQ(Describe(*scale), (std::vector<std::wstring>{L"1 v", L"10 k", L"2 Scale"}));
+    EXPECT_EQ(counter->GetInstrList().GetCount(), 5u);
 }
