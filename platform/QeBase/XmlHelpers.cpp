@@ -66,7 +66,7 @@ public:
             return false;
         }
         m_files.push_back(file);
-        const bool ok = Walk(root, 0, error);
+        const bool ok = Walk(root, error);
         m_files.pop_back();
         return ok;
     }
@@ -98,18 +98,34 @@ private:
         return false;
     }
 
-    bool Walk(pugi::xml_node parent, int depth, std::wstring& error)
+    // Walks the tree with a stack of its own: a deep file must not exhaust the thread's stack (the build
+    // task runs this).
+    bool Walk(pugi::xml_node root, std::wstring& error)
     {
-        if (depth > 2000)
-            return Fail(error, L"elements nested too deeply");
-        std::vector<Condition> conditions;
-        auto active = [&conditions] { return conditions.empty() || conditions.back().Active(); };
-        for (pugi::xml_node child = parent.first_child(); child;) {
-            const pugi::xml_node next = child.next_sibling();
+        struct Level {
+            pugi::xml_node parent;
+            pugi::xml_node next;
+            std::vector<Condition> conditions;
+        };
+        std::vector<Level> levels;
+        levels.push_back({root, root.first_child(), {}});
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            pugi::xml_node parent = level.parent;
+            const pugi::xml_node child = level.next;
+            if (!child) {
+                if (!level.conditions.empty())
+                    return Fail(error, fmt::sprintf(L"<?endif?> missing in <%ls>", qe::xml::Name(parent)));
+                levels.pop_back();
+                continue;
+            }
+            level.next = child.next_sibling();
+            std::vector<Condition>& conditions = level.conditions;
+            const bool active = conditions.empty() || conditions.back().Active();
             const std::string target = child.type() == pugi::node_pi ? child.name() : "";
             if (target == "ifdef" || target == "ifndef") {
                 const bool defined = m_defines.count(Argument(child)) != 0;
-                conditions.push_back({active(), target == "ifdef" ? defined : !defined, false});
+                conditions.push_back({active, target == "ifdef" ? defined : !defined, false});
             } else if (target == "else") {
                 if (conditions.empty() || conditions.back().inElse)
                     return Fail(error, L"<?else?> without <?ifdef?>");
@@ -119,23 +135,24 @@ private:
                     return Fail(error, L"<?endif?> without <?ifdef?>");
                 conditions.pop_back();
             } else if (target == "define" || target == "undef" || target == "include") {
-                if (active() && !Directive(parent, child, target, error))
+                if (active && !Directive(parent, child, target, error))
                     return false;
             } else {
-                if (!active())
+                if (!active) {
                     parent.remove_child(child);
-                else if (child.type() == pugi::node_element && !Walk(child, depth + 1, error))
-                    return false;
-                child = next;
+                } else if (child.type() == pugi::node_element) {
+                    if (levels.size() > kMaxDepth)
+                        return Fail(error, L"elements nested too deeply");
+                    levels.push_back({child, child.first_child(), {}}); // level is invalid from here
+                }
                 continue;
             }
             parent.remove_child(child);
-            child = next;
         }
-        if (!conditions.empty())
-            return Fail(error, fmt::sprintf(L"<?endif?> missing in <%ls>", qe::xml::Name(parent)));
         return true;
     }
+
+    static constexpr size_t kMaxDepth = 2000;
 
     bool Directive(pugi::xml_node parent, pugi::xml_node pi, const std::string& target, std::wstring& error)
     {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +266,44 @@ TEST_F(XmlTest, DeeplyNestedInputIsNoProblem)
     CXmlDocument pre;
     EXPECT_FALSE(LoadXMLFileWithPreProcess(pre, W(m_dir / "deep.xml")));
     EXPECT_NE(pre.LastError().find(L"nested too deeply"), std::wstring::npos);
+}
+
+// The preprocessor runs on the build task's thread: a file nested as deep as it allows must not need a
+// deep stack (here a thread with 256 KB).
+TEST_F(XmlTest, PreprocessingDeepFilesNeedsNoDeepStack)
+{
+    std::string text = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < 1990; ++i)
+        text += "<e><?ifdef X?><gone/><?endif?>";
+    text += "x";
+    for (int i = 0; i < 1990; ++i)
+        text += "</e>";
+    WriteBytes(m_dir / "deep.xml", text);
+    struct Job {
+        std::wstring path;
+        bool ok = false;
+        std::wstring text;
+    } job;
+    job.path = W(m_dir / "deep.xml");
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void* p) -> void* {
+                      auto* job = static_cast<Job*>(p);
+                      CXmlDocument doc;
+                      job->ok = LoadXMLFileWithPreProcess(doc, job->path);
+                      job->text = job->ok ? x::GetText(doc.DocumentElement()) : doc.LastError();
+                      return nullptr;
+                  },
+                  &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.ok) << x::ToUtf8(job.text);
+    EXPECT_EQ(job.text, L"x");
 }
 
 TEST_F(XmlTest, TypedAttributes)
