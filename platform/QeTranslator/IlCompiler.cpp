@@ -424,7 +424,7 @@ bool CIlCompiler::Impl::Run(const std::wstring& source)
     // The end label: where RET continues, behind the last instruction.
     CPlcLabel* end = GetLabel(EndLabelName, false, 0);
     end->SetInstrIndex(static_cast<int>(m_instrs.size()));
-    end->SetLine(expandedLine);
+    end->SetLine(macros.GetSourceLine(expandedLine));
     for (const auto& [key, label] : m_labels)
         if (label->GetInstrIndex() < 0)
             Error(ErrUndefinedLabel, L'C', m_labelUse.count(key) ? m_labelUse[key] : 0, label->GetName());

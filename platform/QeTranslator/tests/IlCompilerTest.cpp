@@ -7,6 +7,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
@@ -498,4 +499,34 @@ TEST(IlCompiler, EnumerationValuesAndWholeModule)
     // The function stores its result variable; the block reads its own members.
     EXPECT_EQ(Describe(*scale), (std::vector<std::wstring>{L"1 v", L"10 k", L"2 Scale"}));
     EXPECT_EQ(counter->GetInstrList().GetCount(), 5u);
+}
+
+TEST(IlCompiler, CompiledBodyFeedsTheFastListing)
+{
+    ProgramFixture f;
+    // Line 1 jumps to line 4 when flag is set; line 3 returns; "$$END" has no line of its own.
+    ASSERT_TRUE(f.Compile(L"\tLD\tflag\n\tJMPC\tskip\n\tRETC\nskip:\tLD\ta\n\tST\tb\n\tRET"));
+    codegen::CFastCodeGenerationListing listing;
+    listing.Reset();
+    listing.BeginModule(f.program->GetName());
+    unsigned long address = 0x400;
+    for (CPlcObject* o : f.program->GetInstrList()) {
+        codegen::AsmInstructionDataList code;
+        codegen::AsmInstructionData& data = code.Add(address, L"nop");
+        for (int k = 0; k < 4; ++k)
+            data.AddByte(0);
+        listing.AddBlock(*static_cast<CPlcInstr*>(o), address, L"INT", code);
+        address += 4;
+    }
+    listing.AddLabels(*f.program);
+    EXPECT_EQ(listing.GetSharpNumber(L"MAIN", L"skip"), 4);
+    EXPECT_EQ(listing.GetSharpNumber(L"MAIN", L"__LINE_2"), 2);
+    auto next = listing.GetNextLines(L"MAIN", L"__LINE_2");
+    EXPECT_EQ(next.first.GetLine(), 3);
+    EXPECT_EQ(next.second.GetLine(), 4);
+    ASSERT_TRUE(listing.Seek(L"MAIN", 4));
+    codegen::CFastCodeGenerationBlock block;
+    ASSERT_TRUE(listing.GetNextBlock(block));
+    EXPECT_EQ(block.GetStartAddress(), 0x40Cu);
+    EXPECT_EQ(block.GetILTexts().front(), L"LD\ta");
 }
