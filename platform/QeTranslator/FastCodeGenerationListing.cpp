@@ -138,66 +138,68 @@ std::wstring CFastCodeGenerationListing::Key(const std::wstring& module)
     return key;
 }
 
-CFastCodeGenerationListing::Module* CFastCodeGenerationListing::FindModule(const std::wstring& module)
+CFastCodeGenerationListing::Module* CFastCodeGenerationListing::FindModule(Data& data, const std::wstring& module)
 {
-    auto it = m_modules.find(Key(module));
-    return it == m_modules.end() ? nullptr : &it->second;
+    auto it = data.modules.find(Key(module));
+    return it == data.modules.end() ? nullptr : &it->second;
 }
 
-const CFastCodeGenerationListing::Module* CFastCodeGenerationListing::FindModule(const std::wstring& module) const
+const CFastCodeGenerationListing::Module* CFastCodeGenerationListing::FindModule(const Data& data,
+                                                                                 const std::wstring& module)
 {
-    auto it = m_modules.find(Key(module));
-    return it == m_modules.end() ? nullptr : &it->second;
+    auto it = data.modules.find(Key(module));
+    return it == data.modules.end() ? nullptr : &it->second;
 }
 
 void CFastCodeGenerationListing::Reset(const std::wstring& projectFolder)
 {
     std::lock_guard lock(m_mutex);
-    m_modules.clear();
-    m_folder = projectFolder;
-    m_current.clear();
-    m_seekValid = false;
-    m_fileStamp = -1;
-    m_codeArea = 0;
-    m_codeId = m_debugMemId = m_memId = 0;
-    m_hasIds = false;
+    m_build = std::make_shared<Data>();
+    if (!projectFolder.empty() && projectFolder != m_folder) {
+        m_view.reset();
+        m_fileStamp = -1;
+        m_seekValid = false;
+    }
+    if (!projectFolder.empty())
+        m_folder = projectFolder;
 }
 
 void CFastCodeGenerationListing::SetCodeAreaAddress(unsigned long address)
 {
     std::lock_guard lock(m_mutex);
-    m_codeArea = address;
+    m_build->codeArea = address;
 }
 
 void CFastCodeGenerationListing::SetApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemId, std::uint32_t memId)
 {
     std::lock_guard lock(m_mutex);
-    m_codeId = codeId;
-    m_debugMemId = debugMemId;
-    m_memId = memId;
-    m_hasIds = true;
+    m_build->codeId = codeId;
+    m_build->debugMemId = debugMemId;
+    m_build->memId = memId;
+    m_build->hasIds = true;
 }
 
 void CFastCodeGenerationListing::BeginModule(const std::wstring& module)
 {
     std::lock_guard lock(m_mutex);
-    m_current = module;
-    m_modules[Key(module)];
+    m_build->current = module;
+    m_build->modules[Key(module)];
 }
 
 void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, const AsmInstructionDataList& code)
 {
     std::lock_guard lock(m_mutex);
-    Module& module = m_modules[Key(m_current)];
+    Data& d = *m_build;
+    Module& module = d.modules[Key(d.current)];
     CFastCodeGenerationBlock* last = module.blocks.empty() ? nullptr : module.blocks.back().get();
-    bool extend = last != nullptr && last->m_line == entry.line &&
-                  last->m_start + last->GetCodeSize() == (code.empty() ? entry.address : code.GetStartAddress());
+    unsigned long start = code.empty() ? entry.address : code.GetStartAddress();
+    bool extend = last != nullptr && last->m_line == entry.line && last->m_start + last->GetCodeSize() == start;
     if (!extend) {
         auto block = std::make_unique<CFastCodeGenerationBlock>();
-        block->m_module = m_current;
+        block->m_module = d.current;
         block->m_line = entry.line;
         block->m_codeRef = entry.codeRef;
-        block->m_start = code.empty() ? entry.address : code.GetStartAddress();
+        block->m_start = start;
         block->m_resultType = TypeOf(entry.typeText);
         block->m_realDebug = entry.realDebug;
         module.blocks.push_back(std::move(block));
@@ -223,7 +225,7 @@ void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long 
 void CFastCodeGenerationListing::AddLabel(const std::wstring& label, int line)
 {
     std::lock_guard lock(m_mutex);
-    m_modules[Key(m_current)].labels[Key(label)] = line;
+    m_build->modules[Key(m_build->current)].labels[Key(label)] = line;
 }
 
 void CFastCodeGenerationListing::AddLabels(const CPlcProgram& pou)
@@ -234,20 +236,19 @@ void CFastCodeGenerationListing::AddLabels(const CPlcProgram& pou)
         int index = label->GetInstrIndex();
         if (index < 0)
             continue;
-        // A label at the end of the body stands behind the last instruction: no line of its own.
-        if (index < static_cast<int>(instrs.GetCount())) {
-            const auto* instr = static_cast<const CPlcInstr*>(instrs[index]);
-            int pragmaLine = CPPlcPragma::GetLineFromPragmaLineRef(instr->GetPragma());
-            AddLabel(label->GetName(), pragmaLine >= 0 ? pragmaLine : instr->GetSourceRef().GetEffectiveLine() + 1);
-        } else {
-            AddLabel(label->GetName(), label->GetLine() + 1);
-        }
+        // A label at the end of the body stands behind the last instruction: no line of its own, so
+        // nothing follows a jump or return to it.
+        if (index >= static_cast<int>(instrs.GetCount()))
+            continue;
+        const auto* instr = static_cast<const CPlcInstr*>(instrs[index]);
+        int pragmaLine = CPPlcPragma::GetLineFromPragmaLineRef(instr->GetPragma());
+        AddLabel(label->GetName(), pragmaLine >= 0 ? pragmaLine : instr->GetSourceRef().GetEffectiveLine() + 1);
     }
 }
 
 // ---- queries ----
 
-int CFastCodeGenerationListing::LabelLine(const Module& module, const std::wstring& label) const
+int CFastCodeGenerationListing::LabelLine(const Module& module, const std::wstring& label)
 {
     auto it = module.labels.find(Key(label));
     if (it != module.labels.end())
@@ -264,7 +265,7 @@ bool CFastCodeGenerationListing::Seek(const std::wstring& module, int line)
 {
     std::lock_guard lock(m_mutex);
     m_seekValid = false;
-    const Module* found = FindModule(module);
+    const Module* found = FindModule(*View(), module);
     if (found == nullptr)
         return false;
     for (std::size_t i = 0; i < found->blocks.size(); ++i) {
@@ -284,14 +285,15 @@ bool CFastCodeGenerationListing::GetNextBlock(CFastCodeGenerationBlock& block,
     std::lock_guard lock(m_mutex);
     if (!m_seekValid)
         return false;
-    const Module* module = FindModule(m_seekModule);
+    const Data& d = *View();
+    const Module* module = FindModule(d, m_seekModule);
     if (module == nullptr || m_seekIndex >= module->blocks.size()) {
         m_seekValid = false;
         return false;
     }
     block = *module->blocks[m_seekIndex++];
-    if (runtime != nullptr && runtime->codeAreaAddress != m_codeArea) {
-        long delta = static_cast<long>(runtime->codeAreaAddress) - static_cast<long>(m_codeArea);
+    if (runtime != nullptr && runtime->codeAreaAddress != d.codeArea) {
+        long delta = static_cast<long>(runtime->codeAreaAddress) - static_cast<long>(d.codeArea);
         block.m_start = static_cast<unsigned long>(static_cast<long>(block.m_start) + delta);
         for (std::size_t i = 0; i < block.m_code.size(); ++i)
             block.m_code[i].SetAddress(
@@ -303,7 +305,7 @@ bool CFastCodeGenerationListing::GetNextBlock(CFastCodeGenerationBlock& block,
 int CFastCodeGenerationListing::GetSharpNumber(const std::wstring& module, const std::wstring& label) const
 {
     std::lock_guard lock(m_mutex);
-    const Module* found = FindModule(module);
+    const Module* found = FindModule(*View(), module);
     return found == nullptr ? -1 : LabelLine(*found, label);
 }
 
@@ -313,7 +315,7 @@ std::pair<plc::NextSTLine, plc::NextSTLine> CFastCodeGenerationListing::GetNextL
     using plc::NextSTLine;
     std::lock_guard lock(m_mutex);
     std::pair<NextSTLine, NextSTLine> result{NextSTLine::UNDEFINED_NEXT_LINE, NextSTLine::UNDEFINED_NEXT_LINE};
-    const Module* found = FindModule(module);
+    const Module* found = FindModule(*View(), module);
     int line = CPPlcPragma::GetLineFromPragmaLineRef(position);
     if (found == nullptr || line < 0)
         return result;
@@ -322,7 +324,8 @@ std::pair<plc::NextSTLine, plc::NextSTLine> CFastCodeGenerationListing::GetNextL
         ++i;
     if (i == found->blocks.size())
         return result;
-    // The run of blocks of the line: its jumps, then the first line after it.
+    // The run of blocks of the line: its jump targets, then the first line after it when the code can
+    // fall through. A jump to a label without line (the end of the POU) has no next line.
     bool fallsThrough = true;
     std::vector<int> targets;
     for (; i < found->blocks.size() && found->blocks[i]->m_line == line; ++i) {
@@ -330,27 +333,26 @@ std::pair<plc::NextSTLine, plc::NextSTLine> CFastCodeGenerationListing::GetNextL
             int target = LabelLine(*found, jump.label);
             if (target >= 0 && target != line)
                 targets.push_back(target);
-            else if (target < 0 && !jump.conditional)
-                targets.push_back(NextSTLine::UNDEFINED_NEXT_LINE); // a return: nothing follows in the POU
-            if (!jump.conditional)
+            if (!jump.conditional) {
                 fallsThrough = false;
+                break;
+            }
         }
         if (!fallsThrough)
             break;
     }
     std::vector<int> next;
-    for (int t : targets)
-        if (t >= 0)
-            next.push_back(t);
     if (fallsThrough) {
         for (; i < found->blocks.size(); ++i)
             if (found->blocks[i]->m_line >= 0 && found->blocks[i]->m_line != line) {
-                next.insert(next.begin(), found->blocks[i]->m_line);
+                next.push_back(found->blocks[i]->m_line);
                 break;
             }
-    } else if (!next.empty()) {
+        next.insert(next.end(), targets.begin(), targets.end());
+    } else if (!targets.empty()) {
         // The unconditional jump decides the first line; earlier conditional targets come second.
-        std::rotate(next.begin(), next.end() - 1, next.end());
+        next.push_back(targets.back());
+        next.insert(next.end(), targets.begin(), targets.end() - 1);
     }
     if (!next.empty())
         result.first = next[0];
@@ -366,6 +368,7 @@ bool CFastCodeGenerationListing::PatchInstruction(unsigned long address, std::ui
                                                   const std::wstring& oldText, const std::wstring& newText)
 {
     std::lock_guard lock(m_mutex);
+    Data& d = *m_build;
     // Pools are written right after the code that waits for them: look at the latest blocks first.
     auto search = [&](Module& module) {
         for (auto it = module.blocks.rbegin(); it != module.blocks.rend(); ++it)
@@ -373,10 +376,11 @@ bool CFastCodeGenerationListing::PatchInstruction(unsigned long address, std::ui
                 return true;
         return false;
     };
-    if (Module* current = FindModule(m_current); current != nullptr && search(*current))
+    Module* current = FindModule(d, d.current);
+    if (current != nullptr && search(*current))
         return true;
-    for (auto& [key, module] : m_modules)
-        if (key != Key(m_current) && search(module))
+    for (auto& [key, module] : d.modules)
+        if (&module != current && search(module))
             return true;
     return false;
 }
@@ -384,13 +388,13 @@ bool CFastCodeGenerationListing::PatchInstruction(unsigned long address, std::ui
 std::size_t CFastCodeGenerationListing::GetModuleCount() const
 {
     std::lock_guard lock(m_mutex);
-    return m_modules.size();
+    return View()->modules.size();
 }
 
 std::size_t CFastCodeGenerationListing::GetBlockCount(const std::wstring& module) const
 {
     std::lock_guard lock(m_mutex);
-    const Module* found = FindModule(module);
+    const Module* found = FindModule(*View(), module);
     return found == nullptr ? 0 : found->blocks.size();
 }
 
@@ -398,7 +402,8 @@ bool CFastCodeGenerationListing::TestApplicationInfo(std::uint32_t codeId, std::
                                                      std::uint32_t memId) const
 {
     std::lock_guard lock(m_mutex);
-    return m_hasIds && m_codeId == codeId && m_debugMemId == debugMemId && m_memId == memId;
+    const Data& d = *View();
+    return d.hasIds && d.codeId == codeId && d.debugMemId == debugMemId && d.memId == memId;
 }
 
 // ---- persistence ----
@@ -412,26 +417,29 @@ bool CFastCodeGenerationListing::Serialize()
 bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
 {
     std::lock_guard lock(m_mutex);
-    if (projectFolder.empty() || !Write(projectFolder))
+    if (projectFolder.empty() || !Write(*m_build, projectFolder))
         return false;
+    // The stored listing is now the one debugging reads.
     m_folder = projectFolder;
+    m_view = m_build;
+    m_seekValid = false;
     m_fileStamp = FileStamp(fs::path(projectFolder) / FileName);
     return true;
 }
 
-bool CFastCodeGenerationListing::Write(const std::wstring& folder) const
+bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& folder)
 {
     using qe::xml::ToUtf8;
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("fastlisting");
     root.append_attribute("version") = 1;
-    root.append_attribute("codeArea") = Hex(m_codeArea).c_str();
-    if (m_hasIds) {
-        root.append_attribute("codeId") = Hex(m_codeId).c_str();
-        root.append_attribute("debugMemId") = Hex(m_debugMemId).c_str();
-        root.append_attribute("memId") = Hex(m_memId).c_str();
+    root.append_attribute("codeArea") = Hex(data.codeArea).c_str();
+    if (data.hasIds) {
+        root.append_attribute("codeId") = Hex(data.codeId).c_str();
+        root.append_attribute("debugMemId") = Hex(data.debugMemId).c_str();
+        root.append_attribute("memId") = Hex(data.memId).c_str();
     }
-    for (const auto& [key, module] : m_modules) {
+    for (const auto& [key, module] : data.modules) {
         pugi::xml_node mod = root.append_child("module");
         std::wstring name = module.blocks.empty() ? key : module.blocks.front()->m_module;
         mod.append_attribute("name") = ToUtf8(name).c_str();
@@ -456,13 +464,13 @@ bool CFastCodeGenerationListing::Write(const std::wstring& folder) const
                 j.append_attribute("cond") = jump.conditional ? 1 : 0;
             }
             for (std::size_t i = 0; i < block->m_code.size(); ++i) {
-                const AsmInstructionData& data = block->m_code[i];
+                const AsmInstructionData& instr = block->m_code[i];
                 pugi::xml_node in = b.append_child("i");
-                in.append_attribute("a") = Hex(data.GetAddress()).c_str();
-                in.append_attribute("c") = ToUtf8(data.GetCodeText()).c_str();
-                in.append_attribute("t") = ToUtf8(data.GetText()).c_str();
-                if (!data.GetComment().empty())
-                    in.append_attribute("m") = ToUtf8(data.GetComment()).c_str();
+                in.append_attribute("a") = Hex(instr.GetAddress()).c_str();
+                in.append_attribute("c") = ToUtf8(instr.GetCodeText()).c_str();
+                in.append_attribute("t") = ToUtf8(instr.GetText()).c_str();
+                if (!instr.GetComment().empty())
+                    in.append_attribute("m") = ToUtf8(instr.GetComment()).c_str();
             }
         }
     }
@@ -479,30 +487,33 @@ bool CFastCodeGenerationListing::Initialize(const std::wstring& projectFolder)
     long long stamp = FileStamp(path);
     if (stamp == -1)
         return false;
-    if (projectFolder == m_folder && stamp == m_fileStamp)
+    if (m_view && projectFolder == m_folder && stamp == m_fileStamp)
         return true;
-    if (!Read(path.wstring()))
+    std::shared_ptr<Data> data = Read(path.wstring());
+    if (!data)
         return false;
+    m_view = std::move(data);
     m_folder = projectFolder;
     m_fileStamp = stamp;
+    m_seekValid = false;
     return true;
 }
 
-bool CFastCodeGenerationListing::Read(const std::wstring& path)
+std::shared_ptr<CFastCodeGenerationListing::Data> CFastCodeGenerationListing::Read(const std::wstring& path)
 {
     using qe::xml::ToWide;
     pugi::xml_document doc;
     if (!doc.load_file(fs::path(path).c_str()))
-        return false;
+        return nullptr;
     pugi::xml_node root = doc.child("fastlisting");
     if (!root || root.attribute("version").as_int() != 1)
-        return false;
-    ModuleMap modules;
+        return nullptr;
+    auto data = std::make_shared<Data>();
     for (pugi::xml_node mod : root.children("module")) {
         std::wstring name = ToWide(mod.attribute("name").value());
-        Module& module = modules[Key(name)];
+        Module& module = data->modules[Key(name)];
         for (pugi::xml_node l : mod.children("label"))
-            module.labels[ToWide(l.attribute("name").value())] = l.attribute("line").as_int(-1);
+            module.labels[Key(ToWide(l.attribute("name").value()))] = l.attribute("line").as_int(-1);
         for (pugi::xml_node b : mod.children("block")) {
             auto block = std::make_unique<CFastCodeGenerationBlock>();
             block->m_module = name;
@@ -516,24 +527,21 @@ bool CFastCodeGenerationListing::Read(const std::wstring& path)
             for (pugi::xml_node j : b.children("jump"))
                 block->m_jumps.push_back({ToWide(j.attribute("label").value()), j.attribute("cond").as_int() != 0});
             for (pugi::xml_node in : b.children("i")) {
-                AsmInstructionData& data =
+                AsmInstructionData& instr =
                     block->m_code.Add(ParseHex(in.attribute("a").value()), ToWide(in.attribute("t").value()),
                                       ToWide(in.attribute("m").value()));
                 for (unsigned char byte : ParseBytes(in.attribute("c").value()))
-                    data.AddByte(byte);
+                    instr.AddByte(byte);
             }
             module.blocks.push_back(std::move(block));
         }
     }
-    m_modules = std::move(modules);
-    m_codeArea = ParseHex(root.attribute("codeArea").value());
-    m_hasIds = root.attribute("codeId");
-    m_codeId = static_cast<std::uint32_t>(ParseHex(root.attribute("codeId").value()));
-    m_debugMemId = static_cast<std::uint32_t>(ParseHex(root.attribute("debugMemId").value()));
-    m_memId = static_cast<std::uint32_t>(ParseHex(root.attribute("memId").value()));
-    m_current.clear();
-    m_seekValid = false;
-    return true;
+    data->codeArea = ParseHex(root.attribute("codeArea").value());
+    data->hasIds = root.attribute("codeId");
+    data->codeId = static_cast<std::uint32_t>(ParseHex(root.attribute("codeId").value()));
+    data->debugMemId = static_cast<std::uint32_t>(ParseHex(root.attribute("debugMemId").value()));
+    data->memId = static_cast<std::uint32_t>(ParseHex(root.attribute("memId").value()));
+    return data;
 }
 
 CFastCodeGenerationListing& CFastCodeGenerationListingUtils::GetInstance()

@@ -94,7 +94,8 @@ public:
     CFastCodeGenerationListing& operator=(const CFastCodeGenerationListing&) = delete;
 
     // ---- feeding (the code-generation framework) ----
-    // Starts the listing of a build whose files go to the project folder.
+    // Starts the listing of a build whose files go to the project folder. Queries keep reading the
+    // listing stored last until the new one is stored.
     void Reset(const std::wstring& projectFolder = {});
     void SetCodeAreaAddress(unsigned long address);
     void SetApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemId, std::uint32_t memId);
@@ -147,25 +148,33 @@ private:
         std::map<std::wstring, int> labels; // label -> line
     };
     using ModuleMap = std::map<std::wstring, Module>;
+    // One listing: the one a build feeds, or one read from the file.
+    struct Data {
+        ModuleMap modules;
+        std::wstring current; // module being fed
+        unsigned long codeArea = 0;
+        std::uint32_t codeId = 0, debugMemId = 0, memId = 0;
+        bool hasIds = false;
+    };
 
     static std::wstring Key(const std::wstring& module);
-    Module* FindModule(const std::wstring& module);
-    const Module* FindModule(const std::wstring& module) const;
-    int LabelLine(const Module& module, const std::wstring& label) const;
-    bool Write(const std::wstring& folder) const;
-    bool Read(const std::wstring& path);
+    static Module* FindModule(Data& data, const std::wstring& module);
+    static const Module* FindModule(const Data& data, const std::wstring& module);
+    static int LabelLine(const Module& module, const std::wstring& label);
+    // What the queries read: the listing read or stored last; while there is none, the one being fed.
+    // A build that feeds a new listing thus never disturbs debugging with the stored one.
+    const Data* View() const { return m_view ? m_view.get() : m_build.get(); }
+    static bool Write(const Data& data, const std::wstring& folder);
+    static std::shared_ptr<Data> Read(const std::wstring& path);
 
     mutable std::recursive_mutex m_mutex;
-    ModuleMap m_modules;
+    std::shared_ptr<Data> m_build = std::make_shared<Data>();
+    std::shared_ptr<Data> m_view;
     std::wstring m_folder;
-    std::wstring m_current;    // module being fed
     std::wstring m_seekModule; // position of Seek / GetNextBlock
     std::size_t m_seekIndex = 0;
     bool m_seekValid = false;
-    long long m_fileStamp = -1; // modification time of the file read last
-    unsigned long m_codeArea = 0;
-    std::uint32_t m_codeId = 0, m_debugMemId = 0, m_memId = 0;
-    bool m_hasIds = false;
+    long long m_fileStamp = -1; // modification time and size of the file read last
 };
 
 class CFastCodeGenerationListingUtils {

@@ -242,3 +242,38 @@ TEST(FastListing, NextLinesFollowFallThroughAndJumps)
     next = listing.GetNextLines(L"P", L"nonsense");
     EXPECT_EQ(int(next.first), plc::NextSTLine::UNDEFINED_NEXT_LINE);
 }
+
+TEST(FastListing, ABuildInProgressLeavesTheStoredListingToDebugging)
+{
+    fs::path dir = TempFolder("building");
+    codegen::CFastCodeGenerationListing listing;
+    auto feed = [&](unsigned long address) {
+        listing.BeginModule(L"MAIN");
+        codegen::AsmInstructionDataList code;
+        AddWord(code.Add(address, L"nop"), 0xE1A00000);
+        codegen::FastListingEntry e;
+        e.line = 1;
+        e.address = address;
+        listing.AddBlock(e, code);
+    };
+    listing.Reset(dir.wstring());
+    listing.SetApplicationInfo(1, 2, 3);
+    feed(0x100);
+    ASSERT_TRUE(listing.Serialize());
+    // The next build starts feeding; the stored listing stays what the queries see.
+    listing.Reset(dir.wstring());
+    feed(0x200);
+    ASSERT_TRUE(listing.Initialize(dir.wstring()));
+    EXPECT_TRUE(listing.TestApplicationInfo(1, 2, 3));
+    ASSERT_TRUE(listing.Seek(L"MAIN", 1));
+    codegen::CFastCodeGenerationBlock block;
+    ASSERT_TRUE(listing.GetNextBlock(block));
+    EXPECT_EQ(block.GetStartAddress(), 0x100u);
+    // Once stored, the new build's listing is the one read.
+    ASSERT_TRUE(listing.Serialize());
+    ASSERT_TRUE(listing.Seek(L"MAIN", 1));
+    ASSERT_TRUE(listing.GetNextBlock(block));
+    EXPECT_EQ(block.GetStartAddress(), 0x200u);
+    EXPECT_FALSE(listing.TestApplicationInfo(1, 2, 3));
+    fs::remove_all(dir);
+}
