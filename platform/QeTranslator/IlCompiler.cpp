@@ -440,6 +440,12 @@ bool CIlCompiler::Impl::Run(const std::wstring& source)
         m_pou->GetLabelList().Reset();
         return false;
     }
+    // Operands the user wrote carry their position, so that lossy stores are warned about; the texts of
+    // debug patches are the system's own and stay quiet.
+    if (!m_pou->IsPatch())
+        for (auto& instr : m_instrs)
+            for (std::size_t k = 0; k < instr->GetNumOperands(); ++k)
+                instr->GetOperand(k)->SetSourcePos(static_cast<std::uint32_t>(instr->GetLine() + 1));
     for (auto& instr : m_instrs)
         m_pou->GetInstrList().AddTail(instr.release());
     return true;

@@ -101,7 +101,8 @@ public:
     bool AddIndex(CPlcIndexRef* index);
     bool IsIndexed() const { return !m_indexes.empty(); }
 
-    // Non-zero: the source position of the operand; stores then warn about lossy conversions.
+    // Non-zero: the source position of the operand (the IL compiler gives its line + 1); stores then warn
+    // about lossy conversions. Operands the compiler or a generator makes up keep 0.
     std::uint32_t GetSourcePos() const { return m_sourcePos; }
     void SetSourcePos(std::uint32_t pos) { m_sourcePos = pos; }
     // The operand as written.

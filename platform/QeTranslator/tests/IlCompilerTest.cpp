@@ -136,6 +136,8 @@ TEST(IlCompilerPatches, TriggerWithoutConditionOrCounters)
     CPlcLabel* end = FindLabel(*p, L"endofpatch_3");
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(end->GetInstrIndex(), 8);
+    // The patch's own text asks for no store warnings.
+    EXPECT_EQ(static_cast<CPlcInstr*>(p->GetInstrList()[7])->GetOperand(0)->GetSourcePos(), 0u);
     // Located names become variables of the patch program, typed by their size letter.
     CPlcVar* counter = p->FindVariable(L"%MD9990.28");
     ASSERT_NE(counter, nullptr);
@@ -415,6 +417,8 @@ next:
     EXPECT_EQ(FindLabel(*f.program, L"next")->GetInstrIndex(), 39);
     EXPECT_EQ(FindLabel(*f.program, L"$$END")->GetInstrIndex(), int(got.size()));
     EXPECT_EQ(FindLabel(*f.program, L"$$CALSKIP1")->GetInstrIndex(), 51);
+    // Operands of the user's text carry their position (store warnings).
+    EXPECT_EQ(instr(2)->GetOperand(0)->GetSourcePos(), 3u);
     // The final RET needs no code; the conditional ones do.
     EXPECT_TRUE(instr(got.size() - 1)->IsNoCode());
     EXPECT_FALSE(instr(52)->IsNoCode());
