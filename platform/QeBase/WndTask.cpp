@@ -52,19 +52,27 @@ bool CWndTask::Start()
 {
     std::thread previous;
     {
+        // Claimed under the lock, so of two starters at once only one goes on.
         std::lock_guard<std::mutex> guard(m_stateLock);
         if (m_running)
             return false;
+        m_running = true;
         previous = std::move(m_thread);
     }
-    if (previous.joinable())
-        previous.join(); // the earlier run is past its end report
+    // The earlier run is past its body; wait until its end is reported. Started from that report itself
+    // (a periodic task), the thread is this one: it touches nothing after the report, so let it go.
+    if (previous.joinable()) {
+        if (previous.get_id() == std::this_thread::get_id())
+            previous.detach();
+        else
+            previous.join();
+    }
     std::lock_guard<std::mutex> guard(m_stateLock);
-    m_running = true;
     try {
         m_thread = std::thread(&CWndTask::ThreadMain, this);
     } catch (const std::exception&) {
         m_running = false;
+        m_endSignal.notify_all();
         ProgramError(__FILE__, __LINE__, L"cannot create the thread of task " + m_name);
         return false;
     }

@@ -51,16 +51,16 @@ public:
     // result, else the last window's answer, else 0.
     virtual int Msg(const wchar_t* text, bool flag);
     // Runs RunTask on a new thread, then reports the end. False when the body still runs from an
-    // earlier Start or the thread cannot be created.
+    // earlier Start or the thread cannot be created. May be called from the task's own end report.
     virtual bool Start();
     // The task's body. A starter may also call it directly on its own thread; no end is reported then.
     virtual void RunTask() = 0;
 
     // Waits up to count × intervalMs for the body to end; with pump, the wait pump (SetWaitPump) runs
     // between intervals so the waiting thread keeps handling its messages. True once the body has
-    // ended (and its end was reported).
+    // ended; its end report may still be on its way (the destructor and the next Start wait for it).
     bool WaitEnd(int intervalMs, int count, bool pump);
-    // True from Start until the end has been reported.
+    // True from Start until the body has ended.
     bool IsRunning() const;
 
     void AddWnd(qe::MessageTarget* window);

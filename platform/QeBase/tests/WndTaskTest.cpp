@@ -350,3 +350,70 @@ TEST(WndTask, ProcessOutputArrivesBeforeTheEndOfItsTask)
     EXPECT_EQ(text, L"start error 2");
     std::filesystem::remove(script);
 }
+
+namespace {
+class CRepeatTask : public CWndTask {
+public:
+    CRepeatTask() : CWndTask(L"CBackGndMsgLoop", 6) {}
+    ~CRepeatTask() override { WaitEnd(10, 500, false); }
+    void RunTask() override { ++runs; }
+    std::atomic<int> runs{0};
+};
+} // namespace
+
+// A periodic task starts its next run from the report of the previous end, on the task's own thread.
+TEST(WndTask, StartFromItsOwnEndReport)
+{
+    struct Ctx {
+        CRepeatTask* task;
+        std::atomic<int> ends{0};
+        std::atomic<int> refused{0};
+    };
+    CRepeatTask task;
+    Ctx ctx{&task};
+    task.SetCallbackEv(
+        [](unsigned, long, void* c) {
+            auto* ctx = static_cast<Ctx*>(c);
+            if (++ctx->ends < 5 && !ctx->task->Start())
+                ++ctx->refused;
+            return 0;
+        },
+        &ctx);
+    ASSERT_TRUE(task.Start());
+    for (int i = 0; i < 500 && ctx.ends < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(task.WaitEnd(10, 500, false));
+    EXPECT_EQ(ctx.ends, 5);
+    EXPECT_EQ(task.runs, 5);
+    EXPECT_EQ(ctx.refused, 0);
+}
+
+// Two threads starting one task at once: one of them runs it, and every run reports its end once.
+TEST(WndTask, ConcurrentStartsRunTheBodyOnce)
+{
+    CRepeatTask task;
+    std::atomic<int> ends{0};
+    task.SetCallbackEv([](unsigned, long, void* c) { return ++*static_cast<std::atomic<int>*>(c), 0; }, &ends);
+    int started = 0;
+    for (int round = 0; round < 300; ++round) {
+        ASSERT_TRUE(task.WaitEnd(10, 500, false));
+        std::atomic<int> ready{0};
+        std::atomic<int> accepted{0};
+        auto starter = [&] {
+            ++ready;
+            while (ready < 2) {
+            }
+            accepted += task.Start() ? 1 : 0;
+        };
+        std::thread a(starter), b(starter);
+        a.join();
+        b.join();
+        EXPECT_GE(accepted, 1);
+        started += accepted;
+    }
+    ASSERT_TRUE(task.WaitEnd(10, 500, false));
+    for (int i = 0; i < 200 && ends < started; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(task.runs, started);
+    EXPECT_EQ(ends, started);
+}
