@@ -63,7 +63,7 @@ struct IecReaderImpl {
     int n;
     int pos = 0;
 
-    explicit IecReaderImpl(CIecReader& reader) : r(reader), tok(reader.m_tok), n(reader.m_tok.GetSize()) {}
+    explicit IecReaderImpl(CIecReader& reader) : r(reader), tok(*reader.m_tok), n(reader.m_tok->GetSize()) {}
 
     // ---- tokens
     bool AtEnd() const { return pos >= n; }
@@ -1140,10 +1140,10 @@ struct IecReaderImpl {
 };
 
 CIecReader::CIecReader(std::wstring_view text, std::wstring sourceName)
-    : m_text(text), m_sourceName(std::move(sourceName))
+    : m_text(text), m_sourceName(std::move(sourceName)), m_tok(std::make_unique<CParser>())
 {
-    m_tok.CreateIecDeclarationTokenizer();
-    m_tok.SetCharSettings(L'\'', L'$', L'"');
+    m_tok->CreateIecDeclarationTokenizer();
+    m_tok->SetCharSettings(L'\'', L'$', L'"');
 }
 
 CIecReader::~CIecReader() = default;
@@ -1170,7 +1170,7 @@ bool Tokenize(CParser& tok, std::wstring_view text, std::vector<IecReadError>& e
 bool CIecReader::ReadModule(CPlcModule& module, CPlcResource* resource)
 {
     m_errors.clear();
-    if (!Tokenize(m_tok, m_text, m_errors))
+    if (!Tokenize(*m_tok, m_text, m_errors))
         return false;
     IecReaderImpl impl(*this);
     impl.module = &module;
@@ -1185,7 +1185,7 @@ bool CIecReader::ReadDeclarations(std::vector<IecVarSection>& sections, int& hea
     m_errors.clear();
     headerKind = 0;
     headerToken = -1;
-    if (!Tokenize(m_tok, m_text, m_errors))
+    if (!Tokenize(*m_tok, m_text, m_errors))
         return false;
     IecReaderImpl impl(*this);
     try {
@@ -1241,7 +1241,7 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     thread_local CIecReader reader(L"", L"");
     reader.m_text = text;
     reader.m_errors.clear();
-    if (!Tokenize(reader.m_tok, text, reader.m_errors))
+    if (!Tokenize(*reader.m_tok, text, reader.m_errors))
         return IECERR_INVALID_TYPE;
     IecReaderImpl impl(reader);
     try {

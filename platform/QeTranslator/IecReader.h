@@ -81,7 +81,7 @@ public:
 
     const std::vector<IecReadError>& GetErrors() const { return m_errors; }
     bool HasErrors() const { return !m_errors.empty(); }
-    const CParser& GetTokenizer() const { return m_tok; }
+    const CParser& GetTokenizer() const { return *m_tok; }
     std::wstring_view GetText() const { return m_text; }
 
     // Sets a variable's type and dimensions from a declared type text ("ARRAY[0..9] OF STRING[20]");
@@ -92,7 +92,7 @@ private:
     friend struct IecReaderImpl;
     std::wstring_view m_text;
     std::wstring m_sourceName;
-    CParser m_tok;
+    std::unique_ptr<CParser> m_tok;
     std::vector<IecReadError> m_errors;
     bool m_declMode = false;
     bool m_tokenized = false;

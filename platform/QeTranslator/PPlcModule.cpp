@@ -102,8 +102,19 @@ int LanguageAttr(pugi::xml_node node)
     return language;
 }
 
+void ReadDeclarationText(CPlcVarIECDeclaration& decl, pugi::xml_node node)
+{
+    pugi::xml_node text = node.child("declaration");
+    if (!text)
+        return;
+    decl.SetIECDeclarationString(xml::GetText(text));
+    decl.SetIECDeclarationActive(text.attribute("active").as_bool());
+    decl.SetIECDeclarationValid(!text.attribute("errors").as_bool());
+}
+
 void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
 {
+    ReadDeclarationText(pou.GetIECDeclaration(), node);
     pou.SetLanguage(LanguageAttr(node));
     std::wstring ret = Attr(node, "returnType");
     if (!ret.empty())
@@ -287,16 +298,31 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     for (auto [sectionName, attribute] : varSections)
         for (pugi::xml_node g : section.child(sectionName).children("group")) {
             std::wstring group = Attr(g, "name");
-            for (pugi::xml_node v : g.children())
+            CPlcGlobalVars& globals = module.GetGlobalVars();
+            CPlcVarGroup* target = globals.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+            if (!target) {
+                target = new CPlcVarGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
+                if (globals.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
+                    delete target;
+                    Report(plc::IECERR_DUPLICATE_VAR, 1, 1, int(g.offset_debug()), group, sourceName);
+                    continue;
+                }
+            }
+            if (g.attribute("descr"))
+                target->SetDescription(Attr(g, "descr"));
+            ReadDeclarationText(target->GetIECDeclaration(), g);
+            for (pugi::xml_node v : g.children()) {
+                if (std::string(v.name()) != "var" && std::string(v.name()) != "const")
+                    continue;
                 guarded(v, [&] {
                     std::unique_ptr<CPlcVar> var = ReadXmlVar(v);
                     var->SetAttribute(attribute);
-                    var->SetGroupName(group);
                     std::wstring name = var->GetName();
-                    if (!module.GetGlobalVars().AddVar(var.get()))
+                    if (!target->AddVar(var.get()))
                         throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
                     var.release();
                 });
+            }
         }
     auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
         std::wstring name = object->GetName();

@@ -658,7 +658,21 @@ void CPlcSource::XMLSaveTask(const CPlcTask* task, pugi::xml_document&, pugi::xm
         xml::SetAttribute(xml::AppendElement(node, L"program"), L"name", p);
 }
 
-void CPlcSource::XMLSaveGlobalVarGroups(const CPlcObjList& list, pugi::xml_document& doc, pugi::xml_node element)
+namespace {
+// The user's declaration text of a POU or group, when it has one.
+void SaveDeclarationText(const CPlcVarIECDeclaration& decl, pugi::xml_node element)
+{
+    if (decl.IsEmpty() && !decl.GetIECDeclarationActive())
+        return;
+    pugi::xml_node node = xml::AppendCDataElement(element, L"declaration", decl.GetIECDeclarationString());
+    if (decl.GetIECDeclarationActive())
+        xml::SetAttribute(node, L"active", true);
+    if (decl.GetIECDeclarationHasErrors())
+        xml::SetAttribute(node, L"errors", true);
+}
+} // namespace
+
+void CPlcSource::XMLSaveGlobalVarGroups(const CPlcObjList& list, pugi::xml_document&, pugi::xml_node element)
 {
     const wchar_t* sectionNames[] = {L"globalVars", L"retainVars", L"constantVars"};
     pugi::xml_node sections[3];
@@ -667,22 +681,43 @@ void CPlcSource::XMLSaveGlobalVarGroups(const CPlcObjList& list, pugi::xml_docum
         if (!sections[i])
             sections[i] = xml::AppendElement(element, sectionNames[i]);
     }
-    auto add = [&](const CPlcVar* var) {
-        int section = var->GetAttribute() == ATTVAR_RETAIN ? 1 : var->GetAttribute() == ATTVAR_CONSTANT ? 2 : 0;
-        std::string group = xml::ToUtf8(var->GetGroupName());
+    auto sectionOf = [](const CPlcVar* var) {
+        return var->GetAttribute() == ATTVAR_RETAIN ? 1 : var->GetAttribute() == ATTVAR_CONSTANT ? 2 : 0;
+    };
+    auto groupElement = [&](int section, const std::wstring& name) {
+        std::string group = xml::ToUtf8(name);
         pugi::xml_node g = sections[section].last_child();
         if (!g || group != g.attribute("name").value()) {
             g = xml::AppendElement(sections[section], L"group");
             g.append_attribute("name") = group.c_str();
         }
-        WriteVar(var, g);
+        return g;
     };
     for (CPlcObject* o : list) {
         if (o->IsKindOf(PLCOBJ_VARGROUP)) {
-            for (CPlcObject* v : static_cast<CPlcVarGroup*>(o)->GetVarList())
-                add(static_cast<CPlcVar*>(v));
+            const auto* group = static_cast<const CPlcVarGroup*>(o);
+            bool used[3] = {false, false, false};
+            for (CPlcObject* v : group->GetVarList())
+                used[sectionOf(static_cast<CPlcVar*>(v))] = true;
+            // The group's own data goes with its first element; a group without variables still has one.
+            bool described = false;
+            for (int section = 0; section < 3; ++section) {
+                if (!used[section] && (section > 0 || used[1] || used[2]))
+                    continue;
+                pugi::xml_node g = groupElement(section, group->GetName());
+                if (!described) {
+                    described = true;
+                    if (!group->GetDescription().empty())
+                        xml::SetAttribute(g, L"descr", group->GetDescription());
+                    SaveDeclarationText(group->GetIECDeclaration(), g);
+                }
+                for (CPlcObject* v : group->GetVarList())
+                    if (sectionOf(static_cast<CPlcVar*>(v)) == section)
+                        WriteVar(static_cast<CPlcVar*>(v), g);
+            }
         } else if (o->IsKindOf(PLCOBJ_VAR)) {
-            add(static_cast<CPlcVar*>(o));
+            const auto* var = static_cast<const CPlcVar*>(o);
+            WriteVar(var, groupElement(sectionOf(var), var->GetGroupName()));
         }
     }
 }
@@ -796,6 +831,7 @@ void CPlcSource::XMLSavePOU(const CPlcProgram* pou, bool descriptions, bool body
         xml::SetAttribute(element, L"visibility", static_cast<const CPlcMethod*>(pou)->GetVisibility());
     if (descriptions && !pou->GetDescription().empty())
         xml::AppendElement(element, L"descr", pou->GetDescription());
+    SaveDeclarationText(pou->GetIECDeclaration(), element);
     pugi::xml_node vars = xml::AppendElement(element, L"vars");
     for (const SectionOfList& s : g_pouSections)
         XMLSaveVarList(pou->GetVarList(s.list), vars, s.xmlName);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -98,4 +100,88 @@ TEST(PlcSourceRoundTrip, XmlWriterReaderWriterIsByteIdentical)
     EXPECT_EQ(xml1, xml2);
     // Text and XML carry the same model.
     EXPECT_EQ(WriteText(first), WriteText(second));
+}
+
+TEST(PlcSourceXml, SectionShapeAndWhatOnlyXmlKeeps)
+{
+    CaseRuleGuard rule(true);
+    Loaded first(Fixture("every_kind.plc"));
+    ASSERT_TRUE(first.ok) << ErrorsOf(first.errors);
+    // What the text form cannot hold: declaration texts, group descriptions, empty groups.
+    CPlcVarGroup* motors = first.module.GetGlobalVars().GetGroup(L"Motors");
+    ASSERT_NE(motors, nullptr);
+    motors->SetDescription(L"drive outputs");
+    motors->GetIECDeclaration().SetIECDeclarationString(
+        L"VAR_GLOBAL\n\tmotorOn AT %QX0.1 : BOOL; (* mine *)\nEND_VAR\n");
+    motors->GetIECDeclaration().SetIECDeclarationActive(true);
+    ASSERT_EQ(first.module.GetGlobalVars().AddGroup(new CPlcVarGroup(L"Spare")), CPlcGlobalVars::GroupAccepted);
+    auto* main = static_cast<CPlcProgram*>(first.module.GetPrograms().FindEl(L"Main"));
+    main->GetIECDeclaration().SetIECDeclarationString(L"PROGRAM Main\nVAR\n\tm1 : Motor; (* the motor *)\n");
+    main->GetIECDeclaration().SetIECDeclarationValid(false);
+
+    std::wstring xml1 = WriteXml(first);
+    pugi::xml_document doc;
+    std::string utf8(xml1.begin(), xml1.end()); // the fixture is ASCII
+    ASSERT_TRUE(doc.load_string(utf8.c_str()));
+    const char* const present[] = {
+        "/main/resources/resource[@name='Target1' and @processor='ArmCortex']",
+        "/main/tasks/task[@name='Fast' and @id='1']/program[@name='Main']",
+        "/main/globalVars/group[@name='Motors' and @descr='drive outputs']/var[@name='motorOn' and @address='%QX0.1']",
+        "/main/globalVars/group[@name='Motors']/declaration[@active='true']",
+        "/main/globalVars/group[@name='Spare']",
+        "/main/retainVars/group[@name='Kept']/var[@name='totalHours']",
+        "/main/constantVars/group[@name='Limits']/const[@name='MAX_SPEED' and @init='1500']",
+        "/main/functions/function[@name='Scale' and @language='ST' and "
+        "@returnType='STRING[10]']/vars/var[@section='input']",
+        "/main/functionBlocks/functionBlock[@name='Motor' and @extends='Device' and "
+        "@implements='IRun,IStop']/methods/method[@name='Run']",
+        "/main/programs/program[@name='Main']/declaration[@errors='true']",
+        "/main/programs/program[@name='Stepper' and @language='SFC']/body",
+        "/main/macros/macro[@name='Swap']/param[@name='b']",
+        "/main/structs/struct[@name='Point']/var[@name='y']",
+        "/main/typedefs/typedef[@name='Buffer']",
+        "/main/enums/enum[@name='Color']/element[@name='Green' and @value='5']",
+        "/main/subranges/subrange[@name='Offset' and @min='-5']",
+        "/main/interfaces/interface[@name='IRun']/method[@name='Halt']",
+    };
+    for (const char* xpath : present)
+        EXPECT_TRUE(doc.select_node(xpath)) << xpath;
+
+    Loaded second(xml1);
+    ASSERT_TRUE(second.ok) << ErrorsOf(second.errors);
+    EXPECT_EQ(WriteXml(second), xml1);
+    EXPECT_TRUE(second.module.GetGlobalVars().GetGroup(L"Motors")->GetIECDeclaration().GetIECDeclarationActive());
+    EXPECT_NE(second.module.GetGlobalVars().GetGroup(L"Spare"), nullptr);
+
+    // An outside parser agrees that it is XML.
+    std::string path = ::testing::TempDir() + "section.xml";
+    std::ofstream(path) << utf8;
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+        EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+    std::remove(path.c_str());
+}
+
+TEST(PlcSourceXml, DocumentsOfThePropertiesPage)
+{
+    CaseRuleGuard rule(true);
+    Loaded l(Fixture("every_kind.plc"));
+    ASSERT_TRUE(l.ok) << ErrorsOf(l.errors);
+    pugi::xml_document doc;
+    CPlcSource writer(true);
+    pugi::xml_node fb = doc.append_child("object");
+    writer.XMLSaveFunctionBlockForDoc(static_cast<CPlcFunctionBlock*>(l.module.GetFunctionBlocks().FindEl(L"Motor")),
+                                      doc, fb);
+    EXPECT_TRUE(
+        doc.select_node("/object[@name='Motor' and @kind='functionBlock']/var[@name='start' and @section='input']"));
+    EXPECT_TRUE(doc.select_node("/object/var[@name='running' and @section='output']"));
+    EXPECT_FALSE(doc.select_node("/object/var[@name='timer']")); // locals are the block's own business
+    EXPECT_TRUE(
+        doc.select_node("/object/method[@name='Run' and @kind='method' and @owner='Motor']/var[@name='speed']"));
+    pugi::xml_node fn = doc.append_child("function");
+    writer.XMLSaveFunctionForDoc(static_cast<CPlcFunction*>(l.module.GetFunctions().FindEl(L"Scale")), doc, fn);
+    EXPECT_TRUE(doc.select_node("/function[@returnType='STRING[10]']/descr[text()='Scales a value']"));
+    pugi::xml_node vars = doc.append_child("vars");
+    writer.XMLWriteVar(l.module.GetGlobalVars().FindVar(L"motorOn"), doc, vars);
+    EXPECT_TRUE(doc.select_node("/vars/var[@name='motorOn' and @type='BOOL' and @address='%QX0.1']"));
+    EXPECT_EQ(std::string(doc.select_node("/vars/var/@descr").attribute().value()), "Motor \"on\" output\nsecond line");
 }

@@ -1,0 +1,165 @@
+// Reading and writing a large project (10 000 POUs with mixed IL and ST bodies, 100 000 variables) as IEC
+// text and as the XML "main" section, against pugixml parsing the same XML alone. Throughput is reported
+// in bytes per second of the text (UTF-8 bytes of the XML).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "QeBase/Utf8.h"
+#include "QeBase/XmlHelpers.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcSource.h"
+
+namespace {
+
+constexpr int Pous = 10000;
+constexpr int VarsPerPou = 9; // plus 10 000 globals: 100 000 variables
+
+std::unique_ptr<CPlcModule> BuildModule()
+{
+    auto module = std::make_unique<CPlcModule>(L"MAIN");
+    for (int g = 0; g < Pous; ++g) {
+        auto* var = new CPlcVar(L"g" + std::to_wstring(g), g % 2 ? L"INT" : L"DWORD");
+        var->SetGroupName(L"Group" + std::to_wstring(g / 500));
+        if (g % 5 == 0)
+            var->GetInit().SetInitString(std::to_wstring(g));
+        module->GetGlobalVars().AddVar(var);
+    }
+    for (int p = 0; p < Pous; ++p) {
+        std::wstring name = L"Pou" + std::to_wstring(p);
+        bool st = p % 2;
+        CPlcProgram* pou = p % 3 == 1 ? new CPlcFunctionBlock(name, st ? TYSRC_ST : TYSRC_IL)
+                                      : new CPlcProgram(name, st ? TYSRC_ST : TYSRC_IL);
+        for (int v = 0; v < VarsPerPou; ++v) {
+            auto* var = new CPlcVar(L"v" + std::to_wstring(v), v % 3 ? L"INT" : L"ARRAY[0..9] OF BYTE");
+            if (v == 4)
+                var->SetType(L"STRING[16]");
+            if (v % 4 == 1)
+                var->GetInit().SetInitString(L"42");
+            if (v == 2)
+                var->SetDescription(L"described");
+            pou->AddVariable(var, v < 3 ? PLCVARLIST_INPUT : PLCVARLIST_LOCAL);
+        }
+        pou->SetSourceText(st ? L"IF v1 > 0 THEN\n\tv1 := v1 - 1; (* count down *)\nELSE\n\tv5 := g1 + 2;\nEND_IF;"
+                              : L"\tLD\t\tv1\n\tADD\t\t1\n\tST\t\tv1\n\tLD\t\tg2\n\tST\t\tv5");
+        module->AddObject(pou);
+    }
+    return module;
+}
+
+struct Texts {
+    std::wstring iec;
+    std::wstring xml;
+    std::string xmlUtf8;
+    Texts()
+    {
+        auto module = BuildModule();
+        CPlcSource writer(true);
+        writer.SaveModule(*module, nullptr);
+        iec = writer.GetSourceText();
+        pugi::xml_document doc;
+        xml = XmlGetFormattedString(writer.XMLSaveModule(*module, nullptr, doc), true, true);
+        xmlUtf8 = WideToUtf8String(xml);
+    }
+};
+
+const Texts& GetTexts()
+{
+    static Texts texts;
+    return texts;
+}
+
+void ReadInto(const std::wstring& text)
+{
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    if (!reader.PreProcessModule(text, L"bench") ||
+        module.GetPrograms().GetCount() + module.GetFunctionBlocks().GetCount() != Pous)
+        throw std::runtime_error("the generated project did not read back");
+}
+
+void BM_WriteText(benchmark::State& state)
+{
+    auto module = BuildModule();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CPlcSource writer(true);
+        writer.SaveModule(*module, nullptr);
+        bytes += writer.GetSourceText().size();
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_WriteText)->Unit(benchmark::kMillisecond);
+
+void BM_WriteXml(benchmark::State& state)
+{
+    auto module = BuildModule();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        CPlcSource writer(true);
+        std::wstring xml = XmlGetFormattedString(writer.XMLSaveModule(*module, nullptr, doc), true, true);
+        bytes += WideToUtf8String(xml).size();
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+}
+BENCHMARK(BM_WriteXml)->Unit(benchmark::kMillisecond);
+
+void BM_ReadText(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state)
+        ReadInto(t.iec);
+    state.SetBytesProcessed(int64_t(state.iterations() * t.iec.size()));
+    state.counters["chars"] = double(t.iec.size());
+}
+BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadXml(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state)
+        ReadInto(t.xml);
+    state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
+}
+BENCHMARK(BM_ReadXml)->Unit(benchmark::kMillisecond);
+
+// The goal's measure: pugixml alone on the same XML.
+void BM_PugixmlParseOnly(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        doc.load_buffer(t.xmlUtf8.data(), t.xmlUtf8.size());
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
+}
+BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
+
+// Linear reading: half the project reads in half the time.
+void BM_ReadTextHalf(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    std::wstring half = t.iec.substr(0, t.iec.find(L"\nPROGRAM Pou5000\n") + 1);
+    for (auto _ : state) {
+        CPlcModule module;
+        CPPlcModule reader(&module, nullptr, nullptr, nullptr);
+        reader.PreProcessModule(half, L"bench");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * half.size()));
+}
+BENCHMARK(BM_ReadTextHalf)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
