@@ -8,6 +8,7 @@
 #include "QeBase/XmlNode.h"
 #include "QeSyntax/MsgParser.h"
 #include "QeTranslator/IecReader.h"
+#include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -199,6 +200,16 @@ bool CPPlcModule::ReadText(const std::wstring& text, const std::wstring& sourceN
     bool ok = reader.ReadModule(*m_module, m_resource);
     for (const plc::IecReadError& e : reader.GetErrors())
         Report(e.number, e.line, e.column, e.position, e.text, sourceName);
+    return ok;
+}
+
+bool CPPlcModule::ParseCode(CPlcObjList& programs)
+{
+    if (!m_module)
+        return false;
+    CIlCompiler compiler(m_errors, m_module, m_project);
+    bool ok = compiler.Compile(programs);
+    m_errorCount += compiler.GetErrorCount();
     return ok;
 }
 

@@ -58,6 +58,8 @@ public:
     }
     // Objects read are marked as library objects.
     void SetLibraryMark(bool on) { m_libraryMark = on; }
+    // Further modules whose objects the compiled bodies may use (libraries, the target).
+    void SetProjectModules(const std::vector<CPlcModule*>& modules) { m_project = modules; }
 
     // ---- reading ----
     // A project main source, library or target: XML ("main", "lib", "target") or IEC text. Errors go to the
@@ -68,7 +70,8 @@ public:
     // One IEC declaration or source file or text.
     bool PreProcessPlc(const std::wstring& path);
     bool PreProcessPlcString(const std::wstring& text, const std::wstring& sourceName);
-    // Compiles the IL bodies of the programs of the list.
+    // Compiles the IL bodies of the programs of the list (debug patches): their instructions and labels
+    // land in each program; errors go to the list. False when any body had errors.
     bool ParseCode(CPlcObjList& programs);
 
     // The module holds a POU in external-source form (language 7): the library loader must convert it.
@@ -90,6 +93,7 @@ private:
     std::uint32_t* m_wordCell = nullptr;
     BlockIconMap* m_icons = nullptr;
     BlockImageMap* m_images = nullptr;
+    std::vector<CPlcModule*> m_project;
     bool m_libraryMark = false;
     int m_errorCount = 0;
 };

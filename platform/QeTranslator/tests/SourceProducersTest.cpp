@@ -54,11 +54,11 @@ TEST(PlcSourceProducers, EveryProducerTextReads)
         {"row01_source_file.plc", false, L"main", L"startButton,speed,hours,MAXSPEED"},
         {"row04_external_import.pll", false, L"Cycle", L"lamp"},
         {"row05_exported.exp", true, L"", L"startButton,speed,level"},
-        {"row08_forced_io.plc", false, L"forcedIO", L""},
-        {"row09_trigger_patch.plc", false, L"trgpatch_3", L""},
+        {"row08_forced_io.plc", false, L"forcedIO", L"motorOn,valveMask"},
+        {"row09_trigger_patch.plc", false, L"trgpatch_3", L"speed"},
         {"row10_breakpoint_patch.plc", false, L"brkpatch_1", L""},
-        {"row11_graphic_trigger.plc", false, L"GRAPHPATCH", L""},
-        {"row12_user_condition.plc", false, L"CONDPATCH", L""},
+        {"row11_graphic_trigger.plc", false, L"GRAPHPATCH", L"$$startAcq,$$decrCnt,$$idx,$$buff0,level"},
+        {"row12_user_condition.plc", false, L"CONDPATCH", L"speed"},
         {"row14_page_script.st", true, L"OnOpen,OnClose", L"Tank,$$varExpr_Level,visits,FULL"},
         {"row15_page_procedures.plc", true, L"PagEvMain_OnLoad,PagVarMain,GlobEv_Startup", L"gCount"},
         {"row16_page_import_vars.txt", true, L"", L"Page1_speed,Page1_text"},
@@ -84,6 +84,13 @@ TEST(PlcSourceProducers, EveryProducerTextReads)
         EXPECT_EQ(errors.GetCount(), 0u) << Errors(errors);
         EXPECT_EQ(Names(module.GetPrograms()), c.programs);
         EXPECT_EQ(Names(module.GetGlobalVars()), c.globals);
+        // The debug patches (and every other IL body) compile.
+        EXPECT_TRUE(reader.ParseCode(module.GetPrograms())) << Errors(errors);
+        for (CPlcObject* p : module.GetPrograms()) {
+            auto* program = static_cast<CPlcProgram*>(p);
+            if (program->GetLanguage() == TYSRC_IL)
+                EXPECT_GT(program->GetInstrList().GetCount(), 0u) << program->GetName();
+        }
     }
 }
 
