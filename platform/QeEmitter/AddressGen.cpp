@@ -62,8 +62,9 @@ bool SameNameNoCase(const std::wstring& a, const std::wstring& b)
 
 int BlockClassOfLocation(int locKind)
 {
-    return locKind == LOCVAR_INPUT ? CDataBlock::ClassInput
-                                   : locKind == LOCVAR_OUTPUT ? CDataBlock::ClassOutput : CDataBlock::ClassOther;
+    return locKind == LOCVAR_INPUT    ? CDataBlock::ClassInput
+           : locKind == LOCVAR_OUTPUT ? CDataBlock::ClassOutput
+                                      : CDataBlock::ClassOther;
 }
 
 void MarkPlaced(CPlcVar* var, int reg, long offset)
@@ -759,10 +760,10 @@ bool CAddressGen::FunctionBlockAllocation(CPlcFunctionBlock* block)
             if (type == block) {
                 Fail(ADDRGEN_ERR_CYCLIC_TYPE, var);
                 ok = false;
-            } else if (type != nullptr && ((type->GetObjType() == PLCOBJ_STRUCT &&
-                                            static_cast<CPlcStruct*>(type)->GetSize() == 0) ||
-                                           (type->GetObjType() == PLCOBJ_FUNCTIONBLOCK &&
-                                            !static_cast<CPlcFunctionBlock*>(type)->IsAllocated()))) {
+            } else if (type != nullptr &&
+                       ((type->GetObjType() == PLCOBJ_STRUCT && static_cast<CPlcStruct*>(type)->GetSize() == 0) ||
+                        (type->GetObjType() == PLCOBJ_FUNCTIONBLOCK &&
+                         !static_cast<CPlcFunctionBlock*>(type)->IsAllocated()))) {
                 ok = AllocateFunctionBlockVarLater(block, var);
             } else {
                 ok = AllocateFunctionBlockVar(block, var);
@@ -807,8 +808,8 @@ bool CAddressGen::AllocateModule(CPlcModule* module)
         if (!v->GetAddr().IsAllocated() && !AllocateTargetVar(v))
             return fail();
     }
-    static const PlcVarListKind programLists[] = {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVARLIST_INOUT,
-                                                  PLCVARLIST_LOCAL, PLCVARLIST_GEN,    PLCVARLIST_TEMP,
+    static const PlcVarListKind programLists[] = {PLCVARLIST_INPUT,   PLCVARLIST_OUTPUT, PLCVARLIST_INOUT,
+                                                  PLCVARLIST_LOCAL,   PLCVARLIST_GEN,    PLCVARLIST_TEMP,
                                                   PLCVARLIST_INTERNAL};
     for (CPlcObject* o : module->GetPrograms()) {
         auto* p = static_cast<CPlcProgram*>(o);
@@ -852,8 +853,8 @@ bool CAddressGen::AccessVar(const CPlcVar* var, int mode) const
         return false;
     if (!var->LaysOnDataBlock())
         return true;
-    const CDataBlock* block = FindDataBlock(BlockClassOfLocation(var->GetLocation().GetKind()),
-                                            var->GetLocation().GetDataBlock());
+    const CDataBlock* block =
+        FindDataBlock(BlockClassOfLocation(var->GetLocation().GetKind()), var->GetLocation().GetDataBlock());
     if (block == nullptr)
         return false;
     return mode == 2 ? block->CanWrite() : block->CanRead();

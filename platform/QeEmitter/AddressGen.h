@@ -30,18 +30,18 @@ class CSymbolTable;
 
 // Messages of the address generator (class 'A').
 enum : int {
-    ADDRGEN_ERR_BIT_AREA_FULL = 4101,       // bit area exhausted
-    ADDRGEN_ERR_DATA_AREA_FULL = 4102,      // data area exhausted
-    ADDRGEN_ERR_RETAIN_AREA_FULL = 4103,    // retained data area exhausted
-    ADDRGEN_ERR_CODE_AREA_FULL = 4104,      // code area exhausted
-    ADDRGEN_ERR_BIT_INDEX = 4105,           // bit index beyond its data block
-    ADDRGEN_ERR_NO_DATA_BLOCK = 4106,       // the data block of a located variable does not exist
-    ADDRGEN_ERR_BEYOND_DATA_BLOCK = 4107,   // a located variable passes the end of its data block
+    ADDRGEN_ERR_BIT_AREA_FULL = 4101,        // bit area exhausted
+    ADDRGEN_ERR_DATA_AREA_FULL = 4102,       // data area exhausted
+    ADDRGEN_ERR_RETAIN_AREA_FULL = 4103,     // retained data area exhausted
+    ADDRGEN_ERR_CODE_AREA_FULL = 4104,       // code area exhausted
+    ADDRGEN_ERR_BIT_INDEX = 4105,            // bit index beyond its data block
+    ADDRGEN_ERR_NO_DATA_BLOCK = 4106,        // the data block of a located variable does not exist
+    ADDRGEN_ERR_BEYOND_DATA_BLOCK = 4107,    // a located variable passes the end of its data block
     ADDRGEN_ERR_NO_FIRMWARE_FUNCTION = 4108, // firmware function missing in the target
-    ADDRGEN_ERR_UNKNOWN_TYPE = 4109,        // type of a variable unknown to the layout
-    ADDRGEN_ERR_CYCLIC_TYPE = 4110,         // a structure or block contains itself
-    ADDRGEN_ERR_MISALIGNED_2 = 4152,        // 2-byte variable at an odd address
-    ADDRGEN_ERR_MISALIGNED_4 = 4153,        // wider variable not at a multiple of 4
+    ADDRGEN_ERR_UNKNOWN_TYPE = 4109,         // type of a variable unknown to the layout
+    ADDRGEN_ERR_CYCLIC_TYPE = 4110,          // a structure or block contains itself
+    ADDRGEN_ERR_MISALIGNED_2 = 4152,         // 2-byte variable at an odd address
+    ADDRGEN_ERR_MISALIGNED_4 = 4153,         // wider variable not at a multiple of 4
 };
 
 class CAddressGen : public CDynamicLinkManager, public CRuntimeAddresses {

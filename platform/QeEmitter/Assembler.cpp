@@ -118,6 +118,8 @@ int CAssembler::AssembleLine(const std::wstring& line)
         return 0;
     }
     if (size > 0) {
+        if (m_lineObserver)
+            m_lineObserver(pos, size);
         WriteAsmList(size, pos);
         if (m_instructionData != nullptr)
             WriteAsmImpl(size, pos, m_instructionData);

@@ -100,6 +100,10 @@ public:
     void SetErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
     int GetLastError() const { return m_lastError; }
 
+    // Told of every line that gave code (its buffer position and size), before the line is listed.
+    using LineObserver = std::function<void(int pos, int size)>;
+    void SetLineObserver(LineObserver observer) { m_lineObserver = std::move(observer); }
+
 private:
     struct PendingJump {
         std::wstring text;
@@ -127,4 +131,5 @@ private:
     int m_lastJumpId = 0;
     int m_lastError = 0;
     ErrorHandler m_errorHandler;
+    LineObserver m_lineObserver;
 };

@@ -50,10 +50,11 @@ public:
 
     bool operator==(const CDataBlock& other) const
     {
-        return m_fromImage == other.m_fromImage && m_application == other.m_application && m_rec.img == other.m_rec.img &&
-               m_rec.kind == other.m_rec.kind && m_rec.id == other.m_rec.id && m_rec.address == other.m_rec.address &&
-               m_rec.numElems == other.m_rec.numElems && m_rec.elemSize == other.m_rec.elemSize &&
-               m_rec.access == other.m_rec.access && m_rec.flags == other.m_rec.flags;
+        return m_fromImage == other.m_fromImage && m_application == other.m_application &&
+               m_rec.img == other.m_rec.img && m_rec.kind == other.m_rec.kind && m_rec.id == other.m_rec.id &&
+               m_rec.address == other.m_rec.address && m_rec.numElems == other.m_rec.numElems &&
+               m_rec.elemSize == other.m_rec.elemSize && m_rec.access == other.m_rec.access &&
+               m_rec.flags == other.m_rec.flags;
     }
 
 private:

@@ -48,14 +48,14 @@ std::wstring CDynamicLinkManager::FormatRelocationTable() const
         std::wstring name;
         for (std::size_t i = 0; i < sizeof(l->name) && l->name[i] != 0; ++i)
             name += wchar_t(static_cast<unsigned char>(l->name[i]));
-        rows.emplace_back(l->position, 1,
-                          fmt::sprintf(L"%08X  FUNCTION   %ls = %08X\n", unsigned(l->position),
-                                       name, unsigned(l->value)));
+        rows.emplace_back(
+            l->position, 1,
+            fmt::sprintf(L"%08X  FUNCTION   %ls = %08X\n", unsigned(l->position), name, unsigned(l->value)));
     }
     for (const auto& l : m_memoLinks)
-        rows.emplace_back(l.codeOffs, 2,
-                          fmt::sprintf(L"%08X  AREA       %lc index %u\n", unsigned(l.codeOffs), wchar_t(l.area),
-                                       unsigned(l.index)));
+        rows.emplace_back(
+            l.codeOffs, 2,
+            fmt::sprintf(L"%08X  AREA       %lc index %u\n", unsigned(l.codeOffs), wchar_t(l.area), unsigned(l.index)));
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
     });

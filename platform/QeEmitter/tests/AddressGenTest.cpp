@@ -336,8 +336,9 @@ public:
 TEST(AddressGen, MisalignedVariablesAreRefusedUnlessTheImageSkipsTheCheck)
 {
     for (bool skip : {false, true}) {
-        for (auto [type, error] : {std::pair{L"INT", ADDRGEN_ERR_MISALIGNED_2}, std::pair{L"DINT", ADDRGEN_ERR_MISALIGNED_4},
-                                   std::pair{L"LREAL", ADDRGEN_ERR_MISALIGNED_4}}) {
+        for (auto [type, error] :
+             {std::pair{L"INT", ADDRGEN_ERR_MISALIGNED_2}, std::pair{L"DINT", ADDRGEN_ERR_MISALIGNED_4},
+              std::pair{L"LREAL", ADDRGEN_ERR_MISALIGNED_4}}) {
             SCOPED_TRACE(type);
             CImgFile image = SmallImage();
             if (skip)

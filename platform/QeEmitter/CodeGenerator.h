@@ -1,0 +1,298 @@
+#pragma once
+// The code generator of the framework: walks a compiled module and calls the processor's virtual
+// operations for every code block and IL instruction, collects the assembler's output into the code area
+// of the address generator, and fills the module's code buffers, the listing and the fast listing.
+//
+// A processor plug-in derives from CCommonCodeGen. The virtual operations below are declared in the order
+// the plug-ins were built against; never reorder them and add new ones only at the end.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QeEmitter/Assembler.h"
+#include "QeEmitter/CompilerOptions.h"
+#include "QeEmitter/DynamicLinkManager.h"
+#include "QeEmitter/Listing.h"
+#include "QeSyntax/SourceRef.h"
+#include "QeTranslator/AsmInstructionData.h"
+#include "QeTranslator/PlcErrors.h"
+
+class CAddressGen;
+class CAllocRealInitValuePolicy;
+class CImgFile;
+class CModulePreprocessor;
+class CPlcFunction;
+class CPlcFunctionBlock;
+class CPlcInstr;
+class CPlcMethod;
+class CPlcModule;
+class CPlcObjList;
+class CPlcProgram;
+class CPlcTask;
+class CPlcVar;
+class CCrossReference;
+
+// Messages of the framework (class 'G'); the processor adds its own rows beside them.
+enum : int {
+    CODEGEN_ERR_PARAMETER_COUNT = 1,
+    CODEGEN_ERR_ACCESS = 8,
+    CODEGEN_WARN_REAL_CONVERSION = 15,
+    CODEGEN_ERR_NO_ACCUMULATOR = 24,
+    CODEGEN_ERR_NO_STRING_CONVERSION = 33,
+    CODEGEN_ERR_BAD_ACTUAL = 43,
+    CODEGEN_ERR_UNSUPPORTED = 47,
+    CODEGEN_ERR_UNKNOWN_OPERATOR = 48,
+    CODEGEN_ERR_PARENTHESIS = 50,
+    CODEGEN_ERR_MODIFIER = 54,
+    CODEGEN_ERR_BOOL_ACCUMULATOR = 55,
+    CODEGEN_ERR_NOT_BOOL = 57,
+    CODEGEN_ERR_REAL_OPERAND = 58,
+    CODEGEN_WARN_OPERAND_CONVERTED = 59,
+    CODEGEN_ERR_POINTER_TYPE = 64,
+    CODEGEN_WARN_NARROWER_PARAMETER = 65,
+    CODEGEN_ERR_UNKNOWN_ROUTINE = 89,
+    CODEGEN_ERR_INTERNAL = 99,
+};
+
+// A record a generator keeps on the instruction-context stack (an open parenthesis of the IL, say).
+class CInstructionContext {
+public:
+    virtual ~CInstructionContext() = default;
+    CSourceRef sourceRef;
+};
+
+class CCodeGenerator {
+public:
+    // A query-only generator (operators, embedded functions and types), never asked to generate.
+    CCodeGenerator();
+    // Generates the module into the address generator's code area; the policy is owned from now on.
+    CCodeGenerator(CPlcModule* module, CAddressGen* addressGen, CImgFile* image, CAllocRealInitValuePolicy* policy);
+    CCodeGenerator(const CCodeGenerator&) = delete;
+    CCodeGenerator& operator=(const CCodeGenerator&) = delete;
+
+    // ---- virtual operations (order fixed) ----
+    virtual ~CCodeGenerator();
+    // The next program is compiled as a debug patch hooked at the address; the displaced instructions
+    // ("\n" between lines) run again at its end.
+    virtual void InitPatch(unsigned long hookAddress, const std::wstring& displacedText,
+                           const std::wstring& displacedComment, unsigned long projectCodeAreaAddress);
+    // Keeps the error list and adds the framework's message rows to its table.
+    virtual void SetErrorManager(CPlcErrors* errors);
+    virtual bool GenerateInstruction(CPlcInstr* instr) = 0;
+    // Closes any code block; flag -1 asks for a return.
+    virtual bool EndCodeBlock(unsigned long address, long flag);
+    virtual bool InitProgram(unsigned long address, long accSaveAddress, int accType, bool frame);
+    virtual bool EndProgram(unsigned long address, long accSaveAddress, int accType, bool frame);
+    virtual bool InitFunctionBlock(unsigned long address);
+    virtual bool EndFunctionBlock(unsigned long address);
+    virtual bool InitFunction(unsigned long address);
+    virtual bool EndFunction(unsigned long address);
+    virtual bool InitMethod(unsigned long address);
+    virtual bool EndMethod(unsigned long address);
+    // Forgets the records (they belong to the generator, see EmptyStack).
+    virtual void EmptyInstructionContextStack();
+    // The newest record, taken off the stack; null when it is empty.
+    virtual CInstructionContext* PopInstructionContext();
+    virtual void PushInstructionContext(CInstructionContext* context);
+    // True when no record is open; otherwise error 50 at the newest record and the stack is emptied.
+    virtual bool CheckEmptyInstructionContextStack();
+    virtual void ActivateAssemblerListing(bool on);
+    // Assembles the line (a printf format taking the distance to the POU's code) with 0 now and again with
+    // the real distance once every POU has its address.
+    virtual int AddAsmUnresolved(const std::wstring& pouName, const std::wstring& lineFormat, int pcAdjust);
+    virtual bool GenerateAsmUnresolved();
+    virtual bool GenerateSubRoutines();
+    virtual void RestoreExtraContext();
+    virtual void SaveExtraContext();
+    // Deletes every record of the instruction-context stack.
+    virtual void EmptyStack();
+    virtual bool GetEmbeddedFunctions(CPlcObjList& list, CImgFile* image);
+    virtual bool GetEmbeddedFunctions(CPlcObjList& list);
+    virtual bool GetEmbeddedTypes(CPlcObjList& list, CImgFile* image);
+    virtual bool GenerateConstant(CPlcVar* constant);
+    // Where a constant of the size may be placed at or after the address.
+    virtual unsigned long CheckConstAddr(unsigned long address, int size);
+    virtual bool GenerateConst();
+    virtual bool GenerateTaskName(CPlcTask* task);
+    virtual void AddCurrentLine(const CSourceRef& sourceRef);
+    virtual bool InitVar(CPlcVar* var);
+    virtual bool InitHandleVar(CPlcVar* var);
+    virtual bool InitVarInitialize(unsigned long address, CPlcObjList* objects);
+    virtual bool EndVarInitialize(unsigned long address);
+    virtual bool CopyMemo(CPlcVar* source, CPlcVar* destination);
+    virtual bool GenerateImageCode(CPlcTask* task);
+    virtual bool GenerateSingleInputImageCode(CPlcVar* var);
+    virtual bool GenerateSingleOutputImageCode(CPlcVar* var);
+    virtual bool GenerateMultiInputImageCode(CPlcObjList& vars);
+    virtual bool GenerateMultiOutputImageCode(CPlcObjList& vars);
+    virtual bool InitGenerateInputImageCode(unsigned long address);
+    virtual bool InitGenerateOutputImageCode(unsigned long address);
+    // The initial value of element elem as the initialisation code writes it.
+    virtual std::wstring GetInitValueRepresentation(CPlcVar* var, int elem);
+    virtual void PrintLstFunctionAllocation(CPlcFunction* function);
+    virtual void PrintLstMethodAllocation(CPlcMethod* method);
+    virtual void PrintFunctionVarAllocation(CPlcVar* var);
+    virtual void PrintMethodVarAllocation(CPlcVar* var);
+    virtual bool BeforeInstructionGeneration();
+    virtual bool IsConstSpaceAllocRequired();
+    virtual bool CreateCodeGeneratorSpecificInternalVars(CPlcProgram* pou);
+    virtual bool CreateCodeGeneratorSpecificInternalLabels(CPlcProgram* pou);
+    virtual bool GetOperandTypes(CPlcInstr* instr, std::vector<int>& types);
+    virtual bool FillAddress(CPlcVar* var, unsigned char* buffer, int size);
+    virtual bool FillBuffer(CPlcVar* var, int elem, unsigned char* buffer, int size);
+    virtual bool SupportDataType(int typeClass);
+
+    // ---- set-up by the build ----
+    CPlcErrors* GetErrorManager() const { return m_errors; }
+    void SetModulePreprocessor(CModulePreprocessor* preprocessor) { m_preprocessor = preprocessor; }
+    void SetCrossReference(CCrossReference* crossReference) { m_crossReference = crossReference; }
+    // Two cells of the project manager the generator shares (not owned).
+    void SetSharedCells(void* first, void* second)
+    {
+        m_sharedCells[0] = first;
+        m_sharedCells[1] = second;
+    }
+    void SetGeneratorFlag(bool on) { m_generatorFlag = on; }
+    bool GetGeneratorFlag() const { return m_generatorFlag; }
+    // Texts the generator writes into the listing (slot 0..5).
+    void SetText(int slot, const std::wstring& text);
+    const std::wstring& GetText(int slot) const;
+
+    // ---- generation ----
+    // Lays out the module and generates all of its code; false when an error was reported.
+    bool GenerateCode(const CCompilerOptions& options);
+
+    // ---- results ----
+    unsigned long GetStartCodeAddress() const { return m_startAddress; }
+    unsigned long GetCodeSize() const;
+    unsigned long GetCodeFreeSpace() const;
+    int GetNumberOfCodeAreas() const { return 1; }
+    bool SetCodeAreaByIndex(int index) { return index == 0; }
+    // The accumulated times of the two phases (0 "Resolve references", 1 "Generate instructions").
+    bool GetPerformanceTime(int index, std::wstring& name, double& seconds, unsigned long& calls) const;
+    unsigned long GetInstructionCount() const { return m_instructionCount; }
+
+    // ---- listing ----
+    CListing& GetListing() { return m_listing; }
+    void PrintListApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t fullMemoId);
+    void AddCodeDebugFullIDs(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t memoId);
+    void PrintLstSubRoutinesHeader();
+    void PrintLstSubRoutineName(const std::wstring& name);
+
+    // ---- used by the processor from inside generation ----
+    // Turns the lines assembled since the last call into code at the address: into the code area, the
+    // listing (a header line with the instruction text first) and the fast listing.
+    bool GetAsmCode(unsigned long address, const std::wstring& typeText, const CSourceRef* sourceRef,
+                    const std::wstring& instructionText);
+    // True when the current instruction has n operands.
+    bool GetNumOperands(int n) const;
+    int GetNumOperands() const;
+    // Bytes written straight into the code area (literal pools, data); listed when a text is given.
+    bool CopyCode(const unsigned char* bytes, unsigned long length, unsigned long address, const CSourceRef* sourceRef,
+                  const wchar_t* text, long flag);
+    // Ownership of the record passes to the framework (the address generator's link table).
+    void AddDBLink(DB_LINK_INFO* link);
+    void AddFunctionLink(FUNC_LINK_INFO* link);
+    // An inconsistency of the generator, reported as an error of the compilation.
+    void CodeGenInternalError(const std::wstring& text, const CSourceRef* sourceRef = nullptr);
+    // The framework's message rows.
+    static const PLCERR_TAB* GetErrTab(std::size_t& count);
+
+    CAssembler* GetAssembler() const { return m_assembler.get(); }
+    CAddressGen* GetAddressGen() const { return m_addressGen; }
+    CPlcModule* GetModule() const { return m_module; }
+    CImgFile* GetImage() const { return m_image; }
+    const CCompilerOptions& GetOptions() const { return m_options; }
+    CPlcInstr* GetCurrentInstr() const { return m_currentInstr; }
+    void SetCurrentInstr(CPlcInstr* instr) { m_currentInstr = instr; }
+    // The POU whose code is being generated and its kind (0 program, 3 function block, 4 function).
+    CPlcProgram* GetCurrentPOU() const { return m_currentPOU; }
+    int GetCurrentPOUKind() const { return m_currentPOUKind; }
+    std::size_t GetInstructionContextDepth() const { return m_contexts.size(); }
+    // The address of a POU's code; -1 when it has none (yet).
+    long GetPOUAddress(const std::wstring& name) const;
+
+protected:
+    // Takes ownership of the processor's assembler.
+    void SetAssembler(CAssembler* assembler);
+
+    CPlcModule* m_module = nullptr;
+    CAddressGen* m_addressGen = nullptr;
+    CImgFile* m_image = nullptr;
+    std::unique_ptr<CAllocRealInitValuePolicy> m_initPolicy;
+    CPlcErrors* m_errors = nullptr;
+    CCompilerOptions m_options;
+    CListing m_listing;
+    CPlcInstr* m_currentInstr = nullptr;
+    CPlcProgram* m_currentPOU = nullptr;
+    int m_currentPOUKind = 0;
+    // Debug patch: where it hooks and the displaced instructions it runs again.
+    unsigned long m_patchHookAddress = 0;
+    std::wstring m_patchText;
+    std::wstring m_patchComment;
+    unsigned long m_patchProjectCodeArea = 0;
+    bool m_isPatch = false;
+    // Set by Thumb-2 (4); the framework keeps it for the processor.
+    int m_frameworkWord = 0;
+    bool m_unresolvedAddresses = false;
+
+private:
+    struct Segment {
+        int pos;
+        unsigned long address;
+        int size;
+    };
+    struct Line {
+        int pos;
+        int size;
+        unsigned long address;
+        std::wstring text;
+        std::wstring comment;
+    };
+    struct FastEntry {
+        CPlcInstr* instr;
+        std::wstring module;
+        unsigned long address;
+        std::wstring typeText;
+        std::vector<Line> lines;
+    };
+    struct Unresolved {
+        std::wstring pou;
+        int jumpId;
+        int pcAdjust;
+        CSourceRef sourceRef;
+    };
+
+    void ResetGeneration();
+    bool GeneratePOU(CPlcProgram* pou, int kind);
+    bool GenerateBody(CPlcProgram* pou);
+    bool SyncCode();
+    void FeedFastListing();
+    void FillModuleBuffers();
+    void OnAssembledLine(int pos, int size);
+    bool ReportAddressGenError(const std::wstring& text, const CSourceRef* ref);
+
+    std::unique_ptr<CAssembler> m_assembler;
+    CModulePreprocessor* m_preprocessor = nullptr;
+    CCrossReference* m_crossReference = nullptr;
+    void* m_sharedCells[2] = {nullptr, nullptr};
+    bool m_generatorFlag = false;
+    std::wstring m_texts[6];
+    std::vector<CInstructionContext*> m_contexts;
+    std::vector<Segment> m_segments;
+    std::vector<Line> m_pendingLines;
+    std::vector<FastEntry> m_fastEntries;
+    std::vector<Unresolved> m_unresolved;
+    std::map<std::wstring, unsigned long> m_pouAddresses;
+    int m_flushPos = 0;
+    int m_listMark = 0;
+    int m_asmErrors = 0;
+    unsigned long m_startAddress = 0;
+    unsigned long m_instructionCount = 0;
+    std::chrono::steady_clock::duration m_times[2] = {};
+    unsigned long m_calls[2] = {0, 0};
+    std::uint32_t m_ids[3] = {0, 0, 0};
+};

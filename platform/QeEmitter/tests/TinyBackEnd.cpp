@@ -1,0 +1,430 @@
+#include "TinyBackEnd.h"
+
+#include <cstring>
+#include <cwctype>
+#include <sstream>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+#include "QeEmitter/AllocRealInitValuePolicy.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcStruct.h"
+#include "QeTranslator/PlcVar.h"
+
+namespace tiny {
+
+namespace {
+
+struct Simple {
+    const wchar_t* name;
+    unsigned char code;
+};
+const Simple g_simple[] = {
+    {L"add", 0x70},  {L"sub", 0x71},  {L"mul", 0x72},   {L"div", 0x73},   {L"and", 0x74},   {L"or", 0x75},
+    {L"xor", 0x76},  {L"gt", 0x77},   {L"ge", 0x78},    {L"eq", 0x79},    {L"ne", 0x7A},    {L"le", 0x7B},
+    {L"lt", 0x7C},   {L"not", 0x7D},  {L"inv", 0x7E},   {L"invb", 0x7F},  {L"fadd", 0x80},  {L"fsub", 0x81},
+    {L"fmul", 0x82}, {L"fdiv", 0x83}, {L"fgt", 0x87},   {L"fge", 0x88},   {L"feq", 0x89},   {L"fne", 0x8A},
+    {L"fle", 0x8B},  {L"flt", 0x8C},  {L"push", 0x90},  {L"pop", 0x91},   {L"pushx", 0x93}, {L"popx", 0x94},
+    {L"movb", 0x95}, {L"ret", 0xA1},  {L"enter", 0xB2}, {L"leave", 0xB3}, {L"itof", 0xC0},
+};
+
+bool ParseNumber(const std::wstring& text, long long& value)
+{
+    if (text.empty())
+        return false;
+    try {
+        std::size_t used = 0;
+        value = std::stoll(text, &used, 0);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+int WidthCode(int width)
+{
+    switch (width) {
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+int CTinyAssembler::GenerateCode(bool& codeFlag)
+{
+    codeFlag = true;
+    std::wistringstream in(GetCurrentLine());
+    std::wstring mnemonic, operand;
+    in >> mnemonic;
+    std::getline(in, operand);
+    operand.erase(0, operand.find_first_not_of(L" \t"));
+    while (!operand.empty() && std::iswspace(wint_t(operand.back())))
+        operand.pop_back();
+    std::vector<unsigned char> out;
+    auto put = [&out](unsigned long long v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    for (const Simple& s : g_simple)
+        if (mnemonic == s.name) {
+            if (!operand.empty())
+                return -2;
+            out.push_back(s.code);
+        }
+    long long value = 0;
+    if (!out.empty()) {
+    } else if (mnemonic == L"ldi" || mnemonic == L"ldbi" || mnemonic == L"ldx") {
+        if (operand.size() < 2 || operand[0] != L'#' || !ParseNumber(operand.substr(1), value))
+            return -2;
+        out.push_back(mnemonic == L"ldi" ? 0x01 : mnemonic == L"ldbi" ? 0x02 : 0x03);
+        put(static_cast<unsigned long long>(value), 4);
+    } else if (mnemonic == L"alloc" || mnemonic == L"free") {
+        if (operand.size() < 2 || operand[0] != L'#' || !ParseNumber(operand.substr(1), value) || value < 0 ||
+            value > 0xFFFF)
+            return -2;
+        out.push_back(mnemonic == L"alloc" ? 0xB0 : 0xB1);
+        put(static_cast<unsigned long long>(value), 2);
+    } else if (mnemonic == L"call" || mnemonic == L"jmp" || mnemonic == L"jz" || mnemonic == L"jnz") {
+        // The distance may come formatted as an unsigned number (a backward jump); keep its low 16 bits.
+        if (!ParseNumber(operand, value))
+            return -2;
+        out.push_back(mnemonic == L"call" ? 0xA0 : mnemonic == L"jmp" ? 0xA2 : mnemonic == L"jz" ? 0xA3 : 0xA4);
+        put(static_cast<unsigned long long>(value), 2);
+    } else {
+        const std::size_t dot = mnemonic.find(L'.');
+        const std::wstring base = mnemonic.substr(0, dot);
+        const int code = base == L"ld" ? 0x10 : base == L"st" ? 0x20 : base == L"ldb" ? 0x30 : -1;
+        long long width = 0;
+        if (code < 0 || dot == std::wstring::npos || !ParseNumber(mnemonic.substr(dot + 1), width) ||
+            WidthCode(int(width)) < 0)
+            return -1;
+        if (operand.size() < 3 || operand.front() != L'[' || operand.back() != L']')
+            return -2;
+        const std::wstring inner = operand.substr(1, operand.size() - 2);
+        out.push_back(static_cast<unsigned char>(code + WidthCode(int(width))));
+        const wchar_t regs[] = {0, L'x', L'f', L's'};
+        int mode = 0;
+        for (int r = 1; r <= 3; ++r)
+            if (inner.size() > 2 && inner[0] == regs[r] && inner[1] == L'+')
+                mode = r;
+        if (mode == 0) {
+            if (!ParseNumber(inner, value))
+                return -2;
+            out.push_back(0);
+            put(static_cast<unsigned long long>(value), 4);
+        } else {
+            if (!ParseNumber(inner.substr(2), value) || value < 0 || value > 0xFFFF)
+                return -2;
+            out.push_back(static_cast<unsigned char>(mode));
+            put(static_cast<unsigned long long>(value), 2);
+        }
+    }
+    AppendBytes(out.data(), int(out.size()));
+    return int(out.size());
+}
+
+void CTinyAssembler::WriteAsmImpl(int size, int pos, codegen::AsmInstructionData* data)
+{
+    for (int i = 0; i < size; ++i)
+        data->AddByte(GetCodeBuffer()[pos + i]);
+}
+
+CTinyCodeGen::CTinyCodeGen(CPlcModule* module, CAddressGen* addressGen, CImgFile* image)
+    : CCommonCodeGen(module, addressGen, image, new CAllocRealInitValuePolicy)
+{
+    SetAssembler(new CTinyAssembler);
+}
+
+bool CTinyCodeGen::OperandText(const CPlcOprRef* opr, std::wstring& text, int& width, int& type)
+{
+    CPlcVar* base = opr != nullptr ? opr->GetBaseVar() : nullptr;
+    CPlcVar* var = opr != nullptr ? opr->GetVar() : nullptr;
+    if (base == nullptr || var == nullptr) {
+        CodeGenInternalError(L"operand is no variable");
+        return false;
+    }
+    type = var->GetTypeClass();
+    width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
+    if (WidthCode(width) < 0) {
+        CodeGenInternalError(fmt::sprintf(L"type of %ls not supported", var->GetName()));
+        return false;
+    }
+    if (base->IsConstant() && !opr->HasMembers() && !opr->IsIndexed()) {
+        const double value = base->GetInit().GetCount() > 0 ? base->GetInit()[0].Value : 0.0;
+        std::uint32_t bits;
+        if (type == TYVAR_REAL) {
+            float f = float(value);
+            std::memcpy(&bits, &f, 4);
+        } else {
+            bits = std::uint32_t(static_cast<long long>(value));
+        }
+        text = fmt::sprintf(L"#0x%X", bits);
+        return true;
+    }
+    // Member offsets and constant subscripts move the address of the first variable.
+    long offset = 0;
+    std::vector<const CPlcVar*> levels{base};
+    for (const CPlcVar* m : opr->GetMemberPath()) {
+        offset += m->GetAddr().GetOffset();
+        levels.push_back(m);
+    }
+    for (std::size_t i = 0; i < opr->GetNumIndexes(); ++i) {
+        const CPlcIndexRef* index = opr->GetIndex(i);
+        if (!index->IsConstant() || std::size_t(index->GetLevel()) >= levels.size()) {
+            CodeGenInternalError(L"only constant subscripts are supported");
+            return false;
+        }
+        offset += long(index->GetConstValue()) * GetAddressGen()->GetDataSize(levels[std::size_t(index->GetLevel())]);
+    }
+    const CPlcAddr& addr = base->GetAddr();
+    if (!addr.IsAllocated()) {
+        CodeGenInternalError(fmt::sprintf(L"%ls has no address", base->GetName()));
+        return false;
+    }
+    if (addr.IsBaseRelative()) {
+        const wchar_t* reg = addr.GetRegister() == RegX ? L"x" : addr.GetRegister() == RegF ? L"f" : L"s";
+        text = fmt::sprintf(L"[%ls+%d]", reg, addr.GetOffset() + offset);
+    } else {
+        text = fmt::sprintf(L"[0x%08X]", addr.GetAbsoluteAddress() + std::uint32_t(offset));
+    }
+    return true;
+}
+
+bool CTinyCodeGen::Load(const wchar_t* mnemonic, const wchar_t* immediate, const CPlcOprRef* opr, int* type)
+{
+    std::wstring text;
+    int width = 0, t = 0;
+    if (!OperandText(opr, text, width, t))
+        return false;
+    if (type != nullptr)
+        *type = t;
+    if (text[0] == L'#')
+        return GetAssembler()->Assemble(L"%ls %ls", immediate, text) > 0;
+    return GetAssembler()->Assemble(L"%ls.%d %ls", mnemonic, width, text) > 0;
+}
+
+bool CTinyCodeGen::ApplyOperator(int opCode, bool negate, int rightType)
+{
+    static const wchar_t* const ops[] = {L"and", L"or", L"xor", L"add", L"sub", L"mul", L"div",
+                                         L"gt",  L"ge", L"eq",  L"ne",  L"le",  L"lt"};
+    if (opCode < OPT_AND || opCode > OPT_LT) {
+        CodeGenInternalError(fmt::sprintf(L"operator %d cannot be deferred", opCode));
+        return false;
+    }
+    if (negate && GetAssembler()->Assemble(L"invb") <= 0)
+        return false;
+    const bool real = GetAccumulatorType() == TYVAR_REAL || rightType == TYVAR_REAL;
+    if (real && opCode <= OPT_XOR) {
+        GetErrorManager()->AddError(CODEGEN_ERR_REAL_OPERAND, L'G', &GetCurrentInstr()->GetSourceRef());
+        return false;
+    }
+    const std::wstring name = std::wstring(real ? L"f" : L"") + ops[opCode - OPT_AND];
+    if (GetAssembler()->AssembleLine(name) <= 0)
+        return false;
+    if (opCode >= OPT_GT)
+        SetAccumulatorType(TYVAR_BOOL);
+    return true;
+}
+
+namespace {
+// An open parenthesis: the operator waiting for the value of the parenthesis.
+struct Deferred : CInstructionContext {
+    int opCode = 0;
+    bool negate = false;
+    int accType = 0;
+};
+} // namespace
+
+bool CTinyCodeGen::GenerateInstruction(CPlcInstr* instr)
+{
+    const int op = instr->GetOpCode();
+    const std::wstring typeText =
+        op == OPT_LD ? L"UNDEF" : (GetAccumulatorType() == 0 ? L"UNDEF" : CPlcType::GetTypeName(GetAccumulatorType()));
+    CAssembler* as = GetAssembler();
+    bool ok = true;
+    if (instr->IsDeferred() && op >= OPT_AND && op <= OPT_LT) {
+        auto* record = new Deferred;
+        record->opCode = op;
+        record->negate = instr->IsNegate();
+        record->accType = GetAccumulatorType();
+        record->sourceRef = instr->GetSourceRef();
+        PushInstructionContext(record);
+        int type = 0;
+        ok = as->Assemble(L"push") > 0 && Load(L"ld", L"ldi", instr->GetOperand(0), &type);
+        SetAccumulatorType(type);
+    } else {
+        switch (op) {
+        case OPT_LD: {
+            int type = 0;
+            ok = Load(L"ld", L"ldi", instr->GetOperand(0), &type);
+            SetAccumulatorType(type);
+            if (ok && instr->IsNegate())
+                ok = as->AssembleLine(type == TYVAR_BOOL ? L"not" : L"inv") > 0;
+            break;
+        }
+        case OPT_ST: {
+            std::wstring text;
+            int width = 0, type = 0;
+            ok = OperandText(instr->GetOperand(0), text, width, type);
+            if (ok && text[0] == L'#') {
+                GetErrorManager()->AddError(CODEGEN_ERR_ACCESS, L'G', &instr->GetSourceRef(), instr->GetText());
+                ok = false;
+            }
+            if (ok && instr->IsNegate())
+                ok = as->AssembleLine(type == TYVAR_BOOL ? L"not" : L"inv") > 0;
+            if (ok)
+                ok = as->Assemble(L"st.%d %ls", width, text) > 0;
+            break;
+        }
+        case OPT_S:
+        case OPT_R:
+            ok = SetReset(instr, op == OPT_S);
+            break;
+        case OPT_CLOSE: {
+            std::unique_ptr<CInstructionContext> top(PopInstructionContext());
+            auto* record = dynamic_cast<Deferred*>(top.get());
+            if (record == nullptr) {
+                GetErrorManager()->AddError(CODEGEN_ERR_PARENTHESIS, L'G', &instr->GetSourceRef());
+                return false;
+            }
+            const int rightType = GetAccumulatorType();
+            ok = as->AssembleLine(L"movb") > 0 && as->AssembleLine(L"pop") > 0;
+            SetAccumulatorType(record->accType);
+            ok = ok && ApplyOperator(record->opCode, record->negate, rightType);
+            break;
+        }
+        case OPT_CAL:
+            ok = CallBlock(instr);
+            break;
+        case OPT_FUNCALL:
+            ok = CallFunction(instr);
+            break;
+        case OPT_RET:
+            ok = as->AssembleLine(GetCurrentPOUKind() == 4 ? L"leave" : L"ret") > 0 &&
+                 (GetCurrentPOUKind() != 4 || as->AssembleLine(L"ret") > 0);
+            break;
+        default:
+            if (op >= OPT_AND && op <= OPT_LT) {
+                int type = 0;
+                ok = Load(L"ldb", L"ldbi", instr->GetOperand(0), &type) && ApplyOperator(op, instr->IsNegate(), type);
+            } else {
+                GetErrorManager()->AddError(CODEGEN_ERR_UNKNOWN_OPERATOR, L'G', &instr->GetSourceRef(),
+                                            instr->GetText());
+                return false;
+            }
+        }
+    }
+    if (!ok)
+        return false;
+    return GetAsmCode(instr->GetCodeAddress(), typeText, &instr->GetSourceRef(),
+                      instr->GetText().empty() ? instr->ToILText() : instr->GetText());
+}
+
+bool CTinyCodeGen::SetReset(CPlcInstr* instr, bool set)
+{
+    std::wstring text;
+    int width = 0, type = 0;
+    if (!OperandText(instr->GetOperand(0), text, width, type))
+        return false;
+    if (type != TYVAR_BOOL) {
+        GetErrorManager()->AddError(CODEGEN_ERR_NOT_BOOL, L'G', &instr->GetSourceRef(), instr->GetText());
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    const int skip = as->MemoJump(-1, L"jz %d");
+    const bool ok = as->AssembleLine(L"push") > 0 && as->Assemble(L"ldi #%d", set ? 1 : 0) > 0 &&
+                    as->Assemble(L"st.1 %ls", text) > 0 && as->AssembleLine(L"pop") > 0;
+    return as->JumpTarget(skip, true, 0) && ok;
+}
+
+bool CTinyCodeGen::CallBlock(CPlcInstr* instr)
+{
+    CPlcVar* instance = instr->GetOperand(0) != nullptr ? instr->GetOperand(0)->GetVar() : nullptr;
+    CPlcObject* type = instance != nullptr ? instance->GetBaseObject() : nullptr;
+    if (type == nullptr && instance != nullptr && GetModule() != nullptr)
+        type = GetModule()->FindObject(instance->GetTypeName(), PLCOBJ_FUNCTIONBLOCK);
+    if (type == nullptr || !instance->GetAddr().IsAllocated() || instance->GetAddr().IsBaseRelative()) {
+        CodeGenInternalError(L"CAL needs an instance with an absolute address");
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    return as->AssembleLine(L"pushx") > 0 &&
+           as->Assemble(L"ldx #0x%08X", instance->GetAddr().GetAbsoluteAddress()) > 0 &&
+           AddAsmUnresolved(type->GetName(), L"call %d", 0) >= 0 && as->AssembleLine(L"popx") > 0;
+}
+
+bool CTinyCodeGen::CallFunction(CPlcInstr* instr)
+{
+    CPlcObject* object = instr->GetOperand(0) != nullptr ? instr->GetOperand(0)->GetRefObj() : nullptr;
+    if (object == nullptr || object->GetObjType() != PLCOBJ_FUNCTION) {
+        GetErrorManager()->AddError(CODEGEN_ERR_UNKNOWN_OPERATOR, L'G', &instr->GetSourceRef(), instr->GetText());
+        return false;
+    }
+    auto* function = static_cast<CPlcFunction*>(object);
+    CPlcObjList& params = function->GetParameters();
+    if (!GetNumOperands(int(params.GetCount()))) {
+        GetErrorManager()->AddError(CODEGEN_ERR_PARAMETER_COUNT, L'G', &instr->GetSourceRef(), function->GetName());
+        return false;
+    }
+    if (!GetAddressGen()->FunctionAllocation(function, false))
+        return false;
+    // The caller reserves the callee's whole frame; the accumulator is the first parameter.
+    const unsigned frame = unsigned(function->GetParamAreaSize()) + function->GetLocalAreaSize();
+    CAssembler* as = GetAssembler();
+    bool ok = as->Assemble(L"alloc #%u", frame) > 0;
+    for (std::size_t i = 0; ok && i < params.GetCount(); ++i) {
+        auto* formal = static_cast<CPlcVar*>(params[i]);
+        const int width = formal->GetTypeClass() == TYVAR_BOOL ? 1 : CPlcType::NumBits(formal->GetTypeClass()) / 8;
+        if (i > 0)
+            ok = Load(L"ld", L"ldi", instr->GetOperand(i));
+        ok = ok && as->Assemble(L"st.%d [s+%d]", width, formal->GetAddr().GetOffset()) > 0;
+    }
+    ok = ok && AddAsmUnresolved(function->GetName(), L"call %d", 0) >= 0 && as->Assemble(L"free #%u", frame) > 0;
+    SetAccumulatorType(function->GetReturnType().GetTypeClass());
+    return ok;
+}
+
+bool CTinyCodeGen::EndCodeBlock(unsigned long address, long flag)
+{
+    GetAssembler()->SetAddr(address);
+    if (flag == -1 && GetAssembler()->AssembleLine(L"ret") <= 0)
+        return false;
+    return GetAsmCode(address, L"", nullptr, L"");
+}
+
+bool CTinyCodeGen::InitFunction(unsigned long address)
+{
+    GetAssembler()->SetAddr(address);
+    return GetAssembler()->AssembleLine(L"enter") > 0 && GetAsmCode(address, L"", nullptr, L"");
+}
+
+bool CTinyCodeGen::EndFunction(unsigned long address)
+{
+    auto* function = static_cast<CPlcFunction*>(GetCurrentPOU());
+    CPlcVar* result = function->GetResultVar();
+    GetAssembler()->SetAddr(address);
+    bool ok = true;
+    if (result != nullptr) {
+        const int type = result->GetTypeClass();
+        const int width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
+        ok = GetAssembler()->Assemble(L"ld.%d [f+%d]", width, result->GetAddr().GetOffset()) > 0;
+    }
+    ok = ok && GetAssembler()->AssembleLine(L"leave") > 0;
+    const unsigned long end = GetAssembler()->GetAddr();
+    ok = GetAsmCode(address, L"", nullptr, L"") && ok;
+    return EndCodeBlock(end, -1) && ok;
+}
+
+} // namespace tiny
