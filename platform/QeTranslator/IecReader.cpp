@@ -853,7 +853,10 @@ struct IecReaderImpl {
                     pou->SetDescription(Description(p));
                 else if (p.name == L"CODE")
                     language = PragmaLanguage(p);
-                else
+                else if (p.name == L"ENCODED") {
+                    pou->setEncoded(true);
+                    pou->SetEncodedText(PragmaString(p));
+                } else
                     Fail(IECERR_PRAGMA, p.at);
                 bodyFrom = AfterToken(pos - 1);
             } else if (IsSection(pos) && !Is(L"VAR_GLOBAL")) {

@@ -131,6 +131,10 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
             var->SetAttribute(ATTVAR_RETAIN);
         var.release();
     }
+    if (pugi::xml_node encoded = node.child("encoded")) {
+        pou.setEncoded(true);
+        pou.SetEncodedText(xml::GetText(encoded));
+    }
     if (pou.HasBody())
         pou.SetSourceText(xml::GetText(node.child("body")));
 }
@@ -253,11 +257,13 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     pugi::xml_node root = doc.document_element();
     std::string rootName = root.name();
     if (rootName == "target") {
-        // A target holds its declarations as IEC text (CDATA or text) or as a "main"-shaped section.
-        pugi::xml_node inner = root.child("main");
-        if (inner)
-            return ReadXmlSection(inner, sourceName);
-        return ReadText(xml::GetText(root), sourceName);
+        // A target holds its declarations as IEC text (CDATA or text) or as elements shaped like a "main"
+        // section; its task descriptions are the target description reader's.
+        bool elements = false;
+        for (pugi::xml_node child : root.children())
+            if (child.type() == pugi::node_element)
+                elements = true;
+        return elements ? ReadXmlSection(root, sourceName) : ReadText(xml::GetText(root), sourceName);
     }
     if (rootName != "main" && rootName != "lib") {
         Report(plc::IECERR_UNEXPECTED_TOKEN, 1, 1, 0, qe::Utf8ToWide(root.name()), sourceName);

@@ -342,7 +342,10 @@ void CPlcSource::AppendPOU(std::wstring& out, const CPlcProgram* pou, bool descr
     out += L"{CODE:";
     out += LanguageName(pou->GetLanguage());
     out += L"}\n";
-    if (body && pou->HasBody())
+    // A protected body travels in its encoded form only.
+    if (pou->isEncoded())
+        out += L"{ENCODED:" + QuotePragmaText(pou->GetEncodedText()) + L"}\n";
+    else if (body && pou->HasBody())
         out += pou->GetSourceText();
     out += L"\n";
     out += endWord;
@@ -854,7 +857,9 @@ void CPlcSource::XMLSavePOU(const CPlcProgram* pou, bool descriptions, bool body
                            nullptr, nullptr);
         }
     }
-    if (body && pou->HasBody() && !pou->GetSourceText().empty())
+    if (pou->isEncoded())
+        xml::AppendCDataElement(element, L"encoded", pou->GetEncodedText());
+    else if (body && pou->HasBody() && !pou->GetSourceText().empty())
         xml::AppendCDataElement(element, L"body", pou->GetSourceText());
 }
 

@@ -82,6 +82,10 @@ TEST(PlcSourceRoundTrip, TextWriterReaderWriterIsIdentical)
     ASSERT_TRUE(second.ok) << ErrorsOf(second.errors) << text1;
     std::wstring text2 = WriteText(second);
     EXPECT_EQ(text1, text2);
+    auto* secret = static_cast<CPlcProgram*>(second.module.GetFunctions().FindEl(L"Secret"));
+    ASSERT_NE(secret, nullptr);
+    EXPECT_TRUE(secret->isEncoded());
+    EXPECT_EQ(secret->GetEncodedText(), L"QUJDRA==");
     // The fixture is in the writer's own form, so the first write gives it back after the banners.
     EXPECT_NE(text1.find(L"FUNCTION_BLOCK Motor EXTENDS Device IMPLEMENTS IRun, IStop\nVAR_INPUT\n"),
               std::wstring::npos)
@@ -136,6 +140,7 @@ TEST(PlcSourceXml, SectionShapeAndWhatOnlyXmlKeeps)
         "/main/functionBlocks/functionBlock[@name='Motor' and @extends='Device' and "
         "@implements='IRun,IStop']/methods/method[@name='Run']",
         "/main/programs/program[@name='Main']/declaration[@errors='true']",
+        "/main/functions/function[@name='Secret']/encoded[text()='QUJDRA==']",
         "/main/programs/program[@name='Stepper' and @language='SFC']/body",
         "/main/macros/macro[@name='Swap']/param[@name='b']",
         "/main/structs/struct[@name='Point']/var[@name='y']",
