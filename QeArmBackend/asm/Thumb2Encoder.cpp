@@ -13,7 +13,8 @@ namespace {
 // (field indices) [IT prefix]". Codes: - none, #0, i3 i5 i5h i5w i7 i7h i7w i8 i8h i8w (unsigned),
 // s8 s8h s8w s11 s11h s11w (signed), u12, a12 (0..4095, "-" subtracts), u16, s20h s24h (branch
 // offsets), M modified immediate, S shift, L register list, R any register, R2 the same register twice,
-// r r0..r7, r2 the same low register twice, sp, pc, n8 (0..255 with an optional "-").
+// r r0..r7, r2 the same low register twice, sp, pc, n8 (0..255 with an optional "-"), i5s (lsr/asr
+// amount 0..32).
 // Rows of a mnemonic go from the narrowest encoding to the widest.
 const wchar_t* const kTable = LR"TABLE(
 adc: R,M 19 f1400000 (0,0,1); R,R,M 19 f1400000 (0,1,2); r,r 2 4140 (0,1); r2,r 2 4140 (0,2); R,R 13 eb400000 (0,0,1); R,R,R 13 eb400000 (0,1,2); R,R,S 16 eb400000 (0,0,1,2); R,R,R,S 16 eb400000 (0,1,2,3)
@@ -22,7 +23,7 @@ add: r,sp,i8w 5 a800 (0,2); sp,i7w 7 b000 (1); sp,sp,i7w 7 b000 (2); r,r,i3 1 1c
 adds: R,M 19 f1100000 (0,0,1); R,R,M 19 f1100000 (0,1,2); R,R 13 eb100000 (0,0,1); R,R,R 13 eb100000 (0,1,2); R,R,S 16 eb100000 (0,0,1,2); R,R,R,S 16 eb100000 (0,1,2,3)
 addw: R,u12 23 f2000000 (0,0,1); R,R,u12 23 f2000000 (0,1,2)
 and: R,M 19 f0000000 (0,0,1); R,R,M 19 f0000000 (0,1,2); r2,r 2 4000 (0,2); R,R,R 13 ea000000 (0,1,2)
-asr: r,r,i5 6 1000 (0,1,2); r2,r 2 4100 (0,2); R,R,R 13 fa40f000 (0,1,2)
+asr: r,r,i5s 6 1000 (0,1,2); r2,r 2 4100 (0,2); R,R,R 13 fa40f000 (0,1,2)
 b: s11h 9 e000 (0); s24h 21 f0009000 (0)
 beq: s8h 8 d000 (0); s20h 20 f0008000 (0)
 bne: s8h 8 d100 (0); s20h 20 f0408000 (0)
@@ -51,7 +52,7 @@ ldrh: r,r 6 8800 (0,1); r,r,i5h 6 8800 (0,1,2); r,r,r 4 5a00 (0,1,2); R,R 15 f8b
 ldrsb: r,r 11 f9900000 (0,1); r,r,u12 11 f9900000 (0,1,2); r,r,r 4 5600 (0,1,2); R,R 15 f9900000 (0,1); R,R,R 14 f9100000 (0,1,2); R,R,u12 11 f9900000 (0,1,2); R,R,n8 25 f9100000 (0,1,2)
 ldrsh: r,r 11 f9b00000 (0,1); r,r,u12 11 f9b00000 (0,1,2); r,r,r 4 5e00 (0,1,2); R,R 15 f9b00000 (0,1); R,R,R 14 f9300000 (0,1,2); R,R,u12 11 f9b00000 (0,1,2); R,R,n8 25 f9300000 (0,1,2)
 lsl: r,r,i5 6 0000 (0,1,2); r2,r 2 4080 (0,2); R,R,R 13 fa00f000 (0,1,2)
-lsr: r,r,i5 6 0800 (0,1,2); r2,r 2 40c0 (0,2); R,R,R 13 fa20f000 (0,1,2)
+lsr: r,r,i5s 6 0800 (0,1,2); r2,r 2 40c0 (0,2); R,R,R 13 fa20f000 (0,1,2)
 mov: r,i8 5 2000 (0,1); R,M 18 f04f0000 (0,1); R,u16 17 f2400000 (0,1); R,R 3 4600 (0,1)
 movs: r,r 2 0000 (0,1)
 movt: R,u16 17 f2c00000 (0,1)
@@ -97,7 +98,7 @@ const CodeName kCodeNames[] = {
     {L"s8", T2_S8},   {L"s8h", T2_S8H}, {L"s8w", T2_S8W}, {L"s11", T2_S11},   {L"s11h", T2_S11H}, {L"s11w", T2_S11W},
     {L"u12", T2_U12}, {L"a12", T2_A12}, {L"u16", T2_U16}, {L"s20h", T2_S20H}, {L"s24h", T2_S24H}, {L"M", T2_M},
     {L"S", T2_SHIFT}, {L"L", T2_LIST},  {L"R", T2_REG},   {L"R2", T2_REG2},   {L"r", T2_LOW},     {L"r2", T2_LOW2},
-    {L"sp", T2_SP},   {L"pc", T2_PC},   {L"n8", T2_N8},
+    {L"sp", T2_SP},   {L"pc", T2_PC},   {L"n8", T2_N8},     {L"i5s", T2_I5S},
 };
 
 Thumb2Operand CodeOf(const std::wstring& name)
@@ -203,6 +204,8 @@ bool TestOne(Thumb2Operand code, const SOPDEFARM9& r)
         return Unsigned(r, 7);
     case T2_I5:
         return Unsigned(r, 31);
+    case T2_I5S:
+        return Unsigned(r, 32);
     case T2_I5H:
         return Unsigned(r, 62, 2);
     case T2_I5W:
@@ -341,8 +344,8 @@ bool CThumb2Encoder::Accepts(const Thumb2Instruction& row, const ArmParsedLine& 
         const bool isLoad = (row.encoding & 0x00100000) != 0;
         if (base == 15)
             return false;
-        if (BitCount(list) == 1)
-            return list != (1u << 13) && !(line.writeback && list == (1u << base)); // becomes LDR/STR
+        if (BitCount(list) == 1) // becomes LDR/STR, which cannot store pc
+            return list != (1u << 13) && !(line.writeback && list == (1u << base)) && (isLoad || list != (1u << 15));
         if (list & (1u << 13))
             return false;
         if (isLoad ? (list & 0xC000) == 0xC000 : (list & 0x8000) != 0)
@@ -377,13 +380,19 @@ bool CThumb2Encoder::Accepts(const Thumb2Instruction& row, const ArmParsedLine& 
         }
     }
     // 32-bit byte and halfword loads and stores with pc or sp as the data register are other
-    // instructions (preload hints) or unpredictable; a word store cannot store pc.
+    // instructions (preload hints) or unpredictable; a word store cannot store pc. A store based on pc is
+    // undefined, a register offset based on pc would be read as a literal load, and sp or pc as the offset
+    // register is unpredictable.
     if (row.form == 11 || row.form == 14 || row.form == 15 || row.form == 25) {
         const std::uint32_t size = (row.encoding >> 21) & 3, isLoad = (row.encoding >> 20) & 1;
-        const std::uint32_t rt = o[0].Unsigned();
+        const std::uint32_t rt = o[0].Unsigned(), rn = o[1].Unsigned();
         if (size != 2 && (rt == 13 || rt == 15))
             return false;
         if (size == 2 && !isLoad && rt == 15)
+            return false;
+        if (rn == 15 && (!isLoad || row.form == 14))
+            return false;
+        if (row.form == 14 && (o[2].Unsigned() == 13 || o[2].Unsigned() == 15))
             return false;
     }
     return true;
@@ -501,9 +510,13 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
     case 6:
         e |= (V(line, f[1]) & 7) << 3 | (V(line, f[0]) & 7);
         if (f[2] >= 0) {
-            const int shift = code[2] == T2_I5 ? 0 : code[2] == T2_I5H ? 1 : code[2] == T2_I5W ? 2 : -1;
+            const int shift =
+                code[2] == T2_I5 || code[2] == T2_I5S ? 0 : code[2] == T2_I5H ? 1 : code[2] == T2_I5W ? 2 : -1;
             if (shift >= 0)
-                e |= ((V(line, f[2]) >> shift) & 31) << 6;
+                e |= ((V(line, f[2]) >> shift) & 31) << 6; // lsr/asr #32: the field 0
+            // lsr/asr #0 has no field of its own (0 means 32): shifting by nothing is lsl #0, the move.
+            if (code[2] == T2_I5S && V(line, f[2]) == 0)
+                e &= ~0x1800u;
         }
         wide = false;
         break;

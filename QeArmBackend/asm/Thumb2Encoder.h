@@ -42,7 +42,8 @@ enum Thumb2Operand : std::int32_t {
     T2_LOW2,
     T2_SP,
     T2_PC,
-    T2_N8, // 0..255 with an optional "-" (8-bit offset with an add/subtract bit)
+    T2_N8,  // 0..255 with an optional "-" (8-bit offset with an add/subtract bit)
+    T2_I5S, // lsr/asr amount 0..32: 32 is the field 0, and 0 makes the plain move (lsl #0)
 };
 
 struct Thumb2Instruction {

@@ -89,6 +89,8 @@ std::vector<Apply> Candidates(Thumb2Operand code, int pos)
         return {imm(0), imm(7)};
     case T2_I5:
         return {imm(1), imm(31)};
+    case T2_I5S:
+        return {imm(1), imm(32)};
     case T2_I5H:
         return {imm(2), imm(62)};
     case T2_I5W:
