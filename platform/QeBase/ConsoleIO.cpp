@@ -192,10 +192,24 @@ bool CConsoleIO::RunRedirectedProcess(const std::wstring& commandLine)
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 2);
 
+    // The process leads a group of its own, so Stop reaches whatever a command file starts. It begins
+    // with no signal blocked and SIGPIPE at its default, whatever this thread or program set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t noSignals, defaults;
+    sigemptyset(&noSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+
     pid_t pid = -1;
     bool searchPath = args[0].find('/') == std::string::npos;
-    int rc = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                        : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                        : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     CloseFd(outPipe[1]);
     CloseFd(inPipe[0]);
@@ -332,8 +346,9 @@ void CConsoleIO::Stop()
 {
     auto signal = [this](int sig) {
         std::lock_guard<std::mutex> lock(m_endLock);
+        // The whole group: the process and what it started (it is not reaped yet, so the id is still its).
         if (m_running.load() && m_pid > 0)
-            ::kill(m_pid, sig);
+            ::kill(-m_pid, sig);
     };
     if (m_running.load()) {
         signal(SIGTERM);

@@ -45,8 +45,9 @@ public:
     int GetExitCode() const { return m_exitCode.load(); }
     // The errno of the last failed start; 0 after a successful one.
     int GetLastError() const { return m_lastError; }
-    // Ends a running process (SIGTERM, SIGKILL after a grace period) and waits for the reader. Derived
-    // classes whose Output uses their own members call this in their destructor.
+    // Ends a running process and every process it started (its process group: SIGTERM, SIGKILL after a
+    // grace period) and waits for the reader. Derived classes whose Output uses their own members call
+    // this in their destructor.
     void Stop();
 
     void SetCodePage(unsigned codePage) { m_codePage = codePage; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -159,4 +160,58 @@ TEST_F(ConsoleIO, StopEndsARunningProcess)
     io.Stop();
     EXPECT_FALSE(io.ProcessRunning());
     EXPECT_EQ(io.GetExitCode(), 128 + 15);
+}
+
+namespace {
+// Whether the process is gone (or only a zombie waiting for its parent).
+bool ProcessGone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+} // namespace
+
+// Stopping a command file stops what it runs, not only the shell that reads it.
+TEST_F(ConsoleIO, StopEndsTheChildrenOfACommandFile)
+{
+    auto pidFile = m_dir / "child.pid";
+    auto bat = WriteFile("long.bat", "sleep 30 &\necho $! > \"$1\"\necho waiting\nwait\n");
+    CCollect io;
+    ASSERT_TRUE(io.RunRedirectedProcess(L"\"" + bat.wstring() + L"\" \"" + pidFile.wstring() + L"\""));
+    for (int i = 0; i < 200 && io.Text().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_t child = 0;
+    std::ifstream(pidFile) >> child;
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(ProcessGone(child));
+    io.Stop();
+    EXPECT_FALSE(io.ProcessRunning());
+    bool gone = false;
+    for (int i = 0; i < 300 && !(gone = ProcessGone(child)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(gone) << "the command's child " << child << " still runs";
+    if (!gone)
+        ::kill(child, SIGKILL);
+}
+
+// A program that ignores SIGPIPE (as network code often does) passes no such setting on to the commands:
+// "yes | head -1" ends quietly instead of "yes" complaining about a broken pipe.
+TEST_F(ConsoleIO, CommandsStartWithDefaultSignals)
+{
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &previous), 0);
+    CCollect io;
+    const bool started = io.RunRedirectedProcess(L"/bin/sh -c \"yes | head -n 1\"");
+    if (started)
+        io.WaitForEnd(10000);
+    sigaction(SIGPIPE, &previous, nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(io.Text(), L"y\n");
+    EXPECT_EQ(io.GetExitCode(), 0);
 }
