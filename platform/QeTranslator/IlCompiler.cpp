@@ -1,5 +1,6 @@
 #include "QeTranslator/IlCompiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <map>
@@ -30,6 +31,7 @@ enum : int {
     ErrActual = 43,      // G: an actual is no variable or constant
     ErrParenthesis = 50, // G: "(" without ")" or the reverse
     ErrNegation = 54,    // G: N without C on JMP, CAL, RET
+    ErrEndOfFile = 7,    // a comment that is never closed
     ErrDuplicateLabel = 4353,
     ErrSubscripts = 4356,
     ErrOperand = 4359,
@@ -189,9 +191,11 @@ std::vector<std::wstring> SplitTopLevel(const std::wstring& text)
     return parts;
 }
 
-// Replaces comments by blanks, keeping line ends, so lines keep their numbers.
-std::wstring StripComments(const std::wstring& text)
+// Replaces comments by blanks, keeping line ends, so lines keep their numbers. openComment receives
+// the line (from 0) of a comment that is never closed, else -1.
+std::wstring StripComments(const std::wstring& text, int& openComment)
 {
+    openComment = -1;
     std::wstring out = text;
     wchar_t quote = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -206,6 +210,8 @@ std::wstring StripComments(const std::wstring& text)
         } else if (c == L'(' && i + 1 < out.size() && out[i + 1] == L'*') {
             std::size_t end = out.find(L"*)", i + 2);
             std::size_t stop = end == std::wstring::npos ? out.size() : end + 2;
+            if (end == std::wstring::npos)
+                openComment = static_cast<int>(std::count(out.begin(), out.begin() + i, L'\n'));
             for (std::size_t k = i; k < stop; ++k)
                 if (out[k] != L'\n')
                     out[k] = L' ';
@@ -401,7 +407,10 @@ bool CIlCompiler::Impl::Run(const std::wstring& source)
             ++m_errors;
         text = expanded;
     }
-    text = StripComments(text);
+    int openComment = -1;
+    text = StripComments(text, openComment);
+    if (openComment >= 0)
+        Error(ErrEndOfFile, L'C', macros.GetSourceLine(openComment), L"(*");
 
     std::size_t start = 0;
     int expandedLine = 0;

@@ -458,6 +458,7 @@ TEST(IlCompiler, ErrorsGiveTheirNumberAndLine)
         {L"\tSWAP\ta, b, c", 32, 1},
         {L"\tLD\ta\n\tSWAP\ta", 33, 2},
         {L"\tDEEP", 34, 1},
+        {L"\tLD\ta\n\tST\tb (* not closed\n\tST\tc", 7, 2},
     };
     for (const Case& c : cases) {
         ProgramFixture f;
