@@ -132,8 +132,8 @@ std::optional<std::int64_t> ParseInt(std::wstring_view s)
     }
     if (digits == 0)
         return std::nullopt;
-    auto r = static_cast<std::int64_t>(v);
-    return neg ? -r : r;
+    // Negated as unsigned: the most negative number has no positive counterpart.
+    return static_cast<std::int64_t>(neg ? 0 - v : v);
 }
 
 std::string ReadWhole(const std::filesystem::path& file, bool& ok)
@@ -525,9 +525,22 @@ bool Profile::HasKey(std::wstring_view section, std::wstring_view key)
     return m_content.FindValue(section, key) != nullptr;
 }
 
+namespace {
+// Names that would read back as something else, or break the file's lines: a line feed in a section name
+// would start a section of its own, an '=' would end the key early, a leading '[' or ';' makes a section
+// header or a comment of the line.
+bool IsWritableName(std::wstring_view name, bool isKey)
+{
+    if (name.empty() || name.find_first_of(L"\r\n") != std::wstring_view::npos)
+        return false;
+    return !isKey || (name.find(L'=') == std::wstring_view::npos && name.front() != L'[' && name.front() != L';' &&
+                      name.front() != L'#');
+}
+} // namespace
+
 bool Profile::WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value)
 {
-    if (section.empty() || key.empty())
+    if (!IsWritableName(section, false) || !IsWritableName(key, true))
         return false;
     return Modify([&](IniFile& ini) {
         const std::wstring* old = ini.FindValue(section, key);

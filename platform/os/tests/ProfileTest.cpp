@@ -235,3 +235,40 @@ TEST(Profile, AProfileKeptElsewhereThroughALinkStaysLinked)
     EXPECT_EQ(Profile(real).GetInt(L"Settings", L"Left", 0), 2);
     EXPECT_EQ(Profile(real).GetInt(L"Settings", L"Top", 0), 1);
 }
+
+TEST(Profile, NamesThatWouldBreakTheFileAreRefused)
+{
+    TempDir dir;
+    auto file = dir.path / "Names.ini";
+    Profile profile(file);
+    ASSERT_TRUE(profile.WriteString(L"Settings", L"Top", L"1"));
+    const std::string before = ReadBytes(file);
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+    } refused[] = {
+        {L"Settings", L"K\n[Injected]\nEvil"}, {L"Settings\n[Injected]", L"K"}, {L"Settings", L"a=b"},
+        {L"Settings", L"[Injected]"},          {L"Settings", L";comment"},      {L"Settings", L"#comment"},
+        {L"Settings", L"K\r"},                 {L"", L"K"},                     {L"Settings", L""},
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(profile.WriteString(c.section, c.key, L"v")) << ReadBytes(file);
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(Profile(file).SectionNames(), std::vector<std::wstring>{L"Settings"});
+
+    // Unusual but harmless names still work.
+    ASSERT_TRUE(profile.WriteString(L"Odd]Name", L"K;not#comment", L"v"));
+    EXPECT_EQ(Profile(file).GetString(L"Odd]Name", L"K;not#comment"), L"v");
+}
+
+TEST(Profile, NumbersAtTheEdgesOfTheRange)
+{
+    TempDir dir;
+    Profile profile(dir.path / "Numbers.ini");
+    ASSERT_TRUE(profile.WriteInt(L"N", L"Min", INT64_MIN));
+    ASSERT_TRUE(profile.WriteInt(L"N", L"Max", INT64_MAX));
+    ASSERT_TRUE(profile.WriteString(L"N", L"Hex", L"-0x8000000000000000"));
+    EXPECT_EQ(profile.GetInt(L"N", L"Min", 0), INT64_MIN);
+    EXPECT_EQ(profile.GetInt(L"N", L"Max", 0), INT64_MAX);
+    EXPECT_EQ(profile.GetInt(L"N", L"Hex", 0), INT64_MIN);
+}
