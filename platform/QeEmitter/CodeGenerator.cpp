@@ -15,6 +15,7 @@
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 
@@ -624,24 +625,79 @@ bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
 bool CCodeGenerator::GenerateBody(CPlcProgram* pou)
 {
     bool ok = true;
+    for (CPlcObject* label : pou->GetLabelList())
+        static_cast<CPlcLabel*>(label)->ResetAddress();
+    m_labelJumps.clear();
+    int index = 0;
     for (CPlcObject* o : pou->GetInstrList()) {
         auto* instr = static_cast<CPlcInstr*>(o);
-        if (instr->IsNoCode())
-            continue;
         m_currentInstr = instr;
         try {
-            ok = BeforeInstructionGeneration() && ok;
+            if (!instr->IsNoCode())
+                ok = BeforeInstructionGeneration() && ok;
             instr->SetCodeAddress(m_addressGen->GetCurrentCodeAddr());
             m_assembler->SetAddr(instr->GetCodeAddress());
-            ok = GenerateInstruction(instr) && ok;
+            ok = PlaceLabels(pou, index++, instr->GetCodeAddress()) && ok;
+            if (!instr->IsNoCode()) {
+                ok = GenerateInstruction(instr) && ok;
+                ++m_instructionCount;
+            }
         } catch (const CCodeGenerationException& e) {
             if (m_errors != nullptr)
                 m_errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());
             ok = false;
         }
-        ++m_instructionCount;
+    }
+    // Labels behind the last instruction stand before the block's end code.
+    m_currentInstr = nullptr;
+    const unsigned long end = m_addressGen->GetCurrentCodeAddr();
+    m_assembler->SetAddr(end);
+    ok = PlaceLabels(pou, index, end) && ok;
+    for (const PendingJump& jump : m_labelJumps) {
+        CodeGenInternalError(fmt::sprintf(L"jump to label %ls that has no place", jump.label->GetName()));
+        ok = false;
+    }
+    m_labelJumps.clear();
+    return ok;
+}
+
+bool CCodeGenerator::PlaceLabels(CPlcProgram* pou, int index, unsigned long address)
+{
+    bool ok = true;
+    for (CPlcObject* o : pou->GetLabelList()) {
+        auto* label = static_cast<CPlcLabel*>(o);
+        if (label->GetInstrIndex() != index || label->IsAllocated())
+            continue;
+        label->SetCodeAddress(address);
+        for (auto it = m_labelJumps.begin(); it != m_labelJumps.end();) {
+            if (it->label == label) {
+                ok = m_assembler->JumpTarget(it->jumpId, true, it->pcAdjust) && ok;
+                it = m_labelJumps.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     return ok;
+}
+
+bool CCodeGenerator::JumpToLabel(CPlcLabel* label, const std::wstring& lineFormat, int pcAdjust)
+{
+    if (label == nullptr || m_assembler == nullptr) {
+        CodeGenInternalError(L"jump without a label");
+        return false;
+    }
+    if (label->IsAllocated()) {
+        // The distance is known once the branch's size is: assemble it once to learn the size.
+        const int id = m_assembler->MemoJump(-1, lineFormat);
+        const unsigned long saved = m_assembler->GetAddr();
+        m_assembler->SetAddr(label->GetCodeAddress());
+        const bool ok = m_assembler->JumpTarget(id, true, pcAdjust);
+        m_assembler->SetAddr(saved);
+        return ok;
+    }
+    m_labelJumps.push_back(PendingJump{label, m_assembler->MemoJump(-1, lineFormat), pcAdjust});
+    return true;
 }
 
 void CCodeGenerator::OnAssembledLine(int pos, int size)

@@ -27,6 +27,7 @@ class CModulePreprocessor;
 class CPlcFunction;
 class CPlcFunctionBlock;
 class CPlcInstr;
+class CPlcLabel;
 class CPlcMethod;
 class CPlcModule;
 class CPlcObjList;
@@ -187,6 +188,12 @@ public:
     // listing (a header line with the instruction text first) and the fast listing.
     bool GetAsmCode(unsigned long address, const std::wstring& typeText, const CSourceRef* sourceRef,
                     const std::wstring& instructionText);
+    // A jump to a label of the current POU: assembled at once when the label has its address, else with 0
+    // now and again once the walk reaches the label. The line is a printf format taking the distance.
+    bool JumpToLabel(CPlcLabel* label, const std::wstring& lineFormat, int pcAdjust);
+    // The address of a routine the processor generates itself ("$$MOD"), for calls through
+    // AddAsmUnresolved.
+    void SetRoutineAddress(const std::wstring& name, unsigned long address) { m_pouAddresses[name] = address; }
     // True when the current instruction has n operands.
     bool GetNumOperands(int n) const;
     int GetNumOperands() const;
@@ -259,6 +266,11 @@ private:
         std::wstring typeText;
         std::vector<Line> lines;
     };
+    struct PendingJump {
+        CPlcLabel* label;
+        int jumpId;
+        int pcAdjust;
+    };
     struct Unresolved {
         std::wstring pou;
         int jumpId;
@@ -269,6 +281,8 @@ private:
     void ResetGeneration();
     bool GeneratePOU(CPlcProgram* pou, int kind);
     bool GenerateBody(CPlcProgram* pou);
+    // Gives the labels standing before instruction index their address and resolves the jumps to them.
+    bool PlaceLabels(CPlcProgram* pou, int index, unsigned long address);
     bool SyncCode();
     void FeedFastListing();
     void FillModuleBuffers();
@@ -286,6 +300,7 @@ private:
     std::vector<Line> m_pendingLines;
     std::vector<FastEntry> m_fastEntries;
     std::vector<Unresolved> m_unresolved;
+    std::vector<PendingJump> m_labelJumps;
     std::map<std::wstring, unsigned long> m_pouAddresses;
     int m_flushPos = 0;
     int m_listMark = 0;

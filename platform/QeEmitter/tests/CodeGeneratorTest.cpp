@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
+#include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
@@ -36,109 +38,23 @@ CImgFile TinyImage(unsigned long codeSize = 0x400)
     return image;
 }
 
-// Builds IL records the way the compiler core hands them over: one instruction per IL line, operands
-// resolved to variables, members and constant subscripts.
-class IlBuilder {
-public:
-    explicit IlBuilder(CPlcModule& module) : m_module(module) {}
-
-    // "LD flags[1]", "ADD( pt.y", ")", "CAL t", "SCALE 2.5", "ANDN last".
-    void Add(CPlcProgram* pou, const std::wstring& line)
-    {
-        std::wistringstream in(line);
-        std::wstring op, operand;
-        in >> op;
-        std::getline(in, operand);
-        operand.erase(0, operand.find_first_not_of(L" \t"));
-        bool deferred = !op.empty() && op.back() == L'(';
-        if (deferred)
-            op.pop_back();
-        static const std::pair<const wchar_t*, int> ops[] = {
-            {L"LD", OPT_LD},   {L"ST", OPT_ST},   {L"S", OPT_S},     {L"R", OPT_R},     {L"AND", OPT_AND},
-            {L"OR", OPT_OR},   {L"XOR", OPT_XOR}, {L"ADD", OPT_ADD}, {L"SUB", OPT_SUB}, {L"MUL", OPT_MUL},
-            {L"DIV", OPT_DIV}, {L"GT", OPT_GT},   {L"GE", OPT_GE},   {L"EQ", OPT_EQ},   {L"NE", OPT_NE},
-            {L"LE", OPT_LE},   {L"LT", OPT_LT},   {L"CAL", OPT_CAL}, {L"RET", OPT_RET}, {L")", OPT_CLOSE},
-            {L"NOP", 99},
-        };
-        int code = -1;
-        bool negate = false;
-        for (auto [name, c] : ops) {
-            if (op == name)
-                code = c;
-            else if (op == std::wstring(name) + L"N" && c != OPT_CAL)
-                code = c, negate = true;
-        }
-        auto* instr = new CPlcInstr(op, code < 0 ? OPT_FUNCALL : code, negate);
-        instr->SetDeferred(deferred);
-        instr->SetText(line);
-        instr->GetSourceRef().SetLine(int(pou->GetInstrList().GetCount()));
-        instr->SetPOU(pou);
-        if (code < 0) {
-            instr->AddOperand(new CPlcOprRef(m_module.FindObject(op, PLCOBJ_FUNCTION), op));
-        }
-        if (!operand.empty())
-            instr->AddOperand(Operand(pou, operand));
-        pou->GetInstrList().AddTail(instr);
-    }
-
-    CPlcVar* Constant(const std::wstring& text)
-    {
-        const bool real = text.find(L'.') != std::wstring::npos;
-        auto var = std::make_unique<CPlcVar>(text, real ? L"REAL" : L"DINT");
-        var->SetAttribute(ATTVAR_CONSTANT);
-        var->GetInit().SetInitValue(0, std::stod(text));
-        m_constants.push_back(std::move(var));
-        return m_constants.back().get();
-    }
-
-private:
-    CPlcOprRef* Operand(CPlcProgram* pou, const std::wstring& text)
-    {
-        if (std::iswdigit(wint_t(text[0])) || text[0] == L'-')
-            return new CPlcOprRef(Constant(text), text);
-        std::vector<std::wstring> parts;
-        std::wstringstream in(text);
-        for (std::wstring part; std::getline(in, part, L'.');)
-            parts.push_back(part);
-        CPlcOprRef* opr = nullptr;
-        CPlcVar* current = nullptr;
-        for (std::size_t level = 0; level < parts.size(); ++level) {
-            std::wstring name = parts[level];
-            std::wstring index;
-            if (auto bracket = name.find(L'['); bracket != std::wstring::npos) {
-                index = name.substr(bracket + 1, name.size() - bracket - 2);
-                name = name.substr(0, bracket);
-            }
-            if (level == 0) {
-                current = pou->FindVariable(name);
-                if (current == nullptr)
-                    current = m_module.GetGlobalVars().FindVar(name);
-                EXPECT_NE(current, nullptr) << "unknown " << std::string(name.begin(), name.end());
-                opr = new CPlcOprRef(current, text);
-            } else {
-                CPlcObject* type = m_module.FindObject(current->GetTypeName(), PLCOBJ_STRUCT | PLCOBJ_FUNCTIONBLOCK);
-                current = type->GetObjType() == PLCOBJ_STRUCT ? static_cast<CPlcStruct*>(type)->FindMember(name)
-                                                              : static_cast<CPlcProgram*>(type)->FindVariable(name);
-                opr->AddMember(current);
-            }
-            if (!index.empty()) {
-                auto* ref = new CPlcIndexRef(Constant(index), index, current->GetNumElems());
-                ref->SetLevel(int(level));
-                opr->AddIndex(ref);
-            }
-        }
-        return opr;
-    }
-
-    CPlcModule& m_module;
-    std::vector<std::unique_ptr<CPlcVar>> m_constants;
-};
+// Compiles IL bodies with the compiler core; the test fails on any compile error.
+void CompileIl(CPlcModule& module)
+{
+    CPlcErrors errors;
+    CIlCompiler compiler(&errors, &module);
+    const bool ok = compiler.CompileModule();
+    std::wstring all;
+    errors.GoTop();
+    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
+        all += line + L"\n";
+    ASSERT_TRUE(ok) << std::string(all.begin(), all.end());
+}
 
 // Two programs, a function block with an instance, a function; BOOL, INT, DINT and REAL variables, an
 // array and a structure.
 struct SmallApplication {
     CPlcModule module{L"app"};
-    IlBuilder il{module};
     CPlcFunctionBlock* toggle = nullptr;
     CPlcFunction* scale = nullptr;
     CPlcProgram* main = nullptr;
@@ -179,17 +95,18 @@ struct SmallApplication {
         second->AddVariable(new CPlcVar(L"local", L"DINT"), PLCVARLIST_LOCAL);
         module.AddObject(second);
 
-        for (const wchar_t* line : {L"LD counter", L"ADD 1", L"ST counter", L"LD flags[1]", L"ST t.in", L"CAL t",
-                                    L"LD t.q", L"ST flags[2]", L"LD ratio", L"SCALE 2.5", L"ST ratio", L"LD pt.x",
-                                    L"ADD( pt.y", L"MUL 2", L")", L"ST pt.x", L"LD t.count", L"ST n"})
-            il.Add(main, line);
-        for (const wchar_t* line : {L"LD counter", L"GT 10", L"ST flags[0]", L"S tick", L"LD pt.z", L"ST local"})
-            il.Add(second, line);
-        for (const wchar_t* line :
-             {L"LD in", L"ANDN last", L"ST q", L"LD in", L"ST last", L"LD count", L"ADD 1", L"ST count"})
-            il.Add(toggle, line);
-        for (const wchar_t* line : {L"LD v", L"MUL k", L"ST SCALE"})
-            il.Add(scale, line);
+        main->SetSourceText(L"\tLD\tcounter\n\tADD\t1\n\tST\tcounter\n"
+                            L"\tLD\tflags[1]\n\tST\tt.in\n\tCAL\tt\n\tLD\tt.q\n\tST\tflags[2]\n"
+                            L"\tLD\tratio\n\tSCALE\t2.5\n\tST\tratio\n"
+                            L"\tLD\tpt.x\n\tADD(\tpt.y\n\tMUL\t2\n\t)\n\tST\tpt.x\n"
+                            L"\tLD\tt.count\n\tST\tn\n");
+        second->SetSourceText(L"\tLD\tcounter\n\tGT\t10\n\tST\tflags[0]\n\tJMPCN\tskip\n\tS\ttick\n"
+                              L"skip:\n\tLD\tpt.z\n\tST\tlocal\n\tLD\tflags[3]\n\tRETC\n"
+                              L"\tLD\t0\n\tST\tlocal\n");
+        toggle->SetSourceText(L"\tLD\tin\n\tANDN\tlast\n\tST\tq\n\tLD\tin\n\tST\tlast\n"
+                              L"\tLD\tcount\n\tADD\t1\n\tST\tcount\n");
+        scale->SetSourceText(L"\tLD\tv\n\tMUL\tk\n\tST\tSCALE\n");
+        CompileIl(module);
     }
 };
 
@@ -284,7 +201,9 @@ public:
 
     bool GenerateInstruction(CPlcInstr* instr) override
     {
-        log.push_back(L"GenerateInstruction " + instr->GetText());
+        std::wstring text = instr->GetText();
+        std::replace(text.begin(), text.end(), L'\t', L' ');
+        log.push_back(L"GenerateInstruction " + text);
         return CTinyCodeGen::GenerateInstruction(instr);
     }
     bool BeforeInstructionGeneration() override
@@ -361,13 +280,10 @@ TEST(CodeGenerator, WalkCallsTheGeneratorInTheContractsOrder)
     auto* prog = new CPlcProgram(L"P1");
     prog->AddVariable(new CPlcVar(L"inst", L"FB1"), PLCVARLIST_LOCAL);
     module.AddObject(prog);
-    IlBuilder il(module);
-    il.Add(prog, L"LD g");
-    il.Add(prog, L"ST inst.a");
-    il.Add(prog, L"CAL inst");
-    il.Add(fb, L"LD a");
-    il.Add(fn, L"LD p");
-    il.Add(fn, L"ST F1");
+    prog->SetSourceText(L"\tLD\tg\n\tST\tinst.a\n\tCAL\tinst\n");
+    fb->SetSourceText(L"\tLD\ta\n");
+    fn->SetSourceText(L"\tLD\tp\n\tST\tF1\n");
+    CompileIl(module);
 
     CImgFile image = TinyImage();
     RecordingAddressGen addressGen;
@@ -430,7 +346,7 @@ TEST(CodeGenerator, ErrorsOfTheWalk)
         wchar_t letter;
     };
     const Case cases[] = {
-        {"unknown operator", {L"LD g", L"NOP g"}, 0x400, CODEGEN_ERR_UNKNOWN_OPERATOR, L'G'},
+        {"unknown operator", {L"LD g", L"NOP"}, 0x400, CODEGEN_ERR_UNKNOWN_OPERATOR, L'G'},
         {"parenthesis left open", {L"LD g", L"ADD( g"}, 0x400, CODEGEN_ERR_PARENTHESIS, L'G'},
         {"closing without opening", {L"LD g", L")"}, 0x400, CODEGEN_ERR_PARENTHESIS, L'G'},
         {"code area exhausted", {L"LD g", L"ADD g", L"ST g", L"LD g"}, 16, ADDRGEN_ERR_CODE_AREA_FULL, L'A'},
@@ -441,9 +357,22 @@ TEST(CodeGenerator, ErrorsOfTheWalk)
         module.GetGlobalVars().AddVar(new CPlcVar(L"g", L"INT"));
         auto* prog = new CPlcProgram(L"P1");
         module.AddObject(prog);
-        IlBuilder il(module);
-        for (const wchar_t* line : c.lines)
-            il.Add(prog, line);
+        // The compiler core refuses unbalanced parentheses and unknown operators itself; the generator
+        // must stand them too, so these records are made by hand.
+        for (const wchar_t* line : c.lines) {
+            const std::wstring text = line;
+            const int code = text == L")"              ? OPT_CLOSE
+                             : text == L"NOP"          ? 99
+                             : text.starts_with(L"LD") ? OPT_LD
+                             : text.starts_with(L"ST") ? OPT_ST
+                                                       : OPT_ADD;
+            auto* instr = new CPlcInstr(text.substr(0, text.find(L' ')), code);
+            instr->SetDeferred(text.find(L'(') != std::wstring::npos);
+            instr->SetText(text);
+            if (text.find(L" g") != std::wstring::npos)
+                instr->AddOperand(new CPlcOprRef(module.GetGlobalVars().FindVar(L"g"), L"g"));
+            prog->GetInstrList().AddTail(instr);
+        }
         CImgFile image = TinyImage(c.codeSize);
         tiny::CTinyAddressGen addressGen;
         addressGen.SetTargetAddrs(image);

@@ -10,6 +10,7 @@
 #include "QeEmitter/AllocRealInitValuePolicy.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
@@ -306,14 +307,28 @@ bool CTinyCodeGen::GenerateInstruction(CPlcInstr* instr)
             break;
         }
         case OPT_CAL:
-            ok = CallBlock(instr);
+            ok = Conditionally(instr, [this, instr] { return CallBlock(instr); });
             break;
+        case OPT_JMP: {
+            CPlcLabel* label = instr->GetOperand(0) != nullptr ? instr->GetOperand(0)->GetLabel() : nullptr;
+            const wchar_t* line = !instr->IsConditional() ? L"jmp %d" : instr->IsNegate() ? L"jz %d" : L"jnz %d";
+            ok = JumpToLabel(label, line, 0);
+            break;
+        }
         case OPT_FUNCALL:
             ok = CallFunction(instr);
             break;
         case OPT_RET:
-            ok = as->AssembleLine(GetCurrentPOUKind() == 4 ? L"leave" : L"ret") > 0 &&
-                 (GetCurrentPOUKind() != 4 || as->AssembleLine(L"ret") > 0);
+            ok = Conditionally(instr, [this, as] {
+                if (GetCurrentPOUKind() != 4)
+                    return as->AssembleLine(L"ret") > 0;
+                // A function returns its result like its end does.
+                CPlcVar* result = GetCurrentPOU()->GetResultVar();
+                const int width =
+                    result->GetTypeClass() == TYVAR_BOOL ? 1 : CPlcType::NumBits(result->GetTypeClass()) / 8;
+                return as->Assemble(L"ld.%d [f+%d]", width, result->GetAddr().GetOffset()) > 0 &&
+                       as->AssembleLine(L"leave") > 0 && as->AssembleLine(L"ret") > 0;
+            });
             break;
         default:
             if (op >= OPT_AND && op <= OPT_LT) {
@@ -330,6 +345,17 @@ bool CTinyCodeGen::GenerateInstruction(CPlcInstr* instr)
         return false;
     return GetAsmCode(instr->GetCodeAddress(), typeText, &instr->GetSourceRef(),
                       instr->GetText().empty() ? instr->ToILText() : instr->GetText());
+}
+
+bool CTinyCodeGen::Conditionally(CPlcInstr* instr, const std::function<bool()>& emit)
+{
+    if (!instr->IsConditional())
+        return emit();
+    // Skip the action when the accumulator says no.
+    CAssembler* as = GetAssembler();
+    const int skip = as->MemoJump(-1, instr->IsNegate() ? L"jnz %d" : L"jz %d");
+    const bool ok = emit();
+    return as->JumpTarget(skip, true, 0) && ok;
 }
 
 bool CTinyCodeGen::SetReset(CPlcInstr* instr, bool set)

@@ -19,6 +19,8 @@
 //   call r16 ret jmp r16 jz r16 jnz r16   A0 A1 A2 A3 A4 (distance from the end of the instruction)
 //   alloc #n free #n enter leave      B0 n16, B1 n16, B2, B3
 //   itof                              C0
+// JMP, RET and CAL with C (and N) skip their code with jz (jnz).
+#include <functional>
 #include <string>
 
 #include "QeEmitter/AddressGen.h"
@@ -65,6 +67,8 @@ private:
     bool CallBlock(CPlcInstr* instr);
     bool CallFunction(CPlcInstr* instr);
     bool SetReset(CPlcInstr* instr, bool set);
+    // The C and N modifiers: the code runs only when the accumulator is TRUE (FALSE with N).
+    bool Conditionally(CPlcInstr* instr, const std::function<bool()>& emit);
 };
 
 } // namespace tiny
