@@ -9,6 +9,7 @@
 #include "QeLogging/AltTrace.h"
 #include "os/ProgramFolder.h"
 #include "os/Profile.h"
+#include "os/Utf8.h"
 
 namespace {
 const wchar_t kFilePrefix[] = L"lang-";
@@ -57,7 +58,7 @@ CDictionaryMng::~CDictionaryMng()
 
 std::filesystem::path CDictionaryMng::FileOf(const std::wstring& code) const
 {
-    return m_folder / (std::wstring(kFilePrefix) + code + kFileExt);
+    return m_folder / qe::PathFromWide(std::wstring(kFilePrefix) + code + kFileExt);
 }
 
 bool CDictionaryMng::ReadDictionaryFile(const std::filesystem::path& file,
@@ -65,7 +66,7 @@ bool CDictionaryMng::ReadDictionaryFile(const std::filesystem::path& file,
 {
     std::wstring text;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec) || !CFileManager::ReadFullFile(file.wstring(), text))
+    if (!std::filesystem::is_regular_file(file, ec) || !CFileManager::ReadFullFile(qe::WideFromPath(file), text))
         return false;
     entries.clear();
     std::size_t pos = 0;
@@ -96,7 +97,7 @@ bool CDictionaryMng::LoadLanguage(const std::wstring& code)
         return false;
     std::map<std::wstring, std::wstring> entries;
     if (!ReadDictionaryFile(FileOf(code), entries, nullptr)) {
-        AltTraceInN(0x200, L"Dictionary of language %ls not found in %ls", code, m_folder.wstring());
+        AltTraceInN(0x200, L"Dictionary of language %ls not found in %ls", code, qe::WideFromPath(m_folder));
         return false;
     }
     {
@@ -195,7 +196,7 @@ std::vector<std::pair<std::wstring, std::wstring>> CDictionaryMng::GetLanguagesL
     std::map<std::wstring, std::wstring> languages;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::wstring name = it->path().filename().wstring();
+        std::wstring name = qe::WideFromPath(it->path().filename());
         const std::size_t prefix = std::char_traits<wchar_t>::length(kFilePrefix);
         const std::size_t ext = std::char_traits<wchar_t>::length(kFileExt);
         if (name.size() <= prefix + ext || name.compare(0, prefix, kFilePrefix) != 0 ||

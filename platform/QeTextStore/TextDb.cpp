@@ -49,7 +49,7 @@ int CTextDb::Load(const std::wstring& path)
 {
     std::wstring text;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec) || !CFileManager::ReadFullFile(path, text))
+    if (!std::filesystem::is_regular_file(std::filesystem::path(CFileManager::ToNativePath(path)), ec) || !CFileManager::ReadFullFile(path, text))
         return 0;
     return LoadFromText(text, path);
 }

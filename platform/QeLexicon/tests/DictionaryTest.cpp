@@ -123,3 +123,19 @@ TEST_F(Dictionary, LanguagesListAndProfileChoice)
     }
     EXPECT_EQ(CDictionaryMng::GetGlobal(), &dictionary);
 }
+
+// The program folder may have any name; the program runs in the "C" locale.
+TEST_F(Dictionary, ProgramFolderWithANonAsciiName)
+{
+    const std::filesystem::path folder = m_dir / "Programme f\xC3\xBCr SPS";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "lang-de.dict", std::ios::binary) << "#language\tDeutsch\nOpen\t\xC3\x96" "ffnen\n";
+    CDictionaryMng dictionary(folder);
+    EXPECT_EQ(dictionary.GetLanguagesList(),
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"de", L"Deutsch"}}));
+    ASSERT_TRUE(dictionary.LoadLanguage(L"de"));
+    std::wstring out;
+    EXPECT_TRUE(dictionary.Translate(L"Open", out));
+    EXPECT_EQ(out, L"\u00D6ffnen");
+    EXPECT_FALSE(dictionary.LoadLanguage(L"fr"));
+}

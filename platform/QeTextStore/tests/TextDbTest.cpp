@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QeTextStore/TextDb.h"
+#include "os/Utf8.h"
 
 namespace {
 // The record table as the users of the library write it.
@@ -282,4 +283,17 @@ TEST(TextDb, KeywordsFollowTheConfiguredSyntax)
     EXPECT_STREQ(db.lang.At(0).descr, L"\"a b\"");
     EXPECT_STREQ(db.lang.At(1).descr, L"x;y");
     EXPECT_STREQ(db.lang.At(1).dll, L"");
+}
+
+// Installations live in folders with any name; the program runs in the "C" locale.
+TEST_F(TextDbFile, FilesInFoldersWithNonAsciiNames)
+{
+    const std::filesystem::path folder = m_dir / "Zielger\xC3\xA4te";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "targets.def", std::ios::binary) << "LANG English english.dll\n";
+    CTestDb db;
+    ASSERT_NE(db.Load(qe::WideFromPath(folder / "targets.def")), 0);
+    ASSERT_EQ(db.lang.GetRecordCount(), 1);
+    EXPECT_STREQ(db.lang.At(0).dll, L"english.dll");
+    EXPECT_EQ(db.Load(qe::WideFromPath(folder / "absent.def")), 0);
 }
