@@ -21,8 +21,10 @@ void* LoadResourceModule(const std::wstring& storedName, std::wstring* error)
     // The module handle is the loader's handle of that file; taking our own reference keeps the module
     // loaded after the Library object is gone.
     void* handle = ::dlopen(library->File().c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle && error)
-        *error = qe::Utf8ToWide(::dlerror() ? ::dlerror() : "module not loaded");
+    if (!handle && error) {
+        const char* why = ::dlerror(); // a second call would answer null
+        *error = qe::Utf8ToWide(why ? why : "module not loaded");
+    }
     return handle;
 }
 
