@@ -1,8 +1,8 @@
 #include "QeProjectCore/store/CustomOption.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <mutex>
-#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -212,18 +212,21 @@ bool ReadEntry(const std::wstring& archivePath, int index, std::string& bytes, s
             zip.Close(CZipArchive::afterException);
             return false;
         }
-        std::string data(static_cast<size_t>(header.GetUncomprSize()), '\0');
-        size_t done = 0;
-        while (done < data.size()) {
-            const unsigned got = zip.ReadFile(data.data() + done, static_cast<unsigned>(data.size() - done));
-            if (got == 0)
+        // The header's size is only a claim of the file: the data grows as it is read, so a damaged header
+        // cannot make the reader set gigabytes aside. Reading on to the end has the data's check sum
+        // verified before the bytes count as read; a short or long entry is damaged, never content.
+        const std::uint64_t declared = header.GetUncomprSize();
+        std::string data;
+        std::vector<char> chunk(64 * 1024);
+        bool whole = true;
+        while (const unsigned got = zip.ReadFile(chunk.data(), static_cast<unsigned>(chunk.size()))) {
+            if (data.size() + got > declared) {
+                whole = false;
                 break;
-            done += got;
+            }
+            data.append(chunk.data(), got);
         }
-        // A short read is a damaged entry, never content; read once more past the end so the data's check
-        // sum is verified before the bytes count as read.
-        char extra = 0;
-        const bool whole = done == data.size() && zip.ReadFile(&extra, 1) == 0;
+        whole = whole && data.size() == declared;
         zip.CloseFile();
         zip.Close(CZipArchive::afterException);
         if (!whole)
@@ -246,15 +249,17 @@ bool CCustomOption::SaveFileCustom(std::wstring archivePath, std::wstring entryN
     if (archivePath.empty() || CFileManager::IsReadOnlyFile(archivePath))
         return false;
     const std::filesystem::path target = CFileManager::ResolveWriteTarget(archivePath);
-    // A temporary name beside the target: the rename below then stays within one file system.
-    const std::filesystem::path temp =
-        target.parent_path() / (target.filename().string() + "." + std::to_string(::getpid()) + ".qetmp");
-    const std::wstring tempText = qe::Utf8ToWide(temp.string());
-    std::error_code ec;
+    // A temporary file of its own beside the target (the rename then stays within one file system, and
+    // saves of one archive from several threads do not meet), committed with the target's permissions.
+    std::string tempPath;
+    std::FILE* reserved = CFileManager::CreateTempBeside(target, tempPath);
+    if (!reserved)
+        return false;
+    std::fclose(reserved);
     CZipArchive zip;
     bool ok = false;
     try {
-        zip.Open(tempText, CZipArchive::zipCreate);
+        zip.Open(qe::Utf8ToWide(tempPath), CZipArchive::zipCreate);
         ok = zip.SetPassword(GetCustomID()) && WriteEntry(zip, entryName, qe::store::EncodeText(text, type)) &&
              (idText.empty() || WriteEntry(zip, L"ID", qe::WideToAnsi1252(idText)));
         if (ok)
@@ -267,12 +272,12 @@ bool CCustomOption::SaveFileCustom(std::wstring archivePath, std::wstring entryN
         ok = false;
     }
     if (ok) {
-        std::filesystem::rename(temp, target, ec);
-        ok = !ec;
+        // CommitTemp syncs the archive to disk before it replaces the target, and removes it on failure.
+        std::FILE* written = std::fopen(tempPath.c_str(), "rb");
+        return written && CFileManager::CommitTemp(written, tempPath, target);
     }
-    if (!ok)
-        std::filesystem::remove(temp, ec);
-    return ok;
+    ::unlink(tempPath.c_str());
+    return false;
 }
 
 bool CCustomOption::LoadCustomFile(std::wstring archivePath, std::wstring& text, fileType type, std::wstring* entryName)

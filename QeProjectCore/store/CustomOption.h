@@ -50,7 +50,7 @@ public:
     // Writes a custom archive: entry 0 under entryName holding the text in the encoding, and, when the
     // identification text is not empty, an entry "ID" holding it in ANSI. The archive is written to a
     // temporary file beside the target and renamed over it only when every entry was written, so a failed
-    // write leaves an earlier archive intact. False on any failure.
+    // write leaves an earlier archive intact; a replaced archive keeps its permissions. False on any failure.
     static bool SaveFileCustom(std::wstring archivePath, std::wstring entryName, std::wstring text, std::wstring idText,
                                fileType type);
     // Reads entry 0 of a custom archive into text (unchanged on failure) and its name into *entryName.

@@ -1,9 +1,15 @@
 // Customisation values, custom archives and download times.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "QeArchive/ZipArchive.h"
 #include "QeBase/EncDecode.h"
@@ -134,9 +140,10 @@ TEST_F(CustomArchive, RoundTripInEveryEncodingAndCheckedByUnzip)
         EXPECT_EQ(out, "secret \xE4");
         EXPECT_NE(RunCommand("unzip -p -P wrong '" + path + "' plant.plcprj", &out), 0);
         EXPECT_EQ(RunCommand("unzip -t -P '" + id + "' '" + path + "'"), 0);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(path).string() + "." + std::to_string(::getpid()) +
-                                             ".qetmp"));
     }
+    // No temporary file is left beside the archives.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().extension(), ".abc") << entry.path();
 }
 
 TEST_F(CustomArchive, WrongPasswordAndBadFilesAreRefused)
@@ -180,7 +187,133 @@ TEST_F(CustomArchive, WrongPasswordAndBadFilesAreRefused)
     EXPECT_FALSE(CCustomOption::SaveFileCustom(dir("taken.abc"), L"p", L"x", L"", fileTypeAnsi));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.abc" / "inside"));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().string().find(".qetmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().extension(), ".abc") << entry.path();
+}
+
+// Peak resident memory of the process so far, in bytes.
+long PeakMemory()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+void Put32(std::string& bytes, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+TEST_F(CustomArchive, DamagedEntriesAreRefusedWithoutHugeReads)
+{
+    const std::wstring archive = dir("good.abc");
+    ASSERT_TRUE(
+        CCustomOption::SaveFileCustom(archive, L"e.plcprj", std::wstring(3000, L'x') + L"tail", L"id", fileTypeAnsi));
+    const std::string good = dir.Read("good.abc");
+    const size_t local = good.find("PK\x03\x04");
+    const size_t central = good.find("PK\x01\x02");
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::vector<Case> cases;
+    // Headers that claim nearly 4 GB for a few bytes of data: the reader must not set that much aside.
+    std::string huge = good;
+    Put32(huge, local + 22, 0xFFFFFFF0u);
+    Put32(huge, central + 24, 0xFFFFFFF0u);
+    cases.push_back({"huge size", huge});
+    // Headers that claim less than the data holds.
+    std::string shorter = good;
+    Put32(shorter, local + 22, 100);
+    Put32(shorter, central + 24, 100);
+    cases.push_back({"short size", shorter});
+    // A damaged byte inside the data of entry 0.
+    std::string flipped = good;
+    flipped[local + 30 + 8 + 12 + 4] ^= 0x55;
+    cases.push_back({"damaged data", flipped});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("bad.abc", c.bytes);
+        const long before = PeakMemory();
+        std::wstring text = L"before", name = L"none";
+        EXPECT_FALSE(CCustomOption::LoadCustomFile(dir("bad.abc"), text, fileTypeAnsi, &name));
+        EXPECT_EQ(text, L"before");
+        EXPECT_EQ(name, L"none");
+        EXPECT_LT(PeakMemory() - before, 256L << 20);
+    }
+}
+
+TEST_F(CustomArchive, ReplacedArchiveKeepsItsPermissions)
+{
+    const std::wstring archive = dir("kept.abc");
+    ASSERT_TRUE(CCustomOption::SaveFileCustom(archive, L"k.plcprj", L"one", L"", fileTypeUtf8));
+    std::filesystem::permissions(dir.path() / "kept.abc",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(CCustomOption::SaveFileCustom(archive, L"k.plcprj", L"two", L"", fileTypeUtf8));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path() / "kept.abc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::wstring text;
+    ASSERT_TRUE(CCustomOption::LoadCustomFile(archive, text, fileTypeUtf8));
+    EXPECT_EQ(text, L"two");
+}
+
+TEST_F(CustomArchive, SavesFromSeveralThreadsEachSucceed)
+{
+    const std::wstring archive = dir("shared.abc");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 15; ++round)
+                if (!CCustomOption::SaveFileCustom(
+                        archive, L"s.plcprj", std::wstring(2000, static_cast<wchar_t>(L'a' + t)), L"", fileTypeUtf8))
+                    ++failures;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::wstring text;
+    ASSERT_TRUE(CCustomOption::LoadCustomFile(archive, text, fileTypeUtf8));
+    ASSERT_EQ(text.size(), 2000u);
+    EXPECT_EQ(text, std::wstring(2000, text[0]));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "shared.abc");
+}
+
+// A save under a file size limit that the archive outgrows; exits 0 when the save failed and the archive
+// left on disk still holds the earlier text.
+[[noreturn]] void SaveBeyondTheSizeLimit(const std::wstring& archive)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 16384;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    // Text that does not compress.
+    std::wstring noise;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise.push_back(static_cast<wchar_t>(0x21 + (seed >> 16) % 90));
+    }
+    const bool saved = CCustomOption::SaveFileCustom(archive, L"f.plcprj", noise, L"", fileTypeUtf8);
+    std::wstring text;
+    const bool intact = CCustomOption::LoadCustomFile(archive, text, fileTypeUtf8) && text == L"earlier";
+    std::_Exit(!saved && intact ? 0 : 1);
+}
+
+// A disk that fills up while the archive is written: the save fails and the earlier archive stays whole.
+TEST_F(CustomArchive, WriteFailureKeepsTheEarlierArchive)
+{
+    const std::wstring archive = dir("full.abc");
+    ASSERT_TRUE(CCustomOption::SaveFileCustom(archive, L"f.plcprj", L"earlier", L"", fileTypeUtf8));
+    EXPECT_EXIT(SaveBeyondTheSizeLimit(archive), ::testing::ExitedWithCode(0), "");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "full.abc");
 }
 
 TEST_F(CustomArchive, EntriesWithoutMarkDecodeFromTheFirstByte)
