@@ -11,9 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cwctype>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "os/Environment.h"
 #include "os/Utf8.h"
@@ -136,15 +134,31 @@ std::optional<std::int64_t> ParseInt(std::wstring_view s)
     return static_cast<std::int64_t>(neg ? 0 - v : v);
 }
 
+// The whole file; ok is false when it cannot be opened or a read fails (a stream would take a failed read
+// for the end of the file, and a profile rewritten from half of it would lose the rest).
 std::string ReadWhole(const std::filesystem::path& file, bool& ok)
 {
-    std::ifstream in(file, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok)
+    ok = false;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return {};
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    ok = true;
+    return bytes;
 }
 
 struct AppProfile {
@@ -397,6 +411,7 @@ std::filesystem::path Profile::FileFor(std::wstring_view applicationName)
 void Profile::Refresh()
 {
     struct stat st {};
+    m_unreadable = false;
     if (::stat(m_file.c_str(), &st) != 0) {
         // No file (yet, or any more): an empty profile.
         m_content = IniFile();
@@ -415,8 +430,9 @@ void Profile::Refresh()
         m_inode = st.st_ino;
         m_size = static_cast<std::uintmax_t>(st.st_size);
         m_stamp = stamp;
+    } else {
+        m_unreadable = true; // reads keep what was read before; writes are refused (see Modify)
     }
-    // An unreadable file keeps what was read before.
 }
 
 bool Profile::Save(const IniFile& content)
@@ -472,6 +488,10 @@ template <class Change> bool Profile::Modify(Change change)
     std::filesystem::create_directories(m_file.parent_path(), ec);
     FileLock fileLock(m_file);
     Refresh();
+    // A file that is there but cannot be read (another owner, a failing disk) is not replaced by what this
+    // process happens to know: its other settings would be lost.
+    if (m_unreadable)
+        return false;
     IniFile changed = m_content;
     if (!change(changed))
         return true; // nothing to change, nothing to write

@@ -76,7 +76,8 @@ public:
     std::optional<std::vector<std::uint8_t>> GetBinary(std::wstring_view section, std::wstring_view key);
     bool HasKey(std::wstring_view section, std::wstring_view key);
 
-    // Writes answer false when the file cannot be written (the file on disk is then unchanged).
+    // Writes answer false when the file cannot be written, or exists but cannot be read (the file on disk is
+    // then unchanged).
     bool WriteString(std::wstring_view section, std::wstring_view key, std::wstring_view value);
     bool WriteInt(std::wstring_view section, std::wstring_view key, std::int64_t value);
     bool WriteBinary(std::wstring_view section, std::wstring_view key, const std::vector<std::uint8_t>& bytes);
@@ -101,6 +102,7 @@ private:
     std::filesystem::path m_file;
     IniFile m_content;
     bool m_loaded = false;
+    bool m_unreadable = false; // the file exists but the last read failed
     std::filesystem::file_time_type m_stamp{};
     std::uintmax_t m_size = 0;
     std::uint64_t m_inode = 0;

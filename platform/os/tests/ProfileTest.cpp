@@ -272,3 +272,47 @@ TEST(Profile, NumbersAtTheEdgesOfTheRange)
     EXPECT_EQ(profile.GetInt(L"N", L"Max", 0), INT64_MAX);
     EXPECT_EQ(profile.GetInt(L"N", L"Hex", 0), INT64_MIN);
 }
+
+// A profile left behind by another user (the program once run with sudo) cannot be read: a write must not
+// replace it with the one key it writes.
+TEST(Profile, AnUnreadableProfileIsNotReplaced)
+{
+    TempDir dir;
+    auto file = dir.path / "Locked.ini";
+    std::ofstream(file) << "[Settings]\nTop=1\nLeft=2\n";
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    // Root reads everything: the reader then is a child process that gives up root.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+    } else {
+        ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    }
+    auto attempt = [&file] {
+        Profile profile(file);
+        const bool wrote = profile.WriteString(L"Settings", L"Right", L"3");
+        const bool deleted = profile.DeleteSection(L"Settings");
+        return (wrote ? 1 : 0) | (deleted ? 2 : 0);
+    };
+    int result;
+    if (root) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(100);
+            ::_exit(attempt());
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        result = WEXITSTATUS(status);
+        ASSERT_NE(result, 100) << "cannot give up root";
+    } else {
+        result = attempt();
+        ::chmod(file.c_str(), 0600);
+    }
+    EXPECT_EQ(result, 0) << "a write was reported done";
+    EXPECT_EQ(ReadBytes(file), "[Settings]\nTop=1\nLeft=2\n");
+}
