@@ -10,6 +10,7 @@
 
 #include "QeBase/Utf8.h"
 #include "QeBase/XmlHelpers.h"
+#include "QeSyntax/Parser.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -145,6 +146,21 @@ void BM_PugixmlParseOnly(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * t.xmlUtf8.size()));
 }
 BENCHMARK(BM_PugixmlParseOnly)->Unit(benchmark::kMillisecond);
+
+// The share of the tokenizer in reading the text: the same text split into tokens alone.
+void BM_TokenizeTextOnly(benchmark::State& state)
+{
+    const Texts& t = GetTexts();
+    for (auto _ : state) {
+        CParser tokenizer;
+        tokenizer.CreateIecDeclarationTokenizer();
+        tokenizer.SetCharSettings(L'\'', L'$', L'"');
+        tokenizer.Parse(t.iec);
+        benchmark::DoNotOptimize(tokenizer.GetSize());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * t.iec.size()));
+}
+BENCHMARK(BM_TokenizeTextOnly)->Unit(benchmark::kMillisecond);
 
 // Linear reading: half the project reads in half the time.
 void BM_ReadTextHalf(benchmark::State& state)

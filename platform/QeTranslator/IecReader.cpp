@@ -688,7 +688,8 @@ struct IecReaderImpl {
             bool taken;
             if (global) {
                 var->SetGroupName(CPlcVarGroup::GetIECGroupName(groups[i]));
-                taken = module->GetGlobalVars().AddVar(var);
+                taken = (CPlcObject::GetCaseSensitivity() || !module->GetGlobalVars().FindElNoCase(var->GetName())) &&
+                        module->GetGlobalVars().AddVar(var);
             } else {
                 taken = !module->GetVarList().FindEl(var->GetName());
                 if (taken)
@@ -732,7 +733,14 @@ struct IecReaderImpl {
             CPlcVar* var = section.vars[i].get();
             if (section.code == 10)
                 var->SetAttribute(ATTVAR_RETAIN);
-            if (!pou.AddVariable(var, kind))
+            // Names compare under the project's case rule.
+            bool clash = !CPlcObject::GetCaseSensitivity() && pou.GetVariableCount() < 256 && [&] {
+                for (CPlcObject* other : pou.GetVariableList(false))
+                    if (other->CompareName(var->GetName()))
+                        return true;
+                return false;
+            }();
+            if (clash || !pou.AddVariable(var, kind))
                 Fail(IECERR_DUPLICATE_VAR, section.varTokens[i].first, var->GetName());
             section.vars[i].release();
         }

@@ -193,7 +193,7 @@ std::wstring CPlcSource::DeclTypeText(const CPlcVar& var)
 {
     const CPlcType& type = var.GetType();
     // Pointers are written in the dialect's short form "@T".
-    std::wstring text = type.IsPointer() ? type.GetTypeNameText() : type.GetTypeString();
+    std::wstring text = type.GetTypeClass() == TYVAR_POINTER ? type.GetTypeNameText() : type.GetTypeString();
     const CVarDims& dims = var.GetDims();
     if (type.IsString() && dims.GetStringLen() > 0)
         text += L"[" + std::to_wstring(dims.GetStringLen()) + L"]";
@@ -211,17 +211,32 @@ std::wstring CPlcSource::DeclTypeText(const CPlcVar& var)
 
 std::wstring CPlcSource::DeclarationLine(const CPlcVar& var, bool descriptions, bool initValues, bool noAddress)
 {
-    std::wstring line = var.GetName();
-    if (!noAddress && var.GetLocation().IsDataBlock())
-        line += L" AT " + var.GetLocation().ToString();
-    else if (!noAddress && !var.GetAtBlockName().empty())
-        line += L" AT " + var.GetAtBlockName();
-    line += L" : " + DeclTypeText(var);
-    if (initValues && !var.GetInit().GetInitString().empty())
-        line += L" := " + var.GetInit().GetInitString();
+    std::wstring line;
+    line.reserve(64);
+    line += var.GetName();
+    if (!noAddress && var.GetLocation().IsDataBlock()) {
+        line += L" AT ";
+        line += var.GetLocation().ToString();
+    } else if (!noAddress && !var.GetAtBlockName().empty()) {
+        line += L" AT ";
+        line += var.GetAtBlockName();
+    }
+    line += L" : ";
+    const CPlcType& type = var.GetType();
+    if (type.GetTypeClass() != TYVAR_UNDEF && !type.IsPointer() && !type.IsString() && var.GetDims().GetNumDims() == 0)
+        line += type.GetTypeNameText(); // the common case, without temporaries
+    else
+        line += DeclTypeText(var);
+    if (initValues && !var.GetInit().GetInitString().empty()) {
+        line += L" := ";
+        line += var.GetInit().GetInitString();
+    }
     line += L';';
-    if (descriptions && !var.GetDescription().empty())
-        line += L" {DE:" + QuotePragmaText(var.GetDescription()) + L"}";
+    if (descriptions && !var.GetDescription().empty()) {
+        line += L" {DE:";
+        line += QuotePragmaText(var.GetDescription());
+        line += L'}';
+    }
     if (var.IsEmbedded())
         line += L" {EMBEDDED}";
     return line;
@@ -556,9 +571,8 @@ void CPlcSource::SaveModule(CPlcModule& module, const CPlcResource* resource)
             auto* pou = static_cast<CPlcProgram*>(o);
             if (pou->GetLanguage() == TYSRC_LD2)
                 continue;
-            m_text.clear();
-            AppendPOU(m_text, pou, true, true, true, L"");
-            out += L"\n" + m_text;
+            out += L'\n';
+            AppendPOU(out, pou, true, true, true, L"");
         }
     };
     pous(module.GetFunctions(), 21, L"(*     FUNCTIONS     *)");

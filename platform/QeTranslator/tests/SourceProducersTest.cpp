@@ -216,6 +216,38 @@ TEST(PlcSourceProducers, BadTextsGiveNumberAndLine)
     }
 }
 
+TEST(PlcSourceProducers, NamesClashUnderTheProjectCaseRule)
+{
+    const wchar_t* text = L"VAR_GLOBAL\n\tspeed : INT;\n\tSPEED : INT;\nEND_VAR\n"
+                          L"PROGRAM p\nVAR\n\ta : INT;\n\tA : INT;\nEND_VAR\n{CODE:ST}\nEND_PROGRAM\n";
+    for (bool sensitive : {true, false}) {
+        CaseRuleGuard rule(sensitive);
+        CPlcModule module;
+        CPlcErrors errors;
+        CPPlcModule reader(&module, nullptr, nullptr, &errors);
+        EXPECT_EQ(reader.PreProcessModule(text, L"case.plc"), sensitive) << Errors(errors);
+        EXPECT_EQ(errors.NumErrors(), sensitive ? 0 : 2) << Errors(errors);
+    }
+}
+
+TEST(PlcSourceProducers, ExternalSourcePOUsAreDetectable)
+{
+    CaseRuleGuard rule(true);
+    CPlcModule module;
+    CPPlcModule reader(&module, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(reader.PreProcessModule(L"FUNCTION_BLOCK f\n{CODE:ST}\nEND_FUNCTION_BLOCK\n", L"lib.pll"));
+    EXPECT_FALSE(CPPlcModule::HasExternalPOUs(module));
+    ASSERT_TRUE(reader.PreProcessModule(L"FUNCTION g : INT\n{CODE:EXTERNAL}\nEND_FUNCTION\n", L"lib.pll"));
+    EXPECT_TRUE(CPPlcModule::HasExternalPOUs(module));
+    // A library reading marks what it reads.
+    CPlcModule lib;
+    CPPlcModule libReader(&lib, nullptr, nullptr, nullptr);
+    libReader.SetLibraryMark(true);
+    ASSERT_TRUE(libReader.PreProcessModule(L"FUNCTION_BLOCK f\n{CODE:ST}\nEND_FUNCTION_BLOCK\n", L"lib.pll"));
+    EXPECT_TRUE(lib.IsLibrary());
+    EXPECT_TRUE(lib.GetFunctionBlocks()[0]->IsLibrary());
+}
+
 // A bad item does not cost the items after it.
 TEST(PlcSourceProducers, ReadingGoesOnAfterABadItem)
 {
