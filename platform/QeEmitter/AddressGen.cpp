@@ -4,6 +4,9 @@
 #include <cstring>
 #include <cwctype>
 
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
 #include "QeBase/ProgramError.h"
 #include "QeEmitter/MessageRows.h"
 #include "QeTranslator/PlcEnum.h"
@@ -547,6 +550,42 @@ void CAddressGen::AddDataBlockRec(const _DATABLOCKREC_EXT& record, bool fromImag
 void CAddressGen::AddApplicationDataBlock(const _DATABLOCKREC_EXT& record)
 {
     m_dataBlocks.emplace_back(record, false, true);
+}
+
+bool CAddressGen::AllocateApplicationDataBlocks(const CCompilerOptions& options)
+{
+    for (int i = 0; i < options.GetNumApplDataBlocks(); ++i) {
+        PRJUSERDB user;
+        if (!options.GetApplDataBlock(i, user))
+            continue;
+        const wchar_t area = wchar_t(std::towupper(wint_t(user.area)));
+        const std::uint8_t kind = area == L'I'                     ? DBKIND_INPUT
+                                  : (area == L'Q' || area == L'O') ? DBKIND_OUTPUT
+                                                                   : DBKIND_MEMORY;
+        if (FindDataBlock(CDataBlock::ClassOfKind(kind), user.index) != nullptr)
+            continue;
+        const wchar_t type = wchar_t(std::towupper(wint_t(user.elemType)));
+        const unsigned long elemSize = type == L'W' ? 2 : type == L'D' ? 4 : type == L'L' ? 8 : 1;
+        const unsigned long bytes = elemSize * ulong(std::max(0, user.size));
+        unsigned long address = 0;
+        const AlignmentRule rule = [this, elemSize](unsigned long, unsigned long& a) { ManageAlignment(elemSize, a); };
+        unsigned long skippedAt = 0, skipped = 0;
+        if (!m_dataAllocator->Allocate(bytes, rule, address, &skippedAt, &skipped)) {
+            m_errorCode = ADDRGEN_ERR_DATA_AREA_FULL;
+            ReportError(fmt::sprintf(L"%lc%d", area, user.index));
+            return false;
+        }
+        m_holes->AddHole(skippedAt, skipped);
+        _DATABLOCKREC_EXT rec{};
+        rec.kind = kind;
+        rec.id = std::uint16_t(user.index);
+        rec.address = std::uint32_t(address);
+        rec.numElems = std::uint32_t(std::max(0, user.size));
+        rec.elemSize = std::int16_t(elemSize);
+        rec.access = user.rw & DBACCESS_READWRITE;
+        AddApplicationDataBlock(rec);
+    }
+    return true;
 }
 
 void CAddressGen::AddFunctionRec(const _PLCIEC_FCNREC& function)

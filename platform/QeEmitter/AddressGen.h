@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QeEmitter/CompilerOptions.h"
 #include "QeEmitter/DataBlock.h"
 #include "QeEmitter/DataSpaceAllocators.h"
 #include "QeEmitter/DynamicLinkManager.h"
@@ -134,6 +135,9 @@ public:
     void AddDataBlockRec(const _DATABLOCKREC_EXT& record, int fromImage) { AddDataBlockRec(record, fromImage != 0); }
     // A block the application declares (project data block).
     void AddApplicationDataBlock(const _DATABLOCKREC_EXT& record);
+    // Places the project's own data blocks in the data area (area 'I' inputs, 'Q'/'O' outputs, others
+    // memory; element letters 'B' 1, 'W' 2, 'D' 4, 'L' 8 bytes); a block the image already has is kept.
+    bool AllocateApplicationDataBlocks(const CCompilerOptions& options);
     void AddFunctionRec(const _PLCIEC_FCNREC& function);
     const std::vector<CDataBlock>& GetDataBlocks() const { return m_dataBlocks; }
     const std::vector<_PLCIEC_FCNREC>& GetFunctionRecs() const { return m_functions; }

@@ -263,8 +263,11 @@ void CCodeGenerator::EmptyStack()
     m_contexts.clear();
 }
 
-bool CCodeGenerator::GetEmbeddedFunctions(CPlcObjList& list, CImgFile*)
+bool CCodeGenerator::GetEmbeddedFunctions(CPlcObjList& list, CImgFile* image)
 {
+    // The firmware's functions can only be told from a target image.
+    if (image == nullptr)
+        throw CCodeGenerationException(CODEGEN_ERR_BAD_ACTUAL, L'G', nullptr, L"");
     return GetEmbeddedFunctions(list);
 }
 
@@ -514,7 +517,7 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     const int errorsBefore = m_errors != nullptr ? m_errors->NumErrors() : 0;
     ActivateAssemblerListing(options.IsGenerateListing() || m_listing.IsActive());
 
-    if (!m_addressGen->AllocateModule(m_module))
+    if (!m_addressGen->AllocateApplicationDataBlocks(options) || !m_addressGen->AllocateModule(m_module))
         return false;
     m_startAddress = m_addressGen->GetCurrentCodeAddr();
     m_assembler->SetAddr(m_startAddress);
@@ -866,6 +869,9 @@ void CCodeGenerator::PrintLstSubRoutinesHeader()
 
 void CCodeGenerator::PrintLstSubRoutineName(const std::wstring& name)
 {
+    // The routine starts where the next line goes; calls made through AddAsmUnresolved find it there.
+    if (m_assembler != nullptr)
+        m_pouAddresses[name] = m_assembler->GetAddr();
     m_listing.List(fmt::sprintf(L"; %ls:\n", name));
     if (m_pendingLines.empty())
         m_listMark = m_listing.GetPosition();

@@ -110,6 +110,7 @@ public:
     virtual void SaveExtraContext();
     // Deletes every record of the instruction-context stack.
     virtual void EmptyStack();
+    // Throws CCodeGenerationException 43 'G' without an image.
     virtual bool GetEmbeddedFunctions(CPlcObjList& list, CImgFile* image);
     virtual bool GetEmbeddedFunctions(CPlcObjList& list);
     virtual bool GetEmbeddedTypes(CPlcObjList& list, CImgFile* image);
@@ -181,6 +182,7 @@ public:
     void PrintListApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t fullMemoId);
     void AddCodeDebugFullIDs(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t memoId);
     void PrintLstSubRoutinesHeader();
+    // Lists the name of a routine the processor generates and makes it the routine's address.
     void PrintLstSubRoutineName(const std::wstring& name);
 
     // ---- used by the processor from inside generation ----

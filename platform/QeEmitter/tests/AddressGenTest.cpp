@@ -483,3 +483,64 @@ TEST(ThrowAwayAddressGen, ReceivesTheTablesOfALoadedImage)
     EXPECT_EQ(block.GetElemSize(), 4u);
     EXPECT_EQ(gen.GetTargetFunction(L"rtc_read"), 0x1500);
 }
+
+TEST(AddressGen, ApplicationDataBlocksArePlacedInTheDataArea)
+{
+    Fixture f;
+    CCompilerOptions options;
+    options.AddApplDataBlock(PRJUSERDB{5, L'M', L'W', 10, 3});
+    options.AddApplDataBlock(PRJUSERDB{0, L'I', L'B', 4, 1}); // the image has this one
+    options.AddApplDataBlock(PRJUSERDB{7, L'q', L'D', 2, 2});
+    std::unique_ptr<CPlcVar> first(Var(L"first", L"BYTE"));
+    ASSERT_TRUE(f.gen.AllocateTargetVar(first.get()));
+    ASSERT_TRUE(f.gen.AllocateApplicationDataBlocks(options));
+    CDataBlock block;
+    ASSERT_TRUE(f.gen.FindDataBlock(CDataBlock::ClassOther, 5, block));
+    EXPECT_TRUE(block.IsApplicationDataBlock());
+    EXPECT_EQ(block.GetAddress(), DataBase + 2); // behind the byte, aligned for words
+    EXPECT_EQ(block.GetSizeInBytes(), 20u);
+    EXPECT_TRUE(block.CanWrite());
+    ASSERT_TRUE(f.gen.FindDataBlock(CDataBlock::ClassInput, 0, block));
+    EXPECT_FALSE(block.IsApplicationDataBlock());
+    ASSERT_TRUE(f.gen.FindDataBlock(CDataBlock::ClassOutput, 7, block));
+    EXPECT_EQ(block.GetAddress(), DataBase + 24);
+    EXPECT_FALSE(block.CanRead());
+
+    // A located variable in an application block, and one too many for the data area.
+    std::unique_ptr<CPlcVar> located(Var(L"w3", L"WORD"));
+    located->SetLocation(CLocVar(LOCVAR_MEMORY, LOCSIZE_WORD, 5, 3));
+    ASSERT_TRUE(f.gen.AllocateTargetVar(located.get()));
+    EXPECT_EQ(located->GetAddr().GetAbsoluteAddress(), DataBase + 8);
+    CCompilerOptions tooBig;
+    tooBig.AddApplDataBlock(PRJUSERDB{9, L'M', L'D', 0x100, 3});
+    EXPECT_FALSE(f.gen.AllocateApplicationDataBlocks(tooBig));
+    EXPECT_EQ(f.errors.NumErrors(), 1);
+}
+
+TEST(AddressGen, DebuggerAddressesOfInstanceMembersAndFrameVariables)
+{
+    Fixture f;
+    CPlcFunctionBlock block(L"FB");
+    CPlcVar* member = Var(L"m", L"INT", 3);
+    block.AddVariable(Var(L"b", L"BYTE"), PLCVARLIST_LOCAL);
+    block.AddVariable(member, PLCVARLIST_LOCAL);
+    ASSERT_TRUE(f.gen.FunctionBlockAllocation(&block));
+    CPlcFunction fn(L"F");
+    CPlcVar* param = Var(L"p", L"DINT");
+    fn.AddVariable(param, PLCVARLIST_INPUT);
+    ASSERT_TRUE(f.gen.FunctionAllocation(&fn));
+
+    unsigned long address = 0, size = 0, mask = 0;
+    long frame = 0;
+    int bit = 0;
+    bool whole = false, onStack = true;
+    ASSERT_TRUE(f.gen.GetDataAddress(member, 2, address, frame, size, bit, whole, onStack, mask));
+    EXPECT_EQ(frame, 2 + 2 * 2); // member offset 2, element 2 of 2 bytes
+    EXPECT_EQ(size, 2u);
+    EXPECT_FALSE(onStack); // relative to the instance, not the stack
+    ASSERT_TRUE(f.gen.GetDataAddress(param, 0, address, frame, size, bit, whole, onStack, mask));
+    EXPECT_TRUE(onStack);
+    // A variable without an address has none to give.
+    std::unique_ptr<CPlcVar> loose(Var(L"loose", L"INT"));
+    EXPECT_FALSE(f.gen.GetDataAddress(loose.get(), 0, address, frame, size, bit, whole, onStack, mask));
+}

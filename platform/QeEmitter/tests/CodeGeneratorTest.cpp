@@ -11,6 +11,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeEmitter/AddressGen.h"
+#include "QeEmitter/CodeGenerationException.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/IlCompiler.h"
@@ -420,4 +421,33 @@ TEST(CodeGenerator, CopyCodeReachesTheCodeAreaAndSurvivesTheFinalResync)
     EXPECT_EQ(code[code.size() - 4], 1);
     EXPECT_EQ(code[code.size() - 1], 4);
     EXPECT_EQ(generator.GetListing().GetLines().back().substr(8), L"  01020304\t\tDCD 0x04030201");
+}
+
+TEST(CodeGenerator, QueriesAndRoutinesOfTheProcessor)
+{
+    CPlcModule module(L"q");
+    CImgFile image = TinyImage();
+    tiny::CTinyAddressGen addressGen;
+    addressGen.SetTargetAddrs(image);
+    tiny::CTinyCodeGen generator(&module, &addressGen, &image);
+    CPlcObjList list;
+    EXPECT_TRUE(generator.GetEmbeddedFunctions(list, &image));
+    try {
+        generator.GetEmbeddedFunctions(list, nullptr);
+        ADD_FAILURE() << "no exception without an image";
+    } catch (const CCodeGenerationException& e) {
+        EXPECT_EQ(e.GetCode(), CODEGEN_ERR_BAD_ACTUAL);
+        EXPECT_EQ(e.GetClass(), L'G');
+    }
+    // A routine named for the listing can be called through an unresolved reference.
+    generator.GetAssembler()->SetAddr(0x1200);
+    generator.PrintLstSubRoutineName(L"$$MOD");
+    EXPECT_EQ(generator.GetPOUAddress(L"$$MOD"), 0x1200);
+    std::wstring name;
+    double seconds = -1;
+    unsigned long calls = 1;
+    ASSERT_TRUE(generator.GetPerformanceTime(0, name, seconds, calls));
+    EXPECT_EQ(name, L"Resolve references");
+    EXPECT_EQ(calls, 0u);
+    EXPECT_FALSE(generator.GetPerformanceTime(2, name, seconds, calls));
 }
