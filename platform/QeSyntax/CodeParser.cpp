@@ -16,21 +16,9 @@ constexpr int kMaxDepth = 1000;
 // A table without its end row would run on through memory; no real table comes near this.
 constexpr int kMaxRows = 10000;
 
-wchar_t Fold(wchar_t c)
-{
-    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
-}
-
 int Compare(std::wstring_view a, std::wstring_view b, bool ignoreCase)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const wchar_t x = ignoreCase ? Fold(a[i]) : a[i];
-        const wchar_t y = ignoreCase ? Fold(b[i]) : b[i];
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return CParser::CompareWords(a, b, ignoreCase);
 }
 
 std::wstring Quoted(std::wstring_view text)
@@ -473,6 +461,11 @@ bool CCodeParser::ParseLine(std::wstring_view text, const CSourceRef* origin)
     }
 
     m_parsing = true;
+    // A handler that throws must not leave the driver marked as running: every later parse would fail.
+    struct ParsingFlag {
+        bool& flag;
+        ~ParsingFlag() { flag = false; }
+    } parsingFlag{m_parsing};
     m_handler->m_codeParser = this;
     m_handler->m_link = nullptr;
     Match result = Match::Stop;

@@ -12,18 +12,6 @@ wchar_t FoldAscii(wchar_t c)
     return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
 }
 
-int CompareWords(std::wstring_view a, std::wstring_view b, bool ignoreCase)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const wchar_t x = ignoreCase ? FoldAscii(a[i]) : a[i];
-        const wchar_t y = ignoreCase ? FoldAscii(b[i]) : b[i];
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 bool IsDigit(wchar_t c)
 {
     return c >= L'0' && c <= L'9';
@@ -34,6 +22,18 @@ bool IsSpecialStart(wchar_t c)
     return !(IsDigit(c) || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'));
 }
 } // namespace
+
+int CParser::CompareWords(std::wstring_view a, std::wstring_view b, bool ignoreCase)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const wchar_t x = ignoreCase ? FoldAscii(a[i]) : a[i];
+        const wchar_t y = ignoreCase ? FoldAscii(b[i]) : b[i];
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 CParser::CParser()
 {

@@ -89,6 +89,8 @@ public:
     const std::vector<std::wstring>& GetKeywords() const { return m_keywords; }
     // Index of the keyword, or -1.
     int FindKeyword(std::wstring_view word) const;
+    // Orders two words as keyword lookups do: by character, optionally regardless of ASCII letter case.
+    static int CompareWords(std::wstring_view a, std::wstring_view b, bool ignoreCase);
 
     // Presets. Each replaces separators, token separators and comments, and makes "$" the escape
     // character: IEC 61131-3 strings escape with it ('It$'s'), and a backslash in them is an ordinary

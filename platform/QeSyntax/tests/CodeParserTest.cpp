@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,25 @@ TEST_F(CodeParser, HandlerStopsWithAFinalErrorOrAnAbort)
     main.abortOn = L"-";
     EXPECT_TRUE(Parse(root, L"a, b, c"));
     EXPECT_EQ(sink.GetCode(), CMsgParser::NoError);
+}
+
+TEST_F(CodeParser, AHandlerThatThrowsLeavesTheDriverUsable)
+{
+    class CThrowing : public CStateParser {
+    public:
+        bool StateElem(const std::wstring& text, int) override
+        {
+            if (text == L"boom")
+                throw std::runtime_error("handler failed");
+            return true;
+        }
+    } handler;
+    static constexpr PRS_ELEM root[] = {PrsElement(1, PRS_REP), PrsEnd()};
+    driver.SetHandler(&handler);
+    driver.SetRootTable(root);
+    EXPECT_THROW(driver.ParseLine(L"a boom"), std::runtime_error);
+    EXPECT_FALSE(driver.IsParsing());
+    EXPECT_TRUE(driver.ParseLine(L"a b"));
 }
 
 TEST_F(CodeParser, DeepNestingFailsCleanly)
