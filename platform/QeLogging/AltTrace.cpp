@@ -42,7 +42,8 @@ struct Output {
     }
     bool Open(const std::filesystem::path& p)
     {
-        std::FILE* f = std::fopen(p.c_str(), "ab");
+        // "e": programs started from here (command files, tools) do not inherit the trace file.
+        std::FILE* f = std::fopen(p.c_str(), "abe");
         if (!f)
             return false;
         g_outputFd = ::fileno(f); // before the old file closes, so the descriptor is always open

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <fcntl.h>
 
 #include "QeLogging/AltTrace.h"
 
@@ -89,6 +90,14 @@ TEST_F(TraceFile, WritesOnlyLevelsInTheMaskWithTimeThreadAndLevel)
     ASSERT_TRUE(m.ok) << lines[2];
     EXPECT_EQ(m.level, "00002100");
     EXPECT_EQ(m.text, "Loading x.so \xC3\xA4");
+}
+
+// Programs the system starts (command files, compilers) must not hold the trace file open.
+TEST_F(TraceFile, TheFileIsNotPassedToStartedPrograms)
+{
+    const int fd = qe::trace::GetOutputDescriptor();
+    ASSERT_NE(fd, 2);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
 }
 
 TEST_F(TraceFile, MaskedOutCallsDoNotFormatAndBadFormatsDoNotThrow)
