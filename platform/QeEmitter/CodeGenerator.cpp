@@ -486,6 +486,35 @@ bool CCodeGenerator::SupportDataType(int typeClass)
     return typeClass >= TYVAR_BOOL && typeClass <= TYVAR_STRING;
 }
 
+bool CCodeGenerator::IsObjectOrientedSupported() const
+{
+    return false;
+}
+
+void CCodeGenerator::CreateOperators(CPlcObjList& list)
+{
+    struct Row {
+        const wchar_t* name;
+        int code;
+        int inputs;
+        int result;
+    };
+    // Arithmetic and logic take the type of their first input; comparisons give BOOL.
+    static const Row rows[] = {
+        {L"MOVE", OPT_MOVE, 1, TYVAR_UNDEF}, {L"AND", OPT_AND, 2, TYVAR_UNDEF},
+        {L"OR", OPT_OR, 2, TYVAR_UNDEF},     {L"XOR", OPT_XOR, 2, TYVAR_UNDEF},
+        {L"ADD", OPT_ADD, 2, TYVAR_UNDEF},   {L"SUB", OPT_SUB, 2, TYVAR_UNDEF},
+        {L"MUL", OPT_MUL, 2, TYVAR_UNDEF},   {L"DIV", OPT_DIV, 2, TYVAR_UNDEF},
+        {L"MOD", OPT_MOD, 2, TYVAR_UNDEF},   {L"NOT", OPT_NOT, 1, TYVAR_UNDEF},
+        {L"GT", OPT_GT, 2, TYVAR_BOOL},      {L"GE", OPT_GE, 2, TYVAR_BOOL},
+        {L"EQ", OPT_EQ, 2, TYVAR_BOOL},      {L"NE", OPT_NE, 2, TYVAR_BOOL},
+        {L"LE", OPT_LE, 2, TYVAR_BOOL},      {L"LT", OPT_LT, 2, TYVAR_BOOL},
+        {L"ADR", OPT_ADDR, 1, TYVAR_DWORD},  {L"SIZEOF", OPT_SIZEOF, 1, TYVAR_UDINT},
+    };
+    for (const Row& row : rows)
+        list.AddTail(new CPlcOperator(row.name, row.code, row.inputs, row.result));
+}
+
 // ---- the walk ----
 
 void CCodeGenerator::ResetGeneration()

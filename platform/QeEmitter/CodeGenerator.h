@@ -146,6 +146,14 @@ public:
     virtual bool FillAddress(CPlcVar* var, unsigned char* buffer, int size);
     virtual bool FillBuffer(CPlcVar* var, int elem, unsigned char* buffer, int size);
     virtual bool SupportDataType(int typeClass);
+    // Added after the order above was fixed: whether methods, interfaces and inheritance compile.
+    virtual bool IsObjectOrientedSupported() const;
+
+    // ---- queries of a query-only generator ----
+    // Appends the standard operators (one CPlcOperator each, owned by the list).
+    void CreateOperators(CPlcObjList& list);
+    bool CreateEmbeddedFunctions(CPlcObjList& list, CImgFile* image) { return GetEmbeddedFunctions(list, image); }
+    bool CreateEmbeddedTypes(CPlcObjList& list, CImgFile* image) { return GetEmbeddedTypes(list, image); }
 
     // ---- set-up by the build ----
     CPlcErrors* GetErrorManager() const { return m_errors; }

@@ -18,6 +18,7 @@
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
@@ -450,4 +451,21 @@ TEST(CodeGenerator, QueriesAndRoutinesOfTheProcessor)
     EXPECT_EQ(name, L"Resolve references");
     EXPECT_EQ(calls, 0u);
     EXPECT_FALSE(generator.GetPerformanceTime(2, name, seconds, calls));
+}
+
+TEST(CodeGenerator, QueryOnlyGeneratorAnswersOperatorsAndTypes)
+{
+    tiny::CTinyCodeGen generator(nullptr, nullptr, nullptr);
+    CPlcObjList operators;
+    generator.CreateOperators(operators);
+    ASSERT_GE(operators.GetCount(), 16u);
+    auto* gt = static_cast<CPlcOperator*>(operators.FindEl(L"GT"));
+    ASSERT_NE(gt, nullptr);
+    EXPECT_EQ(gt->GetOperatorCode(), OPT_GT);
+    EXPECT_EQ(gt->GetResultType(), TYVAR_BOOL);
+    CPlcObjList types;
+    CImgFile image;
+    EXPECT_TRUE(generator.CreateEmbeddedTypes(types, &image));
+    EXPECT_FALSE(generator.IsObjectOrientedSupported());
+    EXPECT_FALSE(generator.GenerateCode(CCompilerOptions())); // nothing to generate into
 }
