@@ -121,8 +121,14 @@ std::wstring CWorkspaceFileSystem::GetResourcesXMLStringToHash() const
     pugi::xml_node work = root;
     if (!m_resourcesHashExclude.empty()) {
         work = pruned.append_copy(root);
-        for (const std::wstring& path : m_resourcesHashExclude)
-            qe::xml::RemoveNode(qe::xml::SelectSingleNode(work, path));
+        for (const std::wstring& path : m_resourcesHashExclude) {
+            const pugi::xml_node excluded = qe::xml::SelectSingleNode(work, path);
+            // Excluding the resources element itself leaves nothing to hash (and removing it would free the
+            // node the rest of this works on).
+            if (excluded == work)
+                return {};
+            qe::xml::RemoveNode(excluded);
+        }
     }
     std::wstring text;
     if (m_resourcesHashInclude.empty()) {

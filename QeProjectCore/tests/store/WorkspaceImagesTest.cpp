@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "QeBase/XmlNode.h"
@@ -175,6 +176,30 @@ TEST(Resources, HashTextIncludesAndExcludes)
     const std::vector<std::wstring> bad{L"[["};
     wks.SetResourcesPCNHashFilter(&bad, nullptr);
     EXPECT_THROW(wks.GetResourcesXMLStringToHash(), CXmlException);
+}
+
+// An excluded path that selects the resources element itself leaves nothing of it to hash; the document
+// keeps it.
+TEST(Resources, ExcludingTheRootLeavesNothingToHash)
+{
+    CWorkspaceFileSystem wks;
+    auto doc = std::make_unique<CXmlDocument>();
+    ASSERT_TRUE(doc->LoadText(qe::Utf8ToWide(kResources)));
+    wks.SetResourcesPCN(doc, false);
+    const std::vector<std::wstring> include{L"texts"};
+    for (const wchar_t* path : {L".", L"/resources", L"/*", L"self::node()"}) {
+        SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
+        const std::vector<std::wstring> exclude{L"state", path};
+        wks.SetResourcesPCNHashFilter(nullptr, &exclude);
+        EXPECT_EQ(wks.GetResourcesXMLStringToHash(), L"");
+        wks.SetResourcesPCNHashFilter(&include, &exclude);
+        EXPECT_EQ(wks.GetResourcesXMLStringToHash(), L"");
+        EXPECT_TRUE(wks.GetResourcesPCN().child("texts"));
+    }
+    // The document node above the resources has no parent to be removed from: nothing is cut.
+    const std::vector<std::wstring> document{L"/"};
+    wks.SetResourcesPCNHashFilter(nullptr, &document);
+    EXPECT_NE(wks.GetResourcesXMLStringToHash().find(L"Start"), std::wstring::npos);
 }
 
 TEST(Resources, CloneKeepsTheCallersDocument)
