@@ -528,6 +528,7 @@ void CCodeGenerator::ResetGeneration()
     m_flushPos = 0;
     m_listMark = m_listing.GetPosition();
     m_asmErrors = 0;
+    m_codeAreaFull = false;
     m_instructionCount = 0;
     m_currentInstr = nullptr;
     m_currentPOU = nullptr;
@@ -548,6 +549,20 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
 
     if (!m_addressGen->AllocateApplicationDataBlocks(options) || !m_addressGen->AllocateModule(m_module))
         return false;
+    // Literal constants of the module get addresses where the processor cannot load them in place.
+    if (IsConstSpaceAllocRequired()) {
+        for (CPlcObject* o : m_module->GetConstants()) {
+            auto* constant = static_cast<CPlcVar*>(o);
+            if (constant->GetAddr().IsAllocated())
+                continue;
+            if (!m_addressGen->AllocateTargetVar(constant)) {
+                m_addressGen->ReportError(constant->GetName());
+                return false;
+            }
+            if (!GenerateConstant(constant))
+                return false;
+        }
+    }
     m_startAddress = m_addressGen->GetCurrentCodeAddr();
     m_assembler->SetAddr(m_startAddress);
 
@@ -772,6 +787,12 @@ bool CCodeGenerator::GetAsmCode(unsigned long address, const std::wstring& typeT
 
 bool CCodeGenerator::ReportAddressGenError(const std::wstring& text, const CSourceRef* ref)
 {
+    // Once the code area is full every further line fails too; one message says it.
+    if (m_codeAreaFull) {
+        m_addressGen->SetErrorCode(0);
+        return false;
+    }
+    m_codeAreaFull = m_addressGen->GetErrorCode() == 0 || m_addressGen->GetErrorCode() == ADDRGEN_ERR_CODE_AREA_FULL;
     if (m_addressGen->GetErrorCode() == 0)
         m_addressGen->SetErrorCode(ADDRGEN_ERR_CODE_AREA_FULL);
     m_addressGen->ReportError(text, ref);

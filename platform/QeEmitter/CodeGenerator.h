@@ -315,6 +315,7 @@ private:
     int m_flushPos = 0;
     int m_listMark = 0;
     int m_asmErrors = 0;
+    bool m_codeAreaFull = false;
     unsigned long m_startAddress = 0;
     unsigned long m_instructionCount = 0;
     std::chrono::steady_clock::duration m_times[2] = {};

@@ -388,6 +388,7 @@ TEST(CodeGenerator, ErrorsOfTheWalk)
         EXPECT_EQ(rec->number, c.number);
         EXPECT_EQ(rec->letter, c.letter);
         EXPECT_EQ(generator.GetInstructionContextDepth(), 0u);
+        EXPECT_EQ(errors.NumErrors(), 1); // one message, not one per instruction
     }
 }
 
@@ -468,4 +469,34 @@ TEST(CodeGenerator, QueryOnlyGeneratorAnswersOperatorsAndTypes)
     EXPECT_TRUE(generator.CreateEmbeddedTypes(types, &image));
     EXPECT_FALSE(generator.IsObjectOrientedSupported());
     EXPECT_FALSE(generator.GenerateCode(CCompilerOptions())); // nothing to generate into
+}
+
+TEST(CodeGenerator, LiteralConstantsGetAddressesWhenTheProcessorAsks)
+{
+    SmallApplication app;
+    ASSERT_GT(app.module.GetConstants().GetCount(), 0u);
+    CImgFile image = TinyImage();
+    tiny::CTinyAddressGen addressGen;
+    addressGen.SetTargetAddrs(image);
+    CPlcErrors errors;
+    class WithConstants : public tiny::CTinyCodeGen {
+    public:
+        using tiny::CTinyCodeGen::CTinyCodeGen;
+        std::vector<std::wstring> generated;
+        bool IsConstSpaceAllocRequired() override { return true; }
+        bool GenerateConstant(CPlcVar* constant) override
+        {
+            generated.push_back(constant->GetName());
+            return true;
+        }
+    } generator(&app.module, &addressGen, &image);
+    generator.SetErrorManager(&errors);
+    ASSERT_TRUE(generator.GenerateCode(CCompilerOptions()));
+    EXPECT_EQ(generator.generated.size(), app.module.GetConstants().GetCount());
+    for (CPlcObject* o : app.module.GetConstants()) {
+        const CPlcAddr& addr = static_cast<CPlcVar*>(o)->GetAddr();
+        EXPECT_TRUE(addr.IsAllocated());
+        EXPECT_GE(addr.GetAbsoluteAddress(), 0x20000000u);
+        EXPECT_LT(addr.GetAbsoluteAddress(), 0x20000100u);
+    }
 }
