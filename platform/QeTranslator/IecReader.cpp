@@ -384,7 +384,6 @@ struct IecReaderImpl {
         for (auto& [name, at] : names) {
             auto var = std::make_unique<CPlcVar>(proto);
             var->SetName(name);
-            var->SetMarker(0);
             (void)at;
             out.push_back(std::move(var));
             if (spans)
@@ -687,7 +686,7 @@ struct IecReaderImpl {
             var->SetAttribute(attribute);
             bool taken;
             if (global) {
-                var->SetGroupName(CPlcVarGroup::GetIECGroupName(groups[i]));
+                var->SetGroupName(groups[i]); // group names are free text
                 taken = (CPlcObject::GetCaseSensitivity() || !module->GetGlobalVars().FindElNoCase(var->GetName())) &&
                         module->GetGlobalVars().AddVar(var);
             } else {

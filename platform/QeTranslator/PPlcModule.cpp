@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include "QeBase/Base64.h"
 #include "QeBase/FileManager.h"
 #include "QeBase/Utf8.h"
@@ -256,6 +258,11 @@ bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceNa
     }
     pugi::xml_node root = doc.document_element();
     std::string rootName = root.name();
+    m_xmlText = &utf8;
+    struct Forget {
+        const std::string*& text;
+        ~Forget() { text = nullptr; }
+    } forget{m_xmlText};
     if (rootName == "target") {
         // A target holds its declarations as IEC text (CDATA or text) or as elements shaped like a "main"
         // section; its task descriptions are the target description reader's.
@@ -281,8 +288,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             read();
         } catch (const XmlEntryError& e) {
             std::wstring what = Attr(entry, "name");
-            Report(e.number, 1, 1, int(entry.offset_debug()), what.empty() ? e.text : what + L": " + e.text,
-                   sourceName);
+            std::ptrdiff_t offset = entry.offset_debug();
+            int line = 1;
+            if (m_xmlText && offset > 0 && std::size_t(offset) <= m_xmlText->size())
+                line += int(std::count(m_xmlText->begin(), m_xmlText->begin() + offset, '\n'));
+            Report(e.number, line, 1, int(offset), what.empty() ? e.text : what + L": " + e.text, sourceName);
         }
     };
     if (std::string(section.name()) == "lib") {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string>
 #include <vector>
 
 #include "QeSyntax/StateParser.h"
@@ -94,6 +95,7 @@ private:
     BlockIconMap* m_icons = nullptr;
     BlockImageMap* m_images = nullptr;
     std::vector<CPlcModule*> m_project;
+    const std::string* m_xmlText = nullptr; // the XML being read, for the lines of its errors
     bool m_libraryMark = false;
     int m_errorCount = 0;
 };

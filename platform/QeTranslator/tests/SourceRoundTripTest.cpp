@@ -133,7 +133,7 @@ TEST(PlcSourceXml, SectionShapeAndWhatOnlyXmlKeeps)
         "/main/globalVars/group[@name='Motors' and @descr='drive outputs']/var[@name='motorOn' and @address='%QX0.1']",
         "/main/globalVars/group[@name='Motors']/declaration[@active='true']",
         "/main/globalVars/group[@name='Spare']",
-        "/main/retainVars/group[@name='Kept']/var[@name='totalHours']",
+        "/main/retainVars/group[@name='Kept values']/var[@name='totalHours']",
         "/main/constantVars/group[@name='Limits']/const[@name='MAX_SPEED' and @init='1500']",
         "/main/functions/function[@name='Scale' and @language='ST' and "
         "@returnType='STRING[10]']/vars/var[@section='input']",
@@ -189,4 +189,34 @@ TEST(PlcSourceXml, DocumentsOfThePropertiesPage)
     writer.XMLWriteVar(l.module.GetGlobalVars().FindVar(L"motorOn"), doc, vars);
     EXPECT_TRUE(doc.select_node("/vars/var[@name='motorOn' and @type='BOOL' and @address='%QX0.1']"));
     EXPECT_EQ(std::string(doc.select_node("/vars/var/@descr").attribute().value()), "Motor \"on\" output\nsecond line");
+}
+
+TEST(PlcSourceXml, BadEntriesGiveNumberAndLine)
+{
+    CaseRuleGuard rule(true);
+    Loaded bad(L"<main>\n"
+               L"  <globalVars>\n"
+               L"    <group name=\"g\">\n"
+               L"      <var name=\"a\" type=\"INT\"/>\n"
+               L"      <var name=\"a\" type=\"INT\"/>\n"
+               L"      <var name=\"b\" type=\"ARRAY[1..2] OF INT\"/>\n"
+               L"      <var name=\"c\" type=\"INT\"/>\n"
+               L"    </group>\n"
+               L"  </globalVars>\n"
+               L"  <programs><program name=\"p\" language=\"COBOL\"/></programs>\n"
+               L"</main>\n");
+    EXPECT_FALSE(bad.ok);
+    std::vector<std::pair<int, int>> got;
+    bad.errors.GoTop();
+    while (PLCERRREC* rec = bad.errors.GetNext())
+        got.emplace_back(rec->number, rec->GetLine());
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{4102, 5}, {4358, 6}, {5633, 10}}));
+    // The good entries are kept.
+    EXPECT_NE(bad.module.GetGlobalVars().FindVar(L"c"), nullptr);
+
+    Loaded broken(L"<main>\n  <globalVars>\n</main>\n");
+    EXPECT_FALSE(broken.ok);
+    ASSERT_EQ(broken.errors.GetCount(), 1u);
+    EXPECT_EQ(broken.errors.FindIndex(0)->number, 16389);
+    EXPECT_EQ(broken.errors.FindIndex(0)->GetLine(), 3);
 }
