@@ -9,6 +9,7 @@
 
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcInstr.h"
@@ -534,4 +535,22 @@ TEST(IlCompiler, CompiledBodyFeedsTheFastListing)
     ASSERT_TRUE(listing.GetNextBlock(block));
     EXPECT_EQ(block.GetStartAddress(), 0x40Cu);
     EXPECT_EQ(block.GetILTexts().front(), L"LD\ta");
+}
+
+TEST(IlCompilerPatches, ParseCodeOfTheFrontEndCompilesATrigger)
+{
+    CaseRuleGuard guard(false);
+    PatchFixture f;
+    std::wstring text = TriggerText(3, L"", true, false, false, {{L"X", 0}});
+    CPlcObject::ToUpperAscii(text);
+    CPlcProgram* p = f.AddPatch(text, L"TRIGGER_3", 9990, 27);
+    p->AddVariable(new CPlcVar(L"X", L"REAL"), PLCVARLIST_LOCAL);
+    CPPlcModule front(&f.module, nullptr, nullptr, &f.errors);
+    ASSERT_TRUE(front.ParseCode(f.module.GetPrograms())) << f.errors.GetNextErrorString();
+    std::vector<std::wstring> expected = {
+        L"1 %MB9990.29", L"1 %MD9990.30", L"1 %MD9990.31", L"1 %MD9990.28",
+        L"8 DINT#1",     L"2 %MD9990.28", L"1 X",          L"2 %MD9990.0",
+    };
+    EXPECT_EQ(Describe(*p), expected);
+    EXPECT_EQ(FindLabel(*p, L"ENDOFPATCH_3")->GetInstrIndex(), 8);
 }
