@@ -1115,9 +1115,15 @@ CPlcOprRef* CIlCompiler::Impl::Operand(const std::wstring& rawText, int line, in
     std::unique_ptr<CPlcOprRef> opr(new CPlcOprRef(var, text));
     CPlcVar* current = var;
     int level = 0;
+    bool subscripted = false; // the current part has its subscripts
     while (i < text.size()) {
         wchar_t c = text[i];
         if (c == L'.') {
+            if (current->IsArray() && !subscripted) {
+                Error(ErrOperand, L'C', line, text);
+                return nullptr;
+            }
+            subscripted = false;
             std::size_t s = ++i;
             while (i < text.size() && IsNameChar(text[i]))
                 ++i;
@@ -1143,6 +1149,11 @@ CPlcOprRef* CIlCompiler::Impl::Operand(const std::wstring& rawText, int line, in
                 Error(ErrOperand, L'C', line, text);
                 return nullptr;
             }
+            if (subscripted) {
+                Error(ErrOperand, L'C', line, text);
+                return nullptr;
+            }
+            subscripted = true;
             std::vector<std::wstring> indexes = SplitTopLevel(text.substr(i + 1, close - i - 1));
             int dims = current->GetDims().GetNumDims();
             if (int(indexes.size()) > CVarDims::MaxDims ||

@@ -17,6 +17,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcStruct.h"
 #include "TestSupport.h"
 
 namespace {
@@ -553,4 +554,34 @@ TEST(IlCompilerPatches, ParseCodeOfTheFrontEndCompilesATrigger)
     };
     EXPECT_EQ(Describe(*p), expected);
     EXPECT_EQ(FindLabel(*p, L"ENDOFPATCH_3")->GetInstrIndex(), 8);
+}
+
+TEST(IlCompiler, MembersOfStructuresAndBlocks)
+{
+    ProgramFixture f;
+    auto* point = new CPlcStruct(L"Point");
+    point->AddMember(new CPlcVar(L"x", L"INT"));
+    point->AddMember(new CPlcVar(L"y", L"INT"));
+    f.module.AddObject(point);
+    auto* pts = new CPlcVar(L"pts", L"Point");
+    pts->SetDims(CVarDims(8));
+    f.program->AddVariable(pts, PLCVARLIST_LOCAL);
+    ASSERT_TRUE(f.Compile(L"\tLD\tpts[i].x\n\tST\tcnt.PV\n\tLD\tcnt.Q\n\tST\tpts[3].y"))
+        << f.errors.GetNextErrorString();
+    EXPECT_EQ(Describe(*f.program),
+              (std::vector<std::wstring>{L"1 pts.x[i]", L"2 cnt.PV", L"1 cnt.Q", L"2 pts.y[DINT#3]"}));
+    const CPlcOprRef* first = static_cast<CPlcInstr*>(f.program->GetInstrList()[0])->GetOperand(0);
+    EXPECT_EQ(first->GetBaseVar(), pts);
+    EXPECT_EQ(first->GetIndex(0)->GetLevel(), 0);
+    EXPECT_EQ(first->GetIndex(0)->GetDimCount(), 8);
+    // The element size of a structure is the address generator's to know.
+    EXPECT_EQ(first->GetIndex(0)->GetAbsMulFactor(), 0);
+
+    for (const wchar_t* bad : {L"\tLD\tpts[i].z", L"\tLD\tpts.x", L"\tLD\ta.x", L"\tLD\tpts[i]."}) {
+        ProgramFixture g;
+        g.module.AddObject(new CPlcStruct(*point));
+        auto* copy = new CPlcVar(*pts);
+        g.program->AddVariable(copy, PLCVARLIST_LOCAL);
+        EXPECT_FALSE(g.Compile(bad)) << bad;
+    }
 }
