@@ -1,6 +1,7 @@
 #include "QeTranslator/IECTextVarManager.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "QeTranslator/IecReader.h"
@@ -55,6 +56,19 @@ int SectionOf(const CPlcVar& var)
     default:
         return var.GetAttribute() == ATTVAR_RETAIN ? 10 : var.IsConstant() ? PLCSRC_VAR_CONSTANT : PLCSRC_VAR;
     }
+}
+
+// Takes the declared facts of a freshly read variable into an existing one, so that objects others point
+// at survive a commit of their unchanged name.
+void TakeDeclaration(CPlcVar& target, const CPlcVar& read)
+{
+    target.SetType(read.GetType());
+    target.SetDims(read.GetDims());
+    target.SetLocation(read.GetLocation());
+    target.SetAtBlockName(read.GetAtBlockName());
+    target.SetInit(read.GetInit());
+    target.SetDescription(read.GetDescription());
+    target.SetEmbedded(read.IsEmbedded());
 }
 
 std::size_t LineStart(const std::wstring& text, std::size_t pos)
@@ -214,33 +228,70 @@ void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) co
                         Throw(IECERR_DUPLICATE_VAR, at.line + 1, at.column + 1, other->GetName());
                     }
                 }
-        while (group->GetCount() > 0)
-            group->RemoveVar(static_cast<CPlcVar*>(group->GetVarList().GetTail()), true);
+        std::vector<CPlcVar*> previous;
+        for (CPlcObject* v : group->GetVarList())
+            previous.push_back(static_cast<CPlcVar*>(v));
+        for (CPlcVar* v : previous)
+            group->RemoveVar(v, false);
+        auto takeOld = [&](const std::wstring& name) -> CPlcVar* {
+            for (CPlcVar*& v : previous)
+                if (v && v->GetName() == name)
+                    return std::exchange(v, nullptr);
+            return nullptr;
+        };
         for (IecVarSection& s : sections)
             for (auto& var : s.vars) {
-                var->SetAttribute(s.code == PLCSRC_VAR_GLOBAL_RETAIN     ? ATTVAR_RETAIN
-                                  : s.code == PLCSRC_VAR_GLOBAL_CONSTANT ? ATTVAR_CONSTANT
-                                                                         : ATTVAR_NONE);
+                int attribute = s.code == PLCSRC_VAR_GLOBAL_RETAIN     ? ATTVAR_RETAIN
+                                : s.code == PLCSRC_VAR_GLOBAL_CONSTANT ? ATTVAR_CONSTANT
+                                                                       : ATTVAR_NONE;
+                if (CPlcVar* old = takeOld(var->GetName())) {
+                    TakeDeclaration(*old, *var);
+                    old->SetAttribute(attribute);
+                    if (!group->AddVar(old))
+                        delete old;
+                    continue;
+                }
+                var->SetAttribute(attribute);
                 if (group->AddVar(var.get()))
                     var.release();
             }
+        for (CPlcVar* v : previous)
+            delete v;
         return;
     }
     auto* pou = static_cast<CPlcProgram*>(object);
-    for (auto [list, code] : g_lists)
-        pou->GetVarList(list).Reset();
+    std::vector<CPlcVar*> previous;
+    for (auto [list, code] : g_lists) {
+        for (CPlcObject* v : pou->GetVarList(list))
+            previous.push_back(static_cast<CPlcVar*>(v));
+        pou->GetVarList(list).RemoveAll();
+    }
+    auto takeOld = [&](const std::wstring& name) -> CPlcVar* {
+        for (CPlcVar*& v : previous)
+            if (v && v->GetName() == name)
+                return std::exchange(v, nullptr);
+        return nullptr;
+    };
     for (IecVarSection& s : sections) {
         PlcVarListKind list = PLCVARLIST_LOCAL;
         for (auto [l, code] : g_lists)
             if (code == s.code)
                 list = l;
         for (auto& var : s.vars) {
-            if (s.code == 10)
-                var->SetAttribute(ATTVAR_RETAIN);
-            if (pou->AddVariable(var.get(), list))
-                var.release();
+            int attribute = s.code == 10 ? ATTVAR_RETAIN : ATTVAR_NONE;
+            CPlcVar* target = takeOld(var->GetName());
+            if (target) {
+                TakeDeclaration(*target, *var);
+            } else {
+                target = var.release();
+            }
+            target->SetAttribute(attribute);
+            if (!pou->AddVariable(target, list))
+                delete target;
         }
     }
+    for (CPlcVar* v : previous)
+        delete v;
 }
 
 std::wstring CIECTextVarManager::AddVar(const std::wstring& text, const CPlcVar& var)

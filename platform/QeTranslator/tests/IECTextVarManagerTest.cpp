@@ -69,8 +69,11 @@ TEST(IECTextVarManager, CommitKeepsTextOrderAndComments)
                     L"VAR CONSTANT\n"
                     L"\tLIMIT : INT := 10;\n"
                     L"END_VAR\n");
+    CPlcVar* beta = pou.FindVariable(L"beta");
     manager.Commit(text, &pou);
     EXPECT_EQ(Names(pou.GetLocalVars()), L"beta,caption,speed");
+    // Variables that keep their name stay the same objects.
+    EXPECT_EQ(pou.FindVariable(L"beta"), beta);
 
     // A variable of a section the text lacks gets a section of its own.
     CPlcVar input(L"enable", L"BOOL");
@@ -103,6 +106,13 @@ TEST(IECTextVarManager, UpdateWritesWhatCommitReads)
     ASSERT_EQ(globals.AddGroup(group), CPlcGlobalVars::GroupAccepted);
     manager.Commit(L"VAR_GLOBAL\n\ta : INT;\nEND_VAR\nVAR_GLOBAL CONSTANT\n\tK : INT := 3;\nEND_VAR\n", group);
     EXPECT_EQ(Names(group->GetVarList()), L"a,K");
+    CPlcVar* a = globals.FindVar(L"a");
+    manager.Commit(L"VAR_GLOBAL RETAIN\n\ta : DINT := 4;\nEND_VAR\n", group);
+    EXPECT_EQ(globals.FindVar(L"a"), a);
+    EXPECT_EQ(a->GetAttribute(), ATTVAR_RETAIN);
+    EXPECT_EQ(a->GetTypeClass(), TYVAR_DINT);
+    EXPECT_EQ(globals.FindVar(L"K"), nullptr);
+    manager.Commit(L"VAR_GLOBAL\n\ta : INT;\nEND_VAR\nVAR_GLOBAL CONSTANT\n\tK : INT := 3;\nEND_VAR\n", group);
     EXPECT_EQ(globals.FindVar(L"K")->GetAttribute(), ATTVAR_CONSTANT);
     EXPECT_EQ(manager.Update(group),
               L"VAR_GLOBAL\n\ta : INT;\nEND_VAR\nVAR_GLOBAL CONSTANT\n\tK : INT := 3;\nEND_VAR\n");
