@@ -82,6 +82,8 @@ TEST(PlcSourceRoundTrip, TextWriterReaderWriterIsIdentical)
     ASSERT_TRUE(second.ok) << ErrorsOf(second.errors) << text1;
     std::wstring text2 = WriteText(second);
     EXPECT_EQ(text1, text2);
+    EXPECT_NE(text1.find(L"\ttable : ARRAY[0..3] OF BYTE := 16#00, 16#01, 16#02, 16#03;\n"), std::wstring::npos);
+    EXPECT_NE(text1.find(L"\tscratchpad : ARRAY[0..1] OF STRING[6] := ['ab', 'cd'];\n"), std::wstring::npos);
     auto* secret = static_cast<CPlcProgram*>(second.module.GetFunctions().FindEl(L"Secret"));
     ASSERT_NE(secret, nullptr);
     EXPECT_TRUE(secret->isEncoded());
