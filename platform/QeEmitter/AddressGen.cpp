@@ -156,11 +156,7 @@ bool CAddressGen::FunctionAllocation(CPlcFunction* function)
         return false;
     InitFunctionAllocation(function);
     // A processor that laid out the frame itself has placed every variable; otherwise do it here.
-    bool placed = true;
-    for (CPlcObject* o : function->GetVariableList(true))
-        if (!static_cast<CPlcVar*>(o)->GetAddr().IsAllocated())
-            placed = false;
-    if (!placed && !AllocateFrame(function))
+    if (!FrameVarsPlaced(function) && !AllocateFrame(function))
         return false;
     EndFunctionAllocation(function);
     return true;
@@ -170,14 +166,21 @@ bool CAddressGen::FunctionAllocation(CPlcFunction* function, bool force)
 {
     if (function == nullptr)
         return false;
-    if (!force) {
-        bool placed = true;
-        for (CPlcObject* o : function->GetVariableList(true))
-            placed = placed && static_cast<CPlcVar*>(o)->GetAddr().IsAllocated();
-        if (placed)
-            return true;
-    }
+    if (!force && FrameVarsPlaced(function))
+        return true;
     return FunctionAllocation(function);
+}
+
+bool CAddressGen::FrameVarsPlaced(CPlcProgram* pou) const
+{
+    // The lists a frame holds; externals and constants never get a place there.
+    static const PlcVarListKind lists[] = {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVARLIST_INOUT,   PLCVARLIST_LOCAL,
+                                           PLCVARLIST_GEN,   PLCVARLIST_TEMP,   PLCVARLIST_INTERNAL};
+    for (PlcVarListKind kind : lists)
+        for (CPlcObject* o : pou->GetVarList(kind))
+            if (!static_cast<CPlcVar*>(o)->GetAddr().IsAllocated())
+                return false;
+    return pou->GetResultVar() == nullptr || pou->GetResultVar()->GetAddr().IsAllocated();
 }
 
 bool CAddressGen::MethodAllocation(CPlcMethod* method)

@@ -230,6 +230,8 @@ public:
 protected:
     // The object (structure or block) a derived variable's type names; null when none.
     CPlcObject* ResolveType(const CPlcVar* var) const;
+    // Every variable of the function's frame has its place.
+    bool FrameVarsPlaced(CPlcProgram* pou) const;
     // Allocates bytes in the data area (holes first); false when full.
     bool AllocateData(unsigned long size, unsigned long& address);
     // A located variable in its data block.

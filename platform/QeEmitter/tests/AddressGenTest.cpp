@@ -544,3 +544,46 @@ TEST(AddressGen, DebuggerAddressesOfInstanceMembersAndFrameVariables)
     std::unique_ptr<CPlcVar> loose(Var(L"loose", L"INT"));
     EXPECT_FALSE(f.gen.GetDataAddress(loose.get(), 0, address, frame, size, bit, whole, onStack, mask));
 }
+
+namespace {
+// A processor that lays out function frames itself (every variable in a register here).
+class RegisterFrames : public CAddressGen {
+public:
+    using CAddressGen::FunctionAllocation;
+    int frames = 0;
+    bool FunctionAllocation(CPlcFunction* function) override
+    {
+        int reg = 4;
+        for (CPlcObject* o : function->GetVariableList(true)) {
+            auto* var = static_cast<CPlcVar*>(o);
+            if (var->IsConstant())
+                continue;
+            var->GetAddr().SetInRegister(true);
+            var->GetAddr().SetRegister(reg++);
+            var->GetAddr().SetAllocated(true);
+        }
+        ++frames;
+        return CAddressGen::FunctionAllocation(function);
+    }
+};
+} // namespace
+
+TEST(AddressGen, AProcessorsOwnFrameLayoutIsKept)
+{
+    RegisterFrames gen;
+    gen.SetTargetAddrs(SmallImage());
+    CPlcFunction fn(L"F");
+    CPlcVar* p = Var(L"p", L"INT");
+    fn.AddVariable(p, PLCVARLIST_INPUT);
+    CPlcVar* k = Var(L"k", L"INT");
+    k->SetAttribute(ATTVAR_CONSTANT);
+    fn.AddVariable(k, PLCVARLIST_CONSTANT);
+    fn.SetReturnType(L"INT");
+    ASSERT_TRUE(gen.FunctionAllocation(&fn, false));
+    EXPECT_TRUE(p->GetAddr().IsInRegister());
+    EXPECT_EQ(p->GetAddr().GetRegister(), 4);
+    EXPECT_FALSE(p->GetAddr().IsBaseRelative());
+    // Asked again, a laid-out function is left alone.
+    ASSERT_TRUE(gen.FunctionAllocation(&fn, false));
+    EXPECT_EQ(gen.frames, 1);
+}
