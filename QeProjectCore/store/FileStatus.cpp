@@ -1,5 +1,8 @@
 #include "QeProjectCore/store/FileStatus.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -23,7 +26,10 @@ bool CFileStatus::GetStatus(const std::wstring& path, CFileStatus& status)
         result.m_attribute |= 0x10;
     if (CFileManager::IsReadOnlyFile(path))
         result.m_attribute |= 0x01;
-    result.m_szFullName = CFileManager::GetFullFilename(path, qe::Utf8ToWide(std::filesystem::current_path().string()));
+    // A current folder that was removed has no name; a path given in full needs none.
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    result.m_szFullName = CFileManager::GetFullFilename(path, ec ? std::wstring() : qe::Utf8ToWide(current.string()));
     status = result;
     return true;
 }

@@ -1,6 +1,7 @@
 // File dialog filters, file status and the environment of external commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "QeProjectCore/store/ProjectStrings.h"
@@ -180,6 +181,26 @@ TEST(WorkspaceStatus, FilesByProjectKind)
     }
     EXPECT_TRUE(single.GetSourceStatus(status));
     EXPECT_EQ(status.m_size, 16u);
+    qe::SetCurrentFolder(before);
+}
+
+// The status of a file named in full does not depend on the current folder, even one that was removed.
+TEST(WorkspaceStatus, CurrentFolderRemoved)
+{
+    TempFolder dir;
+    const std::wstring before = qe::GetCurrentFolder();
+    dir.Write("p.ppjs", "project");
+    std::filesystem::create_directories(dir.path() / "gone");
+    ASSERT_TRUE(qe::SetCurrentFolder(dir() + L"/gone"));
+    std::filesystem::remove(dir.path() / "gone");
+    CFileStatus status;
+    bool found = false;
+    EXPECT_NO_THROW(found = CFileStatus::GetStatus(dir() + L"/p.ppjs", status));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(status.m_size, 7u);
+    EXPECT_EQ(status.m_szFullName, dir() + L"/p.ppjs");
+    EXPECT_NO_THROW(found = CFileStatus::GetStatus(L"p.ppjs", status));
+    EXPECT_FALSE(found);
     qe::SetCurrentFolder(before);
 }
 
