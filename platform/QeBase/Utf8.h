@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "os/Utf8.h"
+
 // UTF-8 bytes of a text. Characters that are no Unicode scalar value (lone surrogates, beyond U+10FFFF)
 // become U+FFFD.
 std::string WideToUtf8String(const std::wstring& text);
@@ -15,16 +17,7 @@ int UTF8CharLength(unsigned char leadByte);
 namespace qe {
 // Text of UTF-8 bytes; an invalid or truncated sequence becomes one U+FFFD per offending byte.
 std::wstring Utf8ToWide(std::string_view bytes);
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
-// Windows-1252. Every byte has a character (the five bytes 1252 leaves undefined map to U+0081, U+008D,
-// U+008F, U+0090, U+009D as Windows does), so reading never fails. Writing: a character 1252 cannot show
-// becomes '?' — a defined, visible loss instead of a failed save.
-std::wstring Ansi1252ToWide(std::string_view bytes);
-std::string WideToAnsi1252(const std::wstring& text);
-// Whether the character can be written in Windows-1252 unchanged.
-bool IsAnsi1252Char(wchar_t c);
+// IsValidUtf8, Ansi1252ToWide, WideToAnsi1252 and IsAnsi1252Char come from os/Utf8.h.
 } // namespace qe
 
 // A text file written as UTF-8. The bytes go to a temporary file beside the target; Close renames it

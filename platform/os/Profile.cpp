@@ -28,27 +28,6 @@ std::wstring_view Trim(std::wstring_view s)
     return s;
 }
 
-bool IsValidUtf8(std::string_view s)
-{
-    return Utf8FromWide(WideFromUtf8(s)) == s; // malformed bytes do not survive the round trip
-}
-
-// Windows-1252: Latin-1 except for the printable characters in 0x80-0x9F.
-std::wstring FromWindows1252(std::string_view s)
-{
-    static constexpr wchar_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                        0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    std::wstring out;
-    out.reserve(s.size());
-    for (char ch : s) {
-        auto b = static_cast<unsigned char>(ch);
-        out.push_back(b >= 0x80 && b < 0xA0 ? k80[b - 0x80] : static_cast<wchar_t>(b));
-    }
-    return out;
-}
-
 std::wstring Unescape(std::wstring_view s)
 {
     std::wstring out;
@@ -201,7 +180,7 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
 {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    std::wstring text = IsValidUtf8(bytes) ? WideFromUtf8(bytes) : FromWindows1252(bytes);
+    std::wstring text = IsValidUtf8(bytes) ? WideFromUtf8(bytes) : Ansi1252ToWide(bytes);
     IniFile ini;
     Section* current = nullptr;
     size_t pos = 0;
