@@ -324,6 +324,10 @@ bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParse
         // Writing the base back into pc or into the transferred register is unpredictable.
         if (line.writeback && (Reg(o[1]) == 15 || Reg(o[1]) == Reg(o[0])))
             return fail(__LINE__, L"writeback to pc or to the transferred register");
+        // Only word transfers may move pc; a byte or halfword one is unpredictable.
+        const bool byte = row.kind == Kind::Transfer && ((row.encoding >> 22) & 1);
+        if (Reg(o[0]) == 15 && (byte || row.kind == Kind::Halfword))
+            return fail(__LINE__, L"a byte or halfword transfer cannot move pc");
         if (!o[2].negative)
             w |= 1u << 23;
         if (line.writeback)

@@ -184,6 +184,15 @@ TEST(EdgeOracle, Arm32)
             {L"ldrb r0, [r1, -r2, asr #32]", "ldrb r0, [r1, -r2, asr #32]"},
             {L"str r0, [r1, r2, lsl #0]", "str r0, [r1, r2]"},
             {L"stmdb sp!, {r0-r3}", nullptr},
+            // Byte and halfword transfers of pc are unpredictable.
+            {L"ldrb pc, [r1]", nullptr},
+            {L"strb pc, [r1, #4]", nullptr},
+            {L"eqstrb pc, [r7]", nullptr},
+            {L"ldrh pc, [r1]", nullptr},
+            {L"strh pc, [r1, r2]", nullptr},
+            {L"eqstrh pc, [r1]", nullptr},
+            {L"ldr pc, [sp], #4", nullptr},
+            {L"xldr pc, [sp], #4", "ldr pc, [sp], #4"},
         },
         EncodeArm32, "armv7-none-eabi", "+vfp2");
 }
