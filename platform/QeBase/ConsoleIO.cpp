@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cwctype>
 #include <fstream>
 #include <iterator>
 
@@ -16,19 +15,16 @@
 
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
+#include "os/NoCase.h"
 #include "QeLogging/AltTrace.h"
 
 extern char** environ;
 
 namespace {
-bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail)
+bool EndsWithNoCase(const std::wstring& text, std::wstring_view tail)
 {
-    if (text.size() < tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (static_cast<wchar_t>(std::towlower(text[text.size() - tail.size() + i])) != tail[i])
-            return false;
-    return true;
+    return text.size() >= tail.size() &&
+           qe::EqualsNoCase(std::wstring_view(text).substr(text.size() - tail.size()), tail);
 }
 
 void CloseFd(int& fd)

@@ -2,6 +2,7 @@
 
 #include "QeBase/Path.h"
 #include "QeBase/Utf8.h"
+#include "os/NoCase.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -114,9 +115,7 @@ bool EqualSegments(const std::wstring& a, const std::wstring& b, bool ignoreCase
 {
     if (!ignoreCase)
         return a == b;
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(x) == std::towlower(y);
-           });
+    return qe::EqualsNoCase(a, b);
 }
 } // namespace
 

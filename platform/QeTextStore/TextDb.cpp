@@ -1,6 +1,5 @@
 #include "QeTextStore/TextDb.h"
 
-#include <cwctype>
 #include <filesystem>
 
 #include <fmt/printf.h>
@@ -8,6 +7,7 @@
 
 #include "QeBase/ProgramError.h"
 #include "QeBase/FileManager.h"
+#include "os/NoCase.h"
 
 std::wstring CTextDbException::GetErrorMessage() const
 {
@@ -15,18 +15,6 @@ std::wstring CTextDbException::GetErrorMessage() const
         return fmt::sprintf(L"%ls(%d): %ls", m_fileName, m_line, m_detail);
     return fmt::sprintf(L"%ls: %ls", m_fileName, m_detail);
 }
-
-namespace {
-bool EqualNoCase(const std::wstring& a, const std::wstring& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
-}
-} // namespace
 
 void CTextDb::AddRecordType(CRecDefIntf* recordType)
 {
@@ -40,7 +28,7 @@ void CTextDb::AddRecordType(CRecDefIntf* recordType)
 CRecDefIntf* CTextDb::FindRecordType(const std::wstring& keyword) const
 {
     for (CRecDefIntf* type : m_types)
-        if (EqualNoCase(type->GetKeyword(), keyword))
+        if (qe::EqualsNoCase(type->GetKeyword(), keyword))
             return type;
     return nullptr;
 }
