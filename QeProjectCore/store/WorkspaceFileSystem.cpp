@@ -298,9 +298,8 @@ void CWorkspaceFileSystem::SetVersion(const wchar_t* text)
 
 void CWorkspaceFileSystem::SetWksDOM(pugi::xml_node root)
 {
-    m_wksDom.reset();
-    if (root)
-        m_wksDom = std::shared_ptr<CXmlDocument>(DocumentOf(root));
+    // The copy comes first: the element may belong to the document released here.
+    m_wksDom = std::shared_ptr<CXmlDocument>(DocumentOf(root));
 }
 
 std::wstring CWorkspaceFileSystem::GetLibraryFileName(int index) const

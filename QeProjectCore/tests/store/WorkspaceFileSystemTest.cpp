@@ -330,6 +330,28 @@ TEST(WorkspaceFileSystem, CopySharesTheProjectTreeAndClonesTheRest)
     EXPECT_EQ(source.GetNumLibs(), 1);
 }
 
+// An element of the documents the workspace holds may be handed back to it: the copy is made before the
+// old document goes.
+TEST(WorkspaceFileSystem, OwnElementsCanBeSetAgain)
+{
+    CWorkspaceFileSystem wks;
+    CXmlDocument doc;
+    pugi::xml_node tree = doc.append_child("tree");
+    tree.append_child("folder").append_attribute("name").set_value("main");
+    wks.SetWksDOM(tree);
+    wks.SetTargetXMLContent(tree);
+    wks.SetResourcesPCN(tree);
+
+    const pugi::xml_node held = wks.GetWksDOM()->document_element().child("folder");
+    wks.SetWksDOM(held);
+    ASSERT_TRUE(wks.GetWksDOM());
+    EXPECT_EQ(qe::xml::GetAttribute(wks.GetWksDOM()->document_element(), L"name"), L"main");
+    wks.SetTargetXMLContent(wks.GetTargetXMLContent().child("folder"));
+    EXPECT_EQ(qe::xml::GetAttribute(wks.GetTargetXMLContent(), L"name"), L"main");
+    wks.SetResourcesPCN(wks.GetResourcesPCN().child("folder"));
+    EXPECT_EQ(qe::xml::GetAttribute(wks.GetResourcesPCN(), L"name"), L"main");
+}
+
 TEST(WorkspaceFileSystem, OldSettingsAndCommunicationString)
 {
     TempFolder dir;
