@@ -25,12 +25,12 @@ const std::pair<PlcVarListKind, int> g_lists[] = {
     {PLCVARLIST_CONSTANT, PLCSRC_VAR_CONSTANT},
 };
 
-[[noreturn]] void Throw(int number, int line, int column, const std::wstring& near = {})
+[[noreturn]] void Throw(int number, int line, int column, std::wstring_view near = {})
 {
     const wchar_t* text = CPlcErrors::FindCoreMessageText(number, L'C');
     std::wstring message = text ? text : L"Syntax Error";
     if (!near.empty())
-        message += L" '" + near + L"'";
+        message += L" '" + std::wstring(near) + L"'";
     throw parser::CParserException(number, message, line, column);
 }
 
@@ -96,11 +96,11 @@ Parsed Parse(const std::wstring& text)
 }
 
 // Name tokens of a declaration (first, last token indexes).
-std::vector<int> NameTokens(const CParser& tok, std::pair<int, int> span)
+std::vector<int> NameTokens(const IecTokenList& tok, std::pair<int, int> span)
 {
     std::vector<int> names;
     for (int i = span.first; i <= span.second; ++i) {
-        const CParserToken& t = tok[i];
+        const IecToken& t = tok[i];
         if (t.isSep && t.text == L",")
             continue;
         if (t.isSep || t.text == L"AT" || t.text == L"at")
@@ -183,7 +183,7 @@ void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) co
         const IecReadError& e = reader.GetErrors().front();
         Throw(e.number, e.line, e.column, e.text);
     }
-    const CParser& tok = reader.GetTokenizer();
+    const IecTokenList& tok = reader.GetTokens();
     bool isGroup = object->IsKindOf(PLCOBJ_VARGROUP);
     if (isGroup && headerKind != 0)
         Throw(IECERR_UNEXPECTED_TOKEN, tok[headerTok].line + 1, tok[headerTok].column + 1, tok[headerTok].text);
@@ -206,7 +206,7 @@ void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) co
                   tok[s.keywordToken].text);
         for (std::size_t i = 0; i < s.vars.size(); ++i) {
             const std::wstring& name = s.vars[i]->GetName();
-            const CParserToken& at = tok[s.varTokens[i].first];
+            const IecToken& at = tok[s.varTokens[i].first];
             for (const std::wstring& other : seen)
                 if (CPlcObject::CompareStrings(other, name))
                     Throw(IECERR_DUPLICATE_VAR, at.line + 1, at.column + 1, name);
@@ -224,7 +224,7 @@ void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) co
                 for (std::size_t i = 0; i < s.vars.size(); ++i) {
                     CPlcVar* other = globals->FindVar(s.vars[i]->GetName());
                     if (other && !group->GetVarList().FindEl(other->GetName())) {
-                        const CParserToken& at = tok[s.varTokens[i].first];
+                        const IecToken& at = tok[s.varTokens[i].first];
                         Throw(IECERR_DUPLICATE_VAR, at.line + 1, at.column + 1, other->GetName());
                     }
                 }
@@ -305,7 +305,7 @@ std::wstring CIECTextVarManager::AddVar(const std::wstring& text, const CPlcVar&
             target = &s;
     std::wstring out = text;
     if (target) {
-        std::size_t at = LineStart(text, p.reader->GetTokenizer()[target->endToken].start);
+        std::size_t at = LineStart(text, p.reader->GetTokens()[target->endToken].start);
         out.insert(at, line);
         return out;
     }
@@ -318,7 +318,7 @@ std::wstring CIECTextVarManager::AddVar(const std::wstring& text, const CPlcVar&
 std::wstring CIECTextVarManager::DeleteVar(const std::wstring& text, const std::wstring& name)
 {
     Parsed p = Parse(text);
-    const CParser& tok = p.reader->GetTokenizer();
+    const IecTokenList& tok = p.reader->GetTokens();
     for (const IecVarSection& s : p.sections)
         for (std::size_t i = 0; i < s.vars.size(); ++i) {
             if (!CPlcObject::CompareStrings(s.vars[i]->GetName(), name))
@@ -368,7 +368,7 @@ std::wstring CIECTextVarManager::RenameVar(const std::wstring& text, const std::
                                            const std::wstring& oldName)
 {
     Parsed p = Parse(text);
-    const CParser& tok = p.reader->GetTokenizer();
+    const IecTokenList& tok = p.reader->GetTokens();
     std::wstring out = text;
     // From the end, so that earlier positions stay valid.
     for (auto s = p.sections.rbegin(); s != p.sections.rend(); ++s)

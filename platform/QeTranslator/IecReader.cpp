@@ -1,5 +1,6 @@
 #include "QeTranslator/IecReader.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "QeTranslator/PPlcConst.h"
@@ -59,17 +60,17 @@ const wchar_t* const g_sectionWords[] = {L"VAR",          L"VAR_INPUT", L"VAR_OU
 
 struct IecReaderImpl {
     CIecReader& r;
-    const CParser& tok;
+    const IecTokenList& tok;
     int n;
     int pos = 0;
 
-    explicit IecReaderImpl(CIecReader& reader) : r(reader), tok(*reader.m_tok), n(reader.m_tok->GetSize()) {}
+    explicit IecReaderImpl(CIecReader& reader) : r(reader), tok(reader.m_tokens), n(int(reader.m_tokens.size())) {}
 
     // ---- tokens
     bool AtEnd() const { return pos >= n; }
-    const CParserToken& T(int i) const
+    const IecToken& T(int i) const
     {
-        static const CParserToken none;
+        static const IecToken none;
         return i >= 0 && i < n ? tok[i] : none;
     }
     bool Is(int i, std::wstring_view upper) const
@@ -126,7 +127,7 @@ struct IecReaderImpl {
     {
         if (AtEnd() || T(pos).isSep || T(pos).isQuoted || !IsIdentifier(T(pos).text))
             Unexpected();
-        return T(pos++).text;
+        return std::wstring(T(pos++).text);
     }
 
     // The source characters from token a to the end of token b, comments between tokens removed.
@@ -287,7 +288,7 @@ struct IecReaderImpl {
     {
         int depth = 0;
         while (!AtEnd()) {
-            const CParserToken& t = T(pos);
+            const IecToken& t = T(pos);
             if (t.isSep) {
                 for (auto s : stops)
                     if (t.text == s && (depth == 0 || s == L";")) // no value holds a ";"
@@ -335,7 +336,7 @@ struct IecReaderImpl {
             ++pos;
             if (AtEnd() || T(pos).isSep)
                 Unexpected();
-            const std::wstring& at = T(pos).text;
+            const std::wstring at(T(pos).text);
             if (!at.empty() && at[0] == L'%') {
                 CLocVar loc;
                 if (!loc.FromString(at))
@@ -1002,9 +1003,10 @@ struct IecReaderImpl {
                 Expect(L";");
                 e->SetDescription(TrailingDescription());
                 AddType(e.release(), nameTok);
-            } else if (!AtEnd() && !T(pos).isSep && CPlcType(T(pos).text).IsInteger() && Is(pos + 1, L"(")) {
+            } else if (!AtEnd() && !T(pos).isSep && CPlcType(std::wstring(T(pos).text)).IsInteger() &&
+                       Is(pos + 1, L"(")) {
                 auto s = std::make_unique<CPlcSubrange>(name);
-                if (!s->SetBaseType(CPlcType(T(pos).text)))
+                if (!s->SetBaseType(CPlcType(std::wstring(T(pos).text))))
                     Fail(IECERR_INVALID_TYPE, pos);
                 pos += 2;
                 int minStart = pos;
@@ -1159,28 +1161,63 @@ CIecReader::CIecReader(std::wstring_view text, std::wstring sourceName)
 CIecReader::~CIecReader() = default;
 
 namespace {
-bool Tokenize(CParser& tok, std::wstring_view text, std::vector<IecReadError>& errors)
+// Splits the text into tokens. Tokens never cross a line end, and only comments run over several lines,
+// so the text is split piece by piece at line ends (a piece that ends inside a comment grows until the
+// comment closes): the tokenizer's own tokens stay few and keep their storage from piece to piece.
+bool Tokenize(CParser& parser, std::wstring_view text, IecTokenList& tokens, std::vector<IecReadError>& errors)
 {
-    if (tok.Parse(text))
-        return true;
-    IecReadError e;
-    e.number = IECERR_UNEXPECTED_EOF;
-    e.position = tok.GetErrorPos();
-    e.line = tok.GetErrorLine() + 1;
-    int lineStart = e.position;
-    while (lineStart > 0 && text[lineStart - 1] != L'\n')
-        --lineStart;
-    e.column = e.position - lineStart + 1;
-    e.text = L"comment not closed";
-    errors.push_back(e);
-    return false;
+    constexpr std::size_t Piece = 1 << 16;
+    tokens.clear();
+    tokens.reserve(text.size() / 3); // about one token in three characters: no regrowth on large sources
+    std::size_t from = 0;
+    int line = 0;
+    while (from < text.size()) {
+        std::size_t size = Piece;
+        for (;;) {
+            std::size_t to = from + size >= text.size() ? text.size() : text.find(L'\n', from + size);
+            to = to == std::wstring_view::npos ? text.size() : to + (to < text.size() ? 1 : 0);
+            std::wstring_view piece = text.substr(from, to - from);
+            if (!parser.Parse(piece)) {
+                if (to < text.size()) {
+                    size *= 2; // the piece ends inside a comment
+                    continue;
+                }
+                IecReadError e;
+                e.number = IECERR_UNEXPECTED_EOF;
+                e.position = int(from) + parser.GetErrorPos();
+                e.line = line + parser.GetErrorLine() + 1;
+                int lineStart = e.position;
+                while (lineStart > 0 && text[lineStart - 1] != L'\n')
+                    --lineStart;
+                e.column = e.position - lineStart + 1;
+                e.text = L"comment not closed";
+                errors.push_back(e);
+                return false;
+            }
+            for (const CParserToken& t : parser.GetTokens()) {
+                IecToken k;
+                k.start = int(from) + t.start;
+                k.end = int(from) + t.end;
+                k.text = text.substr(k.start, k.end - k.start);
+                k.line = line + t.line;
+                k.column = t.column;
+                k.isSep = t.isSep;
+                k.isQuoted = t.isQuoted;
+                tokens.push_back(k);
+            }
+            line += int(std::count(piece.begin(), piece.end(), L'\n'));
+            from = to;
+            break;
+        }
+    }
+    return true;
 }
 } // namespace
 
 bool CIecReader::ReadModule(CPlcModule& module, CPlcResource* resource)
 {
     m_errors.clear();
-    if (!Tokenize(*m_tok, m_text, m_errors))
+    if (!Tokenize(*m_tok, m_text, m_tokens, m_errors))
         return false;
     IecReaderImpl impl(*this);
     impl.module = &module;
@@ -1195,7 +1232,7 @@ bool CIecReader::ReadDeclarations(std::vector<IecVarSection>& sections, int& hea
     m_errors.clear();
     headerKind = 0;
     headerToken = -1;
-    if (!Tokenize(*m_tok, m_text, m_errors))
+    if (!Tokenize(*m_tok, m_text, m_tokens, m_errors))
         return false;
     IecReaderImpl impl(*this);
     try {
@@ -1251,7 +1288,7 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     thread_local CIecReader reader(L"", L"");
     reader.m_text = text;
     reader.m_errors.clear();
-    if (!Tokenize(*reader.m_tok, text, reader.m_errors))
+    if (!Tokenize(*reader.m_tok, text, reader.m_tokens, reader.m_errors))
         return IECERR_INVALID_TYPE;
     IecReaderImpl impl(reader);
     try {

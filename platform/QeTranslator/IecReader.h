@@ -54,6 +54,19 @@ struct IecReadError {
     std::wstring text;
 };
 
+// A token of the text: a view into it with its place. Quoted texts keep their quotes.
+struct IecToken {
+    std::wstring_view text;
+    int start = 0;  // index of the first character in the whole text
+    int end = 0;    // one past the last
+    int line = 0;   // from 0
+    int column = 0; // from 0
+    bool isSep = false;
+    bool isQuoted = false;
+    int Length() const { return end - start; }
+};
+using IecTokenList = std::vector<IecToken>;
+
 // One VAR ... END_VAR section of a declaration text.
 struct IecVarSection {
     int code = 0;          // PlcSourceVarType; 9 VAR_TEMP, 10 VAR RETAIN
@@ -81,7 +94,7 @@ public:
 
     const std::vector<IecReadError>& GetErrors() const { return m_errors; }
     bool HasErrors() const { return !m_errors.empty(); }
-    const CParser& GetTokenizer() const { return *m_tok; }
+    const IecTokenList& GetTokens() const { return m_tokens; }
     std::wstring_view GetText() const { return m_text; }
 
     // Sets a variable's type and dimensions from a declared type text ("ARRAY[0..9] OF STRING[20]");
@@ -93,6 +106,7 @@ private:
     std::wstring_view m_text;
     std::wstring m_sourceName;
     std::unique_ptr<CParser> m_tok;
+    IecTokenList m_tokens;
     std::vector<IecReadError> m_errors;
     bool m_declMode = false;
     bool m_tokenized = false;
