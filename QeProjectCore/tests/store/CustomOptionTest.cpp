@@ -35,11 +35,6 @@ int RunCommand(const std::string& command, std::string* output = nullptr)
     return status;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 TEST(CustomOption, DefaultsAndInit)
 {
     DefaultOptionsGuard guard;

@@ -46,6 +46,12 @@ private:
     std::filesystem::path m_path;
 };
 
+// A wide text for test messages and command lines.
+inline std::string Narrow(const std::wstring& text)
+{
+    return WideToUtf8String(text);
+}
+
 struct DefaultOptionsGuard {
     DefaultOptionsGuard() { CCustomOption::ResetToDefaults(); }
     ~DefaultOptionsGuard() { CCustomOption::ResetToDefaults(); }

@@ -10,11 +10,6 @@
 #include "os/Environment.h"
 
 namespace {
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 TEST(WorkspaceFileSystem, KindsByExtension)
 {
     DefaultOptionsGuard guard;

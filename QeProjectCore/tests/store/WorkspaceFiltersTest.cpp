@@ -10,11 +10,6 @@
 #include "os/Environment.h"
 
 namespace {
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
 class DlgFilter : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(qe::store::CoreStringsModule(), nullptr) << "message catalogue not built"; }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <string>
 
 #include "QeBase/XmlNode.h"
@@ -188,7 +187,7 @@ TEST(Resources, ExcludingTheRootLeavesNothingToHash)
     wks.SetResourcesPCN(doc, false);
     const std::vector<std::wstring> include{L"texts"};
     for (const wchar_t* path : {L".", L"/resources", L"/*", L"self::node()"}) {
-        SCOPED_TRACE(std::string(path, path + std::wcslen(path)));
+        SCOPED_TRACE(Narrow(path));
         const std::vector<std::wstring> exclude{L"state", path};
         wks.SetResourcesPCNHashFilter(nullptr, &exclude);
         EXPECT_EQ(wks.GetResourcesXMLStringToHash(), L"");
