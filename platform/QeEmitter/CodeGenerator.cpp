@@ -521,6 +521,7 @@ void CCodeGenerator::ResetGeneration()
 {
     EmptyStack();
     m_segments.clear();
+    m_segmentsSorted = true;
     m_pendingLines.clear();
     m_fastEntries.clear();
     m_unresolved.clear();
@@ -766,6 +767,8 @@ bool CCodeGenerator::GetAsmCode(unsigned long address, const std::wstring& typeT
             ok = ReportAddressGenError(m_currentPOU != nullptr ? m_currentPOU->GetName() : L"", sourceRef) && false;
             break;
         }
+        if (!m_segments.empty() && line.address < m_segments.back().address + ulong(m_segments.back().size))
+            m_segmentsSorted = false;
         m_segments.push_back(Segment{line.pos, line.address, line.size});
     }
     if (m_listing.IsActive() && !instructionText.empty()) {
@@ -818,7 +821,16 @@ bool CCodeGenerator::CopyCode(const unsigned char* bytes, unsigned long length, 
     // Keep assembled code that the bytes overwrite in step, so that a later resync does not undo them.
     if (m_assembler != nullptr) {
         unsigned char* buffer = m_assembler->GetCodeBuffer();
-        for (const Segment& s : m_segments) {
+        // Code is normally generated upward, so only the segments around the address need a look.
+        auto first = m_segments.begin();
+        if (m_segmentsSorted) {
+            first = std::lower_bound(m_segments.begin(), m_segments.end(), address,
+                                     [](const Segment& s, unsigned long a) { return s.address + ulong(s.size) <= a; });
+        }
+        for (auto it = first; it != m_segments.end(); ++it) {
+            const Segment& s = *it;
+            if (m_segmentsSorted && s.address >= address + length)
+                break;
             const unsigned long from = std::max(address, s.address);
             const unsigned long to = std::min(address + length, s.address + ulong(s.size));
             if (from < to)

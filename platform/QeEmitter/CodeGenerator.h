@@ -307,6 +307,7 @@ private:
     std::wstring m_texts[6];
     std::vector<CInstructionContext*> m_contexts;
     std::vector<Segment> m_segments;
+    bool m_segmentsSorted = true; // by address, without overlaps
     std::vector<Line> m_pendingLines;
     std::vector<FastEntry> m_fastEntries;
     std::vector<Unresolved> m_unresolved;
