@@ -262,3 +262,37 @@ TEST(PlcSourceProducers, ReadingGoesOnAfterABadItem)
     EXPECT_EQ(Names(module.GetPrograms()), L"b");
     EXPECT_NE(errors.FindIndex(0)->message.find(L"two.plc(3)"), std::wstring::npos) << errors.FindIndex(0)->message;
 }
+
+// Large sources are split into pieces at line ends; comments over a piece end and the lines of late
+// errors come out as in a small source.
+TEST(PlcSourceProducers, LargeSourcesReadLikeSmallOnes)
+{
+    CaseRuleGuard rule(true);
+    std::wstring text = L"VAR_GLOBAL\n";
+    int line = 1;
+    for (int i = 0; i < 6000; ++i, ++line)
+        text += L"\tv" + std::to_wstring(i) + L" : INT; (* a comment *)\n";
+    text += L"(* a comment over many lines\n";
+    ++line;
+    for (int i = 0; i < 5000; ++i, ++line)
+        text += L"   still comment, with END_VAR and 'quotes and \"more\n";
+    text += L"*)\n\tlast : INT;\n\tlast : INT;\nEND_VAR\n";
+    line += 3; // the duplicate's line
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    EXPECT_FALSE(reader.PreProcessModule(text, L"large.plc"));
+    ASSERT_EQ(errors.GetCount(), 1u) << Errors(errors);
+    EXPECT_EQ(errors.FindIndex(0)->number, 4102);
+    EXPECT_EQ(errors.FindIndex(0)->GetLine(), line);
+    EXPECT_EQ(module.GetGlobalVars().GetCount(), 6001u);
+
+    CPlcModule unclosed;
+    CPlcErrors unclosedErrors;
+    CPPlcModule unclosedReader(&unclosed, nullptr, nullptr, &unclosedErrors);
+    std::wstring open = text.substr(0, text.find(L"*)\n\tlast"));
+    EXPECT_FALSE(unclosedReader.PreProcessModule(open, L"open.plc"));
+    ASSERT_EQ(unclosedErrors.GetCount(), 1u);
+    EXPECT_EQ(unclosedErrors.FindIndex(0)->number, 7);
+    EXPECT_EQ(unclosedErrors.FindIndex(0)->GetLine(), 6002) << unclosedErrors.FindIndex(0)->message;
+}
