@@ -80,9 +80,9 @@ int Number(const std::wstring& value)
     return static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
 }
 
-// Old files were edited by hand, and "KEY=value" without blanks is common in them. The separating "=" is
-// spaced out here so that it stands as a token of its own; an "=" inside the value (an unquoted command
-// line of POSTBUILD, say) stays part of the value.
+// Old files were edited by hand, and "KEY=value" or "KEY =value" without blanks is common in them. The separating "="
+// is spaced out here so that it stands as a token of its own; an "=" inside the value (an unquoted command line of
+// POSTBUILD, say) stays part of the value.
 std::wstring SpaceOutAssignments(const std::wstring& text)
 {
     std::wstring result;
@@ -95,9 +95,11 @@ std::wstring SpaceOutAssignments(const std::wstring& text)
         start = end;
         const size_t key = line.find_first_not_of(L" \t");
         if (key != std::wstring::npos && line[key] != L';' && line[key] != L'"') {
+            // The "=" right after the key, blanks between them or not ("KEY=value", "KEY =value").
             const size_t stop = line.find_first_of(L" \t=\";\r\n", key);
-            if (stop != std::wstring::npos && line[stop] == L'=' && stop > key)
-                line.replace(stop, 1, L" = ");
+            const size_t equals = stop == std::wstring::npos ? stop : line.find_first_not_of(L" \t", stop);
+            if (stop > key && equals != std::wstring::npos && line[equals] == L'=')
+                line.replace(equals, 1, L" = ");
         }
         result += line;
     }

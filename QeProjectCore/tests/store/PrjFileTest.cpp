@@ -121,6 +121,17 @@ TEST_F(PrjFileTest, ValuesQuotesAndNumbers)
     ASSERT_TRUE(Load("; comment\n\n   \nFOO = 1\nBAR=\"x y\"\npostbuild = a=b\n"));
     EXPECT_EQ(wks.GetPostBuild(), L"a=b");
     EXPECT_TRUE(Load(""));
+
+    // The "=" after a key needs no blanks on either side.
+    for (const char* line : {"NOTE=x\n", "NOTE =x\n", "NOTE\t=x\n", "NOTE= x\n", "NOTE\t =  x\n"}) {
+        wks.SetNote(L"");
+        EXPECT_TRUE(Load(line)) << line;
+        EXPECT_EQ(wks.GetNote(), L"x") << line;
+    }
+    // An "=" that is the value's own stays in it.
+    ASSERT_TRUE(Load("POSTBUILD = =x\nPOSTDOWNL =a=b\n"));
+    EXPECT_EQ(wks.GetPostBuild(), L"=x");
+    EXPECT_EQ(wks.GetPostDownload(), L"a=b");
 }
 
 TEST_F(PrjFileTest, SyntaxErrorsAndMissingFiles)
