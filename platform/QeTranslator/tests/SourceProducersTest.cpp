@@ -296,3 +296,20 @@ TEST(PlcSourceProducers, LargeSourcesReadLikeSmallOnes)
     EXPECT_EQ(unclosedErrors.FindIndex(0)->number, 7);
     EXPECT_EQ(unclosedErrors.FindIndex(0)->GetLine(), 6002) << unclosedErrors.FindIndex(0)->message;
 }
+
+TEST(PlcSourceProducers, WindowsLineEndsAndMissingFiles)
+{
+    CaseRuleGuard rule(true);
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    ASSERT_TRUE(reader.PreProcessPlcString(L"PROGRAM GlobEv_Start\r\nVAR\r\n\tx : INT;\r\nEND_VAR\r\n{CODE:ST}\r\n"
+                                           L"x := 1;\r\nx := 2;\r\nEND_PROGRAM\r\n",
+                                           L"procedures"))
+        << Errors(errors);
+    EXPECT_EQ(static_cast<CPlcProgram*>(module.GetPrograms()[0])->GetSourceText(), L"x := 1;\r\nx := 2;");
+
+    EXPECT_FALSE(reader.PreProcessPlc(Wide(QE_TEST_DATA "/source/no such file.plc")));
+    ASSERT_EQ(errors.GetCount(), 1u);
+    EXPECT_EQ(errors.FindIndex(0)->number, 4);
+}
