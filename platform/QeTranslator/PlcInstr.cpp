@@ -1,9 +1,11 @@
 #include "QeTranslator/PlcInstr.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "QeTranslator/PlcObjectVisitor.h"
 #include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 
 // ---- CPlcIndexRef ----
@@ -268,4 +270,48 @@ std::wstring CPlcInstr::ToILText() const
         text += m_operands[i]->GetText();
     }
     return text;
+}
+
+namespace {
+using ObjectMap = std::unordered_map<const CPlcObject*, CPlcObject*>;
+
+void RemapOperand(CPlcOprRef& opr, const ObjectMap& map)
+{
+    if (auto it = map.find(opr.GetRefObj()); it != map.end())
+        opr.SetRefObj(it->second);
+    for (std::size_t i = 0; i < opr.GetNumIndexes(); ++i) {
+        CPlcIndexRef* index = opr.GetIndex(i);
+        if (auto it = map.find(index->GetRefVar()); it != map.end())
+            index->SetRefVar(static_cast<CPlcVar*>(it->second));
+    }
+    if (CPlcOprRef* pointer = opr.GetPointerOpr())
+        RemapOperand(*pointer, map);
+}
+} // namespace
+
+void CPlcInstr::RemapCompiledForm(CPlcProgram& from, CPlcProgram& to)
+{
+    if (to.GetInstrList().IsEmpty())
+        return;
+    // The copy's lists hold copies of the original's objects in the same order.
+    ObjectMap map;
+    for (int k = 0; k < PLCVARLIST_COUNT; ++k) {
+        const CPlcObjList& a = from.GetVarList(PlcVarListKind(k));
+        const CPlcObjList& b = to.GetVarList(PlcVarListKind(k));
+        for (std::size_t i = 0; i < a.GetCount() && i < b.GetCount(); ++i)
+            map[a[i]] = b[i];
+    }
+    if (from.GetResultVar() != nullptr && to.GetResultVar() != nullptr)
+        map[from.GetResultVar()] = to.GetResultVar();
+    for (std::size_t i = 0; i < from.GetLabelList().GetCount() && i < to.GetLabelList().GetCount(); ++i)
+        map[from.GetLabelList()[i]] = to.GetLabelList()[i];
+    for (CPlcObject* object : to.GetInstrList()) {
+        auto* instr = static_cast<CPlcInstr*>(object);
+        if (instr->GetPOU() == &from)
+            instr->SetPOU(&to);
+        if (instr->GetSourceRef().GetObject() == &from)
+            instr->GetSourceRef().SetObject(&to);
+        for (std::size_t k = 0; k < instr->GetNumOperands(); ++k)
+            RemapOperand(*instr->GetOperand(k), map);
+    }
 }

@@ -189,6 +189,9 @@ public:
     std::wstring ToILText() const;
     // IL mnemonic of an operator code (empty for codes without one).
     static const wchar_t* GetOperatorName(int opCode);
+    // After a POU was copied: points the copied instructions at the copy's own variables, labels and POU
+    // instead of the original's, so the copy's compiled form outlives the original.
+    static void RemapCompiledForm(CPlcProgram& from, CPlcProgram& to);
 
 private:
     std::vector<std::unique_ptr<CPlcOprRef>> m_operands;

@@ -1,5 +1,6 @@
 #include "QeTranslator/PlcProgram.h"
 
+#include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcObjectVisitor.h"
 
@@ -65,6 +66,7 @@ CPlcProgram::CPlcProgram(const CPlcProgram& other)
     for (int i = 0; i < PLCVARLIST_COUNT; ++i)
         m_vars[i] = other.m_vars[i];
     AdoptChildren();
+    CPlcInstr::RemapCompiledForm(const_cast<CPlcProgram&>(other), *this);
 }
 
 CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
@@ -84,6 +86,7 @@ CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
     m_codeOffset = other.m_codeOffset;
     m_language = other.m_language;
     AdoptChildren();
+    CPlcInstr::RemapCompiledForm(const_cast<CPlcProgram&>(other), *this);
     return *this;
 }
 

@@ -585,3 +585,20 @@ TEST(IlCompiler, MembersOfStructuresAndBlocks)
         EXPECT_FALSE(g.Compile(bad)) << bad;
     }
 }
+
+TEST(IlCompiler, ACopiedPOUsCompiledFormPointsIntoTheCopy)
+{
+    ProgramFixture f;
+    ASSERT_TRUE(f.Compile(L"again:\tLD\tarr[i, 1]\n\tST\t%MW5.2\n\tJMPC\tagain\n\tLD\t@p"));
+    std::unique_ptr<CPlcProgram> copy(static_cast<CPlcProgram*>(f.program->CreateCopy()));
+    f.module.RemoveObject(f.program); // the original is gone
+    auto instr = [&](std::size_t i) { return static_cast<CPlcInstr*>(copy->GetInstrList()[i]); };
+    EXPECT_EQ(instr(0)->GetOperand(0)->GetVar(), copy->FindVariable(L"arr"));
+    EXPECT_EQ(instr(0)->GetOperand(0)->GetIndex(0)->GetRefVar(), copy->FindVariable(L"i"));
+    EXPECT_EQ(instr(1)->GetOperand(0)->GetVar(), copy->FindVariable(L"%MW5.2"));
+    EXPECT_EQ(instr(2)->GetOperand(0)->GetLabel(), copy->GetLabelList().FindEl(L"again"));
+    EXPECT_EQ(instr(3)->GetOperand(0)->GetPointerOpr()->GetVar(), copy->FindVariable(L"p"));
+    EXPECT_EQ(instr(3)->GetOperand(0)->GetBaseVar(), copy->FindVariable(L"p"));
+    EXPECT_EQ(instr(0)->GetPOU(), copy.get());
+    EXPECT_EQ(instr(0)->GetSourceRef().GetObject(), copy.get());
+}
