@@ -98,7 +98,7 @@ const CodeName kCodeNames[] = {
     {L"s8", T2_S8},   {L"s8h", T2_S8H}, {L"s8w", T2_S8W}, {L"s11", T2_S11},   {L"s11h", T2_S11H}, {L"s11w", T2_S11W},
     {L"u12", T2_U12}, {L"a12", T2_A12}, {L"u16", T2_U16}, {L"s20h", T2_S20H}, {L"s24h", T2_S24H}, {L"M", T2_M},
     {L"S", T2_SHIFT}, {L"L", T2_LIST},  {L"R", T2_REG},   {L"R2", T2_REG2},   {L"r", T2_LOW},     {L"r2", T2_LOW2},
-    {L"sp", T2_SP},   {L"pc", T2_PC},   {L"n8", T2_N8},     {L"i5s", T2_I5S},
+    {L"sp", T2_SP},   {L"pc", T2_PC},   {L"n8", T2_N8},   {L"i5s", T2_I5S},
 };
 
 Thumb2Operand CodeOf(const std::wstring& name)
@@ -510,8 +510,10 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
     case 6:
         e |= (V(line, f[1]) & 7) << 3 | (V(line, f[0]) & 7);
         if (f[2] >= 0) {
-            const int shift =
-                code[2] == T2_I5 || code[2] == T2_I5S ? 0 : code[2] == T2_I5H ? 1 : code[2] == T2_I5W ? 2 : -1;
+            const int shift = code[2] == T2_I5 || code[2] == T2_I5S ? 0
+                              : code[2] == T2_I5H                   ? 1
+                              : code[2] == T2_I5W                   ? 2
+                                                                    : -1;
             if (shift >= 0)
                 e |= ((V(line, f[2]) >> shift) & 31) << 6; // lsr/asr #32: the field 0
             // lsr/asr #0 has no field of its own (0 means 32): shifting by nothing is lsl #0, the move.
