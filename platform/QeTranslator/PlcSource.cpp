@@ -269,11 +269,23 @@ void CPlcSource::AppendVars(std::wstring& out, int sectionCode, const CPlcObjLis
     out += L"END_VAR\n";
 }
 
-void CPlcSource::SaveVars(int sectionCode, const CPlcObjList& list, int /*attribute*/, bool skipEmpty,
-                          bool descriptions, bool initValues, bool noAddress, bool groups)
+void CPlcSource::SaveVars(int sectionCode, const CPlcObjList& list, int attribute, bool skipEmpty, bool descriptions,
+                          bool initValues, bool noAddress, bool groups)
 {
     m_text.clear();
-    AppendVars(m_text, sectionCode, list, skipEmpty, descriptions, initValues, noAddress, groups);
+    // A global section takes the variables of its attribute from a list that may hold all of them (page
+    // scripts pass one list three times); 3 takes every variable. POU sections take their whole list.
+    bool global = sectionCode == PLCSRC_VAR_GLOBAL || sectionCode == PLCSRC_VAR_GLOBAL_CONSTANT ||
+                  sectionCode == PLCSRC_VAR_GLOBAL_RETAIN;
+    if (!global || attribute == ATTVAR_ANY) {
+        AppendVars(m_text, sectionCode, list, skipEmpty, descriptions, initValues, noAddress, groups);
+        return;
+    }
+    CPlcObjList selected(true);
+    for (CPlcObject* o : list)
+        if (o && o->IsKindOf(PLCOBJ_VAR) && static_cast<CPlcVar*>(o)->GetAttribute() == attribute)
+            selected.AddTail(o);
+    AppendVars(m_text, sectionCode, selected, skipEmpty, descriptions, initValues, noAddress, groups);
 }
 
 void CPlcSource::SaveResource(const CPlcResource& resource)
@@ -554,13 +566,14 @@ void CPlcSource::SaveModule(CPlcModule& module, const CPlcResource* resource)
         int stars;
         const wchar_t* title;
         int code;
-    } const varSections[] = {{&globals, 28, L"(*     GLOBAL VARIABLES     *)", PLCSRC_VAR_GLOBAL},
-                             {&retains, 28, L"(*     RETAIN VARIABLES     *)", PLCSRC_VAR_GLOBAL_RETAIN},
-                             {&constants, 21, L"(*     CONSTANTS     *)", PLCSRC_VAR_GLOBAL_CONSTANT}};
+        int attribute;
+    } const varSections[] = {{&globals, 28, L"(*     GLOBAL VARIABLES     *)", PLCSRC_VAR_GLOBAL, ATTVAR_NONE},
+                             {&retains, 28, L"(*     RETAIN VARIABLES     *)", PLCSRC_VAR_GLOBAL_RETAIN, ATTVAR_RETAIN},
+                             {&constants, 21, L"(*     CONSTANTS     *)", PLCSRC_VAR_GLOBAL_CONSTANT, ATTVAR_CONSTANT}};
     for (const auto& s : varSections)
         if (!s.list->IsEmpty()) {
             AppendBanner(out, s.stars, s.title);
-            SaveVars(s.code, *s.list, 0, false, true, true, false, true);
+            SaveVars(s.code, *s.list, s.attribute, false, true, true, false, true);
             out += m_text;
         }
     auto pous = [&](CPlcObjList& list, int stars, const wchar_t* title) {

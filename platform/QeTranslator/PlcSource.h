@@ -53,8 +53,9 @@ public:
     // ---- text ----
     // CONFIGURATION name / RESOURCE name ON processor / TASK lines / END_RESOURCE / END_CONFIGURATION.
     void SaveResource(const CPlcResource& resource);
-    // sectionCode: PlcSourceVarType (9 writes VAR_TEMP). attribute: ATTVAR of the list (3: any); the section
-    // keyword comes from the code alone.
+    // sectionCode: PlcSourceVarType (9 writes VAR_TEMP). attribute: for the global sections (codes 1 to 3)
+    // only the list's variables of that ATTVAR are written, 3 writes all; POU sections write the whole list.
+    // The section keyword comes from the code alone.
     void SaveVars(int sectionCode, const CPlcObjList& list, int attribute, bool skipEmpty, bool descriptions,
                   bool initValues, bool noAddress, bool groups);
     void SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int formatSwitch, bool declarations);

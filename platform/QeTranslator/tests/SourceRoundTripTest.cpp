@@ -222,3 +222,47 @@ TEST(PlcSourceXml, BadEntriesGiveNumberAndLine)
     EXPECT_EQ(broken.errors.FindIndex(0)->number, 16389);
     EXPECT_EQ(broken.errors.FindIndex(0)->GetLine(), 3);
 }
+
+// Page scripts pass one list of variables to three global sections, each taking its attribute.
+TEST(PlcSourceText, PageScriptSectionsTakeTheirAttribute)
+{
+    CaseRuleGuard rule(true);
+    CPlcObjList vars;
+    const std::pair<const wchar_t*, int> declared[] = {
+        {L"plain", ATTVAR_NONE}, {L"kept", ATTVAR_RETAIN}, {L"fixed", ATTVAR_CONSTANT}, {L"other", ATTVAR_NONE}};
+    for (auto [name, attribute] : declared) {
+        auto* var = new CPlcVar(name, L"INT");
+        var->SetAttribute(attribute);
+        if (attribute == ATTVAR_CONSTANT)
+            var->GetInit().SetInitString(L"7");
+        vars.AddTail(var);
+    }
+    CPlcProgram proc(L"OnClick", TYSRC_ST);
+    proc.SetSourceText(L"plain := fixed;");
+    CPlcSource writer(true);
+    std::wstring script;
+    writer.SaveVars(PLCSRC_VAR_GLOBAL, vars, ATTVAR_NONE, false, true, true, false, true);
+    script += writer.GetSourceText();
+    writer.SaveVars(PLCSRC_VAR_GLOBAL_RETAIN, vars, ATTVAR_RETAIN, false, true, true, false, true);
+    script += writer.GetSourceText();
+    writer.SaveVars(PLCSRC_VAR_GLOBAL_CONSTANT, vars, ATTVAR_CONSTANT, false, true, true, false, true);
+    script += writer.GetSourceText();
+    writer.SaveProgram(&proc, true, true, 0, true);
+    script += writer.GetSourceText();
+    EXPECT_EQ(script, L"VAR_GLOBAL\n\tplain : INT;\n\tother : INT;\nEND_VAR\n"
+                      L"VAR_GLOBAL RETAIN\n\tkept : INT;\nEND_VAR\n"
+                      L"VAR_GLOBAL CONSTANT\n\tfixed : INT := 7;\nEND_VAR\n"
+                      L"PROGRAM OnClick\n{CODE:ST}\nplain := fixed;\nEND_PROGRAM\n");
+    // The exported-variables file takes every attribute into one section.
+    writer.SaveVars(PLCSRC_VAR_GLOBAL, vars, ATTVAR_ANY, false, true, true, false, true);
+    EXPECT_EQ(writer.GetSourceText(),
+              L"VAR_GLOBAL\n\tplain : INT;\n\tkept : INT;\n\tfixed : INT := 7;\n\tother : INT;\nEND_VAR\n");
+
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    ASSERT_TRUE(reader.PreProcessPlcString(script, L"PageScript")) << ErrorsOf(errors);
+    EXPECT_EQ(module.GetGlobalVars().GetCount(), 4u);
+    EXPECT_EQ(module.GetGlobalVars().FindVar(L"kept")->GetAttribute(), ATTVAR_RETAIN);
+    EXPECT_EQ(static_cast<CPlcProgram*>(module.GetPrograms().FindEl(L"OnClick"))->GetSourceText(), L"plain := fixed;");
+}
