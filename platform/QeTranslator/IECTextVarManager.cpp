@@ -144,7 +144,11 @@ std::wstring CIECTextVarManager::Update(const CPlcObject* object) const
         text = L"FUNCTION_BLOCK " + pou->GetName();
         break;
     case PLCOBJ_METHOD:
-        text = L"METHOD " + pou->GetName();
+        text = std::wstring(L"METHOD ") +
+               (static_cast<const CPlcMethod*>(pou)->GetVisibility() == CPlcMethod::Private     ? L"PRIVATE "
+                : static_cast<const CPlcMethod*>(pou)->GetVisibility() == CPlcMethod::Protected ? L"PROTECTED "
+                                                                                                : L"") +
+               pou->GetName();
         if (pou->GetResultVar())
             text += L" : " + CPlcSource::DeclTypeText(*pou->GetResultVar());
         break;
@@ -192,7 +196,7 @@ void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) co
             Throw(IECERR_MISSING_HEADER, 1, 1);
         if (tok[headerTok].line != 0)
             Throw(IECERR_HEADER_LINE, tok[headerTok].line + 1, tok[headerTok].column + 1);
-        enuPLCObjType kind = object->GetObjType() == PLCOBJ_METHOD ? PLCOBJ_FUNCTION : object->GetObjType();
+        enuPLCObjType kind = object->GetObjType();
         if (std::uint32_t(headerKind) != kind || !CPlcObject::CompareStrings(headerName, object->GetName()))
             Throw(IECERR_POU_NAME, tok[headerTok].line + 1, tok[headerTok].column + 1, headerName);
     }

@@ -1236,14 +1236,18 @@ bool CIecReader::ReadDeclarations(std::vector<IecVarSection>& sections, int& hea
         return false;
     IecReaderImpl impl(*this);
     try {
-        if (impl.Is(L"PROGRAM") || impl.Is(L"FUNCTION_BLOCK") || impl.Is(L"FUNCTION")) {
+        if (impl.Is(L"PROGRAM") || impl.Is(L"FUNCTION_BLOCK") || impl.Is(L"FUNCTION") || impl.Is(L"METHOD")) {
             headerToken = impl.pos;
             headerKind = impl.Is(L"PROGRAM")          ? PLCOBJ_PROGRAM
                          : impl.Is(L"FUNCTION_BLOCK") ? PLCOBJ_FUNCTIONBLOCK
+                         : impl.Is(L"METHOD")         ? PLCOBJ_METHOD
                                                       : PLCOBJ_FUNCTION;
             ++impl.pos;
+            while (headerKind == PLCOBJ_METHOD && (impl.Is(L"PUBLIC") || impl.Is(L"PRIVATE") || impl.Is(L"PROTECTED") ||
+                                                   impl.Is(L"INTERNAL") || impl.Is(L"FINAL") || impl.Is(L"ABSTRACT")))
+                ++impl.pos;
             headerName = impl.Name();
-            if (headerKind == PLCOBJ_FUNCTION && impl.Is(L":")) {
+            if ((headerKind == PLCOBJ_FUNCTION || headerKind == PLCOBJ_METHOD) && impl.Is(L":")) {
                 ++impl.pos;
                 CPlcVar result;
                 impl.Type(result);

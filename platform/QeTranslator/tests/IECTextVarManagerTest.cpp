@@ -101,6 +101,16 @@ TEST(IECTextVarManager, UpdateWritesWhatCommitReads)
     manager.Commit(text, &copy);
     EXPECT_EQ(manager.Update(&copy), text);
 
+    auto* method = new CPlcMethod(L"Open");
+    method->SetVisibility(CPlcMethod::Private);
+    method->SetReturnType(L"BOOL");
+    method->AddVariable(new CPlcVar(L"force", L"BOOL"), PLCVARLIST_INPUT);
+    ASSERT_TRUE(block.AddMethod(method));
+    text = manager.Update(method);
+    EXPECT_EQ(text, L"METHOD PRIVATE Open : BOOL\n\nVAR_INPUT\n\tforce : BOOL;\nEND_VAR\n");
+    manager.Commit(text + L"VAR\n\tcount : INT;\nEND_VAR\n", method);
+    EXPECT_EQ(Names(method->GetLocalVars()), L"count");
+
     CPlcGlobalVars globals;
     auto* group = new CPlcVarGroup(L"Drives");
     ASSERT_EQ(globals.AddGroup(group), CPlcGlobalVars::GroupAccepted);
