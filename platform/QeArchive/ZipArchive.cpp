@@ -282,25 +282,24 @@ bool CZipArchive::ReadWholeFile(int index, std::vector<uint8_t>& data)
         CloseFile();
         return Fail(fmt::sprintf(L"entry %d is too large to read into memory", index));
     }
+    // Grown as the data comes: a damaged or crafted header that claims gigabytes costs nothing until the
+    // bytes are really there.
     std::vector<uint8_t> out;
     try {
-        out.resize(static_cast<size_t>(m_readSize));
+        out.reserve(static_cast<size_t>(std::min<uint64_t>(m_readSize, 1u << 24)));
+        std::vector<uint8_t> chunk(65536);
+        while (const unsigned n = ReadFile(chunk.data(), unsigned(chunk.size())))
+            out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+    } catch (const CZipException& e) {
+        CloseFile();
+        return Fail(fmt::sprintf(L"entry %d: %ls", index, e.GetErrorDescription()));
     } catch (const std::bad_alloc&) {
         CloseFile();
         return Fail(fmt::sprintf(L"entry %d is too large to read into memory", index));
     }
-    try {
-        const unsigned n = out.empty() ? 0 : ReadFile(out.data(), unsigned(out.size()));
-        char probe;
-        if (n != out.size() || ReadFile(&probe, 1) != 0) {
-            CloseFile();
-            return Fail(fmt::sprintf(L"entry %d is not as long as its header says", index));
-        }
-    } catch (const CZipException& e) {
-        CloseFile();
-        return Fail(fmt::sprintf(L"entry %d: %ls", index, e.GetErrorDescription()));
-    }
     CloseFile();
+    if (out.size() != m_readSize)
+        return Fail(fmt::sprintf(L"entry %d is not as long as its header says", index));
     data = std::move(out);
     return true;
 }

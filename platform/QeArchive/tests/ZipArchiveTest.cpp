@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -292,3 +294,55 @@ TEST_F(ZipArchiveTest, EmptyArchivesAppendingAndProgress)
 }
 
 } // namespace
+
+namespace {
+// Replaces the uncompressed size of the only entry in both of its headers.
+void ClaimSize(std::string& archive, uint32_t size)
+{
+    auto put = [&archive, size](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            archive[at + i] = char((size >> (8 * i)) & 0xFF);
+    };
+    ASSERT_EQ(archive.compare(0, 4, "PK\x03\x04"), 0);
+    put(22);
+    const size_t central = archive.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    put(central + 24);
+}
+} // namespace
+
+// A received archive whose header claims far more data than it holds is refused without setting aside
+// memory for the claim.
+TEST_F(ZipArchiveTest, ALyingSizeIsRefusedWithoutTakingTheMemory)
+{
+    const fs::path file = m_dir / "lying.zip";
+    {
+        CZipArchive zip;
+        zip.Open(W(file), CZipArchive::zipCreate);
+        CZipFileHeader h(L"symbols.sym");
+        ASSERT_TRUE(zip.OpenNewFile(h, 0));
+        ASSERT_TRUE(zip.WriteNewFile("hello", 5));
+        ASSERT_TRUE(zip.CloseNewFile());
+        zip.Close();
+    }
+    std::string bytes = Read(file);
+    ClaimSize(bytes, 0x20000000); // 512 MB
+    Write(file, bytes);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CZipArchive zip;
+        zip.Open(W(file), CZipArchive::zipOpenReadOnly);
+        std::vector<uint8_t> data;
+        const bool read = zip.ReadWholeFile(0, data);
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        ::_exit(read ? 1 : usage.ru_maxrss > 256 * 1024 ? 2 : 0); // ru_maxrss is in kB
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the short entry was taken for whole";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the claimed size was allocated";
+}
