@@ -11,6 +11,7 @@
 #include "QeBase/FileManager.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcImage.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -265,4 +266,36 @@ TEST(PlcSourceText, PageScriptSectionsTakeTheirAttribute)
     EXPECT_EQ(module.GetGlobalVars().GetCount(), 4u);
     EXPECT_EQ(module.GetGlobalVars().FindVar(L"kept")->GetAttribute(), ATTVAR_RETAIN);
     EXPECT_EQ(static_cast<CPlcProgram*>(module.GetPrograms().FindEl(L"OnClick"))->GetSourceText(), L"plain := fixed;");
+}
+
+// Pictures of library blocks travel in the XML section and land in the workspace's maps.
+TEST(PlcSourceXml, BlockPicturesLandInTheMaps)
+{
+    CaseRuleGuard rule(true);
+    // A 1 x 1 BMP (24 bits).
+    const std::vector<std::uint8_t> bmp = {
+        0x42, 0x4D, 58, 0, 0, 0, 0, 0, 0, 0,    54,   0, 0, 0,    40,   0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,    1, 0, 24,
+        0,    0,    0,  0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0};
+    CPlcImage icon(true), picture(false);
+    ASSERT_EQ(icon.LoadFromMemory(bmp, L"icon.bmp"), CPlcImage::LoadOk);
+    ASSERT_EQ(picture.LoadFromMemory(bmp, L"front.bmp"), CPlcImage::LoadOk);
+    CPlcFunctionBlock block(L"Valve", TYSRC_ST);
+    pugi::xml_document doc;
+    pugi::xml_node lib = doc.append_child("lib");
+    pugi::xml_node entry = lib.append_child("functionBlocks").append_child("functionBlock");
+    std::vector<CPlcImage*> pictures = {&picture};
+    CPlcSource().XMLSaveFunctionBlock(&block, true, true, doc, entry, 0, &pictures, &icon);
+
+    CPlcModule module;
+    CPPlcModule::BlockIconMap icons;
+    CPPlcModule::BlockImageMap images;
+    CPPlcModule reader(&module, nullptr, nullptr, nullptr);
+    reader.SetBlockMaps(&icons, &images);
+    ASSERT_TRUE(reader.PreProcessModule(XmlGetFormattedString(lib, true, true), L"lib.plclib"));
+    std::wstring sid = module.GetFunctionBlocks()[0]->GetObjectSID();
+    ASSERT_EQ(icons.count(sid), 1u);
+    EXPECT_TRUE(icons[sid]->IsIcon());
+    EXPECT_EQ(icons[sid]->GetName(), L"icon.bmp");
+    ASSERT_EQ(images[sid].size(), 1u);
+    EXPECT_EQ(images[sid][0]->GetFileData(), bmp);
 }
