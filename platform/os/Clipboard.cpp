@@ -1,7 +1,7 @@
 #include "os/Clipboard.h"
+#include "os/NoCase.h"
 
 #include <cstring>
-#include <cwctype>
 
 namespace qe {
 namespace {
@@ -16,14 +16,6 @@ FormatRegistry& Registry()
     static FormatRegistry registry;
     return registry;
 }
-
-std::wstring Lower(std::wstring_view s)
-{
-    std::wstring r(s);
-    for (auto& c : r)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return r;
-}
 } // namespace
 
 ClipFormat RegisterClipboardFormat(std::wstring_view name)
@@ -32,7 +24,7 @@ ClipFormat RegisterClipboardFormat(std::wstring_view name)
         return 0;
     FormatRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.lock);
-    std::wstring key = Lower(name);
+    std::wstring key = LowerCase(name);
     if (auto it = r.byName.find(key); it != r.byName.end())
         return it->second;
     if (r.names.size() >= 0x10000u - kFirstRegisteredFormat)

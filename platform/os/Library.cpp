@@ -1,22 +1,13 @@
 #include "os/Library.h"
+#include "os/NoCase.h"
 
 #include <dlfcn.h>
-
-#include <cwctype>
 
 #include "os/ProgramFolder.h"
 #include "os/Utf8.h"
 
 namespace qe {
 namespace {
-std::wstring Lower(std::wstring_view s)
-{
-    std::wstring r(s);
-    for (auto& c : r)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return r;
-}
-
 // Splits "dir/name.ext" into ("dir/", "name", ".ext") after unifying the separators.
 void SplitStored(std::wstring_view stored, std::wstring& folder, std::wstring& stem, std::wstring& ext)
 {
@@ -57,7 +48,7 @@ std::wstring MapLibraryName(std::wstring_view storedName)
 {
     std::wstring folder, stem, ext;
     SplitStored(storedName, folder, stem, ext);
-    std::wstring e = Lower(ext);
+    std::wstring e = LowerCase(ext);
     if (e.empty() || e == L".dll" || e == L".ocx")
         return folder + L"lib" + stem + L".so";
     return folder + stem + ext;
@@ -67,7 +58,7 @@ std::wstring MapProgramName(std::wstring_view storedName)
 {
     std::wstring folder, stem, ext;
     SplitStored(storedName, folder, stem, ext);
-    if (Lower(ext) == L".exe")
+    if (LowerCase(ext) == L".exe")
         return folder + stem;
     return folder + stem + ext;
 }
