@@ -231,6 +231,12 @@ struct IecReaderImpl {
                 if (numDims == 3)
                     Fail(IECERR_SUBSCRIPTS, loTok);
                 dims[numDims++] = int(hi - lo) + 1;
+                // The element count must stay countable (and allocatable).
+                double elements = 1;
+                for (int d = 0; d < numDims; ++d)
+                    elements *= dims[d];
+                if (elements > double(1 << 28))
+                    Fail(IECERR_ARRAY_DIM, pos - 1);
                 if (Is(L",")) {
                     ++pos;
                     continue;

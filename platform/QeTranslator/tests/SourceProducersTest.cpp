@@ -181,6 +181,7 @@ TEST(PlcSourceProducers, BadTextsGiveNumberAndLine)
         {L"VAR_GLOBAL\n\ta : ARRAY[0..-1] OF INT;\nEND_VAR\n", 4104, 2},
         {L"VAR_GLOBAL\n\ta : ARRAY[0..1, 0..1, 0..1, 0..1] OF INT;\nEND_VAR\n", 4356, 2},
         {L"VAR_GLOBAL\n\ts : STRING[0];\nEND_VAR\n", 4106, 2},
+        {L"VAR_GLOBAL\n\tbig : ARRAY[0..99999, 0..99999] OF BYTE;\nEND_VAR\n", 4104, 2},
         {L"VAR_GLOBAL\n\tx AT %ZW1 : INT;\nEND_VAR\n", 4099, 2},
         {L"VAR_GLOBAL\n\tx : INT := [3(];\nEND_VAR\n", 16385, 2},
         {L"VAR_GLOBAL\n\tx : INT\nEND_VAR\n", 16388, 3},
