@@ -15,10 +15,9 @@
 
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
+#include "os/Environment.h"
 #include "os/NoCase.h"
 #include "QeLogging/AltTrace.h"
-
-extern char** environ;
 
 namespace {
 bool EndsWithNoCase(const std::wstring& text, std::wstring_view tail)
@@ -201,10 +200,16 @@ bool CConsoleIO::RunRedirectedProcess(const std::wstring& commandLine)
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
 
+    std::vector<std::string> environment = qe::EnvironmentBlock();
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
     bool searchPath = args[0].find('/') == std::string::npos;
-    int rc = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                        : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    int rc = searchPath ? ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
+                        : ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     CloseFd(outPipe[1]);

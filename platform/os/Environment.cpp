@@ -10,6 +10,8 @@
 
 #include "os/Utf8.h"
 
+extern char** environ;
+
 namespace qe {
 namespace {
 std::mutex& EnvLock()
@@ -52,6 +54,15 @@ bool UnsetEnvVar(std::wstring_view name)
     std::string n = Utf8FromWide(name);
     std::lock_guard<std::mutex> lock(EnvLock());
     return ::unsetenv(n.c_str()) == 0;
+}
+
+std::vector<std::string> EnvironmentBlock()
+{
+    std::lock_guard<std::mutex> lock(EnvLock());
+    std::vector<std::string> block;
+    for (char** entry = environ; entry && *entry; ++entry)
+        block.emplace_back(*entry);
+    return block;
 }
 
 std::wstring ExpandEnvironmentStrings(std::wstring_view text)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qe {
 // nullopt when the variable is not set.
@@ -12,6 +13,9 @@ std::optional<std::wstring> GetEnvVar(std::wstring_view name);
 // Sets (and overwrites) a variable for this process and the programs it starts; false for an invalid name.
 bool SetEnvVar(std::wstring_view name, std::wstring_view value);
 bool UnsetEnvVar(std::wstring_view name);
+// A copy of the whole environment ("NAME=value" entries) taken under the lock, for starting a program: the
+// process's own table may be replaced by another thread's SetEnvVar while the program starts.
+std::vector<std::string> EnvironmentBlock();
 // Replaces every "%NAME%" of a set variable by its value (names compare exactly, as the environment does);
 // references to unset variables and a lone '%' stay as they are.
 std::wstring ExpandEnvironmentStrings(std::wstring_view text);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "QeBase/ConsoleIO.h"
+#include "os/Environment.h"
 
 namespace {
 class CCollect : public CConsoleIO {
@@ -214,4 +216,33 @@ TEST_F(ConsoleIO, CommandsStartWithDefaultSignals)
     ASSERT_TRUE(started);
     EXPECT_EQ(io.Text(), L"y\n");
     EXPECT_EQ(io.GetExitCode(), 0);
+}
+
+// Commands see the variables the system sets for them (PRJTITLE and the like), also while another thread
+// changes the environment as they start.
+TEST_F(ConsoleIO, CommandsSeeTheVariablesSetForThem)
+{
+    ASSERT_TRUE(qe::SetEnvVar(L"PRJTITLE", L"Pump station \u00E4"));
+    std::atomic<bool> stop{false};
+    std::thread changer([&stop] {
+        for (int i = 0; !stop; ++i) {
+            qe::SetEnvVar(L"QE_CHURN_" + std::to_wstring(i % 200), std::wstring(64, L'x'));
+            if (i % 200 == 199)
+                for (int k = 0; k < 200; ++k)
+                    qe::UnsetEnvVar(L"QE_CHURN_" + std::to_wstring(k));
+        }
+    });
+    int seen = 0;
+    for (int i = 0; i < 40; ++i) {
+        CCollect io;
+        ASSERT_TRUE(io.RunRedirectedProcess(L"/bin/sh -c \"printf %s \\\"$PRJTITLE\\\"\""));
+        io.WaitForEnd(10000);
+        seen += io.Text() == L"Pump station \u00E4";
+    }
+    stop = true;
+    changer.join();
+    for (int k = 0; k < 200; ++k)
+        qe::UnsetEnvVar(L"QE_CHURN_" + std::to_wstring(k));
+    qe::UnsetEnvVar(L"PRJTITLE");
+    EXPECT_EQ(seen, 40);
 }
