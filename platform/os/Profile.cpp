@@ -435,6 +435,9 @@ bool Profile::Save(const IniFile& content)
         return false;
     size_t done = 0;
     bool ok = true;
+    // A rewritten profile keeps the permissions its owner gave it; a new one is private.
+    if (struct stat old {}; ::stat(target.c_str(), &old) == 0)
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)

@@ -1,6 +1,7 @@
 #include "os/Profile.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -315,4 +316,21 @@ TEST(Profile, AnUnreadableProfileIsNotReplaced)
     }
     EXPECT_EQ(result, 0) << "a write was reported done";
     EXPECT_EQ(ReadBytes(file), "[Settings]\nTop=1\nLeft=2\n");
+}
+
+TEST(Profile, ARewriteKeepsThePermissionsOfTheFile)
+{
+    TempDir dir;
+    auto shared = dir.path / "Shared.ini";
+    std::ofstream(shared) << "[Settings]\nTop=1\n";
+    ASSERT_EQ(::chmod(shared.c_str(), 0644), 0);
+    ASSERT_TRUE(Profile(shared).WriteInt(L"Settings", L"Left", 2));
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    auto fresh = dir.path / "Fresh.ini";
+    ASSERT_TRUE(Profile(fresh).WriteInt(L"Settings", L"Left", 2));
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "a new profile is private";
 }
