@@ -22,13 +22,6 @@ MergedTables& Store()
     return store;
 }
 
-// The installed table is protected in the list; a member pointer taken through a derived class reads it
-// without changing the list's interface.
-struct TableAccess : CPlcErrors {
-    static const PLCERR_TAB* Table(const CPlcErrors& e) { return e.*(&TableAccess::m_table); }
-    static std::size_t Count(const CPlcErrors& e) { return e.*(&TableAccess::m_tableCount); }
-};
-
 } // namespace
 
 namespace qe::emitter {
@@ -37,8 +30,8 @@ void AddMessageRows(CPlcErrors& errors, const PLCERR_TAB* rows, std::size_t coun
 {
     if (rows == nullptr || count == 0)
         return;
-    const PLCERR_TAB* old = TableAccess::Table(errors);
-    const std::size_t oldCount = old != nullptr ? TableAccess::Count(errors) : 0;
+    std::size_t oldCount = 0;
+    const PLCERR_TAB* old = errors.GetErrTab(oldCount);
     MergedTables& store = Store();
     std::lock_guard<std::mutex> lock(store.mutex);
     auto key = std::make_pair(old, rows);

@@ -84,6 +84,12 @@ public:
 
     // Installs the message table (not owned; it must outlive the list).
     virtual void SetErrTab(const PLCERR_TAB* table, std::size_t count);
+    // The installed table (null when none) and its row count.
+    const PLCERR_TAB* GetErrTab(std::size_t& count) const
+    {
+        count = m_table ? m_tableCount : 0;
+        return m_table;
+    }
     // The table's text for a message, or null.
     const wchar_t* FindMessageText(int number, wchar_t letter) const;
     // The core's own rows (kinds C, G, F, S, L); printed for core numbers the installed table lacks.
