@@ -359,6 +359,19 @@ bool CFileManager::CopyDirectory(const std::wstring& src, const std::wstring& ds
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
         fs::path target = to / it->path().filename();
+        if (it->is_symlink(e2) && it->is_directory(e2)) {
+            // A linked folder is copied as the link: followed, a link back up the tree ("..") would copy
+            // the tree into itself level after level.
+            if (fs::exists(fs::symlink_status(target, e2))) {
+                if (failIfExists || !fs::is_symlink(fs::symlink_status(target, e2)) || !fs::remove(target, e2)) {
+                    ok = false;
+                    continue;
+                }
+            }
+            fs::copy_symlink(it->path(), target, e2);
+            ok = ok && !e2;
+            continue;
+        }
         if (it->is_directory(e2)) {
             if (recursive)
                 ok = CopyDirectory(Wide(it->path()), Wide(target), true, failIfExists, true) && ok;

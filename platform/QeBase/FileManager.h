@@ -46,7 +46,8 @@ public:
     static bool CreateDirectoryRecursive(const std::wstring& folder);
     // Copies the files of src into dst (with recursive, the sub-folders too). failIfExists: an existing
     // file in dst is an error (otherwise it is overwritten). createDestination: dst and missing parents
-    // are created. A destination inside the source is refused (it would copy itself without end).
+    // are created. A destination inside the source is refused (it would copy itself without end); a
+    // symbolic link to a folder is copied as a link.
     static bool CopyDirectory(const std::wstring& src, const std::wstring& dst, bool recursive = true,
                               bool failIfExists = false, bool createDestination = true);
     // Renames or moves a file or folder; false when the new name is taken by another entry.

@@ -193,6 +193,23 @@ TEST(FileManager, FolderOperations)
     EXPECT_TRUE(CFileManager::DeleteDirectory(dir("x")));
 }
 
+// A project folder with a link back up its own tree is copied once, the link as a link.
+TEST(FileManager, CopyDirectoryKeepsFolderLinksAsLinks)
+{
+    TempFolder dir;
+    dir.Write("src/a.txt", "a");
+    dir.Write("src/sub/b.txt", "b");
+    std::filesystem::create_directory_symlink("..", dir.path() / "src/sub/back");
+    ASSERT_TRUE(CFileManager::CopyDirectory(dir("src"), dir("dst"), true, false, true));
+    EXPECT_EQ(dir.Read("dst/sub/b.txt"), "b");
+    ASSERT_TRUE(std::filesystem::is_symlink(dir.path() / "dst/sub/back"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.path() / "dst/sub/back"), "..");
+    // Copied again over the first copy: the link is replaced, and refused when existing files must not be.
+    ASSERT_TRUE(CFileManager::CopyDirectory(dir("src"), dir("dst"), true, false, true));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dst/sub/back"));
+    EXPECT_FALSE(CFileManager::CopyDirectory(dir("src"), dir("dst"), true, true, true));
+}
+
 TEST(FileManager, ReadOnlyAndTemporaryNames)
 {
     TempFolder dir;
