@@ -67,16 +67,18 @@ bool CWndTask::Start()
         else
             previous.join();
     }
-    std::lock_guard<std::mutex> guard(m_stateLock);
-    try {
-        m_thread = std::thread(&CWndTask::ThreadMain, this);
-    } catch (const std::exception&) {
-        m_running = false;
-        m_endSignal.notify_all();
-        ProgramError(__FILE__, __LINE__, L"cannot create the thread of task " + m_name);
-        return false;
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        try {
+            m_thread = std::thread(&CWndTask::ThreadMain, this);
+            return true;
+        } catch (const std::exception&) {
+            m_running = false;
+        }
     }
-    return true;
+    m_endSignal.notify_all();
+    ProgramError(__FILE__, __LINE__, L"cannot create the thread of task " + m_name); // outside the lock
+    return false;
 }
 
 void CWndTask::ThreadMain()
