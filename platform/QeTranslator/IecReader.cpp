@@ -861,6 +861,10 @@ struct IecReaderImpl {
         int language = -1;
         int bodyFrom = AfterToken(pos - 1);
         for (;;) {
+            // After the language marker a pragma of the body's own ({IL} blocks in ST) starts the body.
+            if (Is(L"{") && language >= 0 && !SameWord(T(pos + 1).text, L"DE") &&
+                !SameWord(T(pos + 1).text, L"ENCODED") && !SameWord(T(pos + 1).text, L"CODE"))
+                break;
             if (Is(L"{")) {
                 Pragma p = ReadPragma();
                 if (p.name == L"DE")
@@ -1053,6 +1057,8 @@ struct IecReaderImpl {
         int bodyFrom = AfterToken(pos - 1);
         int language = -1;
         for (;;) {
+            if (Is(L"{") && language >= 0 && !SameWord(T(pos + 1).text, L"DE") && !SameWord(T(pos + 1).text, L"CODE"))
+                break; // a pragma of the body itself
             if (Is(L"{")) {
                 Pragma p = ReadPragma();
                 if (p.name == L"DE")

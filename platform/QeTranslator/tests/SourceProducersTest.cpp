@@ -301,6 +301,20 @@ TEST(PlcSourceProducers, LargeSourcesReadLikeSmallOnes)
     EXPECT_EQ(unclosedErrors.FindIndex(0)->GetLine(), 6002) << unclosedErrors.FindIndex(0)->message;
 }
 
+TEST(PlcSourceProducers, BodyMayBeginWithAnEmbeddedIlBlock)
+{
+    CaseRuleGuard rule(true);
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    ASSERT_TRUE(
+        reader.PreProcessModule(L"PROGRAM p\nVAR\n\tx : INT;\nEND_VAR\n{CODE:ST}\n{IL}\n\tLD\t\tx\n{IL}\nx := 1;\n"
+                                L"END_PROGRAM\n",
+                                L"il.plc"))
+        << Errors(errors);
+    EXPECT_EQ(static_cast<CPlcProgram*>(module.GetPrograms()[0])->GetSourceText(), L"{IL}\n\tLD\t\tx\n{IL}\nx := 1;");
+}
+
 TEST(PlcSourceProducers, WindowsLineEndsAndMissingFiles)
 {
     CaseRuleGuard rule(true);
