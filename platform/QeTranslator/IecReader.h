@@ -78,6 +78,7 @@ struct IecVarSection {
 
 class CIecReader {
 public:
+    // The reader and its tokens view the text: it must outlive them.
     CIecReader(std::wstring_view text, std::wstring sourceName);
     ~CIecReader();
 
@@ -109,7 +110,6 @@ private:
     IecTokenList m_tokens;
     std::vector<IecReadError> m_errors;
     bool m_declMode = false;
-    bool m_tokenized = false;
 };
 
 } // namespace plc
