@@ -532,7 +532,18 @@ void CPlcSource::SaveInterfaces(const CPlcObjList& list)
 
 void CPlcSource::SaveModule(CPlcModule& module, const CPlcResource* resource)
 {
+    // The text grows in the writer's own buffer, sized up front: a large project is written without
+    // regrowing (and copying) it.
     std::wstring out;
+    out.swap(m_text);
+    out.clear();
+    std::size_t estimate = 4096 + module.GetGlobalVars().GetCount() * 48;
+    for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks(), &module.GetPrograms()})
+        for (CPlcObject* o : *list) {
+            const auto* pou = static_cast<const CPlcProgram*>(o);
+            estimate += 256 + pou->GetSourceText().size() + pou->GetVariableCount() * 48;
+        }
+    out.reserve(estimate);
     if (resource && !resource->GetName().empty() && !resource->GetTypeName().empty() &&
         !resource->GetTaskList().IsEmpty()) {
         AppendBanner(out, 28, L"(*     CONFIGURATION        *)");
