@@ -1,4 +1,5 @@
 #include "QeEmitter/ImgFile.h"
+#include "QeBase/FileManager.h"
 
 #include <cctype>
 #include <cerrno>
@@ -777,7 +778,7 @@ bool CImgFile::LoadFile(const std::wstring& path)
     m_errPosition.Clear();
     m_errorText.clear();
     std::string text;
-    if (!ReadWholeFile(std::filesystem::path(path), text)) {
+    if (!ReadWholeFile(std::filesystem::path(CFileManager::ToNativePath(path)), text)) {
         m_errPosition.SetPathName(path);
         m_errorText = L"cannot read the file";
         AltTraceInN(0x1, L"IMG cannot read %ls", path.c_str());
@@ -807,7 +808,7 @@ bool CImgFile::LoadFile(const std::wstring& path)
 bool CImgFile::CreateFile(const std::wstring& path)
 {
     m_upToDate = true;
-    if (!WriteWholeFile(std::filesystem::path(path), CImgFileWriter(*this).Write())) {
+    if (!WriteWholeFile(std::filesystem::path(CFileManager::ToNativePath(path)), CImgFileWriter(*this).Write())) {
         m_errPosition.Clear();
         m_errPosition.SetPathName(path);
         m_errorText = L"cannot write the file";
@@ -820,7 +821,7 @@ bool CImgFile::Invalidate(const std::wstring& path)
 {
     m_upToDate = false;
     std::string text;
-    if (!ReadWholeFile(std::filesystem::path(path), text))
+    if (!ReadWholeFile(std::filesystem::path(CFileManager::ToNativePath(path)), text))
         return false;
     // Only the marker changes; the file keeps everything else.
     CXmlDocument doc;
@@ -833,7 +834,7 @@ bool CImgFile::Invalidate(const std::wstring& path)
     if (!marker)
         marker = root.append_attribute("upToDate");
     marker = "false";
-    return WriteWholeFile(std::filesystem::path(path), doc.SaveToBytes(true, XmlEncoding::Utf8));
+    return WriteWholeFile(std::filesystem::path(CFileManager::ToNativePath(path)), doc.SaveToBytes(true, XmlEncoding::Utf8));
 }
 
 const _DATABLOCKREC_EXT* CImgFile::FindDataBlock(std::uint8_t kind, std::uint16_t id) const

@@ -499,7 +499,7 @@ bool CCodeParser::ParseLine(std::wstring_view text, const CSourceRef* origin)
 bool CCodeParser::ParseFile(const std::wstring& path)
 {
     std::error_code error;
-    const bool badName = path.empty() || std::filesystem::is_directory(std::filesystem::path(path), error);
+    const bool badName = path.empty() || std::filesystem::is_directory(std::filesystem::path(CFileManager::ToNativePath(path)), error);
     std::wstring text;
     if (badName || !CFileManager::ReadFullFile(path, text)) {
         m_activeSink = GetMsgParser();

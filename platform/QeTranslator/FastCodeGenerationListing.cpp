@@ -1,4 +1,6 @@
 #include "QeTranslator/FastCodeGenerationListing.h"
+#include "QeBase/FileManager.h"
+#include "os/Utf8.h"
 
 #include <filesystem>
 #include <system_error>
@@ -17,6 +19,12 @@ namespace fs = std::filesystem;
 namespace codegen {
 
 namespace {
+// Project folders are the system's wide texts; the file system gets them as UTF-8 whatever the locale.
+fs::path NativeFolder(const std::wstring& folder)
+{
+    return fs::path(CFileManager::ToNativePath(folder));
+}
+
 std::wstring Join(const std::vector<std::wstring>& parts)
 {
     std::wstring text;
@@ -423,7 +431,7 @@ bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
     m_folder = projectFolder;
     m_view = m_build;
     m_seekValid = false;
-    m_fileStamp = FileStamp(fs::path(projectFolder) / FileName);
+    m_fileStamp = FileStamp(NativeFolder(projectFolder) / FileName);
     return true;
 }
 
@@ -475,7 +483,7 @@ bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& fol
         }
     }
     std::wstring error;
-    return qe::xml::SaveDocument(doc, (fs::path(folder) / FileName).wstring(), true, XmlEncoding::Utf8, error);
+    return qe::xml::SaveDocument(doc, qe::WideFromPath(NativeFolder(folder) / FileName), true, XmlEncoding::Utf8, error);
 }
 
 bool CFastCodeGenerationListing::Initialize(const std::wstring& projectFolder)
@@ -483,13 +491,13 @@ bool CFastCodeGenerationListing::Initialize(const std::wstring& projectFolder)
     std::lock_guard lock(m_mutex);
     if (projectFolder.empty())
         return false;
-    fs::path path = fs::path(projectFolder) / FileName;
+    fs::path path = NativeFolder(projectFolder) / FileName;
     long long stamp = FileStamp(path);
     if (stamp == -1)
         return false;
     if (m_view && projectFolder == m_folder && stamp == m_fileStamp)
         return true;
-    std::shared_ptr<Data> data = Read(path.wstring());
+    std::shared_ptr<Data> data = Read(qe::WideFromPath(path));
     if (!data)
         return false;
     m_view = std::move(data);
@@ -503,7 +511,7 @@ std::shared_ptr<CFastCodeGenerationListing::Data> CFastCodeGenerationListing::Re
 {
     using qe::xml::ToWide;
     pugi::xml_document doc;
-    if (!doc.load_file(fs::path(path).c_str()))
+    if (!doc.load_file(CFileManager::ToNativePath(path).c_str()))
         return nullptr;
     pugi::xml_node root = doc.child("fastlisting");
     if (!root || root.attribute("version").as_int() != 1)

@@ -1,4 +1,6 @@
 #include "QeTranslator/PlcImage.h"
+#include "QeBase/FileManager.h"
+#include "os/Utf8.h"
 
 #include <cstring>
 #include <filesystem>
@@ -43,7 +45,7 @@ const wchar_t* CPlcImage::GetLoadErrorText(int code)
 
 int CPlcImage::LoadFromFile(const std::wstring& path)
 {
-    std::filesystem::path p(path);
+    std::filesystem::path p(CFileManager::ToNativePath(path));
     std::error_code ec;
     auto size = std::filesystem::file_size(p, ec);
     if (ec || size == 0 || size > 64u * 1024u * 1024u)
@@ -56,7 +58,7 @@ int CPlcImage::LoadFromFile(const std::wstring& path)
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
         return LoadFailed;
-    return LoadFromMemory(bytes, p.filename().wstring());
+    return LoadFromMemory(bytes, qe::WideFromPath(p.filename()));
 }
 
 int CPlcImage::LoadFromMemory(const std::vector<std::uint8_t>& bytes, const std::wstring& name)

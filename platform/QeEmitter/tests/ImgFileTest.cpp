@@ -336,3 +336,19 @@ TEST(ImgFile, BoundSinkReceivesTablesInOrder)
 }
 
 } // namespace
+
+TEST(ImgFile, FolderWithNonAsciiName)
+{
+    // Paths are the system's wide texts; whatever the process locale, they reach the file system as UTF-8.
+    TempFolder temp;
+    std::filesystem::create_directory(temp.Path() / "Anlage f\xC3\xBCr SPS");
+    std::wstring file = temp.File("x");
+    file.resize(file.size() - 1);
+    file += L"Anlage f\u00FCr SPS/ziel.imgx";
+    CImgFile image;
+    ASSERT_TRUE(image.LoadFile(Fixture("arm32.imgx")));
+    ASSERT_TRUE(image.CreateFile(file));
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "Anlage f\xC3\xBCr SPS" / "ziel.imgx"));
+    CImgFile again;
+    EXPECT_TRUE(again.LoadFile(file)) << again.GetErrorText();
+}
