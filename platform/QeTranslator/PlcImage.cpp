@@ -66,10 +66,21 @@ int CPlcImage::LoadFromMemory(const std::vector<std::uint8_t>& bytes, const std:
     m_pixels.clear();
     m_width = m_height = 0;
     bool ok = false;
-    if (bytes.size() >= 6 && Le16(bytes.data()) == 0 && Le16(bytes.data() + 2) == 1)
+    if (bytes.size() >= 6 && Le16(bytes.data()) == 0 && Le16(bytes.data() + 2) == 1) {
         ok = DecodeIco(bytes);
-    else
+    } else {
+        // The header tells the size: an icon that is too large is refused without decoding it, and no
+        // picture may make the decoder set aside more than MaxPixels.
+        int w = 0, h = 0, channels = 0;
+        if (bytes.size() <= std::size_t(std::numeric_limits<int>::max()) &&
+            stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) {
+            if (m_icon && (w > MaxIconSide || h > MaxIconSide))
+                return IconTooLarge;
+            if (std::size_t(w) * std::size_t(h) > MaxPixels)
+                return LoadFailed;
+        }
         ok = DecodeWithStb(bytes.data(), bytes.size());
+    }
     if (!ok) {
         m_pixels.clear();
         m_width = m_height = 0;

@@ -173,3 +173,25 @@ TEST_F(PlcImageTest, RefusesBadFilesLargeIconsAndLargePictures)
     EXPECT_EQ(picture.LoadFromFile(fs::path(Path("large.bmp")).wstring()), CPlcImage::FileTooLarge);
     EXPECT_EQ(icon.LoadFromFile(fs::path(Path("large.bmp")).wstring()), CPlcImage::LoadOk);
 }
+
+TEST(PlcImage, SizeFromTheHeaderIsCheckedBeforeDecoding)
+{
+    // A PNG signature and header chunk only: 5000 x 5000 pixels declared, no picture data.
+    std::vector<std::uint8_t> header = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                        0, 0, 0x13, 0x88, 0, 0, 0x13, 0x88, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+    CPlcImage icon(true);
+    EXPECT_EQ(icon.LoadFromMemory(header, L"huge.png"), CPlcImage::IconTooLarge);
+
+    // A real picture just over the pixel limit is refused, without decoding it.
+    const int side = 4097;
+    std::vector<unsigned char> gray(std::size_t(side) * side, 0);
+    std::vector<std::uint8_t> bytes;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    };
+    ASSERT_TRUE(stbi_write_png_to_func(append, &bytes, side, side, 1, gray.data(), side));
+    CPlcImage picture(false);
+    EXPECT_EQ(picture.LoadFromMemory(bytes, L"wide.png"), CPlcImage::LoadFailed);
+    EXPECT_FALSE(picture.IsLoaded());
+}
