@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcInitValues.h"
@@ -443,9 +444,13 @@ struct IecReaderImpl {
     }
 
     // The declarations of a section up to END_VAR; {G:"..."} pragmas set the group of what follows.
+    std::wstring pendingGroup;
+
     void SectionBody(IecVarSection& section, std::vector<std::wstring>* groups)
     {
         std::wstring group;
+        if (groups)
+            group = std::exchange(pendingGroup, std::wstring());
         while (!Is(L"END_VAR")) {
             if (AtEnd())
                 Unexpected();
@@ -534,7 +539,9 @@ struct IecReaderImpl {
             Interface();
         } else if (Is(L"{")) {
             Pragma p = ReadPragma();
-            if (p.name != L"G" && p.name != L"DE")
+            if (p.name == L"G")
+                pendingGroup = PragmaString(p); // the group of the next global section's first variables
+            else if (p.name != L"DE")
                 Fail(IECERR_PRAGMA, p.at);
         } else if (Is(L";")) {
             ++pos;

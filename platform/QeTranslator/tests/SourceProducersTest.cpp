@@ -315,6 +315,20 @@ TEST(PlcSourceProducers, BodyMayBeginWithAnEmbeddedIlBlock)
     EXPECT_EQ(static_cast<CPlcProgram*>(module.GetPrograms()[0])->GetSourceText(), L"{IL}\n\tLD\t\tx\n{IL}\nx := 1;");
 }
 
+TEST(PlcSourceProducers, GroupPragmaBeforeAGlobalSection)
+{
+    CaseRuleGuard rule(true);
+    CPlcModule module;
+    CPPlcModule reader(&module, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(
+        reader.PreProcessModule(L"{G:\"Inputs\"}\nVAR_GLOBAL\n\ta : BOOL;\n\t{G:\"Outputs\"}\n\tb : BOOL;\nEND_VAR\n"
+                                L"VAR_GLOBAL\n\tc : BOOL;\nEND_VAR\n",
+                                L"groups.plc"));
+    EXPECT_EQ(module.GetGlobalVars().FindVar(L"a")->GetGroupName(), L"Inputs");
+    EXPECT_EQ(module.GetGlobalVars().FindVar(L"b")->GetGroupName(), L"Outputs");
+    EXPECT_EQ(module.GetGlobalVars().FindVar(L"c")->GetGroupName(), CPlcGlobalVars::DefaultGroupName);
+}
+
 TEST(PlcSourceProducers, WindowsLineEndsAndMissingFiles)
 {
     CaseRuleGuard rule(true);
