@@ -643,23 +643,28 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
 {
     if (!var)
         return;
-    pugi::xml_node node = xml::AppendElement(
-        element, var->GetAttribute() == ATTVAR_CONSTANT && var->GetClass() == VARCLASS_GLOBAL ? L"const" : L"var");
-    xml::SetAttribute(node, L"name", var->GetName());
-    xml::SetAttribute(node, L"type", DeclTypeText(*var));
+    // Projects hold many variables: the element is built with the tree's own calls (a new element has
+    // no attribute to look up).
+    pugi::xml_node node = element.append_child(
+        var->GetAttribute() == ATTVAR_CONSTANT && var->GetClass() == VARCLASS_GLOBAL ? "const" : "var");
+    auto set = [&node](const char* name, const std::wstring& value) {
+        node.append_attribute(name).set_value(xml::ToUtf8(value).c_str());
+    };
+    set("name", var->GetName());
+    set("type", DeclTypeText(*var));
     if (var->GetLocation().IsDataBlock())
-        xml::SetAttribute(node, L"address", var->GetLocation().ToString());
+        set("address", var->GetLocation().ToString());
     else if (!var->GetAtBlockName().empty())
-        xml::SetAttribute(node, L"address", var->GetAtBlockName());
+        set("address", var->GetAtBlockName());
     if (!var->GetInit().GetInitString().empty())
-        xml::SetAttribute(node, L"init", var->GetInit().GetInitString());
+        set("init", var->GetInit().GetInitString());
     if (!var->GetDescription().empty())
-        xml::SetAttribute(node, L"descr", var->GetDescription());
+        set("descr", var->GetDescription());
     if (var->IsEmbedded())
-        xml::SetAttribute(node, L"embedded", true);
+        node.append_attribute("embedded").set_value("true");
     // Retained locals; global sections say it by their element.
     if (var->GetAttribute() == ATTVAR_RETAIN && var->GetClass() != VARCLASS_GLOBAL)
-        xml::SetAttribute(node, L"retain", true);
+        node.append_attribute("retain").set_value("true");
 }
 
 void CPlcSource::XMLSaveVarList(const CPlcObjList& list, pugi::xml_node element, const wchar_t* section)
