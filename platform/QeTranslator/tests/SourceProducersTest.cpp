@@ -91,8 +91,9 @@ TEST(PlcSourceProducers, EveryProducerTextReads)
         EXPECT_TRUE(reader.ParseCode(module.GetPrograms())) << Errors(errors);
         for (CPlcObject* p : module.GetPrograms()) {
             auto* program = static_cast<CPlcProgram*>(p);
-            if (program->GetLanguage() == TYSRC_IL)
+            if (program->GetLanguage() == TYSRC_IL) {
                 EXPECT_GT(program->GetInstrList().GetCount(), 0u) << program->GetName();
+            }
         }
     }
 }
