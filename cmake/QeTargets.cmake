@@ -65,7 +65,8 @@ function(qe_tests name)
     add_executable(${name} ${tsrcs})
     target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE QE_TEST_DATA="${A_DIR}/data" QE_BIN_DIR="${QE_OUTPUT_DIR}")
-    target_include_directories(${name} PRIVATE ${A_DIR})
+    # testsupport/ holds helpers every test executable may use (QeTest/...).
+    target_include_directories(${name} PRIVATE ${A_DIR} ${CMAKE_SOURCE_DIR}/testsupport)
     qe_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")

@@ -7,7 +7,7 @@
 #include "QeBase/FileManager.h"
 #include "QeBase/Path.h"
 #include "QeBase/Utf8.h"
-#include "TempFolder.h"
+#include "QeTest/TempFolder.h"
 
 namespace {
 // Everything in the folder, names only (to see that no temporary file stays behind).

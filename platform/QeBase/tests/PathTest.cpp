@@ -2,7 +2,7 @@
 
 #include "QeBase/Path.h"
 #include "QeBase/Utf8.h"
-#include "TempFolder.h"
+#include "QeTest/TempFolder.h"
 
 namespace {
 std::string N(const std::wstring& w)
