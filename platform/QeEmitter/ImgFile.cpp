@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -214,6 +215,8 @@ public:
         std::string version = root.attribute("version").value();
         if (version.empty() || version.substr(0, version.find('.')) != "1")
             return Fail(root, L"unsupported version \"" + ToWide(version) + L"\"");
+        if (!CheckStructure(root))
+            return false;
         if (!ReadBool(root, "upToDate", true, m_image.m_upToDate))
             return false;
         m_image.m_description = ToWide(root.child_value("description"));
@@ -317,6 +320,9 @@ private:
                 if (on)
                     flags |= bit.bit;
             }
+            for (const _DATABLOCKREC_EXT& earlier : m_image.m_dataBlocks)
+                if (earlier.kind == kindValue && earlier.id == id)
+                    return Fail(node, L"data block " + std::to_wstring(id) + L" of this kind given twice");
             block.img = img ? 1 : 0;
             block.kind = static_cast<std::uint8_t>(kindValue);
             block.id = static_cast<std::uint16_t>(id);
@@ -345,6 +351,9 @@ private:
                 return Fail(node.attribute("name"), node, L"function name longer than 31 characters");
             if (!ReadU32(node, "address", false, function.address))
                 return false;
+            // Lookups ignore case, so a second record of the name could never be reached.
+            if (m_image.FindFunctionRec(name) != nullptr)
+                return Fail(node, L"function \"" + name + L"\" given twice");
             m_image.m_functions.push_back(function);
         }
         return true;
@@ -364,6 +373,8 @@ private:
                 return false;
             if (id > 0xFFFF)
                 return Fail(node.attribute("id"), node, L"task id above 65535");
+            if (m_image.FindTaskRec(id) != nullptr)
+                return Fail(node, L"task " + std::to_wstring(id) + L" given twice");
             task.taskId = static_cast<std::uint16_t>(id);
             if (!ToAnsi(ToWide(node.attribute("name").value()), task.name, sizeof(task.name), false))
                 return Fail(node.attribute("name"), node, L"task name longer than 30 characters");
@@ -391,6 +402,9 @@ private:
             plugin.version = ToWide(node.attribute("version").value());
             if (plugin.name.empty())
                 return Fail(node, L"plugin without a name");
+            for (const IMGPLUGIN& earlier : m_image.m_plugins)
+                if (earlier.name == plugin.name)
+                    return Fail(node, L"plugin \"" + plugin.name + L"\" given twice");
             for (pugi::xml_node fn : node.children("function")) {
                 IMGPLUGINFUNC function;
                 function.name = ToWide(fn.attribute("name").value());
@@ -400,6 +414,49 @@ private:
                 plugin.functions.push_back(function);
             }
             m_image.m_plugins.push_back(plugin);
+        }
+        return true;
+    }
+
+    // What pugixml lets through: an attribute given twice on an element (not well-formed XML), a section of
+    // the root given twice, and attributes a known element does not have (a typo would read as 0).
+    bool CheckStructure(pugi::xml_node root)
+    {
+        for (pugi::xml_node node = root; node;) {
+            if (node.type() == pugi::node_element) {
+                std::set<std::string> seen;
+                for (pugi::xml_attribute attr : node.attributes())
+                    if (!seen.insert(attr.name()).second)
+                        return Fail(attr, node, L"attribute \"" + ToWide(attr.name()) + L"\" given twice");
+            }
+            // Depth first without recursion, so that deep nesting cannot exhaust the stack.
+            if (node.first_child()) {
+                node = node.first_child();
+                continue;
+            }
+            while (node && node != root && !node.next_sibling())
+                node = node.parent();
+            node = node == root ? pugi::xml_node() : node.next_sibling();
+        }
+        std::set<std::string> sections;
+        for (pugi::xml_node node : root.children()) {
+            if (node.type() != pugi::node_element)
+                continue;
+            if (!sections.insert(node.name()).second)
+                return Fail(node, L"element <" + ToWide(node.name()) + L"> given twice");
+        }
+        return CheckFieldNames(root.child("targetAddresses"), TARGET_ADDRESS_FIELDS) &&
+               CheckFieldNames(root.child("targetExtension"), TARGET_EXTENSION_FIELDS);
+    }
+
+    template <std::size_t N> bool CheckFieldNames(pugi::xml_node node, const FieldName (&fields)[N])
+    {
+        for (pugi::xml_attribute attr : node.attributes()) {
+            bool known = false;
+            for (const FieldName& field : fields)
+                known = known || std::strcmp(attr.name(), field.name) == 0;
+            if (!known)
+                return Fail(attr, node, L"unknown field \"" + ToWide(attr.name()) + L"\"");
         }
         return true;
     }
@@ -455,8 +512,10 @@ private:
             begin += 2;
             base = 16;
         }
-        if (*begin == '-' || *begin == '+' || *begin == ' ')
-            return false;
+        // Digits only: strtoull alone would take blanks, signs and a second "0x".
+        for (const char* c = begin; *c != 0; ++c)
+            if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*c)) : std::isdigit(static_cast<unsigned char>(*c))))
+                return false;
         char* end = nullptr;
         errno = 0;
         unsigned long long v = std::strtoull(begin, &end, base);
@@ -513,26 +572,53 @@ private:
         return true;
     }
 
-    // pugixml knows the offset of an element; an attribute is found by its name after it.
+    // pugixml knows the offset of an element; an attribute is found by scanning the tag (quoted values
+    // may hold '>'); of attributes given twice, the one meant is counted by its place.
     bool Fail(pugi::xml_attribute attr, pugi::xml_node node, const std::wstring& text)
     {
         std::size_t offset = ElementOffset(node);
         if (attr) {
-            const std::string name = attr.name();
-            std::size_t end = m_text.find('>', offset);
-            for (std::size_t at = m_text.find(name, offset); at != std::string::npos && at < end;
-                 at = m_text.find(name, at + 1)) {
-                bool startsWord = at > 0 && std::isspace(static_cast<unsigned char>(m_text[at - 1]));
-                std::size_t after = at + name.size();
-                while (after < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[after])))
-                    ++after;
-                if (startsWord && after < m_text.size() && m_text[after] == '=') {
-                    offset = at;
-                    break;
-                }
-            }
+            int occurrence = 0;
+            for (pugi::xml_attribute a = node.first_attribute(); a && a != attr; a = a.next_attribute())
+                if (std::strcmp(a.name(), attr.name()) == 0)
+                    ++occurrence;
+            const std::size_t found = FindAttribute(offset, attr.name(), occurrence);
+            if (found != std::string::npos)
+                offset = found;
         }
         return Fail(offset, text);
+    }
+    std::size_t FindAttribute(std::size_t tag, const char* name, int occurrence) const
+    {
+        auto space = [this](std::size_t i) { return std::isspace(static_cast<unsigned char>(m_text[i])) != 0; };
+        std::size_t i = tag + 1;
+        while (i < m_text.size() && !space(i) && m_text[i] != '>' && m_text[i] != '/')
+            ++i;
+        for (;;) {
+            while (i < m_text.size() && space(i))
+                ++i;
+            if (i >= m_text.size() || m_text[i] == '>' || m_text[i] == '/')
+                return std::string::npos;
+            const std::size_t nameStart = i;
+            while (i < m_text.size() && !space(i) && m_text[i] != '=')
+                ++i;
+            const std::string attrName = m_text.substr(nameStart, i - nameStart);
+            while (i < m_text.size() && space(i))
+                ++i;
+            if (i >= m_text.size() || m_text[i] != '=')
+                return std::string::npos;
+            ++i;
+            while (i < m_text.size() && space(i))
+                ++i;
+            if (i >= m_text.size() || (m_text[i] != '"' && m_text[i] != '\''))
+                return std::string::npos;
+            const std::size_t close = m_text.find(m_text[i], i + 1);
+            if (close == std::string::npos)
+                return std::string::npos;
+            i = close + 1;
+            if (attrName == name && occurrence-- == 0)
+                return nameStart;
+        }
     }
     bool Fail(pugi::xml_node node, const std::wstring& text) { return Fail(ElementOffset(node), text); }
     // pugixml gives the offset of the element's name; the position shown is its '<'.
