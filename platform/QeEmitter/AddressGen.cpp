@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <limits>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -208,12 +209,13 @@ bool CAddressGen::AllocateTargetVar(CPlcVar* var)
     if (var == nullptr)
         return false;
     bool ok;
+    // Retained variables before the bit area: the bit area does not keep its values over a restart.
     if (var->LaysOnDataBlock())
         ok = AllocateDataBlockVar(var);
-    else if (IsBool(var) && HasBitArea())
-        ok = GetBitAddr(var);
     else if (var->IsRetain())
         ok = AllocateAutoRetainVar(var);
+    else if (IsBool(var) && HasBitArea())
+        ok = GetBitAddr(var);
     else
         ok = AllocateAutoNonRetainVar(var);
     if (!ok) {
@@ -505,8 +507,10 @@ bool CAddressGen::ComputeBitDataBlockOffset(const CPlcVar* var, const CDataBlock
                                             int& bit)
 {
     const long index = var->GetLocation().GetIndex();
-    const unsigned long lastBit = ulong(index) + ulong(var->GetNumElems());
-    if (index < 0 || lastBit > ulong(block.GetSizeInBytes()) * 8)
+    if (index < 0 || var->GetNumElems() < 0)
+        return false;
+    const std::uint64_t lastBit = std::uint64_t(index) + std::uint64_t(var->GetNumElems());
+    if (lastBit > block.GetSizeInBytes() * 8)
         return false;
     byteOffset = ulong(index) / 8;
     bit = int(index % 8);
@@ -523,8 +527,10 @@ bool CAddressGen::ExceedsDataBlockLimit(const CPlcVar* var, const CDataBlock& bl
     if (block.IsHandleBlock())
         return false;
     const long bytes = NumBytes(var);
-    const unsigned long offset = ulong(var->GetLocation().GetIndex()) * block.GetElemSize();
-    return var->GetLocation().GetIndex() < 0 || bytes < 0 || offset + ulong(bytes) > block.GetSizeInBytes();
+    if (var->GetLocation().GetIndex() < 0 || bytes < 0)
+        return true;
+    const std::uint64_t offset = std::uint64_t(var->GetLocation().GetIndex()) * block.GetElemSize();
+    return offset + std::uint64_t(bytes) > block.GetSizeInBytes();
 }
 
 int CAddressGen::GetBoolDataSize()
@@ -733,6 +739,12 @@ bool CAddressGen::PlaceMember(CPlcVar* var, int& size)
     }
     unsigned long offset = ulong(size);
     ManageAlignment(ulong(var->GetClass() == VARCLASS_INOUT ? 4 : AlignmentSize(var)), offset);
+    // Sizes and offsets of structures, instances and frames are ints (with room to round the total up):
+    // a larger one cannot be placed.
+    if (offset + ulong(bytes) > ulong(std::numeric_limits<int>::max() - 8)) {
+        Fail(ADDRGEN_ERR_DATA_AREA_FULL, var);
+        return false;
+    }
     MarkPlaced(var, -1, long(offset));
     size = int(offset + ulong(bytes));
     return true;
@@ -919,9 +931,15 @@ bool CAddressGen::AllocateDataBlockVar(CPlcVar* var)
         Fail(ADDRGEN_ERR_BEYOND_DATA_BLOCK, var);
         return false;
     }
-    const std::uint32_t offset = std::uint32_t(loc.GetIndex()) * block.GetElemSize();
-    var->GetAddr().SetAbsoluteAddress(block.GetAddress() + offset);
-    var->GetAddr().SetRelocation(CPlcRelocation{L'K', block.GetIndex(), offset});
+    // Whatever the processor's limit says, an address past the 32-bit space would wrap round to a wrong one.
+    const std::uint64_t offset = std::uint64_t(std::max(0, loc.GetIndex())) * block.GetElemSize();
+    const long bytes = NumBytes(var);
+    if (block.GetAddress() + offset + std::uint64_t(std::max(0l, bytes)) > 0x100000000ull) {
+        Fail(ADDRGEN_ERR_BEYOND_DATA_BLOCK, var);
+        return false;
+    }
+    var->GetAddr().SetAbsoluteAddress(block.GetAddress() + ulong(offset));
+    var->GetAddr().SetRelocation(CPlcRelocation{L'K', block.GetIndex(), std::uint32_t(offset)});
     return true;
 }
 

@@ -32,11 +32,18 @@ public:
         const int size = m_rec.elemSize < 0 ? -m_rec.elemSize : m_rec.elemSize;
         return size == 0 ? 1u : std::uint32_t(size);
     }
-    std::uint32_t GetSizeInBytes() const { return GetNumElems() * GetElemSize(); }
-    // The first address behind the block.
-    std::uint32_t GetEndAddress() const { return GetAddress() + GetSizeInBytes(); }
-    // Its highest address (the address itself for an empty block).
-    std::uint32_t GetHighestAddress() const { return GetSizeInBytes() == 0 ? GetAddress() : GetEndAddress() - 1; }
+    // Counted in 64 bits: a block's element count times its element size need not fit 32.
+    std::uint64_t GetSizeInBytes() const { return std::uint64_t(GetNumElems()) * GetElemSize(); }
+    // The first address behind the block (2^32 for a block that ends at the top of memory).
+    std::uint64_t GetEndAddress() const { return GetAddress() + GetSizeInBytes(); }
+    // Its highest address (the address itself for an empty block; the top of memory for a block that
+    // passes it).
+    std::uint32_t GetHighestAddress() const
+    {
+        if (GetSizeInBytes() == 0)
+            return GetAddress();
+        return GetEndAddress() > 0xFFFFFFFFull ? 0xFFFFFFFFu : std::uint32_t(GetEndAddress() - 1);
+    }
     bool CanRead() const { return (m_rec.access & DBACCESS_READ) != 0; }
     bool CanWrite() const { return (m_rec.access & DBACCESS_WRITE) != 0; }
     bool IsRetained() const { return (m_rec.flags & DBFLAG_RETAINED) != 0; }

@@ -587,3 +587,74 @@ TEST(AddressGen, AProcessorsOwnFrameLayoutIsKept)
     ASSERT_TRUE(gen.FunctionAllocation(&fn, false));
     EXPECT_EQ(gen.frames, 1);
 }
+
+TEST(AddressGen, RetainedBoolKeepsItsValueWhereABitAreaExists)
+{
+    // The bit area is not retained: a retained BOOL placed there would lose its value at a restart.
+    Fixture f(SmallImage(0x100, 2));
+    CPlcVar* kept = Var(L"kept", L"BOOL");
+    kept->SetRetain(true);
+    CPlcVar* plain = Var(L"plain", L"BOOL");
+    ASSERT_TRUE(f.gen.AllocateTargetVar(kept));
+    ASSERT_TRUE(f.gen.AllocateTargetVar(plain));
+    EXPECT_EQ(kept->GetAddr().GetAbsoluteAddress(), RetainBase);
+    EXPECT_FALSE(kept->GetAddr().IsBitAddress());
+    EXPECT_EQ(kept->GetAddr().GetRelocation().type, L'R');
+    EXPECT_TRUE(plain->GetAddr().IsBitAddress());
+    EXPECT_EQ(plain->GetAddr().GetAbsoluteAddress(), BitBase);
+    delete kept;
+    delete plain;
+}
+
+TEST(AddressGen, DataBlockArithmeticDoesNotWrapAt32Bits)
+{
+    CImgFile image = SmallImage();
+    image.RemoveDataBlockRecs();
+    // 0x40000001 elements of 4 bytes: 16 GiB and 4 bytes, 4 bytes when counted in 32 bits.
+    image.AddDataBlockRec(_DATABLOCKREC_EXT{0, DBKIND_MEMORY, 5, 0, 0x40000001u, 4, DBACCESS_READWRITE, 0});
+    // A block that passes the top of the 32-bit address space.
+    image.AddDataBlockRec(_DATABLOCKREC_EXT{0, DBKIND_INPUT, 6, 0xFFFFFFF0u, 32, 1, DBACCESS_READ, 0});
+    Fixture f(image);
+    CDataBlock huge;
+    ASSERT_TRUE(f.gen.FindDataBlock(CDataBlock::ClassOther, 5, huge));
+    EXPECT_EQ(huge.GetSizeInBytes(), 0x100000004ull);
+
+    CPlcVar* inHuge = Var(L"inHuge", L"DWORD");
+    inHuge->SetLocation(CLocVar(LOCVAR_MEMORY, LOCSIZE_DWORD, 5, 2));
+    ASSERT_TRUE(f.gen.AllocateTargetVar(inHuge)) << f.gen.GetErrorCode();
+    EXPECT_EQ(inHuge->GetAddr().GetAbsoluteAddress(), 8u);
+    CPlcVar* bitInHuge = Var(L"bitInHuge", L"BOOL");
+    bitInHuge->SetLocation(CLocVar(LOCVAR_MEMORY, LOCSIZE_BIT, 5, 64));
+    ASSERT_TRUE(f.gen.AllocateTargetVar(bitInHuge)) << f.gen.GetErrorCode();
+    EXPECT_EQ(bitInHuge->GetAddr().GetAbsoluteAddress(), 8u);
+
+    // Byte 20 of the top block would lie at 0x1_0000_0004: refused, not wrapped round to 4.
+    CPlcVar* wrapped = Var(L"wrapped", L"BYTE");
+    wrapped->SetLocation(CLocVar(LOCVAR_INPUT, LOCSIZE_BYTE, 6, 20));
+    EXPECT_FALSE(f.gen.AllocateTargetVar(wrapped));
+    EXPECT_EQ(f.gen.GetErrorCode(), ADDRGEN_ERR_BEYOND_DATA_BLOCK);
+    CPlcVar* below = Var(L"below", L"BYTE");
+    below->SetLocation(CLocVar(LOCVAR_INPUT, LOCSIZE_BYTE, 6, 15));
+    ASSERT_TRUE(f.gen.AllocateTargetVar(below));
+    EXPECT_EQ(below->GetAddr().GetAbsoluteAddress(), 0xFFFFFFFFu);
+    for (CPlcVar* v : {inHuge, bitInHuge, wrapped, below})
+        delete v;
+}
+
+TEST(AddressGen, StructureOfMoreThan2GiBIsRefusedNotTruncated)
+{
+    Fixture f;
+    CPlcStruct huge(L"HUGE");
+    huge.AddMember(Var(L"a", L"DINT"));
+    huge.AddMember(Var(L"b", L"LREAL", 0x10000000)); // 2 GiB
+    EXPECT_FALSE(f.gen.StructAllocation(&huge));
+    EXPECT_EQ(f.gen.GetErrorCode(), ADDRGEN_ERR_DATA_AREA_FULL);
+
+    CPlcFunctionBlock block(L"BIG_FB");
+    block.AddVariable(Var(L"x", L"LREAL", 0x10000000), PLCVARLIST_LOCAL);
+    block.AddVariable(Var(L"y", L"DINT"), PLCVARLIST_LOCAL);
+    f.gen.SetErrorCode(0);
+    EXPECT_FALSE(f.gen.FunctionBlockAllocation(&block));
+    EXPECT_EQ(f.gen.GetErrorCode(), ADDRGEN_ERR_DATA_AREA_FULL);
+    EXPECT_FALSE(block.IsAllocated());
+}
