@@ -161,6 +161,10 @@ bool CAssembler::JumpTarget(int id, bool updateListing, int pcAdjust)
 
 bool CAssembler::ResolveJump(const PendingJump& jump, bool updateListing, int pcAdjust)
 {
+    if (jump.pos < 0 || jump.pos + jump.size > m_length) {
+        ProgramError(__FILE__, __LINE__, fmt::sprintf(L"%ls: branch \"%ls\" lies outside the code", m_name, jump.text));
+        return false;
+    }
     const long offset = GetJumpOffset(jump.address + static_cast<unsigned long>(jump.size), m_address, pcAdjust);
     const std::wstring text = fmt::sprintf(std::wstring_view(jump.text), static_cast<unsigned>(offset));
 

@@ -62,8 +62,12 @@ public:
     void ExtendBuffer(int minFree = 0);
     // Appends bytes at the end of the buffer, growing it when needed (for derived assemblers).
     void AppendBytes(const unsigned char* bytes, int count);
-    // Forgets the code (the address stays).
-    void ResetCode() { m_length = 0; }
+    // Forgets the code (the address stays), and with it the branches waiting to be patched in it.
+    void ResetCode()
+    {
+        m_length = 0;
+        m_jumps.clear();
+    }
 
     // The line being assembled, after substitution.
     const std::wstring& GetCurrentLine() const { return m_line; }

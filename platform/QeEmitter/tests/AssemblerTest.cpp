@@ -262,3 +262,27 @@ TEST(Listing, PositionsEditAndFile)
 }
 
 } // namespace
+
+TEST(Assembler, ForgottenCodeTakesItsPendingJumpsWithIt)
+{
+    // A branch remembered before the code was forgotten has no bytes left to patch: resolving it must
+    // neither touch the new code nor read outside the buffer.
+    CTestAssembler as;
+    as.SetAddr(0x200);
+    as.Assemble(L"mov r0, #1");
+    as.Assemble(L"mov r1, #1");
+    const int stale = as.MemoJump(-1, L"b #0x%06X");
+    ASSERT_TRUE(as.HasPendingJumps());
+    as.ResetCode();
+    EXPECT_FALSE(as.HasPendingJumps());
+    as.Assemble(L"ret");
+    EXPECT_FALSE(as.JumpTarget(stale, true, 0));
+    EXPECT_EQ(as.GetCodeLength(), 2);
+    EXPECT_EQ(as.GetCodeBuffer()[0], 0xFF);
+
+    // A jump remembered after the reset still resolves.
+    const int fresh = as.MemoJump(-1, L"b #0x%06X");
+    as.Assemble(L"ret");
+    EXPECT_TRUE(as.JumpTarget(fresh, false, 0));
+    EXPECT_EQ(as.GetCodeBuffer()[3], 2);
+}
