@@ -69,6 +69,7 @@ void TakeDeclaration(CPlcVar& target, const CPlcVar& read)
     target.SetInit(read.GetInit());
     target.SetDescription(read.GetDescription());
     target.SetEmbedded(read.IsEmbedded());
+    target.SetEdge(read.GetEdge());
 }
 
 std::size_t LineStart(const std::wstring& text, std::size_t pos)

@@ -358,8 +358,10 @@ struct IecReaderImpl {
         }
         Expect(L":");
         Type(proto);
-        if (Is(L"R_EDGE") || Is(L"F_EDGE"))
+        if (Is(L"R_EDGE") || Is(L"F_EDGE")) {
+            proto.SetEdge(Is(L"R_EDGE") ? CPlcVar::VAREDGE_RISING : CPlcVar::VAREDGE_FALLING);
             ++pos;
+        }
         if (Is(L":=")) {
             int assign = pos++;
             if (r.m_declMode && !AtEnd() && T(pos).line != T(names.back().second).line)
@@ -647,6 +649,18 @@ struct IecReaderImpl {
                 std::wstring text = Slice(valueStart, end - 1);
                 CPlcLiteral lit;
                 if (end == valueStart || CPPlcConst::ParseLiteral(text, lit) != PLCCONST_OK || !lit.isLiteral)
+                    Fail(IECERR_UNEXPECTED_TOKEN, valueStart);
+                // Every field is an unsigned count: a value its field cannot hold is refused, not cut.
+                double limit = 255.0;
+                if (key == L"ID" || key == L"PRIORITY")
+                    limit = 65535.0;
+                else if (key == L"PERIOD")
+                    limit = 4294967295.0; // microseconds
+                else if (key == L"INTERVAL")
+                    limit = lit.typeClass == TYVAR_TIME ? 4294967.295 : 4294967295.0; // T# counts milliseconds
+                else if (key == L"TYPE" || key == L"PISETTING")
+                    limit = 2147483647.0;
+                if (!(lit.value >= 0.0 && lit.value <= limit))
                     Fail(IECERR_UNEXPECTED_TOKEN, valueStart);
                 long long v = (long long)lit.value;
                 if (key == L"ID")

@@ -33,6 +33,8 @@ enum : int {
     ErrNegation = 54,    // G: N without C on JMP, CAL, RET
     ErrEndOfFile = 7,    // a comment that is never closed
     ErrDuplicateLabel = 4353,
+    ErrConstant = 4354,        // a constant where a store needs a variable
+    ErrConstantAddress = 4355, // ADDR of a constant
     ErrSubscripts = 4356,
     ErrOperand = 4359,
     ErrUndefined = 4360,
@@ -591,7 +593,7 @@ void CIlCompiler::Impl::CompileLine(const std::wstring& lineText, int line)
         CPlcOprRef* src = Operand(parts[0], line);
         CPlcOprRef* dst = src != nullptr ? Operand(parts[1], line) : nullptr;
         if (dst != nullptr && dst->IsConst()) {
-            Error(ErrOperand, L'C', line, parts[1]);
+            Error(ErrConstant, L'C', line, parts[1]);
             delete dst;
             dst = nullptr;
         }
@@ -630,8 +632,8 @@ void CIlCompiler::Impl::CompileLine(const std::wstring& lineText, int line)
     if (opr == nullptr)
         return;
     bool writes = row->code == OPT_ST || row->code == OPT_S || row->code == OPT_R;
-    if ((writes && opr->IsConst()) || (row->code == OPT_ADDR && opr->IsConst())) {
-        Error(ErrOperand, L'C', line, rest);
+    if ((writes || row->code == OPT_ADDR) && opr->IsConst()) {
+        Error(writes ? ErrConstant : ErrConstantAddress, L'C', line, rest);
         delete opr;
         return;
     }

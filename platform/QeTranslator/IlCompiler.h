@@ -18,10 +18,10 @@
 // line of the IL text; an erroneous POU keeps no instructions. Numbers: 'G' 25 a subscript that is no
 // variable or constant (or a constant out of range), 43 an actual that is no variable or constant, 50
 // unbalanced "(" and ")", 54 N without C on JMP, CAL, RET; 'C' 7 comment not closed, 4353 duplicate
-// label, 4356 too many subscripts, 4359 invalid operand, 4360 undefined identifier, 4361 undefined
-// label, 4362 unknown operator or function, 4363 operand expected, 4364 operand not allowed, 4365 no
-// block instance, 4366 wrong number of actuals, 4367 unknown block parameter, 4609-4614 bad literal,
-// 16389 syntax error, 32-34 macro calls.
+// label, 4354 a constant stored to, 4355 the address of a constant, 4356 too many subscripts, 4359
+// invalid operand, 4360 undefined identifier, 4361 undefined label, 4362 unknown operator or function,
+// 4363 operand expected, 4364 operand not allowed, 4365 no block instance, 4366 wrong number of
+// actuals, 4367 unknown block parameter, 4609-4614 bad literal, 16389 syntax error, 32-34 macro calls.
 //
 // Every instruction gets the POU as context and a source reference (line from 0, the POU's name); the
 // first instruction of each line carries the line reference pragma ("__LINE_n", n from 1). RET, RETC

@@ -194,6 +194,9 @@ int ParseTime(std::wstring_view t, double& ms)
         return PLCCONST_ERR_TIME;
     if (negative)
         ms = -ms;
+    // TIME is a 32-bit count of milliseconds: a longer duration has no value.
+    if (!(ms >= -2147483648.0 && ms <= 2147483647.0))
+        return PLCCONST_ERR_TIME;
     return PLCCONST_OK;
 }
 
@@ -326,6 +329,11 @@ int ParseNumber(std::wstring_view t, CPlcLiteral& lit)
     double v = 0;
     bool isReal = false;
     if (!ParseDecimal(body, v, isReal))
+        return PLCCONST_ERR_DECIMAL;
+    // An integer no 64-bit type holds is malformed, as the based forms are (counted exactly: a double
+    // rounds the limits).
+    std::uint64_t exact = 0;
+    if (!isReal && (!ParseDigits(body, 10, exact) || (negative && exact > 9223372036854775808ULL)))
         return PLCCONST_ERR_DECIMAL;
     lit.value = negative ? -v : v;
     lit.initKind = isReal ? PLCINIT_REAL : PLCINIT_INTEGER;

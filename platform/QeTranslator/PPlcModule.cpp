@@ -77,6 +77,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
             var->SetAtBlockName(address);
         }
     }
+    std::wstring edge = Attr(node, "edge");
+    if (edge == L"R_EDGE")
+        var->SetEdge(CPlcVar::VAREDGE_RISING);
+    else if (edge == L"F_EDGE")
+        var->SetEdge(CPlcVar::VAREDGE_FALLING);
+    else if (!edge.empty())
+        throw XmlEntryError{plc::IECERR_SYNTAX, var->GetName() + L" " + edge};
     std::wstring init = Attr(node, "init");
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, var->GetName() + L" := " + init};
@@ -170,6 +177,9 @@ bool CPPlcModule::PreProcessModule(const std::wstring& text, const std::wstring&
 {
     if (!m_module)
         return false;
+    // A byte-order mark left by an editor or a file read without decoding is no token.
+    if (!text.empty() && text[0] == L'\xFEFF')
+        return PreProcessModule(text.substr(1), name);
     bool ok = IsXmlText(text) ? ReadXml(text, name) : ReadText(text, name);
     if (m_libraryMark)
         MarkLibrary();
@@ -197,6 +207,8 @@ bool CPPlcModule::PreProcessPlcString(const std::wstring& text, const std::wstri
 {
     if (!m_module)
         return false;
+    if (!text.empty() && text[0] == L'\xFEFF')
+        return ReadText(text.substr(1), sourceName);
     return ReadText(text, sourceName);
 }
 

@@ -182,7 +182,14 @@ std::wstring CPlcSource::UnquotePragmaText(std::wstring_view quoted)
         case L'T':
             out += L'\t';
             break;
+        case L'"':
+        case L'\'':
+        case L'$':
+            out += n;
+            break;
         default:
+            // Not one of our escapes: imported comments carry a "$" as plain text ("cost in $ per kWh").
+            out += L'$';
             out += n;
         }
     }
@@ -227,6 +234,8 @@ std::wstring CPlcSource::DeclarationLine(const CPlcVar& var, bool descriptions, 
         line += type.GetTypeNameText(); // the common case, without temporaries
     else
         line += DeclTypeText(var);
+    if (var.GetEdge() != CPlcVar::VAREDGE_NONE)
+        line += var.GetEdge() == CPlcVar::VAREDGE_RISING ? L" R_EDGE" : L" F_EDGE";
     if (initValues && !var.GetInit().GetInitString().empty()) {
         line += L" := ";
         line += var.GetInit().GetInitString();
@@ -656,6 +665,8 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
         set("address", var->GetLocation().ToString());
     else if (!var->GetAtBlockName().empty())
         set("address", var->GetAtBlockName());
+    if (var->GetEdge() != CPlcVar::VAREDGE_NONE)
+        node.append_attribute("edge").set_value(var->GetEdge() == CPlcVar::VAREDGE_RISING ? "R_EDGE" : "F_EDGE");
     if (!var->GetInit().GetInitString().empty())
         set("init", var->GetInit().GetInitString());
     if (!var->GetDescription().empty())

@@ -198,6 +198,14 @@ public:
     void SetExported(bool on) { SetFlag(FlagExported, on); }
     bool IsEmbedded() const { return HasFlag(FlagEmbedded); }
     void SetEmbedded(bool on) { SetFlag(FlagEmbedded, on); }
+    // Edge qualifier of a BOOL declaration: 0 none, VAREDGE_RISING (R_EDGE), VAREDGE_FALLING (F_EDGE).
+    enum : int { VAREDGE_NONE = 0, VAREDGE_RISING = 1, VAREDGE_FALLING = 2 };
+    int GetEdge() const { return HasFlag(FlagREdge) ? VAREDGE_RISING : HasFlag(FlagFEdge) ? VAREDGE_FALLING : 0; }
+    void SetEdge(int edge)
+    {
+        SetFlag(FlagREdge, edge == VAREDGE_RISING);
+        SetFlag(FlagFEdge, edge == VAREDGE_FALLING);
+    }
     bool IsInput() const { return HasFlag(FlagInput); }
     void SetInput(bool on) { SetFlag(FlagInput, on); }
     bool IsMapped() const { return HasFlag(FlagMapped); }
@@ -270,6 +278,8 @@ private:
         FlagFunctionAccess = 64,
         FlagDataBlock = 128,
         FlagBitAccess = 256,
+        FlagREdge = 512,
+        FlagFEdge = 1024,
     };
     bool HasFlag(std::uint16_t f) const { return (m_varFlags & f) != 0; }
     void SetFlag(std::uint16_t f, bool on) { m_varFlags = on ? (m_varFlags | f) : (m_varFlags & ~f); }

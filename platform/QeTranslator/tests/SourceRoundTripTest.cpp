@@ -164,8 +164,9 @@ TEST(PlcSourceXml, SectionShapeAndWhatOnlyXmlKeeps)
     // An outside parser agrees that it is XML.
     std::string path = ::testing::TempDir() + "section.xml";
     std::ofstream(path) << utf8;
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+    }
     std::remove(path.c_str());
 }
 

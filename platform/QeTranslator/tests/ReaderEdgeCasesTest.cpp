@@ -1,0 +1,193 @@
+// Reader edge cases: declaration forms that must survive a save (writer -> reader), and bad or truncated
+// user files that must give a numbered error on the right line instead of a crash or a silent cut.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "QeBase/XmlHelpers.h"
+#include "QeTranslator/IECTextVarManager.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcSource.h"
+#include "QeTranslator/PlcTask.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct Read {
+    CPlcModule module;
+    CPlcResource resource;
+    CPlcErrors errors;
+    bool ok = false;
+    explicit Read(const std::wstring& text)
+    {
+        CPPlcModule reader(&module, &resource, nullptr, &errors);
+        ok = reader.PreProcessModule(text, L"user.plc");
+    }
+    // (number, line from 1) of every error.
+    std::vector<std::pair<int, int>> Errors()
+    {
+        std::vector<std::pair<int, int>> out;
+        errors.GoTop();
+        while (PLCERRREC* rec = errors.GetNext())
+            out.emplace_back(rec->number, rec->GetLine());
+        return out;
+    }
+    std::wstring Text()
+    {
+        CPlcSource writer(true);
+        writer.SaveModule(module, &resource);
+        return writer.GetSourceText();
+    }
+    std::wstring Xml()
+    {
+        pugi::xml_document doc;
+        CPlcSource writer(true);
+        return XmlGetFormattedString(writer.XMLSaveModule(module, &resource, doc), true, true);
+    }
+};
+
+CPlcVar* Global(CPlcModule& module, const wchar_t* name)
+{
+    return static_cast<CPlcVar*>(module.GetGlobalVars().FindEl(name));
+}
+
+} // namespace
+
+TEST(ReaderEdgeCases, EdgeQualifiersSurviveTextXmlAndDeclarationTexts)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring source = L"VAR_GLOBAL\n"
+                                L"\tfall : BOOL F_EDGE;\n"
+                                L"END_VAR\n"
+                                L"FUNCTION_BLOCK Fb\n"
+                                L"VAR_INPUT\n"
+                                L"\ttrig : BOOL R_EDGE;\n"
+                                L"\tplain : BOOL;\n"
+                                L"END_VAR\n"
+                                L"{CODE:ST}\n"
+                                L";\n"
+                                L"END_FUNCTION_BLOCK\n";
+    Read first(source);
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(Global(first.module, L"fall")->GetEdge(), CPlcVar::VAREDGE_FALLING);
+    auto* fb = static_cast<CPlcProgram*>(first.module.GetFunctionBlocks().FindEl(L"Fb"));
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(fb->FindVariable(L"trig")->GetEdge(), CPlcVar::VAREDGE_RISING);
+    EXPECT_EQ(fb->FindVariable(L"plain")->GetEdge(), CPlcVar::VAREDGE_NONE);
+
+    // Saved as text and as XML, read back, the qualifiers are still there.
+    std::wstring text = first.Text();
+    EXPECT_NE(text.find(L"\tfall : BOOL F_EDGE;\n"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"\ttrig : BOOL R_EDGE;\n"), std::wstring::npos) << text;
+    Read fromText(text);
+    ASSERT_TRUE(fromText.ok);
+    EXPECT_EQ(fromText.Text(), text);
+
+    std::wstring xml = first.Xml();
+    EXPECT_NE(xml.find(L"edge=\"R_EDGE\""), std::wstring::npos) << xml;
+    Read fromXml(xml);
+    ASSERT_TRUE(fromXml.ok);
+    EXPECT_EQ(fromXml.Xml(), xml);
+    EXPECT_EQ(fromXml.Text(), text);
+    EXPECT_FALSE(Read(L"<main><globalVars><group name=\"g\"><var name=\"x\" type=\"BOOL\" edge=\"UP\"/>"
+                      L"</group></globalVars></main>")
+                     .ok);
+
+    // Copies keep it; the declaration text of the block writes it and a commit reads it.
+    std::unique_ptr<CPlcObject> copy(fb->CreateCopy());
+    EXPECT_EQ(static_cast<CPlcProgram*>(copy.get())->FindVariable(L"trig")->GetEdge(), CPlcVar::VAREDGE_RISING);
+    plc::CIECTextVarManager manager;
+    std::wstring declarations = manager.Update(fb);
+    EXPECT_NE(declarations.find(L"trig : BOOL R_EDGE;"), std::wstring::npos) << declarations;
+    manager.Commit(L"FUNCTION_BLOCK Fb\nVAR_INPUT\n\ttrig : BOOL F_EDGE;\n\tplain : BOOL R_EDGE;\nEND_VAR\n", fb);
+    EXPECT_EQ(fb->FindVariable(L"trig")->GetEdge(), CPlcVar::VAREDGE_FALLING);
+    EXPECT_EQ(fb->FindVariable(L"plain")->GetEdge(), CPlcVar::VAREDGE_RISING);
+}
+
+TEST(ReaderEdgeCases, DescriptionsKeepADollarThatIsNoEscape)
+{
+    CaseRuleGuard rule(true);
+    // Imported comments become descriptions as they stand; our own escapes still read.
+    Read first(L"VAR_GLOBAL\n\tprice : REAL; {DE:\"cost in $ per kWh, $5 a day\"}\n"
+               L"\tquote : INT; {DE:\"say $\"hi$\" $$ $T\"}\nEND_VAR\n");
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(Global(first.module, L"price")->GetDescription(), L"cost in $ per kWh, $5 a day");
+    EXPECT_EQ(Global(first.module, L"quote")->GetDescription(), L"say \"hi\" $ \t");
+    Read second(first.Text());
+    ASSERT_TRUE(second.ok);
+    EXPECT_EQ(Global(second.module, L"price")->GetDescription(), L"cost in $ per kWh, $5 a day");
+    EXPECT_EQ(Global(second.module, L"quote")->GetDescription(), L"say \"hi\" $ \t");
+}
+
+TEST(ReaderEdgeCases, ByteOrderMarkBeforeTheText)
+{
+    CaseRuleGuard rule(true);
+    Read read(L"\xFEFFVAR_GLOBAL\n\ta : INT;\nEND_VAR\n");
+    EXPECT_TRUE(read.ok);
+    EXPECT_NE(Global(read.module, L"a"), nullptr);
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    EXPECT_TRUE(reader.PreProcessPlcString(L"\xFEFFVAR_GLOBAL\n\tb : INT;\nEND_VAR\n", L"vars.exp"));
+    EXPECT_NE(Global(module, L"b"), nullptr);
+}
+
+// Cut, unterminated, deeply nested and oversized input: each gives its number on its line, nothing is
+// taken silently, and nothing crashes (these ran under the address and undefined-behaviour checkers).
+TEST(ReaderEdgeCases, BadUserTextsGiveNumberAndLine)
+{
+    CaseRuleGuard rule(true);
+    struct Case {
+        std::wstring text;
+        int number;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {L"PROGRAM p\nVAR\n\tx : INT; (* never closed", 7, 3},
+        {L"PROGRAM p\nVAR\n\tx : STRING := 'never closed", 7, 3},
+        {L"PROGRAM p\nVAR\n\tx : INT; {DE:\"never closed", 5632, 3},
+        {L"{G:\"group", 5632, 1},
+        {L"PROGRAM p WITH t;\nPROGRAM", 7, 2},
+        {L"VAR_GLOBAL\n\ta : INT := " + std::wstring(100000, L'[') + L";\nEND_VAR\n", 16385, 2},
+        {L"VAR_GLOBAL\n\ta : ARRAY" + std::wstring(100000, L'[') + L" OF INT;\nEND_VAR\n", 4104, 2},
+        {L"VAR_GLOBAL\n\ta : ARRAY[0..99999999999999999999] OF INT;\nEND_VAR\n", 4104, 2},
+        {L"VAR_GLOBAL\n\ta : STRING[99999999999999999];\nEND_VAR\n", 4106, 2},
+        {L"VAR_GLOBAL\n\ta : ARRAY[0..3] OF INT := 99999999999(1);\nEND_VAR\n", 4108, 2},
+        {L"VAR_GLOBAL\n\ta AT %MD99999999999999999.1 : DINT;\nEND_VAR\n", 4099, 2},
+        {L"VAR_GLOBAL\n\tok : INT;\n\ta : LINT := 99999999999999999999999999;\nEND_VAR\n", 4612, 3},
+        {L"VAR_GLOBAL\n\ta : TIME := T#99999999999999999999d;\nEND_VAR\n", 4613, 2},
+        // Task fields that their field cannot hold are refused, not cut to a different task.
+        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(INTERVAL := T#2h);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388,
+         3},
+        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 65537);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388, 3},
+        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 1, PERIOD := -1);\nEND_RESOURCE\nEND_CONFIGURATION\n",
+         16388, 3},
+        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 1, FLAGS := 256);\nEND_RESOURCE\nEND_CONFIGURATION\n",
+         16388, 3},
+    };
+    for (const Case& c : cases) {
+        Read read(c.text);
+        std::wstring shown = c.text.substr(0, 80);
+        EXPECT_FALSE(read.ok) << shown;
+        auto errors = read.Errors();
+        ASSERT_FALSE(errors.empty()) << shown;
+        EXPECT_EQ(errors[0], std::make_pair(c.number, c.line)) << shown;
+    }
+    // The largest values the fields hold still read.
+    Read limits(L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 65535, INTERVAL := T#1h11m34s967ms);\n"
+                L"END_RESOURCE\nEND_CONFIGURATION\n");
+    ASSERT_TRUE(limits.ok);
+    auto* task = static_cast<CPlcTask*>(limits.resource.GetTaskList().FindEl(L"t"));
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->GetID(), 65535);
+    EXPECT_EQ(task->GetPeriod(), 4294967000u);
+}
