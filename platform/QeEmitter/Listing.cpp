@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "QeBase/FileManager.h"
 #include "QeBase/Utf8.h"
 
 bool CListing::OpenFile(const std::wstring& path)
@@ -24,9 +25,11 @@ bool CListing::CloseFile()
     m_active = false;
     if (m_path.empty())
         return true;
-    std::filesystem::path target(m_path);
+    // Through the UTF-8 native path: a wide path would need the process locale to reach the file system.
+    std::filesystem::path target(CFileManager::ToNativePath(m_path));
     std::filesystem::path temp = target;
     temp += ".tmp";
+    std::error_code error;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
@@ -36,12 +39,19 @@ bool CListing::CloseFile()
             bytes += '\n';
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
-        if (!out.flush())
+        if (!out.flush()) {
+            out.close();
+            std::filesystem::remove(temp, error);
             return false;
+        }
     }
-    std::error_code error;
     std::filesystem::rename(temp, target, error);
-    return !error;
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return false;
+    }
+    return true;
 }
 
 void CListing::AddLine(const std::wstring& text)

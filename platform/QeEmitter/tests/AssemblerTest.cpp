@@ -261,6 +261,28 @@ TEST(Listing, PositionsEditAndFile)
               "00000010  E3A00001\t\tmov r0, #1\n00000014  E59F1000\t\tldr r1, [pc, #+8]\n\n; \xC3\xA9nd\ntail\n");
 }
 
+
+TEST(Listing, FolderWithNonAsciiNameAndAFailedWrite)
+{
+    // Paths are the system's wide texts; whatever the process locale, they reach the file system as UTF-8.
+    TempFolder temp;
+    std::filesystem::create_directory(temp.Path() / "Anlage f\xC3\xBCr SPS");
+    std::wstring path = temp.File("x");
+    path.resize(path.size() - 1);
+    path += L"Anlage f\u00FCr SPS/app.lst";
+    CListing listing;
+    ASSERT_TRUE(listing.OpenFile(path));
+    listing.AddLine(L"; \u00e9nd\n");
+    ASSERT_TRUE(listing.CloseFile());
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "Anlage f\xC3\xBCr SPS" / "app.lst"));
+
+    // A folder that does not exist: the write fails and leaves nothing behind.
+    ASSERT_TRUE(listing.OpenFile(temp.File("missing/app.lst")));
+    listing.AddLine(L"x\n");
+    EXPECT_FALSE(listing.CloseFile());
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "missing"));
+}
+
 } // namespace
 
 TEST(Assembler, ForgottenCodeTakesItsPendingJumpsWithIt)
