@@ -32,6 +32,7 @@ const PLCERR_TAB g_addressGenRows[] = {
     {PLCERR_MAKECODE(4108, 'A'), L"Function not available in the target firmware"},
     {PLCERR_MAKECODE(4109, 'A'), L"Size of data type unknown"},
     {PLCERR_MAKECODE(4110, 'A'), L"Data type contains itself"},
+    {PLCERR_MAKECODE(4111, 'A'), L"Parameters or local variables of the function exceed 65535 bytes"},
     {PLCERR_MAKECODE(4152, 'A'), L"Variable of 2 bytes at an odd address"},
     {PLCERR_MAKECODE(4153, 'A'), L"Variable of 4 or more bytes at an address not multiple of 4"},
 };
@@ -420,8 +421,15 @@ bool CAddressGen::AllocateFrame(CPlcProgram* pou)
                 return false;
             var->GetAddr().SetRegister(m_frameReg);
         }
-    if (pou->GetObjType() == PLCOBJ_FUNCTION)
+    if (pou->GetObjType() == PLCOBJ_FUNCTION) {
+        // The frame word holds each size in 16 bits; a larger frame would be entered with too little stack.
+        if (paramSize > 0xFFFF || size - paramSize > 0xFFFF) {
+            m_errorCode = ADDRGEN_ERR_FRAME_TOO_LARGE;
+            m_errorName = pou->GetName();
+            return false;
+        }
         static_cast<CPlcFunction*>(pou)->SetFrame((std::uint32_t(size - paramSize) << 16) | std::uint32_t(paramSize));
+    }
     return true;
 }
 

@@ -41,6 +41,7 @@ enum : int {
     ADDRGEN_ERR_NO_FIRMWARE_FUNCTION = 4108, // firmware function missing in the target
     ADDRGEN_ERR_UNKNOWN_TYPE = 4109,         // type of a variable unknown to the layout
     ADDRGEN_ERR_CYCLIC_TYPE = 4110,          // a structure or block contains itself
+    ADDRGEN_ERR_FRAME_TOO_LARGE = 4111,      // parameters or locals of a function above 64 KiB
     ADDRGEN_ERR_MISALIGNED_2 = 4152,         // 2-byte variable at an odd address
     ADDRGEN_ERR_MISALIGNED_4 = 4153,         // wider variable not at a multiple of 4
 };

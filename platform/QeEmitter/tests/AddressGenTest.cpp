@@ -658,3 +658,27 @@ TEST(AddressGen, StructureOfMoreThan2GiBIsRefusedNotTruncated)
     EXPECT_EQ(f.gen.GetErrorCode(), ADDRGEN_ERR_DATA_AREA_FULL);
     EXPECT_FALSE(block.IsAllocated());
 }
+
+TEST(AddressGen, FunctionFrameAbove64KiBIsRefused)
+{
+    // The frame word keeps each size in 16 bits: 70000 bytes of locals would read as 4464.
+    Fixture f;
+    CPlcFunction fn(L"HEAVY");
+    fn.AddVariable(Var(L"x", L"INT"), PLCVARLIST_INPUT);
+    fn.AddVariable(Var(L"buffer", L"BYTE", 70000), PLCVARLIST_LOCAL);
+    fn.SetReturnType(L"INT");
+    EXPECT_FALSE(f.gen.FunctionAllocation(&fn, false));
+    EXPECT_EQ(f.gen.GetErrorCode(), ADDRGEN_ERR_FRAME_TOO_LARGE);
+
+    CPlcModule module(L"m");
+    auto* heavy = new CPlcFunction(L"HEAVY2");
+    heavy->AddVariable(Var(L"buffer", L"BYTE", 0x10000), PLCVARLIST_INPUT);
+    heavy->SetReturnType(L"INT");
+    ASSERT_TRUE(module.AddObject(heavy));
+    EXPECT_FALSE(f.gen.AllocateModule(&module));
+    ASSERT_EQ(f.errors.NumErrors(), 1);
+    f.errors.GoTop();
+    PLCERRREC* rec = f.errors.GetNext();
+    EXPECT_EQ(rec->number, ADDRGEN_ERR_FRAME_TOO_LARGE);
+    EXPECT_NE(rec->message.find(L"HEAVY2"), std::wstring::npos) << rec->message;
+}
