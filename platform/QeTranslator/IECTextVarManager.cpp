@@ -158,21 +158,9 @@ std::wstring CIECTextVarManager::Update(const CPlcObject* object) const
         break;
     }
     text += L"\n\n";
-    for (auto [list, code] : g_lists) {
-        if (list != PLCVARLIST_LOCAL) {
-            writer.SaveVars(code, pou->GetVarList(list), ATTVAR_NONE, true, true, true, false, true);
-            text += writer.GetSourceText();
-            continue;
-        }
-        CPlcObjList plain(true), retained(true);
-        for (CPlcObject* o : pou->GetVarList(list))
-            (static_cast<CPlcVar*>(o)->GetAttribute() == ATTVAR_RETAIN ? retained : plain).AddTail(o);
-        writer.SaveVars(PLCSRC_VAR, plain, ATTVAR_NONE, true, true, true, false, true);
-        text += writer.GetSourceText();
-        writer.SaveVars(10, retained, ATTVAR_RETAIN, true, true, true, false, true);
-        text += writer.GetSourceText();
-    }
-    return text;
+    // The sections as the source writer puts them in the POU.
+    writer.SavePOUSections(pou, true);
+    return text + writer.GetSourceText();
 }
 
 void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) const
@@ -283,7 +271,7 @@ void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) co
             if (code == s.code)
                 list = l;
         for (auto& var : s.vars) {
-            int attribute = s.code == 10 ? ATTVAR_RETAIN : ATTVAR_NONE;
+            int attribute = s.code == 10 || var->GetAttribute() == ATTVAR_RETAIN ? ATTVAR_RETAIN : ATTVAR_NONE;
             CPlcVar* target = takeOld(var->GetName());
             if (target) {
                 TakeDeclaration(*target, *var);

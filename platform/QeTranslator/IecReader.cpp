@@ -430,10 +430,13 @@ struct IecReaderImpl {
         } else if (Is(L"VAR_TEMP")) {
             ++pos, code = 9;
         }
+        retainedSection = false;
         if (code >= 0) {
             if (Is(L"RETAIN") || Is(L"NON_RETAIN") || Is(L"PERSISTENT")) {
                 if (Is(L"RETAIN") && code == PLCSRC_VAR)
                     code = 10;
+                // Retained inputs and outputs keep the mark on their variables.
+                retainedSection = Is(L"RETAIN") && (code == PLCSRC_VAR_INPUT || code == PLCSRC_VAR_OUTPUT);
                 ++pos;
             }
             if (Is(L"CONSTANT")) {
@@ -447,9 +450,11 @@ struct IecReaderImpl {
 
     // The declarations of a section up to END_VAR; {G:"..."} pragmas set the group of what follows.
     std::wstring pendingGroup;
+    bool retainedSection = false; // the last section keyword was VAR_INPUT RETAIN or VAR_OUTPUT RETAIN
 
     void SectionBody(IecVarSection& section, std::vector<std::wstring>* groups)
     {
+        bool retained = std::exchange(retainedSection, false);
         std::wstring group;
         if (groups)
             group = std::exchange(pendingGroup, std::wstring());
@@ -468,6 +473,9 @@ struct IecReaderImpl {
             }
             std::size_t before = section.vars.size();
             Declaration(section.vars, &section.varTokens);
+            if (retained)
+                for (std::size_t i = before; i < section.vars.size(); ++i)
+                    section.vars[i]->SetAttribute(ATTVAR_RETAIN);
             if (groups)
                 for (std::size_t i = before; i < section.vars.size(); ++i)
                     groups->push_back(group);

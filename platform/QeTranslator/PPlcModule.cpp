@@ -136,7 +136,8 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
         std::wstring name = var->GetName();
         if (!pou.AddVariable(var.get(), kind))
             throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
-        if (kind == PLCVARLIST_LOCAL && v.attribute("retain"))
+        if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
+            v.attribute("retain").as_bool())
             var->SetAttribute(ATTVAR_RETAIN);
         var.release();
     }

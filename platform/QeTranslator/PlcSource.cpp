@@ -5,6 +5,7 @@
 #include <fmt/xchar.h>
 #include <pugixml.hpp>
 
+#include <cwchar>
 #include <cwctype>
 
 #include "QeBase/Base64.h"
@@ -357,21 +358,8 @@ void CPlcSource::AppendPOU(std::wstring& out, const CPlcProgram* pou, bool descr
     out += L"\n";
     if (descriptions && !pou->GetDescription().empty())
         out += L"{DE:" + QuotePragmaText(pou->GetDescription()) + L"}\n";
-    if (declarations) {
-        for (const SectionOfList& s : g_pouSections) {
-            const CPlcObjList& list = pou->GetVarList(s.list);
-            if (s.list != PLCVARLIST_LOCAL) {
-                AppendVars(out, s.code, list, true, descriptions, true, false, false);
-                continue;
-            }
-            // Retained locals go into a section of their own.
-            CPlcObjList plain(true), retained(true);
-            for (CPlcObject* o : list)
-                (static_cast<CPlcVar*>(o)->GetAttribute() == ATTVAR_RETAIN ? retained : plain).AddTail(o);
-            AppendVars(out, PLCSRC_VAR, plain, true, descriptions, true, false, false);
-            AppendVars(out, 10, retained, true, descriptions, true, false, false);
-        }
-    }
+    if (declarations)
+        AppendPOUSections(out, pou, descriptions);
     if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
         for (CPlcObject* m : static_cast<const CPlcFunctionBlock*>(pou)->GetMethods())
             AppendPOU(out, static_cast<CPlcMethod*>(m), descriptions, body, declarations, L"");
@@ -386,6 +374,48 @@ void CPlcSource::AppendPOU(std::wstring& out, const CPlcProgram* pou, bool descr
     out += L"\n";
     out += endWord;
     out += L"\n";
+}
+
+void CPlcSource::SavePOUSections(const CPlcProgram* pou, bool descriptions)
+{
+    m_text.clear();
+    if (pou)
+        AppendPOUSections(m_text, pou, descriptions);
+}
+
+void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bool descriptions)
+{
+    for (const SectionOfList& s : g_pouSections) {
+        const CPlcObjList& list = pou->GetVarList(s.list);
+        if (s.list == PLCVARLIST_INPUT || s.list == PLCVARLIST_OUTPUT) {
+            // Retained inputs and outputs: one section per run, so that the order of the pins stays.
+            auto retained = [&list](std::size_t i) {
+                return static_cast<CPlcVar*>(list[i])->GetAttribute() == ATTVAR_RETAIN;
+            };
+            std::size_t i = 0;
+            while (i < list.GetCount()) {
+                bool retain = retained(i);
+                CPlcObjList run(true);
+                for (; i < list.GetCount() && retained(i) == retain; ++i)
+                    run.AddTail(list[i]);
+                std::size_t at = out.size();
+                AppendVars(out, s.code, run, true, descriptions, true, false, false);
+                if (retain)
+                    out.insert(at + std::wcslen(SectionKeyword(s.code)), L" RETAIN");
+            }
+            continue;
+        }
+        if (s.list != PLCVARLIST_LOCAL) {
+            AppendVars(out, s.code, list, true, descriptions, true, false, false);
+            continue;
+        }
+        // Retained locals go into a section of their own.
+        CPlcObjList plain(true), retained(true);
+        for (CPlcObject* o : list)
+            (static_cast<CPlcVar*>(o)->GetAttribute() == ATTVAR_RETAIN ? retained : plain).AddTail(o);
+        AppendVars(out, PLCSRC_VAR, plain, true, descriptions, true, false, false);
+        AppendVars(out, 10, retained, true, descriptions, true, false, false);
+    }
 }
 
 void CPlcSource::SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int, bool declarations)

@@ -58,6 +58,9 @@ public:
     // The section keyword comes from the code alone.
     void SaveVars(int sectionCode, const CPlcObjList& list, int attribute, bool skipEmpty, bool descriptions,
                   bool initValues, bool noAddress, bool groups);
+    // Every VAR section of a POU, in the order the POU writers use (retained inputs, outputs and locals in
+    // sections of their own).
+    void SavePOUSections(const CPlcProgram* pou, bool descriptions);
     void SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int formatSwitch, bool declarations);
     void SaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, int formatSwitch,
                            bool declarations);
@@ -132,6 +135,7 @@ private:
                     bool initValues, bool noAddress, bool groups, const wchar_t* indent = L"\t");
     void AppendPOU(std::wstring& out, const CPlcProgram* pou, bool descriptions, bool body, bool declarations,
                    const wchar_t* indent);
+    void AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bool descriptions);
     void XMLSavePOU(const CPlcProgram* pou, bool descriptions, bool body, pugi::xml_node element,
                     const std::vector<CPlcImage*>* images, const CPlcImage* icon);
     static void WriteVar(const CPlcVar* var, pugi::xml_node element);
