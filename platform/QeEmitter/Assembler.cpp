@@ -194,6 +194,8 @@ bool CAssembler::ResolveJump(const PendingJump& jump, bool updateListing, int pc
         // Only the branch's own bytes changed.
         std::memcpy(m_buffer.data() + jump.pos + size, tail.data() + size,
                     tail.size() - static_cast<std::size_t>(size));
+        if (m_branchObserver)
+            m_branchObserver(jump.pos, m_line);
         if (updateListing && m_listing != nullptr && IsListingActive() && jump.listingLine >= 0) {
             const int savedPosition = m_listing->GetPosition();
             // Lines inserted before it since (a literal pool, say) only move the branch's line forward.

@@ -88,6 +88,7 @@ void CCodeGenerator::SetAssembler(CAssembler* assembler)
         return;
     m_assembler->SetListing(&m_listing);
     m_assembler->SetLineObserver([this](int pos, int size) { OnAssembledLine(pos, size); });
+    m_assembler->SetBranchObserver([this](int pos, const std::wstring& line) { m_resolvedLines[pos] = line; });
     m_assembler->SetErrorHandler([this](int code, const std::wstring& line) {
         ++m_asmErrors;
         CodeGenInternalError(fmt::sprintf(L"assembler error %d in \"%ls\"", code, line));
@@ -524,6 +525,7 @@ void CCodeGenerator::ResetGeneration()
     m_segmentsSorted = true;
     m_pendingLines.clear();
     m_fastEntries.clear();
+    m_resolvedLines.clear();
     m_unresolved.clear();
     m_pouAddresses.clear();
     m_flushPos = 0;
@@ -863,7 +865,10 @@ void CCodeGenerator::FeedFastListing()
         }
         codegen::AsmInstructionDataList code;
         for (const Line& line : e.lines) {
-            codegen::AsmInstructionData& data = code.Add(line.address, line.text, line.comment);
+            // A branch resolved after it was assembled reads as it was assembled last.
+            auto resolved = m_resolvedLines.find(line.pos);
+            const std::wstring& text = resolved != m_resolvedLines.end() ? resolved->second : line.text;
+            codegen::AsmInstructionData& data = code.Add(line.address, text, line.comment);
             m_assembler->WriteAsmImpl(line.size, line.pos, &data);
         }
         fast.AddBlock(*e.instr, e.address, e.typeText, code);

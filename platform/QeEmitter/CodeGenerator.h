@@ -310,6 +310,7 @@ private:
     bool m_segmentsSorted = true; // by address, without overlaps
     std::vector<Line> m_pendingLines;
     std::vector<FastEntry> m_fastEntries;
+    std::map<int, std::wstring> m_resolvedLines; // buffer position -> text of a branch resolved later
     std::vector<Unresolved> m_unresolved;
     std::vector<PendingJump> m_labelJumps;
     std::map<std::wstring, unsigned long> m_pouAddresses;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -180,6 +182,36 @@ TEST(CodeGenerator, SmallApplicationGivesTheExpectedCodeAddressesAndListing)
     codegen::CFastCodeGenerationListing& fast = codegen::CFastCodeGenerationListingUtils::GetInstance();
     EXPECT_GT(fast.GetBlockCount(L"MAIN"), 0u);
     EXPECT_GT(fast.GetBlockCount(L"TOGGLE"), 0u);
+
+    // Its lines read as the listing's, branches resolved since they were assembled included.
+    std::map<unsigned long, std::wstring> listed;
+    for (const std::wstring& line : generator.GetListing().GetLines()) {
+        const std::size_t tab = line.find(L"\t\t");
+        if (line.empty() || line[0] == L';' || tab == std::wstring::npos)
+            continue;
+        std::wstring text = line.substr(tab + 2);
+        text = text.substr(0, text.find(L" ; "));
+        listed.emplace(std::wcstoul(line.c_str(), nullptr, 16), text);
+    }
+    int compared = 0, branches = 0;
+    for (const wchar_t* pou : {L"MAIN", L"SECOND", L"TOGGLE", L"SCALE"}) {
+        for (int line = 0; line < 100; ++line) {
+            if (!fast.Seek(pou, line))
+                continue;
+            codegen::CFastCodeGenerationBlock block;
+            ASSERT_TRUE(fast.GetNextBlock(block));
+            const codegen::AsmInstructionDataList& lines = block.GetCode();
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                auto it = listed.find(lines[i].GetAddress());
+                ASSERT_NE(it, listed.end()) << lines[i].GetAddress();
+                EXPECT_EQ(lines[i].GetText(), it->second) << pou << L" " << lines[i].GetAddress();
+                ++compared;
+                branches += lines[i].GetText().rfind(L"j", 0) == 0 || lines[i].GetText().rfind(L"call", 0) == 0;
+            }
+        }
+    }
+    EXPECT_GT(compared, 20);
+    EXPECT_GT(branches, 3);
 }
 
 namespace {
