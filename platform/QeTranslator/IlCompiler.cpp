@@ -167,30 +167,7 @@ bool IsName(const std::wstring& text)
 // Splits at commas outside brackets, parentheses and strings.
 std::vector<std::wstring> SplitTopLevel(const std::wstring& text)
 {
-    std::vector<std::wstring> parts;
-    int depth = 0;
-    wchar_t quote = 0;
-    std::wstring cur;
-    for (wchar_t c : text) {
-        if (quote != 0) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == L'\'' || c == L'"') {
-            quote = c;
-        } else if (c == L'(' || c == L'[') {
-            ++depth;
-        } else if (c == L')' || c == L']') {
-            --depth;
-        } else if (c == L',' && depth == 0) {
-            parts.push_back(Trim(cur));
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    if (!Trim(cur).empty() || !parts.empty())
-        parts.push_back(Trim(cur));
-    return parts;
+    return CPlcMacroProcess::SplitActuals(text);
 }
 
 // Replaces comments by blanks, keeping line ends, so lines keep their numbers. openComment receives

@@ -29,8 +29,28 @@ std::wstring Trim(const std::wstring& text)
     return text.substr(b, e - b + 1);
 }
 
-// Splits at commas outside brackets, parentheses and strings; an empty text gives no element.
-std::vector<std::wstring> SplitActuals(const std::wstring& text)
+
+std::vector<std::wstring> SplitLines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t nl = text.find(L'\n', start);
+        std::wstring line = text.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        lines.push_back(line);
+        if (nl == std::wstring::npos)
+            break;
+        start = nl + 1;
+    }
+    return lines;
+}
+} // namespace
+
+CPlcMacroProcess::CPlcMacroProcess(const std::vector<const CPlcObjList*>& macroLists) : m_lists(macroLists) {}
+
+std::vector<std::wstring> CPlcMacroProcess::SplitActuals(const std::wstring& text)
 {
     std::vector<std::wstring> parts;
     if (Trim(text).empty())
@@ -58,26 +78,6 @@ std::vector<std::wstring> SplitActuals(const std::wstring& text)
     parts.push_back(Trim(cur));
     return parts;
 }
-
-std::vector<std::wstring> SplitLines(const std::wstring& text)
-{
-    std::vector<std::wstring> lines;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t nl = text.find(L'\n', start);
-        std::wstring line = text.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
-        if (!line.empty() && line.back() == L'\r')
-            line.pop_back();
-        lines.push_back(line);
-        if (nl == std::wstring::npos)
-            break;
-        start = nl + 1;
-    }
-    return lines;
-}
-} // namespace
-
-CPlcMacroProcess::CPlcMacroProcess(const std::vector<const CPlcObjList*>& macroLists) : m_lists(macroLists) {}
 
 CPlcMacro* CPlcMacroProcess::FindMacro(const std::wstring& name, int language) const
 {

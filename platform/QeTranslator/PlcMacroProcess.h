@@ -36,6 +36,10 @@ public:
     // The same for every instruction and label of a list (CPlcInstr, CPlcLabel elements).
     void AdjustMacroRefs(CPlcObjList& objects) const;
 
+    // Splits a list of actuals at the commas outside brackets, parentheses and strings (trimmed); an
+    // empty text gives none. The IL compiler splits its operand lists the same way.
+    static std::vector<std::wstring> SplitActuals(const std::wstring& text);
+
     // The macro of that name with a body in the language; null when none.
     CPlcMacro* FindMacro(const std::wstring& name, int language) const;
 
