@@ -72,6 +72,18 @@ int BlockClassOfLocation(int locKind)
                                       : CDataBlock::ClassOther;
 }
 
+// A structure or block type whose layout is still to be made (its members wait for it).
+bool NotLaidOut(const CPlcObject* type)
+{
+    if (type == nullptr)
+        return false;
+    if (type->GetObjType() == PLCOBJ_STRUCT)
+        return static_cast<const CPlcStruct*>(type)->GetSize() == 0;
+    if (type->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        return !static_cast<const CPlcFunctionBlock*>(type)->IsAllocated();
+    return false;
+}
+
 void MarkPlaced(CPlcVar* var, int reg, long offset)
 {
     CPlcAddr& addr = var->GetAddr();
@@ -773,14 +785,10 @@ bool CAddressGen::StructAllocation(CPlcStruct* structure)
     for (std::size_t i = 0; ok && i < structure->GetMemberCount(); ++i) {
         CPlcVar* member = structure->GetMember(i);
         CPlcObject* type = member->GetTypeClass() == TYVAR_DERIVED ? ResolveType(member) : nullptr;
-        const bool later = (type != nullptr && type->GetObjType() == PLCOBJ_STRUCT &&
-                            static_cast<CPlcStruct*>(type)->GetSize() == 0) ||
-                           (type != nullptr && type->GetObjType() == PLCOBJ_FUNCTIONBLOCK &&
-                            !static_cast<CPlcFunctionBlock*>(type)->IsAllocated());
         if (type == structure) {
             Fail(ADDRGEN_ERR_CYCLIC_TYPE, member);
             ok = false;
-        } else if (later) {
+        } else if (NotLaidOut(type)) {
             ok = AllocateStructVarLater(structure, member);
         } else {
             int size = structure->GetSize();
@@ -822,10 +830,7 @@ bool CAddressGen::FunctionBlockAllocation(CPlcFunctionBlock* block)
             if (type == block) {
                 Fail(ADDRGEN_ERR_CYCLIC_TYPE, var);
                 ok = false;
-            } else if (type != nullptr &&
-                       ((type->GetObjType() == PLCOBJ_STRUCT && static_cast<CPlcStruct*>(type)->GetSize() == 0) ||
-                        (type->GetObjType() == PLCOBJ_FUNCTIONBLOCK &&
-                         !static_cast<CPlcFunctionBlock*>(type)->IsAllocated()))) {
+            } else if (NotLaidOut(type)) {
                 ok = AllocateFunctionBlockVarLater(block, var);
             } else {
                 ok = AllocateFunctionBlockVar(block, var);

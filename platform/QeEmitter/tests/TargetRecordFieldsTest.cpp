@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QeEmitter/TargetStruct.h"
+#include "RecordWrappers.h"
 
 namespace {
 
@@ -114,13 +115,7 @@ template <> struct Fields<_TARGETADDRS_EX> {
 };
 
 template <typename W> class RecordFields : public ::testing::Test {};
-using Wrappers =
-    ::testing::Types<CTargetAddresses, CTargetAddressesExtension, CFunctionRecord, CDataBlockRecord,
-                     CDataBlockRecordExt, CTaskRecord, CTaskCtrlBits, CCImgHeader, CCImgExtendedHeader, CCImgInfoHeader,
-                     CCImgDataHeader, CCImgTaskHeader, CCImgExtendedTaskHeader, CCImgExtendedTaskHeader_1,
-                     CDynamicAddresses, CCImgSourceHeader, CCImgDebugSymbolsHeader, CCImgReallocTab, CCImgReallocTabEx,
-                     CRecLinkMemo, CLinkOffs, CPlcFileSignature, CAuxCodeAreaHeader, CTargetAddressesEx>;
-TYPED_TEST_SUITE(RecordFields, Wrappers);
+TYPED_TEST_SUITE(RecordFields, AllRecordWrappers);
 
 TYPED_TEST(RecordFields, BigEndianReversesEachNamedFieldWhereItLies)
 {

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "QeEmitter/TargetStruct.h"
+#include "RecordWrappers.h"
 
 namespace {
 
@@ -14,13 +15,7 @@ template <typename W> struct WrapperCase {
 // Every wrapper: the little-endian form is the record's own bytes, the big-endian form reads back to the
 // same record, and reversing twice gives the little-endian form again.
 template <typename C> class TargetRecordRoundTrip : public ::testing::Test {};
-using AllWrappers =
-    ::testing::Types<CTargetAddresses, CTargetAddressesExtension, CFunctionRecord, CDataBlockRecord,
-                     CDataBlockRecordExt, CTaskRecord, CTaskCtrlBits, CCImgHeader, CCImgExtendedHeader, CCImgInfoHeader,
-                     CCImgDataHeader, CCImgTaskHeader, CCImgExtendedTaskHeader, CCImgExtendedTaskHeader_1,
-                     CDynamicAddresses, CCImgSourceHeader, CCImgDebugSymbolsHeader, CCImgReallocTab, CCImgReallocTabEx,
-                     CRecLinkMemo, CLinkOffs, CPlcFileSignature, CAuxCodeAreaHeader, CTargetAddressesEx>;
-TYPED_TEST_SUITE(TargetRecordRoundTrip, AllWrappers);
+TYPED_TEST_SUITE(TargetRecordRoundTrip, AllRecordWrappers);
 
 template <typename W> auto PatternRecord()
 {
