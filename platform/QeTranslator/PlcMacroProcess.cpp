@@ -101,6 +101,8 @@ bool CPlcMacroProcess::Expand(const std::wstring& text, int language, std::wstri
                               const CSourceRef& ref)
 {
     m_expanded = false;
+    m_outSize = 0;
+    m_tooLarge = false;
     std::vector<std::wstring> lines = SplitLines(text);
     std::vector<int> origin(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -128,6 +130,21 @@ bool CPlcMacroProcess::ExpandLines(const std::vector<std::wstring>& lines, const
             errors->AddError(number, L'C', &r, text);
         }
         ok = false;
+    };
+    // The expansion has grown too large: the call fails (reported once).
+    auto tooLarge = [&](std::size_t pending, int line, const std::wstring& name) {
+        if (m_outSize + pending <= MaxExpandedSize)
+            return false;
+        if (!m_tooLarge)
+            fail(34, line, name);
+        m_tooLarge = true;
+        ok = false;
+        return true;
+    };
+    auto emit = [&](const std::wstring& text, int line) {
+        m_outSize += text.size() + 1;
+        outLines.push_back(text);
+        outOrigin.push_back(line);
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::wstring& line = lines[i];
@@ -163,8 +180,7 @@ bool CPlcMacroProcess::ExpandLines(const std::vector<std::wstring>& lines, const
                 }
             }
             if (macro == nullptr) {
-                outLines.push_back(line);
-                outOrigin.push_back(origin[i]);
+                emit(line, origin[i]);
                 continue;
             }
             std::wstring rest = line.substr(after);
@@ -175,16 +191,16 @@ bool CPlcMacroProcess::ExpandLines(const std::vector<std::wstring>& lines, const
                 fail(34, origin[i], macro->GetName());
                 continue;
             }
+            if (tooLarge(0, origin[i], macro->GetName()))
+                continue;
             std::wstring body;
             if (!Instantiate(macro, SplitActuals(rest), body, origin[i], errors, ref)) {
                 ok = false;
                 continue;
             }
             m_expanded = true;
-            if (!labelPart.empty()) {
-                outLines.push_back(labelPart);
-                outOrigin.push_back(origin[i]);
-            }
+            if (!labelPart.empty())
+                emit(labelPart, origin[i]);
             std::vector<std::wstring> bodyLines = SplitLines(body);
             std::vector<int> bodyOrigin(bodyLines.size(), origin[i]);
             if (!ExpandLines(bodyLines, bodyOrigin, language, depth + 1, outLines, outOrigin, errors, ref))
@@ -233,6 +249,8 @@ bool CPlcMacroProcess::ExpandLines(const std::vector<std::wstring>& lines, const
                         std::wstring body;
                         if (depth >= MaxDepth) {
                             fail(34, origin[i], name);
+                        } else if (tooLarge(result.size(), origin[i], name)) {
+                            // reported once; the call stays unexpanded
                         } else if (Instantiate(macro, SplitActuals(line.substr(open + 1, close - open - 1)), body,
                                                origin[i], errors, ref)) {
                             result += body;
@@ -256,8 +274,7 @@ bool CPlcMacroProcess::ExpandLines(const std::vector<std::wstring>& lines, const
             ++k;
         }
         if (!changed) {
-            outLines.push_back(result);
-            outOrigin.push_back(origin[i]);
+            emit(result, origin[i]);
             continue;
         }
         m_expanded = true;

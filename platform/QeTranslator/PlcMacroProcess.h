@@ -7,6 +7,7 @@
 //
 // Errors (class 'C', at the line of the call): 32 more actuals than parameters, 33 fewer actuals than
 // parameters or a macro whose body can't be processed, 34 calls nested too deep.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class CSourceRef;
 class CPlcMacroProcess {
 public:
     static constexpr int MaxDepth = 8;
+    // Characters an expanded body may reach: macros that call macros many times each would otherwise
+    // multiply a small text beyond memory. Beyond it the calls fail with 34.
+    static constexpr std::size_t MaxExpandedSize = 4u << 20;
 
     // Macros are looked up in the lists in order (the module's, then the project's).
     explicit CPlcMacroProcess(const std::vector<const CPlcObjList*>& macroLists = {});
@@ -54,4 +58,6 @@ private:
     std::vector<const CPlcObjList*> m_lists;
     std::vector<int> m_lineMap;
     bool m_expanded = false;
+    std::size_t m_outSize = 0;  // characters of the expanded lines so far
+    bool m_tooLarge = false;    // the size limit was reported
 };

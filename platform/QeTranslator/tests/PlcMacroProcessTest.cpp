@@ -96,3 +96,35 @@ TEST(PlcMacroProcess, IlCallKeepsItsLabelAndBadCallsReport)
         EXPECT_EQ(rec->GetLine(), c.line) << c.text;
     }
 }
+
+// Macros that call macros many times each multiply a small text: the expansion stops at its size limit
+// with one error 34 instead of exhausting memory.
+TEST(PlcMacroProcess, ExpansionThatOutgrowsItsLimitFailsOnce)
+{
+    for (int language : {TYSRC_IL, TYSRC_ST}) {
+        MacroFixture f;
+        // Six levels of 100 calls each: 10^12 lines if nothing stopped it.
+        const std::wstring names[] = {L"M0", L"M1", L"M2", L"M3", L"M4", L"M5"};
+        std::vector<std::wstring> bodies;
+        for (int level = 0; level < 5; ++level) {
+            std::wstring call = language == TYSRC_IL ? L"\t" + names[level + 1] : names[level + 1] + L"();";
+            std::wstring body;
+            for (int k = 0; k < 100; ++k)
+                body += call + L"\n";
+            bodies.push_back(body);
+        }
+        bodies.push_back(language == TYSRC_IL ? L"\tLD\t" + std::wstring(400, L'x') : std::wstring(400, L'x') + L" := 1;");
+        for (int level = 0; level < 6; ++level)
+            f.Add(names[level].c_str(), language, bodies[std::size_t(level)].c_str(), {});
+        CPlcMacroProcess process({&f.macros});
+        std::wstring out;
+        EXPECT_FALSE(process.Expand(language == TYSRC_IL ? L"\tLD\ta\n\tM0" : L"a := 1;\nM0();", language, out,
+                                    &f.errors, f.ref));
+        EXPECT_LE(out.size(), CPlcMacroProcess::MaxExpandedSize + 1000);
+        ASSERT_EQ(f.errors.GetCount(), 1u) << language;
+        f.errors.GoTop();
+        PLCERRREC* rec = f.errors.GetNext();
+        EXPECT_EQ(rec->number, 34);
+        EXPECT_EQ(rec->GetLine(), 1); // the call's line, from 0
+    }
+}
