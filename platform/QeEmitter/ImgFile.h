@@ -111,7 +111,12 @@ public:
     // Target information; a patch image rewrites t.addrCode, t.dimCode, t.addrAutoVar in place.
     const _TARGETADDRS_EX& GetTargetInfo() const { return m_target; }
     _TARGETADDRS_EX& GetTargetInfo() { return m_target; }
-    void SetTargetInfo(const _TARGETADDRS_EX& info) { m_target = info; }
+    // The executable memory id comes with the record; the image keeps it in both places.
+    void SetTargetInfo(const _TARGETADDRS_EX& info)
+    {
+        m_target = info;
+        m_exeMemoId = info.t.memoId;
+    }
 
     // The four flag words.
     std::uint32_t GetTargetFlags() const { return m_target.t.targId; }

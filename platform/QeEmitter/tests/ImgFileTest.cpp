@@ -315,6 +315,24 @@ TEST(ImgFile, UploadedImageIsWrittenAndReloadable)
     EXPECT_EQ(std::string(reloaded.GetTaskRecs()[0].name, 30), "ThirtyCharactersLongTaskName30");
 }
 
+TEST(ImgFile, TargetInformationCarriesTheExecutableIdIntoBothPlaces)
+{
+    // An upload whose target reports no separate ids sets only the target information.
+    TempFolder temp;
+    CImgFile image;
+    ASSERT_TRUE(image.LoadFile(Fixture("arm32.imgx")));
+    _TARGETADDRS_EX info = image.GetTargetInfo();
+    info.t.memoId = 0x0BADF00D;
+    image.SetTargetInfo(info);
+    EXPECT_EQ(image.GetExeMemoID(), 0x0BADF00Du);
+    const std::wstring path = temp.File("uploaded.imgx");
+    ASSERT_TRUE(image.CreateFile(path));
+    CImgFile reloaded;
+    ASSERT_TRUE(reloaded.LoadFile(path));
+    EXPECT_EQ(reloaded.GetExeMemoID(), 0x0BADF00Du);
+    EXPECT_EQ(reloaded.GetMemoID(1), 0x0BADF00Du);
+}
+
 TEST(ImgFile, BoundSinkReceivesTablesInOrder)
 {
     struct Sink : CImgTableSink {
