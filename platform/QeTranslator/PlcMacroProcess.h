@@ -58,6 +58,6 @@ private:
     std::vector<const CPlcObjList*> m_lists;
     std::vector<int> m_lineMap;
     bool m_expanded = false;
-    std::size_t m_outSize = 0;  // characters of the expanded lines so far
-    bool m_tooLarge = false;    // the size limit was reported
+    std::size_t m_outSize = 0; // characters of the expanded lines so far
+    bool m_tooLarge = false;   // the size limit was reported
 };

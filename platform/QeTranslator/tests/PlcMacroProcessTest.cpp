@@ -113,7 +113,8 @@ TEST(PlcMacroProcess, ExpansionThatOutgrowsItsLimitFailsOnce)
                 body += call + L"\n";
             bodies.push_back(body);
         }
-        bodies.push_back(language == TYSRC_IL ? L"\tLD\t" + std::wstring(400, L'x') : std::wstring(400, L'x') + L" := 1;");
+        bodies.push_back(language == TYSRC_IL ? L"\tLD\t" + std::wstring(400, L'x')
+                                              : std::wstring(400, L'x') + L" := 1;");
         for (int level = 0; level < 6; ++level)
             f.Add(names[level].c_str(), language, bodies[std::size_t(level)].c_str(), {});
         CPlcMacroProcess process({&f.macros});
