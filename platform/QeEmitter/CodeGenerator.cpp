@@ -177,6 +177,9 @@ bool CCodeGenerator::EndMethod(unsigned long address)
 
 void CCodeGenerator::EmptyInstructionContextStack()
 {
+    // The records are the generator's until popped.
+    for (CInstructionContext* c : m_contexts)
+        delete c;
     m_contexts.clear();
 }
 

@@ -457,6 +457,27 @@ TEST(CodeGenerator, CopyCodeReachesTheCodeAreaAndSurvivesTheFinalResync)
     EXPECT_EQ(generator.GetListing().GetLines().back().substr(8), L"  01020304\t\tDCD 0x04030201");
 }
 
+TEST(CodeGenerator, EmptiedContextStackDeletesItsRecords)
+{
+    // The generator owns the records on its stack: emptying it (after an open parenthesis, say) frees them.
+    struct Counted : CInstructionContext {
+        int* deleted;
+        explicit Counted(int* d) : deleted(d) {}
+        ~Counted() override { ++*deleted; }
+    };
+    int deleted = 0;
+    {
+        tiny::CTinyCodeGen generator(nullptr, nullptr, nullptr);
+        generator.PushInstructionContext(new Counted(&deleted));
+        generator.PushInstructionContext(new Counted(&deleted));
+        generator.EmptyInstructionContextStack();
+        EXPECT_EQ(generator.GetInstructionContextDepth(), 0u);
+        EXPECT_EQ(deleted, 2);
+        generator.PushInstructionContext(new Counted(&deleted));
+    }
+    EXPECT_EQ(deleted, 3);
+}
+
 TEST(CodeGenerator, QueriesAndRoutinesOfTheProcessor)
 {
     CPlcModule module(L"q");
