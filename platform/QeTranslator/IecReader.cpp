@@ -658,8 +658,8 @@ struct IecReaderImpl {
                 CPlcLiteral lit;
                 if (end == valueStart || CPPlcConst::ParseLiteral(text, lit) != PLCCONST_OK || !lit.isLiteral)
                     Fail(IECERR_UNEXPECTED_TOKEN, valueStart);
-                // Every field is an unsigned count: a value its field cannot hold is refused, not cut.
-                double limit = 255.0;
+                // A value its field cannot hold is refused, not cut to another task's value.
+                double low = 0.0, limit = 255.0;
                 if (key == L"ID" || key == L"PRIORITY")
                     limit = 65535.0;
                 else if (key == L"PERIOD")
@@ -667,8 +667,8 @@ struct IecReaderImpl {
                 else if (key == L"INTERVAL")
                     limit = lit.typeClass == TYVAR_TIME ? 4294967.295 : 4294967295.0; // T# counts milliseconds
                 else if (key == L"TYPE" || key == L"PISETTING")
-                    limit = 2147483647.0;
-                if (!(lit.value >= 0.0 && lit.value <= limit))
+                    low = -2147483648.0, limit = 2147483647.0;
+                if (!(lit.value >= low && lit.value <= limit))
                     Fail(IECERR_UNEXPECTED_TOKEN, valueStart);
                 long long v = (long long)lit.value;
                 if (key == L"ID")

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 #include "QeBase/Base64.h"
 #include "QeBase/FileManager.h"
@@ -318,13 +319,26 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     }
     for (pugi::xml_node t : section.child("tasks").children("task"))
         guarded(t, [&] {
-            auto task = std::make_unique<CPlcTask>(Attr(t, "name"), std::uint16_t(t.attribute("id").as_uint()));
-            task->SetPeriod(t.attribute("period").as_uint());
-            task->SetTaskType(t.attribute("type").as_int());
-            task->SetProcessImage(std::uint8_t(t.attribute("processImage").as_uint()));
-            task->SetMultiImage(std::uint8_t(t.attribute("multiImage").as_uint()));
-            task->SetProcessImageSetting(t.attribute("piSetting").as_int());
-            task->SetTargetFlags(std::uint8_t(t.attribute("flags").as_uint()));
+            // A field its value does not fit is refused, not cut to another task's value.
+            auto field = [&t](const char* name, long long low, long long limit) {
+                pugi::xml_attribute a = t.attribute(name);
+                const char* text = a.value();
+                const char* digits = *text == '-' ? text + 1 : text;
+                bool number = *digits != 0 && std::strlen(digits) <= 18 &&
+                              std::strspn(digits, "0123456789") == std::strlen(digits);
+                long long v = number ? a.as_llong() : 0;
+                if (a && (!number || v < low || v > limit))
+                    throw XmlEntryError{plc::IECERR_UNEXPECTED_TOKEN,
+                                        std::wstring(name, name + std::strlen(name)) + L"=" + Attr(t, name)};
+                return v;
+            };
+            auto task = std::make_unique<CPlcTask>(Attr(t, "name"), std::uint16_t(field("id", 0, 65535)));
+            task->SetPeriod(std::uint32_t(field("period", 0, 4294967295LL)));
+            task->SetTaskType(int(field("type", -2147483648LL, 2147483647LL)));
+            task->SetProcessImage(std::uint8_t(field("processImage", 0, 255)));
+            task->SetMultiImage(std::uint8_t(field("multiImage", 0, 255)));
+            task->SetProcessImageSetting(int(field("piSetting", -2147483648LL, 2147483647LL)));
+            task->SetTargetFlags(std::uint8_t(field("flags", 0, 255)));
             for (pugi::xml_node p : t.children("program"))
                 task->AddProgram(Attr(p, "name"));
             CPlcObjList& list = m_resource ? m_resource->GetTaskList() : module.GetTasks();

@@ -215,6 +215,15 @@ TEST(ReaderEdgeCases, BadUserTextsGiveNumberAndLine)
         ASSERT_FALSE(errors.empty()) << shown;
         EXPECT_EQ(errors[0], std::make_pair(c.number, c.line)) << shown;
     }
+    // The same for the XML form of a task: the task is refused, the others are read.
+    Read xml(L"<main>\n<tasks>\n<task name=\"a\" id=\"70000\"/>\n<task name=\"b\" id=\"2\" flags=\"x\"/>\n"
+             L"<task name=\"c\" id=\"3\" period=\"4294967295\" type=\"-1\"/>\n</tasks>\n</main>");
+    EXPECT_FALSE(xml.ok);
+    EXPECT_EQ(xml.Errors(), (std::vector<std::pair<int, int>>{{16388, 3}, {16388, 4}}));
+    ASSERT_EQ(xml.resource.GetTaskList().GetCount(), 1u);
+    EXPECT_EQ(static_cast<CPlcTask*>(xml.resource.GetTaskList().GetHead())->GetPeriod(), 4294967295u);
+    EXPECT_EQ(static_cast<CPlcTask*>(xml.resource.GetTaskList().GetHead())->GetTaskType(), -1);
+
     // The largest values the fields hold still read.
     Read limits(L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 65535, INTERVAL := T#1h11m34s967ms);\n"
                 L"END_RESOURCE\nEND_CONFIGURATION\n");
