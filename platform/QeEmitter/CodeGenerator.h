@@ -93,7 +93,7 @@ public:
     virtual bool EndFunction(unsigned long address);
     virtual bool InitMethod(unsigned long address);
     virtual bool EndMethod(unsigned long address);
-    // Forgets the records (they belong to the generator, see EmptyStack).
+    // Deletes the records still on the stack (they belong to the generator until popped).
     virtual void EmptyInstructionContextStack();
     // The newest record, taken off the stack; null when it is empty.
     virtual CInstructionContext* PopInstructionContext();
