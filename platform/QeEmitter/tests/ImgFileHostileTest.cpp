@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "QeEmitter/ImgFile.h"
@@ -83,3 +84,50 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"plugin given twice", Head + "<plugins>\n<plugin name=\"FS\"/>\n<plugin name=\"FS\"/>\n</plugins></imgx>", 4, 1},
         HostileCase{"fault behind a value holding '>'", Head + " <task/><tasks><task name=\"a>b\" id=\"x\"/></tasks></imgx>", 2, 33},
         HostileCase{"unclosed deep nesting", Head + std::string(20000, '<') + "\n</imgx>", 2, 2}));
+
+TEST(ImgxHostile, DamagedCopiesOfAFixtureFailWithAPositionOrRoundTrip)
+{
+    // Seeded damage (bytes removed, inserted, replaced, copied about): every copy either fails with a
+    // position or loads and survives a write and a reload unchanged.
+    TempFolder temp;
+    std::ifstream in{std::filesystem::path(QE_TEST_DATA) / "arm32_vfp.imgx", std::ios::binary};
+    const std::string base((std::istreambuf_iterator<char>(in)), {});
+    std::mt19937 rng(1234);
+    const std::string alphabet = "<>/=\"' \n\tx09aZ&;#!?[]\xC3\xBC\xFF-";
+    const std::wstring path = temp.File("damaged.imgx");
+    const std::wstring copy = temp.File("copy.imgx");
+    for (int round = 0; round < 300; ++round) {
+        std::string text = base;
+        for (int edits = 1 + int(rng() % 6); edits > 0; --edits) {
+            const std::size_t at = rng() % (text.size() + 1);
+            switch (rng() % 4) {
+            case 0:
+                if (at < text.size())
+                    text.erase(at, 1 + rng() % 8);
+                break;
+            case 1:
+                text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+                break;
+            case 2:
+                if (at < text.size())
+                    text[at] = alphabet[rng() % alphabet.size()];
+                break;
+            default:
+                text.insert(at, text.substr(rng() % text.size(), rng() % 80));
+                break;
+            }
+        }
+        Write(path, text);
+        CImgFile image;
+        if (image.LoadFile(path)) {
+            ASSERT_TRUE(image.CreateFile(copy));
+            CImgFile again;
+            ASSERT_TRUE(again.LoadFile(copy)) << again.GetErrorText() << "\n" << text;
+            ASSERT_TRUE(again.HasEqualContent(image)) << text;
+        } else {
+            ASSERT_GE(image.ErrPosition().GetLine(), 1) << text;
+            ASSERT_GE(image.ErrPosition().GetStartPos(), 1) << text;
+            ASSERT_FALSE(image.GetErrorText().empty()) << text;
+        }
+    }
+}
