@@ -591,6 +591,12 @@ bool CAddressGen::AllocateApplicationDataBlocks(const CCompilerOptions& options)
         const std::uint8_t kind = area == L'I'                     ? DBKIND_INPUT
                                   : (area == L'Q' || area == L'O') ? DBKIND_OUTPUT
                                                                    : DBKIND_MEMORY;
+        // Block numbers are 16 bits in the records; a larger one would alias another block.
+        if (user.index < 0 || user.index > 0xFFFF) {
+            m_errorCode = ADDRGEN_ERR_NO_DATA_BLOCK;
+            ReportError(fmt::sprintf(L"%lc%d", area, user.index));
+            return false;
+        }
         if (FindDataBlock(CDataBlock::ClassOfKind(kind), user.index) != nullptr)
             continue;
         const wchar_t type = wchar_t(std::towupper(wint_t(user.elemType)));

@@ -515,6 +515,16 @@ TEST(AddressGen, ApplicationDataBlocksArePlacedInTheDataArea)
     tooBig.AddApplDataBlock(PRJUSERDB{9, L'M', L'D', 0x100, 3});
     EXPECT_FALSE(f.gen.AllocateApplicationDataBlocks(tooBig));
     EXPECT_EQ(f.errors.NumErrors(), 1);
+
+    // Block 65541 would be stored as block 5 and alias the one above.
+    CCompilerOptions aliasing;
+    aliasing.AddApplDataBlock(PRJUSERDB{0x10005, L'M', L'B', 1, 3});
+    EXPECT_FALSE(f.gen.AllocateApplicationDataBlocks(aliasing));
+    EXPECT_EQ(f.errors.NumErrors(), 2);
+    int blocksNumbered5 = 0;
+    for (const CDataBlock& b : f.gen.GetDataBlocks())
+        blocksNumbered5 += b.GetIndex() == 5;
+    EXPECT_EQ(blocksNumbered5, 1);
 }
 
 TEST(AddressGen, DebuggerAddressesOfInstanceMembersAndFrameVariables)
