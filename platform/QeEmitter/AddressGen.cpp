@@ -272,7 +272,8 @@ void CAddressGen::SetTargetAddrs(const CImgFile& image)
     SetArea(AreaData, t.addrAutoVar, t.dimData);
     SetArea(AreaBit, t.addrBitVar, t.dimDataBit);
     SetArea(AreaRetain, t.addrRitVar, t.dimRitData);
-    m_bitArea = image.GetBitAreaSize();
+    // The bit area lies in the bit data area; bits beyond it would overlay whatever follows.
+    m_bitArea = std::min<unsigned long>(image.GetBitAreaSize(), t.dimDataBit);
     m_bitCurrent = 0;
     m_functionTable = image.GetTargetInfo().e.addrFunctionTable;
     m_hasFunctionTable = image.HasFunctionAccessTable();

@@ -598,6 +598,20 @@ TEST(AddressGen, AProcessorsOwnFrameLayoutIsKept)
     EXPECT_EQ(gen.frames, 1);
 }
 
+TEST(AddressGen, BitAreaStaysInsideTheBitDataArea)
+{
+    // An image whose bit area is larger than its bit data area: only the bit data area is handed out.
+    CImgFile image = SmallImage(0x100, 1);
+    image.SetBitAreaSize(0x100);
+    Fixture f(image);
+    EXPECT_EQ(f.gen.GetFreeBitDataSpace(), 1u);
+    std::unique_ptr<CPlcVar> eight(Var(L"eight", L"BOOL", 8));
+    std::unique_ptr<CPlcVar> ninth(Var(L"ninth", L"BOOL"));
+    EXPECT_TRUE(f.gen.AllocateTargetVar(eight.get()));
+    EXPECT_FALSE(f.gen.AllocateTargetVar(ninth.get()));
+    EXPECT_EQ(f.gen.GetErrorCode(), ADDRGEN_ERR_BIT_AREA_FULL);
+}
+
 TEST(AddressGen, RetainedBoolKeepsItsValueWhereABitAreaExists)
 {
     // The bit area is not retained: a retained BOOL placed there would lose its value at a restart.
