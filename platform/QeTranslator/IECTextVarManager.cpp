@@ -271,7 +271,7 @@ void CIECTextVarManager::Commit(const std::wstring& text, CPlcObject* object) co
             if (code == s.code)
                 list = l;
         for (auto& var : s.vars) {
-            int attribute = s.code == 10 || var->GetAttribute() == ATTVAR_RETAIN ? ATTVAR_RETAIN : ATTVAR_NONE;
+            int attribute = s.code == 10 ? int(ATTVAR_RETAIN) : var->GetAttribute();
             CPlcVar* target = takeOld(var->GetName());
             if (target) {
                 TakeDeclaration(*target, *var);

@@ -430,18 +430,21 @@ struct IecReaderImpl {
         } else if (Is(L"VAR_TEMP")) {
             ++pos, code = 9;
         }
-        retainedSection = false;
+        sectionAttribute = ATTVAR_NONE;
         if (code >= 0) {
             if (Is(L"RETAIN") || Is(L"NON_RETAIN") || Is(L"PERSISTENT")) {
                 if (Is(L"RETAIN") && code == PLCSRC_VAR)
                     code = 10;
                 // Retained inputs and outputs keep the mark on their variables.
-                retainedSection = Is(L"RETAIN") && (code == PLCSRC_VAR_INPUT || code == PLCSRC_VAR_OUTPUT);
+                if (Is(L"RETAIN") && (code == PLCSRC_VAR_INPUT || code == PLCSRC_VAR_OUTPUT))
+                    sectionAttribute = ATTVAR_RETAIN;
                 ++pos;
             }
             if (Is(L"CONSTANT")) {
                 if (code == PLCSRC_VAR)
                     code = PLCSRC_VAR_CONSTANT;
+                else if (code == PLCSRC_VAR_EXTERNAL)
+                    sectionAttribute = ATTVAR_CONSTANT; // externals this POU only reads
                 ++pos;
             }
         }
@@ -450,11 +453,13 @@ struct IecReaderImpl {
 
     // The declarations of a section up to END_VAR; {G:"..."} pragmas set the group of what follows.
     std::wstring pendingGroup;
-    bool retainedSection = false; // the last section keyword was VAR_INPUT RETAIN or VAR_OUTPUT RETAIN
+    // Attribute the last section keyword gives its variables: VAR_INPUT RETAIN, VAR_OUTPUT RETAIN,
+    // VAR_EXTERNAL CONSTANT.
+    int sectionAttribute = ATTVAR_NONE;
 
     void SectionBody(IecVarSection& section, std::vector<std::wstring>* groups)
     {
-        bool retained = std::exchange(retainedSection, false);
+        int attribute = std::exchange(sectionAttribute, int(ATTVAR_NONE));
         std::wstring group;
         if (groups)
             group = std::exchange(pendingGroup, std::wstring());
@@ -473,9 +478,9 @@ struct IecReaderImpl {
             }
             std::size_t before = section.vars.size();
             Declaration(section.vars, &section.varTokens);
-            if (retained)
+            if (attribute != ATTVAR_NONE)
                 for (std::size_t i = before; i < section.vars.size(); ++i)
-                    section.vars[i]->SetAttribute(ATTVAR_RETAIN);
+                    section.vars[i]->SetAttribute(attribute);
             if (groups)
                 for (std::size_t i = before; i < section.vars.size(); ++i)
                     groups->push_back(group);

@@ -140,6 +140,8 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             v.attribute("retain").as_bool())
             var->SetAttribute(ATTVAR_RETAIN);
+        if (kind == PLCVARLIST_EXTERNAL && v.attribute("constant").as_bool())
+            var->SetAttribute(ATTVAR_CONSTANT);
         var.release();
     }
     if (pugi::xml_node encoded = node.child("encoded")) {

@@ -387,21 +387,24 @@ void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bo
 {
     for (const SectionOfList& s : g_pouSections) {
         const CPlcObjList& list = pou->GetVarList(s.list);
-        if (s.list == PLCVARLIST_INPUT || s.list == PLCVARLIST_OUTPUT) {
-            // Retained inputs and outputs: one section per run, so that the order of the pins stays.
-            auto retained = [&list](std::size_t i) {
-                return static_cast<CPlcVar*>(list[i])->GetAttribute() == ATTVAR_RETAIN;
+        if (s.list == PLCVARLIST_INPUT || s.list == PLCVARLIST_OUTPUT || s.list == PLCVARLIST_EXTERNAL) {
+            // Retained inputs and outputs, constant externals: one section per run, so that the order of
+            // the pins stays.
+            int mark = s.list == PLCVARLIST_EXTERNAL ? ATTVAR_CONSTANT : ATTVAR_RETAIN;
+            auto marked = [&list, mark](std::size_t i) {
+                return static_cast<CPlcVar*>(list[i])->GetAttribute() == mark;
             };
             std::size_t i = 0;
             while (i < list.GetCount()) {
-                bool retain = retained(i);
+                bool on = marked(i);
                 CPlcObjList run(true);
-                for (; i < list.GetCount() && retained(i) == retain; ++i)
+                for (; i < list.GetCount() && marked(i) == on; ++i)
                     run.AddTail(list[i]);
                 std::size_t at = out.size();
                 AppendVars(out, s.code, run, true, descriptions, true, false, false);
-                if (retain)
-                    out.insert(at + std::wcslen(SectionKeyword(s.code)), L" RETAIN");
+                if (on)
+                    out.insert(at + std::wcslen(SectionKeyword(s.code)),
+                               mark == ATTVAR_CONSTANT ? L" CONSTANT" : L" RETAIN");
             }
             continue;
         }
@@ -706,6 +709,8 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
     // Retained locals; global sections say it by their element.
     if (var->GetAttribute() == ATTVAR_RETAIN && var->GetClass() != VARCLASS_GLOBAL)
         node.append_attribute("retain").set_value("true");
+    if (var->GetAttribute() == ATTVAR_CONSTANT && var->GetClass() == VARCLASS_EXTERNAL)
+        node.append_attribute("constant").set_value("true");
 }
 
 void CPlcSource::XMLSaveVarList(const CPlcObjList& list, pugi::xml_node element, const wchar_t* section)

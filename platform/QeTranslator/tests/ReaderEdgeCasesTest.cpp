@@ -113,7 +113,7 @@ TEST(ReaderEdgeCases, EdgeQualifiersSurviveTextXmlAndDeclarationTexts)
     EXPECT_EQ(fb->FindVariable(L"plain")->GetEdge(), CPlcVar::VAREDGE_RISING);
 }
 
-TEST(ReaderEdgeCases, RetainedInputsAndOutputsStayRetainedInTheirOrder)
+TEST(ReaderEdgeCases, SectionQualifiersStayWithTheirVariablesInOrder)
 {
     CaseRuleGuard rule(true);
     const std::wstring source = L"FUNCTION_BLOCK Fb\n"
@@ -121,6 +121,8 @@ TEST(ReaderEdgeCases, RetainedInputsAndOutputsStayRetainedInTheirOrder)
                                 L"VAR_INPUT RETAIN\n\tsetpoint : INT;\nEND_VAR\n"
                                 L"VAR_INPUT\n\tstop : BOOL;\nEND_VAR\n"
                                 L"VAR_OUTPUT RETAIN\n\tcount : UDINT;\nEND_VAR\n"
+                                L"VAR_EXTERNAL CONSTANT\n\tlimit : INT;\nEND_VAR\n"
+                                L"VAR_EXTERNAL\n\tshared : INT;\nEND_VAR\n"
                                 L"{CODE:ST}\n;\nEND_FUNCTION_BLOCK\n";
     Read first(source);
     ASSERT_TRUE(first.ok);
@@ -129,10 +131,13 @@ TEST(ReaderEdgeCases, RetainedInputsAndOutputsStayRetainedInTheirOrder)
     EXPECT_EQ(fb->FindVariable(L"setpoint")->GetAttribute(), ATTVAR_RETAIN);
     EXPECT_EQ(fb->FindVariable(L"count")->GetAttribute(), ATTVAR_RETAIN);
     EXPECT_EQ(fb->FindVariable(L"go")->GetAttribute(), ATTVAR_NONE);
+    EXPECT_EQ(fb->FindVariable(L"limit")->GetAttribute(), ATTVAR_CONSTANT);
+    EXPECT_EQ(fb->FindVariable(L"shared")->GetAttribute(), ATTVAR_NONE);
 
     std::wstring text = first.Text();
     EXPECT_NE(text.find(L"VAR_INPUT\n\tgo : BOOL;\nEND_VAR\nVAR_INPUT RETAIN\n\tsetpoint : INT;\nEND_VAR\n"
-                        L"VAR_INPUT\n\tstop : BOOL;\nEND_VAR\nVAR_OUTPUT RETAIN\n\tcount : UDINT;\nEND_VAR\n"),
+                        L"VAR_INPUT\n\tstop : BOOL;\nEND_VAR\nVAR_OUTPUT RETAIN\n\tcount : UDINT;\nEND_VAR\n"
+                        L"VAR_EXTERNAL CONSTANT\n\tlimit : INT;\nEND_VAR\nVAR_EXTERNAL\n\tshared : INT;\nEND_VAR\n"),
               std::wstring::npos)
         << text;
     Read fromXml(first.Xml());
@@ -142,8 +147,11 @@ TEST(ReaderEdgeCases, RetainedInputsAndOutputsStayRetainedInTheirOrder)
     // A commit of the block's declaration text keeps the mark too.
     plc::CIECTextVarManager manager;
     EXPECT_NE(manager.Update(fb).find(L"VAR_OUTPUT RETAIN\n\tcount : UDINT;"), std::wstring::npos);
-    manager.Commit(L"FUNCTION_BLOCK Fb\nVAR_OUTPUT RETAIN\n\tcount : UDINT;\nEND_VAR\n", fb);
+    manager.Commit(L"FUNCTION_BLOCK Fb\nVAR_OUTPUT RETAIN\n\tcount : UDINT;\nEND_VAR\n"
+                   L"VAR_EXTERNAL CONSTANT\n\tlimit : INT;\nEND_VAR\n",
+                   fb);
     EXPECT_EQ(fb->FindVariable(L"count")->GetAttribute(), ATTVAR_RETAIN);
+    EXPECT_EQ(fb->FindVariable(L"limit")->GetAttribute(), ATTVAR_CONSTANT);
 }
 
 TEST(ReaderEdgeCases, DescriptionsKeepADollarThatIsNoEscape)
