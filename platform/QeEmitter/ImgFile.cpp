@@ -514,7 +514,8 @@ private:
         }
         // Digits only: strtoull alone would take blanks, signs and a second "0x".
         for (const char* c = begin; *c != 0; ++c)
-            if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*c)) : std::isdigit(static_cast<unsigned char>(*c))))
+            if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(*c))
+                             : std::isdigit(static_cast<unsigned char>(*c))))
                 return false;
         char* end = nullptr;
         errno = 0;
@@ -920,7 +921,8 @@ bool CImgFile::Invalidate(const std::wstring& path)
     if (!marker)
         marker = root.append_attribute("upToDate");
     marker = "false";
-    return WriteWholeFile(std::filesystem::path(CFileManager::ToNativePath(path)), doc.SaveToBytes(true, XmlEncoding::Utf8));
+    return WriteWholeFile(std::filesystem::path(CFileManager::ToNativePath(path)),
+                          doc.SaveToBytes(true, XmlEncoding::Utf8));
 }
 
 const _DATABLOCKREC_EXT* CImgFile::FindDataBlock(std::uint8_t kind, std::uint16_t id) const

@@ -261,7 +261,6 @@ TEST(Listing, PositionsEditAndFile)
               "00000010  E3A00001\t\tmov r0, #1\n00000014  E59F1000\t\tldr r1, [pc, #+8]\n\n; \xC3\xA9nd\ntail\n");
 }
 
-
 TEST(Listing, FolderWithNonAsciiNameAndAFailedWrite)
 {
     // Paths are the system's wide texts; whatever the process locale, they reach the file system as UTF-8.

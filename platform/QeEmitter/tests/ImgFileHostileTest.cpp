@@ -61,28 +61,59 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ImgxHostile,
     ::testing::Values(
         HostileCase{"empty file", "", 1, 1},
-        HostileCase{"data block without id", Head + "<dataBlocks>\n <dataBlock kind=\"memo\" elems=\"1\" elemSize=\"1\" access=\"r\"/>\n</dataBlocks></imgx>", 3, 2},
-        HostileCase{"data block without elemSize", Head + "<dataBlocks>\n <dataBlock id=\"1\" kind=\"memo\" elems=\"1\" access=\"r\"/>\n</dataBlocks></imgx>", 3, 2},
+        HostileCase{"data block without id",
+                    Head + "<dataBlocks>\n <dataBlock kind=\"memo\" elems=\"1\" elemSize=\"1\" "
+                           "access=\"r\"/>\n</dataBlocks></imgx>",
+                    3, 2},
+        HostileCase{
+            "data block without elemSize",
+            Head + "<dataBlocks>\n <dataBlock id=\"1\" kind=\"memo\" elems=\"1\" access=\"r\"/>\n</dataBlocks></imgx>",
+            3, 2},
         HostileCase{"task without id", Head + "<tasks>\n  <task name=\"T\"/>\n</tasks></imgx>", 3, 3},
         HostileCase{"address above 32 bits", Head + " <targetAddresses addrCode=\"0x100000000\"/>\n</imgx>", 2, 19},
-        HostileCase{"decimal above 32 bits", Head + " <targetAddresses numDataBlockRec=\"4294967296\"/>\n</imgx>", 2, 19},
+        HostileCase{"decimal above 32 bits", Head + " <targetAddresses numDataBlockRec=\"4294967296\"/>\n</imgx>", 2,
+                    19},
         HostileCase{"negative count", Head + " <targetExtension numTask=\"-1\"/>\n</imgx>", 2, 19},
-        HostileCase{"data block id above 16 bits", Head + "<dataBlocks><dataBlock id=\"65536\" kind=\"memo\" elems=\"1\" elemSize=\"1\" access=\"r\"/></dataBlocks></imgx>", 2, 24},
-        HostileCase{"element size above 16 bits", Head + "<dataBlocks><dataBlock id=\"1\" kind=\"memo\" elems=\"1\" elemSize=\"32768\" access=\"r\"/></dataBlocks></imgx>", 2, 53},
-        HostileCase{"element size below 16 bits", Head + "<dataBlocks><dataBlock id=\"1\" kind=\"memo\" elems=\"1\" elemSize=\"-32769\" access=\"r\"/></dataBlocks></imgx>", 2, 53},
-        HostileCase{"kind above a byte", Head + "<dataBlocks><dataBlock id=\"1\" kind=\"256\" elems=\"1\" elemSize=\"1\" access=\"r\"/></dataBlocks></imgx>", 2, 31},
+        HostileCase{"data block id above 16 bits",
+                    Head + "<dataBlocks><dataBlock id=\"65536\" kind=\"memo\" elems=\"1\" elemSize=\"1\" "
+                           "access=\"r\"/></dataBlocks></imgx>",
+                    2, 24},
+        HostileCase{"element size above 16 bits",
+                    Head + "<dataBlocks><dataBlock id=\"1\" kind=\"memo\" elems=\"1\" elemSize=\"32768\" "
+                           "access=\"r\"/></dataBlocks></imgx>",
+                    2, 53},
+        HostileCase{"element size below 16 bits",
+                    Head + "<dataBlocks><dataBlock id=\"1\" kind=\"memo\" elems=\"1\" elemSize=\"-32769\" "
+                           "access=\"r\"/></dataBlocks></imgx>",
+                    2, 53},
+        HostileCase{"kind above a byte",
+                    Head + "<dataBlocks><dataBlock id=\"1\" kind=\"256\" elems=\"1\" elemSize=\"1\" "
+                           "access=\"r\"/></dataBlocks></imgx>",
+                    2, 31},
         HostileCase{"task id above 16 bits", Head + "<tasks><task id=\"70000\"/></tasks></imgx>", 2, 14},
         HostileCase{"hexadecimal prefix twice", Head + " <bitArea size=\"0x0x10\"/>\n</imgx>", 2, 11},
         HostileCase{"number with a leading tab", Head + " <bitArea size=\"\t5\"/>\n</imgx>", 2, 11},
         HostileCase{"boolean neither true nor false", Head + " <onBoard sourceCode=\"yes\"/>\n</imgx>", 2, 11},
-        HostileCase{"duplicate attribute", Head + " <targetFlags extendedHeader=\"true\" extendedHeader=\"false\"/>\n</imgx>", 2, 37},
+        HostileCase{"duplicate attribute",
+                    Head + " <targetFlags extendedHeader=\"true\" extendedHeader=\"false\"/>\n</imgx>", 2, 37},
         HostileCase{"element given twice", Head + " <bitArea size=\"1\"/>\n <bitArea size=\"2\"/>\n</imgx>", 3, 2},
-        HostileCase{"unknown field of the target addresses", Head + " <targetAddresses addrCod=\"0x1000\"/>\n</imgx>", 2, 19},
-        HostileCase{"data block given twice", Head + "<dataBlocks>\n<dataBlock id=\"1\" kind=\"input\" elems=\"1\" elemSize=\"1\" access=\"r\"/>\n<dataBlock id=\"1\" kind=\"input\" elems=\"2\" elemSize=\"1\" access=\"r\"/>\n</dataBlocks></imgx>", 4, 1},
-        HostileCase{"function given twice", Head + "<functions>\n<function name=\"SQRT_LREAL\"/>\n<function name=\"sqrt_lreal\"/>\n</functions></imgx>", 4, 1},
-        HostileCase{"task given twice", Head + "<tasks>\n<task id=\"2\" name=\"A\"/>\n<task id=\"2\" name=\"B\"/>\n</tasks></imgx>", 4, 1},
-        HostileCase{"plugin given twice", Head + "<plugins>\n<plugin name=\"FS\"/>\n<plugin name=\"FS\"/>\n</plugins></imgx>", 4, 1},
-        HostileCase{"fault behind a value holding '>'", Head + " <task/><tasks><task name=\"a>b\" id=\"x\"/></tasks></imgx>", 2, 33},
+        HostileCase{"unknown field of the target addresses", Head + " <targetAddresses addrCod=\"0x1000\"/>\n</imgx>",
+                    2, 19},
+        HostileCase{"data block given twice",
+                    Head + "<dataBlocks>\n<dataBlock id=\"1\" kind=\"input\" elems=\"1\" elemSize=\"1\" "
+                           "access=\"r\"/>\n<dataBlock id=\"1\" kind=\"input\" elems=\"2\" elemSize=\"1\" "
+                           "access=\"r\"/>\n</dataBlocks></imgx>",
+                    4, 1},
+        HostileCase{
+            "function given twice",
+            Head + "<functions>\n<function name=\"SQRT_LREAL\"/>\n<function name=\"sqrt_lreal\"/>\n</functions></imgx>",
+            4, 1},
+        HostileCase{"task given twice",
+                    Head + "<tasks>\n<task id=\"2\" name=\"A\"/>\n<task id=\"2\" name=\"B\"/>\n</tasks></imgx>", 4, 1},
+        HostileCase{"plugin given twice",
+                    Head + "<plugins>\n<plugin name=\"FS\"/>\n<plugin name=\"FS\"/>\n</plugins></imgx>", 4, 1},
+        HostileCase{"fault behind a value holding '>'",
+                    Head + " <task/><tasks><task name=\"a>b\" id=\"x\"/></tasks></imgx>", 2, 33},
         HostileCase{"unclosed deep nesting", Head + std::string(20000, '<') + "\n</imgx>", 2, 2}));
 
 TEST(ImgxHostile, DamagedCopiesOfAFixtureFailWithAPositionOrRoundTrip)

@@ -17,18 +17,30 @@ struct Field {
     std::size_t width; // bytes of one element
 };
 
-#define ARRAY_FIELD(T, m) Field{offsetof(T, m), sizeof(T::m), sizeof(T::m[0])}
+#define ARRAY_FIELD(T, m)                                                                                              \
+    Field                                                                                                              \
+    {                                                                                                                  \
+        offsetof(T, m), sizeof(T::m), sizeof(T::m[0])                                                                  \
+    }
 
 template <typename T> struct Fields;
 
 #define RECORD_FIELDS(T, ...)                                                                                          \
     template <> struct Fields<T> {                                                                                     \
-        static std::vector<Field> Get() { return {__VA_ARGS__}; }                                                     \
+        static std::vector<Field> Get() { return {__VA_ARGS__}; }                                                      \
     }
 
 // For a scalar member std::extent_v is 0; these spell the width out.
-#define SCALAR(T, m) Field{offsetof(T, m), sizeof(T::m), sizeof(T::m)}
-#define CHARS(T, m) Field{offsetof(T, m), sizeof(T::m), 1}
+#define SCALAR(T, m)                                                                                                   \
+    Field                                                                                                              \
+    {                                                                                                                  \
+        offsetof(T, m), sizeof(T::m), sizeof(T::m)                                                                     \
+    }
+#define CHARS(T, m)                                                                                                    \
+    Field                                                                                                              \
+    {                                                                                                                  \
+        offsetof(T, m), sizeof(T::m), 1                                                                                \
+    }
 
 RECORD_FIELDS(_TARGETADDRS, SCALAR(_TARGETADDRS, targId), SCALAR(_TARGETADDRS, memoId), SCALAR(_TARGETADDRS, addrCode),
               SCALAR(_TARGETADDRS, addrAutoVar), SCALAR(_TARGETADDRS, addrBitVar), SCALAR(_TARGETADDRS, addrRitVar),
