@@ -1,9 +1,7 @@
 #include "QeEmitter/AllocRealInitValuePolicy.h"
 
-#include <fmt/printf.h>
-#include <fmt/xchar.h>
-
 #include "QeEmitter/AddressGen.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcVar.h"
 
@@ -25,7 +23,7 @@ bool CAllocRealInitValuePolicy::CreateConstants(CPlcModule& module, const CPlcVa
     for (const CPlcInitValue& value : var->GetInit().GetValues()) {
         if (!value.IsNumeric())
             continue;
-        const std::wstring name = fmt::sprintf(L"%f", value.Value);
+        const std::wstring name = CPPlcConst::RealConstantName(value.Value, var->GetTypeClass() == TYVAR_LREAL);
         if (module.GetConstants().FindEl(name) != nullptr)
             continue;
         auto constant = std::make_unique<CPlcVar>(name, type);

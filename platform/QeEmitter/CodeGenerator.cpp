@@ -12,6 +12,7 @@
 #include "QeEmitter/CodeGenerationException.h"
 #include "QeEmitter/MessageRows.h"
 #include "QeLogging/AltTrace.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
@@ -375,7 +376,7 @@ std::wstring CCodeGenerator::GetInitValueRepresentation(CPlcVar* var, int elem)
         return L"0";
     const CPlcInitValue& value = var->GetInit()[std::size_t(elem)];
     if (var->IsReal())
-        return fmt::sprintf(L"%f", value.Value);
+        return CPPlcConst::RealConstantName(value.Value, var->GetTypeClass() == TYVAR_LREAL);
     return fmt::sprintf(L"%lld", static_cast<long long>(value.Value));
 }
 

@@ -900,12 +900,13 @@ CPlcVar* CIlCompiler::Impl::Literal(const std::wstring& text, int line, bool& fa
         else if (lit.initKind == PLCINIT_BASED)
             type = lit.value <= 4294967295.0 ? TYVAR_DWORD : TYVAR_LWORD;
     }
-    // Literals are constants of the module: strings named "_" + text, reals by "%f", others by type and value.
+    // Literals are constants of the module: strings named "_" + text, reals by their value, others by type
+    // and value.
     std::wstring name;
     if (type == TYVAR_STRING)
         name = L"_" + lit.text;
     else if (type == TYVAR_REAL || type == TYVAR_LREAL)
-        name = fmt::sprintf(L"%f", lit.value);
+        name = CPPlcConst::RealConstantName(lit.value, type == TYVAR_LREAL);
     else
         name = fmt::sprintf(L"%ls#%lld", CPlcType::GetTypeName(type).c_str(),
                             static_cast<long long>(std::llround(lit.value)));

@@ -5,6 +5,9 @@
 #include <cwchar>
 #include <limits>
 
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
 #include "QeTranslator/PlcInit.h"
 #include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
@@ -455,6 +458,26 @@ bool CPPlcConst::IsNumericConst(std::wstring_view text)
     CPlcLiteral lit;
     return ParseLiteral(text, lit) == PLCCONST_OK && lit.isLiteral &&
            (lit.initKind == PLCINIT_INTEGER || lit.initKind == PLCINIT_REAL || lit.initKind == PLCINIT_BASED);
+}
+
+std::wstring CPPlcConst::RealConstantName(double value, bool lreal)
+{
+    auto holds = [&](const std::wstring& text) {
+        double back = std::wcstod(text.c_str(), nullptr);
+        if (lreal)
+            return back == value || (std::isnan(back) && std::isnan(value));
+        return static_cast<float>(back) == static_cast<float>(value) ||
+               (std::isnan(back) && std::isnan(value));
+    };
+    std::wstring fixed = fmt::sprintf(L"%f", value);
+    if (holds(fixed))
+        return fixed;
+    for (int digits = lreal ? 15 : 6; digits <= 17; ++digits) {
+        std::wstring exact = fmt::sprintf(L"%.*g", digits, value);
+        if (holds(exact))
+            return exact;
+    }
+    return fmt::sprintf(L"%.17g", value);
 }
 
 int CPPlcConst::GetNumericConst(std::wstring_view text, double& value)

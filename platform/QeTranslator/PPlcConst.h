@@ -41,6 +41,11 @@ public:
     // Parses any literal form; returns its status.
     static int ParseLiteral(std::wstring_view text, CPlcLiteral& literal);
 
+    // Name of the REAL (or LREAL) constant that holds a value in the module's constant area: the value
+    // printed with "%f" where that text gives the value back in the constant's precision, otherwise the
+    // shortest exact form, so that two different values never share one constant.
+    static std::wstring RealConstantName(double value, bool lreal);
+
 private:
     int m_status = PLCCONST_OK;
 };

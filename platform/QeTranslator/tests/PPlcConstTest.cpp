@@ -182,3 +182,27 @@ TEST(PlcInit, ValuesTextAndLimits)
     EXPECT_EQ(CPlcInit::NormalizeInitString(L"x := 1, y:='a b'", true), L"(x:=1, y:='a b')");
     EXPECT_EQ(CPlcInit::NormalizeInitString(L"'true'", false), L"'true'");
 }
+
+TEST(PPlcConst, RealConstantNamesKeepDifferentValuesApart)
+{
+    struct Case {
+        double value;
+        bool lreal;
+        const wchar_t* name;
+    } cases[] = {
+        {1.5, false, L"1.500000"},
+        {0.0, false, L"0.000000"},
+        {-2.25, true, L"-2.250000"},
+        {static_cast<double>(0.1f), false, L"0.100000"}, // a REAL literal 0.1 keeps the usual name
+        {0.1, true, L"0.100000"},
+        {1e-7, false, L"1e-07"},
+        {1e-7, true, L"1e-07"},
+        {0.1234567891, true, L"0.1234567891"},
+        {1.0000001, false, L"1.0000001"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CPPlcConst::RealConstantName(c.value, c.lreal), c.name) << c.value;
+    // Values that "%f" alone would merge get constants of their own.
+    EXPECT_NE(CPPlcConst::RealConstantName(0.0, false), CPPlcConst::RealConstantName(1e-7, false));
+    EXPECT_NE(CPPlcConst::RealConstantName(1.0, true), CPPlcConst::RealConstantName(1.0000000001, true));
+}
