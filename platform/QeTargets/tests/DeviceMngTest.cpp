@@ -20,7 +20,7 @@ protected:
     void Handshake(bool askExtended)
     {
         unsigned long caps = 0;
-        ASSERT_TRUE(Ask(link, CMD_CAPABILITIES, caps, askExtended ? 1 : 0));
+        ASSERT_TRUE(Ask(link, CMD_CAPABILITIES, &caps, askExtended ? 1 : 0));
     }
 
     TempFolder folder;

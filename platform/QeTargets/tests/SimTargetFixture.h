@@ -8,6 +8,7 @@
 
 #include "QeTargets/DeviceMng.h"
 #include "QeTest/SimTargetDaemon.h"
+#include "QeTest/SimTargetLink.h"
 #include "QeTest/TempFolder.h"
 #include "simtarget/SimControl.h"
 #include "simtarget/SimEngine.h"
@@ -62,22 +63,3 @@ private:
     qe::sim::CSimEngine m_engine;
     std::unique_ptr<SimTargetDaemon> m_daemon;
 };
-
-// The command protocol as a protocol object drives it: the command word, then its acknowledgement word.
-inline unsigned short Command(CDeviceMng& link, unsigned short command)
-{
-    link.SetParWord(command, qe::sim::PAR_COMMAND, 0);
-    return link.GetParWord(qe::sim::PAR_COMMAND, 0);
-}
-
-// Command with an argument and its answer; false when the command was not acknowledged (either mode).
-inline bool Ask(CDeviceMng& link, unsigned short command, unsigned long& answer, long argument = -1)
-{
-    if (argument >= 0)
-        link.SetParDWord(static_cast<unsigned long>(argument), qe::sim::PAR_RESPONSE, 0);
-    unsigned short word = Command(link, command);
-    if (!link.GetSuccess() || word == 255 || (word & 0x2000) != 0 || word == command)
-        return false;
-    answer = link.GetParDWord(qe::sim::PAR_RESPONSE, 0);
-    return link.GetSuccess();
-}
