@@ -78,7 +78,7 @@ TEST(LinkFrame, BreachesOfTheLimitsAreRefused)
     }
     FrameReader reader;
     std::vector<std::uint8_t> body;
-    const std::uint8_t huge[] = {0x19, 0x00, 0x01, 0x00}; // 65561: one byte past the largest frame
+    const std::uint8_t huge[] = {0x11, 0x00, 0x01, 0x00}; // 65553: one byte past the largest frame body
     reader.Feed(huge, 4);
     EXPECT_EQ(reader.Next(body), FrameReader::Result::Bad);
     FrameReader tiny;

@@ -21,6 +21,12 @@ std::string RunCommand(const std::string& command, int& status)
     return output;
 }
 
+// The distribution's interpreter (the python3 package); a shim earlier in PATH may take seconds to start.
+std::string Python()
+{
+    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
 TEST(TargetRecords, PythonClientFindsEveryRecordOfABigEndianTarget)
 {
     const std::string images[] = {SimulatorImage(), std::string(QE_TEST_DATA) + "/plain_target.imgx"};
@@ -29,7 +35,7 @@ TEST(TargetRecords, PythonClientFindsEveryRecordOfABigEndianTarget)
         SimTargetDaemon daemon(folder.path(), image, {"--big-endian"});
         ASSERT_TRUE(daemon.Start()) << image;
         int status = 0;
-        std::string output = RunCommand("python3 " + std::string(QE_TEST_DATA) + "/../tools/simtarget_client.py --socket " +
+        std::string output = RunCommand(Python() + " " + std::string(QE_TEST_DATA) + "/../tools/simtarget_client.py --socket " +
                                      daemon.Socket() + " --image " + image + " --big-endian 2>&1",
                                  status);
         EXPECT_EQ(status, 0) << output;

@@ -59,7 +59,7 @@ class Link:
         body = struct.pack("<IBBH", self.next_id, op, 0, 0) + payload
         self.sock.sendall(struct.pack("<I", len(body)) + body)
         (length,) = struct.unpack("<I", self._recv(4))
-        if length < 8 or length > 65560:
+        if length < 8 or length > 65552:
             raise ValueError("frame length %d out of bounds" % length)
         answer = self._recv(length)
         ident, aop, status, _ = struct.unpack("<IBBH", answer[:8])
