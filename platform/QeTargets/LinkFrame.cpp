@@ -98,9 +98,15 @@ private:
     std::size_t m_pos = 0;
 };
 
-bool ValidOp(std::uint8_t op) { return op >= std::uint8_t(LinkOp::Hello) && op <= std::uint8_t(LinkOp::WriteBlock); }
+bool ValidOp(std::uint8_t op)
+{
+    return op >= std::uint8_t(LinkOp::Hello) && op <= std::uint8_t(LinkOp::WriteBlock);
+}
 
-bool ValidLength(std::uint32_t length) { return length >= 1 && length <= kMaxBlockLength; }
+bool ValidLength(std::uint32_t length)
+{
+    return length >= 1 && length <= kMaxBlockLength;
+}
 
 // Header of a body: id, operation, status, two reserved bytes.
 bool ReadHeader(Reader& in, std::uint32_t& id, std::uint8_t& op, std::uint8_t& status)

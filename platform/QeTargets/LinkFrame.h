@@ -10,7 +10,7 @@ namespace qe::targets {
 
 constexpr std::uint32_t kLinkProtocolVersion = 1;
 constexpr std::uint32_t kMaxBlockLength = 65536;
-constexpr std::size_t kFrameHeaderSize = 8;                          // id, operation, status, reserved
+constexpr std::size_t kFrameHeaderSize = 8;                         // id, operation, status, reserved
 constexpr std::size_t kMaxFrameBody = kFrameHeaderSize + 8 + 65536; // the largest: a write block
 constexpr std::size_t kMaxNameBytes = 256;
 
@@ -29,10 +29,10 @@ enum class LinkStatus : std::uint8_t { Ok = 0, Refused = 1 };
 struct LinkRequest {
     std::uint32_t id = 0;
     LinkOp op = LinkOp::Hello;
-    std::uint16_t index = 0;   // parameter index (word and double-word operations)
-    std::uint32_t value = 0;   // value written; protocol version of hello
-    std::uint32_t address = 0; // block operations
-    std::uint32_t length = 0;  // block operations
+    std::uint16_t index = 0;        // parameter index (word and double-word operations)
+    std::uint32_t value = 0;        // value written; protocol version of hello
+    std::uint32_t address = 0;      // block operations
+    std::uint32_t length = 0;       // block operations
     std::vector<std::uint8_t> data; // write block
     std::string name;               // hello: the client's name
 };

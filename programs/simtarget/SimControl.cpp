@@ -113,8 +113,8 @@ std::string RunControlLine(CSimEngine& engine, const std::string& line)
         engine.ClearFaults();
         return "ok";
     }
-    if (verb == "answer" && (w.size() == 3 || w.size() == 4) && Number(w[1], a) && a <= 0xFFFF &&
-        Number(w[2], b) && (w.size() == 3 || Number(w[3], c))) {
+    if (verb == "answer" && (w.size() == 3 || w.size() == 4) && Number(w[1], a) && a <= 0xFFFF && Number(w[2], b) &&
+        (w.size() == 3 || Number(w[3], c))) {
         engine.SetAnswer(std::uint16_t(a), b, c);
         return "ok";
     }

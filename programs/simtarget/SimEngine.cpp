@@ -242,8 +242,7 @@ bool CSimEngine::BuildMemory(std::string& error)
          dbRecord * m_image.GetDataBlocks().size()},
         {AreaKind::FunctionTable, "function table", info.t.addrFunctionTab,
          sizeof(_PLCIEC_FCNREC) * m_image.GetFunctionRecs().size()},
-        {AreaKind::TaskTable, "task table", info.e.addrTaskTab,
-         sizeof(_PLCIEC_TASKDEF) * m_image.GetTaskRecs().size()},
+        {AreaKind::TaskTable, "task table", info.e.addrTaskTab, sizeof(_PLCIEC_TASKDEF) * m_image.GetTaskRecs().size()},
         {AreaKind::Debug, "debug area", info.e.addrDebug, m_image.HasDebugArea() ? info.t.dimDebug : 0u},
         {AreaKind::Trace, "trace area", info.e.addrTrace, m_image.HasTraceArea() ? info.e.dimTrace : 0u},
         {AreaKind::Source, "source area", m_image.GetSourceAreaAddress(), m_image.GetSourceAreaSize()},
@@ -298,17 +297,17 @@ bool CSimEngine::PlaceSystemBlock(std::string& error)
     const auto& functions = m_image.GetFunctionRecs();
     const auto& tasks = m_image.GetTaskRecs();
     std::uint32_t first = 0, second = 0;
-    bool ok = place(AreaKind::TargetInfo, "target information", infoSize, m_targetInfoAddress) &&
-              place(AreaKind::Dynamic, "dynamic addresses", sizeof(_DYNAMIC_ADDRESSES), m_dynamicAddress) &&
-              (blocks.empty() || place(AreaKind::DynamicFirst, "data-block addresses", 4 * blocks.size(), first)) &&
-              (functions.empty() ||
-               place(AreaKind::DynamicSecond, "function addresses", 4 * functions.size(), second)) &&
-              place(AreaKind::Runtime, "run-time words", kTaskWordsOffset + kTaskWordsSize * (tasks.size() + 1),
-                    m_runtimeAddress) &&
-              place(AreaKind::SysInfo, "system information", kSysInfoAreaSize, m_sysInfoAddress) &&
-              place(AreaKind::RemoteLog, "remote-log record", kRemoteLogSize, m_remoteLogAddress) &&
-              place(AreaKind::SymbolsBuffer, "debug-symbol buffer", kSymbolsBufferSize, unused) &&
-              place(AreaKind::Symbols, "debug-symbol area", kSymbolsAreaSize, unused);
+    bool ok =
+        place(AreaKind::TargetInfo, "target information", infoSize, m_targetInfoAddress) &&
+        place(AreaKind::Dynamic, "dynamic addresses", sizeof(_DYNAMIC_ADDRESSES), m_dynamicAddress) &&
+        (blocks.empty() || place(AreaKind::DynamicFirst, "data-block addresses", 4 * blocks.size(), first)) &&
+        (functions.empty() || place(AreaKind::DynamicSecond, "function addresses", 4 * functions.size(), second)) &&
+        place(AreaKind::Runtime, "run-time words", kTaskWordsOffset + kTaskWordsSize * (tasks.size() + 1),
+              m_runtimeAddress) &&
+        place(AreaKind::SysInfo, "system information", kSysInfoAreaSize, m_sysInfoAddress) &&
+        place(AreaKind::RemoteLog, "remote-log record", kRemoteLogSize, m_remoteLogAddress) &&
+        place(AreaKind::SymbolsBuffer, "debug-symbol buffer", kSymbolsBufferSize, unused) &&
+        place(AreaKind::Symbols, "debug-symbol area", kSymbolsAreaSize, unused);
     if (!ok)
         return false;
     m_tasks.clear();
@@ -637,8 +636,7 @@ LinkReply CSimEngine::SetParameter(SessionState& s, std::uint16_t index, std::ui
     else if (index == PAR_RESPONSE) {
         s.response = value;
         s.argument = true;
-    }
-    else
+    } else
         return LinkReply::Refused();
     return reply;
 }
@@ -658,8 +656,7 @@ LinkReply CSimEngine::ReadBlock(SessionState&, std::uint32_t address, std::uint3
     return reply;
 }
 
-LinkReply CSimEngine::WriteBlock(SessionState& s, std::uint32_t address, const std::uint8_t* data,
-                                 std::uint32_t length)
+LinkReply CSimEngine::WriteBlock(SessionState& s, std::uint32_t address, const std::uint8_t* data, std::uint32_t length)
 {
     Log(SimAccess::Kind::Write, address, length);
     LinkReply reply = Prelude(std::nullopt);
@@ -825,8 +822,8 @@ CSimEngine::CommandResult CSimEngine::Dispatch(SessionState& s, std::uint16_t co
         s.announcedSize = s.response;
         return ok;
     case CMD_SOURCE_END:
-        return s.source.active && CommitPackage(s.source, AreaKind::Source, CIMG_SOURCE_HEAD_ID, kSourceState,
-                                                m_sourceId)
+        return s.source.active &&
+                       CommitPackage(s.source, AreaKind::Source, CIMG_SOURCE_HEAD_ID, kSourceState, m_sourceId)
                    ? ok
                    : refused;
     case CMD_SYMBOLS_ID:
@@ -922,13 +919,13 @@ CSimEngine::CommandResult CSimEngine::TaskCommand(std::uint16_t command)
         std::uint32_t offset;
     };
     static constexpr Offer offers[] = {
-        {CMD_TASK_VPERIOD_ADDRESS, TASKDEF_EXEC_VPERIOD, 0}, {CMD_TASK_TIME_ADDRESS, TASKDEF_EXEC_TIME, 4},
-        {CMD_TASK_COUNT_ADDRESS, TASKDEF_EXEC_COUNT, 8},     {CMD_TASK_RUNNING_ADDRESS, TASKDEF_EXEC_STATUS, 12},
+        {CMD_TASK_VPERIOD_ADDRESS, TASKDEF_EXEC_VPERIOD, 0},    {CMD_TASK_TIME_ADDRESS, TASKDEF_EXEC_TIME, 4},
+        {CMD_TASK_COUNT_ADDRESS, TASKDEF_EXEC_COUNT, 8},        {CMD_TASK_RUNNING_ADDRESS, TASKDEF_EXEC_STATUS, 12},
         {CMD_TASK_MAX_TIME_ADDRESS, TASKDEF_MAX_EXEC_TIME, 16},
     };
     if (group == CMD_TASK_PERIOD)
         return (task->def.flags & TASKDEF_EXEC_PERIOD) ? CommandResult{true, task->def.period}
-                                                        : CommandResult{false, std::nullopt};
+                                                       : CommandResult{false, std::nullopt};
     for (const Offer& offer : offers)
         if (group == offer.group && (task->def.flags & offer.flag))
             return CommandResult{true, task->address + offer.offset};

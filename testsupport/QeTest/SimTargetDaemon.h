@@ -20,8 +20,7 @@ public:
     // `folder` holds "link.sock", "control.sock" and "state/".
     SimTargetDaemon(std::filesystem::path folder, std::string image, std::vector<std::string> extra = {})
         : m_folder(std::move(folder)), m_image(std::move(image)), m_extra(std::move(extra))
-    {
-    }
+    {}
     ~SimTargetDaemon() { Kill(SIGKILL); }
     SimTargetDaemon(const SimTargetDaemon&) = delete;
     SimTargetDaemon& operator=(const SimTargetDaemon&) = delete;
@@ -42,8 +41,15 @@ public:
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             return false;
-        std::vector<std::string> args{std::string(QE_BIN_DIR) + "/qesimtarget", "--image", m_image, "--socket",
-                                      Socket(), "--state", StateFolder(), "--control", ControlSocket()};
+        std::vector<std::string> args{std::string(QE_BIN_DIR) + "/qesimtarget",
+                                      "--image",
+                                      m_image,
+                                      "--socket",
+                                      Socket(),
+                                      "--state",
+                                      StateFolder(),
+                                      "--control",
+                                      ControlSocket()};
         args.insert(args.end(), m_extra.begin(), m_extra.end());
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -72,15 +78,16 @@ public:
         return m_pid > 0 && line.rfind("ready\n", 0) == 0;
     }
 
-    // Ends the daemon by its pid and reaps it.
-    void Kill(int signal)
+    // Ends the daemon by its pid and reaps it; the wait status, -1 when it was not running.
+    int Kill(int signal)
     {
         if (m_pid <= 0)
-            return;
+            return -1;
         ::kill(m_pid, signal);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
         m_pid = -1;
+        return status;
     }
 
     // One line to the control socket; the answer line ("log": the lines up to "end").

@@ -43,8 +43,14 @@ TEST(CommString, ParsesEveryTransportsForm)
 TEST(CommString, RefusesWhatBreaksTheGrammar)
 {
     const std::wstring tooLong = L"SIM:" + std::wstring(1100, L'a') + L"#LOOP:x";
-    const wchar_t* cases[] = {L"", L"SIM:target=plc1", L"#LOOP:x", L"SIM:x#", L"S M:x#LOOP:x", L"SIM:x#LO-OP:x",
-                              L"SIM:x\n#LOOP:x", tooLong.c_str()};
+    const wchar_t* cases[] = {L"",
+                              L"SIM:target=plc1",
+                              L"#LOOP:x",
+                              L"SIM:x#",
+                              L"S M:x#LOOP:x",
+                              L"SIM:x#LO-OP:x",
+                              L"SIM:x\n#LOOP:x",
+                              tooLong.c_str()};
     for (const wchar_t* text : cases) {
         CommString s;
         s.protocol = L"kept";

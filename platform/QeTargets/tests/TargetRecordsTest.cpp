@@ -35,9 +35,10 @@ TEST(TargetRecords, PythonClientFindsEveryRecordOfABigEndianTarget)
         SimTargetDaemon daemon(folder.path(), image, {"--big-endian"});
         ASSERT_TRUE(daemon.Start()) << image;
         int status = 0;
-        std::string output = RunCommand(Python() + " " + std::string(QE_TEST_DATA) + "/../tools/simtarget_client.py --socket " +
-                                     daemon.Socket() + " --image " + image + " --big-endian 2>&1",
-                                 status);
+        std::string output =
+            RunCommand(Python() + " " + std::string(QE_TEST_DATA) + "/../tools/simtarget_client.py --socket " +
+                           daemon.Socket() + " --image " + image + " --big-endian 2>&1",
+                       status);
         EXPECT_EQ(status, 0) << output;
         EXPECT_NE(output.find("0 failures"), std::string::npos) << output;
     }

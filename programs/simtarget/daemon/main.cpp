@@ -102,7 +102,7 @@ int Listen(const std::string& path, std::string& error)
         return -1;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
         ::unlink(path.c_str()); // left behind by a target that was killed
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -116,3 +116,17 @@ TEST_F(DaemonDownload, TheEndOfTheDownloadSequenceAndTheDisconnectNoticeCommitTo
 }
 
 } // namespace
+
+TEST(Daemon, SigtermEndsItCleanlyAndBadArgumentsAreRefused)
+{
+    TempFolder folder;
+    SimTargetDaemon daemon(folder.path(), SimulatorImage());
+    ASSERT_TRUE(daemon.Start());
+    int status = daemon.Kill(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(std::filesystem::exists(daemon.Socket()));
+    SimTargetDaemon broken(folder.path(), "/nonexistent.imgx");
+    EXPECT_FALSE(broken.Start());
+    SimTargetDaemon unknown(folder.path(), SimulatorImage(), {"--bogus"});
+    EXPECT_FALSE(unknown.Start());
+}

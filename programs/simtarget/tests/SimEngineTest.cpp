@@ -66,8 +66,8 @@ TEST_F(SimEngine, SystemInformationIsWellFormedXmlWithItsFiveFields)
     ASSERT_GT(size, 0u);
     std::string text(size, '\0');
     ASSERT_TRUE(link.ReadBlock(address, reinterpret_cast<unsigned char*>(text.data()), size));
-    for (const char* field : {"<id>PLC&lt;1&gt;&amp;co</id>", "<proc>ARMv7</proc>", "<comm>SIM</comm>", "<qeplc>",
-                              "<sysinfo>"})
+    for (const char* field :
+         {"<id>PLC&lt;1&gt;&amp;co</id>", "<proc>ARMv7</proc>", "<comm>SIM</comm>", "<qeplc>", "<sysinfo>"})
         EXPECT_NE(text.find(field), std::string::npos) << field;
     TempFolder folder;
     folder.Write("sysinfo.xml", text);
@@ -84,9 +84,20 @@ TEST_F(SimEngine, MonitorAnswersByTheImagesTaskCapabilities)
         bool answered;
     };
     const Case cases[] = {
-        {0xC000 + 0, true},  {0xC000 + 7, true},  {0xC100 + 2, true},  {0xC100 + 0, false}, {0x4100 + 2, true},
-        {0x4100 + 3, false}, {0x4200 + 3, true},  {0x4300 + 2, true},  {0x4300 + 0, false}, {0x4400 + 0, true},
-        {0x4500 + 3, true},  {0x4500 + 1, false}, {0x4400 + 7, false}, {CMD_MONITOR_OK_ADDRESS, true},
+        {0xC000 + 0, true},
+        {0xC000 + 7, true},
+        {0xC100 + 2, true},
+        {0xC100 + 0, false},
+        {0x4100 + 2, true},
+        {0x4100 + 3, false},
+        {0x4200 + 3, true},
+        {0x4300 + 2, true},
+        {0x4300 + 0, false},
+        {0x4400 + 0, true},
+        {0x4500 + 3, true},
+        {0x4500 + 1, false},
+        {0x4400 + 7, false},
+        {CMD_MONITOR_OK_ADDRESS, true},
         {CMD_MONITOR_ERROR_ADDRESS, true},
     };
     for (const Case& c : cases) {
@@ -271,20 +282,31 @@ TEST(SimControl, LinesDriveTheEngineAndBadLinesGetAnError)
 {
     CSimEngine engine;
     std::string error;
-    ASSERT_TRUE(engine.Load(qe::WideFromUtf8(std::string(QE_TEST_DATA) +
-                                             "/../../../../platform/QeEmitter/tests/data/simulator.imgx.simul"),
-                            SimOptions{}, error));
+    ASSERT_TRUE(engine.Load(
+        qe::WideFromUtf8(std::string(QE_TEST_DATA) + "/../../../../platform/QeEmitter/tests/data/simulator.imgx.simul"),
+        SimOptions{}, error));
     struct Case {
         const char* line;
         const char* answerStart;
     };
     const Case cases[] = {
-        {"fault nack 85 2", "ok"},        {"fault bogus 85 1", "error"},   {"fault nack 85", "error"},
-        {"answer 1281 0x7FFFFFFF", "ok"}, {"answer 70000 1", "error"},     {"poke 0x01000000 0a0b", "ok"},
-        {"peek 0x01000000 2", "ok 0a0b"}, {"poke 0x00000010 00", "error"}, {"poke 0x01000000 0g", "error"},
-        {"remotelog 4142", "ok"},         {"step 2", "ok"},                {"state", "ok codeId=0x00000000"},
-        {"clear", "ok"},                  {"", "error"},                   {"peek 0x01000000 99999", "error"},
-        {"bpstatus -1", "error"},         {"log", "end"},
+        {"fault nack 85 2", "ok"},
+        {"fault bogus 85 1", "error"},
+        {"fault nack 85", "error"},
+        {"answer 1281 0x7FFFFFFF", "ok"},
+        {"answer 70000 1", "error"},
+        {"poke 0x01000000 0a0b", "ok"},
+        {"peek 0x01000000 2", "ok 0a0b"},
+        {"poke 0x00000010 00", "error"},
+        {"poke 0x01000000 0g", "error"},
+        {"remotelog 4142", "ok"},
+        {"step 2", "ok"},
+        {"state", "ok codeId=0x00000000"},
+        {"clear", "ok"},
+        {"", "error"},
+        {"peek 0x01000000 99999", "error"},
+        {"bpstatus -1", "error"},
+        {"log", "end"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunControlLine(engine, c.line).rfind(c.answerStart, 0), 0u) << c.line;
