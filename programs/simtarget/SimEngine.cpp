@@ -1112,6 +1112,12 @@ void CSimEngine::LoadState()
         return;
     std::error_code ec;
     std::filesystem::create_directories(m_options.stateFolder, ec);
+    m_stateWarning.clear();
+    auto unreadable = [this](const char* name) {
+        if (std::filesystem::exists(m_options.stateFolder / name))
+            m_stateWarning +=
+                std::string(m_stateWarning.empty() ? "" : "; ") + name + " is damaged or does not fit this image";
+    };
     StateRecord record;
     SimArea* code = m_memory.Area(AreaKind::Code);
     if (ReadStateFile(m_options.stateFolder / kProgramState, record) && record.fields.size() >= 4 &&
@@ -1123,6 +1129,8 @@ void CSimEngine::LoadState()
         m_fullMemoId = record.fields[2];
         m_runState = record.fields[3] ? RUNSTATE_RUNNING : 0;
         m_appOk = m_codeId != 0;
+    } else {
+        unreadable(kProgramState);
     }
     struct Package {
         const char* name;
@@ -1137,6 +1145,8 @@ void CSimEngine::LoadState()
             stored.bytes.size() <= area->bytes.size()) {
             std::copy(stored.bytes.begin(), stored.bytes.end(), area->bytes.begin());
             package.id = stored.fields[0];
+        } else {
+            unreadable(package.name);
         }
     }
 }

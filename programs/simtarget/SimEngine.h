@@ -107,6 +107,9 @@ public:
     std::uint32_t RuntimeAddress() const { return m_runtimeAddress; }
     std::uint32_t SysInfoAddress() const { return m_sysInfoAddress; }
     unsigned ActiveSessions() const;
+    // Why a state file that exists could not be loaded (the target then starts without that part); empty
+    // when everything loaded.
+    const std::string& StateWarning() const { return m_stateWarning; }
 
 private:
     friend class SimSession;
@@ -195,6 +198,7 @@ private:
     };
     std::map<std::uint16_t, AnswerOverride> m_answers;
     std::deque<SimAccess> m_access;
+    std::string m_stateWarning;
     unsigned m_sessions = 0;
 };
 

@@ -60,8 +60,9 @@ TEST_P(DeviceLink, AcknowledgementFollowsTheConnectionsMode)
         unsigned short word = Command(link, c.command);
         EXPECT_TRUE(link.GetSuccess()) << c.why;
         EXPECT_EQ(word, c.expected) << c.why;
-        if (c.expected & 0x1000)
+        if (c.expected & 0x1000) {
             EXPECT_EQ(word & 0xCFFF, c.command) << c.why;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -203,6 +204,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qesimtarget: %s\n", error.c_str());
         return 1;
     }
+    if (!engine.StateWarning().empty())
+        std::fprintf(stderr, "qesimtarget: %s\n", engine.StateWarning().c_str());
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -232,6 +235,9 @@ int main(int argc, char** argv)
                 ::close(fd);
                 continue;
             }
+            // A client that stops reading must not stall the others for ever: answers give up after 5 s.
+            timeval sendLimit{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
             auto c = std::make_unique<Connection>();
             c->fd = fd;
             c->control = fds[i].fd == control;

@@ -324,3 +324,37 @@ TEST(SimEngineImage, MemoryBeyondTheLimitsIsRefusedWithAReason)
     EXPECT_FALSE(engine.Load(L"/nonexistent/target.imgx", SimOptions{}, error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
+
+TEST(SimEngineState, ADamagedStateFileStartsTheTargetEmptyAndSaysSo)
+{
+    TempFolder folder;
+    SimOptions options;
+    options.stateFolder = folder.path() / "state";
+    std::string image = std::string(QE_TEST_DATA) + "/../../../../platform/QeEmitter/tests/data/simulator.imgx.simul";
+    {
+        CSimEngine engine;
+        std::string error;
+        ASSERT_TRUE(engine.Load(qe::WideFromUtf8(image), options, error));
+        qe::targets::RegisterLoopEndpoint(L"state-test", &engine);
+        CDeviceMng link(false);
+        ASSERT_TRUE(link.Open(L"SIM#LOOP:state-test"));
+        EXPECT_TRUE(Download(link, MakeProgram(0xC0DE, 0x51AA0001, 1000, 4)));
+        qe::targets::UnregisterLoopEndpoint(L"state-test");
+    }
+    std::string stored = folder.Read("state/program.state");
+    ASSERT_GT(stored.size(), 100u);
+    {
+        CSimEngine engine;
+        std::string error;
+        ASSERT_TRUE(engine.Load(qe::WideFromUtf8(image), options, error));
+        EXPECT_EQ(engine.GetState().codeId, 0xC0DEu) << "the committed program is kept";
+        EXPECT_TRUE(engine.StateWarning().empty());
+    }
+    stored[stored.size() / 2] ^= 0x40;
+    folder.Write("state/program.state", stored);
+    CSimEngine engine;
+    std::string error;
+    ASSERT_TRUE(engine.Load(qe::WideFromUtf8(image), options, error));
+    EXPECT_EQ(engine.GetState().codeId, 0u);
+    EXPECT_NE(engine.StateWarning().find("program.state"), std::string::npos);
+}
