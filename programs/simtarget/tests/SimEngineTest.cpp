@@ -307,10 +307,13 @@ TEST(SimControl, LinesDriveTheEngineAndBadLinesGetAnError)
         {"peek 0x01000000 99999", "error"},
         {"bpstatus -1", "error"},
         {"log", "end"},
+        {"remotelog 00", "ok"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunControlLine(engine, c.line).rfind(c.answerStart, 0), 0u) << c.line;
     EXPECT_EQ(RunControlLine(engine, std::string(5000, 'a')).rfind("error", 0), 0u);
+    EXPECT_EQ(RunControlLine(engine, "remotelog " + std::string(2 * 129, 'a')).rfind("error", 0), 0u)
+        << "a remote-log record holds at most 128 bytes";
 }
 
 } // namespace
