@@ -282,9 +282,7 @@ TEST(SimControl, LinesDriveTheEngineAndBadLinesGetAnError)
 {
     CSimEngine engine;
     std::string error;
-    ASSERT_TRUE(engine.Load(
-        qe::WideFromUtf8(std::string(QE_TEST_DATA) + "/../../../../platform/QeEmitter/tests/data/simulator.imgx.simul"),
-        SimOptions{}, error));
+    ASSERT_TRUE(engine.Load(qe::WideFromUtf8(SimulatorImage()), SimOptions{}, error));
     struct Case {
         const char* line;
         const char* answerStart;
@@ -333,7 +331,7 @@ TEST(SimEngineState, ADamagedStateFileStartsTheTargetEmptyAndSaysSo)
     TempFolder folder;
     SimOptions options;
     options.stateFolder = folder.path() / "state";
-    std::string image = std::string(QE_TEST_DATA) + "/../../../../platform/QeEmitter/tests/data/simulator.imgx.simul";
+    std::string image = SimulatorImage();
     {
         CSimEngine engine;
         std::string error;
