@@ -83,7 +83,8 @@ void AddBlock(Texts& t, int k)
     t.st += L"{CODE:ST}\n" + body + L"END_FUNCTION_BLOCK\n\n";
 
     const std::string m = std::to_string(k);
-    t.c += "struct FB" + m + " {\n\tshort inVal;\n\tunsigned char res;\n\tshort i;\n\tint sum;\n\tshort tab[16];\n"
+    t.c += "struct FB" + m +
+           " {\n\tshort inVal;\n\tunsigned char res;\n\tshort i;\n\tint sum;\n\tshort tab[16];\n"
            "\tshort *p;\n\tint flag;\n\tshort state;\n\tstruct Point pt;\n};\n";
     t.c += "void FB" + m + "_run(struct FB" + m + " *s)\n{\n";
     t.c += "\ts->res = Video_Lock( s->res );\n";
@@ -167,7 +168,8 @@ void BM_StFrontEnd(benchmark::State& state)
         }
     }
     state.counters["lines"] = static_cast<double>(t.stLines);
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(t.stLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(t.stLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_StParser(benchmark::State& state)
@@ -181,7 +183,8 @@ void BM_StParser(benchmark::State& state)
             nodes += parser.Parse(body, options).arena.BytesUsed();
     benchmark::DoNotOptimize(nodes);
     state.counters["lines"] = static_cast<double>(t.bodyLines);
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(t.bodyLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(t.bodyLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_GccSyntaxOnly(benchmark::State& state)
@@ -200,7 +203,8 @@ void BM_GccSyntaxOnly(benchmark::State& state)
         }
     std::filesystem::remove(file);
     state.counters["lines"] = static_cast<double>(t.cLines);
-    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(t.cLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(t.cLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace

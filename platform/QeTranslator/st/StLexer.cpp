@@ -27,14 +27,10 @@ inline wchar_t Upper(wchar_t c)
     return (c >= L'a' && c <= L'z') ? wchar_t(c - 32) : c;
 }
 
+// ASCII letters compare regardless of case.
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
+    return CParser::CompareWords(a, b, true) == 0;
 }
 
 struct KeywordRow {
@@ -306,11 +302,11 @@ void CStLexer::Add(TokKind kind, int start, int end, const CParserToken& word, O
         static const struct {
             const wchar_t* text;
             Op op;
-        } ops[] = {{L":=", Op::Assign},   {L"=>", Op::Arrow},     {L"..", Op::Range},     {L"**", Op::Power},
-                   {L"<=", Op::LessEq},   {L">=", Op::GreaterEq}, {L"<>", Op::NotEq},     {L"(", Op::LParen},
-                   {L")", Op::RParen},    {L"[", Op::LBracket},   {L"]", Op::RBracket},   {L",", Op::Comma},
-                   {L";", Op::Semicolon}, {L":", Op::Colon},      {L"+", Op::Plus},       {L"-", Op::Minus},
-                   {L"*", Op::Star},      {L"/", Op::Slash},      {L"<", Op::Less},       {L">", Op::Greater},
+        } ops[] = {{L":=", Op::Assign},   {L"=>", Op::Arrow},     {L"..", Op::Range},   {L"**", Op::Power},
+                   {L"<=", Op::LessEq},   {L">=", Op::GreaterEq}, {L"<>", Op::NotEq},   {L"(", Op::LParen},
+                   {L")", Op::RParen},    {L"[", Op::LBracket},   {L"]", Op::RBracket}, {L",", Op::Comma},
+                   {L";", Op::Semicolon}, {L":", Op::Colon},      {L"+", Op::Plus},     {L"-", Op::Minus},
+                   {L"*", Op::Star},      {L"/", Op::Slash},      {L"<", Op::Less},     {L">", Op::Greater},
                    {L"=", Op::Equal},     {L"&", Op::Amp}};
         for (const auto& row : ops)
             if (token.text == row.text) {

@@ -65,21 +65,44 @@ enum class Op : std::uint8_t {
 // that can't be names (VAR, TYPE, ...); type names, ADR and SIZEOF stay names (calls and conversions).
 enum class Kw : std::uint8_t {
     None,
-    If, Then, Elsif, Else, EndIf,
-    Case, Of, EndCase,
-    For, To, By, Do, EndFor,
-    While, EndWhile, Repeat, Until, EndRepeat,
-    Waiting, EndWaiting,
-    Exit, Return,
-    And, Or, Xor, Not, Mod,
-    True, False, This, Super,
+    If,
+    Then,
+    Elsif,
+    Else,
+    EndIf,
+    Case,
+    Of,
+    EndCase,
+    For,
+    To,
+    By,
+    Do,
+    EndFor,
+    While,
+    EndWhile,
+    Repeat,
+    Until,
+    EndRepeat,
+    Waiting,
+    EndWaiting,
+    Exit,
+    Return,
+    And,
+    Or,
+    Xor,
+    Not,
+    Mod,
+    True,
+    False,
+    This,
+    Super,
     Reserved,
 };
 
 struct Token {
     TokKind kind = TokKind::End;
     Op op = Op::None;
-    Kw keyword = Kw::None; // for Ident
+    Kw keyword = Kw::None;     // for Ident
     bool unclosedText = false; // Bad: a text the line end cut off
     SourceSpan span;
     std::wstring_view text;

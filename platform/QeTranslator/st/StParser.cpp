@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "QeSyntax/Parser.h"
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcMacroProcess.h"
@@ -41,20 +42,10 @@ enum : int {
     ST_CONTENT_OF_EXPRESSION = 1320,
 };
 
+// ASCII letters compare regardless of case.
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'a' && x <= L'z')
-            x = wchar_t(x - 32);
-        if (y >= L'a' && y <= L'z')
-            y = wchar_t(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
+    return CParser::CompareWords(a, b, true) == 0;
 }
 
 bool IsDesignator(const Expr* e)
@@ -242,8 +233,8 @@ private:
         }
         ErrorAfterPrev(ST_MISSING_SEMICOLON);
         // On the same line the rest is no statement of its own ("x := a b;"); a new line is.
-        if (Cur().kind != TokKind::End && m_pos > 0 && Cur().span.line == Prev().span.line &&
-            !IsCloser(CurKw()) && !IsStatementKeyword(CurKw()))
+        if (Cur().kind != TokKind::End && m_pos > 0 && Cur().span.line == Prev().span.line && !IsCloser(CurKw()) &&
+            !IsStatementKeyword(CurKw()))
             Recover();
     }
     // An end word may be followed by ";".
@@ -675,9 +666,8 @@ private:
     bool StartsStatement() const
     {
         const Token& t = Cur();
-        return (t.kind == TokKind::Ident &&
-                (t.keyword == Kw::None || t.keyword == Kw::This || t.keyword == Kw::Super ||
-                 IsStatementKeyword(t.keyword))) ||
+        return (t.kind == TokKind::Ident && (t.keyword == Kw::None || t.keyword == Kw::This || t.keyword == Kw::Super ||
+                                             IsStatementKeyword(t.keyword))) ||
                t.kind == TokKind::At || t.kind == TokKind::IlBlock || t.kind == TokKind::Pragma ||
                (t.kind == TokKind::Op && t.op == Op::Semicolon);
     }
@@ -705,28 +695,60 @@ private:
         const Token& t = Cur();
         if (t.kind == TokKind::Ident) {
             switch (t.keyword) {
-            case Kw::Or: op = BinaryOp::Or; return 1;
-            case Kw::Xor: op = BinaryOp::Xor; return 2;
-            case Kw::And: op = BinaryOp::And; return 3;
-            case Kw::Mod: op = BinaryOp::Mod; return 7;
-            default: return 0;
+            case Kw::Or:
+                op = BinaryOp::Or;
+                return 1;
+            case Kw::Xor:
+                op = BinaryOp::Xor;
+                return 2;
+            case Kw::And:
+                op = BinaryOp::And;
+                return 3;
+            case Kw::Mod:
+                op = BinaryOp::Mod;
+                return 7;
+            default:
+                return 0;
             }
         }
         if (t.kind != TokKind::Op)
             return 0;
         switch (t.op) {
-        case Op::Amp: op = BinaryOp::And; return 3;
-        case Op::Equal: op = BinaryOp::Equal; return 4;
-        case Op::NotEq: op = BinaryOp::NotEqual; return 4;
-        case Op::Less: op = BinaryOp::Less; return 5;
-        case Op::Greater: op = BinaryOp::Greater; return 5;
-        case Op::LessEq: op = BinaryOp::LessEqual; return 5;
-        case Op::GreaterEq: op = BinaryOp::GreaterEqual; return 5;
-        case Op::Plus: op = BinaryOp::Add; return 6;
-        case Op::Minus: op = BinaryOp::Sub; return 6;
-        case Op::Star: op = BinaryOp::Mul; return 7;
-        case Op::Slash: op = BinaryOp::Div; return 7;
-        default: return 0;
+        case Op::Amp:
+            op = BinaryOp::And;
+            return 3;
+        case Op::Equal:
+            op = BinaryOp::Equal;
+            return 4;
+        case Op::NotEq:
+            op = BinaryOp::NotEqual;
+            return 4;
+        case Op::Less:
+            op = BinaryOp::Less;
+            return 5;
+        case Op::Greater:
+            op = BinaryOp::Greater;
+            return 5;
+        case Op::LessEq:
+            op = BinaryOp::LessEqual;
+            return 5;
+        case Op::GreaterEq:
+            op = BinaryOp::GreaterEqual;
+            return 5;
+        case Op::Plus:
+            op = BinaryOp::Add;
+            return 6;
+        case Op::Minus:
+            op = BinaryOp::Sub;
+            return 6;
+        case Op::Star:
+            op = BinaryOp::Mul;
+            return 7;
+        case Op::Slash:
+            op = BinaryOp::Div;
+            return 7;
+        default:
+            return 0;
         }
     }
 
@@ -820,9 +842,6 @@ private:
 
     Expr* ParseIndex(Expr* base)
     {
-        Nesting nesting(*this);
-        if (!nesting.ok)
-            return BadExpr();
         Expr* e = NewExpr(ExprKind::Index, base->span);
         e->left = base;
         Next(); // [
@@ -841,9 +860,6 @@ private:
 
     Expr* ParseCall(Expr* callee)
     {
-        Nesting nesting(*this);
-        if (!nesting.ok)
-            return BadExpr();
         Expr* e = NewExpr(ExprKind::Call, callee->span);
         e->left = callee;
         Next(); // (
@@ -940,9 +956,6 @@ private:
             break;
         case TokKind::Op:
             if (t.op == Op::LParen) {
-                Nesting nesting(*this);
-                if (!nesting.ok)
-                    return BadExpr();
                 const SourceSpan open = t.span;
                 const size_t openIndex = m_pos;
                 Next();
@@ -953,6 +966,9 @@ private:
             }
             break;
         case TokKind::Question: {
+            Nesting nesting(*this); // "???x" recurses
+            if (!nesting.ok)
+                return BadExpr();
             const SourceSpan start = t.span;
             Next();
             Expr* e = NewExpr(ExprKind::AddressOf, start);
@@ -967,6 +983,9 @@ private:
             return e;
         }
         case TokKind::At: {
+            Nesting nesting(*this); // "@@@p" recurses
+            if (!nesting.ok)
+                return BadExpr();
             const SourceSpan start = t.span;
             Next();
             Expr* e = NewExpr(ExprKind::Content, start);

@@ -6,21 +6,36 @@ namespace {
 const wchar_t* BinaryText(BinaryOp op)
 {
     switch (op) {
-    case BinaryOp::Or: return L"OR";
-    case BinaryOp::Xor: return L"XOR";
-    case BinaryOp::And: return L"AND";
-    case BinaryOp::Equal: return L"=";
-    case BinaryOp::NotEqual: return L"<>";
-    case BinaryOp::Less: return L"<";
-    case BinaryOp::Greater: return L">";
-    case BinaryOp::LessEqual: return L"<=";
-    case BinaryOp::GreaterEqual: return L">=";
-    case BinaryOp::Add: return L"+";
-    case BinaryOp::Sub: return L"-";
-    case BinaryOp::Mul: return L"*";
-    case BinaryOp::Div: return L"/";
-    case BinaryOp::Mod: return L"MOD";
-    case BinaryOp::Power: return L"**";
+    case BinaryOp::Or:
+        return L"OR";
+    case BinaryOp::Xor:
+        return L"XOR";
+    case BinaryOp::And:
+        return L"AND";
+    case BinaryOp::Equal:
+        return L"=";
+    case BinaryOp::NotEqual:
+        return L"<>";
+    case BinaryOp::Less:
+        return L"<";
+    case BinaryOp::Greater:
+        return L">";
+    case BinaryOp::LessEqual:
+        return L"<=";
+    case BinaryOp::GreaterEqual:
+        return L">=";
+    case BinaryOp::Add:
+        return L"+";
+    case BinaryOp::Sub:
+        return L"-";
+    case BinaryOp::Mul:
+        return L"*";
+    case BinaryOp::Div:
+        return L"/";
+    case BinaryOp::Mod:
+        return L"MOD";
+    case BinaryOp::Power:
+        return L"**";
     }
     return L"?";
 }
@@ -121,6 +136,15 @@ void Indent(std::wstring& out, int depth)
 
 void PrintList(std::wstring& out, const Stmt* s, int depth);
 
+void PrintElse(std::wstring& out, const Stmt* s, int depth)
+{
+    if (!s->hasElse)
+        return;
+    Indent(out, depth);
+    out += L"ELSE\n";
+    PrintList(out, s->elseBody, depth + 1);
+}
+
 void PrintStmt(std::wstring& out, const Stmt* s, int depth)
 {
     Indent(out, depth);
@@ -148,11 +172,7 @@ void PrintStmt(std::wstring& out, const Stmt* s, int depth)
             out += L" THEN\n";
             PrintList(out, arm->body, depth + 1);
         }
-        if (s->hasElse) {
-            Indent(out, depth);
-            out += L"ELSE\n";
-            PrintList(out, s->elseBody, depth + 1);
-        }
+        PrintElse(out, s, depth);
         Indent(out, depth);
         out += L"END_IF;\n";
         break;
@@ -174,11 +194,7 @@ void PrintStmt(std::wstring& out, const Stmt* s, int depth)
             out += L":\n";
             PrintList(out, arm->body, depth + 1);
         }
-        if (s->hasElse) {
-            Indent(out, depth);
-            out += L"ELSE\n";
-            PrintList(out, s->elseBody, depth + 1);
-        }
+        PrintElse(out, s, depth);
         Indent(out, depth);
         out += L"END_CASE;\n";
         break;
@@ -325,6 +341,15 @@ void Dump(std::wstring& out, const Expr* e)
 
 void DumpList(std::wstring& out, const Stmt* s);
 
+void DumpElse(std::wstring& out, const Stmt* s)
+{
+    if (!s->hasElse)
+        return;
+    out += L" else {";
+    DumpList(out, s->elseBody);
+    out += L"}";
+}
+
 void DumpStmt(std::wstring& out, const Stmt* s)
 {
     out += L'(';
@@ -351,11 +376,7 @@ void DumpStmt(std::wstring& out, const Stmt* s)
             DumpList(out, arm->body);
             out += L"}";
         }
-        if (s->hasElse) {
-            out += L" else {";
-            DumpList(out, s->elseBody);
-            out += L"}";
-        }
+        DumpElse(out, s);
         break;
     case StmtKind::Case:
         out += L"case ";
@@ -375,11 +396,7 @@ void DumpStmt(std::wstring& out, const Stmt* s)
             DumpList(out, arm->body);
             out += L"}";
         }
-        if (s->hasElse) {
-            out += L" else {";
-            DumpList(out, s->elseBody);
-            out += L"}";
-        }
+        DumpElse(out, s);
         break;
     case StmtKind::For:
         out += L"for ";

@@ -44,7 +44,23 @@ enum class LiteralKind : std::uint8_t { Integer, Real, Based, Time, String, WStr
 enum class UnaryOp : std::uint8_t { Negate, Not };
 
 // In order of binding, loosest first (printing relies on the order only for readability).
-enum class BinaryOp : std::uint8_t { Or, Xor, And, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Add, Sub, Mul, Div, Mod, Power };
+enum class BinaryOp : std::uint8_t {
+    Or,
+    Xor,
+    And,
+    Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Power
+};
 
 enum class ActualKind : std::uint8_t {
     Positional, // f(x)
@@ -73,9 +89,9 @@ struct Expr {
     UnaryOp unary = UnaryOp::Negate;            // Unary
     BinaryOp binary = BinaryOp::Or;             // Binary
     SourceSpan span;
-    std::wstring_view text;   // Name, Literal (as written), Member (the member name)
-    Expr* left = nullptr;     // Unary/AddressOf/Content operand; Binary left; Member/Index/Call base
-    Expr* right = nullptr;    // Binary right
+    std::wstring_view text;      // Name, Literal (as written), Member (the member name)
+    Expr* left = nullptr;        // Unary/AddressOf/Content operand; Binary left; Member/Index/Call base
+    Expr* right = nullptr;       // Binary right
     ExprList* indexes = nullptr; // Index
     Actual* actuals = nullptr;   // Call
 };
@@ -124,17 +140,17 @@ struct Stmt {
     StmtKind kind = StmtKind::Empty;
     SourceSpan span;
     Stmt* next = nullptr;
-    Expr* target = nullptr;    // Assign, QueryAssign: left side; For: control variable; Call: the call
-    Expr* value = nullptr;     // Assign/QueryAssign value; Case selector; For start; While/Repeat/Waiting condition
-    Expr* limit = nullptr;     // For: TO
-    Expr* step = nullptr;      // For: BY (null when absent)
-    Stmt* body = nullptr;      // For, While, Repeat, Waiting
-    Stmt* elseBody = nullptr;  // If, Case: ELSE statements
-    bool hasElse = false;      // If, Case: an ELSE part was written (it may be empty)
-    CondArm* arms = nullptr;   // If: IF and ELSIF arms in order
-    CaseArm* cases = nullptr;  // Case
-    std::wstring_view text;    // IlBlock: IL text; Pragma: text between the braces
-    int textLine = 0;          // IlBlock: body line of the text's first character
+    Expr* target = nullptr;   // Assign, QueryAssign: left side; For: control variable; Call: the call
+    Expr* value = nullptr;    // Assign/QueryAssign value; Case selector; For start; While/Repeat/Waiting condition
+    Expr* limit = nullptr;    // For: TO
+    Expr* step = nullptr;     // For: BY (null when absent)
+    Stmt* body = nullptr;     // For, While, Repeat, Waiting
+    Stmt* elseBody = nullptr; // If, Case: ELSE statements
+    bool hasElse = false;     // If, Case: an ELSE part was written (it may be empty)
+    CondArm* arms = nullptr;  // If: IF and ELSIF arms in order
+    CaseArm* cases = nullptr; // Case
+    std::wstring_view text;   // IlBlock: IL text; Pragma: text between the braces
+    int textLine = 0;         // IlBlock: body line of the text's first character
 };
 
 // Arena of trivially destructible nodes.

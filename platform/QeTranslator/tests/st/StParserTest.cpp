@@ -66,8 +66,8 @@ std::wstring Wide(const char* s)
 // What the HMI code generator writes, and the ST bodies of the existing producer texts, parse clean.
 TEST(StParser, GeneratedCodeParsesWithoutMessage)
 {
-    const char* fixtures[] = {"hmi_layout.st", "hmi_layout_wait.st",  "hmi_pages.st", "hmi_procedures.st",
-                              "hmi_sets.st",   "hmi_drawing.st",      "hmi_drawing_wait.st", "hmi_keys.st"};
+    const char* fixtures[] = {"hmi_layout.st", "hmi_layout_wait.st", "hmi_pages.st",        "hmi_procedures.st",
+                              "hmi_sets.st",   "hmi_drawing.st",     "hmi_drawing_wait.st", "hmi_keys.st"};
     CStParser parser;
     for (const char* name : fixtures) {
         SCOPED_TRACE(name);
@@ -151,16 +151,11 @@ TEST(StParser, PrecedencePrintsWithParentheses)
         const wchar_t* expression;
         const wchar_t* printed;
     } cases[] = {
-        {L"a OR b AND c", L"a OR (b AND c)"},
-        {L"-2**2", L"-(2**2)"},
-        {L"NOT a = b", L"(NOT a) = b"},
-        {L"a < b = c", L"(a < b) = c"},
-        {L"a + b * c - d", L"(a + (b * c)) - d"},
-        {L"a XOR b OR c & d", L"(a XOR b) OR (c AND d)"},
-        {L"(a OR b) AND c", L"(a OR b) AND c"},
-        {L"- - a", L"-(-a)"},
-        {L"a MOD b ** 2", L"a MOD (b**2)"},
-        {L"?x.y[1]", L"?x.y[1]"},
+        {L"a OR b AND c", L"a OR (b AND c)"},     {L"-2**2", L"-(2**2)"},
+        {L"NOT a = b", L"(NOT a) = b"},           {L"a < b = c", L"(a < b) = c"},
+        {L"a + b * c - d", L"(a + (b * c)) - d"}, {L"a XOR b OR c & d", L"(a XOR b) OR (c AND d)"},
+        {L"(a OR b) AND c", L"(a OR b) AND c"},   {L"- - a", L"-(-a)"},
+        {L"a MOD b ** 2", L"a MOD (b**2)"},       {L"?x.y[1]", L"?x.y[1]"},
     };
     CStParser parser;
     for (const auto& c : cases) {
@@ -213,7 +208,9 @@ TEST(StParser, BadBodiesGiveTheirMessageOnTheirLine)
         {"exponent split from its number", L"r := 1.0;\nr := 2.0E - 1;", {{4612, 2}}},
         {"bad hexadecimal digit", L"r := 16#FG;", {{4611, 1}}},
         {"bad time", L"t := T#1x;", {{4613, 1}}},
-        {"three independent errors", L"a := ;\nb := 1;\nIF c d := 1; END_IF;\ne = 2;", {{1288, 1}, {1293, 3}, {1297, 4}}},
+        {"three independent errors",
+         L"a := ;\nb := 1;\nIF c d := 1; END_IF;\ne = 2;",
+         {{1288, 1}, {1293, 3}, {1297, 4}}},
         {"positional after named", L"f(a := 1, 2);", {{1301, 1}}},
         {"formal given twice", L"fb(IN := 1, in := 2);", {{1317, 1}}},
         {"SIZEOF of an expression", L"n := SIZEOF(a + 1);", {{1299, 1}}},
@@ -259,7 +256,12 @@ TEST(StParser, HostileBodiesStayBounded)
         ifs += L"IF a THEN\n";
     EXPECT_EQ(Messages(ifs), (Found{{1282, CStParser::MaxNesting}}));
     EXPECT_EQ(Messages(L"x := " + std::wstring(50000, L'-') + L"1;").size(), 1u);
-    EXPECT_EQ(Messages(L"x := a" + std::wstring(50000, L'[') ).size(), 1u);
+    EXPECT_EQ(Messages(L"x := a" + std::wstring(50000, L'[')).size(), 1u);
+    EXPECT_EQ(Messages(L"x := " + std::wstring(50000, L'?') + L"a;").size(), 1u);
+    EXPECT_EQ(Messages(L"x := " + std::wstring(50000, L'@') + L"p;").size(), 1u);
+    EXPECT_EQ(Messages(L"x := f(" + std::wstring(50000, L'g') + L"(").size(), 1u);
+    // Nesting within the bound parses.
+    EXPECT_EQ(Messages(L"x := " + std::wstring(90, L'(') + L"1" + std::wstring(90, L')') + L";"), Found{});
     EXPECT_EQ(Messages(L"x := 1;\ny := 'abc"), (Found{{4614, 2}}));
     EXPECT_EQ(Messages(L"x := 1;\ny := \"abc"), (Found{{4614, 2}}));
     EXPECT_EQ(Messages(L"x := 1;\n(* open"), (Found{{1312, 2}}));
