@@ -235,6 +235,20 @@ int CStLexer::Brace(int index, int& nextIndex)
             token.kind = TokKind::Bad;
         }
         m_tokens->push_back(token);
+        if (close < 0)
+            return end;
+        // When the tokenizer saw the end marker as tokens, it was between tokens there and its tokens
+        // after the marker stand as they are; otherwise (a comment or text of the IL swallowed the
+        // marker) the text after the marker is tokenized afresh.
+        const int closeRel = close - m_segStart;
+        int j = index + 3;
+        while (j < count && m_tokenizer[j].start < closeRel)
+            ++j;
+        if (j + 2 < count && m_tokenizer[j].start == closeRel && tokenIs(j, L"{", true) &&
+            tokenIs(j + 1, L"IL", false) && tokenIs(j + 2, L"}", true)) {
+            nextIndex = j + 3;
+            return -1;
+        }
         return end;
     }
     // A pragma: up to the next "}" token of the segment.
