@@ -45,6 +45,37 @@ bool IsOperation(const Expr* e)
     return e && (e->kind == ExprKind::Unary || e->kind == ExprKind::Binary);
 }
 
+// Binding of a binary operator, tightest highest; operators of one level associate to the left.
+int Binding(BinaryOp op)
+{
+    switch (op) {
+    case BinaryOp::Or:
+        return 1;
+    case BinaryOp::Xor:
+        return 2;
+    case BinaryOp::And:
+        return 3;
+    case BinaryOp::Equal:
+    case BinaryOp::NotEqual:
+        return 4;
+    case BinaryOp::Less:
+    case BinaryOp::Greater:
+    case BinaryOp::LessEqual:
+    case BinaryOp::GreaterEqual:
+        return 5;
+    case BinaryOp::Add:
+    case BinaryOp::Sub:
+        return 6;
+    case BinaryOp::Mul:
+    case BinaryOp::Div:
+    case BinaryOp::Mod:
+        return 7;
+    case BinaryOp::Power:
+        return 8;
+    }
+    return 0;
+}
+
 void Print(std::wstring& out, const Expr* e);
 
 void Operand(std::wstring& out, const Expr* e)
@@ -76,11 +107,22 @@ void Print(std::wstring& out, const Expr* e)
         out += L"SUPER";
         break;
     case ExprKind::Unary:
+        // A unary operand of a unary operator needs no parentheses: "- -a", "NOT -a".
         out += e->unary == UnaryOp::Not ? L"NOT " : L"-";
-        Operand(out, e->left);
+        if (e->left && e->left->kind == ExprKind::Unary) {
+            if (e->unary == UnaryOp::Negate && e->left->unary == UnaryOp::Negate)
+                out += L' ';
+            Print(out, e->left);
+        } else {
+            Operand(out, e->left);
+        }
         break;
     case ExprKind::Binary:
-        Operand(out, e->left);
+        // A chain of one level prints without parentheses: "a + b - c" reads back as "(a + b) - c".
+        if (e->left && e->left->kind == ExprKind::Binary && Binding(e->left->binary) == Binding(e->binary))
+            Print(out, e->left);
+        else
+            Operand(out, e->left);
         out += e->binary == BinaryOp::Power ? L"" : L" ";
         out += BinaryText(e->binary);
         out += e->binary == BinaryOp::Power ? L"" : L" ";

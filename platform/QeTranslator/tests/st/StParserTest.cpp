@@ -151,11 +151,20 @@ TEST(StParser, PrecedencePrintsWithParentheses)
         const wchar_t* expression;
         const wchar_t* printed;
     } cases[] = {
-        {L"a OR b AND c", L"a OR (b AND c)"},     {L"-2**2", L"-(2**2)"},
-        {L"NOT a = b", L"(NOT a) = b"},           {L"a < b = c", L"(a < b) = c"},
-        {L"a + b * c - d", L"(a + (b * c)) - d"}, {L"a XOR b OR c & d", L"(a XOR b) OR (c AND d)"},
-        {L"(a OR b) AND c", L"(a OR b) AND c"},   {L"- - a", L"-(-a)"},
-        {L"a MOD b ** 2", L"a MOD (b**2)"},       {L"?x.y[1]", L"?x.y[1]"},
+        {L"a OR b AND c", L"a OR (b AND c)"},
+        {L"-2**2", L"-(2**2)"},
+        {L"NOT a = b", L"(NOT a) = b"},
+        {L"a < b = c", L"(a < b) = c"},
+        {L"a + b * c - d", L"a + (b * c) - d"},
+        {L"a - (b - c)", L"a - (b - c)"},
+        {L"a / b * c MOD d", L"a / b * c MOD d"},
+        {L"a ** b ** c", L"a**b**c"},
+        {L"-NOT -a", L"-NOT -a"},
+        {L"a XOR b OR c & d", L"(a XOR b) OR (c AND d)"},
+        {L"(a OR b) AND c", L"(a OR b) AND c"},
+        {L"- - a", L"- -a"},
+        {L"a MOD b ** 2", L"a MOD (b**2)"},
+        {L"?x.y[1]", L"?x.y[1]"},
     };
     CStParser parser;
     for (const auto& c : cases) {
