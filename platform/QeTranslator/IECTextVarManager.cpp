@@ -70,6 +70,7 @@ void TakeDeclaration(CPlcVar& target, const CPlcVar& read)
     target.SetDescription(read.GetDescription());
     target.SetEmbedded(read.IsEmbedded());
     target.SetEdge(read.GetEdge());
+    target.SetRetention(read.GetRetention());
 }
 
 std::size_t LineStart(const std::wstring& text, std::size_t pos)

@@ -221,6 +221,17 @@ std::wstring CPlcInit::NormalizeInitString(std::wstring_view text, bool structur
         }
         if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n')
             continue;
+        // Comments say nothing about the value.
+        if (i + 1 < text.size() && ((c == L'(' && text[i + 1] == L'*') || (c == L'/' && text[i + 1] == L'*'))) {
+            std::size_t end = text.find(c == L'(' ? L"*)" : L"*/", i + 2);
+            i = end == std::wstring_view::npos ? text.size() : end + 1;
+            continue;
+        }
+        if (c == L'/' && i + 1 < text.size() && text[i + 1] == L'/') {
+            std::size_t end = text.find(L'\n', i);
+            i = end == std::wstring_view::npos ? text.size() : end;
+            continue;
+        }
         if (c == L'[' || c == L'(')
             ++depth;
         else if (c == L']' || c == L')')

@@ -260,12 +260,32 @@ void CPlcSource::AppendVars(std::wstring& out, int sectionCode, const CPlcObjLis
     if (skipEmpty && list.IsEmpty())
         return;
     out += SectionKeyword(sectionCode);
+    // Variables marked NON_RETAIN or PERSISTENT go in sections of their own, one per run, so the order stays.
+    int retention = CPlcVar::RETENTION_NONE;
+    auto qualify = [&out](int mark) {
+        if (mark != CPlcVar::RETENTION_NONE)
+            out += mark == CPlcVar::RETENTION_NON_RETAIN ? L" NON_RETAIN" : L" PERSISTENT";
+    };
+    for (CPlcObject* object : list)
+        if (object && object->IsKindOf(PLCOBJ_VAR)) {
+            retention = static_cast<const CPlcVar*>(object)->GetRetention();
+            break;
+        }
+    qualify(retention);
     out += L'\n';
     std::wstring group = CPlcGlobalVars::DefaultGroupName;
     for (CPlcObject* object : list) {
         if (!object || !object->IsKindOf(PLCOBJ_VAR))
             continue;
         const auto* var = static_cast<const CPlcVar*>(object);
+        if (var->GetRetention() != retention) {
+            retention = var->GetRetention();
+            out += L"END_VAR\n";
+            out += SectionKeyword(sectionCode);
+            qualify(retention);
+            out += L'\n';
+            group = CPlcGlobalVars::DefaultGroupName; // a new section starts in the default group
+        }
         if (groups && var->GetClass() == VARCLASS_GLOBAL && !var->GetGroupName().empty() &&
             var->GetGroupName() != group) {
             group = var->GetGroupName();
@@ -300,7 +320,7 @@ void CPlcSource::SaveVars(int sectionCode, const CPlcObjList& list, int attribut
 
 void CPlcSource::SaveResource(const CPlcResource& resource)
 {
-    m_text = L"CONFIGURATION " + resource.GetName() + L"\n";
+    m_text = L"CONFIGURATION " + resource.GetConfigurationName() + L"\n";
     m_text += L"\tRESOURCE " + resource.GetName() + L" ON " + resource.GetTypeName() + L"\n";
     for (CPlcObject* object : resource.GetTaskList()) {
         const auto* task = static_cast<const CPlcTask*>(object);
@@ -700,6 +720,9 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
         set("address", var->GetAtBlockName());
     if (var->GetEdge() != CPlcVar::VAREDGE_NONE)
         node.append_attribute("edge").set_value(var->GetEdge() == CPlcVar::VAREDGE_RISING ? "R_EDGE" : "F_EDGE");
+    if (var->GetRetention() != CPlcVar::RETENTION_NONE)
+        node.append_attribute("retention").set_value(
+            var->GetRetention() == CPlcVar::RETENTION_NON_RETAIN ? "NON_RETAIN" : "PERSISTENT");
     if (!var->GetInit().GetInitString().empty())
         set("init", var->GetInit().GetInitString());
     if (!var->GetDescription().empty())
@@ -727,6 +750,8 @@ void CPlcSource::XMLSaveResource(const CPlcResource& resource, pugi::xml_documen
     pugi::xml_node node = xml::AppendElement(element, L"resource");
     xml::SetAttribute(node, L"name", resource.GetName());
     xml::SetAttribute(node, L"processor", resource.GetTypeName());
+    if (resource.GetConfigurationName() != resource.GetName())
+        xml::SetAttribute(node, L"configuration", resource.GetConfigurationName());
 }
 
 void CPlcSource::XMLSaveTask(const CPlcTask* task, pugi::xml_document&, pugi::xml_node element)
