@@ -142,11 +142,18 @@ struct IecReaderImpl {
         return name;
     }
 
-    // The text of an initial value from token a to token b as written, comments included. Line ends
-    // become blanks (a declaration is written on one line); a "//" comment becomes "(* *)" for that.
+    // The text of an initial value between the ":=" before token a and the stop token b as written,
+    // comments included. Line ends become blanks (a declaration is written on one line); a "//" comment
+    // becomes "(* *)" for that.
     std::wstring ValueText(int a, int b) const
     {
-        std::wstring_view raw = r.m_text.substr(tok[a].start, tok[b].end - tok[a].start);
+        int from = a > 0 ? tok[a - 1].end : tok[a].start;
+        int to = b < n ? tok[b].start : int(r.m_text.size());
+        std::wstring_view raw = r.m_text.substr(from, to - from);
+        while (!raw.empty() && std::iswspace(raw.front()))
+            raw.remove_prefix(1);
+        while (!raw.empty() && std::iswspace(raw.back()))
+            raw.remove_suffix(1);
         if (raw.find_first_of(L"\r\n") == std::wstring_view::npos)
             return std::wstring(raw);
         std::wstring out;
@@ -371,7 +378,7 @@ struct IecReaderImpl {
     {
         if (valueEnd <= valueStart)
             Fail(PLCINIT_ERR_INVALID, valueStart);
-        std::wstring text = ValueText(valueStart, valueEnd - 1);
+        std::wstring text = ValueText(valueStart, valueEnd);
         if (!var.GetInit().SetInitString(text)) {
             std::wstring why;
             int code = CPPlcInitValues::ParseInitString(text, why);

@@ -136,7 +136,7 @@ private:
             size_t k = j;
             while (k < m_t.size() && (m_t[k] == L' ' || m_t[k] == L'\t'))
                 ++k;
-            if (k < m_t.size() && m_t[k] == L'(') {
+            if (k < m_t.size() && m_t[k] == L'(' && (k + 1 >= m_t.size() || m_t[k + 1] != L'*')) {
                 long count = std::wcstol(m_t.c_str() + m_i, nullptr, 10);
                 m_i = k + 1;
                 size_t first = m_out.size();

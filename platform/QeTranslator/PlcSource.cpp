@@ -407,9 +407,10 @@ void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bo
 {
     for (const SectionOfList& s : g_pouSections) {
         const CPlcObjList& list = pou->GetVarList(s.list);
-        if (s.list == PLCVARLIST_INPUT || s.list == PLCVARLIST_OUTPUT || s.list == PLCVARLIST_EXTERNAL) {
-            // Retained inputs and outputs, constant externals: one section per run, so that the order of
-            // the pins stays.
+        if (s.list == PLCVARLIST_INPUT || s.list == PLCVARLIST_OUTPUT || s.list == PLCVARLIST_EXTERNAL ||
+            s.list == PLCVARLIST_LOCAL) {
+            // Retained inputs, outputs and locals, constant externals: one section per run, so that the order
+            // of the pins and of the declarations stays.
             int mark = s.list == PLCVARLIST_EXTERNAL ? ATTVAR_CONSTANT : ATTVAR_RETAIN;
             auto marked = [&list, mark](std::size_t i) {
                 return static_cast<CPlcVar*>(list[i])->GetAttribute() == mark;
@@ -428,16 +429,7 @@ void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bo
             }
             continue;
         }
-        if (s.list != PLCVARLIST_LOCAL) {
-            AppendVars(out, s.code, list, true, descriptions, true, false, false);
-            continue;
-        }
-        // Retained locals go into a section of their own.
-        CPlcObjList plain(true), retained(true);
-        for (CPlcObject* o : list)
-            (static_cast<CPlcVar*>(o)->GetAttribute() == ATTVAR_RETAIN ? retained : plain).AddTail(o);
-        AppendVars(out, PLCSRC_VAR, plain, true, descriptions, true, false, false);
-        AppendVars(out, 10, retained, true, descriptions, true, false, false);
+        AppendVars(out, s.code, list, true, descriptions, true, false, false);
     }
 }
 
