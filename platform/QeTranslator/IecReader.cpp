@@ -437,22 +437,27 @@ struct IecReaderImpl {
         }
         Expect(L";");
         int last = pos - 1;
-        declarationEnd = last;
-        // Pragmas that describe the declaration follow its ";".
+        // Pragmas that describe the declaration follow its ";". A bad one is reported and the declaration
+        // kept without it.
         while (Is(L"{") && (SameWord(T(pos + 1).text, L"DE") || SameWord(T(pos + 1).text, L"INIT") ||
                             SameWord(T(pos + 1).text, L"EMBEDDED"))) {
             Pragma p = ReadPragma();
-            if (p.name == L"DE") {
-                proto.SetDescription(Description(p));
-            } else if (p.name == L"EMBEDDED") {
-                proto.SetEmbedded(true);
-            } else {
-                // { INIT: "file+offset" }: the values come from a binary file; the list before the ";"
-                // only reserves their room.
-                PragmaString(p);
-                std::wstring text = Slice(p.at, p.end);
-                if (!proto.GetInit().SetInitString(text))
-                    Fail(PLCINIT_ERR_FILE, p.at, text);
+            try {
+                if (p.name == L"DE") {
+                    proto.SetDescription(Description(p));
+                } else if (p.name == L"EMBEDDED") {
+                    proto.SetEmbedded(true);
+                } else {
+                    // { INIT: "file+offset" }: the values come from a binary file; the list before the ";"
+                    // only reserves their room.
+                    PragmaString(p);
+                    std::wstring text = Slice(p.at, p.end);
+                    if (!proto.GetInit().SetInitString(text))
+                        Fail(PLCINIT_ERR_FILE, p.at, text);
+                }
+            } catch (const ReadStop&) {
+                if (r.m_declMode)
+                    throw;
             }
             last = pos - 1;
         }
@@ -466,30 +471,17 @@ struct IecReaderImpl {
         }
     }
 
-    // The ";" of the last declaration read (its trailing pragmas follow it).
-    int declarationEnd = -1;
-
     // One declaration; after an error (recorded) on to the next one, so that one mistake loses only the
     // declaration that holds it. In declaration texts the first error ends the reading.
     bool DeclarationOrSkip(std::vector<std::unique_ptr<CPlcVar>>& out, std::vector<std::pair<int, int>>* spans)
     {
         int first = pos;
-        declarationEnd = -1;
         try {
             Declaration(out, spans);
             return true;
         } catch (const ReadStop&) {
             if (r.m_declMode)
                 throw;
-        }
-        if (declarationEnd >= first) {
-            // The declaration was complete; a pragma after it failed: skip that pragma.
-            pos = std::max(pos, declarationEnd + 1);
-            while (!AtEnd() && !Is(L"}") && !Is(L"END_VAR") && !Is(L"END_STRUCT"))
-                ++pos;
-            if (Is(L"}"))
-                ++pos;
-            return false;
         }
         pos = std::max(pos, first + 1);
         while (!AtEnd() && !Is(L";") && !Is(L"END_VAR") && !Is(L"END_STRUCT"))
@@ -1167,6 +1159,32 @@ struct IecReaderImpl {
         while (!Is(L"END_TYPE")) {
             if (AtEnd())
                 Unexpected();
+            int entry = pos;
+            try {
+                TypeEntry();
+            } catch (const ReadStop&) {
+                if (r.m_declMode)
+                    throw;
+                // On to the next entry: one bad type costs only itself.
+                pos = std::max(pos, entry + 1);
+                if (Is(entry + 2, L"STRUCT"))
+                    while (!AtEnd() && !Is(L"END_STRUCT") && !Is(L"END_TYPE"))
+                        ++pos;
+                if (Is(L"END_STRUCT"))
+                    ++pos;
+                while (!AtEnd() && !Is(L";") && !Is(L"END_TYPE"))
+                    ++pos;
+                if (Is(L";"))
+                    ++pos;
+            }
+        }
+        ++pos;
+    }
+
+    // One "Name : ..." entry of a TYPE block.
+    void TypeEntry()
+    {
+        {
             int nameTok = pos;
             std::wstring name = DeclName();
             Expect(L":");
@@ -1262,7 +1280,6 @@ struct IecReaderImpl {
                 AddType(t.release(), nameTok);
             }
         }
-        ++pos;
     }
 
     void Macro()

@@ -40,7 +40,7 @@ std::wstring Names(CPlcObjList& list)
 
 } // namespace
 
-// Every producer of IEC text in the system, in the form its Part writes it, reads without error.
+// Every producer of IEC text in the system, in the form that producer writes, reads without error.
 TEST(PlcSourceProducers, EveryProducerTextReads)
 {
     CaseRuleGuard rule(true);
