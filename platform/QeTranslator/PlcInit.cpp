@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "QeBase/ProgramError.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcInitValues.h"
 #include "QeTranslator/PlcObject.h"
 
@@ -33,35 +34,6 @@ std::wstring FormatNumber(double v)
     return buf;
 }
 
-std::wstring QuoteString(const std::wstring& s)
-{
-    std::wstring out = L"'";
-    for (wchar_t c : s) {
-        switch (c) {
-        case L'$':
-            out += L"$$";
-            break;
-        case L'\'':
-            out += L"$'";
-            break;
-        case L'\n':
-            out += L"$N";
-            break;
-        case L'\r':
-            out += L"$R";
-            break;
-        case L'\t':
-            out += L"$T";
-            break;
-        case L'\f':
-            out += L"$P";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + L"'";
-}
 } // namespace
 
 void CPlcInit::Empty()
@@ -108,7 +80,7 @@ std::wstring CPlcInit::FormatValue(const CPlcInitValue& v)
 {
     switch (v.Kind) {
     case PLCINIT_STRING:
-        return QuoteString(v.String);
+        return CPPlcConst::QuoteString(v.String);
     case PLCINIT_ADDRESS:
         return L"ADR(" + v.String + L")";
     case PLCINIT_NAME:

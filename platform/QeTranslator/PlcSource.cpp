@@ -1,5 +1,7 @@
 #include "QeTranslator/PlcSource.h"
 
+#include "QeTranslator/PPlcConst.h"
+
 #include <fmt/format.h>
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -10,6 +12,7 @@
 
 #include "QeBase/Base64.h"
 #include "QeBase/XmlNode.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcImage.h"
@@ -134,67 +137,12 @@ const wchar_t* CPlcSource::SectionKeyword(int sectionCode)
 
 std::wstring CPlcSource::QuotePragmaText(const std::wstring& text)
 {
-    std::wstring out = L"\"";
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'"':
-            out += L"$\"";
-            break;
-        case L'$':
-            out += L"$$";
-            break;
-        case L'\n':
-            out += L"$N";
-            break;
-        case L'\r':
-            out += L"$R";
-            break;
-        case L'\t':
-            out += L"$T";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + L"\"";
+    return CPPlcConst::QuoteString(text, L'"');
 }
 
 std::wstring CPlcSource::UnquotePragmaText(std::wstring_view quoted)
 {
-    if (quoted.size() >= 2 && (quoted.front() == L'"' || quoted.front() == L'\'') && quoted.back() == quoted.front())
-        quoted = quoted.substr(1, quoted.size() - 2);
-    std::wstring out;
-    out.reserve(quoted.size());
-    for (std::size_t i = 0; i < quoted.size(); ++i) {
-        wchar_t c = quoted[i];
-        if (c != L'$' || i + 1 >= quoted.size()) {
-            out += c;
-            continue;
-        }
-        wchar_t n = quoted[++i];
-        switch (std::towupper(n)) {
-        case L'N':
-        case L'L':
-            out += L'\n';
-            break;
-        case L'R':
-            out += L'\r';
-            break;
-        case L'T':
-            out += L'\t';
-            break;
-        case L'"':
-        case L'\'':
-        case L'$':
-            out += n;
-            break;
-        default:
-            // Not one of our escapes: imported comments carry a "$" as plain text ("cost in $ per kWh").
-            out += L'$';
-            out += n;
-        }
-    }
-    return out;
+    return CPPlcConst::UnquoteString(quoted);
 }
 
 std::wstring CPlcSource::DeclTypeText(const CPlcVar& var)
