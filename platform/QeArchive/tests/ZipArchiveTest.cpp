@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeArchive/ZipArchive.h"
 #include "os/Utf8.h"
 
@@ -29,11 +30,8 @@ class ZipArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "qezipXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_dir = m_temp.path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     static std::string Read(const fs::path& p)
     {
@@ -68,6 +66,7 @@ protected:
         ASSERT_EQ(zip_close(z), 0);
     }
 
+    TempFolder m_temp;
     fs::path m_dir;
 };
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/ConsoleIO.h"
 #include "os/Environment.h"
 
@@ -52,17 +53,14 @@ class ConsoleIO : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir =
-            std::filesystem::temp_directory_path() / ("qeconsole_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
+        m_dir = m_temp.path();
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
     std::filesystem::path WriteFile(const std::string& name, const std::string& content)
     {
         std::ofstream(m_dir / name, std::ios::binary) << content;
         return m_dir / name;
     }
+    TempFolder m_temp;
     std::filesystem::path m_dir;
 };
 } // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeBase/XmlNode.h"
@@ -28,11 +29,8 @@ class XmlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "qexmlXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        m_dir = m_temp.path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     static std::string ReadBytes(const fs::path& p)
     {
@@ -74,6 +72,7 @@ protected:
         x::AppendElement(deep, L"c", L"2");
     }
 
+    TempFolder m_temp;
     fs::path m_dir;
 };
 

@@ -10,6 +10,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/XmlHelpers.h"
+#include "QeTest/TempFolder.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcImage.h"
 #include "QeTranslator/PlcEnum.h"
@@ -241,12 +242,11 @@ TEST(PlcSourceXml, SectionShapeAndWhatOnlyXmlKeeps)
     EXPECT_NE(second.module.GetGlobalVars().GetGroup(L"Spare"), nullptr);
 
     // An outside parser agrees that it is XML.
-    std::string path = ::testing::TempDir() + "section.xml";
-    std::ofstream(path) << utf8;
+    TempFolder temp;
+    temp.Write("section.xml", utf8);
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-        EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+        EXPECT_EQ(std::system(("xmllint --noout '" + (temp.path() / "section.xml").string() + "'").c_str()), 0);
     }
-    std::remove(path.c_str());
 }
 
 TEST(PlcSourceXml, DocumentsOfThePropertiesPage)
