@@ -558,6 +558,7 @@ struct IecReaderImpl {
     {
         int attribute = std::exchange(sectionAttribute, int(ATTVAR_NONE));
         int retention = std::exchange(sectionRetention, int(CPlcVar::RETENTION_NONE));
+        section.retention = retention;
         std::wstring group;
         if (groups)
             group = std::exchange(pendingGroup, std::wstring());

@@ -74,6 +74,7 @@ using IecTokenList = std::vector<IecToken>;
 // One VAR ... END_VAR section of a declaration text.
 struct IecVarSection {
     int code = 0;          // PlcSourceVarType; 9 VAR_TEMP, 10 VAR RETAIN
+    int retention = 0;     // CPlcVar::RETENTION_NON_RETAIN or _PERSISTENT of the section keyword
     int keywordToken = -1; // index of the section keyword
     int endToken = -1;     // index of END_VAR
     std::vector<std::unique_ptr<CPlcVar>> vars;

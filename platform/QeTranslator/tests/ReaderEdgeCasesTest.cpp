@@ -335,3 +335,38 @@ TEST(ReaderEdgeCases, TypeStaysANameUnderBothCaseRules)
         EXPECT_TRUE(read.Errors().empty()) << sensitive;
     }
 }
+
+// NON_RETAIN and PERSISTENT sections in the declaration texts of a POU and of a global group.
+TEST(ReaderEdgeCases, RetentionMarksInDeclarationTexts)
+{
+    CaseRuleGuard rule(true);
+    Read read(L"PROGRAM P\nVAR_INPUT NON_RETAIN\n\ta : INT;\nEND_VAR\nVAR\n\tb : INT;\nEND_VAR\n"
+              L"VAR PERSISTENT\n\tc : INT;\nEND_VAR\n{CODE:ST}\nb := a;\nEND_PROGRAM\n"
+              L"VAR_GLOBAL PERSISTENT\n\tg : INT;\nEND_VAR\n");
+    ASSERT_TRUE(read.ok);
+    auto* p = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"P"));
+    ASSERT_NE(p, nullptr);
+    plc::CIECTextVarManager manager;
+    const std::wstring text = manager.Update(p);
+    EXPECT_EQ(text, L"PROGRAM P\n\nVAR_INPUT NON_RETAIN\n\ta : INT;\nEND_VAR\nVAR\n\tb : INT;\nEND_VAR\n"
+                    L"VAR PERSISTENT\n\tc : INT;\nEND_VAR\n");
+    manager.Commit(L"PROGRAM P\nVAR_INPUT\n\ta : INT;\nEND_VAR\nVAR NON_RETAIN\n\tb : INT;\nEND_VAR\n", p);
+    EXPECT_EQ(p->FindVariable(L"a")->GetRetention(), CPlcVar::RETENTION_NONE);
+    EXPECT_EQ(p->FindVariable(L"b")->GetRetention(), CPlcVar::RETENTION_NON_RETAIN);
+    EXPECT_EQ(p->FindVariable(L"c"), nullptr);
+
+    // A variable added to a text goes to a section of its mark.
+    CPlcVar kept(L"d", L"INT");
+    kept.SetRetention(CPlcVar::RETENTION_PERSISTENT);
+    EXPECT_EQ(plc::CIECTextVarManager::AddVar(text, kept),
+              L"PROGRAM P\n\nVAR_INPUT NON_RETAIN\n\ta : INT;\nEND_VAR\nVAR\n\tb : INT;\nEND_VAR\n"
+              L"VAR PERSISTENT\n\tc : INT;\n\td : INT;\nEND_VAR\n");
+    CPlcVar loose(L"e", L"INT");
+    loose.SetRetention(CPlcVar::RETENTION_NON_RETAIN);
+    EXPECT_EQ(plc::CIECTextVarManager::AddVar(L"PROGRAM P\nVAR\n\tb : INT;\nEND_VAR\n", loose),
+              L"PROGRAM P\nVAR\n\tb : INT;\nEND_VAR\nVAR NON_RETAIN\n\te : INT;\nEND_VAR\n");
+
+    CPlcVarGroup* group = read.module.GetGlobalVars().GetGroup(CPlcGlobalVars::DefaultGroupName);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(manager.Update(group), L"VAR_GLOBAL PERSISTENT\n\tg : INT;\nEND_VAR\n");
+}
