@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <limits>
+#include <utility>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -203,26 +204,24 @@ int ParseTime(std::wstring_view t, double& ms)
     return PLCCONST_OK;
 }
 
-// The character of an escape letter ($$, $', $", $L, $N, $P, $R, $T); 0 when the letter is none.
+// The escapes of quoted texts: the character and the letter after "$" (either quote escapes itself, and
+// "$L" reads as "$N").
+constexpr std::pair<wchar_t, wchar_t> g_escapes[] = {
+    {L'$', L'$'}, {L'\n', L'N'}, {L'\r', L'R'}, {L'\t', L'T'}, {L'\f', L'P'},
+};
+
+// The character of an escape letter; 0 when the letter is none.
 wchar_t EscapedChar(wchar_t letter)
 {
-    switch (Upper(letter)) {
-    case L'$':
-    case L'\'':
-    case L'"':
+    if (letter == L'\'' || letter == L'"')
         return letter;
-    case L'L':
-    case L'N':
+    wchar_t upper = Upper(letter);
+    if (upper == L'L')
         return L'\n';
-    case L'P':
-        return L'\f';
-    case L'R':
-        return L'\r';
-    case L'T':
-        return L'\t';
-    default:
-        return 0;
-    }
+    for (auto [c, l] : g_escapes)
+        if (l == upper)
+            return c;
+    return 0;
 }
 
 int ParseString(std::wstring_view t, std::wstring& out)
@@ -353,27 +352,13 @@ std::wstring CPPlcConst::QuoteString(std::wstring_view text, wchar_t quote)
     std::wstring out(1, quote);
     out.reserve(text.size() + 2);
     for (wchar_t c : text) {
-        switch (c) {
-        case L'$':
-            out += L"$$";
-            break;
-        case L'\n':
-            out += L"$N";
-            break;
-        case L'\r':
-            out += L"$R";
-            break;
-        case L'\t':
-            out += L"$T";
-            break;
-        case L'\f':
-            out += L"$P";
-            break;
-        default:
-            if (c == quote)
-                out += L'$';
-            out += c;
-        }
+        wchar_t letter = c == quote ? quote : 0;
+        for (auto [escaped, l] : g_escapes)
+            if (escaped == c)
+                letter = l;
+        if (letter)
+            out += L'$';
+        out += letter ? letter : c;
     }
     return out + quote;
 }

@@ -78,20 +78,19 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
             var->SetAtBlockName(address);
         }
     }
-    std::wstring edge = Attr(node, "edge");
-    if (edge == L"R_EDGE")
-        var->SetEdge(CPlcVar::VAREDGE_RISING);
-    else if (edge == L"F_EDGE")
-        var->SetEdge(CPlcVar::VAREDGE_FALLING);
-    else if (!edge.empty())
-        throw XmlEntryError{plc::IECERR_SYNTAX, var->GetName() + L" " + edge};
-    std::wstring retention = Attr(node, "retention");
-    if (retention == L"NON_RETAIN")
-        var->SetRetention(CPlcVar::RETENTION_NON_RETAIN);
-    else if (retention == L"PERSISTENT")
-        var->SetRetention(CPlcVar::RETENTION_PERSISTENT);
-    else if (!retention.empty())
-        throw XmlEntryError{plc::IECERR_SYNTAX, var->GetName() + L" " + retention};
+    // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
+    auto qualifier = [&](const char* attribute, const wchar_t* first, const wchar_t* second) {
+        std::wstring word = Attr(node, attribute);
+        if (word.empty())
+            return 0;
+        if (word != first && word != second)
+            throw XmlEntryError{plc::IECERR_SYNTAX, var->GetName() + L" " + word};
+        return word == first ? 1 : 2;
+    };
+    static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
+    static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
+    var->SetEdge(qualifier("edge", L"R_EDGE", L"F_EDGE"));
+    var->SetRetention(qualifier("retention", L"NON_RETAIN", L"PERSISTENT"));
     std::wstring init = Attr(node, "init");
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, var->GetName() + L" := " + init};
