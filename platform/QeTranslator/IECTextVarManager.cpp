@@ -305,7 +305,7 @@ std::wstring CIECTextVarManager::AddVar(const std::wstring& text, const CPlcVar&
     }
     if (!out.empty() && out.back() != L'\n')
         out += L'\n';
-    const wchar_t* mark = var.GetRetention() == CPlcVar::RETENTION_NON_RETAIN  ? L" NON_RETAIN"
+    const wchar_t* mark = var.GetRetention() == CPlcVar::RETENTION_NON_RETAIN   ? L" NON_RETAIN"
                           : var.GetRetention() == CPlcVar::RETENTION_PERSISTENT ? L" PERSISTENT"
                                                                                 : L"";
     out += std::wstring(CPlcSource::SectionKeyword(code)) + mark + L"\n" + line + L"END_VAR\n";

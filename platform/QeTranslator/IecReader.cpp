@@ -973,8 +973,8 @@ struct IecReaderImpl {
     // Line (from 1) of a text position: the line of the token that starts there or before it.
     int LineAt(int textPos) const
     {
-        auto it = std::upper_bound(tok.begin(), tok.end(), textPos,
-                                   [](int p, const IecToken& t) { return p < t.start; });
+        auto it =
+            std::upper_bound(tok.begin(), tok.end(), textPos, [](int p, const IecToken& t) { return p < t.start; });
         if (it == tok.begin())
             return 1;
         const IecToken& before = *(it - 1);

@@ -38,7 +38,7 @@ enum : int {
     IECERR_DUPLICATE_MACRO = 5889,
     IECERR_DUPLICATE_MACRO_PARAM = 5890,
     IECERR_TASK_ID = 6144,
-    IECERR_TYPE_DIMS = 8194,       // class G
+    IECERR_TYPE_DIMS = 8194,        // class G
     IECERR_NO_ENUM_ELEMENTS = 8197, // class G
     IECERR_UNEXPECTED_TOKEN = 16388,
     IECERR_SYNTAX = 16389,
@@ -52,8 +52,8 @@ enum : int {
 struct IecReadError {
     int number = 0;
     wchar_t letter = L'C'; // message class
-    int line = 1;   // 1-based
-    int column = 1; // 1-based
+    int line = 1;          // 1-based
+    int column = 1;        // 1-based
     int position = 0;
     std::wstring text;
 };

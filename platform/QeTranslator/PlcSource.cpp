@@ -661,8 +661,8 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
     if (var->GetEdge() != CPlcVar::VAREDGE_NONE)
         node.append_attribute("edge").set_value(var->GetEdge() == CPlcVar::VAREDGE_RISING ? "R_EDGE" : "F_EDGE");
     if (var->GetRetention() != CPlcVar::RETENTION_NONE)
-        node.append_attribute("retention").set_value(
-            var->GetRetention() == CPlcVar::RETENTION_NON_RETAIN ? "NON_RETAIN" : "PERSISTENT");
+        node.append_attribute("retention")
+            .set_value(var->GetRetention() == CPlcVar::RETENTION_NON_RETAIN ? "NON_RETAIN" : "PERSISTENT");
     if (!var->GetInit().GetInitString().empty())
         set("init", var->GetInit().GetInitString());
     if (!var->GetDescription().empty())

@@ -28,10 +28,7 @@ std::wstring W(const fs::path& p)
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = m_temp.path();
-    }
+    void SetUp() override { m_dir = m_temp.path(); }
 
     static std::string Read(const fs::path& p)
     {

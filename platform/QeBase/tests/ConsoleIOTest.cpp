@@ -51,10 +51,7 @@ void PollToEnd(CConsoleIO& io)
 
 class ConsoleIO : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = m_temp.path();
-    }
+    void SetUp() override { m_dir = m_temp.path(); }
     std::filesystem::path WriteFile(const std::string& name, const std::string& content)
     {
         std::ofstream(m_dir / name, std::ios::binary) << content;

@@ -27,10 +27,7 @@ std::wstring W(const fs::path& p)
 
 class XmlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = m_temp.path();
-    }
+    void SetUp() override { m_dir = m_temp.path(); }
 
     static std::string ReadBytes(const fs::path& p)
     {

@@ -24,10 +24,7 @@ protected:
         Write("lang-it.dict", "Open\tApri\n");
         Write("notes.txt", "Open\tnope\n");
     }
-    void TearDown() override
-    {
-        CGlobalObjectsCollection::UnregisterObject(CDictionaryMng::kGlobalName);
-    }
+    void TearDown() override { CGlobalObjectsCollection::UnregisterObject(CDictionaryMng::kGlobalName); }
     void Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(m_dir / name, std::ios::binary) << bytes;

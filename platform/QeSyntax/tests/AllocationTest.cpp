@@ -45,15 +45,13 @@ namespace {
 // A line is a call "name(values)" or an assignment "name = values". The call is tried first: every
 // assignment makes the driver back out of it after the name.
 constexpr PRS_ELEM nextValue[] = {PrsToken(L","), PrsElement(2), PrsEnd()};
-constexpr PRS_ELEM call[] = {PrsElement(1),
-                             PrsToken(L"("),
-                             PrsElement(2, PRS_OPT),
-                             PrsSub(L"nextValue", nextValue, PRS_REP),
-                             PrsToken(L")"),
-                             PrsEnd()};
+constexpr PRS_ELEM call[] = {PrsElement(1),          PrsToken(L"("),
+                             PrsElement(2, PRS_OPT), PrsSub(L"nextValue", nextValue, PRS_REP),
+                             PrsToken(L")"),         PrsEnd()};
 constexpr PRS_ELEM assignment[] = {PrsElement(1), PrsToken(L"="), PrsElement(2),
                                    PrsSub(L"nextValue", nextValue, PRS_REP), PrsEnd()};
-constexpr PRS_ELEM lineShape[] = {PrsSub(L"call", call, PRS_ALT), PrsSub(L"assignment", assignment, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM lineShape[] = {PrsSub(L"call", call, PRS_ALT), PrsSub(L"assignment", assignment, PRS_LAST),
+                                  PrsEnd()};
 
 // Counts what it is handed, without allocating.
 class CCountingHandler : public CStateParser {

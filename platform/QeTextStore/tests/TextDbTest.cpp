@@ -108,10 +108,7 @@ protected:
 
 class TextDbFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = m_temp.path();
-    }
+    void SetUp() override { m_dir = m_temp.path(); }
     std::wstring Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(m_dir / name, std::ios::binary) << bytes;

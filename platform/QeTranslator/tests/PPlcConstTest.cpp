@@ -212,12 +212,9 @@ TEST(PPlcConst, RealConstantNamesKeepDifferentValuesApart)
 TEST(PPlcConst, QuotingReadsBackInEveryQuotedForm)
 {
     const std::pair<std::wstring, std::wstring> cases[] = {
-        {L"plain", L"'plain'"},
-        {L"it's", L"'it$'s'"},
-        {L"cost in $", L"'cost in $$'"},
-        {L"a\nb\rc\td\fe", L"'a$Nb$Rc$Td$Pe'"},
-        {L"say \"hi\"", L"'say \"hi\"'"},
-        {L"\u00e9t\u00e9", L"'\u00e9t\u00e9'"},
+        {L"plain", L"'plain'"},           {L"it's", L"'it$'s'"},
+        {L"cost in $", L"'cost in $$'"},  {L"a\nb\rc\td\fe", L"'a$Nb$Rc$Td$Pe'"},
+        {L"say \"hi\"", L"'say \"hi\"'"}, {L"\u00e9t\u00e9", L"'\u00e9t\u00e9'"},
     };
     for (const auto& [text, quoted] : cases) {
         EXPECT_EQ(CPPlcConst::QuoteString(text), quoted);

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 class PlcImageTest : public ::testing::Test {
 protected:
-
     // w x h RGBA picture: red on the left half, transparent blue on the right.
     static std::vector<unsigned char> Pixels(int w, int h)
     {

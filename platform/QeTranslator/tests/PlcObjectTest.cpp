@@ -155,10 +155,14 @@ TEST(PlcObject, KeywordsFollowTheCaseRule)
         bool nameInsensitive;
     };
     const Case cases[] = {
-        {L"FUNCTION_BLOCK", true, true, false, false}, {L"function_block", false, true, true, false},
-        {L"int", false, true, true, false},            {L"End_If", false, true, true, false},
-        {L"TYPE", true, true, true, true},             {L"type", false, true, true, true},
-        {L"Type", false, true, true, true},            {L"Motor", false, false, true, true},
+        {L"FUNCTION_BLOCK", true, true, false, false},
+        {L"function_block", false, true, true, false},
+        {L"int", false, true, true, false},
+        {L"End_If", false, true, true, false},
+        {L"TYPE", true, true, true, true},
+        {L"type", false, true, true, true},
+        {L"Type", false, true, true, true},
+        {L"Motor", false, false, true, true},
     };
     for (const Case& c : cases) {
         {

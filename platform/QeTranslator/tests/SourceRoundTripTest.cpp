@@ -108,7 +108,8 @@ TEST(PlcSourceRoundTrip, EveryFormComesBackAsWritten)
          L"VAR PERSISTENT\n\tf : INT;\nEND_VAR\nVAR RETAIN\n\tg : INT;\nEND_VAR\n{CODE:ST}\nd := a;\nEND_PROGRAM\n"},
         {"retention marks of global sections",
          L"VAR_GLOBAL\n\ta : INT;\nEND_VAR\nVAR_GLOBAL NON_RETAIN\n\tb : INT;\nEND_VAR\n"
-         L"VAR_GLOBAL PERSISTENT\n\t{G:\"Kept\"}\n\tc : INT;\nEND_VAR\nVAR_GLOBAL\n\t{G:\"Kept\"}\n\td : INT;\nEND_VAR\n"},
+         L"VAR_GLOBAL PERSISTENT\n\t{G:\"Kept\"}\n\tc : INT;\nEND_VAR\nVAR_GLOBAL\n\t{G:\"Kept\"}\n\td : "
+         L"INT;\nEND_VAR\n"},
         {"configuration named apart from its resource",
          L"CONFIGURATION Plant\n\tRESOURCE Cpu1 ON ArmCortex\n\t\tTASK Fast(ID := 3, PERIOD := 1000);\n"
          L"\tEND_RESOURCE\nEND_CONFIGURATION\nPROGRAM Main WITH Fast;\n"
