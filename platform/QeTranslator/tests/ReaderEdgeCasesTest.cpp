@@ -331,6 +331,12 @@ TEST(ReaderEdgeCases, RefusalsGiveNumberClassAndLine)
 TEST(ReaderEdgeCases, ABadDeclarationLosesOnlyItself)
 {
     CaseRuleGuard rule(true);
+    // The address form generated initial-value lists write is no mistake at all.
+    Read generated(L"VAR_GLOBAL a : INT; b : INT := ?a; c : INT; END_VAR");
+    EXPECT_TRUE(generated.ok);
+    EXPECT_EQ(generated.module.GetGlobalVars().GetCount(), 3u);
+    ASSERT_NE(Global(generated.module, L"b"), nullptr);
+    EXPECT_TRUE(Global(generated.module, L"b")->GetInit()[0].IsAddress());
     Read read(L"VAR_GLOBAL\n\ta : INT;\n\tb : INT := 1 2;\n\tc : INT; {DE:1}\n\td : INT;\nEND_VAR\n"
               L"PROGRAM P\nVAR\n\tx : FOO BAR;\n\ty : INT;\nEND_VAR\n{CODE:ST}\ny := 1;\nEND_PROGRAM\n");
     EXPECT_EQ(read.Errors(), (std::vector<std::pair<int, int>>{{16385, 3}, {5633, 4}, {16388, 9}}));
