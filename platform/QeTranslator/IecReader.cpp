@@ -154,7 +154,7 @@ struct IecReaderImpl {
             raw.remove_prefix(1);
         while (!raw.empty() && std::iswspace(raw.back()))
             raw.remove_suffix(1);
-        if (raw.find_first_of(L"\r\n") == std::wstring_view::npos)
+        if (raw.find_first_of(L"\r\n") == std::wstring_view::npos && raw.find(L"//") == std::wstring_view::npos)
             return std::wstring(raw);
         std::wstring out;
         out.reserve(raw.size());
@@ -172,6 +172,13 @@ struct IecReaderImpl {
             if (c == L'\'' || c == L'"') {
                 quote = c;
                 out += c;
+            } else if ((c == L'(' || c == L'/') && i + 1 < raw.size() && raw[i + 1] == L'*') {
+                // A block comment as it stands, its line ends as blanks.
+                std::size_t end = raw.find(c == L'(' ? L"*)" : L"*/", i + 2);
+                end = end == std::wstring_view::npos ? raw.size() : end + 2;
+                for (; i < end; ++i)
+                    out += raw[i] == L'\r' || raw[i] == L'\n' ? L' ' : raw[i];
+                --i;
             } else if (c == L'/' && i + 1 < raw.size() && raw[i + 1] == L'/') {
                 std::size_t end = raw.find(L'\n', i);
                 std::wstring_view note = raw.substr(i + 2, (end == std::wstring_view::npos ? raw.size() : end) - i - 2);

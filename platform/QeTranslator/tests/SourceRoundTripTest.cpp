@@ -174,6 +174,8 @@ TEST(PlcSourceRoundTrip, OtherSpellingsComeBackInTheWritersForm)
          L"\tt : ARRAY[0..3] OF BYTE := 16#00, 16#01, (* pair *) 16#02, 16#03;\n"},
         {L"VAR_GLOBAL\n\tt : ARRAY[0..1] OF INT := [1, // one\n\t\t2];\nEND_VAR\n",
          L"\tt : ARRAY[0..1] OF INT := [1, (* one *) 2];\n"},
+        {L"VAR_GLOBAL\n\tt : INT := 5 // five\n\t;\n\tu : STRING := 'a//b' (* c // d\n e *);\nEND_VAR\n",
+         L"\tt : INT := 5 (* five *);\n\tu : STRING[32] := 'a//b' (* c // d  e *);\n"},
         {L"var_global\n\tv : int;\nend_var\n", L"VAR_GLOBAL\n\tv : INT;\nEND_VAR\n"},
         {L"CONFIGURATION C\nRESOURCE R ON Cpu\nTASK T(PRIORITY := 4, INTERVAL := T#10ms);\nEND_RESOURCE\n"
          L"END_CONFIGURATION\n",
