@@ -120,46 +120,109 @@ void CCommManager::SetOutputWindow(COutWindow* window)
     CCommLock hold(*this, name);                                                                                       \
     return NotConnected();
 
-bool CCommManager::GetCodeId(std::uint32_t&) { QE_COMM_EXCHANGE(L"GetCodeId") }
-bool CCommManager::GetFullMemoId(std::uint32_t&) { QE_COMM_EXCHANGE(L"GetFullMemoId") }
-bool CCommManager::GetDebugSymbolsID(std::uint32_t&) { QE_COMM_EXCHANGE(L"GetDebugSymbolsID") }
-bool CCommManager::GetSourceCodeID(std::uint32_t&) { QE_COMM_EXCHANGE(L"GetSourceCodeID") }
+bool CCommManager::GetCodeId(std::uint32_t&)
+{
+    QE_COMM_EXCHANGE(L"GetCodeId")
+}
+bool CCommManager::GetFullMemoId(std::uint32_t&)
+{
+    QE_COMM_EXCHANGE(L"GetFullMemoId")
+}
+bool CCommManager::GetDebugSymbolsID(std::uint32_t&)
+{
+    QE_COMM_EXCHANGE(L"GetDebugSymbolsID")
+}
+bool CCommManager::GetSourceCodeID(std::uint32_t&)
+{
+    QE_COMM_EXCHANGE(L"GetSourceCodeID")
+}
 bool CCommManager::VerifyTargetIdentity(const std::wstring&, const std::wstring&, const std::wstring&, bool,
                                         CUserInteraction*)
 {
     QE_COMM_EXCHANGE(L"VerifyTargetIdentity")
 }
-bool CCommManager::SendCommand(std::uint32_t) { QE_COMM_EXCHANGE(L"SendCommand") }
+bool CCommManager::SendCommand(std::uint32_t)
+{
+    QE_COMM_EXCHANGE(L"SendCommand")
+}
 bool CCommManager::SendCommandAndReadResponse(std::uint32_t, std::uint32_t&)
 {
     QE_COMM_EXCHANGE(L"SendCommandAndReadResponse")
 }
-bool CCommManager::ReadVar(void*, std::uint32_t, int, int) { QE_COMM_EXCHANGE(L"ReadVar") }
-bool CCommManager::WriteVar(const void*, std::uint32_t, int, int) { QE_COMM_EXCHANGE(L"WriteVar") }
-bool CCommManager::IsPlcApplicationOk(bool&) { QE_COMM_EXCHANGE(L"IsPlcApplicationOk") }
-bool CCommManager::GetPlcApplicationErrorCode(std::uint16_t&) { QE_COMM_EXCHANGE(L"GetPlcApplicationErrorCode") }
-bool CCommManager::GetTargetInfo(_TARGETADDRS_EX*) { QE_COMM_EXCHANGE(L"GetTargetInfo") }
+bool CCommManager::ReadVar(void*, std::uint32_t, int, int)
+{
+    QE_COMM_EXCHANGE(L"ReadVar")
+}
+bool CCommManager::WriteVar(const void*, std::uint32_t, int, int)
+{
+    QE_COMM_EXCHANGE(L"WriteVar")
+}
+bool CCommManager::IsPlcApplicationOk(bool&)
+{
+    QE_COMM_EXCHANGE(L"IsPlcApplicationOk")
+}
+bool CCommManager::GetPlcApplicationErrorCode(std::uint16_t&)
+{
+    QE_COMM_EXCHANGE(L"GetPlcApplicationErrorCode")
+}
+bool CCommManager::GetTargetInfo(_TARGETADDRS_EX*)
+{
+    QE_COMM_EXCHANGE(L"GetTargetInfo")
+}
 bool CCommManager::GetDynamicAddresses(bool, _DYNAMIC_ADDRESSES&, std::vector<unsigned long>&,
                                        std::vector<unsigned long>&)
 {
     QE_COMM_EXCHANGE(L"GetDynamicAddresses")
 }
-bool CCommManager::TargetRun() { QE_COMM_EXCHANGE(L"TargetRun") }
-bool CCommManager::SwapCodeArea(const std::wstring&) { QE_COMM_EXCHANGE(L"SwapCodeArea") }
-bool CCommManager::InitSourceCodeDownload() { QE_COMM_EXCHANGE(L"InitSourceCodeDownload") }
-bool CCommManager::DownloadSourceCode(const std::wstring&) { QE_COMM_EXCHANGE(L"DownloadSourceCode") }
-bool CCommManager::EndSourceCodeDownload() { QE_COMM_EXCHANGE(L"EndSourceCodeDownload") }
-bool CCommManager::InitDebugSymbolsDownload() { QE_COMM_EXCHANGE(L"InitDebugSymbolsDownload") }
-bool CCommManager::DownloadDebugSymbols(bool, const std::wstring&) { QE_COMM_EXCHANGE(L"DownloadDebugSymbols") }
-bool CCommManager::EndDebugSymbolsDownload(bool) { QE_COMM_EXCHANGE(L"EndDebugSymbolsDownload") }
+bool CCommManager::TargetRun()
+{
+    QE_COMM_EXCHANGE(L"TargetRun")
+}
+bool CCommManager::SwapCodeArea(const std::wstring&)
+{
+    QE_COMM_EXCHANGE(L"SwapCodeArea")
+}
+bool CCommManager::InitSourceCodeDownload()
+{
+    QE_COMM_EXCHANGE(L"InitSourceCodeDownload")
+}
+bool CCommManager::DownloadSourceCode(const std::wstring&)
+{
+    QE_COMM_EXCHANGE(L"DownloadSourceCode")
+}
+bool CCommManager::EndSourceCodeDownload()
+{
+    QE_COMM_EXCHANGE(L"EndSourceCodeDownload")
+}
+bool CCommManager::InitDebugSymbolsDownload()
+{
+    QE_COMM_EXCHANGE(L"InitDebugSymbolsDownload")
+}
+bool CCommManager::DownloadDebugSymbols(bool, const std::wstring&)
+{
+    QE_COMM_EXCHANGE(L"DownloadDebugSymbols")
+}
+bool CCommManager::EndDebugSymbolsDownload(bool)
+{
+    QE_COMM_EXCHANGE(L"EndDebugSymbolsDownload")
+}
 bool CCommManager::ResetAfterDownloadBeforeDisconnection()
 {
     QE_COMM_EXCHANGE(L"ResetAfterDownloadBeforeDisconnection")
 }
-bool CCommManager::InitDebugSymbolsUpload(bool) { QE_COMM_EXCHANGE(L"InitDebugSymbolsUpload") }
-bool CCommManager::EndDebugSymbolsUpload(bool) { QE_COMM_EXCHANGE(L"EndDebugSymbolsUpload") }
-bool CCommManager::UploadImage(const std::wstring&, CImgFile&) { QE_COMM_EXCHANGE(L"UploadImage") }
-bool CCommManager::UpdateImageCodeAddress(const std::wstring&, CImgFile&) { QE_COMM_EXCHANGE(L"UpdateImageCodeAddress") }
+bool CCommManager::InitDebugSymbolsUpload(bool)
+{
+    QE_COMM_EXCHANGE(L"InitDebugSymbolsUpload")
+}
+bool CCommManager::EndDebugSymbolsUpload(bool)
+{
+    QE_COMM_EXCHANGE(L"EndDebugSymbolsUpload")
+}
+bool CCommManager::UploadImage(const std::wstring&, CImgFile&)
+{
+    QE_COMM_EXCHANGE(L"UploadImage")
+}
+bool CCommManager::UpdateImageCodeAddress(const std::wstring&, CImgFile&){QE_COMM_EXCHANGE(L"UpdateImageCodeAddress")}
 
 #undef QE_COMM_EXCHANGE
 

@@ -65,8 +65,8 @@ public:
     bool GetFullMemoId(std::uint32_t& id);
     bool GetDebugSymbolsID(std::uint32_t& id);
     bool GetSourceCodeID(std::uint32_t& id);
-    bool VerifyTargetIdentity(const std::wstring& targetId, const std::wstring& processor,
-                              const std::wstring& commName, bool askUser, CUserInteraction* user);
+    bool VerifyTargetIdentity(const std::wstring& targetId, const std::wstring& processor, const std::wstring& commName,
+                              bool askUser, CUserInteraction* user);
     bool SendCommand(std::uint32_t command);
     bool SendCommandAndReadResponse(std::uint32_t command, std::uint32_t& response);
     bool ReadVar(void* buffer, std::uint32_t address, int size, int count);

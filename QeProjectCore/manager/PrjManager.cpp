@@ -254,12 +254,12 @@ void CPrjManager::Print(const std::wstring& text)
 int prj::DefaultButtonAnswer(unsigned flags)
 {
     static const std::vector<int> kButtons[] = {
-        {IDOK},                          // MB_OK
-        {IDOK, IDCANCEL},                // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},    // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},         // MB_YESNOCANCEL
-        {IDYES, IDNO},                   // MB_YESNO
-        {IDRETRY, IDCANCEL},             // MB_RETRYCANCEL
+        {IDOK},                             // MB_OK
+        {IDOK, IDCANCEL},                   // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},       // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},            // MB_YESNOCANCEL
+        {IDYES, IDNO},                      // MB_YESNO
+        {IDRETRY, IDCANCEL},                // MB_RETRYCANCEL
         {IDCANCEL, IDTRYAGAIN, IDCONTINUE}, // MB_CANCELTRYCONTINUE
     };
     const unsigned type = flags & MB_TYPEMASK;

@@ -125,69 +125,76 @@ void* CProcExtLoader::GetExtensionFunction(const std::wstring& processor, const 
     return function;
 }
 
-CCodeGenerator* CProcExtLoader::AllocateCodeGen(const std::wstring& processor, CAddressGen* addressGen,
-                                                CPlcModule* module, CImgFile* image)
+// Looks the export up and, when present, traces the call and makes it with the element's init number and
+// XML text; null when the export cannot be reached.
+template <typename Fn, typename Call>
+auto CProcExtLoader::Invoke(const std::wstring& processor, const char* exportName, const Call& call)
+    -> decltype(call(Fn(), 0, std::wstring()))
 {
     int init = 0;
     std::wstring xml;
-    auto fn = reinterpret_cast<prj::AllocateCodeGenFn>(GetExtensionFunction(processor, "AllocateCodeGen", init, xml));
+    auto fn = reinterpret_cast<Fn>(GetExtensionFunction(processor, exportName, init, xml));
     if (!fn)
         return nullptr;
-    AltTraceInN(kTraceCall, L"Running AllocateCodeGen(%08X,%08X,%08X) of %s",
-                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(addressGen)),
-                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(module)),
-                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(image)), processor);
-    return fn(addressGen, module, image, init, xml.c_str());
+    return call(fn, init, xml);
+}
+
+namespace {
+void TraceRun(const char* exportName, const std::wstring& processor)
+{
+    AltTraceInN(kTraceCall, L"Running %s() of %s", qe::Utf8ToWide(exportName), processor);
+}
+} // namespace
+
+CCodeGenerator* CProcExtLoader::AllocateCodeGen(const std::wstring& processor, CAddressGen* addressGen,
+                                                CPlcModule* module, CImgFile* image)
+{
+    return Invoke<prj::AllocateCodeGenFn>(
+        processor, "AllocateCodeGen", [&](prj::AllocateCodeGenFn fn, int init, const std::wstring& xml) {
+            AltTraceInN(kTraceCall, L"Running AllocateCodeGen(%08X,%08X,%08X) of %s",
+                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(addressGen)),
+                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(module)),
+                        static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(image)), processor);
+            return fn(addressGen, module, image, init, xml.c_str());
+        });
 }
 
 CAddressGen* CProcExtLoader::AllocateAddressGen(const std::wstring& processor)
 {
-    int init = 0;
-    std::wstring xml;
-    auto fn =
-        reinterpret_cast<prj::AllocateAddressGenFn>(GetExtensionFunction(processor, "AllocateAddressGen", init, xml));
-    if (!fn)
-        return nullptr;
-    AltTraceInN(kTraceCall, L"Running AllocateAddressGen() of %s", processor);
-    return fn(init);
+    const char* name = "AllocateAddressGen";
+    return Invoke<prj::AllocateAddressGenFn>(processor, name, [&](auto fn, int init, const std::wstring&) {
+        TraceRun(name, processor);
+        return fn(init);
+    });
 }
 
 CRealDebug* CProcExtLoader::AllocateRealDebugger(const std::wstring& processor, CRealDebManager* manager,
                                                  CImgFile* image)
 {
-    int init = 0;
-    std::wstring xml;
-    auto fn = reinterpret_cast<prj::AllocateRealDebuggerFn>(
-        GetExtensionFunction(processor, "AllocateRealDebugger", init, xml));
-    if (!fn)
-        return nullptr;
-    AltTraceInN(kTraceCall, L"Running AllocateRealDebugger() of %s", processor);
-    return fn(manager, image, init);
+    const char* name = "AllocateRealDebugger";
+    return Invoke<prj::AllocateRealDebuggerFn>(processor, name, [&](auto fn, int init, const std::wstring&) {
+        TraceRun(name, processor);
+        return fn(manager, image, init);
+    });
 }
 
 CGraphRealDebug* CProcExtLoader::AllocateGraphRealDebugger(const std::wstring& processor, CRealDebManager* manager,
                                                            CImgFile* image)
 {
-    int init = 0;
-    std::wstring xml;
-    auto fn = reinterpret_cast<prj::AllocateGraphRealDebuggerFn>(
-        GetExtensionFunction(processor, "AllocateGraphRealDebugger", init, xml));
-    if (!fn)
-        return nullptr;
-    AltTraceInN(kTraceCall, L"Running AllocateGraphRealDebugger() of %s", processor);
-    return fn(manager, image, init);
+    const char* name = "AllocateGraphRealDebugger";
+    return Invoke<prj::AllocateGraphRealDebuggerFn>(processor, name, [&](auto fn, int init, const std::wstring&) {
+        TraceRun(name, processor);
+        return fn(manager, image, init);
+    });
 }
 
 CFwHeaderGenerator* CProcExtLoader::AllocateFwHeaderGenerator(const std::wstring& processor)
 {
-    int init = 0;
-    std::wstring xml;
-    auto fn = reinterpret_cast<prj::AllocateFwHeaderGeneratorFn>(
-        GetExtensionFunction(processor, "AllocateFwHeaderGenerator", init, xml));
-    if (!fn)
-        return nullptr;
-    AltTraceInN(kTraceCall, L"Running AllocateFwHeaderGenerator() of %s", processor);
-    return fn(init);
+    const char* name = "AllocateFwHeaderGenerator";
+    return Invoke<prj::AllocateFwHeaderGeneratorFn>(processor, name, [&](auto fn, int init, const std::wstring&) {
+        TraceRun(name, processor);
+        return fn(init);
+    });
 }
 
 std::wstring CProcExtLoader::GetSimulatorProcessor() const

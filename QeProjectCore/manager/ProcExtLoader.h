@@ -55,6 +55,9 @@ public:
     static int ParseInit(const std::wstring& text);
 
 private:
+    template <typename Fn, typename Call>
+    auto Invoke(const std::wstring& processor, const char* exportName, const Call& call)
+        -> decltype(call(Fn(), 0, std::wstring()));
     pugi::xml_node FindProcessor(const std::wstring& processor) const;
 
     CXmlDocument m_document;

@@ -380,8 +380,7 @@ int CPrjSymbols::FindInInheritedObjects(CPlcFunctionBlock* block, std::wstring_v
     return added;
 }
 
-int CPrjSymbols::FindInInheritedIntfObjects(CPlcInterface* itf, std::wstring_view pattern, CPlcObjList* list,
-                                            int depth)
+int CPrjSymbols::FindInInheritedIntfObjects(CPlcInterface* itf, std::wstring_view pattern, CPlcObjList* list, int depth)
 {
     if (!itf || !list || itf->GetBaseName().empty() || depth >= kMaxInheritanceDepth)
         return 0;

@@ -24,12 +24,12 @@ class CPrjManager;
 
 enum SYMLOC : int {
     SYMLOC_ANY = 0,
-    SYMLOC_PROJECT = 1,  // the project's main module
-    SYMLOC_TARGET = 2,   // the target module
-    SYMLOC_LIBRARY = 3,  // the library modules
-    SYMLOC_LOCAL = 4,    // only the scope object
-    SYMLOC_BUILTIN = 5,  // only the project-level functions
-    SYMLOC_AUXSRC = 6,   // the auxiliary-source modules
+    SYMLOC_PROJECT = 1, // the project's main module
+    SYMLOC_TARGET = 2,  // the target module
+    SYMLOC_LIBRARY = 3, // the library modules
+    SYMLOC_LOCAL = 4,   // only the scope object
+    SYMLOC_BUILTIN = 5, // only the project-level functions
+    SYMLOC_AUXSRC = 6,  // the auxiliary-source modules
 };
 
 // Declaration classes inside a scope object.

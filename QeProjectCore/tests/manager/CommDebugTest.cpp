@@ -13,32 +13,6 @@
 
 namespace {
 
-// Sends the trace lines of the levels to a file for the life of the object.
-class TraceCapture {
-public:
-    explicit TraceCapture(std::uint32_t levels) : m_oldMask(qe::trace::GetMask())
-    {
-        qe::trace::SetOutputFile(m_folder.path() / "trace.log");
-        qe::trace::SetMask(levels);
-    }
-    ~TraceCapture()
-    {
-        qe::trace::SetMask(m_oldMask);
-        qe::trace::SetOutputToStderr();
-    }
-    std::string Text() const
-    {
-        std::ifstream in(m_folder.path() / "trace.log");
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    TempFolder m_folder;
-    std::uint32_t m_oldMask;
-};
-
 TEST(CommManager, ReentrantLockIsTracedWithItsDepth)
 {
     TestPrjManager manager;
@@ -74,7 +48,8 @@ TEST(CommManager, WithoutConnectionEveryExchangeAnswersNotConnected)
     EXPECT_TRUE(refused != 0 && refused != 2 && refused != 7 && refused != 8);
     EXPECT_FALSE(comm.UseSourcePassword());
     EXPECT_FALSE(comm.Disconnect());
-    EXPECT_EQ(manager.GetErrorManager()->FindMessageText(8200, L'T'), std::wstring(L"Communication device unavailable"));
+    EXPECT_EQ(manager.GetErrorManager()->FindMessageText(8200, L'T'),
+              std::wstring(L"Communication device unavailable"));
 }
 
 TEST(BackGndPing, PauseWakeAndStop)

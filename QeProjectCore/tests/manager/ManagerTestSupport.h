@@ -2,9 +2,15 @@
 // What the project manager's tests share: a facade whose inner state the tests may reach, output panes
 // that record what they receive, and a recording host.
 #include <atomic>
+#include <cstdint>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "QeLogging/AltTrace.h"
+#include "QeTest/TempFolder.h"
 
 #include "QeProjectCore/comm/BackGndTransfer.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -74,4 +80,30 @@ public:
     std::atomic<int> uploadEnds{0};
     std::atomic<int> lastEnd{0};
     std::atomic<bool> uploadAfterDownload{false};
+};
+
+// Sends the trace lines of the levels to a file for the life of the object.
+class TraceCapture {
+public:
+    explicit TraceCapture(std::uint32_t levels) : m_oldMask(qe::trace::GetMask())
+    {
+        qe::trace::SetOutputFile(m_folder.path() / "trace.log");
+        qe::trace::SetMask(levels);
+    }
+    ~TraceCapture()
+    {
+        qe::trace::SetMask(m_oldMask);
+        qe::trace::SetOutputToStderr();
+    }
+    std::string Text() const
+    {
+        std::ifstream in(m_folder.path() / "trace.log");
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+private:
+    TempFolder m_folder;
+    std::uint32_t m_oldMask;
 };

@@ -66,7 +66,8 @@ TEST(MessageTable, ShowErrorsCases)
         manager.ShowErrors(c.succeeded, c.summary, c.debugOnly);
         std::wstring text = output.Text();
         // How an entry is printed is the error list's business.
-        if (const PLCERRREC* first = manager.GetErrorManager()->FindIndex(0); first && c.expected.find(L"<entry>") != std::wstring::npos) {
+        if (const PLCERRREC* first = manager.GetErrorManager()->FindIndex(0);
+            first && c.expected.find(L"<entry>") != std::wstring::npos) {
             const auto at = text.find(first->message);
             ASSERT_NE(at, std::wstring::npos);
             text.replace(at, first->message.size(), L"<entry>");

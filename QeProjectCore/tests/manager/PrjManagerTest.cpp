@@ -231,8 +231,8 @@ TEST(PrjManager, MessageCases)
     const Case cases[] = {
         {"an end whose task is gone", nullptr, 0, prj::TASK_DOWNLOAD, true, L"",
          [](TestPrjManager& m) { EXPECT_EQ(m.downloadEnds.load(), 0); }},
-        {"the end of a present download task", [](TestPrjManager& m) { m.AdoptDownloadTask(); }, 0,
-         prj::TASK_DOWNLOAD, false, L"",
+        {"the end of a present download task", [](TestPrjManager& m) { m.AdoptDownloadTask(); }, 0, prj::TASK_DOWNLOAD,
+         false, L"",
          [](TestPrjManager& m) {
              EXPECT_EQ(m.downloadEnds.load(), 1);
              EXPECT_FALSE(m.IsDownloading());

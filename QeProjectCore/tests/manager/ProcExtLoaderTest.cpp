@@ -40,31 +40,6 @@ private:
     std::unique_ptr<qe::Library> m_library;
 };
 
-class TraceCapture {
-public:
-    TraceCapture() : m_oldMask(qe::trace::GetMask())
-    {
-        qe::trace::SetOutputFile(m_folder.path() / "trace.log");
-        qe::trace::SetMask(0x200 | 0x2000);
-    }
-    ~TraceCapture()
-    {
-        qe::trace::SetMask(m_oldMask);
-        qe::trace::SetOutputToStderr();
-    }
-    std::string Text() const
-    {
-        std::ifstream in(m_folder.path() / "trace.log");
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    TempFolder m_folder;
-    std::uint32_t m_oldMask;
-};
-
 void UseProcessor(CPrjManager& manager, const std::wstring& processor)
 {
     manager.SetPlcResource(std::make_unique<CPlcResource>(L"Target", processor));
@@ -139,7 +114,7 @@ TEST(ProcExtLoader, FailuresAreTracedAndGiveNull)
 {
     ProcTestPlugin plugin;
     TestPrjManager manager(kProgramFolder);
-    TraceCapture trace;
+    TraceCapture trace(0x200 | 0x2000);
     for (const wchar_t* processor : {L"NODLL", L"MISSING", L"UNKNOWN"}) {
         UseProcessor(manager, processor);
         EXPECT_EQ(manager.CreateAddressGen(false, false), nullptr) << qe::Utf8FromWide(processor);
@@ -215,8 +190,8 @@ TEST(ProcExtLoader, MissingOrHostileConfiguration)
         {"no file", ""},
         {"not XML", "<DravonixConfiguration><ProcExt>"},
         {"another root", "<Other><ProcExt><processor name=\"TINY\" dll=\"QeProcTest.dll\"/></ProcExt></Other>"},
-        {"larger than the limit", "<DravonixConfiguration>" + std::string(CProcExtLoader::kMaxConfigBytes, ' ') +
-                                      "</DravonixConfiguration>"},
+        {"larger than the limit",
+         "<DravonixConfiguration>" + std::string(CProcExtLoader::kMaxConfigBytes, ' ') + "</DravonixConfiguration>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -150,8 +150,7 @@ TEST_P(PrjSymbolsTest, QueryCases)
          Names({L"alpha", L"alpine", L"beta", L"aba", L"ab", L"ADD"})},
         {"project functions only", L"", PLCOBJ_FUNCTION, SYMLOC_BUILTIN, 3, nullptr, Names({L"SIN"})},
         {"all functions", L"", PLCOBJ_FUNCTION, SYMLOC_ANY, 3, nullptr, Names({L"SIN", L"MyFun"})},
-        {"local context without scope", L"", 0, SYMLOC_LOCAL, 3, nullptr,
-         Names({L"ADD", L"AND", L"INT", L"REAL"})},
+        {"local context without scope", L"", 0, SYMLOC_LOCAL, 3, nullptr, Names({L"ADD", L"AND", L"INT", L"REAL"})},
         {"methods of a derived block, each once", L"", PLCOBJ_METHOD, SYMLOC_LOCAL, 3, L"Derived",
          Names({L"Run", L"Stop"})},
         {"variables of a derived block with the inherited first", L"", PLCOBJ_VAR, SYMLOC_LOCAL, 3, L"Derived",
@@ -160,7 +159,8 @@ TEST_P(PrjSymbolsTest, QueryCases)
         {"methods of every block", L"Run", PLCOBJ_METHOD, SYMLOC_ANY, 3, nullptr, Names({L"Run", L"Run"})},
         {"interfaces and blocks", L"I*", PLCOBJ_FUNCTIONBLOCK | PLCOBJ_INTERFACE, SYMLOC_ANY, 3, nullptr,
          Names({L"Impl", L"IRun"})},
-        {"target module only: there is none", L"", 0, SYMLOC_TARGET, 3, nullptr, Names({L"ADD", L"AND", L"INT", L"REAL"})},
+        {"target module only: there is none", L"", 0, SYMLOC_TARGET, 3, nullptr,
+         Names({L"ADD", L"AND", L"INT", L"REAL"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,9 +255,8 @@ TEST(PrjSymbols, ModuleModeAndMisuse)
     CPrjSymbols symbols(&module);
     EXPECT_EQ(symbols.GetPlcModule(), &module);
     EXPECT_EQ(symbols.GetPrjManager(), nullptr);
-    std::unique_ptr<CPlcObjList> found(symbols.Query(L"x*", L"Symbols", [](CPlcObject* o) {
-        return o->GetName() != L"x2";
-    }));
+    std::unique_ptr<CPlcObjList> found(
+        symbols.Query(L"x*", L"Symbols", [](CPlcObject* o) { return o->GetName() != L"x2"; }));
     EXPECT_EQ(found->GetCount(), 1u);
     EXPECT_THROW(symbols.Query(L"", L"", CPrjSymbols::Predicate()), std::bad_function_call);
     EXPECT_FALSE(CPrjSymbols::FilterName(L"*", nullptr));
