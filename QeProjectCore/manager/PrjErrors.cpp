@@ -2,10 +2,12 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/find/FindManager.h"
 #include "QeProjectCore/manager/MessageTable.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/ProjectStrings.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
 
 namespace {
 constexpr unsigned kMsgSummary = 20218; // "%d warning(s), %d error(s)"
@@ -131,4 +133,14 @@ void CPrjManager::AddMaskedWarning(const std::wstring& warning)
 const std::list<std::wstring>& CPrjManager::GetMaskedWarnings() const
 {
     return m_workspace.GetCompilerOptions().GetMaskedWarnings();
+}
+
+bool CPrjManager::CheckListingFile()
+{
+    codegen::CFastCodeGenerationListing& listing = codegen::CFastCodeGenerationListingUtils::GetInstance();
+    if (!listing.Initialize(m_workspace.GetPrjPath()))
+        return false;
+    CImgFile image;
+    GetTargetImage(image);
+    return listing.TestApplicationInfo(m_currentCodeId, image.GetDebugMemoID(false), image.GetFullMemoID());
 }

@@ -133,8 +133,12 @@ void CPrjManager::SetAppPath(const std::wstring& path)
 
 void CPrjManager::LoadLibPath(std::vector<std::wstring>& folders)
 {
+    LoadLibPath(folders, qe::Profile::Application());
+}
+
+void CPrjManager::LoadLibPath(std::vector<std::wstring>& folders, qe::Profile& profile)
+{
     folders.clear();
-    qe::Profile& profile = qe::Profile::Application();
     const std::int64_t count = profile.GetInt(L"Settings\\Library", L"LibNum", 0);
     // A damaged profile must not make us read millions of keys.
     constexpr std::int64_t kMaxFolders = 1000;

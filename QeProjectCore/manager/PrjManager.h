@@ -53,7 +53,8 @@ class CRuntimeStatus;
 class CSymbolTable;
 namespace qe {
 class MessageTarget;
-}
+class Profile;
+} // namespace qe
 
 class CPrjManager : public CUserInteraction, public CRuntimeAddressReader {
 public:
@@ -94,6 +95,7 @@ public:
     std::wstring GetExtConfigPath() const { return m_appPath + L"/" + kExtConfigFile; }
     // The library search folders of the profile ("Settings\Library": "LibNum", "Lib%d"; empty ones skipped).
     static void LoadLibPath(std::vector<std::wstring>& folders);
+    static void LoadLibPath(std::vector<std::wstring>& folders, qe::Profile& profile);
     void UpdateLibPath() { LoadLibPath(m_libFolders); }
     const std::vector<std::wstring>& GetLibFolders() const { return m_libFolders; }
 
@@ -268,6 +270,9 @@ protected:
     void WriteOutput(const std::wstring& text, bool debugOnly);
     CPlcErrors* ListOfPane(int windowType);
     COutWindow* Pane(int windowType) const;
+    // Whether the code listing of the last build describes the application on the target (the image's ids
+    // and the current code id); setting triggers and breakpoints relies on it.
+    bool CheckListingFile();
 
     std::uint8_t m_sharedByte = 0;
     std::uint32_t m_sharedWord = 0;

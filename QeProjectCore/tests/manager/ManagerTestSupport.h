@@ -53,6 +53,7 @@ public:
     // A finished download or upload task, as the transfer requests leave them.
     void AdoptDownloadTask() { m_downloadTask = std::make_unique<CBackGndDownload>(this, m_taskMessage); }
     void AdoptUploadTask() { m_uploadTask = std::make_unique<CBackGndUpload>(this, m_taskMessage, L"", L""); }
+    using CPrjManager::CheckListingFile;
     using CPrjManager::SetTaskRunning;
 
     bool GoToPLCLink(const std::wstring& link) override

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 
 #include "ManagerTestSupport.h"
 #include "QeProjectCore/manager/MessageTable.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
 
 namespace {
 
@@ -106,6 +108,25 @@ TEST(MessageTable, OutputSelectionFollowsTheSelectedLine)
     EXPECT_EQ(manager.GetCompilerErrString(), unlinked + L"\n" + linked + L"\n");
     manager.ClearOutputWnd();
     EXPECT_EQ(output.Text(), L"");
+}
+
+TEST(MessageTable, ListingCheckComparesTheApplicationIds)
+{
+    TempFolder folder;
+    const std::filesystem::path workingDir = std::filesystem::current_path();
+    TestPrjManager manager;
+    EXPECT_FALSE(manager.CheckListingFile()); // no project, no listing
+
+    manager.GetWorkspace().Init(folder("demo.plcprj"));
+    codegen::CFastCodeGenerationListing& listing = codegen::CFastCodeGenerationListingUtils::GetInstance();
+    for (const auto& [codeId, matches] : {std::pair{0u, true}, std::pair{0x1234u, false}}) {
+        listing.Reset(manager.GetWorkspace().GetPrjPath());
+        // No image description beside the project: its ids read 0, as the facade's current code id.
+        listing.SetApplicationInfo(codeId, 0, 0);
+        ASSERT_TRUE(listing.Serialize());
+        EXPECT_EQ(manager.CheckListingFile(), matches) << codeId;
+    }
+    std::filesystem::current_path(workingDir);
 }
 
 } // namespace

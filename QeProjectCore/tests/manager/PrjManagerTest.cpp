@@ -8,7 +8,9 @@
 #include "ManagerTestSupport.h"
 #include "QeProjectCore/comm/BackGndPing.h"
 #include "QeProjectCore/manager/BackGndTasks.h"
+#include "QeTest/TempFolder.h"
 #include "os/MessageTarget.h"
+#include "os/Profile.h"
 
 using namespace std::chrono_literals;
 
@@ -102,6 +104,25 @@ TEST(PrjManager, FacadeEdgeCases)
             c.act(manager);
         c.check(manager);
     }
+}
+
+TEST(PrjManager, LibraryFoldersFromTheProfile)
+{
+    TempFolder folder;
+    qe::Profile profile(folder.path() / "Dravonix.ini");
+    std::vector<std::wstring> folders{L"stale"};
+    CPrjManager::LoadLibPath(folders, profile);
+    EXPECT_TRUE(folders.empty());
+    ASSERT_TRUE(profile.WriteInt(L"Settings\\Library", L"LibNum", 3));
+    profile.WriteString(L"Settings\\Library", L"Lib0", L"/libs/std");
+    profile.WriteString(L"Settings\\Library", L"Lib1", L"");
+    profile.WriteString(L"Settings\\Library", L"Lib2", L"/libs/motion");
+    CPrjManager::LoadLibPath(folders, profile);
+    EXPECT_EQ(folders, (std::vector<std::wstring>{L"/libs/std", L"/libs/motion"}));
+    // A damaged count does not make the reader walk billions of keys.
+    profile.WriteInt(L"Settings\\Library", L"LibNum", 4000000000LL);
+    CPrjManager::LoadLibPath(folders, profile);
+    EXPECT_EQ(folders.size(), 2u);
 }
 
 // Facades come and go with their watcher and dispatcher threads (run under ASan and TSan too).
