@@ -260,6 +260,9 @@ public:
     void Reset();
 
 protected:
+    // Posts to the main window: 0 in command-line mode (nothing is posted), else the post's result with a
+    // window, else 1.
+    int PostMessageW(unsigned message, unsigned wParam, long lParam);
     // End handlers of the tasks: each releases its ended task.
     virtual void OnEndBckParser();
     virtual void OnEndBckExecute();

@@ -48,6 +48,15 @@ long CPrjManager::SendPrjEvent(unsigned code, long value)
     return 0;
 }
 
+int CPrjManager::PostMessageW(unsigned message, unsigned wParam, long lParam)
+{
+    if (m_cmdLineMode)
+        return 0;
+    if (m_mainWindow)
+        return m_mainWindow->Post(message, wParam, lParam) ? 1 : 0;
+    return 1;
+}
+
 void CPrjManager::SetCmdLineCompFlag(bool on)
 {
     m_cmdLineMode = on;

@@ -54,6 +54,7 @@ public:
     void AdoptDownloadTask() { m_downloadTask = std::make_unique<CBackGndDownload>(this, m_taskMessage); }
     void AdoptUploadTask() { m_uploadTask = std::make_unique<CBackGndUpload>(this, m_taskMessage, L"", L""); }
     using CPrjManager::CheckListingFile;
+    using CPrjManager::PostMessageW;
     using CPrjManager::SetTaskRunning;
 
     bool GoToPLCLink(const std::wstring& link) override

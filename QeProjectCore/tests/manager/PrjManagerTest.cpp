@@ -226,6 +226,23 @@ TEST(PrjManager, WithoutWindowOrCallbackEveryQuestionAnswersZero)
         EXPECT_EQ(manager.SendPrjEvent(code), 0) << code;
 }
 
+TEST(PrjManager, PostsGoToTheMainWindowOutsideCommandLineMode)
+{
+    TestPrjManager manager;
+    EXPECT_EQ(manager.PostMessageW(prj::kIdeTaskMessage, 0, prj::TASK_UPLOAD), 1); // no window
+    {
+        WindowRecorder window;
+        manager.SetMainWindow(&window.loop, prj::kIdeEventMessage, prj::kIdeTaskMessage, false);
+        EXPECT_EQ(manager.PostMessageW(prj::kIdeTaskMessage, 0, prj::TASK_UPLOAD), 1);
+        ASSERT_TRUE(WaitFor([&] { return window.Seen().size() == 1; }));
+        EXPECT_EQ(window.Seen()[0], (Received{0x426, 0, prj::TASK_UPLOAD}));
+        manager.SetCmdLineCompFlag(true);
+        EXPECT_EQ(manager.PostMessageW(prj::kIdeTaskMessage, 0, prj::TASK_UPLOAD), 0);
+        window.loop.Stop();
+        manager.SetMainWindow(nullptr, 0, 0, false);
+    }
+}
+
 TEST(PrjManager, EventsWithoutCallbackAreSentToTheMainWindow)
 {
     WindowRecorder window;
