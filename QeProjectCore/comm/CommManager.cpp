@@ -116,115 +116,118 @@ void CCommManager::SetOutputWindow(COutWindow* window)
 
 // The exchanges with a target come with the protocol objects of the target plug-ins; until a protocol
 // object is connected each of them answers "not connected" under the lock.
-#define QE_COMM_EXCHANGE(name)                                                                                         \
-    CCommLock hold(*this, name);                                                                                       \
+bool CCommManager::Exchange(const wchar_t* function)
+{
+    CCommLock hold(*this, function);
     return NotConnected();
+}
 
 bool CCommManager::GetCodeId(std::uint32_t&)
 {
-    QE_COMM_EXCHANGE(L"GetCodeId")
+    return Exchange(L"GetCodeId");
 }
 bool CCommManager::GetFullMemoId(std::uint32_t&)
 {
-    QE_COMM_EXCHANGE(L"GetFullMemoId")
+    return Exchange(L"GetFullMemoId");
 }
 bool CCommManager::GetDebugSymbolsID(std::uint32_t&)
 {
-    QE_COMM_EXCHANGE(L"GetDebugSymbolsID")
+    return Exchange(L"GetDebugSymbolsID");
 }
 bool CCommManager::GetSourceCodeID(std::uint32_t&)
 {
-    QE_COMM_EXCHANGE(L"GetSourceCodeID")
+    return Exchange(L"GetSourceCodeID");
 }
 bool CCommManager::VerifyTargetIdentity(const std::wstring&, const std::wstring&, const std::wstring&, bool,
                                         CUserInteraction*)
 {
-    QE_COMM_EXCHANGE(L"VerifyTargetIdentity")
+    return Exchange(L"VerifyTargetIdentity");
 }
 bool CCommManager::SendCommand(std::uint32_t)
 {
-    QE_COMM_EXCHANGE(L"SendCommand")
+    return Exchange(L"SendCommand");
 }
 bool CCommManager::SendCommandAndReadResponse(std::uint32_t, std::uint32_t&)
 {
-    QE_COMM_EXCHANGE(L"SendCommandAndReadResponse")
+    return Exchange(L"SendCommandAndReadResponse");
 }
 bool CCommManager::ReadVar(void*, std::uint32_t, int, int)
 {
-    QE_COMM_EXCHANGE(L"ReadVar")
+    return Exchange(L"ReadVar");
 }
 bool CCommManager::WriteVar(const void*, std::uint32_t, int, int)
 {
-    QE_COMM_EXCHANGE(L"WriteVar")
+    return Exchange(L"WriteVar");
 }
 bool CCommManager::IsPlcApplicationOk(bool&)
 {
-    QE_COMM_EXCHANGE(L"IsPlcApplicationOk")
+    return Exchange(L"IsPlcApplicationOk");
 }
 bool CCommManager::GetPlcApplicationErrorCode(std::uint16_t&)
 {
-    QE_COMM_EXCHANGE(L"GetPlcApplicationErrorCode")
+    return Exchange(L"GetPlcApplicationErrorCode");
 }
 bool CCommManager::GetTargetInfo(_TARGETADDRS_EX*)
 {
-    QE_COMM_EXCHANGE(L"GetTargetInfo")
+    return Exchange(L"GetTargetInfo");
 }
 bool CCommManager::GetDynamicAddresses(bool, _DYNAMIC_ADDRESSES&, std::vector<unsigned long>&,
                                        std::vector<unsigned long>&)
 {
-    QE_COMM_EXCHANGE(L"GetDynamicAddresses")
+    return Exchange(L"GetDynamicAddresses");
 }
 bool CCommManager::TargetRun()
 {
-    QE_COMM_EXCHANGE(L"TargetRun")
+    return Exchange(L"TargetRun");
 }
 bool CCommManager::SwapCodeArea(const std::wstring&)
 {
-    QE_COMM_EXCHANGE(L"SwapCodeArea")
+    return Exchange(L"SwapCodeArea");
 }
 bool CCommManager::InitSourceCodeDownload()
 {
-    QE_COMM_EXCHANGE(L"InitSourceCodeDownload")
+    return Exchange(L"InitSourceCodeDownload");
 }
 bool CCommManager::DownloadSourceCode(const std::wstring&)
 {
-    QE_COMM_EXCHANGE(L"DownloadSourceCode")
+    return Exchange(L"DownloadSourceCode");
 }
 bool CCommManager::EndSourceCodeDownload()
 {
-    QE_COMM_EXCHANGE(L"EndSourceCodeDownload")
+    return Exchange(L"EndSourceCodeDownload");
 }
 bool CCommManager::InitDebugSymbolsDownload()
 {
-    QE_COMM_EXCHANGE(L"InitDebugSymbolsDownload")
+    return Exchange(L"InitDebugSymbolsDownload");
 }
 bool CCommManager::DownloadDebugSymbols(bool, const std::wstring&)
 {
-    QE_COMM_EXCHANGE(L"DownloadDebugSymbols")
+    return Exchange(L"DownloadDebugSymbols");
 }
 bool CCommManager::EndDebugSymbolsDownload(bool)
 {
-    QE_COMM_EXCHANGE(L"EndDebugSymbolsDownload")
+    return Exchange(L"EndDebugSymbolsDownload");
 }
 bool CCommManager::ResetAfterDownloadBeforeDisconnection()
 {
-    QE_COMM_EXCHANGE(L"ResetAfterDownloadBeforeDisconnection")
+    return Exchange(L"ResetAfterDownloadBeforeDisconnection");
 }
 bool CCommManager::InitDebugSymbolsUpload(bool)
 {
-    QE_COMM_EXCHANGE(L"InitDebugSymbolsUpload")
+    return Exchange(L"InitDebugSymbolsUpload");
 }
 bool CCommManager::EndDebugSymbolsUpload(bool)
 {
-    QE_COMM_EXCHANGE(L"EndDebugSymbolsUpload")
+    return Exchange(L"EndDebugSymbolsUpload");
 }
 bool CCommManager::UploadImage(const std::wstring&, CImgFile&)
 {
-    QE_COMM_EXCHANGE(L"UploadImage")
+    return Exchange(L"UploadImage");
 }
-bool CCommManager::UpdateImageCodeAddress(const std::wstring&, CImgFile&){QE_COMM_EXCHANGE(L"UpdateImageCodeAddress")}
-
-#undef QE_COMM_EXCHANGE
+bool CCommManager::UpdateImageCodeAddress(const std::wstring&, CImgFile&)
+{
+    return Exchange(L"UpdateImageCodeAddress");
+}
 
 std::uint16_t CCommManager::DownloadRequest()
 {

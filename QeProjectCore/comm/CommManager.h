@@ -107,6 +107,8 @@ public:
 private:
     // Records the "not connected" answer of an exchange and returns false.
     bool NotConnected();
+    // One exchange with the target under the lock.
+    bool Exchange(const wchar_t* function);
 
     CPrjManager* m_manager;
     std::unique_ptr<CTargetComm> m_comm;
