@@ -24,7 +24,7 @@
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
-#include "TinyBackEnd.h"
+#include "QeTinyBackEnd/TinyBackEnd.h"
 
 namespace {
 

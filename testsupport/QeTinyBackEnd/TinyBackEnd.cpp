@@ -1,4 +1,4 @@
-#include "TinyBackEnd.h"
+#include "QeTinyBackEnd/TinyBackEnd.h"
 
 #include <cstring>
 #include <cwctype>

@@ -1,0 +1,61 @@
+#pragma once
+// Background tasks of the project manager besides the transfers: the build or preprocessing task (kind 2),
+// the external command (kind 3) and the dispatcher of task ends in command-line mode (kind 6).
+#include <atomic>
+
+#include "QeBase/WndTask.h"
+#include "QeProjectCore/comm/WakeEvent.h"
+
+class CPrjManager;
+
+// The build and preprocessing task; its body is the build pipeline.
+class CBackGndParsing : public CWndTask {
+public:
+    static constexpr int kTaskKind = 2;
+    CBackGndParsing(CPrjManager* manager, qe::UINT taskMessage)
+        : CWndTask(L"CBackGndParsing", kTaskKind, taskMessage), m_manager(manager)
+    {}
+    ~CBackGndParsing() override { WaitEnd(10, 100, false); }
+
+protected:
+    CPrjManager* m_manager;
+};
+
+// A post-build or download command run as a batch file.
+class CBackGndExecute : public CWndTask {
+public:
+    static constexpr int kTaskKind = 3;
+    CBackGndExecute(CPrjManager* manager, qe::UINT taskMessage)
+        : CWndTask(L"CBackGndExecute", kTaskKind, taskMessage), m_manager(manager)
+    {}
+    ~CBackGndExecute() override { WaitEnd(10, 100, false); }
+
+protected:
+    CPrjManager* m_manager;
+};
+
+// Hands every queued task end to CPrjManager::Message on its own thread, every 100 ms, until stopped.
+class CBackGndMsgLoop : public CWndTask {
+public:
+    static constexpr int kTaskKind = 6;
+    static constexpr int kPeriodMs = 100;
+
+    explicit CBackGndMsgLoop(CPrjManager* manager) : CWndTask(L"CBackGndMsgLoop", kTaskKind), m_manager(manager) {}
+    ~CBackGndMsgLoop() override
+    {
+        Stop();
+        WaitEnd(10, 100, false);
+    }
+    void RunTask() override;
+    void Stop()
+    {
+        m_stop.store(true);
+        m_wake.Set();
+    }
+
+    std::atomic<bool> m_stop{false};
+
+private:
+    CPrjManager* m_manager;
+    CWakeEvent m_wake;
+};

@@ -1,0 +1,379 @@
+#pragma once
+// The project manager: the one object through which the IDE, batch runs and automation work on a project.
+// It owns the workspace on disk, the communication manager, the error lists, the debug manager, the
+// processor plug-in loader, the modules of the open project and every background task, and reports back
+// through project events (to a callback or to the main window) and task ends (see PrjEvents.h).
+//
+// Threads: the facade is used from the user-interface thread. The connection watcher (always), the
+// transfer and build tasks and, in command-line mode, the dispatcher of task ends run on threads of their
+// own and reach the facade through the atomic words below, the queue of pending task ends and the
+// communication manager's lock.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QeBase/EncDecode.h"
+#include "QeEmitter/RuntimeAddressReader.h"
+#include "QeProjectCore/comm/CommManager.h"
+#include "QeProjectCore/debug/RealDebManager.h"
+#include "QeProjectCore/manager/PrjEvents.h"
+#include "QeProjectCore/manager/PrjWindows.h"
+#include "QeProjectCore/store/UserInteraction.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcResource.h"
+
+class CAddressGen;
+class CBackGndDownload;
+class CBackGndExecute;
+class CBackGndMsgLoop;
+class CBackGndParsing;
+class CBackGndPing;
+class CBackGndUpload;
+class CCodeGenerator;
+class CCrossReferenceQuery;
+class CDebugSymbolTable;
+class CFindManager;
+class CFwHeaderGenerator;
+class CGraphRealDebug;
+class CImgFile;
+class CPrjSymbols;
+class CProcExtLoader;
+class CRealDebug;
+class CRuntimeStatus;
+class CSymbolTable;
+namespace qe {
+class MessageTarget;
+class Profile;
+} // namespace qe
+
+class CPrjManager : public CUserInteraction, public CRuntimeAddressReader {
+public:
+    // The configuration file of the plug-ins, in the program folder.
+    static constexpr const wchar_t* kExtConfigFile = L"DRExtConfig.xml";
+
+    CPrjManager(const std::wstring& appPath, const std::wstring& tempDir);
+    ~CPrjManager() override;
+    CPrjManager(const CPrjManager&) = delete;
+    CPrjManager& operator=(const CPrjManager&) = delete;
+
+    // ---- questions and messages to the user (CUserInteraction)
+    // With the system-modal flag 0x1000 is added. The main window's box when it offers one, else the
+    // application's box when a host installed one; else the text goes to the output window (or stdout)
+    // and the answer is the default button of the flags.
+    int MessageBoxW(const wchar_t* text, const wchar_t* caption, unsigned flags);
+    int MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) override
+    {
+        return MessageBoxW(text.c_str(), caption.c_str(), flags);
+    }
+    void Print(const std::wstring& text) override;
+    bool IsInteractive() override { return !m_cmdLineMode; }
+    // The application-wide message box (library-wide; null: none).
+    static void SetAppMessageBox(CMessageBoxHost* host);
+    // The translation service ("DICTIONARY" of the global objects) found by the last construction.
+    static void* GetDictionary();
+
+    // ---- run-time addresses (CRuntimeAddressReader)
+    bool GetTargetImage(CImgFile& image) override;
+    bool GetDynamicAddresses(bool readTables, _DYNAMIC_ADDRESSES& record, std::vector<unsigned long>& first,
+                             std::vector<unsigned long>& second) override;
+
+    // ---- folders
+    const std::wstring& GetAppPath() const { return m_appPath; }
+    void SetAppPath(const std::wstring& path);
+    const std::wstring& GetTempDir() const { return m_tempDir; }
+    std::wstring GetHTMLObjPropFile() const { return m_tempDir + L"/htmlObjInfo.html"; }
+    std::wstring GetExtConfigPath() const { return m_appPath + L"/" + kExtConfigFile; }
+    // The library search folders of the profile ("Settings\Library": "LibNum", "Lib%d"; empty ones skipped).
+    static void LoadLibPath(std::vector<std::wstring>& folders);
+    static void LoadLibPath(std::vector<std::wstring>& folders, qe::Profile& profile);
+    void UpdateLibPath() { LoadLibPath(m_libFolders); }
+    const std::vector<std::wstring>& GetLibFolders() const { return m_libFolders; }
+
+    // ---- the parts it owns
+    CWorkspaceFileSystem& GetWorkspace() { return m_workspace; }
+    CPlcErrors* GetErrorManager() { return &m_errors; }
+    int GetErrorNum() const { return m_errors.NumErrors(); }
+    int GetWarningNum() const { return m_errors.NumWarnings(); }
+    CPlcErrors& GetDebugMessages() { return m_debugMessages; }
+    CFindManager* GetFindManager() const { return m_findResults.get(); }
+    CRealDebManager* GetDebugManager() { return &m_debugManager; }
+    CCommManager* GetComm() { return &m_comm; }
+    CSymbolTable* GetSymbolTable() const { return m_symbolTable; }
+    CSymbolTable* GetRebuildSymbolTable() const { return m_rebuildSymbolTable; }
+    CDebugSymbolTable* GetDebugSymbolTable() const { return m_debugSymbolTable; }
+    CBackGndPing* GetPing() const { return m_ping.get(); }
+    CBackGndMsgLoop* GetMsgLoop() const { return m_msgLoop.get(); }
+
+    // ---- the modules of the open project (filled by project preprocessing)
+    CPlcModule* GetMainModule() const { return m_mainModule.get(); }
+    void SetMainModule(std::unique_ptr<CPlcModule> module);
+    CPlcModule* GetTargetModule() const { return m_targetModule.get(); }
+    void SetTargetModule(std::unique_ptr<CPlcModule> module);
+    // The auxiliary-source modules and the library modules (in the workspace's library order).
+    const std::vector<std::unique_ptr<CPlcModule>>& GetAuxModules() const { return m_auxModules; }
+    void AddAuxModule(std::unique_ptr<CPlcModule> module) { m_auxModules.push_back(std::move(module)); }
+    const std::vector<std::unique_ptr<CPlcModule>>& GetLibModules() const { return m_libModules; }
+    void AddLibModule(std::unique_ptr<CPlcModule> module) { m_libModules.push_back(std::move(module)); }
+    CPlcObjList& GetStdOperators() { return m_stdOperators; }
+    CPlcObjList& GetEmbeddedFunctions() { return m_embeddedFunctions; }
+    CPlcObjList& GetEmbeddedTypes() { return m_embeddedTypes; }
+    // The project's PLC resource (null without a preprocessed project) and the second one.
+    CPlcResource* GetPlcResource() const { return m_resource.get(); }
+    void SetPlcResource(std::unique_ptr<CPlcResource> resource);
+    // The image description kept for the address generators (null: read from the project's file).
+    CImgFile* GetKeptImage() const { return m_image.get(); }
+    void SetKeptImage(std::unique_ptr<CImgFile> image);
+    // The two shared cells handed to the module preprocessor and to the code generator of every build.
+    std::uint8_t* GetSharedByte() { return m_sharedBytePtr; }
+    std::uint32_t* GetSharedWord() { return m_sharedWordPtr; }
+
+    // ---- state
+    bool IsReadOnly() const { return m_workspace.IsReadOnly() || m_debugMode; }
+    bool GetDebugState() const { return m_debugMode; }
+    bool GetLiveDebugState() const { return m_liveDebug; }
+    bool IsCmdLineComp() const { return m_cmdLineMode; }
+    bool GetSimulationMode() const { return m_simulation; }
+    void SetSimulationMode(bool on) { m_simulation = on; }
+    bool IsOpen() const { return m_open; }
+    bool IsPreProcessed() const { return m_preprocessed; }
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified);
+    void SetModifiedPrjOnlyFlag(bool on) { m_modifiedPrjOnly = on; }
+    bool IsModifiedPrjOnly() const { return m_modifiedPrjOnly; }
+    void ForceUpdateStatus() { m_codeUpToDate = true; }
+    bool IsCodeUpToDate() const { return m_codeUpToDate; }
+    bool AutosaveEnabled() const { return m_autosave; }
+    void SetAutosaveEnable(bool on) { m_autosave = on; }
+    bool IsCompiling() const { return m_buildTask != nullptr; }
+    bool IsDownloading() const { return m_downloadTask != nullptr; }
+    bool IsUploading() const { return m_uploadTask != nullptr; }
+    bool isTransferring() const { return IsDownloading() || IsUploading(); }
+    // The task-running flag: set when a build, preprocessing, download or upload starts, cleared once
+    // Message has dispatched its end.
+    bool IsTaskEnded() const { return m_taskRunning.load(); }
+    bool IsOfflineImgxMode() const { return m_offlineImage; }
+    void SetOfflineImgxMode(bool on) { m_offlineImage = on; }
+    bool IsGenerateBinFile() const { return m_binFiles; }
+    const std::wstring& GetBinDestPath() const { return m_binDestPath; }
+    const std::wstring& GetBinCustomName() const { return m_binCustomName; }
+    void SetBinFilesGeneration(bool on, const wchar_t* folder, const wchar_t* name);
+    const std::wstring& GetImportSourceConnString() const { return m_importSourceConnString; }
+    bool IsRuntimeControlEnabled() const { return m_runtimeStatus != nullptr; }
+    void SetAlternativeTargetID(const std::wstring& id) { m_alternativeTargetId = id; }
+    const std::wstring& GetAlternativeTargetID() const { return m_alternativeTargetId; }
+    void SetAutoUpdateLibs(bool on) { m_autoUpdateLibs = on; }
+    bool GetAutoUpdateLibs() const { return m_autoUpdateLibs; }
+    void SetCatalogQueryIntf(void* catalogue) { m_catalogue = catalogue; }
+    void* GetCatalogQueryIntf() const { return m_catalogue; }
+    void SetUseLastPort(bool on) { m_useLastPort = on; }
+    bool GetUseLastPort() const { return m_useLastPort; }
+    bool HasRemoteLogging() const { return m_remoteLogging.load(); }
+    bool LibsUpdatedOnOpen() const { return m_libsUpdatedOnOpen; }
+    bool TargetSourceCodeSupport() const { return m_capSeparateSourceDownload || m_capOnBoardSource; }
+    bool POUControlBlocks() const { return m_capPouControlBlocks; }
+    bool BreakpointsEnabled() const { return m_capBreakpoints.load(); }
+    bool TriggersEnabled() const { return m_capTriggers; }
+    bool ForceIOEnabled() const { return m_capForcedIO; }
+    void SetObjectOrientedSupport(bool on) { m_objectOriented = on; }
+    bool GetObjectOrientedSupport() const { return m_objectOriented; }
+    std::uint32_t GetTargetCodeId() const { return m_targetCodeId.load(); }
+    std::uint32_t GetCurrentCodeId() const { return m_currentCodeId; }
+    bool IsPlcApplicationRunning() const { return m_plcRunning.load(); }
+    std::uint32_t GetBreakpointStatus() const { return m_breakpointStatus.load(); }
+
+    // ---- windows
+    void SetOutputWindow(COutWindow* window);
+    void SetMessagesWindow(CMsgWindow* window);
+    void SetFindWindow(COutWindow* window) { m_findWindow = window; }
+    void SetDebugWindow(COutWindow* window) { m_debugWindow = window; }
+    COutWindow* GetOutputWindow() const { return m_outWindow; }
+    COutWindow* GetFindWindow() const { return m_findWindow; }
+    COutWindow* GetDebugWindow() const { return m_debugWindow; }
+    CMsgWindow* GetMessagesWindow() const { return m_msgWindow; }
+    // The text in the messages window as an error (flag 16); nothing without one.
+    void ErrorMessage(const wchar_t* text);
+
+    // ---- events and task ends
+    // The window that receives events and task ends, both message numbers and the system-modal flag. A
+    // window that also is a CMessageBoxHost shows the project's message boxes.
+    void SetMainWindow(qe::MessageTarget* window, unsigned eventMessage, unsigned taskMessage, bool systemModal);
+    qe::MessageTarget* GetMainWindow() const { return m_mainWindow; }
+    unsigned GetEventMessage() const { return m_eventMessage; }
+    unsigned GetTaskMessage() const { return m_taskMessage; }
+    // The event callback of hosts without windows (library-wide; null removes it).
+    static void SetMessageCallbackFunc(prj::MessageCallback callback);
+    // Sends a project event and returns the answer: through the callback when one is set, else
+    // synchronously to the main window, else 0. Events 4, 59 and 60 are non-blocking notifies and 48 a
+    // send, all to the main window only.
+    long SendPrjEvent(unsigned code, long value = 0);
+    // Command-line mode; switching it on the first time starts the dispatcher of task ends.
+    void SetCmdLineCompFlag(bool on);
+    // A message of a task: wParam 0 the end of the task of kind lParam; wParam 1 lParam is a text for the
+    // output window; anything else is ignored. Runs on the user-interface (or dispatcher) thread.
+    void Message(unsigned wParam, long lParam);
+    // Callbacks handed to the tasks: a text of the task, and the end of a task in command-line mode.
+    static int TaskMessage(const wchar_t* text, bool flag, void* manager);
+    static int TaskEvent(unsigned wParam, long lParam, void* manager);
+    // The oldest pending task end, taken off the queue; (-1, -1) when none is pending.
+    void GetMsgParam(unsigned* wParam, long* lParam);
+    void SetMsgParam(unsigned wParam, long lParam);
+
+    // ---- error lists in the panes
+    void LoadErrorString();
+    // Writes the compiler error list to the output pane, with a summary line (a failed build counts at
+    // least one error) and the debug settings when the debug-info option is on.
+    void ShowErrors(bool succeeded, bool summary, bool debugOnly);
+    std::wstring GetCompilerErrString();
+    // Follows the line selected in a pane to its source.
+    void OutputSelection(int windowType);
+    void GoToPLCErrRec(const PLCERRREC* record);
+    // Shows a PLC link in the IDE (event 30); false when the link leads nowhere (always, without a project).
+    virtual bool GoToPLCLink(const std::wstring& link);
+    void ClearOutputWnd();
+    void DebugInfo(const wchar_t* text);
+    void AddMaskedWarning(const std::wstring& warning);
+    const std::list<std::wstring>& GetMaskedWarnings() const;
+
+    // ---- processor plug-ins
+    std::wstring GetTargetProcName(bool targetProcessor) const;
+    CCodeGenerator* CreateCodeGen(CAddressGen* addressGen, CPlcModule* module, CImgFile* image);
+    CAddressGen* CreateAddressGen(bool bindImage, bool targetProcessor);
+    CRealDebug* CreateRealDebugger(CRealDebManager* manager, CImgFile* image);
+    CGraphRealDebug* CreateGraphRealDebugger(CRealDebManager* manager, CImgFile* image);
+    CFwHeaderGenerator* CreateFwHeaderGenerator();
+    CProcExtLoader* GetProcLoader() const { return m_procLoader.get(); }
+
+    // ---- project life cycle (the parts this facade has so far)
+    // Brings the image description up to date from the target; false without an open project.
+    bool UpdateTargetImage();
+    // Leaves the facade without a project: modules, resources, debug points and state flags dropped.
+    void Reset();
+
+protected:
+    // Posts to the main window: 0 in command-line mode (nothing is posted), else the post's result with a
+    // window, else 1.
+    int PostMessageW(unsigned message, unsigned wParam, long lParam);
+    // End handlers of the tasks: each releases its ended task.
+    virtual void OnEndBckParser();
+    virtual void OnEndBckExecute();
+    virtual void OnEndBckDownload();
+    virtual void OnEndBckUpload();
+    void SetTaskRunning(bool on) { m_taskRunning.store(on); }
+    // Writes a line to the output pane, or only with the debug-info option when debugOnly is set.
+    void WriteOutput(const std::wstring& text, bool debugOnly);
+    CPlcErrors* ListOfPane(int windowType);
+    COutWindow* Pane(int windowType) const;
+    // Whether the code listing of the last build describes the application on the target (the image's ids
+    // and the current code id); setting triggers and breakpoints relies on it.
+    bool CheckListingFile();
+
+    std::uint8_t m_sharedByte = 0;
+    std::uint32_t m_sharedWord = 0;
+    std::uint8_t* m_sharedBytePtr = &m_sharedByte;
+    std::uint32_t* m_sharedWordPtr = &m_sharedWord;
+    std::unique_ptr<CPlcModule> m_mainModule;
+    std::unique_ptr<CPlcModule> m_targetModule;
+    CPlcObjList m_stdOperators{false, L"Project standard operators"};
+    CPlcObjList m_embeddedFunctions;
+    CPlcObjList m_embeddedTypes;
+    std::unique_ptr<CPlcResource> m_resource;
+    std::unique_ptr<CPlcResource> m_resource2;
+    std::vector<std::unique_ptr<CPlcModule>> m_auxModules;
+    std::vector<std::unique_ptr<CPlcModule>> m_libModules;
+    bool m_fullRebuild = false;
+    bool m_debugIdMismatch = false;
+    CWorkspaceFileSystem m_workspace{this};
+    CCrossReferenceQuery* m_crossReference = nullptr;
+    unsigned m_eventMessage = 0;
+    unsigned m_taskMessage = 0;
+    // Symbol tables of later builds (filled by the build and the upload).
+    CSymbolTable* m_symbolTable = nullptr;
+    CSymbolTable* m_targetSymbolTable = nullptr;
+    CSymbolTable* m_rebuildSymbolTable = nullptr;
+    std::wstring m_importSourceConnString;
+    bool m_autosave = false;
+    bool m_modified = false;
+    bool m_open = false;
+    bool m_preprocessed = false;
+    std::atomic<bool> m_taskRunning{false};
+    bool m_saving = false;
+    bool m_cmdLineMode = false;
+    bool m_simulation = false;
+    bool m_offlineImage = false;
+    bool m_binFiles = false;
+    std::wstring m_binDestPath;
+    std::wstring m_binCustomName;
+    std::unique_ptr<CBackGndMsgLoop> m_msgLoop;
+    std::mutex m_pendingLock;
+    std::deque<std::pair<unsigned, long>> m_pending; // task ends not yet dispatched, oldest first
+    std::atomic<std::uint32_t> m_targetCodeId{0};
+    std::uint32_t m_currentCodeId = 0;
+    std::atomic<std::uint32_t> m_breakpointStatus{0};
+    std::atomic<bool> m_plcRunning{true};
+    CDebugSymbolTable* m_debugSymbolTable = nullptr;
+    CCommManager m_comm{this};
+    CPlcErrors m_errors;
+    std::unique_ptr<CFindManager> m_findResults;
+    std::unique_ptr<CPrjSymbols> m_findSymbols;
+    CPlcErrors m_debugMessages;
+    std::wstring m_appPath;
+    std::wstring m_tempDir;
+    std::vector<std::wstring> m_libFolders;
+    std::unique_ptr<CProcExtLoader> m_procLoader;
+    bool m_codeUpToDate = false;
+    std::unique_ptr<CBackGndParsing> m_buildTask;
+    std::unique_ptr<CBackGndDownload> m_downloadTask;
+    std::unique_ptr<CBackGndUpload> m_uploadTask;
+    std::unique_ptr<CBackGndExecute> m_executeTask;
+    std::unique_ptr<CBackGndPing> m_ping;
+    qe::MessageTarget* m_mainWindow = nullptr;
+    COutWindow* m_outWindow = nullptr;
+    COutWindow* m_findWindow = nullptr;
+    COutWindow* m_debugWindow = nullptr;
+    CMsgWindow* m_msgWindow = nullptr;
+    CRealDebManager m_debugManager;
+    bool m_debugMode = false;
+    bool m_liveDebug = false;
+    // Target capabilities (from the image description); the watcher reads three of them.
+    std::atomic<bool> m_capBreakpoints{false};
+    bool m_capTriggers = false;
+    std::atomic<bool> m_capRunningQuery{false};
+    bool m_capForcedIO = false;
+    bool m_capSeparateSourceDownload = false;
+    bool m_capOnBoardSource = false;
+    bool m_capPouControlBlocks = false;
+    bool m_capOnBoardDebugSymbols = false;
+    bool m_capSeparateDebugSymbolsDownload = false;
+    bool m_capDebugSymbolsExternal = false;
+    bool m_capRuntimeErrorChecks = false;
+    bool m_capRuntimePointerChecks = false;
+    bool m_objectOriented = false;
+    long m_debugIdAddress = -1;
+    std::uint32_t m_expectedDebugId = 0;
+    bool m_debugIdNotifyArmed = false;
+    std::atomic<bool> m_remoteLogging{false};
+    bool m_iecRestart = false;
+    std::vector<_DATABLOCKREC_EXT> m_dataBlocks;
+    std::unique_ptr<CImgFile> m_image;
+    CEncDecode m_encoder;
+    std::unique_ptr<CRuntimeStatus> m_runtimeStatus;
+    std::map<std::uint16_t, bool> m_taskPeriods;
+    bool m_modifiedPrjOnly = false;
+    std::wstring m_alternativeTargetId;
+    bool m_autoUpdateLibs = false;
+    void* m_catalogue = nullptr;
+    bool m_libsUpdatedOnOpen = false;
+    std::wstring m_lastHitModule;
+    bool m_systemModal = false;
+    bool m_useLastPort = false;
+};
