@@ -460,7 +460,9 @@ bool CPrjXmlFile::DoReadOldProject(const std::wstring& text, CPlcErrors* errors,
     if (multiple) {
         const std::wstring name = XmlGetNodeText(root, L"resources");
         m_pWks->SetResourcesFile(name);
-        if (!name.empty()) {
+        // A named file that is missing means no resources (older versions named it in every project); one
+        // that is there but cannot be read fails the read.
+        if (FileExists(name)) {
             std::unique_ptr<CXmlDocument> loaded = XmlCreateAndLoadFromFile(name);
             if (!loaded)
                 return false;
@@ -845,7 +847,9 @@ void CPrjXmlFile::WriteCommonTail(CXmlDocument& document, pugi::xml_node root, i
     XmlAppendElement(L"postdown", &document, commands, m_pWks->GetPostDownload());
     XmlAppendElement(L"predown", &document, commands, m_pWks->GetPreDownload());
     if (kind == kMultipleFile) {
-        XmlAppendElement(L"resources", &document, root, m_pWks->GetResourcesFile());
+        // Only a project with resources names their file: a name without file could not be opened again.
+        XmlAppendElement(L"resources", &document, root,
+                         m_pWks->HasResourcesPCN() ? m_pWks->GetResourcesFile() : std::wstring());
         return;
     }
     pugi::xml_node resources = XmlAppendElement(L"resources", &document, root);
