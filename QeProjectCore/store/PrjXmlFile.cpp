@@ -155,6 +155,61 @@ bool StrictBool(pugi::xml_node node, const wchar_t* name)
     throw CXmlException(fmt::sprintf(L"%ls=\"%ls\" is no boolean", name, text));
 }
 
+// Parses a whole file's text (a leading byte-order mark is skipped; a declared encoding names bytes that
+// are no longer there). The UTF-8 form is made straight into a buffer the document takes over, as a large
+// project would otherwise be copied twice more.
+bool ParseText(CXmlDocument& document, const std::wstring& text)
+{
+    const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
+    {
+        // Plain ASCII, the usual project: one byte per character, copied while it is checked.
+        const size_t size = text.size() - skip;
+        auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
+        if (!buffer)
+            return false;
+        uint32_t any = 0;
+        const wchar_t* from = text.data() + skip;
+        for (size_t i = 0; i < size; ++i) {
+            any |= uint32_t(from[i]);
+            buffer[i] = static_cast<char>(from[i]);
+        }
+        if (any < 0x80)
+            return bool(document.load_buffer_inplace_own(buffer, size, qe::xml::ParseOptions(), pugi::encoding_utf8));
+        pugi::get_memory_deallocation_function()(buffer);
+    }
+    size_t size = 0;
+    for (size_t i = skip; i < text.size(); ++i) {
+        const auto c = uint32_t(text[i]);
+        size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 || c > 0x10FFFF ? 3 : 4;
+    }
+    auto* buffer = static_cast<unsigned char*>(pugi::get_memory_allocation_function()(size + 1));
+    if (!buffer)
+        return false;
+    unsigned char* out = buffer;
+    for (size_t i = skip; i < text.size(); ++i) {
+        auto c = uint32_t(text[i]);
+        if (c < 0x80) {
+            *out++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return bool(
+        document.load_buffer_inplace_own(buffer, size_t(out - buffer), qe::xml::ParseOptions(), pugi::encoding_utf8));
+}
+
 void AddNote(std::wstring& notes, const std::wstring& text)
 {
     notes += text;
@@ -250,7 +305,7 @@ void CPrjXmlFile::ReadRootSettings(pugi::xml_node root, bool strictChecksDefault
 bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
 {
     CXmlDocument document;
-    if (!document.LoadText(text))
+    if (!ParseText(document, text))
         return false;
     pugi::xml_node root = document.DocumentElement();
     if (xml::Name(root) != L"plcProject")
@@ -274,7 +329,7 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
 
     const pugi::xml_node sources = root.child("sources");
     if (const pugi::xml_node main = sources.child("main"))
-        m_pWks->SetSourceContent(xml::OuterXml(main).c_str());
+        m_pWks->SetSourceContent(xml::OuterXml(main));
     if (const pugi::xml_node target = sources.child("target")) {
         m_pWks->SetTargetContent(EmbeddedText(target).c_str());
         m_pWks->SetTargetID(xml::GetAttribute(target, L"id").c_str());
@@ -370,7 +425,7 @@ void CPrjXmlFile::ReadCommonTail(pugi::xml_node root)
 bool CPrjXmlFile::DoReadOldProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
 {
     CXmlDocument document;
-    if (!document.LoadText(text))
+    if (!ParseText(document, text))
         return false;
     pugi::xml_node root = document.DocumentElement();
     if (!root)

@@ -109,6 +109,7 @@ public:
     std::wstring GetSourceContent() const { return m_sourceContent; }
     // onlyIfEmpty: fill an empty text only (false when there is one).
     bool SetSourceContent(const wchar_t* text, bool onlyIfEmpty = false);
+    void SetSourceContent(std::wstring&& text) { m_sourceContent = std::move(text); }
     std::wstring GetSourceOrigFile() const { return m_sourceOrigFile; }
     void SetSourceOrigFile(const wchar_t* name) { m_sourceOrigFile = name ? name : L""; }
     std::wstring GetTargetContent() const { return m_targetContent; }
