@@ -1026,36 +1026,75 @@ bool CPrjXmlFile::SaveLibraryFile(const std::wstring& path)
 }
 
 // ---- conversion of files older than 2.3
+//
+// Lookups go through maps built once, so that a large old project (or a hostile file) converts in time
+// near its size: the tree's folders by name, each section's groups by name and its entries by name.
+
+namespace {
+
+const char* EntryTag(pugi::xml_node section)
+{
+    return std::strcmp(section.name(), "constantVars") == 0 ? "const" : "var";
+}
+
+// One section of the main source during the conversion.
+struct SectionIndex {
+    pugi::xml_node section;
+    std::unordered_map<std::wstring, pugi::xml_node> groups;               // direct group children
+    std::unordered_map<std::wstring, std::vector<pugi::xml_node>> entries; // entries standing in the section
+
+    explicit SectionIndex(pugi::xml_node s) : section(s)
+    {
+        for (pugi::xml_node g : s.children("group"))
+            groups.try_emplace(NameOf(g), g);
+        for (pugi::xml_node e : s.children(EntryTag(s)))
+            entries[NameOf(e)].push_back(e);
+    }
+    pugi::xml_node Group(const std::wstring& name)
+    {
+        auto found = groups.find(name);
+        if (found != groups.end())
+            return found->second;
+        pugi::xml_node group = section.append_child("group");
+        xml::SetAttribute(group, L"name", name);
+        return groups.emplace(name, group).first->second;
+    }
+};
+
+// Files the entries the folder lists into the section's group of the name.
+void MoveListedEntries(SectionIndex& index, const std::wstring& name, pugi::xml_node folder)
+{
+    pugi::xml_node group = index.Group(name);
+    for (pugi::xml_node item : Descendants(folder, "var")) {
+        auto it = index.entries.find(NameOf(item));
+        if (it == index.entries.end())
+            continue;
+        for (pugi::xml_node entry : it->second)
+            group.append_move(entry);
+        index.entries.erase(it);
+    }
+}
+
+std::unordered_map<std::wstring, pugi::xml_node> FirstFolderByName(pugi::xml_node workspace)
+{
+    std::unordered_map<std::wstring, pugi::xml_node> first;
+    for (pugi::xml_node folder : Descendants(workspace, "GlobalVars"))
+        first.try_emplace(NameOf(folder), folder);
+    return first;
+}
+
+} // namespace
 
 bool CPrjXmlFile::MoveFolderVarsIntoGroup(pugi::xml_node section, const std::wstring& name, pugi::xml_node workspace)
 {
-    pugi::xml_node group;
-    for (pugi::xml_node g : section.children("group"))
-        if (NameOf(g) == name) {
-            group = g;
-            break;
-        }
-    if (!group) {
-        group = section.append_child("group");
-        xml::SetAttribute(group, L"name", name);
-    }
+    SectionIndex index(section);
+    index.Group(name);
     const pugi::xml_node folder = FirstDescendantNamed(workspace, "GlobalVars", name);
     if (!folder) {
         ProgramError("PrjXmlFile", __LINE__, L"no folder \"" + name + L"\"");
         return false;
     }
-    const char* tag = std::strcmp(section.name(), "constantVars") == 0 ? "const" : "var";
-    std::unordered_map<std::wstring, std::vector<pugi::xml_node>> entries;
-    for (pugi::xml_node entry : section.children(tag))
-        entries[NameOf(entry)].push_back(entry);
-    for (pugi::xml_node item : Descendants(folder, "var")) {
-        auto it = entries.find(NameOf(item));
-        if (it == entries.end())
-            continue;
-        for (pugi::xml_node entry : it->second)
-            group.append_move(entry);
-        entries.erase(it);
-    }
+    MoveListedEntries(index, name, folder);
     return true;
 }
 
@@ -1072,7 +1111,6 @@ bool CPrjXmlFile::ConvertGlobalVarGroups(CXmlDocument& document)
     if (!G || !R || !C || !W)
         return true;
     pugi::xml_node sections[3] = {G, R, C};
-    auto tagOf = [&C](pugi::xml_node section) { return section == C ? "const" : "var"; };
 
     // Filing listed variables: the first folder that lists a name decides its group.
     std::unordered_map<std::wstring, pugi::xml_node> folderOfVar;
@@ -1087,7 +1125,7 @@ bool CPrjXmlFile::ConvertGlobalVarGroups(CXmlDocument& document)
     for (pugi::xml_node section : main.children())
         for (int s = 0; s < 3; ++s)
             if (section == sections[s])
-                for (pugi::xml_node entry : section.children(tagOf(section)))
+                for (pugi::xml_node entry : section.children(EntryTag(section)))
                     listed.emplace_back(entry, s);
     for (auto [entry, s] : listed) {
         const auto folder = folderOfVar.find(NameOf(entry));
@@ -1113,34 +1151,38 @@ bool CPrjXmlFile::ConvertGlobalVarGroups(CXmlDocument& document)
         found->second.append_move(entry);
     }
 
-    // Unique folder names.
+    // Unique folder names. A variable listed in a renamed folder follows it from the group it was filed
+    // in (the first entry of its name in a group of G, else C, else R).
     const std::vector<pugi::xml_node> folders = Descendants(W, "GlobalVars");
     std::set<std::wstring> used;
-    std::map<std::wstring, std::vector<pugi::xml_node>> byName;
+    std::unordered_map<std::wstring, std::vector<pugi::xml_node>> byName;
     for (pugi::xml_node folder : folders) {
         used.insert(NameOf(folder));
         byName[NameOf(folder)].push_back(folder);
     }
-    auto entryInGroups = [](pugi::xml_node section, const char* tag, const std::wstring& name) {
-        for (pugi::xml_node g : section.children("group"))
-            for (pugi::xml_node entry : g.children(tag))
-                if (NameOf(entry) == name)
-                    return entry;
-        return pugi::xml_node();
-    };
+    std::unordered_map<std::wstring, pugi::xml_node> inGroups[3];
+    bool indexed = false;
     for (pugi::xml_node D : folders) {
         const std::wstring d = NameOf(D);
         if (d.empty() || byName[d].size() <= 1)
             continue;
+        if (!indexed) {
+            for (int s = 0; s < 3; ++s)
+                for (pugi::xml_node g : sections[s].children("group"))
+                    for (pugi::xml_node entry : g.children(EntryTag(sections[s])))
+                        inGroups[s].try_emplace(NameOf(entry), entry);
+            indexed = true;
+        }
         std::vector<pugi::xml_node> others;
         for (pugi::xml_node E : byName[d])
             if (E != D)
                 others.push_back(E);
+        const std::wstring base = CPlcVarGroup::GetIECGroupName(d);
+        int next = 1;
         for (pugi::xml_node E : others) {
-            const std::wstring base = CPlcVarGroup::GetIECGroupName(d);
             std::wstring candidate;
-            for (int i = 1;; ++i) {
-                candidate = fmt::sprintf(L"%ls_%d", base, i);
+            for (;; ++next) {
+                candidate = fmt::sprintf(L"%ls_%d", base, next);
                 if (!used.count(candidate))
                     break;
             }
@@ -1153,14 +1195,14 @@ bool CPrjXmlFile::ConvertGlobalVarGroups(CXmlDocument& document)
             for (pugi::xml_node item : E.children("var")) {
                 const std::wstring v = NameOf(item);
                 for (int s : {0, 2, 1}) {
-                    const pugi::xml_node entry = entryInGroups(sections[s], tagOf(sections[s]), v);
-                    if (!entry)
+                    const auto entry = inGroups[s].find(v);
+                    if (entry == inGroups[s].end())
                         continue;
                     if (!moved[s]) {
                         moved[s] = sections[s].append_child("group");
                         xml::SetAttribute(moved[s], L"name", candidate);
                     }
-                    moved[s].append_move(entry);
+                    moved[s].append_move(entry->second);
                     break;
                 }
             }
@@ -1168,11 +1210,22 @@ bool CPrjXmlFile::ConvertGlobalVarGroups(CXmlDocument& document)
     }
 
     // One group per folder in each section.
-    for (const std::wstring& k : used)
-        for (pugi::xml_node section : {G, R, C})
-            MoveFolderVarsIntoGroup(section, k, W);
+    const auto firstFolder = FirstFolderByName(W);
+    SectionIndex indexes[3] = {SectionIndex(G), SectionIndex(R), SectionIndex(C)};
+    for (const std::wstring& k : used) {
+        const auto folder = firstFolder.find(k);
+        for (SectionIndex& index : indexes) {
+            index.Group(k);
+            if (folder == firstFolder.end())
+                ProgramError("PrjXmlFile", __LINE__, L"no folder \"" + k + L"\"");
+            else
+                MoveListedEntries(index, k, folder->second);
+        }
+    }
 
-    // Group and folder names as IEC identifiers.
+    // Group and folder names as IEC identifiers (folder names are unique by now, but for the empty one,
+    // which stays as it is).
+    auto folderNamed = FirstFolderByName(W);
     for (pugi::xml_node section : {G, C, R})
         for (pugi::xml_node group : section.children("group")) {
             const std::wstring x = NameOf(group);
@@ -1180,8 +1233,11 @@ bool CPrjXmlFile::ConvertGlobalVarGroups(CXmlDocument& document)
             if (EqualNoCase(x, y))
                 continue;
             xml::SetAttribute(group, L"name", y);
-            if (pugi::xml_node folder = FirstDescendantNamed(W, "GlobalVars", x))
-                xml::SetAttribute(folder, L"name", y);
+            auto folder = folderNamed.find(x);
+            if (folder != folderNamed.end()) {
+                xml::SetAttribute(folder->second, L"name", y);
+                folderNamed.erase(folder);
+            }
         }
 
     // The tree no longer lists variables (children go before their parents).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "QeBase/FileManager.h"
@@ -48,7 +49,7 @@ protected:
         wks.Init(m_dir("plant.plcprj"));
         CPlcObject::SetCaseSensitivity(true);
         wks.SetImageFile(L"plant & <co>.imgx");
-        wks.SetCommString(L"TCP:\"10.0.0.1\" 'port'=5000 & <more>");
+        wks.SetCommString(L"TCP:\"10.0.0.1\" 'port'=5000 & <more> Gr\u00fc\u00dfe \u20ac\U0001D11E");
         wks.SetSourceContent(MainSection().c_str());
         wks.SetTargetContent(targetAsElement ? L"<target version=\"1.2\"><cpu kind=\"a&amp;b\"/></target>"
                                              : L"TARGET T1 (* a text target with ]]> inside *)");
@@ -538,5 +539,47 @@ TEST_F(PrjXmlFileTest, PasswordIsPaddedEncipheredAndReadBackClear)
         EXPECT_EQ(back.GetPassword(), c.disabled ? L"" : c.password);
         EXPECT_EQ(back.isDisablePassword(), c.disabled);
     }
+}
+// Limits of the reader: a file beyond the size limit is refused before it is read; deep nesting and a
+// large old project to convert are no problem.
+TEST_F(PrjXmlFileTest, LimitsOfTheReader)
+{
+    const std::filesystem::path big = m_dir.path() / "big.plcprj";
+    {
+        std::ofstream(big) << "<plcProject version='2.3'/>";
+    }
+    std::filesystem::resize_file(big, CPrjXmlFile::kMaxFileChars * 4 + 1); // sparse: takes no room
+    CWorkspaceFileSystem wks;
+    EXPECT_FALSE(CPrjXmlFile(&wks).LoadProjectFile(m_dir("big.plcprj"), nullptr, false));
+    EXPECT_FALSE(CPrjXmlFile(&wks).LoadOldProjectFile(m_dir("big.plcprj"), nullptr, false));
+    std::filesystem::resize_file(big, 27);
+    EXPECT_TRUE(CPrjXmlFile(&wks).LoadProjectFile(m_dir("big.plcprj"), nullptr, false));
+
+    std::wstring deep = L"<plcProject version='2.3'><sources><main>";
+    for (int i = 0; i < 100000; ++i)
+        deep += L"<a>";
+    for (int i = 0; i < 100000; ++i)
+        deep += L"</a>";
+    deep += L"</main></sources><commands><postbuild>done</postbuild></commands></plcProject>";
+    ASSERT_TRUE(CPrjXmlFile(&wks).ReadProject(deep, nullptr, false));
+    EXPECT_EQ(wks.GetPostBuild(), L"done");
+    std::unique_ptr<CXmlDocument> doc;
+    EXPECT_TRUE(CPrjXmlFile(&wks).WriteProject(doc, false));
+
+    // 5 000 folders of one name, each listing its own variable: every variable ends in a group of its own.
+    std::wstring vars, tree;
+    for (int i = 0; i < 5000; ++i) {
+        vars += L"<var name='v" + std::to_wstring(i) + L"' type='INT'/>";
+        tree += L"<GlobalVars name='Same'><var name='v" + std::to_wstring(i) + L"'/></GlobalVars>";
+    }
+    CXmlDocument old;
+    ASSERT_TRUE(old.LoadText(L"<plcProject version='2.2'><sources><main><globalVars>" + vars +
+                             L"</globalVars><retainVars/><constantVars/></main><workspace><root>" + tree +
+                             L"</root></workspace></sources></plcProject>"));
+    ASSERT_TRUE(CPrjXmlFile::ConvertGlobalVarGroups(old));
+    const pugi::xml_node globals = x::SelectSingleNode(old, L"plcProject/sources/main/globalVars");
+    EXPECT_FALSE(globals.child("var"));
+    EXPECT_EQ(x::SelectNodes(globals, L"group[var]").size(), 5000u);
+    EXPECT_TRUE(x::SelectSingleNode(globals, L"group[@name='Same_4999']/var[@name='v4999']"));
 }
 } // namespace
