@@ -96,20 +96,24 @@ pugi::xml_node FirstDescendantNamed(pugi::xml_node root, const char* element, co
     return {};
 }
 
-// A side file the project names; the same size limit as the project text.
-bool ReadSideFile(const std::wstring& name, std::wstring& text)
-{
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(CFileManager::ToNativePath(name), ec);
-    if (ec || size > CPrjXmlFile::kMaxFileChars * 4)
-        return false;
-    return CFileManager::ReadFullFile(name, text);
-}
-
 bool FileExists(const std::wstring& name)
 {
     std::error_code ec;
     return !name.empty() && std::filesystem::is_regular_file(CFileManager::ToNativePath(name), ec);
+}
+
+// A regular file within the size limit of the project text.
+bool FileWithinLimit(const std::wstring& name)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(CFileManager::ToNativePath(name), ec);
+    return FileExists(name) && !ec && size <= CPrjXmlFile::kMaxFileChars * 4;
+}
+
+// A side file the project names.
+bool ReadSideFile(const std::wstring& name, std::wstring& text)
+{
+    return FileWithinLimit(name) && CFileManager::ReadFullFile(name, text);
 }
 
 // The element of the name at the top of a text that is XML; null when the text is no XML, does not parse,
@@ -476,7 +480,8 @@ bool CPrjXmlFile::DoReadOldProject(const std::wstring& text, CPlcErrors* errors,
                 continue;
             }
             std::error_code ec;
-            if (FileExists(written) &&
+            // A library beyond the size limit is not copied either (a project may name any path).
+            if (FileWithinLimit(written) &&
                 std::filesystem::copy_file(CFileManager::ToNativePath(written), CFileManager::ToNativePath(local),
                                            std::filesystem::copy_options::overwrite_existing, ec)) {
                 m_pWks->AddLibraryFile(written, L"", linked, false, false);
