@@ -67,25 +67,9 @@ pugi::xml_node FirstElementChild(pugi::xml_node node)
     return {};
 }
 
-// The elements of the name below the node, in document order (walked without recursion).
 std::vector<pugi::xml_node> Descendants(pugi::xml_node root, const char* name)
 {
-    std::vector<pugi::xml_node> out;
-    pugi::xml_node n = root.first_child();
-    while (n) {
-        if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0)
-            out.push_back(n);
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n != root && !n.next_sibling())
-            n = n.parent();
-        if (n == root)
-            break;
-        n = n.next_sibling();
-    }
-    return out;
+    return xml::DescendantElements(root, name);
 }
 
 pugi::xml_node FirstDescendantNamed(pugi::xml_node root, const char* element, const std::wstring& name)
@@ -245,7 +229,7 @@ bool CheckXmlVersion(const std::wstring& version, bool library, bool quiet, CUse
 
 // ---- loading
 
-bool CPrjXmlFile::LoadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
+bool CPrjXmlFile::Load(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault, bool currentForm)
 {
     if (!m_pWks)
         return false;
@@ -254,39 +238,16 @@ bool CPrjXmlFile::LoadProjectFile(const std::wstring& path, CPlcErrors* errors, 
     std::wstring text;
     if (!ReadSideFile(path, text))
         return false;
-    return ReadProject(text, errors, strictChecksDefault);
+    return Read(text, errors, strictChecksDefault, currentForm);
 }
 
-bool CPrjXmlFile::LoadOldProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
-{
-    if (!m_pWks)
-        return false;
-    if (CFileManager::IsReadOnlyFile(path))
-        m_pWks->SetReadOnly(true);
-    std::wstring text;
-    if (!ReadSideFile(path, text))
-        return false;
-    return ReadOldProject(text, errors, strictChecksDefault);
-}
-
-bool CPrjXmlFile::ReadProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
+bool CPrjXmlFile::Read(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault, bool currentForm)
 {
     if (!m_pWks || text.size() > kMaxFileChars)
         return false;
     try {
-        return DoReadProject(text, errors, strictChecksDefault);
-    } catch (const std::exception& e) {
-        AltTraceInN(0x100, L"project file: %s", xml::ToWide(e.what()));
-        return false;
-    }
-}
-
-bool CPrjXmlFile::ReadOldProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
-{
-    if (!m_pWks || text.size() > kMaxFileChars)
-        return false;
-    try {
-        return DoReadOldProject(text, errors, strictChecksDefault);
+        return currentForm ? DoReadProject(text, errors, strictChecksDefault)
+                           : DoReadOldProject(text, errors, strictChecksDefault);
     } catch (const std::exception& e) {
         AltTraceInN(0x100, L"project file: %s", xml::ToWide(e.what()));
         return false;
@@ -338,15 +299,7 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
         m_pWks->SetTargetContent(EmbeddedText(target).c_str());
         m_pWks->SetTargetID(xml::GetAttribute(target, L"id").c_str());
     }
-    if (const pugi::xml_node child = FirstElementChild(sources.child("targetXML")))
-        m_pWks->SetTargetXMLContent(child);
-    for (pugi::xml_node lib : sources.child("libraries").children("lib")) {
-        const std::wstring name = NameOf(lib);
-        const bool linked = Flag(lib, L"link", true);
-        m_pWks->AddLibraryFile(name, EmbeddedText(lib), linked, false, false);
-        if (linked && errors && !FileExists(name))
-            errors->AddWarning(2084, L'P', nullptr, name);
-    }
+    ReadTargetXmlAndLibraries(sources, errors);
     for (pugi::xml_node src : sources.child("aux").children("src")) {
         const std::wstring name = NameOf(src);
         const bool external = Flag(src, L"externalFile", false);
@@ -381,6 +334,20 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
         break;
     }
     return true;
+}
+
+// The target description element and the libraries as the project file holds them.
+void CPrjXmlFile::ReadTargetXmlAndLibraries(pugi::xml_node sources, CPlcErrors* errors)
+{
+    if (const pugi::xml_node child = FirstElementChild(sources.child("targetXML")))
+        m_pWks->SetTargetXMLContent(child);
+    for (pugi::xml_node lib : sources.child("libraries").children("lib")) {
+        const std::wstring name = NameOf(lib);
+        const bool linked = Flag(lib, L"link", true);
+        m_pWks->AddLibraryFile(name, EmbeddedText(lib), linked, false, false);
+        if (linked && errors && !FileExists(name))
+            errors->AddWarning(2084, L'P', nullptr, name);
+    }
 }
 
 // The sections both forms read alike, from "codegen" to "commands".
@@ -504,15 +471,7 @@ bool CPrjXmlFile::DoReadOldProject(const std::wstring& text, CPlcErrors* errors,
             m_pWks->SetSourceContent(xml::GetText(main).c_str());
         if (target)
             m_pWks->SetTargetContent(EmbeddedText(target).c_str());
-        if (const pugi::xml_node child = FirstElementChild(sources.child("targetXML")))
-            m_pWks->SetTargetXMLContent(child);
-        for (pugi::xml_node lib : sources.child("libraries").children("lib")) {
-            const std::wstring name = NameOf(lib);
-            const bool linked = Flag(lib, L"link", true);
-            m_pWks->AddLibraryFile(name, EmbeddedText(lib), linked, false, false);
-            if (linked && errors && !FileExists(name))
-                errors->AddWarning(2084, L'P', nullptr, name);
-        }
+        ReadTargetXmlAndLibraries(sources, errors);
         for (pugi::xml_node src : sources.child("aux").children("src"))
             m_pWks->AddAuxSource(NameOf(src), xml::GetText(src), false, 0, false);
     }
@@ -745,6 +704,19 @@ bool CPrjXmlFile::WriteOldProject(std::wstring& text, const std::wstring& projec
     }
 }
 
+// The declaration, the root with its settings, "image", "commSettings" and an empty "sources".
+pugi::xml_node CPrjXmlFile::WriteHead(CXmlDocument& document, bool currentForm)
+{
+    xml::AppendProcessingInstruction(
+        document, L"xml", currentForm ? L"version='1.0' encoding='UTF-8'" : L"version='1.0' encoding='UTF-16'");
+    pugi::xml_node root = xml::AppendElement(document, L"plcProject");
+    WriteRootSettings(root, currentForm);
+    XmlAppendElement(L"image", &document, root, m_pWks->GetImageFile());
+    XmlAppendElement(L"commSettings", &document, root, m_pWks->GetCommString());
+    XmlAppendElement(L"sources", &document, root);
+    return root;
+}
+
 void CPrjXmlFile::WriteRootSettings(pugi::xml_node root, bool currentForm)
 {
     const CCompilerOptions& o = m_pWks->GetCompilerOptions();
@@ -791,12 +763,8 @@ static bool WriteLib(CXmlDocument& document, pugi::xml_node libraries, const std
 
 bool CPrjXmlFile::DoWriteProject(CXmlDocument& document, bool embedExternal)
 {
-    xml::AppendProcessingInstruction(document, L"xml", L"version='1.0' encoding='UTF-8'");
-    pugi::xml_node root = xml::AppendElement(document, L"plcProject");
-    WriteRootSettings(root, true);
-    XmlAppendElement(L"image", &document, root, m_pWks->GetImageFile());
-    XmlAppendElement(L"commSettings", &document, root, m_pWks->GetCommString());
-    pugi::xml_node sources = XmlAppendElement(L"sources", &document, root);
+    const pugi::xml_node root = WriteHead(document, true);
+    pugi::xml_node sources = root.child("sources");
 
     CXmlDocument scratch;
     const std::wstring mainText = m_pWks->GetSourceContent();
@@ -923,12 +891,8 @@ bool CPrjXmlFile::DoWriteOldProject(CXmlDocument& document, const std::wstring& 
     const int kind = EqualNoCase(projectExt, CCustomOption::GetMultipleFileExt()) ? kMultipleFile
                      : EqualNoCase(projectExt, CCustomOption::GetSingleFileExt()) ? kSingleFile
                                                                                   : kOtherKind;
-    xml::AppendProcessingInstruction(document, L"xml", L"version='1.0' encoding='UTF-16'");
-    pugi::xml_node root = xml::AppendElement(document, L"plcProject");
-    WriteRootSettings(root, false);
-    XmlAppendElement(L"image", &document, root, m_pWks->GetImageFile());
-    XmlAppendElement(L"commSettings", &document, root, m_pWks->GetCommString());
-    pugi::xml_node sources = XmlAppendElement(L"sources", &document, root);
+    const pugi::xml_node root = WriteHead(document, false);
+    pugi::xml_node sources = root.child("sources");
     CXmlDocument scratch;
     if (kind == kMultipleFile) {
         XmlAppendElement(L"main", &document, sources, m_pWks->GetSourceOrigFile());

@@ -44,11 +44,23 @@ public:
 
     // ---- reading (current and older form)
     // Reads the file (a read-only file makes the workspace read-only) and then its text.
-    bool LoadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault);
-    bool LoadOldProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault);
+    bool LoadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
+    {
+        return Load(path, errors, strictChecksDefault, true);
+    }
+    bool LoadOldProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
+    {
+        return Load(path, errors, strictChecksDefault, false);
+    }
     // strictChecksDefault: the value of strictPointerCheck and strictEnumsCheck when they are missing.
-    bool ReadProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault);
-    bool ReadOldProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault);
+    bool ReadProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
+    {
+        return Read(text, errors, strictChecksDefault, true);
+    }
+    bool ReadOldProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
+    {
+        return Read(text, errors, strictChecksDefault, false);
+    }
 
     // ---- writing
     // The current form, UTF-8; external auxiliary sources stay in their files.
@@ -90,12 +102,16 @@ public:
     CWorkspaceFileSystem* m_pWks = nullptr;
 
 private:
+    bool Load(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault, bool currentForm);
+    bool Read(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault, bool currentForm);
     bool DoReadProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault);
     bool DoReadOldProject(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault);
     bool DoWriteProject(CXmlDocument& document, bool embedExternal);
     bool DoWriteOldProject(CXmlDocument& document, const std::wstring& projectExt, std::wstring& notes);
     void ReadRootSettings(pugi::xml_node root, bool strictChecksDefault);
+    void ReadTargetXmlAndLibraries(pugi::xml_node sources, CPlcErrors* errors);
     void ReadCommonTail(pugi::xml_node root);
+    pugi::xml_node WriteHead(CXmlDocument& document, bool currentForm);
     void WriteRootSettings(pugi::xml_node root, bool currentForm);
     void WriteCommonTail(CXmlDocument& document, pugi::xml_node root, int kind);
     std::wstring PasswordText() const;

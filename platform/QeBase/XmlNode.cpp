@@ -137,18 +137,14 @@ std::wstring ReadValue(pugi::xml_node element, const char* stored)
     return IsEscaped(element) ? DecodeEscapes(text) : text;
 }
 
-// Iterative, so a deeply nested file cannot exhaust the stack. Reports whether a text stood in a marked
-// element (the caller then decodes node by node).
-bool AppendTextOf(pugi::xml_node root, std::string& out)
+// Visits every node below the root in document order; iterative, so a deeply nested file cannot exhaust
+// the stack.
+template <typename Visit> void WalkBelow(pugi::xml_node root, Visit visit)
 {
-    bool marked = false;
     pugi::xml_node n = root.first_child();
     while (n) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-            out += n.value();
-            marked = marked || IsEscaped(n.parent());
-        }
-        if (n.type() == pugi::node_element && n.first_child()) {
+        visit(n);
+        if (n.first_child()) {
             n = n.first_child();
             continue;
         }
@@ -158,26 +154,33 @@ bool AppendTextOf(pugi::xml_node root, std::string& out)
             break;
         n = n.next_sibling();
     }
+}
+
+bool IsText(pugi::xml_node n)
+{
+    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
+
+// Reports whether a text stood in a marked element (the caller then decodes node by node).
+bool AppendTextOf(pugi::xml_node root, std::string& out)
+{
+    bool marked = false;
+    WalkBelow(root, [&](pugi::xml_node n) {
+        if (IsText(n)) {
+            out += n.value();
+            marked = marked || IsEscaped(n.parent());
+        }
+    });
     return marked;
 }
 
 std::wstring DecodedTextOf(pugi::xml_node root)
 {
     std::wstring out;
-    pugi::xml_node n = root.first_child();
-    while (n) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+    WalkBelow(root, [&](pugi::xml_node n) {
+        if (IsText(n))
             out += ReadValue(n.parent(), n.value());
-        if (n.type() == pugi::node_element && n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n != root && !n.next_sibling())
-            n = n.parent();
-        if (n == root)
-            break;
-        n = n.next_sibling();
-    }
+    });
     return out;
 }
 
@@ -415,6 +418,16 @@ bool RemoveNode(pugi::xml_node node)
 {
     pugi::xml_node parent = node.parent();
     return parent && parent.remove_child(node);
+}
+
+std::vector<pugi::xml_node> DescendantElements(pugi::xml_node root, const char* name)
+{
+    std::vector<pugi::xml_node> out;
+    WalkBelow(root, [&](pugi::xml_node n) {
+        if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0)
+            out.push_back(n);
+    });
+    return out;
 }
 
 bool IsEscaped(pugi::xml_node element)

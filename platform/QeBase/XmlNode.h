@@ -46,6 +46,9 @@ std::wstring SelectText(pugi::xml_node node, const std::wstring& xpath, const st
 // digit follows; clamped to 32 bits), or the default when nothing is selected.
 int32_t SelectInt(pugi::xml_node node, const std::wstring& xpath, int32_t defaultValue);
 
+// The elements of the name below the node, in document order (walked without recursion).
+std::vector<pugi::xml_node> DescendantElements(pugi::xml_node root, const char* name);
+
 // ---- names and texts
 std::wstring Name(pugi::xml_node node);
 // Text content: for an element or document all its text and CDATA below it, in order; for a text, CDATA,
