@@ -143,59 +143,68 @@ bool StrictBool(pugi::xml_node node, const wchar_t* name)
     throw CXmlException(fmt::sprintf(L"%ls=\"%ls\" is no boolean", name, text));
 }
 
-// Parses a whole file's text (a leading byte-order mark is skipped; a declared encoding names bytes that
-// are no longer there). The UTF-8 form is made straight into a buffer the document takes over, as a large
-// project would otherwise be copied twice more.
+// The UTF-8 form of a text for the parser (a leading byte-order mark left out). Plain ASCII, the usual
+// project, is narrowed in one pass: a project's main section runs to megabytes.
+std::string ParserBytes(const std::wstring& text)
+{
+    const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
+    std::string bytes(text.size() - skip, '\0');
+    uint32_t any = 0;
+    for (size_t i = skip; i < text.size(); ++i) {
+        any |= uint32_t(text[i]);
+        bytes[i - skip] = static_cast<char>(text[i]);
+    }
+    return any < 0x80 ? bytes : xml::ToUtf8(text.substr(skip));
+}
+
+// Parses a whole file's text; a declared encoding names bytes that are no longer there. Plain ASCII is
+// narrowed straight into a buffer the document takes over.
 bool ParseText(CXmlDocument& document, const std::wstring& text)
 {
     const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
-    {
-        // Plain ASCII, the usual project: one byte per character, copied while it is checked.
-        const size_t size = text.size() - skip;
-        auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
-        if (!buffer)
-            return false;
-        uint32_t any = 0;
-        const wchar_t* from = text.data() + skip;
-        for (size_t i = 0; i < size; ++i) {
-            any |= uint32_t(from[i]);
-            buffer[i] = static_cast<char>(from[i]);
-        }
-        if (any < 0x80)
-            return bool(document.load_buffer_inplace_own(buffer, size, qe::xml::ParseOptions(), pugi::encoding_utf8));
-        pugi::get_memory_deallocation_function()(buffer);
-    }
-    size_t size = 0;
-    for (size_t i = skip; i < text.size(); ++i) {
-        const auto c = uint32_t(text[i]);
-        size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 || c > 0x10FFFF ? 3 : 4;
-    }
-    auto* buffer = static_cast<unsigned char*>(pugi::get_memory_allocation_function()(size + 1));
+    const size_t size = text.size() - skip;
+    auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     if (!buffer)
         return false;
-    unsigned char* out = buffer;
-    for (size_t i = skip; i < text.size(); ++i) {
-        auto c = uint32_t(text[i]);
-        if (c < 0x80) {
-            *out++ = static_cast<unsigned char>(c);
-            continue;
-        }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            c = 0xFFFD;
-        if (c < 0x800) {
-            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    uint32_t any = 0;
+    for (size_t i = 0; i < size; ++i) {
+        any |= uint32_t(text[i + skip]);
+        buffer[i] = static_cast<char>(text[i + skip]);
     }
-    return bool(
-        document.load_buffer_inplace_own(buffer, size_t(out - buffer), qe::xml::ParseOptions(), pugi::encoding_utf8));
+    if (any < 0x80)
+        return bool(document.load_buffer_inplace_own(buffer, size, qe::xml::ParseOptions(), pugi::encoding_utf8));
+    pugi::get_memory_deallocation_function()(buffer);
+    const std::string bytes = xml::ToUtf8(text.substr(skip));
+    return bool(document.load_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), pugi::encoding_utf8));
+}
+
+// Parses an XML source section (the main source) straight into the output document, as the one element of
+// the given name under the parent; false, with nothing added, when the text is no such element.
+bool AppendSection(pugi::xml_node parent, const std::wstring& text, const char* name, bool& parsed)
+{
+    const std::string bytes = ParserBytes(text);
+    pugi::xml_node last = parent.last_child();
+    parsed = bool(parent.append_buffer(bytes.data(), bytes.size(), qe::xml::ParseOptions(), pugi::encoding_utf8));
+    std::vector<pugi::xml_node> added;
+    for (pugi::xml_node n = last ? last.next_sibling() : parent.first_child(); n; n = n.next_sibling())
+        added.push_back(n);
+    pugi::xml_node element;
+    int elements = 0;
+    for (pugi::xml_node n : added) {
+        if (n.type() == pugi::node_element) {
+            element = n;
+            ++elements;
+        } else {
+            parent.remove_child(n);
+        }
+    }
+    if (parsed && elements == 1 && std::strcmp(element.name(), name) == 0)
+        return true;
+    parsed = parsed && elements == 1;
+    for (pugi::xml_node n : added)
+        if (n.type() == pugi::node_element)
+            parent.remove_child(n);
+    return false;
 }
 
 void AddNote(std::wstring& notes, const std::wstring& text)
@@ -768,19 +777,14 @@ bool CPrjXmlFile::DoWriteProject(CXmlDocument& document, bool embedExternal)
 
     CXmlDocument scratch;
     const std::wstring mainText = m_pWks->GetSourceContent();
-    if (scratch.LoadText(mainText)) {
-        const pugi::xml_node main = scratch.DocumentElement();
-        if (xml::Name(main) != L"main")
+    bool parsed = false;
+    if (!AppendSection(sources, mainText, "main", parsed)) {
+        if (parsed || !mainText.empty())
             return false;
-        sources.append_copy(main);
-    } else if (mainText.empty()) {
         XmlAppendElement(L"main", &document, sources);
-    } else {
-        return false;
     }
 
     const std::wstring targetText = m_pWks->GetTargetContent();
-    bool parsed = false;
     const pugi::xml_node own = TopElementOfText(scratch, targetText, "target", parsed);
     if (parsed && !own)
         return false;
