@@ -649,9 +649,7 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
     // no attribute to look up).
     pugi::xml_node node = element.append_child(
         var->GetAttribute() == ATTVAR_CONSTANT && var->GetClass() == VARCLASS_GLOBAL ? "const" : "var");
-    auto set = [&node](const char* name, const std::wstring& value) {
-        node.append_attribute(name).set_value(xml::ToUtf8(value).c_str());
-    };
+    auto set = [&node](const char* name, const std::wstring& value) { xml::AppendAttribute(node, name, value); };
     set("name", var->GetName());
     set("type", DeclTypeText(*var));
     if (var->GetLocation().IsDataBlock())
