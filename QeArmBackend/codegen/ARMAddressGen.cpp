@@ -129,6 +129,7 @@ bool CARMAddressGen::FunctionAllocation(CPlcFunction* function)
 {
     if (function == nullptr)
         return false;
+    InitFunctionAllocation(function);
     function->SetFrame(0);
     m_runningOffset = 0;
     const bool firmware = function->IsEmbedded();
@@ -186,7 +187,9 @@ bool CARMAddressGen::FunctionAllocation(CPlcFunction* function)
         }
         function->SetFrame((std::uint32_t(m_runningOffset) << 16) | std::uint32_t(paramSize));
     }
-    return CAddressGen::FunctionAllocation(function);
+    // The framework's own layout would place what is left (the locals of a firmware function) again.
+    EndFunctionAllocation(function);
+    return true;
 }
 
 bool CARMThumb2AddressGen::HasBitArea()

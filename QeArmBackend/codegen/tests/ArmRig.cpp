@@ -1,0 +1,125 @@
+#include "ArmRig.h"
+
+#include <filesystem>
+#include <regex>
+
+#include "QeArmBackend/asm/ArmOperand.h"
+
+namespace armtest {
+
+const char* CoreName(Core core)
+{
+    switch (core) {
+    case Core::Arm32:
+        return "ARM32";
+    case Core::Arm32Vfp:
+        return "ARM32+VFP";
+    default:
+        return "Thumb-2";
+    }
+}
+
+std::wstring ImageFixture(const std::string& name)
+{
+    return (std::filesystem::path(QE_EMITTER_TEST_DATA) / name).wstring();
+}
+
+std::wstring ImageFixtureOf(Core core)
+{
+    switch (core) {
+    case Core::Arm32:
+        return ImageFixture("arm32.imgx");
+    case Core::Arm32Vfp:
+        return ImageFixture("arm32_vfp.imgx");
+    default:
+        return ImageFixture("thumb2_bitarea.imgx");
+    }
+}
+
+Rig::Rig(Core c, const std::wstring& imagePath) : core(c)
+{
+    image.LoadFile(imagePath.empty() ? ImageFixtureOf(c) : imagePath);
+    if (c == Core::Thumb2) {
+        addressGen = std::make_unique<CARMThumb2AddressGen>();
+        addressGen->SetTargetAddrs(image);
+        generator = std::make_unique<CARMThumb2CodeGen>(&module, addressGen.get(), &image);
+    } else {
+        addressGen = std::make_unique<CARMAddressGen>();
+        addressGen->SetTargetAddrs(image);
+        generator = std::make_unique<CARM32CodeGen>(&module, addressGen.get(), &image);
+        generator->SetUseVfpInstructions(c == Core::Arm32Vfp);
+    }
+    addressGen->SetErrorsTable(&errors);
+    generator->SetErrorManager(&errors);
+    Asm().SetAddr(image.GetCodeAreaAddress());
+    Asm().SetLineObserver([this](int pos, int size) {
+        const std::wstring& text = Asm().GetCurrentLine();
+        const unsigned char* b = Asm().GetCodeBuffer() + pos;
+        lines.push_back({std::string(text.begin(), text.end()), std::vector<std::uint8_t>(b, b + size)});
+    });
+}
+
+std::vector<Line> Rig::Take()
+{
+    std::vector<Line> out;
+    out.swap(lines);
+    return out;
+}
+
+std::vector<std::uint8_t> Rig::Code() const
+{
+    const CAssembler& a = *generator->GetAssembler();
+    return std::vector<std::uint8_t>(a.GetCodeBuffer(), a.GetCodeBuffer() + a.GetCodeLength());
+}
+
+bool Rig::HasError(int number) const
+{
+    for (std::size_t i = 0; i < errors.GetCount(); ++i)
+        if (errors.FindIndex(i)->number == number)
+            return true;
+    return false;
+}
+
+std::string Rig::Messages() const
+{
+    std::string all;
+    for (std::size_t i = 0; i < errors.GetCount(); ++i) {
+        const std::wstring& text = errors.FindIndex(i)->message;
+        all += std::string(text.begin(), text.end()) + "\n";
+    }
+    return all;
+}
+
+std::string ToUal(Core core, const std::string& line)
+{
+    std::string s = line;
+    // "#v, r": v rotated right by 2r.
+    static const std::regex rotated(R"(#(0x[0-9A-Fa-f]+|\d+), (\d+)\s*$)");
+    std::smatch m;
+    if (std::regex_search(s, m, rotated)) {
+        const std::uint32_t v = std::uint32_t(std::stoul(m[1].str(), nullptr, 0));
+        const int r = 2 * std::stoi(m[2].str());
+        const std::uint32_t value = r == 0 ? v : (v >> r) | (v << (32 - r));
+        s = m.prefix().str() + "#" + std::to_string(value);
+    }
+    s = std::regex_replace(s, std::regex(R"(#\+)"), "#");
+    s = std::regex_replace(s, std::regex(R"(\s{2,})"), " ");
+    static const std::regex conditional(R"(^(eq|ne)(mov) )");
+    if (std::regex_search(s, m, conditional)) {
+        const std::string c = m[1].str();
+        s = m[2].str() + c + " " + m.suffix().str();
+        if (core == Core::Thumb2)
+            s = "it " + c + "\n" + s;
+    }
+    // Branch distances: our text may give a 32-bit two's complement; ARM32 keeps the distance shifted.
+    static const std::regex branch(R"(^(b|beq|bne|bl|b\.w|beq\.w|bne\.w) #(0x[0-9A-Fa-f]+|\d+)$)");
+    if (std::regex_match(s, m, branch)) {
+        std::int64_t d = std::int32_t(std::uint32_t(std::stoull(m[2].str(), nullptr, 0)));
+        if (core != Core::Thumb2)
+            d = (d >> 2) * 4;
+        s = m[1].str() + " #" + std::to_string(d);
+    }
+    return s;
+}
+
+} // namespace armtest

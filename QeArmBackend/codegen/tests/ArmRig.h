@@ -1,0 +1,52 @@
+#pragma once
+// A code generator of either core with its address generator, image and error list, and a recorder of the
+// lines it assembles (text and bytes), for the tests of the ARM back end.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QeArmBackend/codegen/ARM32CodeGen.h"
+#include "QeArmBackend/codegen/ARMAddressGen.h"
+#include "QeArmBackend/codegen/ARMThumb2CodeGen.h"
+#include "QeEmitter/ImgFile.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+
+namespace armtest {
+
+enum class Core { Arm32, Arm32Vfp, Thumb2 };
+const char* CoreName(Core core);
+std::wstring ImageFixture(const std::string& name);
+// The image fixture of the core (ARM32, ARM32 with VFP, Thumb-2 with a bit area).
+std::wstring ImageFixtureOf(Core core);
+
+struct Line {
+    std::string text;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct Rig {
+    explicit Rig(Core core, const std::wstring& imagePath = {});
+    CImgFile image;
+    CPlcModule module{L"app"};
+    CPlcErrors errors;
+    std::unique_ptr<CARMAddressGen> addressGen;
+    std::unique_ptr<CARMCodeGen> generator;
+    std::vector<Line> lines;
+    Core core;
+
+    CAssembler& Asm() { return *generator->GetAssembler(); }
+    // The lines assembled since the last call.
+    std::vector<Line> Take();
+    // The code bytes assembled so far (the assembler's buffer).
+    std::vector<std::uint8_t> Code() const;
+    bool HasError(int number) const;
+    std::string Messages() const;
+};
+
+// Our line in LLVM's unified syntax ("#141, 15" as the rotated value, "eqmov" as "moveq", "#+0x10" as
+// "#0x10", branch distances as signed numbers).
+std::string ToUal(Core core, const std::string& line);
+
+} // namespace armtest
