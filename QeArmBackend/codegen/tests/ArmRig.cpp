@@ -1,5 +1,6 @@
 #include "ArmRig.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -90,17 +91,25 @@ std::string Rig::Messages() const
     return all;
 }
 
-std::string ToUal(Core core, const std::string& line)
+void Rig::AddFirmware(const char* name, std::uint32_t address)
 {
-    std::string s = line;
+    _PLCIEC_FCNREC record{};
+    std::snprintf(record.name, sizeof record.name, "%s", name);
+    record.address = address;
+    image.AddEmbeddedBlockRec(record);
+    addressGen->AddFunctionRec(record);
+}
+
+std::string ToUal(Core core, const Line& line, bool withW)
+{
+    std::string s = line.text;
     // "#v, r": v rotated right by 2r.
     static const std::regex rotated(R"(#(0x[0-9A-Fa-f]+|\d+), (\d+)\s*$)");
     std::smatch m;
     if (std::regex_search(s, m, rotated)) {
+        // LLVM takes the 8-bit value and the rotation as written, so the encoding is the same one.
         const std::uint32_t v = std::uint32_t(std::stoul(m[1].str(), nullptr, 0));
-        const int r = 2 * std::stoi(m[2].str());
-        const std::uint32_t value = r == 0 ? v : (v >> r) | (v << (32 - r));
-        s = m.prefix().str() + "#" + std::to_string(value);
+        s = m.prefix().str() + "#" + std::to_string(v) + ", #" + std::to_string(2 * std::stoi(m[2].str()));
     }
     s = std::regex_replace(s, std::regex(R"(#\+)"), "#");
     s = std::regex_replace(s, std::regex(R"(\s{2,})"), " ");
@@ -118,6 +127,15 @@ std::string ToUal(Core core, const std::string& line)
         if (core != Core::Thumb2)
             d = (d >> 2) * 4;
         s = m[1].str() + " #" + std::to_string(d);
+    }
+    if (core == Core::Thumb2 && line.bytes.size() == 4 && s.rfind("it ", 0) != 0) {
+        const unsigned first = line.bytes[0] | line.bytes[1] << 8;
+        const std::size_t blank = s.find(' ');
+        const std::string mnemonic = s.substr(0, blank);
+        if ((first & 0xFBF0) == 0xF2A0 || (first & 0xFBF0) == 0xF200)
+            s = ((first & 0xFBF0) == 0xF2A0 ? "subw" : "addw") + s.substr(blank);
+        else if (withW && mnemonic.find(".w") == std::string::npos)
+            s = mnemonic + ".w" + s.substr(blank);
     }
     return s;
 }

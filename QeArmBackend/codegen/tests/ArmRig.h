@@ -42,11 +42,14 @@ struct Rig {
     // The code bytes assembled so far (the assembler's buffer).
     std::vector<std::uint8_t> Code() const;
     bool HasError(int number) const;
+    // A firmware routine the target offers (image and address generator).
+    void AddFirmware(const char* name, std::uint32_t address);
     std::string Messages() const;
 };
 
-// Our line in LLVM's unified syntax ("#141, 15" as the rotated value, "eqmov" as "moveq", "#+0x10" as
-// "#0x10", branch distances as signed numbers).
-std::string ToUal(Core core, const std::string& line);
+// Our line in LLVM's unified syntax ("#141, 15" as "#141, #30", "eqmov" as "moveq", "#+0x10" as "#0x10",
+// branch distances as signed numbers). A 32-bit Thumb-2 encoding is named as such ("addw", "subw", ".w");
+// withW false leaves the ".w" out for instructions that have no narrow twin.
+std::string ToUal(Core core, const Line& line, bool withW = true);
 
 } // namespace armtest
