@@ -107,6 +107,7 @@ public:
     // Told of every line that gave code (its buffer position and size), before the line is listed.
     using LineObserver = std::function<void(int pos, int size)>;
     void SetLineObserver(LineObserver observer) { m_lineObserver = std::move(observer); }
+    const LineObserver& GetLineObserver() const { return m_lineObserver; }
     // Told of every branch assembled again once its target is known (its buffer position and new text).
     using BranchObserver = std::function<void(int pos, const std::wstring& line)>;
     void SetBranchObserver(BranchObserver observer) { m_branchObserver = std::move(observer); }

@@ -53,10 +53,15 @@ Rig::Rig(Core c, const std::wstring& imagePath) : core(c)
     addressGen->SetErrorsTable(&errors);
     generator->SetErrorManager(&errors);
     Asm().SetAddr(image.GetCodeAreaAddress());
-    Asm().SetLineObserver([this](int pos, int size) {
+    // The framework collects the lines too: its observer runs after ours.
+    Asm().SetLineObserver([this, framework = Asm().GetLineObserver()](int pos, int size) {
         const std::wstring& text = Asm().GetCurrentLine();
         const unsigned char* b = Asm().GetCodeBuffer() + pos;
-        lines.push_back({std::string(text.begin(), text.end()), std::vector<std::uint8_t>(b, b + size)});
+        lines.push_back(
+            {std::string(text.begin(), text.end()), std::vector<std::uint8_t>(b, b + size), Asm().GetAddr(), pos});
+        all.push_back(lines.back());
+        if (framework)
+            framework(pos, size);
     });
 }
 

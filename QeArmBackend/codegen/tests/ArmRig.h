@@ -24,6 +24,8 @@ std::wstring ImageFixtureOf(Core core);
 struct Line {
     std::string text;
     std::vector<std::uint8_t> bytes;
+    unsigned long address = 0;
+    int pos = 0; // in the assembler's buffer
 };
 
 struct Rig {
@@ -33,7 +35,8 @@ struct Rig {
     CPlcErrors errors;
     std::unique_ptr<CARMAddressGen> addressGen;
     std::unique_ptr<CARMCodeGen> generator;
-    std::vector<Line> lines;
+    std::vector<Line> lines; // since the last Take
+    std::vector<Line> all;
     Core core;
 
     CAssembler& Asm() { return *generator->GetAssembler(); }
@@ -41,6 +44,14 @@ struct Rig {
     std::vector<Line> Take();
     // The code bytes assembled so far (the assembler's buffer).
     std::vector<std::uint8_t> Code() const;
+    // Every line assembled so far, at its address, with its bytes as they stand now (branches resolved
+    // since included), through the writer.
+    template <typename Writer> void WriteCode(Writer write) const
+    {
+        const unsigned char* buffer = generator->GetAssembler()->GetCodeBuffer();
+        for (const Line& line : all)
+            write(std::uint32_t(line.address), buffer + line.pos, line.bytes.size());
+    }
     bool HasError(int number) const;
     // A firmware routine the target offers (image and address generator).
     void AddFirmware(const char* name, std::uint32_t address);
