@@ -111,6 +111,7 @@ public:
     // Told of every branch assembled again once its target is known (its buffer position and new text).
     using BranchObserver = std::function<void(int pos, const std::wstring& line)>;
     void SetBranchObserver(BranchObserver observer) { m_branchObserver = std::move(observer); }
+    const BranchObserver& GetBranchObserver() const { return m_branchObserver; }
 
 private:
     struct PendingJump {

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <regex>
 
+#include <gtest/gtest.h>
+
+#include "LlvmMc.h"
 #include "QeArmBackend/asm/ArmOperand.h"
 
 namespace armtest {
@@ -62,6 +65,17 @@ Rig::Rig(Core c, const std::wstring& imagePath) : core(c)
         all.push_back(lines.back());
         if (framework)
             framework(pos, size);
+    });
+    // A branch assembled again once its target is known: its line gets the new text and bytes.
+    Asm().SetBranchObserver([this, framework = Asm().GetBranchObserver()](int pos, const std::wstring& text) {
+        for (Line& line : all)
+            if (line.pos == pos) {
+                line.text.assign(text.begin(), text.end());
+                const unsigned char* b = Asm().GetCodeBuffer() + pos;
+                line.bytes.assign(b, b + line.bytes.size());
+            }
+        if (framework)
+            framework(pos, text);
     });
 }
 
@@ -143,6 +157,44 @@ std::string ToUal(Core core, const Line& line, bool withW)
             s = mnemonic + ".w" + s.substr(blank);
     }
     return s;
+}
+
+int ExpectLlvmAgrees(Core core, const std::vector<Line>& lines, const std::vector<std::string>& origin)
+{
+    const bool thumb = core == Core::Thumb2;
+    const std::string triple = thumb ? "thumbv7-none-eabi" : "armv7-none-eabi";
+    const std::string mattr = thumb ? "+hwdiv" : "+vfp2";
+    std::vector<std::string> ual;
+    for (const auto& line : lines)
+        ual.push_back(armtest::ToUal(core, line));
+    auto llvm = armtest::LlvmAssemble(ual, triple, mattr);
+    // 32-bit instructions without a 16-bit twin are asked again without ".w".
+    std::vector<std::size_t> retry;
+    std::vector<std::string> retryText;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!llvm.bytes[i] && ual[i] != armtest::ToUal(core, lines[i], false)) {
+            retry.push_back(i);
+            retryText.push_back(armtest::ToUal(core, lines[i], false));
+        }
+    const auto again = armtest::LlvmAssemble(retryText, triple, mattr);
+    for (std::size_t j = 0; j < retry.size(); ++j) {
+        llvm.bytes[retry[j]] = again.bytes[j];
+        llvm.errors[retry[j]] = again.errors[j];
+        ual[retry[j]] = retryText[j];
+    }
+    int compared = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!llvm.bytes[i].has_value()) {
+            ADD_FAILURE() << (origin.empty() ? std::string() : origin[i]) << ": " << lines[i].text << " -> " << ual[i]
+                          << ": " << llvm.errors[i];
+            continue;
+        }
+        // An IT block: llvm gives the IT halfword first, as ours does.
+        EXPECT_EQ(armtest::Hex(lines[i].bytes), armtest::Hex(*llvm.bytes[i]))
+            << (origin.empty() ? std::string() : origin[i]) << ": " << lines[i].text << "  vs  " << ual[i];
+        ++compared;
+    }
+    return compared;
 }
 
 } // namespace armtest

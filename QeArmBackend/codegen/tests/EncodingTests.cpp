@@ -30,37 +30,7 @@ void JudgeLines(Core core, const std::vector<std::pair<const char*, std::functio
             origin.push_back(what);
         }
     }
-    const bool thumb = core == Core::Thumb2;
-    const std::string triple = thumb ? "thumbv7-none-eabi" : "armv7-none-eabi";
-    const std::string mattr = thumb ? "+hwdiv" : "+vfp2";
-    std::vector<std::string> ual;
-    for (const auto& line : lines)
-        ual.push_back(armtest::ToUal(core, line));
-    auto llvm = armtest::LlvmAssemble(ual, triple, mattr);
-    // 32-bit instructions without a 16-bit twin are asked again without ".w".
-    std::vector<std::size_t> retry;
-    std::vector<std::string> retryText;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (!llvm.bytes[i] && ual[i] != armtest::ToUal(core, lines[i], false)) {
-            retry.push_back(i);
-            retryText.push_back(armtest::ToUal(core, lines[i], false));
-        }
-    const auto again = armtest::LlvmAssemble(retryText, triple, mattr);
-    for (std::size_t j = 0; j < retry.size(); ++j) {
-        llvm.bytes[retry[j]] = again.bytes[j];
-        llvm.errors[retry[j]] = again.errors[j];
-        ual[retry[j]] = retryText[j];
-    }
-    int compared = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_TRUE(llvm.bytes[i].has_value()) << origin[i] << ": " << lines[i].text << " -> " << ual[i] << ": "
-                                               << llvm.errors[i];
-        // An IT block: llvm gives the IT halfword first, as ours does.
-        EXPECT_EQ(armtest::Hex(lines[i].bytes), armtest::Hex(*llvm.bytes[i]))
-            << origin[i] << ": " << lines[i].text << "  vs  " << ual[i];
-        ++compared;
-    }
-    EXPECT_GT(compared, 60);
+    EXPECT_GT(armtest::ExpectLlvmAgrees(core, lines, origin), 60);
 }
 
 std::vector<std::pair<const char*, std::function<bool(CARMCodeGen&)>>> CommonOperations(Core core)
