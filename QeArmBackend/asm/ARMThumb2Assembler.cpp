@@ -10,6 +10,20 @@ CARMThumb2Assembler::~CARMThumb2Assembler() = default;
 
 int CARMThumb2Assembler::GenerateCode(bool& codeFlag)
 {
+    if (const arm::CLineCache::Entry* hit = m_cache.Find(GetCurrentLine())) {
+        AppendBytes(hit->bytes, hit->size);
+        codeFlag = hit->codeFlag;
+        return hit->size;
+    }
+    const int pos = GetCodeLength();
+    const int size = AssembleUncached(codeFlag);
+    if (size > 0 && GetCodeLength() == pos + size)
+        m_cache.Add(GetCurrentLine(), GetCodeBuffer() + pos, size, codeFlag);
+    return size;
+}
+
+int CARMThumb2Assembler::AssembleUncached(bool& codeFlag)
+{
     // UAL's ".w" after the mnemonic asks for the 32-bit encoding (a branch whose target comes later
     // must not change its size when it is assembled again).
     const std::wstring& text = GetCurrentLine();
