@@ -98,8 +98,8 @@ bool CARMAddressGen::AllocateFunctionVar(CPlcVar* var, int lastReg, bool upward)
             Fail(ADDRGEN_ERR_UNKNOWN_TYPE, var);
         return false;
     }
-    const bool single = var->GetNumElems() == 1 && var->GetTypeClass() != TYVAR_DERIVED &&
-                        var->GetClass() != VARCLASS_INOUT;
+    const bool single =
+        var->GetNumElems() == 1 && var->GetTypeClass() != TYVAR_DERIVED && var->GetClass() != VARCLASS_INOUT;
     // 64-bit values never sit in one register: they take a frame slot.
     const bool fitsRegister = (single && !isString && elemSize <= 4) || (isString && !m_notFirmware);
     if (m_registersAvailable && fitsRegister) {
@@ -174,8 +174,7 @@ bool CARMAddressGen::FunctionAllocation(CPlcFunction* function)
         m_registersAvailable = m_firstVarReg <= m_lastVarReg && m_firstVarReg > 0;
         m_nextReg = m_firstVarReg;
         m_runningOffset = 0;
-        static const PlcVarListKind locals[] = {PLCVARLIST_LOCAL, PLCVARLIST_GEN, PLCVARLIST_TEMP,
-                                                PLCVARLIST_INTERNAL};
+        static const PlcVarListKind locals[] = {PLCVARLIST_LOCAL, PLCVARLIST_GEN, PLCVARLIST_TEMP, PLCVARLIST_INTERNAL};
         for (PlcVarListKind kind : locals)
             for (CPlcObject* o : function->GetVarList(kind))
                 if (!AllocateFunctionVar(static_cast<CPlcVar*>(o), m_lastVarReg, false))

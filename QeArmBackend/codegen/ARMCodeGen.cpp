@@ -100,12 +100,8 @@ CARMCodeGen::CARMCodeGen() = default;
 
 CARMCodeGen::CARMCodeGen(CPlcModule* module, CAddressGen* addressGen, CImgFile* image, CAssembler* assembler,
                          int adrCall, int idx, int fp, int tmp, int tmp1)
-    : CCommonCodeGen(module, addressGen, image, new CAllocRealInitValuePolicy),
-      m_tmpReg(tmp),
-      m_adrCallReg(adrCall),
-      m_idxReg(idx),
-      m_fpReg(fp),
-      m_tmp1Reg(tmp1)
+    : CCommonCodeGen(module, addressGen, image, new CAllocRealInitValuePolicy), m_tmpReg(tmp), m_adrCallReg(adrCall),
+      m_idxReg(idx), m_fpReg(fp), m_tmp1Reg(tmp1)
 {
     SetAssembler(assembler);
     assembler->SetSubst(L"_ACC", L"r0");
@@ -361,11 +357,13 @@ bool CARMCodeGen::InitProgram(unsigned long address, long accSaveAddress, int ac
                 ok = Emit(L"strh %ls, [_TMP]", RegName(ArmR0)) && ok;
                 break;
             case 32:
-                ok = (vfpPath ? Emit(L"fsts %ls, [_TMP]", RegName(0, true)) : Emit(L"str %ls, [_TMP]", RegName(ArmR0))) &&
+                ok = (vfpPath ? Emit(L"fsts %ls, [_TMP]", RegName(0, true))
+                              : Emit(L"str %ls, [_TMP]", RegName(ArmR0))) &&
                      ok;
                 break;
             default:
-                ProgramError(__FILE__, __LINE__, fmt::sprintf(L"ARMCodeGen: accumulator of type %d cannot be saved", accType));
+                ProgramError(__FILE__, __LINE__,
+                             fmt::sprintf(L"ARMCodeGen: accumulator of type %d cannot be saved", accType));
                 return false;
             }
         }
@@ -401,7 +399,8 @@ bool CARMCodeGen::EndProgram(unsigned long address, long accSaveAddress, int acc
                 ok = Emit(L"ldr %ls, [_TMP]", RegName(ArmR0)) && ok;
                 break;
             default:
-                ProgramError(__FILE__, __LINE__, fmt::sprintf(L"ARMCodeGen: accumulator of type %d cannot be restored", accType));
+                ProgramError(__FILE__, __LINE__,
+                             fmt::sprintf(L"ARMCodeGen: accumulator of type %d cannot be restored", accType));
                 return false;
             }
             SetAccumulatorType(accType);
@@ -441,7 +440,8 @@ bool CARMCodeGen::EndProgram(unsigned long address, long accSaveAddress, int acc
                 sum = m_returnSizeOverride;
                 m_returnSizeOverride = -1;
             }
-            ok = DoBranch(L"b", long(m_patchHookAddress) + sum - GetPCOffsetInBytes() - long(GetAssembler()->GetAddr())) &&
+            ok = DoBranch(L"b",
+                          long(m_patchHookAddress) + sum - GetPCOffsetInBytes() - long(GetAssembler()->GetAddr())) &&
                  ok;
         }
     }

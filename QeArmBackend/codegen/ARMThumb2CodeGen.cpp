@@ -176,8 +176,8 @@ bool CARMThumb2CodeGen::GenerateSubRoutines()
     GetAssembler()->SetAddr(addressGen->GetCurrentCodeAddr());
     PrintLstSubRoutinesHeader();
     bool ok = true;
-    for (const auto& [name, divide, address] :
-         {std::tuple{L"$$MOD", L"sdiv r3, r0, r1", &m_modAddress}, std::tuple{L"$$MOD_U", L"udiv r3, r0, r1", &m_umodAddress}}) {
+    for (const auto& [name, divide, address] : {std::tuple{L"$$MOD", L"sdiv r3, r0, r1", &m_modAddress},
+                                                std::tuple{L"$$MOD_U", L"udiv r3, r0, r1", &m_umodAddress}}) {
         const unsigned long start = GetAssembler()->GetAddr();
         PrintLstSubRoutineName(name);
         *address = long(start);

@@ -56,9 +56,11 @@ CCodeGenerator* AllocateCodeGen(CAddressGen* addressGen, CPlcModule* module, CIm
     const bool queryOnly = addressGen == nullptr && module == nullptr && image == nullptr;
     CARMCodeGen* generator = nullptr;
     if (core == kCoreThumb2)
-        generator = queryOnly ? new (std::nothrow) CARMThumb2CodeGen : new (std::nothrow) CARMThumb2CodeGen(module, addressGen, image);
+        generator = queryOnly ? new (std::nothrow) CARMThumb2CodeGen
+                              : new (std::nothrow) CARMThumb2CodeGen(module, addressGen, image);
     else
-        generator = queryOnly ? new (std::nothrow) CARM32CodeGen : new (std::nothrow) CARM32CodeGen(module, addressGen, image);
+        generator =
+            queryOnly ? new (std::nothrow) CARM32CodeGen : new (std::nothrow) CARM32CodeGen(module, addressGen, image);
     if (generator != nullptr)
         generator->SetUseVfpInstructions(processorCode > 9);
     return generator;

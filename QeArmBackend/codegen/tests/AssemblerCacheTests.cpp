@@ -18,8 +18,8 @@ std::vector<std::uint8_t> Assemble(CAssembler& a, const std::wstring& line, int&
 
 TEST(AssemblerCache, RepeatedLinesGiveTheSameBytes)
 {
-    const wchar_t* lines[] = {L"stmdb sp!, { r4, lr }", L"cmp r0, #0", L"mov r0, #255", L"bne #0x000010",
-                              L"ldr r1, [r2, #-8]",    L"fsts s0, [r11]", L"orr r0, r0, #0x34, 12", L"bogus r0"};
+    const wchar_t* lines[] = {L"stmdb sp!, { r4, lr }", L"cmp r0, #0",     L"mov r0, #255",          L"bne #0x000010",
+                              L"ldr r1, [r2, #-8]",     L"fsts s0, [r11]", L"orr r0, r0, #0x34, 12", L"bogus r0"};
     CARM32Assembler arm;
     arm.SetUseVfpInstructions(true);
     CARMThumb2Assembler thumb;

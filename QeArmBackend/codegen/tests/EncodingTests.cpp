@@ -52,9 +52,12 @@ std::vector<std::pair<const char*, std::function<bool(CARMCodeGen&)>>> CommonOpe
         ops.push_back({"shift", [shift](CARMCodeGen& g) { return (g.*shift)(L"r0", L"r0", L"r1"); }});
         ops.push_back({"shift", [shift](CARMCodeGen& g) { return (g.*shift)(L"r2", L"r3", L"r1"); }});
     }
-    ops.push_back({"sign extend", [](CARMCodeGen& g) { return g.SignExtend8(L"r0", L"r1") && g.SignExtend16(L"r2", L"r2"); }});
-    ops.push_back({"ldm", [](CARMCodeGen& g) { return g.DoLDM(L"r12", L"r0", L"r1") && g.DoLDM(L"r7", L"r2", L"r3"); }});
-    ops.push_back({"stm", [](CARMCodeGen& g) { return g.DoSTM(L"r12", L"r0", L"r1") && g.DoSTM(L"r7", L"r2", L"r3"); }});
+    ops.push_back(
+        {"sign extend", [](CARMCodeGen& g) { return g.SignExtend8(L"r0", L"r1") && g.SignExtend16(L"r2", L"r2"); }});
+    ops.push_back(
+        {"ldm", [](CARMCodeGen& g) { return g.DoLDM(L"r12", L"r0", L"r1") && g.DoLDM(L"r7", L"r2", L"r3"); }});
+    ops.push_back(
+        {"stm", [](CARMCodeGen& g) { return g.DoSTM(L"r12", L"r0", L"r1") && g.DoSTM(L"r7", L"r2", L"r3"); }});
     ops.push_back({"branch", [](CARMCodeGen& g) { return g.DoBranch(L"b", 0x100) && g.DoBranch(L"b", -0x100); }});
     ops.push_back({"pc-relative", [](CARMCodeGen& g) {
                        const unsigned long here = g.GetAssembler()->GetAddr();
@@ -106,9 +109,9 @@ TEST(Encodings, Arm32LinesEqualLlvm)
 {
     auto ops = CommonOperations(Core::Arm32);
     const Constant constants[] = {
-        {0x1234, TYVAR_UINT, 16}, {0xFF00, TYVAR_UINT, 16}, {-2, TYVAR_INT, 16},      {-0x10002, TYVAR_DINT, 32},
-        {255, TYVAR_BYTE, 8},     {-128, TYVAR_SINT, 8},    {1, TYVAR_BOOL, 1},       {0, TYVAR_DINT, 32},
-        {0xFF000000, TYVAR_UDINT, 32}, {-1, TYVAR_DINT, 32}, {0x10001, TYVAR_DINT, 32}, {0x3FC00, TYVAR_UDINT, 32},
+        {0x1234, TYVAR_UINT, 16},      {0xFF00, TYVAR_UINT, 16}, {-2, TYVAR_INT, 16},       {-0x10002, TYVAR_DINT, 32},
+        {255, TYVAR_BYTE, 8},          {-128, TYVAR_SINT, 8},    {1, TYVAR_BOOL, 1},        {0, TYVAR_DINT, 32},
+        {0xFF000000, TYVAR_UDINT, 32}, {-1, TYVAR_DINT, 32},     {0x10001, TYVAR_DINT, 32}, {0x3FC00, TYVAR_UDINT, 32},
     };
     for (const Constant& c : constants)
         ops.push_back({"LoadConst", [c](CARMCodeGen& g) { return g.LoadConst(c.value, c.type, c.bits, 0); }});
@@ -121,7 +124,8 @@ TEST(Encodings, Thumb2LinesEqualLlvm)
 {
     auto ops = CommonOperations(Core::Thumb2);
     const Constant constants[] = {
-        {0x00FF00FF, TYVAR_UDINT, 32}, {255, TYVAR_INT, 16}, {-1, TYVAR_DINT, 32}, {0x10000, TYVAR_DINT, 32}, {0, TYVAR_BOOL, 1},
+        {0x00FF00FF, TYVAR_UDINT, 32}, {255, TYVAR_INT, 16}, {-1, TYVAR_DINT, 32},
+        {0x10000, TYVAR_DINT, 32},     {0, TYVAR_BOOL, 1},
     };
     for (const Constant& c : constants)
         ops.push_back({"LoadConst", [c](CARMCodeGen& g) { return g.LoadConst(c.value, c.type, c.bits, 0); }});
@@ -129,7 +133,8 @@ TEST(Encodings, Thumb2LinesEqualLlvm)
     ops.push_back({"division", [](CARMCodeGen& g) {
                        return g.DoIntDiv() && g.DoUIntDiv() && g.CallModFunction() && g.CallUIntModFunction();
                    }});
-    ops.push_back({"remainder subroutines", [](CARMCodeGen& g) { return g.GenerateSubRoutines() && g.GenerateAsmUnresolved(); }});
+    ops.push_back(
+        {"remainder subroutines", [](CARMCodeGen& g) { return g.GenerateSubRoutines() && g.GenerateAsmUnresolved(); }});
     JudgeLines(Core::Thumb2, ops);
 }
 

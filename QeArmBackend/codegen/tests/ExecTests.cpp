@@ -13,7 +13,9 @@ using armtest::Core;
 
 armexec::Core ExecCore(Core core)
 {
-    return core == Core::Thumb2 ? armexec::Core::Thumb2 : core == Core::Arm32 ? armexec::Core::Arm32 : armexec::Core::Arm32Vfp;
+    return core == Core::Thumb2  ? armexec::Core::Thumb2
+           : core == Core::Arm32 ? armexec::Core::Arm32
+                                 : armexec::Core::Arm32Vfp;
 }
 
 // Blocks of generated code, each ending in a return, run in one emulator.
@@ -65,11 +67,13 @@ TEST(Executed, LoadConstGivesEveryValueThatNeedsNoConstantSpace)
         int bits;
     };
     std::vector<Constant> constants = {
-        {0x1234, TYVAR_UINT, 16},  {0xFF00, TYVAR_UINT, 16},     {-2, TYVAR_INT, 16},         {-0x10002, TYVAR_DINT, 32},
-        {0x00FF00FF, TYVAR_UDINT, 32}, {255, TYVAR_BYTE, 8},     {-128, TYVAR_SINT, 8},       {127, TYVAR_SINT, 8},
-        {1, TYVAR_BOOL, 1},        {0, TYVAR_DINT, 32},          {-1, TYVAR_DINT, 32},        {0x7FFF, TYVAR_INT, 16},
-        {-32768, TYVAR_INT, 16},   {0xFFFF, TYVAR_UINT, 16},     {0xFF000000, TYVAR_UDINT, 32}, {0x10001, TYVAR_DINT, 32},
-        {0x12345, TYVAR_DINT, 32}, {INT_MIN, TYVAR_DINT, 32},    {INT_MAX, TYVAR_DINT, 32},   {0xAB00AB00, TYVAR_DWORD, 32},
+        {0x1234, TYVAR_UINT, 16},   {0xFF00, TYVAR_UINT, 16},      {-2, TYVAR_INT, 16},
+        {-0x10002, TYVAR_DINT, 32}, {0x00FF00FF, TYVAR_UDINT, 32}, {255, TYVAR_BYTE, 8},
+        {-128, TYVAR_SINT, 8},      {127, TYVAR_SINT, 8},          {1, TYVAR_BOOL, 1},
+        {0, TYVAR_DINT, 32},        {-1, TYVAR_DINT, 32},          {0x7FFF, TYVAR_INT, 16},
+        {-32768, TYVAR_INT, 16},    {0xFFFF, TYVAR_UINT, 16},      {0xFF000000, TYVAR_UDINT, 32},
+        {0x10001, TYVAR_DINT, 32},  {0x12345, TYVAR_DINT, 32},     {INT_MIN, TYVAR_DINT, 32},
+        {INT_MAX, TYVAR_DINT, 32},  {0xAB00AB00, TYVAR_DWORD, 32},
     };
     // And a spread of others: each core must load what it says it can.
     std::uint32_t x = 0x9E3779B9;
@@ -85,7 +89,8 @@ TEST(Executed, LoadConstGivesEveryValueThatNeedsNoConstantSpace)
         std::vector<std::pair<std::uint32_t, Constant>> blocks;
         for (const Constant& c : constants)
             if (!exec.Gen().IsConstSpaceAllocRequired(c.value, c.type, false))
-                blocks.push_back({exec.Block([&c](CARMCodeGen& g) { return g.LoadConst(c.value, c.type, c.bits, 0); }), c});
+                blocks.push_back(
+                    {exec.Block([&c](CARMCodeGen& g) { return g.LoadConst(c.value, c.type, c.bits, 0); }), c});
         EXPECT_GT(blocks.size(), 20u);
         exec.Load();
         for (const auto& [entry, c] : blocks)
@@ -132,9 +137,8 @@ TEST(Executed, ShiftsAndSignExtensions)
 TEST(Executed, DivisionAndRemainder)
 {
     const std::pair<std::int32_t, std::int32_t> pairs[] = {
-        {7, 2},        {-7, 2},       {7, -2},          {-7, -2},         {INT_MIN + 1, 7}, {INT_MAX, -3},
-        {123456789, 1000}, {-1, INT_MAX}, {INT_MIN, 3},  {0, 5},           {5, 7},           {-5, 7},
-        {INT_MIN, INT_MAX}, {1000000007, -65536},
+        {7, 2},        {-7, 2},      {7, -2}, {-7, -2}, {INT_MIN + 1, 7}, {INT_MAX, -3},      {123456789, 1000},
+        {-1, INT_MAX}, {INT_MIN, 3}, {0, 5},  {5, 7},   {-5, 7},          {INT_MIN, INT_MAX}, {1000000007, -65536},
     };
     for (Core core : kCores) {
         SCOPED_TRACE(armtest::CoreName(core));
@@ -146,17 +150,18 @@ TEST(Executed, DivisionAndRemainder)
             std::function<std::uint32_t(std::uint32_t, std::uint32_t)> apply;
         };
         const Routine routines[] = {
-            {"_do_int_div", 0x3000, [](std::uint32_t a, std::uint32_t b) { return std::uint32_t(std::int32_t(a) / std::int32_t(b)); }},
+            {"_do_int_div", 0x3000,
+             [](std::uint32_t a, std::uint32_t b) { return std::uint32_t(std::int32_t(a) / std::int32_t(b)); }},
             {"_do_uint_div", 0x3040, [](std::uint32_t a, std::uint32_t b) { return a / b; }},
-            {"_do_mod", 0x3080, [](std::uint32_t a, std::uint32_t b) { return std::uint32_t(std::int32_t(a) % std::int32_t(b)); }},
+            {"_do_mod", 0x3080,
+             [](std::uint32_t a, std::uint32_t b) { return std::uint32_t(std::int32_t(a) % std::int32_t(b)); }},
             {"_do_uint_mod", 0x30C0, [](std::uint32_t a, std::uint32_t b) { return a % b; }},
         };
         if (core != Core::Thumb2)
             for (const Routine& r : routines) {
                 exec.rig.AddFirmware(r.name, r.address);
-                exec.machine.AddRoutine(r.address, [apply = r.apply](armexec::Machine& m) {
-                    m.SetReg(0, apply(m.Reg(0), m.Reg(1)));
-                });
+                exec.machine.AddRoutine(
+                    r.address, [apply = r.apply](armexec::Machine& m) { m.SetReg(0, apply(m.Reg(0), m.Reg(1))); });
             }
         const std::uint32_t div = exec.Block([](CARMCodeGen& g) { return g.DoIntDiv(); }, true);
         const std::uint32_t udiv = exec.Block([](CARMCodeGen& g) { return g.DoUIntDiv(); }, true);
@@ -195,9 +200,8 @@ TEST(Executed, StoresOfConstantsAndAddressLoads)
             near = std::uint32_t(g.GetAssembler()->GetAddr()) + 0x30;
             return g.LoadAddressRelativeToPc(2, near);
         });
-        const std::uint32_t pair = exec.Block([](CARMCodeGen& g) {
-            return g.DoSTM(L"r12", L"r0", L"r1") && g.DoLDM(L"r12", L"r2", L"r3");
-        });
+        const std::uint32_t pair =
+            exec.Block([](CARMCodeGen& g) { return g.DoSTM(L"r12", L"r0", L"r1") && g.DoLDM(L"r12", L"r2", L"r3"); });
         exec.Load();
         const int tmp = exec.Gen().GetTmpReg();
         exec.Run(store16, {{tmp, data}});

@@ -61,7 +61,8 @@ TEST(Jumps, ReachOfEachCore)
             const long pc = long(branch.address) + (c.core == Core::Thumb2 ? 4 : 8);
             long offset;
             if (c.core == Core::Thumb2) {
-                const std::uint32_t h1 = branch.bytes[0] | branch.bytes[1] << 8, h2 = branch.bytes[2] | branch.bytes[3] << 8;
+                const std::uint32_t h1 = branch.bytes[0] | branch.bytes[1] << 8,
+                                    h2 = branch.bytes[2] | branch.bytes[3] << 8;
                 const std::uint32_t s = (h1 >> 10) & 1, j1 = (h2 >> 13) & 1, j2 = (h2 >> 11) & 1;
                 if (c.conditional) {
                     offset = long((s << 20) | (j2 << 19) | (j1 << 18) | ((h1 & 0x3F) << 12) | ((h2 & 0x7FF) << 1));
@@ -74,7 +75,8 @@ TEST(Jumps, ReachOfEachCore)
                         offset -= 1l << 25;
                 }
             } else {
-                std::int32_t field = std::int32_t(branch.bytes[0] | branch.bytes[1] << 8 | branch.bytes[2] << 16) << 8 >> 8;
+                std::int32_t field =
+                    std::int32_t(branch.bytes[0] | branch.bytes[1] << 8 | branch.bytes[2] << 16) << 8 >> 8;
                 offset = long(field) * 4;
             }
             EXPECT_EQ(pc + offset, long(at + c.distance));

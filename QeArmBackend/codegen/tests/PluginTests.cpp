@@ -43,7 +43,8 @@ class ProgramErrorCatcher {
 public:
     ProgramErrorCatcher()
     {
-        m_previous = qe::SetProgramErrorReporter([this](const qe::ProgramErrorInfo& info) { texts.push_back(info.text); });
+        m_previous =
+            qe::SetProgramErrorReporter([this](const qe::ProgramErrorInfo& info) { texts.push_back(info.text); });
     }
     ~ProgramErrorCatcher() { qe::SetProgramErrorReporter(m_previous); }
     std::vector<std::wstring> texts;
@@ -70,7 +71,7 @@ TEST(Plugin, LoadsByStoredNameAndAllocatesPerProcessorCode)
         int programErrors; // unknown core, or VFP asked of Thumb-2
     };
     const Case cases[] = {
-        {0, false, false, 0}, {7, true, false, 0}, {10, false, true, 0},
+        {0, false, false, 0}, {7, true, false, 0},  {10, false, true, 0},
         {17, true, true, 1},  {3, false, false, 2}, {12, false, true, 2},
     };
     for (const Case& c : cases) {

@@ -130,13 +130,15 @@ std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code,
     TempFolder temp;
     const std::string bin = (temp.path() / "code.bin").string();
     const std::string elf = (temp.path() / "code.elf").string();
-    std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
     RunCommand("llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " +
                bin + " " + elf);
     char vma[16];
     std::snprintf(vma, sizeof vma, "0x%X", base);
-    const std::string text = RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
-                                        " --adjust-vma=" + vma + " " + elf);
+    const std::string text =
+        RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
+                   " --adjust-vma=" + vma + " " + elf);
     std::map<std::uint32_t, Insn> out;
     static const std::regex row(R"(^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(\S+)\s*([^@]*))");
     std::istringstream lines(text);
@@ -299,7 +301,7 @@ TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
         }
 
         // Entry and exit code run: sp and the preserved registers come back.
-        armexec::Machine machine(c.core == Core::Thumb2   ? armexec::Core::Thumb2
+        armexec::Machine machine(c.core == Core::Thumb2  ? armexec::Core::Thumb2
                                  : c.core == Core::Arm32 ? armexec::Core::Arm32
                                                          : armexec::Core::Arm32Vfp);
         ASSERT_TRUE(machine.MapImage(rig.image));

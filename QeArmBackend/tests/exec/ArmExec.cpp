@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::uint32_t kPage = 0x1000;
 
-const uc_arm_reg kRegs[16] = {UC_ARM_REG_R0, UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                              UC_ARM_REG_R4, UC_ARM_REG_R5,  UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                              UC_ARM_REG_R8, UC_ARM_REG_R9,  UC_ARM_REG_R10, UC_ARM_REG_R11,
+const uc_arm_reg kRegs[16] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                              UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                              UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
                               UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,  UC_ARM_REG_PC};
 
 } // namespace
@@ -159,8 +159,8 @@ Machine::Result Machine::Call(std::uint32_t entry, std::uint64_t maxInstructions
             highest = std::max<std::uint64_t>(highest, a);
         }
         if (lowest <= highest)
-            uc_hook_add(uc, &d.codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(static_cast<CodeFn>(code)), this,
-                        lowest, highest + 1);
+            uc_hook_add(uc, &d.codeHook, UC_HOOK_CODE, reinterpret_cast<void*>(static_cast<CodeFn>(code)), this, lowest,
+                        highest + 1);
         if (d.bitSize != 0) {
             const std::uint64_t alias = kBitBandAlias + std::uint64_t(d.bitBase - 0x20000000u) * 32u;
             auto access = [](uc_engine* engine, uc_mem_type type, std::uint64_t address, int, std::int64_t value,
