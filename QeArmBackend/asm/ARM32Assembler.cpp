@@ -10,16 +10,7 @@ CARM32Assembler::~CARM32Assembler() = default;
 
 int CARM32Assembler::GenerateCode(bool& codeFlag)
 {
-    if (const arm::CLineCache::Entry* hit = m_cache.Find(GetCurrentLine())) {
-        AppendBytes(hit->bytes, hit->size);
-        codeFlag = hit->codeFlag;
-        return hit->size;
-    }
-    const int pos = GetCodeLength();
-    const int size = AssembleUncached(codeFlag);
-    if (size > 0 && GetCodeLength() == pos + size)
-        m_cache.Add(GetCurrentLine(), GetCodeBuffer() + pos, size, codeFlag);
-    return size;
+    return m_cache.Through(*this, codeFlag, [this](bool& flag) { return AssembleUncached(flag); });
 }
 
 int CARM32Assembler::AssembleUncached(bool& codeFlag)

@@ -226,18 +226,8 @@ bool CARMAsmParser::ConstantElem(const std::wstring& word)
         else
             plain = false;
     }
-    if (plain) {
-        if (quick > 0xFFFFFFFFull)
-            return false;
-        const auto v = static_cast<std::uint32_t>(quick);
-        if (o->type == OPR_NONE)
-            o->type = OPR_IMMEDIATE;
-        o->value = static_cast<std::int32_t>(v);
-        o->sizeClass = ImmediateSizeClass(v);
-        if (o->type == OPR_SHIFT)
-            o->shiftAmountKind = SHIFT_AMOUNT_CONSTANT;
-        return true;
-    }
+    if (plain)
+        return quick <= 0xFFFFFFFFull && StoreConstant(*o, static_cast<std::uint32_t>(quick));
     std::wstring text = word;
     if (BeginsWith(word, L"0x") || BeginsWith(word, L"0X"))
         text = L"16#" + word.substr(2);
@@ -251,12 +241,16 @@ bool CARMAsmParser::ConstantElem(const std::wstring& word)
     // Whole numbers that fit 32 bits only: a fraction or a larger value has no encoding.
     if (value < 0 || value > 4294967295.0 || std::floor(value) != value)
         return false;
-    const auto v = static_cast<std::uint32_t>(value);
-    if (o->type == OPR_NONE)
-        o->type = OPR_IMMEDIATE;
-    o->value = static_cast<std::int32_t>(v);
-    o->sizeClass = ImmediateSizeClass(v);
-    if (o->type == OPR_SHIFT)
-        o->shiftAmountKind = SHIFT_AMOUNT_CONSTANT;
+    return StoreConstant(*o, static_cast<std::uint32_t>(value));
+}
+
+bool CARMAsmParser::StoreConstant(SOPDEFARM9& o, std::uint32_t v)
+{
+    if (o.type == OPR_NONE)
+        o.type = OPR_IMMEDIATE;
+    o.value = static_cast<std::int32_t>(v);
+    o.sizeClass = ImmediateSizeClass(v);
+    if (o.type == OPR_SHIFT)
+        o.shiftAmountKind = SHIFT_AMOUNT_CONSTANT;
     return true;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "QeEmitter/Assembler.h"
+
 namespace arm {
 
 class CLineCache {
@@ -36,6 +38,22 @@ public:
         m_entries.emplace(line, e);
     }
     void Clear() { m_entries.clear(); }
+
+    // The assembler's current line from the cache, or through assemble (bool& codeFlag) -> byte count,
+    // which appends the bytes; what assembles cleanly is kept.
+    template <typename Assemble> int Through(CAssembler& assembler, bool& codeFlag, Assemble assemble)
+    {
+        if (const Entry* hit = Find(assembler.GetCurrentLine())) {
+            assembler.AppendBytes(hit->bytes, hit->size);
+            codeFlag = hit->codeFlag;
+            return hit->size;
+        }
+        const int pos = assembler.GetCodeLength();
+        const int size = assemble(codeFlag);
+        if (size > 0 && assembler.GetCodeLength() == pos + size)
+            Add(assembler.GetCurrentLine(), assembler.GetCodeBuffer() + pos, size, codeFlag);
+        return size;
+    }
 
 private:
     static constexpr std::size_t kMaxEntries = 1 << 16;

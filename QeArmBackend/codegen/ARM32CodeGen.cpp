@@ -262,15 +262,9 @@ bool CARM32CodeGen::DoBranch(const std::wstring& mnemonic, long distance)
 
 bool CARM32CodeGen::DoJmp(CPlcOprRef* operand, bool conditional, bool negated)
 {
-    CPlcLabel* label = operand != nullptr ? operand->GetLabel() : nullptr;
-    if (label == nullptr || GetAssembler() == nullptr) {
-        CodeGenInternalError(L"jump without a label");
+    CPlcLabel* label = JumpLabel(operand, conditional, negated);
+    if (label == nullptr)
         return false;
-    }
-    if (negated && !conditional) {
-        Error(CODEGEN_ERR_MODIFIER);
-        return false;
-    }
     const unsigned long start = GetAssembler()->GetAddr();
     const long target = long(label->GetCodeAddress());
     if (label->IsAllocated() && std::labs(target - long(start) - 8) >= 0x2000000) {
@@ -298,25 +292,13 @@ bool CARM32CodeGen::DoJmp(CPlcOprRef* operand, bool conditional, bool negated)
 
 bool CARM32CodeGen::DoRet()
 {
-    CPlcInstr* instr = GetCurrentInstr();
-    if (instr == nullptr || !GetNumOperands(1))
-        return false;
-    if (instr->IsNoCode())
-        return true;
-    if (GetCurrentPOU() == nullptr) {
-        CodeGenInternalError(L"RET outside a POU");
-        return false;
-    }
-    // The return label stands before the block's exit code: a branch reaches it.
-    return DoJmp(instr->GetOperand(0), instr->IsConditional(), instr->IsNegate());
+    return ReturnThroughJump();
 }
 
 bool CARM32CodeGen::LoadAddressRelativeToPc(int reg, unsigned long address)
 {
-    if (GetAssembler() == nullptr)
-        return false;
-    const long distance = long(address) - long(GetAssembler()->GetAddr() + ulong(GetPCOffsetInBytes()));
-    if (std::labs(distance) > 255)
+    long distance = 0;
+    if (!PcDistance(address, distance))
         return false;
     GetAssembler()->AddComment(fmt::sprintf(L"0x%X", address));
     if (distance >= 0)

@@ -257,6 +257,42 @@ bool CARMCodeGen::CheckConditionAccumulator()
     }
 }
 
+CPlcLabel* CARMCodeGen::JumpLabel(CPlcOprRef* operand, bool conditional, bool negated)
+{
+    CPlcLabel* label = operand != nullptr ? operand->GetLabel() : nullptr;
+    if (label == nullptr || GetAssembler() == nullptr) {
+        CodeGenInternalError(L"jump without a label");
+        return nullptr;
+    }
+    if (negated && !conditional) {
+        Error(CODEGEN_ERR_MODIFIER);
+        return nullptr;
+    }
+    return label;
+}
+
+bool CARMCodeGen::ReturnThroughJump()
+{
+    CPlcInstr* instr = GetCurrentInstr();
+    if (instr == nullptr || !GetNumOperands(1))
+        return false;
+    if (instr->IsNoCode())
+        return true;
+    if (GetCurrentPOU() == nullptr) {
+        CodeGenInternalError(L"RET outside a POU");
+        return false;
+    }
+    return DoJmp(instr->GetOperand(0), instr->IsConditional(), instr->IsNegate());
+}
+
+bool CARMCodeGen::PcDistance(unsigned long address, long& distance) const
+{
+    if (GetAssembler() == nullptr)
+        return false;
+    distance = long(address) - long(GetAssembler()->GetAddr() + ulong(GetPCOffsetInBytes()));
+    return distance >= -255 && distance <= 255;
+}
+
 bool CARMCodeGen::PushMultipleRegisters(std::vector<int> regs)
 {
     std::sort(regs.begin(), regs.end());

@@ -170,6 +170,13 @@ protected:
     void Warning(int number, const std::wstring& text = {});
     // The framework's "turn the collected lines into code" at the address.
     bool TurnIntoCode(unsigned long address, const CSourceRef* ref = nullptr, const std::wstring& text = {});
+    // The label a jump goes to; null after an internal error (no label) or error 54 (N without C).
+    CPlcLabel* JumpLabel(CPlcOprRef* operand, bool conditional, bool negated);
+    // RET, RETC, RETCN: a jump to the return label, which stands before the block's exit code.
+    bool ReturnThroughJump();
+    // Distance from the core's pc reference of the current address to the address; false when it is
+    // farther than an 8-bit immediate reaches.
+    bool PcDistance(unsigned long address, long& distance) const;
     // Moves the stack pointer by a frame size (a multiple of 8) without a scratch register.
     virtual bool AdjustStack(bool release, int size) = 0;
     void StartBlock(unsigned long address, bool emitsCode);

@@ -242,15 +242,9 @@ bool CARMThumb2CodeGen::DoBranch(const std::wstring& mnemonic, long distance)
 
 bool CARMThumb2CodeGen::DoJmp(CPlcOprRef* operand, bool conditional, bool negated)
 {
-    CPlcLabel* label = operand != nullptr ? operand->GetLabel() : nullptr;
-    if (label == nullptr || GetAssembler() == nullptr) {
-        CodeGenInternalError(L"jump without a label");
+    CPlcLabel* label = JumpLabel(operand, conditional, negated);
+    if (label == nullptr)
         return false;
-    }
-    if (negated && !conditional) {
-        Error(CODEGEN_ERR_MODIFIER);
-        return false;
-    }
     const long target = long(label->GetCodeAddress());
     long distance = label->IsAllocated() ? target - long(GetAssembler()->GetAddr()) - GetPCOffsetInBytes() : 0;
     const wchar_t* mnemonic = L"b";
@@ -278,20 +272,13 @@ bool CARMThumb2CodeGen::DoJmp(CPlcOprRef* operand, bool conditional, bool negate
 
 bool CARMThumb2CodeGen::DoRet()
 {
-    CPlcInstr* instr = GetCurrentInstr();
-    if (instr == nullptr || !GetNumOperands(1))
-        return false;
-    if (instr->IsNoCode())
-        return true;
-    return DoJmp(instr->GetOperand(0), instr->IsConditional(), instr->IsNegate());
+    return ReturnThroughJump();
 }
 
 bool CARMThumb2CodeGen::LoadAddressRelativeToPc(int reg, unsigned long address)
 {
-    if (GetAssembler() == nullptr)
-        return false;
-    const long distance = long(address) - long(GetAssembler()->GetAddr() + ulong(GetPCOffsetInBytes()));
-    if (std::labs(distance) > 255)
+    long distance = 0;
+    if (!PcDistance(address, distance))
         return false;
     const wchar_t* r = RegName(reg);
     bool ok = Emit(L"mov %ls, pc", r);

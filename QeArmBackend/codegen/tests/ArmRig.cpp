@@ -159,6 +159,18 @@ std::string ToUal(Core core, const Line& line, bool withW)
     return s;
 }
 
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
+            out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
 int ExpectLlvmAgrees(Core core, const std::vector<Line>& lines, const std::vector<std::string>& origin)
 {
     const bool thumb = core == Core::Thumb2;

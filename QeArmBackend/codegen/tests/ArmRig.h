@@ -63,6 +63,9 @@ struct Rig {
 // withW false leaves the ".w" out for instructions that have no narrow twin.
 std::string ToUal(Core core, const Line& line, bool withW = true);
 
+// The standard output of a shell command.
+std::string RunCommand(const std::string& command);
+
 // Every line's bytes equal what llvm-mc gives for its unified-syntax text (test failures otherwise);
 // the number of lines compared. origin names each line's source in messages (may be empty).
 int ExpectLlvmAgrees(Core core, const std::vector<Line>& lines, const std::vector<std::string>& origin = {});

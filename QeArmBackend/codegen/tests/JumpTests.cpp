@@ -117,13 +117,7 @@ TEST(Jumps, Thumb2ForwardJumpsKeepTheirSize)
     TempFolder temp;
     temp.Write("in.txt", input);
     const std::string command = "llvm-mc --disassemble -triple=thumbv7-none-eabi " + (temp.path() / "in.txt").string();
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
+    const std::string out = armtest::RunCommand(command);
     std::size_t from = 0;
     for (const std::string& branch : expected) {
         const std::size_t at = out.find(branch, from);

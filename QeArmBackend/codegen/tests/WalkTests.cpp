@@ -112,18 +112,6 @@ struct Insn {
     std::string mnemonic, operands;
 };
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p))
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 // The code area disassembled by llvm-objdump, by address.
 std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb)
 {
@@ -132,13 +120,14 @@ std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code,
     const std::string elf = (temp.path() / "code.elf").string();
     std::ofstream(bin, std::ios::binary)
         .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
-    RunCommand("llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " +
-               bin + " " + elf);
+    armtest::RunCommand(
+        "llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " + bin + " " +
+        elf);
     char vma[16];
     std::snprintf(vma, sizeof vma, "0x%X", base);
     const std::string text =
-        RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
-                   " --adjust-vma=" + vma + " " + elf);
+        armtest::RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
+                            " --adjust-vma=" + vma + " " + elf);
     std::map<std::uint32_t, Insn> out;
     static const std::regex row(R"(^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(\S+)\s*([^@]*))");
     std::istringstream lines(text);
