@@ -216,3 +216,49 @@ TEST(Executed, StoresOfConstantsAndAddressLoads)
         EXPECT_EQ(exec.machine.Reg(12), data + 8) << "the base register stays";
     }
 }
+
+TEST(Executed, ProgramEntryKeepsTheAccumulatorOfTheCode)
+{
+    // A program entered with a save address keeps the accumulator there and brings it back at its end.
+    struct Case {
+        int type;
+        std::uint32_t in, out;
+    };
+    const Case cases[] = {
+        {TYVAR_DINT, 0x12345678, 0x12345678}, {TYVAR_INT, 0x12345678, 0x5678}, {TYVAR_BOOL, 0x101, 1}};
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        Exec exec(core);
+        const std::uint32_t save = exec.rig.image.GetTargetInfo().t.addrAutoVar + 0x40;
+        std::vector<std::uint32_t> entries;
+        for (const Case& c : cases)
+            entries.push_back(exec.Block([&](CARMCodeGen& g) {
+                const unsigned long at = g.GetAssembler()->GetAddr();
+                bool ok = g.InitProgram(at, long(save), c.type, true);
+                ok = g.LoadConst(7, TYVAR_DINT, 32, 0) && ok;
+                return g.EndProgram(g.GetAssembler()->GetAddr(), long(save), c.type, true) && ok;
+            }));
+        exec.Load();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(exec.Run(entries[i], {{0, cases[i].in}}), cases[i].out) << i;
+    }
+}
+
+TEST(Executed, PatchRunsTheDisplacedInstructionsAndBranchesBack)
+{
+    // A debug patch ends by running the instructions its hook displaced ("pc" read through a free
+    // register) and branching back behind them, where the hooked code goes on.
+    Exec exec(Core::Arm32);
+    const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + 0x1000;
+    exec.Gen().InitPatch(hook, L"add r0, r0, #1\nmov r1, pc", L"", exec.rig.image.GetCodeAreaAddress());
+    const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
+    ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
+    ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+    exec.Load();
+    // Behind the displaced instructions: a return to the caller.
+    const std::uint32_t ret = 0xE1A0F00E; // mov pc, lr
+    exec.machine.Write32(hook + 8, ret);
+    EXPECT_EQ(exec.Run(entry, {{0, 41}}), 42u);
+    // The displaced "mov r1, pc" read pc as it would have at hook + 4.
+    EXPECT_EQ(exec.machine.Reg(1), hook + 4 + 8);
+}
