@@ -13,6 +13,8 @@ namespace arm {
 
 class CLineCache {
 public:
+    CLineCache() { m_entries.reserve(4096); }
+
     struct Entry {
         std::uint8_t bytes[8];
         std::uint8_t size;

@@ -166,7 +166,9 @@ CARMAddressGen* CARMCodeGen::GetArmAddressGen() const
 void CARMCodeGen::SetUseVfpInstructions(bool on)
 {
     m_useVfp = on;
-    SetUseVfpInstructionsImpl(on);
+    // A core without VFP reports the request and keeps generating firmware calls for reals.
+    if (!SetUseVfpInstructionsImpl(on))
+        m_useVfp = false;
 }
 
 void CARMCodeGen::SetErrorManager(CPlcErrors* errors)
