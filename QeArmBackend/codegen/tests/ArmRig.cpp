@@ -42,7 +42,8 @@ std::wstring ImageFixtureOf(Core core)
 
 Rig::Rig(Core c, const std::wstring& imagePath) : core(c)
 {
-    image.LoadFile(imagePath.empty() ? ImageFixtureOf(c) : imagePath);
+    if (!image.LoadFile(imagePath.empty() ? ImageFixtureOf(c) : imagePath))
+        ADD_FAILURE() << "image fixture not loaded";
     if (c == Core::Thumb2) {
         addressGen = std::make_unique<CARMThumb2AddressGen>();
         addressGen->SetTargetAddrs(image);
