@@ -442,9 +442,18 @@ void CPlcSource::SaveProgram(const CPlcProgram* program, bool descriptions, bool
         AppendPOU(m_text, program, descriptions, body, declarations, L"");
 }
 
-void CPlcSource::WriteCode(const CPlcProgram* program, bool)
+void CPlcSource::WriteCode(const CPlcProgram* program, bool withLanguage)
 {
-    m_text = program ? program->GetSourceText() : std::wstring();
+    m_text.clear();
+    if (!program)
+        return;
+    if (!withLanguage) {
+        m_text = program->GetSourceText();
+        return;
+    }
+    m_text = std::wstring(L"{CODE:") + LanguageName(program->GetLanguage()) + L"}\n";
+    m_text += program->GetSourceText();
+    m_text += L'\n';
 }
 
 void CPlcSource::SaveMacro(const CPlcMacro* macro, bool descriptions, bool body)

@@ -71,8 +71,9 @@ public:
     void SaveEnums(const CPlcObjList& list);
     void SaveSubranges(const CPlcObjList& list);
     void SaveInterfaces(const CPlcObjList& list);
-    // The body of an SFC action or transition code object, as stored.
-    void WriteCode(const CPlcProgram* program, bool textOutput);
+    // The body of an SFC action or transition code object. withLanguage: a "{CODE:<language>}" line, the
+    // body and a final line feed (the form of the SFC code blocks); otherwise the body as stored.
+    void WriteCode(const CPlcProgram* program, bool withLanguage);
     // A whole module as a source file: configuration, task bindings, global, retain and constant variables,
     // functions, function blocks, programs, macros, types and interfaces (a convenience for tools and tests;
     // the project store composes its files itself).

@@ -1,0 +1,726 @@
+#include "QeTranslator/graph/GraphCode.h"
+
+#include <pugixml.hpp>
+
+#include "QeBase/Utf8.h"
+
+std::atomic<bool> CPlcGraphCode::s_xml{false};
+
+namespace graph {
+
+namespace {
+
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+// Digits with an optional minus sign; false for anything else or a value outside [min, max].
+bool ParseNumber(std::wstring_view text, long long min, long long max, long long& value)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == L'-')
+        negative = true, ++i;
+    if (i == text.size() || text.size() - i > 11)
+        return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9')
+            return false;
+        v = v * 10 + (text[i] - L'0');
+    }
+    v = negative ? -v : v;
+    if (v < min || v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParseFlag(std::wstring_view text, int& flag)
+{
+    long long v = 0;
+    if (!ParseNumber(text, 0, 255, v))
+        return false;
+    flag = int(v);
+    return true;
+}
+
+const wchar_t* HexDigits = L"0123456789ABCDEF";
+
+} // namespace
+
+// ---------------------------------------------------------------- escaping
+
+void AppendQuoted(std::wstring& out, std::wstring_view value)
+{
+    out += L'"';
+    for (wchar_t c : value) {
+        switch (c) {
+        case L'"':
+            out += L"$\"";
+            break;
+        case L'$':
+            out += L"$$";
+            break;
+        case L'\n':
+            out += L"$N";
+            break;
+        case L'\r':
+            out += L"$R";
+            break;
+        case L'\t':
+            out += L"$T";
+            break;
+        default:
+            if (c < 0x20) {
+                out += L'$';
+                out += HexDigits[(c >> 4) & 0xF];
+                out += HexDigits[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += L'"';
+}
+
+bool ReadQuoted(std::wstring_view text, std::size_t& pos, std::wstring& value)
+{
+    value.clear();
+    if (pos >= text.size() || text[pos] != L'"')
+        return false;
+    for (std::size_t i = pos + 1; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (c == L'"') {
+            pos = i + 1;
+            return true;
+        }
+        if (c == L'\n')
+            return false;
+        if (c != L'$') {
+            value += c;
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        switch (text[i]) {
+        case L'"':
+        case L'$':
+            value += text[i];
+            break;
+        case L'N':
+            value += L'\n';
+            break;
+        case L'R':
+            value += L'\r';
+            break;
+        case L'T':
+            value += L'\t';
+            break;
+        default: {
+            auto hex = [](wchar_t h) {
+                return h >= L'0' && h <= L'9' ? h - L'0' : h >= L'A' && h <= L'F' ? h - L'A' + 10 : -1;
+            };
+            if (i + 1 >= text.size() || hex(text[i]) < 0 || hex(text[i + 1]) < 0)
+                return false;
+            value += wchar_t(hex(text[i]) * 16 + hex(text[i + 1]));
+            ++i;
+        }
+        }
+    }
+    return false;
+}
+
+void AppendXmlEscaped(std::wstring& out, std::wstring_view value, bool attribute)
+{
+    for (wchar_t c : value) {
+        switch (c) {
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += attribute ? L"&quot;" : L"\"";
+            break;
+        default:
+            if (c < 0x20 && (attribute || (c != L'\n' && c != L'\t'))) {
+                out += L"&#";
+                out += std::to_wstring(int(c));
+                out += L';';
+            } else {
+                out += c;
+            }
+        }
+    }
+}
+
+void AppendCData(std::wstring& out, std::wstring_view value)
+{
+    out += L"<![CDATA[";
+    std::size_t from = 0;
+    for (std::size_t at; (at = value.find(L"]]>", from)) != std::wstring_view::npos; from = at + 2) {
+        out.append(value.substr(from, at + 2 - from));
+        out += L"]]><![CDATA[";
+    }
+    out.append(value.substr(from));
+    out += L"]]>";
+}
+
+bool LooksLikeXml(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (!IsBlank(c) && c != 0xFEFF)
+            return c == L'<';
+    return false;
+}
+
+// ---------------------------------------------------------------- fields
+
+void CFieldIO::Put(const wchar_t* key, std::wstring_view value)
+{
+    switch (m_mode) {
+    case Mode::Text:
+        *m_out += L' ';
+        *m_out += key;
+        *m_out += L'=';
+        *m_out += value;
+        break;
+    case Mode::Xml:
+        *m_out += L' ';
+        *m_out += key;
+        *m_out += L"=\"";
+        AppendXmlEscaped(*m_out, value, true);
+        *m_out += L'"';
+        break;
+    case Mode::Collect:
+        m_pairs.emplace_back(key, value);
+        break;
+    case Mode::Read:
+        break;
+    }
+}
+
+const std::wstring* CFieldIO::Find(const wchar_t* key) const
+{
+    for (const auto& [k, v] : m_pairs)
+        if (k == key)
+            return &v;
+    return nullptr;
+}
+
+void CFieldIO::Str(const wchar_t* key, std::wstring& value)
+{
+    if (m_mode == Mode::Read) {
+        if (const std::wstring* v = Find(key))
+            value = *v;
+        return;
+    }
+    if (value.empty())
+        return;
+    if (m_mode == Mode::Text) {
+        *m_out += L' ';
+        *m_out += key;
+        *m_out += L'=';
+        AppendQuoted(*m_out, value);
+        return;
+    }
+    Put(key, value);
+}
+
+void CFieldIO::Int(const wchar_t* key, int& value, int min, int max)
+{
+    if (m_mode == Mode::Read) {
+        const std::wstring* v = Find(key);
+        long long n = 0;
+        if (v && !ParseNumber(*v, min, max, n))
+            SetError(std::wstring(L"field \"") + key + L"\": bad number \"" + v->substr(0, 40) + L"\"");
+        else if (v)
+            value = int(n);
+        return;
+    }
+    if (value != 0)
+        Put(key, std::to_wstring(value));
+}
+
+void CFieldIO::UInt(const wchar_t* key, std::uint32_t& value)
+{
+    if (m_mode == Mode::Read) {
+        const std::wstring* v = Find(key);
+        long long n = 0;
+        if (v && !ParseNumber(*v, 0, 0xFFFFFFFFLL, n))
+            SetError(std::wstring(L"field \"") + key + L"\": bad number \"" + v->substr(0, 40) + L"\"");
+        else if (v)
+            value = std::uint32_t(n);
+        return;
+    }
+    if (value != 0)
+        Put(key, std::to_wstring(value));
+}
+
+void CFieldIO::Bool(const wchar_t* key, bool& value)
+{
+    if (m_mode == Mode::Read) {
+        const std::wstring* v = Find(key);
+        if (!v)
+            return;
+        if (*v == L"1" || *v == L"true")
+            value = true;
+        else if (*v == L"0" || *v == L"false")
+            value = false;
+        else
+            SetError(std::wstring(L"field \"") + key + L"\": bad flag \"" + v->substr(0, 40) + L"\"");
+        return;
+    }
+    if (value)
+        Put(key, m_mode == Mode::Text ? L"1" : L"true");
+}
+
+void CFieldIO::Points(const wchar_t* key, std::vector<std::uint32_t>& points)
+{
+    if (m_mode == Mode::Read) {
+        const std::wstring* v = Find(key);
+        if (!v)
+            return;
+        points.clear();
+        std::wstring_view text = *v;
+        while (!text.empty()) {
+            std::size_t space = text.find(L' ');
+            std::wstring_view item = text.substr(0, space);
+            text = space == std::wstring_view::npos ? std::wstring_view() : text.substr(space + 1);
+            std::size_t comma = item.find(L',');
+            long long x = 0, y = 0;
+            if (comma == std::wstring_view::npos || !ParseNumber(item.substr(0, comma), -32768, 32767, x) ||
+                !ParseNumber(item.substr(comma + 1), -32768, 32767, y)) {
+                SetError(std::wstring(L"field \"") + key + L"\": bad point \"" +
+                         std::wstring(item.substr(0, 40)) + L"\"");
+                return;
+            }
+            points.push_back(std::uint32_t(std::uint16_t(x)) | (std::uint32_t(std::uint16_t(y)) << 16));
+        }
+        return;
+    }
+    if (points.empty())
+        return;
+    std::wstring text;
+    for (std::uint32_t p : points) {
+        if (!text.empty())
+            text += L' ';
+        text += std::to_wstring(std::int16_t(p & 0xFFFF));
+        text += L',';
+        text += std::to_wstring(std::int16_t(p >> 16));
+    }
+    if (m_mode == Mode::Text) {
+        *m_out += L' ';
+        *m_out += key;
+        *m_out += L'=';
+        AppendQuoted(*m_out, text);
+        return;
+    }
+    Put(key, text);
+}
+
+// ---------------------------------------------------------------- writers
+
+void WriteRecordText(IGraphRecord& record, std::wstring& out, int depth)
+{
+    out += L'@';
+    out.append(std::size_t(depth), L'.');
+    out += record.RecordTag();
+    CFieldIO io(CFieldIO::Mode::Text, &out);
+    record.Exchange(io);
+    out += L'\n';
+    std::vector<IGraphRecord*> children;
+    record.GetChildRecords(children);
+    for (IGraphRecord* child : children)
+        WriteRecordText(*child, out, depth + 1);
+}
+
+void WriteRecordXml(IGraphRecord& record, std::wstring& out)
+{
+    out += L'<';
+    out += record.RecordTag();
+    CFieldIO io(CFieldIO::Mode::Xml, &out);
+    record.Exchange(io);
+    std::vector<IGraphRecord*> children;
+    record.GetChildRecords(children);
+    if (children.empty()) {
+        out += L"/>\n";
+        return;
+    }
+    out += L">\n";
+    for (IGraphRecord* child : children)
+        WriteRecordXml(*child, out);
+    out += L"</";
+    out += record.RecordTag();
+    out += L">\n";
+}
+
+void WriteRecordDom(IGraphRecord& record, pugi::xml_node parent)
+{
+    pugi::xml_node node = parent.append_child(WideToUtf8String(record.RecordTag()).c_str());
+    CFieldIO io(CFieldIO::Mode::Collect);
+    record.Exchange(io);
+    for (const auto& [key, value] : io.Pairs())
+        node.append_attribute(WideToUtf8String(key).c_str()).set_value(WideToUtf8String(value).c_str());
+    std::vector<IGraphRecord*> children;
+    record.GetChildRecords(children);
+    for (IGraphRecord* child : children)
+        WriteRecordDom(*child, node);
+}
+
+void WriteNetworkHeaderText(const NetworkHeader& header, std::wstring& out)
+{
+    out += L"$N:";
+    out += std::to_wstring(header.order);
+    out += L"^ ";
+    out += std::to_wstring(header.width);
+    out += L',';
+    out += std::to_wstring(header.height);
+    if (!header.valid)
+        out += L" error=1";
+    if (!header.label.empty()) {
+        out += L" label=";
+        AppendQuoted(out, header.label);
+    }
+    if (header.flag != 0)
+        out += L" flag=" + std::to_wstring(header.flag);
+    out += L'\n';
+}
+
+void WriteNetworkHeaderXml(const NetworkHeader& header, std::wstring& out, bool selfClose)
+{
+    out += L"<network order=\"N:";
+    out += std::to_wstring(header.order);
+    out += L"\" width=\"";
+    out += std::to_wstring(header.width);
+    out += L"\" height=\"";
+    out += std::to_wstring(header.height);
+    out += header.valid ? L"\" error=\"false\" label=\"" : L"\" error=\"true\" label=\"";
+    AppendXmlEscaped(out, header.label, true);
+    if (header.flag != 0)
+        out += L"\" flag=\"" + std::to_wstring(header.flag);
+    out += selfClose ? L"\"/>\n" : L"\">\n";
+}
+
+// ---------------------------------------------------------------- readers
+
+namespace {
+
+// One line of the text form: "@" dots tag fields.
+bool ParseRecordLine(std::wstring_view line, int& depth, RawRecord& record, std::wstring& error)
+{
+    std::size_t i = 1;
+    depth = 0;
+    while (i < line.size() && line[i] == L'.')
+        ++depth, ++i;
+    std::size_t tagStart = i;
+    while (i < line.size() && !IsBlank(line[i]))
+        ++i;
+    record.tag.assign(line.substr(tagStart, i - tagStart));
+    if (record.tag.empty()) {
+        error = L"element without a name";
+        return false;
+    }
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::size_t keyStart = i;
+        while (i < line.size() && line[i] != L'=' && !IsBlank(line[i]))
+            ++i;
+        if (i >= line.size() || line[i] != L'=' || i == keyStart) {
+            error = L"field without a value in \"" + std::wstring(line.substr(0, 60)) + L"\"";
+            return false;
+        }
+        std::wstring key(line.substr(keyStart, i - keyStart));
+        ++i;
+        std::wstring value;
+        if (i < line.size() && line[i] == L'"') {
+            if (!ReadQuoted(line, i, value)) {
+                error = L"unterminated text in \"" + std::wstring(line.substr(0, 60)) + L"\"";
+                return false;
+            }
+        } else {
+            std::size_t valueStart = i;
+            while (i < line.size() && !IsBlank(line[i]))
+                ++i;
+            value.assign(line.substr(valueStart, i - valueStart));
+        }
+        record.fields.emplace_back(std::move(key), std::move(value));
+    }
+    return true;
+}
+
+// "$N:<order>^ <w>,<h>" and optional fields.
+bool ParseNetworkHeaderLine(std::wstring_view line, NetworkHeader& header, std::wstring& error)
+{
+    std::size_t caret = line.find(L'^');
+    long long order = 0, w = 0, h = 0;
+    if (caret == std::wstring_view::npos || !ParseNumber(line.substr(3, caret - 3), 0, 0xFFFFFFFFLL, order)) {
+        error = L"bad network order in \"" + std::wstring(line.substr(0, 40)) + L"\"";
+        return false;
+    }
+    std::size_t i = caret + 1;
+    while (i < line.size() && line[i] == L' ')
+        ++i;
+    std::size_t comma = line.find(L',', i);
+    std::size_t end = line.find(L' ', comma == std::wstring_view::npos ? i : comma);
+    if (end == std::wstring_view::npos)
+        end = line.size();
+    if (comma == std::wstring_view::npos || comma > end || !ParseNumber(line.substr(i, comma - i), 0, 100000, w) ||
+        !ParseNumber(line.substr(comma + 1, end - comma - 1), 0, 100000, h)) {
+        error = L"bad network size in \"" + std::wstring(line.substr(0, 40)) + L"\"";
+        return false;
+    }
+    header.order = std::uint32_t(order);
+    header.width = int(w);
+    header.height = int(h);
+    RawRecord extra;
+    int depth = 0;
+    std::wstring rest = L"@N" + std::wstring(line.substr(end));
+    if (!ParseRecordLine(rest, depth, extra, error))
+        return false;
+    for (const auto& [key, value] : extra.fields) {
+        if (key == L"label")
+            header.label = value;
+        else if (key == L"error")
+            header.valid = !(value == L"1" || value == L"true");
+        else if (key == L"flag" && !ParseFlag(value, header.flag))
+            return error = L"bad network flag", false;
+    }
+    return true;
+}
+
+bool ReadTextNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, std::wstring& error,
+                      std::wstring_view* rest)
+{
+    std::size_t pos = 0;
+    RawNetwork* current = nullptr;
+    std::vector<RawRecord*> stack;
+    int lineNo = 0;
+    while (pos < text.size()) {
+        std::size_t eol = text.find(L'\n', pos);
+        std::size_t next = eol == std::wstring_view::npos ? text.size() : eol + 1;
+        std::wstring_view line = text.substr(pos, (eol == std::wstring_view::npos ? text.size() : eol) - pos);
+        if (!line.empty() && line.back() == L'\r')
+            line.remove_suffix(1);
+        ++lineNo;
+        auto fail = [&](const std::wstring& what) {
+            error = L"line " + std::to_wstring(lineNo) + L": " + what;
+            return false;
+        };
+        std::size_t first = 0;
+        while (first < line.size() && IsBlank(line[first]))
+            ++first;
+        if (current == nullptr) {
+            if (first == line.size()) {
+                pos = next;
+                continue;
+            }
+            if (line.substr(first, 3) != L"$N:") {
+                if (rest) {
+                    *rest = text.substr(pos);
+                    return true;
+                }
+                return fail(L"network expected, found \"" + std::wstring(line.substr(0, 40)) + L"\"");
+            }
+            networks.emplace_back();
+            current = &networks.back();
+            if (!ParseNetworkHeaderLine(line.substr(first), current->header, error))
+                return fail(error);
+            stack.clear();
+        } else if (line.substr(first) == L"$E") {
+            current = nullptr;
+        } else if (first < line.size() && line[first] == L'@') {
+            int depth = 0;
+            RawRecord record;
+            if (!ParseRecordLine(line.substr(first), depth, record, error))
+                return fail(error);
+            if (depth > int(stack.size()) || depth >= GraphMaxDepth)
+                return fail(depth >= GraphMaxDepth ? L"elements nested too deep" : L"element without a parent");
+            std::vector<RawRecord>& siblings = depth == 0 ? current->records : stack[depth - 1]->children;
+            siblings.push_back(std::move(record));
+            stack.resize(std::size_t(depth));
+            stack.push_back(&siblings.back());
+        } else if (first != line.size()) {
+            return fail(L"unexpected text \"" + std::wstring(line.substr(0, 40)) + L"\"");
+        }
+        pos = next;
+    }
+    if (current)
+        return error = L"network not closed (\"$E\" missing)", false;
+    if (rest)
+        *rest = std::wstring_view();
+    return true;
+}
+
+std::wstring Wide(const char* utf8)
+{
+    return qe::Utf8ToWide(utf8);
+}
+
+bool XmlToRaw(pugi::xml_node node, RawRecord& raw, int depth, std::wstring& error)
+{
+    if (depth >= GraphMaxDepth) {
+        error = L"elements nested too deep";
+        return false;
+    }
+    raw.tag = Wide(node.name());
+    for (pugi::xml_attribute a : node.attributes())
+        raw.fields.emplace_back(Wide(a.name()), Wide(a.value()));
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        raw.children.emplace_back();
+        if (!XmlToRaw(child, raw.children.back(), depth + 1, error))
+            return false;
+    }
+    // Several character data sections (a split "]]>") make one text.
+    std::wstring text;
+    bool any = false;
+    for (pugi::xml_node child : node.children())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += Wide(child.value()), any = true;
+    if (any)
+        raw.fields.emplace_back(L"#text", std::move(text));
+    return true;
+}
+
+bool XmlNetwork(pugi::xml_node node, RawNetwork& network, std::wstring& error)
+{
+    std::wstring order = Wide(node.attribute("order").value());
+    long long n = 0, w = 0, h = 0;
+    if (order.size() < 2 || order.compare(0, 2, L"N:") != 0 || !ParseNumber(order.substr(2), 0, 0xFFFFFFFFLL, n)) {
+        error = L"bad network order \"" + order.substr(0, 40) + L"\"";
+        return false;
+    }
+    if (!ParseNumber(Wide(node.attribute("width").as_string("0")), 0, 100000, w) ||
+        !ParseNumber(Wide(node.attribute("height").as_string("0")), 0, 100000, h)) {
+        error = L"bad network size";
+        return false;
+    }
+    network.header.order = std::uint32_t(n);
+    network.header.width = int(w);
+    network.header.height = int(h);
+    std::string err = node.attribute("error").as_string("false");
+    network.header.valid = !(err == "true" || err == "1");
+    network.header.label = Wide(node.attribute("label").value());
+    if (node.attribute("flag") && !ParseFlag(Wide(node.attribute("flag").value()), network.header.flag))
+        return error = L"bad network flag", false;
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        network.records.emplace_back();
+        if (!XmlToRaw(child, network.records.back(), 1, error))
+            return false;
+    }
+    return true;
+}
+
+bool ReadXmlNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, std::wstring& error,
+                     std::vector<std::wstring>* roots, std::vector<RawRecord>* codeRecords)
+{
+    std::string bytes = WideToUtf8String(std::wstring(text));
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+    if (!parsed) {
+        error = L"XML not well formed at byte " + std::to_wstring(parsed.offset) + L": " + Wide(parsed.description());
+        return false;
+    }
+    for (pugi::xml_node top : doc.children()) {
+        if (top.type() == pugi::node_pcdata) {
+            for (const char* c = top.value(); *c; ++c)
+                if (!IsBlank(wchar_t(*c)))
+                    return error = L"text outside the XML elements", false;
+            continue;
+        }
+        if (top.type() != pugi::node_element)
+            continue;
+        if (std::string_view(top.name()) == "network") {
+            networks.emplace_back();
+            if (!XmlNetwork(top, networks.back(), error))
+                return false;
+            continue;
+        }
+        if (roots)
+            roots->push_back(Wide(top.name()));
+        for (pugi::xml_node child : top.children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            std::string_view name = child.name();
+            if (name == "network") {
+                networks.emplace_back();
+                if (!XmlNetwork(child, networks.back(), error))
+                    return false;
+            } else if (name == "code" && codeRecords) {
+                codeRecords->emplace_back();
+                if (!XmlToRaw(child, codeRecords->back(), 1, error))
+                    return false;
+            } else {
+                error = L"unknown element \"" + Wide(child.name()) + L"\" in \"" + Wide(top.name()) + L"\"";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, std::wstring& error,
+                  std::vector<std::wstring>* roots, std::wstring_view* rest, std::vector<RawRecord>* codeRecords)
+{
+    if (rest)
+        *rest = std::wstring_view();
+    if (LooksLikeXml(text))
+        return ReadXmlNetworks(text, networks, error, roots, codeRecords);
+    return ReadTextNetworks(text, networks, error, rest);
+}
+
+bool ReadXmlRecord(pugi::xml_node node, RawRecord& raw, std::wstring& error)
+{
+    return XmlToRaw(node, raw, 1, error);
+}
+
+bool FillRecord(IGraphRecord& record, const RawRecord& raw, std::wstring& error, int depth)
+{
+    if (depth >= GraphMaxDepth)
+        return error = L"elements nested too deep", false;
+    CFieldIO io(CFieldIO::Mode::Read);
+    io.Pairs() = raw.fields;
+    record.Exchange(io);
+    if (!io.Error().empty()) {
+        error = std::wstring(L"\"") + record.RecordTag() + L"\": " + io.Error();
+        return false;
+    }
+    for (const RawRecord& child : raw.children) {
+        IGraphRecord* made = record.NewChildRecord(child.tag);
+        if (!made) {
+            error = L"unknown element \"" + child.tag.substr(0, 40) + L"\" in \"" + record.RecordTag() + L"\"";
+            return false;
+        }
+        if (!FillRecord(*made, child, error, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace graph
+
+std::wstring CPlcGraphElement::Serialize()
+{
+    std::wstring out;
+    if (CPlcGraphCode::IsXML())
+        graph::WriteRecordXml(*this, out);
+    else
+        graph::WriteRecordText(*this, out);
+    return out;
+}
