@@ -318,6 +318,14 @@ bool CPlcFBDNetwork::ResolveReferences()
             }
         }
     }
+    // Wires on one pin are one net (two wires into an input pin are two sources of one net).
+    std::map<CPlcFBDPin*, std::size_t> wireOfPin;
+    for (std::size_t i = 0; i < 2 * n; ++i)
+        if (CPlcFBDPin* pin = ends[i].pin) {
+            auto [at, fresh] = wireOfPin.emplace(pin, i / 2);
+            if (!fresh)
+                nets.Join(at->second, i / 2);
+        }
     // Wires meeting at a junction form one net; a junction with wires on one side only joins nothing.
     for (auto& [cross, list] : crossWires) {
         unsigned sides = crossSides[cross];
