@@ -149,7 +149,9 @@ void AppendXmlEscaped(std::wstring& out, std::wstring_view value, bool attribute
             out += attribute ? L"&quot;" : L"\"";
             break;
         default:
-            if (c < 0x20 && (attribute || (c != L'\n' && c != L'\t'))) {
+            if (c < 0x20 && c != L'\n' && c != L'\t' && c != L'\r') {
+                out += L'\xFFFD'; // XML 1.0 has no way to hold other control characters
+            } else if (c < 0x20 && (attribute || c == L'\r')) {
                 out += L"&#";
                 out += std::to_wstring(int(c));
                 out += L';';

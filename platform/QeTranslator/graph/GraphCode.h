@@ -121,7 +121,8 @@ void WriteRecordDom(IGraphRecord& record, pugi::xml_node parent);
 void AppendQuoted(std::wstring& out, std::wstring_view value);
 // Reads a quoted value at text[pos] (pos on the opening quote); pos moves past the closing quote.
 bool ReadQuoted(std::wstring_view text, std::size_t& pos, std::wstring& value);
-// XML attribute or character data escaping.
+// XML attribute or character data escaping. Control characters other than tab, line feed and carriage
+// return cannot stand in XML 1.0: they become U+FFFD (the text form keeps them).
 void AppendXmlEscaped(std::wstring& out, std::wstring_view value, bool attribute);
 // Character data in CDATA sections ("]]>" split across two sections).
 void AppendCData(std::wstring& out, std::wstring_view value);

@@ -1,5 +1,6 @@
 #include "QeTranslator/graph/sfc/PlcSFCCode.h"
 
+#include <algorithm>
 #include <set>
 
 #include "QeTranslator/PlcProgram.h"
@@ -553,9 +554,20 @@ void AppendXmlCode(std::wstring& out, const CPlcProgram& code, const wchar_t* ki
     graph::AppendXmlEscaped(out, code.GetName(), true);
     out += L"\" language=\"";
     out += CPlcSource::LanguageName(code.GetLanguage());
-    out += L"\">";
-    if (!code.GetSourceText().empty())
-        graph::AppendCData(out, code.GetSourceText());
+    const std::wstring& body = code.GetSourceText();
+    // Character data cannot keep carriage returns and control characters: such a body is written with
+    // the text form's $-escapes instead.
+    bool escaped = std::any_of(body.begin(), body.end(), [](wchar_t c) { return c < 0x20 && c != L'\n' && c != L'\t'; });
+    if (escaped) {
+        std::wstring quoted;
+        graph::AppendQuoted(quoted, body);
+        out += L"\" escaped=\"true\">";
+        graph::AppendXmlEscaped(out, std::wstring_view(quoted).substr(1, quoted.size() - 2), false);
+    } else {
+        out += L"\">";
+        if (!body.empty())
+            graph::AppendCData(out, body);
+    }
     out += L"</code>\n";
 }
 
@@ -649,7 +661,10 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
     // XML: "code" elements of the root.
     for (const graph::RawRecord& c : codes) {
         std::wstring kind, name, language = L"ST", body;
+        bool escaped = false;
         for (const auto& [key, value] : c.fields) {
+            if (key == L"escaped")
+                escaped = value == L"true";
             if (key == L"kind")
                 kind = value;
             else if (key == L"name")
@@ -658,6 +673,12 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
                 language = value;
             else if (key == L"#text")
                 body = value;
+        }
+        if (escaped) {
+            std::wstring quoted = L"\"" + body + L"\"";
+            std::size_t at = 0;
+            if (!graph::ReadQuoted(quoted, at, body) || at != quoted.size())
+                return fail(L"bad escaped code \"" + name.substr(0, 40) + L"\"", 0);
         }
         int lang = CPlcSource::LanguageFromName(language);
         if (name.empty() || lang < 0 || (kind != L"step" && kind != L"initialStep" && kind != L"transition"))
