@@ -210,7 +210,7 @@ void CFieldIO::Put(const wchar_t* key, std::wstring_view value)
 
 const std::wstring* CFieldIO::Find(const wchar_t* key) const
 {
-    for (const auto& [k, v] : m_pairs)
+    for (const auto& [k, v] : *m_fields)
         if (k == key)
             return &v;
     return nullptr;
@@ -500,11 +500,12 @@ bool ParseNetworkHeaderLine(std::wstring_view line, NetworkHeader& header, std::
     return true;
 }
 
-bool ReadTextNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, std::wstring& error,
-                      std::wstring_view* rest)
+bool ReadTextNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error, std::wstring_view* rest)
 {
     std::size_t pos = 0;
+    RawNetwork network;
     RawNetwork* current = nullptr;
+    const std::wstring noRoot;
     std::vector<RawRecord*> stack;
     int lineNo = 0;
     while (pos < text.size()) {
@@ -533,13 +534,15 @@ bool ReadTextNetworks(std::wstring_view text, std::vector<RawNetwork>& networks,
                 }
                 return fail(L"network expected, found \"" + std::wstring(line.substr(0, 40)) + L"\"");
             }
-            networks.emplace_back();
-            current = &networks.back();
+            network = RawNetwork();
+            current = &network;
             if (!ParseNetworkHeaderLine(line.substr(first), current->header, error))
                 return fail(error);
             stack.clear();
         } else if (line.substr(first) == L"$E") {
             current = nullptr;
+            if (!sink(network, noRoot, error))
+                return false;
         } else if (first < line.size() && line[first] == L'@') {
             int depth = 0;
             RawRecord record;
@@ -626,13 +629,42 @@ bool XmlNetwork(pugi::xml_node node, RawNetwork& network, std::wstring& error)
     return true;
 }
 
-bool ReadXmlNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, std::wstring& error,
+// UTF-8 bytes of a text (no copy of the text itself; values beyond Unicode become U+FFFD).
+std::string Utf8(std::wstring_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (wchar_t w : text) {
+        auto c = std::uint32_t(w);
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error,
                      std::vector<std::wstring>* roots, std::vector<RawRecord>* codeRecords)
 {
-    std::string bytes = WideToUtf8String(std::wstring(text));
+    std::string bytes = Utf8(text);
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = doc.load_buffer_inplace(bytes.data(), bytes.size(),
+                                                            pugi::parse_default | pugi::parse_fragment,
+                                                            pugi::encoding_utf8);
     if (!parsed) {
         error = L"XML not well formed at byte " + std::to_wstring(parsed.offset) + L": " + Wide(parsed.description());
         return false;
@@ -647,20 +679,21 @@ bool ReadXmlNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, 
         if (top.type() != pugi::node_element)
             continue;
         if (std::string_view(top.name()) == "network") {
-            networks.emplace_back();
-            if (!XmlNetwork(top, networks.back(), error))
+            RawNetwork network;
+            if (!XmlNetwork(top, network, error) || !sink(network, std::wstring(), error))
                 return false;
             continue;
         }
+        std::wstring root = Wide(top.name());
         if (roots)
-            roots->push_back(Wide(top.name()));
+            roots->push_back(root);
         for (pugi::xml_node child : top.children()) {
             if (child.type() != pugi::node_element)
                 continue;
             std::string_view name = child.name();
             if (name == "network") {
-                networks.emplace_back();
-                if (!XmlNetwork(child, networks.back(), error))
+                RawNetwork network;
+                if (!XmlNetwork(child, network, error) || !sink(network, root, error))
                     return false;
             } else if (name == "code" && codeRecords) {
                 codeRecords->emplace_back();
@@ -677,14 +710,14 @@ bool ReadXmlNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, 
 
 } // namespace
 
-bool ReadNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, std::wstring& error,
+bool ReadNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error,
                   std::vector<std::wstring>* roots, std::wstring_view* rest, std::vector<RawRecord>* codeRecords)
 {
     if (rest)
         *rest = std::wstring_view();
     if (LooksLikeXml(text))
-        return ReadXmlNetworks(text, networks, error, roots, codeRecords);
-    return ReadTextNetworks(text, networks, error, rest);
+        return ReadXmlNetworks(text, sink, error, roots, codeRecords);
+    return ReadTextNetworks(text, sink, error, rest);
 }
 
 bool ReadXmlRecord(pugi::xml_node node, RawRecord& raw, std::wstring& error)
@@ -696,8 +729,7 @@ bool FillRecord(IGraphRecord& record, const RawRecord& raw, std::wstring& error,
 {
     if (depth >= GraphMaxDepth)
         return error = L"elements nested too deep", false;
-    CFieldIO io(CFieldIO::Mode::Read);
-    io.Pairs() = raw.fields;
+    CFieldIO io(raw.fields);
     record.Exchange(io);
     if (!io.Error().empty()) {
         error = std::wstring(L"\"") + record.RecordTag() + L"\": " + io.Error();

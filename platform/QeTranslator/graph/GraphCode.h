@@ -9,6 +9,7 @@
 // nest at most GraphMaxDepth deep, numbers are range-checked, unknown tags are errors.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,7 +64,12 @@ constexpr int GraphMaxDepth = 200;
 class CFieldIO {
 public:
     enum class Mode { Text, Xml, Collect, Read };
-    explicit CFieldIO(Mode mode, std::wstring* out = nullptr) : m_mode(mode), m_out(out) {}
+    explicit CFieldIO(Mode mode, std::wstring* out = nullptr) : m_mode(mode), m_out(out), m_fields(&m_pairs) {}
+    // Reading the fields of a record (kept by the caller).
+    explicit CFieldIO(const std::vector<std::pair<std::wstring, std::wstring>>& fields)
+        : m_mode(Mode::Read), m_out(nullptr), m_fields(&fields)
+    {
+    }
 
     bool Reading() const { return m_mode == Mode::Read; }
     void Str(const wchar_t* key, std::wstring& value);
@@ -90,6 +96,7 @@ private:
     Mode m_mode;
     std::wstring* m_out;
     std::vector<std::pair<std::wstring, std::wstring>> m_pairs;
+    const std::vector<std::pair<std::wstring, std::wstring>>* m_fields;
     std::wstring m_error;
 };
 
@@ -151,11 +158,14 @@ struct RawNetwork {
     NetworkHeader header;
     std::vector<RawRecord> records;
 };
+// Takes one network as soon as it is read (root: the XML root element's name, empty for a text network or
+// a bare "network" element); false with an error text stops the reading.
+using NetworkSink = std::function<bool(RawNetwork& network, const std::wstring& root, std::wstring& error)>;
 // Reads networks in either form: text networks back to back, or XML with "network" elements at the top
 // level or under root elements (several roots back to back too; the roots' names are returned in roots).
-// rest receives the text after the last text network (SFC code blocks); for XML the root's "code"
-// children are kept as records of a last pseudo network named by codeRecords. False with an error text.
-bool ReadNetworks(std::wstring_view text, std::vector<RawNetwork>& networks, std::wstring& error,
+// rest receives the text after the last text network (SFC code blocks); for XML the roots' "code"
+// children go to codeRecords. False with an error text.
+bool ReadNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error,
                   std::vector<std::wstring>* roots = nullptr, std::wstring_view* rest = nullptr,
                   std::vector<RawRecord>* codeRecords = nullptr);
 // The raw form of one XML element and its descendants (at most GraphMaxDepth deep).

@@ -454,14 +454,25 @@ void CPlcFBDCode::AddNetwork(CPlcFBDNetwork* network)
 std::wstring CPlcFBDCode::Serialize(bool xml, bool ladder) const
 {
     std::wstring out;
+    // Sized from the first network, so that a large body is written without regrowing the text.
+    auto reserve = [&](std::size_t written) {
+        if (m_networks.GetCount() > 1)
+            out.reserve(written * m_networks.GetCount() * 5 / 4 + 64);
+    };
     if (!xml) {
-        for (CPlcObject* o : m_networks)
+        for (CPlcObject* o : m_networks) {
             static_cast<CPlcFBDNetwork*>(o)->AppendText(out);
+            if (o == m_networks.GetHead())
+                reserve(out.size());
+        }
         return out;
     }
     out += ladder ? L"<LD>\n" : L"<FBD>\n";
-    for (CPlcObject* o : m_networks)
+    for (CPlcObject* o : m_networks) {
         static_cast<CPlcFBDNetwork*>(o)->AppendXml(out);
+        if (o == m_networks.GetHead())
+            reserve(out.size());
+    }
     out += ladder ? L"</LD>\n" : L"</FBD>\n";
     return out;
 }
@@ -478,23 +489,19 @@ CPlcFBDCode* CPlcFBDCode::DeserializeLD(std::wstring_view text, std::wstring* er
 
 CPlcFBDCode* CPlcFBDCode::Deserialize(std::wstring_view text, std::wstring* error, bool ladder)
 {
-    std::vector<graph::RawNetwork> raws;
     std::vector<std::wstring> roots;
     std::wstring message;
-    auto fail = [&](const std::wstring& what) -> CPlcFBDCode* {
-        if (error)
-            *error = what;
-        return nullptr;
-    };
-    if (!graph::ReadNetworks(text, raws, message, &roots))
-        return fail(message);
-    for (const std::wstring& root : roots)
-        if (root != L"FBD" && root != L"LD")
-            return fail(L"unknown body root \"" + root.substr(0, 40) + L"\"");
-    bool ldRoot = !roots.empty() && roots.front() == L"LD";
     auto code = std::make_unique<CPlcFBDCode>();
-    for (const graph::RawNetwork& raw : raws) {
-        bool ld = ladder || ldRoot;
+    auto takeRoot = [](const std::wstring& root, std::wstring& why) {
+        if (root.empty() || root == L"FBD" || root == L"LD")
+            return true;
+        why = L"unknown body root \"" + root.substr(0, 40) + L"\"";
+        return false;
+    };
+    auto sink = [&](graph::RawNetwork& raw, const std::wstring& root, std::wstring& why) {
+        if (!takeRoot(root, why))
+            return false;
+        bool ld = ladder || root == L"LD";
         for (const graph::RawRecord& r : raw.records)
             if (const ElementKind* k = KindOfTag(r.tag); k && IsLadderType(k->type))
                 ld = true;
@@ -503,14 +510,27 @@ CPlcFBDCode* CPlcFBDCode::Deserialize(std::wstring_view text, std::wstring* erro
         network->Header() = raw.header;
         for (const graph::RawRecord& r : raw.records) {
             const ElementKind* k = KindOfTag(r.tag);
-            if (!k)
-                return fail(L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" +
-                            r.tag.substr(0, 40) + L"\"");
+            if (!k) {
+                why = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + r.tag.substr(0, 40) +
+                      L"\"";
+                return false;
+            }
             CPlcFBDElement* element = NewFBDElement(k->type);
             network->AddNetworkObject(element);
-            if (!graph::FillRecord(*element, r, message, 1))
-                return fail(L"network " + std::to_wstring(raw.header.order) + L": " + message);
+            if (!graph::FillRecord(*element, r, why, 1)) {
+                why = L"network " + std::to_wstring(raw.header.order) + L": " + why;
+                return false;
+            }
         }
+        return true;
+    };
+    bool ok = graph::ReadNetworks(text, sink, message, &roots);
+    for (const std::wstring& root : roots)
+        ok = ok && takeRoot(root, message);
+    if (!ok) {
+        if (error)
+            *error = message;
+        return nullptr;
     }
     return code.release();
 }

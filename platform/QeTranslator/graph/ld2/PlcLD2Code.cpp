@@ -895,21 +895,24 @@ std::wstring CPlcLD2Code::XMLSerialize() const
 
 void CPlcLD2Code::XMLDeserialize(std::wstring_view text)
 {
-    std::vector<graph::RawNetwork> raws;
     std::vector<std::wstring> roots;
     std::wstring error;
     if (!graph::LooksLikeXml(text)) {
-        bool blank = std::all_of(text.begin(), text.end(), [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; });
+        bool blank = std::all_of(text.begin(), text.end(),
+                                 [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; });
         if (blank)
             return;
         throw CPlcLD2Exception("LD2 body: not an XML text");
     }
-    if (!graph::ReadNetworks(text, raws, error, &roots))
-        throw CPlcLD2Exception("LD2 body: " + WideToUtf8String(error));
-    for (const std::wstring& root : roots)
-        if (root != L"LD2")
-            throw CPlcLD2Exception("LD2 body: unknown root \"" + WideToUtf8String(root.substr(0, 40)) + "\"");
-    for (const graph::RawNetwork& raw : raws) {
+    auto takeRoot = [](const std::wstring& root, std::wstring& why) {
+        if (root.empty() || root == L"LD2")
+            return true;
+        why = L"unknown root \"" + root.substr(0, 40) + L"\"";
+        return false;
+    };
+    auto sink = [&](graph::RawNetwork& raw, const std::wstring& root, std::wstring& why) {
+        if (!takeRoot(root, why))
+            return false;
         auto* network = new CPlcLD2Network;
         AddNetwork(network);
         network->Header() = raw.header;
@@ -921,12 +924,21 @@ void CPlcLD2Code::XMLDeserialize(std::wstring_view text)
                 continue;
             }
             graph::IGraphRecord* made = network->NewChildRecord(r.tag);
-            if (!made)
-                throw CPlcLD2Exception("LD2 network " + std::to_string(raw.header.order) + ": unknown element \"" +
-                                       WideToUtf8String(r.tag.substr(0, 40)) + "\"");
-            if (!graph::FillRecord(*made, r, error, 1))
-                throw CPlcLD2Exception("LD2 network " + std::to_string(raw.header.order) + ": " +
-                                       WideToUtf8String(error));
+            if (!made) {
+                why = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + r.tag.substr(0, 40) +
+                      L"\"";
+                return false;
+            }
+            if (!graph::FillRecord(*made, r, why, 1)) {
+                why = L"network " + std::to_wstring(raw.header.order) + L": " + why;
+                return false;
+            }
         }
-    }
+        return true;
+    };
+    bool ok = graph::ReadNetworks(text, sink, error, &roots);
+    for (const std::wstring& root : roots)
+        ok = ok && takeRoot(root, error);
+    if (!ok)
+        throw CPlcLD2Exception("LD2 body: " + WideToUtf8String(error));
 }

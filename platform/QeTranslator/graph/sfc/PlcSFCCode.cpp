@@ -612,7 +612,6 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
                                                int* errorPosition, std::wstring* error)
 {
     auto result = std::make_unique<CPlcSFCParseResult>();
-    std::vector<graph::RawNetwork> raws;
     std::vector<graph::RawRecord> codes;
     std::vector<std::wstring> roots;
     std::wstring_view rest;
@@ -624,13 +623,16 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
             *errorPosition = int(position);
         return nullptr;
     };
-    if (!graph::ReadNetworks(text, raws, message, &roots, &rest, &codes))
-        return fail(message, 0);
-    for (const std::wstring& root : roots)
-        if (root != L"SFC")
-            return fail(L"unknown body root \"" + root.substr(0, 40) + L"\"", 0);
     CPlcSFCCode* code = result->GetSFCCode();
-    for (const graph::RawNetwork& raw : raws) {
+    auto takeRoot = [](const std::wstring& root, std::wstring& why) {
+        if (root.empty() || root == L"SFC")
+            return true;
+        why = L"unknown body root \"" + root.substr(0, 40) + L"\"";
+        return false;
+    };
+    auto sink = [&](graph::RawNetwork& raw, const std::wstring& root, std::wstring& why) {
+        if (!takeRoot(root, why))
+            return false;
         auto* network = new CPlcSFCNetwork;
         code->AddNetwork(network);
         network->Header() = raw.header;
@@ -640,15 +642,24 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
                                        : r.tag == L"jump"       ? static_cast<CPlcGraphElement*>(new CPlcSFCJump)
                                        : r.tag == L"connection" ? new CPlcSFCConnection
                                                                 : nullptr;
-            if (!object)
-                return fail(L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" +
-                                r.tag.substr(0, 40) + L"\"",
-                            0);
+            if (!object) {
+                why = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + r.tag.substr(0, 40) +
+                      L"\"";
+                return false;
+            }
             network->AddNetworkObject(object);
-            if (!graph::FillRecord(*object, r, message, 1))
-                return fail(L"network " + std::to_wstring(raw.header.order) + L": " + message, 0);
+            if (!graph::FillRecord(*object, r, why, 1)) {
+                why = L"network " + std::to_wstring(raw.header.order) + L": " + why;
+                return false;
+            }
         }
-    }
+        return true;
+    };
+    bool ok = graph::ReadNetworks(text, sink, message, &roots, &rest, &codes);
+    for (const std::wstring& root : roots)
+        ok = ok && takeRoot(root, message);
+    if (!ok)
+        return fail(message, 0);
     std::set<std::wstring> names;
     auto addCode = [&](const std::wstring& name, bool transition, int language, std::wstring body) {
         if (!names.insert(CPlcObject::CaseTransformString(name)).second)

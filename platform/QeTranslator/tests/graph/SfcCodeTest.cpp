@@ -153,19 +153,23 @@ TEST(SfcCode, CodeBlocksEndOnlyAtTheirOwnEndLine)
         {"end word in a string", TYSRC_IL, L"LD 'END_STEP'"},
         {"body ending in a line feed", TYSRC_ST, L"x := 1;\n"},
         {"apostrophe in a comment", TYSRC_ST, L"(* it's *)\nEND_PROGRAM_x := 0;"},
+        {"carriage returns, a control character, CDATA end", TYSRC_ST, L"x := 1;\r\ny := 2; (* \x01 ]]> *)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CPlcSFCParseResult r;
-        CPlcProgram* code = CPlcSFCCode::NewCodeObject(nullptr, L"A", false, c.language);
-        code->SetSourceText(c.body);
-        r.GetActions().AddTail(code);
-        std::wstring text = CPlcSFCCode::SerializeSFC(r, false);
-        auto back = Read(text);
-        ASSERT_TRUE(back);
-        ASSERT_EQ(back->GetActions().GetCount(), 1u);
-        EXPECT_EQ(Code(*back, false, L"A")->GetSourceText(), c.body);
-    }
+    for (const Case& c : cases)
+        for (bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (xml ? ", XML" : ", text"));
+            CPlcSFCParseResult r;
+            CPlcProgram* code = CPlcSFCCode::NewCodeObject(nullptr, L"A", false, c.language);
+            code->SetSourceText(c.body);
+            r.GetActions().AddTail(code);
+            std::wstring text = CPlcSFCCode::SerializeSFC(r, xml);
+            if (xml)
+                EXPECT_EQ(XmlLint(text), 0);
+            auto back = Read(text);
+            ASSERT_TRUE(back);
+            ASSERT_EQ(back->GetActions().GetCount(), 1u);
+            EXPECT_EQ(Code(*back, false, L"A")->GetSourceText(), c.body);
+        }
 }
 
 TEST(SfcCode, ContainsExpressions)
