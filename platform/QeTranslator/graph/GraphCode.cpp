@@ -184,6 +184,22 @@ bool LooksLikeXml(std::wstring_view text)
 
 // ---------------------------------------------------------------- fields
 
+void CFieldIO::PutNumber(const wchar_t* key, long long value)
+{
+    wchar_t digits[24];
+    wchar_t* end = digits + 24;
+    wchar_t* p = end;
+    bool negative = value < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        *--p = wchar_t(L'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative)
+        *--p = L'-';
+    Put(key, std::wstring_view(p, std::size_t(end - p)));
+}
+
 void CFieldIO::Put(const wchar_t* key, std::wstring_view value)
 {
     switch (m_mode) {
@@ -208,19 +224,55 @@ void CFieldIO::Put(const wchar_t* key, std::wstring_view value)
     }
 }
 
-const std::wstring* CFieldIO::Find(const wchar_t* key) const
+// Wide text of UTF-8 bytes (ASCII taken directly; invalid sequences become U+FFFD).
+static void WideOf(const char* utf8, std::wstring& out)
 {
-    for (const auto& [k, v] : *m_fields)
-        if (k == key)
-            return &v;
-    return nullptr;
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    bool ascii = true;
+    for (const unsigned char* q = p; *q; ++q)
+        if (*q >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        for (; *p; ++p)
+            out += wchar_t(*p);
+        return;
+    }
+    out = qe::Utf8ToWide(utf8);
+}
+
+bool CFieldIO::Find(const wchar_t* key, std::wstring_view& value)
+{
+    if (m_fields) {
+        for (const auto& [k, v] : *m_fields)
+            if (k == key) {
+                value = v;
+                return true;
+            }
+        return false;
+    }
+    for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        std::size_t i = 0;
+        while (key[i] && name[i] && wchar_t(static_cast<unsigned char>(name[i])) == key[i])
+            ++i;
+        if (key[i] == 0 && name[i] == 0) {
+            WideOf(a.value(), m_scratch);
+            value = m_scratch;
+            return true;
+        }
+    }
+    return false;
 }
 
 void CFieldIO::Str(const wchar_t* key, std::wstring& value)
 {
     if (m_mode == Mode::Read) {
-        if (const std::wstring* v = Find(key))
-            value = *v;
+        std::wstring_view v;
+        if (Find(key, v))
+            value.assign(v);
         return;
     }
     if (value.empty())
@@ -238,45 +290,49 @@ void CFieldIO::Str(const wchar_t* key, std::wstring& value)
 void CFieldIO::Int(const wchar_t* key, int& value, int min, int max)
 {
     if (m_mode == Mode::Read) {
-        const std::wstring* v = Find(key);
+        std::wstring_view v;
         long long n = 0;
-        if (v && !ParseNumber(*v, min, max, n))
-            SetError(std::wstring(L"field \"") + key + L"\": bad number \"" + v->substr(0, 40) + L"\"");
-        else if (v)
+        if (!Find(key, v))
+            return;
+        if (!ParseNumber(v, min, max, n))
+            SetError(std::wstring(L"field \"") + key + L"\": bad number \"" + std::wstring(v.substr(0, 40)) + L"\"");
+        else
             value = int(n);
         return;
     }
     if (value != 0)
-        Put(key, std::to_wstring(value));
+        PutNumber(key, value);
 }
 
 void CFieldIO::UInt(const wchar_t* key, std::uint32_t& value)
 {
     if (m_mode == Mode::Read) {
-        const std::wstring* v = Find(key);
+        std::wstring_view v;
         long long n = 0;
-        if (v && !ParseNumber(*v, 0, 0xFFFFFFFFLL, n))
-            SetError(std::wstring(L"field \"") + key + L"\": bad number \"" + v->substr(0, 40) + L"\"");
-        else if (v)
+        if (!Find(key, v))
+            return;
+        if (!ParseNumber(v, 0, 0xFFFFFFFFLL, n))
+            SetError(std::wstring(L"field \"") + key + L"\": bad number \"" + std::wstring(v.substr(0, 40)) + L"\"");
+        else
             value = std::uint32_t(n);
         return;
     }
     if (value != 0)
-        Put(key, std::to_wstring(value));
+        PutNumber(key, value);
 }
 
 void CFieldIO::Bool(const wchar_t* key, bool& value)
 {
     if (m_mode == Mode::Read) {
-        const std::wstring* v = Find(key);
-        if (!v)
+        std::wstring_view v;
+        if (!Find(key, v))
             return;
-        if (*v == L"1" || *v == L"true")
+        if (v == L"1" || v == L"true")
             value = true;
-        else if (*v == L"0" || *v == L"false")
+        else if (v == L"0" || v == L"false")
             value = false;
         else
-            SetError(std::wstring(L"field \"") + key + L"\": bad flag \"" + v->substr(0, 40) + L"\"");
+            SetError(std::wstring(L"field \"") + key + L"\": bad flag \"" + std::wstring(v.substr(0, 40)) + L"\"");
         return;
     }
     if (value)
@@ -286,11 +342,10 @@ void CFieldIO::Bool(const wchar_t* key, bool& value)
 void CFieldIO::Points(const wchar_t* key, std::vector<std::uint32_t>& points)
 {
     if (m_mode == Mode::Read) {
-        const std::wstring* v = Find(key);
-        if (!v)
+        std::wstring_view text;
+        if (!Find(key, text))
             return;
         points.clear();
-        std::wstring_view text = *v;
         while (!text.empty()) {
             std::size_t space = text.find(L' ');
             std::wstring_view item = text.substr(0, space);
@@ -414,8 +469,9 @@ void WriteNetworkHeaderXml(const NetworkHeader& header, std::wstring& out, bool 
 
 namespace {
 
-// One line of the text form: "@" dots tag fields.
-bool ParseRecordLine(std::wstring_view line, int& depth, RawRecord& record, std::wstring& error)
+// One line of the text form: "@" dots tag fields. Values with escapes are unescaped into strings.
+bool ParseRecordLine(std::wstring_view line, int& depth, RawRecord& record, std::deque<std::wstring>& strings,
+                     std::wstring& error)
 {
     std::size_t i = 1;
     depth = 0;
@@ -424,7 +480,7 @@ bool ParseRecordLine(std::wstring_view line, int& depth, RawRecord& record, std:
     std::size_t tagStart = i;
     while (i < line.size() && !IsBlank(line[i]))
         ++i;
-    record.tag.assign(line.substr(tagStart, i - tagStart));
+    record.tag = line.substr(tagStart, i - tagStart);
     if (record.tag.empty()) {
         error = L"element without a name";
         return false;
@@ -441,28 +497,39 @@ bool ParseRecordLine(std::wstring_view line, int& depth, RawRecord& record, std:
             error = L"field without a value in \"" + std::wstring(line.substr(0, 60)) + L"\"";
             return false;
         }
-        std::wstring key(line.substr(keyStart, i - keyStart));
+        std::wstring_view key = line.substr(keyStart, i - keyStart);
         ++i;
-        std::wstring value;
+        std::wstring_view value;
         if (i < line.size() && line[i] == L'"') {
-            if (!ReadQuoted(line, i, value)) {
-                error = L"unterminated text in \"" + std::wstring(line.substr(0, 60)) + L"\"";
-                return false;
+            std::size_t close = i + 1;
+            while (close < line.size() && line[close] != L'"' && line[close] != L'$')
+                ++close;
+            if (close < line.size() && line[close] == L'"') {
+                value = line.substr(i + 1, close - i - 1); // no escapes: the text itself
+                i = close + 1;
+            } else {
+                strings.emplace_back();
+                if (!ReadQuoted(line, i, strings.back())) {
+                    error = L"unterminated text in \"" + std::wstring(line.substr(0, 60)) + L"\"";
+                    return false;
+                }
+                value = strings.back();
             }
         } else {
             std::size_t valueStart = i;
             while (i < line.size() && !IsBlank(line[i]))
                 ++i;
-            value.assign(line.substr(valueStart, i - valueStart));
+            value = line.substr(valueStart, i - valueStart);
         }
-        record.fields.emplace_back(std::move(key), std::move(value));
+        record.fields.emplace_back(key, value);
     }
     return true;
 }
 
 // "$N:<order>^ <w>,<h>" and optional fields.
-bool ParseNetworkHeaderLine(std::wstring_view line, NetworkHeader& header, std::wstring& error)
+bool ParseNetworkHeaderLine(std::wstring_view line, RawNetwork& network, std::wstring& error)
 {
+    NetworkHeader& header = network.header;
     std::size_t caret = line.find(L'^');
     long long order = 0, w = 0, h = 0;
     if (caret == std::wstring_view::npos || !ParseNumber(line.substr(3, caret - 3), 0, 0xFFFFFFFFLL, order)) {
@@ -484,10 +551,13 @@ bool ParseNetworkHeaderLine(std::wstring_view line, NetworkHeader& header, std::
     header.order = std::uint32_t(order);
     header.width = int(w);
     header.height = int(h);
+    if (end == line.size())
+        return true;
+    // The optional fields parse as the fields of a record line "@N ...".
+    std::wstring& rest = network.strings.emplace_back(L"@N" + std::wstring(line.substr(end)));
     RawRecord extra;
     int depth = 0;
-    std::wstring rest = L"@N" + std::wstring(line.substr(end));
-    if (!ParseRecordLine(rest, depth, extra, error))
+    if (!ParseRecordLine(rest, depth, extra, network.strings, error))
         return false;
     for (const auto& [key, value] : extra.fields) {
         if (key == L"label")
@@ -504,7 +574,7 @@ bool ReadTextNetworks(std::wstring_view text, const NetworkSink& sink, std::wstr
 {
     std::size_t pos = 0;
     RawNetwork network;
-    RawNetwork* current = nullptr;
+    bool open = false;
     const std::wstring noRoot;
     std::vector<RawRecord*> stack;
     int lineNo = 0;
@@ -522,7 +592,7 @@ bool ReadTextNetworks(std::wstring_view text, const NetworkSink& sink, std::wstr
         std::size_t first = 0;
         while (first < line.size() && IsBlank(line[first]))
             ++first;
-        if (current == nullptr) {
+        if (!open) {
             if (first == line.size()) {
                 pos = next;
                 continue;
@@ -534,23 +604,31 @@ bool ReadTextNetworks(std::wstring_view text, const NetworkSink& sink, std::wstr
                 }
                 return fail(L"network expected, found \"" + std::wstring(line.substr(0, 40)) + L"\"");
             }
-            network = RawNetwork();
-            current = &network;
-            if (!ParseNetworkHeaderLine(line.substr(first), current->header, error))
+            network.header = NetworkHeader();
+            network.items.clear();
+            network.records.clear();
+            network.strings.clear();
+            open = true;
+            if (!ParseNetworkHeaderLine(line.substr(first), network, error))
                 return fail(error);
             stack.clear();
         } else if (line.substr(first) == L"$E") {
-            current = nullptr;
+            open = false;
+            network.items.resize(network.records.size());
+            for (std::size_t k = 0; k < network.records.size(); ++k) {
+                network.items[k].tag.assign(network.records[k].tag);
+                network.items[k].text = &network.records[k];
+            }
             if (!sink(network, noRoot, error))
                 return false;
         } else if (first < line.size() && line[first] == L'@') {
             int depth = 0;
             RawRecord record;
-            if (!ParseRecordLine(line.substr(first), depth, record, error))
+            if (!ParseRecordLine(line.substr(first), depth, record, network.strings, error))
                 return fail(error);
             if (depth > int(stack.size()) || depth >= GraphMaxDepth)
                 return fail(depth >= GraphMaxDepth ? L"elements nested too deep" : L"element without a parent");
-            std::vector<RawRecord>& siblings = depth == 0 ? current->records : stack[depth - 1]->children;
+            std::vector<RawRecord>& siblings = depth == 0 ? network.records : stack[depth - 1]->children;
             siblings.push_back(std::move(record));
             stack.resize(std::size_t(depth));
             stack.push_back(&siblings.back());
@@ -559,7 +637,7 @@ bool ReadTextNetworks(std::wstring_view text, const NetworkSink& sink, std::wstr
         }
         pos = next;
     }
-    if (current)
+    if (open)
         return error = L"network not closed (\"$E\" missing)", false;
     if (rest)
         *rest = std::wstring_view();
@@ -568,34 +646,9 @@ bool ReadTextNetworks(std::wstring_view text, const NetworkSink& sink, std::wstr
 
 std::wstring Wide(const char* utf8)
 {
-    return qe::Utf8ToWide(utf8);
-}
-
-bool XmlToRaw(pugi::xml_node node, RawRecord& raw, int depth, std::wstring& error)
-{
-    if (depth >= GraphMaxDepth) {
-        error = L"elements nested too deep";
-        return false;
-    }
-    raw.tag = Wide(node.name());
-    for (pugi::xml_attribute a : node.attributes())
-        raw.fields.emplace_back(Wide(a.name()), Wide(a.value()));
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        raw.children.emplace_back();
-        if (!XmlToRaw(child, raw.children.back(), depth + 1, error))
-            return false;
-    }
-    // Several character data sections (a split "]]>") make one text.
-    std::wstring text;
-    bool any = false;
-    for (pugi::xml_node child : node.children())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            text += Wide(child.value()), any = true;
-    if (any)
-        raw.fields.emplace_back(L"#text", std::move(text));
-    return true;
+    std::wstring out;
+    WideOf(utf8, out);
+    return out;
 }
 
 bool XmlNetwork(pugi::xml_node node, RawNetwork& network, std::wstring& error)
@@ -622,43 +675,56 @@ bool XmlNetwork(pugi::xml_node node, RawNetwork& network, std::wstring& error)
     for (pugi::xml_node child : node.children()) {
         if (child.type() != pugi::node_element)
             continue;
-        network.records.emplace_back();
-        if (!XmlToRaw(child, network.records.back(), 1, error))
-            return false;
+        RawItem& item = network.items.emplace_back();
+        WideOf(child.name(), item.tag);
+        item.xml = child;
     }
     return true;
+}
+
+// A "code" element with its attributes and its text.
+void OwnCode(pugi::xml_node node, OwnedRecord& record)
+{
+    for (pugi::xml_attribute a : node.attributes())
+        record.fields.emplace_back(Wide(a.name()), Wide(a.value()));
+    std::string text;
+    for (pugi::xml_node child : node.children())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += child.value();
+    record.fields.emplace_back(L"#text", qe::Utf8ToWide(text));
 }
 
 // UTF-8 bytes of a text (no copy of the text itself; values beyond Unicode become U+FFFD).
 std::string Utf8(std::wstring_view text)
 {
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
+    std::string out(text.size() * 4, '\0');
+    char* o = out.data();
     for (wchar_t w : text) {
         auto c = std::uint32_t(w);
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
         if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
             c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
         } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
         }
+        *o++ = char(0x80 | (c & 0x3F));
     }
+    out.resize(std::size_t(o - out.data()));
     return out;
 }
 
 bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error,
-                     std::vector<std::wstring>* roots, std::vector<RawRecord>* codeRecords)
+                     std::vector<std::wstring>* roots, std::vector<OwnedRecord>* codeRecords)
 {
     std::string bytes = Utf8(text);
     pugi::xml_document doc;
@@ -669,6 +735,7 @@ bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstri
         error = L"XML not well formed at byte " + std::to_wstring(parsed.offset) + L": " + Wide(parsed.description());
         return false;
     }
+    RawNetwork network;
     for (pugi::xml_node top : doc.children()) {
         if (top.type() == pugi::node_pcdata) {
             for (const char* c = top.value(); *c; ++c)
@@ -679,7 +746,7 @@ bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstri
         if (top.type() != pugi::node_element)
             continue;
         if (std::string_view(top.name()) == "network") {
-            RawNetwork network;
+            network = RawNetwork();
             if (!XmlNetwork(top, network, error) || !sink(network, std::wstring(), error))
                 return false;
             continue;
@@ -692,15 +759,14 @@ bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstri
                 continue;
             std::string_view name = child.name();
             if (name == "network") {
-                RawNetwork network;
+                network = RawNetwork();
                 if (!XmlNetwork(child, network, error) || !sink(network, root, error))
                     return false;
             } else if (name == "code" && codeRecords) {
-                codeRecords->emplace_back();
-                if (!XmlToRaw(child, codeRecords->back(), 1, error))
-                    return false;
+                OwnCode(child, codeRecords->emplace_back());
             } else {
-                error = L"unknown element \"" + Wide(child.name()) + L"\" in \"" + Wide(top.name()) + L"\"";
+                error = L"unknown element \"" + Wide(child.name()).substr(0, 40) + L"\" in \"" + root.substr(0, 40) +
+                        L"\"";
                 return false;
             }
         }
@@ -708,24 +774,7 @@ bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstri
     return true;
 }
 
-} // namespace
-
-bool ReadNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error,
-                  std::vector<std::wstring>* roots, std::wstring_view* rest, std::vector<RawRecord>* codeRecords)
-{
-    if (rest)
-        *rest = std::wstring_view();
-    if (LooksLikeXml(text))
-        return ReadXmlNetworks(text, sink, error, roots, codeRecords);
-    return ReadTextNetworks(text, sink, error, rest);
-}
-
-bool ReadXmlRecord(pugi::xml_node node, RawRecord& raw, std::wstring& error)
-{
-    return XmlToRaw(node, raw, 1, error);
-}
-
-bool FillRecord(IGraphRecord& record, const RawRecord& raw, std::wstring& error, int depth)
+bool FillText(IGraphRecord& record, const RawRecord& raw, std::wstring& error, int depth)
 {
     if (depth >= GraphMaxDepth)
         return error = L"elements nested too deep", false;
@@ -738,13 +787,71 @@ bool FillRecord(IGraphRecord& record, const RawRecord& raw, std::wstring& error,
     for (const RawRecord& child : raw.children) {
         IGraphRecord* made = record.NewChildRecord(child.tag);
         if (!made) {
-            error = L"unknown element \"" + child.tag.substr(0, 40) + L"\" in \"" + record.RecordTag() + L"\"";
+            error = L"unknown element \"" + std::wstring(child.tag.substr(0, 40)) + L"\" in \"" + record.RecordTag() +
+                    L"\"";
+            return false;
+        }
+        if (!FillText(*made, child, error, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error,
+                  std::vector<std::wstring>* roots, std::wstring_view* rest, std::vector<OwnedRecord>* codeRecords)
+{
+    if (rest)
+        *rest = std::wstring_view();
+    if (LooksLikeXml(text))
+        return ReadXmlNetworks(text, sink, error, roots, codeRecords);
+    return ReadTextNetworks(text, sink, error, rest);
+}
+
+bool FillRecord(IGraphRecord& record, pugi::xml_node node, std::wstring& error, int depth)
+{
+    if (depth >= GraphMaxDepth)
+        return error = L"elements nested too deep", false;
+    CFieldIO io(node);
+    record.Exchange(io);
+    if (!io.Error().empty()) {
+        error = std::wstring(L"\"") + record.RecordTag() + L"\": " + io.Error();
+        return false;
+    }
+    std::wstring tag;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        WideOf(child.name(), tag);
+        IGraphRecord* made = record.NewChildRecord(tag);
+        if (!made) {
+            error = L"unknown element \"" + tag.substr(0, 40) + L"\" in \"" + record.RecordTag() + L"\"";
             return false;
         }
         if (!FillRecord(*made, child, error, depth + 1))
             return false;
     }
     return true;
+}
+
+bool FillRecord(IGraphRecord& record, const RawItem& raw, std::wstring& error, int depth)
+{
+    return raw.text ? FillText(record, *raw.text, error, depth) : FillRecord(record, raw.xml, error, depth);
+}
+
+std::wstring RawItem::Field(const wchar_t* key) const
+{
+    if (text) {
+        for (const auto& [k, v] : text->fields)
+            if (k == key)
+                return std::wstring(v);
+        return {};
+    }
+    for (pugi::xml_attribute a : xml.attributes())
+        if (Wide(a.name()) == key)
+            return Wide(a.value());
+    return {};
 }
 
 } // namespace graph

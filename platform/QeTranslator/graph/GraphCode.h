@@ -9,6 +9,7 @@
 // nest at most GraphMaxDepth deep, numbers are range-checked, unknown tags are errors.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,7 @@
 
 #include "QeTranslator/PlcObject.h"
 
-namespace pugi {
-class xml_node;
-}
+#include <pugixml.hpp>
 
 // Type codes of the graphic elements (the editors share them).
 enum FBDObjType : int {
@@ -64,12 +63,13 @@ constexpr int GraphMaxDepth = 200;
 class CFieldIO {
 public:
     enum class Mode { Text, Xml, Collect, Read };
-    explicit CFieldIO(Mode mode, std::wstring* out = nullptr) : m_mode(mode), m_out(out), m_fields(&m_pairs) {}
-    // Reading the fields of a record (kept by the caller).
-    explicit CFieldIO(const std::vector<std::pair<std::wstring, std::wstring>>& fields)
+    explicit CFieldIO(Mode mode, std::wstring* out = nullptr) : m_mode(mode), m_out(out) {}
+    // Reading the fields of a text-form record, or the attributes of an XML element.
+    explicit CFieldIO(const std::vector<std::pair<std::wstring_view, std::wstring_view>>& fields)
         : m_mode(Mode::Read), m_out(nullptr), m_fields(&fields)
     {
     }
+    explicit CFieldIO(pugi::xml_node node) : m_mode(Mode::Read), m_out(nullptr), m_node(node) {}
 
     bool Reading() const { return m_mode == Mode::Read; }
     void Str(const wchar_t* key, std::wstring& value);
@@ -79,7 +79,7 @@ public:
     // Points packed as signed 16-bit x (low half) and y (high half); written as "x,y x,y".
     void Points(const wchar_t* key, std::vector<std::uint32_t>& points);
 
-    // Reading: the fields found on the record (key, unescaped value); Collect: the fields written.
+    // Collect: the fields written.
     std::vector<std::pair<std::wstring, std::wstring>>& Pairs() { return m_pairs; }
     // The first error met while reading; empty when none.
     const std::wstring& Error() const { return m_error; }
@@ -91,12 +91,16 @@ public:
 
 private:
     void Put(const wchar_t* key, std::wstring_view value);
-    const std::wstring* Find(const wchar_t* key) const;
+    void PutNumber(const wchar_t* key, long long value);
+    // Reading: the value of a field; false when the record has none.
+    bool Find(const wchar_t* key, std::wstring_view& value);
 
     Mode m_mode;
     std::wstring* m_out;
     std::vector<std::pair<std::wstring, std::wstring>> m_pairs;
-    const std::vector<std::pair<std::wstring, std::wstring>>* m_fields;
+    const std::vector<std::pair<std::wstring_view, std::wstring_view>>* m_fields = nullptr;
+    pugi::xml_node m_node;
+    std::wstring m_scratch; // an XML value in wide characters
     std::wstring m_error;
 };
 
@@ -148,15 +152,30 @@ void WriteNetworkHeaderText(const NetworkHeader& header, std::wstring& out);
 // "<network order="N:<order>" width=".." height=".." error=".." label=".."[ flag="n"]>"
 void WriteNetworkHeaderXml(const NetworkHeader& header, std::wstring& out, bool selfClose);
 
-// A parsed body before it is turned into model objects: networks of records (generic tree).
+// A parsed text-form element: views into the body text (or into its network's strings when a value had
+// escapes), so that reading allocates little.
 struct RawRecord {
-    std::wstring tag;
-    std::vector<std::pair<std::wstring, std::wstring>> fields;
+    std::wstring_view tag;
+    std::vector<std::pair<std::wstring_view, std::wstring_view>> fields;
     std::vector<RawRecord> children;
+};
+// One element of a network in either form: a text record or an XML element (read in place).
+struct RawItem {
+    std::wstring tag;
+    const RawRecord* text = nullptr;
+    pugi::xml_node xml;
+    // A field's value; empty when absent.
+    std::wstring Field(const wchar_t* key) const;
 };
 struct RawNetwork {
     NetworkHeader header;
-    std::vector<RawRecord> records;
+    std::vector<RawItem> items;
+    std::vector<RawRecord> records;   // text form
+    std::deque<std::wstring> strings; // unescaped values of the text form
+};
+// An XML element kept apart from its document (the SFC code elements).
+struct OwnedRecord {
+    std::vector<std::pair<std::wstring, std::wstring>> fields; // attributes, and "#text" for the content
 };
 // Takes one network as soon as it is read (root: the XML root element's name, empty for a text network or
 // a bare "network" element); false with an error text stops the reading.
@@ -167,11 +186,11 @@ using NetworkSink = std::function<bool(RawNetwork& network, const std::wstring& 
 // children go to codeRecords. False with an error text.
 bool ReadNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring& error,
                   std::vector<std::wstring>* roots = nullptr, std::wstring_view* rest = nullptr,
-                  std::vector<RawRecord>* codeRecords = nullptr);
-// The raw form of one XML element and its descendants (at most GraphMaxDepth deep).
-bool ReadXmlRecord(pugi::xml_node node, RawRecord& raw, std::wstring& error);
-// Fills a record from its raw form (fields, then children by tag). False with an error text.
-bool FillRecord(IGraphRecord& record, const RawRecord& raw, std::wstring& error, int depth = 0);
+                  std::vector<OwnedRecord>* codeRecords = nullptr);
+// Fills a record from its raw form (fields, then children by tag; at most GraphMaxDepth deep). False with
+// an error text.
+bool FillRecord(IGraphRecord& record, const RawItem& raw, std::wstring& error, int depth = 0);
+bool FillRecord(IGraphRecord& record, pugi::xml_node node, std::wstring& error, int depth = 0);
 
 // The form of a body text: true when it is XML (first non-blank character '<').
 bool LooksLikeXml(std::wstring_view text);

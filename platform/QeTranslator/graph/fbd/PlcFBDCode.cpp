@@ -502,13 +502,13 @@ CPlcFBDCode* CPlcFBDCode::Deserialize(std::wstring_view text, std::wstring* erro
         if (!takeRoot(root, why))
             return false;
         bool ld = ladder || root == L"LD";
-        for (const graph::RawRecord& r : raw.records)
+        for (const graph::RawItem& r : raw.items)
             if (const ElementKind* k = KindOfTag(r.tag); k && IsLadderType(k->type))
                 ld = true;
         CPlcFBDNetwork* network = ld ? new CPlcLDNetwork : new CPlcFBDNetwork;
         code->AddNetwork(network);
         network->Header() = raw.header;
-        for (const graph::RawRecord& r : raw.records) {
+        for (const graph::RawItem& r : raw.items) {
             const ElementKind* k = KindOfTag(r.tag);
             if (!k) {
                 why = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + r.tag.substr(0, 40) +

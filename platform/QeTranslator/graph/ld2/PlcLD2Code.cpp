@@ -709,12 +709,9 @@ void CPlcLD2Assignment::XMLDeserialize(std::wstring_view text)
         node = node.child("assignment");
     if (!node)
         throw CPlcLD2Exception("LD2 assignment: no assignment element");
-    graph::RawRecord raw;
     std::wstring error;
-    if (!graph::ReadXmlRecord(node, raw, error))
-        throw CPlcLD2Exception("LD2 assignment: " + WideToUtf8String(error));
     Clear();
-    if (!graph::FillRecord(*this, raw, error, 1))
+    if (!graph::FillRecord(*this, node, error, 1))
         throw CPlcLD2Exception("LD2 assignment: " + WideToUtf8String(error));
 }
 
@@ -916,11 +913,9 @@ void CPlcLD2Code::XMLDeserialize(std::wstring_view text)
         auto* network = new CPlcLD2Network;
         AddNetwork(network);
         network->Header() = raw.header;
-        for (const graph::RawRecord& r : raw.records) {
+        for (const graph::RawItem& r : raw.items) {
             if (r.tag == L"networkComment") {
-                for (const auto& [key, value] : r.fields)
-                    if (key == L"text")
-                        network->SetComment(value);
+                network->SetComment(r.Field(L"text"));
                 continue;
             }
             graph::IGraphRecord* made = network->NewChildRecord(r.tag);

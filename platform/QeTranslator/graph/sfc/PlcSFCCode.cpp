@@ -612,7 +612,7 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
                                                int* errorPosition, std::wstring* error)
 {
     auto result = std::make_unique<CPlcSFCParseResult>();
-    std::vector<graph::RawRecord> codes;
+    std::vector<graph::OwnedRecord> codes;
     std::vector<std::wstring> roots;
     std::wstring_view rest;
     std::wstring message;
@@ -636,7 +636,7 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
         auto* network = new CPlcSFCNetwork;
         code->AddNetwork(network);
         network->Header() = raw.header;
-        for (const graph::RawRecord& r : raw.records) {
+        for (const graph::RawItem& r : raw.items) {
             CPlcGraphElement* object = r.tag == L"step"         ? static_cast<CPlcGraphElement*>(new CPlcSFCAction)
                                        : r.tag == L"transition" ? static_cast<CPlcGraphElement*>(new CPlcSFCTransition)
                                        : r.tag == L"jump"       ? static_cast<CPlcGraphElement*>(new CPlcSFCJump)
@@ -670,7 +670,7 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
         return true;
     };
     // XML: "code" elements of the root.
-    for (const graph::RawRecord& c : codes) {
+    for (const graph::OwnedRecord& c : codes) {
         std::wstring kind, name, language = L"ST", body;
         bool escaped = false;
         for (const auto& [key, value] : c.fields) {
