@@ -33,6 +33,17 @@ std::wstring_view LineAt(std::wstring_view text, std::size_t pos, std::size_t& n
 
 enum class BlockKind { None, Step, InitialStep, Transition };
 
+// Code objects are named like identifiers: letters, digits and underscores.
+bool IsCodeName(std::wstring_view name)
+{
+    if (name.empty() || name.size() > 256)
+        return false;
+    for (wchar_t c : name)
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_'))
+            return false;
+    return true;
+}
+
 // "STEP name :", "INITIAL_STEP name :", "TRANSITION name :".
 BlockKind BlockHeader(std::wstring_view line, std::wstring& name)
 {
@@ -49,7 +60,7 @@ BlockKind BlockHeader(std::wstring_view line, std::wstring& name)
     if (kind == BlockKind::None || line.size() < 2 || line.back() != L':')
         return BlockKind::None;
     name.assign(Trim(line.substr(0, line.size() - 1)));
-    return name.empty() || name.find(L' ') != std::wstring::npos ? BlockKind::None : kind;
+    return IsCodeName(name) ? kind : BlockKind::None;
 }
 
 const wchar_t* EndWord(BlockKind kind)
@@ -692,7 +703,7 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
                 return fail(L"bad escaped code \"" + name.substr(0, 40) + L"\"", 0);
         }
         int lang = CPlcSource::LanguageFromName(language);
-        if (name.empty() || lang < 0 || (kind != L"step" && kind != L"initialStep" && kind != L"transition"))
+        if (!IsCodeName(name) || lang < 0 || (kind != L"step" && kind != L"initialStep" && kind != L"transition"))
             return fail(L"bad code element \"" + name.substr(0, 40) + L"\"", 0);
         if (!addCode(name, kind == L"transition", lang, body))
             return fail(L"code \"" + name.substr(0, 40) + L"\" given twice", 0);

@@ -105,6 +105,7 @@ TEST(GraphHostileInput, EveryReaderAnswersWithItsError)
         {"SFC unknown element", Reader::Sfc, L"$N:1^ 1,1\n@rocket\n$E\n", "unknown element"},
         {"SFC block not closed", Reader::Sfc, L"STEP A :\n{CODE:ST}\nx := 1;\n", "END_STEP missing"},
         {"SFC unknown language", Reader::Sfc, L"STEP A :\n{CODE:COBOL}\nEND_STEP\n", "unknown code language"},
+        {"SFC code name that is no identifier", Reader::Sfc, L"STEP A B :\n{CODE:ST}\nEND_STEP\n", "code block expected"},
         {"SFC code twice", Reader::Sfc, L"STEP A :\n{CODE:ST}\nEND_STEP\nSTEP A :\n{CODE:ST}\nEND_STEP\n", "twice"},
         {"SFC code nested 1 000 deep", Reader::Sfc, NestedSfc(1000), "nested too deep"},
         {"SFC bad code element", Reader::Sfc, L"<SFC><code kind=\"rocket\" name=\"A\"/></SFC>", "bad code"},
