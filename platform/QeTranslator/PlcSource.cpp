@@ -431,7 +431,8 @@ void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bo
     }
 }
 
-void CPlcSource::SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int formatSwitch, bool declarations)
+void CPlcSource::SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int formatSwitch,
+                              bool declarations)
 {
     m_text.clear();
     FormatScope scope(*this, formatSwitch);
@@ -439,7 +440,8 @@ void CPlcSource::SaveFunction(const CPlcFunction* function, bool descriptions, b
         AppendPOU(m_text, function, descriptions, body, declarations, L"");
 }
 
-void CPlcSource::SaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, int formatSwitch, bool declarations)
+void CPlcSource::SaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, int formatSwitch,
+                                   bool declarations)
 {
     m_text.clear();
     FormatScope scope(*this, formatSwitch);
@@ -447,7 +449,8 @@ void CPlcSource::SaveFunctionBlock(const CPlcFunctionBlock* block, bool descript
         AppendPOU(m_text, block, descriptions, body, declarations, L"");
 }
 
-void CPlcSource::SaveProgram(const CPlcProgram* program, bool descriptions, bool body, int formatSwitch, bool declarations)
+void CPlcSource::SaveProgram(const CPlcProgram* program, bool descriptions, bool body, int formatSwitch,
+                             bool declarations)
 {
     m_text.clear();
     FormatScope scope(*this, formatSwitch);

@@ -190,7 +190,8 @@ void CFieldIO::PutNumber(const wchar_t* key, long long value)
     wchar_t* end = digits + 24;
     wchar_t* p = end;
     bool negative = value < 0;
-    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long v =
+        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     do {
         *--p = wchar_t(L'0' + v % 10);
         v /= 10;
@@ -354,8 +355,8 @@ void CFieldIO::Points(const wchar_t* key, std::vector<std::uint32_t>& points)
             long long x = 0, y = 0;
             if (comma == std::wstring_view::npos || !ParseNumber(item.substr(0, comma), -32768, 32767, x) ||
                 !ParseNumber(item.substr(comma + 1), -32768, 32767, y)) {
-                SetError(std::wstring(L"field \"") + key + L"\": bad point \"" +
-                         std::wstring(item.substr(0, 40)) + L"\"");
+                SetError(std::wstring(L"field \"") + key + L"\": bad point \"" + std::wstring(item.substr(0, 40)) +
+                         L"\"");
                 return;
             }
             points.push_back(std::uint32_t(std::uint16_t(x)) | (std::uint32_t(std::uint16_t(y)) << 16));
@@ -728,9 +729,8 @@ bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstri
 {
     std::string bytes = Utf8(text);
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer_inplace(bytes.data(), bytes.size(),
-                                                            pugi::parse_default | pugi::parse_fragment,
-                                                            pugi::encoding_utf8);
+    pugi::xml_parse_result parsed = doc.load_buffer_inplace(
+        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
     if (!parsed) {
         error = L"XML not well formed at byte " + std::to_wstring(parsed.offset) + L": " + Wide(parsed.description());
         return false;
@@ -765,8 +765,8 @@ bool ReadXmlNetworks(std::wstring_view text, const NetworkSink& sink, std::wstri
             } else if (name == "code" && codeRecords) {
                 OwnCode(child, codeRecords->emplace_back());
             } else {
-                error = L"unknown element \"" + Wide(child.name()).substr(0, 40) + L"\" in \"" + root.substr(0, 40) +
-                        L"\"";
+                error =
+                    L"unknown element \"" + Wide(child.name()).substr(0, 40) + L"\" in \"" + root.substr(0, 40) + L"\"";
                 return false;
             }
         }

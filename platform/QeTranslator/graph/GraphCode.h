@@ -67,8 +67,7 @@ public:
     // Reading the fields of a text-form record, or the attributes of an XML element.
     explicit CFieldIO(const std::vector<std::pair<std::wstring_view, std::wstring_view>>& fields)
         : m_mode(Mode::Read), m_out(nullptr), m_fields(&fields)
-    {
-    }
+    {}
     explicit CFieldIO(pugi::xml_node node) : m_mode(Mode::Read), m_out(nullptr), m_node(node) {}
 
     bool Reading() const { return m_mode == Mode::Read; }

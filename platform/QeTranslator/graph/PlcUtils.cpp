@@ -28,8 +28,8 @@ bool CPlcUtils::ContainsExpressions(const CPlcProgram* program, int kind)
         return false;
     for (CPlcObject* n : result->GetSFCCode()->GetNetworks())
         for (CPlcObject* t : static_cast<CPlcSFCNetwork*>(n)->GetTransitions())
-            for (const CPlcObjList* pins : {&static_cast<CPlcSFCObject*>(t)->GetInputs(),
-                                            &static_cast<CPlcSFCObject*>(t)->GetOutputs()})
+            for (const CPlcObjList* pins :
+                 {&static_cast<CPlcSFCObject*>(t)->GetInputs(), &static_cast<CPlcSFCObject*>(t)->GetOutputs()})
                 for (CPlcObject* p : *pins)
                     for (const auto& c : static_cast<CPlcSFCPin*>(p)->GetConditions())
                         if (c->expression)

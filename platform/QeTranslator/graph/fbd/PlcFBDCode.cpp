@@ -371,8 +371,8 @@ bool CPlcFBDNetwork::ResolveReferences()
             ok[i] = false;
     // Text holders: the value element at the other end of each valid net.
     auto isValueElement = [](const CPlcFBDElement* e) {
-        return e && (e->GetType() == FBDOBJ_VARIABLE || e->GetType() == FBDOBJ_CONST ||
-                     e->GetType() == FBDOBJ_EXPRESSION);
+        return e &&
+               (e->GetType() == FBDOBJ_VARIABLE || e->GetType() == FBDOBJ_CONST || e->GetType() == FBDOBJ_EXPRESSION);
     };
     for (std::size_t i = 0; i < n; ++i) {
         auto* wire = static_cast<CPlcFBDConnection*>(wires[i]);

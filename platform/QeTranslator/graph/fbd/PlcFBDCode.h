@@ -21,9 +21,9 @@ enum class FBDEndKind : int { None = 0, InputPin = 1, OutputPin = 2, CrossSide =
 
 // Lists a network files its elements into (besides the owning list in body order).
 enum class FBDListKind : int {
-    Instances = 1,   // function block calls
-    Calls = 2,       // function and operator calls
-    Variables = 3,   // read and written variables
+    Instances = 1, // function block calls
+    Calls = 2,     // function and operator calls
+    Variables = 3, // read and written variables
     Constants = 4,
     Connections = 5, // wires
     Crosses = 6,     // junctions
@@ -198,8 +198,8 @@ private:
 class CPlcFBDConnection : public CPlcFBDElement {
 public:
     struct End {
-        std::wstring element; // identity of the element or junction
-        int kind = 0;         // FBDEndKind
+        std::wstring element;   // identity of the element or junction
+        int kind = 0;           // FBDEndKind
         std::wstring reference; // pin name or junction side name
     };
     CPlcFBDConnection() : CPlcFBDElement(FBDOBJ_CONNECTION, L"connection") {}
@@ -211,7 +211,10 @@ public:
     End& GetDestination() { return m_destination; }
     const End& GetSource() const { return m_source; }
     const End& GetDestination() const { return m_destination; }
-    static std::uint32_t PackPoint(int x, int y) { return std::uint32_t(std::uint16_t(x)) | std::uint32_t(std::uint16_t(y)) << 16; }
+    static std::uint32_t PackPoint(int x, int y)
+    {
+        return std::uint32_t(std::uint16_t(x)) | std::uint32_t(std::uint16_t(y)) << 16;
+    }
     static int PointX(std::uint32_t p) { return std::int16_t(p & 0xFFFF); }
     static int PointY(std::uint32_t p) { return std::int16_t(p >> 16); }
 

@@ -179,8 +179,7 @@ std::vector<CPlcLD2Assignment*> CPlcLD2TmpVar::GetConnectedAssignments() const
 
 CPlcLD2Pin::CPlcLD2Pin(const std::wstring& name, LD2PinDirection direction, bool isBool)
     : CPlcLD2Object(FBDOBJ_PIN, L"pin"), m_name(name), m_direction(int(direction)), m_bool(isBool)
-{
-}
+{}
 
 CPlcLD2Pin::~CPlcLD2Pin()
 {
@@ -365,15 +364,15 @@ CPlcLD2Function::CPlcLD2Function(const CPlcProgram* function, bool enablePins) :
         return;
     SetTypeName(function->GetName());
     PinsFromLists(&function->GetVarList(PLCVARLIST_INPUT), nullptr, &function->GetVarList(PLCVARLIST_INOUT));
-    CPlcLD2Pin* result = AddPin(L"", LD2PinDirection::Output, function->GetReturnType().GetTypeClass() == TYVAR_BOOL, 0);
+    CPlcLD2Pin* result =
+        AddPin(L"", LD2PinDirection::Output, function->GetReturnType().GetTypeClass() == TYVAR_BOOL, 0);
     result->SetOutputLine(true);
     PinsFromLists(nullptr, &function->GetVarList(PLCVARLIST_OUTPUT), nullptr);
     if (enablePins)
         AddEnablePins();
 }
 
-CPlcLD2Operator::CPlcLD2Operator(const std::wstring& name, int inputs, bool isBool, bool enablePins)
-    : CPlcLD2Operator()
+CPlcLD2Operator::CPlcLD2Operator(const std::wstring& name, int inputs, bool isBool, bool enablePins) : CPlcLD2Operator()
 {
     SetTypeName(name);
     for (int i = 1; i <= inputs; ++i)
@@ -383,8 +382,7 @@ CPlcLD2Operator::CPlcLD2Operator(const std::wstring& name, int inputs, bool isBo
         AddEnablePins();
 }
 
-CPlcLD2Method::CPlcLD2Method(const CPlcProgram* method, const std::wstring& callName, bool enablePins)
-    : CPlcLD2Method()
+CPlcLD2Method::CPlcLD2Method(const CPlcProgram* method, const std::wstring& callName, bool enablePins) : CPlcLD2Method()
 {
     SetInstanceName(callName);
     if (!method)
@@ -393,7 +391,8 @@ CPlcLD2Method::CPlcLD2Method(const CPlcProgram* method, const std::wstring& call
     PinsFromLists(&method->GetVarList(PLCVARLIST_INPUT), &method->GetVarList(PLCVARLIST_OUTPUT),
                   &method->GetVarList(PLCVARLIST_INOUT));
     if (method->GetResultVar())
-        AddPin(L"", LD2PinDirection::Output, method->GetReturnType().GetTypeClass() == TYVAR_BOOL, 0)->SetOutputLine(true);
+        AddPin(L"", LD2PinDirection::Output, method->GetReturnType().GetTypeClass() == TYVAR_BOOL, 0)
+            ->SetOutputLine(true);
     if (enablePins)
         AddEnablePins();
 }
@@ -541,7 +540,8 @@ void CPlcLD2Or::CalcPosAndSize(int col, int row, CLD2LayoutHelper* helper)
 
 // ---------------------------------------------------------------- assignments
 
-CPlcLD2Assignment::CPlcLD2Assignment(bool temporary) : CPlcLD2Object(FBDOBJ_ASSIGNMENT, L"assignment"), m_temporary(temporary)
+CPlcLD2Assignment::CPlcLD2Assignment(bool temporary)
+    : CPlcLD2Object(FBDOBJ_ASSIGNMENT, L"assignment"), m_temporary(temporary)
 {
     m_inputSlot.owner = this;
     m_outputSlot.owner = this;
@@ -775,7 +775,8 @@ std::wstring CPlcLD2Network::GetNextID() const
     GetChildrenRecursive(all);
     for (CPlcLD2Object* o : all) {
         const std::wstring& id = o->GetID();
-        if (id.empty() || id.size() > 9 || !std::all_of(id.begin(), id.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        if (id.empty() || id.size() > 9 ||
+            !std::all_of(id.begin(), id.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
             continue;
         largest = std::max(largest, std::stoull(id));
     }

@@ -241,7 +241,10 @@ public:
 
     // Appends (or, with position >= 0, inserts) a pin; the box owns it.
     CPlcLD2Pin* AddPin(const std::wstring& name, LD2PinDirection direction, bool isBool, int position = -1);
-    CPlcLD2Pin* AddInputPin(const std::wstring& name, bool isBool) { return AddPin(name, LD2PinDirection::Input, isBool); }
+    CPlcLD2Pin* AddInputPin(const std::wstring& name, bool isBool)
+    {
+        return AddPin(name, LD2PinDirection::Input, isBool);
+    }
     // Deletes an input pin with what it holds; refused for the power input (first BOOL input) and for the
     // enable pin.
     bool DeleteInputPin(CPlcLD2Pin* pin);

@@ -507,8 +507,7 @@ void CPlcSFCCode::AddNetwork(CPlcSFCNetwork* network)
     m_networks.AddTail(network);
 }
 
-CPlcProgram* CPlcSFCCode::NewCodeObject(CPlcProgram* program, const std::wstring& name, bool transition,
-                                        int language)
+CPlcProgram* CPlcSFCCode::NewCodeObject(CPlcProgram* program, const std::wstring& name, bool transition, int language)
 {
     auto* code = new CPlcProgram(name, language);
     code->SetOwner(program);
@@ -568,7 +567,8 @@ void AppendXmlCode(std::wstring& out, const CPlcProgram& code, const wchar_t* ki
     const std::wstring& body = code.GetSourceText();
     // Character data cannot keep carriage returns and control characters: such a body is written with
     // the text form's $-escapes instead.
-    bool escaped = std::any_of(body.begin(), body.end(), [](wchar_t c) { return c < 0x20 && c != L'\n' && c != L'\t'; });
+    bool escaped =
+        std::any_of(body.begin(), body.end(), [](wchar_t c) { return c < 0x20 && c != L'\n' && c != L'\t'; });
     if (escaped) {
         std::wstring quoted;
         graph::AppendQuoted(quoted, body);

@@ -86,18 +86,18 @@ TEST(FbdCode, ResolveReferencesValidity)
     };
     const Case cases[] = {
         {"editor fixture", [](CPlcFBDNetwork*) {}, true},
-        {"two sources on one net",
-         [](CPlcFBDNetwork* n) { Wire(n, 9, L"F:2", Out, L"", L"V:2", In, L""); }, false},
-        {"open end (no such element)",
-         [](CPlcFBDNetwork* n) { Wire(n, 9, L"F:2", Out, L"", L"F:99", In, L"IN1"); }, false},
-        {"open end (no such pin)",
-         [](CPlcFBDNetwork* n) { Wire(n, 9, L"F:2", Out, L"", L"F:1", In, L"IN7"); }, false},
-        {"one-sided junction", [](CPlcFBDNetwork* n) {
+        {"two sources on one net", [](CPlcFBDNetwork* n) { Wire(n, 9, L"F:2", Out, L"", L"V:2", In, L""); }, false},
+        {"open end (no such element)", [](CPlcFBDNetwork* n) { Wire(n, 9, L"F:2", Out, L"", L"F:99", In, L"IN1"); },
+         false},
+        {"open end (no such pin)", [](CPlcFBDNetwork* n) { Wire(n, 9, L"F:2", Out, L"", L"F:1", In, L"IN7"); }, false},
+        {"one-sided junction",
+         [](CPlcFBDNetwork* n) {
              auto* x = Element<CPlcFBDCross>(n, L"X:2", L"", 3, 3);
              (void)x;
              Wire(n, 9, L"F:2", Out, L"", L"X:2", Side, L"left");
              Wire(n, 10, L"X:2", Side, L"left", L"F:1", In, L"IN2");
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +125,8 @@ TEST(FbdCode, ReadersTakeEveryFormTheEditorsHandOver)
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("FBD");
     pugi::xml_node network = root.append_child("network");
-    for (auto [k, v] : {std::pair{"order", "N:0"}, {"width", "200"}, {"height", "10"}, {"error", "false"}, {"label", ""}})
+    for (auto [k, v] :
+         {std::pair{"order", "N:0"}, {"width", "200"}, {"height", "10"}, {"error", "false"}, {"label", ""}})
         network.append_attribute(k).set_value(v);
     CPlcGraphCode::SetXML(true);
     auto* element = static_cast<CPlcFBDElement*>(fbd->GetNetwork(0)->FindByIdentity(L"FB:T1"));
@@ -186,8 +187,8 @@ TEST(FbdCode, NetworkDescriptor)
         int network;
     };
     const Case cases[] = {
-        {L"3$", 3}, {L"3$FB:T1", 3}, {L"^12$F:2", 12}, {L"$3", -1}, {L"FB:T1", -1}, {L"x$", -1},
-        {L"99999999999$", -1}, {L"0$ACT:Fill", 0},
+        {L"3$", 3},     {L"3$FB:T1", 3}, {L"^12$F:2", 12},      {L"$3", -1},
+        {L"FB:T1", -1}, {L"x$", -1},     {L"99999999999$", -1}, {L"0$ACT:Fill", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(c.text), c.network) << WideToUtf8String(c.text);

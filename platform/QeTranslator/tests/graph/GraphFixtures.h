@@ -26,7 +26,8 @@ inline CPlcFBDPin* Pin(CPlcFBDElement* e, FBDPinDirection d, const std::wstring&
 }
 
 inline CPlcFBDConnection* Wire(CPlcFBDNetwork* n, std::uint32_t number, const std::wstring& from, int fromKind,
-                               const std::wstring& fromPin, const std::wstring& to, int toKind, const std::wstring& toPin)
+                               const std::wstring& fromPin, const std::wstring& to, int toKind,
+                               const std::wstring& toPin)
 {
     auto* c = new CPlcFBDConnection;
     c->SetNumber(number);
@@ -37,8 +38,7 @@ inline CPlcFBDConnection* Wire(CPlcFBDNetwork* n, std::uint32_t number, const st
     return c;
 }
 
-template <class T>
-T* Element(CPlcFBDNetwork* n, const std::wstring& id, const std::wstring& text, int x, int y)
+template <class T> T* Element(CPlcFBDNetwork* n, const std::wstring& id, const std::wstring& text, int x, int y)
 {
     auto* e = new T;
     e->SetIdentity(id);
@@ -216,11 +216,13 @@ inline std::unique_ptr<CPlcSFCParseResult> MakeSfc()
         (transition ? result->GetTransitions() : result->GetActions()).AddTail(c);
     };
     code(L"Init", false, TYSRC_IL, L"LD TRUE\nST started (* it's *)");
-    code(L"Fill", false, TYSRC_ST, L"(* a comment\nEND_STEP\nEND_PROGRAM\n*)\nx := 'END_STEP';\n// END_STEP\nlevel := level + 1;");
+    code(L"Fill", false, TYSRC_ST,
+         L"(* a comment\nEND_STEP\nEND_PROGRAM\n*)\nx := 'END_STEP';\n// END_STEP\nlevel := level + 1;");
     auto fbd = FbdFixture();
     code(L"FillP", false, TYSRC_FBD, fbd->Serialize(false, false));
     code(L"Sub", false, TYSRC_SFC,
-         L"$N:1^ 10,10\n@step name=\"A\" initial=1 actionN=\"A\"\n$E\n\nINITIAL_STEP A :\n{CODE:ST}\n(*\nEND_STEP\n*)\nq := 1;\nEND_STEP\n");
+         L"$N:1^ 10,10\n@step name=\"A\" initial=1 actionN=\"A\"\n$E\n\nINITIAL_STEP A "
+         L":\n{CODE:ST}\n(*\nEND_STEP\n*)\nq := 1;\nEND_STEP\n");
     code(L"Later", false, TYSRC_EXTERNAL, L"");
     code(L"TrFull", true, TYSRC_ST, L"TrFull := level > 10;");
     return result;

@@ -96,29 +96,35 @@ TEST(GraphHostileInput, EveryReaderAnswersWithItsError)
         {"unterminated text", Reader::Fbd, L"$N:1^ 1,1\n@comment name=\"abc\n$E\n", "unterminated"},
         {"child without parent", Reader::Fbd, L"$N:1^ 1,1\n@..input\n$E\n", "without a parent"},
         {"text after the networks", Reader::Fbd, L"$N:1^ 1,1\n$E\nSTEP A :\n", "network expected"},
-        {"deep text nesting", Reader::Fbd, L"$N:1^ 1,1\n@return\n" + [] {
-             std::wstring lines;
-             for (int d = 1; d < 300; ++d)
-                 lines += L"@" + std::wstring(std::size_t(d), L'.') + L"input\n";
-             return lines;
-         }() + L"$E\n", "too deep"},
+        {"deep text nesting", Reader::Fbd,
+         L"$N:1^ 1,1\n@return\n" +
+             [] {
+                 std::wstring lines;
+                 for (int d = 1; d < 300; ++d)
+                     lines += L"@" + std::wstring(std::size_t(d), L'.') + L"input\n";
+                 return lines;
+             }() +
+             L"$E\n",
+         "too deep"},
         {"SFC unknown element", Reader::Sfc, L"$N:1^ 1,1\n@rocket\n$E\n", "unknown element"},
         {"SFC block not closed", Reader::Sfc, L"STEP A :\n{CODE:ST}\nx := 1;\n", "END_STEP missing"},
         {"SFC unknown language", Reader::Sfc, L"STEP A :\n{CODE:COBOL}\nEND_STEP\n", "unknown code language"},
-        {"SFC code name that is no identifier", Reader::Sfc, L"STEP A B :\n{CODE:ST}\nEND_STEP\n", "code block expected"},
+        {"SFC code name that is no identifier", Reader::Sfc, L"STEP A B :\n{CODE:ST}\nEND_STEP\n",
+         "code block expected"},
         {"SFC code twice", Reader::Sfc, L"STEP A :\n{CODE:ST}\nEND_STEP\nSTEP A :\n{CODE:ST}\nEND_STEP\n", "twice"},
         {"SFC code nested 1 000 deep", Reader::Sfc, NestedSfc(1000), "nested too deep"},
         {"SFC bad code element", Reader::Sfc, L"<SFC><code kind=\"rocket\" name=\"A\"/></SFC>", "bad code"},
         {"LD2 not XML", Reader::Ld2, L"$N:1^ 1,1\n$E\n", "not an XML text"},
         {"LD2 truncated", Reader::Ld2, ld2Xml.substr(0, ld2Xml.size() - 9), "not well formed"},
-        {"LD2 unknown kind", Reader::Ld2, L"<LD2><network order=\"N:1\"><assignment><input><rocket/></input></assignment></network></LD2>",
+        {"LD2 unknown kind", Reader::Ld2,
+         L"<LD2><network order=\"N:1\"><assignment><input><rocket/></input></assignment></network></LD2>",
          "unknown element"},
         {"LD2 two input roots", Reader::Ld2,
          L"<LD2><network order=\"N:1\"><assignment><input><contact/><contact/></input></assignment></network></LD2>",
          "unknown element"},
         {"LD2 100 000 nested groups", Reader::Ld2,
-         L"<LD2><network order=\"N:1\"><assignment><input>" + Repeat(L"<series>", 100000) + Repeat(L"</series>", 100000) +
-             L"</input></assignment></network></LD2>",
+         L"<LD2><network order=\"N:1\"><assignment><input>" + Repeat(L"<series>", 100000) +
+             Repeat(L"</series>", 100000) + L"</input></assignment></network></LD2>",
          "too deep"},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,10 @@ public:
     }
     void GetCellSize(int& w, int& h) override { w = 10, h = 10; }
     bool ShowComments() override { return m_comments; }
-    std::wstring GetObjectComment(const std::wstring& name) override { return name == L"start" ? L"Start button" : L""; }
+    std::wstring GetObjectComment(const std::wstring& name) override
+    {
+        return name == L"start" ? L"Start button" : L"";
+    }
     void SetBlockIconMap(const std::map<std::wstring, CPlcImage*>*) override {}
     void GetBlockIconSize(const std::wstring& name, int& w, int& h) override
     {
