@@ -854,6 +854,63 @@ std::wstring RawItem::Field(const wchar_t* key) const
     return {};
 }
 
+void AppendNetworkText(const NetworkHeader& header, const CPlcObjList& elements, std::wstring& out)
+{
+    WriteNetworkHeaderText(header, out);
+    for (CPlcObject* e : elements)
+        WriteRecordText(*static_cast<CPlcGraphElement*>(e), out);
+    out += L"$E\n";
+}
+
+void AppendNetworkXml(const NetworkHeader& header, const CPlcObjList& elements, std::wstring& out)
+{
+    WriteNetworkHeaderXml(header, out, elements.IsEmpty());
+    if (elements.IsEmpty())
+        return;
+    for (CPlcObject* e : elements)
+        WriteRecordXml(*static_cast<CPlcGraphElement*>(e), out);
+    out += L"</network>\n";
+}
+
+std::wstring SerializeNetwork(const NetworkHeader& header, const CPlcObjList& elements)
+{
+    std::wstring out;
+    if (CPlcGraphCode::IsXML())
+        AppendNetworkXml(header, elements, out);
+    else
+        AppendNetworkText(header, elements, out);
+    return out;
+}
+
+bool TakeRoot(const std::wstring& root, std::initializer_list<const wchar_t*> allowed, std::wstring& error)
+{
+    if (root.empty())
+        return true;
+    for (const wchar_t* name : allowed)
+        if (root == name)
+            return true;
+    error = L"unknown body root \"" + root.substr(0, 40) + L"\"";
+    return false;
+}
+
+bool FillElements(const RawNetwork& raw, const std::function<CPlcGraphElement*(const std::wstring& tag)>& make,
+                  std::wstring& error)
+{
+    for (const RawItem& item : raw.items) {
+        CPlcGraphElement* element = make(item.tag);
+        if (!element) {
+            error = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + item.tag.substr(0, 40) +
+                    L"\"";
+            return false;
+        }
+        if (!FillRecord(*element, item, error, 1)) {
+            error = L"network " + std::to_wstring(raw.header.order) + L": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace graph
 
 std::wstring CPlcGraphElement::Serialize()

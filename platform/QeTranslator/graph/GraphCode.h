@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
 
 #include <pugixml.hpp>
@@ -52,6 +54,8 @@ enum FBDObjType : int {
     FBDOBJ_SFCTRANSITION = 104,
     FBDOBJ_SFCJUMP = 105,
 };
+
+class CPlcGraphElement;
 
 namespace graph {
 
@@ -190,6 +194,18 @@ bool ReadNetworks(std::wstring_view text, const NetworkSink& sink, std::wstring&
 // an error text.
 bool FillRecord(IGraphRecord& record, const RawItem& raw, std::wstring& error, int depth = 0);
 bool FillRecord(IGraphRecord& record, pugi::xml_node node, std::wstring& error, int depth = 0);
+
+// A network: header, element records (the list holds CPlcGraphElement objects), end ("$E" or
+// "</network>"); SerializeNetwork takes the form from the process-wide switch.
+void AppendNetworkText(const NetworkHeader& header, const CPlcObjList& elements, std::wstring& out);
+void AppendNetworkXml(const NetworkHeader& header, const CPlcObjList& elements, std::wstring& out);
+std::wstring SerializeNetwork(const NetworkHeader& header, const CPlcObjList& elements);
+// Reading a body: a root (empty for a bare network) must be one of the allowed names.
+bool TakeRoot(const std::wstring& root, std::initializer_list<const wchar_t*> allowed, std::wstring& error);
+// Makes the network's elements: make gives a new element, already in the network, for a tag (null for a tag
+// the body kind does not know), which is then filled.
+bool FillElements(const RawNetwork& raw, const std::function<CPlcGraphElement*(const std::wstring& tag)>& make,
+                  std::wstring& error);
 
 // The form of a body text: true when it is XML (first non-blank character '<').
 bool LooksLikeXml(std::wstring_view text);

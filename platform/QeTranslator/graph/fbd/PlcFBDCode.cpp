@@ -403,30 +403,17 @@ bool CPlcFBDNetwork::ResolveReferences()
 
 void CPlcFBDNetwork::AppendText(std::wstring& out) const
 {
-    graph::WriteNetworkHeaderText(m_header, out);
-    for (CPlcObject* o : m_objects)
-        graph::WriteRecordText(*static_cast<CPlcFBDElement*>(o), out);
-    out += L"$E\n";
+    graph::AppendNetworkText(m_header, m_objects, out);
 }
 
 void CPlcFBDNetwork::AppendXml(std::wstring& out) const
 {
-    graph::WriteNetworkHeaderXml(m_header, out, m_objects.IsEmpty());
-    if (m_objects.IsEmpty())
-        return;
-    for (CPlcObject* o : m_objects)
-        graph::WriteRecordXml(*static_cast<CPlcFBDElement*>(o), out);
-    out += L"</network>\n";
+    graph::AppendNetworkXml(m_header, m_objects, out);
 }
 
 std::wstring CPlcFBDNetwork::Serialize() const
 {
-    std::wstring out;
-    if (CPlcGraphCode::IsXML())
-        AppendXml(out);
-    else
-        AppendText(out);
-    return out;
+    return graph::SerializeNetwork(m_header, m_objects);
 }
 
 void CPlcFBDNetwork::XMLSerialize(pugi::xml_node parent) const
@@ -492,14 +479,8 @@ CPlcFBDCode* CPlcFBDCode::Deserialize(std::wstring_view text, std::wstring* erro
     std::vector<std::wstring> roots;
     std::wstring message;
     auto code = std::make_unique<CPlcFBDCode>();
-    auto takeRoot = [](const std::wstring& root, std::wstring& why) {
-        if (root.empty() || root == L"FBD" || root == L"LD")
-            return true;
-        why = L"unknown body root \"" + root.substr(0, 40) + L"\"";
-        return false;
-    };
     auto sink = [&](graph::RawNetwork& raw, const std::wstring& root, std::wstring& why) {
-        if (!takeRoot(root, why))
+        if (!graph::TakeRoot(root, {L"FBD", L"LD"}, why))
             return false;
         bool ld = ladder || root == L"LD";
         for (const graph::RawItem& r : raw.items)
@@ -508,25 +489,17 @@ CPlcFBDCode* CPlcFBDCode::Deserialize(std::wstring_view text, std::wstring* erro
         CPlcFBDNetwork* network = ld ? new CPlcLDNetwork : new CPlcFBDNetwork;
         code->AddNetwork(network);
         network->Header() = raw.header;
-        for (const graph::RawItem& r : raw.items) {
-            const ElementKind* k = KindOfTag(r.tag);
-            if (!k) {
-                why = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + r.tag.substr(0, 40) +
-                      L"\"";
-                return false;
-            }
-            CPlcFBDElement* element = NewFBDElement(k->type);
+        auto make = [network](const std::wstring& tag) -> CPlcGraphElement* {
+            const ElementKind* k = KindOfTag(tag);
+            CPlcFBDElement* element = k ? NewFBDElement(k->type) : nullptr;
             network->AddNetworkObject(element);
-            if (!graph::FillRecord(*element, r, why, 1)) {
-                why = L"network " + std::to_wstring(raw.header.order) + L": " + why;
-                return false;
-            }
-        }
-        return true;
+            return element;
+        };
+        return graph::FillElements(raw, make, why);
     };
     bool ok = graph::ReadNetworks(text, sink, message, &roots);
     for (const std::wstring& root : roots)
-        ok = ok && takeRoot(root, message);
+        ok = ok && graph::TakeRoot(root, {L"FBD", L"LD"}, message);
     if (!ok) {
         if (error)
             *error = message;

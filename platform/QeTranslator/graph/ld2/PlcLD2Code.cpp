@@ -902,39 +902,25 @@ void CPlcLD2Code::XMLDeserialize(std::wstring_view text)
             return;
         throw CPlcLD2Exception("LD2 body: not an XML text");
     }
-    auto takeRoot = [](const std::wstring& root, std::wstring& why) {
-        if (root.empty() || root == L"LD2")
-            return true;
-        why = L"unknown root \"" + root.substr(0, 40) + L"\"";
-        return false;
-    };
     auto sink = [&](graph::RawNetwork& raw, const std::wstring& root, std::wstring& why) {
-        if (!takeRoot(root, why))
+        if (!graph::TakeRoot(root, {L"LD2"}, why))
             return false;
         auto* network = new CPlcLD2Network;
         AddNetwork(network);
         network->Header() = raw.header;
-        for (const graph::RawItem& r : raw.items) {
-            if (r.tag == L"networkComment") {
+        // The network's comment is a field of the network, not an element.
+        for (const graph::RawItem& r : raw.items)
+            if (r.tag == L"networkComment")
                 network->SetComment(r.Field(L"text"));
-                continue;
-            }
-            graph::IGraphRecord* made = network->NewChildRecord(r.tag);
-            if (!made) {
-                why = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + r.tag.substr(0, 40) +
-                      L"\"";
-                return false;
-            }
-            if (!graph::FillRecord(*made, r, why, 1)) {
-                why = L"network " + std::to_wstring(raw.header.order) + L": " + why;
-                return false;
-            }
-        }
-        return true;
+        std::erase_if(raw.items, [](const graph::RawItem& r) { return r.tag == L"networkComment"; });
+        auto make = [network](const std::wstring& tag) -> CPlcGraphElement* {
+            return static_cast<CPlcLD2Assignment*>(network->NewChildRecord(tag));
+        };
+        return graph::FillElements(raw, make, why);
     };
     bool ok = graph::ReadNetworks(text, sink, error, &roots);
     for (const std::wstring& root : roots)
-        ok = ok && takeRoot(root, error);
+        ok = ok && graph::TakeRoot(root, {L"LD2"}, error);
     if (!ok)
         throw CPlcLD2Exception("LD2 body: " + WideToUtf8String(error));
 }

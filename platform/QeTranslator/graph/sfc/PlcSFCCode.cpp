@@ -468,30 +468,17 @@ bool CPlcSFCNetwork::ResolveReferences()
 
 void CPlcSFCNetwork::AppendText(std::wstring& out) const
 {
-    graph::WriteNetworkHeaderText(m_header, out);
-    for (CPlcObject* o : m_objects)
-        graph::WriteRecordText(*static_cast<CPlcGraphElement*>(o), out);
-    out += L"$E\n";
+    graph::AppendNetworkText(m_header, m_objects, out);
 }
 
 void CPlcSFCNetwork::AppendXml(std::wstring& out) const
 {
-    graph::WriteNetworkHeaderXml(m_header, out, m_objects.IsEmpty());
-    if (m_objects.IsEmpty())
-        return;
-    for (CPlcObject* o : m_objects)
-        graph::WriteRecordXml(*static_cast<CPlcGraphElement*>(o), out);
-    out += L"</network>\n";
+    graph::AppendNetworkXml(m_header, m_objects, out);
 }
 
 std::wstring CPlcSFCNetwork::XMLSerializeToString() const
 {
-    std::wstring out;
-    if (CPlcGraphCode::IsXML())
-        AppendXml(out);
-    else
-        AppendText(out);
-    return out;
+    return graph::SerializeNetwork(m_header, m_objects);
 }
 
 // ---------------------------------------------------------------- code
@@ -635,40 +622,26 @@ CPlcSFCParsingResult* CPlcSFCCode::Deserialize(std::wstring_view text, CPlcProgr
         return nullptr;
     };
     CPlcSFCCode* code = result->GetSFCCode();
-    auto takeRoot = [](const std::wstring& root, std::wstring& why) {
-        if (root.empty() || root == L"SFC")
-            return true;
-        why = L"unknown body root \"" + root.substr(0, 40) + L"\"";
-        return false;
-    };
     auto sink = [&](graph::RawNetwork& raw, const std::wstring& root, std::wstring& why) {
-        if (!takeRoot(root, why))
+        if (!graph::TakeRoot(root, {L"SFC"}, why))
             return false;
         auto* network = new CPlcSFCNetwork;
         code->AddNetwork(network);
         network->Header() = raw.header;
-        for (const graph::RawItem& r : raw.items) {
-            CPlcGraphElement* object = r.tag == L"step"         ? static_cast<CPlcGraphElement*>(new CPlcSFCAction)
-                                       : r.tag == L"transition" ? static_cast<CPlcGraphElement*>(new CPlcSFCTransition)
-                                       : r.tag == L"jump"       ? static_cast<CPlcGraphElement*>(new CPlcSFCJump)
-                                       : r.tag == L"connection" ? new CPlcSFCConnection
-                                                                : nullptr;
-            if (!object) {
-                why = L"network " + std::to_wstring(raw.header.order) + L": unknown element \"" + r.tag.substr(0, 40) +
-                      L"\"";
-                return false;
-            }
+        auto make = [network](const std::wstring& tag) -> CPlcGraphElement* {
+            CPlcGraphElement* object = tag == L"step"         ? static_cast<CPlcGraphElement*>(new CPlcSFCAction)
+                                       : tag == L"transition" ? static_cast<CPlcGraphElement*>(new CPlcSFCTransition)
+                                       : tag == L"jump"       ? static_cast<CPlcGraphElement*>(new CPlcSFCJump)
+                                       : tag == L"connection" ? new CPlcSFCConnection
+                                                              : nullptr;
             network->AddNetworkObject(object);
-            if (!graph::FillRecord(*object, r, why, 1)) {
-                why = L"network " + std::to_wstring(raw.header.order) + L": " + why;
-                return false;
-            }
-        }
-        return true;
+            return object;
+        };
+        return graph::FillElements(raw, make, why);
     };
     bool ok = graph::ReadNetworks(text, sink, message, &roots, &rest, &codes);
     for (const std::wstring& root : roots)
-        ok = ok && takeRoot(root, message);
+        ok = ok && graph::TakeRoot(root, {L"SFC"}, message);
     if (!ok)
         return fail(message, 0);
     std::set<std::wstring> names;
