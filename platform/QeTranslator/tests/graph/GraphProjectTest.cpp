@@ -149,6 +149,24 @@ TEST(GraphProject, FormatSwitchMovesGraphicBodiesBetweenTheirForms)
     }
 }
 
+TEST(GraphProject, VerbatimGraphicBodiesOfOlderFilesStillRead)
+{
+    CaseRuleGuard rule(true);
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    ASSERT_TRUE(reader.PreProcessModule(L"PROGRAM Old\n{CODE:FBD}\n$N:1^ 4,2\n@return id=\"R:1\"\n$E\nEND_PROGRAM\n", L"x"))
+        << WideToUtf8String(ErrorsOf(errors));
+    CPlcProgram* old = Program(module, L"Old");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->GetSourceText(), L"$N:1^ 4,2\n@return id=\"R:1\"\n$E");
+    // Written again, it takes the quoted form.
+    CPlcSource writer(true);
+    writer.SaveProgram(old, true, true, 0, true);
+    EXPECT_NE(writer.GetSourceText().find(L"{BODY:\"$$N:1^ 4,2$N@return id=$\"R:1$\"$N$$E\"}\n"), std::wstring::npos)
+        << WideToUtf8String(writer.GetSourceText());
+}
+
 TEST(GraphProject, WriteCodeGivesTheLanguageLineAndAFinalLineFeed)
 {
     CPlcProgram code(L"A", TYSRC_ST);
