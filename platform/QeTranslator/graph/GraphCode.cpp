@@ -55,6 +55,12 @@ const wchar_t* HexDigits = L"0123456789ABCDEF";
 void AppendQuoted(std::wstring& out, std::wstring_view value)
 {
     out += L'"';
+    // Runs without characters to escape go in whole.
+    std::size_t plain = 0;
+    while (plain < value.size() && value[plain] >= 0x20 && value[plain] != L'"' && value[plain] != L'$')
+        ++plain;
+    out.append(value.substr(0, plain));
+    value.remove_prefix(plain);
     for (wchar_t c : value) {
         switch (c) {
         case L'"':
