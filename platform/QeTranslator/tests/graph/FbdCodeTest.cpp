@@ -41,8 +41,9 @@ TEST(FbdCode, WriteReadWriteIsIdenticalInBothForms)
             std::unique_ptr<CPlcFBDCode> other(Read(back->Serialize(!xml, c.ladder), c.ladder, error));
             ASSERT_TRUE(other) << WideToUtf8String(error);
             EXPECT_EQ(other->Serialize(xml, c.ladder), first);
-            if (xml)
+            if (xml) {
                 EXPECT_EQ(XmlLint(first), 0) << WideToUtf8String(first);
+            }
         }
     }
 }

@@ -125,10 +125,11 @@ TEST(GraphProject, FormatSwitchMovesGraphicBodiesBetweenTheirForms)
         CPlcProgram* converted = Program(second, p.name);
         ASSERT_TRUE(converted);
         bool graphic = p.language == TYSRC_FBD || p.language == TYSRC_LD || p.language == TYSRC_SFC;
-        if (graphic)
+        if (graphic) {
             EXPECT_TRUE(graph::LooksLikeXml(converted->GetSourceText()));
-        else
+        } else {
             EXPECT_EQ(converted->GetSourceText(), p.body) << "LD2, IL, ST and encoded bodies stay as they are";
+        }
         // Switch 1: back to the text form, identical to a text-form original.
         CPlcSource toText(true);
         toText.SaveProgram(converted, true, true, 1, true);
@@ -144,8 +145,9 @@ TEST(GraphProject, FormatSwitchMovesGraphicBodiesBetweenTheirForms)
         CPlcSource entries(true);
         entries.XMLSaveProgram(pou, true, true, doc, doc.append_child("program"), 2);
         std::wstring body = qe::Utf8ToWide(doc.child("program").child("body").child_value());
-        if (graphic)
+        if (graphic) {
             EXPECT_TRUE(graph::LooksLikeXml(body));
+        }
     }
 }
 
@@ -155,7 +157,8 @@ TEST(GraphProject, VerbatimGraphicBodiesOfOlderFilesStillRead)
     CPlcModule module;
     CPlcErrors errors;
     CPPlcModule reader(&module, nullptr, nullptr, &errors);
-    ASSERT_TRUE(reader.PreProcessModule(L"PROGRAM Old\n{CODE:FBD}\n$N:1^ 4,2\n@return id=\"R:1\"\n$E\nEND_PROGRAM\n", L"x"))
+    ASSERT_TRUE(
+        reader.PreProcessModule(L"PROGRAM Old\n{CODE:FBD}\n$N:1^ 4,2\n@return id=\"R:1\"\n$E\nEND_PROGRAM\n", L"x"))
         << WideToUtf8String(ErrorsOf(errors));
     CPlcProgram* old = Program(module, L"Old");
     ASSERT_TRUE(old);

@@ -42,8 +42,9 @@ TEST(SfcCode, WriteReadWriteIsIdenticalInBothForms)
         auto other = Read(CPlcSFCCode::SerializeSFC(*back, !xml));
         ASSERT_TRUE(other);
         EXPECT_EQ(CPlcSFCCode::SerializeSFC(*other, xml), first);
-        if (xml)
+        if (xml) {
             EXPECT_EQ(XmlLint(first), 0) << WideToUtf8String(first);
+        }
         // Code bodies come back unchanged, whatever their comments and strings hold.
         for (const wchar_t* name : {L"Init", L"Fill", L"FillP", L"Sub", L"Later"})
             EXPECT_EQ(Code(*back, false, name)->GetSourceText(), Code(*sfc, false, name)->GetSourceText())
@@ -163,8 +164,9 @@ TEST(SfcCode, CodeBlocksEndOnlyAtTheirOwnEndLine)
             code->SetSourceText(c.body);
             r.GetActions().AddTail(code);
             std::wstring text = CPlcSFCCode::SerializeSFC(r, xml);
-            if (xml)
+            if (xml) {
                 EXPECT_EQ(XmlLint(text), 0);
+            }
             auto back = Read(text);
             ASSERT_TRUE(back);
             ASSERT_EQ(back->GetActions().GetCount(), 1u);
