@@ -125,8 +125,9 @@ TEST(SfcCode, ReadersTakeSnapshotsAndPasteTexts)
         ASSERT_EQ(r->GetSFCCode()->GetNetworks().GetCount(), c.networks);
         EXPECT_EQ(r->GetActions().GetCount(), c.actions);
         EXPECT_EQ(r->GetTransitions().GetCount(), c.transitions);
-        if (c.networks)
+        if (c.networks) {
             EXPECT_EQ(r->GetSFCCode()->GetNetwork(0)->GetNumber(), c.order);
+        }
     }
     // The paste text re-serialises identically.
     auto pasted = Read(paste);
