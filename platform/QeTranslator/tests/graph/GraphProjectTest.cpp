@@ -58,15 +58,6 @@ void Fill(CPlcModule& module)
     }
 }
 
-std::wstring ErrorsOf(CPlcErrors& errors)
-{
-    std::wstring all;
-    errors.GoTop();
-    for (std::wstring line = errors.GetNextErrorString(); !line.empty(); line = errors.GetNextErrorString())
-        all += line + L"\n";
-    return all;
-}
-
 CPlcProgram* Program(CPlcModule& module, const wchar_t* name)
 {
     return static_cast<CPlcProgram*>(module.GetPrograms().FindEl(name));
