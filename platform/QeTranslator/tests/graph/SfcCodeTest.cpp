@@ -60,6 +60,12 @@ TEST(SfcCode, WriteReadWriteIsIdenticalInBothForms)
     }
     std::wstring text = CPlcSFCCode::SerializeSFC(*sfc, false);
     EXPECT_NE(text.find(L"\nINITIAL_STEP Init :\n{CODE:IL}\n"), std::wstring::npos);
+    // Code objects read for a POU belong to it.
+    CPlcProgram pou(L"Main", TYSRC_SFC);
+    auto owned = Read(text, &pou);
+    ASSERT_TRUE(owned);
+    EXPECT_TRUE(Code(*owned, false, L"Fill")->HasSFCParent());
+    EXPECT_EQ(Code(*owned, false, L"Fill")->GetFullObjPath(), L"Main/Fill");
     EXPECT_NE(text.find(L"\nTRANSITION TrFull :\n{CODE:ST}\nTrFull := level > 10;\nEND_TRANSITION\n"),
               std::wstring::npos);
 }
