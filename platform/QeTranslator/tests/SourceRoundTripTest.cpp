@@ -36,15 +36,6 @@ std::wstring Fixture(const char* name)
     return text;
 }
 
-std::wstring ErrorsOf(CPlcErrors& errors)
-{
-    std::wstring all;
-    errors.GoTop();
-    for (std::wstring line = errors.GetNextErrorString(); !line.empty(); line = errors.GetNextErrorString())
-        all += line + L"\n";
-    return all;
-}
-
 // Reads a source into a fresh module; every error fails the test.
 struct Loaded {
     CPlcModule module;
