@@ -61,11 +61,10 @@ public:
     HRESULT GetXml(DispatchCall& call)
     {
         if (pugi::xml_attribute a = m_node.attribute()) {
-            pugi::xml_document holder;
-            holder.append_child("a").append_attribute(a.name()).set_value(a.value());
-            std::wstring element = OuterXml(holder.first_child()); // <a name="value"/>
-            size_t start = element.find(L' ') + 1, end = element.rfind(L'/');
-            call.SetResult(Variant(element.substr(start, end - start)));
+            std::wstring text = ToWide(a.name()) + L"=\"";
+            for (wchar_t c : ToWide(a.value()))
+                text += c == L'&' ? L"&amp;" : c == L'<' ? L"&lt;" : c == L'"' ? L"&quot;" : std::wstring(1, c);
+            call.SetResult(Variant(text + L"\""));
         } else {
             call.SetResult(Variant(OuterXml(m_node.node())));
         }
