@@ -35,6 +35,35 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+// One component of a key path: not empty, no edge blanks (the INI reader trims them), no control characters,
+// no ']' (it would end the section header early on reading).
+bool IsValidKeyName(std::wstring_view part)
+{
+    if (part.empty() || part.size() > kRegMaxNameChars || part.front() == L' ' || part.back() == L' ')
+        return false;
+    for (wchar_t c : part)
+        if (c < 0x20 || c == L']')
+            return false;
+    return true;
+}
+
+// Every component after the root valid: sections a hand-edited file holds otherwise are passed over.
+bool IsValidBelowRoot(std::wstring_view section)
+{
+    size_t start = section.find(L'\\');
+    if (start == std::wstring_view::npos)
+        return true;
+    if (section.size() > kRegMaxPathChars + 32)
+        return false;
+    for (++start; start <= section.size();) {
+        size_t end = std::min(section.find(L'\\', start), section.size());
+        if (!IsValidKeyName(section.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool FileTooLarge(const std::filesystem::path& file)
 {
     struct stat st {};
@@ -47,7 +76,7 @@ void CollectSubKeys(const std::vector<std::wstring>& sections, std::wstring_view
                     std::vector<std::wstring>& names)
 {
     for (const auto& section : sections) {
-        if (section.size() <= prefix.size() || !StartsWithNoCase(section, prefix))
+        if (section.size() <= prefix.size() || !StartsWithNoCase(section, prefix) || !IsValidBelowRoot(section))
             continue;
         std::wstring_view rest = std::wstring_view(section).substr(prefix.size());
         std::wstring_view name = rest.substr(0, rest.find(L'\\'));
@@ -116,19 +145,13 @@ std::optional<std::wstring> RegistryHive::SectionOf(RegRoot root, std::wstring_v
     std::wstring section(RegRootName(root));
     if (path.empty())
         return section;
-    // Every component must be a name of its own: no empty ones, no edge blanks (the INI reader trims them),
-    // no control characters, no ']' (it would end the section header early on reading).
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find(L'\\', start);
         if (end == std::wstring_view::npos)
             end = path.size();
-        std::wstring_view part = path.substr(start, end - start);
-        if (part.empty() || part.size() > kRegMaxNameChars || part.front() == L' ' || part.back() == L' ')
+        if (!IsValidKeyName(path.substr(start, end - start)))
             return std::nullopt;
-        for (wchar_t c : part)
-            if (c < 0x20 || c == L']')
-                return std::nullopt;
         start = end + 1;
     }
     section += L'\\';
@@ -175,7 +198,7 @@ bool RegistryHive::KeyExists(RegRoot root, std::wstring_view path)
     std::wstring prefix = *section + L'\\';
     auto holds = [&](const std::vector<std::wstring>& sections) {
         return std::any_of(sections.begin(), sections.end(), [&](const std::wstring& s) {
-            return EqualsNoCase(s, *section) || StartsWithNoCase(s, prefix);
+            return (EqualsNoCase(s, *section) || StartsWithNoCase(s, prefix)) && IsValidBelowRoot(s);
         });
     };
     if (UserUsable() && holds(m_user->SectionNames()))

@@ -135,7 +135,10 @@ TEST(RegistryHive, HiveFilesOverTheLimitAreNotRead)
     EXPECT_EQ(hive.GetString(RegRoot::ClassesRoot, L"Big"), std::nullopt);
     EXPECT_FALSE(hive.SetString(RegRoot::ClassesRoot, L"Other", L"", L"x")) << "nor rewritten from what was not read";
 
-    auto fromText = RegistryHive::FromText(big);
+    // Sections that are no key path (a hand-edited ']' in a name, an empty name) are passed over.
+    auto fromText = RegistryHive::FromText(big + "[HKEY_CLASSES_ROOT\\Big\\Odd]32]\n@=1\n"
+                                                 "[HKEY_CLASSES_ROOT\\Big\\\\Empty]\n@=2\n");
     EXPECT_EQ(fromText->GetString(RegRoot::ClassesRoot, L"big"), L"yes");
+    EXPECT_TRUE(fromText->SubKeys(RegRoot::ClassesRoot, L"Big").empty());
     EXPECT_FALSE(fromText->SetString(RegRoot::ClassesRoot, L"Big", L"", L"no")) << "a text hive takes no writes";
 }
