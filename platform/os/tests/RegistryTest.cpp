@@ -51,7 +51,7 @@ TEST(RegistryHive, ValuesKeysAndNamesWithoutCase)
 
     struct Refused {
         const wchar_t* path;
-        const wchar_t* name;
+        std::wstring name;
         std::wstring value;
         const char* why;
     } refused[] = {
@@ -61,7 +61,7 @@ TEST(RegistryHive, ValuesKeysAndNamesWithoutCase)
         {L"A", L"x=y", L"x", "'=' ends a value name"},
         {L"A", L";x", L"x", "a leading ';' is a comment"},
         {L"A", L"", std::wstring(kRegMaxValueChars + 1, L'v'), "value over the limit"},
-        {L"A", std::wstring(kRegMaxNameChars + 1, L'n').c_str(), L"x", "name over the limit"},
+        {L"A", std::wstring(kRegMaxNameChars + 1, L'n'), L"x", "name over the limit"},
     };
     for (const auto& r : refused)
         EXPECT_FALSE(hive.SetString(RegRoot::ClassesRoot, r.path, r.name, r.value)) << r.why;
