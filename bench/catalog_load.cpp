@@ -29,8 +29,8 @@ std::filesystem::path Catalog()
                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<devicetemplate>\n\t<deviceinfo deviceid=\"DEV_" << n
                 << "\" name=\"Device " << n << "\" version=\"1.0\" caption=\"Device " << n << "\">\n\t\t<"
                 << (hmi ? "HMIdef" : "targetdef") << " visible=\"yes\">\n\t\t\t<target>Targets\\D" << n
-                << ".tgt</target>\n\t\t\t<image>Targets\\D" << n << ".imgx</image>\n\t\t\t<resources class=\"C"
-                << i % 7 << "\">Targets\\D" << n
+                << ".tgt</target>\n\t\t\t<image>Targets\\D" << n << ".imgx</image>\n\t\t\t<resources class=\"C" << i % 7
+                << "\">Targets\\D" << n
                 << ".pcn</resources>\n\t\t\t<files><file>Targets\\io.xml</file><file>%APPLPATH%\\x.lib</file></files>\n"
                    "\t\t\t<libraries><library>Targets\\D.plclib</library></libraries>\n\t\t</"
                 << (hmi ? "HMIdef" : "targetdef")

@@ -133,7 +133,8 @@ std::wstring CHelpMng::HelpAddress(const std::wstring& topic) const
     std::filesystem::path folder = qe::PathFromWide(m_docsFolder);
     std::filesystem::path document = qe::PathFromWide(m_document);
     bool languageManual = !m_language.empty() && IsRegularFile(folder / qe::PathFromWide(m_language) / document);
-    std::filesystem::path manual = languageManual ? folder / qe::PathFromWide(m_language) / document : folder / document;
+    std::filesystem::path manual =
+        languageManual ? folder / qe::PathFromWide(m_language) / document : folder / document;
     if (!languageManual && !IsRegularFile(manual))
         return L"";
     std::wstring address = FileAddress(manual);

@@ -39,7 +39,7 @@ public:
 
 private:
     struct Item {
-        std::wstring topic; // number or keyword, as written
+        std::wstring topic;    // number or keyword, as written
         std::wstring language; // empty: every language
         std::int32_t page = 0;
         std::wstring anchor;

@@ -138,9 +138,9 @@ Index IndexFolder(const std::filesystem::path& folder)
             // A link to a folder is not entered (the iterator does not follow it either), nor a folder too deep.
             if (entry.is_symlink(typeError) || it.depth() + 1 >= kMaxDepth) {
                 if (!entry.is_symlink(typeError))
-                    index.errors.push_back(
-                        WideFromUtf8(entry.path().lexically_relative(folder).generic_string()) +
-                        L": folder deeper than " + std::to_wstring(kMaxDepth) + L" levels, not read");
+                    index.errors.push_back(WideFromUtf8(entry.path().lexically_relative(folder).generic_string()) +
+                                           L": folder deeper than " + std::to_wstring(kMaxDepth) +
+                                           L" levels, not read");
                 it.disable_recursion_pending();
             }
             continue;

@@ -31,7 +31,7 @@ enum class FileKind { Template, Category, Other, NotXml, Malformed };
 
 struct Index {
     std::shared_ptr<pugi::xml_document> document; // root element "catalog"
-    std::vector<std::wstring> errors;              // one line per file left out: "<relative path>: <reason>"
+    std::vector<std::wstring> errors;             // one line per file left out: "<relative path>: <reason>"
     std::size_t templates = 0;
     std::size_t categories = 0;
 };

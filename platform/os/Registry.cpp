@@ -272,9 +272,8 @@ std::vector<std::wstring> RegistryHive::SubKeys(RegRoot root, std::wstring_view 
         CollectSubKeys(m_user->SectionNames(), prefix, names);
     if (const IniFile* program = ProgramPart())
         CollectSubKeys(program->SectionNames(), prefix, names);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        return LowerCase(a) < LowerCase(b);
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::wstring& a, const std::wstring& b) { return LowerCase(a) < LowerCase(b); });
     return names;
 }
 } // namespace qe

@@ -74,7 +74,8 @@ TEST(HelpMng, HelpCommandsMapAsTheFrameSendsThem)
     } cases[] = {
         {kHelpCommandTopic, 1200, Manual("DRManual.pdf") + L"#page=42"},
         {kHelpCommandStartPage, 1200, Manual("DRManual.pdf")},
-        {kHelpCommandKeyword, reinterpret_cast<std::uintptr_t>(L"GraphicTriggerDlg"), Manual("DRManual.pdf") + L"#page=47"},
+        {kHelpCommandKeyword, reinterpret_cast<std::uintptr_t>(L"GraphicTriggerDlg"),
+         Manual("DRManual.pdf") + L"#page=47"},
         {kHelpCommandKeyword, 0, Manual("DRManual.pdf")},
         {2, 1200, L""},
         {257, 0, L""},

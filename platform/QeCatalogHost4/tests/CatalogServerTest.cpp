@@ -160,11 +160,12 @@ TEST(CatalogServer, DevicesAndTemplatesEqualWhatXmllintFindsFilePerFile)
     // Device B's texts come back as the file has them: ids are the callers' to make.
     Variant b = Call(catalog.Get(), L"Query", L"//deviceinfo[@name='X 1']");
     Variant device = Member(b.GetDispatch(), DISPATCH_METHOD, L"item", {Variant(0)});
-    Variant visible = Member(device.GetDispatch(), DISPATCH_METHOD, L"selectSingleNode", {Variant(L"targetdef/@visible")});
+    Variant visible =
+        Member(device.GetDispatch(), DISPATCH_METHOD, L"selectSingleNode", {Variant(L"targetdef/@visible")});
     EXPECT_EQ(Member(visible.GetDispatch(), DISPATCH_PROPERTYGET, L"text"), Variant(L"No"));
     EXPECT_EQ(Attribute(device.GetDispatch(), L"version"), L"2.0");
-    Variant library = Member(device.GetDispatch(), DISPATCH_METHOD, L"selectSingleNode",
-                             {Variant(L"targetdef/libraries/library")});
+    Variant library =
+        Member(device.GetDispatch(), DISPATCH_METHOD, L"selectSingleNode", {Variant(L"targetdef/libraries/library")});
     EXPECT_EQ(Member(library.GetDispatch(), DISPATCH_PROPERTYGET, L"text"),
               Variant(L"%APPLPATH%\\Libraries\\Standard.plclib"));
 

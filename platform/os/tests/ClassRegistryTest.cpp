@@ -64,10 +64,11 @@ TEST(ClassRegistry, ClassesAreCreatedFromTheHiveWithADistinctAnswerPerFailure)
 
     // With the activator of the object broker, a local server is reached through it.
     std::wstring command;
-    ClassRegistry::Process().SetLocalActivator([&](const Guid&, const std::wstring& server, const Guid& iid, void** out) {
-        command = server;
-        return ClassRegistry::Process().CreateInstance(*Guid::Parse(kServerClsid), iid, out);
-    });
+    ClassRegistry::Process().SetLocalActivator(
+        [&](const Guid&, const std::wstring& server, const Guid& iid, void** out) {
+            command = server;
+            return ClassRegistry::Process().CreateInstance(*Guid::Parse(kServerClsid), iid, out);
+        });
     HRESULT hr = E_FAIL;
     RefPtr<IDispatch> local = ClassRegistry::Process().CreateObject(L"Qe.Local", &hr);
     EXPECT_EQ(hr, S_OK);

@@ -76,8 +76,9 @@ TEST(RegistryHive, KeysWrittenByOtherProcessesAreReadAndNoneIsLost)
         return [&file, name] {
             RegistryHive hive(file);
             for (int i = 0; i < 200; ++i)
-                if (!hive.SetString(RegRoot::CurrentUser, std::wstring(L"Software\\") + name + L"\\K" + std::to_wstring(i),
-                                    L"", std::to_wstring(i)))
+                if (!hive.SetString(RegRoot::CurrentUser,
+                                    std::wstring(L"Software\\") + name + L"\\K" + std::to_wstring(i), L"",
+                                    std::to_wstring(i)))
                     return false;
             return true;
         };
@@ -117,8 +118,8 @@ TEST(RegistryHive, DeletedTreesGoWhileTheProgramsEntriesStay)
     EXPECT_FALSE(hive.DeleteValue(RegRoot::ClassesRoot, L"Qe.Server\\CLSID", L"")) << "the program's part is read-only";
 
     // The user's file is plain text: class registrations can be found in it with grep.
-    ASSERT_TRUE(hive.SetString(RegRoot::ClassesRoot, L"CLSID\\{37D57619-D48F-4F5C-899C-72DC448BD895}\\LocalServer32", L"",
-                               L"\"/opt/qe/kalvani\""));
+    ASSERT_TRUE(hive.SetString(RegRoot::ClassesRoot, L"CLSID\\{37D57619-D48F-4F5C-899C-72DC448BD895}\\LocalServer32",
+                               L"", L"\"/opt/qe/kalvani\""));
     std::string grep = "grep -q 'LocalServer32' '" + (dir.path / "registry.ini").string() + "'";
     EXPECT_EQ(std::system(grep.c_str()), 0);
 }

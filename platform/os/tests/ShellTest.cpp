@@ -74,5 +74,5 @@ TEST(Shell, TheRecorderTakesTheRequestsInstead)
     recorder.SetAnswer(true);
     EXPECT_TRUE(ShellExecute(L"runas", L"kalvani.exe", L"/RegServer", L"/opt"));
     EXPECT_EQ(recorder.Requests(), (std::vector<ShellRequest>{{L"open", L"/x/DRManual.pdf", L"", L""},
-                                                             {L"runas", L"kalvani.exe", L"/RegServer", L"/opt"}}));
+                                                              {L"runas", L"kalvani.exe", L"/RegServer", L"/opt"}}));
 }
