@@ -98,28 +98,55 @@ std::filesystem::path ExecutableOf(std::wstring_view target)
 }
 } // namespace
 
-std::vector<std::wstring> SplitShellParameters(std::wstring_view parameters)
+std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine)
 {
-    std::vector<std::wstring> args;
-    std::wstring current;
-    bool inQuotes = false, hasArg = false;
-    for (wchar_t c : parameters) {
-        if (c == L'"') {
-            inQuotes = !inQuotes;
-            hasArg = true;
-        } else if (!inQuotes && (c == L' ' || c == L'\t')) {
-            if (hasArg)
-                args.push_back(std::move(current));
-            current.clear();
-            hasArg = false;
+    // The rules of the Windows command-line parser: 2n backslashes before a quote give n backslashes and
+    // the quote toggles quoting; 2n+1 give n backslashes and a literal quote; other backslashes are plain.
+    std::vector<std::wstring> words;
+    std::wstring word;
+    bool inWord = false, quoted = false;
+    const std::size_t n = commandLine.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        wchar_t c = commandLine[i];
+        if (c == L'\\') {
+            std::size_t count = 0;
+            while (i < n && commandLine[i] == L'\\') {
+                ++count;
+                ++i;
+            }
+            if (i < n && commandLine[i] == L'"') {
+                word.append(count / 2, L'\\');
+                if (count % 2) {
+                    word.push_back(L'"');
+                } else {
+                    quoted = !quoted;
+                }
+            } else {
+                word.append(count, L'\\');
+                --i;
+            }
+            inWord = true;
+        } else if (c == L'"') {
+            if (quoted && i + 1 < n && commandLine[i + 1] == L'"') {
+                word.push_back(L'"'); // "" inside quotes is a literal quote
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            inWord = true;
+        } else if ((c == L' ' || c == L'\t' || c == L'\r' || c == L'\n') && !quoted) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
         } else {
-            current.push_back(c);
-            hasArg = true;
+            word.push_back(c);
+            inWord = true;
         }
     }
-    if (hasArg)
-        args.push_back(std::move(current));
-    return args;
+    if (inWord)
+        words.push_back(word);
+    return words;
 }
 
 bool SystemShellExecute(const ShellRequest& request)
@@ -135,7 +162,7 @@ bool SystemShellExecute(const ShellRequest& request)
         // A program path without folder would be looked up on PATH rather than taken from here.
         if (program.is_relative())
             args[0] = (std::filesystem::current_path() / program).string();
-        for (const auto& a : SplitShellParameters(request.parameters))
+        for (const auto& a : SplitCommandLine(request.parameters))
             args.push_back(Utf8FromWide(a));
         return StartDetached(args, folder);
     }

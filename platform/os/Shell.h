@@ -21,16 +21,18 @@ struct ShellRequest {
 
 using ShellLauncher = std::function<bool(const ShellRequest&)>;
 
-// True when the process started. verb "" means "open". Parameters are one command-line text: blanks separate
-// arguments, double quotes group them. A non-empty folder is the started process's working folder.
+// True when the process started. verb "" means "open". Parameters are one command-line text, split into
+// arguments as SplitCommandLine does. A non-empty folder is the started process's working folder.
 bool ShellExecute(std::wstring_view verb, std::wstring_view target, std::wstring_view parameters = {},
                   std::wstring_view folder = {});
 // Replaces the launcher of the process (an empty one restores the system's) and answers the one before.
 ShellLauncher SetShellLauncher(ShellLauncher launcher);
 // What the system's launcher does.
 bool SystemShellExecute(const ShellRequest& request);
-// The arguments of a parameter text, split as described at ShellExecute.
-std::vector<std::wstring> SplitShellParameters(std::wstring_view parameters);
+// The words of a command line by the rules of the Windows command-line parser: blanks separate words, double
+// quotes group them ("" inside quotes is a quote), 2n backslashes before a quote give n backslashes and the
+// quote toggles quoting, 2n+1 give n backslashes and a literal quote; other backslashes are plain.
+std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 
 // Installs itself as the launcher for its lifetime and records every request.
 class ShellRecorder {

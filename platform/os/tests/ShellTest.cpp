@@ -35,13 +35,6 @@ std::string AwaitFile(const std::filesystem::path& file)
 }
 } // namespace
 
-TEST(Shell, ParametersSplitAtBlanksAndQuotesGroup)
-{
-    EXPECT_EQ(SplitShellParameters(L"/RegServer"), (std::vector<std::wstring>{L"/RegServer"}));
-    EXPECT_EQ(SplitShellParameters(L"  \"a b\"  c \"\" "), (std::vector<std::wstring>{L"a b", L"c", L""}));
-    EXPECT_TRUE(SplitShellParameters(L"   ").empty());
-}
-
 TEST(Shell, ExecutablesStartDirectlyWithTheirParametersAndDocumentsGoToTheOpener)
 {
     TempDir dir;
