@@ -226,6 +226,7 @@ TEST(CatalogServer, ReindexingKeepsHeldListsAndSeesNewTemplates)
     EXPECT_EQ(errors.find(L"settings.xml"), std::wstring::npos) << "another root is no error";
     EXPECT_EQ(errors.find(L"A.tgt"), std::wstring::npos) << "a file that is no XML is no error";
 
+    EXPECT_EQ(Devices(catalog.Get(), L"//deviceinfo[HMIdef]").size(), 1u) << "the linked folder is not entered";
     Variant held = Call(catalog.Get(), L"Query", L"//deviceinfo[targetdef]");
     ASSERT_EQ(Member(held.GetDispatch(), DISPATCH_PROPERTYGET, L"length"), Variant(3));
 

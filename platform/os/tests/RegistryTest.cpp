@@ -120,6 +120,9 @@ TEST(RegistryHive, DeletedTreesGoWhileTheProgramsEntriesStay)
     // The user's file is plain text: class registrations can be found in it with grep.
     ASSERT_TRUE(hive.SetString(RegRoot::ClassesRoot, L"CLSID\\{37D57619-D48F-4F5C-899C-72DC448BD895}\\LocalServer32",
                                L"", L"\"/opt/qe/kalvani\""));
+    EXPECT_EQ(hive.GetString(RegRoot::ClassesRoot, L"CLSID\\{37D57619-D48F-4F5C-899C-72DC448BD895}\\LocalServer32"),
+              L"\"/opt/qe/kalvani\"")
+        << "quotes of a program path come back as written";
     std::string grep = "grep -q 'LocalServer32' '" + (dir.path / "registry.ini").string() + "'";
     EXPECT_EQ(std::system(grep.c_str()), 0);
 }
