@@ -39,8 +39,8 @@ void MarkDevices(pugi::xml_node node, const char* relativePath)
     }
 }
 
-// Reads a regular file of at most kMaxTemplateBytes; false with the reason otherwise.
-bool ReadFile(const std::filesystem::path& file, std::string& bytes, std::wstring& error)
+// Reads a regular file of at most maxBytes; false with the reason otherwise.
+bool ReadFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& bytes, std::wstring& error)
 {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -53,9 +53,9 @@ bool ReadFile(const std::filesystem::path& file, std::string& bytes, std::wstrin
         error = L"is no regular file";
         return false;
     }
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxTemplateBytes) {
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
-        error = L"larger than " + std::to_wstring(kMaxTemplateBytes) + L" bytes";
+        error = L"larger than " + std::to_wstring(maxBytes) + L" bytes";
         return false;
     }
     bytes.resize(static_cast<std::size_t>(st.st_size));
@@ -85,10 +85,19 @@ FileKind AddTemplateFile(pugi::xml_node catalog, std::string_view relativePath, 
     std::vector<pugi::xml_node> added;
     for (pugi::xml_node n = before ? before.next_sibling() : catalog.first_child(); n; n = n.next_sibling())
         added.push_back(n);
-    auto dropAll = [&] {
+    if (!parsed) {
+        // What only a whole document may hold (a document type) fails inside the index: such a file is read
+        // on its own and its root copied in. Its error, if it has one, is the file's.
         for (pugi::xml_node n : added)
             catalog.remove_child(n);
-    };
+        added.clear();
+        pugi::xml_document alone;
+        parsed = alone.load_buffer(bytes, size, pugi::parse_default, pugi::encoding_auto);
+        if (parsed)
+            for (pugi::xml_node n = alone.first_child(); n; n = n.next_sibling())
+                if (n.type() == pugi::node_element)
+                    added.push_back(catalog.append_copy(n));
+    }
     pugi::xml_node root;
     std::size_t elements = 0;
     for (pugi::xml_node n : added) {
@@ -98,7 +107,8 @@ FileKind AddTemplateFile(pugi::xml_node catalog, std::string_view relativePath, 
         }
     }
     if (!parsed || elements != 1) {
-        dropAll();
+        for (pugi::xml_node n : added)
+            catalog.remove_child(n);
         if (error)
             *error = !parsed ? xml::ToWide(parsed.description()) + L" at byte " + std::to_wstring(parsed.offset)
                              : std::wstring(L"not exactly one root element");
@@ -121,7 +131,7 @@ FileKind AddTemplateFile(pugi::xml_node catalog, std::string_view relativePath, 
     return FileKind::Other;
 }
 
-Index IndexFolder(const std::filesystem::path& folder)
+Index IndexFolder(const std::filesystem::path& folder, const IndexLimits& limits)
 {
     Index index;
     std::error_code ec;
@@ -136,10 +146,10 @@ Index IndexFolder(const std::filesystem::path& folder)
         std::error_code typeError;
         if (entry.is_directory(typeError)) {
             // A link to a folder is not entered (the iterator does not follow it either), nor a folder too deep.
-            if (entry.is_symlink(typeError) || it.depth() + 1 >= kMaxDepth) {
+            if (entry.is_symlink(typeError) || it.depth() + 1 >= limits.maxDepth) {
                 if (!entry.is_symlink(typeError))
                     index.errors.push_back(WideFromUtf8(entry.path().lexically_relative(folder).generic_string()) +
-                                           L": folder deeper than " + std::to_wstring(kMaxDepth) +
+                                           L": folder deeper than " + std::to_wstring(limits.maxDepth) +
                                            L" levels, not read");
                 it.disable_recursion_pending();
             }
@@ -147,8 +157,8 @@ Index IndexFolder(const std::filesystem::path& folder)
         }
         if (!entry.is_regular_file(typeError))
             continue;
-        if (files.size() == kMaxFiles) {
-            index.errors.push_back(L"more than " + std::to_wstring(kMaxFiles) + L" files; the rest is not read");
+        if (files.size() == limits.maxFiles) {
+            index.errors.push_back(L"more than " + std::to_wstring(limits.maxFiles) + L" files; the rest is not read");
             break;
         }
         files.push_back(entry.path().lexically_relative(folder).generic_string());
@@ -161,7 +171,7 @@ Index IndexFolder(const std::filesystem::path& folder)
     std::string bytes;
     for (const auto& relative : files) {
         std::wstring error;
-        if (!ReadFile(folder / relative, bytes, error)) {
+        if (!ReadFile(folder / relative, limits.maxFileBytes, bytes, error)) {
             index.errors.push_back(WideFromUtf8(relative) + L": " + error);
             continue;
         }

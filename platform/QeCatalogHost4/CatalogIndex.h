@@ -29,6 +29,12 @@ inline constexpr std::size_t kMaxFiles = 200000;
 
 enum class FileKind { Template, Category, Other, NotXml, Malformed };
 
+struct IndexLimits {
+    std::size_t maxFileBytes = kMaxTemplateBytes;
+    int maxDepth = kMaxDepth;
+    std::size_t maxFiles = kMaxFiles;
+};
+
 struct Index {
     std::shared_ptr<pugi::xml_document> document; // root element "catalog"
     std::vector<std::wstring> errors;             // one line per file left out: "<relative path>: <reason>"
@@ -37,7 +43,7 @@ struct Index {
 };
 
 // Indexes the folder; a null document when the folder does not exist or is no folder.
-Index IndexFolder(const std::filesystem::path& folder);
+Index IndexFolder(const std::filesystem::path& folder, const IndexLimits& limits = {});
 
 // Adds one file's bytes under the index's root element ("catalog"). On Malformed, *error holds the reason
 // (with the byte offset) and nothing of the file stays in the document.

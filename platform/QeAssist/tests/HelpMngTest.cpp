@@ -102,6 +102,11 @@ TEST(HelpMng, ItemFilesPastTheirLimitsAreRefused)
     std::string huge = "<helpitems><item topic='" + std::string(kHelpMaxKeyChars + 1, 'k') + "' page='1'/></helpitems>";
     EXPECT_TRUE(help.LoadHelpItemsText(huge, L"long key"));
     EXPECT_EQ(help.ItemCount(), 0u);
+    std::string many = "<helpitems>";
+    for (std::size_t i = 0; i <= kHelpMaxItems; ++i)
+        many += "<item topic='" + std::to_string(i) + "' page='1'/>";
+    EXPECT_TRUE(help.LoadHelpItemsText(many + "</helpitems>", L"many"));
+    EXPECT_EQ(help.ItemCount(), kHelpMaxItems) << "items past the limit are not kept";
     qe::ShellRecorder recorder;
     EXPECT_TRUE(help.OpenHelp(L"")) << "a language leaving the folder is dropped: the common manual";
     EXPECT_EQ(recorder.Requests().at(0).target, Manual("DRManual.pdf"));

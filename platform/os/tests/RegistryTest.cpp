@@ -49,8 +49,12 @@ TEST(RegistryHive, ValuesKeysAndNamesWithoutCase)
     EXPECT_FALSE(hive.DeleteValue(RegRoot::LocalMachine, L"Software\\Qe\\Catalog", L"Mode"));
     EXPECT_EQ(hive.GetString(RegRoot::LocalMachine, L"Software\\Qe\\Catalog", L"Mode"), std::nullopt);
 
+    std::wstring longPath;
+    while (longPath.size() <= kRegMaxPathChars)
+        longPath += std::wstring(200, L'p') + L"\\";
+    longPath += L"end";
     struct Refused {
-        const wchar_t* path;
+        std::wstring path;
         std::wstring name;
         std::wstring value;
         const char* why;
@@ -61,6 +65,7 @@ TEST(RegistryHive, ValuesKeysAndNamesWithoutCase)
         {L"A", L"x=y", L"x", "'=' ends a value name"},
         {L"A", L";x", L"x", "a leading ';' is a comment"},
         {L"A", L"", std::wstring(kRegMaxValueChars + 1, L'v'), "value over the limit"},
+        {longPath, L"", L"x", "path over the limit (every name within its own)"},
         {L"A", std::wstring(kRegMaxNameChars + 1, L'n'), L"x", "name over the limit"},
     };
     for (const auto& r : refused)
