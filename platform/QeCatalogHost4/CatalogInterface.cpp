@@ -4,7 +4,8 @@
 //   Load(folder)       VT_BOOL: indexes the folder; false when it is missing (the earlier index stays)
 //   Query(xpath)       VT_DISPATCH: a node list of what the XPath selects in the index
 //   ResetCache(folder) VT_I4: 1 when the folder ("" for the last one) was indexed again, else 0
-//   LastErrors         VT_BSTR: the files the last indexing left out, one line each
+//   LastErrors         VT_BSTR: what the last Load or ResetCache left out (files, or the missing folder), one
+//                      line each
 //
 // A non-text argument answers VT_BOOL false, VT_EMPTY or 0. An XPath that does not compile fails the call
 // with an automation exception naming the error. A node list taken earlier keeps its document, so indexing
@@ -98,6 +99,8 @@ private:
         qe::catalog::Index index = qe::catalog::IndexFolder(folder);
         if (!index.document) {
             AltTraceInN(1, L"QeCatalogHost4: catalog folder %ls not found", folderText);
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_errors = folderText + L": catalogue folder not found\n"; // the earlier index stays
             return false;
         }
         std::wstring errors;

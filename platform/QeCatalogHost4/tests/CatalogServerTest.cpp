@@ -196,6 +196,8 @@ TEST(CatalogServer, WrongArgumentTypesAndBadXPathsAnswerWithoutHarm)
         EXPECT_EQ(result, c.expected) << Utf8FromWide(c.method);
     }
     EXPECT_EQ(Call(catalog.Get(), L"Load", L"/no/such/catalog"), Variant::FromBool(false));
+    EXPECT_EQ(Member(catalog.Get(), DISPATCH_PROPERTYGET, L"LastErrors"),
+              Variant(L"/no/such/catalog: catalogue folder not found\n"));
     EXPECT_EQ(Call(catalog.Get(), L"ResetCache", L""), Variant(0)) << "no folder loaded yet";
 
     ASSERT_EQ(Call(catalog.Get(), L"Load", WideFromUtf8(kFixture.string())), Variant::FromBool(true));
