@@ -72,3 +72,26 @@ function(qe_tests name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
 endfunction()
+
+# qe_register_server(PROGID <id> CLSID <{...}> LIBRARY <stored name>): lists an in-process class server in the
+# program's read-only registry hive, bin/registry.ini, which is written once every folder is configured.
+function(qe_register_server)
+    cmake_parse_arguments(A "" "PROGID;CLSID;LIBRARY" "" ${ARGN})
+    string(CONCAT _entry
+        "\n[HKEY_CLASSES_ROOT\\${A_PROGID}\\CLSID]\n@=${A_CLSID}\n"
+        "\n[HKEY_CLASSES_ROOT\\CLSID\\${A_CLSID}]\n@=${A_PROGID}\n"
+        "\n[HKEY_CLASSES_ROOT\\CLSID\\${A_CLSID}\\InprocServer32]\n@=${A_LIBRARY}\n"
+        "\n[HKEY_CLASSES_ROOT\\CLSID\\${A_CLSID}\\ProgID]\n@=${A_PROGID}\n")
+    set_property(GLOBAL APPEND_STRING PROPERTY QE_REGISTRY_TEXT "${_entry}")
+    get_property(_deferred GLOBAL PROPERTY QE_REGISTRY_DEFERRED)
+    if(NOT _deferred)
+        set_property(GLOBAL PROPERTY QE_REGISTRY_DEFERRED TRUE)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qe_write_registry)
+    endif()
+endfunction()
+
+function(_qe_write_registry)
+    get_property(_text GLOBAL PROPERTY QE_REGISTRY_TEXT)
+    file(GENERATE OUTPUT ${QE_OUTPUT_DIR}/registry.ini
+         CONTENT "; The program's registry hive (read-only), written by the build: our in-process servers.\n${_text}")
+endfunction()
