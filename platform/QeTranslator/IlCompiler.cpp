@@ -754,8 +754,29 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         jump->AddOperand(new CPlcOprRef(skip));
     }
     for (auto& in : inputs) {
+        if (in.member->GetClass() & VARCLASS_INOUT) {
+            // An in-out gets the actual's address.
+            if (in.actual->IsConst()) {
+                Error(ErrConstant, L'C', line, in.text);
+                return;
+            }
+            Emit(L"ADDR", OPT_ADDR, line, text)->AddOperand(in.actual.release());
+            Emit(L"ST", OPT_ST, line, text)->AddOperand(InOutSlot(*instanceRef, in.member));
+            continue;
+        }
         Emit(L"LD", OPT_LD, line, text)->AddOperand(in.actual.release());
         Emit(L"ST", OPT_ST, line, text)->AddOperand(memberRef(in.member));
+    }
+    // In-outs the call does not bind point at the instance's own cells.
+    for (CPlcObject* object : fb->GetInOutVars()) {
+        auto* io = static_cast<CPlcVar*>(object);
+        bool bound = false;
+        for (const auto& in : inputs)
+            bound = bound || in.member == io;
+        if (bound)
+            continue;
+        Emit(L"ADDR", OPT_ADDR, line, text)->AddOperand(memberRef(InOutCell(var, io)));
+        Emit(L"ST", OPT_ST, line, text)->AddOperand(InOutSlot(*instanceRef, io));
     }
     CPlcInstr* call = Emit(lowerCondition ? L"CAL" : row.name, OPT_CAL, line, text);
     if (!lowerCondition) {
@@ -771,7 +792,6 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         skip->SetInstrIndex(m_base + static_cast<int>(m_instrs.size()));
         skip->SetLine(line);
     }
-    (void)fb;
 }
 
 // ---- operands ----
@@ -1002,6 +1022,65 @@ CPlcVar* CIlOperandResolver::Located(const std::wstring& text)
     return var;
 }
 
+bool CIlOperandResolver::IsOwnInOut(const CPlcVar* var) const
+{
+    if (!(var->GetClass() & VARCLASS_INOUT))
+        return false;
+    if (var->GetOwner() == m_pou)
+        return true;
+    return m_pou->GetObjType() == PLCOBJ_METHOD &&
+           var->GetOwner() == static_cast<CPlcMethod*>(m_pou)->GetFunctionBlock();
+}
+
+CPlcOprRef* CIlOperandResolver::InOutTarget(CPlcVar* inout, const std::wstring& text)
+{
+    auto* slot = new CPlcOprRef(inout, text);
+    auto* pointer = new CPlcVar(L"$$ref_" + inout->GetName(), L"@" + inout->GetTypeName());
+    pointer->SetClass(VARCLASS_GENERATED);
+    slot->SetAccessVar(pointer);
+    auto* target = new CPlcVar(L"@" + text);
+    target->SetType(inout->GetType());
+    target->SetDims(inout->GetDims());
+    target->SetReference(true);
+    target->SetClass(VARCLASS_GENERATED);
+    auto* opr = new CPlcOprRef(inout, text);
+    opr->SetAccessVar(target);
+    opr->SetPointerOpr(slot);
+    return opr;
+}
+
+CPlcOprRef* CIlOperandResolver::InOutSlot(const CPlcOprRef& instance, CPlcVar* inout)
+{
+    auto* ref = new CPlcOprRef(instance);
+    ref->AddMember(inout);
+    ref->SetText(instance.GetText() + L"." + inout->GetName());
+    auto* pointer = new CPlcVar(L"$$ref_" + inout->GetName(), L"@" + inout->GetTypeName());
+    pointer->SetClass(VARCLASS_GENERATED);
+    ref->SetAccessVar(pointer);
+    return ref;
+}
+
+CPlcVar* CIlOperandResolver::InOutCell(CPlcVar* instance, CPlcVar* inout)
+{
+    CPlcObject* block = instance->GetBaseObject();
+    if (block == nullptr)
+        block = FindDefinition(instance->GetTypeName());
+    if (block == nullptr || block->GetObjType() != PLCOBJ_FUNCTIONBLOCK)
+        return inout;
+    auto* fb = static_cast<CPlcFunctionBlock*>(block);
+    std::wstring name = L"$$cell_" + inout->GetName();
+    if (CPlcVar* cell = fb->FindVariable(name))
+        return cell;
+    auto* cell = new CPlcVar(*inout);
+    cell->SetName(name);
+    if (!fb->AddVariable(cell, PLCVARLIST_INTERNAL)) {
+        delete cell;
+        return inout;
+    }
+    cell->SetClass(VARCLASS_GENERATED);
+    return cell;
+}
+
 CPlcVar* CIlOperandResolver::SimpleOperand(const std::wstring& text, int line, int errNumber)
 {
     std::wstring t = Trim(text);
@@ -1092,6 +1171,14 @@ CPlcOprRef* CIlOperandResolver::Operand(const std::wstring& rawText, int line, i
         Error(ErrUndefined, L'C', line, first);
         return nullptr;
     }
+    if (IsOwnInOut(var)) {
+        // A VAR_IN_OUT is a reference: the block reaches the caller's variable through its slot.
+        if (i < text.size()) {
+            Error(ErrOperand, L'C', line, text);
+            return nullptr;
+        }
+        return InOutTarget(var, text);
+    }
     std::unique_ptr<CPlcOprRef> opr(new CPlcOprRef(var, text));
     CPlcVar* current = var;
     int level = 0;
@@ -1113,6 +1200,8 @@ CPlcOprRef* CIlOperandResolver::Operand(const std::wstring& rawText, int line, i
                 Error(name.empty() ? ErrOperand : ErrUndefined, L'C', line, name.empty() ? text : name);
                 return nullptr;
             }
+            if (member->GetClass() & VARCLASS_INOUT)
+                member = InOutCell(current, member); // seen from outside: the instance's own cell
             opr->AddMember(member);
             current = member;
             ++level;

@@ -43,6 +43,17 @@ public:
     CPlcVar* SimpleOperand(const std::wstring& text, int line, int errNumber);
     static CPlcObject* FindIn(const CPlcObjList& list, const std::wstring& name);
 
+    // VAR_IN_OUT are references: the 4-byte slot holds the address of the caller's variable. Inside the
+    // block the in-out is reached through its slot; from outside, "fb.io" means a hidden cell of the
+    // instance ("$$cell_io") that calls which don't bind the in-out point the slot at.
+    bool IsOwnInOut(const CPlcVar* var) const;
+    // The in-out's target: an operand whose pointer operand is the slot.
+    CPlcOprRef* InOutTarget(CPlcVar* inout, const std::wstring& text);
+    // The slot of an instance's in-out as a pointer-typed member operand (to store an address in).
+    static CPlcOprRef* InOutSlot(const CPlcOprRef& instance, CPlcVar* inout);
+    // The instance's hidden cell of an in-out (made on first use).
+    CPlcVar* InOutCell(CPlcVar* instance, CPlcVar* inout);
+
     CPlcProgram* GetPOU() const { return m_pou; }
     int GetErrors() const { return m_errors; }
 

@@ -475,6 +475,14 @@ void CStCompiler::Impl::Check(const Stmt* s)
             const Ty& value = TypeOf(a->value);
             if (!value.ok())
                 continue;
+            if ((member->GetClass() & VARCLASS_INOUT) && a->kind == ActualKind::Input) {
+                // The caller's variable itself is passed.
+                std::unique_ptr<CPlcOprRef> actual(IsDesignator(a->value) ? Designator(a->value, false) : nullptr);
+                if (!actual || actual->IsConst())
+                    Report(actual ? ErrConstant : ErrParamPassing, at, actual ? actual->GetText() : std::wstring(),
+                           actual ? L'C' : L'S');
+                continue;
+            }
             Ty memberType = Elementary(member->GetTypeClass());
             if (a->kind == ActualKind::Output) {
                 if (!IsDesignator(a->value)) {
@@ -1383,8 +1391,9 @@ void CStCompiler::Impl::EmitBlockCall(const Expr* call)
     m_tempsUsed.clear();
     Hoist(call->left);
     for (const Actual* a = call->actuals; a != nullptr; a = a->next)
-        if (a->kind == ActualKind::Output)
-            Hoist(a->value);
+        if (IsDesignator(a->value))
+            Hoist(a->value); // subscripts of outputs and in-outs
+
     std::unique_ptr<CPlcOprRef> inst(Designator(call->left, true));
     if (!inst)
         return;
@@ -1396,13 +1405,34 @@ void CStCompiler::Impl::EmitBlockCall(const Expr* call)
         ref->SetText(inst->GetText() + L"." + m->GetName());
         return ref;
     };
+    auto* fb = static_cast<CPlcFunctionBlock*>(var->GetBaseObject());
+    std::set<CPlcVar*> bound;
     for (const Actual* a = call->actuals; a != nullptr; a = a->next)
         if (a->kind == ActualKind::Input) {
             CPlcVar* m = FindMember(var, Text(a->name));
+            if (m->GetClass() & VARCLASS_INOUT) {
+                // An in-out gets the actual's address.
+                Emit(OPT_ADDR, L"ADDR", Designator(a->value, true));
+                Emit(OPT_ST, L"ST", InOutSlot(*inst, m));
+                bound.insert(m);
+                continue;
+            }
             Ty want = Elementary(m->GetTypeClass());
             Top(a->value, want, false);
             Emit(OPT_ST, L"ST", member(a));
         }
+    // In-outs the call does not bind point at the instance's own cells.
+    for (CPlcObject* object : fb->GetInOutVars()) {
+        auto* io = static_cast<CPlcVar*>(object);
+        if (bound.count(io))
+            continue;
+        auto* cell = new CPlcOprRef(*inst);
+        CPlcVar* c = InOutCell(var, io);
+        cell->AddMember(c);
+        cell->SetText(inst->GetText() + L"." + c->GetName());
+        Emit(OPT_ADDR, L"ADDR", cell);
+        Emit(OPT_ST, L"ST", InOutSlot(*inst, io));
+    }
     Emit(OPT_CAL, L"CAL", inst.release());
     CPlcInstr* cal = static_cast<CPlcInstr*>(m_pou->GetInstrList().GetTail());
     const CPlcOprRef* instance = cal->GetOperand(0);

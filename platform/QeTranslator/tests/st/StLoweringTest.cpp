@@ -31,6 +31,36 @@ count := count + step;
 even := count MOD 2 = 0;
 END_FUNCTION_BLOCK
 
+FUNCTION_BLOCK Bump
+VAR_IN_OUT
+	v : INT;
+END_VAR
+{CODE:ST}
+v := v + 1;
+END_FUNCTION_BLOCK
+
+FUNCTION_BLOCK BumpIl
+VAR_IN_OUT
+	v : INT;
+END_VAR
+{CODE:IL}
+	LD	v
+	ADD	1
+	ST	v
+END_FUNCTION_BLOCK
+
+FUNCTION_BLOCK Page
+VAR_IN_OUT
+	bPageDone : BOOL;
+END_VAR
+VAR
+	n : INT;
+END_VAR
+{CODE:ST}
+WAITING n >= 2 DO n := n + 1; END_WAITING;
+bPageDone := TRUE;
+END_FUNCTION_BLOCK
+
 FUNCTION Twice : DINT
 VAR_INPUT
 	v : DINT;
@@ -198,6 +228,45 @@ END_WAITING;
 w := w + 1;)",
      4,
      {{L"MAIN.w", 0}, {L"MAIN.c", 6}}},
+    {"a block that increments its in-out changes the caller's variable",
+     LR"(VAR
+	b : Bump;
+	bi : BumpIl;
+	x : INT;
+	arr : ARRAY[0..3] OF INT;
+	i : INT;
+END_VAR
+{CODE:ST}
+b(v := x);
+bi(v := x);
+i := 1;
+b(v := arr[i + 1]);
+b();
+b.v := b.v + 10;)",
+     2,
+     {{L"MAIN.x", 4}, {L"MAIN.arr[2]", 2}, {L"MAIN.b.$$cell_v", 22}}},
+    {"a page block waited for through its in-out, never bound",
+     LR"(VAR
+	fbP : Page;
+	done : INT;
+END_VAR
+{CODE:ST}
+WAITING fbP.bPageDone DO fbP(); END_WAITING;
+fbP.bPageDone := FALSE;
+done := done + 1;)",
+     4,
+     {{L"MAIN.done", 1}, {L"MAIN.fbP.n", 2}, {L"MAIN.fbP.$$cell_bPageDone", 0}}},
+    {"... and not a cycle earlier",
+     LR"(VAR
+	fbP : Page;
+	done : INT;
+END_VAR
+{CODE:ST}
+WAITING fbP.bPageDone DO fbP(); END_WAITING;
+fbP.bPageDone := FALSE;
+done := done + 1;)",
+     3,
+     {{L"MAIN.done", 0}, {L"MAIN.fbP.$$cell_bPageDone", 1}}},
 };
 
 void PrintTo(const RunCase& c, std::ostream* os)
@@ -227,5 +296,32 @@ TEST_P(StRun, VariablesAfterTheCycles)
 
 INSTANTIATE_TEST_SUITE_P(Programs, StRun, testing::ValuesIn(g_cases),
                          [](const testing::TestParamInfo<RunCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(StLowering, InOutCalledFromIl)
+{
+    StModule m(g_common + LR"(
+PROGRAM ILMAIN
+VAR
+	b : Bump;
+	bi : BumpIl;
+	x : INT;
+END_VAR
+{CODE:IL}
+	CAL	b(v := x)
+	CAL	bi(v := x)
+	CAL	bi
+	LD	bi.v
+	ADD	100
+	ST	bi.v
+END_PROGRAM
+)");
+    ASSERT_TRUE(m.read && m.compiled) << m.Text();
+    CIlInterpreter run(m.module);
+    ASSERT_TRUE(run.AddProgram(L"ILMAIN"));
+    ASSERT_TRUE(run.Run(3)) << run.GetFault();
+    EXPECT_EQ(run.GetInt(L"ILMAIN.x"), 6);
+    EXPECT_EQ(run.GetInt(L"ILMAIN.bi.$$cell_v"), 303);
+    EXPECT_EQ(run.GetBoundsFaults(), 0);
+}
 
 } // namespace

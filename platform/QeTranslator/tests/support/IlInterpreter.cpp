@@ -189,6 +189,8 @@ CPlcObject* CIlInterpreter::TypeObject(const CPlcVar& var)
 std::uint32_t CIlInterpreter::SizeOf(const CPlcVar& var, bool element)
 {
     std::uint32_t size = 0;
+    if (var.GetClass() & VARCLASS_INOUT)
+        return 4; // the slot holding the address of the caller's variable
     if (var.GetTypeClass() == TYVAR_STRING)
         size = static_cast<std::uint32_t>(var.GetStringLen() + 1);
     else if (CPlcObject* type = TypeObject(var))
@@ -386,6 +388,8 @@ CIlInterpreter::Place CIlInterpreter::Locate(const CPlcOprRef& opr, const Frame&
             address += static_cast<std::uint32_t>(v.i * index->GetMulFactor()) * element;
         }
     }
+    if (opr.GetAccessVar() != nullptr)
+        current = opr.GetAccessVar(); // the access decides the width (an in-out's slot is a pointer)
     place.address = address;
     place.cls = current->GetTypeClass();
     place.strLen = current->GetStringLen();
