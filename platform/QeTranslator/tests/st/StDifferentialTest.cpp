@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "../support/IlChecks.h"
 #include "../support/IlInterpreter.h"
 #include "QeTest/TempFolder.h"
 #include "StTestSupport.h"
@@ -158,6 +159,7 @@ END_VAR
 
     StModule m(std::wstring(st.begin(), st.end()));
     ASSERT_TRUE(m.read && m.compiled) << m.Text();
+    EXPECT_EQ(CheckCompiledForms(m.module), std::vector<std::string>{});
     CIlInterpreter run(m.module);
     ASSERT_TRUE(run.AddProgram(L"MAIN"));
     ASSERT_TRUE(run.Run(1)) << run.GetFault();

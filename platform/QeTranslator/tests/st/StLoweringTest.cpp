@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "../support/IlChecks.h"
 #include "../support/IlInterpreter.h"
 #include "StTestSupport.h"
 
@@ -281,6 +282,7 @@ TEST_P(StRun, VariablesAfterTheCycles)
     const RunCase& c = GetParam();
     StModule m(Module(c.source));
     ASSERT_TRUE(m.read && m.compiled) << m.Text();
+    EXPECT_EQ(CheckCompiledForms(m.module), std::vector<std::string>{});
     CIlInterpreter run(m.module);
     ASSERT_TRUE(run.AddProgram(L"MAIN"));
     ASSERT_TRUE(run.Run(c.cycles)) << run.GetFault();
