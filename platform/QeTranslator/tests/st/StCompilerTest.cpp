@@ -198,3 +198,63 @@ TEST(StCompiler, IlBlocksShareLabelsAndLines)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StCompiler, NextLinesFromTheListing)
+{
+    StModule m(Program(LR"(a := 0;
+IF a > 0 THEN
+	b := 1;
+ELSIF a < 0 THEN
+	b := 2;
+ELSE
+	b := 3;
+END_IF;
+WHILE a < 3 DO
+	a := a + 1;
+END_WHILE;
+FOR i := 1 TO 3 DO
+	n := n + i;
+END_FOR;
+IF n > 100 THEN
+	RETURN;
+END_IF;
+c := 1;)"));
+    ASSERT_TRUE(m.compiled) << testing::PrintToString(m.Text());
+    CPlcProgram& pou = *m.Pou(L"MAIN");
+    codegen::CFastCodeGenerationListing listing;
+    listing.Reset();
+    listing.BeginModule(pou.GetName());
+    unsigned long address = 0x400;
+    for (CPlcObject* o : pou.GetInstrList()) {
+        codegen::AsmInstructionDataList code;
+        codegen::AsmInstructionData& data = code.Add(address, L"nop");
+        for (int k = 0; k < 4; ++k)
+            data.AddByte(0);
+        listing.AddBlock(*static_cast<CPlcInstr*>(o), address, L"INT", code);
+        address += 4;
+    }
+    listing.AddLabels(pou);
+    const int none = plc::NextSTLine::UNDEFINED_NEXT_LINE;
+    const struct {
+        int line, first, second;
+    } cases[] = {
+        {2, 3, 4},     // IF: the THEN branch, the ELSIF
+        {4, 5, 7},     // ELSIF: its branch, the ELSE branch
+        {3, 9, none},  // the end of a branch: after END_IF
+        {10, 9, none}, // the last statement of a WHILE body: the WHILE
+        {9, 10, 12},   // WHILE: the body, after END_WHILE
+        {12, 13, 15},  // FOR: the body, after END_FOR
+        {13, 12, none},
+        {16, none, none}, // RETURN
+        {18, none, none}, // the last line
+    };
+    for (const auto& c : cases) {
+        auto next = listing.GetNextLines(L"MAIN", CPPlcPragma::MkPragmaLineRef(c.line));
+        EXPECT_EQ(next.first.GetLine(), c.first) << "line " << c.line;
+        EXPECT_EQ(next.second.GetLine(), c.second) << "line " << c.line;
+    }
+}
+
+} // namespace
