@@ -242,6 +242,7 @@ private:
 
     CStCompiler& m_st;
     CPlcMacroProcess m_macros;
+    CSourceRef m_ref; // what every instruction's source reference starts from
     std::wstring m_text; // the body as parsed (after macro expansion)
     std::set<std::wstring> m_undefined;
     std::unordered_map<const Expr*, Ty> m_types;
@@ -302,12 +303,19 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
 
     auto start = Clock::now();
     m_text = source;
+    bool anyMacros = false;
     if (m_st.m_expandMacros) {
-        if (m_st.m_module != nullptr)
+        if (m_st.m_module != nullptr) {
             m_macros.AddMacroList(&m_st.m_module->GetMacros());
+            anyMacros = m_st.m_module->GetMacros().GetCount() > 0;
+        }
         for (CPlcModule* module : m_st.m_project)
-            if (module != nullptr && module != m_st.m_module)
+            if (module != nullptr && module != m_st.m_module) {
                 m_macros.AddMacroList(&module->GetMacros());
+                anyMacros = anyMacros || module->GetMacros().GetCount() > 0;
+            }
+    }
+    if (anyMacros) {
         std::wstring expanded;
         CSourceRef ref = MakeRef(0);
         if (!m_macros.Expand(source, TYSRC_ST, expanded, m_st.m_errors, ref))
@@ -331,7 +339,7 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
         options.pouKind = StPouKind::Program;
         break;
     }
-    CStParser parser;
+    CStParser& parser = *m_st.m_parser; // kept: its arena is reused from body to body
     const CStTree& tree = parser.Parse(m_text, options);
     m_st.m_times.lines += static_cast<std::size_t>(std::count(m_text.begin(), m_text.end(), L'\n')) + 1;
     if (!tree.messages.empty()) {
@@ -350,6 +358,7 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
         return false;
 
     start = Clock::now();
+    m_ref = MakeRef(0);
     CPlcLabel* end = new CPlcLabel(EndLabelName);
     end->SetOwner(m_pou);
     m_pou->GetLabelList().AddTail(end);
@@ -1080,8 +1089,8 @@ CPlcOprRef* CStCompiler::Impl::Constant(long long value, const Ty& type)
 CPlcInstr* CStCompiler::Impl::Emit(int code, const std::wstring& name, CPlcOprRef* operand)
 {
     auto* instr = new CPlcInstr(name, code);
-    CSourceRef ref = MakeRef(m_line);
-    instr->SetSourceRef(ref);
+    instr->SetSourceRef(m_ref);
+    instr->GetSourceRef().SetLine(m_line);
     instr->SetPOU(m_pou);
     instr->SetOwner(m_pou);
     if (operand != nullptr)
@@ -1618,7 +1627,8 @@ Ty CStCompiler::Impl::LowerCall(const Expr* e)
 // ---- CStCompiler ----
 
 CStCompiler::CStCompiler(CPlcErrors* errors, CPlcModule* module, const std::vector<CPlcModule*>& project)
-    : m_errors(errors), m_module(module), m_project(project), m_il(errors, module, project)
+    : m_errors(errors), m_module(module), m_project(project), m_il(errors, module, project),
+      m_parser(std::make_unique<CStParser>())
 {
     m_il.SetExpandMacros(false); // the body's macros are expanded before parsing
 }

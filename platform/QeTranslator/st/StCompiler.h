@@ -34,6 +34,7 @@
 // an output that the block does not have; 'C' 4354 a store to a constant, 4355 the address of a
 // numeric constant, 4360 an undefined name (once per name and POU).
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ class CPlcErrors;
 class CPlcModule;
 class CPlcObjList;
 class CPlcProgram;
+class CStParser;
 
 // Seconds spent in the phases of the ST bodies compiled so far.
 struct StCompileTimes {
@@ -84,6 +86,7 @@ private:
     CPlcModule* m_module;
     std::vector<CPlcModule*> m_project;
     CIlCompiler m_il;
+    std::unique_ptr<CStParser> m_parser;
     StCompileTimes m_times;
     int m_errorCount = 0;
     bool m_wait = true;
