@@ -123,7 +123,7 @@ const struct { const wchar_t* name; int type; } g_standard[] = {
     {L"TO_BOOL", TYVAR_BOOL}, {L"TO_SINT", TYVAR_SINT}, {L"TO_USINT", TYVAR_USINT}, {L"TO_INT", TYVAR_INT},
     {L"TO_UINT", TYVAR_UINT}, {L"TO_DINT", TYVAR_DINT}, {L"TO_UDINT", TYVAR_UDINT}, {L"TO_REAL", TYVAR_REAL},
     {L"TO_LREAL", TYVAR_LREAL}, {L"TO_BYTE", TYVAR_BYTE}, {L"TO_WORD", TYVAR_WORD}, {L"TO_DWORD", TYVAR_DWORD},
-    {L"TO_POINTER", TYVAR_DWORD},
+    {L"TO_POINTER", TYVAR_POINTER},
     {L"LEN", TYVAR_UINT}, {L"LEFT", TYVAR_STRING}, {L"RIGHT", TYVAR_STRING}, {L"MID", TYVAR_STRING},
     {L"CONCAT", TYVAR_STRING}, {L"INSERT", TYVAR_STRING}, {L"DELETE", TYVAR_STRING}, {L"REPLACE", TYVAR_STRING},
     {L"FIND", TYVAR_UINT}, {L"TO_STRING", TYVAR_STRING}, {L"TO_STRINGFORMAT", TYVAR_STRING},
@@ -239,7 +239,9 @@ CPlcFunction* CIlCompiler::GetStandardFunction(const std::wstring& name)
         for (const auto& row : g_standard) {
             auto fn = std::make_unique<CPlcFunction>(row.name, TYSRC_EMBEDDED);
             fn->SetSystemFunction(true);
-            if (row.type != 0)
+            if (row.type == TYVAR_POINTER)
+                fn->SetReturnType(L"@BYTE"); // a pointer, whatever it points at
+            else if (row.type != 0)
                 fn->SetReturnType(CPlcType::GetTypeName(row.type));
             table.emplace(row.name, std::move(fn));
         }

@@ -18,6 +18,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/st/StParser.h"
 
 using namespace st;
@@ -205,6 +206,16 @@ private:
     bool OrderActuals(const Expr* call, CPlcFunction* fn, std::vector<const Expr*>& out, bool report);
     bool ConstantValue(const Expr* e, long long& value);
     bool HasWaiting(const Stmt* s) const;
+    std::vector<CPlcModule*> Modules() const
+    {
+        std::vector<CPlcModule*> all;
+        if (m_st.m_module != nullptr)
+            all.push_back(m_st.m_module);
+        for (CPlcModule* module : m_st.m_project)
+            if (module != nullptr && module != m_st.m_module)
+                all.push_back(module);
+        return all;
+    }
 
     // ---- operands ----
     bool DesignatorText(const Expr* e, std::wstring& out, bool emit);
@@ -300,6 +311,20 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
     using Clock = std::chrono::steady_clock;
     m_pou->GetInstrList().Reset();
     m_pou->GetLabelList().Reset();
+
+    // What an earlier compile of the body generated goes with its instructions (the cells of in-outs
+    // stay: other POUs' code refers to them).
+    std::vector<CPlcVar*> old;
+    for (CPlcObject* object : m_pou->GetInternalVars()) {
+        const std::wstring& name = object->GetName();
+        for (const wchar_t* prefix : {L"$$tmp", L"$$forEnd", L"$$forStep", L"$$case", L"$$str", WaitStateName})
+            if (name.rfind(prefix, 0) == 0) {
+                old.push_back(static_cast<CPlcVar*>(object));
+                break;
+            }
+    }
+    for (CPlcVar* var : old)
+        m_pou->RemoveVariable(var);
 
     auto start = Clock::now();
     m_text = source;
@@ -719,14 +744,13 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
         t.name = result->GetTypeName();
         return t;
     }
-    std::wstring name = fn->GetName();
-    if (name == L"TO_POINTER") {
+    CPlcType returnType = fn->GetReturnType();
+    if (returnType.IsPointer()) {
         Ty t;
         t.cls = TYVAR_POINTER;
-        t.name = L"@BYTE";
+        t.name = L"@" + returnType.GetPointedTypeName();
         return t;
     }
-    CPlcType returnType = fn->GetReturnType();
     if (returnType.GetTypeClass() != TYVAR_UNDEF && returnType.GetTypeClass() != TYVAR_DERIVED)
         return Elementary(returnType.GetTypeClass());
     Ty first = types[0];
@@ -791,6 +815,19 @@ Ty CStCompiler::Impl::ComputeType(const Expr* e)
         Ty t;
         t.cls = var->GetTypeClass();
         t.name = var->GetTypeName();
+        if (t.cls == TYVAR_DERIVED && !t.name.empty() && FindDefinition(t.name) == nullptr) {
+            // Enumerations are DINT values; subranges their base type.
+            for (CPlcModule* module : Modules()) {
+                if (FindIn(module->GetEnums(), t.name) != nullptr) {
+                    t = Elementary(TYVAR_DINT);
+                    break;
+                }
+                if (CPlcObject* sub = FindIn(module->GetSubranges(), t.name)) {
+                    t = Elementary(static_cast<CPlcSubrange*>(sub)->GetBaseType().GetTypeClass());
+                    break;
+                }
+            }
+        }
         if (t.cls == TYVAR_STRING)
             t.name = fmt::sprintf(L"STRING[%d]", std::max(1, var->GetStringLen()));
         else if (t.cls == TYVAR_POINTER && t.name.empty())

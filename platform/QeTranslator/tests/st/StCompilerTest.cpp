@@ -114,6 +114,19 @@ TEST(StCompiler, GoldenIl)
     }
 }
 
+TEST(StCompiler, RecompilingGivesTheSameRecords)
+{
+    StModule m(Program(L"a := Add3(b, c * 2, d);\nFOR i := 0 TO a DO n := n + 1; END_FOR;"));
+    ASSERT_TRUE(m.compiled) << testing::PrintToString(m.Text());
+    CPlcProgram& pou = *m.Pou(L"MAIN");
+    std::vector<std::wstring> first = Golden(pou);
+    std::size_t vars = pou.GetVariableCount();
+    CStCompiler again(&m.errors, &m.module);
+    ASSERT_TRUE(again.CompilePOU(&pou));
+    EXPECT_EQ(Golden(pou), first);
+    EXPECT_EQ(pou.GetVariableCount(), vars);
+}
+
 TEST(StCompiler, StatementsCarryTheirLines)
 {
     StModule m(Program(L"a := 1;\nIF a > 0 THEN\n\tb := 2;\nEND_IF;\n\nc := 3;"));
@@ -255,6 +268,18 @@ c := 1;)"));
         EXPECT_EQ(next.first.GetLine(), c.first) << "line " << c.line;
         EXPECT_EQ(next.second.GetLine(), c.second) << "line " << c.line;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(StCompiler, ConversionsAndPointers)
+{
+    // TO_POINTER gives a pointer; a pointer takes a UDINT or DWORD, an address, or another pointer.
+    StModule m(Program(L"p := TO_POINTER(x);\np := ?x;\nx := TO_DINT(p);\np := 16#1000;\n@p := @p + 1;"));
+    ASSERT_TRUE(m.compiled) << testing::PrintToString(m.Text());
+    EXPECT_EQ(CIlCompiler::GetStandardFunction(L"TO_POINTER")->GetReturnType().GetTypeClass(), TYVAR_POINTER);
 }
 
 } // namespace

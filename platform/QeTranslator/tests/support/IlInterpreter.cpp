@@ -392,6 +392,8 @@ CIlInterpreter::Place CIlInterpreter::Locate(const CPlcOprRef& opr, const Frame&
         current = opr.GetAccessVar(); // the access decides the width (an in-out's slot is a pointer)
     place.address = address;
     place.cls = current->GetTypeClass();
+    if (place.cls == TYVAR_DERIVED && TypeObject(*current) == nullptr)
+        place.cls = TYVAR_DINT; // enumerations
     place.strLen = current->GetStringLen();
     place.ok = address != 0;
     return place;
