@@ -403,7 +403,7 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
     end->SetInstrIndex(static_cast<int>(m_pou->GetInstrList().GetCount()));
     end->SetLine(static_cast<int>(std::count(m_text.begin(), m_text.end(), L'\n')));
     if (m_overflow)
-        Report(ErrOverflow, 0, m_pou->GetName());
+        Report(ErrOverflow, m_line, m_pou->GetName());
     m_st.m_times.emit += Seconds(start);
 
     if (m_errors > 0) {
@@ -954,6 +954,10 @@ bool CStCompiler::Impl::DesignatorText(const Expr* e, std::wstring& out, bool em
         out += e->text;
         return true;
     case ExprKind::Member:
+        if (e->left->kind == ExprKind::This && m_pou->GetObjType() == PLCOBJ_METHOD) {
+            out += e->text; // THIS.x: the block's own x
+            return true;
+        }
         if (!DesignatorText(e->left, out, emit))
             return false;
         out += L".";
@@ -1138,7 +1142,7 @@ CPlcInstr* CStCompiler::Impl::Emit(int code, const std::wstring& name, CPlcOprRe
         m_lineStarted = true;
     }
     CPlcObjList& list = m_pou->GetInstrList();
-    if (list.GetCount() >= MaxInstructions) {
+    if (list.GetCount() >= m_st.m_recordLimit) {
         m_overflow = true;
         static CPlcInstr sink; // further records are dropped; the body is refused
         delete instr;

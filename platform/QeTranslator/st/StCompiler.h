@@ -67,6 +67,8 @@ public:
     // WAITING / END_WAITING are keywords.
     void SetWaitExtension(bool on) { m_wait = on; }
     void SetExpandMacros(bool on) { m_expandMacros = on; }
+    // The bound on one body's records (MaxInstructions by default; at most that).
+    void SetRecordLimit(std::size_t limit) { m_recordLimit = limit < MaxInstructions ? limit : MaxInstructions; }
 
     // The ST bodies of the list's POUs (other languages are skipped). False when any had errors.
     bool Compile(const CPlcObjList& pous);
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<CStParser> m_parser;
     StCompileTimes m_times;
     int m_errorCount = 0;
+    std::size_t m_recordLimit = MaxInstructions;
     bool m_wait = true;
     bool m_expandMacros = true;
 };

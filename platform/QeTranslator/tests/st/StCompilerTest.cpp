@@ -282,4 +282,45 @@ TEST(StCompiler, ConversionsAndPointers)
     EXPECT_EQ(CIlCompiler::GetStandardFunction(L"TO_POINTER")->GetReturnType().GetTypeClass(), TYVAR_POINTER);
 }
 
+TEST(StCompiler, LoweredSizeIsBounded)
+{
+    StModule m(Program(L"a := 1;"));
+    CStCompiler compiler(&m.errors, &m.module);
+    compiler.SetRecordLimit(20);
+    m.errors.Reset();
+    std::wstring body;
+    for (int i = 0; i < 30; ++i)
+        body += L"a := a + 1;\n";
+    EXPECT_FALSE(compiler.CompileText(m.Pou(L"MAIN"), body));
+    EXPECT_EQ(m.Messages(), (std::vector<std::pair<int, int>>{{1309, 7}}));
+    EXPECT_EQ(m.Pou(L"MAIN")->GetInstrList().GetCount(), 0u);
+}
+
+TEST(StCompiler, MethodsAreCheckedAndKept)
+{
+    StModule m(std::wstring(g_decls) + LR"(
+FUNCTION_BLOCK Drive
+VAR
+	speed : INT;
+END_VAR
+METHOD Faster : INT
+VAR_INPUT
+	by : INT;
+END_VAR
+{CODE:ST}
+THIS.speed := speed + by;
+Faster := THIS.speed;
+END_METHOD
+{CODE:ST}
+speed := 0;
+END_FUNCTION_BLOCK
+)");
+    ASSERT_TRUE(m.compiled) << testing::PrintToString(m.Text());
+    auto* fb = static_cast<CPlcFunctionBlock*>(m.Pou(L"Drive"));
+    CPlcProgram* method = fb->FindMethod(L"Faster");
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(Golden(*method), (std::vector<std::wstring>{L"1 LD\tspeed", L"8 ADD\tby", L"2 ST\tspeed",
+                                                         L"1 LD\tspeed", L"2 ST\tFaster"}));
+}
+
 } // namespace
