@@ -253,7 +253,7 @@ private:
 
     CStCompiler& m_st;
     CPlcMacroProcess m_macros;
-    CSourceRef m_ref; // what every instruction's source reference starts from
+    CSourceRef m_ref;    // what every instruction's source reference starts from
     std::wstring m_text; // the body as parsed (after macro expansion)
     std::set<std::wstring> m_undefined;
     std::unordered_map<const Expr*, Ty> m_types;
@@ -263,7 +263,7 @@ private:
     std::vector<Loop> m_loops;
     std::vector<CPlcLabel*> m_waits; // resume labels, state i + 1
     std::map<const Stmt*, int> m_waitIndex;
-    CPlcInstr* m_pending = nullptr;    // "OP(" waiting for the first load of its operand
+    CPlcInstr* m_pending = nullptr; // "OP(" waiting for the first load of its operand
     CPlcVar* m_waitState = nullptr;
     int m_line = 0; // current statement's line (from 0)
     int m_labels = 0;
@@ -278,8 +278,7 @@ private:
 void CStCompiler::Impl::Error(int number, wchar_t letter, int line, const std::wstring& text)
 {
     // An undefined name is reported once per POU; what follows from it is not reported at all.
-    if (number == ErrUndefined && letter == L'C' &&
-        !m_undefined.insert(CPlcObject::CaseTransformString(text)).second) {
+    if (number == ErrUndefined && letter == L'C' && !m_undefined.insert(CPlcObject::CaseTransformString(text)).second) {
         ++m_errors;
         return;
     }
@@ -853,7 +852,8 @@ Ty CStCompiler::Impl::ComputeType(const Expr* e)
         Ty a = TypeOf(e->left), b = TypeOf(e->right);
         if (!a.ok() || !b.ok())
             return Bad();
-        if (a.array || b.array || (!IsScalar(a.cls) && a.cls != TYVAR_STRING) || (!IsScalar(b.cls) && b.cls != TYVAR_STRING)) {
+        if (a.array || b.array || (!IsScalar(a.cls) && a.cls != TYVAR_STRING) ||
+            (!IsScalar(b.cls) && b.cls != TYVAR_STRING)) {
             Report(ErrExpression, line);
             return Bad();
         }
@@ -1017,7 +1017,8 @@ CPlcOprRef* CStCompiler::Impl::LiteralOperand(const Expr* e, const Ty& want)
         double value = std::wcstod(text.c_str(), nullptr);
         int bits = CPlcType::NumBits(want.cls);
         bool sign = CPlcType::HasSign(want.cls);
-        double low = sign ? -std::ldexp(1.0, bits - 1) : 0, high = sign ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
+        double low = sign ? -std::ldexp(1.0, bits - 1) : 0,
+               high = sign ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
         if (text.find(L'_') == std::wstring::npos && value >= low && value <= high)
             text = CPlcType::GetTypeName(want.cls) + L"#" + text;
     } else if (lit->literal == LiteralKind::Real && want.cls == TYVAR_LREAL) {
@@ -1321,7 +1322,8 @@ void CStCompiler::Impl::EmitFor(const Stmt* s)
         stepKnown = s->step->kind == ExprKind::Literal || IsNegativeLiteral(s->step);
         if (stepKnown) {
             std::unique_ptr<CPlcOprRef> lit(LiteralOperand(s->step, type));
-            stepValue = lit && lit->GetVar()->GetInit().GetCount() > 0 ? std::llround(lit->GetVar()->GetInit()[0].Value) : 1;
+            stepValue =
+                lit && lit->GetVar()->GetInit().GetCount() > 0 ? std::llround(lit->GetVar()->GetInit()[0].Value) : 1;
         }
         step.reset(keep(s->step, L"$$forStep"));
     } else {

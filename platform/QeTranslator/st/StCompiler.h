@@ -48,9 +48,9 @@ class CStParser;
 
 // Seconds spent in the phases of the ST bodies compiled so far.
 struct StCompileTimes {
-    double parse = 0;   // macro expansion and parsing
-    double check = 0;   // names and types
-    double emit = 0;    // IL records
+    double parse = 0; // macro expansion and parsing
+    double check = 0; // names and types
+    double emit = 0;  // IL records
     std::size_t lines = 0;
 };
 

@@ -88,10 +88,10 @@ TEST(StCompiler, GoldenIl)
         {"deferral", L"a := b + c * d;", {L"1 LD\tb", L"8 ADD(\tc", L"10 MUL\td", L"21 )", L"2 ST\ta"}},
         {"CASE with a range",
          L"CASE a OF\n1: b := 1;\n2..5: b := 2;\nELSE b := 3;\nEND_CASE;",
-         {L"1 LD\ta", L"14 EQ\tINT#1", L"18 JMPC\t$$L3", L"1 LD\ta", L"17 LT\tINT#2", L"18 JMPC\t$$L5",
-          L"1 LD\ta", L"16 LE\tINT#5", L"18 JMPC\t$$L4", L"$$L5:", L"18 JMP\t$$L2", L"$$L3:", L"1 LD\tINT#1",
-          L"2 ST\tb", L"18 JMP\t$$L1", L"$$L4:", L"1 LD\tINT#2", L"2 ST\tb", L"18 JMP\t$$L1", L"$$L2:",
-          L"1 LD\tINT#3", L"2 ST\tb", L"$$L1:"}},
+         {L"1 LD\ta",      L"14 EQ\tINT#1", L"18 JMPC\t$$L3", L"1 LD\ta", L"17 LT\tINT#2", L"18 JMPC\t$$L5",
+          L"1 LD\ta",      L"16 LE\tINT#5", L"18 JMPC\t$$L4", L"$$L5:",   L"18 JMP\t$$L2", L"$$L3:",
+          L"1 LD\tINT#1",  L"2 ST\tb",      L"18 JMP\t$$L1",  L"$$L4:",   L"1 LD\tINT#2",  L"2 ST\tb",
+          L"18 JMP\t$$L1", L"$$L2:",        L"1 LD\tINT#3",   L"2 ST\tb", L"$$L1:"}},
         {"FOR with BY",
          L"FOR i := 10 TO a BY -2 DO n := n + i; END_FOR;",
          {L"1 LD\tINT#10", L"2 ST\ti", L"1 LD\ta", L"2 ST\t$$forEnd1", L"$$L1:", L"1 LD\ti", L"17 LT\t$$forEnd1",
@@ -253,15 +253,14 @@ c := 1;)"));
     const struct {
         int line, first, second;
     } cases[] = {
-        {2, 3, 4},     // IF: the THEN branch, the ELSIF
-        {4, 5, 7},     // ELSIF: its branch, the ELSE branch
-        {3, 9, none},  // the end of a branch: after END_IF
-        {10, 9, none}, // the last statement of a WHILE body: the WHILE
-        {9, 10, 12},   // WHILE: the body, after END_WHILE
-        {12, 13, 15},  // FOR: the body, after END_FOR
-        {13, 12, none},
-        {16, none, none}, // RETURN
-        {18, none, none}, // the last line
+        {2, 3, 4},                          // IF: the THEN branch, the ELSIF
+        {4, 5, 7},                          // ELSIF: its branch, the ELSE branch
+        {3, 9, none},                       // the end of a branch: after END_IF
+        {10, 9, none},                      // the last statement of a WHILE body: the WHILE
+        {9, 10, 12},                        // WHILE: the body, after END_WHILE
+        {12, 13, 15},                       // FOR: the body, after END_FOR
+        {13, 12, none},   {16, none, none}, // RETURN
+        {18, none, none},                   // the last line
     };
     for (const auto& c : cases) {
         auto next = listing.GetNextLines(L"MAIN", CPPlcPragma::MkPragmaLineRef(c.line));
@@ -319,8 +318,8 @@ END_FUNCTION_BLOCK
     auto* fb = static_cast<CPlcFunctionBlock*>(m.Pou(L"Drive"));
     CPlcProgram* method = fb->FindMethod(L"Faster");
     ASSERT_NE(method, nullptr);
-    EXPECT_EQ(Golden(*method), (std::vector<std::wstring>{L"1 LD\tspeed", L"8 ADD\tby", L"2 ST\tspeed",
-                                                         L"1 LD\tspeed", L"2 ST\tFaster"}));
+    EXPECT_EQ(Golden(*method), (std::vector<std::wstring>{L"1 LD\tspeed", L"8 ADD\tby", L"2 ST\tspeed", L"1 LD\tspeed",
+                                                          L"2 ST\tFaster"}));
 }
 
 } // namespace

@@ -107,7 +107,10 @@ public:
     }
 
 private:
-    static std::string Cast(T t, const std::string& text) { return std::string("(long long)(") + CType(t) + ")(" + text + ")"; }
+    static std::string Cast(T t, const std::string& text)
+    {
+        return std::string("(long long)(") + CType(t) + ")(" + text + ")";
+    }
 
     std::mt19937 m_rng;
 };
@@ -132,9 +135,10 @@ END_VAR
 {{CODE:ST}}
 )",
                                  a, b, c, d, Count - 1);
-    std::string cText = fmt::format("#include <stdio.h>\nint main(void)\n{{\n\tshort a = {}, b = {};\n\tint c = {}, d = "
-                                    "{};\n\tint p = {}, q = {};\n",
-                                    a, b, c, d, p, q);
+    std::string cText =
+        fmt::format("#include <stdio.h>\nint main(void)\n{{\n\tshort a = {}, b = {};\n\tint c = {}, d = "
+                    "{};\n\tint p = {}, q = {};\n",
+                    a, b, c, d, p, q);
     for (int i = 0; i < Count; ++i) {
         Gen e = gen.Pick(3) == 0 ? gen.Bool(3) : gen.Int(4);
         st += fmt::format("r[{}] := {};\n", i, e.st);
@@ -145,8 +149,8 @@ END_VAR
 
     TempFolder dir;
     dir.Write("expr.c", cText);
-    std::string command = "gcc -x c -O0 -w -o '" + (dir.path() / "expr").string() + "' '" +
-                          (dir.path() / "expr.c").string() + "' 2>&1";
+    std::string command =
+        "gcc -x c -O0 -w -o '" + (dir.path() / "expr").string() + "' '" + (dir.path() / "expr.c").string() + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "gcc failed";
     FILE* pipe = ::popen(("'" + (dir.path() / "expr").string() + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -296,8 +296,9 @@ TEST_P(StRun, VariablesAfterTheCycles)
     EXPECT_EQ(run.GetBoundsFaults(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, StRun, testing::ValuesIn(g_cases),
-                         [](const testing::TestParamInfo<RunCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Programs, StRun, testing::ValuesIn(g_cases), [](const testing::TestParamInfo<RunCase>& info) {
+    return "case" + std::to_string(info.index);
+});
 
 TEST(StLowering, InOutCalledFromIl)
 {
