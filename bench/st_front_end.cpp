@@ -144,6 +144,18 @@ const Texts& Generated()
     return texts;
 }
 
+// Reads the generated text into the module; false (the benchmark skipped) when it does not read cleanly.
+bool Read(benchmark::State& state, const Texts& t, CPlcModule& module, CPlcErrors& errors)
+{
+    CPlcResource resource;
+    CPPlcModule reader(&module, &resource, nullptr, &errors);
+    if (!reader.PreProcessModule(t.st, L"bench.plc") || errors.GetCount() != 0) {
+        state.SkipWithError("the generated ST text does not read");
+        return false;
+    }
+    return true;
+}
+
 void BM_StFrontEnd(benchmark::State& state)
 {
     const Texts& t = Generated();
@@ -152,13 +164,9 @@ void BM_StFrontEnd(benchmark::State& state)
     options.waitExtension = true;
     for (auto _ : state) {
         CPlcModule module;
-        CPlcResource resource;
         CPlcErrors errors;
-        CPPlcModule reader(&module, &resource, nullptr, &errors);
-        if (!reader.PreProcessModule(t.st, L"bench.plc") || errors.GetCount() != 0) {
-            state.SkipWithError("the generated ST text does not read");
+        if (!Read(state, t, module, errors))
             return;
-        }
         size_t messages = 0;
         for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks()})
             for (CPlcObject* object : *list) {
@@ -197,13 +205,9 @@ void BM_StLowered(benchmark::State& state)
     std::size_t records = 0;
     for (auto _ : state) {
         CPlcModule module;
-        CPlcResource resource;
         CPlcErrors errors;
-        CPPlcModule reader(&module, &resource, nullptr, &errors);
-        if (!reader.PreProcessModule(t.st, L"bench.plc") || errors.GetCount() != 0) {
-            state.SkipWithError("the generated ST text does not read");
+        if (!Read(state, t, module, errors))
             return;
-        }
         CStCompiler compiler(&errors, &module);
         if (!compiler.CompileModule()) {
             state.SkipWithError("the generated ST bodies do not compile");

@@ -170,6 +170,15 @@ bool IsNegativeLiteral(const Expr* e)
            e->left->literal != LiteralKind::Based;
 }
 
+// A member of a block instance: "fb.q".
+CPlcOprRef* MemberRef(const CPlcOprRef& instance, CPlcVar* member)
+{
+    auto* ref = new CPlcOprRef(instance);
+    ref->AddMember(member);
+    ref->SetText(instance.GetText() + L"." + member->GetName());
+    return ref;
+}
+
 double Seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -1450,13 +1459,6 @@ void CStCompiler::Impl::EmitBlockCall(const Expr* call)
     if (!inst)
         return;
     CPlcVar* var = inst->GetVar();
-    auto member = [&](const Actual* a) {
-        CPlcVar* m = FindMember(var, Text(a->name));
-        auto* ref = new CPlcOprRef(*inst);
-        ref->AddMember(m);
-        ref->SetText(inst->GetText() + L"." + m->GetName());
-        return ref;
-    };
     auto* fb = static_cast<CPlcFunctionBlock*>(var->GetBaseObject());
     std::set<CPlcVar*> bound;
     for (const Actual* a = call->actuals; a != nullptr; a = a->next)
@@ -1471,18 +1473,14 @@ void CStCompiler::Impl::EmitBlockCall(const Expr* call)
             }
             Ty want = Elementary(m->GetTypeClass());
             Top(a->value, want, false);
-            Emit(OPT_ST, L"ST", member(a));
+            Emit(OPT_ST, L"ST", MemberRef(*inst, m));
         }
     // In-outs the call does not bind point at the instance's own cells.
     for (CPlcObject* object : fb->GetInOutVars()) {
         auto* io = static_cast<CPlcVar*>(object);
         if (bound.count(io))
             continue;
-        auto* cell = new CPlcOprRef(*inst);
-        CPlcVar* c = InOutCell(var, io);
-        cell->AddMember(c);
-        cell->SetText(inst->GetText() + L"." + c->GetName());
-        Emit(OPT_ADDR, L"ADDR", cell);
+        Emit(OPT_ADDR, L"ADDR", MemberRef(*inst, InOutCell(var, io)));
         Emit(OPT_ST, L"ST", InOutSlot(*inst, io));
     }
     Emit(OPT_CAL, L"CAL", inst.release());
@@ -1490,14 +1488,9 @@ void CStCompiler::Impl::EmitBlockCall(const Expr* call)
     const CPlcOprRef* instance = cal->GetOperand(0);
     for (const Actual* a = call->actuals; a != nullptr; a = a->next)
         if (a->kind == ActualKind::Output) {
-            CPlcVar* m = FindMember(var, Text(a->name));
-            auto* ref = new CPlcOprRef(*instance);
-            ref->AddMember(m);
-            ref->SetText(instance->GetText() + L"." + m->GetName());
-            Load(ref);
+            Load(MemberRef(*instance, FindMember(var, Text(a->name))));
             Emit(OPT_ST, L"ST", Designator(a->value, true));
         }
-    (void)member;
 }
 
 // ---- expressions ----
@@ -1680,16 +1673,14 @@ CStCompiler::~CStCompiler() = default;
 
 bool CStCompiler::Compile(const CPlcObjList& pous)
 {
+    std::vector<CPlcProgram*> bodies;
+    for (CPlcObject* object : pous)
+        if (object != nullptr && object->IsPOU() && static_cast<CPlcProgram*>(object)->GetLanguage() == TYSRC_ST)
+            bodies.push_back(static_cast<CPlcProgram*>(object));
     bool ok = true;
     int total = 0;
-    for (CPlcObject* object : pous) {
-        if (object == nullptr || !object->IsPOU())
-            continue;
-        auto* pou = static_cast<CPlcProgram*>(object);
-        if (pou->GetLanguage() != TYSRC_ST)
-            continue;
-        if (!CompilePOU(pou))
-            ok = false;
+    for (CPlcProgram* pou : bodies) {
+        ok = CompilePOU(pou) && ok;
         total += m_errorCount;
     }
     m_errorCount = total;
@@ -1700,19 +1691,13 @@ bool CStCompiler::CompileModule()
 {
     if (m_module == nullptr)
         return false;
-    bool ok = true;
-    int total = 0;
-    auto run = [&](const CPlcObjList& list) {
-        ok = Compile(list) && ok;
-        total += m_errorCount;
-    };
-    run(m_module->GetFunctions());
-    run(m_module->GetFunctionBlocks());
-    run(m_module->GetPrograms());
+    // Functions and blocks first: their callers' code refers to what their compile adds.
+    CPlcObjList all(true, L"POUs");
+    for (CPlcObjList* list : {&m_module->GetFunctions(), &m_module->GetFunctionBlocks(), &m_module->GetPrograms()})
+        all.AddTail(*list);
     for (CPlcObject* object : m_module->GetFunctionBlocks())
-        run(static_cast<CPlcFunctionBlock*>(object)->GetMethods());
-    m_errorCount = total;
-    return ok;
+        all.AddTail(static_cast<CPlcFunctionBlock*>(object)->GetMethods());
+    return Compile(all);
 }
 
 bool CStCompiler::CompilePOU(CPlcProgram* pou)

@@ -85,6 +85,16 @@ std::wstring Module(const wchar_t* program)
     return g_common + L"\nPROGRAM MAIN\n" + program + L"\nEND_PROGRAM\n";
 }
 
+// A program that waits for a page block through the block's in-out, as generated HMI code does.
+const wchar_t* const g_pageCaller = LR"(VAR
+	fbP : Page;
+	done : INT;
+END_VAR
+{CODE:ST}
+WAITING fbP.bPageDone DO fbP(); END_WAITING;
+fbP.bPageDone := FALSE;
+done := done + 1;)";
+
 const RunCase g_cases[] = {
     {"nested loops with EXIT",
      LR"(VAR
@@ -247,27 +257,10 @@ b.v := b.v + 10;)",
      2,
      {{L"MAIN.x", 4}, {L"MAIN.arr[2]", 2}, {L"MAIN.b.$$cell_v", 22}}},
     {"a page block waited for through its in-out, never bound",
-     LR"(VAR
-	fbP : Page;
-	done : INT;
-END_VAR
-{CODE:ST}
-WAITING fbP.bPageDone DO fbP(); END_WAITING;
-fbP.bPageDone := FALSE;
-done := done + 1;)",
+     g_pageCaller,
      4,
      {{L"MAIN.done", 1}, {L"MAIN.fbP.n", 2}, {L"MAIN.fbP.$$cell_bPageDone", 0}}},
-    {"... and not a cycle earlier",
-     LR"(VAR
-	fbP : Page;
-	done : INT;
-END_VAR
-{CODE:ST}
-WAITING fbP.bPageDone DO fbP(); END_WAITING;
-fbP.bPageDone := FALSE;
-done := done + 1;)",
-     3,
-     {{L"MAIN.done", 0}, {L"MAIN.fbP.$$cell_bPageDone", 1}}},
+    {"... and not a cycle earlier", g_pageCaller, 3, {{L"MAIN.done", 0}, {L"MAIN.fbP.$$cell_bPageDone", 1}}},
 };
 
 void PrintTo(const RunCase& c, std::ostream* os)

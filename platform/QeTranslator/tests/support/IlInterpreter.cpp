@@ -24,32 +24,11 @@ bool IsRealClass(int cls)
 
 int Bytes(int cls)
 {
-    switch (cls) {
-    case TYVAR_BOOL:
-    case TYVAR_SINT:
-    case TYVAR_USINT:
-    case TYVAR_BYTE:
+    if (cls == TYVAR_BOOL)
         return 1;
-    case TYVAR_INT:
-    case TYVAR_UINT:
-    case TYVAR_WORD:
-        return 2;
-    case TYVAR_TIME:
-    case TYVAR_DINT:
-    case TYVAR_UDINT:
-    case TYVAR_DWORD:
-    case TYVAR_REAL:
-    case TYVAR_POINTER:
-    case TYVAR_REFERENCE:
-        return 4;
-    case TYVAR_LINT:
-    case TYVAR_ULINT:
-    case TYVAR_LWORD:
-    case TYVAR_LREAL:
-        return 8;
-    default:
-        return 0;
-    }
+    if ((cls > TYVAR_BOOL && cls <= TYVAR_LREAL) || cls == TYVAR_POINTER || cls == TYVAR_REFERENCE)
+        return CPlcType::NumBits(cls) / 8;
+    return 0;
 }
 
 int Rank(int cls)
