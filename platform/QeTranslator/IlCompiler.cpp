@@ -720,7 +720,7 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         std::wstring name = Trim(param.substr(0, pos));
         std::wstring value = Trim(param.substr(pos + 2));
         CPlcVar* member = FindMember(var, name);
-        if (member == nullptr) {
+        if (member == nullptr || (isOutput && (member->GetClass() & VARCLASS_INOUT))) {
             Error(ErrUnknownParam, L'C', line, name);
             return;
         }

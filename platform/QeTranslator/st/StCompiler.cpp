@@ -265,6 +265,8 @@ private:
     CSourceRef m_ref;    // what every instruction's source reference starts from
     std::wstring m_text; // the body as parsed (after macro expansion)
     std::set<std::wstring> m_undefined;
+    std::unordered_map<std::wstring, std::unique_ptr<CPlcOprRef>> m_resolved; // designator texts
+    std::unordered_map<std::wstring, CPlcVar*> m_literals;                   // literal texts
     std::unordered_map<const Expr*, Ty> m_types;
     std::unordered_map<const Expr*, CPlcVar*> m_hoisted;
     std::map<std::wstring, std::vector<CPlcVar*>> m_temps; // by type text
@@ -1008,7 +1010,14 @@ CPlcOprRef* CStCompiler::Impl::Designator(const Expr* e, bool emit)
         Report(ErrExpression, LineOf(e->span));
         return nullptr;
     }
-    return Operand(text, LineOf(e->span));
+    // A text names the same operand all through the body: resolve it once.
+    auto known = m_resolved.find(text);
+    if (known != m_resolved.end())
+        return new CPlcOprRef(*known->second);
+    CPlcOprRef* opr = Operand(text, LineOf(e->span));
+    if (opr != nullptr)
+        m_resolved.emplace(std::move(text), std::make_unique<CPlcOprRef>(*opr));
+    return opr;
 }
 
 CPlcOprRef* CStCompiler::Impl::LiteralOperand(const Expr* e, const Ty& want)
@@ -1035,6 +1044,9 @@ CPlcOprRef* CStCompiler::Impl::LiteralOperand(const Expr* e, const Ty& want)
     } else if (lit->literal == LiteralKind::Integer && (want.cls == TYVAR_REAL || want.cls == TYVAR_LREAL)) {
         text = CPlcType::GetTypeName(want.cls) + L"#" + text + L".0";
     }
+    auto known = m_literals.find(text);
+    if (known != m_literals.end())
+        return new CPlcOprRef(known->second, text);
     bool failed = false;
     CPlcVar* var = Literal(text, LineOf(e->span), failed);
     if (var == nullptr) {
@@ -1042,6 +1054,7 @@ CPlcOprRef* CStCompiler::Impl::LiteralOperand(const Expr* e, const Ty& want)
             Report(ErrExpression, LineOf(e->span), text);
         return nullptr;
     }
+    m_literals.emplace(text, var);
     return new CPlcOprRef(var, text);
 }
 
