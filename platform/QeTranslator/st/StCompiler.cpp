@@ -207,6 +207,8 @@ private:
     void CheckList(const Stmt* s);
     void Check(const Stmt* s);
     const Ty& TypeOf(const Expr* e);
+    // The type of a variable's values: enumerations as DINT, subranges as their base type.
+    Ty VarType(const CPlcVar& var);
     Ty ComputeType(const Expr* e);
     Ty CallType(const Expr* e, bool statement);
     bool Assignable(const Ty& target, const Ty& value, const Expr* valueExpr) const;
@@ -266,7 +268,7 @@ private:
     std::wstring m_text; // the body as parsed (after macro expansion)
     std::set<std::wstring> m_undefined;
     std::unordered_map<std::wstring, std::unique_ptr<CPlcOprRef>> m_resolved; // designator texts
-    std::unordered_map<std::wstring, CPlcVar*> m_literals;                   // literal texts
+    std::unordered_map<std::wstring, CPlcVar*> m_literals;                    // literal texts
     std::unordered_map<const Expr*, Ty> m_types;
     std::unordered_map<const Expr*, CPlcVar*> m_hoisted;
     std::map<std::wstring, std::vector<CPlcVar*>> m_temps; // by type text
@@ -527,7 +529,7 @@ void CStCompiler::Impl::Check(const Stmt* s)
                            actual ? L'C' : L'S');
                 continue;
             }
-            Ty memberType = Elementary(member->GetTypeClass());
+            Ty memberType = VarType(*member);
             if (a->kind == ActualKind::Output) {
                 if (!IsDesignator(a->value)) {
                     Report(ErrParamPassing, at);
@@ -607,6 +609,32 @@ void CStCompiler::Impl::Check(const Stmt* s)
         return;
     }
     }
+}
+
+Ty CStCompiler::Impl::VarType(const CPlcVar& v)
+{
+    const CPlcVar* var = &v;
+    Ty t;
+    t.cls = var->GetTypeClass();
+    t.name = var->GetTypeName();
+    if (t.cls == TYVAR_DERIVED && !t.name.empty() && FindDefinition(t.name) == nullptr) {
+        // Enumerations are DINT values; subranges their base type.
+        for (CPlcModule* module : Modules()) {
+            if (FindIn(module->GetEnums(), t.name) != nullptr) {
+                t = Elementary(TYVAR_DINT);
+                break;
+            }
+            if (CPlcObject* sub = FindIn(module->GetSubranges(), t.name)) {
+                t = Elementary(static_cast<CPlcSubrange*>(sub)->GetBaseType().GetTypeClass());
+                break;
+            }
+        }
+    }
+    if (t.cls == TYVAR_STRING)
+        t.name = fmt::sprintf(L"STRING[%d]", std::max(1, var->GetStringLen()));
+    else if (t.cls == TYVAR_POINTER && t.name.empty())
+        t.name = L"@" + var->GetType().GetPointedTypeName();
+    return t;
 }
 
 const Ty& CStCompiler::Impl::TypeOf(const Expr* e)
@@ -740,8 +768,7 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
     if (!fn->IsSystemFunction()) {
         for (std::size_t i = 0; i < actuals.size(); ++i) {
             auto* param = static_cast<CPlcVar*>(fn->GetParameters()[i]);
-            Ty want = Elementary(param->GetTypeClass());
-            want.name = param->GetTypeName();
+            Ty want = VarType(*param);
             if (!Assignable(want, types[i], actuals[i])) {
                 Report(ErrAssignment, LineOf(actuals[i]->span));
                 return Bad();
@@ -750,9 +777,7 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
         CPlcVar* result = fn->GetResultVar();
         if (result == nullptr || result->GetTypeClass() == TYVAR_UNDEF)
             return Bad();
-        Ty t = Elementary(result->GetTypeClass());
-        t.name = result->GetTypeName();
-        return t;
+        return VarType(*result);
     }
     CPlcType returnType = fn->GetReturnType();
     if (returnType.IsPointer()) {
@@ -822,26 +847,7 @@ Ty CStCompiler::Impl::ComputeType(const Expr* e)
         CPlcVar* var = opr->GetVar();
         if (var == nullptr)
             return Bad();
-        Ty t;
-        t.cls = var->GetTypeClass();
-        t.name = var->GetTypeName();
-        if (t.cls == TYVAR_DERIVED && !t.name.empty() && FindDefinition(t.name) == nullptr) {
-            // Enumerations are DINT values; subranges their base type.
-            for (CPlcModule* module : Modules()) {
-                if (FindIn(module->GetEnums(), t.name) != nullptr) {
-                    t = Elementary(TYVAR_DINT);
-                    break;
-                }
-                if (CPlcObject* sub = FindIn(module->GetSubranges(), t.name)) {
-                    t = Elementary(static_cast<CPlcSubrange*>(sub)->GetBaseType().GetTypeClass());
-                    break;
-                }
-            }
-        }
-        if (t.cls == TYVAR_STRING)
-            t.name = fmt::sprintf(L"STRING[%d]", std::max(1, var->GetStringLen()));
-        else if (t.cls == TYVAR_POINTER && t.name.empty())
-            t.name = L"@" + var->GetType().GetPointedTypeName();
+        Ty t = VarType(*var);
         t.array = var->IsArray() && !opr->IsIndexed();
         return t;
     }
@@ -1484,7 +1490,7 @@ void CStCompiler::Impl::EmitBlockCall(const Expr* call)
                 bound.insert(m);
                 continue;
             }
-            Ty want = Elementary(m->GetTypeClass());
+            Ty want = VarType(*m);
             Top(a->value, want, false);
             Emit(OPT_ST, L"ST", MemberRef(*inst, m));
         }
@@ -1655,9 +1661,7 @@ Ty CStCompiler::Impl::LowerCall(const Expr* e)
         if (fn->IsSystemFunction())
             return i == 0 && actuals.size() > 1 ? TypeOf(actuals[1]) : TypeOf(actuals[0]);
         auto* param = static_cast<CPlcVar*>(fn->GetParameters()[i]);
-        Ty t = Elementary(param->GetTypeClass());
-        t.name = param->GetTypeName();
-        return t;
+        return VarType(*param);
     };
     Lower(actuals[0], want(0));
     std::wstring name = fn->GetName();

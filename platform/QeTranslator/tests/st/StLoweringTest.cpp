@@ -32,6 +32,30 @@ count := count + step;
 even := count MOD 2 = 0;
 END_FUNCTION_BLOCK
 
+TYPE
+	Mode : (Idle, Run := 5, Stop);
+END_TYPE
+
+VAR_GLOBAL CONSTANT
+	PAGE_MAX : INT := 3;
+END_VAR
+
+FUNCTION_BLOCK Pager
+VAR_INPUT
+	mode : Mode;
+END_VAR
+VAR_OUTPUT
+	page : INT;
+END_VAR
+{CODE:ST}
+CASE mode OF
+Idle: page := 0;
+Run: page := page + 1;
+	IF page > PAGE_MAX THEN page := PAGE_MAX; END_IF;
+100, Stop: page := -1;
+END_CASE;
+END_FUNCTION_BLOCK
+
 FUNCTION_BLOCK Bump
 VAR_IN_OUT
 	v : INT;
@@ -239,6 +263,20 @@ END_WAITING;
 w := w + 1;)",
      4,
      {{L"MAIN.w", 0}, {L"MAIN.c", 6}}},
+    {"enumeration elements and a global constant in a block's CASE, no VAR_EXTERNAL",
+     LR"(VAR
+	pg : Pager;
+	m : Mode;
+	first, last : INT;
+END_VAR
+{CODE:ST}
+m := Run;
+pg(mode := m);
+first := pg.page;
+IF first >= 3 THEN pg(mode := Stop); END_IF;
+last := pg.page;)",
+     3,
+     {{L"MAIN.first", 3}, {L"MAIN.last", -1}, {L"MAIN.m", 5}}},
     {"a block that increments its in-out changes the caller's variable",
      LR"(VAR
 	b : Bump;

@@ -834,6 +834,8 @@ CIlInterpreter::Place CIlInterpreter::PathPlace(const std::wstring& path)
     }
     place.address = address;
     place.cls = var->GetTypeClass();
+    if (place.cls == TYVAR_DERIVED && TypeObject(*var) == nullptr)
+        place.cls = TYVAR_DINT; // enumerations
     place.strLen = var->GetStringLen();
     place.ok = true;
     return place;
