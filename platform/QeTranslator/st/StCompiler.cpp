@@ -31,6 +31,7 @@ enum : int {
     ErrReturnIgnored = 1300, // warning
     ErrParamPassing = 1301,
     ErrParamMissing = 1302,
+    ErrUseless = 1303,
     ErrUnknownFunction = 1305,
     ErrParamSpec = 1306,
     ErrNoSuchParam = 1307,
@@ -480,7 +481,7 @@ void CStCompiler::Impl::Check(const Stmt* s)
     case StmtKind::Call: {
         const Expr* call = s->target;
         if (call->kind != ExprKind::Call) {
-            Report(ErrExpression, line);
+            Report(ErrUseless, line); // an expression whose value goes nowhere
             return;
         }
         if (Callee(call) != nullptr) {

@@ -25,14 +25,15 @@
 // Each statement's first instruction carries the line reference pragma ("__LINE_n", n the body line
 // from 1) and a source reference with the line (from 0).
 //
-// Messages ('S' unless said): 1286 an assignment without IL meaning (STRING and numbers, structures
-// and scalars), 1285 WAITING in a function or method, 1300 (warning) a function result ignored, 1302 a
-// parameter of a function not given, 1305 unknown function, 1306 named and positional actuals mixed,
-// 1307 unknown formal, 1309 the lowered body exceeds MaxInstructions, 1310 a call of something that is
-// no block instance or function, 1313 CASE range low > high, 1314 overlapping CASE values, 1315 too many
-// actuals, 1316 wrong number of actuals of a standard function, 1319 "?=" (no interfaces here), 1322
-// an output that the block does not have; 'C' 4354 a store to a constant, 4355 the address of a
-// numeric constant, 4360 an undefined name (once per name and POU).
+// Messages ('S' unless said): 1285 WAITING in a function or method, 1286 an assignment without IL
+// meaning (STRING and numbers, structures and scalars), 1300 (warning) a function result ignored,
+// 1301 positional actuals of a block or "=>" of a function, 1302 a parameter of a function not given,
+// 1303 a statement that is an expression but no call, 1305 unknown function, 1306 named and positional
+// actuals mixed, 1307 unknown formal, 1309 the lowered body passes the record bound, 1310 a call of
+// something that is no block instance or function, 1313 CASE range low > high, 1314 overlapping CASE
+// values, 1315 too many actuals, 1316 a standard function without actuals, 1319 "?=" (no interfaces
+// here), 1322 an output that the block does not have; 'C' 4354 a store to a constant, 4355 the address
+// of a numeric constant, 4360 an undefined name (once per name and POU).
 #include <cstddef>
 #include <memory>
 #include <string>

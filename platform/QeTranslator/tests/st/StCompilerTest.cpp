@@ -173,6 +173,7 @@ TEST(StCompiler, MessagesWithLines)
          {{1310, 1}, {1322, 2}, {1307, 3}, {1301, 4}}},
         {"a function result ignored is a warning", L"Add3(1, 2, 3);", {{1300, 1}}},
         {"?=", L"p ?= m;", {{1319, 1}}},
+        {"a standard function without actuals", L"a := ABS();", {{1316, 1}}},
     };
     for (const MessageCase& c : cases) {
         StModule m(Program(c.body));
