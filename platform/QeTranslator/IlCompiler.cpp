@@ -1034,12 +1034,18 @@ bool CIlOperandResolver::IsOwnInOut(const CPlcVar* var) const
            var->GetOwner() == static_cast<CPlcMethod*>(m_pou)->GetFunctionBlock();
 }
 
-CPlcOprRef* CIlOperandResolver::InOutTarget(CPlcVar* inout, const std::wstring& text)
+CPlcOprRef* CIlOperandResolver::OwnInOutSlot(CPlcVar* inout, const std::wstring& text)
 {
     auto* slot = new CPlcOprRef(inout, text);
     auto* pointer = new CPlcVar(L"$$ref_" + inout->GetName(), L"@" + inout->GetTypeName());
     pointer->SetClass(VARCLASS_GENERATED);
     slot->SetAccessVar(pointer);
+    return slot;
+}
+
+CPlcOprRef* CIlOperandResolver::InOutTarget(CPlcVar* inout, const std::wstring& text)
+{
+    CPlcOprRef* slot = OwnInOutSlot(inout, text);
     auto* target = new CPlcVar(L"@" + text);
     target->SetType(inout->GetType());
     target->SetDims(inout->GetDims());
@@ -1173,15 +1179,13 @@ CPlcOprRef* CIlOperandResolver::Operand(const std::wstring& rawText, int line, i
         Error(ErrUndefined, L'C', line, first);
         return nullptr;
     }
-    if (IsOwnInOut(var)) {
-        // A VAR_IN_OUT is a reference: the block reaches the caller's variable through its slot.
-        if (i < text.size()) {
-            Error(ErrOperand, L'C', line, text);
-            return nullptr;
-        }
+    // A VAR_IN_OUT is a reference: the block reaches the caller's variable through its slot.
+    bool inOut = IsOwnInOut(var);
+    if (inOut && i == text.size())
         return InOutTarget(var, text);
-    }
     std::unique_ptr<CPlcOprRef> opr(new CPlcOprRef(var, text));
+    if (inOut)
+        opr->SetPointerOpr(OwnInOutSlot(var, first)); // its members and elements are reached from there
     CPlcVar* current = var;
     int level = 0;
     bool subscripted = false; // the current part has its subscripts

@@ -47,8 +47,12 @@ public:
     // block the in-out is reached through its slot; from outside, "fb.io" means a hidden cell of the
     // instance ("$$cell_io") that calls which don't bind the in-out point the slot at.
     bool IsOwnInOut(const CPlcVar* var) const;
-    // The in-out's target: an operand whose pointer operand is the slot.
+    // The in-out's target: an operand whose pointer operand is the slot. With members or subscripts
+    // ("io.x", "io[i]") the operand names the in-out and its path, and the slot stands in for the place
+    // of the in-out itself.
     CPlcOprRef* InOutTarget(CPlcVar* inout, const std::wstring& text);
+    // The block's own slot of an in-out, read as a pointer.
+    static CPlcOprRef* OwnInOutSlot(CPlcVar* inout, const std::wstring& text);
     // The slot of an instance's in-out as a pointer-typed member operand (to store an address in).
     static CPlcOprRef* InOutSlot(const CPlcOprRef& instance, CPlcVar* inout);
     // The instance's hidden cell of an in-out (made on first use).

@@ -56,6 +56,37 @@ Run: page := page + 1;
 END_CASE;
 END_FUNCTION_BLOCK
 
+TYPE
+	Point : STRUCT
+		x : INT;
+		y : INT;
+	END_STRUCT;
+END_TYPE
+
+FUNCTION_BLOCK Shift
+VAR_IN_OUT
+	pt : Point;
+	tab : ARRAY[0..3] OF INT;
+END_VAR
+VAR
+	k : INT;
+END_VAR
+{CODE:ST}
+pt.x := pt.x + 1;
+pt.y := pt.x * 10;
+FOR k := 0 TO 3 DO tab[k] := tab[k] + k; END_FOR;
+END_FUNCTION_BLOCK
+
+FUNCTION_BLOCK ShiftIl
+VAR_IN_OUT
+	pt : Point;
+END_VAR
+{CODE:IL}
+	LD	pt.y
+	ADD	pt.x
+	ST	pt.y
+END_FUNCTION_BLOCK
+
 FUNCTION_BLOCK Bump
 VAR_IN_OUT
 	v : INT;
@@ -339,6 +370,10 @@ VAR
 	b : Bump;
 	bi : BumpIl;
 	x : INT;
+	sh : Shift;
+	shi : ShiftIl;
+	p0 : Point;
+	arr : ARRAY[0..3] OF INT;
 END_VAR
 {CODE:IL}
 	CAL	b(v := x)
@@ -347,6 +382,8 @@ END_VAR
 	LD	bi.v
 	ADD	100
 	ST	bi.v
+	CAL	sh(pt := p0, tab := arr)
+	CAL	shi(pt := p0)
 END_PROGRAM
 )");
     ASSERT_TRUE(m.read && m.compiled) << m.Text();
@@ -355,6 +392,10 @@ END_PROGRAM
     ASSERT_TRUE(run.Run(3)) << run.GetFault();
     EXPECT_EQ(run.GetInt(L"ILMAIN.x"), 6);
     EXPECT_EQ(run.GetInt(L"ILMAIN.bi.$$cell_v"), 303);
+    // Structure and array in-outs: members and elements reached through the slot.
+    EXPECT_EQ(run.GetInt(L"ILMAIN.p0.x"), 3);
+    EXPECT_EQ(run.GetInt(L"ILMAIN.p0.y"), 30 + 3);
+    EXPECT_EQ(run.GetInt(L"ILMAIN.arr[3]"), 9);
     EXPECT_EQ(run.GetBoundsFaults(), 0);
 }
 

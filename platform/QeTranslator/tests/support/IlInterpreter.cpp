@@ -168,7 +168,7 @@ CPlcObject* CIlInterpreter::TypeObject(const CPlcVar& var)
 std::uint32_t CIlInterpreter::SizeOf(const CPlcVar& var, bool element)
 {
     std::uint32_t size = 0;
-    if (var.GetClass() & VARCLASS_INOUT)
+    if ((var.GetClass() & VARCLASS_INOUT) && !element)
         return 4; // the slot holding the address of the caller's variable
     if (var.GetTypeClass() == TYVAR_STRING)
         size = static_cast<std::uint32_t>(var.GetStringLen() + 1);
@@ -233,8 +233,8 @@ void CIlInterpreter::InitData(const CPlcObject* type, std::uint32_t base)
 
 void CIlInterpreter::InitVar(const CPlcVar& var, std::uint32_t address)
 {
-    if (address == 0)
-        return;
+    if (address == 0 || (var.GetClass() & VARCLASS_INOUT))
+        return; // an in-out's slot is set by each call
     if (CPlcObject* type = TypeObject(var)) {
         std::uint32_t size = SizeOf(var, true);
         for (int i = 0; i < var.GetNumElems(); ++i)
@@ -266,29 +266,40 @@ CIlInterpreter::Place CIlInterpreter::Locate(const CPlcOprRef& opr, const Frame&
         return place;
     }
     std::uint32_t address = 0;
-    if (opr.GetPointerOpr() != nullptr) {
+    bool throughPointer = opr.GetPointerOpr() != nullptr;
+    if (throughPointer) {
+        // The pointer's value is the place of the first variable (an in-out's slot, "@p").
         Value pointer;
         if (!Operand(*opr.GetPointerOpr(), frame, pointer))
             return place;
         address = static_cast<std::uint32_t>(pointer.i);
-        CPlcVar* target = opr.GetVar();
-        place.cls = target->GetTypeClass();
-        place.strLen = target->GetStringLen();
-        std::uint32_t size = place.cls == TYVAR_STRING ? std::uint32_t(place.strLen + 1) : Bytes(place.cls);
-        std::size_t end = static_cast<std::size_t>(address) + std::max<std::uint32_t>(size, 1);
-        if (address < 16 || (end > m_used && address < m_constTop) || end > m_memory.size()) {
+        if (address < 16 || address >= m_memory.size()) {
             ++m_boundsFaults;
             Fault("pointer out of memory");
             return place;
         }
-        place.address = address;
-        place.ok = true;
-        return place;
+        if (!opr.HasMembers() && !opr.IsIndexed()) {
+            CPlcVar* target = opr.GetVar();
+            place.cls = target->GetTypeClass();
+            place.strLen = target->GetStringLen();
+            std::uint32_t size = place.cls == TYVAR_STRING ? std::uint32_t(place.strLen + 1) : Bytes(place.cls);
+            std::size_t end = static_cast<std::size_t>(address) + std::max<std::uint32_t>(size, 1);
+            if ((end > m_used && address < m_constTop) || end > m_memory.size()) {
+                ++m_boundsFaults;
+                Fault("pointer out of memory");
+                return place;
+            }
+            place.address = address;
+            place.ok = true;
+            return place;
+        }
     }
     // The variable's place: the POU's data (the block's for a method), else a global.
     const Layout& own = LayoutOf(frame.pou);
     auto it = own.offsets.find(base);
-    if (it != own.offsets.end()) {
+    if (throughPointer) {
+        // placed above
+    } else if (it != own.offsets.end()) {
         address = frame.base + it->second;
     } else if (auto g = m_globals.find(base); g != m_globals.end()) {
         address = g->second;
@@ -369,6 +380,14 @@ CIlInterpreter::Place CIlInterpreter::Locate(const CPlcOprRef& opr, const Frame&
     }
     if (opr.GetAccessVar() != nullptr)
         current = opr.GetAccessVar(); // the access decides the width (an in-out's slot is a pointer)
+    if (throughPointer) {
+        std::size_t end = static_cast<std::size_t>(address) + std::max<std::uint32_t>(SizeOf(*current, true), 1);
+        if (address < 16 || (end > m_used && address < m_constTop) || end > m_memory.size()) {
+            ++m_boundsFaults;
+            Fault("access through a pointer out of memory");
+            return place;
+        }
+    }
     place.address = address;
     place.cls = current->GetTypeClass();
     if (place.cls == TYVAR_DERIVED && TypeObject(*current) == nullptr)
