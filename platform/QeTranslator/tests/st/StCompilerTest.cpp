@@ -8,6 +8,7 @@
 
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PPlcPragma.h"
+#include "../support/IlChecks.h"
 #include "StTestSupport.h"
 
 namespace {
@@ -111,6 +112,7 @@ TEST(StCompiler, GoldenIl)
         StModule m(Program(c.body));
         ASSERT_TRUE(m.read && m.compiled) << c.what << "\n" << testing::PrintToString(m.Text());
         EXPECT_EQ(Golden(*m.Pou(L"MAIN")), c.il) << c.what;
+        EXPECT_EQ(CheckCompiledForms(m.module), std::vector<std::string>{}) << c.what;
     }
 }
 
