@@ -65,7 +65,7 @@ public:
     CStCompiler(const CStCompiler&) = delete;
     CStCompiler& operator=(const CStCompiler&) = delete;
 
-    // WAITING / END_WAITING are keywords.
+    // WAITING / END_WAITING are keywords (the wait extension; off by default).
     void SetWaitExtension(bool on) { m_wait = on; }
     void SetExpandMacros(bool on) { m_expandMacros = on; }
     // The bound on one body's records (MaxInstructions by default; at most that).
@@ -93,6 +93,6 @@ private:
     StCompileTimes m_times;
     int m_errorCount = 0;
     std::size_t m_recordLimit = MaxInstructions;
-    bool m_wait = true;
+    bool m_wait = false;
     bool m_expandMacros = true;
 };
