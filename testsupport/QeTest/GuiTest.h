@@ -19,7 +19,7 @@
 #include "os/Gdi.h"
 
 namespace qetest {
-// Handles every event waiting now (toolkit events, queued wx events, idle handlers).
+// Handles every event waiting now (toolkit events, queued wx events), then idle time.
 inline void Pump()
 {
     for (int round = 0; round < 50; ++round) {
@@ -36,6 +36,9 @@ inline void Pump()
         if (!any)
             break;
     }
+    // Idle handlers and windows waiting for deletion (Destroy).
+    if (wxTheApp)
+        wxTheApp->ProcessIdle();
 }
 
 // Pumps until done() holds or the time is up; answers done().

@@ -159,6 +159,6 @@ TEST(WxDrawing, BackBufferAppearsOnTheScreen)
     const PixelImage shot = qetest::Screenshot(panel);
     ASSERT_EQ(shot.width, buffer.Image().width);
     EXPECT_EQ(qetest::ImageDifference(shot, buffer.Image()), 0);
-    frame->Destroy();
+    delete frame;
     qetest::Pump();
 }
