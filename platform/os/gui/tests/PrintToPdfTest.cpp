@@ -1,0 +1,45 @@
+#include "os/gui/PrintToPdf.h"
+
+#include <gtest/gtest.h>
+#include <wx/print.h>
+
+#include "QeTest/GuiTest.h"
+#include "QeTest/TempFolder.h"
+#include "os/gui/WxDC.h"
+
+namespace {
+class TwoPages : public wxPrintout {
+public:
+    TwoPages() : wxPrintout("two pages") {}
+    bool HasPage(int page) override { return page >= 1 && page <= 2; }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
+    {
+        *minPage = *from = 1;
+        *maxPage = *to = 2;
+    }
+    bool OnPrintPage(int page) override
+    {
+        wxDC* dc = GetDC();
+        dc->DrawText(wxString::Format("Seite %d von 2", page), 100, 100);
+        dc->DrawRectangle(50, 50, 400, 300);
+        return true;
+    }
+};
+} // namespace
+
+TEST(PrintToPdf, EveryPageReachesThePdf)
+{
+    TempFolder dir;
+    const auto pdf = dir.path() / "out.pdf";
+    TwoPages printout;
+    std::string error;
+    ASSERT_TRUE(qe::PrintToPdf(printout, pdf, &error)) << error;
+    const std::string info = qetest::RunPumping("pdfinfo '" + pdf.string() + "'").output;
+    const auto pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << info;
+    EXPECT_NE(info.find("595 x 842"), std::string::npos) << "A4: " << info;
+    const std::string text = qetest::RunPumping("pdftotext '" + pdf.string() + "' -").output;
+    EXPECT_NE(text.find("Seite 1 von 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Seite 2 von 2"), std::string::npos) << text;
+}
