@@ -473,21 +473,21 @@ COLORREF CDC::GetPixel(int x, int y) const
     return DevGetPixel(d);
 }
 
-CPoint CDC::AlignedOrigin(CPoint reference, std::wstring_view text) const
+CPoint CDC::AlignedOrigin(CPoint reference, std::wstring_view text, const DevFont& font) const
 {
-    const DevFont font = DeviceFont();
-    const CSize extent = DevTextExtent(font, text);
-    const TEXTMETRIC tm = DevTextMetrics(font);
     const unsigned align = m_state.textAlign;
     CPoint p = reference;
-    if ((align & TA_CENTER) == TA_CENTER)
-        p.x -= extent.cx / 2;
-    else if (align & TA_RIGHT)
-        p.x -= extent.cx;
-    if ((align & TA_BASELINE) == TA_BASELINE)
-        p.y -= tm.tmAscent;
-    else if (align & TA_BOTTOM)
-        p.y -= tm.tmHeight;
+    if (align & (TA_RIGHT | TA_CENTER)) {
+        const CSize extent = DevTextExtent(font, text);
+        if ((align & TA_CENTER) == TA_CENTER)
+            p.x -= extent.cx / 2;
+        else
+            p.x -= extent.cx;
+    }
+    if (align & TA_BASELINE) {
+        const TEXTMETRIC tm = DevTextMetrics(font);
+        p.y -= (align & TA_BASELINE) == TA_BASELINE ? tm.tmAscent : tm.tmHeight;
+    }
     return p;
 }
 
@@ -496,13 +496,11 @@ bool CDC::TextOut(int x, int y, std::wstring_view text)
     const bool updateCp = (m_state.textAlign & TA_UPDATECP) != 0;
     const CPoint reference = ToDevice(updateCp ? m_state.position : CPoint(x, y));
     const DevFont font = DeviceFont();
-    if (updateCp) {
-        CSize extent = GetTextExtent(text);
-        m_state.position.x += extent.cx;
-    }
+    if (updateCp)
+        m_state.position.x += GetTextExtent(text).cx;
     if (text.empty())
         return true;
-    const CPoint origin = AlignedOrigin(reference, text);
+    const CPoint origin = AlignedOrigin(reference, text, font);
     std::optional<COLORREF> background;
     if (m_state.bkMode == OPAQUE)
         background = m_state.bkColor;

@@ -279,7 +279,7 @@ private:
     int ScaleX(int logical) const;
     int ScaleY(int logical) const;
     // The left top of a text's cell at the reference point, by the text alignment.
-    CPoint AlignedOrigin(CPoint reference, std::wstring_view text) const;
+    CPoint AlignedOrigin(CPoint reference, std::wstring_view text, const DevFont& font) const;
     // One line of DrawText, cut with "..." when it does not fit and DT_END_ELLIPSIS is asked.
     std::wstring FitLine(std::wstring_view line, int width, unsigned format) const;
     std::vector<std::wstring> BreakLines(std::wstring_view text, int width, unsigned format) const;

@@ -29,6 +29,29 @@ bool PenDashOn(int style, int n)
     }
 }
 
+// Bresenham from a to b; the last point is left out; dashed styles skip their gaps.
+template <class Fn> void ForEachLinePixel(CPoint a, CPoint b, int style, Fn&& fn)
+{
+    int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
+    int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
+    int err = dx + dy;
+    int x = a.x, y = a.y, n = 0;
+    while (!(x == b.x && y == b.y)) {
+        if (style == PS_SOLID || PenDashOn(style, n))
+            fn(x, y);
+        ++n;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
 std::vector<CPoint> EllipsePoints(const CRect& r)
 {
     std::vector<CPoint> pts;
@@ -82,28 +105,13 @@ CImageDC::Mask CImageDC::MakeMask(CRect box) const
 
 void CImageDC::MaskLine(Mask& mask, CPoint a, CPoint b, int width, int style) const
 {
-    // Bresenham; the last point is left out.
-    int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
-    int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    int x = a.x, y = a.y, n = 0;
     const int lo = -(width - 1) / 2, hi = width / 2;
-    while (!(x == b.x && y == b.y)) {
-        if (PenDashOn(style, n++))
-            for (int oy = lo; oy <= hi; ++oy)
-                for (int ox = lo; ox <= hi; ++ox)
-                    if (mask.box.PtInRect({x + ox, y + oy}))
-                        mask.At(x + ox, y + oy) = 2;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    ForEachLinePixel(a, b, style, [&](int x, int y) {
+        for (int oy = lo; oy <= hi; ++oy)
+            for (int ox = lo; ox <= hi; ++ox)
+                if (mask.box.PtInRect({x + ox, y + oy}))
+                    mask.At(x + ox, y + oy) = 2;
+    });
 }
 
 void CImageDC::MaskPolygonFill(Mask& mask, const std::vector<CPoint>& pts) const
@@ -154,6 +162,28 @@ void CImageDC::DevPolyline(const std::vector<CPoint>& points, const DevPen& pen,
 {
     if (pen.IsNull() || points.size() < 2)
         return;
+    if (pen.width == 1) {
+        // Thin lines go straight to the pixels: Bresenham visits each pixel of a segment once and leaves out
+        // the last point, so joined segments do not mix a pixel twice.
+        if (!m_image)
+            return;
+        BeginPixelAccess();
+        const CRect clip = DeviceClip();
+        const std::uint32_t penPixel = PixelOf(pen.color);
+        CRect changed(clip.right, clip.bottom, clip.left, clip.top);
+        for (std::size_t i = 0; i + 1 < points.size(); ++i)
+            ForEachLinePixel(points[i], points[i + 1], pen.style, [&](int x, int y) {
+                if (!clip.PtInRect({x, y}))
+                    return;
+                std::uint32_t& p = m_image->At(x, y);
+                p = MixPixel(p, penPixel, rop2);
+                changed = {std::min(changed.left, x), std::min(changed.top, y), std::max(changed.right, x + 1),
+                           std::max(changed.bottom, y + 1)};
+            });
+        if (!changed.IsRectEmpty())
+            EndPixelAccess(changed);
+        return;
+    }
     CRect box(points[0].x, points[0].y, points[0].x, points[0].y);
     for (const CPoint& p : points)
         box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x), std::max(box.bottom, p.y)};
@@ -183,19 +213,31 @@ void CImageDC::DevPolygon(const std::vector<CPoint>& points, const DevPen& pen, 
 
 void CImageDC::DevRectangle(const CRect& rect, const DevPen& pen, const DevBrush& brush, int rop2)
 {
-    if (rect.IsRectEmpty())
+    if (rect.IsRectEmpty() || !m_image)
         return;
-    Mask mask = MakeMask(rect);
+    // Frame and inside are apart, so every pixel is mixed once.
+    const CRect r = CRect::Intersect(rect, DeviceClip());
+    if (r.IsRectEmpty())
+        return;
+    BeginPixelAccess();
     const int w = pen.IsNull() ? 0 : pen.width;
-    for (int y = mask.box.top; y < mask.box.bottom; ++y)
-        for (int x = mask.box.left; x < mask.box.right; ++x) {
-            const bool edge = x < rect.left + w || x >= rect.right - w || y < rect.top + w || y >= rect.bottom - w;
-            if (edge && (pen.style == PS_SOLID || PenDashOn(pen.style, (x - rect.left) + (y - rect.top))))
-                mask.At(x, y) = 2;
-            else if (!edge && !brush.IsNull())
-                mask.At(x, y) = 1;
+    const std::uint32_t penPixel = PixelOf(pen.color);
+    const bool solidBrush = brush.kind == BrushKind::Solid;
+    const std::uint32_t brushPixel = PixelOf(brush.color);
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::uint32_t* row = &m_image->At(0, y);
+        const bool edgeRow = y < rect.top + w || y >= rect.bottom - w;
+        for (int x = r.left; x < r.right; ++x) {
+            const bool edge = edgeRow || x < rect.left + w || x >= rect.right - w;
+            if (edge) {
+                if (pen.style == PS_SOLID || PenDashOn(pen.style, (x - rect.left) + (y - rect.top)))
+                    row[x] = MixPixel(row[x], penPixel, rop2);
+            } else if (!brush.IsNull()) {
+                row[x] = MixPixel(row[x], solidBrush ? brushPixel : BrushPixel(brush, x, y), rop2);
+            }
         }
-    ApplyMask(mask, pen, brush, rop2);
+    }
+    EndPixelAccess(r);
 }
 
 void CImageDC::DevEllipse(const CRect& rect, const DevPen& pen, const DevBrush& brush, int rop2)

@@ -59,6 +59,7 @@ void CWxDC::AttachSurface()
     m_cairo = cairo_create(m_surface);
     cairo_set_antialias(m_cairo, CAIRO_ANTIALIAS_NONE);
     m_graphics.reset(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(m_cairo));
+    m_drawHasFont = false;
     if (m_graphics)
         m_graphics->SetAntialiasMode(wxANTIALIAS_NONE);
 }
@@ -168,7 +169,11 @@ CSize CWxDC::DevTextExtent(const DevFont& font, std::wstring_view text) const
         m_measure.reset(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
         cairo_destroy(cr); // the context keeps its own reference
     }
-    m_measure->SetFont(FontOf(font), *wxBLACK);
+    if (!m_measureHasFont || !(m_measureFont == font)) {
+        m_measure->SetFont(FontOf(font), *wxBLACK);
+        m_measureFont = font;
+        m_measureHasFont = true;
+    }
     wxDouble w = 0, h = 0, descent = 0, leading = 0;
     m_measure->GetTextExtent(text.empty() ? wxString(" ") : ToWx(text), &w, &h, &descent, &leading);
     return {text.empty() ? 0 : int(std::ceil(w)), int(std::ceil(h))};
@@ -176,6 +181,8 @@ CSize CWxDC::DevTextExtent(const DevFont& font, std::wstring_view text) const
 
 TEXTMETRIC CWxDC::DevTextMetrics(const DevFont& font) const
 {
+    if (m_metricsValid && m_metricsFont == font)
+        return m_metrics;
     DevTextExtent(font, L"Hg");
     wxDouble w = 0, h = 0, descent = 0, leading = 0;
     m_measure->GetTextExtent("Hg", &w, &h, &descent, &leading);
@@ -189,6 +196,9 @@ TEXTMETRIC CWxDC::DevTextMetrics(const DevFont& font) const
     const CSize avg = DevTextExtent(font, L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
     tm.tmAveCharWidth = std::max(1, (avg.cx + 26) / 52);
     tm.tmMaxCharWidth = std::max(tm.tmAveCharWidth, DevTextExtent(font, L"W").cx);
+    m_metrics = tm;
+    m_metricsFont = font;
+    m_metricsValid = true;
     return tm;
 }
 
@@ -197,15 +207,19 @@ void CWxDC::DevText(CPoint origin, std::wstring_view text, const DevFont& font, 
 {
     if (!m_graphics)
         return;
-    const CSize extent = DevTextExtent(font, text);
     if (background) {
-        const CRect box = CRect::Intersect(CRect(origin, extent), DeviceClip());
+        const CRect box = CRect::Intersect(CRect(origin, DevTextExtent(font, text)), DeviceClip());
         if (!box.IsRectEmpty())
             DevFillSolid(box, *background);
     }
     BeginPixelAccess();
     ClipCairo();
-    m_graphics->SetFont(FontOf(font), wxColour(GetRValue(color), GetGValue(color), GetBValue(color)));
+    if (!m_drawHasFont || !(m_drawFont == font) || m_drawColor != color) {
+        m_graphics->SetFont(FontOf(font), wxColour(GetRValue(color), GetGValue(color), GetBValue(color)));
+        m_drawFont = font;
+        m_drawColor = color;
+        m_drawHasFont = true;
+    }
     m_graphics->DrawText(ToWx(text), origin.x, origin.y);
     cairo_restore(m_cairo);
 }

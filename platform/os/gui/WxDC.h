@@ -54,6 +54,15 @@ private:
     mutable cairo_surface_t* m_measureSurface = nullptr;
     mutable std::unique_ptr<wxGraphicsContext> m_measure;
     mutable DevFont m_fontKey;
+    // What the graphics contexts were last given, so that fonts are not made again for every text.
+    mutable DevFont m_measureFont;
+    mutable bool m_measureHasFont = false;
+    DevFont m_drawFont;
+    COLORREF m_drawColor = 0;
+    bool m_drawHasFont = false;
+    mutable TEXTMETRIC m_metrics;
+    mutable DevFont m_metricsFont;
+    mutable bool m_metricsValid = false;
     mutable std::unique_ptr<wxFont> m_font;
 };
 
