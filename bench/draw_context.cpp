@@ -108,7 +108,8 @@ void XorRubberBand(benchmark::State& state)
         moves += 100;
     }
     // Seconds per move (shown with its unit prefix).
-    state.counters["per_move"] = benchmark::Counter(double(moves), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_move"] =
+        benchmark::Counter(double(moves), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(XorRubberBand)->Unit(benchmark::kMillisecond);
 } // namespace

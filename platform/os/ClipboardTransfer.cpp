@@ -111,8 +111,8 @@ std::shared_ptr<DataObject> ImportDesktopEntries(const std::vector<DesktopEntry>
         if (IsDesktopTextType(e.mimeType)) {
             if (data->HasFormat(CF_UNICODETEXT))
                 continue; // the first text type offered wins
-            data->SetText(CF_UNICODETEXT, WideFromUtf8(std::string_view(
-                                              reinterpret_cast<const char*>(e.bytes.data()), e.bytes.size())));
+            data->SetText(CF_UNICODETEXT, WideFromUtf8(std::string_view(reinterpret_cast<const char*>(e.bytes.data()),
+                                                                        e.bytes.size())));
             continue;
         }
         const ClipFormat format = FormatOfMimeType(e.mimeType);

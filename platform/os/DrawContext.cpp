@@ -38,10 +38,12 @@ std::wstring StripPrefixes(std::wstring_view text)
 std::wstring FontFamilyOf(std::wstring_view face)
 {
     static const std::pair<const wchar_t*, const wchar_t*> kFamilies[] = {
-        {L"Courier", L"monospace"},       {L"Courier New", L"monospace"}, {L"Consolas", L"monospace"},
-        {L"Lucida Console", L"monospace"}, {L"Arial", L"sans-serif"},     {L"MS Shell Dlg", L"sans-serif"},
-        {L"MS Shell Dlg 2", L"sans-serif"}, {L"Tahoma", L"sans-serif"},   {L"Segoe UI", L"sans-serif"},
-        {L"Microsoft Sans Serif", L"sans-serif"}, {L"Times New Roman", L"serif"}, {L"", L"sans-serif"},
+        {L"Courier", L"monospace"},         {L"Courier New", L"monospace"},
+        {L"Consolas", L"monospace"},        {L"Lucida Console", L"monospace"},
+        {L"Arial", L"sans-serif"},          {L"MS Shell Dlg", L"sans-serif"},
+        {L"MS Shell Dlg 2", L"sans-serif"}, {L"Tahoma", L"sans-serif"},
+        {L"Segoe UI", L"sans-serif"},       {L"Microsoft Sans Serif", L"sans-serif"},
+        {L"Times New Roman", L"serif"},     {L"", L"sans-serif"},
     };
     for (const auto& [name, family] : kFamilies)
         if (EqualsNoCase(face, name))

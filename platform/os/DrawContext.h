@@ -192,7 +192,10 @@ public:
     bool Rectangle(int l, int t, int r, int b);
     bool Rectangle(const CRect& r) { return Rectangle(r.left, r.top, r.right, r.bottom); }
     void FillSolidRect(const CRect& rect, COLORREF color);
-    void FillSolidRect(int x, int y, int cx, int cy, COLORREF color) { FillSolidRect(CRect(x, y, x + cx, y + cy), color); }
+    void FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
+    {
+        FillSolidRect(CRect(x, y, x + cx, y + cy), color);
+    }
     void FillRect(const CRect& rect, const CBrush& brush);
     void FrameRect(const CRect& rect, const CBrush& brush);
     bool Ellipse(int l, int t, int r, int b);

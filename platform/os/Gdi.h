@@ -16,9 +16,18 @@ constexpr COLORREF RGB(int r, int g, int b)
 {
     return COLORREF(r & 0xFF) | (COLORREF(g & 0xFF) << 8) | (COLORREF(b & 0xFF) << 16);
 }
-constexpr int GetRValue(COLORREF c) { return int(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return int((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return int((c >> 16) & 0xFF); }
+constexpr int GetRValue(COLORREF c)
+{
+    return int(c & 0xFF);
+}
+constexpr int GetGValue(COLORREF c)
+{
+    return int((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(COLORREF c)
+{
+    return int((c >> 16) & 0xFF);
+}
 
 struct CPoint {
     int x = 0;
@@ -46,8 +55,7 @@ struct CRect {
     constexpr CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
     constexpr CRect(CPoint topLeft, CSize size)
         : left(topLeft.x), top(topLeft.y), right(topLeft.x + size.cx), bottom(topLeft.y + size.cy)
-    {
-    }
+    {}
     constexpr int Width() const { return right - left; }
     constexpr int Height() const { return bottom - top; }
     constexpr CSize Size() const { return {Width(), Height()}; }
@@ -202,8 +210,7 @@ struct PixelImage {
     PixelImage() = default;
     PixelImage(int w, int h, std::uint32_t fill = 0xFFFFFF)
         : width(std::max(w, 0)), height(std::max(h, 0)), pixels(std::size_t(width) * height, fill)
-    {
-    }
+    {}
     std::uint32_t& At(int x, int y) { return pixels[std::size_t(y) * width + x]; }
     std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
@@ -213,7 +220,10 @@ constexpr std::uint32_t PixelOf(COLORREF c)
 {
     return (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | std::uint32_t(GetBValue(c));
 }
-constexpr COLORREF ColorOfPixel(std::uint32_t p) { return RGB(int(p >> 16), int(p >> 8), int(p)); }
+constexpr COLORREF ColorOfPixel(std::uint32_t p)
+{
+    return RGB(int(p >> 16), int(p >> 8), int(p));
+}
 
 class CBitmap {
 public:

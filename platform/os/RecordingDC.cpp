@@ -106,8 +106,8 @@ void CRecordingDC::DevSetPixel(CPoint p, COLORREF color)
 void CRecordingDC::DevText(CPoint origin, std::wstring_view text, const DevFont& font, COLORREF color,
                            std::optional<COLORREF> background)
 {
-    std::string line = "text " + Point(origin) + " \"" + Utf8FromWide(text) + "\" h=" + std::to_string(font.charHeight) +
-                       " " + Utf8FromWide(font.face) + " " + Hex(color);
+    std::string line = "text " + Point(origin) + " \"" + Utf8FromWide(text) +
+                       "\" h=" + std::to_string(font.charHeight) + " " + Utf8FromWide(font.face) + " " + Hex(color);
     if (background)
         line += " bk=" + Hex(*background);
     Record(line);

@@ -141,8 +141,8 @@ inline long ImageDifference(const qe::PixelImage& a, const qe::PixelImage& b, co
     WriteRgb(b, tb);
     const std::string size = "-size " + std::to_string(a.width) + "x" + std::to_string(a.height) + " -depth 8 ";
     // compare prints the metric on standard error and exits 1 when the images differ.
-    CommandResult r = RunPumping("compare -metric AE -fuzz " + fuzz + " " + size + "rgb:" + ta + " " + size + "rgb:" +
-                                 tb + " null: 2>&1");
+    CommandResult r = RunPumping("compare -metric AE -fuzz " + fuzz + " " + size + "rgb:" + ta + " " + size +
+                                 "rgb:" + tb + " null: 2>&1");
     std::remove(ta);
     std::remove(tb);
     try {

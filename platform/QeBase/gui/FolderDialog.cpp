@@ -23,8 +23,7 @@ CFolderDialog::Chooser& CurrentChooser()
 
 CFolderDialog::CFolderDialog(wxWindow* parent, std::wstring title, std::wstring initialFolder)
     : m_parent(parent), m_title(std::move(title)), m_initial(std::move(initialFolder))
-{
-}
+{}
 
 std::optional<std::wstring> CFolderDialog::DoModal()
 {

@@ -7,8 +7,7 @@ wxColour ToWxColour(qe::COLORREF c)
 
 CListCtrlEx::CListCtrlEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxListCtrl(parent, id, pos, size, (style & ~(wxLC_ICON | wxLC_SMALL_ICON | wxLC_LIST)) | wxLC_REPORT)
-{
-}
+{}
 
 void CListCtrlEx::SetBkColor(qe::COLORREF color)
 {

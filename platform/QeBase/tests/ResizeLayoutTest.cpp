@@ -17,18 +17,18 @@ TEST(ResizeLayout, TriplesPlaceControlsAsDocumented)
         CRect expected;
     };
     const Row rows[] = {
-        {0, 0, 0, {400, 260}, {100, 50, 280, 135}}, // stretches both ways
-        {0, 0, 1, {400, 260}, {100, 50, 280, 75}},  // stretches in width only
-        {0, 1, 1, {400, 260}, {100, 50, 180, 75}},  // stays
-        {2, 1, 1, {400, 260}, {200, 50, 280, 75}},  // with the right edge
-        {2, 0, 1, {400, 260}, {100, 50, 280, 75}},  // stretching wins over moving
-        {8, 1, 1, {400, 260}, {100, 110, 180, 135}}, // with the bottom edge
-        {8, 0, 1, {400, 260}, {100, 110, 280, 135}}, // down, stretched
-        {9, 1, 1, {400, 260}, {150, 110, 230, 135}}, // down, half the width change
+        {0, 0, 0, {400, 260}, {100, 50, 280, 135}},   // stretches both ways
+        {0, 0, 1, {400, 260}, {100, 50, 280, 75}},    // stretches in width only
+        {0, 1, 1, {400, 260}, {100, 50, 180, 75}},    // stays
+        {2, 1, 1, {400, 260}, {200, 50, 280, 75}},    // with the right edge
+        {2, 0, 1, {400, 260}, {100, 50, 280, 75}},    // stretching wins over moving
+        {8, 1, 1, {400, 260}, {100, 110, 180, 135}},  // with the bottom edge
+        {8, 0, 1, {400, 260}, {100, 110, 280, 135}},  // down, stretched
+        {9, 1, 1, {400, 260}, {150, 110, 230, 135}},  // down, half the width change
         {10, 1, 1, {400, 260}, {200, 110, 280, 135}}, // the OK button: bottom right corner
-        {4, 1, 1, {400, 260}, {100, 80, 180, 105}},  // half the height change
-        {10, 1, 1, {300, 200}, {100, 50, 180, 75}},  // no change
-        {0, 0, 0, {100, 100}, {100, 50, 100, 50}},   // shrunk below the control: empty, never negative
+        {4, 1, 1, {400, 260}, {100, 80, 180, 105}},   // half the height change
+        {10, 1, 1, {300, 200}, {100, 50, 180, 75}},   // no change
+        {0, 0, 0, {100, 100}, {100, 50, 100, 50}},    // shrunk below the control: empty, never negative
     };
     for (const Row& r : rows)
         EXPECT_EQ(PlaceControl({r.a, r.b, r.c}, ctrl, initial, r.now), r.expected)

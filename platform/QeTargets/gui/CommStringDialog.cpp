@@ -23,11 +23,11 @@ CCommStringDialog::CCommStringDialog(wxWindow* parent, const CommStringModel& mo
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(control, 1, wxEXPAND);
     };
-    m_protocol = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                ToArray(CommStringModel::Protocols()));
+    m_protocol =
+        new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, ToArray(CommStringModel::Protocols()));
     m_protocolParams = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(320, -1));
-    m_transport = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                 ToArray(CommStringModel::Transports()));
+    m_transport =
+        new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, ToArray(CommStringModel::Transports()));
     m_transportParams = new wxTextCtrl(this, wxID_ANY);
     m_hint = new wxStaticText(this, wxID_ANY, "");
     m_error = new wxStaticText(this, wxID_ANY, "");

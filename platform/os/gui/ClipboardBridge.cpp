@@ -82,7 +82,8 @@ std::vector<DesktopEntry> EntriesOf(wxDataObjectComposite& composite)
         entries.push_back({kTextMimeType, std::vector<std::uint8_t>(utf8.begin(), utf8.end())});
     } else if (auto* custom = dynamic_cast<wxCustomDataObject*>(simple)) {
         const auto* bytes = static_cast<const std::uint8_t*>(custom->GetData());
-        entries.push_back({received.GetId().utf8_string(), std::vector<std::uint8_t>(bytes, bytes + custom->GetSize())});
+        entries.push_back(
+            {received.GetId().utf8_string(), std::vector<std::uint8_t>(bytes, bytes + custom->GetSize())});
     }
     return entries;
 }
@@ -93,8 +94,8 @@ std::unique_ptr<wxDataObject> MakeWxDataObject(const DataObject& data)
     auto composite = std::make_unique<wxDataObjectComposite>();
     for (DesktopEntry& entry : ExportDataObject(data, ProcessOriginToken())) {
         if (entry.mimeType == kTextMimeType) {
-            composite->Add(new wxTextDataObject(wxString::FromUTF8(
-                               reinterpret_cast<const char*>(entry.bytes.data()), entry.bytes.size())),
+            composite->Add(new wxTextDataObject(wxString::FromUTF8(reinterpret_cast<const char*>(entry.bytes.data()),
+                                                                   entry.bytes.size())),
                            true);
             continue;
         }
@@ -176,7 +177,8 @@ wxDataObjectComposite* MakeDropObject()
 {
     auto* composite = new wxDataObjectComposite();
     for (ClipFormat format : RegisteredClipboardFormats())
-        composite->Add(new wxCustomDataObject(FormatOf(Utf8FromWide(ClipboardMimeType(format)))), composite->GetFormatCount() == 0);
+        composite->Add(new wxCustomDataObject(FormatOf(Utf8FromWide(ClipboardMimeType(format)))),
+                       composite->GetFormatCount() == 0);
     composite->Add(new wxTextDataObject());
     return composite;
 }

@@ -58,7 +58,8 @@ void Report(const ProgramErrorInfo& info)
         std::lock_guard<std::mutex> guard(s.lock);
         previous = s.previous;
         if (s.pending.count++ == 0)
-            s.pending.firstText = WideFromUtf8(info.sourceName) + L"(" + std::to_wstring(info.line) + L"): " + info.text;
+            s.pending.firstText =
+                WideFromUtf8(info.sourceName) + L"(" + std::to_wstring(info.line) + L"): " + info.text;
         if (!s.queued && wxTheApp) {
             s.queued = true;
             queue = true;

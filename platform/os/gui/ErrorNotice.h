@@ -9,8 +9,8 @@ namespace qe {
 struct ProgramErrorInfo;
 
 struct ErrorBurst {
-    unsigned count = 0;        // reports in the burst
-    std::wstring firstText;    // "<source>(<line>): <text>" of the first
+    unsigned count = 0;     // reports in the burst
+    std::wstring firstText; // "<source>(<line>): <text>" of the first
 };
 // How the notice is shown (default: a warning in wx's log window). Runs on the UI thread.
 using ErrorNoticeShow = std::function<void(const ErrorBurst&)>;

@@ -53,9 +53,9 @@ void CWxDC::AttachSurface()
     if (!m_image || m_image->width <= 0 || m_image->height <= 0)
         return;
     // CAIRO_FORMAT_RGB24 is our pixel word (0x00RRGGBB, native order); its stride is 4 bytes per pixel.
-    m_surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_image->pixels.data()),
-                                                    CAIRO_FORMAT_RGB24, m_image->width, m_image->height,
-                                                    m_image->width * 4);
+    m_surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(m_image->pixels.data()),
+                                            CAIRO_FORMAT_RGB24, m_image->width, m_image->height, m_image->width * 4);
     m_cairo = cairo_create(m_surface);
     cairo_set_antialias(m_cairo, CAIRO_ANTIALIAS_NONE);
     m_graphics.reset(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(m_cairo));

@@ -67,9 +67,15 @@ TEST(ClipboardTransfer, ImportLeavesOutWhatItCannotTrust)
         {"no header", {"application/x-qe-ClpXferBad", {1, 2, 3}}, false},
         {"wrong magic", {"application/x-qe-ClpXferBad", {'X', 'E', 'C', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}}, false},
         {"unknown kind", {"application/x-qe-ClpXferBad", {'Q', 'E', 'C', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 9, 7}}, false},
-        {"handle of the wrong size", {"application/x-qe-ClpXferBad", {'Q', 'E', 'C', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 1, 7}}, false},
-        {"a name we never registered", {"application/x-qe-NeverHeardOf", {'Q', 'E', 'C', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0}}, false},
-        {"a byte block under any token", {"application/x-qe-ClpXferBad", {'Q', 'E', 'C', 'B', 5, 0, 0, 0, 0, 0, 0, 0, 0, 7}}, true},
+        {"handle of the wrong size",
+         {"application/x-qe-ClpXferBad", {'Q', 'E', 'C', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 1, 7}},
+         false},
+        {"a name we never registered",
+         {"application/x-qe-NeverHeardOf", {'Q', 'E', 'C', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         false},
+        {"a byte block under any token",
+         {"application/x-qe-ClpXferBad", {'Q', 'E', 'C', 'B', 5, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+         true},
     };
     for (const Row& r : rows) {
         auto data = ImportDesktopEntries({r.entry}, 1);

@@ -57,8 +57,22 @@ TEST(RecordingDC, MappingModesRoundTripPoints)
     const Row rows[] = {
         {"text mode shifts by the origins", MM_TEXT, {1, 1}, {1, 1}, {10, 20}, {100, 0}, {15, 25}, {105, 5}},
         {"anisotropic scales each axis", MM_ANISOTROPIC, {100, 100}, {200, -50}, {0, 0}, {0, 100}, {10, 40}, {20, 80}},
-        {"isotropic takes the smaller scale", MM_ISOTROPIC, {1000, 1000}, {500, 2000}, {0, 0}, {0, 0}, {100, 100}, {50, 50}},
-        {"isotropic keeps a flipped axis", MM_ISOTROPIC, {1000, 1000}, {2000, -500}, {0, 0}, {0, 500}, {100, 100}, {50, 450}},
+        {"isotropic takes the smaller scale",
+         MM_ISOTROPIC,
+         {1000, 1000},
+         {500, 2000},
+         {0, 0},
+         {0, 0},
+         {100, 100},
+         {50, 50}},
+        {"isotropic keeps a flipped axis",
+         MM_ISOTROPIC,
+         {1000, 1000},
+         {2000, -500},
+         {0, 0},
+         {0, 500},
+         {100, 100},
+         {50, 450}},
     };
     for (const Row& r : rows) {
         CRecordingDC dc;

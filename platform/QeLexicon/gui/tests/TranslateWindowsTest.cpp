@@ -56,7 +56,8 @@ TEST_F(TranslateWindowsTest, DialogLabelsAreTranslatedUserDataIsNot)
     EXPECT_EQ(d.dialog->GetTitle(), "Einstellungen");
     EXPECT_EQ(d.label->GetLabel(), "&Name:");
     EXPECT_EQ(d.cancel->GetLabel(), "Abbrechen");
-    EXPECT_EQ(d.apply->GetLabel(), wxString::FromUTF8("&\xC3\x9C" "bernehmen"));
+    EXPECT_EQ(d.apply->GetLabel(), wxString::FromUTF8("&\xC3\x9C"
+                                                      "bernehmen"));
     EXPECT_EQ(d.check->GetLabel(), "Aktiviert");
     EXPECT_EQ(d.radio->GetLabel(), "Automatisch");
     EXPECT_EQ(d.group->GetLabel(), "Optionen");
@@ -84,9 +85,11 @@ TEST_F(TranslateWindowsTest, MenusKeepTheirAccelerators)
     frame->SetMenuBar(bar);
     dictionary.TranslateMenu(static_cast<wxObject*>(bar));
     EXPECT_EQ(bar->GetMenuLabel(0), "&Datei");
-    EXPECT_EQ(file->FindItem(wxID_OPEN)->GetItemLabel(), wxString::FromUTF8("&\xC3\x96" "ffnen...\tCtrl+O"));
+    EXPECT_EQ(file->FindItem(wxID_OPEN)->GetItemLabel(), wxString::FromUTF8("&\xC3\x96"
+                                                                            "ffnen...\tCtrl+O"));
     EXPECT_EQ(recent->FindItem(wxID_EXIT)->GetItemLabel(), "&Beenden\tAlt+F4");
-    EXPECT_EQ(file->FindItemByPosition(1)->GetItemLabel(), wxString::FromUTF8("Zuletzt ge\xC3\xB6" "ffnet"));
+    EXPECT_EQ(file->FindItemByPosition(1)->GetItemLabel(), wxString::FromUTF8("Zuletzt ge\xC3\xB6"
+                                                                              "ffnet"));
     delete frame;
 }
 

@@ -18,7 +18,8 @@ std::string Xclip(const std::string& args)
 void Inject(const std::string& type, const std::vector<std::uint8_t>& bytes)
 {
     const std::string input(bytes.begin(), bytes.end());
-    ASSERT_EQ(qetest::RunPumping("xclip -selection clipboard -i -t '" + type + "' >/dev/null 2>&1", &input).exitCode, 0);
+    ASSERT_EQ(qetest::RunPumping("xclip -selection clipboard -i -t '" + type + "' >/dev/null 2>&1", &input).exitCode,
+              0);
     qetest::PumpUntil([&] { return Xclip("-o -t TARGETS").find(type) != std::string::npos; });
 }
 
@@ -94,7 +95,8 @@ TEST_F(ClipboardBridgeTest, OurTokenWithAnUnregisteredHandleResolvesToNull)
 
 TEST_F(ClipboardBridgeTest, TextFromAnotherProgramArrivesAsUnicodeText)
 {
-    const std::string text = "Ventil \xC3\xB6" "ffnen";
+    const std::string text = "Ventil \xC3\xB6"
+                             "ffnen";
     Inject("UTF8_STRING", std::vector<std::uint8_t>(text.begin(), text.end()));
     ASSERT_TRUE(ImportDesktopClipboard());
     EXPECT_EQ(Clipboard::Process().GetDataObject()->GetText(CF_UNICODETEXT), L"Ventil \u00F6ffnen");

@@ -99,9 +99,9 @@ TEST(WindowMessageTarget, DestroyingTheWindowReleasesAWaitingSender)
 
 TEST(Keys, VirtualKeysMapBothWays)
 {
-    const std::pair<int, int> rows[] = {{0x10, WXK_SHIFT}, {0x11, WXK_CONTROL}, {0x12, WXK_ALT},  {0x2E, WXK_DELETE},
-                                        {'A', 'A'},        {'7', '7'},          {0x70, WXK_F1},   {0x7B, WXK_F12},
-                                        {0x63, WXK_NUMPAD3}, {0x25, WXK_LEFT},  {0x0D, WXK_RETURN}};
+    const std::pair<int, int> rows[] = {{0x10, WXK_SHIFT},   {0x11, WXK_CONTROL}, {0x12, WXK_ALT},   {0x2E, WXK_DELETE},
+                                        {'A', 'A'},          {'7', '7'},          {0x70, WXK_F1},    {0x7B, WXK_F12},
+                                        {0x63, WXK_NUMPAD3}, {0x25, WXK_LEFT},    {0x0D, WXK_RETURN}};
     for (auto [vk, wx] : rows) {
         EXPECT_EQ(WxKeyFromVirtualKey(vk), wx) << vk;
         EXPECT_EQ(VirtualKeyFromWxKey(wx), vk) << vk;
