@@ -5,7 +5,7 @@
 
 #include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
-#include "os/gui/WxDC.h"
+#include "os/gui/WxPrintDC.h"
 
 namespace {
 class TwoPages : public wxPrintout {
@@ -17,11 +17,22 @@ public:
         *minPage = *from = 1;
         *maxPage = *to = 2;
     }
+    // An A4 page in tenths of a millimetre, mapped isotropically as the editors print.
     bool OnPrintPage(int page) override
     {
-        wxDC* dc = GetDC();
-        dc->DrawText(wxString::Format("Seite %d von 2", page), 100, 100);
-        dc->DrawRectangle(50, 50, 400, 300);
+        qe::CWxPrintDC dc(*GetDC());
+        dc.SetMapMode(qe::MM_ISOTROPIC);
+        dc.SetWindowExt(2100, 2970);
+        dc.SetViewportExt(dc.GetDeviceCaps(qe::HORZRES), dc.GetDeviceCaps(qe::VERTRES));
+        qe::CFont font;
+        qe::LOGFONT lf;
+        lf.lfHeight = -50; // 5 mm
+        std::wcscpy(lf.lfFaceName, L"Arial");
+        font.CreateFontIndirect(lf);
+        dc.SelectObject(&font);
+        dc.SetBkMode(qe::TRANSPARENT);
+        dc.Rectangle(100, 100, 2000, 2870);
+        dc.TextOut(200, 200, L"Seite " + std::to_wstring(page) + L" von 2");
         return true;
     }
 };
