@@ -12,7 +12,8 @@ target_compile_options(QeWx INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(QeWx INTERFACE ${wxWidgets_LIBRARIES} PkgConfig::QE_CAIRO)
 
 set(QE_WX_PCH_HEADERS <wx/wx.h> <wx/clipbrd.h> <wx/dnd.h> <wx/dcgraph.h> <wx/graphics.h> <wx/notebook.h>
-                      <wx/listctrl.h> <wx/dirdlg.h> <wx/print.h> <wx/utils.h> <wx/evtloop.h>)
+                      <wx/listctrl.h> <wx/dirdlg.h> <wx/print.h> <wx/utils.h> <wx/evtloop.h>
+    CACHE STRING "Headers precompiled for every GUI source")
 # Shared libraries and executables compile alike only when both are position-independent the same way:
 # the PCH holder is an object library (-fPIC) for libraries and an executable-side twin (-fPIE) for tests.
 file(WRITE ${CMAKE_BINARY_DIR}/qe_wx_pch.cpp "// precompiled wx headers\n")
