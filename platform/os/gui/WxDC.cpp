@@ -18,6 +18,18 @@ wxString ToWx(std::wstring_view text)
 }
 } // namespace
 
+wxImage ToWxImage(const PixelImage& image, const CRect& area)
+{
+    const CRect r = CRect::Intersect(area, CRect(0, 0, image.width, image.height));
+    wxImage out(std::max(1, r.Width()), std::max(1, r.Height()));
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint32_t p = image.At(x, y);
+            out.SetRGB(x - r.left, y - r.top, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        }
+    return out;
+}
+
 DeviceCaps ScreenCaps()
 {
     DeviceCaps caps;
@@ -241,16 +253,8 @@ void CWxDC::PaintTo(wxDC& dc, const CRect& area)
         return;
     }
     // A context without Cairo (never on GTK 3): through a wxImage.
-    wxImage image(area.Width(), area.Height());
-    for (int y = 0; y < area.Height(); ++y)
-        for (int x = 0; x < area.Width(); ++x) {
-            const int sx = area.left + x, sy = area.top + y;
-            if (!m_image->Contains(sx, sy))
-                continue;
-            const std::uint32_t p = m_image->At(sx, sy);
-            image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-        }
-    dc.DrawBitmap(wxBitmap(image), area.left, area.top);
+    const wxImage image = ToWxImage(*m_image, area);
+    dc.DrawBitmap(wxBitmap(image), std::max(0, area.left), std::max(0, area.top));
 }
 
 CBackBuffer::CBackBuffer(wxWindow* window) : m_window(window)

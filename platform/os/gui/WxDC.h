@@ -9,6 +9,7 @@
 #include "os/ImageDC.h"
 
 class wxDC;
+class wxImage;
 class wxWindow;
 class wxFont;
 class wxGraphicsContext;
@@ -18,6 +19,8 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace qe {
 // The screen's resolution as the toolkit reports it.
 DeviceCaps ScreenCaps();
+// The pixels of the area (cut to the image) as a toolkit image.
+wxImage ToWxImage(const PixelImage& image, const CRect& area);
 
 class CWxDC : public CImageDC {
 public:

@@ -178,12 +178,7 @@ bool CWxPrintDC::DrawPixels(const CRect& dest, const PixelImage& image, const CR
     const CRect src = CRect::Intersect(sourceRect, CRect(0, 0, image.width, image.height));
     if (src.IsRectEmpty() || dest.IsRectEmpty())
         return false;
-    wxImage picture(src.Width(), src.Height());
-    for (int y = 0; y < src.Height(); ++y)
-        for (int x = 0; x < src.Width(); ++x) {
-            const std::uint32_t p = image.At(src.left + x, src.top + y);
-            picture.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-        }
+    wxImage picture = ToWxImage(image, src);
     if (transparent)
         picture.SetMaskColour(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent));
     if (dest.Size() != src.Size())
