@@ -326,3 +326,15 @@ END_FUNCTION_BLOCK
 }
 
 } // namespace
+
+TEST(StCompiler, PrintedMessagesGiveTheLinesOfTheText)
+{
+    // Undefined names on lines 7 and 12 of the text; the records keep the lines within the bodies.
+    StModule m(L"PROGRAM First\nVAR\n\ta : INT;\nEND_VAR\n{CODE:ST}\na := 1;\na := nope;\nEND_PROGRAM\n"
+               L"PROGRAM Second\n{CODE:ST}\n\nb := 2;\nEND_PROGRAM\n");
+    ASSERT_TRUE(m.read);
+    EXPECT_EQ(m.Messages(), (std::vector<std::pair<int, int>>{{4360, 2}, {4360, 2}}));
+    const std::wstring text = m.Text();
+    EXPECT_NE(text.find(L"First(7)"), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(L"Second(12)"), std::wstring::npos) << testing::PrintToString(text);
+}
