@@ -48,16 +48,13 @@ int CPlcImage::LoadFromFile(const std::wstring& path)
     std::filesystem::path p(CFileManager::ToNativePath(path));
     std::error_code ec;
     auto size = std::filesystem::file_size(p, ec);
-    if (ec || size == 0 || size > 64u * 1024u * 1024u)
-        return LoadFailed;
-    if (!m_icon && size > MaxImageFileSize)
+    if (!ec && !m_icon && size > MaxImageFileSize)
         return FileTooLarge;
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
+    // Only regular files, and no more than an icon may hold (a further picture stops at its own limit).
+    std::string read;
+    if (!CFileManager::ReadFileBytes(path, read, m_icon ? MaxIconFileSize : MaxImageFileSize) || read.empty())
         return LoadFailed;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
-        return LoadFailed;
+    std::vector<std::uint8_t> bytes(read.begin(), read.end());
     return LoadFromMemory(bytes, qe::WideFromPath(p.filename()));
 }
 
@@ -69,16 +66,12 @@ int CPlcImage::LoadFromMemory(const std::vector<std::uint8_t>& bytes, const std:
     if (bytes.size() >= 6 && Le16(bytes.data()) == 0 && Le16(bytes.data() + 2) == 1) {
         ok = DecodeIco(bytes);
     } else {
-        // The header tells the size: an icon that is too large is refused without decoding it, and no
-        // picture may make the decoder set aside more than MaxPixels.
+        // The header tells the size: an icon that is too large is refused without decoding it.
         int w = 0, h = 0, channels = 0;
-        if (bytes.size() <= std::size_t(std::numeric_limits<int>::max()) &&
-            stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) {
-            if (m_icon && (w > MaxIconSide || h > MaxIconSide))
-                return IconTooLarge;
-            if (std::size_t(w) * std::size_t(h) > MaxPixels)
-                return LoadFailed;
-        }
+        if (m_icon && bytes.size() <= std::size_t(std::numeric_limits<int>::max()) &&
+            stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels) &&
+            (w > MaxIconSide || h > MaxIconSide))
+            return IconTooLarge;
         ok = DecodeWithStb(bytes.data(), bytes.size());
     }
     if (!ok) {
@@ -100,7 +93,12 @@ bool CPlcImage::DecodeWithStb(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || size > std::size_t(std::numeric_limits<int>::max()))
         return false;
+    // Every picture passes here, plain or inside an icon: none may make the decoder set aside more than
+    // MaxPixels, whatever its header claims. A header the decoder cannot read is not decoded either.
     int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels) || w <= 0 || h <= 0 ||
+        std::size_t(w) * std::size_t(h) > MaxPixels)
+        return false;
     stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
     if (!rgba)
         return false;

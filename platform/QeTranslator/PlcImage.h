@@ -17,6 +17,8 @@ public:
     enum : int { LoadOk = 0, LoadFailed = 1, IconTooLarge = 2, FileTooLarge = 3 };
     static constexpr int MaxIconSide = 100;
     static constexpr std::size_t MaxImageFileSize = 30000;
+    // Largest icon file read (an icon file may hold many sizes of the picture).
+    static constexpr std::size_t MaxIconFileSize = 64u << 20;
     // Largest picture decoded (width x height), whatever its file size.
     static constexpr std::size_t MaxPixels = 4096u * 4096u;
 
