@@ -139,6 +139,7 @@ private:
                 if (m_out.size() > CPPlcInitValues::MaxElements ||
                     std::size_t(count) > (CPPlcInitValues::MaxElements - m_out.size()) / one.size())
                     return Fail(PLCINIT_ERR_REPETITION, error, L"too many elements");
+                m_out.reserve(m_out.size() + std::size_t(count) * one.size());
                 for (long r = 0; r < count; ++r)
                     m_out.insert(m_out.end(), one.begin(), one.end());
                 return PLCINIT_OK;
