@@ -18,6 +18,7 @@
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcVar.h"
+#include "QeTest/FuzzRegression.h"
 #include "TestSupport.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST(ReaderLimits, PictureSizeIsCheckedForEveryFormat)
     EXPECT_EQ(picture.LoadFromMemory(bmp(side + 1, side), L"p"), CPlcImage::LoadFailed);
     EXPECT_FALSE(picture.IsLoaded());
     // An icon whose entry is a PNG claiming 16000 x 16000 pixels is refused like a plain picture.
-    std::ifstream in(QE_TEST_DATA "/../../fuzz/regressions/plc_image/ico_png_entry_16000x16000", std::ios::binary);
+    std::ifstream in(FuzzRegression("plc_image", "ico_png_entry_16000x16000"), std::ios::binary);
     const std::vector<std::uint8_t> icon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(icon.empty());
     for (bool asIcon : {false, true}) {
