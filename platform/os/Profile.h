@@ -29,7 +29,7 @@ public:
     };
 
     // Largest INI file read: a profile is a few kilobytes; anything near this is no profile.
-    static constexpr std::uintmax_t MaxFileBytes = 16u << 20;
+    static constexpr std::uintmax_t MaxFileBytes = 4u << 20;
 
     IniFile() = default;
     // Parses UTF-8 text (a byte-order mark is skipped; bytes that are not UTF-8 are read as Windows-1252).
