@@ -21,7 +21,8 @@ namespace {
 std::wstring ImgxWithFunctions(int n)
 {
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("bench_functions_" + std::to_string(n) + "_" + std::to_string(::getpid()) + ".imgx");
+        std::filesystem::temp_directory_path() /
+        ("bench_functions_" + std::to_string(n) + "_" + std::to_string(::getpid()) + ".imgx");
     CImgFile image;
     std::vector<_PLCIEC_FCNREC> functions(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {

@@ -26,10 +26,10 @@ public:
     // False with the reason in *error (optional) on any failure; bytes is then unchanged.
     static bool ReadFileBytes(const std::wstring& path, std::string& bytes, std::uintmax_t maxBytes = MaxReadFileBytes,
                               std::wstring* error = nullptr);
-    // Reads a whole text file (a regular file of at most MaxReadFileBytes). A UTF-8 or UTF-16LE mark decides the encoding (a UTF-16BE mark is read
-    // too and reported as typeUtf16Le); without a mark, bytes that are valid UTF-8 are read as UTF-8 and
-    // anything else as Windows-1252. The mark is not part of the text; line ends are kept as they are.
-    // fileType (optional) receives the encoding found.
+    // Reads a whole text file (a regular file of at most MaxReadFileBytes). A UTF-8 or UTF-16LE mark decides the
+    // encoding (a UTF-16BE mark is read too and reported as typeUtf16Le); without a mark, bytes that are valid UTF-8
+    // are read as UTF-8 and anything else as Windows-1252. The mark is not part of the text; line ends are kept as they
+    // are. fileType (optional) receives the encoding found.
     static bool ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType = nullptr,
                              std::wstring* error = nullptr);
     // Writes a whole text file in one of the FileType forms (any other value is typeAnsi), to a temporary

@@ -61,10 +61,10 @@ inline std::pair<std::string_view, std::string_view> Split(std::string_view inpu
 } // namespace qefuzz
 
 // A property every input must keep (a round trip that loads again, equal bytes): a finding when it fails.
-#define QEFUZZ_CHECK(condition, what)                                                                          \
-    do {                                                                                                       \
-        if (!(condition)) {                                                                                    \
-            std::fprintf(stderr, "fuzz check failed: %s\n", what);                                             \
-            __builtin_trap();                                                                                  \
-        }                                                                                                      \
+#define QEFUZZ_CHECK(condition, what)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "fuzz check failed: %s\n", what);                                                     \
+            __builtin_trap();                                                                                          \
+        }                                                                                                              \
     } while (0)

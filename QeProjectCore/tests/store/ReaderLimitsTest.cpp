@@ -52,7 +52,8 @@ TEST(StoreReaderLimits, CustomArchiveEntriesAreReadWithinTheLimit)
     EXPECT_EQ(text, L"unchanged");
     // An archive of ours within the limit still reads.
     TempFolder dir;
-    ASSERT_TRUE(CCustomOption::SaveFileCustom(dir("p.ppjc"), L"p.plc", L"PROGRAM main\nEND_PROGRAM\n", L"id", fileTypeUtf8));
+    ASSERT_TRUE(
+        CCustomOption::SaveFileCustom(dir("p.ppjc"), L"p.plc", L"PROGRAM main\nEND_PROGRAM\n", L"id", fileTypeUtf8));
     EXPECT_TRUE(CCustomOption::LoadCustomFile(dir("p.ppjc"), text, fileTypeUtf8, &name));
     EXPECT_EQ(text, L"PROGRAM main\nEND_PROGRAM\n");
     EXPECT_EQ(CCustomOption::MaxEntryBytes, CFileManager::MaxReadFileBytes);

@@ -56,7 +56,8 @@ TEST(ArchiveLimits, HostileEntriesAreRefused)
 TEST(ArchiveLimits, DevicesAndUndecodableArchivesDoNotOpen)
 {
     // A device is no archive; an AES entry of unknown strength makes libzip refuse the whole archive.
-    for (const std::wstring& path : {std::wstring(L"/dev/zero"), FuzzRegressionW("zip_archive", "aes_unknown_strength")}) {
+    for (const std::wstring& path :
+         {std::wstring(L"/dev/zero"), FuzzRegressionW("zip_archive", "aes_unknown_strength")}) {
         CZipArchive zip;
         try {
             zip.Open(path, CZipArchive::zipOpenReadOnly);

@@ -58,7 +58,8 @@ TEST(ReaderLimits, LoadedDeclarationsSaveToBytesThatLoad)
         const std::string saved = first.SaveToBytes(false);
         EXPECT_EQ(saved.substr(0, saved.find("?>") + 2), c.saved) << c.declaration;
         CXmlDocument second;
-        ASSERT_TRUE(second.LoadBytes(saved.data(), saved.size())) << saved << "\n" << WideToUtf8String(second.LastError());
+        ASSERT_TRUE(second.LoadBytes(saved.data(), saved.size())) << saved << "\n"
+                                                                  << WideToUtf8String(second.LastError());
         EXPECT_EQ(second.SaveToBytes(false), saved);
     }
 }

@@ -41,7 +41,10 @@ public:
         return true;
     }
     MemoDbType GetRecordFieldType(int field) override { return m_memo.FieldType(field); }
-    std::wstring GetRecordFieldString(int field) override { return m_memo.GetString(&m_current, sizeof m_current, field); }
+    std::wstring GetRecordFieldString(int field) override
+    {
+        return m_memo.GetString(&m_current, sizeof m_current, field);
+    }
     int GetRecordCount() override { return int(m_records.size()); }
     void AppendRecord() override { m_records.push_back(m_current); }
     void ClearRecord() override { std::memset(static_cast<void*>(&m_current), 0, sizeof m_current); }

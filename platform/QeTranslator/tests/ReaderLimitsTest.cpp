@@ -68,8 +68,8 @@ TEST(ReaderLimits, RepetitionCountsAreCheckedWithoutWrapping)
 TEST(ReaderLimits, ManyByteOrderMarksAreSkippedInOnePass)
 {
     const std::wstring marks(50000, L'\xFEFF');
-    for (const std::wstring& body : {std::wstring(L"PROGRAM main\nEND_PROGRAM\n"),
-                                     std::wstring(L"<?xml version=\"1.0\"?>\n<main/>\n")}) {
+    for (const std::wstring& body :
+         {std::wstring(L"PROGRAM main\nEND_PROGRAM\n"), std::wstring(L"<?xml version=\"1.0\"?>\n<main/>\n")}) {
         CPlcModule module;
         CPlcErrors errors;
         CPPlcModule reader(&module, nullptr, nullptr, &errors);
