@@ -512,6 +512,11 @@ bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath,
     }
     if (name.empty())
         return Fail(fmt::sprintf(L"\"%ls\" has no file name", path));
+    // Entries are held in memory until the archive is written: only regular files within the entry limit.
+    if (!fs::is_regular_file(native, ec))
+        return Fail(fmt::sprintf(L"\"%ls\" is no regular file", path));
+    if (fs::file_size(native, ec) > MaxWholeEntryBytes)
+        return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path, (unsigned long long)MaxWholeEntryBytes));
     std::ifstream in(native, std::ios::binary);
     if (!in)
         return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, Wide(std::strerror(errno))));
@@ -522,6 +527,8 @@ bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath,
     while (in) {
         in.read(chunk.data(), std::streamsize(chunk.size()));
         data.insert(data.end(), chunk.data(), chunk.data() + in.gcount());
+        if (data.size() > MaxWholeEntryBytes)
+            return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path, (unsigned long long)MaxWholeEntryBytes));
         if (callback && !callback(data.size(), total, context))
             return Fail(L"cancelled");
     }
@@ -537,12 +544,11 @@ bool CZipArchive::AddNewFileAs(const std::wstring& path, const std::wstring& ent
     if (!CanWrite())
         return false;
     const fs::path native = Native(path);
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
-        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, Wide(std::strerror(errno))));
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path));
+    std::string bytes;
+    std::wstring why;
+    if (!CFileManager::ReadFileBytes(path, bytes, MaxWholeEntryBytes, &why))
+        return Fail(fmt::sprintf(L"cannot read \"%ls\": %ls", path, why));
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
     struct stat st {};
     const std::time_t time = ::stat(native.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
     return AddBuffer(entryName, std::move(data), level, time);

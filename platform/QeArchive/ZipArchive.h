@@ -133,6 +133,8 @@ public:
     // A folder adds a directory entry. bufferSize is the read chunk (progress steps).
     bool AddNewFile(const std::wstring& path, int level = -1, bool fullPath = true,
                     ZipActionCallback callback = nullptr, void* context = nullptr, unsigned long bufferSize = 65536);
+    // Files added from disk are regular files of at most MaxWholeEntryBytes (they are held in memory until the
+    // archive is written); a device, a FIFO or a larger file is refused.
     // Adds a file from disk under the given entry name.
     bool AddNewFileAs(const std::wstring& path, const std::wstring& entryName, int level = -1);
 

@@ -53,6 +53,16 @@ TEST(ArchiveLimits, HostileEntriesAreRefused)
     }
 }
 
+TEST(ArchiveLimits, DevicesAreNeitherArchivesNorEntries)
+{
+    TempFolder dir;
+    CZipArchive zip;
+    zip.Open(dir("new.zip"), CZipArchive::zipCreate);
+    EXPECT_FALSE(zip.AddNewFile(L"/dev/zero"));
+    EXPECT_FALSE(zip.AddNewFileAs(L"/dev/zero", L"zero.bin"));
+    zip.Close(CZipArchive::afterException);
+}
+
 TEST(ArchiveLimits, DevicesAndUndecodableArchivesDoNotOpen)
 {
     // A device is no archive; an AES entry of unknown strength makes libzip refuse the whole archive.
