@@ -207,9 +207,11 @@ bool CPPlcModule::PreProcessModule(const std::wstring& text, const std::wstring&
 bool CPPlcModule::PreProcessLoadFile(const std::wstring& path, std::wstring& text)
 {
     text.clear();
-    if (CFileManager::ReadFullFile(path, text))
+    std::wstring why;
+    if (CFileManager::ReadFullFile(path, text, nullptr, &why))
         return true;
-    Report(4, 1, 1, 0, path, path);
+    // Why: missing, no regular file (a device, a FIFO), or larger than a source may be.
+    Report(4, 1, 1, 0, why.empty() ? path : path + L": " + why, path);
     return false;
 }
 

@@ -80,6 +80,17 @@ TEST(ReaderLimits, ManyByteOrderMarksAreSkippedInOnePass)
     }
 }
 
+TEST(ReaderLimits, SourcesAreRegularFiles)
+{
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    EXPECT_FALSE(reader.PreProcessPlc(L"/dev/zero"));
+    ASSERT_EQ(errors.GetCount(), 1u);
+    EXPECT_EQ(errors.FindIndex(0)->number, 4);
+    EXPECT_NE(errors.FindIndex(0)->argument.find(L"no regular file"), std::wstring::npos);
+}
+
 TEST(ReaderLimits, SubscriptStridesBeyond32BitsAreRefused)
 {
     // a[0, i] of LREAL steps 8 bytes times the second dimension: 2^31 - 8 fits, 2^31 does not.
