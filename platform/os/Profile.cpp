@@ -196,7 +196,7 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
     IniFile ini;
     // Sections and keys are found through indexes while reading, so a file of many keys reads in linear time.
     std::unordered_map<std::wstring, size_t> sectionIndex;
-    std::vector<std::unordered_set<std::wstring>> keysSeen;
+    std::unordered_set<std::wstring> keysSeen; // section index, NUL, lower-case key
     size_t current = 0;
     bool inSection = false;
     size_t pos = 0;
@@ -214,10 +214,8 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
                 continue;
             std::wstring_view name = Trim(line.substr(1, close - 1));
             auto [it, added] = sectionIndex.emplace(LowerCase(name), ini.m_sections.size());
-            if (added) {
+            if (added)
                 ini.m_sections.push_back(Section{std::wstring(name), {}});
-                keysSeen.emplace_back();
-            }
             current = it->second;
             inSection = true;
             continue;
@@ -228,7 +226,7 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
         std::wstring_view key = Trim(line.substr(0, eq));
         std::wstring_view value = Trim(line.substr(eq + 1));
         // The first of duplicate keys holds.
-        if (key.empty() || !keysSeen[current].insert(LowerCase(key)).second)
+        if (key.empty() || !keysSeen.insert(std::to_wstring(current) + L'\0' + LowerCase(key)).second)
             continue;
         std::wstring v;
         if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
