@@ -528,7 +528,8 @@ bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath,
         in.read(chunk.data(), std::streamsize(chunk.size()));
         data.insert(data.end(), chunk.data(), chunk.data() + in.gcount());
         if (data.size() > MaxWholeEntryBytes)
-            return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path, (unsigned long long)MaxWholeEntryBytes));
+            return Fail(
+                fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path, (unsigned long long)MaxWholeEntryBytes));
         if (callback && !callback(data.size(), total, context))
             return Fail(L"cancelled");
     }
