@@ -1,12 +1,13 @@
-// Table driver throughput: 100 000 assembly lines parsed one by one (the assembler's use), and one text of
-// 100 000 "KEY = value" lines parsed at once (a project or page source). Both report lines per second.
+// Table driver throughput: 100 000 assembly lines parsed one by one by the ARM assembler's line parser,
+// and one text of 100 000 "KEY = value" lines parsed at once (a project or page source). Both report lines
+// per second.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "QeSyntax/CodeParser.h"
-#include "QeSyntax/tests/SimpleArmHandler.h"
+#include "QeArmBackend/asm/ARMAsmParser.h"
 
 namespace {
 constexpr int kLines = 100000;
@@ -23,19 +24,11 @@ void AssemblyLines(benchmark::State& state)
     std::vector<std::wstring> lines;
     for (int i = 0; i < kLines; ++i)
         lines.push_back(shapes[i % shapes.size()]);
-    CParser tokenizer(nullptr, 0, L'\'', L'\\');
-    armasm::SetUpTokenizer(tokenizer);
-    armasm::CSimpleArmHandler handler;
-    CMsgParser sink;
-    CCodeParser driver;
-    driver.SetTokenizer(&tokenizer);
-    driver.SetRootTable(armasm::root);
-    driver.SetHandler(&handler);
-    driver.SetMsgParser(&sink);
+    CARMAsmParser parser;
     for (auto _ : state) {
         int accepted = 0;
         for (const std::wstring& line : lines)
-            accepted += driver.ParseLine(line) ? 1 : 0;
+            accepted += parser.ParseLine(line.c_str()) ? 1 : 0;
         if (accepted != kLines)
             state.SkipWithError("a line was refused");
         benchmark::DoNotOptimize(accepted);

@@ -70,6 +70,7 @@ void TakeDeclaration(CPlcVar& target, const CPlcVar& read)
     target.SetDescription(read.GetDescription());
     target.SetEmbedded(read.IsEmbedded());
     target.SetEdge(read.GetEdge());
+    target.SetRetention(read.GetRetention());
 }
 
 std::size_t LineStart(const std::wstring& text, std::size_t pos)
@@ -294,7 +295,7 @@ std::wstring CIECTextVarManager::AddVar(const std::wstring& text, const CPlcVar&
     Parsed p = Parse(text);
     const IecVarSection* target = nullptr;
     for (const IecVarSection& s : p.sections)
-        if (s.code == code && s.endToken >= 0)
+        if (s.code == code && s.retention == var.GetRetention() && s.endToken >= 0)
             target = &s;
     std::wstring out = text;
     if (target) {
@@ -304,7 +305,10 @@ std::wstring CIECTextVarManager::AddVar(const std::wstring& text, const CPlcVar&
     }
     if (!out.empty() && out.back() != L'\n')
         out += L'\n';
-    out += std::wstring(CPlcSource::SectionKeyword(code)) + L"\n" + line + L"END_VAR\n";
+    const wchar_t* mark = var.GetRetention() == CPlcVar::RETENTION_NON_RETAIN   ? L" NON_RETAIN"
+                          : var.GetRetention() == CPlcVar::RETENTION_PERSISTENT ? L" PERSISTENT"
+                                                                                : L"";
+    out += std::wstring(CPlcSource::SectionKeyword(code)) + mark + L"\n" + line + L"END_VAR\n";
     return out;
 }
 

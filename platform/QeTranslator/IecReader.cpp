@@ -92,6 +92,8 @@ struct IecReaderImpl {
     {
         IecReadError e;
         e.number = number;
+        if (number == IECERR_TYPE_DIMS || number == IECERR_NO_ENUM_ELEMENTS)
+            e.letter = L'G';
         if (tokenIndex >= 0 && tokenIndex < n) {
             e.line = tok[tokenIndex].line + 1;
             e.column = tok[tokenIndex].column + 1;
@@ -129,6 +131,73 @@ struct IecReaderImpl {
         if (AtEnd() || T(pos).isSep || T(pos).isQuoted || !IsIdentifier(T(pos).text))
             Unexpected();
         return std::wstring(T(pos++).text);
+    }
+    // A name the text declares (variable, member, parameter, element, POU or type): no reserved word.
+    std::wstring DeclName()
+    {
+        int at = pos;
+        std::wstring name = Name();
+        if (CPlcObject::IsReservedName(name))
+            Fail(IECERR_RESERVED, at);
+        return name;
+    }
+
+    // The text of an initial value between the ":=" before token a and the stop token b as written,
+    // comments included. Line ends become blanks (a declaration is written on one line); a "//" comment
+    // becomes "(* *)" for that.
+    std::wstring ValueText(int a, int b) const
+    {
+        int from = a > 0 ? tok[a - 1].end : tok[a].start;
+        int to = b < n ? tok[b].start : int(r.m_text.size());
+        std::wstring_view raw = r.m_text.substr(from, to - from);
+        while (!raw.empty() && std::iswspace(raw.front()))
+            raw.remove_prefix(1);
+        while (!raw.empty() && std::iswspace(raw.back()))
+            raw.remove_suffix(1);
+        if (raw.find_first_of(L"\r\n") == std::wstring_view::npos && raw.find(L"//") == std::wstring_view::npos)
+            return std::wstring(raw);
+        std::wstring out;
+        out.reserve(raw.size());
+        wchar_t quote = 0;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            wchar_t c = raw[i];
+            if (quote) {
+                out += c;
+                if (c == L'$' && i + 1 < raw.size())
+                    out += raw[++i];
+                else if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if (c == L'\'' || c == L'"') {
+                quote = c;
+                out += c;
+            } else if ((c == L'(' || c == L'/') && i + 1 < raw.size() && raw[i + 1] == L'*') {
+                // A block comment as it stands, its line ends as blanks.
+                std::size_t end = raw.find(c == L'(' ? L"*)" : L"*/", i + 2);
+                end = end == std::wstring_view::npos ? raw.size() : end + 2;
+                for (; i < end; ++i)
+                    out += raw[i] == L'\r' || raw[i] == L'\n' ? L' ' : raw[i];
+                --i;
+            } else if (c == L'/' && i + 1 < raw.size() && raw[i + 1] == L'/') {
+                std::size_t end = raw.find(L'\n', i);
+                std::wstring_view note = raw.substr(i + 2, (end == std::wstring_view::npos ? raw.size() : end) - i - 2);
+                while (!note.empty() && (note.back() == L'\r' || note.back() == L' ' || note.back() == L'\t'))
+                    note.remove_suffix(1);
+                if (note.find(L"*)") == std::wstring_view::npos)
+                    out += L"(*" + std::wstring(note) + L" *)";
+                i = (end == std::wstring_view::npos ? raw.size() : end) - 1;
+            } else if (c == L'\r' || c == L'\n') {
+                while (!out.empty() && (out.back() == L' ' || out.back() == L'\t'))
+                    out.pop_back();
+                while (i + 1 < raw.size() && std::iswspace(raw[i + 1]))
+                    ++i;
+                out += L' ';
+            } else {
+                out += c;
+            }
+        }
+        return out;
     }
 
     // The source characters from token a to the end of token b, comments between tokens removed.
@@ -206,6 +275,8 @@ struct IecReaderImpl {
     }
 
     // ---- types
+    // Inside a TYPE block: too many dimensions are the type definition's error.
+    bool inTypeBlock = false;
     // Reads a declared type at pos into the variable.
     void Type(CPlcVar& var)
     {
@@ -230,7 +301,7 @@ struct IecReaderImpl {
                 if (hi < lo || hi > 1e9)
                     Fail(IECERR_ARRAY_DIM, pos - 1);
                 if (numDims == 3)
-                    Fail(IECERR_SUBSCRIPTS, loTok);
+                    Fail(inTypeBlock ? IECERR_TYPE_DIMS : IECERR_SUBSCRIPTS, loTok);
                 dims[numDims++] = int(hi - lo) + 1;
                 // The element count must stay countable (and allocatable).
                 double elements = 1;
@@ -263,7 +334,7 @@ struct IecReaderImpl {
                 Expect(bracket ? L"]" : L")");
             }
             if (numDims == 3)
-                Fail(IECERR_SUBSCRIPTS, start);
+                Fail(inTypeBlock ? IECERR_TYPE_DIMS : IECERR_SUBSCRIPTS, start);
         } else if (Is(L"POINTER") && Is(pos + 1, L"TO")) {
             pos += 2;
             typeText = L"@" + Name();
@@ -314,7 +385,7 @@ struct IecReaderImpl {
     {
         if (valueEnd <= valueStart)
             Fail(PLCINIT_ERR_INVALID, valueStart);
-        std::wstring text = Slice(valueStart, valueEnd - 1);
+        std::wstring text = ValueText(valueStart, valueEnd);
         if (!var.GetInit().SetInitString(text)) {
             std::wstring why;
             int code = CPPlcInitValues::ParseInitString(text, why);
@@ -330,7 +401,7 @@ struct IecReaderImpl {
         std::vector<std::pair<std::wstring, int>> names;
         auto nextName = [&] {
             int at = pos;
-            std::wstring name = Name();
+            std::wstring name = DeclName();
             names.emplace_back(std::move(name), at);
         };
         nextName();
@@ -373,21 +444,27 @@ struct IecReaderImpl {
         }
         Expect(L";");
         int last = pos - 1;
-        // Pragmas that describe the declaration follow its ";".
+        // Pragmas that describe the declaration follow its ";". A bad one is reported and the declaration
+        // kept without it.
         while (Is(L"{") && (SameWord(T(pos + 1).text, L"DE") || SameWord(T(pos + 1).text, L"INIT") ||
                             SameWord(T(pos + 1).text, L"EMBEDDED"))) {
             Pragma p = ReadPragma();
-            if (p.name == L"DE") {
-                proto.SetDescription(Description(p));
-            } else if (p.name == L"EMBEDDED") {
-                proto.SetEmbedded(true);
-            } else {
-                // { INIT: "file+offset" }: the values come from a binary file; the list before the ";"
-                // only reserves their room.
-                PragmaString(p);
-                std::wstring text = Slice(p.at, p.end);
-                if (!proto.GetInit().SetInitString(text))
-                    Fail(PLCINIT_ERR_FILE, p.at, text);
+            try {
+                if (p.name == L"DE") {
+                    proto.SetDescription(Description(p));
+                } else if (p.name == L"EMBEDDED") {
+                    proto.SetEmbedded(true);
+                } else {
+                    // { INIT: "file+offset" }: the values come from a binary file; the list before the ";"
+                    // only reserves their room.
+                    PragmaString(p);
+                    std::wstring text = Slice(p.at, p.end);
+                    if (!proto.GetInit().SetInitString(text))
+                        Fail(PLCINIT_ERR_FILE, p.at, text);
+                }
+            } catch (const ReadStop&) {
+                if (r.m_declMode)
+                    throw;
             }
             last = pos - 1;
         }
@@ -399,6 +476,26 @@ struct IecReaderImpl {
             if (spans)
                 spans->emplace_back(first, last);
         }
+    }
+
+    // One declaration; after an error (recorded) on to the next one, so that one mistake loses only the
+    // declaration that holds it. In declaration texts the first error ends the reading.
+    bool DeclarationOrSkip(std::vector<std::unique_ptr<CPlcVar>>& out, std::vector<std::pair<int, int>>* spans)
+    {
+        int first = pos;
+        try {
+            Declaration(out, spans);
+            return true;
+        } catch (const ReadStop&) {
+            if (r.m_declMode)
+                throw;
+        }
+        pos = std::max(pos, first + 1);
+        while (!AtEnd() && !Is(L";") && !Is(L"END_VAR") && !Is(L"END_STRUCT"))
+            ++pos;
+        if (Is(L";"))
+            ++pos;
+        return false;
     }
 
     // Section keyword(s) at pos: the section code, or -1 when none.
@@ -431,6 +528,7 @@ struct IecReaderImpl {
             ++pos, code = 9;
         }
         sectionAttribute = ATTVAR_NONE;
+        sectionRetention = CPlcVar::RETENTION_NONE;
         if (code >= 0) {
             if (Is(L"RETAIN") || Is(L"NON_RETAIN") || Is(L"PERSISTENT")) {
                 if (Is(L"RETAIN") && code == PLCSRC_VAR)
@@ -438,6 +536,10 @@ struct IecReaderImpl {
                 // Retained inputs and outputs keep the mark on their variables.
                 if (Is(L"RETAIN") && (code == PLCSRC_VAR_INPUT || code == PLCSRC_VAR_OUTPUT))
                     sectionAttribute = ATTVAR_RETAIN;
+                if (Is(L"NON_RETAIN"))
+                    sectionRetention = CPlcVar::RETENTION_NON_RETAIN;
+                else if (Is(L"PERSISTENT"))
+                    sectionRetention = CPlcVar::RETENTION_PERSISTENT;
                 ++pos;
             }
             if (Is(L"CONSTANT")) {
@@ -456,10 +558,14 @@ struct IecReaderImpl {
     // Attribute the last section keyword gives its variables: VAR_INPUT RETAIN, VAR_OUTPUT RETAIN,
     // VAR_EXTERNAL CONSTANT.
     int sectionAttribute = ATTVAR_NONE;
+    // NON_RETAIN or PERSISTENT of the last section keyword.
+    int sectionRetention = CPlcVar::RETENTION_NONE;
 
     void SectionBody(IecVarSection& section, std::vector<std::wstring>* groups)
     {
         int attribute = std::exchange(sectionAttribute, int(ATTVAR_NONE));
+        int retention = std::exchange(sectionRetention, int(CPlcVar::RETENTION_NONE));
+        section.retention = retention;
         std::wstring group;
         if (groups)
             group = std::exchange(pendingGroup, std::wstring());
@@ -477,10 +583,13 @@ struct IecReaderImpl {
                 Fail(IECERR_PRAGMA, p.at);
             }
             std::size_t before = section.vars.size();
-            Declaration(section.vars, &section.varTokens);
-            if (attribute != ATTVAR_NONE)
-                for (std::size_t i = before; i < section.vars.size(); ++i)
+            if (!DeclarationOrSkip(section.vars, &section.varTokens))
+                continue;
+            for (std::size_t i = before; i < section.vars.size(); ++i) {
+                if (attribute != ATTVAR_NONE)
                     section.vars[i]->SetAttribute(attribute);
+                section.vars[i]->SetRetention(retention);
+            }
             if (groups)
                 for (std::size_t i = before; i < section.vars.size(); ++i)
                     groups->push_back(group);
@@ -540,6 +649,12 @@ struct IecReaderImpl {
             Bind(program, task);
         } else if (Is(L"PROGRAM") || Is(L"FUNCTION_BLOCK") || Is(L"FUNCTION")) {
             POU(nullptr);
+        } else if (int end = HeaderlessBodyEnd(); end >= 0) {
+            // Sections and a body without "PROGRAM name" (or another header) before them.
+            Record(IECERR_MISSING_HEADER, pos);
+            pos = end + 1;
+            if (Is(L";"))
+                ++pos;
         } else if (Is(L"VAR_GLOBAL") || Is(L"VAR")) {
             Globals();
         } else if (Is(L"TYPE")) {
@@ -565,6 +680,29 @@ struct IecReaderImpl {
         }
     }
 
+    // At pos: the sections or body of a POU whose header is missing (up to a body marker or a POU's end
+    // word)? The end word's token, else -1.
+    int HeaderlessBodyEnd() const
+    {
+        int p = pos;
+        while (p < n && IsSection(p) && !Is(p, L"VAR_GLOBAL")) {
+            while (p < n && !Is(p, L"END_VAR"))
+                ++p;
+            ++p;
+        }
+        bool marker = Is(p, L"{") && SameWord(T(p + 1).text, L"CODE");
+        bool sections = p > pos;
+        bool endWord = Is(p, L"END_PROGRAM") || Is(p, L"END_FUNCTION_BLOCK") || Is(p, L"END_FUNCTION");
+        if (!marker && !(sections && endWord) && !(sections && !Is(pos, L"VAR")))
+            return -1;
+        for (; p < n; ++p)
+            if (Is(p, L"END_PROGRAM") || Is(p, L"END_FUNCTION_BLOCK") || Is(p, L"END_FUNCTION"))
+                return p;
+            else if (Is(p, L"PROGRAM") || Is(p, L"FUNCTION_BLOCK") || Is(p, L"FUNCTION") || Is(p, L"TYPE"))
+                return p - 1;
+        return n - 1;
+    }
+
     CPlcTask* FindTask(const std::wstring& name)
     {
         CPlcTask* task = resource ? resource->FindTask(name) : nullptr;
@@ -586,7 +724,9 @@ struct IecReaderImpl {
     void Configuration()
     {
         Expect(L"CONFIGURATION");
-        Name();
+        std::wstring name = Name();
+        if (resource)
+            resource->SetConfigurationName(name);
         while (!Is(L"END_CONFIGURATION")) {
             if (AtEnd())
                 Unexpected();
@@ -630,6 +770,7 @@ struct IecReaderImpl {
     {
         if (Is(L"PROGRAM")) {
             ++pos;
+            int instanceTok = pos;
             std::wstring program = Name();
             std::wstring task;
             if (Is(L"WITH")) {
@@ -637,8 +778,13 @@ struct IecReaderImpl {
                 task = Name();
             }
             if (Is(L":")) {
+                // "PROGRAM instance WITH task : Type": the model runs a program under its own name only.
                 ++pos;
-                program = Name();
+                std::wstring type = Name();
+                if (!CPlcObject::CompareStrings(type, program))
+                    Fail(IECERR_UNEXPECTED_TOKEN, instanceTok,
+                         program + L" : " + type + L" (a program instance takes the program's name)");
+                program = type;
             }
             Expect(L";");
             if (!task.empty())
@@ -676,11 +822,12 @@ struct IecReaderImpl {
                 if (!(lit.value >= low && lit.value <= limit))
                     Fail(IECERR_UNEXPECTED_TOKEN, valueStart);
                 long long v = (long long)lit.value;
-                if (key == L"ID")
-                    task->SetID(std::uint16_t(v)), haveId = true;
-                else if (key == L"PRIORITY") {
-                    if (!haveId)
-                        task->SetID(std::uint16_t(v));
+                // PRIORITY is the task's id in this dialect: one task has one of them.
+                if (key == L"ID" || key == L"PRIORITY") {
+                    if (haveId && task->GetID() != std::uint16_t(v))
+                        Fail(IECERR_UNEXPECTED_TOKEN, keyTok, key + L" := " + text + L" (the task has one id)");
+                    task->SetID(std::uint16_t(v));
+                    haveId = true;
                 } else if (key == L"PERIOD")
                     task->SetPeriod(std::uint32_t(v));
                 else if (key == L"INTERVAL")
@@ -695,7 +842,7 @@ struct IecReaderImpl {
                     task->SetProcessImageSetting(int(v));
                 else if (key == L"FLAGS")
                     task->SetTargetFlags(std::uint8_t(v));
-                else if (key != L"SINGLE")
+                else // SINGLE included: a task started by a variable is the target description's business
                     Fail(IECERR_UNEXPECTED_TOKEN, keyTok);
                 if (Is(L","))
                     ++pos;
@@ -821,6 +968,30 @@ struct IecReaderImpl {
         return std::wstring(body);
     }
 
+    // Without a body marker the header ends at the first word it does not know. A header word or a body
+    // marker further on says that word was a mistyped header word: report it, lose nothing silently.
+    void HeaderEndsInBody(int from, int endTok)
+    {
+        for (int i = from; i < endTok; ++i)
+            if ((Is(i, L"{") && SameWord(T(i + 1).text, L"CODE")) || Is(i, L"END_VAR") || Is(i, L"END_PAR"))
+                Fail(IECERR_UNEXPECTED_TOKEN, from);
+    }
+
+    // Line (from 1) of a text position: the line of the token that starts there or before it.
+    int LineAt(int textPos) const
+    {
+        auto it =
+            std::upper_bound(tok.begin(), tok.end(), textPos, [](int p, const IecToken& t) { return p < t.start; });
+        if (it == tok.begin())
+            return 1;
+        const IecToken& before = *(it - 1);
+        int line = before.line;
+        for (int c = before.start; c < textPos && c < int(r.m_text.size()); ++c)
+            if (r.m_text[c] == L'\n')
+                ++line;
+        return line + 1;
+    }
+
     int FindEnd(std::wstring_view endWord, int from)
     {
         for (int i = from; i < n; ++i)
@@ -848,7 +1019,7 @@ struct IecReaderImpl {
                 else
                     break;
             }
-            auto method = std::make_unique<CPlcMethod>(Name());
+            auto method = std::make_unique<CPlcMethod>(DeclName());
             method->SetVisibility(visibility);
             if (Is(L":")) {
                 ++pos;
@@ -861,11 +1032,11 @@ struct IecReaderImpl {
             endWord = L"END_METHOD";
         } else if (Is(L"PROGRAM")) {
             ++pos;
-            pou = std::make_unique<CPlcProgram>(Name());
+            pou = std::make_unique<CPlcProgram>(DeclName());
             endWord = L"END_PROGRAM";
         } else if (Is(L"FUNCTION_BLOCK")) {
             ++pos;
-            auto fb = std::make_unique<CPlcFunctionBlock>(Name());
+            auto fb = std::make_unique<CPlcFunctionBlock>(DeclName());
             if (Is(L"EXTENDS")) {
                 ++pos;
                 fb->SetBaseName(Name());
@@ -882,7 +1053,7 @@ struct IecReaderImpl {
             endWord = L"END_FUNCTION_BLOCK";
         } else {
             Expect(L"FUNCTION");
-            pou = std::make_unique<CPlcFunction>(Name());
+            pou = std::make_unique<CPlcFunction>(DeclName());
             if (!Is(L":"))
                 Fail(IECERR_FUNCTION_TYPE, pos);
             ++pos;
@@ -926,6 +1097,8 @@ struct IecReaderImpl {
             }
         }
         int endTok = FindEnd(endWord, pos);
+        if (language < 0)
+            HeaderEndsInBody(pos, endTok);
         if (language < 0) {
             // Without a marker: Structured Text has statements ending in ";", Instruction List has none.
             language = TYSRC_IL;
@@ -936,8 +1109,10 @@ struct IecReaderImpl {
                 }
         }
         pou->SetLanguage(language);
-        if (pou->HasBody())
+        if (pou->HasBody()) {
             pou->SetSourceText(Body(bodyFrom, endTok));
+            pou->SetBodyLine(LineAt(bodyFrom));
+        }
         pos = endTok + 1;
         if (Is(L";"))
             ++pos;
@@ -984,11 +1159,42 @@ struct IecReaderImpl {
     void Types()
     {
         Expect(L"TYPE");
+        inTypeBlock = true;
+        struct Leave {
+            bool& flag;
+            ~Leave() { flag = false; }
+        } leave{inTypeBlock};
         while (!Is(L"END_TYPE")) {
             if (AtEnd())
                 Unexpected();
+            int entry = pos;
+            try {
+                TypeEntry();
+            } catch (const ReadStop&) {
+                if (r.m_declMode)
+                    throw;
+                // On to the next entry: one bad type costs only itself.
+                pos = std::max(pos, entry + 1);
+                if (Is(entry + 2, L"STRUCT"))
+                    while (!AtEnd() && !Is(L"END_STRUCT") && !Is(L"END_TYPE"))
+                        ++pos;
+                if (Is(L"END_STRUCT"))
+                    ++pos;
+                while (!AtEnd() && !Is(L";") && !Is(L"END_TYPE"))
+                    ++pos;
+                if (Is(L";"))
+                    ++pos;
+            }
+        }
+        ++pos;
+    }
+
+    // One "Name : ..." entry of a TYPE block.
+    void TypeEntry()
+    {
+        {
             int nameTok = pos;
-            std::wstring name = Name();
+            std::wstring name = DeclName();
             Expect(L":");
             if (Is(L"STRUCT")) {
                 ++pos;
@@ -999,7 +1205,7 @@ struct IecReaderImpl {
                 while (!Is(L"END_STRUCT")) {
                     if (AtEnd())
                         Unexpected();
-                    Declaration(members, &spans);
+                    DeclarationOrSkip(members, &spans);
                 }
                 ++pos;
                 if (Is(L";"))
@@ -1026,7 +1232,7 @@ struct IecReaderImpl {
                         continue;
                     }
                     int elemTok = pos;
-                    auto element = std::make_unique<CPlcVar>(Name());
+                    auto element = std::make_unique<CPlcVar>(DeclName());
                     if (Is(L":=")) {
                         ++pos;
                         int valueStart = pos;
@@ -1043,6 +1249,8 @@ struct IecReaderImpl {
                     else if (!Is(L")") && !Is(L"{"))
                         Unexpected();
                 }
+                if (e->GetElements().IsEmpty())
+                    Fail(IECERR_NO_ENUM_ELEMENTS, nameTok, name);
                 ++pos;
                 Expect(L";");
                 e->SetDescription(TrailingDescription());
@@ -1080,14 +1288,13 @@ struct IecReaderImpl {
                 AddType(t.release(), nameTok);
             }
         }
-        ++pos;
     }
 
     void Macro()
     {
         Expect(L"MACRO");
         int nameTok = pos;
-        auto macro = std::make_unique<CPlcMacro>(Name());
+        auto macro = std::make_unique<CPlcMacro>(DeclName());
         int bodyFrom = AfterToken(pos - 1);
         int language = -1;
         for (;;) {
@@ -1105,7 +1312,7 @@ struct IecReaderImpl {
                 ++pos;
                 while (!Is(L"END_PAR")) {
                     int parTok = pos;
-                    auto par = std::make_unique<CPlcVar>(Name());
+                    auto par = std::make_unique<CPlcVar>(DeclName());
                     if (Is(L":")) { // a type is allowed and ignored: macro parameters are text
                         ++pos;
                         CPlcVar ignored;
@@ -1126,6 +1333,8 @@ struct IecReaderImpl {
             bodyFrom = AfterToken(pos - 1);
         }
         int endTok = FindEnd(L"END_MACRO", pos);
+        if (language < 0)
+            HeaderEndsInBody(pos, endTok);
         macro->SetLanguage(language < 0 ? TYSRC_IL : language);
         macro->SetSourceText(Body(bodyFrom, endTok));
         pos = endTok + 1;
@@ -1139,7 +1348,7 @@ struct IecReaderImpl {
     {
         Expect(L"INTERFACE");
         int nameTok = pos;
-        auto itf = std::make_unique<CPlcInterface>(Name());
+        auto itf = std::make_unique<CPlcInterface>(DeclName());
         if (Is(L"EXTENDS")) {
             ++pos;
             itf->SetBaseName(Name());
@@ -1156,7 +1365,7 @@ struct IecReaderImpl {
             }
             Expect(L"METHOD");
             int protoTok = pos;
-            auto proto = std::make_unique<CPlcMethodPrototype>(Name());
+            auto proto = std::make_unique<CPlcMethodPrototype>(DeclName());
             if (Is(L":")) {
                 ++pos;
                 int typeTok = pos;

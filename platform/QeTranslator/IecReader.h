@@ -20,6 +20,7 @@ namespace plc {
 // Message numbers of the reader.
 enum : int {
     IECERR_UNEXPECTED_EOF = 7,
+    IECERR_RESERVED = 9,
     IECERR_INVALID_TYPE = 4097,
     IECERR_INVALID_LOCATION = 4099,
     IECERR_DUPLICATE_VAR = 4102,
@@ -37,6 +38,8 @@ enum : int {
     IECERR_DUPLICATE_MACRO = 5889,
     IECERR_DUPLICATE_MACRO_PARAM = 5890,
     IECERR_TASK_ID = 6144,
+    IECERR_TYPE_DIMS = 8194,        // class G
+    IECERR_NO_ENUM_ELEMENTS = 8197, // class G
     IECERR_UNEXPECTED_TOKEN = 16388,
     IECERR_SYNTAX = 16389,
     IECERR_HEADER_LINE = 16390,
@@ -48,8 +51,9 @@ enum : int {
 
 struct IecReadError {
     int number = 0;
-    int line = 1;   // 1-based
-    int column = 1; // 1-based
+    wchar_t letter = L'C'; // message class
+    int line = 1;          // 1-based
+    int column = 1;        // 1-based
     int position = 0;
     std::wstring text;
 };
@@ -70,6 +74,7 @@ using IecTokenList = std::vector<IecToken>;
 // One VAR ... END_VAR section of a declaration text.
 struct IecVarSection {
     int code = 0;          // PlcSourceVarType; 9 VAR_TEMP, 10 VAR RETAIN
+    int retention = 0;     // CPlcVar::RETENTION_NON_RETAIN or _PERSISTENT of the section keyword
     int keywordToken = -1; // index of the section keyword
     int endToken = -1;     // index of END_VAR
     std::vector<std::unique_ptr<CPlcVar>> vars;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <limits>
+#include <utility>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -203,6 +204,26 @@ int ParseTime(std::wstring_view t, double& ms)
     return PLCCONST_OK;
 }
 
+// The escapes of quoted texts: the character and the letter after "$" (either quote escapes itself, and
+// "$L" reads as "$N").
+constexpr std::pair<wchar_t, wchar_t> g_escapes[] = {
+    {L'$', L'$'}, {L'\n', L'N'}, {L'\r', L'R'}, {L'\t', L'T'}, {L'\f', L'P'},
+};
+
+// The character of an escape letter; 0 when the letter is none.
+wchar_t EscapedChar(wchar_t letter)
+{
+    if (letter == L'\'' || letter == L'"')
+        return letter;
+    wchar_t upper = Upper(letter);
+    if (upper == L'L')
+        return L'\n';
+    for (auto [c, l] : g_escapes)
+        if (l == upper)
+            return c;
+    return 0;
+}
+
 int ParseString(std::wstring_view t, std::wstring& out)
 {
     out.clear();
@@ -221,41 +242,19 @@ int ParseString(std::wstring_view t, std::wstring& out)
         }
         if (++i >= body.size())
             return PLCCONST_ERR_STRING;
-        wchar_t e = Upper(body[i]);
-        switch (e) {
-        case L'$':
-            out += L'$';
-            break;
-        case L'\'':
-            out += L'\'';
-            break;
-        case L'"':
-            out += L'"';
-            break;
-        case L'L':
-        case L'N':
-            out += L'\n';
-            break;
-        case L'P':
-            out += L'\f';
-            break;
-        case L'R':
-            out += L'\r';
-            break;
-        case L'T':
-            out += L'\t';
-            break;
-        default: {
-            if (i + std::size_t(hexDigits) > body.size())
-                return PLCCONST_ERR_STRING;
-            std::uint64_t code = 0;
-            if (!ParseDigits(body.substr(i, std::size_t(hexDigits)), 16, code) ||
-                body.substr(i, std::size_t(hexDigits)).find(L'_') != std::wstring_view::npos)
-                return PLCCONST_ERR_STRING;
-            out += wchar_t(code);
-            i += std::size_t(hexDigits) - 1;
+        if (wchar_t named = EscapedChar(body[i])) {
+            out += named;
+            continue;
         }
-        }
+        // $hh (or $hhhh in a double-quoted string): the character of that code.
+        if (i + std::size_t(hexDigits) > body.size())
+            return PLCCONST_ERR_STRING;
+        std::uint64_t code = 0;
+        if (!ParseDigits(body.substr(i, std::size_t(hexDigits)), 16, code) ||
+            body.substr(i, std::size_t(hexDigits)).find(L'_') != std::wstring_view::npos)
+            return PLCCONST_ERR_STRING;
+        out += wchar_t(code);
+        i += std::size_t(hexDigits) - 1;
     }
     return PLCCONST_OK;
 }
@@ -347,6 +346,41 @@ int ParseNumber(std::wstring_view t, CPlcLiteral& lit)
 }
 
 } // namespace
+
+std::wstring CPPlcConst::QuoteString(std::wstring_view text, wchar_t quote)
+{
+    std::wstring out(1, quote);
+    out.reserve(text.size() + 2);
+    for (wchar_t c : text) {
+        wchar_t letter = c == quote ? quote : 0;
+        for (auto [escaped, l] : g_escapes)
+            if (escaped == c)
+                letter = l;
+        if (letter)
+            out += L'$';
+        out += letter ? letter : c;
+    }
+    return out + quote;
+}
+
+std::wstring CPPlcConst::UnquoteString(std::wstring_view quoted)
+{
+    if (quoted.size() >= 2 && (quoted.front() == L'"' || quoted.front() == L'\'') && quoted.back() == quoted.front())
+        quoted = quoted.substr(1, quoted.size() - 2);
+    std::wstring out;
+    out.reserve(quoted.size());
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        wchar_t c = quoted[i];
+        wchar_t named = c == L'$' && i + 1 < quoted.size() ? EscapedChar(quoted[i + 1]) : 0;
+        if (named) {
+            out += named;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 int CPPlcConst::ParseLiteral(std::wstring_view text, CPlcLiteral& lit)
 {

@@ -46,6 +46,14 @@ public:
     // shortest exact form, so that two different values never share one constant.
     static std::wstring RealConstantName(double value, bool lreal);
 
+    // The one quoting of texts in the sources (string literals in ', pragma texts in "): "$" escapes for
+    // the dollar ($$), the quote ($' or $"), line feed ($N), carriage return ($R), tab ($T) and form feed
+    // ($P); every other character stands as it is.
+    static std::wstring QuoteString(std::wstring_view text, wchar_t quote = L'\'');
+    // The text of a quoted text (quotes optional) with the escapes above read back ($L too, either quote
+    // escaped); a "$" that starts no escape stays as written, as imported comments carry it.
+    static std::wstring UnquoteString(std::wstring_view quoted);
+
 private:
     int m_status = PLCCONST_OK;
 };

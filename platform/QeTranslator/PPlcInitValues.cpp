@@ -1,6 +1,7 @@
 #include "QeTranslator/PPlcInitValues.h"
 
 #include <cwchar>
+#include <string_view>
 
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcObject.h"
@@ -35,10 +36,27 @@ public:
     }
 
 private:
+    // Blanks and comments ("(* *)", "/* */", "//" to the line end).
     void Skip()
     {
-        while (m_i < m_t.size() && (m_t[m_i] == L' ' || m_t[m_i] == L'\t' || m_t[m_i] == L'\r' || m_t[m_i] == L'\n'))
-            ++m_i;
+        for (;;) {
+            while (m_i < m_t.size() &&
+                   (m_t[m_i] == L' ' || m_t[m_i] == L'\t' || m_t[m_i] == L'\r' || m_t[m_i] == L'\n'))
+                ++m_i;
+            if (m_i + 1 >= m_t.size())
+                return;
+            std::wstring_view two(m_t.data() + m_i, 2);
+            std::size_t end;
+            if (two == L"(*")
+                end = m_t.find(L"*)", m_i + 2), end = end == std::wstring::npos ? end : end + 2;
+            else if (two == L"/*")
+                end = m_t.find(L"*/", m_i + 2), end = end == std::wstring::npos ? end : end + 2;
+            else if (two == L"//")
+                end = m_t.find(L'\n', m_i);
+            else
+                return;
+            m_i = end == std::wstring::npos ? m_t.size() : end;
+        }
     }
     bool Peek(wchar_t c)
     {
@@ -118,7 +136,7 @@ private:
             size_t k = j;
             while (k < m_t.size() && (m_t[k] == L' ' || m_t[k] == L'\t'))
                 ++k;
-            if (k < m_t.size() && m_t[k] == L'(') {
+            if (k < m_t.size() && m_t[k] == L'(' && (k + 1 >= m_t.size() || m_t[k + 1] != L'*')) {
                 long count = std::wcstol(m_t.c_str() + m_i, nullptr, 10);
                 m_i = k + 1;
                 size_t first = m_out.size();
@@ -216,6 +234,17 @@ private:
             if (m_i >= m_t.size())
                 return Fail(PLCCONST_ERR_STRING, error, L"unterminated string");
             ++m_i;
+        } else if (c == L'?') {
+            // ?variable: the address of a variable, as generated initial-value lists write it.
+            ++m_i;
+            size_t vs = m_i;
+            while (m_i < m_t.size() && !wcschr(L",[]():= \t\r\n", m_t[m_i]))
+                ++m_i;
+            std::wstring var = m_t.substr(vs, m_i - vs);
+            if (!CPlcObject::IsValidReferenceName(var))
+                return Fail(PLCINIT_ERR_INVALID, error, L"invalid variable '" + var + L"' after '?'");
+            m_out.push_back(CPlcInitValue{PLCINIT_ADDRESS, 0.0, var, member});
+            return PLCINIT_OK;
         } else {
             while (m_i < m_t.size() && !wcschr(L",[]():= \t\r\n", m_t[m_i]))
                 ++m_i;

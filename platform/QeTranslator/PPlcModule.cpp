@@ -78,13 +78,19 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
             var->SetAtBlockName(address);
         }
     }
-    std::wstring edge = Attr(node, "edge");
-    if (edge == L"R_EDGE")
-        var->SetEdge(CPlcVar::VAREDGE_RISING);
-    else if (edge == L"F_EDGE")
-        var->SetEdge(CPlcVar::VAREDGE_FALLING);
-    else if (!edge.empty())
-        throw XmlEntryError{plc::IECERR_SYNTAX, var->GetName() + L" " + edge};
+    // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
+    auto qualifier = [&](const char* attribute, const wchar_t* first, const wchar_t* second) {
+        std::wstring word = Attr(node, attribute);
+        if (word.empty())
+            return 0;
+        if (word != first && word != second)
+            throw XmlEntryError{plc::IECERR_SYNTAX, var->GetName() + L" " + word};
+        return word == first ? 1 : 2;
+    };
+    static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
+    static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
+    var->SetEdge(qualifier("edge", L"R_EDGE", L"F_EDGE"));
+    var->SetRetention(qualifier("retention", L"NON_RETAIN", L"PERSISTENT"));
     std::wstring init = Attr(node, "init");
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, var->GetName() + L" := " + init};
@@ -163,7 +169,7 @@ CPPlcModule::CPPlcModule(CPlcModule* module, CPlcResource* resource, CMsgParser*
 CPPlcModule::~CPPlcModule() = default;
 
 void CPPlcModule::Report(int number, int line, int column, int position, const std::wstring& text,
-                         const std::wstring& sourceName)
+                         const std::wstring& sourceName, wchar_t letter)
 {
     ++m_errorCount;
     CSourceRef ref;
@@ -172,7 +178,7 @@ void CPPlcModule::Report(int number, int line, int column, int position, const s
     ref.SetRange(position, position);
     std::wstring argument = WithColumn(text, column);
     if (m_errors)
-        m_errors->AddError(number, L'C', &ref, argument);
+        m_errors->AddError(number, letter, &ref, argument);
     if (m_messages && !m_messages->IsError())
         m_messages->Error(number, ref, argument.c_str(), false);
 }
@@ -236,7 +242,7 @@ bool CPPlcModule::ReadText(const std::wstring& text, const std::wstring& sourceN
     plc::CIecReader reader(text, sourceName);
     bool ok = reader.ReadModule(*m_module, m_resource);
     for (const plc::IecReadError& e : reader.GetErrors())
-        Report(e.number, e.line, e.column, e.position, e.text, sourceName);
+        Report(e.number, e.line, e.column, e.position, e.text, sourceName, e.letter);
     return ok;
 }
 
@@ -326,6 +332,22 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             Report(e.number, line, 1, int(offset), what.empty() ? e.text : what + L": " + e.text, sourceName);
         }
     };
+    // File line (from 1) where a POU's body text starts; entries come mostly in file order, so the
+    // count goes on from the last place.
+    std::ptrdiff_t countedTo = 0;
+    int countedLines = 1;
+    auto bodyLine = [&](pugi::xml_node pouNode) {
+        pugi::xml_node body = pouNode.child("body");
+        pugi::xml_node text = body.first_child() ? body.first_child() : body;
+        std::ptrdiff_t offset = text.offset_debug();
+        if (!body || !m_xmlText || offset < 0 || std::size_t(offset) > m_xmlText->size())
+            return 0;
+        if (offset < countedTo)
+            countedTo = 0, countedLines = 1;
+        countedLines += int(std::count(m_xmlText->begin() + countedTo, m_xmlText->begin() + offset, '\n'));
+        countedTo = offset;
+        return countedLines;
+    };
     if (std::string(section.name()) == "lib") {
         module.SetLibraryVersion(Attr(section, "version"));
         module.SetDescription(xml::GetText(section.child("descr")));
@@ -333,6 +355,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     if (pugi::xml_node r = section.child("resources").child("resource"); r && m_resource) {
         m_resource->SetName(Attr(r, "name"));
         m_resource->SetTypeName(Attr(r, "processor"));
+        m_resource->SetConfigurationName(Attr(r, "configuration"));
     }
     for (pugi::xml_node t : section.child("tasks").children("task"))
         guarded(t, [&] {
@@ -427,6 +450,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         guarded(f, [&] {
             auto pou = std::make_unique<CPlcFunction>(Attr(f, "name"));
             ReadXmlPOUContent(*pou, f);
+            pou->SetBodyLine(bodyLine(f));
             readImages(*pou, f);
             addObject(std::move(pou), plc::IECERR_DUPLICATE_FUNCTION);
         });
@@ -434,6 +458,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         guarded(f, [&] {
             auto fb = std::make_unique<CPlcFunctionBlock>(Attr(f, "name"));
             ReadXmlPOUContent(*fb, f);
+            fb->SetBodyLine(bodyLine(f));
             fb->SetBaseName(Attr(f, "extends"));
             std::wstring list = Attr(f, "implements");
             for (std::size_t start = 0; !list.empty() && start <= list.size();) {
@@ -446,6 +471,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             for (pugi::xml_node m : f.child("methods").children("method")) {
                 auto method = std::make_unique<CPlcMethod>(Attr(m, "name"));
                 ReadXmlPOUContent(*method, m);
+                method->SetBodyLine(bodyLine(m));
                 method->SetVisibility(m.attribute("visibility").as_int());
                 if (!fb->AddMethod(method.get()))
                     throw XmlEntryError{plc::IECERR_DUPLICATE_FUNCTION, method->GetName()};
@@ -458,6 +484,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         guarded(p, [&] {
             auto program = std::make_unique<CPlcProgram>(Attr(p, "name"));
             ReadXmlPOUContent(*program, p);
+            program->SetBodyLine(bodyLine(p));
             addObject(std::move(program), plc::IECERR_DUPLICATE_PROGRAM);
         });
     for (pugi::xml_node m : section.child("macros").children("macro"))

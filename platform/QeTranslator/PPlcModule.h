@@ -83,7 +83,7 @@ private:
     bool ReadXml(const std::wstring& text, const std::wstring& sourceName);
     bool ReadXmlSection(pugi::xml_node section, const std::wstring& sourceName);
     void Report(int number, int line, int column, int position, const std::wstring& text,
-                const std::wstring& sourceName);
+                const std::wstring& sourceName, wchar_t letter = L'C');
     void MarkLibrary();
 
     CPlcModule* m_module = nullptr;

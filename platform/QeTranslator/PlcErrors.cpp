@@ -1,6 +1,7 @@
 #include "QeTranslator/PlcErrors.h"
 
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcProgram.h"
 
 namespace {
 std::wstring Trimmed(const std::wstring& text)
@@ -81,10 +82,19 @@ std::wstring CPlcErrors::LocationOf(const CSourceRef& ref)
     return ref.GetPathName();
 }
 
+int CPlcErrors::PrintedLine(const PLCERRREC& rec)
+{
+    // Places in a body count lines within it (from 0); the message shows the line of the file.
+    CPlcObject* object = rec.hasRef ? rec.ref.GetObject() : nullptr;
+    if (object && object->IsPOU() && !rec.ref.IsDeclText() && !rec.ref.IsCodeRefMode())
+        return static_cast<const CPlcProgram*>(object)->GetPrintedLine(rec.GetLine());
+    return rec.GetLine();
+}
+
 void CPlcErrors::Format(PLCERRREC& rec) const
 {
     std::wstring location = rec.hasRef ? LocationOf(rec.ref) : std::wstring();
-    int line = m_showLines ? rec.GetLine() : 0;
+    int line = m_showLines ? PrintedLine(rec) : 0;
     if (rec.kind == PLCERR_GENERIC) {
         rec.message = location.empty()
                           ? rec.argument

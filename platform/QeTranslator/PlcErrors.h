@@ -61,7 +61,8 @@ struct PLCERRREC {
     bool IsError() const { return kind == PLCERR_ERROR; }
     bool IsWarning() const { return kind == PLCERR_WARNING; }
     bool IsFind() const { return kind == PLCERR_FIND; }
-    // Line of the reference (the alternative line when set); 0 without one.
+    // Line of the reference (the alternative line when set); 0 without one. Within a body it counts
+    // from 0; CPlcErrors::PrintedLine gives the line the message shows.
     int GetLine() const { return hasRef ? ref.GetEffectiveLine() : 0; }
 };
 
@@ -150,6 +151,8 @@ protected:
     PLCERRREC& Append(int kind, int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text);
     // Location shown in the head: the object's path, else the source name, else the path name.
     static std::wstring LocationOf(const CSourceRef& ref);
+    // The line a message shows: a place in a POU body prints the file line (the body counts from 0).
+    static int PrintedLine(const PLCERRREC& rec);
     virtual void Format(PLCERRREC& rec) const;
 
     std::vector<std::unique_ptr<PLCERRREC>> m_records;

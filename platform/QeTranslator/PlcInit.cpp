@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "QeBase/ProgramError.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcInitValues.h"
 #include "QeTranslator/PlcObject.h"
 
@@ -33,35 +34,6 @@ std::wstring FormatNumber(double v)
     return buf;
 }
 
-std::wstring QuoteString(const std::wstring& s)
-{
-    std::wstring out = L"'";
-    for (wchar_t c : s) {
-        switch (c) {
-        case L'$':
-            out += L"$$";
-            break;
-        case L'\'':
-            out += L"$'";
-            break;
-        case L'\n':
-            out += L"$N";
-            break;
-        case L'\r':
-            out += L"$R";
-            break;
-        case L'\t':
-            out += L"$T";
-            break;
-        case L'\f':
-            out += L"$P";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + L"'";
-}
 } // namespace
 
 void CPlcInit::Empty()
@@ -108,7 +80,7 @@ std::wstring CPlcInit::FormatValue(const CPlcInitValue& v)
 {
     switch (v.Kind) {
     case PLCINIT_STRING:
-        return QuoteString(v.String);
+        return CPPlcConst::QuoteString(v.String);
     case PLCINIT_ADDRESS:
         return L"ADR(" + v.String + L")";
     case PLCINIT_NAME:
@@ -221,6 +193,17 @@ std::wstring CPlcInit::NormalizeInitString(std::wstring_view text, bool structur
         }
         if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n')
             continue;
+        // Comments say nothing about the value.
+        if (i + 1 < text.size() && ((c == L'(' && text[i + 1] == L'*') || (c == L'/' && text[i + 1] == L'*'))) {
+            std::size_t end = text.find(c == L'(' ? L"*)" : L"*/", i + 2);
+            i = end == std::wstring_view::npos ? text.size() : end + 1;
+            continue;
+        }
+        if (c == L'/' && i + 1 < text.size() && text[i + 1] == L'/') {
+            std::size_t end = text.find(L'\n', i);
+            i = end == std::wstring_view::npos ? text.size() : end;
+            continue;
+        }
         if (c == L'[' || c == L'(')
             ++depth;
         else if (c == L']' || c == L')')

@@ -172,7 +172,7 @@ bool CPlcObject::CheckName(std::wstring_view text)
         else if (c != L'_')
             return false;
     }
-    return alnum && !IsKeyword(text);
+    return alnum && !IsReservedName(text);
 }
 
 bool CPlcObject::IsValidReferenceName(std::wstring_view text)
@@ -241,9 +241,24 @@ bool CPlcObject::IsKeyword(std::wstring_view text)
 {
     if (text.empty() || text.size() > 24)
         return false;
-    std::wstring upper(text);
-    ToUpperAscii(upper);
-    return KeywordSet().count(upper) != 0;
+    std::wstring word(text);
+    // Under the case-sensitive rule only the upper-case spelling is the keyword.
+    if (!GetCaseSensitivity())
+        ToUpperAscii(word);
+    return KeywordSet().count(word) != 0;
+}
+
+bool CPlcObject::IsReservedName(std::wstring_view text)
+{
+    // The target library's control blocks have an input named "type", and case-insensitive projects
+    // upper-case it: that word stays a valid name of variables, members and parameters in any case.
+    if (text.size() == 4) {
+        std::wstring word(text);
+        ToUpperAscii(word);
+        if (word == L"TYPE")
+            return false;
+    }
+    return IsKeyword(text);
 }
 
 bool CPlcObject::CompareStrings(std::wstring_view a, std::wstring_view b)

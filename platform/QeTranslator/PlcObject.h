@@ -34,11 +34,14 @@ public:
     // ---- process-wide naming rules ----
     static bool GetCaseSensitivity();
     static void SetCaseSensitivity(bool sensitive);
-    // A valid identifier that is not a keyword.
+    // A valid identifier that is not a reserved name.
     static bool CheckName(std::wstring_view text);
     // A reference designator: a.b[3].c, located names (%MW1.2), names with subscripts.
     static bool IsValidReferenceName(std::wstring_view text);
+    // A reserved word under the project's case rule (case-sensitive projects reserve the upper-case spelling).
     static bool IsKeyword(std::wstring_view text);
+    // A keyword that may not name a variable, member, parameter or object ("type" may, in any case).
+    static bool IsReservedName(std::wstring_view text);
     static bool CompareStrings(std::wstring_view a, std::wstring_view b);
     static bool CompareName(std::wstring_view a, std::wstring_view b) { return CompareStrings(a, b); }
     bool CompareName(std::wstring_view name) const { return CompareStrings(m_name, name); }

@@ -51,6 +51,13 @@ public:
     bool HasBody() const { return m_language != TYSRC_EMBEDDED && m_language != TYSRC_EXTERNAL; }
     const std::wstring& GetSourceText() const { return m_source; }
     void SetSourceText(const std::wstring& text) { m_source = text; }
+    // Line of the file (from 1) that holds the body's first line; 0 when the body was not read from a file.
+    // Source references count lines within the body (from 0); printed messages add this line.
+    int GetBodyLine() const { return m_bodyLine; }
+    void SetBodyLine(int line) { m_bodyLine = line; }
+    // The line a message prints for a line within the body (from 0): the file line when the body was read
+    // from one, else the body line counted from 1.
+    int GetPrintedLine(int bodyLine) const { return m_bodyLine > 0 ? m_bodyLine + bodyLine : bodyLine + 1; }
     // "block.method" for a method, else the name.
     std::wstring GetFullPOUName() const;
     // Task that runs the program (names from the resource's task list).
@@ -125,6 +132,7 @@ private:
     std::wstring m_task;
     std::uint32_t m_codeOffset = 0;
     int m_language = TYSRC_IL;
+    int m_bodyLine = 0;
 };
 
 class CPlcMethod;

@@ -15,6 +15,9 @@ public:
     // Target name.
     const std::wstring& GetName() const { return m_name; }
     void SetName(const std::wstring& name) { m_name = name; }
+    // Name of the CONFIGURATION that holds the resource; empty: the resource's own name.
+    const std::wstring& GetConfigurationName() const { return m_configuration.empty() ? m_name : m_configuration; }
+    void SetConfigurationName(const std::wstring& name) { m_configuration = name; }
     // Processor name.
     const std::wstring& GetTypeName() const { return m_typeName; }
     void SetTypeName(const std::wstring& name) { m_typeName = name; }
@@ -28,11 +31,13 @@ public:
     {
         m_name.clear();
         m_typeName.clear();
+        m_configuration.clear();
         m_tasks.Reset();
     }
 
 private:
     std::wstring m_name;
     std::wstring m_typeName;
+    std::wstring m_configuration;
     CPlcObjList m_tasks{false, L"Tasks"};
 };

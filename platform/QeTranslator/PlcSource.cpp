@@ -1,5 +1,7 @@
 #include "QeTranslator/PlcSource.h"
 
+#include "QeTranslator/PPlcConst.h"
+
 #include <fmt/format.h>
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -10,6 +12,7 @@
 
 #include "QeBase/Base64.h"
 #include "QeBase/XmlNode.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcImage.h"
@@ -134,67 +137,12 @@ const wchar_t* CPlcSource::SectionKeyword(int sectionCode)
 
 std::wstring CPlcSource::QuotePragmaText(const std::wstring& text)
 {
-    std::wstring out = L"\"";
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'"':
-            out += L"$\"";
-            break;
-        case L'$':
-            out += L"$$";
-            break;
-        case L'\n':
-            out += L"$N";
-            break;
-        case L'\r':
-            out += L"$R";
-            break;
-        case L'\t':
-            out += L"$T";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out + L"\"";
+    return CPPlcConst::QuoteString(text, L'"');
 }
 
 std::wstring CPlcSource::UnquotePragmaText(std::wstring_view quoted)
 {
-    if (quoted.size() >= 2 && (quoted.front() == L'"' || quoted.front() == L'\'') && quoted.back() == quoted.front())
-        quoted = quoted.substr(1, quoted.size() - 2);
-    std::wstring out;
-    out.reserve(quoted.size());
-    for (std::size_t i = 0; i < quoted.size(); ++i) {
-        wchar_t c = quoted[i];
-        if (c != L'$' || i + 1 >= quoted.size()) {
-            out += c;
-            continue;
-        }
-        wchar_t n = quoted[++i];
-        switch (std::towupper(n)) {
-        case L'N':
-        case L'L':
-            out += L'\n';
-            break;
-        case L'R':
-            out += L'\r';
-            break;
-        case L'T':
-            out += L'\t';
-            break;
-        case L'"':
-        case L'\'':
-        case L'$':
-            out += n;
-            break;
-        default:
-            // Not one of our escapes: imported comments carry a "$" as plain text ("cost in $ per kWh").
-            out += L'$';
-            out += n;
-        }
-    }
-    return out;
+    return CPPlcConst::UnquoteString(quoted);
 }
 
 std::wstring CPlcSource::DeclTypeText(const CPlcVar& var)
@@ -260,12 +208,32 @@ void CPlcSource::AppendVars(std::wstring& out, int sectionCode, const CPlcObjLis
     if (skipEmpty && list.IsEmpty())
         return;
     out += SectionKeyword(sectionCode);
+    // Variables marked NON_RETAIN or PERSISTENT go in sections of their own, one per run, so the order stays.
+    int retention = CPlcVar::RETENTION_NONE;
+    auto qualify = [&out](int mark) {
+        if (mark != CPlcVar::RETENTION_NONE)
+            out += mark == CPlcVar::RETENTION_NON_RETAIN ? L" NON_RETAIN" : L" PERSISTENT";
+    };
+    for (CPlcObject* object : list)
+        if (object && object->IsKindOf(PLCOBJ_VAR)) {
+            retention = static_cast<const CPlcVar*>(object)->GetRetention();
+            break;
+        }
+    qualify(retention);
     out += L'\n';
     std::wstring group = CPlcGlobalVars::DefaultGroupName;
     for (CPlcObject* object : list) {
         if (!object || !object->IsKindOf(PLCOBJ_VAR))
             continue;
         const auto* var = static_cast<const CPlcVar*>(object);
+        if (var->GetRetention() != retention) {
+            retention = var->GetRetention();
+            out += L"END_VAR\n";
+            out += SectionKeyword(sectionCode);
+            qualify(retention);
+            out += L'\n';
+            group = CPlcGlobalVars::DefaultGroupName; // a new section starts in the default group
+        }
         if (groups && var->GetClass() == VARCLASS_GLOBAL && !var->GetGroupName().empty() &&
             var->GetGroupName() != group) {
             group = var->GetGroupName();
@@ -300,7 +268,7 @@ void CPlcSource::SaveVars(int sectionCode, const CPlcObjList& list, int attribut
 
 void CPlcSource::SaveResource(const CPlcResource& resource)
 {
-    m_text = L"CONFIGURATION " + resource.GetName() + L"\n";
+    m_text = L"CONFIGURATION " + resource.GetConfigurationName() + L"\n";
     m_text += L"\tRESOURCE " + resource.GetName() + L" ON " + resource.GetTypeName() + L"\n";
     for (CPlcObject* object : resource.GetTaskList()) {
         const auto* task = static_cast<const CPlcTask*>(object);
@@ -387,9 +355,10 @@ void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bo
 {
     for (const SectionOfList& s : g_pouSections) {
         const CPlcObjList& list = pou->GetVarList(s.list);
-        if (s.list == PLCVARLIST_INPUT || s.list == PLCVARLIST_OUTPUT || s.list == PLCVARLIST_EXTERNAL) {
-            // Retained inputs and outputs, constant externals: one section per run, so that the order of
-            // the pins stays.
+        if (s.list == PLCVARLIST_INPUT || s.list == PLCVARLIST_OUTPUT || s.list == PLCVARLIST_EXTERNAL ||
+            s.list == PLCVARLIST_LOCAL) {
+            // Retained inputs, outputs and locals, constant externals: one section per run, so that the order
+            // of the pins and of the declarations stays.
             int mark = s.list == PLCVARLIST_EXTERNAL ? ATTVAR_CONSTANT : ATTVAR_RETAIN;
             auto marked = [&list, mark](std::size_t i) {
                 return static_cast<CPlcVar*>(list[i])->GetAttribute() == mark;
@@ -408,16 +377,7 @@ void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bo
             }
             continue;
         }
-        if (s.list != PLCVARLIST_LOCAL) {
-            AppendVars(out, s.code, list, true, descriptions, true, false, false);
-            continue;
-        }
-        // Retained locals go into a section of their own.
-        CPlcObjList plain(true), retained(true);
-        for (CPlcObject* o : list)
-            (static_cast<CPlcVar*>(o)->GetAttribute() == ATTVAR_RETAIN ? retained : plain).AddTail(o);
-        AppendVars(out, PLCSRC_VAR, plain, true, descriptions, true, false, false);
-        AppendVars(out, 10, retained, true, descriptions, true, false, false);
+        AppendVars(out, s.code, list, true, descriptions, true, false, false);
     }
 }
 
@@ -700,6 +660,9 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
         set("address", var->GetAtBlockName());
     if (var->GetEdge() != CPlcVar::VAREDGE_NONE)
         node.append_attribute("edge").set_value(var->GetEdge() == CPlcVar::VAREDGE_RISING ? "R_EDGE" : "F_EDGE");
+    if (var->GetRetention() != CPlcVar::RETENTION_NONE)
+        node.append_attribute("retention")
+            .set_value(var->GetRetention() == CPlcVar::RETENTION_NON_RETAIN ? "NON_RETAIN" : "PERSISTENT");
     if (!var->GetInit().GetInitString().empty())
         set("init", var->GetInit().GetInitString());
     if (!var->GetDescription().empty())
@@ -727,6 +690,8 @@ void CPlcSource::XMLSaveResource(const CPlcResource& resource, pugi::xml_documen
     pugi::xml_node node = xml::AppendElement(element, L"resource");
     xml::SetAttribute(node, L"name", resource.GetName());
     xml::SetAttribute(node, L"processor", resource.GetTypeName());
+    if (resource.GetConfigurationName() != resource.GetName())
+        xml::SetAttribute(node, L"configuration", resource.GetConfigurationName());
 }
 
 void CPlcSource::XMLSaveTask(const CPlcTask* task, pugi::xml_document&, pugi::xml_node element)

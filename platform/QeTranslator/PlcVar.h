@@ -206,6 +206,18 @@ public:
         SetFlag(FlagREdge, edge == VAREDGE_RISING);
         SetFlag(FlagFEdge, edge == VAREDGE_FALLING);
     }
+    // Retention mark of the section the variable was declared in, beside RETAIN (an attribute):
+    // NON_RETAIN or PERSISTENT. The compiler core keeps it for the source; it does not change storage.
+    enum : int { RETENTION_NONE = 0, RETENTION_NON_RETAIN = 1, RETENTION_PERSISTENT = 2 };
+    int GetRetention() const
+    {
+        return HasFlag(FlagNonRetain) ? RETENTION_NON_RETAIN : HasFlag(FlagPersistent) ? RETENTION_PERSISTENT : 0;
+    }
+    void SetRetention(int mark)
+    {
+        SetFlag(FlagNonRetain, mark == RETENTION_NON_RETAIN);
+        SetFlag(FlagPersistent, mark == RETENTION_PERSISTENT);
+    }
     bool IsInput() const { return HasFlag(FlagInput); }
     void SetInput(bool on) { SetFlag(FlagInput, on); }
     bool IsMapped() const { return HasFlag(FlagMapped); }
@@ -280,6 +292,8 @@ private:
         FlagBitAccess = 256,
         FlagREdge = 512,
         FlagFEdge = 1024,
+        FlagNonRetain = 2048,
+        FlagPersistent = 4096,
     };
     bool HasFlag(std::uint16_t f) const { return (m_varFlags & f) != 0; }
     void SetFlag(std::uint16_t f, bool on) { m_varFlags = on ? (m_varFlags | f) : (m_varFlags & ~f); }

@@ -55,7 +55,13 @@ TEST(ARMAsmParser, LineShapesAndRecords)
         {L"mul r0, r1, r2", 5, LineBuilder(L"mul", 5).R(0).R(1).R(2)},
         // A multiply with an immediate is not a multiply shape; the general shape takes it.
         {L"mul r0, r1, #3", 1, LineBuilder(L"mul", 1).R(0).R(1).I(3)},
+        {L"mul r0, r1", 1, LineBuilder(L"mul", 1).R(0).R(1)}, // the encoder, not the parser, refuses it
         {L"bne #-200", 6, LineBuilder(L"bne", 6).I(200, true)},
+        {L"ldrh r0, [r1, #2]", 3, LineBuilder(L"ldrh", 3).R(0).R(1).I(2)},
+        {L"strd r0, [r1]", 3, LineBuilder(L"strd", 3).R(0).R(1)},
+        {L"mla r0, r1, r2, r3", 5, LineBuilder(L"mla", 5).R(0).R(1).R(2).R(3)},
+        {L"sdiv r3, r0, r1", 1, LineBuilder(L"sdiv", 1).R(3).R(0).R(1)},
+        {L"b #0x000010", 6, LineBuilder(L"b", 6).I(16)},
         {L"b #0xFFFFFFF8", 6, LineBuilder(L"b", 6).I(0xFFFFFFF8)},
     };
     for (const auto& c : cases) {
@@ -111,7 +117,19 @@ TEST(ARMAsmParser, RejectedLines)
              L"stmdb sp!, {r4, lr",
          })
         EXPECT_FALSE(parser.ParseLine(line)) << Narrow(line);
-    // A malformed constant leaves the constant parser's code in the sink.
-    EXPECT_FALSE(parser.ParseLine(L"mov r0, #16#1G"));
-    EXPECT_NE(parser.GetMsgParser().GetCode(), 1);
+    // The code each refusal leaves in the sink: the constant parser's status, or the driver's.
+    const std::pair<const wchar_t*, int> codes[] = {
+        {L"mov r0, #0xZZ", 4611},
+        {L"bl #12a", 4612},
+        {L"ldr r0, [_FOO]", 1109}, // an unregistered symbol is no register
+        {L"ldr r0, [r1", 1111},    // the line ends inside the brackets
+        {L"ldm r0, {r1, r2", 1111},
+        {L"mov r0, r1, r2, r3, r4", 1109},
+        {L"", 1111},
+        {L"add r0, r1, r2, lsl #2, 4", 1109}, // a fifth operand
+    };
+    for (const auto& [line, code] : codes) {
+        EXPECT_FALSE(parser.ParseLine(line)) << Narrow(line);
+        EXPECT_EQ(parser.GetMsgParser().GetCode(), code) << Narrow(line);
+    }
 }

@@ -1,3 +1,4 @@
+#include "QeTest/TempFolder.h"
 #include "LlvmMc.h"
 
 #include <cstdio>
@@ -29,9 +30,8 @@ std::string Hex(const std::vector<std::uint8_t>& bytes)
 LlvmResult LlvmAssemble(const std::vector<std::string>& entries, const std::string& triple, const std::string& mattr)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("qe-armasm-" + std::to_string(::getpid()) + "-" +
-                                                      std::to_string(reinterpret_cast<std::uintptr_t>(&entries)));
-    fs::create_directories(dir);
+    TempFolder temp;
+    const fs::path& dir = temp.path();
     const fs::path src = dir / "in.s", out = dir / "out.txt", err = dir / "err.txt";
     std::vector<int> entryOfLine{-1}; // file lines are 1-based
     {
@@ -97,8 +97,6 @@ LlvmResult LlvmAssemble(const std::vector<std::string>& entries, const std::stri
             slot->insert(slot->end(), encodings[next].begin(), encodings[next].end());
         ++next;
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return result;
 }
 

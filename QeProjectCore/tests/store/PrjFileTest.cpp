@@ -117,6 +117,11 @@ TEST_F(PrjFileTest, ValuesQuotesAndNumbers)
     EXPECT_EQ(wks.GetSourceOrigFile(), L"std.pll");
     EXPECT_EQ(wks.GetSourceContent(), L"FUNCTION f : INT\nEND_FUNCTION\n");
 
+    // Old files come with CR LF line ends; a comment may follow a value.
+    ASSERT_TRUE(Load("NOTE = \"two words\"   ; a comment after the value\r\nAUTOR = me\r\n\r\n"));
+    EXPECT_EQ(wks.GetNote(), L"two words");
+    EXPECT_EQ(wks.GetAuthor(), L"me");
+
     // Comments, empty lines, unknown keys, an "=" inside a value, keys in any case.
     ASSERT_TRUE(Load("; comment\n\n   \nFOO = 1\nBAR=\"x y\"\npostbuild = a=b\n"));
     EXPECT_EQ(wks.GetPostBuild(), L"a=b");

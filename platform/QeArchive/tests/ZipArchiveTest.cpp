@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeArchive/ZipArchive.h"
 #include "os/Utf8.h"
 
@@ -27,13 +28,7 @@ std::wstring W(const fs::path& p)
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qezipXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { m_dir = m_temp.path(); }
 
     static std::string Read(const fs::path& p)
     {
@@ -68,6 +63,7 @@ protected:
         ASSERT_EQ(zip_close(z), 0);
     }
 
+    TempFolder m_temp;
     fs::path m_dir;
 };
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/ConsoleIO.h"
 #include "os/Environment.h"
 
@@ -50,19 +51,13 @@ void PollToEnd(CConsoleIO& io)
 
 class ConsoleIO : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir =
-            std::filesystem::temp_directory_path() / ("qeconsole_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void SetUp() override { m_dir = m_temp.path(); }
     std::filesystem::path WriteFile(const std::string& name, const std::string& content)
     {
         std::ofstream(m_dir / name, std::ios::binary) << content;
         return m_dir / name;
     }
+    TempFolder m_temp;
     std::filesystem::path m_dir;
 };
 } // namespace

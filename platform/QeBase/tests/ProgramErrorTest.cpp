@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/ProgramError.h"
 #include "QeLogging/AltTrace.h"
 
@@ -27,7 +28,8 @@ TEST(ProgramError, ReachesInstalledReporterFromAnyThread)
 
 TEST(ProgramError, AlsoGoesToTheTrace)
 {
-    auto file = std::filesystem::temp_directory_path() / ("qe-pe-" + std::to_string(::getpid()) + ".log");
+    TempFolder temp;
+    auto file = temp.path() / "trace.log";
     std::uint32_t oldMask = qe::trace::GetMask();
     ASSERT_TRUE(qe::trace::SetOutputFile(file));
     qe::trace::SetMask(0x100);
@@ -39,6 +41,5 @@ TEST(ProgramError, AlsoGoesToTheTrace)
 
     std::ifstream in(file);
     std::string content((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::remove(file);
     EXPECT_NE(content.find("Program error in PlcCodeGenerator(712): no instance data"), std::string::npos) << content;
 }

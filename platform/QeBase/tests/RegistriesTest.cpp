@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/DebMemory.h"
 #include "QeBase/Enum.h"
 #include "QeBase/GlobalObjectsCollection.h"
@@ -188,9 +189,8 @@ const bool kCrashChild = [] {
 
 TEST(MiniDumper, CrashLeavesSignalAndBackTraceInTheTraceFile)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qecrash-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    std::filesystem::path dir = tmpl;
+    TempFolder temp;
+    const std::filesystem::path& dir = temp.path();
     std::vector<std::string> env = {"QE_CRASH_CHILD=1", "DRAVONIX_TRACE_FILE=1", "TMPDIR=" + dir.string()};
     std::vector<char*> envp;
     for (auto& e : env)
@@ -213,5 +213,4 @@ TEST(MiniDumper, CrashLeavesSignalAndBackTraceInTheTraceFile)
     std::string report((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(report.find("Dravonix crashed: signal 11\n"), std::string::npos) << report;
     EXPECT_NE(report.find("QeBase_tests"), std::string::npos) << "back trace frames name the program";
-    std::filesystem::remove_all(dir);
 }

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/ConsoleIO.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/WndTask.h"
@@ -308,7 +309,8 @@ private:
 
 TEST(WndTask, ProcessOutputArrivesBeforeTheEndOfItsTask)
 {
-    auto script = std::filesystem::temp_directory_path() / ("qe_exec_" + std::to_string(::getpid()) + ".bat");
+    TempFolder temp;
+    auto script = temp.path() / "exec.bat";
     {
         std::ofstream out(script);
         out << "i=0\nwhile [ $i -lt 300 ]; do echo \"line $i\"; i=$((i+1)); done\necho last 1>&2\n";
@@ -348,7 +350,6 @@ TEST(WndTask, ProcessOutputArrivesBeforeTheEndOfItsTask)
     ASSERT_TRUE(missing.Start());
     EXPECT_TRUE(missing.WaitEnd(10, 500, false));
     EXPECT_EQ(text, L"start error 2");
-    std::filesystem::remove(script);
 }
 
 namespace {

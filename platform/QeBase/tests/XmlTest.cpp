@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeBase/XmlNode.h"
@@ -26,13 +27,7 @@ std::wstring W(const fs::path& p)
 
 class XmlTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qexmlXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { m_dir = m_temp.path(); }
 
     static std::string ReadBytes(const fs::path& p)
     {
@@ -74,6 +69,7 @@ protected:
         x::AppendElement(deep, L"c", L"2");
     }
 
+    TempFolder m_temp;
     fs::path m_dir;
 };
 

@@ -12,6 +12,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/ProgramError.h"
 #include "QeCoreStrings/CoreStrings.h"
 #include "QeLexicon/DictionaryMng.h"
@@ -223,8 +224,8 @@ TEST_F(Catalogue, FormatsAndFailsSoftly)
 
 TEST_F(Catalogue, TextsGoThroughTheDictionaryExceptTheDefaultGroupName)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("qecore_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    TempFolder temp;
+    const std::filesystem::path& folder = temp.path();
     std::ofstream(folder / "lang-de.dict", std::ios::binary)
         << "done.\\n\tfertig.\\n\nVariables\tVariablen\nDownloading file %s... \tLade Datei %s... \n";
     {
@@ -236,5 +237,4 @@ TEST_F(Catalogue, TextsGoThroughTheDictionaryExceptTheDefaultGroupName)
         EXPECT_EQ(LoadResString(20002, s_module), L"FAILED\n"); // no entry: as it stands
     }
     EXPECT_EQ(LoadResString(20003, s_module), L"done.\n"); // the dictionary is gone with its object
-    std::filesystem::remove_all(folder);
 }

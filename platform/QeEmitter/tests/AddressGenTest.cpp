@@ -14,7 +14,7 @@
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
-#include "TempFolder.h"
+#include "QeTest/TempFolder.h"
 
 namespace {
 
@@ -437,7 +437,7 @@ TEST(AddressGen, LinksAreListedInCodeOrder)
     f.gen.AddFunctionLink(fn);
     f.gen.AddMemoLink(L'D', 0x20, 0);
     TempFolder folder;
-    const std::wstring path = folder.File("app.rel.lst");
+    const std::wstring path = folder("app.rel.lst");
     ASSERT_TRUE(f.gen.PrintRelocationTableLst(path));
     std::wstring text;
     ASSERT_TRUE(CFileManager::ReadFullFile(path, text));
@@ -445,7 +445,7 @@ TEST(AddressGen, LinksAreListedInCodeOrder)
                     L"00000010  FUNCTION   GETSYSTICK = 00001400\n"
                     L"00000020  AREA       D index 0\n"
                     L"00000040  DATABLOCK  kind 2 number 3 offset 8 size 2\n");
-    EXPECT_FALSE(f.gen.PrintRelocationTableLst((folder.Path() / "missing" / "x.lst").wstring()));
+    EXPECT_FALSE(f.gen.PrintRelocationTableLst((folder.path() / "missing" / "x.lst").wstring()));
 }
 
 TEST(AddressGen, ErrorTableRowsAreAddedToTheInstalledOnes)

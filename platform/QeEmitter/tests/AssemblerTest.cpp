@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "QeEmitter/Assembler.h"
-#include "TempFolder.h"
+#include "QeTest/TempFolder.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ TEST(Listing, PositionsEditAndFile)
     inactive.Printf(L"%d\n", 1);
     EXPECT_TRUE(listing.GetLines().empty()); // not active yet
 
-    std::wstring path = temp.File("app.lst");
+    std::wstring path = temp("app.lst");
     ASSERT_TRUE(listing.OpenFile(path));
     CListingString text(&listing);
     text.Printf(L"%08X  %08X\t\t", 0x10, 0xE3A00001);
@@ -265,21 +265,21 @@ TEST(Listing, FolderWithNonAsciiNameAndAFailedWrite)
 {
     // Paths are the system's wide texts; whatever the process locale, they reach the file system as UTF-8.
     TempFolder temp;
-    std::filesystem::create_directory(temp.Path() / "Anlage f\xC3\xBCr SPS");
-    std::wstring path = temp.File("x");
+    std::filesystem::create_directory(temp.path() / "Anlage f\xC3\xBCr SPS");
+    std::wstring path = temp("x");
     path.resize(path.size() - 1);
     path += L"Anlage f\u00FCr SPS/app.lst";
     CListing listing;
     ASSERT_TRUE(listing.OpenFile(path));
     listing.AddLine(L"; \u00e9nd\n");
     ASSERT_TRUE(listing.CloseFile());
-    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "Anlage f\xC3\xBCr SPS" / "app.lst"));
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / "Anlage f\xC3\xBCr SPS" / "app.lst"));
 
     // A folder that does not exist: the write fails and leaves nothing behind.
-    ASSERT_TRUE(listing.OpenFile(temp.File("missing/app.lst")));
+    ASSERT_TRUE(listing.OpenFile(temp("missing/app.lst")));
     listing.AddLine(L"x\n");
     EXPECT_FALSE(listing.CloseFile());
-    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "missing"));
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "missing"));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "QeEmitter/ImgFile.h"
-#include "TempFolder.h"
+#include "QeTest/TempFolder.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_P(ImgxHostile, IsRefusedAtItsPositionAndKeepsTheDescription)
 {
     TempFolder temp;
     const HostileCase& c = GetParam();
-    const std::wstring path = temp.File("hostile.imgx");
+    const std::wstring path = temp("hostile.imgx");
     Write(path, c.text);
 
     CImgFile image;
@@ -125,8 +125,8 @@ TEST(ImgxHostile, DamagedCopiesOfAFixtureFailWithAPositionOrRoundTrip)
     const std::string base((std::istreambuf_iterator<char>(in)), {});
     std::mt19937 rng(1234);
     const std::string alphabet = "<>/=\"' \n\tx09aZ&;#!?[]\xC3\xBC\xFF-";
-    const std::wstring path = temp.File("damaged.imgx");
-    const std::wstring copy = temp.File("copy.imgx");
+    const std::wstring path = temp("damaged.imgx");
+    const std::wstring copy = temp("copy.imgx");
     for (int round = 0; round < 300; ++round) {
         std::string text = base;
         for (int edits = 1 + int(rng() % 6); edits > 0; --edits) {

@@ -5,7 +5,7 @@
 
 #include "QeEmitter/CompilerOptions.h"
 #include "QeEmitter/ImgFile.h"
-#include "TempFolder.h"
+#include "QeTest/TempFolder.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_P(ImgxFixtures, LoadCreateLoadKeepsEveryRecordAndIsWellFormed)
     ASSERT_TRUE(image.LoadFile(Fixture(GetParam())))
         << image.GetErrorText() << " at line " << image.ErrPosition().GetLine();
     const bool upToDate = image.IsUpToDate();
-    std::wstring copy = temp.File("copy.imgx");
+    std::wstring copy = temp("copy.imgx");
     ASSERT_TRUE(image.CreateFile(copy));
 
     std::string command = "xmllint --noout '" + std::filesystem::path(copy).string() + "'";
@@ -53,13 +53,13 @@ TEST_P(ImgxFixtures, LoadCreateLoadKeepsEveryRecordAndIsWellFormed)
     // CreateFile marks the written description up to date; everything else must be equal.
     EXPECT_TRUE(again.IsUpToDate());
     if (!upToDate)
-        original.CreateFile(temp.File("marker.imgx"));
+        original.CreateFile(temp("marker.imgx"));
     EXPECT_TRUE(again.HasEqualContent(original));
     EXPECT_EQ(0, std::memcmp(&again.GetTargetInfo(), &original.GetTargetInfo(), sizeof(_TARGETADDRS_EX)));
     EXPECT_EQ(again.GetDataBlocks().size(), original.GetDataBlocks().size());
 
     // A second write gives the same bytes.
-    std::wstring second = temp.File("second.imgx");
+    std::wstring second = temp("second.imgx");
     ASSERT_TRUE(again.CreateFile(second));
     EXPECT_EQ(ReadText(copy), ReadText(second));
 }
@@ -192,7 +192,7 @@ TEST_P(ImgxBroken, ReportsLineAndColumnAndKeepsTheDescription)
 {
     TempFolder temp;
     const BrokenCase& c = GetParam();
-    std::wstring path = temp.File("broken.imgx");
+    std::wstring path = temp("broken.imgx");
     WriteText(path, c.text);
 
     CImgFile image;
@@ -236,11 +236,11 @@ TEST(ImgFile, FailedWriteKeepsTheEarlierFile)
     TempFolder temp;
     CImgFile image;
     ASSERT_TRUE(image.LoadFile(Fixture("arm32.imgx")));
-    EXPECT_FALSE(image.CreateFile(temp.File("no/such/folder/target.imgx")));
+    EXPECT_FALSE(image.CreateFile(temp("no/such/folder/target.imgx")));
     EXPECT_FALSE(image.GetErrorText().empty());
 
     // A folder in the way of the temporary file: the earlier file stays as it was.
-    std::wstring path = temp.File("target.imgx");
+    std::wstring path = temp("target.imgx");
     ASSERT_TRUE(image.CreateFile(path));
     std::string before = ReadText(path);
     std::filesystem::create_directory(std::filesystem::path(path + L".tmp"));
@@ -252,7 +252,7 @@ TEST(ImgFile, FailedWriteKeepsTheEarlierFile)
 TEST(ImgFile, InvalidateMarksOnlyTheMarker)
 {
     TempFolder temp;
-    std::wstring path = temp.File("target.imgx");
+    std::wstring path = temp("target.imgx");
     CImgFile image;
     ASSERT_TRUE(image.LoadFile(Fixture("simulator.imgx.simul")));
     ASSERT_TRUE(image.CreateFile(path));
@@ -263,14 +263,14 @@ TEST(ImgFile, InvalidateMarksOnlyTheMarker)
     ASSERT_TRUE(reloaded.LoadFile(path));
     EXPECT_FALSE(reloaded.IsUpToDate());
     EXPECT_TRUE(reloaded.HasEqualContent(image));
-    EXPECT_FALSE(image.Invalidate(temp.File("absent.imgx")));
+    EXPECT_FALSE(image.Invalidate(temp("absent.imgx")));
 }
 
 TEST(ImgFile, UploadedImageIsWrittenAndReloadable)
 {
     // What an upload does: target information, flags, ids, tables from the target, then CreateFile.
     TempFolder temp;
-    std::wstring path = temp.File("uploaded.imgx");
+    std::wstring path = temp("uploaded.imgx");
     CImgFile image;
     _TARGETADDRS_EX info{};
     info.t.targId = CImgFile::TF_EXTENDED_HEADER | CImgFile::TF_EXTENDED_FLAGS_VALID;
@@ -325,7 +325,7 @@ TEST(ImgFile, TargetInformationCarriesTheExecutableIdIntoBothPlaces)
     info.t.memoId = 0x0BADF00D;
     image.SetTargetInfo(info);
     EXPECT_EQ(image.GetExeMemoID(), 0x0BADF00Du);
-    const std::wstring path = temp.File("uploaded.imgx");
+    const std::wstring path = temp("uploaded.imgx");
     ASSERT_TRUE(image.CreateFile(path));
     CImgFile reloaded;
     ASSERT_TRUE(reloaded.LoadFile(path));
@@ -359,14 +359,14 @@ TEST(ImgFile, FolderWithNonAsciiName)
 {
     // Paths are the system's wide texts; whatever the process locale, they reach the file system as UTF-8.
     TempFolder temp;
-    std::filesystem::create_directory(temp.Path() / "Anlage f\xC3\xBCr SPS");
-    std::wstring file = temp.File("x");
+    std::filesystem::create_directory(temp.path() / "Anlage f\xC3\xBCr SPS");
+    std::wstring file = temp("x");
     file.resize(file.size() - 1);
     file += L"Anlage f\u00FCr SPS/ziel.imgx";
     CImgFile image;
     ASSERT_TRUE(image.LoadFile(Fixture("arm32.imgx")));
     ASSERT_TRUE(image.CreateFile(file));
-    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "Anlage f\xC3\xBCr SPS" / "ziel.imgx"));
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / "Anlage f\xC3\xBCr SPS" / "ziel.imgx"));
     CImgFile again;
     EXPECT_TRUE(again.LoadFile(file)) << again.GetErrorText();
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "QeTest/TempFolder.h"
 #include "QeBase/GlobalObjectsCollection.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "os/Profile.h"
@@ -12,10 +13,7 @@ class Dictionary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir =
-            std::filesystem::temp_directory_path() / ("qedict_" + std::to_string(::getpid()) + "_" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
+        m_dir = m_temp.path();
         Write("lang-de.dict", "\xEF\xBB\xBF# German\n#language\tDeutsch\n"
                               "Open\t\xC3\x96"
                               "ffnen\r\n"
@@ -26,15 +24,12 @@ protected:
         Write("lang-it.dict", "Open\tApri\n");
         Write("notes.txt", "Open\tnope\n");
     }
-    void TearDown() override
-    {
-        CGlobalObjectsCollection::UnregisterObject(CDictionaryMng::kGlobalName);
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { CGlobalObjectsCollection::UnregisterObject(CDictionaryMng::kGlobalName); }
     void Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(m_dir / name, std::ios::binary) << bytes;
     }
+    TempFolder m_temp;
     std::filesystem::path m_dir;
 };
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <fcntl.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeLogging/AltTrace.h"
 
 extern char** environ;
@@ -19,9 +20,7 @@ class TraceFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qetrace-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
+        m_dir = m_temp.path();
         m_oldMask = qe::trace::GetMask();
         ASSERT_TRUE(qe::trace::SetOutputFile(m_dir / "trace.log"));
     }
@@ -29,7 +28,6 @@ protected:
     {
         qe::trace::SetOutputToStderr();
         qe::trace::SetMask(m_oldMask);
-        std::filesystem::remove_all(m_dir);
     }
     std::vector<std::string> Lines() const
     {
@@ -39,6 +37,7 @@ protected:
             lines.push_back(line);
         return lines;
     }
+    TempFolder m_temp;
     std::filesystem::path m_dir;
     std::uint32_t m_oldMask = 0;
 };
@@ -156,9 +155,8 @@ const bool kChildRan = [] {
 
 TEST(AltTrace, EnvironmentSelectsMaskAndFile)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qetrace-env-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    std::filesystem::path dir = tmpl;
+    TempFolder temp;
+    const std::filesystem::path& dir = temp.path();
 
     std::vector<std::string> env = {"QE_TRACE_CHILD=1", "DRAVONIX_TRACE=0x1100", "DRAVONIX_TRACE_FILE=1",
                                     "TMPDIR=" + dir.string()};
@@ -180,5 +178,4 @@ TEST(AltTrace, EnvironmentSelectsMaskAndFile)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("[00001000] from the child"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "QeSyntax/CodeParser.h"
-#include "QeSyntax/tests/SimpleArmHandler.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -43,29 +42,49 @@ void operator delete(void* p, std::size_t) noexcept
 #endif
 
 namespace {
+// A line is a call "name(values)" or an assignment "name = values". The call is tried first: every
+// assignment makes the driver back out of it after the name.
+constexpr PRS_ELEM nextValue[] = {PrsToken(L","), PrsElement(2), PrsEnd()};
+constexpr PRS_ELEM call[] = {PrsElement(1),          PrsToken(L"("),
+                             PrsElement(2, PRS_OPT), PrsSub(L"nextValue", nextValue, PRS_REP),
+                             PrsToken(L")"),         PrsEnd()};
+constexpr PRS_ELEM assignment[] = {PrsElement(1), PrsToken(L"="), PrsElement(2),
+                                   PrsSub(L"nextValue", nextValue, PRS_REP), PrsEnd()};
+constexpr PRS_ELEM lineShape[] = {PrsSub(L"call", call, PRS_ALT), PrsSub(L"assignment", assignment, PRS_LAST),
+                                  PrsEnd()};
+
+// Counts what it is handed, without allocating.
+class CCountingHandler : public CStateParser {
+public:
+    long names = 0;
+    long values = 0;
+    bool StateElem(const std::wstring& text, int element) override
+    {
+        (element == 1 ? names : values) += 1;
+        return !text.empty();
+    }
+};
+
 TEST(Allocation, WarmParsesAllocateNothing)
 {
     if (!QE_COUNT_ALLOCATIONS)
         GTEST_SKIP() << "allocations are not counted under AddressSanitizer";
     CParser tokenizer(nullptr, 0, L'\'', L'\\');
-    armasm::SetUpTokenizer(tokenizer);
-    armasm::CSimpleArmHandler handler;
+    for (const wchar_t* sep : {L",", L"=", L"(", L")"})
+        tokenizer.AddTokSep(sep);
+    CCountingHandler handler;
     CMsgParser sink;
     CCodeParser driver;
     driver.SetTokenizer(&tokenizer);
-    driver.SetRootTable(armasm::root);
+    driver.SetRootTable(lineShape);
     driver.SetHandler(&handler);
     driver.SetMsgParser(&sink);
     const wchar_t* lines[] = {
-        L"ldr r0, [r1, r2, lsl #2]!",
-        L"stmdb sp!, { r4, r5, r6, lr }",
-        L"mov r0, r1, ror r2",
-        L"add r0, r1, r2, lsl #2",
-        L"bic r0, r0, #1",
-        L"ldrsh r3, [r4, #-6]",
-        L"mla r0, r1, r2, r3",
-        L"xstrb r0, [r1], #4",
-        L"nop",
+        L"start(motor, 'fast', 3)",
+        L"speed = 1500",
+        L"limits = 1, 2, 3, 4, 5, 6, 7, 8",
+        L"stop()",
+        L"mode = 'a longer text value than a short string holds'",
     };
     for (const wchar_t* line : lines)
         ASSERT_TRUE(driver.ParseLine(line)) << sink.GetCode();

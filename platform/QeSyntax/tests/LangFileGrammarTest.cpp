@@ -11,6 +11,7 @@
 #include <fmt/xchar.h>
 
 #include "QeSyntax/CodeParser.h"
+#include "QeTest/TempFolder.h"
 
 namespace {
 constexpr PRS_ELEM langRet[] = {PrsToken(L"\n"), PrsEnd()};
@@ -137,15 +138,6 @@ private:
 
 class LangFileGrammar : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("qesyntax-lang-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
     std::wstring Write(const std::string& bytes)
     {
         const auto path = m_dir / "english.txt";
@@ -153,7 +145,8 @@ protected:
         return path.wstring();
     }
 
-    std::filesystem::path m_dir;
+    TempFolder m_temp;
+    const std::filesystem::path& m_dir = m_temp.path();
     CLangFileReader reader;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "QeTest/TempFolder.h"
 #include "QeSyntax/Parser.h"
 
 namespace {
@@ -200,9 +201,9 @@ TEST(Parser, SeparatorsBeyondAsciiAndKeywordFiles)
     EXPECT_EQ(Texts(link), (std::vector<std::wstring>{L"main", L"\u00A7", L"Zähler", L":", L"12", L"^", L"x"}));
     EXPECT_EQ(link[2].start, 5);
 
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("qesyntax-keywords-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::ofstream(path, std::ios::binary) << "; reserved words\r\nVAR\r\n\r\n  END_VAR  \r\n";
+    TempFolder temp;
+    temp.Write("keywords.txt", "; reserved words\r\nVAR\r\n\r\n  END_VAR  \r\n");
+    const auto path = temp.path() / "keywords.txt";
     CParser parser;
     ASSERT_TRUE(parser.LoadKeywordFile(path.wstring()));
     std::filesystem::remove(path);

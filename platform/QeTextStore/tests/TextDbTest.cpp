@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "QeTest/TempFolder.h"
 #include "QeTextStore/TextDb.h"
 #include "os/Utf8.h"
 
@@ -107,19 +108,13 @@ protected:
 
 class TextDbFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("qetextdb_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void SetUp() override { m_dir = m_temp.path(); }
     std::wstring Write(const std::string& name, const std::string& bytes)
     {
         std::ofstream(m_dir / name, std::ios::binary) << bytes;
         return (m_dir / name).wstring();
     }
+    TempFolder m_temp;
     std::filesystem::path m_dir;
 };
 

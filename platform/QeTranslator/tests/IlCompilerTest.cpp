@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
+#include <pugixml.hpp>
 
+#include "QeBase/XmlHelpers.h"
+#include "QeTest/TempFolder.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/PPlcModule.h"
@@ -17,6 +22,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcSource.h"
 #include "QeTranslator/PlcStruct.h"
 #include "TestSupport.h"
 
@@ -603,4 +609,63 @@ TEST(IlCompiler, ACopiedPOUsCompiledFormPointsIntoTheCopy)
     EXPECT_EQ(instr(3)->GetOperand(0)->GetBaseVar(), copy->FindVariable(L"p"));
     EXPECT_EQ(instr(0)->GetPOU(), copy.get());
     EXPECT_EQ(instr(0)->GetSourceRef().GetObject(), copy.get());
+}
+
+// Messages of a body print the line of the file it was read from: the lines grep finds for the bad
+// instructions, in the first and the fifth POU of a file, in text and in XML.
+TEST(IlCompiler, PrintedLinesAreTheLinesOfTheFile)
+{
+    CaseRuleGuard rule(true);
+    const std::string text = "(* five programs *)\n"
+                             "PROGRAM First\nVAR\n\ta : INT;\nEND_VAR\n{CODE:IL}\n\tFIRSTBAD\ta\n\tLD\ta\nEND_PROGRAM\n"
+                             "PROGRAM Second\n{CODE:IL}\n\tLD\t1\nEND_PROGRAM\n"
+                             "PROGRAM Third\n{CODE:IL}\n\tLD\t1\nEND_PROGRAM\n"
+                             "PROGRAM Fourth\n{CODE:IL}\n\tLD\t1\nEND_PROGRAM\n"
+                             "PROGRAM Fifth\nVAR\n\tb : INT;\nEND_VAR\n{CODE:IL}\n\tLD\tb\n\n\tST\tb\n"
+                             "\tFIFTHBAD\tb\nEND_PROGRAM\n";
+    TempFolder dir;
+    dir.Write("five.plc", text);
+    auto grepLine = [&](const char* word, const std::string& file) {
+        std::string command = "grep -n " + std::string(word) + " '" + (dir.path() / file).string() + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char buffer[256] = {};
+        std::string out = pipe && std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
+        if (pipe)
+            ::pclose(pipe);
+        return std::atoi(out.c_str());
+    };
+    auto printedLines = [](CPlcErrors& errors) {
+        std::vector<int> lines;
+        errors.GoTop();
+        for (std::wstring line = errors.GetNextErrorString(); !line.empty(); line = errors.GetNextErrorString())
+            lines.push_back(std::stoi(line.substr(line.find(L'(') + 1)));
+        return lines;
+    };
+    const int first = grepLine("FIRSTBAD", "five.plc"), fifth = grepLine("FIFTHBAD", "five.plc");
+    ASSERT_EQ(first, 7);
+    ASSERT_EQ(fifth, 30);
+
+    CPlcModule module;
+    CPlcErrors errors;
+    CPPlcModule front(&module, nullptr, nullptr, &errors);
+    ASSERT_TRUE(front.PreProcessPlc(dir(std::string("five.plc"))));
+    EXPECT_FALSE(front.ParseCode(module.GetPrograms()));
+    EXPECT_EQ(printedLines(errors), (std::vector<int>{first, fifth}));
+    // The places within the bodies stay as editors and links count them.
+    errors.GoTop();
+    EXPECT_EQ(errors.GetNext()->link, L"PRG::First#0");
+    EXPECT_EQ(errors.GetNext()->link, L"PRG::Fifth#3");
+
+    // The same bodies stored in a project's XML section.
+    pugi::xml_document doc;
+    CPlcSource writer(true);
+    std::wstring xml = XmlGetFormattedString(writer.XMLSaveModule(module, nullptr, doc), true, true);
+    dir.Write("five.xml", std::string(xml.begin(), xml.end()));
+    CPlcModule fromXml;
+    CPlcErrors xmlErrors;
+    CPPlcModule xmlFront(&fromXml, nullptr, nullptr, &xmlErrors);
+    ASSERT_TRUE(xmlFront.PreProcessModule(xml, L"five.xml"));
+    EXPECT_FALSE(xmlFront.ParseCode(fromXml.GetPrograms()));
+    EXPECT_EQ(printedLines(xmlErrors),
+              (std::vector<int>{grepLine("FIRSTBAD", "five.xml"), grepLine("FIFTHBAD", "five.xml")}));
 }

@@ -206,3 +206,28 @@ TEST(PPlcConst, RealConstantNamesKeepDifferentValuesApart)
     EXPECT_NE(CPPlcConst::RealConstantName(0.0, false), CPPlcConst::RealConstantName(1e-7, false));
     EXPECT_NE(CPPlcConst::RealConstantName(1.0, true), CPPlcConst::RealConstantName(1.0000000001, true));
 }
+
+// One escape set for string literals, initial values and pragma texts: what the quoting writes, the
+// literal reader and the pragma reader both give back.
+TEST(PPlcConst, QuotingReadsBackInEveryQuotedForm)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"plain", L"'plain'"},           {L"it's", L"'it$'s'"},
+        {L"cost in $", L"'cost in $$'"},  {L"a\nb\rc\td\fe", L"'a$Nb$Rc$Td$Pe'"},
+        {L"say \"hi\"", L"'say \"hi\"'"}, {L"\u00e9t\u00e9", L"'\u00e9t\u00e9'"},
+    };
+    for (const auto& [text, quoted] : cases) {
+        EXPECT_EQ(CPPlcConst::QuoteString(text), quoted);
+        CPlcLiteral lit;
+        ASSERT_EQ(CPPlcConst::ParseLiteral(quoted, lit), PLCCONST_OK) << quoted;
+        EXPECT_EQ(lit.text, text);
+        std::wstring pragma = CPPlcConst::QuoteString(text, L'"');
+        EXPECT_EQ(CPPlcConst::UnquoteString(pragma), text) << pragma;
+        ASSERT_EQ(CPPlcConst::ParseLiteral(pragma, lit), PLCCONST_OK) << pragma;
+        EXPECT_EQ(lit.text, text);
+    }
+    // A "$" that starts no escape stays in pragma texts; literals refuse it.
+    EXPECT_EQ(CPPlcConst::UnquoteString(L"\"cost in $ per kWh\""), L"cost in $ per kWh");
+    CPlcLiteral lit;
+    EXPECT_NE(CPPlcConst::ParseLiteral(L"'cost in $ per kWh'", lit), PLCCONST_OK);
+}

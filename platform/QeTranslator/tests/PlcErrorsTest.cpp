@@ -84,7 +84,8 @@ TEST(PlcErrors, FindErrorRecordFindsThePrintedLineAndItsLink)
     errors.AddWarning(1300, 'S', nullptr, nullptr);
     auto lines = AllLines(errors);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(L"MAIN(12)"), std::wstring::npos) << lines[0];
+    // Line 12 of the body counted from 0 is the body's 13th line: the message shows that.
+    EXPECT_NE(lines[0].find(L"MAIN(13)"), std::wstring::npos) << lines[0];
 
     PLCERRREC* rec = errors.FindErrorRecord(lines[0] + L"\r\n");
     ASSERT_NE(rec, nullptr);
@@ -95,6 +96,12 @@ TEST(PlcErrors, FindErrorRecordFindsThePrintedLineAndItsLink)
     EXPECT_FALSE(errors.FindIndex(1)->HasLink());
     EXPECT_EQ(errors.FindErrorRecord(L"no such line"), nullptr);
     EXPECT_EQ(errors.FindErrorRecord(L""), nullptr);
+
+    // A body read from a file shows the file's line; the link keeps the line within the body.
+    main.SetBodyLine(40);
+    errors.AddError(4102, 'C', &ref, L"Y");
+    EXPECT_NE(errors.FindIndex(2)->message.find(L"MAIN(52)"), std::wstring::npos) << errors.FindIndex(2)->message;
+    EXPECT_EQ(errors.FindIndex(2)->link, L"PRG::MAIN#12");
 }
 
 TEST(PlcErrors, LineFlagFindsAddErrorsAndReset)

@@ -7,6 +7,7 @@
 
 #include <stb_image_write.h>
 
+#include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcImage.h"
 
 namespace fs = std::filesystem;
@@ -14,14 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 class PlcImageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("qe_image_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // w x h RGBA picture: red on the left half, transparent blue on the right.
     static std::vector<unsigned char> Pixels(int w, int h)
     {
@@ -48,7 +41,8 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    fs::path m_dir;
+    TempFolder m_temp;
+    const fs::path& m_dir = m_temp.path();
 };
 
 void Le16(std::vector<unsigned char>& v, unsigned x)

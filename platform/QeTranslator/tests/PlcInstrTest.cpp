@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "QeTest/TempFolder.h"
 #include "QeTranslator/AsmInstructionData.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PPlcPragma.h"
@@ -22,14 +23,6 @@ struct KindVisitor : plc::CPlcObjectVisitor {
     void Visit(CPlcIndexRef*) override { seen += L"X"; }
     void Visit(CPlcLabel*) override { seen += L"L"; }
 };
-
-fs::path TempFolder(const char* name)
-{
-    fs::path dir = fs::temp_directory_path() / (std::string("qe_fastlst_") + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // One ARM32 word as the assembler hands it over: most significant byte first.
 void AddWord(codegen::AsmInstructionData& data, std::uint32_t word)
@@ -124,7 +117,8 @@ TEST(AsmInstructionData, WordsReadAsTheAssemblerPassedThem)
 
 TEST(FastListing, SerializeInitializeSeekGivesTheSameBlockAndPatchesShow)
 {
-    fs::path dir = TempFolder("roundtrip");
+    TempFolder temp;
+    const fs::path& dir = temp.path();
     codegen::CFastCodeGenerationListing listing;
     listing.Reset(dir.wstring());
     listing.SetCodeAreaAddress(0x10000);
@@ -189,18 +183,17 @@ TEST(FastListing, SerializeInitializeSeekGivesTheSameBlockAndPatchesShow)
     ASSERT_TRUE(reread.Seek(L"MAIN", 3));
     ASSERT_TRUE(reread.GetNextBlock(block, &runtime));
     EXPECT_EQ(block.GetStartAddress(), 0x20000u);
-    fs::remove_all(dir);
 }
 
 TEST(FastListing, InitializeFailsWithoutFileOrOnBrokenFile)
 {
-    fs::path dir = TempFolder("broken");
+    TempFolder temp;
+    const fs::path& dir = temp.path();
     codegen::CFastCodeGenerationListing listing;
     EXPECT_FALSE(listing.Initialize(dir.wstring()));
     std::ofstream(dir / codegen::CFastCodeGenerationListing::FileName) << "<fastlisting version='1'><module";
     EXPECT_FALSE(listing.Initialize(dir.wstring()));
     EXPECT_FALSE(listing.TestApplicationInfo(0, 0, 0));
-    fs::remove_all(dir);
 }
 
 TEST(FastListing, NextLinesFollowFallThroughAndJumps)
@@ -245,7 +238,8 @@ TEST(FastListing, NextLinesFollowFallThroughAndJumps)
 
 TEST(FastListing, ABuildInProgressLeavesTheStoredListingToDebugging)
 {
-    fs::path dir = TempFolder("building");
+    TempFolder temp;
+    const fs::path& dir = temp.path();
     codegen::CFastCodeGenerationListing listing;
     auto feed = [&](unsigned long address) {
         listing.BeginModule(L"MAIN");
@@ -275,5 +269,4 @@ TEST(FastListing, ABuildInProgressLeavesTheStoredListingToDebugging)
     ASSERT_TRUE(listing.GetNextBlock(block));
     EXPECT_EQ(block.GetStartAddress(), 0x200u);
     EXPECT_FALSE(listing.TestApplicationInfo(1, 2, 3));
-    fs::remove_all(dir);
 }

@@ -122,18 +122,19 @@ TEST(PlcObject, NameChecks)
         {L"a__b", true, true},       {L"1abc", false, false},
         {L"", false, false},         {L"_", false, false},
         {L"my var", false, false},   {L"END_IF", false, false},
-        {L"int", false, false},      {L"a.b[3].c", false, true},
+        {L"INT", false, false},      {L"a.b[3].c", false, true},
         {L"a[i, 2].x", false, true}, {L"%MW100.2", false, true},
         {L"%IX0.1", false, true},    {L"fb.out.3", false, true},
         {L"a.", false, false},       {L"a[3", false, false},
         {L"a[]", false, false},      {L"%", false, false},
         {L"x;y", false, false},      {L"\u00E9t\u00E9", false, false},
+        {L"type", true, true},       {L"TYPE", true, true},
     };
+    CaseRuleGuard rule(true);
     for (const Case& c : cases) {
         EXPECT_EQ(CPlcObject::CheckName(c.text), c.name) << c.text;
         EXPECT_EQ(CPlcObject::IsValidReferenceName(c.text), c.reference) << c.text;
     }
-    EXPECT_TRUE(CPlcObject::IsKeyword(L"function_block"));
     // IL operators stay usable as names, yet never count as a symbol under the caret.
     EXPECT_TRUE(CPlcObject::CheckName(L"ST"));
     bool stIsNoSymbol = false;
@@ -141,6 +142,38 @@ TEST(PlcObject, NameChecks)
         stIsNoSymbol |= std::wstring(*w) == L"ST";
     EXPECT_TRUE(stIsNoSymbol);
     EXPECT_FALSE(CPlcObject::IsKeyword(L"Motor"));
+}
+
+// Keywords follow the project's case rule; "type" stays a name under both.
+TEST(PlcObject, KeywordsFollowTheCaseRule)
+{
+    struct Case {
+        const wchar_t* text;
+        bool keywordSensitive;
+        bool keywordInsensitive;
+        bool nameSensitive;
+        bool nameInsensitive;
+    };
+    const Case cases[] = {
+        {L"FUNCTION_BLOCK", true, true, false, false},
+        {L"function_block", false, true, true, false},
+        {L"int", false, true, true, false},
+        {L"End_If", false, true, true, false},
+        {L"TYPE", true, true, true, true},
+        {L"type", false, true, true, true},
+        {L"Type", false, true, true, true},
+        {L"Motor", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        {
+            CaseRuleGuard rule(true);
+            EXPECT_EQ(CPlcObject::IsKeyword(c.text), c.keywordSensitive) << c.text;
+            EXPECT_EQ(CPlcObject::CheckName(c.text), c.nameSensitive) << c.text;
+        }
+        CaseRuleGuard rule(false);
+        EXPECT_EQ(CPlcObject::IsKeyword(c.text), c.keywordInsensitive) << c.text;
+        EXPECT_EQ(CPlcObject::CheckName(c.text), c.nameInsensitive) << c.text;
+    }
 }
 
 TEST(PlcObject, KeywordListsAreNullTerminated)

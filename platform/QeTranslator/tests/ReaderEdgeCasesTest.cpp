@@ -241,3 +241,158 @@ TEST(ReaderEdgeCases, BadUserTextsGiveNumberAndLine)
     EXPECT_EQ(task->GetID(), 65535);
     EXPECT_EQ(task->GetPeriod(), 4294967000u);
 }
+
+// What the reader refuses rather than take wrongly or drop: number, class letter and line of each
+// message, under both case rules where the rule matters.
+TEST(ReaderEdgeCases, RefusalsGiveNumberClassAndLine)
+{
+    struct Message {
+        int number;
+        wchar_t letter;
+        int line;
+        bool operator==(const Message&) const = default;
+    };
+    struct Case {
+        const char* what;
+        bool caseSensitive;
+        const wchar_t* text;
+        std::vector<Message> expected;
+    };
+    const Case cases[] = {
+        {"keywords as names",
+         true,
+         L"PROGRAM P\nVAR\n\tVAR : INT;\n\tEND_IF : BOOL;\n\tPROGRAM : INT;\n\tok : INT;\nEND_VAR\n{CODE:ST}\n"
+         L"ok := 1;\nEND_PROGRAM\n",
+         {{9, L'C', 3}, {9, L'C', 4}, {9, L'C', 5}}},
+        {"lower-case keywords under the case-insensitive rule",
+         false,
+         L"FUNCTION_BLOCK Fb\nVAR_INPUT\n\tend_if : BOOL;\n\ttype : INT;\nEND_VAR\n{CODE:ST}\n\nEND_FUNCTION_BLOCK\n",
+         {{9, L'C', 3}}},
+        {"keywords as member, element and type names",
+         true,
+         L"TYPE\n\tS : STRUCT\n\t\tINT : INT;\n\tEND_STRUCT;\n\tE : (A, THEN);\n\tREAL : INT;\nEND_TYPE\n",
+         {{9, L'C', 3}, {9, L'C', 5}, {9, L'C', 6}}},
+        {"body without POU header",
+         true,
+         L"VAR\n\tx : INT;\nEND_VAR\n{CODE:ST}\nx := 1;\nEND_PROGRAM\n",
+         {{16394, L'C', 1}}},
+        {"input section without POU header",
+         true,
+         L"\nVAR_INPUT\n\tx : INT;\nEND_VAR\nEND_FUNCTION_BLOCK\n",
+         {{16394, L'C', 2}}},
+        {"four dimensions in a type",
+         true,
+         L"TYPE\n\tT : ARRAY[0..1, 0..1, 0..1, 0..1] OF INT;\nEND_TYPE\n",
+         {{8194, L'G', 2}}},
+        {"four dimensions in a variable",
+         true,
+         L"VAR_GLOBAL\n\tv : ARRAY[0..1, 0..1, 0..1, 0..1] OF INT;\nEND_VAR\n",
+         {{4356, L'C', 2}}},
+        {"empty enumeration", true, L"TYPE\n\tE : ();\nEND_TYPE\n", {{8197, L'G', 2}}},
+        {"mistyped macro header",
+         true,
+         L"MACRO M\nPAR_MACROS\n\ta;\nEND_PAR\n{CODE:IL}\n\tLD a\nEND_MACRO\n",
+         {{16388, L'C', 2}}},
+        {"mistyped POU header",
+         true,
+         L"PROGRAM P\nVAR_INPUTS\n\tx : INT;\nEND_VAR\n{CODE:ST}\n\nEND_PROGRAM\n",
+         {{16388, L'C', 2}}},
+        {"program instance under another name",
+         true,
+         L"CONFIGURATION C\nRESOURCE R ON Cpu\n\tTASK T(ID := 1);\n\tPROGRAM inst WITH T : Main;\nEND_RESOURCE\n"
+         L"END_CONFIGURATION\n",
+         {{16388, L'C', 4}}},
+        {"priority beside another id",
+         true,
+         L"CONFIGURATION C\nRESOURCE R ON Cpu\n\tTASK T(ID := 1, PRIORITY := 2);\nEND_RESOURCE\nEND_CONFIGURATION\n",
+         {{16388, L'C', 3}}},
+        {"task started by a variable",
+         true,
+         L"CONFIGURATION C\nRESOURCE R ON Cpu\n\tTASK T(SINGLE := 1, ID := 2);\nEND_RESOURCE\nEND_CONFIGURATION\n",
+         {{16388, L'C', 3}}},
+        {"one bad global declaration among good ones",
+         true,
+         L"VAR_GLOBAL\n\ta : INT;\n\tb : INT := ?;\n\tc : INT;\nEND_VAR\n",
+         {{16385, L'C', 3}}},
+    };
+    for (const Case& c : cases) {
+        CaseRuleGuard rule(c.caseSensitive);
+        Read read(c.text);
+        EXPECT_FALSE(read.ok) << c.what;
+        std::vector<Message> got;
+        read.errors.GoTop();
+        while (PLCERRREC* rec = read.errors.GetNext())
+            got.push_back({rec->number, rec->letter, rec->GetLine()});
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+// One mistake costs only the declaration that holds it: the rest of the section is kept and saved.
+TEST(ReaderEdgeCases, ABadDeclarationLosesOnlyItself)
+{
+    CaseRuleGuard rule(true);
+    // The address form generated initial-value lists write is no mistake at all.
+    Read generated(L"VAR_GLOBAL a : INT; b : INT := ?a; c : INT; END_VAR");
+    EXPECT_TRUE(generated.ok);
+    EXPECT_EQ(generated.module.GetGlobalVars().GetCount(), 3u);
+    ASSERT_NE(Global(generated.module, L"b"), nullptr);
+    EXPECT_TRUE(Global(generated.module, L"b")->GetInit()[0].IsAddress());
+    Read read(L"VAR_GLOBAL\n\ta : INT;\n\tb : INT := 1 2;\n\tc : INT; {DE:1}\n\td : INT;\nEND_VAR\n"
+              L"PROGRAM P\nVAR\n\tx : FOO BAR;\n\ty : INT;\nEND_VAR\n{CODE:ST}\ny := 1;\nEND_PROGRAM\n");
+    EXPECT_EQ(read.Errors(), (std::vector<std::pair<int, int>>{{16385, 3}, {5633, 4}, {16388, 9}}));
+    for (const wchar_t* kept : {L"a", L"c", L"d"})
+        EXPECT_NE(Global(read.module, kept), nullptr) << kept;
+    EXPECT_EQ(Global(read.module, L"b"), nullptr);
+    auto* p = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"P"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->FindVariable(L"y"), nullptr);
+    EXPECT_EQ(p->GetSourceText(), L"y := 1;");
+}
+
+// "type" names an input of the target library's blocks: it reads as a name in declarations and in
+// structure values under both case rules.
+TEST(ReaderEdgeCases, TypeStaysANameUnderBothCaseRules)
+{
+    for (bool sensitive : {true, false}) {
+        CaseRuleGuard rule(sensitive);
+        Read read(L"TYPE\n\tS : STRUCT\n\t\ttype : USINT;\n\tEND_STRUCT;\nEND_TYPE\n"
+                  L"VAR_GLOBAL\n\ts : S := (type := 3);\n\tTYPE : INT;\nEND_VAR\n");
+        EXPECT_TRUE(read.ok) << sensitive;
+        EXPECT_TRUE(read.Errors().empty()) << sensitive;
+    }
+}
+
+// NON_RETAIN and PERSISTENT sections in the declaration texts of a POU and of a global group.
+TEST(ReaderEdgeCases, RetentionMarksInDeclarationTexts)
+{
+    CaseRuleGuard rule(true);
+    Read read(L"PROGRAM P\nVAR_INPUT NON_RETAIN\n\ta : INT;\nEND_VAR\nVAR\n\tb : INT;\nEND_VAR\n"
+              L"VAR PERSISTENT\n\tc : INT;\nEND_VAR\n{CODE:ST}\nb := a;\nEND_PROGRAM\n"
+              L"VAR_GLOBAL PERSISTENT\n\tg : INT;\nEND_VAR\n");
+    ASSERT_TRUE(read.ok);
+    auto* p = static_cast<CPlcProgram*>(read.module.GetPrograms().FindEl(L"P"));
+    ASSERT_NE(p, nullptr);
+    plc::CIECTextVarManager manager;
+    const std::wstring text = manager.Update(p);
+    EXPECT_EQ(text, L"PROGRAM P\n\nVAR_INPUT NON_RETAIN\n\ta : INT;\nEND_VAR\nVAR\n\tb : INT;\nEND_VAR\n"
+                    L"VAR PERSISTENT\n\tc : INT;\nEND_VAR\n");
+    manager.Commit(L"PROGRAM P\nVAR_INPUT\n\ta : INT;\nEND_VAR\nVAR NON_RETAIN\n\tb : INT;\nEND_VAR\n", p);
+    EXPECT_EQ(p->FindVariable(L"a")->GetRetention(), CPlcVar::RETENTION_NONE);
+    EXPECT_EQ(p->FindVariable(L"b")->GetRetention(), CPlcVar::RETENTION_NON_RETAIN);
+    EXPECT_EQ(p->FindVariable(L"c"), nullptr);
+
+    // A variable added to a text goes to a section of its mark.
+    CPlcVar kept(L"d", L"INT");
+    kept.SetRetention(CPlcVar::RETENTION_PERSISTENT);
+    EXPECT_EQ(plc::CIECTextVarManager::AddVar(text, kept),
+              L"PROGRAM P\n\nVAR_INPUT NON_RETAIN\n\ta : INT;\nEND_VAR\nVAR\n\tb : INT;\nEND_VAR\n"
+              L"VAR PERSISTENT\n\tc : INT;\n\td : INT;\nEND_VAR\n");
+    CPlcVar loose(L"e", L"INT");
+    loose.SetRetention(CPlcVar::RETENTION_NON_RETAIN);
+    EXPECT_EQ(plc::CIECTextVarManager::AddVar(L"PROGRAM P\nVAR\n\tb : INT;\nEND_VAR\n", loose),
+              L"PROGRAM P\nVAR\n\tb : INT;\nEND_VAR\nVAR NON_RETAIN\n\te : INT;\nEND_VAR\n");
+
+    CPlcVarGroup* group = read.module.GetGlobalVars().GetGroup(CPlcGlobalVars::DefaultGroupName);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(manager.Update(group), L"VAR_GLOBAL PERSISTENT\n\tg : INT;\nEND_VAR\n");
+}

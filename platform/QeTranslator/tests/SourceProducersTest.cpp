@@ -40,7 +40,7 @@ std::wstring Names(CPlcObjList& list)
 
 } // namespace
 
-// Every producer of IEC text in the system, in the form its Part writes it, reads without error.
+// Every producer of IEC text in the system, in the form that producer writes, reads without error.
 TEST(PlcSourceProducers, EveryProducerTextReads)
 {
     CaseRuleGuard rule(true);
@@ -264,7 +264,8 @@ TEST(PlcSourceProducers, ReadingGoesOnAfterABadItem)
                                          L"PROGRAM b\n{CODE:ST}\nx := 1;\nEND_PROGRAM\n",
                                          L"two.plc"));
     EXPECT_EQ(errors.NumErrors(), 1);
-    EXPECT_EQ(Names(module.GetPrograms()), L"b");
+    // Only the bad declaration is lost: program a keeps its body.
+    EXPECT_EQ(Names(module.GetPrograms()), L"a,b");
     EXPECT_NE(errors.FindIndex(0)->message.find(L"two.plc(3)"), std::wstring::npos) << errors.FindIndex(0)->message;
 }
 

@@ -10,6 +10,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/XmlHelpers.h"
+#include "QeTest/TempFolder.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcImage.h"
 #include "QeTranslator/PlcEnum.h"
@@ -73,28 +74,79 @@ std::wstring WriteXml(Loaded& l)
 
 } // namespace
 
-TEST(PlcSourceRoundTrip, TextWriterReaderWriterIsIdentical)
+// The text without what the writer adds on its own: banner lines (whole-line comments) and empty lines.
+std::wstring LessBanners(const std::wstring& text)
 {
-    CaseRuleGuard rule(true);
-    Loaded first(Fixture("every_kind.plc"));
-    ASSERT_TRUE(first.ok) << ErrorsOf(first.errors);
-    std::wstring text1 = WriteText(first);
-    Loaded second(text1);
-    ASSERT_TRUE(second.ok) << ErrorsOf(second.errors) << text1;
-    std::wstring text2 = WriteText(second);
-    EXPECT_EQ(text1, text2);
-    EXPECT_NE(text1.find(L"\ttable : ARRAY[0..3] OF BYTE := 16#00, 16#01, 16#02, 16#03;\n"), std::wstring::npos);
-    EXPECT_NE(text1.find(L"\tscratchpad : ARRAY[0..1] OF STRING[6] := ['ab', 'cd'];\n"), std::wstring::npos);
-    auto* secret = static_cast<CPlcProgram*>(second.module.GetFunctions().FindEl(L"Secret"));
-    ASSERT_NE(secret, nullptr);
-    EXPECT_TRUE(secret->isEncoded());
-    EXPECT_EQ(secret->GetEncodedText(), L"QUJDRA==");
-    // The fixture is in the writer's own form, so the first write gives it back after the banners.
-    EXPECT_NE(text1.find(L"FUNCTION_BLOCK Motor EXTENDS Device IMPLEMENTS IRun, IStop\nVAR_INPUT\n"),
-              std::wstring::npos)
-        << text1;
+    std::wstring out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find(L'\n', from);
+        std::wstring line = text.substr(from, end == std::wstring::npos ? std::wstring::npos : end - from);
+        from = end == std::wstring::npos ? text.size() : end + 1;
+        std::size_t first = line.find_first_not_of(L" \t\r");
+        if (first == std::wstring::npos)
+            continue;
+        std::wstring trimmed = line.substr(first);
+        if (trimmed.rfind(L"(*", 0) == 0 && trimmed.size() >= 4 && trimmed.compare(trimmed.size() - 2, 2, L"*)") == 0)
+            continue;
+        out += line + L"\n";
+    }
+    return out;
 }
 
+// Each form is read, written as text and as XML, and read again: both writes give the input back.
+TEST(PlcSourceRoundTrip, EveryFormComesBackAsWritten)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"retention marks of POU sections",
+         L"PROGRAM P\nVAR_INPUT NON_RETAIN\n\ta : INT;\nEND_VAR\nVAR_INPUT\n\tb : INT;\nEND_VAR\n"
+         L"VAR_OUTPUT PERSISTENT\n\tc : INT;\nEND_VAR\nVAR\n\td : INT;\nEND_VAR\nVAR NON_RETAIN\n\te : INT;\nEND_VAR\n"
+         L"VAR PERSISTENT\n\tf : INT;\nEND_VAR\nVAR RETAIN\n\tg : INT;\nEND_VAR\n{CODE:ST}\nd := a;\nEND_PROGRAM\n"},
+        {"retention marks of global sections",
+         L"VAR_GLOBAL\n\ta : INT;\nEND_VAR\nVAR_GLOBAL NON_RETAIN\n\tb : INT;\nEND_VAR\n"
+         L"VAR_GLOBAL PERSISTENT\n\t{G:\"Kept\"}\n\tc : INT;\nEND_VAR\nVAR_GLOBAL\n\t{G:\"Kept\"}\n\td : "
+         L"INT;\nEND_VAR\n"},
+        {"configuration named apart from its resource",
+         L"CONFIGURATION Plant\n\tRESOURCE Cpu1 ON ArmCortex\n\t\tTASK Fast(ID := 3, PERIOD := 1000);\n"
+         L"\tEND_RESOURCE\nEND_CONFIGURATION\nPROGRAM Main WITH Fast;\n"
+         L"PROGRAM Main\n{CODE:IL}\n\tLD\t\t1\nEND_PROGRAM\n"},
+        {"comments inside initial values",
+         L"VAR_GLOBAL\n\tx : ARRAY[0..1] OF INT := [1, (* pair *) 2];\n\ty : INT := 5 (* five *);\nEND_VAR\n"},
+        {"addresses of variables as initial values",
+         L"VAR_GLOBAL\n\ta : INT;\n\tb : @INT := ?a;\n\tc : @INT := ADR(a);\nEND_VAR\n"},
+        {"members and inputs named type",
+         L"VAR_GLOBAL\n\tmode : Mode := (type := 2, speed := 5);\nEND_VAR\n"
+         L"FUNCTION_BLOCK Drive\nVAR_INPUT\n\ttype : USINT;\nEND_VAR\n{CODE:ST}\n\nEND_FUNCTION_BLOCK\n"
+         L"TYPE\n\tMode : STRUCT\n\t\ttype : USINT;\n\t\tspeed : INT;\n\tEND_STRUCT;\nEND_TYPE\n"},
+        {"every declaration form of the dialect", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool caseSensitive : {true, false}) {
+            SCOPED_TRACE(caseSensitive ? "case-sensitive" : "case-insensitive");
+            CaseRuleGuard rule(caseSensitive);
+            std::wstring input = c.text ? std::wstring(c.text) : Fixture("every_kind.plc");
+            Loaded first(input);
+            ASSERT_TRUE(first.ok) << ErrorsOf(first.errors);
+            std::wstring text = WriteText(first);
+            EXPECT_EQ(LessBanners(text), LessBanners(input));
+            Loaded fromText(text);
+            ASSERT_TRUE(fromText.ok) << ErrorsOf(fromText.errors);
+            EXPECT_EQ(LessBanners(WriteText(fromText)), LessBanners(input));
+            Loaded fromXml(WriteXml(first));
+            ASSERT_TRUE(fromXml.ok) << ErrorsOf(fromXml.errors);
+            EXPECT_EQ(LessBanners(WriteText(fromXml)), LessBanners(input));
+            if (!c.text)
+                break; // the fixture spells its keywords in upper case only under one rule
+        }
+    }
+}
+
+// What the model keeps beyond its text form: a protected body, and the first write agrees with the XML.
 TEST(PlcSourceRoundTrip, XmlWriterReaderWriterIsByteIdentical)
 {
     CaseRuleGuard rule(true);
@@ -103,10 +155,41 @@ TEST(PlcSourceRoundTrip, XmlWriterReaderWriterIsByteIdentical)
     std::wstring xml1 = WriteXml(first);
     Loaded second(xml1);
     ASSERT_TRUE(second.ok) << ErrorsOf(second.errors);
-    std::wstring xml2 = WriteXml(second);
-    EXPECT_EQ(xml1, xml2);
-    // Text and XML carry the same model.
-    EXPECT_EQ(WriteText(first), WriteText(second));
+    EXPECT_EQ(WriteXml(second), xml1);
+    auto* secret = static_cast<CPlcProgram*>(second.module.GetFunctions().FindEl(L"Secret"));
+    ASSERT_NE(secret, nullptr);
+    EXPECT_TRUE(secret->isEncoded());
+    EXPECT_EQ(secret->GetEncodedText(), L"QUJDRA==");
+}
+
+// Spellings the reader takes that the writer puts in its one form; none of them changes the meaning.
+TEST(PlcSourceRoundTrip, OtherSpellingsComeBackInTheWritersForm)
+{
+    CaseRuleGuard rule(true);
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"VAR_GLOBAL\n\ts : STRING;\nEND_VAR\n", L"\ts : STRING[32];\n"},
+        {L"VAR_GLOBAL\n\ts : STRING(6);\nEND_VAR\n", L"\ts : STRING[6];\n"},
+        {L"VAR_GLOBAL\n\tp : POINTER TO INT;\nEND_VAR\n", L"\tp : @INT;\n"},
+        {L"VAR_GLOBAL\n\tt : ARRAY[ 0..3 ] OF BYTE := 16#00, 16#01, (* pair *)\n\t\t16#02, 16#03;\nEND_VAR\n",
+         L"\tt : ARRAY[0..3] OF BYTE := 16#00, 16#01, (* pair *) 16#02, 16#03;\n"},
+        {L"VAR_GLOBAL\n\tt : ARRAY[0..1] OF INT := [1, // one\n\t\t2];\nEND_VAR\n",
+         L"\tt : ARRAY[0..1] OF INT := [1, (* one *) 2];\n"},
+        {L"VAR_GLOBAL\n\tt : INT := 5 // five\n\t;\n\tu : STRING := 'a//b' (* c // d\n e *);\nEND_VAR\n",
+         L"\tt : INT := 5 (* five *);\n\tu : STRING[32] := 'a//b' (* c // d  e *);\n"},
+        {L"var_global\n\tv : int;\nend_var\n", L"VAR_GLOBAL\n\tv : INT;\nEND_VAR\n"},
+        {L"CONFIGURATION C\nRESOURCE R ON Cpu\nTASK T(PRIORITY := 4, INTERVAL := T#10ms);\nEND_RESOURCE\n"
+         L"END_CONFIGURATION\n",
+         L"\t\tTASK T(ID := 4, PERIOD := 10000);\n"},
+        {L"CONFIGURATION C\nRESOURCE R ON Cpu\nTASK T(ID := 4, PRIORITY := 4);\nPROGRAM Main WITH T : Main;\n"
+         L"END_RESOURCE\nEND_CONFIGURATION\n",
+         L"\t\tTASK T(ID := 4);\n\tEND_RESOURCE\nEND_CONFIGURATION\nPROGRAM Main WITH T;\n"},
+    };
+    for (auto [input, expected] : cases) {
+        Loaded l(input);
+        ASSERT_TRUE(l.ok) << ErrorsOf(l.errors) << input;
+        std::wstring text = WriteText(l);
+        EXPECT_NE(text.find(expected), std::wstring::npos) << text;
+    }
 }
 
 TEST(PlcSourceXml, SectionShapeAndWhatOnlyXmlKeeps)
@@ -162,12 +245,11 @@ TEST(PlcSourceXml, SectionShapeAndWhatOnlyXmlKeeps)
     EXPECT_NE(second.module.GetGlobalVars().GetGroup(L"Spare"), nullptr);
 
     // An outside parser agrees that it is XML.
-    std::string path = ::testing::TempDir() + "section.xml";
-    std::ofstream(path) << utf8;
+    TempFolder temp;
+    temp.Write("section.xml", utf8);
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-        EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+        EXPECT_EQ(std::system(("xmllint --noout '" + (temp.path() / "section.xml").string() + "'").c_str()), 0);
     }
-    std::remove(path.c_str());
 }
 
 TEST(PlcSourceXml, DocumentsOfThePropertiesPage)

@@ -1,17 +1,10 @@
 #pragma once
-// A fresh folder per test, removed afterwards.
+// The tests' temporary folder under the name these tests use: `dir.path` is the folder.
 #include <filesystem>
-#include <string>
 
-#include "os/Environment.h"
-#include "os/Utf8.h"
+#include "QeTest/TempFolder.h"
 
 struct TempDir {
-    TempDir() : path(qe::PathFromWide(qe::CreateTempFolder(L"qeos-test-"))) {}
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
+    TempFolder folder;
+    const std::filesystem::path& path = folder.path();
 };

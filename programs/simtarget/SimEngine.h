@@ -1,0 +1,205 @@
+#pragma once
+// The simulated PLC target: memory laid out from an image description, the parameter table and command
+// dispatcher of the run-time protocol, staged downloads that commit whole or not at all, a state folder
+// that keeps the committed program across restarts, and fault injection and inspection for tests. It does
+// not execute the downloaded code.
+//
+// The engine is an IDeviceEndpoint: the daemon (qesimtarget) serves it over a Unix socket, and a test
+// registers it as a LOOP endpoint. Sessions share the engine under one lock.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QeEmitter/ImgFile.h"
+#include "QeTargets/Endpoint.h"
+#include "simtarget/SimMemory.h"
+#include "simtarget/SimParameters.h"
+
+namespace qe::sim {
+
+struct SimOptions {
+    bool bigEndian = false;
+    std::string targetName = "plc1";
+    // The system-information fields (the image's description gives the default processor).
+    std::string id = "SIMTARGET";
+    std::string proc = "SIMCPU";
+    std::string comm = "SIM";
+    std::string runtime = "Simulated PLC run-time 1.0";
+    std::string sysinfo = "Simulated target";
+    // Empty: nothing is kept across restarts.
+    std::filesystem::path stateFolder;
+    // Whether command 4032 offers the extended acknowledgement.
+    bool extendedAck = true;
+    // Held back before every answer.
+    unsigned delayMs = 0;
+};
+
+enum class FaultKind { NoAck, Nack, RefuseRead, SilentRead, FailBlock, Delay, Drop, WrongIds };
+
+// A fault for `count` matching requests (0: until cleared). key: the command (NoAck, Nack, Delay, Drop) or
+// parameter (RefuseRead, SilentRead); none matches any. value: milliseconds (Delay), the id (WrongIds).
+struct SimFault {
+    FaultKind kind;
+    std::optional<std::uint32_t> key;
+    unsigned count = 1;
+    std::uint32_t value = 0;
+};
+
+struct SimAccess {
+    enum class Kind { Command, GetWord, SetWord, GetDWord, SetDWord, Read, Write };
+    Kind kind;
+    std::uint32_t first;  // command, parameter index or address
+    std::uint32_t second; // value or length
+    std::string Text() const;
+};
+
+struct SimStateView {
+    std::uint32_t codeId = 0;
+    std::uint32_t exeMemoId = 0;
+    std::uint32_t fullMemoId = 0;
+    bool running = false;
+    std::uint32_t programLength = 0;
+    std::uint32_t sourceId = 0;
+    std::uint32_t symbolsId = 0;
+    unsigned patches = 0;
+    std::vector<std::uint8_t> lastPatchDescriptor;
+    std::size_t logsQueued = 0;
+    std::uint32_t breakpointStatus = 0;
+};
+
+class CSimEngine : public qe::targets::IDeviceEndpoint {
+public:
+    CSimEngine();
+    ~CSimEngine() override;
+
+    // Lays out memory from the image and loads the state folder. False with a reason on any fault; the
+    // engine is then unusable.
+    bool Load(const std::wstring& imagePath, const SimOptions& options, std::string& error);
+    bool Load(const CImgFile& image, const SimOptions& options, std::string& error);
+
+    std::unique_ptr<qe::targets::IDeviceSession> Connect() override;
+
+    // Faults and answers set by a test.
+    void InjectFault(const SimFault& fault);
+    void SetAnswer(std::uint16_t command, std::uint32_t value, unsigned count = 0);
+    void ClearFaults();
+
+    // Raw memory, past every rule: hostile headers and texts. False outside every area.
+    bool Poke(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    bool Peek(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>& bytes) const;
+    void SetBreakpointStatus(std::uint32_t status);
+    // Up to 128 bytes, zero-filled; the oldest record is dropped past 4096 queued.
+    void QueueRemoteLog(const std::vector<std::uint8_t>& record);
+    void StepClock(unsigned cycles);
+
+    SimStateView GetState() const;
+    std::vector<SimAccess> GetAccessLog() const;
+    void ClearAccessLog();
+    const SimMemory& Memory() const { return m_memory; }
+    const CImgFile& Image() const { return m_image; }
+    std::uint32_t TargetInfoAddress() const { return m_targetInfoAddress; }
+    std::uint32_t DynamicAddress() const { return m_dynamicAddress; }
+    std::uint32_t RuntimeAddress() const { return m_runtimeAddress; }
+    std::uint32_t SysInfoAddress() const { return m_sysInfoAddress; }
+    unsigned ActiveSessions() const;
+    // Why a state file that exists could not be loaded (the target then starts without that part); empty
+    // when everything loaded.
+    const std::string& StateWarning() const { return m_stateWarning; }
+
+private:
+    friend class SimSession;
+    struct Staging;
+    struct SessionState;
+    struct TaskSlot {
+        _PLCIEC_TASKDEF def;
+        std::uint32_t address; // its five monitor words
+        std::uint32_t count = 0;
+        std::uint32_t maxTime = 0;
+    };
+    struct CommandResult {
+        bool ok = true;
+        std::optional<std::uint32_t> answer;
+    };
+
+    bool BuildMemory(std::string& error);
+    bool PlaceSystemBlock(std::string& error);
+    void WriteRecords();
+    void WriteRuntimeWords();
+    void PutU32(std::uint32_t address, std::uint32_t value);
+    void PutU16(std::uint32_t address, std::uint16_t value);
+    std::uint32_t GetU32(const std::uint8_t* p) const;
+    template <class Record> void PutRecord(std::uint32_t address, const Record& record);
+
+    // Faults: the matching fault, its use counted; null for none.
+    std::optional<SimFault> TakeFault(FaultKind kind, std::optional<std::uint32_t> key);
+    qe::targets::LinkReply Prelude(std::optional<std::uint32_t> command);
+    void Log(SimAccess::Kind kind, std::uint32_t first, std::uint32_t second);
+
+    // Session calls, under m_lock.
+    qe::targets::LinkReply GetParameter(SessionState& s, std::uint16_t index, std::uint32_t& value, bool word);
+    qe::targets::LinkReply SetParameter(SessionState& s, std::uint16_t index, std::uint32_t value, bool word);
+    qe::targets::LinkReply ReadBlock(SessionState& s, std::uint32_t address, std::uint32_t length,
+                                     std::vector<std::uint8_t>& data);
+    qe::targets::LinkReply WriteBlock(SessionState& s, std::uint32_t address, const std::uint8_t* data,
+                                      std::uint32_t length);
+    void RunCommand(SessionState& s, std::uint16_t command);
+    CommandResult Dispatch(SessionState& s, std::uint16_t command);
+    CommandResult TaskCommand(std::uint16_t command);
+    CommandResult SymbolsBlock(SessionState& s, std::uint16_t command);
+    CommandResult NextRemoteLog();
+    void EndSession(SessionState& s);
+
+    // Downloads.
+    bool CommitCode(SessionState& s);
+    bool CommitPackage(Staging& staging, AreaKind kind, std::uint16_t headerId, const char* stateName,
+                       std::uint32_t& id);
+    bool CheckImageHeader(const std::vector<std::uint8_t>& code, std::uint32_t& modId, std::uint32_t& memoId) const;
+    void SetRunning(bool running);
+    bool SaveProgram();
+    void LoadState();
+
+    mutable std::recursive_mutex m_lock;
+    CImgFile m_image;
+    SimOptions m_options;
+    SimMemory m_memory;
+    std::uint32_t m_targetInfoAddress = 0;
+    std::uint32_t m_dynamicAddress = 0;
+    std::uint32_t m_runtimeAddress = 0;
+    std::uint32_t m_sysInfoAddress = 0;
+    std::uint32_t m_sysInfoSize = 0;
+    std::uint32_t m_remoteLogAddress = 0;
+    std::vector<TaskSlot> m_tasks;
+
+    std::uint32_t m_codeId = 0;
+    std::uint32_t m_exeMemoId = 0;
+    std::uint32_t m_fullMemoId = 0;
+    std::uint32_t m_programLength = 0;
+    std::uint32_t m_runState = 0;
+    std::uint32_t m_sourceId = 0;
+    std::uint32_t m_symbolsId = 0;
+    std::uint32_t m_breakpointAddress = 0;
+    bool m_appOk = false;
+    std::uint16_t m_errorCode = 0;
+    std::uint16_t m_downloadAnswer = 0;
+    unsigned m_patches = 0;
+    std::vector<std::uint8_t> m_lastPatch;
+    std::deque<std::vector<std::uint8_t>> m_logs;
+    std::deque<std::vector<std::uint8_t>> m_logsDelivered;
+
+    std::vector<SimFault> m_faults;
+    struct AnswerOverride {
+        std::uint32_t value;
+        unsigned count;
+    };
+    std::map<std::uint16_t, AnswerOverride> m_answers;
+    std::deque<SimAccess> m_access;
+    std::string m_stateWarning;
+    unsigned m_sessions = 0;
+};
+
+} // namespace qe::sim
