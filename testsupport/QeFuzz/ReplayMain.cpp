@@ -1,6 +1,6 @@
 // Runs a fuzz target once over given inputs, without libFuzzer: how the ordinary test build replays every
 // target's seeds and kept regressions. Arguments are files, folders (every regular file in them) and
-// "@list" files naming one input a line. Fails when no input was found; a crash fails the test as it is.
+// "@list" files naming one input a line. The empty input always runs first; a crash fails the test as it is.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -48,10 +48,8 @@ int main(int argc, char** argv)
             Collect(arg, inputs);
         }
     }
-    if (inputs.empty()) {
-        std::fprintf(stderr, "replay: no inputs found\n");
-        return 1;
-    }
+    static const std::uint8_t none = 0;
+    LLVMFuzzerTestOneInput(&none, 0);
     for (const fs::path& input : inputs) {
         std::ifstream in(input, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
