@@ -154,6 +154,11 @@ bool CPlcImage::DecodeWithStb(const std::uint8_t* data, std::size_t size)
     if (!stbi_info_from_memory(data, int(size), &w, &h, &channels) || w <= 0 || h <= 0 ||
         std::size_t(w) * std::size_t(h) > MaxPixels)
         return false;
+    // No format we decode packs more than MaxPixelsPerByte pixels into a byte (a uniform picture compressed
+    // as far as it goes stays well below); a header claiming more than its bytes can hold would only make
+    // the decoder fill megabytes from a few bytes.
+    if (std::size_t(w) * std::size_t(h) > size * MaxPixelsPerByte)
+        return false;
     static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (size >= 8 && std::memcmp(data, png, 8) == 0 && !PngWithinBounds(data, size))
         return false;

@@ -21,6 +21,9 @@ public:
     static constexpr std::size_t MaxIconFileSize = 64u << 20;
     // Largest picture decoded (width x height), whatever its file size.
     static constexpr std::size_t MaxPixels = 4096u * 4096u;
+    // Pixels a picture may claim per byte of its file (run-length, deflate and LZW data of a uniform picture
+    // stay far below).
+    static constexpr std::size_t MaxPixelsPerByte = 4096;
 
     explicit CPlcImage(bool icon = false) : m_icon(icon) {}
 
