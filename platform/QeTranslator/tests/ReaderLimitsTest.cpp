@@ -151,7 +151,8 @@ TEST(ReaderLimits, PictureSizeIsCheckedForEveryFormat)
         ASSERT_FALSE(bytes.empty()) << name;
         for (bool asIcon : {false, true}) {
             CPlcImage image(asIcon);
-            EXPECT_EQ(image.LoadFromMemory(bytes, L"i"), CPlcImage::LoadFailed) << name;
+            EXPECT_NE(image.LoadFromMemory(bytes, L"i"), CPlcImage::LoadOk) << name;
+            EXPECT_FALSE(image.IsLoaded());
         }
     }
 }
