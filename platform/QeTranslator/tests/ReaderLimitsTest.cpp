@@ -143,9 +143,8 @@ TEST(ReaderLimits, PictureSizeIsCheckedForEveryFormat)
     // An icon whose entry is a PNG claiming 16000 x 16000 pixels, or one whose data chunk claims more bytes
     // than the file has, a PNG whose data inflate far beyond its rows, and a 136-byte TGA claiming 8.5 million
     // pixels: refused without decoding.
-    for (const char* name :
-         {"ico_png_entry_16000x16000", "ico_png_data_length_beyond_file", "png_data_inflates_beyond_rows",
-          "tga_claims_more_than_its_bytes"}) {
+    for (const char* name : {"ico_png_entry_16000x16000", "ico_png_data_length_beyond_file",
+                             "png_data_inflates_beyond_rows", "tga_claims_more_than_its_bytes"}) {
         std::ifstream in(FuzzRegression("plc_image", name), std::ios::binary);
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << name;
