@@ -15,6 +15,7 @@
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcSource.h"
@@ -141,6 +142,26 @@ void BM_ReadTextHalf(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * half.size()));
 }
 BENCHMARK(BM_ReadTextHalf)->Unit(benchmark::kMillisecond);
+
+// Global variables of a project that ignores case: every name is checked against those read before. At
+// 20 000 and at 200 000 globals; linear reading takes ten times as long for the second row.
+void BM_ReadGlobalsWithoutCase(benchmark::State& state)
+{
+    std::wstring text = L"VAR_GLOBAL\n";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        text += L"\tg" + std::to_wstring(i) + L" : INT;\n";
+    text += L"END_VAR\n";
+    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
+    CPlcObject::SetCaseSensitivity(false);
+    for (auto _ : state) {
+        CPlcModule module;
+        CPPlcModule reader(&module, nullptr, nullptr, nullptr);
+        reader.PreProcessModule(text, L"bench");
+    }
+    CPlcObject::SetCaseSensitivity(caseSensitive);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadGlobalsWithoutCase)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -59,6 +59,9 @@ function(qe_library name)
             qe_tests(${name}_tests DIR ${A_DIR}/tests DEPS ${name} ${A_TEST_DEPS})
         endif()
     endif()
+    if(EXISTS ${A_DIR}/fuzz)
+        qe_fuzz_targets(DIR ${A_DIR}/fuzz DEPS ${name} ${A_TEST_DEPS})
+    endif()
 endfunction()
 
 # qe_tests(<name> DIR <folder> [RECURSE] [GUI] DEPS ...): one GoogleTest executable from <folder>/*.cpp
@@ -121,4 +124,47 @@ function(_qe_write_registry)
     get_property(_text GLOBAL PROPERTY QE_REGISTRY_TEXT)
     file(GENERATE OUTPUT ${QE_OUTPUT_DIR}/registry.ini
          CONTENT "; The program's registry hive (read-only), written by the build: our in-process servers.\n${_text}")
+endfunction()
+
+# qe_fuzz_targets(DIR <folder> DEPS ...): one fuzz target per <folder>/*.cpp (it defines LLVMFuzzerTestOneInput).
+#   <folder>/<stem>.seeds        globs of seed inputs, relative to the library folder (one a line)
+#   <folder>/regressions/<stem>/ inputs that once failed; kept for good
+# With QE_FUZZ (clang) each becomes a libFuzzer executable fuzz_<stem>, listed in build/<name>/fuzz/targets.txt
+# for scripts/fuzz. Otherwise, in the test build, a replay executable runs the target once over every seed and
+# regression input: a plain test, so that CI needs no clang.
+function(qe_fuzz_targets)
+    cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+    file(GLOB fsrcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+    cmake_path(GET A_DIR PARENT_PATH libdir)
+    foreach(src IN LISTS fsrcs)
+        cmake_path(GET src STEM stem)
+        set(seeds)
+        if(EXISTS ${A_DIR}/${stem}.seeds)
+            file(STRINGS ${A_DIR}/${stem}.seeds patterns REGEX "^[^#]")
+            foreach(pattern IN LISTS patterns)
+                file(GLOB_RECURSE found CONFIGURE_DEPENDS ${libdir}/${pattern})
+                list(APPEND seeds ${found})
+            endforeach()
+        endif()
+        list(SORT seeds)
+        list(JOIN seeds "\n" seedText)
+        file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${stem}.seeds CONTENT "${seedText}\n")
+        set(regressions ${A_DIR}/regressions/${stem})
+        if(QE_FUZZ)
+            add_executable(fuzz_${stem} ${src})
+            target_link_libraries(fuzz_${stem} PRIVATE ${A_DEPS})
+            target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
+            target_include_directories(fuzz_${stem} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
+            set_property(GLOBAL APPEND PROPERTY QE_FUZZ_LIST "${stem} ${QE_OUTPUT_DIR}/fuzz_${stem} ${CMAKE_BINARY_DIR}/fuzz/${stem}.seeds ${regressions}")
+        elseif(QE_BUILD_TESTS)
+            add_executable(fuzz_${stem}_replay ${src} ${CMAKE_SOURCE_DIR}/testsupport/QeFuzz/ReplayMain.cpp)
+            target_link_libraries(fuzz_${stem}_replay PRIVATE ${A_DEPS})
+            target_include_directories(fuzz_${stem}_replay PRIVATE ${CMAKE_SOURCE_DIR}/testsupport)
+            qe_warnings(fuzz_${stem}_replay)
+            add_test(NAME fuzz_replay.${stem}
+                     COMMAND fuzz_${stem}_replay @${CMAKE_BINARY_DIR}/fuzz/${stem}.seeds ${regressions})
+            set_tests_properties(fuzz_replay.${stem} PROPERTIES
+                ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
+        endif()
+    endforeach()
 endfunction()

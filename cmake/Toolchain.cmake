@@ -22,5 +22,16 @@ if(QE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QE_FUZZ)
+    # libFuzzer targets (clang only): every library is instrumented for coverage and checked by ASan and UBSan;
+    # the fuzz executables link libFuzzer's driver.
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QE_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Warnings apply to our own targets only (see qe_warnings in QeTargets.cmake).
 set(QE_WARNINGS -Wall -Wextra -Wno-unused-parameter)

@@ -208,32 +208,18 @@ bool ReadEntry(const std::wstring& archivePath, int index, std::string& bytes, s
         zip.Open(archivePath, CZipArchive::zipOpenReadOnly);
         zip.SetPassword(CCustomOption::GetCustomID());
         CZipFileHeader header;
-        if (index >= zip.GetCount() || !zip.GetFileInfo(header, index) || !zip.OpenFile(index)) {
-            zip.Close(CZipArchive::afterException);
-            return false;
-        }
-        // The header's size is only a claim of the file: the data grows as it is read, so a damaged header
-        // cannot make the reader set gigabytes aside. Reading on to the end has the data's check sum
-        // verified before the bytes count as read; a short or long entry is damaged, never content.
-        const std::uint64_t declared = header.GetUncomprSize();
-        std::string data;
-        std::vector<char> chunk(64 * 1024);
-        bool whole = true;
-        while (const unsigned got = zip.ReadFile(chunk.data(), static_cast<unsigned>(chunk.size()))) {
-            if (data.size() + got > declared) {
-                whole = false;
-                break;
-            }
-            data.append(chunk.data(), got);
-        }
-        whole = whole && data.size() == declared;
-        zip.CloseFile();
+        // The whole entry, checked against the size its header gives (which must be within the limit): a
+        // damaged header cannot make the reader set gigabytes aside, and a short or long entry is damage,
+        // never content. Reading to the end has the data's check sum verified.
+        std::vector<std::uint8_t> data;
+        const bool whole = index < zip.GetCount() && zip.GetFileInfo(header, index) &&
+                           zip.ReadWholeFile(index, data, CCustomOption::MaxEntryBytes);
         zip.Close(CZipArchive::afterException);
         if (!whole)
             return false;
         if (entryName)
             *entryName = header.GetFileName();
-        bytes = std::move(data);
+        bytes.assign(data.begin(), data.end());
         return true;
     } catch (const CZipException& e) {
         AltTraceInN(0x100, L"custom archive %s: %s", archivePath.c_str(), e.GetErrorDescription().c_str());

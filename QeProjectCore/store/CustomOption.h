@@ -3,7 +3,10 @@
 // sources are recognised and written, the customer id (also the password of every protected archive the
 // store writes) and the private key of library POUs. A customised edition gives its projects an extension
 // of its own; projects and libraries kept under it are password-protected archives, written and read here.
+#include <cstdint>
 #include <string>
+
+#include "QeBase/FileManager.h"
 
 // Text encoding of a stored text.
 enum fileType : int {
@@ -53,9 +56,11 @@ public:
     // write leaves an earlier archive intact; a replaced archive keeps its permissions. False on any failure.
     static bool SaveFileCustom(std::wstring archivePath, std::wstring entryName, std::wstring text, std::wstring idText,
                                fileType type);
+    // Largest entry of a custom archive read (a project or library text).
+    static constexpr std::uint64_t MaxEntryBytes = CFileManager::MaxReadFileBytes;
     // Reads entry 0 of a custom archive into text (unchanged on failure) and its name into *entryName.
-    // False when the archive cannot be opened, the entry is missing, or its data cannot be read whole
-    // (wrong password, damaged data).
+    // False when the archive cannot be opened, the entry is missing or larger than MaxEntryBytes, or its data
+    // cannot be read whole (wrong password, damaged data).
     static bool LoadCustomFile(std::wstring archivePath, std::wstring& text, fileType type,
                                std::wstring* entryName = nullptr);
     // The "ID" entry (entry 1) of a custom archive; empty when there is none or it cannot be read.

@@ -169,6 +169,12 @@ void CZipArchive::Open(const std::wstring& path, int mode, int /*volumeSize*/)
             throw CZipException(CZipException::writeError, path,
                                 fmt::sprintf(L"cannot create the archive: %ls", Wide(std::strerror(errno))));
     }
+    if (mode != zipCreate) {
+        // A device or FIFO in the archive's place is no archive (and reading it might never end).
+        struct stat st {};
+        if (::stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw CZipException(CZipException::badZipFile, path, L"no regular file");
+    }
     int error = 0;
     zip_t* z = zip_open(native.c_str(), flags, &error);
     if (!z)
@@ -229,6 +235,17 @@ bool CZipArchive::OpenFile(int index)
     CZipFileHeader header;
     if (!GetFileInfo(header, index))
         return Fail(fmt::sprintf(L"no entry %d", index));
+    // Methods this build cannot decode are refused before the entry is opened: libzip loses memory when
+    // opening fails on them.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
+        return Fail(fmt::sprintf(L"no entry %d", index));
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+        !zip_encryption_method_supported(st.encryption_method, 0))
+        return Fail(fmt::sprintf(L"entry %d: encryption method %d is not supported", index, int(st.encryption_method)));
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+        return Fail(fmt::sprintf(L"entry %d: compression method %d is not supported", index, int(st.comp_method)));
     zip_file_t* f = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!f)
         return Fail(fmt::sprintf(L"entry %d: %ls", index, ZipErrorText(zip_get_error(m_zip))));
@@ -274,13 +291,13 @@ bool CZipArchive::CloseFile()
     return ok;
 }
 
-bool CZipArchive::ReadWholeFile(int index, std::vector<uint8_t>& data)
+bool CZipArchive::ReadWholeFile(int index, std::vector<uint8_t>& data, uint64_t maxBytes)
 {
     if (!OpenFile(index))
         return false;
-    if (m_readSize > 0xFFFFFFFFu) {
+    if (m_readSize > maxBytes) {
         CloseFile();
-        return Fail(fmt::sprintf(L"entry %d is too large to read into memory", index));
+        return Fail(fmt::sprintf(L"entry %d is larger than %llu bytes", index, (unsigned long long)maxBytes));
     }
     // Grown as the data comes: a damaged or crafted header that claims gigabytes costs nothing until the
     // bytes are really there.
@@ -288,8 +305,14 @@ bool CZipArchive::ReadWholeFile(int index, std::vector<uint8_t>& data)
     try {
         out.reserve(static_cast<size_t>(std::min<uint64_t>(m_readSize, 1u << 24)));
         std::vector<uint8_t> chunk(65536);
-        while (const unsigned n = ReadFile(chunk.data(), unsigned(chunk.size())))
+        while (const unsigned n = ReadFile(chunk.data(), unsigned(chunk.size()))) {
+            // Data beyond what the header claims is damage; the claim itself is within the limit.
+            if (out.size() + n > m_readSize) {
+                CloseFile();
+                return Fail(fmt::sprintf(L"entry %d is not as long as its header says", index));
+            }
             out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+        }
     } catch (const CZipException& e) {
         CloseFile();
         return Fail(fmt::sprintf(L"entry %d: %ls", index, e.GetErrorDescription()));
@@ -489,6 +512,11 @@ bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath,
     }
     if (name.empty())
         return Fail(fmt::sprintf(L"\"%ls\" has no file name", path));
+    // Entries are held in memory until the archive is written: only regular files within the entry limit.
+    if (!fs::is_regular_file(native, ec))
+        return Fail(fmt::sprintf(L"\"%ls\" is no regular file", path));
+    if (fs::file_size(native, ec) > MaxWholeEntryBytes)
+        return Fail(fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path, (unsigned long long)MaxWholeEntryBytes));
     std::ifstream in(native, std::ios::binary);
     if (!in)
         return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, Wide(std::strerror(errno))));
@@ -499,6 +527,9 @@ bool CZipArchive::AddNewFile(const std::wstring& path, int level, bool fullPath,
     while (in) {
         in.read(chunk.data(), std::streamsize(chunk.size()));
         data.insert(data.end(), chunk.data(), chunk.data() + in.gcount());
+        if (data.size() > MaxWholeEntryBytes)
+            return Fail(
+                fmt::sprintf(L"\"%ls\" is larger than %llu bytes", path, (unsigned long long)MaxWholeEntryBytes));
         if (callback && !callback(data.size(), total, context))
             return Fail(L"cancelled");
     }
@@ -514,12 +545,11 @@ bool CZipArchive::AddNewFileAs(const std::wstring& path, const std::wstring& ent
     if (!CanWrite())
         return false;
     const fs::path native = Native(path);
-    std::ifstream in(native, std::ios::binary);
-    if (!in)
-        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, Wide(std::strerror(errno))));
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path));
+    std::string bytes;
+    std::wstring why;
+    if (!CFileManager::ReadFileBytes(path, bytes, MaxWholeEntryBytes, &why))
+        return Fail(fmt::sprintf(L"cannot read \"%ls\": %ls", path, why));
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
     struct stat st {};
     const std::time_t time = ::stat(native.c_str(), &st) == 0 ? st.st_mtime : std::time(nullptr);
     return AddBuffer(entryName, std::move(data), level, time);

@@ -110,8 +110,12 @@ public:
     // password (the CRC at the end of the entry is checked before the last bytes are given).
     unsigned ReadFile(void* buffer, unsigned size);
     bool CloseFile();
-    // The whole entry; false on any error.
-    bool ReadWholeFile(int index, std::vector<uint8_t>& data);
+    // Largest entry read into memory whole, unless the caller names a smaller limit. Entries are checked
+    // against their header's size before reading and while reading, so that a small archive cannot inflate
+    // into gigabytes.
+    static constexpr uint64_t MaxWholeEntryBytes = 256u << 20;
+    // The whole entry; false on any error, and for an entry larger than maxBytes.
+    bool ReadWholeFile(int index, std::vector<uint8_t>& data, uint64_t maxBytes = MaxWholeEntryBytes);
     // Extracts the entry into the folder: under its stored path (fullPath) or its name alone, or under
     // newName (a name relative to the folder) when given. A directory entry creates the directory.
     bool ExtractFile(int index, const std::wstring& folder, bool fullPath = true, const wchar_t* newName = nullptr,
@@ -129,6 +133,8 @@ public:
     // A folder adds a directory entry. bufferSize is the read chunk (progress steps).
     bool AddNewFile(const std::wstring& path, int level = -1, bool fullPath = true,
                     ZipActionCallback callback = nullptr, void* context = nullptr, unsigned long bufferSize = 65536);
+    // Files added from disk are regular files of at most MaxWholeEntryBytes (they are held in memory until the
+    // archive is written); a device, a FIFO or a larger file is refused.
     // Adds a file from disk under the given entry name.
     bool AddNewFileAs(const std::wstring& path, const std::wstring& entryName, int level = -1);
 

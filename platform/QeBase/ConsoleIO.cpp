@@ -1,4 +1,5 @@
 #include "QeBase/ConsoleIO.h"
+#include "QeBase/FileManager.h"
 
 #include <cerrno>
 #include <chrono>
@@ -107,8 +108,11 @@ bool CConsoleIO::RunRedirectedProcess(const std::wstring& commandLine)
         }
         // Command files written on Windows end their lines with CR LF, which the shell would take as part
         // of each command; such a file is run with its carriage returns removed.
-        std::ifstream file(WideToUtf8String(program), std::ios::binary);
-        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string content;
+        if (!CFileManager::ReadFileBytes(program, content)) {
+            m_lastError = EINVAL; // a device, a FIFO or a file beyond the limit is no command file
+            return false;
+        }
         if (content.find('\r') != std::string::npos)
             words.insert(words.begin(), {L"/bin/sh", L"-c", L"eval \"$(tr -d '\\r' < \"$0\")\""});
         else

@@ -5,6 +5,7 @@
 #include "os/NoCase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -191,19 +192,53 @@ bool CFileManager::WriteBytesAtomically(const std::wstring& path, const std::str
     return CommitTemp(f, temp, target);
 }
 
-bool CFileManager::ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType)
+bool CFileManager::ReadFileBytes(const std::wstring& path, std::string& bytes, std::uintmax_t maxBytes,
+                                 std::wstring* error)
 {
-    std::error_code ec;
-    if (fs::is_directory(Native(path), ec))
+    auto fail = [error](const std::wstring& why) {
+        if (error)
+            *error = why;
         return false;
-    std::ifstream in(Native(path), std::ios::binary);
-    if (!in)
+    };
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on the open file.
+    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return fail(qe::Utf8ToWide(std::strerror(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return fail(qe::Utf8ToWide(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        return fail(S_ISDIR(st.st_mode) ? L"is a folder" : L"is no regular file");
+    if (std::uintmax_t(st.st_size) > maxBytes)
+        return fail(L"is larger than " + std::to_wstring(maxBytes) + L" bytes");
+    std::string out;
+    out.reserve(std::size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(qe::Utf8ToWide(std::strerror(errno)));
+        if (n == 0)
+            break;
+        if (out.size() + std::size_t(n) > maxBytes)
+            return fail(L"is larger than " + std::to_wstring(maxBytes) + L" bytes");
+        out.append(buffer, std::size_t(n));
+    }
+    bytes = std::move(out);
+    return true;
+}
+
+bool CFileManager::ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType, std::wstring* error)
+{
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, MaxReadFileBytes, error))
         return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return false;
-    std::string bytes = std::move(buffer).str();
     std::string_view view(bytes);
     int type;
     if (view.substr(0, 3) == "\xEF\xBB\xBF") {

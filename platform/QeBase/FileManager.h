@@ -1,6 +1,7 @@
 #pragma once
 // File and folder operations on paths given as text ("\" or "/" separators). Every operation reports
 // failure by its result and never throws.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,11 +17,21 @@ public:
         typeUtf8 = 3,    // UTF-8 without mark (what ReadFullFile reports for valid UTF-8 without a mark)
     };
 
-    // Reads a whole text file. A UTF-8 or UTF-16LE mark decides the encoding (a UTF-16BE mark is read
-    // too and reported as typeUtf16Le); without a mark, bytes that are valid UTF-8 are read as UTF-8 and
-    // anything else as Windows-1252. The mark is not part of the text; line ends are kept as they are.
-    // fileType (optional) receives the encoding found.
-    static bool ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType = nullptr);
+    // Largest file the whole-file readers take (text, XML, pictures, archives read into memory): far above any
+    // real project, so that a wrong name (a device, a huge log) is refused instead of filling the memory.
+    static constexpr std::uintmax_t MaxReadFileBytes = 128u << 20;
+
+    // Reads a whole regular file into bytes. A device, FIFO or folder is refused without being opened for a
+    // blocking read, as is a file larger than maxBytes (also one that grows past it while being read).
+    // False with the reason in *error (optional) on any failure; bytes is then unchanged.
+    static bool ReadFileBytes(const std::wstring& path, std::string& bytes, std::uintmax_t maxBytes = MaxReadFileBytes,
+                              std::wstring* error = nullptr);
+    // Reads a whole text file (a regular file of at most MaxReadFileBytes). A UTF-8 or UTF-16LE mark decides the
+    // encoding (a UTF-16BE mark is read too and reported as typeUtf16Le); without a mark, bytes that are valid UTF-8
+    // are read as UTF-8 and anything else as Windows-1252. The mark is not part of the text; line ends are kept as they
+    // are. fileType (optional) receives the encoding found.
+    static bool ReadFullFile(const std::wstring& path, std::wstring& text, int* fileType = nullptr,
+                             std::wstring* error = nullptr);
     // Writes a whole text file in one of the FileType forms (any other value is typeAnsi), to a temporary
     // name beside it that is then renamed over it: a failed write leaves the old file intact. In
     // Windows-1252 a character the code page lacks is written as '?'. An existing file keeps its permissions;

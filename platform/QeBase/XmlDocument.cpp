@@ -132,39 +132,24 @@ constexpr unsigned FormatFlags(bool formatted)
     return (formatted ? pugi::format_indent : pugi::format_raw) | pugi::format_no_empty_element_tags;
 }
 
-// The declaration with its encoding set to what is really written.
+// A version as the declaration allows it: "1." and digits.
+bool IsXmlVersion(const std::string& text)
+{
+    return text.size() >= 3 && text.compare(0, 2, "1.") == 0 &&
+           std::all_of(text.begin() + 2, text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// The declaration with its encoding set to what is really written. It is built from the parsed attributes,
+// in the order the declaration requires (version, encoding, standalone); a version or standalone value the
+// declaration cannot carry, and any other attribute, is left out, so that the saved document loads again.
 std::string DeclarationText(pugi::xml_node declaration, const std::string& encodingName)
 {
-    std::string out = "<?xml";
-    bool hasVersion = false, hasEncoding = false;
-    if (declaration) {
-        for (pugi::xml_attribute a : declaration.attributes()) {
-            const std::string name = a.name();
-            std::string value = a.value();
-            if (name == "version")
-                hasVersion = true;
-            if (name == "encoding") {
-                hasEncoding = true;
-                value = encodingName;
-            }
-            if (name == "encoding" && !hasVersion) {
-                out += " version=\"1.0\"";
-                hasVersion = true;
-            }
-            out += " " + name + "=\"" + value + "\"";
-        }
-    }
-    if (!hasVersion)
-        out += " version=\"1.0\"";
-    if (!hasEncoding) {
-        // The encoding belongs before "standalone".
-        const size_t at = out.find(" standalone=");
-        const std::string enc = " encoding=\"" + encodingName + "\"";
-        if (at == std::string::npos)
-            out += enc;
-        else
-            out.insert(at, enc);
-    }
+    const std::string version = declaration.attribute("version").value();
+    const std::string standalone = declaration.attribute("standalone").value();
+    std::string out = "<?xml version=\"" + (IsXmlVersion(version) ? version : std::string("1.0")) + "\"";
+    out += " encoding=\"" + encodingName + "\"";
+    if (standalone == "yes" || standalone == "no")
+        out += " standalone=\"" + standalone + "\"";
     return out + "?>";
 }
 
@@ -280,14 +265,10 @@ bool CXmlDocument::Fail(const std::wstring& text) const
 bool CXmlDocument::LoadFile(const std::wstring& path)
 {
     reset();
-    std::ifstream in(std::filesystem::path(CFileManager::ToNativePath(path)), std::ios::binary);
-    if (!in) {
-        const int error = errno;
-        return Fail(fmt::sprintf(L"cannot open \"%ls\": %ls", path, ErrnoText(error)));
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return Fail(fmt::sprintf(L"cannot read \"%ls\"", path));
+    std::string bytes;
+    std::wstring why;
+    if (!CFileManager::ReadFileBytes(path, bytes, CFileManager::MaxReadFileBytes, &why))
+        return Fail(fmt::sprintf(L"cannot read \"%ls\": %ls", path, why));
     if (LoadBytes(bytes.data(), bytes.size()))
         return true;
     m_lastError = fmt::sprintf(L"\"%ls\": %ls", path, m_lastError);

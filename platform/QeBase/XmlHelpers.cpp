@@ -175,16 +175,44 @@ private:
         for (const auto& open : m_files)
             if (std::filesystem::weakly_canonical(open, ec) == canonical)
                 return Fail(error, fmt::sprintf(L"\"%ls\" includes itself", argument));
+        // Files that include others several times multiply: the loads and the nodes they bring are counted
+        // for the whole document, and a document beyond either budget is refused.
+        if (++m_loads > kMaxIncludeLoads)
+            return Fail(error, fmt::sprintf(L"more than %d includes in one document", int(kMaxIncludeLoads)));
         CXmlDocument included;
         if (!included.LoadFile(qe::WideFromPath(file)))
             return Fail(error, fmt::sprintf(L"include: %ls", included.LastError()));
         if (!Run(included, file, error))
             return false;
-        for (pugi::xml_node top : included.children())
-            if (top.type() == pugi::node_element)
-                parent.insert_copy_before(top, pi);
+        for (pugi::xml_node top : included.children()) {
+            if (top.type() != pugi::node_element)
+                continue;
+            m_nodes += CountNodes(top);
+            if (m_nodes > kMaxIncludedNodes)
+                return Fail(error, fmt::sprintf(L"includes bring more than %d nodes", int(kMaxIncludedNodes)));
+            parent.insert_copy_before(top, pi);
+        }
         return true;
     }
+
+    static size_t CountNodes(pugi::xml_node node)
+    {
+        struct Counter : pugi::xml_tree_walker {
+            size_t count = 1;
+            bool for_each(pugi::xml_node&) override
+            {
+                ++count;
+                return true;
+            }
+        } counter;
+        node.traverse(counter);
+        return counter.count;
+    }
+
+    static constexpr size_t kMaxIncludeLoads = 1000;
+    static constexpr size_t kMaxIncludedNodes = 1000000;
+    size_t m_loads = 0;
+    size_t m_nodes = 0;
 
     std::set<std::wstring> m_defines;
     std::vector<std::filesystem::path> m_files;

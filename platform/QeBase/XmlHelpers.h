@@ -37,6 +37,7 @@ std::unique_ptr<CXmlDocument> XmlCreateAndLoadFromString(const std::wstring& tex
 //                                          that includes it, quotes optional), preprocessed with the same names
 // Instructions are removed from the result; other processing instructions stay. False, with the reason in
 // the document's LastError(), when the file does not load, a condition is not closed or not opened, or an
-// include fails or includes itself.
+// include fails or includes itself. Limits of one document: includes nest at most 16 deep, at most 1000
+// files are included in all, and the includes bring at most 1000000 nodes; elements nest at most 2000 deep.
 bool LoadXMLFileWithPreProcess(CXmlDocument& document, const std::wstring& path,
                                const std::vector<std::wstring>& defines = {});

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 #include <pugixml.hpp>
 
 #include "QeBase/Utf8.h"
+#include "os/Utf8.h"
 #include "QeBase/XmlDocument.h"
 #include "QeLogging/AltTrace.h"
 
@@ -320,9 +322,8 @@ private:
                 if (on)
                     flags |= bit.bit;
             }
-            for (const _DATABLOCKREC_EXT& earlier : m_image.m_dataBlocks)
-                if (earlier.kind == kindValue && earlier.id == id)
-                    return Fail(node, L"data block " + std::to_wstring(id) + L" of this kind given twice");
+            if (!m_blockKeys.insert((std::uint32_t(kindValue) << 16) | std::uint32_t(id)).second)
+                return Fail(node, L"data block " + std::to_wstring(id) + L" of this kind given twice");
             block.img = img ? 1 : 0;
             block.kind = static_cast<std::uint8_t>(kindValue);
             block.id = static_cast<std::uint16_t>(id);
@@ -352,7 +353,11 @@ private:
             if (!ReadU32(node, "address", false, function.address))
                 return false;
             // Lookups ignore case, so a second record of the name could never be reached.
-            if (m_image.FindFunctionRec(name) != nullptr)
+            std::wstring folded = name;
+            for (wchar_t& c : folded)
+                if (c >= L'A' && c <= L'Z')
+                    c = static_cast<wchar_t>(c + 32);
+            if (!m_functionNames.insert(folded).second)
                 return Fail(node, L"function \"" + name + L"\" given twice");
             m_image.m_functions.push_back(function);
         }
@@ -373,7 +378,7 @@ private:
                 return false;
             if (id > 0xFFFF)
                 return Fail(node.attribute("id"), node, L"task id above 65535");
-            if (m_image.FindTaskRec(id) != nullptr)
+            if (!m_taskIds.insert(id).second)
                 return Fail(node, L"task " + std::to_wstring(id) + L" given twice");
             task.taskId = static_cast<std::uint16_t>(id);
             if (!ToAnsi(ToWide(node.attribute("name").value()), task.name, sizeof(task.name), false))
@@ -402,9 +407,8 @@ private:
             plugin.version = ToWide(node.attribute("version").value());
             if (plugin.name.empty())
                 return Fail(node, L"plugin without a name");
-            for (const IMGPLUGIN& earlier : m_image.m_plugins)
-                if (earlier.name == plugin.name)
-                    return Fail(node, L"plugin \"" + plugin.name + L"\" given twice");
+            if (!m_pluginNames.insert(plugin.name).second)
+                return Fail(node, L"plugin \"" + plugin.name + L"\" given twice");
             for (pugi::xml_node fn : node.children("function")) {
                 IMGPLUGINFUNC function;
                 function.name = ToWide(fn.attribute("name").value());
@@ -656,6 +660,11 @@ private:
     const std::string& m_text;
     std::wstring m_path;
     pugi::xml_document m_doc;
+    // What the records read so far hold, so that each duplicate check costs one lookup.
+    std::unordered_set<std::uint32_t> m_blockKeys;
+    std::unordered_set<std::wstring> m_functionNames;
+    std::unordered_set<std::uint32_t> m_taskIds;
+    std::unordered_set<std::wstring> m_pluginNames;
 };
 
 class CImgFileWriter {
@@ -793,13 +802,7 @@ namespace {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
+    return CFileManager::ReadFileBytes(qe::WideFromPath(path), text);
 }
 
 // Written beside the target and renamed over it, so a failed write never leaves half a file.

@@ -37,6 +37,7 @@ enum : int {
     ErrConstant = 4354,        // a constant where a store needs a variable
     ErrConstantAddress = 4355, // ADDR of a constant
     ErrSubscripts = 4356,
+    ErrArrayDim = 4104, // an array whose subscripts the target cannot address
     ErrOperand = 4359,
     ErrUndefined = 4360,
     ErrUndefinedLabel = 4361,
@@ -213,6 +214,9 @@ bool IsTypedLiteral(const std::wstring& text)
             return false;
     return true;
 }
+
+// Largest stride of a subscript, in elements and in bytes: what a signed 32-bit index register holds.
+constexpr long long MaxStride = 0x7FFFFFFF;
 
 int ElementBytes(const CPlcVar& var)
 {
@@ -1245,11 +1249,18 @@ CPlcOprRef* CIlOperandResolver::Operand(const std::wstring& rawText, int line, i
                 CPlcVar* index = SimpleOperand(indexes[k], line, ErrIndex);
                 if (index == nullptr)
                     return nullptr;
-                int stride = 1;
-                for (int m = k + 1; m < dims; ++m)
+                // In 64 bits: the strides of a large array pass the range of the index register, and such an
+                // array cannot be addressed by subscripts at all.
+                long long stride = 1;
+                for (int m = k + 1; m < dims && stride <= MaxStride; ++m)
                     stride *= current->GetDims().GetArrayDim(m);
-                auto* ref = new CPlcIndexRef(index, indexes[k], current->GetDims().GetArrayDim(k), stride,
-                                             elemBytes > 0 ? stride * elemBytes : 0);
+                const long long strideBytes = elemBytes > 0 ? stride * elemBytes : 0;
+                if (stride > MaxStride || strideBytes > MaxStride) {
+                    Error(ErrArrayDim, L'C', line, text);
+                    return nullptr;
+                }
+                auto* ref = new CPlcIndexRef(index, indexes[k], current->GetDims().GetArrayDim(k), int(stride),
+                                             int(strideBytes));
                 ref->SetLevel(level);
                 if (ref->IsConstant() && (ref->GetConstValue() < 0 || ref->GetConstValue() >= ref->GetDimCount())) {
                     delete ref;

@@ -153,8 +153,11 @@ private:
                 if (one.empty())
                     one.push_back(CPlcInitValue{PLCINIT_INTEGER, 0.0, L"0", member});
                 m_out.resize(first);
-                if (std::size_t(count) * one.size() + m_out.size() > CPPlcInitValues::MaxElements)
+                // Checked by division: a count near the top of its range times the group size would wrap.
+                if (m_out.size() > CPPlcInitValues::MaxElements ||
+                    std::size_t(count) > (CPPlcInitValues::MaxElements - m_out.size()) / one.size())
                     return Fail(PLCINIT_ERR_REPETITION, error, L"too many elements");
+                m_out.reserve(m_out.size() + std::size_t(count) * one.size());
                 for (long r = 0; r < count; ++r)
                     m_out.insert(m_out.end(), one.begin(), one.end());
                 return PLCINIT_OK;

@@ -182,14 +182,28 @@ void CPPlcModule::Report(int number, int line, int column, int position, const s
         m_messages->Error(number, ref, argument.c_str(), false);
 }
 
+namespace {
+// How many byte-order marks the text starts with (a text saved through several careless editors has more).
+std::size_t LeadingMarks(const std::wstring& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == L'\xFEFF')
+        ++i;
+    return i;
+}
+} // namespace
+
 bool CPPlcModule::PreProcessModule(const std::wstring& text, const std::wstring& name)
 {
     if (!m_module)
         return false;
-    // A byte-order mark left by an editor or a file read without decoding is no token.
-    if (!text.empty() && text[0] == L'\xFEFF')
-        return PreProcessModule(text.substr(1), name);
-    bool ok = IsXmlText(text) ? ReadXml(text, name) : ReadText(text, name);
+    // Byte-order marks left by an editor or a file read without decoding are no token.
+    const std::size_t marks = LeadingMarks(text);
+    std::wstring stripped;
+    if (marks != 0)
+        stripped = text.substr(marks);
+    const std::wstring& body = marks != 0 ? stripped : text;
+    bool ok = IsXmlText(body) ? ReadXml(body, name) : ReadText(body, name);
     if (m_libraryMark)
         MarkLibrary();
     return ok;
@@ -198,9 +212,11 @@ bool CPPlcModule::PreProcessModule(const std::wstring& text, const std::wstring&
 bool CPPlcModule::PreProcessLoadFile(const std::wstring& path, std::wstring& text)
 {
     text.clear();
-    if (CFileManager::ReadFullFile(path, text))
+    std::wstring why;
+    if (CFileManager::ReadFullFile(path, text, nullptr, &why))
         return true;
-    Report(4, 1, 1, 0, path, path);
+    // Why: missing, no regular file (a device, a FIFO), or larger than a source may be.
+    Report(4, 1, 1, 0, why.empty() ? path : path + L": " + why, path);
     return false;
 }
 
@@ -216,9 +232,8 @@ bool CPPlcModule::PreProcessPlcString(const std::wstring& text, const std::wstri
 {
     if (!m_module)
         return false;
-    if (!text.empty() && text[0] == L'\xFEFF')
-        return ReadText(text.substr(1), sourceName);
-    return ReadText(text, sourceName);
+    const std::size_t marks = LeadingMarks(text);
+    return marks == 0 ? ReadText(text, sourceName) : ReadText(text.substr(marks), sourceName);
 }
 
 bool CPPlcModule::ReadText(const std::wstring& text, const std::wstring& sourceName)
@@ -373,8 +388,9 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
         });
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
-    for (auto [sectionName, attribute] : varSections)
-        for (pugi::xml_node g : section.child(sectionName).children("group")) {
+    for (const auto& varSection : varSections) {
+        const int attribute = varSection.second;
+        for (pugi::xml_node g : section.child(varSection.first).children("group")) {
             std::wstring group = Attr(g, "name");
             CPlcGlobalVars& globals = module.GetGlobalVars();
             CPlcVarGroup* target = globals.GetGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
@@ -402,6 +418,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 });
             }
         }
+    }
     auto addObject = [&](std::unique_ptr<CPlcObject> object, int duplicate) {
         std::wstring name = object->GetName();
         if (module.FindObject(name, PLCOBJ_MASK_POUS | PLCOBJ_MASK_DEFINITIONS) || !module.AddObject(object.get()))

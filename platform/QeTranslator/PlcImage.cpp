@@ -8,6 +8,7 @@
 #include <limits>
 
 #include <stb_image.h>
+#include <zlib.h>
 
 namespace {
 
@@ -25,6 +26,60 @@ void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t x)
     v[at + 1] = std::uint8_t(x >> 8);
     v[at + 2] = std::uint8_t(x >> 16);
     v[at + 3] = std::uint8_t(x >> 24);
+}
+
+std::uint32_t Be32(const std::uint8_t* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The decoder trusts a PNG's chunk lengths (it sets memory aside for an image data chunk before reading it)
+// and inflates the image data whatever its length. A PNG passes only when every chunk lies within the
+// bytes and its image data inflate to no more than the rows its header describes.
+bool PngWithinBounds(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t at = 8;
+    std::uint64_t rawBytes = 0;
+    std::vector<std::uint8_t> idat;
+    while (at + 12 <= size) {
+        const std::uint32_t length = Be32(data + at);
+        if (length > size - at - 12)
+            return false;
+        const std::uint8_t* type = data + at + 4;
+        const std::uint8_t* body = data + at + 8;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+            const std::uint64_t w = Be32(body), h = Be32(body + 4);
+            const unsigned depth = body[8], colour = body[9];
+            const unsigned channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            // Interlaced images filter each of their seven passes: twice the rows is a generous bound.
+            rawBytes = 2 * h * (1 + (w * channels * depth + 7) / 8) + 1024;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            idat.insert(idat.end(), body, body + length);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + std::size_t(length);
+    }
+    if (rawBytes == 0)
+        return false;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = idat.data();
+    z.avail_in = uInt(idat.size());
+    std::vector<std::uint8_t> out(65536);
+    std::uint64_t produced = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK && produced <= rawBytes) {
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced += out.size() - z.avail_out;
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break; // the data ends early: the decoder reports that itself
+    }
+    inflateEnd(&z);
+    return produced <= rawBytes;
 }
 
 } // namespace
@@ -48,16 +103,13 @@ int CPlcImage::LoadFromFile(const std::wstring& path)
     std::filesystem::path p(CFileManager::ToNativePath(path));
     std::error_code ec;
     auto size = std::filesystem::file_size(p, ec);
-    if (ec || size == 0 || size > 64u * 1024u * 1024u)
-        return LoadFailed;
-    if (!m_icon && size > MaxImageFileSize)
+    if (!ec && !m_icon && size > MaxImageFileSize)
         return FileTooLarge;
-    std::ifstream in(p, std::ios::binary);
-    if (!in)
+    // Only regular files, and no more than an icon may hold (a further picture stops at its own limit).
+    std::string read;
+    if (!CFileManager::ReadFileBytes(path, read, m_icon ? MaxIconFileSize : MaxImageFileSize) || read.empty())
         return LoadFailed;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
-        return LoadFailed;
+    std::vector<std::uint8_t> bytes(read.begin(), read.end());
     return LoadFromMemory(bytes, qe::WideFromPath(p.filename()));
 }
 
@@ -69,16 +121,12 @@ int CPlcImage::LoadFromMemory(const std::vector<std::uint8_t>& bytes, const std:
     if (bytes.size() >= 6 && Le16(bytes.data()) == 0 && Le16(bytes.data() + 2) == 1) {
         ok = DecodeIco(bytes);
     } else {
-        // The header tells the size: an icon that is too large is refused without decoding it, and no
-        // picture may make the decoder set aside more than MaxPixels.
+        // The header tells the size: an icon that is too large is refused without decoding it.
         int w = 0, h = 0, channels = 0;
-        if (bytes.size() <= std::size_t(std::numeric_limits<int>::max()) &&
-            stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels)) {
-            if (m_icon && (w > MaxIconSide || h > MaxIconSide))
-                return IconTooLarge;
-            if (std::size_t(w) * std::size_t(h) > MaxPixels)
-                return LoadFailed;
-        }
+        if (m_icon && bytes.size() <= std::size_t(std::numeric_limits<int>::max()) &&
+            stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels) &&
+            (w > MaxIconSide || h > MaxIconSide))
+            return IconTooLarge;
         ok = DecodeWithStb(bytes.data(), bytes.size());
     }
     if (!ok) {
@@ -100,7 +148,20 @@ bool CPlcImage::DecodeWithStb(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || size > std::size_t(std::numeric_limits<int>::max()))
         return false;
+    // Every picture passes here, plain or inside an icon: none may make the decoder set aside more than
+    // MaxPixels, whatever its header claims. A header the decoder cannot read is not decoded either.
     int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, int(size), &w, &h, &channels) || w <= 0 || h <= 0 ||
+        std::size_t(w) * std::size_t(h) > MaxPixels)
+        return false;
+    // No format we decode packs more than MaxPixelsPerByte pixels into a byte (a uniform picture compressed
+    // as far as it goes stays well below); a header claiming more than its bytes can hold would only make
+    // the decoder fill megabytes from a few bytes.
+    if (std::size_t(w) * std::size_t(h) > size * MaxPixelsPerByte)
+        return false;
+    static const std::uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 8 && std::memcmp(data, png, 8) == 0 && !PngWithinBounds(data, size))
+        return false;
     stbi_uc* rgba = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
     if (!rgba)
         return false;

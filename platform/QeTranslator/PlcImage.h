@@ -17,8 +17,13 @@ public:
     enum : int { LoadOk = 0, LoadFailed = 1, IconTooLarge = 2, FileTooLarge = 3 };
     static constexpr int MaxIconSide = 100;
     static constexpr std::size_t MaxImageFileSize = 30000;
+    // Largest icon file read (an icon file may hold many sizes of the picture).
+    static constexpr std::size_t MaxIconFileSize = 64u << 20;
     // Largest picture decoded (width x height), whatever its file size.
     static constexpr std::size_t MaxPixels = 4096u * 4096u;
+    // Pixels a picture may claim per byte of its file (run-length, deflate and LZW data of a uniform picture
+    // stay far below).
+    static constexpr std::size_t MaxPixelsPerByte = 4096;
 
     explicit CPlcImage(bool icon = false) : m_icon(icon) {}
 

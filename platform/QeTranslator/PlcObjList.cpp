@@ -46,6 +46,7 @@ CPlcObjList::CPlcObjList(CPlcObjList&& other) noexcept
     m_mapView.store(m_map.get());
     other.m_mapView.store(nullptr);
     other.m_items.clear();
+    other.DropNoCaseMap();
 }
 
 CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
@@ -62,6 +63,8 @@ CPlcObjList& CPlcObjList::operator=(CPlcObjList&& other) noexcept
         m_reference = other.m_reference;
         m_keepMap = other.m_keepMap;
         other.m_items.clear();
+        other.DropNoCaseMap();
+        DropNoCaseMap();
     }
     return *this;
 }
@@ -130,10 +133,47 @@ CPlcObject* CPlcObjList::FindElNoCase(std::wstring_view name) const
 {
     if (CPlcObject::GetCaseSensitivity())
         return FindEl(name);
+    if (const NameMap* map = NoCaseLookupMap()) {
+        std::wstring key(name);
+        CPlcObject::ToUpperAscii(key);
+        auto it = map->find(key);
+        return it == map->end() ? nullptr : it->second;
+    }
     for (CPlcObject* o : m_items)
         if (CPlcObject::CompareStrings(o->GetName(), name))
             return o;
     return nullptr;
+}
+
+const CPlcObjList::NameMap* CPlcObjList::NoCaseLookupMap() const
+{
+    NameMap* map = m_noCaseView.load(std::memory_order_acquire);
+    std::uint64_t stamp = CPlcObject::GetRenameStamp();
+    if (map ? m_noCaseStamp.load(std::memory_order_acquire) == stamp : m_items.size() < AutoMapSize)
+        return map;
+    std::lock_guard lock(g_lookupMapLock);
+    map = m_noCaseView.load(std::memory_order_acquire);
+    if (map && m_noCaseStamp.load(std::memory_order_acquire) == stamp)
+        return map;
+    auto fresh = std::make_unique<NameMap>();
+    fresh->reserve(m_items.size());
+    for (CPlcObject* o : m_items) {
+        std::wstring key = o->GetName();
+        CPlcObject::ToUpperAscii(key);
+        fresh->emplace(std::move(key), o);
+    }
+    if (m_noCaseMap)
+        m_retired.push_back(std::move(m_noCaseMap));
+    m_noCaseMap = std::move(fresh);
+    m_noCaseStamp.store(stamp, std::memory_order_release);
+    m_noCaseView.store(m_noCaseMap.get(), std::memory_order_release);
+    return m_noCaseMap.get();
+}
+
+void CPlcObjList::DropNoCaseMap()
+{
+    m_noCaseView.store(nullptr);
+    m_noCaseMap.reset();
 }
 
 CPlcObject* CPlcObjList::FindEl(std::wstring_view name, std::uint32_t kindMask) const
@@ -149,6 +189,14 @@ CPlcObject* CPlcObjList::FindEl(std::wstring_view name, std::uint32_t kindMask) 
 
 void CPlcObjList::MapAdd(CPlcObject* object, bool front)
 {
+    if (m_noCaseMap) {
+        std::wstring key = object->GetName();
+        CPlcObject::ToUpperAscii(key);
+        if (front)
+            (*m_noCaseMap)[key] = object;
+        else
+            m_noCaseMap->emplace(std::move(key), object);
+    }
     if (!m_map)
         return;
     if (front)
@@ -159,6 +207,7 @@ void CPlcObjList::MapAdd(CPlcObject* object, bool front)
 
 void CPlcObjList::MapRemove(CPlcObject* object)
 {
+    DropNoCaseMap();
     if (!m_map)
         return;
     auto it = m_map->find(object->GetName());
@@ -219,6 +268,7 @@ void CPlcObjList::InsertAt(std::size_t index, CPlcObject* object)
     if (!object)
         return;
     Changed();
+    DropNoCaseMap();
     index = std::min(index, m_items.size());
     m_items.insert(m_items.begin() + std::ptrdiff_t(index), object);
     if (m_map)
@@ -251,6 +301,7 @@ bool CPlcObjList::Remove(CPlcObject* object, bool destroy)
 void CPlcObjList::RemoveAll()
 {
     Changed();
+    DropNoCaseMap();
     m_items.clear();
     if (m_map)
         m_map->clear();
@@ -273,6 +324,7 @@ bool CPlcObjList::Replace(CPlcObject* oldObject, CPlcObject* newObject)
     if (it == m_items.end())
         return false;
     Changed();
+    DropNoCaseMap();
     *it = newObject;
     if (m_map)
         CreateMap();
@@ -297,6 +349,7 @@ bool CPlcObjList::Rename(const std::wstring& oldName, const std::wstring& newNam
 void CPlcObjList::Rename(CPlcObject* object, const std::wstring& oldName)
 {
     Changed();
+    DropNoCaseMap();
     if (!m_map || !object)
         return;
     auto it = m_map->find(oldName);
@@ -334,12 +387,14 @@ CPlcObject* CPlcObjList::CopyIn(const CPlcObject* object, CPlcObject* parent)
 void CPlcObjList::CreateMap()
 {
     Changed();
+    DropNoCaseMap();
     BuildMap(false);
 }
 
 void CPlcObjList::DropMap()
 {
     Changed();
+    DropNoCaseMap();
     if (!m_keepMap) {
         m_mapView.store(nullptr);
         m_map.reset();
@@ -349,6 +404,7 @@ void CPlcObjList::DropMap()
 void CPlcObjList::MakeUpper()
 {
     Changed();
+    DropNoCaseMap();
     for (CPlcObject* o : m_items)
         o->MakeUpper();
     if (m_map)
@@ -363,6 +419,7 @@ bool CPlcObjList::Move(CPlcObject* object, bool up)
     int j = up ? i - 1 : i + 1;
     if (j < 0 || j >= int(m_items.size()))
         return false;
+    DropNoCaseMap();
     std::swap(m_items[std::size_t(i)], m_items[std::size_t(j)]);
     return true;
 }

@@ -98,6 +98,9 @@ private:
 
     // The index for a lookup, built (once, under a lock) when the list is large or the index stale.
     const NameMap* LookupMap() const;
+    // The same for lookups without case: keyed by the upper-cased name, the first element in list order wins.
+    const NameMap* NoCaseLookupMap() const;
+    void DropNoCaseMap();
     // Builds a fresh index into m_map; the previous one is retired or dropped.
     void BuildMap(bool retireOld) const;
     void Changed() { m_retired.clear(); }
@@ -114,6 +117,11 @@ private:
     std::wstring m_name;
     std::size_t m_cursor = 0;
     mutable std::atomic<std::uint64_t> m_mapStamp{0}; // rename stamp the index was built at
+    // Index of upper-cased names for case-insensitive projects, built by FindElNoCase on a large list; kept
+    // up to date by appends, dropped by other changes.
+    mutable std::unique_ptr<NameMap> m_noCaseMap;
+    mutable std::atomic<NameMap*> m_noCaseView{nullptr};
+    mutable std::atomic<std::uint64_t> m_noCaseStamp{0};
     bool m_reference = false;
     bool m_keepMap = false; // the list was asked to keep an index from the start
 };

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cwctype>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "os/Environment.h"
 #include "os/Utf8.h"
@@ -118,9 +120,15 @@ std::optional<std::int64_t> ParseInt(std::wstring_view s)
 std::string ReadWhole(const std::filesystem::path& file, bool& ok)
 {
     ok = false;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking open and a check of the open file: a FIFO or device in the profile's place is no profile.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uintmax_t(st.st_size) > IniFile::MaxFileBytes) {
+        ::close(fd);
+        return {};
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -133,6 +141,10 @@ std::string ReadWhole(const std::filesystem::path& file, bool& ok)
         }
         if (n == 0)
             break;
+        if (bytes.size() + static_cast<size_t>(n) > IniFile::MaxFileBytes) {
+            ::close(fd);
+            return {};
+        }
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
@@ -182,7 +194,11 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
         bytes.remove_prefix(3);
     std::wstring text = IsValidUtf8(bytes) ? WideFromUtf8(bytes) : Ansi1252ToWide(bytes);
     IniFile ini;
-    Section* current = nullptr;
+    // Sections and keys are found through indexes while reading, so a file of many keys reads in linear time.
+    std::unordered_map<std::wstring, size_t> sectionIndex;
+    std::unordered_set<std::wstring> keysSeen; // section index, NUL, lower-case key
+    size_t current = 0;
+    bool inSection = false;
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t eol = text.find(L'\n', pos);
@@ -197,29 +213,28 @@ IniFile IniFile::Parse(std::string_view bytes, bool escapedQuotes)
             if (close == std::wstring_view::npos)
                 continue;
             std::wstring_view name = Trim(line.substr(1, close - 1));
-            current = ini.FindSection(name);
-            if (!current) {
+            auto [it, added] = sectionIndex.emplace(LowerCase(name), ini.m_sections.size());
+            if (added)
                 ini.m_sections.push_back(Section{std::wstring(name), {}});
-                current = &ini.m_sections.back();
-            }
+            current = it->second;
+            inSection = true;
             continue;
         }
         size_t eq = line.find(L'=');
-        if (!current || eq == std::wstring_view::npos)
+        if (!inSection || eq == std::wstring_view::npos)
             continue;
         std::wstring_view key = Trim(line.substr(0, eq));
         std::wstring_view value = Trim(line.substr(eq + 1));
+        // The first of duplicate keys holds.
+        if (key.empty() || !keysSeen.insert(std::to_wstring(current) + L'\0' + LowerCase(key)).second)
+            continue;
         std::wstring v;
         if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"')
             v = escapedQuotes ? Unescape(value.substr(1, value.size() - 2))
                               : std::wstring(value.substr(1, value.size() - 2));
         else
             v = value;
-        bool seen = false;
-        for (const auto& e : current->entries)
-            seen = seen || EqualsNoCase(e.key, key);
-        if (!seen && !key.empty()) // the first of duplicate keys holds
-            current->entries.push_back(Entry{std::wstring(key), std::move(v)});
+        ini.m_sections[current].entries.push_back(Entry{std::wstring(key), std::move(v)});
     }
     return ini;
 }

@@ -28,12 +28,15 @@ public:
         std::vector<Entry> entries;
     };
 
+    // Largest INI file read: a profile is a few kilobytes; anything near this is no profile.
+    static constexpr std::uintmax_t MaxFileBytes = 4u << 20;
+
     IniFile() = default;
     // Parses UTF-8 text (a byte-order mark is skipped; bytes that are not UTF-8 are read as Windows-1252).
     // Lines before the first section and lines that are neither "[name]" nor "key=value" are ignored;
     // ';' and '#' start comment lines. With `escapedQuotes`, values in double quotes may hold \\ \" \n \r \t.
     static IniFile Parse(std::string_view text, bool escapedQuotes = false);
-    // Reads a file; nullopt when it cannot be read.
+    // Reads a file; nullopt when it cannot be read, is no regular file or is larger than MaxFileBytes.
     static std::optional<IniFile> Load(const std::filesystem::path& file, bool escapedQuotes = false);
     std::string Format(bool escapedQuotes = false) const;
 
