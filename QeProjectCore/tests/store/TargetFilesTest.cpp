@@ -17,56 +17,16 @@
 #include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
 #include "QeProjectCore/store/PlcTargetSourceFile.h"
 #include "QeProjectCore/store/TargetBinaryGenerator.h"
+#include "QeTest/AllocationCounter.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcTask.h"
 #include "store/StoreTestSupport.h"
 
-// ---- the largest single allocation while a check runs (not under AddressSanitizer, which owns them)
-namespace {
-std::atomic<std::size_t> g_largest{0};
-std::atomic<bool> g_watch{false};
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QE_WATCH_ALLOCATIONS 0
-#else
-#define QE_WATCH_ALLOCATIONS 1
-void* operator new(std::size_t size)
-{
-    if (g_watch.load(std::memory_order_relaxed) && size > g_largest.load(std::memory_order_relaxed))
-        g_largest.store(size, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
-
-struct AllocationWatch {
-    AllocationWatch()
-    {
-        g_largest = 0;
-        g_watch = true;
-    }
-    ~AllocationWatch() { g_watch = false; }
-    std::size_t Largest() const { return g_largest.load(); }
-};
 
 std::string Fixture(const char* image)
 {
@@ -368,7 +328,7 @@ TEST_F(TargetFilesTest, SizesBeyondTheDataFailWithoutAllocatingThem)
     dhead.size = huge;
     ASSERT_TRUE(CPlcTargetDebugSymbolsFile(dhead, Bytes(40, 'y')).Save(W("pkg.tds").c_str()));
 
-    AllocationWatch watch;
+    qe::test::CountAllocations watch;
     CPlcFile a(W("codesize.cod").c_str());
     EXPECT_FALSE(a.OpenForRead());
     CPlcFile b(W("auxsize.cod").c_str());
@@ -389,7 +349,7 @@ TEST_F(TargetFilesTest, SizesBeyondTheDataFailWithoutAllocatingThem)
     symbols.SetLittleEndianData(claim);
     EXPECT_EQ(symbols.GetDownloadSize(), 32ul);
     EXPECT_EQ(symbols.GetHeader().Id, 0);
-#if QE_WATCH_ALLOCATIONS
+#if QE_COUNT_ALLOCATIONS
     EXPECT_LT(watch.Largest(), std::size_t(1) << 20);
 #endif
 }
