@@ -433,8 +433,10 @@ bool CPlcFile::WriteFile(CPlcModule* module, bool trace, CSymbolTable* symbols)
         const std::size_t at = out.Size();
         if (i == 0)
             firstAux = at;
-        else
-            std::memcpy(out.bytes.data() + previous + offsetof(_PLCFILE_AUXCODEAREA, nextAreaOffs), &at, 4);
+        else {
+            const auto next = std::uint32_t(at);
+            std::memcpy(out.bytes.data() + previous + offsetof(_PLCFILE_AUXCODEAREA, nextAreaOffs), &next, 4);
+        }
         _PLCFILE_AUXCODEAREA area{};
         std::memcpy(area.Id, kAuxAreaId, 4);
         area.loadAddr = aux->loadAddress;
