@@ -44,7 +44,8 @@ public:
             m_log += text;
     }
     // One field line: its offset in the current area, then the formatted rest.
-    template <typename... Args> void Field(std::size_t fileOffset, const char* format, const Args&... args)
+    // Arguments by value: record fields are packed and cannot be bound to references.
+    template <typename... Args> void Field(std::size_t fileOffset, const char* format, Args... args)
     {
         if (m_trace)
             m_log += fmt::sprintf("%08X - ", unsigned(fileOffset - m_areaBase)) + fmt::sprintf(format, args...);
