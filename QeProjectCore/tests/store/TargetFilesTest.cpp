@@ -345,10 +345,13 @@ TEST_F(TargetFilesTest, SizesBeyondTheDataFailWithoutAllocatingThem)
     CPlcTargetDebugSymbolsFile symbols;
     EXPECT_FALSE(symbols.Load(W("pkg.tds").c_str()));
     Bytes claim(40, 0);
-    std::memcpy(claim.data(), &dhead, sizeof(dhead));
-    symbols.SetLittleEndianData(claim);
-    EXPECT_EQ(symbols.GetDownloadSize(), 32ul);
-    EXPECT_EQ(symbols.GetHeader().Id, 0);
+    for (const std::uint32_t total : {huge, 10u}) { // beyond the vector, or not even the header
+        dhead.size = total;
+        std::memcpy(claim.data(), &dhead, sizeof(dhead));
+        symbols.SetLittleEndianData(claim);
+        EXPECT_EQ(symbols.GetDownloadSize(), 32ul);
+        EXPECT_EQ(symbols.GetHeader().Id, 0);
+    }
 #if QE_COUNT_ALLOCATIONS
     EXPECT_LT(watch.Largest(), std::size_t(1) << 20);
 #endif
