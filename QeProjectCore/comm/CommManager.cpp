@@ -4,6 +4,9 @@
 
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/comm/TargetComm.h"
+#include "QeProjectCore/manager/CustomerViewOptions.h"
+#include "QeProjectCore/manager/TargetExtLoader.h"
+#include "QeProjectCore/store/TargetBinaryGenerator.h"
 
 namespace {
 constexpr std::uint32_t kTraceLock = 0x10000000;
@@ -256,9 +259,38 @@ void CCommManager::GetCommLog(std::wstring& log) const
     log = m_commLog;
 }
 
-std::wstring CCommManager::GetSimulatorTargetName(const std::wstring&) const
+void CCommManager::SetConfigFile(const std::wstring& path)
 {
-    return {};
+    if (!m_targetLoader)
+        m_targetLoader = std::make_unique<CTargetExtLoader>(this, path);
+}
+
+CTargetBinaryGenerator* CCommManager::CreateTargetBinaryGenerator(const wchar_t* targetName)
+{
+    if (targetName == nullptr || !m_targetLoader)
+        return nullptr;
+    if (CTargetBinaryGenerator* generator = m_targetLoader->AllocateTargetBinaryGenerator(targetName))
+        return generator;
+    return new CTargetBinaryGenerator(false);
+}
+
+CCustomerViewOptions CCommManager::GetCustomerViewOptions(const std::wstring& targetName) const
+{
+    bool imposed = false;
+    if (m_targetLoader && m_targetLoader->GetCustomerViewOptions(targetName, imposed))
+        return CCustomerViewOptions(imposed);
+    return CCustomerViewOptions::DEFAULT_OPTIONS;
+}
+
+void CCommManager::GetListOfExtensionsForSourcecodeDownload(std::map<std::wstring, std::wstring>& targets) const
+{
+    if (m_targetLoader)
+        m_targetLoader->GetSourceDownloadTargets(targets);
+}
+
+std::wstring CCommManager::GetSimulatorTargetName(const std::wstring& targetName) const
+{
+    return m_targetLoader ? m_targetLoader->GetSimulatorTarget(targetName) : std::wstring();
 }
 
 bool CCommManager::UseSourcePassword() const

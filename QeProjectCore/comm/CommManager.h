@@ -8,6 +8,7 @@
 // unavailable" (8200).
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,11 +17,14 @@
 
 #include "QeEmitter/TargetRecords.h"
 
+class CCustomerViewOptions;
 class CImgFile;
 class CMsgWindow;
 class COutWindow;
 class CPrjManager;
+class CTargetBinaryGenerator;
 class CTargetComm;
+class CTargetExtLoader;
 class CUserInteraction;
 
 class CCommManager {
@@ -99,7 +103,18 @@ public:
     // ---- protocol side
     void GetCommLog(std::wstring& log) const;
     int GetErrCode() const { return m_errCode.load(); }
-    // The simulator target of a protocol; empty without a target plug-in.
+    // ---- target plug-ins (no lock: these never touch the device link)
+    // Creates the target plug-in loader on the extension configuration file; later calls do nothing.
+    void SetConfigFile(const std::wstring& path);
+    CTargetExtLoader* GetTargetExtLoader() const { return m_targetLoader.get(); }
+    // The plug-in's generator, else a default little-endian one; null for a null name or without loader.
+    // The caller deletes it.
+    CTargetBinaryGenerator* CreateTargetBinaryGenerator(const wchar_t* targetName);
+    // The plug-in's options, else the default ones.
+    CCustomerViewOptions GetCustomerViewOptions(const std::wstring& targetName) const;
+    // Target name to description of the targets that offer source download.
+    void GetListOfExtensionsForSourcecodeDownload(std::map<std::wstring, std::wstring>& targets) const;
+    // The simulator target of a protocol; empty without loader.
     std::wstring GetSimulatorTargetName(const std::wstring& targetName) const;
     // True when a protocol object exists and uses the source password.
     bool UseSourcePassword() const;
@@ -111,6 +126,8 @@ private:
     bool Exchange(const wchar_t* function);
 
     CPrjManager* m_manager;
+    // Declared before the protocol object: a plug-in's object goes before its library is unloaded.
+    std::unique_ptr<CTargetExtLoader> m_targetLoader;
     std::unique_ptr<CTargetComm> m_comm;
     CMsgWindow* m_msgWindow = nullptr;
     COutWindow* m_outWindow = nullptr;

@@ -59,6 +59,7 @@ CPrjManager::CPrjManager(const std::wstring& appPath, const std::wstring& tempDi
         ProgramError("PrjManager", __LINE__, L"the connection watcher cannot be started");
     g_dictionary.store(CGlobalObjectsCollection::GetObject(L"DICTIONARY"));
     m_procLoader = std::make_unique<CProcExtLoader>(GetExtConfigPath());
+    m_comm.SetConfigFile(GetExtConfigPath());
     const std::wstring key = CCustomOption::GetLibPrivateKey();
     if (!key.empty())
         m_encoder.SetPrivateKey(key);

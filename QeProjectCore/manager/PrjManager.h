@@ -22,6 +22,7 @@
 #include "QeBase/EncDecode.h"
 #include "QeEmitter/RuntimeAddressReader.h"
 #include "QeProjectCore/comm/CommManager.h"
+#include "QeProjectCore/manager/CustomerViewOptions.h"
 #include "QeProjectCore/debug/RealDebManager.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjWindows.h"
@@ -51,6 +52,7 @@ class CProcExtLoader;
 class CRealDebug;
 class CRuntimeStatus;
 class CSymbolTable;
+class CTargetBinaryGenerator;
 namespace qe {
 class MessageTarget;
 class Profile;
@@ -252,6 +254,16 @@ public:
     CGraphRealDebug* CreateGraphRealDebugger(CRealDebManager* manager, CImgFile* image);
     CFwHeaderGenerator* CreateFwHeaderGenerator();
     CProcExtLoader* GetProcLoader() const { return m_procLoader.get(); }
+
+    // ---- target plug-ins
+    // The protocol name: the given one, else the project's resource's target name (empty without
+    // resource); in simulation mode the simulator target of that name.
+    std::wstring GetTargetCommName(const wchar_t* targetName);
+    // The options of the project's target plug-in; the default ones without resource or plug-in options.
+    CCustomerViewOptions GetCustomerViewOptions() const;
+    // The target plug-in's generator, else a default one; null without resource or target loader. The
+    // caller deletes it.
+    CTargetBinaryGenerator* CreateTargetBinaryGenerator();
 
     // ---- project life cycle (the parts this facade has so far)
     // Brings the image description up to date from the target; false without an open project.

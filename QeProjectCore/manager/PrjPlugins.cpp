@@ -6,6 +6,8 @@
 #include "QeProjectCore/manager/FwHeaderGenerator.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/manager/ProcExtLoader.h"
+#include "QeProjectCore/manager/TargetExtLoader.h"
+#include "QeProjectCore/store/TargetBinaryGenerator.h"
 #include "QeTranslator/PlcResource.h"
 
 std::wstring CPrjManager::GetTargetProcName(bool targetProcessor) const
@@ -82,4 +84,29 @@ CFwHeaderGenerator* CPrjManager::CreateFwHeaderGenerator()
     if (!m_resource || !m_procLoader)
         return nullptr;
     return m_procLoader->AllocateFwHeaderGenerator(GetTargetProcName(false));
+}
+
+std::wstring CPrjManager::GetTargetCommName(const wchar_t* targetName)
+{
+    std::wstring name = targetName ? targetName : L"";
+    if (name.empty()) {
+        if (!m_resource)
+            return {};
+        name = m_resource->GetName();
+    }
+    return m_simulation ? m_comm.GetSimulatorTargetName(name) : name;
+}
+
+CCustomerViewOptions CPrjManager::GetCustomerViewOptions() const
+{
+    if (!m_resource)
+        return CCustomerViewOptions::DEFAULT_OPTIONS;
+    return m_comm.GetCustomerViewOptions(m_resource->GetName());
+}
+
+CTargetBinaryGenerator* CPrjManager::CreateTargetBinaryGenerator()
+{
+    if (!m_resource || !m_comm.GetTargetExtLoader())
+        return nullptr;
+    return m_comm.CreateTargetBinaryGenerator(m_resource->GetName().c_str());
 }

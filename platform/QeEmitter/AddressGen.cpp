@@ -577,6 +577,12 @@ void CAddressGen::AddDataBlockRec(const _DATABLOCKREC_EXT& record, bool fromImag
     m_dataBlocks.emplace_back(record, fromImage, false);
 }
 
+void CAddressGen::DropImageTables()
+{
+    std::erase_if(m_dataBlocks, [](const CDataBlock& block) { return block.IsFromImage(); });
+    m_functions.clear();
+}
+
 void CAddressGen::AddApplicationDataBlock(const _DATABLOCKREC_EXT& record)
 {
     m_dataBlocks.emplace_back(record, false, true);

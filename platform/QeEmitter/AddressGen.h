@@ -140,6 +140,8 @@ public:
     // memory; element letters 'B' 1, 'W' 2, 'D' 4, 'L' 8 bytes); a block the image already has is kept.
     bool AllocateApplicationDataBlocks(const CCompilerOptions& options);
     void AddFunctionRec(const _PLCIEC_FCNREC& function);
+    // Forgets the data blocks and function records of the bound image; the application's blocks stay.
+    void DropImageTables();
     const std::vector<CDataBlock>& GetDataBlocks() const { return m_dataBlocks; }
     const std::vector<_PLCIEC_FCNREC>& GetFunctionRecs() const { return m_functions; }
     // Binds to an image: every later load hands its tables here.
@@ -277,6 +279,7 @@ private:
             m_owner.AddDataBlockRec(block, fromImage);
         }
         void AddFunctionRec(const _PLCIEC_FCNREC& function) override { m_owner.AddFunctionRec(function); }
+        void DropImageTables() override { m_owner.DropImageTables(); }
 
     private:
         CAddressGen& m_owner;

@@ -887,6 +887,7 @@ bool CImgFile::LoadFile(const std::wstring& path)
     *this = loaded;
     m_sink = sink;
     if (m_sink != nullptr) {
+        m_sink->DropImageTables();
         for (const _DATABLOCKREC_EXT& block : m_dataBlocks)
             m_sink->AddDataBlockRec(block, true);
         for (const _PLCIEC_FCNREC& function : m_functions)

@@ -15,6 +15,8 @@ public:
     virtual ~CImgTableSink() = default;
     virtual void AddDataBlockRec(const _DATABLOCKREC_EXT& block, bool fromImage) = 0;
     virtual void AddFunctionRec(const _PLCIEC_FCNREC& function) = 0;
+    // A new image replaces the previous one's tables: called before its tables are handed over.
+    virtual void DropImageTables() {}
 };
 
 // A function that a run-time plug-in of the target adds to the firmware, with its IEC declaration.

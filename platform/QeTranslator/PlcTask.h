@@ -6,6 +6,20 @@
 
 #include "QeTranslator/PlcObject.h"
 
+// Where the code generator put a task: offsets inside the code area and addresses on the target. Zero
+// until the task is compiled; the code file writes them into the image's task records.
+struct CPlcTaskCode {
+    std::uint32_t offTask = 0;     // entry code
+    std::uint32_t offInp = 0;      // input copy
+    std::uint32_t offOut = 0;      // output copy
+    std::uint32_t offInit = 0;     // initialisation code
+    std::uint32_t adrLine = 0;     // line-number table
+    std::uint32_t adrProgName = 0; // program-name string
+    std::uint32_t exePeriod = 0;
+    std::uint16_t numPOUs = 0;
+    std::uint32_t pouControlBlock = 0;
+};
+
 class CPlcTask : public CPlcObject {
 public:
     CPlcTask() : CPlcObject(PLCOBJ_TASK) {}
@@ -66,7 +80,12 @@ public:
     int GetTaskType() const { return m_type; }
     void SetTaskType(int type) { m_type = type; }
 
+    const CPlcTaskCode& GetCode() const { return m_code; }
+    CPlcTaskCode& GetCode() { return m_code; }
+    void SetCode(const CPlcTaskCode& code) { m_code = code; }
+
 private:
+    CPlcTaskCode m_code;
     std::vector<std::wstring> m_programs;
     std::vector<int> m_validPeriods;
     std::uint32_t m_period = 0;

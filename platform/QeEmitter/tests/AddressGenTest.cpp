@@ -484,6 +484,34 @@ TEST(ThrowAwayAddressGen, ReceivesTheTablesOfALoadedImage)
     EXPECT_EQ(gen.GetTargetFunction(L"rtc_read"), 0x1500);
 }
 
+// A second load replaces the first image's tables; the application's blocks stay, a failed load changes
+// nothing.
+TEST(ThrowAwayAddressGen, ASecondLoadReplacesTheImageTables)
+{
+    const auto fixture = [](const char* name) { return (std::filesystem::path(QE_TEST_DATA) / name).wstring(); };
+    codegen::CThrowAwayAddressGen gen;
+    CImgFile image;
+    image.BindTableSink(gen.GetTableSink());
+    _DATABLOCKREC_EXT own{};
+    own.id = 77;
+    own.numElems = 4;
+    own.elemSize = 2;
+    gen.AddApplicationDataBlock(own);
+    for (int load = 0; load < 2; ++load)
+        ASSERT_TRUE(image.LoadFile(fixture("arm32_vfp.imgx")));
+    EXPECT_EQ(gen.GetDataBlocks().size(), 3u + 1);
+    EXPECT_EQ(gen.GetFunctionRecs().size(), 3u);
+    ASSERT_TRUE(image.LoadFile(fixture("arm32.imgx")));
+    EXPECT_EQ(gen.GetDataBlocks().size(), 6u + 1);
+    EXPECT_EQ(gen.GetFunctionRecs().size(), 5u);
+    EXPECT_FALSE(image.LoadFile(fixture("missing.imgx")));
+    EXPECT_EQ(gen.GetDataBlocks().size(), 6u + 1);
+    EXPECT_EQ(gen.GetFunctionRecs().size(), 5u);
+    CDataBlock block;
+    ASSERT_TRUE(gen.FindDataBlock(CDataBlock::ClassOther, 77, block));
+    EXPECT_TRUE(block.IsApplicationDataBlock());
+}
+
 TEST(AddressGen, ApplicationDataBlocksArePlacedInTheDataArea)
 {
     Fixture f;

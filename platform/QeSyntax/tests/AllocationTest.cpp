@@ -8,38 +8,7 @@
 
 #include "QeSyntax/CodeParser.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-thread_local bool g_counting = false;
-} // namespace
-
-// AddressSanitizer brings its own allocation functions; there the count is not taken.
-#if defined(__SANITIZE_ADDRESS__)
-#define QE_COUNT_ALLOCATIONS 0
-#else
-#define QE_COUNT_ALLOCATIONS 1
-
-void* operator new(std::size_t size)
-{
-    if (g_counting)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// The replacement pair is malloc/free by design; GCC cannot see that through inlined callers.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-void operator delete(void* p, std::size_t) noexcept
-{
-    ::operator delete(p);
-}
-#endif
+#include "QeTest/AllocationCounter.h"
 
 namespace {
 // A line is a call "name(values)" or an assignment "name = values". The call is tried first: every
@@ -89,21 +58,27 @@ TEST(Allocation, WarmParsesAllocateNothing)
     for (const wchar_t* line : lines)
         ASSERT_TRUE(driver.ParseLine(line)) << sink.GetCode();
 
-    g_allocations = 0;
-    g_counting = true;
     bool all = true;
-    for (int round = 0; round < 10; ++round)
-        for (const wchar_t* line : lines)
-            all = driver.ParseLine(line) && all;
-    g_counting = false;
+    long parsing = 0;
+    {
+        qe::test::CountAllocations count;
+        for (int round = 0; round < 10; ++round)
+            for (const wchar_t* line : lines)
+                all = driver.ParseLine(line) && all;
+        parsing = count.Count();
+    }
     EXPECT_TRUE(all);
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(parsing, 0);
 
     // The counter does see allocations (so the zero above means something).
-    g_counting = true;
-    auto* probe = new std::wstring(100, L'x');
-    g_counting = false;
+    long probing = 0;
+    std::wstring* probe = nullptr;
+    {
+        qe::test::CountAllocations count;
+        probe = new std::wstring(100, L'x');
+        probing = count.Count();
+    }
     delete probe;
-    EXPECT_GE(g_allocations.load(), 1);
+    EXPECT_GE(probing, 1);
 }
 } // namespace
