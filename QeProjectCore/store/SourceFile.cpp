@@ -7,6 +7,7 @@
 #include "QeBase/XmlNode.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcInterface.h"
 #include "QeTranslator/PlcMacro.h"
 #include "QeTranslator/PlcModule.h"
@@ -17,21 +18,6 @@
 #include "QeTranslator/PlcTask.h"
 
 namespace {
-// Kinds of objects as the symbol queries know them.
-enum : std::uint32_t {
-    kindVar = 0x2,
-    kindProgram = 0x8,
-    kindFunctionBlock = 0x40,
-    kindFunction = 0x80,
-    kindTask = 0x100,
-    kindMacro = 0x800,
-    kindEnum = 0x1000,
-    kindStruct = 0x2000,
-    kindSubrange = 0x4000,
-    kindTypedef = 0x8000,
-    kindInterface = 0x40000,
-    kindVarGroup = 0x100000,
-};
 
 // POUs drawn in the newer ladder editor: kept only in the XML forms.
 constexpr int kLanguageLd2 = 5;
@@ -99,8 +85,8 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
         output += m_writer->GetSourceText();
     }
 
-    const auto tasks = Select(kindTask, SYMLOC_PROJECT, -1, L"Save file tasks");
-    const auto programs = Select(kindProgram, SYMLOC_PROJECT, -1, L"Save file progs");
+    const auto tasks = Select(PLCOBJ_TASK, SYMLOC_PROJECT, -1, L"Save file tasks");
+    const auto programs = Select(PLCOBJ_PROGRAM, SYMLOC_PROJECT, -1, L"Save file progs");
     for (std::size_t t = 0; t < tasks->GetCount(); ++t) {
         const auto* task = static_cast<const CPlcTask*>(tasks->GetAt(t));
         for (const std::wstring& program : task->GetPrograms()) {
@@ -124,7 +110,7 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
         {21, L"(*     CONSTANTS     *)", 2, 2, L"Save file const vars"},
     };
     for (const VarSection& section : varSections) {
-        const auto vars = Select(kindVar, SYMLOC_PROJECT, section.attribute, section.progress);
+        const auto vars = Select(PLCOBJ_VAR, SYMLOC_PROJECT, section.attribute, section.progress);
         if (vars->IsEmpty())
             continue;
         output += Banner(section.stars, section.title);
@@ -132,7 +118,7 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
         output += m_writer->GetSourceText();
     }
 
-    const auto functions = Select(kindFunction, SYMLOC_PROJECT, -1, L"Save file functions");
+    const auto functions = Select(PLCOBJ_FUNCTION, SYMLOC_PROJECT, -1, L"Save file functions");
     if (!functions->IsEmpty())
         output += Banner(21, L"(*     FUNCTIONS     *)");
     for (std::size_t i = 0; i < functions->GetCount(); ++i) {
@@ -141,7 +127,7 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
         m_writer->SaveFunction(static_cast<const CPlcFunction*>(functions->GetAt(i)), true, true, formatSwitch, true);
         output += L"\n" + m_writer->GetSourceText();
     }
-    const auto blocks = Select(kindFunctionBlock, SYMLOC_PROJECT, -1, L"Save file fun blocks");
+    const auto blocks = Select(PLCOBJ_FUNCTIONBLOCK, SYMLOC_PROJECT, -1, L"Save file fun blocks");
     if (!blocks->IsEmpty())
         output += Banner(27, L"(*     FUNCTION BLOCKS     *)");
     for (std::size_t i = 0; i < blocks->GetCount(); ++i) {
@@ -160,7 +146,7 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
         output += L"\n" + m_writer->GetSourceText();
     }
 
-    const auto macros = Select(kindMacro, SYMLOC_PROJECT, -1, L"Save file macros");
+    const auto macros = Select(PLCOBJ_MACRO, SYMLOC_PROJECT, -1, L"Save file macros");
     if (!macros->IsEmpty())
         output += Banner(20, L"(*      MACROS      *)");
     for (std::size_t i = 0; i < macros->GetCount(); ++i) {
@@ -175,10 +161,10 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
         void (CPlcSource::*save)(const CPlcObjList&);
     };
     static const TypeSection typeSections[] = {
-        {kindStruct, L"(*      STRUCTURES      *)", L"Save file Structures", &CPlcSource::SaveStructs},
-        {kindTypedef, L"(*      TYPEDEFS        *)", L"Save file Typedefs", &CPlcSource::SaveTypedefs},
-        {kindEnum, L"(*        ENUMS         *)", L"Save file Enums", &CPlcSource::SaveEnums},
-        {kindSubrange, L"(*      SUBRANGES       *)", L"Save file Subranges", &CPlcSource::SaveSubranges},
+        {PLCOBJ_STRUCT, L"(*      STRUCTURES      *)", L"Save file Structures", &CPlcSource::SaveStructs},
+        {PLCOBJ_TYPEDEF, L"(*      TYPEDEFS        *)", L"Save file Typedefs", &CPlcSource::SaveTypedefs},
+        {PLCOBJ_ENUM, L"(*        ENUMS         *)", L"Save file Enums", &CPlcSource::SaveEnums},
+        {PLCOBJ_SUBRANGE, L"(*      SUBRANGES       *)", L"Save file Subranges", &CPlcSource::SaveSubranges},
     };
     for (const TypeSection& section : typeSections) {
         const auto list = Select(section.kind, SYMLOC_PROJECT, -1, section.progress);
@@ -218,11 +204,11 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
         if (HasConfiguration(resource))
             m_writer->XMLSaveResource(*resource, document, resources);
         pugi::xml_node tasks = section.append_child("tasks");
-        const auto list = Select(kindTask, location, -1, L"Save file tasks");
+        const auto list = Select(PLCOBJ_TASK, location, -1, L"Save file tasks");
         for (std::size_t i = 0; i < list->GetCount(); ++i)
             m_writer->XMLSaveTask(static_cast<const CPlcTask*>(list->GetAt(i)), document, tasks);
     }
-    m_writer->XMLSaveGlobalVarGroups(*Select(kindVarGroup, location, -1, L"Save variables groups"), document, section);
+    m_writer->XMLSaveGlobalVarGroups(*Select(PLCOBJ_VARGROUP, location, -1, L"Save variables groups"), document, section);
 
     const auto savePous = [&](std::uint32_t kind, const char* container, const char* item, const wchar_t* progress,
                               auto save) {
@@ -238,23 +224,23 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
     const auto blockPictures = [workspace](CPlcObject* object) {
         return workspace ? ImagePointers(workspace->GetBlockImages(object)) : std::vector<CPlcImage*>();
     };
-    savePous(kindFunction, "functions", "function", L"Save file functions", [&](CPlcObject* object, pugi::xml_node e) {
+    savePous(PLCOBJ_FUNCTION, "functions", "function", L"Save file functions", [&](CPlcObject* object, pugi::xml_node e) {
         const auto images = blockPictures(object);
         m_writer->XMLSaveFunction(static_cast<CPlcFunction*>(object), true, true, document, e, formatSwitch,
                                   images.empty() ? nullptr : &images,
                                   workspace ? workspace->GetBlockIcon(object) : nullptr);
     });
-    savePous(kindFunctionBlock, "functionBlocks", "functionBlock", L"Save file fun blocks",
+    savePous(PLCOBJ_FUNCTIONBLOCK, "functionBlocks", "functionBlock", L"Save file fun blocks",
              [&](CPlcObject* object, pugi::xml_node e) {
                  const auto images = blockPictures(object);
                  m_writer->XMLSaveFunctionBlock(static_cast<CPlcFunctionBlock*>(object), true, true, document, e,
                                                 formatSwitch, images.empty() ? nullptr : &images,
                                                 workspace ? workspace->GetBlockIcon(object) : nullptr);
              });
-    savePous(kindProgram, "programs", "program", L"Save file progs", [&](CPlcObject* object, pugi::xml_node e) {
+    savePous(PLCOBJ_PROGRAM, "programs", "program", L"Save file progs", [&](CPlcObject* object, pugi::xml_node e) {
         m_writer->XMLSaveProgram(static_cast<CPlcProgram*>(object), true, true, document, e, formatSwitch);
     });
-    savePous(kindMacro, "macros", "macro", L"Save file macros", [&](CPlcObject* object, pugi::xml_node e) {
+    savePous(PLCOBJ_MACRO, "macros", "macro", L"Save file macros", [&](CPlcObject* object, pugi::xml_node e) {
         m_writer->XMLSaveMacro(static_cast<CPlcMacro*>(object), true, true, document, e);
     });
     struct TypeSection {
@@ -264,10 +250,10 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
         void (CPlcSource::*save)(const CPlcObjList&, pugi::xml_document&, pugi::xml_node);
     };
     static const TypeSection typeSections[] = {
-        {kindStruct, "structs", L"Save file Structures", &CPlcSource::XMLSaveStructs},
-        {kindTypedef, "typedefs", L"Save file Typedefs", &CPlcSource::XMLSaveTypedefs},
-        {kindEnum, "enums", L"Save file Enums", &CPlcSource::XMLSaveEnums},
-        {kindSubrange, "subranges", L"Save file Subranges", &CPlcSource::XMLSaveSubranges},
+        {PLCOBJ_STRUCT, "structs", L"Save file Structures", &CPlcSource::XMLSaveStructs},
+        {PLCOBJ_TYPEDEF, "typedefs", L"Save file Typedefs", &CPlcSource::XMLSaveTypedefs},
+        {PLCOBJ_ENUM, "enums", L"Save file Enums", &CPlcSource::XMLSaveEnums},
+        {PLCOBJ_SUBRANGE, "subranges", L"Save file Subranges", &CPlcSource::XMLSaveSubranges},
     };
     for (const TypeSection& type : typeSections) {
         pugi::xml_node container = section.append_child(type.container);
@@ -275,7 +261,7 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
         if (!list->IsEmpty())
             (m_writer.get()->*type.save)(*list, document, container);
     }
-    savePous(kindInterface, "interfaces", "interface", L"Save file Intfs", [&](CPlcObject* object, pugi::xml_node e) {
+    savePous(PLCOBJ_INTERFACE, "interfaces", "interface", L"Save file Intfs", [&](CPlcObject* object, pugi::xml_node e) {
         m_writer->XMLSaveInterface(static_cast<CPlcInterface*>(object), document, e);
     });
     output = XmlGetFormattedString(section, true, true);
