@@ -8,7 +8,7 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
-#include "StoreTestSupport.h"
+#include "XmlProjectTestSupport.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -59,6 +59,7 @@ protected:
     }
     DefaultOptionsGuard guard;
     TempFolder dir;
+    CurrentFolderGuard folder{dir()};
     CWorkspaceFileSystem wks;
 };
 

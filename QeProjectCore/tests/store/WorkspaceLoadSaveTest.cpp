@@ -13,7 +13,7 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcObject.h"
-#include "StoreTestSupport.h"
+#include "XmlProjectTestSupport.h"
 #include "os/Profile.h"
 
 namespace {
@@ -46,11 +46,7 @@ protected:
         dir.Write("target/std.pll", "FUNCTION f : INT\nEND_FUNCTION\n");
         fs::create_directories(dir.path() / "prj");
     }
-    void TearDown() override
-    {
-        CPlcObject::SetCaseSensitivity(m_caseSensitive);
-        fs::current_path(m_cwd);
-    }
+    void TearDown() override { CPlcObject::SetCaseSensitivity(m_caseSensitive); }
 
     CNewProjectData Data(const std::wstring& ext) const
     {
@@ -87,7 +83,7 @@ protected:
     CWorkspaceFileSystem wks;
     mutable std::wstring m_ext;
     bool m_caseSensitive = false;
-    fs::path m_cwd = fs::current_path();
+    CurrentFolderGuard m_folder{dir()};
 };
 
 TEST_F(WorkspaceStore, CreateReportsTheFileThatFailed)
@@ -322,5 +318,44 @@ TEST_F(WorkspaceStore, IdentityFollowsContentNotPlace)
     EXPECT_EQ(moved.GetWorkspaceID(), first);
     wks.SetAuxFileContent(0, L"two");
     EXPECT_NE(wks.GetWorkspaceID(), first);
+}
+} // namespace
+
+namespace {
+const fs::path kExample = fs::path(QE_TEST_DATA) / ".." / ".." / ".." / "examples" / "conveyor";
+
+TEST(ExampleProject, IsWhatCreateMakesAndSavesUnchanged)
+{
+    DefaultOptionsGuard guard;
+    InitOptions(L"");
+    TempFolder dir;
+    CNewProjectData data;
+    data.m_name = L"conveyor";
+    data.m_folder = dir();
+    data.m_targetFile = qe::WideFromUtf8((kExample / "target" / "two_tasks.tgt").string());
+    data.m_targetId = L"ArmCortex";
+    data.m_imageFile = qe::WideFromUtf8((kExample / "target" / "arm32.imgx").string());
+    CPlcErrors errors;
+    std::wstring path;
+    CWorkspaceFileSystem maker;
+    ASSERT_TRUE(maker.CreateWorkspace(data, path, errors));
+    EXPECT_EQ(path, dir("conveyor.plcprj"));
+    const std::string example = "'" + (kExample / "conveyor.plcprj").string() + "'";
+    EXPECT_EQ(Shell("xmllint --noout " + example), 0);
+    CWorkspaceFileSystem created;
+    created.Init(path);
+    std::wstring message;
+    ASSERT_TRUE(created.LoadWorkspace(message, nullptr)) << Narrow(message);
+    EXPECT_EQ(created.GetTargetFile(), L"two_tasks.tgt");
+    EXPECT_EQ(Shell("cmp " + Quoted(dir, "conveyor.imgx") + " '" + (kExample / "conveyor.imgx").string() + "'"), 0);
+
+    // The example (a new project as its first save left it) opens, and a save writes the same bytes again.
+    fs::copy(kExample, dir.path() / "copy", fs::copy_options::recursive);
+    CWorkspaceFileSystem wks;
+    wks.Init(dir("copy/conveyor.plcprj"));
+    ASSERT_TRUE(wks.LoadWorkspace(message, nullptr)) << Narrow(message);
+    EXPECT_NE(wks.GetTargetContent().find(L"TASK Slow"), std::wstring::npos);
+    ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, true, L".plcprj"));
+    EXPECT_EQ(Shell("cmp " + Quoted(dir, "copy/conveyor.plcprj") + " " + example), 0);
 }
 } // namespace
