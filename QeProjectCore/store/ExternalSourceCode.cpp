@@ -24,8 +24,23 @@ bool IsIdentChar(wchar_t c)
 }
 
 // Longest first, so that "(*" wins over "(" and "@KEY@:" over "@".
-const wchar_t* const kSpecials[] = {L"@END_DECLARATION", L"@KEY@:", L"(*", L"*)", L"..", L":=", L")", L"(", L"[",
-                                    L"]", L"{", L"}", L";", L",", L"^", L"\"", L"@"};
+const wchar_t* const kSpecials[] = {L"@END_DECLARATION",
+                                    L"@KEY@:",
+                                    L"(*",
+                                    L"*)",
+                                    L"..",
+                                    L":=",
+                                    L")",
+                                    L"(",
+                                    L"[",
+                                    L"]",
+                                    L"{",
+                                    L"}",
+                                    L";",
+                                    L",",
+                                    L"^",
+                                    L"\"",
+                                    L"@"};
 
 std::size_t SpecialAt(const std::wstring& text, std::size_t at, bool colon)
 {
@@ -69,10 +84,10 @@ void NormaliseDescriptions(CPlcObjList& list)
 
 std::wstring CExternalSourceCode::ApplyFixedNames(const std::wstring& text)
 {
-    static const wchar_t* const sources[] = {L"USINT", L"UDINT", L"DWORD", L"BOOL", L"SINT",  L"BYTE",
+    static const wchar_t* const sources[] = {L"USINT", L"UDINT", L"DWORD", L"BOOL",  L"SINT", L"BYTE",
                                              L"UINT",  L"WORD",  L"DINT",  L"LREAL", L"REAL", L"INT"};
-    static const wchar_t* const targets[] = {L"BOOL", L"SINT",  L"USINT", L"BYTE", L"INT",  L"UINT",
-                                             L"WORD", L"DINT",  L"UDINT", L"DWORD", L"REAL", L"LREAL"};
+    static const wchar_t* const targets[] = {L"BOOL", L"SINT", L"USINT", L"BYTE",  L"INT",  L"UINT",
+                                             L"WORD", L"DINT", L"UDINT", L"DWORD", L"REAL", L"LREAL"};
     // Whole identifiers only: MY_VAR_TEMP and UINT_TO_REAL_X stay as they are.
     std::wstring out;
     out.reserve(text.size());
@@ -94,10 +109,10 @@ std::wstring CExternalSourceCode::ApplyFixedNames(const std::wstring& text)
         bool renamed = false;
         if (to != std::wstring::npos) {
             const std::wstring source = word.substr(0, to), target = word.substr(to + 4);
-            const bool knownSource = std::any_of(std::begin(sources), std::end(sources),
-                                                 [&](const wchar_t* s) { return source == s; });
-            const bool knownTarget = std::any_of(std::begin(targets), std::end(targets),
-                                                 [&](const wchar_t* t) { return target == t; });
+            const bool knownSource =
+                std::any_of(std::begin(sources), std::end(sources), [&](const wchar_t* s) { return source == s; });
+            const bool knownTarget =
+                std::any_of(std::begin(targets), std::end(targets), [&](const wchar_t* t) { return target == t; });
             if (knownSource && knownTarget && source != target) {
                 out += L"TO_" + target;
                 renamed = true;
@@ -306,8 +321,7 @@ bool CExternalSourceCode::ConvertBlock(std::size_t index)
             }
             if (depth == 0 && (t == L"VAR" || t == L"VAR_INPUT" || t == L"VAR_OUTPUT" || t == L"VAR_IN_OUT" ||
                                t == L"VAR_EXTERNAL")) {
-                if (t != L"VAR" &&
-                    (kind == kindProgram || (kind == kindFunction && t != L"VAR_INPUT")))
+                if (t != L"VAR" && (kind == kindProgram || (kind == kindFunction && t != L"VAR_INPUT")))
                     replace(i, L"VAR");
                 if (at(i + 1) == L"CONSTANT" || at(i + 1) == L"RETAIN")
                     drop(i + 1, i + 1);

@@ -118,33 +118,29 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
         output += m_writer->GetSourceText();
     }
 
-    const auto functions = Select(PLCOBJ_FUNCTION, SYMLOC_PROJECT, -1, L"Save file functions");
-    if (!functions->IsEmpty())
-        output += Banner(21, L"(*     FUNCTIONS     *)");
-    for (std::size_t i = 0; i < functions->GetCount(); ++i) {
-        if (IsLd2(functions->GetAt(i)))
-            continue;
-        m_writer->SaveFunction(static_cast<const CPlcFunction*>(functions->GetAt(i)), true, true, formatSwitch, true);
-        output += L"\n" + m_writer->GetSourceText();
-    }
-    const auto blocks = Select(PLCOBJ_FUNCTIONBLOCK, SYMLOC_PROJECT, -1, L"Save file fun blocks");
-    if (!blocks->IsEmpty())
-        output += Banner(27, L"(*     FUNCTION BLOCKS     *)");
-    for (std::size_t i = 0; i < blocks->GetCount(); ++i) {
-        if (IsLd2(blocks->GetAt(i)))
-            continue;
-        m_writer->SaveFunctionBlock(static_cast<const CPlcFunctionBlock*>(blocks->GetAt(i)), true, true, formatSwitch,
-                                    true);
-        output += L"\n" + m_writer->GetSourceText();
-    }
-    if (!programs->IsEmpty())
-        output += Banner(20, L"(*     PROGRAMS     *)");
-    for (std::size_t i = 0; i < programs->GetCount(); ++i) {
-        if (IsLd2(programs->GetAt(i)))
-            continue;
-        m_writer->SaveProgram(static_cast<const CPlcProgram*>(programs->GetAt(i)), true, true, formatSwitch, true);
-        output += L"\n" + m_writer->GetSourceText();
-    }
+    // Functions, function blocks and programs: each POU preceded by an empty line.
+    const auto writePous = [&](const CPlcObjList& list, int stars, const wchar_t* title, auto save) {
+        if (!list.IsEmpty())
+            output += Banner(stars, title);
+        for (std::size_t i = 0; i < list.GetCount(); ++i) {
+            if (IsLd2(list.GetAt(i)))
+                continue;
+            save(list.GetAt(i));
+            output += L"\n" + m_writer->GetSourceText();
+        }
+    };
+    writePous(*Select(PLCOBJ_FUNCTION, SYMLOC_PROJECT, -1, L"Save file functions"), 21, L"(*     FUNCTIONS     *)",
+              [&](CPlcObject* pou) {
+                  m_writer->SaveFunction(static_cast<const CPlcFunction*>(pou), true, true, formatSwitch, true);
+              });
+    writePous(*Select(PLCOBJ_FUNCTIONBLOCK, SYMLOC_PROJECT, -1, L"Save file fun blocks"), 27,
+              L"(*     FUNCTION BLOCKS     *)", [&](CPlcObject* pou) {
+                  m_writer->SaveFunctionBlock(static_cast<const CPlcFunctionBlock*>(pou), true, true, formatSwitch,
+                                              true);
+              });
+    writePous(*programs, 20, L"(*     PROGRAMS     *)", [&](CPlcObject* pou) {
+        m_writer->SaveProgram(static_cast<const CPlcProgram*>(pou), true, true, formatSwitch, true);
+    });
 
     const auto macros = Select(PLCOBJ_MACRO, SYMLOC_PROJECT, -1, L"Save file macros");
     if (!macros->IsEmpty())
@@ -176,8 +172,8 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
     }
 }
 
-bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& output, SYMLOC location,
-                                            int formatSwitch, bool useGivenManager, CWorkspaceFileSystem* workspace)
+bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& output, SYMLOC location, int formatSwitch,
+                                            bool useGivenManager, CWorkspaceFileSystem* workspace)
 {
     CPrjManager* manager = m_symbols->GetPrjManager();
     if (!manager && useGivenManager)
@@ -208,7 +204,8 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
         for (std::size_t i = 0; i < list->GetCount(); ++i)
             m_writer->XMLSaveTask(static_cast<const CPlcTask*>(list->GetAt(i)), document, tasks);
     }
-    m_writer->XMLSaveGlobalVarGroups(*Select(PLCOBJ_VARGROUP, location, -1, L"Save variables groups"), document, section);
+    m_writer->XMLSaveGlobalVarGroups(*Select(PLCOBJ_VARGROUP, location, -1, L"Save variables groups"), document,
+                                     section);
 
     const auto savePous = [&](std::uint32_t kind, const char* container, const char* item, const wchar_t* progress,
                               auto save) {
@@ -224,12 +221,13 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
     const auto blockPictures = [workspace](CPlcObject* object) {
         return workspace ? ImagePointers(workspace->GetBlockImages(object)) : std::vector<CPlcImage*>();
     };
-    savePous(PLCOBJ_FUNCTION, "functions", "function", L"Save file functions", [&](CPlcObject* object, pugi::xml_node e) {
-        const auto images = blockPictures(object);
-        m_writer->XMLSaveFunction(static_cast<CPlcFunction*>(object), true, true, document, e, formatSwitch,
-                                  images.empty() ? nullptr : &images,
-                                  workspace ? workspace->GetBlockIcon(object) : nullptr);
-    });
+    savePous(PLCOBJ_FUNCTION, "functions", "function", L"Save file functions",
+             [&](CPlcObject* object, pugi::xml_node e) {
+                 const auto images = blockPictures(object);
+                 m_writer->XMLSaveFunction(static_cast<CPlcFunction*>(object), true, true, document, e, formatSwitch,
+                                           images.empty() ? nullptr : &images,
+                                           workspace ? workspace->GetBlockIcon(object) : nullptr);
+             });
     savePous(PLCOBJ_FUNCTIONBLOCK, "functionBlocks", "functionBlock", L"Save file fun blocks",
              [&](CPlcObject* object, pugi::xml_node e) {
                  const auto images = blockPictures(object);
@@ -261,9 +259,10 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
         if (!list->IsEmpty())
             (m_writer.get()->*type.save)(*list, document, container);
     }
-    savePous(PLCOBJ_INTERFACE, "interfaces", "interface", L"Save file Intfs", [&](CPlcObject* object, pugi::xml_node e) {
-        m_writer->XMLSaveInterface(static_cast<CPlcInterface*>(object), document, e);
-    });
+    savePous(PLCOBJ_INTERFACE, "interfaces", "interface", L"Save file Intfs",
+             [&](CPlcObject* object, pugi::xml_node e) {
+                 m_writer->XMLSaveInterface(static_cast<CPlcInterface*>(object), document, e);
+             });
     output = XmlGetFormattedString(section, true, true);
     return true;
 }

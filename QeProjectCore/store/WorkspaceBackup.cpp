@@ -6,10 +6,12 @@
 #include "QeArchive/ZipArchive.h"
 #include "QeBase/FileManager.h"
 #include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/store/StoreFiles.h"
 #include "QeProjectCore/store/StoreText.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "os/Profile.h"
 
+using qe::store::CopyFileOver;
 using qe::store::EqualNoCase;
 
 namespace {
@@ -20,14 +22,6 @@ bool IsNonEmptyFile(const std::wstring& path)
     std::error_code ec;
     const auto native = CFileManager::ToNativePath(path);
     return std::filesystem::is_regular_file(native, ec) && std::filesystem::file_size(native, ec) > 0 && !ec;
-}
-
-bool CopyOver(const std::wstring& source, const std::wstring& destination)
-{
-    std::error_code ec;
-    std::filesystem::copy_file(CFileManager::ToNativePath(source), CFileManager::ToNativePath(destination),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
 }
 
 // The date number (YYMMDDhhmmss) of a previous-version archive name, 0 when the name has no such tail.
@@ -98,12 +92,12 @@ void CWorkspaceFileSystem::RestoreBackup(std::wstring* output)
         if (!CPath(saved).Exists())
             continue;
         // The current file is replaced only once it is safe in "Restore".
-        if (CPath(current).Exists() && !CopyOver(current, restore + file)) {
+        if (CPath(current).Exists() && !CopyFileOver(current, restore + file)) {
             if (output)
                 *output += L"Not restored (no safety copy could be made): " + current + L"\n";
             continue;
         }
-        if (!CopyOver(saved, current) && output)
+        if (!CopyFileOver(saved, current) && output)
             *output += L"Not restored: " + current + L"\n";
     }
 }
@@ -120,7 +114,8 @@ void CWorkspaceFileSystem::ClearRestore()
 
 bool CWorkspaceFileSystem::SavePreviousPrjBackup()
 {
-    const auto maximum = qe::Profile::Application().GetInt(L"Settings", L"MaxPreviousVersions", kDefaultMaxPreviousVersions);
+    const auto maximum =
+        qe::Profile::Application().GetInt(L"Settings", L"MaxPreviousVersions", kDefaultMaxPreviousVersions);
     if (maximum <= 0)
         return false;
     if (!EqualNoCase(GetExt(), CCustomOption::GetPlcPrjFileExt()) &&

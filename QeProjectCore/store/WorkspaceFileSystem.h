@@ -31,11 +31,11 @@ class CUserInteraction;
 
 // What the new-project and change-target dialogs hand over.
 struct CNewProjectData {
-    std::wstring m_name;           // project name (file name without extension)
-    std::wstring m_targetFile;     // target definition source
-    std::wstring m_targetXmlFile;  // target XML definition; may be empty
-    std::wstring m_targetId;       // target (device) id
-    std::wstring m_folder;         // project folder
+    std::wstring m_name;          // project name (file name without extension)
+    std::wstring m_targetFile;    // target definition source
+    std::wstring m_targetXmlFile; // target XML definition; may be empty
+    std::wstring m_targetId;      // target (device) id
+    std::wstring m_folder;        // project folder
     std::vector<std::wstring> m_extraFiles;
     std::vector<std::wstring> m_libraries;
     std::vector<std::wstring> m_librariesToRefresh;
@@ -343,7 +343,8 @@ public:
     bool CheckForNewerLibraries(std::vector<std::wstring>& found, const std::vector<std::wstring>& candidates);
     // A library (text, XML, custom archive, or a project used as library) read into a new module owned by
     // the caller; null on failure (the compiler's messages go to errors). text receives the text read.
-    CPlcModule* LoadLibraryObj(const std::wstring& path, std::wstring& text, CPlcErrors* errors, void* unused = nullptr);
+    CPlcModule* LoadLibraryObj(const std::wstring& path, std::wstring& text, CPlcErrors* errors,
+                               void* unused = nullptr);
     // Re-reads every library: 0 no libraries, 1 all refreshed, 2 some failed (listed in failed, old texts
     // kept).
     int RefreshAllLibs(CPrjManager* manager, std::vector<std::wstring>& failed);
@@ -353,6 +354,8 @@ public:
 private:
     bool SaveWorkspacePlcPrjMode(CPrjSymbols* symbols, std::wstring& message, bool saveAs, const std::wstring& fromExt);
     bool SaveWorkspacePpjPrjMode(CPrjSymbols* symbols, std::wstring& message, bool saveAs, const std::wstring& fromExt);
+    // The project file, with the previous version before and the backup after, unless saving as.
+    bool SavePrjFileWithSafetyCopies(std::wstring& message, bool saveAs);
     // Only the project file, in the format of the project's kind.
     bool SavePrjFile(const std::wstring& path, std::wstring& message);
     bool SavePreviousPrjBackup();

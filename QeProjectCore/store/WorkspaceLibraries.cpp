@@ -10,6 +10,7 @@
 #include "QeProjectCore/store/ExternalSourceCode.h"
 #include "QeProjectCore/store/PrjXmlFile.h"
 #include "QeProjectCore/store/SourceFile.h"
+#include "QeProjectCore/store/StoreFiles.h"
 #include "QeProjectCore/store/StoreText.h"
 #include "QeProjectCore/store/UserInteraction.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
@@ -19,7 +20,9 @@
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
 
+using qe::store::CopyFileOver;
 using qe::store::EqualNoCase;
+using qe::store::FileNameOf;
 
 namespace {
 // POUs of the foreign dialect: read only through the external source import.
@@ -31,13 +34,6 @@ bool IsAbsoluteLibraryPath(const std::wstring& path)
     if (!path.empty() && (path[0] == L'/' || path[0] == L'\\'))
         return true;
     return path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
-}
-
-// The file name of a path in either separator form.
-std::wstring FileNameOf(const std::wstring& path)
-{
-    const std::size_t slash = path.find_last_of(L"/\\");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 bool IsCustomLibrary(const std::wstring& path)
@@ -62,13 +58,6 @@ bool HasExternalPous(CPlcModule& module)
     return false;
 }
 
-bool CopyInto(const std::wstring& source, const std::wstring& destination)
-{
-    std::error_code ec;
-    std::filesystem::copy_file(CFileManager::ToNativePath(source), CFileManager::ToNativePath(destination),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
-}
 } // namespace
 
 bool CWorkspaceFileSystem::CompareLibraries(std::wstring current, std::wstring candidate) const
@@ -119,7 +108,7 @@ bool CWorkspaceFileSystem::UpdateLibrary(int index, bool checkOnly, const std::v
     CFileStatus copyStatus;
     const bool copyKnown = GetLibStatus(copyStatus, index);
     if (!copyKnown) {
-        CopyInto(path, copy);
+        CopyFileOver(path, copy);
         GetLibStatus(copyStatus, index);
     }
     bool newer = false;
@@ -136,7 +125,7 @@ bool CWorkspaceFileSystem::UpdateLibrary(int index, bool checkOnly, const std::v
     if (checkOnly)
         return true;
     if (IsMultipleFilePrj())
-        return CopyInto(path, copy);
+        return CopyFileOver(path, copy);
     return AddLibraryFile(path, L"", true, false, false);
 }
 
@@ -241,8 +230,8 @@ bool CWorkspaceFileSystem::SaveLibraryPllLibMode(CPrjManager* manager, CPrjSymbo
 {
     CSourceFile writer(symbols);
     std::wstring text;
-    writer.GenerateCodePpjPrj(GetPathName().c_str(), GetPrjName().c_str(),
-                              manager->GetWorkspace().IsMultipleFilePrj(), text, formatSwitch);
+    writer.GenerateCodePpjPrj(GetPathName().c_str(), GetPrjName().c_str(), manager->GetWorkspace().IsMultipleFilePrj(),
+                              text, formatSwitch);
     if (manager->GetWorkspace().IsCustomFilePrj())
         return CCustomOption::SaveFileCustom(GetPathName(), GetPrjName() + CCustomOption::GetLibFileExt(), text, L"",
                                              fileTypeUtf8);

@@ -12,6 +12,7 @@
 #include "QeProjectCore/store/PrjXmlFile.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeProjectCore/store/SourceFile.h"
+#include "QeProjectCore/store/StoreFiles.h"
 #include "QeProjectCore/store/StoreText.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcErrors.h"
@@ -19,14 +20,11 @@
 #include "os/Environment.h"
 #include "os/Utf8.h"
 
+using qe::store::CopyFileOver;
 using qe::store::EqualNoCase;
+using qe::store::FileNameOf;
 
 namespace {
-std::wstring FileNameOf(const std::wstring& path)
-{
-    return CPath(path).FileName();
-}
-
 // The encoding a text file of ours is written in: Windows-1252 when every character fits, else UTF-8 with
 // a mark, so that no character is lost.
 int TextFileType(const std::wstring& text)
@@ -35,14 +33,6 @@ int TextFileType(const std::wstring& text)
         if (!qe::IsAnsi1252Char(c))
             return CFileManager::typeUtf8Bom;
     return CFileManager::typeAnsi;
-}
-
-bool CopyInto(const std::wstring& source, const std::wstring& destination)
-{
-    std::error_code ec;
-    std::filesystem::copy_file(CFileManager::ToNativePath(source), CFileManager::ToNativePath(destination),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
 }
 
 std::wstring Replaced(std::wstring text, const std::wstring& what, const std::wstring& with)
@@ -127,8 +117,7 @@ bool CWorkspaceFileSystem::LoadWorkspace(std::wstring& message, CPlcErrors* erro
     return true;
 }
 
-bool CWorkspaceFileSystem::SaveWorkspace(CPrjSymbols* symbols, std::wstring& message, bool saveAs,
-                                         std::wstring fromExt)
+bool CWorkspaceFileSystem::SaveWorkspace(CPrjSymbols* symbols, std::wstring& message, bool saveAs, std::wstring fromExt)
 {
     if (IsPlcPrjFilePrj())
         return SaveWorkspacePlcPrjMode(symbols, message, saveAs, fromExt);
@@ -142,12 +131,7 @@ bool CWorkspaceFileSystem::SaveWorkspacePlcPrjMode(CPrjSymbols* symbols, std::ws
         CSourceFile writer(symbols);
         writer.GenerateCodePlcPrj(this, saveAs ? ChooseSwitch(fromExt, GetExt()) : 0);
     }
-    if (!saveAs)
-        SavePreviousPrjBackup();
-    const bool saved = SavePrjFile(GetPathName(), message);
-    if (saved && !saveAs)
-        GenerateBackup();
-    return saved;
+    return SavePrjFileWithSafetyCopies(message, saveAs);
 }
 
 bool CWorkspaceFileSystem::SaveWorkspacePpjPrjMode(CPrjSymbols* symbols, std::wstring& message, bool saveAs,
@@ -185,6 +169,12 @@ bool CWorkspaceFileSystem::SaveWorkspacePpjPrjMode(CPrjSymbols* symbols, std::ws
             }
         }
     }
+    return SavePrjFileWithSafetyCopies(message, saveAs);
+}
+
+bool CWorkspaceFileSystem::SavePrjFileWithSafetyCopies(std::wstring& message, bool saveAs)
+{
+    // A plain save archives the file as it still is on disk, and backs up what was written.
     if (!saveAs)
         SavePreviousPrjBackup();
     const bool saved = SavePrjFile(GetPathName(), message);
@@ -224,8 +214,8 @@ bool CWorkspaceFileSystem::SaveSourceModuleFormat(std::wstring archivePath, std:
     std::wstring text, notes;
     if (!writer.WriteOldProject(text, CCustomOption::GetSingleFileExt(), notes))
         return false;
-    return CCustomOption::SaveFileCustom(archivePath, GetPrjName() + CCustomOption::GetSingleFileExt(), text,
-                                         password, fileTypeUtf16);
+    return CCustomOption::SaveFileCustom(archivePath, GetPrjName() + CCustomOption::GetSingleFileExt(), text, password,
+                                         fileTypeUtf16);
 }
 
 bool CWorkspaceFileSystem::BeforeSaveWorkspace(std::wstring& message)
@@ -259,7 +249,7 @@ bool CWorkspaceFileSystem::BeforeSaveWorkspace(std::wstring& message)
         }
         CFileManager::WriteFullFile(oldBase + L".ppj", converted);
         CFileManager::RenameFile(base + L".plc", oldBase + L".plc");
-        CopyInto(base + L".img", oldBase + L".img");
+        CopyFileOver(base + L".img", oldBase + L".img");
     }
     const std::wstring newExt = CCustomOption::GetDefaultExtension();
     message = qe::store::FormatString(20220, oldExt, newExt);
@@ -289,8 +279,8 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
     std::wstring ext = data.m_template.empty() ? std::wstring() : GetExt();
     if (ext.empty())
         ext = CCustomOption::GetDefaultExtension();
-    const std::wstring folder = data.m_folder.empty() || data.m_folder.back() == L'/' ? data.m_folder
-                                                                                        : data.m_folder + L"/";
+    const std::wstring folder =
+        data.m_folder.empty() || data.m_folder.back() == L'/' ? data.m_folder : data.m_folder + L"/";
     newPath = folder + data.m_name + ext;
     Init(newPath);
     const bool multiple = IsMultipleFilePrj();
@@ -298,7 +288,7 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
     m_targetId = data.m_targetId;
     m_targetFile = FileNameOf(data.m_targetFile);
     if (multiple) {
-        if (!CopyInto(data.m_targetFile, folder + m_targetFile))
+        if (!CopyFileOver(data.m_targetFile, folder + m_targetFile))
             return fail(2055, data.m_targetFile);
     } else if (!CFileManager::ReadFullFile(data.m_targetFile, m_targetContent)) {
         return fail(2071, data.m_targetFile);
@@ -307,7 +297,7 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
     if (!data.m_targetXmlFile.empty()) {
         m_targetXmlFile = FileNameOf(data.m_targetXmlFile);
         if (multiple) {
-            if (!CopyInto(data.m_targetXmlFile, folder + m_targetXmlFile))
+            if (!CopyFileOver(data.m_targetXmlFile, folder + m_targetXmlFile))
                 return fail(2055, data.m_targetXmlFile);
         } else {
             CXmlDocument document;
@@ -322,13 +312,13 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
 
     if (!data.m_imageFile.empty()) {
         m_imageFile = data.m_name + L".imgx";
-        if (!CopyInto(data.m_imageFile, folder + m_imageFile))
+        if (!CopyFileOver(data.m_imageFile, folder + m_imageFile))
             return fail(2055, data.m_imageFile);
     }
 
     if (!data.m_resourcesFile.empty()) {
         m_resourcesFile = data.m_name + L".pcn";
-        if (multiple && !CopyInto(data.m_resourcesFile, folder + m_resourcesFile))
+        if (multiple && !CopyFileOver(data.m_resourcesFile, folder + m_resourcesFile))
             return fail(2055, data.m_resourcesFile);
         auto document = std::make_unique<CXmlDocument>();
         if (!document->LoadFile(data.m_resourcesFile) || !document->DocumentElement())
@@ -337,13 +327,13 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
     }
 
     for (const std::wstring& library : data.m_libraries) {
-        if (multiple && !CopyInto(library, folder + FileNameOf(library)))
+        if (multiple && !CopyFileOver(library, folder + FileNameOf(library)))
             return fail(2055, library);
         if (!AddLibraryFile(library, L"", true, false, false))
             return fail(2055, library);
     }
     for (const std::wstring& file : data.m_extraFiles)
-        if (!CopyInto(file, folder + FileNameOf(file)))
+        if (!CopyFileOver(file, folder + FileNameOf(file)))
             return fail(2055, file);
 
     if (multiple)

@@ -56,13 +56,13 @@ TEST(ExternalSourceCode, BlocksAreRewrittenIntoOurDialect)
     };
     const Case cases[] = {
         {"string length and array bounds",
-         L"VAR_GLOBAL\n s : STRING(20);\n a : ARRAY [1..10] OF INT;\n b : ARRAY [0..7] OF INT;\nEND_VAR",
-         L"STRING[20]", L"[1..10]"},
+         L"VAR_GLOBAL\n s : STRING(20);\n a : ARRAY [1..10] OF INT;\n b : ARRAY [0..7] OF INT;\nEND_VAR", L"STRING[20]",
+         L"[1..10]"},
         {"array rebased", L"VAR_GLOBAL\n a : ARRAY [1..10] OF INT;\nEND_VAR", L"[0..9]", nullptr},
         {"array kept", L"VAR_GLOBAL\n b : ARRAY [0..7] OF INT;\nEND_VAR", L"[0..7]", nullptr},
         {"description", L"VAR_GLOBAL\n x : INT; (* speed *)\nEND_VAR", L"x : INT; {DE:\" speed \"}", L"(*"},
-        {"empty section", L"PROGRAM p\nVAR\nEND_VAR\nVAR\n a : INT;\nEND_VAR\n a := 1;\nEND_PROGRAM",
-         L"{ CODE:ST }", L"VAR\nEND_VAR"},
+        {"empty section", L"PROGRAM p\nVAR\nEND_VAR\nVAR\n a : INT;\nEND_VAR\n a := 1;\nEND_PROGRAM", L"{ CODE:ST }",
+         L"VAR\nEND_VAR"},
         {"ST program", L"PROGRAM p\nVAR_INPUT\n a : INT;\nEND_VAR\n a := a + 1;\nEND_PROGRAM",
          L"{ CODE:ST }\nVAR\n a : INT;", L"VAR_INPUT"},
         {"LD body dropped",

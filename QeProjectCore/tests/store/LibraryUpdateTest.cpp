@@ -6,6 +6,8 @@
 
 #include "../manager/ManagerTestSupport.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeProjectCore/symbols/PrjSymbols.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
 #include "XmlProjectTestSupport.h"
@@ -118,7 +120,8 @@ TEST_F(LibraryFiles, LoadLibraryObjOfEachKind)
     EXPECT_NE(text.find(L"plcProject"), std::wstring::npos);
 
     // A library of another tool goes through the import.
-    dir.Write("libs/other.pll", "VAR_GLOBAL\n label : STRING(20);\nEND_VAR\nFUNCTION conv : REAL\nVAR_INPUT\n u : UINT;\nEND_VAR\nVAR_TEMP\n t : INT;\nEND_VAR\n"
+    dir.Write("libs/other.pll", "VAR_GLOBAL\n label : STRING(20);\nEND_VAR\nFUNCTION conv : REAL\nVAR_INPUT\n u : "
+                                "UINT;\nEND_VAR\nVAR_TEMP\n t : INT;\nEND_VAR\n"
                                 " conv := UINT_TO_REAL(u);\nEND_FUNCTION\n");
     std::unique_ptr<CPlcModule> foreign(wks.LoadLibraryObj(dir("libs/other.pll"), text, &errors));
     ASSERT_TRUE(foreign);
@@ -140,5 +143,37 @@ TEST_F(LibraryFiles, RefreshKeepsTheOldTextOfAFailedFile)
     EXPECT_EQ(wks.GetLibraryFileContent(1), L"old gone");
     CWorkspaceFileSystem empty;
     EXPECT_EQ(empty.RefreshAllLibs(&manager, failed), 0);
+}
+} // namespace
+
+namespace {
+TEST(LibrarySave, WritesTextOrXmlAndReportsAFailedWrite)
+{
+    DefaultOptionsGuard guard;
+    TempFolder dir;
+    TestPrjManager manager;
+    manager.GetWorkspace().Init(dir("line.plcprj"));
+    auto module = std::make_unique<CPlcModule>(L"MAIN");
+    auto* function = new CPlcFunction(L"Twice");
+    function->SetSourceText(L"\tLD 2\n\tST Twice");
+    module->AddObject(function);
+    manager.SetMainModule(std::move(module));
+    CPrjSymbols symbols(&manager);
+
+    CWorkspaceFileSystem text;
+    text.Init(dir("out/lib.pll"));
+    EXPECT_FALSE(text.SaveLibrary(&manager, &symbols)) << "folder missing";
+    EXPECT_FALSE(text.SaveLibrary(nullptr, &symbols));
+    std::filesystem::create_directories(dir.path() / "out");
+    ASSERT_TRUE(text.SaveLibrary(&manager, &symbols));
+    EXPECT_NE(dir.Read("out/lib.pll").find("FUNCTION Twice"), std::string::npos);
+
+    CWorkspaceFileSystem xml;
+    xml.Init(dir("out/lib.plclib"));
+    ASSERT_TRUE(xml.SaveLibrary(&manager, &symbols));
+    CPlcErrors errors;
+    std::wstring read;
+    std::unique_ptr<CPlcModule> loaded(xml.LoadLibraryObj(dir("out/lib.plclib"), read, &errors));
+    EXPECT_TRUE(loaded);
 }
 } // namespace

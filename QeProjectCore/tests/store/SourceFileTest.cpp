@@ -94,10 +94,10 @@ TEST_F(SourceFileTest, XmlSectionsHoldTheirContainers)
     writer.GenerateCodePlcPrj(&workspace, 0);
     dir.Write("main.xml", Narrow(workspace.GetSourceContent()));
     const std::string main = "'" + (dir.path() / "main.xml").string() + "'";
-    for (const char* path : {"/main/resources", "/main/tasks", "/main/functions/function[@name=\"Twice\"]",
-                             "/main/functionBlocks/functionBlock[@name=\"Counter\"]",
-                             "/main/programs/program[@name=\"Ladder\"]", "/main/macros", "/main/structs", "/main/enums",
-                             "/main/typedefs", "/main/subranges", "/main/interfaces"})
+    for (const char* path :
+         {"/main/resources", "/main/tasks", "/main/functions/function[@name=\"Twice\"]",
+          "/main/functionBlocks/functionBlock[@name=\"Counter\"]", "/main/programs/program[@name=\"Ladder\"]",
+          "/main/macros", "/main/structs", "/main/enums", "/main/typedefs", "/main/subranges", "/main/interfaces"})
         EXPECT_EQ(Shell("xmllint --xpath '" + std::string(path) + "' " + main), 0) << path;
 
     // A library section: version, description and the extra document first; no resources, no tasks.

@@ -31,7 +31,10 @@ std::string Quoted(const TempFolder& dir, const std::string& relative)
 
 // The profile key of previous versions, put back afterwards.
 struct MaxPreviousVersions {
-    explicit MaxPreviousVersions(int value) { qe::Profile::Application().WriteInt(L"Settings", L"MaxPreviousVersions", value); }
+    explicit MaxPreviousVersions(int value)
+    {
+        qe::Profile::Application().WriteInt(L"Settings", L"MaxPreviousVersions", value);
+    }
     ~MaxPreviousVersions() { qe::Profile::Application().DeleteKey(L"Settings", L"MaxPreviousVersions"); }
 };
 
@@ -96,10 +99,12 @@ TEST_F(WorkspaceStore, CreateReportsTheFileThatFailed)
         std::string argument;
     };
     const Case cases[] = {
-        {"target not copied", L".ppjx", [](CNewProjectData& d, const TempFolder& t) { d.m_targetFile = t("target/none.tgt"); },
-         2055, "target/none.tgt"},
-        {"target not read", L".ppjs", [](CNewProjectData& d, const TempFolder& t) { d.m_targetFile = t("target/none.tgt"); },
-         2071, "target/none.tgt"},
+        {"target not copied", L".ppjx",
+         [](CNewProjectData& d, const TempFolder& t) { d.m_targetFile = t("target/none.tgt"); }, 2055,
+         "target/none.tgt"},
+        {"target not read", L".ppjs",
+         [](CNewProjectData& d, const TempFolder& t) { d.m_targetFile = t("target/none.tgt"); }, 2071,
+         "target/none.tgt"},
         {"template not opened", L".ppjx",
          [](CNewProjectData& d, const TempFolder& t) { d.m_template = t("target/broken.plcprj"); }, 2061,
          "target/broken.plcprj"},
@@ -304,8 +309,8 @@ TEST_F(WorkspaceStore, CustomArchivesOpenByTheirPasswordEntry)
     plain.Init(dir("prj/plain.abc"));
     ASSERT_TRUE(plain.LoadWorkspace(message, nullptr)) << Narrow(message);
     plain.GenerateBackup();
-    EXPECT_EQ(Shell("unzip -P '" + Narrow(CCustomOption::GetCustomID()) + "' -t " + Quoted(dir, "prj/Backup/plain.abc$")),
-              0);
+    EXPECT_EQ(
+        Shell("unzip -P '" + Narrow(CCustomOption::GetCustomID()) + "' -t " + Quoted(dir, "prj/Backup/plain.abc$")), 0);
 }
 
 TEST_F(WorkspaceStore, IdentityFollowsContentNotPlace)
