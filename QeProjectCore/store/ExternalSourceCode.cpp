@@ -125,7 +125,7 @@ std::wstring CExternalSourceCode::ApplyFixedNames(const std::wstring& text)
 }
 
 bool CExternalSourceCode::Tokenize(const std::wstring& text, bool specials, bool skipComments, bool colon,
-                                   std::vector<Token>& tokens)
+                                   std::vector<Token>& tokens, std::size_t maxTokens)
 {
     tokens.clear();
     std::size_t i = 0;
@@ -150,7 +150,7 @@ bool CExternalSourceCode::Tokenize(const std::wstring& text, bool specials, bool
             }
             continue;
         }
-        if (tokens.size() >= kMaxTokens)
+        if (tokens.size() >= maxTokens)
             return false;
         const std::size_t begin = i;
         if (std::size_t length = specials ? SpecialAt(text, i, colon) : 0) {
@@ -168,10 +168,10 @@ bool CExternalSourceCode::Tokenize(const std::wstring& text, bool specials, bool
 bool CExternalSourceCode::SplitBlocks(const std::wstring& text)
 {
     m_blocks.clear();
-    if (text.size() > kMaxTextChars)
+    if (text.size() > m_maxChars)
         return false;
     std::vector<Token> tokens;
-    if (!Tokenize(text, false, true, false, tokens))
+    if (!Tokenize(text, false, true, false, tokens, m_maxTokens))
         return false;
     static const wchar_t* const starts[] = {L"VAR_GLOBAL", L"PROGRAM", L"FUNCTION_BLOCK", L"FUNCTION", L"TYPE"};
     static const wchar_t* const ends[] = {L"END_VAR", L"END_PROGRAM", L"END_FUNCTION_BLOCK", L"END_FUNCTION",
@@ -236,7 +236,7 @@ bool CExternalSourceCode::ConvertBlock(std::size_t index)
         return false;
     std::wstring text = ApplyFixedNames(m_blocks[index]);
     std::vector<Token> tokens;
-    if (!Tokenize(text, true, false, false, tokens))
+    if (!Tokenize(text, true, false, false, tokens, m_maxTokens))
         return false;
     m_substs.clear();
     const int count = static_cast<int>(tokens.size());

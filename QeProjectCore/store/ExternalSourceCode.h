@@ -4,8 +4,8 @@
 // dialect by token-level substitutions, read by the compiler core, and the results are merged into one
 // module. Blocks that cannot be rewritten or read are left out.
 //
-// Limits: a library text of at most kMaxTextChars characters and kMaxTokens tokens per block (longer
-// input is refused as a whole or block by block); comments nest to any depth (counted, not recursed).
+// Limits: a library text of at most kMaxTextChars characters and kMaxTokens tokens (a longer one is
+// refused as a whole); comments nest to any depth (counted, not recursed).
 //
 //   CExternalSourceCode importer;
 //   std::unique_ptr<CPlcModule> module(importer.Import(text, path, &reader));
@@ -24,6 +24,13 @@ public:
 
     // A new module owned by the caller, or null when no block could be kept. The reader's target module is
     // set to a fresh module for each block and put back afterwards.
+    // Lower limits (for tests); the defaults are the constants above.
+    void SetLimits(std::size_t maxChars, std::size_t maxTokens)
+    {
+        m_maxChars = maxChars;
+        m_maxTokens = maxTokens;
+    }
+
     CPlcModule* Import(const std::wstring& text, const std::wstring& path, CPPlcModule* reader);
 
     // ---- steps (public for the tests)
@@ -39,9 +46,9 @@ public:
         std::wstring text;
     };
     // Tokens separated by blanks, tabs and line ends; with specials, the punctuation of the dialect stands
-    // on its own; skipComments drops "(* ... *)" (nested) entirely. False past kMaxTokens.
+    // on its own; skipComments drops "(* ... *)" (nested) entirely. False past maxTokens.
     static bool Tokenize(const std::wstring& text, bool specials, bool skipComments, bool colon,
-                         std::vector<Token>& tokens);
+                         std::vector<Token>& tokens, std::size_t maxTokens = kMaxTokens);
 
 private:
     struct Subst {
@@ -52,6 +59,8 @@ private:
     bool ApplySubsts(std::wstring& text, const std::vector<Token>& tokens);
     static bool InsertCodeMarker(int kind, int language, std::wstring& text);
 
+    std::size_t m_maxChars = kMaxTextChars;
+    std::size_t m_maxTokens = kMaxTokens;
     std::vector<std::wstring> m_blocks;
     std::vector<Subst> m_substs;
 };

@@ -122,3 +122,21 @@ TEST(ExternalSourceCode, ImportMergesTheReadableBlocks)
     EXPECT_EQ(importer.Import(L"nothing to read", L"x.pll", &reader), nullptr);
 }
 } // namespace
+
+namespace {
+TEST(ExternalSourceCode, InputPastTheLimitsIsRefused)
+{
+    const std::wstring library = L"VAR_GLOBAL\n a : INT;\nEND_VAR\n";
+    CExternalSourceCode importer;
+    importer.SetLimits(library.size() - 1, 100);
+    EXPECT_FALSE(importer.SplitBlocks(library));
+    importer.SetLimits(library.size(), 100);
+    EXPECT_TRUE(importer.SplitBlocks(library));
+    // Within the text limit but past the token limit: refused too.
+    importer.SetLimits(library.size(), 4);
+    EXPECT_FALSE(importer.SplitBlocks(library));
+    importer.SetLimits(library.size(), 5);
+    ASSERT_TRUE(importer.SplitBlocks(library));
+    EXPECT_FALSE(importer.ConvertBlock(0)); // the rewrite stands ";" apart: 6 tokens
+}
+} // namespace

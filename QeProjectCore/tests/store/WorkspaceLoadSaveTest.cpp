@@ -29,7 +29,8 @@ std::string Quoted(const TempFolder& dir, const std::string& relative)
     return "'" + (dir.path() / relative).string() + "'";
 }
 
-// The profile key of previous versions, put back afterwards.
+// The profile key of previous versions, put back afterwards (only one test sets it: tests of other
+// processes share the profile).
 struct MaxPreviousVersions {
     explicit MaxPreviousVersions(int value)
     {
@@ -167,7 +168,6 @@ TEST_F(WorkspaceStore, MultipleFileProjectSavesItsFilesAndStopsAtTheFirstFailedW
 
 TEST_F(WorkspaceStore, SaveAsWritesNeitherBackupNorPreviousVersion)
 {
-    MaxPreviousVersions keep(3);
     Create(L".plcprj");
     std::wstring message;
     ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, true, L".plcprj"));
