@@ -307,6 +307,9 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
     if (const pugi::xml_node target = sources.child("target")) {
         m_pWks->SetTargetContent(EmbeddedText(target).c_str());
         m_pWks->SetTargetID(xml::GetAttribute(target, L"id").c_str());
+        // The file the target definition came from, as the writer names it.
+        if (xml::HasAttribute(target, L"name"))
+            m_pWks->SetTargetFile(xml::GetAttribute(target, L"name"));
     }
     ReadTargetXmlAndLibraries(sources, errors);
     for (pugi::xml_node src : sources.child("aux").children("src")) {

@@ -6,6 +6,7 @@
 //
 // File names held here are relative to the working folder, which the project manager keeps as the
 // process's current directory (RefreshWorkingDir). Folder texts end with "/".
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,9 +21,29 @@
 #include "QeProjectCore/store/LibraryInfo.h"
 #include "QeProjectCore/store/PrjUserDef.h"
 
+class CPlcErrors;
 class CPlcImage;
+class CPlcModule;
 class CPlcObject;
+class CPrjManager;
+class CPrjSymbols;
 class CUserInteraction;
+
+// What the new-project and change-target dialogs hand over.
+struct CNewProjectData {
+    std::wstring m_name;          // project name (file name without extension)
+    std::wstring m_targetFile;    // target definition source
+    std::wstring m_targetXmlFile; // target XML definition; may be empty
+    std::wstring m_targetId;      // target (device) id
+    std::wstring m_folder;        // project folder
+    std::vector<std::wstring> m_extraFiles;
+    std::vector<std::wstring> m_libraries;
+    std::vector<std::wstring> m_librariesToRefresh;
+    std::wstring m_imageFile;     // target image description; may be empty
+    std::wstring m_template;      // template project; may be empty
+    std::wstring m_resourcesFile; // resources document; may be empty
+    bool m_caseSensitive = false;
+};
 
 // Result of loading a block picture: 0 loaded, else the code of CPlcImage::LoadFromFile.
 using CPlcImageLoadCode = int;
@@ -283,7 +304,67 @@ public:
     // The text of the resources that enters the identity hash. The document itself is not changed.
     std::wstring GetResourcesXMLStringToHash() const;
 
+    // ---- load and save
+    // Loads the project whose path Init set. On failure message holds the text for the user.
+    bool LoadWorkspace(std::wstring& message, CPlcErrors* errors, bool* unused = nullptr);
+    // With symbols the main source (or the XML "main" section) is regenerated first. saveAs: this
+    // workspace is the copy made for save-as, fromExt the extension of the project saved from. A plain save
+    // archives the project file as it was (previous version) and writes the backup afterwards.
+    bool SaveWorkspace(CPrjSymbols* symbols, std::wstring& message, bool saveAs, std::wstring fromExt);
+    // Renames an old text project's files to "<name>_OLD.*" and moves the project to the default extension;
+    // message tells the user. Other kinds: nothing.
+    bool BeforeSaveWorkspace(std::wstring& message);
+    // The whole project as one source module archive; an empty password writes no password entry.
+    bool SaveSourceModuleFormat(std::wstring archivePath, std::wstring password);
+    // A new project folder from the dialog data; the new project's path goes to newPath. The first failure
+    // adds one project error (2055, 2061, 2071) and answers false.
+    bool CreateWorkspace(const CNewProjectData& data, std::wstring& newPath, CPlcErrors& errors);
+    // Identity of the project's content (texts and versions), not of its place on disk.
+    std::uint32_t GetWorkspaceID(bool unused = false) const;
+
+    // ---- backups and previous versions
+    // "$" copies of the project file (multiple-file kind: also the main source and the resources) in the
+    // folder (null: "Backup") under the working folder; serialised from memory.
+    void GenerateBackup(const wchar_t* folder = nullptr);
+    bool ExistsBackup() const;
+    // Puts the backup in place of the project's files; each replaced file is kept in "Restore" first, and a
+    // file whose safety copy failed is left as it is. output receives a line for each file skipped.
+    void RestoreBackup(std::wstring* output = nullptr);
+    void ClearBackup();
+    void ClearRestore();
+
+    // ---- libraries against their files
+    // True when the new text is to replace the current one (text libraries: different; XML: greater
+    // "version" of the "lib" element).
+    bool CompareLibraries(std::wstring current, std::wstring candidate) const;
+    // True when a newer library file is found for the entry (and, unless checkOnly, taken over). An absolute
+    // path is re-pointed to the candidate of the same file name. path receives the file looked at.
+    bool UpdateLibrary(int index, bool checkOnly, const std::vector<std::wstring>& candidates, std::wstring& path);
+    bool CheckForNewerLibraries(std::vector<std::wstring>& found, const std::vector<std::wstring>& candidates);
+    // A library (text, XML, custom archive, or a project used as library) read into a new module owned by
+    // the caller; null on failure (the compiler's messages go to errors). text receives the text read.
+    CPlcModule* LoadLibraryObj(const std::wstring& path, std::wstring& text, CPlcErrors* errors,
+                               void* unused = nullptr);
+    // Re-reads every library: 0 no libraries, 1 all refreshed, 2 some failed (listed in failed, old texts
+    // kept).
+    int RefreshAllLibs(CPrjManager* manager, std::vector<std::wstring>& failed);
+    // Saves the project as a library file at this workspace's path (the workspace is the library's).
+    bool SaveLibrary(CPrjManager* manager, CPrjSymbols* symbols);
+
 private:
+    bool SaveWorkspacePlcPrjMode(CPrjSymbols* symbols, std::wstring& message, bool saveAs, const std::wstring& fromExt);
+    bool SaveWorkspacePpjPrjMode(CPrjSymbols* symbols, std::wstring& message, bool saveAs, const std::wstring& fromExt);
+    // The project file, with the previous version before and the backup after, unless saving as.
+    bool SavePrjFileWithSafetyCopies(std::wstring& message, bool saveAs);
+    // Only the project file, in the format of the project's kind.
+    bool SavePrjFile(const std::wstring& path, std::wstring& message);
+    bool SavePreviousPrjBackup();
+    bool SaveLibraryPllLibMode(CPrjManager* manager, CPrjSymbols* symbols, int formatSwitch);
+    bool SaveLibraryPlcLibMode(CPrjManager* manager, CPrjSymbols* symbols, int formatSwitch);
+    // The reader for the project's kind on a file (or on a text read from an archive).
+    bool ReadProjectText(const std::wstring& text, CPlcErrors* errors);
+    bool ReadProjectFile(const std::wstring& path, CPlcErrors* errors);
+
     // An XML library text becomes its "lib" element; a "plcLibrary" envelope is unwrapped and its schema
     // version checked. False when the text is no library of this kind or the version is refused.
     bool CheckAndGetPlcLibContent(std::wstring& text, bool ask);
