@@ -650,10 +650,10 @@ bool CExtensionMng::AddExternalPrjSaveFunc(const Variant& save, const Variant& n
 bool CExtensionMng::SaveExternalProjects()
 {
     bool ok = true;
-    for (auto [save, needsSave] : m_externalSaves) {
+    for (const auto& pair : m_externalSaves) {
         RunOnUi([&] {
             try {
-                if (needsSave() && !save())
+                if (pair.second() && !pair.first())
                     ok = false;
             } catch (...) {
                 Trace(L"an external project save threw");
