@@ -458,6 +458,18 @@ std::int32_t CExtensionMng::FireEvent(std::wstring_view event, const Variant& ar
     return 0;
 }
 
+std::int32_t CExtensionMng::FireRefactoring(const std::wstring& kind, const std::wstring& oldName,
+                                            const std::wstring& newName)
+{
+    return FireEvent(L"refactoring", Variant(kind + L"," + oldName + L"," + newName));
+}
+
+std::int32_t CExtensionMng::FireValidateTasks(std::span<const std::int32_t> periods)
+{
+    std::vector<Variant> elements(periods.begin(), periods.end());
+    return FireEvent(L"validateTasks", Variant::FromArray(SafeArray(VT_VARIANT, std::move(elements))));
+}
+
 void CExtensionMng::FireOnLoad(const std::wstring& projectPath)
 {
     Variant path(projectPath), ignored;

@@ -140,6 +140,10 @@ public:
     // Fires an event to every extension except `sender`: "x" goes to "OnMessage_X". A negative answer
     // vetoes and stops; empty, boolean, missing or failed answers count as 0.
     std::int32_t FireEvent(std::wstring_view event, const Variant& argument, const CExtension* sender = nullptr);
+    // Events whose argument is built from parts: "refactoring" gets the text "<kind>,<old>,<new>",
+    // "validateTasks" an array of VARIANTs holding the tasks' periods as I4.
+    std::int32_t FireRefactoring(const std::wstring& kind, const std::wstring& oldName, const std::wstring& newName);
+    std::int32_t FireValidateTasks(std::span<const std::int32_t> periods);
     void FireOnLoad(const std::wstring& projectPath);
     void FireOnClose();
 

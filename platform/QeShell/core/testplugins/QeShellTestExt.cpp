@@ -347,6 +347,25 @@ QE_EXPORT Variant OnMessage_Thread(Variant)
     Record(L"Thread");
     return {};
 }
+// Calls the host: "fire:<event>" (FireMessage with the argument, answers its result), "modified"
+// (SetModified 1), "projectPath", "help" (ShowHelp of the start page).
+QE_EXPORT Variant Host(Variant what, Variant argument)
+{
+    if (!g.host || what.Type() != qe::VT_BSTR)
+        return {};
+    const std::wstring& w = what.GetText();
+    if (w.starts_with(L"fire:"))
+        return Variant(g.host->FireMessage(w.substr(5).c_str(), argument, 1));
+    if (w == L"modified") {
+        g.host->SetModified(1);
+        return {};
+    }
+    if (w == L"projectPath")
+        return Variant(g.host->GetProjectPath());
+    if (w == L"help")
+        return Variant::FromBool(g.host->ShowHelp(3, 0));
+    return {};
+}
 QE_EXPORT Variant SetPaneMode(Variant mode)
 {
     g.paneMode = static_cast<int>(mode.GetInt());

@@ -150,6 +150,48 @@ TEST_F(ExtensionMngTest, Events)
     }
 }
 
+TEST_F(ExtensionMngTest, EventsFromAnExtensionReachTheApplicationThenTheOthers)
+{
+    auto recorder = MakeRef<Recorder>();
+    std::unique_ptr<CExtension> second = std::make_unique<CCOMExtension>(L"recorder", recorder);
+    ASSERT_TRUE(mng.AddExtension(second));
+    app.log.clear();
+    EXPECT_EQ(app.Ext(L"Host", {Variant(L"fire:HMI_BeforeSave"), Variant(L"/p/panel.hmiprj")}), Variant(0));
+    EXPECT_EQ(app.log, std::vector<std::wstring>{L"app:HMI_BeforeSave"});
+    // The sender does not get its own event; the other extension's veto comes back.
+    EXPECT_EQ(app.Ext(L"Host", {Variant(L"fire:veto"), Variant()}), Variant(static_cast<std::int32_t>(0x80000000u)));
+    EXPECT_EQ(recorder->calls, std::vector<std::wstring>{L"Veto"});
+    EXPECT_EQ(app.Ext(L"LastEvent").GetText(), L"") << "the sender's own handler did not run";
+    // The application's veto stops the extensions.
+    recorder->calls.clear();
+    app.appEventAnswer = -1;
+    EXPECT_EQ(app.Ext(L"Host", {Variant(L"fire:veto"), Variant()}), Variant(-1));
+    EXPECT_TRUE(recorder->calls.empty());
+
+    // Typed events.
+    app.appEventAnswer = 0;
+    const std::int32_t periods[] = {5, 100};
+    EXPECT_EQ(mng.FireValidateTasks(periods), 0);
+    EXPECT_EQ(app.Ext(L"LastEvent").GetText(), L"ValidateTasks:5,100,");
+}
+
+TEST_F(ExtensionMngTest, ProjectLifeCycleThroughTheHost)
+{
+    auto resources = pugi::xml_document();
+    resources.append_child("resources");
+    CFrameworkDoc* doc = app.OpenFrameworkDoc(resources.document_element(), L"/home/plant/plant.prj");
+    mng.FireOnLoad(L"/home/plant/plant.prj");
+    EXPECT_EQ(app.Ext(L"LastEvent").GetText(), L"OnLoad:/home/plant/plant.prj");
+    EXPECT_EQ(app.Ext(L"Host", {Variant(L"projectPath"), Variant()}), Variant(L"/home/plant/plant.prj"));
+    EXPECT_FALSE(doc->IsModified());
+    app.Ext(L"Host", {Variant(L"modified"), Variant()});
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(app.Ext(L"Host", {Variant(L"help"), Variant()}), Variant(false)) << "no help manager";
+    app.CloseFrameworkDoc();
+    EXPECT_EQ(app.Ext(L"LastEvent").GetText(), L"OnClose");
+    EXPECT_EQ(app.GetFrameworkDocBase(), nullptr);
+}
+
 TEST_F(ExtensionMngTest, ExportsRunOnTheUserInterfaceThread)
 {
     MessageLoop window([this](UINT m, WPARAM w, LPARAM l) {
