@@ -284,14 +284,28 @@ void CExtensionMng::RunOnUi(const std::function<void()>& fn)
         fn();
         return;
     }
+    {
+        std::lock_guard lock(m_pendingLock);
+        m_pending.insert(&fn);
+    }
     m_mainWindow->Send(kRunOnUiMessage, 0, reinterpret_cast<LPARAM>(&fn));
+    std::lock_guard lock(m_pendingLock);
+    m_pending.erase(&fn);
 }
 
 bool CExtensionMng::HandleMainWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (message == kRunOnUiMessage && lParam != 0) {
-        (*reinterpret_cast<const std::function<void()>*>(lParam))();
-        result = 1;
+    if (message == kRunOnUiMessage) {
+        // Only calls RunOnUi is waiting for: a posted copy of the number with another value does nothing.
+        auto fn = reinterpret_cast<const std::function<void()>*>(lParam);
+        bool waiting = false;
+        {
+            std::lock_guard lock(m_pendingLock);
+            waiting = m_pending.contains(fn);
+        }
+        if (waiting)
+            (*fn)();
+        result = waiting ? 1 : 0;
         return true;
     }
     if (message >= kFirstFrameMessage && message <= kLastFrameMessage) {
@@ -438,6 +452,11 @@ std::int32_t CExtensionMng::FireEvent(std::wstring_view event, const Variant& ar
 {
     if (event.empty())
         return 0;
+    if (!OnUiThread() && m_mainWindow) {
+        std::int32_t answer = 0;
+        RunOnUi([&] { answer = FireEvent(event, argument, sender); });
+        return answer;
+    }
     std::wstring member = L"OnMessage_" + std::wstring(event);
     member[10] = static_cast<wchar_t>(std::towupper(member[10]));
     // A copy: a handler may load or add extensions.

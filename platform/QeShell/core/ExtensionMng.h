@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -211,6 +213,8 @@ private:
     std::vector<Loaded> m_extensions;
     std::thread::id m_uiThread;
     MessageTarget* m_mainWindow = nullptr;
+    std::mutex m_pendingLock;
+    std::set<const std::function<void()>*> m_pending; // calls sent to the UI thread and waiting
     std::map<std::wstring, HostFunction> m_hostFunctions; // by LowerCase name
     std::map<std::wstring, Variant, std::less<>> m_processValues;
     std::map<std::wstring, Variant, std::less<>> m_memoryValues;

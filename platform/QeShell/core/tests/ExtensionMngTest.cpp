@@ -207,6 +207,9 @@ TEST_F(ExtensionMngTest, ExportsRunOnTheUserInterfaceThread)
     });
     EXPECT_TRUE(window.RunUntil([&] { return done.load(); }));
     worker.join();
+    // The manager's own message number posted by anyone else runs nothing.
+    window.Post(kRunOnUiMessage, 0, 0x1234);
+    EXPECT_EQ(window.Pump(), 1u);
     EXPECT_EQ(app.Ext(L"LastThread").GetUInt(), std::hash<std::thread::id>()(std::this_thread::get_id()));
 }
 
