@@ -61,7 +61,6 @@ public:
     virtual ~IShellGui() = default;
     virtual void AddDocTemplate(const std::wstring& extension, wxDocTemplate* docTemplate) = 0;
     virtual void RegisterFrame(const std::wstring& extension, IRegisteredFrame* frame) = 0;
-    virtual void AddToolBar(const std::wstring& extension, wxWindow* toolBar, const std::wstring& title,
-                            int flags) = 0;
+    virtual void AddToolBar(const std::wstring& extension, wxWindow* toolBar, const std::wstring& title, int flags) = 0;
 };
 } // namespace qe::shell

@@ -441,8 +441,8 @@ CExtension* CExtensionMng::FindExtension(std::wstring_view name) const
     return nullptr;
 }
 
-bool CExtensionMng::CallExtension(std::wstring_view extension, std::wstring_view member,
-                                  std::span<const Variant> args, Variant& result)
+bool CExtensionMng::CallExtension(std::wstring_view extension, std::wstring_view member, std::span<const Variant> args,
+                                  Variant& result)
 {
     CExtension* e = FindExtension(extension);
     return e && GuardedCall(*e, member, args, result);
@@ -629,8 +629,8 @@ void* CExtensionMng::ResolveAnswer(const Variant& answer, std::wstring_view modu
     if (answer.IsIntegerType() && answer.GetUInt() != 0 && answer.GetUInt() <= UINT32_MAX)
         object = HandleTable::Process().Resolve(static_cast<Handle32>(answer.GetUInt()), module, kind);
     if (!object)
-        Trace(std::wstring(module) + L": " + std::wstring(what) + L" answered no " + std::wstring(kind) +
-              L" handle (" + VarTypeName(answer.Type()) + L" " + VariantToText(answer) + L")");
+        Trace(std::wstring(module) + L": " + std::wstring(what) + L" answered no " + std::wstring(kind) + L" handle (" +
+              VarTypeName(answer.Type()) + L" " + VariantToText(answer) + L")");
     return object;
 }
 

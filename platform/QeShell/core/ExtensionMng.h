@@ -93,7 +93,8 @@ private:
 // An extension over an automation object: members by name; "Init"/"Terminate" when it has them.
 class CCOMExtension : public CExtension {
 public:
-    CCOMExtension(std::wstring name, RefPtr<IDispatch> object) : CExtension(std::move(name)), m_object(std::move(object))
+    CCOMExtension(std::wstring name, RefPtr<IDispatch> object)
+        : CExtension(std::move(name)), m_object(std::move(object))
     {}
     bool HasMember(std::wstring_view member) const override;
     bool Call(std::wstring_view member, std::span<const Variant> args, Variant& result) override;
@@ -204,8 +205,7 @@ private:
     // Runs fn on the UI thread (sent there from others).
     void RunOnUi(const std::function<void()>& fn);
     // A guarded call: exceptions become a trace line and false.
-    bool GuardedCall(CExtension& extension, std::wstring_view member, std::span<const Variant> args,
-                     Variant& result);
+    bool GuardedCall(CExtension& extension, std::wstring_view member, std::span<const Variant> args, Variant& result);
     void Adopt(std::unique_ptr<CExtension> extension);
     IDispatch* Automation();
 
@@ -214,7 +214,7 @@ private:
     std::thread::id m_uiThread;
     MessageTarget* m_mainWindow = nullptr;
     std::mutex m_pendingLock;
-    std::set<const std::function<void()>*> m_pending; // calls sent to the UI thread and waiting
+    std::set<const std::function<void()>*> m_pending;     // calls sent to the UI thread and waiting
     std::map<std::wstring, HostFunction> m_hostFunctions; // by LowerCase name
     std::map<std::wstring, Variant, std::less<>> m_processValues;
     std::map<std::wstring, Variant, std::less<>> m_memoryValues;

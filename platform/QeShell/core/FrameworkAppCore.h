@@ -24,16 +24,16 @@ bool ParseFrameworkWindowPath(std::wstring_view path, std::wstring& name, std::w
 
 // The parameters the program hands over before start (their meaning is described in README.md).
 struct FrameworkParameters {
-    std::int32_t version = 152;            // framework interface version the program was built for
-    std::wstring applicationName;          // profile and window title
+    std::int32_t version = 152;              // framework interface version the program was built for
+    std::wstring applicationName;            // profile and window title
     std::wstring startPage = L"Welcome.pct"; // page shown when no project is open
-    std::int32_t documentMode = 8;         // 8: several projects' documents; 0: single project
+    std::int32_t documentMode = 8;           // 8: several projects' documents; 0: single project
     std::function<std::unique_ptr<CFrameworkDoc>()> documentFactory;
-    std::function<void*()> frameFactory;   // the toolkit half's main frame
+    std::function<void*()> frameFactory;                              // the toolkit half's main frame
     std::wstring comObjectNameFormat = L"Dravonix.QeCOMInterface:%i"; // %i: the process id
     bool showSplash = true;
     bool restoreWorkspace = true;
-    std::int32_t maxRecentFiles = 256;     // capacity of the recent-file list kept by the framework
+    std::int32_t maxRecentFiles = 256; // capacity of the recent-file list kept by the framework
 };
 
 class CQeFrameworkAppCore {

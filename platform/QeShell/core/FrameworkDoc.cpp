@@ -6,8 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include <unistd.h>
-
+#include "QeBase/FileManager.h"
 #include "QeBase/XmlNodeList.h"
 #include "os/Utf8.h"
 
@@ -25,8 +24,20 @@ std::string Serialise(const pugi::xml_document& doc)
 bool StorableType(VARTYPE vt)
 {
     switch (vt) {
-    case VT_BSTR: case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4:
-    case VT_UI8: case VT_INT: case VT_UINT: case VT_BOOL: case VT_R4: case VT_R8:
+    case VT_BSTR:
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+    case VT_BOOL:
+    case VT_R4:
+    case VT_R8:
         return true;
     default:
         return false;
@@ -92,26 +103,10 @@ bool CFrameworkDoc::Save(const std::wstring& path)
     std::wstring target = path.empty() ? m_path : path;
     if (target.empty())
         return false;
-    std::filesystem::path file(Utf8FromWide(target));
-    std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Snapshot();
-        out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    // Written beside the target and renamed over it: a failed write leaves the old file intact.
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Snapshot();
+    if (!CFileManager::WriteFullFile(target, WideFromUtf8(xml), CFileManager::typeUtf8))
         return false;
-    }
     if (path.empty() || path == m_path) {
         bool was = IsModified();
         MarkClean();

@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::vector<qe::shell::ExtensionListEntry> entries;
     std::wstring error;
-    bool ok = qe::shell::ParseExtensionList(std::string_view(reinterpret_cast<const char*>(data), size), entries,
-                                            error);
+    bool ok =
+        qe::shell::ParseExtensionList(std::string_view(reinterpret_cast<const char*>(data), size), entries, error);
     if (ok != error.empty() || (!ok && !entries.empty()) || entries.size() > qe::shell::kExtensionListMaxEntries)
         __builtin_trap();
     for (const auto& e : entries)

@@ -117,6 +117,13 @@ void Record(const std::wstring& event)
     g.lastEvent = event;
     g.lastThread = ThreadId();
 }
+// Records a BSTR argument after the prefix; other types are ignored.
+Variant RecordText(const wchar_t* prefix, const Variant& text)
+{
+    if (text.Type() == qe::VT_BSTR)
+        Record(prefix + text.GetText());
+    return {};
+}
 } // namespace
 
 // ---- life cycle and windows
@@ -193,8 +200,8 @@ QE_EXPORT Variant OnClose()
 
 // ---- profiles
 
-QE_EXPORT Variant AddHMIPrjProfile(Variant id, Variant name, Variant folder, Variant key, Variant target,
-                                   Variant flags, Variant conversion)
+QE_EXPORT Variant AddHMIPrjProfile(Variant id, Variant name, Variant folder, Variant key, Variant target, Variant flags,
+                                   Variant conversion)
 {
     using qe::VT_BSTR;
     using qe::VT_I4;
@@ -255,23 +262,17 @@ QE_EXPORT Variant OnMessage_CreateNewProject(Variant path)
     Record(L"CreateNewProject:" + path.GetText());
     return Variant::FromBool(false); // no profile creates a page project here
 }
-QE_EXPORT Variant OnMessage_PreSaveAs(Variant path)
+QE_EXPORT Variant OnMessage_PreSaveAs(Variant text)
 {
-    if (path.Type() == qe::VT_BSTR)
-        Record(L"PreSaveAs:" + path.GetText());
-    return {};
+    return RecordText(L"PreSaveAs:", text);
 }
-QE_EXPORT Variant OnMessage_PostSaveAs(Variant path)
+QE_EXPORT Variant OnMessage_PostSaveAs(Variant text)
 {
-    if (path.Type() == qe::VT_BSTR)
-        Record(L"PostSaveAs:" + path.GetText());
-    return {};
+    return RecordText(L"PostSaveAs:", text);
 }
 QE_EXPORT Variant OnMessage_ConfigComm(Variant text)
 {
-    if (text.Type() == qe::VT_BSTR)
-        Record(L"ConfigComm:" + text.GetText());
-    return {};
+    return RecordText(L"ConfigComm:", text);
 }
 QE_EXPORT Variant OnMessage_SimulationMode(Variant on)
 {
@@ -279,11 +280,9 @@ QE_EXPORT Variant OnMessage_SimulationMode(Variant on)
         Record(on.GetBool() ? L"SimulationMode:1" : L"SimulationMode:0");
     return {};
 }
-QE_EXPORT Variant OnMessage_ChangeTarget(Variant target)
+QE_EXPORT Variant OnMessage_ChangeTarget(Variant text)
 {
-    if (target.Type() == qe::VT_BSTR)
-        Record(L"ChangeTarget:" + target.GetText());
-    return {};
+    return RecordText(L"ChangeTarget:", text);
 }
 QE_EXPORT Variant OnMessage_ReloadLibraries(Variant)
 {

@@ -82,7 +82,7 @@ protected:
 TEST_F(ExtensionMngTest, InitMakesItsCallsInOrderAndTerminateRunsAtShutDown)
 {
     std::vector<std::wstring> expected = {L"GetProgramFolder", L"GetCatalogFolder", L"extfunct.GetUseLastPort",
-                                          L"RegisterFrame", L"AddToolBar:Page", L"AddToolBar:Objects",
+                                          L"RegisterFrame",    L"AddToolBar:Page",  L"AddToolBar:Objects",
                                           L"AddToolBar:Layout"};
     expected.insert(expected.end(), 11, L"AddDocTemplate");
     expected.push_back(L"extfunct.AddExternalPrjSaveFunc");
@@ -125,7 +125,7 @@ TEST_F(ExtensionMngTest, Events)
         const wchar_t* event;
         Variant argument;
         std::int32_t answer;
-        std::wstring lastEvent;      // what the test extension recorded ("" to skip)
+        std::wstring lastEvent; // what the test extension recorded ("" to skip)
         std::vector<std::wstring> recorder;
         std::size_t traces;
     } cases[] = {
@@ -274,7 +274,7 @@ TEST_F(ExtensionMngTest, PaneAnswersMustBeWindowHandlesOfTheExtension)
         const char* what;
         bool pane;
     } cases[] = {
-        {0, "a window handle", true}, {1, "VT_EMPTY", false},     {2, "0", false},
+        {0, "a window handle", true}, {1, "VT_EMPTY", false},        {2, "0", false},
         {3, "a BSTR", false},         {4, "a forged number", false}, {5, "a menu handle", false},
         {6, "a stale handle", false},
     };

@@ -113,7 +113,8 @@ TEST(FrameworkDoc, UnresolvedTemplatesAreKeptOrRemovedAsTheApplicationSays)
     for (int answer : {0, 1}) {
         SCOPED_TRACE(answer);
         CFrameworkDoc doc;
-        doc.SetTemplateResolver([](pugi::xml_node e) { return std::string(e.attribute("template").value()) != "gone"; });
+        doc.SetTemplateResolver(
+            [](pugi::xml_node e) { return std::string(e.attribute("template").value()) != "gone"; });
         std::vector<std::wstring> asked;
         doc.SetTemplateErrorHandler([&](pugi::xml_node, const std::wstring& id) {
             asked.push_back(id);
@@ -136,12 +137,9 @@ TEST(FrameworkWindows, PathsAndOpenDocuments)
         const wchar_t* name;
         const wchar_t* argument;
     } cases[] = {
-        {L"$$QeFrameworkWindow:Name,Arg", true, L"Name", L"Arg"},
-        {L"$$QeFrameworkWindow:Name,", true, L"Name", L""},
-        {L"$$QeFrameworkWindow:Name,a,b", true, L"Name", L"a,b"},
-        {L"$$QeFrameworkWindow:Name", false, L"", L""},
-        {L"$$qeframeworkwindow:Name,Arg", false, L"", L""},
-        {L"/home/plant.prj", false, L"", L""},
+        {L"$$QeFrameworkWindow:Name,Arg", true, L"Name", L"Arg"}, {L"$$QeFrameworkWindow:Name,", true, L"Name", L""},
+        {L"$$QeFrameworkWindow:Name,a,b", true, L"Name", L"a,b"}, {L"$$QeFrameworkWindow:Name", false, L"", L""},
+        {L"$$qeframeworkwindow:Name,Arg", false, L"", L""},       {L"/home/plant.prj", false, L"", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8FromWide(c.path));
