@@ -9,6 +9,7 @@
 
 #include "QeBase/QeInvoke.h"
 #include "QeBase/XmlNodeList.h"
+#include "QeTest/TempFolder.h"
 #include "ShellTestApp.h"
 #include "os/ClassRegistry.h"
 #include "os/HandleTable.h"
@@ -353,14 +354,18 @@ TEST(ExtensionList, Parsing)
 
 TEST(ExtensionList, LoadsAndMakesTheStartUpCalls)
 {
-    TestApp app;
-    std::vector<ExtensionListEntry> entries;
-    std::wstring error;
-    ASSERT_TRUE(ParseExtensionList("load|QeShellTestExt.dll\n"
+    TempFolder folder;
+    folder.Write("extensions.lst", "load|QeShellTestExt.dll\n"
                                    "call|QeShellTestExt.dll|AddHMIPrjProfile|i:1|s:Panel|s:hmi|s:Key|s:T1|i:2|s:\n"
-                                   "load|NoSuchExtension.dll\n",
-                                   entries, error));
-    EXPECT_FALSE(app.GetExtensionMng().LoadExtensions(entries)) << "one did not load";
+                                   "load|NoSuchExtension.dll\n");
+    folder.Write("large.lst", "load|QeShellTestExt.dll\n" + std::string(kExtensionListMaxBytes, '#'));
+    TestApp app;
+    CExtensionMng& mng = app.GetExtensionMng();
+    EXPECT_FALSE(mng.LoadExtensionList(folder.path() / "large.lst"));
+    EXPECT_EQ(mng.ExtensionCount(), 0u) << "nothing of a list over the limit is loaded";
+    EXPECT_FALSE(mng.LoadExtensionList(folder.path() / "extensions.lst")) << "one did not load";
+    EXPECT_EQ(mng.ExtensionCount(), 1u);
     EXPECT_EQ(app.Ext(L"ProfileCount").GetInt(), 1);
+    EXPECT_FALSE(mng.LoadExtensionList(folder.path() / "missing.lst")) << "a list named but missing";
 }
 } // namespace
