@@ -63,13 +63,20 @@ public:
     FakeCommand();
     HRESULT CommString(DispatchCall& call)
     {
-        call.SetResult(Variant(L"TCP:10.0.0.7"));
+        call.SetResult(Variant(comm));
         return S_OK;
     }
+    HRESULT PutCommString(DispatchCall& call)
+    {
+        comm = call.Arg(call.ArgCount() - 1).GetText();
+        return S_OK;
+    }
+    std::wstring comm = L"TCP:10.0.0.7";
     static const Member kMembers[];
 };
 const FakeCommand::Member FakeCommand::kMembers[] = {
     {L"CommString", 1, DISPATCH_PROPERTYGET, &FakeCommand::CommString},
+    {L"CommString", 1, DISPATCH_PROPERTYPUT, &FakeCommand::PutCommString},
 };
 FakeCommand::FakeCommand() : DispatchImpl(kMembers) {}
 
@@ -237,6 +244,9 @@ TEST_F(ExtensionMngTest, CallFunction)
         {L"extfunct.Concat", {Variant(L"a"), Variant(L"b")}, true, Variant(L"ab"), 0},
         {L"extfunct.Concat", {Variant(L"a")}, true, Variant(L"a<omitted>"), 0},
         {L"dravonix.get_CommString", {}, true, Variant(L"TCP:10.0.0.7"), 0},
+        {L"dravonix.put_CommString", {Variant(L"COM3")}, true, Variant(), 0},
+        {L"dravonix.get_CommString", {}, true, Variant(L"COM3"), 0},
+        {L"dravonix.NoSuchMember", {}, false, Variant(), 0},
         {L"catalog.Query", {Variant(L"//deviceinfo[targetdef and @deviceid]")}, true, Variant(), 0},
         {L"QeShellTestExt.GetMerged_HMI_PLC_Project", {}, true, Variant(false), 0},
         {L"NoSuchFunction", {}, false, Variant(), 0},
