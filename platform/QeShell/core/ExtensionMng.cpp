@@ -1,0 +1,697 @@
+#include "QeShell/core/ExtensionMng.h"
+
+#include <cwctype>
+#include <fstream>
+#include <sstream>
+
+#include "QeAssist/HelpMng.h"
+#include "QeBase/QeInvoke.h"
+#include "QeLogging/AltTrace.h"
+#include "QeShell/core/FrameworkAppCore.h"
+#include "os/HandleTable.h"
+#include "os/ProgramFolder.h"
+#include "os/Utf8.h"
+
+namespace qe::shell {
+namespace {
+constexpr std::uint32_t kTraceLevel = 0x100;
+
+thread_local std::vector<CExtension*> t_callers;
+
+struct CallerScope {
+    explicit CallerScope(CExtension* e) { t_callers.push_back(e); }
+    ~CallerScope() { t_callers.pop_back(); }
+};
+
+std::wstring StripLibraryExtension(const std::wstring& name)
+{
+    for (std::wstring_view ext : {L".dll", L".ocx"}) {
+        if (name.size() > ext.size() && EqualsNoCase(std::wstring_view(name).substr(name.size() - ext.size()), ext))
+            return name.substr(0, name.size() - ext.size());
+    }
+    return name;
+}
+
+// An event answer as the veto rule reads it.
+std::int32_t EventAnswer(const Variant& v)
+{
+    if (v.IsIntegerType())
+        return static_cast<std::int32_t>(v.GetUInt());
+    return 0;
+}
+
+bool ParseArgument(std::wstring_view field, Variant& out)
+{
+    if (field.size() < 2 || field[1] != L':')
+        return false;
+    std::wstring value(field.substr(2));
+    switch (field[0]) {
+    case L's':
+        out = Variant(value);
+        return true;
+    case L'i':
+    case L'b': {
+        if (value.empty() || value.size() > 11)
+            return false;
+        wchar_t* end = nullptr;
+        long long n = std::wcstoll(value.c_str(), &end, 10);
+        if (*end != 0 || n < INT32_MIN || n > INT32_MAX)
+            return false;
+        out = field[0] == L'b' ? Variant::FromBool(n != 0) : Variant(static_cast<std::int32_t>(n));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool ParseExtensionList(std::string_view bytes, std::vector<ExtensionListEntry>& entries, std::wstring& error)
+{
+    entries.clear();
+    if (bytes.size() > kExtensionListMaxBytes) {
+        error = L"the extension list is larger than 64 KiB";
+        return false;
+    }
+    std::wstring text = WideFromUtf8(std::string(bytes));
+    std::size_t lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t eol = text.find(L'\n', pos);
+        std::wstring line = text.substr(pos, eol == std::wstring::npos ? std::wstring::npos : eol - pos);
+        pos = eol == std::wstring::npos ? text.size() + 1 : eol + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        std::size_t first = line.find_first_not_of(L" \t");
+        if (first == std::wstring::npos || line[first] == L'#')
+            continue;
+        auto fail = [&](const std::wstring& why) {
+            error = L"line " + std::to_wstring(lineNo) + L": " + why;
+            entries.clear();
+            return false;
+        };
+        std::vector<std::wstring> fields;
+        std::size_t start = 0;
+        while (true) {
+            std::size_t bar = line.find(L'|', start);
+            fields.push_back(line.substr(start, bar == std::wstring::npos ? std::wstring::npos : bar - start));
+            if (fields.back().size() > kExtensionListMaxFieldChars)
+                return fail(L"a field is longer than 1024 characters");
+            if (fields.size() > kExtensionListMaxFields)
+                return fail(L"too many arguments");
+            if (bar == std::wstring::npos)
+                break;
+            start = bar + 1;
+        }
+        if (entries.size() == kExtensionListMaxEntries)
+            return fail(L"more than 256 entries");
+        ExtensionListEntry entry;
+        if (fields[0] == L"load" && fields.size() == 2 && !fields[1].empty()) {
+            entry.extension = fields[1];
+        } else if (fields[0] == L"call" && fields.size() >= 3 && !fields[1].empty() && !fields[2].empty()) {
+            entry.kind = ExtensionListEntry::Kind::Call;
+            entry.extension = fields[1];
+            entry.member = fields[2];
+            for (std::size_t i = 3; i < fields.size(); ++i) {
+                Variant v;
+                if (!ParseArgument(fields[i], v))
+                    return fail(L"bad argument \"" + fields[i] + L"\"");
+                entry.args.push_back(std::move(v));
+            }
+        } else {
+            return fail(L"expected \"load|<name>\" or \"call|<name>|<export>|<arguments>\"");
+        }
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+std::wstring CExtension::ShortName() const
+{
+    return StripLibraryExtension(m_name);
+}
+
+// ---- library extensions
+
+CLibraryExtension::CLibraryExtension(std::wstring storedName, std::unique_ptr<Library> library)
+    : CExtension(std::move(storedName)), m_library(std::move(library))
+{}
+
+bool CLibraryExtension::HasMember(std::wstring_view member) const
+{
+    return m_library->GetProcAddress(Utf8FromWide(member).c_str()) != nullptr;
+}
+
+bool CLibraryExtension::Call(std::wstring_view member, std::span<const Variant> args, Variant& result)
+{
+    return m_library->CallVariantExport(Utf8FromWide(member).c_str(), args, result);
+}
+
+void CLibraryExtension::Init(IExtensionHost* host)
+{
+    using InitFn = int (*)(IExtensionHost*);
+    if (auto fn = reinterpret_cast<InitFn>(m_library->GetProcAddress("Init")))
+        fn(host); // answers 1 even when the extension's start-up failed: nothing to read in it
+}
+
+void CLibraryExtension::Terminate()
+{
+    Variant ignored;
+    if (HasMember(L"Terminate"))
+        m_library->CallVariantExport("Terminate", {}, ignored);
+}
+
+// ---- automation extensions
+
+bool CCOMExtension::HasMember(std::wstring_view member) const
+{
+    std::wstring name(member);
+    DISPID id = DISPID_UNKNOWN;
+    return m_object && Succeeded(m_object->GetIDsOfNames(std::span(&name, 1), &id)) && id != DISPID_UNKNOWN;
+}
+
+bool CCOMExtension::Call(std::wstring_view member, std::span<const Variant> args, Variant& result)
+{
+    return m_object && QeInvokeArgs(m_object.Get(), DISPATCH_METHOD | DISPATCH_PROPERTYGET, member, &result, args);
+}
+
+void CCOMExtension::Init(IExtensionHost*)
+{
+    Variant ignored;
+    if (HasMember(L"Init"))
+        Call(L"Init", {}, ignored);
+}
+
+void CCOMExtension::Terminate()
+{
+    Variant ignored;
+    if (HasMember(L"Terminate"))
+        Call(L"Terminate", {}, ignored);
+}
+
+// ---- the host each extension is given
+
+class CExtensionMng::Host : public IExtensionHost {
+public:
+    Host(CExtensionMng& mng, CExtension& extension) : m_mng(mng), m_extension(extension) {}
+
+    bool SetValue(const wchar_t* name, int, const Variant& value) override
+    {
+        return name && m_mng.SetValue(name, value);
+    }
+    Variant GetValue(const wchar_t* name, int) override { return name ? m_mng.GetValue(name) : Variant(); }
+    std::int32_t FireMessage(const wchar_t* event, const Variant& argument, int) override
+    {
+        if (!event)
+            return 0;
+        std::int32_t answer = m_mng.m_app.OnExtensionEvent(event, argument);
+        if (answer < 0)
+            return answer;
+        return m_mng.FireEvent(event, argument, &m_extension);
+    }
+    bool CallFunction(const wchar_t* name, Variant* result, int count, const Variant* args) override
+    {
+        if (!name || count < 0 || (count > 0 && !args))
+            return false;
+        return m_mng.CallFunction(name, result, std::span<const Variant>(args, static_cast<std::size_t>(count)));
+    }
+    std::wstring GetProgramFolder() override { return m_mng.m_app.GetProgramFolder(); }
+    std::wstring GetProjectPath() override { return m_mng.m_app.GetProjectPath(); }
+    void SetModified(int modified) override
+    {
+        if (CFrameworkDoc* doc = m_mng.m_app.GetFrameworkDocBase())
+            doc->SetModifiedFlag(modified != 0);
+    }
+    std::wstring GetCatalogFolder() override { return m_mng.m_app.GetCatalogFolder(); }
+    bool ShowHelp(std::uint32_t command, std::uintptr_t data) override
+    {
+        return RunHelpCommand(m_mng.m_app.GetHelp(), command, data);
+    }
+    void AddDocTemplate(wxDocTemplate* docTemplate) override
+    {
+        if (IShellGui* gui = m_mng.m_app.GetShellGui())
+            gui->AddDocTemplate(m_extension.Name(), docTemplate);
+    }
+    void RegisterFrame(IRegisteredFrame* frame) override
+    {
+        m_mng.m_frame = frame;
+        if (IShellGui* gui = m_mng.m_app.GetShellGui())
+            gui->RegisterFrame(m_extension.Name(), frame);
+    }
+    void AddToolBar(wxWindow* toolBar, const wchar_t* title, int flags) override
+    {
+        if (IShellGui* gui = m_mng.m_app.GetShellGui())
+            gui->AddToolBar(m_extension.Name(), toolBar, title ? title : L"", flags);
+    }
+
+private:
+    CExtensionMng& m_mng;
+    CExtension& m_extension;
+};
+
+// ---- the manager
+
+CExtensionMng::CExtensionMng(CQeFrameworkAppCore& app) : m_app(app), m_uiThread(std::this_thread::get_id()) {}
+
+CExtensionMng::~CExtensionMng()
+{
+    TerminateAll();
+    for (std::uint32_t h : m_hostHandles)
+        HandleTable::Process().Unregister(h);
+}
+
+void CExtensionMng::Trace(const std::wstring& text)
+{
+    ++m_traceCount;
+    trace::Write(kTraceLevel, L"QeShell: " + text);
+}
+
+void CExtensionMng::SetUiThread(MessageTarget* mainWindow)
+{
+    m_uiThread = std::this_thread::get_id();
+    m_mainWindow = mainWindow;
+}
+
+bool CExtensionMng::OnUiThread() const
+{
+    return std::this_thread::get_id() == m_uiThread;
+}
+
+void CExtensionMng::RunOnUi(const std::function<void()>& fn)
+{
+    if (OnUiThread() || !m_mainWindow) {
+        fn();
+        return;
+    }
+    {
+        std::lock_guard lock(m_pendingLock);
+        m_pending.insert(&fn);
+    }
+    m_mainWindow->Send(kRunOnUiMessage, 0, reinterpret_cast<LPARAM>(&fn));
+    std::lock_guard lock(m_pendingLock);
+    m_pending.erase(&fn);
+}
+
+bool CExtensionMng::HandleMainWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == kRunOnUiMessage) {
+        // Only calls RunOnUi is waiting for: a posted copy of the number with another value does nothing.
+        auto fn = reinterpret_cast<const std::function<void()>*>(lParam);
+        bool waiting = false;
+        {
+            std::lock_guard lock(m_pendingLock);
+            waiting = m_pending.contains(fn);
+        }
+        if (waiting)
+            (*fn)();
+        result = waiting ? 1 : 0;
+        return true;
+    }
+    if (message >= kFirstFrameMessage && message <= kLastFrameMessage) {
+        result = 0;
+        if (m_frame)
+            result = m_frame->OnFrameMessage(message, wParam, lParam);
+        return true;
+    }
+    return false;
+}
+
+bool CExtensionMng::GuardedCall(CExtension& extension, std::wstring_view member, std::span<const Variant> args,
+                                Variant& result)
+{
+    bool ok = false;
+    RunOnUi([&] {
+        CallerScope scope(&extension);
+        try {
+            ok = extension.Call(member, args, result);
+        } catch (const std::exception& e) {
+            Trace(extension.Name() + L": " + std::wstring(member) + L" threw: " + WideFromUtf8(e.what()));
+        } catch (...) {
+            Trace(extension.Name() + L": " + std::wstring(member) + L" threw");
+        }
+    });
+    return ok;
+}
+
+void CExtensionMng::Adopt(std::unique_ptr<CExtension> extension)
+{
+    Loaded loaded;
+    loaded.host = std::make_unique<Host>(*this, *extension);
+    loaded.extension = std::move(extension);
+    CExtension& e = *loaded.extension;
+    IExtensionHost* host = loaded.host.get();
+    m_extensions.push_back(std::move(loaded));
+    RunOnUi([&] {
+        CallerScope scope(&e);
+        try {
+            e.Init(host);
+        } catch (...) {
+            Trace(e.Name() + L": Init threw");
+        }
+    });
+}
+
+bool CExtensionMng::LoadExtension(const std::wstring& storedName)
+{
+    if (FindExtension(storedName)) {
+        Trace(L"extension " + storedName + L" is already loaded");
+        return false;
+    }
+    std::wstring why;
+    auto library = Library::Load(storedName, &why);
+    if (!library) {
+        Trace(L"cannot load extension " + storedName + L": " + why);
+        return false;
+    }
+    Adopt(std::make_unique<CLibraryExtension>(storedName, std::move(library)));
+    return true;
+}
+
+bool CExtensionMng::AddExtension(std::unique_ptr<CExtension>& extension)
+{
+    if (!extension || FindExtension(extension->Name()) || FindExtension(extension->ShortName()))
+        return false;
+    Adopt(std::move(extension));
+    return true;
+}
+
+bool CExtensionMng::LoadExtensions(const std::vector<ExtensionListEntry>& entries)
+{
+    bool ok = true;
+    for (const ExtensionListEntry& entry : entries) {
+        if (entry.kind == ExtensionListEntry::Kind::Load) {
+            ok = LoadExtension(entry.extension) && ok;
+            continue;
+        }
+        Variant ignored;
+        if (!CallExtension(entry.extension, entry.member, entry.args, ignored)) {
+            Trace(L"start-up call " + entry.extension + L"." + entry.member + L" failed");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool CExtensionMng::LoadExtensionList(const std::filesystem::path& file)
+{
+    std::filesystem::path path = file.empty() ? GetProgramFolder() / kExtensionListFile : file;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return file.empty();
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kExtensionListMaxBytes) {
+        Trace(L"extension list " + WideFromUtf8(path.string()) + L" is unreadable or larger than 64 KiB");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::vector<ExtensionListEntry> entries;
+    std::wstring error;
+    if (!ParseExtensionList(bytes.str(), entries, error)) {
+        Trace(L"extension list " + WideFromUtf8(path.string()) + L", " + error);
+        return false;
+    }
+    return LoadExtensions(entries);
+}
+
+void CExtensionMng::TerminateAll()
+{
+    while (!m_extensions.empty()) {
+        CExtension& e = *m_extensions.back().extension;
+        RunOnUi([&] {
+            CallerScope scope(&e);
+            try {
+                e.Terminate();
+            } catch (...) {
+                Trace(e.Name() + L": Terminate threw");
+            }
+        });
+        m_extensions.pop_back();
+    }
+    m_frame = nullptr;
+}
+
+CExtension* CExtensionMng::FindExtension(std::wstring_view name) const
+{
+    for (const Loaded& l : m_extensions)
+        if (EqualsNoCase(l.extension->Name(), name) || EqualsNoCase(l.extension->ShortName(), name))
+            return l.extension.get();
+    return nullptr;
+}
+
+bool CExtensionMng::CallExtension(std::wstring_view extension, std::wstring_view member, std::span<const Variant> args,
+                                  Variant& result)
+{
+    CExtension* e = FindExtension(extension);
+    return e && GuardedCall(*e, member, args, result);
+}
+
+std::int32_t CExtensionMng::FireEvent(std::wstring_view event, const Variant& argument, const CExtension* sender)
+{
+    if (event.empty())
+        return 0;
+    if (!OnUiThread() && m_mainWindow) {
+        std::int32_t answer = 0;
+        RunOnUi([&] { answer = FireEvent(event, argument, sender); });
+        return answer;
+    }
+    std::wstring member = L"OnMessage_" + std::wstring(event);
+    member[10] = static_cast<wchar_t>(std::towupper(member[10]));
+    // A copy: a handler may load or add extensions.
+    std::vector<CExtension*> targets;
+    for (const Loaded& l : m_extensions)
+        if (l.extension.get() != sender)
+            targets.push_back(l.extension.get());
+    for (CExtension* e : targets) {
+        if (!e->HasMember(member))
+            continue;
+        Variant answer;
+        if (!GuardedCall(*e, member, std::span(&argument, 1), answer))
+            continue; // counts as 0; a throw has been traced
+        std::int32_t value = EventAnswer(answer);
+        if (value < 0)
+            return value;
+    }
+    return 0;
+}
+
+std::int32_t CExtensionMng::FireRefactoring(const std::wstring& kind, const std::wstring& oldName,
+                                            const std::wstring& newName)
+{
+    return FireEvent(L"refactoring", Variant(kind + L"," + oldName + L"," + newName));
+}
+
+std::int32_t CExtensionMng::FireValidateTasks(std::span<const std::int32_t> periods)
+{
+    std::vector<Variant> elements(periods.begin(), periods.end());
+    return FireEvent(L"validateTasks", Variant::FromArray(SafeArray(VT_VARIANT, std::move(elements))));
+}
+
+void CExtensionMng::FireOnLoad(const std::wstring& projectPath)
+{
+    Variant path(projectPath), ignored;
+    for (const Loaded& l : m_extensions)
+        if (l.extension->HasMember(L"OnLoad"))
+            GuardedCall(*l.extension, L"OnLoad", std::span(&path, 1), ignored);
+}
+
+void CExtensionMng::FireOnClose()
+{
+    Variant ignored;
+    for (const Loaded& l : m_extensions)
+        if (l.extension->HasMember(L"OnClose"))
+            GuardedCall(*l.extension, L"OnClose", {}, ignored);
+}
+
+IDispatch* CExtensionMng::Automation()
+{
+    if (!m_automationAsked) {
+        m_automationAsked = true;
+        void* out = nullptr;
+        if (Succeeded(m_app.CreateAutomationObject(L"QePlc.QeCommand", IID_IDispatch, &out)) && out)
+            m_automation = RefPtr<IDispatch>::Adopt(static_cast<IDispatch*>(out));
+    }
+    return m_automation.Get();
+}
+
+bool CExtensionMng::CallFunction(std::wstring_view name, Variant* result, std::span<const Variant> args)
+{
+    if (args.size() > kMaxVariantArgs)
+        return false;
+    Variant answer;
+    bool ok = false;
+    std::size_t dot = name.find(L'.');
+    std::wstring_view prefix = dot == std::wstring_view::npos ? std::wstring_view() : name.substr(0, dot);
+    std::wstring_view member = dot == std::wstring_view::npos ? name : name.substr(dot + 1);
+    auto guarded = [&](auto&& call) {
+        try {
+            ok = call();
+        } catch (const std::exception& e) {
+            Trace(std::wstring(name) + L" threw: " + WideFromUtf8(e.what()));
+            ok = false;
+        } catch (...) {
+            Trace(std::wstring(name) + L" threw");
+            ok = false;
+        }
+    };
+    if (EqualsNoCase(prefix, L"extfunct")) {
+        guarded([&] { return ExportTable::Program().Call(member, args, answer); });
+    } else if (EqualsNoCase(prefix, L"dravonix")) {
+        IDispatch* automation = Automation();
+        if (!automation)
+            return false;
+        std::uint16_t flags = DISPATCH_METHOD;
+        std::wstring_view target = member;
+        if (member.starts_with(L"get_")) {
+            flags = DISPATCH_PROPERTYGET;
+            target = member.substr(4);
+        } else if (member.starts_with(L"put_")) {
+            flags = DISPATCH_PROPERTYPUT;
+            target = member.substr(4);
+        }
+        guarded([&] { return QeInvokeArgs(automation, flags, target, &answer, args); });
+    } else if (CExtension* e = prefix.empty() ? nullptr : FindExtension(prefix)) {
+        if (!e->HasMember(member))
+            return false;
+        ok = GuardedCall(*e, member, args, answer);
+    } else {
+        auto it = m_hostFunctions.find(LowerCase(name));
+        if (it == m_hostFunctions.end())
+            return false;
+        guarded([&] { return it->second(args, answer); });
+    }
+    if (ok && result)
+        *result = std::move(answer);
+    return ok;
+}
+
+void CExtensionMng::RegisterHostFunction(std::wstring name, HostFunction function)
+{
+    m_hostFunctions[LowerCase(name)] = std::move(function);
+}
+
+bool CExtensionMng::SetValue(std::wstring_view name, const Variant& value)
+{
+    if (name.empty())
+        return false;
+    if (name.starts_with(L"$$")) {
+        m_processValues[std::wstring(name)] = value;
+        return true;
+    }
+    if (CFrameworkDoc* doc = m_app.GetFrameworkDocBase())
+        return doc->SetNamedValue(std::wstring(name), value);
+    m_memoryValues[std::wstring(name)] = value;
+    return true;
+}
+
+Variant CExtensionMng::GetValue(std::wstring_view name) const
+{
+    if (name.starts_with(L"$$")) {
+        auto it = m_processValues.find(name);
+        return it == m_processValues.end() ? Variant() : it->second;
+    }
+    if (CFrameworkDoc* doc = m_app.GetFrameworkDocBase())
+        return doc->GetNamedValue(std::wstring(name));
+    auto it = m_memoryValues.find(name);
+    return it == m_memoryValues.end() ? Variant() : it->second;
+}
+
+void CExtensionMng::RegisterWindowFactory(std::wstring name, WindowFactory factory)
+{
+    m_windowFactories[std::move(name)] = std::move(factory);
+}
+
+CFrameworkDoc* CExtensionMng::CreateFrameworkWindow(const std::wstring& name, const Variant& argument)
+{
+    auto it = m_windowFactories.find(name);
+    if (it == m_windowFactories.end())
+        return nullptr;
+    bool accepted = false;
+    try {
+        accepted = it->second(argument);
+    } catch (...) {
+        Trace(L"framework window " + name + L" threw");
+    }
+    if (!accepted)
+        return nullptr;
+    m_windows.push_back({name, VariantToText(argument)});
+    return m_app.GetFrameworkDocBase();
+}
+
+// ---- handles
+
+void* CExtensionMng::ResolveAnswer(const Variant& answer, std::wstring_view module, std::wstring_view kind,
+                                   std::wstring_view what)
+{
+    void* object = nullptr;
+    if (answer.IsIntegerType() && answer.GetUInt() != 0 && answer.GetUInt() <= UINT32_MAX)
+        object = HandleTable::Process().Resolve(static_cast<Handle32>(answer.GetUInt()), module, kind);
+    if (!object)
+        Trace(std::wstring(module) + L": " + std::wstring(what) + L" answered no " + std::wstring(kind) + L" handle (" +
+              VarTypeName(answer.Type()) + L" " + VariantToText(answer) + L")");
+    return object;
+}
+
+void* CExtensionMng::GetExtensionPane(std::wstring_view extension, std::wstring_view exportName, void* parent)
+{
+    CExtension* e = FindExtension(extension);
+    if (!e)
+        return nullptr;
+    Handle32 parentHandle = HandleTable::Process().Register(parent, kHostModule, kKindWindow);
+    m_hostHandles.push_back(parentHandle);
+    Variant arg = Variant::FromUInt(VT_UINT, parentHandle), answer;
+    if (!GuardedCall(*e, exportName, std::span(&arg, 1), answer))
+        answer.Clear();
+    return ResolveAnswer(answer, e->Name(), kKindWindow, exportName);
+}
+
+void* CExtensionMng::GetExtensionMenu(std::wstring_view extension)
+{
+    CExtension* e = FindExtension(extension);
+    if (!e)
+        return nullptr;
+    Variant answer;
+    if (!GuardedCall(*e, L"GetMainMenubar", {}, answer))
+        answer.Clear();
+    return ResolveAnswer(answer, e->Name(), kKindMenu, L"GetMainMenubar");
+}
+
+CExtension* CExtensionMng::CurrentCaller() const
+{
+    return t_callers.empty() ? nullptr : t_callers.back();
+}
+
+bool CExtensionMng::AddExternalPrjSaveFunc(const Variant& save, const Variant& needsSave)
+{
+    CExtension* caller = CurrentCaller();
+    if (!caller) {
+        Trace(L"AddExternalPrjSaveFunc called from outside an extension");
+        return false;
+    }
+    void* s = ResolveAnswer(save, caller->Name(), kKindBoolFunction, L"the save function");
+    void* n = s ? ResolveAnswer(needsSave, caller->Name(), kKindBoolFunction, L"the needs-save function") : nullptr;
+    if (!s || !n)
+        return false;
+    m_externalSaves.emplace_back(reinterpret_cast<BoolFunction>(s), reinterpret_cast<BoolFunction>(n));
+    return true;
+}
+
+bool CExtensionMng::SaveExternalProjects()
+{
+    bool ok = true;
+    for (const auto& pair : m_externalSaves) {
+        RunOnUi([&] {
+            try {
+                if (pair.second() && !pair.first())
+                    ok = false;
+            } catch (...) {
+                Trace(L"an external project save threw");
+                ok = false;
+            }
+        });
+    }
+    return ok;
+}
+} // namespace qe::shell
