@@ -10,6 +10,7 @@
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/AllocRealInitValuePolicy.h"
 #include "QeEmitter/CodeGenerationException.h"
+#include "QeEmitter/ImgFile.h"
 #include "QeEmitter/MessageRows.h"
 #include "QeLogging/AltTrace.h"
 #include "QeTranslator/PPlcConst.h"
@@ -39,6 +40,7 @@ const PLCERR_TAB g_frameworkRows[] = {
     {PLCERR_MAKECODE(59, 'G'), L"Second operand converted"},
     {PLCERR_MAKECODE(64, 'G'), L"Operation not allowed on a pointer"},
     {PLCERR_MAKECODE(65, 'G'), L"Parameter narrower than its actual value"},
+    {PLCERR_MAKECODE(66, 'G'), L"Initial values left out of the initialisation code"},
     {PLCERR_MAKECODE(89, 'G'), L"Unknown firmware routine"},
     {PLCERR_MAKECODE(99, 'G'), L"Internal code generation error"},
 };
@@ -375,6 +377,9 @@ std::wstring CCodeGenerator::GetInitValueRepresentation(CPlcVar* var, int elem)
     if (var == nullptr || elem < 0 || std::size_t(elem) >= var->GetInit().GetCount())
         return L"0";
     const CPlcInitValue& value = var->GetInit()[std::size_t(elem)];
+    // An address initial value ("?x") names the variable whose address is stored.
+    if (value.IsAddress())
+        return value.String;
     if (var->IsReal())
         return CPPlcConst::RealConstantName(value.Value, var->GetTypeClass() == TYVAR_LREAL);
     return fmt::sprintf(L"%lld", static_cast<long long>(value.Value));
@@ -496,6 +501,13 @@ bool CCodeGenerator::IsObjectOrientedSupported() const
     return false;
 }
 
+bool CCodeGenerator::GenerateProgramCall(CPlcProgram* program)
+{
+    CodeGenInternalError(fmt::sprintf(L"the processor cannot call program %ls from a task",
+                                      program != nullptr ? program->GetName() : L""));
+    return false;
+}
+
 void CCodeGenerator::CreateOperators(CPlcObjList& list)
 {
     struct Row {
@@ -539,8 +551,18 @@ void CCodeGenerator::ResetGeneration()
     m_instructionCount = 0;
     m_currentInstr = nullptr;
     m_currentPOU = nullptr;
+    m_handleVars.Reset();
+    m_initCopies.clear();
+    if (m_addressGen != nullptr)
+        m_addressGen->ClearLinks();
     if (m_assembler != nullptr)
         m_assembler->ResetCode();
+}
+
+void CCodeGenerator::Progress(int slot)
+{
+    if (m_progress && !GetText(slot).empty())
+        m_progress(GetText(slot));
 }
 
 bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
@@ -554,8 +576,11 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     const int errorsBefore = m_errors != nullptr ? m_errors->NumErrors() : 0;
     ActivateAssemblerListing(options.IsGenerateListing() || m_listing.IsActive());
 
-    if (!m_addressGen->AllocateApplicationDataBlocks(options) || !m_addressGen->AllocateModule(m_module))
+    Progress(0);
+    if (!m_addressGen->AllocateApplicationDataBlocks(options) || !m_addressGen->AllocateModule(m_module)) {
+        Progress(5);
         return false;
+    }
     // Literal constants of the module get addresses where the processor cannot load them in place.
     if (IsConstSpaceAllocRequired()) {
         for (CPlcObject* o : m_module->GetConstants()) {
@@ -564,10 +589,13 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
                 continue;
             if (!m_addressGen->AllocateTargetVar(constant)) {
                 m_addressGen->ReportError(constant->GetName());
+                Progress(5);
                 return false;
             }
-            if (!GenerateConstant(constant))
+            if (!GenerateConstant(constant)) {
+                Progress(5);
                 return false;
+            }
         }
     }
     m_startAddress = m_addressGen->GetCurrentCodeAddr();
@@ -594,22 +622,37 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     }
     m_currentPOU = nullptr;
     m_currentInstr = nullptr;
+    if (!m_isPatch)
+        ok = GenerateInitCode() && ok;
+    m_currentPOU = nullptr;
+    m_currentInstr = nullptr;
     m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
     ok = GenerateSubRoutines() && ok;
     m_times[1] += std::chrono::steady_clock::now() - generateStart;
     ++m_calls[1];
-
+    auto stillOk = [&] { return ok && (m_errors == nullptr || m_errors->NumErrors() == errorsBefore); };
+    if (stillOk()) {
+        Progress(1);
+        Progress(2);
+    }
     const auto resolveStart = std::chrono::steady_clock::now();
     ok = GenerateAsmUnresolved() && ok;
     ok = SyncCode() && ok;
+    std::uint32_t relocOffset = 0;
+    ok = ok && WriteRelocationTable(relocOffset);
     m_times[0] += std::chrono::steady_clock::now() - resolveStart;
     ++m_calls[0];
-
-    FillModuleBuffers();
+    if (stillOk()) {
+        Progress(3);
+        Progress(4);
+    }
+    FillModuleBuffers(relocOffset);
     if (!m_isPatch)
         FeedFastListing();
     if (m_errors != nullptr && m_errors->NumErrors() > errorsBefore)
         ok = false;
+    if (!ok)
+        Progress(5);
     AltTraceInN(1, L"code generation of %ls: %lu instructions, %lu bytes, %ls", m_module->GetName(), m_instructionCount,
                 GetCodeSize(), ok ? L"done" : L"failed");
     return ok;
@@ -881,10 +924,11 @@ void CCodeGenerator::FeedFastListing()
         fast.SetApplicationInfo(m_ids[0], m_ids[1], m_ids[2]);
 }
 
-void CCodeGenerator::FillModuleBuffers()
+void CCodeGenerator::FillModuleBuffers(std::uint32_t relocTableOffset)
 {
     CPlcCodeBuffer buffer;
     buffer.loadAddress = std::uint32_t(m_addressGen->GetCodeAreaAddress());
+    buffer.relocTableOffset = relocTableOffset;
     buffer.bytes = m_addressGen->GetCode();
     m_module->SetMainCodeBuffer(false, buffer);
 }
@@ -991,4 +1035,259 @@ long CCodeGenerator::GetPOUAddress(const std::wstring& name) const
 {
     auto it = m_pouAddresses.find(name);
     return it == m_pouAddresses.end() ? -1 : long(it->second);
+}
+
+CPlcVar* CCodeGenerator::FindHandleVar(const CPlcVar* exchangeVar) const
+{
+    if (exchangeVar == nullptr)
+        return nullptr;
+    return static_cast<CPlcVar*>(m_handleVars.FindEl(L"_" + exchangeVar->GetName()));
+}
+
+// ---- initialisation code ----
+
+namespace {
+
+bool HasNonZeroInit(const CPlcVar* var)
+{
+    for (const CPlcInitValue& value : var->GetInit().GetValues())
+        if (!value.IsZero())
+            return true;
+    return false;
+}
+
+// Lists whose variables live in a program's (or an instance's) own memory.
+const PlcVarListKind g_dataLists[] = {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVARLIST_LOCAL, PLCVARLIST_GEN,
+                                      PLCVARLIST_INTERNAL};
+
+} // namespace
+
+void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out)
+{
+    CPlcObject* type = instance->GetBaseObject();
+    if (type == nullptr && instance->GetTypeClass() == TYVAR_DERIVED)
+        type = m_module->FindObject(instance->GetTypeName(), PLCOBJ_FUNCTIONBLOCK);
+    if (type == nullptr || type->GetObjType() != PLCOBJ_FUNCTIONBLOCK || depth > 32)
+        return;
+    auto* block = static_cast<CPlcFunctionBlock*>(type);
+    const int count = std::max(1, instance->GetNumElems());
+    for (int e = 0; e < count; ++e) {
+        const std::uint32_t base =
+            instance->GetAddr().GetAbsoluteAddress() + std::uint32_t(e) * std::uint32_t(block->GetInstanceSize());
+        const std::wstring prefix = instance->GetName() + (instance->IsArray() ? instance->GetSubscriptString(e) : L"");
+        for (PlcVarListKind kind : g_dataLists) {
+            for (CPlcObject* o : block->GetVarList(kind)) {
+                auto* member = static_cast<CPlcVar*>(o);
+                if (!member->GetAddr().IsAllocated() || !member->GetAddr().IsBaseRelative())
+                    continue;
+                // A copy at the member's absolute address in this instance.
+                auto copy = std::make_unique<CPlcVar>(*member);
+                copy->SetName(prefix + L"." + member->GetName());
+                copy->GetAddr().SetBaseRelative(false);
+                copy->GetAddr().SetRegister(-1);
+                copy->GetAddr().SetAbsoluteAddress(base + std::uint32_t(member->GetAddr().GetOffset()));
+                if (instance->IsRetain())
+                    copy->SetRetain(true);
+                CPlcVar* raw = copy.get();
+                m_initCopies.push_back(std::move(copy));
+                out.push_back(raw);
+                CollectInstanceMembers(raw, depth + 1, out);
+            }
+        }
+    }
+}
+
+void CCodeGenerator::CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<CPlcVar*>& retained,
+                                     std::vector<CPlcVar*>& exchange)
+{
+    std::vector<CPlcVar*> all;
+    auto take = [&](CPlcVar* var) {
+        // Located variables are the target's inputs and outputs; constants and externals have no memory
+        // of their own here.
+        if (var->LaysOnDataBlock() || var->IsConstant() || !var->GetAddr().IsAllocated() ||
+            var->GetAddr().IsBaseRelative())
+            return;
+        all.push_back(var);
+        CollectInstanceMembers(var, 0, all);
+    };
+    // Without global initialisation the target starts the module's globals from its own (zeroed) data.
+    if (m_options.IsGlobalInitSupported())
+        for (CPlcObject* o : m_module->GetGlobalVars())
+            take(static_cast<CPlcVar*>(o));
+    for (CPlcObject* o : m_module->GetPrograms())
+        for (PlcVarListKind kind : g_dataLists)
+            for (CPlcObject* v : static_cast<CPlcProgram*>(o)->GetVarList(kind))
+                take(static_cast<CPlcVar*>(v));
+
+    bool warned = false;
+    for (CPlcVar* var : all) {
+        if (var->IsFunctionAccess())
+            exchange.push_back(var);
+        if (!HasNonZeroInit(var))
+            continue;
+        if (m_initFilter && !m_initFilter(var)) {
+            if (!warned && m_errors != nullptr)
+                m_errors->AddWarning(CODEGEN_WARN_INIT_FILTERED, L'G', nullptr, var->GetName());
+            warned = true;
+            continue;
+        }
+        (var->IsRetain() ? retained : plain).push_back(var);
+    }
+}
+
+bool CCodeGenerator::GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
+                                       unsigned long& address)
+{
+    address = m_addressGen->GetCurrentCodeAddr();
+    CPlcObjList objects(true);
+    for (CPlcVar* v : vars)
+        objects.AddTail(v);
+    // Every block starts at the address generator's current address, after the processor's look ahead.
+    auto next = [this] {
+        const bool ok = BeforeInstructionGeneration();
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        return ok;
+    };
+    bool ok = true;
+    try {
+        ok = next() && ok;
+        ok = InitVarInitialize(address, &objects) && ok;
+        // Plain variables first, then the handles of the exchange variables, then the exchange variables'
+        // values (written through their handles).
+        for (CPlcVar* v : vars)
+            if (!v->IsFunctionAccess()) {
+                ok = next() && ok;
+                ok = InitVar(v) && ok;
+            }
+        for (CPlcVar* v : exchange) {
+            ok = next() && ok;
+            ok = InitHandleVar(v) && ok;
+        }
+        for (CPlcVar* v : vars)
+            if (v->IsFunctionAccess()) {
+                ok = next() && ok;
+                ok = InitVar(v) && ok;
+            }
+        ok = next() && ok;
+        ok = EndVarInitialize(m_addressGen->GetCurrentCodeAddr()) && ok;
+    } catch (const CCodeGenerationException& e) {
+        if (m_errors != nullptr)
+            m_errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());
+        ok = false;
+    }
+    if (!m_pendingLines.empty())
+        ok = GetAsmCode(m_pendingLines.front().address, L"", nullptr, L"") && ok;
+    return ok;
+}
+
+bool CCodeGenerator::GenerateInitCode()
+{
+    std::vector<CPlcVar*> plain, retained, exchange;
+    CollectInitVars(plain, retained, exchange);
+    bool ok = true;
+    // Constants of REAL initial values and the handles get their addresses before any block.
+    if (m_initPolicy != nullptr)
+        for (const auto* list : {&plain, &retained})
+            for (CPlcVar* v : *list)
+                if (m_initPolicy->RequiresAlloc(v)) {
+                    const std::size_t before = m_module->GetConstants().GetCount();
+                    if (!m_initPolicy->CreateConstants(*m_module, v, *m_addressGen)) {
+                        m_addressGen->ReportError(v->GetName());
+                        ok = false;
+                        continue;
+                    }
+                    // The new constants' values go where the processor keeps constants.
+                    for (std::size_t i = before; i < m_module->GetConstants().GetCount(); ++i)
+                        ok = GenerateConstant(static_cast<CPlcVar*>(m_module->GetConstants()[i])) && ok;
+                }
+    for (CPlcVar* v : exchange) {
+        if (FindHandleVar(v) != nullptr)
+            continue;
+        auto* handle = new CPlcVar(L"_" + v->GetName(), L"UDINT");
+        m_handleVars.AddTail(handle);
+        if (!m_addressGen->AllocateTargetVar(handle)) {
+            m_addressGen->ReportError(handle->GetName());
+            ok = false;
+        }
+    }
+    if (!ok)
+        return false;
+    static const wchar_t* const headings[3] = {L"INITIALISATION", L"RETAIN INITIALISATION",
+                                               L"VIRTUAL TABLES INITIALISATION"};
+    const std::vector<CPlcVar*> none;
+    unsigned long addresses[3] = {0, 0, 0};
+    for (int block = 0; block < 3; ++block) {
+        if (m_listing.IsActive()) {
+            m_listing.List(fmt::sprintf(L"\n; %ls\n", headings[block]));
+            m_listMark = m_listing.GetPosition();
+        }
+        const std::vector<CPlcVar*>& vars = block == 0 ? plain : block == 1 ? retained : none;
+        ok = GenerateInitBlock(vars, block == 0 ? exchange : none, addresses[block]) && ok;
+    }
+    const unsigned long area = m_addressGen->GetCodeAreaAddress();
+    m_module->SetInitOffsets(std::uint32_t(addresses[0] - area), std::uint32_t(addresses[1] - area),
+                             std::uint32_t(addresses[2] - area));
+    return ok;
+}
+
+// ---- relocation table ----
+
+bool CCodeGenerator::WriteRelocationTable(std::uint32_t& offset)
+{
+    offset = 0;
+    if (m_addressGen->GetNumLinks() == 0)
+        return true;
+    m_addressGen->AlignTo(4);
+    const unsigned long base = m_addressGen->GetCurrentCodeAddr();
+    const bool big = m_options.IsBigEndianCode();
+    std::vector<unsigned char> bytes;
+    auto put = [&bytes, big](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> (8 * (big ? size - 1 - i : i))));
+    };
+    const auto& memo = m_addressGen->GetMemoLinks();
+    const auto& blocks = m_addressGen->GetDBLinks();
+    const auto& functions = m_addressGen->GetFunctionLinks();
+    // Header (_CIMG_REALLOC_TAB_EX), the three record counts, then the records by kind.
+    put(CIMG_REALLOC_TAB_ID, 2);
+    put(3, 2);
+    put(m_addressGen->GetNumLinks(), 4);
+    put(sizeof(_CIMG_REALLOC_TAB_EX) + 12, 4);
+    put(m_addressGen->GetCodeAreaAddress(), 4);
+    put(m_addressGen->GetDataBase(), 4);
+    put(m_addressGen->GetBitDataBase(), 4);
+    put(m_addressGen->GetRetainDataBase(), 4);
+    put(m_addressGen->GetAuxDataBase(), 4);
+    put(m_image != nullptr ? m_image->GetTargetInfo().e.addrFunctionTable : 0, 4);
+    put(memo.size(), 4);
+    put(blocks.size(), 4);
+    put(functions.size(), 4);
+    for (const _REC_LINK_MEMO& link : memo) {
+        put(link.codeOffs, 4);
+        put(link.area, 2);
+        put(link.index, 2);
+    }
+    for (const auto& link : blocks) {
+        put(std::uint32_t(link->number), 4);
+        put(std::uint32_t(link->offset), 4);
+        put(link->identifier, 1);
+        put(link->size, 1);
+        put(0, 2);
+        put(std::uint32_t(link->reserved), 4);
+        put(std::uint32_t(link->position), 4);
+    }
+    for (const auto& link : functions) {
+        char name[32] = {};
+        std::memcpy(name, link->name, sizeof(name) - 1);
+        bytes.insert(bytes.end(), name, name + sizeof(name));
+        put(std::uint32_t(link->value), 4);
+        put(std::uint32_t(link->position), 4);
+    }
+    if (!m_addressGen->WriteCode(base, bytes.data(), bytes.size()))
+        return ReportAddressGenError(L"relocation table", nullptr);
+    if (m_listing.IsActive())
+        m_listing.List(
+            fmt::sprintf(L"\n; RELOCATION TABLE %08X, %u LINKS\n", base, unsigned(m_addressGen->GetNumLinks())));
+    offset = std::uint32_t(base - m_addressGen->GetCodeAreaAddress());
+    return true;
 }

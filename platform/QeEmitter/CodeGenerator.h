@@ -7,6 +7,7 @@
 // the plug-ins were built against; never reorder them and add new ones only at the end.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/AsmInstructionData.h"
 #include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcObjList.h"
 
 class CAddressGen;
 class CAllocRealInitValuePolicy;
@@ -54,6 +56,7 @@ enum : int {
     CODEGEN_WARN_OPERAND_CONVERTED = 59,
     CODEGEN_ERR_POINTER_TYPE = 64,
     CODEGEN_WARN_NARROWER_PARAMETER = 65,
+    CODEGEN_WARN_INIT_FILTERED = 66,
     CODEGEN_ERR_UNKNOWN_ROUTINE = 89,
     CODEGEN_ERR_INTERNAL = 99,
 };
@@ -148,6 +151,8 @@ public:
     virtual bool SupportDataType(int typeClass);
     // Added after the order above was fixed: whether methods, interfaces and inheritance compile.
     virtual bool IsObjectOrientedSupported() const;
+    // Added later: the code of a task that calls one of its programs (entered as a subroutine).
+    virtual bool GenerateProgramCall(CPlcProgram* program);
 
     // ---- queries of a query-only generator ----
     // Appends the standard operators (one CPlcOperator each, owned by the list).
@@ -170,6 +175,13 @@ public:
     // Texts the generator writes into the listing (slot 0..5).
     void SetText(int slot, const std::wstring& text);
     const std::wstring& GetText(int slot) const;
+
+    // Which variables the initialisation code sets (all without a filter); a refused variable with an
+    // initial value gets no code, and the build one warning.
+    void SetInitVarFilter(std::function<bool(const CPlcVar*)> filter) { m_initFilter = std::move(filter); }
+    // Receives the texts of slots 0-5 as generation reaches its steps: generating, done, linking, done,
+    // writing, failed. Empty texts are not sent.
+    void SetProgressCallback(std::function<void(const std::wstring&)> callback) { m_progress = std::move(callback); }
 
     // ---- generation ----
     // Lays out the module and generates all of its code; false when an error was reported.
@@ -231,6 +243,10 @@ public:
     std::size_t GetInstructionContextDepth() const { return m_contexts.size(); }
     // The address of a POU's code; -1 when it has none (yet).
     long GetPOUAddress(const std::wstring& name) const;
+    // The handles of the exchange variables ("_" + the variable's name, UDINT), allocated before the
+    // initialisation code asks InitHandleVar; owned by the generator.
+    CPlcObjList& GetHandleVars() { return m_handleVars; }
+    CPlcVar* FindHandleVar(const CPlcVar* exchangeVar) const;
 
 protected:
     // Takes ownership of the processor's assembler.
@@ -289,17 +305,33 @@ private:
     };
 
     void ResetGeneration();
+    void Progress(int slot);
     bool GeneratePOU(CPlcProgram* pou, int kind);
+    // The initialisation blocks (plain, cold start, virtual tables) and the module's offsets of them.
+    bool GenerateInitCode();
+    // Variables with initial values, in module order: globals (when the target lets us), program data,
+    // members of function-block instances once per instance (copies with absolute addresses).
+    void CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<CPlcVar*>& retained,
+                         std::vector<CPlcVar*>& exchange);
+    void CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out);
+    bool GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
+                           unsigned long& address);
+    // Writes the relocation table behind the code when links were handed over.
+    bool WriteRelocationTable(std::uint32_t& offset);
     bool GenerateBody(CPlcProgram* pou);
     // Gives the labels standing before instruction index their address and resolves the jumps to them.
     bool PlaceLabels(CPlcProgram* pou, int index, unsigned long address);
     bool SyncCode();
     void FeedFastListing();
-    void FillModuleBuffers();
+    void FillModuleBuffers(std::uint32_t relocTableOffset);
     void OnAssembledLine(int pos, int size);
     bool ReportAddressGenError(const std::wstring& text, const CSourceRef* ref);
 
     std::unique_ptr<CAssembler> m_assembler;
+    std::function<bool(const CPlcVar*)> m_initFilter;
+    std::function<void(const std::wstring&)> m_progress;
+    CPlcObjList m_handleVars{false, L"Handles"};
+    std::vector<std::unique_ptr<CPlcVar>> m_initCopies;
     CModulePreprocessor* m_preprocessor = nullptr;
     CCrossReference* m_crossReference = nullptr;
     void* m_sharedCells[2] = {nullptr, nullptr};

@@ -1,5 +1,6 @@
 #include "QeTinyBackEnd/TinyBackEnd.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <sstream>
@@ -451,6 +452,94 @@ bool CTinyCodeGen::EndFunction(unsigned long address)
     const unsigned long end = GetAssembler()->GetAddr();
     ok = GetAsmCode(address, L"", nullptr, L"") && ok;
     return EndCodeBlock(end, -1) && ok;
+}
+
+CPlcVar* CTinyCodeGen::FindModuleVar(const std::wstring& name) const
+{
+    if (auto* var = static_cast<CPlcVar*>(GetModule()->GetGlobalVars().FindEl(name)))
+        return var;
+    for (CPlcObject* o : GetModule()->GetPrograms())
+        for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
+            if (auto* var =
+                    static_cast<CPlcVar*>(static_cast<CPlcProgram*>(o)->GetVarList(PlcVarListKind(kind)).FindEl(name)))
+                return var;
+    return nullptr;
+}
+
+bool CTinyCodeGen::InitVar(CPlcVar* var)
+{
+    const int type = var->GetTypeClass();
+    const int width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
+    if (WidthCode(width) < 0 || var->GetAddr().IsBaseRelative()) {
+        CodeGenInternalError(fmt::sprintf(L"cannot initialise %ls", var->GetName()));
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    const unsigned long start = as->GetAddr();
+    const std::size_t count = std::min(var->GetInit().GetCount(), std::size_t(std::max(1, var->GetNumElems())));
+    bool ok = true;
+    for (std::size_t g = 0; ok && g < count; ++g) {
+        const CPlcInitValue& value = var->GetInit()[g];
+        if (value.IsZero())
+            continue;
+        const std::uint32_t address = var->GetAddr().GetAbsoluteAddress() + std::uint32_t(g * std::size_t(width));
+        const std::wstring text = GetInitValueRepresentation(var, int(g));
+        if (value.IsAddress()) {
+            CPlcVar* target = FindModuleVar(text);
+            if (target == nullptr || !target->GetAddr().IsAllocated() || target->GetAddr().IsBaseRelative()) {
+                CodeGenInternalError(L"no absolute address for " + text);
+                return false;
+            }
+            ok = as->Assemble(L"ldi #0x%08X", target->GetAddr().GetAbsoluteAddress()) > 0;
+        } else if (var->IsReal()) {
+            auto* constant = static_cast<CPlcVar*>(GetModule()->GetConstants().FindEl(text));
+            if (constant == nullptr || !constant->GetAddr().IsAllocated()) {
+                CodeGenInternalError(L"no constant " + text);
+                return false;
+            }
+            ok = as->Assemble(L"ld.%d [0x%08X]", width, constant->GetAddr().GetAbsoluteAddress()) > 0;
+        } else {
+            ok = as->Assemble(L"ldi #%ls", text) > 0;
+        }
+        ok = ok && as->Assemble(L"st.%d [0x%08X]", width, address) > 0;
+    }
+    return GetAsmCode(start, L"", nullptr, L"INIT " + var->GetName()) && ok;
+}
+
+bool CTinyCodeGen::InitHandleVar(CPlcVar* var)
+{
+    CPlcVar* handle = FindHandleVar(var);
+    if (handle == nullptr || !handle->GetAddr().IsAllocated() || !var->GetAddr().IsAllocated()) {
+        CodeGenInternalError(L"no handle for " + var->GetName());
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    const unsigned long start = as->GetAddr();
+    const bool ok = as->Assemble(L"ldi #0x%08X", var->GetAddr().GetAbsoluteAddress()) > 0 &&
+                    as->Assemble(L"st.4 [0x%08X]", handle->GetAddr().GetAbsoluteAddress()) > 0;
+    return GetAsmCode(start, L"", nullptr, L"HANDLE " + var->GetName()) && ok;
+}
+
+bool CTinyCodeGen::CopyMemo(CPlcVar* source, CPlcVar* destination)
+{
+    const int type = source->GetTypeClass();
+    const int width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
+    if (WidthCode(width) < 0 || !source->GetAddr().IsAllocated() || !destination->GetAddr().IsAllocated()) {
+        CodeGenInternalError(L"cannot copy " + source->GetName());
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    const unsigned long start = as->GetAddr();
+    const bool ok = as->Assemble(L"ld.%d [0x%08X]", width, source->GetAddr().GetAbsoluteAddress()) > 0 &&
+                    as->Assemble(L"st.%d [0x%08X]", width, destination->GetAddr().GetAbsoluteAddress()) > 0;
+    return GetAsmCode(start, L"", nullptr, L"COPY " + source->GetName()) && ok;
+}
+
+bool CTinyCodeGen::GenerateProgramCall(CPlcProgram* program)
+{
+    const unsigned long start = GetAssembler()->GetAddr();
+    const bool ok = AddAsmUnresolved(program->GetName(), L"call %d", 0) >= 0;
+    return GetAsmCode(start, L"", nullptr, L"CALL " + program->GetName()) && ok;
 }
 
 } // namespace tiny

@@ -58,6 +58,13 @@ public:
     bool EndCodeBlock(unsigned long address, long flag) override;
     bool InitFunction(unsigned long address) override;
     bool EndFunction(unsigned long address) override;
+    // Initial values: "ldi #value" (REAL values "ld.4" from their "%f" constant, addresses "ldi #address")
+    // and "st.W" per element that is not zero.
+    bool InitVar(CPlcVar* var) override;
+    // The handle of an exchange variable gets the variable's address.
+    bool InitHandleVar(CPlcVar* var) override;
+    bool CopyMemo(CPlcVar* source, CPlcVar* destination) override;
+    bool GenerateProgramCall(CPlcProgram* program) override;
 
 private:
     // The operand's memory text ("[0x..]", "[x+4]") or immediate ("#5"); false when it cannot be reached.
@@ -66,6 +73,8 @@ private:
     bool ApplyOperator(int opCode, bool negate, int rightType);
     bool CallBlock(CPlcInstr* instr);
     bool CallFunction(CPlcInstr* instr);
+    // A variable of the module (global or of a program) by name; null when there is none.
+    CPlcVar* FindModuleVar(const std::wstring& name) const;
     bool SetReset(CPlcInstr* instr, bool set);
     // The C and N modifiers: the code runs only when the accumulator is TRUE (FALSE with N).
     bool Conditionally(CPlcInstr* instr, const std::function<bool()>& emit);
