@@ -19,6 +19,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -47,6 +48,8 @@ const PLCERR_TAB g_frameworkRows[] = {
 
 using ulong = unsigned long;
 
+constexpr std::uint16_t NO_TASK_ID = 0xFFFF;
+
 const wchar_t* const g_timeNames[2] = {L"Resolve references", L"Generate instructions"};
 
 const wchar_t* KindWord(int kind)
@@ -64,6 +67,15 @@ const wchar_t* KindWord(int kind)
 }
 
 } // namespace
+
+// A task of the module while its code is generated.
+struct CCodeGenerator::TaskImage {
+    CPlcTask* task = nullptr;
+    std::vector<CPlcProgram*> programs;
+    // Located variable and its copy in the task image, in the order the programs use them.
+    std::vector<std::pair<CPlcVar*, std::unique_ptr<CPlcVar>>> inputs, outputs;
+    CPlcCompiledTask compiled;
+};
 
 CCodeGenerator::CCodeGenerator() = default;
 
@@ -305,9 +317,17 @@ bool CCodeGenerator::GenerateConst()
     return true;
 }
 
-bool CCodeGenerator::GenerateTaskName(CPlcTask*)
+bool CCodeGenerator::GenerateTaskName(CPlcTask* task)
 {
-    return true;
+    if (task == nullptr || m_addressGen == nullptr)
+        return false;
+    // The name as 8-bit text with its terminating zero, at the current code address.
+    std::vector<unsigned char> bytes;
+    for (wchar_t c : task->GetName())
+        bytes.push_back(c < 0x100 ? static_cast<unsigned char>(c) : '?');
+    bytes.push_back(0);
+    return CopyCode(bytes.data(), bytes.size(), m_addressGen->GetCurrentCodeAddr(), nullptr,
+                    (L"DB \"" + task->GetName() + L"\", 0").c_str(), -1);
 }
 
 void CCodeGenerator::AddCurrentLine(const CSourceRef&) {}
@@ -337,29 +357,72 @@ bool CCodeGenerator::CopyMemo(CPlcVar*, CPlcVar*)
     return true;
 }
 
-bool CCodeGenerator::GenerateImageCode(CPlcTask*)
+bool CCodeGenerator::GenerateImageCode(CPlcTask* task)
 {
-    return true;
+    if (m_currentTask == nullptr || task != m_currentTask->task)
+        return false;
+    TaskImage& t = *m_currentTask;
+    bool ok = true;
+    for (int output = 0; output < 2; ++output) {
+        CPlcObjList vars(true);
+        for (const auto& [located, image] : output ? t.outputs : t.inputs)
+            vars.AddTail(located);
+        const unsigned long address = m_addressGen->GetCurrentCodeAddr();
+        (output ? t.compiled.offOut : t.compiled.offInp) = std::uint32_t(address - m_addressGen->GetCodeAreaAddress());
+        if (m_listing.IsActive()) {
+            m_listing.List(fmt::sprintf(L"\n; TASK %ls %ls IMAGE\n", task->GetName(), output ? L"OUTPUT" : L"INPUT"));
+            m_listMark = m_listing.GetPosition();
+        }
+        ok = BeforeInstructionGeneration() && ok;
+        m_assembler->SetAddr(address);
+        ok = (output ? InitGenerateOutputImageCode(address) : InitGenerateInputImageCode(address)) && ok;
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        if (task->GetMultiImage() != 0) {
+            ok = (output ? GenerateMultiOutputImageCode(vars) : GenerateMultiInputImageCode(vars)) && ok;
+        } else {
+            for (CPlcObject* o : vars) {
+                ok = BeforeInstructionGeneration() && ok;
+                m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+                auto* var = static_cast<CPlcVar*>(o);
+                ok = (output ? GenerateSingleOutputImageCode(var) : GenerateSingleInputImageCode(var)) && ok;
+            }
+        }
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        ok = EndCodeBlock(m_addressGen->GetCurrentCodeAddr(), -1) && ok;
+    }
+    return ok;
 }
 
-bool CCodeGenerator::GenerateSingleInputImageCode(CPlcVar*)
+bool CCodeGenerator::GenerateSingleInputImageCode(CPlcVar* var)
 {
-    return true;
+    CPlcVar* image = ImageOf(var);
+    return image != nullptr && CopyMemo(var, image);
 }
 
-bool CCodeGenerator::GenerateSingleOutputImageCode(CPlcVar*)
+bool CCodeGenerator::GenerateSingleOutputImageCode(CPlcVar* var)
 {
-    return true;
+    CPlcVar* image = ImageOf(var);
+    return image != nullptr && CopyMemo(image, var);
 }
 
-bool CCodeGenerator::GenerateMultiInputImageCode(CPlcObjList&)
+bool CCodeGenerator::GenerateMultiInputImageCode(CPlcObjList& vars)
 {
-    return true;
+    bool ok = true;
+    for (CPlcObject* o : vars) {
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        ok = GenerateSingleInputImageCode(static_cast<CPlcVar*>(o)) && ok;
+    }
+    return ok;
 }
 
-bool CCodeGenerator::GenerateMultiOutputImageCode(CPlcObjList&)
+bool CCodeGenerator::GenerateMultiOutputImageCode(CPlcObjList& vars)
 {
-    return true;
+    bool ok = true;
+    for (CPlcObject* o : vars) {
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        ok = GenerateSingleOutputImageCode(static_cast<CPlcVar*>(o)) && ok;
+    }
+    return ok;
 }
 
 bool CCodeGenerator::InitGenerateInputImageCode(unsigned long)
@@ -553,6 +616,8 @@ void CCodeGenerator::ResetGeneration()
     m_currentPOU = nullptr;
     m_handleVars.Reset();
     m_initCopies.clear();
+    m_tasks.clear();
+    m_currentTask = nullptr;
     if (m_addressGen != nullptr)
         m_addressGen->ClearLinks();
     if (m_assembler != nullptr)
@@ -598,6 +663,10 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
             }
         }
     }
+    if (!m_isPatch && !PrepareTasks()) {
+        Progress(5);
+        return false;
+    }
     m_startAddress = m_addressGen->GetCurrentCodeAddr();
     m_assembler->SetAddr(m_startAddress);
 
@@ -605,8 +674,11 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     const auto generateStart = std::chrono::steady_clock::now();
     for (CPlcObject* o : m_module->GetPrograms()) {
         auto* program = static_cast<CPlcProgram*>(o);
-        if (program->HasBody())
+        if (program->HasBody()) {
+            SwapImageAddresses(program);
             ok = GeneratePOU(program, 0) && ok;
+            SwapImageAddresses(program);
+        }
     }
     for (CPlcObject* o : m_module->GetFunctionBlocks()) {
         auto* block = static_cast<CPlcFunctionBlock*>(o);
@@ -622,8 +694,10 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     }
     m_currentPOU = nullptr;
     m_currentInstr = nullptr;
-    if (!m_isPatch)
+    if (!m_isPatch) {
         ok = GenerateInitCode() && ok;
+        ok = GenerateTaskCode() && ok;
+    }
     m_currentPOU = nullptr;
     m_currentInstr = nullptr;
     m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
@@ -1290,4 +1364,180 @@ bool CCodeGenerator::WriteRelocationTable(std::uint32_t& offset)
             fmt::sprintf(L"\n; RELOCATION TABLE %08X, %u LINKS\n", base, unsigned(m_addressGen->GetNumLinks())));
     offset = std::uint32_t(base - m_addressGen->GetCodeAreaAddress());
     return true;
+}
+
+// ---- tasks ----
+
+CPlcVar* CCodeGenerator::ImageOf(const CPlcVar* located) const
+{
+    if (m_currentTask == nullptr)
+        return nullptr;
+    for (const auto* list : {&m_currentTask->inputs, &m_currentTask->outputs})
+        for (const auto& [var, image] : *list)
+            if (var == located)
+                return image.get();
+    return nullptr;
+}
+
+bool CCodeGenerator::PrepareTasks()
+{
+    bool ok = true;
+    for (CPlcObject* o : m_module->GetTasks()) {
+        auto* task = static_cast<CPlcTask*>(o);
+        task->SetCompiled(CPlcCompiledTask());
+        if (task->GetID() == NO_TASK_ID)
+            continue;
+        auto t = std::make_unique<TaskImage>();
+        t->task = task;
+        for (const std::wstring& name : task->GetPrograms()) {
+            auto* program = static_cast<CPlcProgram*>(m_module->FindObject(name, PLCOBJ_PROGRAM));
+            if (program == nullptr) {
+                if (m_errors != nullptr)
+                    m_errors->AddError(CODEGEN_ERR_UNKNOWN_ROUTINE, L'G', nullptr, name);
+                ok = false;
+                continue;
+            }
+            t->programs.push_back(program);
+        }
+        if (task->GetProcessImage() != 0) {
+            for (CPlcProgram* program : t->programs) {
+                for (CPlcObject* io : program->GetInstrList()) {
+                    auto* instr = static_cast<CPlcInstr*>(io);
+                    for (std::size_t i = 0; i < instr->GetNumOperands(); ++i) {
+                        CPlcVar* var = instr->GetOperand(i)->GetBaseVar();
+                        if (var == nullptr || !var->LaysOnDataBlock())
+                            continue;
+                        const int kind = var->GetLocation().GetKind();
+                        auto& list = kind == LOCVAR_INPUT ? t->inputs : t->outputs;
+                        if (kind != LOCVAR_INPUT && kind != LOCVAR_OUTPUT)
+                            continue;
+                        if (std::any_of(list.begin(), list.end(), [var](const auto& p) { return p.first == var; }))
+                            continue;
+                        // The image copy: the same type in the data area.
+                        auto image = std::make_unique<CPlcVar>(*var);
+                        image->SetName(task->GetName() + L"." + var->GetName());
+                        image->SetLocation(CLocVar());
+                        image->GetAddr().Reset();
+                        image->GetInit().Empty();
+                        if (!m_addressGen->AllocateTargetVar(image.get())) {
+                            m_addressGen->ReportError(image->GetName());
+                            return false;
+                        }
+                        list.emplace_back(var, std::move(image));
+                    }
+                }
+            }
+        }
+        m_tasks.push_back(std::move(t));
+    }
+    return ok;
+}
+
+void CCodeGenerator::SwapImageAddresses(CPlcProgram* program)
+{
+    // The first process-image task that runs the program gives its image.
+    for (const auto& t : m_tasks) {
+        if (t->task->GetProcessImage() == 0 ||
+            std::find(t->programs.begin(), t->programs.end(), program) == t->programs.end())
+            continue;
+        for (auto* list : {&t->inputs, &t->outputs})
+            for (auto& [located, image] : *list)
+                std::swap(located->GetAddr(), image->GetAddr());
+        return;
+    }
+}
+
+bool CCodeGenerator::GenerateTaskCode()
+{
+    bool ok = true;
+    for (const auto& t : m_tasks) {
+        m_currentTask = t.get();
+        try {
+            ok = GenerateTask(*t) && ok;
+        } catch (const CCodeGenerationException& e) {
+            if (m_errors != nullptr)
+                m_errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());
+            ok = false;
+        }
+        if (!m_pendingLines.empty())
+            ok = GetAsmCode(m_pendingLines.front().address, L"", nullptr, L"") && ok;
+        t->task->SetCompiled(t->compiled);
+        m_currentTask = nullptr;
+    }
+    return ok;
+}
+
+bool CCodeGenerator::GenerateTask(TaskImage& t)
+{
+    CPlcTask* task = t.task;
+    const unsigned long area = m_addressGen->GetCodeAreaAddress();
+    auto here = [this] {
+        const unsigned long address = m_addressGen->GetCurrentCodeAddr();
+        m_assembler->SetAddr(address);
+        return address;
+    };
+    auto heading = [this](const std::wstring& text) {
+        if (m_listing.IsActive()) {
+            m_listing.List(L"\n; " + text + L"\n");
+            m_listMark = m_listing.GetPosition();
+        }
+    };
+    m_currentPOU = nullptr;
+    m_currentPOUKind = 0;
+    t.compiled.exePeriod = task->GetPeriod();
+    bool ok = true;
+
+    // The task's cycle: entered as a subroutine like a program, it calls its programs in their order.
+    heading(L"TASK " + task->GetName());
+    ok = BeforeInstructionGeneration() && ok;
+    unsigned long address = here();
+    t.compiled.offTask = std::uint32_t(address - area);
+    ok = InitProgram(address, -1, TYVAR_UNDEF, true) && ok;
+    for (CPlcProgram* program : t.programs) {
+        ok = BeforeInstructionGeneration() && ok;
+        here();
+        ok = GenerateProgramCall(program) && ok;
+    }
+    ok = EndProgram(here(), -1, TYVAR_UNDEF, true) && ok;
+
+    if (task->GetProcessImage() != 0) {
+        here();
+        ok = GenerateImageCode(task) && ok;
+    }
+
+    // Code the task runs once before its first cycle: nothing of its own yet.
+    heading(L"TASK " + task->GetName() + L" INITIALISATION");
+    ok = BeforeInstructionGeneration() && ok;
+    address = here();
+    t.compiled.offInit = std::uint32_t(address - area);
+    CPlcObjList none(true);
+    ok = InitVarInitialize(address, &none) && ok;
+    ok = EndVarInitialize(here()) && ok;
+
+    address = here();
+    if (GenerateTaskName(task) && m_addressGen->GetCurrentCodeAddr() > address)
+        t.compiled.adrProgName = std::uint32_t(address);
+    else
+        ok = false;
+
+    // The program table of targets with control blocks: one code address per program.
+    if (m_image != nullptr && m_image->HasTargetFlag(0x5) && !t.programs.empty()) {
+        m_addressGen->AlignTo(4);
+        address = here();
+        std::vector<unsigned char> bytes;
+        std::wstring text = L"DD";
+        for (CPlcProgram* program : t.programs) {
+            const std::uint32_t target = std::uint32_t(std::max(0l, GetPOUAddress(program->GetName())));
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<unsigned char>(target >> (8 * (m_options.IsBigEndianCode() ? 3 - i : i))));
+            text += L" " + program->GetName();
+        }
+        if (CopyCode(bytes.data(), bytes.size(), address, nullptr, text.c_str(), -1)) {
+            t.compiled.pouControlBlock = std::uint32_t(address);
+            t.compiled.numPOUs = std::uint16_t(t.programs.size());
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
 }

@@ -273,6 +273,7 @@ protected:
     bool m_unresolvedAddresses = false;
 
 private:
+    struct TaskImage;
     struct Segment {
         int pos;
         unsigned long address;
@@ -316,6 +317,14 @@ private:
     void CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out);
     bool GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
                            unsigned long& address);
+    // Task images: the located inputs and outputs the programs of a process-image task use get copies in
+    // the data area; while such a program is generated its located variables stand at their copies.
+    bool PrepareTasks();
+    void SwapImageAddresses(CPlcProgram* program);
+    // Per task: its code calling the programs, image code, init code, name and program table.
+    bool GenerateTaskCode();
+    bool GenerateTask(TaskImage& task);
+    CPlcVar* ImageOf(const CPlcVar* located) const;
     // Writes the relocation table behind the code when links were handed over.
     bool WriteRelocationTable(std::uint32_t& offset);
     bool GenerateBody(CPlcProgram* pou);
@@ -332,6 +341,8 @@ private:
     std::function<void(const std::wstring&)> m_progress;
     CPlcObjList m_handleVars{false, L"Handles"};
     std::vector<std::unique_ptr<CPlcVar>> m_initCopies;
+    std::vector<std::unique_ptr<TaskImage>> m_tasks;
+    TaskImage* m_currentTask = nullptr;
     CModulePreprocessor* m_preprocessor = nullptr;
     CCrossReference* m_crossReference = nullptr;
     void* m_sharedCells[2] = {nullptr, nullptr};
