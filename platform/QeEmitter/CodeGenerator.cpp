@@ -1521,7 +1521,8 @@ bool CCodeGenerator::GenerateTask(TaskImage& t)
         ok = false;
 
     // The program table of targets with control blocks: one code address per program.
-    if (m_image != nullptr && m_image->HasTargetFlag(0x5) && !t.programs.empty()) {
+    if (m_image != nullptr && m_image->HasExtendedTasks() && m_image->HasTargetFlag(CImgFile::TF_POU_CONTROL_BLOCKS) &&
+        !t.programs.empty()) {
         m_addressGen->AlignTo(4);
         address = here();
         std::vector<unsigned char> bytes;

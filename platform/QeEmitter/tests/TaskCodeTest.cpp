@@ -65,7 +65,7 @@ struct TaskModule {
             module.GetTasks().AddTail(t);
 
         _TARGETADDRS_EX info = image.GetTargetInfo();
-        info.t.targId = 0x5; // extended task records
+        info.t.targId = CImgFile::TF_EXTENDED_HEADER | CImgFile::TF_EXTENDED_TASKS | CImgFile::TF_POU_CONTROL_BLOCKS;
         info.e.addrFunctionTable = 0x00800000;
         image.SetTargetInfo(info);
         image.AddDataBlockRec(_DATABLOCKREC_EXT{1, DBKIND_INPUT, 0, InputBlock, 16, 1, DBACCESS_READ, 0});
