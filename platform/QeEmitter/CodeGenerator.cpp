@@ -20,6 +20,7 @@
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -82,7 +83,12 @@ CCodeGenerator::CCodeGenerator() = default;
 CCodeGenerator::CCodeGenerator(CPlcModule* module, CAddressGen* addressGen, CImgFile* image,
                                CAllocRealInitValuePolicy* policy)
     : m_module(module), m_addressGen(addressGen), m_image(image), m_initPolicy(policy)
-{}
+{
+    if (image != nullptr)
+        EmbeddedModule_Select(image->HasOptionFlag(CImgFile::CO_REAL_FIRMWARE),
+                              image->HasOptionFlag(CImgFile::CO_STRING_FIRMWARE),
+                              image->HasOptionFlag(CImgFile::CO_MATH_FIRMWARE), false);
+}
 
 CCodeGenerator::~CCodeGenerator()
 {
@@ -282,11 +288,22 @@ void CCodeGenerator::EmptyStack()
     m_contexts.clear();
 }
 
+void CCodeGenerator::ThrowWithoutImage(const CImgFile* image) const
+{
+    // The firmware's functions and types can only be told from a target image.
+    if (image == nullptr)
+        throw CCodeGenerationException(CODEGEN_ERR_BAD_ACTUAL, L'G',
+                                       m_currentInstr != nullptr ? &m_currentInstr->GetSourceRef() : nullptr,
+                                       m_currentInstr != nullptr ? m_currentInstr->GetName() : L"???");
+}
+
 bool CCodeGenerator::GetEmbeddedFunctions(CPlcObjList& list, CImgFile* image)
 {
-    // The firmware's functions can only be told from a target image.
-    if (image == nullptr)
-        throw CCodeGenerationException(CODEGEN_ERR_BAD_ACTUAL, L'G', nullptr, L"");
+    ThrowWithoutImage(image);
+    m_embeddedFunctions.Clear();
+    AddEmbeddedFunctionRecords(m_embeddedFunctions, *image);
+    codegen::CCodeGenUtils::EmbeddedFunctionsAddPluginRecords(m_embeddedFunctions, *image);
+    codegen::CCodeGenUtils::CreateFunctions(m_embeddedFunctions, list);
     return GetEmbeddedFunctions(list);
 }
 
@@ -295,9 +312,49 @@ bool CCodeGenerator::GetEmbeddedFunctions(CPlcObjList&)
     return true;
 }
 
-bool CCodeGenerator::GetEmbeddedTypes(CPlcObjList&, CImgFile*)
+bool CCodeGenerator::GetEmbeddedTypes(CPlcObjList& list, CImgFile* image)
 {
+    ThrowWithoutImage(image);
+    std::vector<std::wstring> names;
+    AddEmbeddedTypeNames(names, *image);
+    for (const std::wstring& name : names) {
+        auto* type = new CPlcType(name);
+        type->SetName(name);
+        list.AddTail(type);
+    }
     return true;
+}
+
+void CCodeGenerator::AddEmbeddedFunctionRecords(codegen::CFunctionTable&, CImgFile&) {}
+
+void CCodeGenerator::AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile&)
+{
+    for (int type = TYVAR_BOOL; type <= TYVAR_STRING; ++type)
+        if (type != TYVAR_TIME && (type < TYVAR_LINT || type > TYVAR_LWORD) && type != TYVAR_LREAL)
+            names.push_back(CPlcType::GetTypeName(type));
+}
+
+void CCodeGenerator::EmbeddedModule_Select(bool real, bool string, bool math, bool)
+{
+    m_firmwareModules =
+        (real ? codegen::FWMOD_REAL : 0u) | (string ? codegen::FWMOD_STRING : 0u) | (math ? codegen::FWMOD_MATH : 0u);
+}
+
+std::wstring CCodeGenerator::GetStringCopyRoutine(bool& takesDeclaredLength) const
+{
+    takesDeclaredLength = IsStringOptModSupported() && codegen::CCodeGenUtils::StringCopyTakesDeclaredLength();
+    return IsStringOptModSupported() ? codegen::CCodeGenUtils::GetStringCopyRoutine() : L"";
+}
+
+const PLCOP_FUNTYPESDEF* CCodeGenerator::EmbeddedModule_GetFunctionPrototype(const std::wstring& name) const
+{
+    return codegen::CCodeGenUtils::GetModulePrototype(m_firmwareModules, name);
+}
+
+bool CCodeGenerator::CheckActualVsFormalParams(const PLCOP_FUNTYPESDEF* prototype,
+                                               const std::vector<const CPlcVar*>& actuals) const
+{
+    return prototype != nullptr && codegen::CCodeGenUtils::CheckActualVsFormalParams(*prototype, actuals);
 }
 
 bool CCodeGenerator::GenerateConstant(CPlcVar*)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QeEmitter/Assembler.h"
+#include "QeEmitter/CodeGenUtils.h"
 #include "QeEmitter/CompilerOptions.h"
 #include "QeEmitter/DynamicLinkManager.h"
 #include "QeEmitter/Listing.h"
@@ -153,12 +154,34 @@ public:
     virtual bool IsObjectOrientedSupported() const;
     // Added later: the code of a task that calls one of its programs (entered as a subroutine).
     virtual bool GenerateProgramCall(CPlcProgram* program);
+    // The processor's embedded functions (none by default) and the elementary types firmware calls can
+    // carry (BOOL to STRING by default), for the queries below.
+    virtual void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image);
+    virtual void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image);
 
     // ---- queries of a query-only generator ----
     // Appends the standard operators (one CPlcOperator each, owned by the list).
     void CreateOperators(CPlcObjList& list);
     bool CreateEmbeddedFunctions(CPlcObjList& list, CImgFile* image) { return GetEmbeddedFunctions(list, image); }
     bool CreateEmbeddedTypes(CPlcObjList& list, CImgFile* image) { return GetEmbeddedTypes(list, image); }
+
+    // ---- optional firmware modules ----
+    // Selects the real, string and math modules (the image's code-generation options select them when
+    // the generator is made with an image); the fourth flag is kept for compatibility and ignored.
+    void EmbeddedModule_Select(bool real, bool string, bool math, bool reserved);
+    bool IsRealOptModSupported() const { return (m_firmwareModules & codegen::FWMOD_REAL) != 0; }
+    bool IsStringOptModSupported() const { return (m_firmwareModules & codegen::FWMOD_STRING) != 0; }
+    bool IsMathOptModSupported() const { return (m_firmwareModules & codegen::FWMOD_MATH) != 0; }
+    // The string module's copy routine (empty without the module) and whether it takes the declared
+    // string length (else the length minus one).
+    std::wstring GetStringCopyRoutine(bool& takesDeclaredLength) const;
+    // The prototype of a routine of the selected modules; null when none has it (the caller gives 89).
+    const PLCOP_FUNTYPESDEF* EmbeddedModule_GetFunctionPrototype(const std::wstring& name) const;
+    // The actuals fit the prototype (count and types); false also without a prototype (the caller gives 1814).
+    bool CheckActualVsFormalParams(const PLCOP_FUNTYPESDEF* prototype,
+                                   const std::vector<const CPlcVar*>& actuals) const;
+    // The records of the last embedded-functions query.
+    const codegen::CFunctionTable& GetEmbeddedFunctionTable() const { return m_embeddedFunctions; }
 
     // ---- set-up by the build ----
     CPlcErrors* GetErrorManager() const { return m_errors; }
@@ -307,6 +330,8 @@ private:
 
     void ResetGeneration();
     void Progress(int slot);
+    // Error 43 'G' for a query without an image.
+    void ThrowWithoutImage(const CImgFile* image) const;
     bool GeneratePOU(CPlcProgram* pou, int kind);
     // The initialisation blocks (plain, cold start, virtual tables) and the module's offsets of them.
     bool GenerateInitCode();
@@ -342,6 +367,8 @@ private:
     CPlcObjList m_handleVars{false, L"Handles"};
     std::vector<std::unique_ptr<CPlcVar>> m_initCopies;
     std::vector<std::unique_ptr<TaskImage>> m_tasks;
+    codegen::CFunctionTable m_embeddedFunctions;
+    unsigned m_firmwareModules = 0;
     TaskImage* m_currentTask = nullptr;
     CModulePreprocessor* m_preprocessor = nullptr;
     CCrossReference* m_crossReference = nullptr;

@@ -9,6 +9,7 @@
 #include <fmt/xchar.h>
 
 #include "QeEmitter/AllocRealInitValuePolicy.h"
+#include "QeEmitter/ImgFile.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
@@ -540,6 +541,83 @@ bool CTinyCodeGen::GenerateProgramCall(CPlcProgram* program)
     const unsigned long start = GetAssembler()->GetAddr();
     const bool ok = AddAsmUnresolved(program->GetName(), L"call %d", 0) >= 0;
     return GetAsmCode(start, L"", nullptr, L"CALL " + program->GetName()) && ok;
+}
+
+void CTinyCodeGen::AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image)
+{
+    using codegen::CCodeGenUtils;
+    struct Conversion {
+        const wchar_t* name;
+        std::uint32_t type;
+        std::uint32_t op;
+    };
+    static const Conversion conversions[] = {
+        {L"TO_BOOL", TYVAR_BOOL, 1095},    {L"TO_SINT", TYVAR_SINT, 1096},   {L"TO_USINT", TYVAR_USINT, 1097},
+        {L"TO_INT", TYVAR_INT, 1098},      {L"TO_UINT", TYVAR_UINT, 1099},   {L"TO_DINT", TYVAR_DINT, 1100},
+        {L"TO_UDINT", TYVAR_UDINT, 1101},  {L"TO_REAL", TYVAR_REAL, 1102},   {L"TO_BYTE", TYVAR_BYTE, 1105},
+        {L"TO_WORD", TYVAR_WORD, 1106},    {L"TO_DWORD", TYVAR_DWORD, 1107}, {L"TO_LREAL", TYVAR_LREAL, 1108},
+        {L"TO_POINTER", TYVAR_REAL, 1125}, // the result word a processor gives; the framework types it
+    };
+    for (const Conversion& c : conversions)
+        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, c.type, 1, c.name, nullptr, nullptr, nullptr, c.op,
+                                                  1115);
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 2, L"MOD", nullptr, nullptr, nullptr, 1103, 1114);
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"NOT", nullptr, nullptr, nullptr, 1104, 1118);
+    struct Named {
+        const wchar_t* name;
+        std::uint32_t count;
+        std::vector<const wchar_t*> names;
+        std::vector<std::uint32_t> types;
+        std::vector<std::uint32_t> classes;
+        std::uint32_t op;
+        std::uint32_t cls;
+    };
+    static const Named named[] = {
+        {L"SHL", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1077, 1120},
+        {L"SHR", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1078, 1120},
+        {L"ROL", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1080, 1120},
+        {L"ROR", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1079, 1120},
+        {L"SEL", 3, {L"G", L"In0", L"In1"}, {TYVAR_BOOL, 0, 0}, {1028, 1029, 1030}, 1081, 1121},
+        {L"MUX", 3, {L"K", L"I0", L"I1"}, {0, 0, 0}, {1036, 1037, 1038}, 1085, 1121},
+        {L"MAX", 2, {L"#I0", L"#I1"}, {0, 0}, {1031, 1032}, 1082, 1121},
+        {L"MIN", 2, {L"#I0", L"#I1"}, {0, 0}, {1031, 1032}, 1083, 1121},
+        {L"LIMIT", 3, {L"IN", L"MN", L"MX"}, {0, 0, 0}, {1033, 1034, 1035}, 1084, 1121},
+    };
+    for (const Named& n : named)
+        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, n.count, n.name, n.names.data(), n.types.data(),
+                                                  n.classes.data(), n.op, n.cls);
+    if (image.HasOptionFlag(CImgFile::CO_MATH_FIRMWARE))
+        return;
+    struct Math {
+        const wchar_t* name;
+        std::uint32_t op;
+    };
+    static const std::uint32_t any[2] = {0, 0};
+    static const std::uint32_t absClass[1] = {1020};
+    static const std::uint32_t oneClass[1] = {1021};
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"ABS", nullptr, any, absClass, 1059, 1114);
+    static const Math ones[] = {{L"SQRT", 1060}, {L"SIN", 1064},  {L"COS", 1065}, {L"TAN", 1066},
+                                {L"ASIN", 1067}, {L"ACOS", 1068}, {L"ATAN", 1069}};
+    for (const Math& m : ones)
+        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, m.name, nullptr, any, oneClass, m.op, 1114);
+    static const wchar_t* const atan2Names[2] = {L"X", L"Y"};
+    static const std::uint32_t atan2Classes[2] = {1022, 1023};
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 2, L"ATAN2", atan2Names, any, atan2Classes, 1070, 1114);
+    static const Math more[] = {{L"SINH", 1071}, {L"COSH", 1072}, {L"TANH", 1073},
+                                {L"LN", 1061},   {L"LOG", 1062},  {L"EXP", 1063}};
+    for (const Math& m : more)
+        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, m.name, nullptr, any, oneClass, m.op, 1114);
+    static const wchar_t* const powNames[2] = {L"Base", L"Expo"};
+    static const std::uint32_t powClasses[2] = {1024, 1025};
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 2, L"POW", powNames, any, powClasses, 1076, 1114);
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"CEIL", nullptr, any, oneClass, 1074, 1114);
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"FLOOR", nullptr, any, oneClass, 1075, 1114);
+}
+
+void CTinyCodeGen::AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image)
+{
+    CCommonCodeGen::AddEmbeddedTypeNames(names, image);
+    names.push_back(L"LREAL");
 }
 
 } // namespace tiny

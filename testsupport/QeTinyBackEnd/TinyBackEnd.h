@@ -53,6 +53,8 @@ public:
 class CTinyCodeGen : public CCommonCodeGen {
 public:
     CTinyCodeGen(CPlcModule* module, CAddressGen* addressGen, CImgFile* image);
+    // A query-only generator.
+    CTinyCodeGen() : CTinyCodeGen(nullptr, nullptr, nullptr) {}
 
     bool GenerateInstruction(CPlcInstr* instr) override;
     bool EndCodeBlock(unsigned long address, long flag) override;
@@ -65,6 +67,10 @@ public:
     bool InitHandleVar(CPlcVar* var) override;
     bool CopyMemo(CPlcVar* source, CPlcVar* destination) override;
     bool GenerateProgramCall(CPlcProgram* program) override;
+    // Conversions, MOD, NOT, shifts, selections and (unless the image's math-module option is set) the
+    // mathematical functions, with their operator and class codes; LREAL besides the default types.
+    void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image) override;
+    void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image) override;
 
 private:
     // The operand's memory text ("[0x..]", "[x+4]") or immediate ("#5"); false when it cannot be reached.
