@@ -156,6 +156,8 @@ int CCodeGenUtils::EmbeddedFunctionsAddPluginRecords(CFunctionTable& table, cons
     for (const IMGPLUGIN& plugin : image.GetPluginRecs()) {
         for (const IMGPLUGINFUNC& function : plugin.functions) {
             // The image gives the header and the inputs; the reader wants the whole POU.
+            if (function.declaration.size() > MAX_PLUGIN_DECLARATION)
+                continue;
             std::wstring text = function.declaration;
             if (Upper(text).find(L"END_FUNCTION") == std::wstring::npos)
                 text += L"\nEND_FUNCTION\n";

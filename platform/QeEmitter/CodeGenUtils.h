@@ -29,6 +29,8 @@ namespace codegen {
 // Operator and class code of the functions the image's plug-ins add (called as firmware functions).
 constexpr std::uint32_t PLUGIN_FUNCTION_OPCODE = 1190;
 constexpr std::uint32_t PLUGIN_FUNCTION_CLASS = 1122;
+// Longest plug-in declaration read (characters); a longer one is left out.
+constexpr std::size_t MAX_PLUGIN_DECLARATION = 16384;
 
 // The optional firmware modules, as bits of the selection.
 enum : unsigned { FWMOD_REAL = 1, FWMOD_STRING = 2, FWMOD_MATH = 4 };
@@ -64,7 +66,8 @@ public:
                                            const std::uint32_t* paramClasses, std::uint32_t opCode,
                                            std::uint32_t classCode);
     // A record per function of the image's plug-ins, read from its declaration text; a declaration that
-    // cannot be read is left out. Returns the number added.
+    // cannot be read, is longer than MAX_PLUGIN_DECLARATION or has parameters or a result of other than
+    // elementary types is left out. Returns the number added.
     static int EmbeddedFunctionsAddPluginRecords(CFunctionTable& table, const CImgFile& image);
     // Appends a CPlcFunction per record (language 6, standard, typed parameters and result, codes kept).
     static void CreateFunctions(const CFunctionTable& table, CPlcObjList& list);

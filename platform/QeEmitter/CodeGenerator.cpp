@@ -14,6 +14,7 @@
 #include "QeEmitter/MessageRows.h"
 #include "QeLogging/AltTrace.h"
 #include "QeTranslator/PPlcConst.h"
+#include "QeTranslator/PPlcVarDecls.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
@@ -675,6 +676,9 @@ void CCodeGenerator::ResetGeneration()
     m_initCopies.clear();
     m_tasks.clear();
     m_currentTask = nullptr;
+    m_patchPrologue.clear();
+    m_patchProgram = nullptr;
+    m_patchSavedAcc = nullptr;
     if (m_addressGen != nullptr)
         m_addressGen->ClearLinks();
     if (m_assembler != nullptr)
@@ -699,7 +703,8 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     ActivateAssemblerListing(options.IsGenerateListing() || m_listing.IsActive());
 
     Progress(0);
-    if (!m_addressGen->AllocateApplicationDataBlocks(options) || !m_addressGen->AllocateModule(m_module)) {
+    if ((m_isPatch && !PreparePatch()) || !m_addressGen->AllocateApplicationDataBlocks(options) ||
+        !m_addressGen->AllocateModule(m_module)) {
         Progress(5);
         return false;
     }
@@ -804,11 +809,19 @@ bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
     }
     if (kind == 4)
         PrintLstFunctionAllocation(static_cast<CPlcFunction*>(pou));
+    // A patch keeps the hooked code's accumulator in its saved-accumulator variable.
+    long accSave = -1;
+    int accType = TYVAR_UNDEF;
+    if (pou == m_patchProgram && pou->GetPatchInfo() != nullptr) {
+        accType = pou->GetPatchInfo()->resultType;
+        if (m_patchSavedAcc != nullptr)
+            accSave = long(m_patchSavedAcc->GetAddr().GetAbsoluteAddress());
+    }
     bool ok = true;
     try {
         switch (kind) {
         case 0:
-            ok = InitProgram(address, -1, TYVAR_UNDEF, true);
+            ok = InitProgram(address, accSave, accType, true);
             break;
         case 3:
             ok = InitFunctionBlock(address);
@@ -826,7 +839,7 @@ bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
         m_assembler->SetAddr(end);
         switch (kind) {
         case 0:
-            ok = EndProgram(end, -1, TYVAR_UNDEF, true) && ok;
+            ok = EndProgram(end, accSave, accType, true) && ok;
             break;
         case 3:
             ok = EndFunctionBlock(end) && ok;
@@ -856,6 +869,8 @@ bool CCodeGenerator::GenerateBody(CPlcProgram* pou)
     for (CPlcObject* label : pou->GetLabelList())
         static_cast<CPlcLabel*>(label)->ResetAddress();
     m_labelJumps.clear();
+    if (pou == m_patchProgram)
+        ok = GeneratePatchPrologue(pou);
     int index = 0;
     for (CPlcObject* o : pou->GetInstrList()) {
         auto* instr = static_cast<CPlcInstr*>(o);
@@ -1597,5 +1612,86 @@ bool CCodeGenerator::GenerateTask(TaskImage& t)
             ok = false;
         }
     }
+    return ok;
+}
+
+// ---- debug patches ----
+
+bool CCodeGenerator::PreparePatch()
+{
+    for (CPlcObject* o : m_module->GetPrograms())
+        if (static_cast<CPlcProgram*>(o)->HasBody()) {
+            m_patchProgram = static_cast<CPlcProgram*>(o);
+            break;
+        }
+    if (m_patchProgram == nullptr) {
+        CodeGenInternalError(L"a debug patch without its program");
+        return false;
+    }
+    const CPlcProgram::PatchInfo* info = m_patchProgram->GetPatchInfo();
+    if (info == nullptr || info->dataBlock <= 0)
+        return true;
+    // The words behind the program's own data: the saved accumulator, the execution counter, the enable byte.
+    const int type = info->resultType;
+    if (!info->savedAccName.empty() && type >= TYVAR_BOOL && type <= TYVAR_LREAL) {
+        m_patchSavedAcc = m_patchProgram->FindVariable(info->savedAccName);
+        if (m_patchSavedAcc == nullptr) {
+            if (CPlcType::NumBits(type) > 32) {
+                CodeGenInternalError(fmt::sprintf(L"the accumulator of type %ls does not fit %ls",
+                                                  CPlcType::GetTypeName(type), info->savedAccName));
+                return false;
+            }
+            auto* saved = new CPlcVar(info->savedAccName, CPlcType::GetTypeName(type));
+            saved->SetLocation(CLocVar(LOCVAR_MEMORY, CLocVar::SizeFromType(type), info->dataBlock, info->dataWords));
+            saved->SetClass(VARCLASS_GENERATED);
+            m_patchProgram->AddVariable(saved, PLCVARLIST_GEN);
+            m_patchSavedAcc = saved;
+        }
+    }
+    if (!m_patchEnableTest)
+        return true;
+    const std::wstring enableName =
+        CLocVar(LOCVAR_MEMORY, LOCSIZE_BYTE, info->dataBlock, info->dataWords + 2).ToString();
+    CPlcVar* enable = m_patchProgram->FindVariable(enableName);
+    if (enable == nullptr) {
+        enable = CPPlcVarDecls::GetAddressVar(enableName);
+        if (enable == nullptr) {
+            CodeGenInternalError(L"no enable byte " + enableName);
+            return false;
+        }
+        enable->SetClass(VARCLASS_GENERATED);
+        m_patchProgram->AddVariable(enable, PLCVARLIST_GEN);
+    }
+    // The body's end: where the compiler core lets a RET continue.
+    auto* end = static_cast<CPlcLabel*>(m_patchProgram->GetLabelList().FindEl(L"$$END"));
+    if (end == nullptr) {
+        end = new CPlcLabel(L"$$END");
+        end->SetInstrIndex(int(m_patchProgram->GetInstrList().GetCount()));
+        m_patchProgram->GetLabelList().AddTail(end);
+    }
+    auto load = std::make_unique<CPlcInstr>(L"LD", OPT_LD);
+    load->AddOperand(new CPlcOprRef(enable, enableName));
+    load->SetText(L"LD\t" + enableName);
+    auto skip = std::make_unique<CPlcInstr>(L"JMP", OPT_JMP, true, true);
+    skip->AddOperand(new CPlcOprRef(end));
+    skip->SetText(L"JMPCN\t" + end->GetName());
+    for (auto* instr : {load.get(), skip.get()})
+        instr->SetPOU(m_patchProgram);
+    m_patchPrologue.push_back(std::move(load));
+    m_patchPrologue.push_back(std::move(skip));
+    return true;
+}
+
+bool CCodeGenerator::GeneratePatchPrologue(CPlcProgram*)
+{
+    bool ok = true;
+    for (const auto& instr : m_patchPrologue) {
+        m_currentInstr = instr.get();
+        ok = BeforeInstructionGeneration() && ok;
+        instr->SetCodeAddress(m_addressGen->GetCurrentCodeAddr());
+        m_assembler->SetAddr(instr->GetCodeAddress());
+        ok = GenerateInstruction(instr.get()) && ok;
+    }
+    m_currentInstr = nullptr;
     return ok;
 }

@@ -183,6 +183,25 @@ public:
     // The records of the last embedded-functions query.
     const codegen::CFunctionTable& GetEmbeddedFunctionTable() const { return m_embeddedFunctions; }
 
+    // ---- debug patches ----
+    bool IsPatch() const { return m_isPatch; }
+    unsigned long GetPatchHookAddress() const { return m_patchHookAddress; }
+    // The displaced instructions, lines separated by "\n".
+    const std::wstring& GetPatchText() const { return m_patchText; }
+    // The bytes the branch back from the patch skips at the hook when the processor's patch knows them
+    // better than the displaced lines' size; taken once (-1 afterwards, and without one).
+    void SetPatchReturnSize(int bytes) { m_patchReturnSize = bytes; }
+    int TakePatchReturnSize()
+    {
+        const int size = m_patchReturnSize;
+        m_patchReturnSize = -1;
+        return size;
+    }
+
+    // Whether a patch tests its trigger block's enable byte first (default). A breakpoint's patch must not:
+    // nobody sets its enable byte, so the test would skip it for ever.
+    void SetPatchEnableTest(bool on) { m_patchEnableTest = on; }
+
     // ---- set-up by the build ----
     CPlcErrors* GetErrorManager() const { return m_errors; }
     void SetModulePreprocessor(CModulePreprocessor* preprocessor) { m_preprocessor = preprocessor; }
@@ -291,6 +310,8 @@ protected:
     std::wstring m_patchComment;
     unsigned long m_patchProjectCodeArea = 0;
     bool m_isPatch = false;
+    int m_patchReturnSize = -1;
+    bool m_patchEnableTest = true;
     // Set by Thumb-2 (4); the framework keeps it for the processor.
     int m_frameworkWord = 0;
     bool m_unresolvedAddresses = false;
@@ -350,6 +371,11 @@ private:
     bool GenerateTaskCode();
     bool GenerateTask(TaskImage& task);
     CPlcVar* ImageOf(const CPlcVar* located) const;
+    // A patch program's saved-accumulator variable and the test of its trigger block's enable byte, made
+    // before the layout; false (error reported) when the program cannot be a patch.
+    bool PreparePatch();
+    // The enable test ahead of the patch's body: skips to its end while the enable byte is 0.
+    bool GeneratePatchPrologue(CPlcProgram* pou);
     // Writes the relocation table behind the code when links were handed over.
     bool WriteRelocationTable(std::uint32_t& offset);
     bool GenerateBody(CPlcProgram* pou);
@@ -368,6 +394,9 @@ private:
     std::vector<std::unique_ptr<CPlcVar>> m_initCopies;
     std::vector<std::unique_ptr<TaskImage>> m_tasks;
     codegen::CFunctionTable m_embeddedFunctions;
+    std::vector<std::unique_ptr<CPlcInstr>> m_patchPrologue;
+    CPlcProgram* m_patchProgram = nullptr;
+    CPlcVar* m_patchSavedAcc = nullptr;
     unsigned m_firmwareModules = 0;
     TaskImage* m_currentTask = nullptr;
     CModulePreprocessor* m_preprocessor = nullptr;

@@ -419,7 +419,18 @@ bool CTinyCodeGen::CallFunction(CPlcInstr* instr)
             ok = Load(L"ld", L"ldi", instr->GetOperand(i));
         ok = ok && as->Assemble(L"st.%d [s+%d]", width, formal->GetAddr().GetOffset()) > 0;
     }
-    ok = ok && AddAsmUnresolved(function->GetName(), L"call %d", 0) >= 0 && as->Assemble(L"free #%u", frame) > 0;
+    if (ok && function->IsEmbedded()) {
+        // A routine of the firmware, at its address in the target.
+        const long target = GetAddressGen()->GetTargetFunction(function->GetName());
+        if (target < 0) {
+            GetAddressGen()->ReportMissingFunction(function->GetName(), &instr->GetSourceRef());
+            return false;
+        }
+        ok = as->Assemble(L"call %ld", target - long(as->GetAddr() + 3)) > 0;
+    } else {
+        ok = ok && AddAsmUnresolved(function->GetName(), L"call %d", 0) >= 0;
+    }
+    ok = ok && as->Assemble(L"free #%u", frame) > 0;
     SetAccumulatorType(function->GetReturnType().GetTypeClass());
     return ok;
 }
@@ -453,6 +464,45 @@ bool CTinyCodeGen::EndFunction(unsigned long address)
     const unsigned long end = GetAssembler()->GetAddr();
     ok = GetAsmCode(address, L"", nullptr, L"") && ok;
     return EndCodeBlock(end, -1) && ok;
+}
+
+bool CTinyCodeGen::InitProgram(unsigned long address, long accSaveAddress, int accType, bool)
+{
+    GetAssembler()->SetAddr(address);
+    const int width = accType == TYVAR_BOOL ? 1 : CPlcType::NumBits(accType) / 8;
+    if (accSaveAddress != -1 && WidthCode(width) >= 0 &&
+        GetAssembler()->Assemble(L"st.%d [0x%08lX]", width, static_cast<unsigned long>(accSaveAddress)) <= 0)
+        return false;
+    return GetAsmCode(address, L"", nullptr, L"");
+}
+
+bool CTinyCodeGen::EndProgram(unsigned long address, long accSaveAddress, int accType, bool)
+{
+    CAssembler* as = GetAssembler();
+    as->SetAddr(address);
+    const int width = accType == TYVAR_BOOL ? 1 : CPlcType::NumBits(accType) / 8;
+    bool ok = true;
+    if (accSaveAddress != -1 && WidthCode(width) >= 0)
+        ok = as->Assemble(L"ld.%d [0x%08lX]", width, static_cast<unsigned long>(accSaveAddress)) > 0;
+    if (!IsPatch())
+        return GetAsmCode(address, L"", nullptr, L"") && EndCodeBlock(as->GetAddr(), -1) && ok;
+    // The hooked instructions run again, then the code continues behind them.
+    int size = 0;
+    std::wistringstream lines(GetPatchText());
+    for (std::wstring line; ok && std::getline(lines, line);) {
+        if (line.find_first_not_of(L" \t") == std::wstring::npos)
+            continue;
+        const int n = as->AssembleLine(line);
+        ok = n > 0;
+        size += std::max(n, 0);
+    }
+    const int returnSize = TakePatchReturnSize();
+    if (ok && size > 0) {
+        const long target = long(GetPatchHookAddress()) + (returnSize > 0 ? returnSize : size);
+        ok = as->Assemble(L"jmp %ld", target - long(as->GetAddr() + 3)) > 0;
+    }
+    ok = GetAsmCode(address, L"", nullptr, L"") && ok;
+    return EndCodeBlock(as->GetAddr(), 0) && ok;
 }
 
 CPlcVar* CTinyCodeGen::FindModuleVar(const std::wstring& name) const

@@ -60,6 +60,10 @@ public:
     bool EndCodeBlock(unsigned long address, long flag) override;
     bool InitFunction(unsigned long address) override;
     bool EndFunction(unsigned long address) override;
+    // With a save address the accumulator is stored there on entry and loaded back at the end; a debug
+    // patch then runs its displaced lines and jumps back behind them ("jmp" to hook + their size).
+    bool InitProgram(unsigned long address, long accSaveAddress, int accType, bool frame) override;
+    bool EndProgram(unsigned long address, long accSaveAddress, int accType, bool frame) override;
     // Initial values: "ldi #value" (REAL values "ld.4" from their "%f" constant, addresses "ldi #address")
     // and "st.W" per element that is not zero.
     bool InitVar(CPlcVar* var) override;

@@ -169,3 +169,27 @@ TEST(EmbeddedFunctions, ActualsAgainstAPrototype)
     for (const Case& c : cases)
         EXPECT_EQ(generator.CheckActualVsFormalParams(c.prototype, c.actuals), c.fits) << c.name;
 }
+
+TEST(EmbeddedFunctions, PluginDeclarationsThatCannotBeFunctionsAreLeftOut)
+{
+    const std::wstring declarations[] = {
+        L"",
+        L"FUNCTION",
+        L"\x01\x02 garbage (* open comment",
+        L"FUNCTION F1 : POINT VAR_INPUT a : INT; END_VAR",
+        L"FUNCTION F2 : INT VAR_INPUT a : ARRAY[0..3] OF INT; END_VAR",
+        L"FUNCTION F3 : INT VAR_INPUT a : INT; END_VAR" + std::wstring(codegen::MAX_PLUGIN_DECLARATION, L' '),
+        L"FUNCTION_BLOCK F4 VAR_INPUT a : INT; END_VAR END_FUNCTION_BLOCK",
+        L"FUNCTION GOOD : INT VAR_INPUT a : INT; END_VAR END_FUNCTION",
+    };
+    CImgFile image;
+    IMGPLUGIN plugin;
+    plugin.name = L"Hostile";
+    for (const std::wstring& text : declarations)
+        plugin.functions.push_back(IMGPLUGINFUNC{L"F", text});
+    image.AddPluginRec(plugin);
+    codegen::CFunctionTable table;
+    EXPECT_EQ(codegen::CCodeGenUtils::EmbeddedFunctionsAddPluginRecords(table, image), 1);
+    ASSERT_EQ(table.GetCount(), 1u);
+    EXPECT_EQ(std::wstring(table.GetRecords()[0].name), L"GOOD");
+}
