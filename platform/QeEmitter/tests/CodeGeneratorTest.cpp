@@ -560,3 +560,35 @@ TEST(CodeGenerator, LiteralConstantsGetAddressesWhenTheProcessorAsks)
         EXPECT_LT(addr.GetAbsoluteAddress(), 0x20000100u);
     }
 }
+
+TEST(CodeGenerator, ProgressTextsFollowTheSteps)
+{
+    struct Case {
+        const char* name;
+        bool broken;
+        std::vector<std::wstring> expected;
+    };
+    const Case cases[] = {
+        {"generated, linked, written", false, {L"gen", L"gen ok", L"link", L"link ok", L"write"}},
+        {"generation fails", true, {L"gen", L"failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallApplication app;
+        if (c.broken)
+            app.main->GetInstrList().AddTail(new CPlcInstr(L"NOP", 99));
+        CImgFile image = TinyImage();
+        tiny::CTinyAddressGen addressGen;
+        addressGen.SetTargetAddrs(image);
+        CPlcErrors errors;
+        tiny::CTinyCodeGen generator(&app.module, &addressGen, &image);
+        generator.SetErrorManager(&errors);
+        const wchar_t* texts[6] = {L"gen", L"gen ok", L"link", L"link ok", L"write", L"failed"};
+        for (int slot = 0; slot < 6; ++slot)
+            generator.SetText(slot, texts[slot]);
+        std::vector<std::wstring> seen;
+        generator.SetProgressCallback([&seen](const std::wstring& text) { seen.push_back(text); });
+        EXPECT_EQ(generator.GenerateCode(CCompilerOptions()), !c.broken);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
