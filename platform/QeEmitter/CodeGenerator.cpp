@@ -465,20 +465,21 @@ bool CCodeGenerator::GenerateSingleOutputImageCode(CPlcVar* var)
 
 bool CCodeGenerator::GenerateMultiInputImageCode(CPlcObjList& vars)
 {
-    bool ok = true;
-    for (CPlcObject* o : vars) {
-        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
-        ok = GenerateSingleInputImageCode(static_cast<CPlcVar*>(o)) && ok;
-    }
-    return ok;
+    return CopyImages(vars, false);
 }
 
 bool CCodeGenerator::GenerateMultiOutputImageCode(CPlcObjList& vars)
 {
+    return CopyImages(vars, true);
+}
+
+bool CCodeGenerator::CopyImages(CPlcObjList& vars, bool output)
+{
     bool ok = true;
     for (CPlcObject* o : vars) {
         m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
-        ok = GenerateSingleOutputImageCode(static_cast<CPlcVar*>(o)) && ok;
+        auto* var = static_cast<CPlcVar*>(o);
+        ok = (output ? GenerateSingleOutputImageCode(var) : GenerateSingleInputImageCode(var)) && ok;
     }
     return ok;
 }
@@ -1294,9 +1295,8 @@ bool CCodeGenerator::GenerateInitBlock(const std::vector<CPlcVar*>& vars, const 
         m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
         return ok;
     };
-    bool ok = true;
-    try {
-        ok = next() && ok;
+    return Guarded([&] {
+        bool ok = next();
         ok = InitVarInitialize(address, &objects) && ok;
         // Plain variables first, then the handles of the exchange variables, then the exchange variables'
         // values (written through their handles).
@@ -1315,12 +1315,20 @@ bool CCodeGenerator::GenerateInitBlock(const std::vector<CPlcVar*>& vars, const 
                 ok = InitVar(v) && ok;
             }
         ok = next() && ok;
-        ok = EndVarInitialize(m_addressGen->GetCurrentCodeAddr()) && ok;
+        return EndVarInitialize(m_addressGen->GetCurrentCodeAddr()) && ok;
+    });
+}
+
+bool CCodeGenerator::Guarded(const std::function<bool()>& block)
+{
+    bool ok = false;
+    try {
+        ok = block();
     } catch (const CCodeGenerationException& e) {
         if (m_errors != nullptr)
             m_errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());
-        ok = false;
     }
+    // Lines a failed block left behind belong to no instruction.
     if (!m_pendingLines.empty())
         ok = GetAsmCode(m_pendingLines.front().address, L"", nullptr, L"") && ok;
     return ok;
@@ -1524,15 +1532,7 @@ bool CCodeGenerator::GenerateTaskCode()
     bool ok = true;
     for (const auto& t : m_tasks) {
         m_currentTask = t.get();
-        try {
-            ok = GenerateTask(*t) && ok;
-        } catch (const CCodeGenerationException& e) {
-            if (m_errors != nullptr)
-                m_errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());
-            ok = false;
-        }
-        if (!m_pendingLines.empty())
-            ok = GetAsmCode(m_pendingLines.front().address, L"", nullptr, L"") && ok;
+        ok = Guarded([&] { return GenerateTask(*t); }) && ok;
         t->task->SetCompiled(t->compiled);
         m_currentTask = nullptr;
     }

@@ -354,6 +354,9 @@ private:
     // Error 43 'G' for a query without an image.
     void ThrowWithoutImage(const CImgFile* image) const;
     bool GeneratePOU(CPlcProgram* pou, int kind);
+    // Runs a block of code generation: an exception becomes its error, and lines it left behind are
+    // turned into code.
+    bool Guarded(const std::function<bool()>& block);
     // The initialisation blocks (plain, cold start, virtual tables) and the module's offsets of them.
     bool GenerateInitCode();
     // Variables with initial values, in module order: globals (when the target lets us), program data,
@@ -371,6 +374,8 @@ private:
     bool GenerateTaskCode();
     bool GenerateTask(TaskImage& task);
     CPlcVar* ImageOf(const CPlcVar* located) const;
+    // The single-variable copies of the located variables, one after the other.
+    bool CopyImages(CPlcObjList& vars, bool output);
     // A patch program's saved-accumulator variable and the test of its trigger block's enable byte, made
     // before the layout; false (error reported) when the program cannot be a patch.
     bool PreparePatch();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <span>
 #include <sstream>
 
 #include <fmt/printf.h>
@@ -633,35 +634,36 @@ void CTinyCodeGen::AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CI
         {L"MIN", 2, {L"#I0", L"#I1"}, {0, 0}, {1031, 1032}, 1083, 1121},
         {L"LIMIT", 3, {L"IN", L"MN", L"MX"}, {0, 0, 0}, {1033, 1034, 1035}, 1084, 1121},
     };
-    for (const Named& n : named)
-        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, n.count, n.name, n.names.data(), n.types.data(),
-                                                  n.classes.data(), n.op, n.cls);
-    if (image.HasOptionFlag(CImgFile::CO_MATH_FIRMWARE))
-        return;
-    struct Math {
-        const wchar_t* name;
-        std::uint32_t op;
+    // The mathematical group, left to the firmware's math module when there is one.
+    static const Named maths[] = {
+        {L"ABS", 1, {}, {0}, {1020}, 1059, 1114},
+        {L"SQRT", 1, {}, {0}, {1021}, 1060, 1114},
+        {L"SIN", 1, {}, {0}, {1021}, 1064, 1114},
+        {L"COS", 1, {}, {0}, {1021}, 1065, 1114},
+        {L"TAN", 1, {}, {0}, {1021}, 1066, 1114},
+        {L"ASIN", 1, {}, {0}, {1021}, 1067, 1114},
+        {L"ACOS", 1, {}, {0}, {1021}, 1068, 1114},
+        {L"ATAN", 1, {}, {0}, {1021}, 1069, 1114},
+        {L"ATAN2", 2, {L"X", L"Y"}, {0, 0}, {1022, 1023}, 1070, 1114},
+        {L"SINH", 1, {}, {0}, {1021}, 1071, 1114},
+        {L"COSH", 1, {}, {0}, {1021}, 1072, 1114},
+        {L"TANH", 1, {}, {0}, {1021}, 1073, 1114},
+        {L"LN", 1, {}, {0}, {1021}, 1061, 1114},
+        {L"LOG", 1, {}, {0}, {1021}, 1062, 1114},
+        {L"EXP", 1, {}, {0}, {1021}, 1063, 1114},
+        {L"POW", 2, {L"Base", L"Expo"}, {0, 0}, {1024, 1025}, 1076, 1114},
+        {L"CEIL", 1, {}, {0}, {1021}, 1074, 1114},
+        {L"FLOOR", 1, {}, {0}, {1021}, 1075, 1114},
     };
-    static const std::uint32_t any[2] = {0, 0};
-    static const std::uint32_t absClass[1] = {1020};
-    static const std::uint32_t oneClass[1] = {1021};
-    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"ABS", nullptr, any, absClass, 1059, 1114);
-    static const Math ones[] = {{L"SQRT", 1060}, {L"SIN", 1064},  {L"COS", 1065}, {L"TAN", 1066},
-                                {L"ASIN", 1067}, {L"ACOS", 1068}, {L"ATAN", 1069}};
-    for (const Math& m : ones)
-        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, m.name, nullptr, any, oneClass, m.op, 1114);
-    static const wchar_t* const atan2Names[2] = {L"X", L"Y"};
-    static const std::uint32_t atan2Classes[2] = {1022, 1023};
-    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 2, L"ATAN2", atan2Names, any, atan2Classes, 1070, 1114);
-    static const Math more[] = {{L"SINH", 1071}, {L"COSH", 1072}, {L"TANH", 1073},
-                                {L"LN", 1061},   {L"LOG", 1062},  {L"EXP", 1063}};
-    for (const Math& m : more)
-        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, m.name, nullptr, any, oneClass, m.op, 1114);
-    static const wchar_t* const powNames[2] = {L"Base", L"Expo"};
-    static const std::uint32_t powClasses[2] = {1024, 1025};
-    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 2, L"POW", powNames, any, powClasses, 1076, 1114);
-    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"CEIL", nullptr, any, oneClass, 1074, 1114);
-    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"FLOOR", nullptr, any, oneClass, 1075, 1114);
+    const bool mathModule = image.HasOptionFlag(CImgFile::CO_MATH_FIRMWARE);
+    for (std::span<const Named> group : {std::span<const Named>(named), std::span<const Named>(maths)}) {
+        if (group.data() == maths && mathModule)
+            break;
+        for (const Named& n : group)
+            CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, n.count, n.name,
+                                                      n.names.empty() ? nullptr : n.names.data(), n.types.data(),
+                                                      n.classes.data(), n.op, n.cls);
+    }
 }
 
 void CTinyCodeGen::AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image)

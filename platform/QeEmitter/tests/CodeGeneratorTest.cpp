@@ -577,12 +577,9 @@ TEST(CodeGenerator, ProgressTextsFollowTheSteps)
         SmallApplication app;
         if (c.broken)
             app.main->GetInstrList().AddTail(new CPlcInstr(L"NOP", 99));
-        CImgFile image = TinyImage();
-        tiny::CTinyAddressGen addressGen;
-        addressGen.SetTargetAddrs(image);
-        CPlcErrors errors;
-        tiny::CTinyCodeGen generator(&app.module, &addressGen, &image);
-        generator.SetErrorManager(&errors);
+        tinytest::TinyRig rig;
+        tiny::CTinyCodeGen generator(&app.module, &rig.addressGen, &rig.image);
+        generator.SetErrorManager(&rig.errors);
         const wchar_t* texts[6] = {L"gen", L"gen ok", L"link", L"link ok", L"write", L"failed"};
         for (int slot = 0; slot < 6; ++slot)
             generator.SetText(slot, texts[slot]);

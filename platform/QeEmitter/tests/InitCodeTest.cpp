@@ -15,8 +15,6 @@
 
 namespace {
 
-using tinytest::TinyImage;
-
 // Records the initialisation hooks and the addresses the blocks start at.
 class InitRecorder : public tiny::CTinyCodeGen {
 public:
@@ -109,15 +107,12 @@ bool Listed(tiny::CTinyCodeGen& generator, const std::wstring& text)
 TEST(InitCode, VariablesWithInitialValuesGetCodeOnceInModuleOrder)
 {
     InitModule app;
-    CImgFile image = TinyImage();
-    tiny::CTinyAddressGen addressGen;
-    addressGen.SetTargetAddrs(image);
-    CPlcErrors errors;
-    InitRecorder generator(&app.module, &addressGen, &image);
-    generator.SetErrorManager(&errors);
+    tinytest::TinyRig rig;
+    InitRecorder generator(&app.module, &rig.addressGen, &rig.image);
+    generator.SetErrorManager(&rig.errors);
     CCompilerOptions options;
     options.SetGenerateListing(true);
-    ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
+    ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(rig.errors);
 
     const std::vector<std::wstring> expected = {
         L"block 7",
@@ -170,7 +165,7 @@ TEST(InitCode, VariablesWithInitialValuesGetCodeOnceInModuleOrder)
     EXPECT_LT(generator.blockAddresses[0], generator.blockAddresses[1]);
     EXPECT_LT(generator.blockAddresses[1], generator.blockAddresses[2]);
     unsigned char ret = 0;
-    ASSERT_TRUE(addressGen.ReadCode(generator.blockAddresses[2], &ret, 1));
+    ASSERT_TRUE(rig.addressGen.ReadCode(generator.blockAddresses[2], &ret, 1));
     EXPECT_EQ(ret, 0xA1);
 }
 
@@ -200,20 +195,17 @@ TEST(InitCode, FilterAndGlobalInitialisationOfTheTarget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InitModule app;
-        CImgFile image = TinyImage();
-        tiny::CTinyAddressGen addressGen;
-        addressGen.SetTargetAddrs(image);
-        CPlcErrors errors;
-        InitRecorder generator(&app.module, &addressGen, &image);
-        generator.SetErrorManager(&errors);
+        tinytest::TinyRig rig;
+        InitRecorder generator(&app.module, &rig.addressGen, &rig.image);
+        generator.SetErrorManager(&rig.errors);
         if (c.filter)
             generator.SetInitVarFilter([](const CPlcVar* var) {
                 return var->GetName() != L"table" && var->GetName().find(L".") == std::wstring::npos;
             });
         CCompilerOptions options;
         options.SetGlobalInitSupported(c.globalInit);
-        ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
+        ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(rig.errors);
         EXPECT_EQ(generator.log, c.expected);
-        EXPECT_EQ(errors.NumWarnings(), c.warnings);
+        EXPECT_EQ(rig.errors.NumWarnings(), c.warnings);
     }
 }

@@ -34,11 +34,8 @@ std::wstring TriggerText()
            L"\tLD\t\tx\n\tST\t\t%MD9990.0\nendofpatch_3:\n";
 }
 
-struct Patch {
+struct Patch : tinytest::TinyRig {
     CPlcModule module{L"Module TRIGGER_3"};
-    CImgFile image = tinytest::TinyImage();
-    tiny::CTinyAddressGen addressGen;
-    CPlcErrors errors;
     CPlcProgram* program = nullptr;
 
     Patch(const std::wstring& name, const std::wstring& text, int resultType)
@@ -48,9 +45,7 @@ struct Patch {
         info.t.dimCode = 896;
         image.SetTargetInfo(info);
         image.AddDataBlockRec(_DATABLOCKREC_EXT{0, DBKIND_MEMORY, 9990, TriggerBlock, 32, 4, DBACCESS_READWRITE, 0});
-        addressGen.SetTargetAddrs(image);
-        for (const _DATABLOCKREC_EXT& b : image.GetDataBlocks())
-            addressGen.AddDataBlockRec(b, true);
+        Bind();
         _PLCIEC_FCNREC routine{};
         std::strcpy(routine.name, "_plcbreakpoint");
         routine.address = BreakRoutine;

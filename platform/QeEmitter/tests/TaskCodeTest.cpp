@@ -34,11 +34,8 @@ CPlcVar* Located(const wchar_t* name, const wchar_t* type, const wchar_t* locati
 
 // Inputs, an output and three programs in the tasks "Timed" (process image, P1 and P2), "Background" (P3)
 // and one the target keeps to itself (id 0xFFFF).
-struct TaskModule {
+struct TaskModule : tinytest::TinyRig {
     CPlcModule module{L"tasks"};
-    CImgFile image = tinytest::TinyImage();
-    tiny::CTinyAddressGen addressGen;
-    CPlcErrors errors;
 
     TaskModule()
     {
@@ -70,9 +67,7 @@ struct TaskModule {
         image.SetTargetInfo(info);
         image.AddDataBlockRec(_DATABLOCKREC_EXT{1, DBKIND_INPUT, 0, InputBlock, 16, 1, DBACCESS_READ, 0});
         image.AddDataBlockRec(_DATABLOCKREC_EXT{1, DBKIND_OUTPUT, 0, OutputBlock, 8, 1, DBACCESS_WRITE, 0});
-        addressGen.SetTargetAddrs(image);
-        for (const _DATABLOCKREC_EXT& b : image.GetDataBlocks())
-            addressGen.AddDataBlockRec(b, true);
+        Bind();
         _PLCIEC_FCNREC tick{};
         std::strcpy(tick.name, "FW_TICK");
         tick.address = FirmwareTick;

@@ -8,6 +8,7 @@
 #include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTinyBackEnd/TinyBackEnd.h"
 
 namespace tinytest {
 
@@ -44,5 +45,20 @@ inline void CompileIl(CPlcModule& module)
     const bool ok = compiler.CompileModule();
     ASSERT_TRUE(ok) << ErrorText(errors);
 }
+
+// The test image, an address generator bound to it and an error list.
+struct TinyRig {
+    CImgFile image;
+    tiny::CTinyAddressGen addressGen;
+    CPlcErrors errors;
+    explicit TinyRig(unsigned long codeSize = 0x400) : image(TinyImage(codeSize)) { Bind(); }
+    // Hands the image (after changes) to the address generator, with the data blocks it has.
+    void Bind()
+    {
+        addressGen.SetTargetAddrs(image);
+        for (const _DATABLOCKREC_EXT& block : image.GetDataBlocks())
+            addressGen.AddDataBlockRec(block, true);
+    }
+};
 
 } // namespace tinytest
