@@ -1612,6 +1612,8 @@ bool CCodeGenerator::GenerateTask(TaskImage& t)
             ok = false;
         }
     }
+    // Code that follows the data starts on a word boundary again.
+    m_addressGen->AlignTo(4);
     return ok;
 }
 
