@@ -42,9 +42,8 @@ Lines MakeLines(bool thumb)
         const int a = r(8), b = r(8), c = r(8);
         switch (r(thumb ? 13 : 15)) {
         case 0:
+            // Without "s" the flags stay: Thumb-2 takes the 32-bit form, as LLVM does.
             ours = llvm = Fmt("mov r%d, #%d", a, r(256));
-            if (thumb)
-                llvm = "movs" + llvm.substr(3);
             break;
         case 1:
             ours = llvm = Fmt("add r%d, r%d, r%d, lsl #%d", a % 5 + 8, b, c, r(31) + 1);

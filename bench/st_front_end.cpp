@@ -4,6 +4,8 @@
 // second of each text:
 //   BM_StFrontEnd   - the IEC reader (module, declarations, bodies) and the ST parser on every body;
 //   BM_StParser     - the ST parser alone on the bodies (lines of the bodies);
+//   BM_StLowered    - the IEC reader, then every body parsed, checked and lowered to IL records
+//                     (CStCompiler), with the seconds of parsing, checking and emission apart;
 //   BM_GccSyntaxOnly - "gcc -fsyntax-only -x c" on the C text, wall time of the process.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcResource.h"
+#include "QeTranslator/st/StCompiler.h"
 #include "QeTranslator/st/StParser.h"
 
 namespace {
@@ -141,6 +144,18 @@ const Texts& Generated()
     return texts;
 }
 
+// Reads the generated text into the module; false (the benchmark skipped) when it does not read cleanly.
+bool Read(benchmark::State& state, const Texts& t, CPlcModule& module, CPlcErrors& errors)
+{
+    CPlcResource resource;
+    CPPlcModule reader(&module, &resource, nullptr, &errors);
+    if (!reader.PreProcessModule(t.st, L"bench.plc") || errors.GetCount() != 0) {
+        state.SkipWithError("the generated ST text does not read");
+        return false;
+    }
+    return true;
+}
+
 void BM_StFrontEnd(benchmark::State& state)
 {
     const Texts& t = Generated();
@@ -149,13 +164,9 @@ void BM_StFrontEnd(benchmark::State& state)
     options.waitExtension = true;
     for (auto _ : state) {
         CPlcModule module;
-        CPlcResource resource;
         CPlcErrors errors;
-        CPPlcModule reader(&module, &resource, nullptr, &errors);
-        if (!reader.PreProcessModule(t.st, L"bench.plc") || errors.GetCount() != 0) {
-            state.SkipWithError("the generated ST text does not read");
+        if (!Read(state, t, module, errors))
             return;
-        }
         size_t messages = 0;
         for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks()})
             for (CPlcObject* object : *list) {
@@ -187,6 +198,35 @@ void BM_StParser(benchmark::State& state)
         benchmark::Counter(static_cast<double>(t.bodyLines), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_StLowered(benchmark::State& state)
+{
+    const Texts& t = Generated();
+    StCompileTimes times;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        CPlcModule module;
+        CPlcErrors errors;
+        if (!Read(state, t, module, errors))
+            return;
+        CStCompiler compiler(&errors, &module);
+        if (!compiler.CompileModule()) {
+            state.SkipWithError("the generated ST bodies do not compile");
+            return;
+        }
+        times = compiler.GetTimes();
+        records = 0;
+        for (CPlcObject* object : module.GetFunctionBlocks())
+            records += static_cast<CPlcProgram*>(object)->GetInstrList().GetCount();
+    }
+    state.counters["lines"] = static_cast<double>(t.stLines);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(t.stLines), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["parse_s"] = times.parse;
+    state.counters["check_s"] = times.check;
+    state.counters["emit_s"] = times.emit;
+}
+
 void BM_GccSyntaxOnly(benchmark::State& state)
 {
     const Texts& t = Generated();
@@ -211,6 +251,7 @@ void BM_GccSyntaxOnly(benchmark::State& state)
 
 BENCHMARK(BM_StFrontEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StParser)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StLowered)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_GccSyntaxOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

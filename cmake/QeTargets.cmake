@@ -8,10 +8,12 @@ function(qe_warnings target)
     target_compile_options(${target} PRIVATE ${QE_WARNINGS})
 endfunction()
 
-# qe_library(<name> [SHARED|STATIC|MODULE] [DIR <folder>] [SOURCES_RECURSE] [DEPS ...] [PRIVATE_DEPS ...]
+# qe_library(<name> [SHARED|STATIC|MODULE] [DIR <folder>] [SOURCES_RECURSE] [GUI] [DEPS ...] [PRIVATE_DEPS ...]
 #            [INCLUDE_ROOT <dir>] [TEST_DEPS ...])
+# GUI: links wxWidgets (QeWx, cmake/Gui.cmake) with the shared precompiled wx headers; its tests run as one
+# ctest labelled "gui" under Xvfb (see qe_tests).
 function(qe_library name)
-    cmake_parse_arguments(A "SHARED;STATIC;MODULE;SOURCES_RECURSE" "DIR;INCLUDE_ROOT" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(A "SHARED;STATIC;MODULE;SOURCES_RECURSE;GUI" "DIR;INCLUDE_ROOT" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
     if(NOT A_DIR)
         set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     endif()
@@ -36,6 +38,12 @@ function(qe_library name)
         target_include_directories(${name} PUBLIC ${A_INCLUDE_ROOT})
         target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
         qe_warnings(${name})
+        if(A_GUI)
+            target_link_libraries(${name} PUBLIC QeWx)
+            if(TARGET QeWxPch)
+                target_precompile_headers(${name} REUSE_FROM QeWxPch)
+            endif()
+        endif()
     else()
         # Headers only, so far.
         add_library(${name} INTERFACE)
@@ -43,7 +51,9 @@ function(qe_library name)
         target_link_libraries(${name} INTERFACE ${A_DEPS})
     endif()
     if(QE_BUILD_TESTS AND EXISTS ${A_DIR}/tests)
-        if(A_SOURCES_RECURSE)
+        if(A_GUI)
+            qe_tests(${name}_tests DIR ${A_DIR}/tests GUI DEPS ${name} ${A_TEST_DEPS})
+        elseif(A_SOURCES_RECURSE)
             qe_tests(${name}_tests DIR ${A_DIR}/tests RECURSE DEPS ${name} ${A_TEST_DEPS})
         else()
             qe_tests(${name}_tests DIR ${A_DIR}/tests DEPS ${name} ${A_TEST_DEPS})
@@ -51,10 +61,13 @@ function(qe_library name)
     endif()
 endfunction()
 
-# qe_tests(<name> DIR <folder> [RECURSE] DEPS ...): one GoogleTest executable from <folder>/*.cpp
+# qe_tests(<name> DIR <folder> [RECURSE] [GUI] DEPS ...): one GoogleTest executable from <folder>/*.cpp
 # (with RECURSE also from its subfolders, for libraries made of several subsystem folders).
+# GUI: the main of testsupport/QeTest/GuiTestMain.cpp starts wx; the whole executable is one ctest labelled
+# "gui", run by xvfb-run on a display of its own (no per-case discovery: that would need a display too).
+# RESOURCE_LOCK keeps GUI executables from racing for a display, the selection or the focus.
 function(qe_tests name)
-    cmake_parse_arguments(A "RECURSE" "DIR" "DEPS" ${ARGN})
+    cmake_parse_arguments(A "RECURSE;GUI" "DIR" "DEPS" ${ARGN})
     if(A_RECURSE)
         file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
     else()
@@ -63,12 +76,49 @@ function(qe_tests name)
     if(NOT tsrcs)
         return()
     endif()
-    add_executable(${name} ${tsrcs})
-    target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(A_GUI)
+        add_executable(${name} ${tsrcs} ${CMAKE_SOURCE_DIR}/testsupport/QeTest/GuiTestMain.cpp)
+        target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
+    else()
+        add_executable(${name} ${tsrcs})
+        target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    endif()
     target_compile_definitions(${name} PRIVATE QE_TEST_DATA="${A_DIR}/data" QE_BIN_DIR="${QE_OUTPUT_DIR}")
     # testsupport/ holds helpers every test executable may use (QeTest/...).
     target_include_directories(${name} PRIVATE ${A_DIR} ${CMAKE_SOURCE_DIR}/testsupport)
     qe_warnings(${name})
+    if(A_GUI)
+        if(TARGET QeWxPchExe)
+            target_precompile_headers(${name} REUSE_FROM QeWxPchExe)
+        endif()
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${name}>)
+        set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_LOCK xvfb TIMEOUT 300
+            ENVIRONMENT "NO_AT_BRIDGE=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
+        return()
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
+endfunction()
+
+# qe_register_server(PROGID <id> CLSID <{...}> LIBRARY <stored name>): lists an in-process class server in the
+# program's read-only registry hive, bin/registry.ini, which is written once every folder is configured.
+function(qe_register_server)
+    cmake_parse_arguments(A "" "PROGID;CLSID;LIBRARY" "" ${ARGN})
+    string(CONCAT _entry
+        "\n[HKEY_CLASSES_ROOT\\${A_PROGID}\\CLSID]\n@=${A_CLSID}\n"
+        "\n[HKEY_CLASSES_ROOT\\CLSID\\${A_CLSID}]\n@=${A_PROGID}\n"
+        "\n[HKEY_CLASSES_ROOT\\CLSID\\${A_CLSID}\\InprocServer32]\n@=${A_LIBRARY}\n"
+        "\n[HKEY_CLASSES_ROOT\\CLSID\\${A_CLSID}\\ProgID]\n@=${A_PROGID}\n")
+    set_property(GLOBAL APPEND_STRING PROPERTY QE_REGISTRY_TEXT "${_entry}")
+    get_property(_deferred GLOBAL PROPERTY QE_REGISTRY_DEFERRED)
+    if(NOT _deferred)
+        set_property(GLOBAL PROPERTY QE_REGISTRY_DEFERRED TRUE)
+        cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qe_write_registry)
+    endif()
+endfunction()
+
+function(_qe_write_registry)
+    get_property(_text GLOBAL PROPERTY QE_REGISTRY_TEXT)
+    file(GENERATE OUTPUT ${QE_OUTPUT_DIR}/registry.ini
+         CONTENT "; The program's registry hive (read-only), written by the build: our in-process servers.\n${_text}")
 endfunction()

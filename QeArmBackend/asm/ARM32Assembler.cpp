@@ -10,6 +10,11 @@ CARM32Assembler::~CARM32Assembler() = default;
 
 int CARM32Assembler::GenerateCode(bool& codeFlag)
 {
+    return m_cache.Through(*this, codeFlag, [this](bool& flag) { return AssembleUncached(flag); });
+}
+
+int CARM32Assembler::AssembleUncached(bool& codeFlag)
+{
     if (m_useVfp) {
         if (auto vfp = arm::CARMVFPAsmParser::Recognize(GetCurrentLine())) {
             const std::vector<std::uint8_t> bytes = vfp->Generate();

@@ -5,6 +5,7 @@
 
 #include "QeArmBackend/asm/ARM32Encoder.h"
 #include "QeArmBackend/asm/ARMAsmParser.h"
+#include "QeArmBackend/asm/LineCache.h"
 #include "QeEmitter/Assembler.h"
 
 class CARM32Assembler : public CAssembler {
@@ -22,7 +23,12 @@ public:
     // The fast listing of a source line is not kept by this framework yet: nothing to hand over.
     void WriteAsmImpl(int size, int pos, codegen::AsmInstructionData* data) override;
 
-    void SetUseVfpInstructions(bool on) { m_useVfp = on; }
+    void SetUseVfpInstructions(bool on)
+    {
+        if (on != m_useVfp)
+            m_cache.Clear();
+        m_useVfp = on;
+    }
     bool GetUseVfpInstructions() const { return m_useVfp; }
 
     CARMAsmParser& GetParser() { return *m_parser; }
@@ -30,5 +36,7 @@ public:
 private:
     std::unique_ptr<CARMAsmParser> m_parser;
     CARM32Encoder m_encoder;
+    int AssembleUncached(bool& codeFlag);
     bool m_useVfp = false;
+    arm::CLineCache m_cache;
 };

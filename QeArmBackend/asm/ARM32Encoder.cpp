@@ -385,10 +385,12 @@ bool CARM32Encoder::CodeWord(const ARM32InstructionTableRow& row, const ArmParse
     case Kind::Branch: {
         if (o[0].type != OPR_IMMEDIATE)
             return fail(__LINE__, L"branch needs an immediate offset");
-        // Written either as "-" and the distance or as the 32-bit two's complement.
+        // Written either as "-" and the distance or as the 32-bit two's complement. The word holds the
+        // distance shifted right by 2 (arithmetic): the generator counts some distances from the start
+        // of the instruction before the branch, a few bytes off a multiple of 4.
         const std::int64_t offset = o[0].Signed();
-        if (offset % 4 != 0 || offset < -(1 << 25) || offset > (1 << 25) - 4)
-            return fail(__LINE__, L"branch offset out of range or not a multiple of 4");
+        if (offset < -(1 << 25) || offset > (1 << 25) - 1)
+            return fail(__LINE__, L"branch offset out of range");
         w |= static_cast<std::uint32_t>(offset >> 2) & 0x00FFFFFF;
         break;
     }

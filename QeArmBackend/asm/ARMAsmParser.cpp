@@ -118,7 +118,7 @@ void CARMAsmParser::TokenMatchedEx(const wchar_t* text, bool matched, const PRS_
 
 bool CARMAsmParser::StateElem(const std::wstring& text, int element)
 {
-    const std::wstring word = m_assembler ? m_assembler->GetSubst(text) : text;
+    const std::wstring& word = m_assembler ? m_assembler->GetSubst(text) : text;
     using namespace arm::asmgrammar;
     auto mnemonic = [&](bool accept) {
         if (accept)
@@ -211,6 +211,23 @@ bool CARMAsmParser::ConstantElem(const std::wstring& word)
     SOPDEFARM9* o = Current();
     if (!o)
         return false;
+    // Plain decimal and 0x-hexadecimal numbers, the forms the generators write, are read here directly.
+    std::uint64_t quick = 0;
+    bool plain = !word.empty() && word.size() <= 10;
+    const bool hex = word.size() > 2 && word.size() <= 10 && word[0] == L'0' && (word[1] == L'x' || word[1] == L'X');
+    for (std::size_t i = hex ? 2 : 0; plain && i < word.size(); ++i) {
+        const wchar_t c = word[i];
+        if (c >= L'0' && c <= L'9')
+            quick = quick * (hex ? 16 : 10) + std::uint64_t(c - L'0');
+        else if (hex && c >= L'a' && c <= L'f')
+            quick = quick * 16 + std::uint64_t(c - L'a' + 10);
+        else if (hex && c >= L'A' && c <= L'F')
+            quick = quick * 16 + std::uint64_t(c - L'A' + 10);
+        else
+            plain = false;
+    }
+    if (plain)
+        return quick <= 0xFFFFFFFFull && StoreConstant(*o, static_cast<std::uint32_t>(quick));
     std::wstring text = word;
     if (BeginsWith(word, L"0x") || BeginsWith(word, L"0X"))
         text = L"16#" + word.substr(2);
@@ -224,12 +241,16 @@ bool CARMAsmParser::ConstantElem(const std::wstring& word)
     // Whole numbers that fit 32 bits only: a fraction or a larger value has no encoding.
     if (value < 0 || value > 4294967295.0 || std::floor(value) != value)
         return false;
-    const auto v = static_cast<std::uint32_t>(value);
-    if (o->type == OPR_NONE)
-        o->type = OPR_IMMEDIATE;
-    o->value = static_cast<std::int32_t>(v);
-    o->sizeClass = ImmediateSizeClass(v);
-    if (o->type == OPR_SHIFT)
-        o->shiftAmountKind = SHIFT_AMOUNT_CONSTANT;
+    return StoreConstant(*o, static_cast<std::uint32_t>(value));
+}
+
+bool CARMAsmParser::StoreConstant(SOPDEFARM9& o, std::uint32_t v)
+{
+    if (o.type == OPR_NONE)
+        o.type = OPR_IMMEDIATE;
+    o.value = static_cast<std::int32_t>(v);
+    o.sizeClass = ImmediateSizeClass(v);
+    if (o.type == OPR_SHIFT)
+        o.shiftAmountKind = SHIFT_AMOUNT_CONSTANT;
     return true;
 }

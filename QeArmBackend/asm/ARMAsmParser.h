@@ -41,6 +41,7 @@ private:
     void ResetLine();
     bool RegisterElem(const std::wstring& word);
     bool ConstantElem(const std::wstring& word);
+    static bool StoreConstant(SOPDEFARM9& o, std::uint32_t value);
     SOPDEFARM9* Current() { return m_oprIndex >= 0 && m_oprIndex < 4 ? &m_line.opr[m_oprIndex] : nullptr; }
 
     CCodeParser m_driver;

@@ -10,10 +10,30 @@ CARMThumb2Assembler::~CARMThumb2Assembler() = default;
 
 int CARMThumb2Assembler::GenerateCode(bool& codeFlag)
 {
-    if (!m_parser->ParseLine(GetCurrentLine().c_str()))
+    return m_cache.Through(*this, codeFlag, [this](bool& flag) { return AssembleUncached(flag); });
+}
+
+int CARMThumb2Assembler::AssembleUncached(bool& codeFlag)
+{
+    // UAL's ".w" after the mnemonic asks for the 32-bit encoding (a branch whose target comes later
+    // must not change its size when it is assembled again).
+    const std::wstring& text = GetCurrentLine();
+    const std::size_t start = text.find_first_not_of(L" \t");
+    const std::size_t end = start == std::wstring::npos ? start : text.find_first_of(L" \t", start);
+    CThumb2Encoder::RowChoice choice;
+    const wchar_t* parsed = text.c_str();
+    std::wstring narrowed;
+    if (end != std::wstring::npos && end - start > 2 && text.compare(end - 2, 2, L".w") == 0) {
+        narrowed = text.substr(0, end - 2) + text.substr(end);
+        parsed = narrowed.c_str();
+        choice.wideOnly = true;
+    }
+    if (!m_parser->ParseLine(parsed))
         return CThumb2Encoder::ResultNoParse;
+    const std::wstring& mnemonic = m_parser->GetParsedLine().mnemonic;
+    choice.keepFlags = mnemonic.empty() || mnemonic.back() != L's';
     std::vector<std::uint16_t> halfwords;
-    const int result = m_encoder.Encode(m_parser->GetParsedLine(), halfwords);
+    const int result = m_encoder.Encode(m_parser->GetParsedLine(), halfwords, choice);
     if (result <= 0)
         return result;
     codeFlag = true;

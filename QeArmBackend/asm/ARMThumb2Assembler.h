@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "QeArmBackend/asm/ARMAsmParser.h"
+#include "QeArmBackend/asm/LineCache.h"
 #include "QeArmBackend/asm/Thumb2Encoder.h"
 #include "QeEmitter/Assembler.h"
 
@@ -31,4 +32,6 @@ public:
 private:
     std::unique_ptr<CARMAsmParser> m_parser;
     CThumb2Encoder m_encoder;
+    arm::CLineCache m_cache;
+    int AssembleUncached(bool& codeFlag);
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <regex>
 
 #include <fmt/xchar.h>
 
@@ -32,13 +31,21 @@ const VFPDesc kDescs[] = {
     {L"FCPYS", 0xEEB00A40, {1, 3, 0}},
 };
 
-const VFPDesc* FindDesc(const std::wstring& mnemonic)
+// Mnemonics compare without case (ASCII letters; every VFP mnemonic begins with F).
+const VFPDesc* FindDesc(std::wstring_view mnemonic)
 {
-    std::wstring upper(mnemonic);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return std::towupper(c); });
-    for (const auto& d : kDescs)
-        if (upper == d.mnemonic)
+    if (mnemonic.empty() || (mnemonic[0] != L'f' && mnemonic[0] != L'F'))
+        return nullptr;
+    for (const auto& d : kDescs) {
+        std::size_t i = 0;
+        for (; i < mnemonic.size() && d.mnemonic[i] != 0; ++i) {
+            const wchar_t c = mnemonic[i] >= L'a' && mnemonic[i] <= L'z' ? wchar_t(mnemonic[i] - 32) : mnemonic[i];
+            if (c != d.mnemonic[i])
+                break;
+        }
+        if (i == mnemonic.size() && d.mnemonic[i] == 0)
             return &d;
+    }
     return nullptr;
 }
 
@@ -235,32 +242,77 @@ std::shared_ptr<CARMVFPInstruction> CARMVFPAsmParser::Recognize(const std::wstri
     // The mnemonic decides first: lines of other instructions skip the expressions entirely (they
     // would end as "not VFP" either way, by no match or by the factory).
     const auto space = line.find(L' ');
-    if (!CARMVFPInstructionFactory::IsVFPMnemonic(line.substr(0, space)))
+    if (FindDesc(std::wstring_view(line).substr(0, space)) == nullptr)
         return nullptr;
-#define QE_VFP_REG L"([rR][0-9]+|[sS][0-9]+|[dD][0-9]+)"
-    static const std::wregex expressions[4] = {
-        std::wregex(L"([a-zA-Z\\.]+)"),
-        std::wregex(L"([a-zA-Z\\.]+) " QE_VFP_REG L", " QE_VFP_REG),
-        std::wregex(L"([a-zA-Z\\.]+) " QE_VFP_REG L", \\[([rR][0-9]+|[sS][0-9]+|[dD][0-9]+|[sS][pP])\\]"),
-        std::wregex(L"([a-zA-Z\\.]+) " QE_VFP_REG L", " QE_VFP_REG L", " QE_VFP_REG),
-    };
-#undef QE_VFP_REG
-    // Whole match plus the mnemonic and each operand.
-    static const std::size_t groups[4] = {2, 4, 4, 5};
-    std::wsmatch m;
-    for (int i = 0; i < 4; ++i) {
-        if (!std::regex_match(line, m, expressions[i]))
-            continue;
-        if (m.size() != groups[i]) {
-            ProgramError(__FILE__, __LINE__, L"unexpected match of " + line);
-            return nullptr;
+    // The line shapes, matched whole: "m", "m R, R", "m R, [R|sp]", "m R, R, R" with R one of r<n>, s<n>,
+    // d<n> (either case) and m letters and dots.
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    auto letterOrDot = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'.'; };
+    auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+    // A register at i: its text, or empty when there is none.
+    auto reg = [&](bool spAllowed) -> std::wstring {
+        if (i >= n)
+            return {};
+        const wchar_t c = line[i];
+        if (spAllowed && (c == L's' || c == L'S') && i + 1 < n && (line[i + 1] == L'p' || line[i + 1] == L'P')) {
+            i += 2;
+            return line.substr(i - 2, 2);
         }
-        VFPOperand ops[3];
-        for (std::size_t g = 2; g < m.size() && g < 5; ++g)
-            ops[g - 2] = ToOperand(m[g].str());
-        return CARMVFPInstructionFactory::Create(m[1].str(), ops[0], ops[1], ops[2]);
+        if (c != L'r' && c != L'R' && c != L's' && c != L'S' && c != L'd' && c != L'D')
+            return {};
+        std::size_t end = i + 1;
+        while (end < n && digit(line[end]))
+            ++end;
+        if (end == i + 1)
+            return {};
+        const std::wstring text = line.substr(i, end - i);
+        i = end;
+        return text;
+    };
+    auto separator = [&]() {
+        if (i + 1 < n && line[i] == L',' && line[i + 1] == L' ') {
+            i += 2;
+            return true;
+        }
+        return false;
+    };
+    while (i < n && letterOrDot(line[i]))
+        ++i;
+    if (i == 0)
+        return nullptr;
+    const std::wstring mnemonic = line.substr(0, i);
+    VFPOperand ops[3];
+    if (i == n)
+        return CARMVFPInstructionFactory::Create(mnemonic, ops[0], ops[1], ops[2]);
+    if (line[i] != L' ')
+        return nullptr;
+    ++i;
+    const std::wstring first = reg(false);
+    if (first.empty() || !separator())
+        return nullptr;
+    ops[0] = ToOperand(first);
+    if (i < n && line[i] == L'[') {
+        ++i;
+        const std::wstring base = reg(true);
+        if (base.empty() || i + 1 != n || line[i] != L']')
+            return nullptr;
+        ops[1] = ToOperand(base);
+        return CARMVFPInstructionFactory::Create(mnemonic, ops[0], ops[1], ops[2]);
     }
-    return nullptr;
+    const std::wstring second = reg(false);
+    if (second.empty())
+        return nullptr;
+    ops[1] = ToOperand(second);
+    if (i == n)
+        return CARMVFPInstructionFactory::Create(mnemonic, ops[0], ops[1], ops[2]);
+    if (!separator())
+        return nullptr;
+    const std::wstring third = reg(false);
+    if (third.empty() || i != n)
+        return nullptr;
+    ops[2] = ToOperand(third);
+    return CARMVFPInstructionFactory::Create(mnemonic, ops[0], ops[1], ops[2]);
 }
 
 } // namespace arm

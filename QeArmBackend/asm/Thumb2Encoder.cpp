@@ -40,6 +40,7 @@ blt: s8h 8 db00 (0); s20h 20 f2c08000 (0)
 bgt: s8h 8 dc00 (0); s20h 20 f3008000 (0)
 ble: s8h 8 dd00 (0); s20h 20 f3408000 (0)
 bal: s11h 9 e000 (0)
+bl: s24h 21 f000d000 (0)
 blx: R 22 4780
 bx: R 22 4700
 cmp: r,i8 5 2800 (0,1); r,r 2 4280 (0,1); R,R 3 4500 (0,1); R,M 19 f1b00f00 (-1,0,1)
@@ -54,7 +55,7 @@ ldrsh: r,r 11 f9b00000 (0,1); r,r,u12 11 f9b00000 (0,1,2); r,r,r 4 5e00 (0,1,2);
 lsl: r,r,i5 6 0000 (0,1,2); r2,r 2 4080 (0,2); R,R,R 13 fa00f000 (0,1,2)
 lsr: r,r,i5s 6 0800 (0,1,2); r2,r 2 40c0 (0,2); R,R,R 13 fa20f000 (0,1,2)
 mov: r,i8 5 2000 (0,1); R,M 18 f04f0000 (0,1); R,u16 17 f2400000 (0,1); R,R 3 4600 (0,1)
-movs: r,r 2 0000 (0,1)
+movs: r,i8 5 2000 (0,1); r,r 2 0000 (0,1)
 movt: R,u16 17 f2c00000 (0,1)
 movw: R,u16 17 f2400000 (0,1)
 eqmov: r,i8 5 2000 (0,1) IT bf08
@@ -400,6 +401,33 @@ bool CThumb2Encoder::Accepts(const Thumb2Instruction& row, const ArmParsedLine& 
 
 const Thumb2Instruction* CThumb2Encoder::FindRow(const ArmParsedLine& line, int* result) const
 {
+    return FindRow(line, RowChoice{}, result);
+}
+
+bool CThumb2Encoder::IsNarrow(const Thumb2Instruction& row)
+{
+    return row.form <= 10 || row.form == 22;
+}
+
+bool CThumb2Encoder::SetsFlagsWhenNarrow(const Thumb2Instruction& row)
+{
+    if (row.itPrefix != 0 || !IsNarrow(row))
+        return false;
+    if (row.form != 1 && row.form != 2 && row.form != 4 && row.form != 5 && row.form != 6)
+        return false;
+    for (auto c : row.operands)
+        if (c == T2_SP)
+            return false;
+    static const wchar_t* const flagSetting[] = {L"adc", L"add", L"sub", L"and", L"asr", L"eor", L"lsl",
+                                                 L"lsr", L"mov", L"mul", L"mvn", L"orr", L"ror", L"rsb"};
+    for (const wchar_t* m : flagSetting)
+        if (row.mnemonic == m)
+            return true;
+    return false;
+}
+
+const Thumb2Instruction* CThumb2Encoder::FindRow(const ArmParsedLine& line, RowChoice choice, int* result) const
+{
     const auto it = m_index.find(line.mnemonic);
     if (it == m_index.end()) {
         if (result)
@@ -407,9 +435,14 @@ const Thumb2Instruction* CThumb2Encoder::FindRow(const ArmParsedLine& line, int*
         return nullptr;
     }
     const auto& table = Table();
-    for (std::size_t i = it->second; i < table.size() && table[i].mnemonic == line.mnemonic; ++i)
+    for (std::size_t i = it->second; i < table.size() && table[i].mnemonic == line.mnemonic; ++i) {
+        if (choice.wideOnly && IsNarrow(table[i]))
+            continue;
+        if (choice.keepFlags && SetsFlagsWhenNarrow(table[i]))
+            continue;
         if (Accepts(table[i], line))
             return &table[i];
+    }
     if (result)
         *result = ResultNoRow;
     return nullptr;
@@ -417,8 +450,13 @@ const Thumb2Instruction* CThumb2Encoder::FindRow(const ArmParsedLine& line, int*
 
 int CThumb2Encoder::Encode(const ArmParsedLine& line, std::vector<std::uint16_t>& halfwords) const
 {
+    return Encode(line, halfwords, RowChoice{});
+}
+
+int CThumb2Encoder::Encode(const ArmParsedLine& line, std::vector<std::uint16_t>& halfwords, RowChoice choice) const
+{
     int result = 0;
-    const auto* row = FindRow(line, &result);
+    const auto* row = FindRow(line, choice, &result);
     if (!row)
         return result;
     halfwords.clear();

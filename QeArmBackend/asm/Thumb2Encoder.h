@@ -68,8 +68,20 @@ public:
     // above.
     int Encode(const ArmParsedLine& line, std::vector<std::uint16_t>& halfwords) const;
 
+    // How the assembler asks for a row: a ".w" line takes a 32-bit row only; a mnemonic without "s"
+    // never takes a 16-bit row that would set the flags outside an IT block.
+    struct RowChoice {
+        bool wideOnly = false;
+        bool keepFlags = false;
+    };
+    int Encode(const ArmParsedLine& line, std::vector<std::uint16_t>& halfwords, RowChoice choice) const;
+
     // The row that takes the line, or null (result -3 or -4).
     const Thumb2Instruction* FindRow(const ArmParsedLine& line, int* result = nullptr) const;
+    const Thumb2Instruction* FindRow(const ArmParsedLine& line, RowChoice choice, int* result) const;
+    // A 16-bit row that writes the flags when it stands outside an IT block.
+    static bool IsNarrow(const Thumb2Instruction& row);
+    static bool SetsFlagsWhenNarrow(const Thumb2Instruction& row);
     // Whether the codes of the row accept the line's records (and its writeback mark).
     static bool Accepts(const Thumb2Instruction& row, const ArmParsedLine& line);
     static bool TestEquivalence(const Thumb2Operand codes[4], const SOPDEFARM9 records[4]);

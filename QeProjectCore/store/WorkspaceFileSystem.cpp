@@ -3,11 +3,14 @@
 #include <cwchar>
 
 #include "QeBase/FileManager.h"
+#include "QeBase/ProgramError.h"
+#include "QeBase/XmlNode.h"
 #include "QeBase/TokString.h"
 #include "QeBase/Utf8.h"
 #include "QeTranslator/PlcImage.h"
 #include "os/Environment.h"
 #include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/store/PrjXmlFile.h"
 #include "QeProjectCore/store/StoreText.h"
 
 using qe::store::EqualNoCase;
@@ -325,6 +328,169 @@ std::wstring CWorkspaceFileSystem::GetAuxFileName(int index) const
 std::wstring CWorkspaceFileSystem::GetAuxFileContent(int index) const
 {
     return index >= 0 && index < GetNumAuxes() ? m_auxSources[static_cast<size_t>(index)].m_text : std::wstring();
+}
+
+bool CWorkspaceFileSystem::AddLibraryFile(const std::wstring& path, std::wstring text, bool linked, bool ask,
+                                          bool byBaseName)
+{
+    const CPath file(path);
+    if (text.empty()) {
+        if (EqualNoCase(file.Ext(), CCustomOption::GetCustomLibExt()))
+            CCustomOption::LoadCustomFile(path, text, fileTypeUtf8);
+        else if (!CFileManager::ReadFullFile(path, text))
+            text.clear();
+    }
+    if (EqualNoCase(file.Ext(), CCustomOption::GetPlcLibFileExt()) && !CheckAndGetPlcLibContent(text, ask))
+        return false;
+    for (CLibrayInfo& library : m_libraries) {
+        const CPath listed(library.m_file);
+        if ((byBaseName && EqualNoCase(listed.Name(), file.Name())) ||
+            EqualNoCase(listed.FileName(), file.FileName())) {
+            library.m_text = std::move(text);
+            library.m_file = path;
+            library.m_linked = linked;
+            return true;
+        }
+    }
+    m_libraries.push_back({path, std::move(text), linked});
+    return true;
+}
+
+bool CWorkspaceFileSystem::CheckAndGetPlcLibContent(std::wstring& text, bool ask)
+{
+    CXmlDocument document;
+    if (!document.LoadText(text))
+        return false;
+    const pugi::xml_node root = document.DocumentElement();
+    if (!root)
+        return false;
+    const std::wstring rootName = qe::xml::Name(root);
+    if (rootName != L"plcLibrary")
+        return rootName == L"lib";
+    const pugi::xml_node lib = root.child("lib");
+    if (!lib)
+        return false;
+    text = qe::xml::OuterXml(lib);
+    const std::wstring version = qe::xml::GetAttribute(root, L"schemaVersion");
+    if (version.empty())
+        return true;
+    return CheckXmlVersion(version, true, !ask, m_userInteraction);
+}
+
+bool CWorkspaceFileSystem::ExistsLibrary(const std::wstring& path) const
+{
+    const std::wstring name = CPath(path).Name();
+    for (const CLibrayInfo& library : m_libraries)
+        if (EqualNoCase(CPath(library.m_file).Name(), name))
+            return true;
+    return false;
+}
+
+void CWorkspaceFileSystem::RemoveLibraryFile(int index)
+{
+    if (index < 0 || index >= GetNumLibs()) {
+        ProgramError("WorkspaceFileSystem", __LINE__, L"library index out of range");
+        return;
+    }
+    m_libraries.erase(m_libraries.begin() + index);
+}
+
+void CWorkspaceFileSystem::RemoveLibraryFile(const std::wstring& path)
+{
+    for (auto it = m_libraries.begin(); it != m_libraries.end(); ++it)
+        if (EqualNoCase(it->m_file, path)) {
+            m_libraries.erase(it);
+            return;
+        }
+}
+
+bool CWorkspaceFileSystem::RemoveLibraryFileFromName(const std::wstring& name)
+{
+    for (auto it = m_libraries.begin(); it != m_libraries.end(); ++it)
+        if (EqualNoCase(CPath(it->m_file).Name(), name)) {
+            m_libraries.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void CWorkspaceFileSystem::SetLibraryFileLinked(const std::wstring& path, bool linked)
+{
+    for (CLibrayInfo& library : m_libraries)
+        if (library.m_file == path) {
+            library.m_linked = linked;
+            return;
+        }
+}
+
+bool CWorkspaceFileSystem::SetAuxFileContent(int index, const std::wstring& text)
+{
+    if (index < 0 || index >= GetNumAuxes())
+        return false;
+    m_auxSources[static_cast<size_t>(index)].m_text = text;
+    return true;
+}
+
+bool CWorkspaceFileSystem::AddAuxSource(const std::wstring& fileName, const std::wstring& text, bool external,
+                                        int order, bool hidden)
+{
+    for (CAuxSrcInfo& source : m_auxSources)
+        if (EqualNoCase(source.m_fileName, fileName)) {
+            source.m_text = text;
+            return false;
+        }
+    m_auxSources.push_back({fileName, text, external, order, hidden});
+    return true;
+}
+
+bool CWorkspaceFileSystem::RemoveAuxSource(const std::wstring& fileName)
+{
+    for (auto it = m_auxSources.begin(); it != m_auxSources.end(); ++it)
+        if (EqualNoCase(it->m_fileName, fileName)) {
+            m_auxSources.erase(it);
+            return true;
+        }
+    return false;
+}
+
+const CAuxSrcInfo* CWorkspaceFileSystem::AuxAt(int index) const
+{
+    if (index >= 0 && index < GetNumAuxes())
+        return &m_auxSources[static_cast<size_t>(index)];
+    ProgramError("WorkspaceFileSystem", __LINE__, L"auxiliary source index out of range");
+    return nullptr;
+}
+
+bool CWorkspaceFileSystem::IsAuxSrcExternal(int index) const
+{
+    const CAuxSrcInfo* source = AuxAt(index);
+    return source && source->m_external;
+}
+
+bool CWorkspaceFileSystem::IsAuxSrcHidden(int index) const
+{
+    const CAuxSrcInfo* source = AuxAt(index);
+    return source && source->m_hidden;
+}
+
+int CWorkspaceFileSystem::GetAuxSrcOrder(int index) const
+{
+    const CAuxSrcInfo* source = AuxAt(index);
+    return source ? source->m_order : 0;
+}
+
+bool CWorkspaceFileSystem::ReloadExternalAuxSrc(int index)
+{
+    for (size_t i = 0; i < m_auxSources.size(); ++i) {
+        CAuxSrcInfo& source = m_auxSources[i];
+        if (!source.m_external || (index != -1 && static_cast<size_t>(index) != i))
+            continue;
+        std::wstring text;
+        if (!CFileManager::ReadFullFile(GetPrjPath() + source.m_fileName, text))
+            return false;
+        source.m_text = std::move(text);
+    }
+    return true;
 }
 
 bool CWorkspaceFileSystem::RemoveAllAuxSources()

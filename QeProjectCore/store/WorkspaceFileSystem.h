@@ -109,6 +109,7 @@ public:
     std::wstring GetSourceContent() const { return m_sourceContent; }
     // onlyIfEmpty: fill an empty text only (false when there is one).
     bool SetSourceContent(const wchar_t* text, bool onlyIfEmpty = false);
+    void SetSourceContent(std::wstring&& text) { m_sourceContent = std::move(text); }
     std::wstring GetSourceOrigFile() const { return m_sourceOrigFile; }
     void SetSourceOrigFile(const wchar_t* name) { m_sourceOrigFile = name ? name : L""; }
     std::wstring GetTargetContent() const { return m_targetContent; }
@@ -197,14 +198,45 @@ public:
     bool IsLibraryFileLinked(int index) const;
     // Appends an entry as it stands (no check for one of the same name).
     void AppendLibrary(CLibrayInfo library) { m_libraries.push_back(std::move(library)); }
+    // Adds a library or replaces the listed one of the same file name and extension (any folder, any
+    // letter case; with byBaseName also one of the same name without extension). An empty text is read
+    // from the file (a custom library archive as UTF-8); a failed read leaves it empty. An XML library is
+    // reduced to its "lib" element and its version checked (ask: a newer minor version is put to the
+    // user); false, and nothing added, when that refuses it.
+    bool AddLibraryFile(const std::wstring& path, std::wstring text, bool linked, bool ask, bool byBaseName);
+    // Whether a library of the same name without extension is listed (any folder, extension or case).
+    bool ExistsLibrary(const std::wstring& path) const;
     void RemoveAllLibraryFile() { m_libraries.clear(); }
+    // An index out of range is reported as an internal fault and changes nothing.
+    void RemoveLibraryFile(int index);
+    // Removes the entry whose file is the path (letter case ignored).
+    void RemoveLibraryFile(const std::wstring& path);
+    // Removes the first entry whose file name without extension is the name (case ignored); false when none.
+    bool RemoveLibraryFileFromName(const std::wstring& name);
+    // Sets the flag of the first entry whose file is exactly the path.
+    void SetLibraryFileLinked(const std::wstring& path, bool linked);
     const std::vector<CLibrayInfo>& GetLibraries() const { return m_libraries; }
     int GetNumAuxes() const { return static_cast<int>(m_auxSources.size()); }
     std::wstring GetAuxFileName(int index) const;
     std::wstring GetAuxFileContent(int index) const;
+    // False out of range.
+    bool SetAuxFileContent(int index, const std::wstring& text);
     void AppendAuxSource(CAuxSrcInfo source) { m_auxSources.push_back(std::move(source)); }
+    // Appends a source; for a name already listed (case ignored) only its text changes and the result is
+    // false.
+    bool AddAuxSource(const std::wstring& fileName, const std::wstring& text, bool external, int order, bool hidden);
+    // False when no source has the name (case ignored).
+    bool RemoveAuxSource(const std::wstring& fileName);
     // False when the list was already empty.
     bool RemoveAllAuxSources();
+    // Out of range: an internal fault is reported, and the result is false or 0.
+    bool IsAuxSrcExternal(int index) const;
+    bool IsAuxSrcHidden(int index) const;
+    int GetAuxSrcOrder(int index) const;
+    // Reads the external sources again from the project folder: the one at the index, or all of them for
+    // -1. The first file that cannot be read ends the reload with false (those before it keep their new
+    // texts).
+    bool ReloadExternalAuxSrc(int index);
     const std::vector<CAuxSrcInfo>& GetAuxSources() const { return m_auxSources; }
 
     // ---- old text projects
@@ -247,10 +279,16 @@ public:
     // (all when none) and excluded parts. A null pointer empties the list.
     void SetResourcesPCNHashFilter(const std::vector<std::wstring>* include, const std::vector<std::wstring>* exclude);
     std::wstring GetResourcesFile() const { return m_resourcesFile; }
+    void SetResourcesFile(std::wstring name) { m_resourcesFile = std::move(name); }
     // The text of the resources that enters the identity hash. The document itself is not changed.
     std::wstring GetResourcesXMLStringToHash() const;
 
 private:
+    // An XML library text becomes its "lib" element; a "plcLibrary" envelope is unwrapped and its schema
+    // version checked. False when the text is no library of this kind or the version is refused.
+    bool CheckAndGetPlcLibContent(std::wstring& text, bool ask);
+    const CAuxSrcInfo* AuxAt(int index) const;
+
     CUserInteraction* m_userInteraction = nullptr;
     bool m_usingCustomWorkspace = false;
     std::shared_ptr<CXmlDocument> m_wksDom;

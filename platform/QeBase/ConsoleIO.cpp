@@ -17,6 +17,7 @@
 #include "QeBase/Utf8.h"
 #include "os/Environment.h"
 #include "os/NoCase.h"
+#include "os/Shell.h"
 #include "QeLogging/AltTrace.h"
 
 namespace {
@@ -64,53 +65,7 @@ bool CConsoleIO::Input(std::wstring&)
 
 std::vector<std::wstring> CConsoleIO::SplitCommandLine(const std::wstring& commandLine)
 {
-    // The rules of the Windows command-line parser: 2n backslashes before a quote give n backslashes and
-    // the quote toggles quoting; 2n+1 give n backslashes and a literal quote; other backslashes are plain.
-    std::vector<std::wstring> words;
-    std::wstring word;
-    bool inWord = false, quoted = false;
-    const std::size_t n = commandLine.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        wchar_t c = commandLine[i];
-        if (c == L'\\') {
-            std::size_t count = 0;
-            while (i < n && commandLine[i] == L'\\') {
-                ++count;
-                ++i;
-            }
-            if (i < n && commandLine[i] == L'"') {
-                word.append(count / 2, L'\\');
-                if (count % 2) {
-                    word.push_back(L'"');
-                } else {
-                    quoted = !quoted;
-                }
-            } else {
-                word.append(count, L'\\');
-                --i;
-            }
-            inWord = true;
-        } else if (c == L'"') {
-            if (quoted && i + 1 < n && commandLine[i + 1] == L'"') {
-                word.push_back(L'"'); // "" inside quotes is a literal quote
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-            inWord = true;
-        } else if ((c == L' ' || c == L'\t' || c == L'\r' || c == L'\n') && !quoted) {
-            if (inWord)
-                words.push_back(word);
-            word.clear();
-            inWord = false;
-        } else {
-            word.push_back(c);
-            inWord = true;
-        }
-    }
-    if (inWord)
-        words.push_back(word);
-    return words;
+    return qe::SplitCommandLine(commandLine);
 }
 
 std::string CConsoleIO::Encode(const std::wstring& text) const

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <limits>
 #include <memory>
@@ -67,14 +69,82 @@ bool ParseMagnitude(const std::string& digits, uint64_t& value)
     return ec == std::errc() && p == digits.data() + digits.size();
 }
 
-// Iterative, so a deeply nested file cannot exhaust the stack.
-void AppendTextOf(pugi::xml_node root, std::string& out)
+constexpr const char* kEscapedName = "escaped";
+
+bool IsBadChar(wchar_t c)
+{
+    const auto u = static_cast<uint32_t>(c);
+    if (u < 0x20)
+        return u != 0x09 && u != 0x0A && u != 0x0D;
+    return u >= 0xD800 && (u <= 0xDFFF || u == 0xFFFE || u == 0xFFFF);
+}
+
+int HexValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+
+// The code of an escape "_xHHHH_" starting at i, or -1.
+int EscapeAt(const std::wstring& text, size_t i)
+{
+    if (i + 7 > text.size() || text[i] != L'_' || text[i + 1] != L'x' || text[i + 6] != L'_')
+        return -1;
+    int code = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        const int h = HexValue(text[k]);
+        if (h < 0)
+            return -1;
+        code = code * 16 + h;
+    }
+    return code;
+}
+
+// Marks the element and re-stores what it already holds in the marked form.
+void MarkEscaped(pugi::xml_node element)
+{
+    for (pugi::xml_attribute a : element.attributes())
+        a.set_value(ToUtf8(EncodeEscapes(ToWide(a.value()))).c_str());
+    for (pugi::xml_node child : element.children())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            child.set_value(ToUtf8(EncodeEscapes(ToWide(child.value()))).c_str());
+    pugi::xml_attribute mark = element.attribute(kEscapedName);
+    (mark ? mark : element.append_attribute(kEscapedName)).set_value("true");
+}
+
+// The text as the element is to hold it (the element is marked first when the text needs it).
+std::string StoredText(pugi::xml_node element, const std::wstring& text)
+{
+    if (element.type() != pugi::node_element)
+        return ToUtf8(text);
+    if (!IsEscaped(element)) {
+        if (!NeedsEscape(text))
+            return ToUtf8(text);
+        MarkEscaped(element);
+    }
+    return ToUtf8(EncodeEscapes(text));
+}
+
+// The value as the reader sees it: decoded inside a marked element.
+std::wstring ReadValue(pugi::xml_node element, const char* stored)
+{
+    std::wstring text = ToWide(stored);
+    return IsEscaped(element) ? DecodeEscapes(text) : text;
+}
+
+// Visits every node below the root in document order; iterative, so a deeply nested file cannot exhaust
+// the stack.
+template <typename Visit> void WalkBelow(pugi::xml_node root, Visit visit)
 {
     pugi::xml_node n = root.first_child();
     while (n) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            out += n.value();
-        if (n.type() == pugi::node_element && n.first_child()) {
+        visit(n);
+        if (n.first_child()) {
             n = n.first_child();
             continue;
         }
@@ -84,6 +154,34 @@ void AppendTextOf(pugi::xml_node root, std::string& out)
             break;
         n = n.next_sibling();
     }
+}
+
+bool IsText(pugi::xml_node n)
+{
+    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
+
+// Reports whether a text stood in a marked element (the caller then decodes node by node).
+bool AppendTextOf(pugi::xml_node root, std::string& out)
+{
+    bool marked = false;
+    WalkBelow(root, [&](pugi::xml_node n) {
+        if (IsText(n)) {
+            out += n.value();
+            marked = marked || IsEscaped(n.parent());
+        }
+    });
+    return marked;
+}
+
+std::wstring DecodedTextOf(pugi::xml_node root)
+{
+    std::wstring out;
+    WalkBelow(root, [&](pugi::xml_node n) {
+        if (IsText(n))
+            out += ReadValue(n.parent(), n.value());
+    });
+    return out;
 }
 
 void RemoveChildren(pugi::xml_node node)
@@ -184,11 +282,15 @@ std::wstring GetText(pugi::xml_node node)
     case pugi::node_element:
     case pugi::node_document: {
         std::string out;
-        AppendTextOf(node, out);
+        if (AppendTextOf(node, out))
+            return DecodedTextOf(node);
         return ToWide(out.c_str());
     }
     case pugi::node_null:
         return {};
+    case pugi::node_pcdata:
+    case pugi::node_cdata:
+        return ReadValue(node.parent(), node.value());
     default:
         return ToWide(node.value());
     }
@@ -197,7 +299,7 @@ std::wstring GetText(pugi::xml_node node)
 std::wstring GetText(const pugi::xpath_node& node)
 {
     if (node.attribute())
-        return ToWide(node.attribute().value());
+        return ReadValue(node.parent(), node.attribute().value());
     return GetText(node.node());
 }
 
@@ -209,13 +311,15 @@ std::wstring OuterXml(pugi::xml_node node)
 void SetText(pugi::xml_node node, const std::wstring& text)
 {
     if (node.type() != pugi::node_element) {
-        if (node)
+        if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+            node.set_value(StoredText(node.parent(), text).c_str());
+        else if (node)
             node.set_value(ToUtf8(text).c_str());
         return;
     }
     RemoveChildren(node);
     if (!text.empty())
-        node.append_child(pugi::node_pcdata).set_value(ToUtf8(text).c_str());
+        node.append_child(pugi::node_pcdata).set_value(StoredText(node, text).c_str());
 }
 
 void SetCData(pugi::xml_node node, const std::wstring& text)
@@ -223,7 +327,7 @@ void SetCData(pugi::xml_node node, const std::wstring& text)
     if (node.type() != pugi::node_element)
         return;
     RemoveChildren(node);
-    node.append_child(pugi::node_cdata).set_value(ToUtf8(text).c_str());
+    node.append_child(pugi::node_cdata).set_value(StoredText(node, text).c_str());
 }
 
 pugi::xml_node AppendElement(pugi::xml_node parent, const std::wstring& name)
@@ -248,14 +352,14 @@ pugi::xml_node AppendCDataElement(pugi::xml_node parent, const std::wstring& nam
 pugi::xml_node AppendText(pugi::xml_node parent, const std::wstring& text)
 {
     pugi::xml_node n = parent.append_child(pugi::node_pcdata);
-    n.set_value(ToUtf8(text).c_str());
+    n.set_value(StoredText(parent, text).c_str());
     return n;
 }
 
 pugi::xml_node AppendCData(pugi::xml_node parent, const std::wstring& text)
 {
     pugi::xml_node n = parent.append_child(pugi::node_cdata);
-    n.set_value(ToUtf8(text).c_str());
+    n.set_value(StoredText(parent, text).c_str());
     return n;
 }
 
@@ -316,6 +420,83 @@ bool RemoveNode(pugi::xml_node node)
     return parent && parent.remove_child(node);
 }
 
+std::vector<pugi::xml_node> DescendantElements(pugi::xml_node root, const char* name)
+{
+    std::vector<pugi::xml_node> out;
+    WalkBelow(root, [&](pugi::xml_node n) {
+        if (n.type() == pugi::node_element && std::strcmp(n.name(), name) == 0)
+            out.push_back(n);
+    });
+    return out;
+}
+
+bool IsEscaped(pugi::xml_node element)
+{
+    const pugi::xml_attribute mark = element.attribute(kEscapedName);
+    return mark && std::strcmp(mark.value(), "true") == 0;
+}
+
+bool NeedsEscape(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (IsBadChar(c))
+            return true;
+    return false;
+}
+
+std::wstring EncodeEscapes(const std::wstring& text)
+{
+    size_t i = 0;
+    while (i < text.size() && !IsBadChar(text[i]) && text[i] != L'_')
+        ++i;
+    if (i == text.size())
+        return text;
+    std::wstring out = text.substr(0, i);
+    wchar_t buffer[8];
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (IsBadChar(c) || (c == L'_' && EscapeAt(text, i) >= 0)) {
+            std::swprintf(buffer, 8, L"_x%04X_", unsigned(c));
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::wstring DecodeEscapes(const std::wstring& text)
+{
+    size_t i = text.find(L"_x");
+    if (i == std::wstring::npos)
+        return text;
+    std::wstring out = text.substr(0, i);
+    while (i < text.size()) {
+        const int code = EscapeAt(text, i);
+        if (code >= 0) {
+            out += wchar_t(code);
+            i += 7;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+void AppendAttribute(pugi::xml_node element, const char* name, const std::wstring& value)
+{
+    if (element.type() != pugi::node_element)
+        return;
+    pugi::xml_attribute a = element.append_attribute(name);
+    a.set_value(StoredText(element, value).c_str());
+}
+
+std::wstring AttributeText(pugi::xml_node element, const char* name)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    return a ? ReadValue(element, a.value()) : std::wstring();
+}
+
 bool HasAttribute(pugi::xml_node node, const std::wstring& name)
 {
     return bool(Attribute(node, name));
@@ -324,13 +505,15 @@ bool HasAttribute(pugi::xml_node node, const std::wstring& name)
 std::wstring GetAttribute(pugi::xml_node node, const std::wstring& name, const std::wstring& defaultText)
 {
     const pugi::xml_attribute a = Attribute(node, name);
-    return a ? ToWide(a.value()) : defaultText;
+    return a ? ReadValue(node, a.value()) : defaultText;
 }
 
 void SetAttribute(pugi::xml_node node, const std::wstring& name, const std::wstring& value)
 {
-    if (pugi::xml_attribute a = AttributeForWrite(node, name))
-        a.set_value(ToUtf8(value).c_str());
+    if (pugi::xml_attribute a = AttributeForWrite(node, name)) {
+        const std::string stored = StoredText(node, value);
+        a.set_value(stored.c_str());
+    }
 }
 
 void SetAttribute(pugi::xml_node node, const std::wstring& name, const wchar_t* value)
@@ -380,7 +563,7 @@ bool ReadAttribute(pugi::xml_node node, const std::wstring& name, std::wstring& 
     const pugi::xml_attribute a = Attribute(node, name);
     if (!a)
         return false;
-    value = ToWide(a.value());
+    value = ReadValue(node, a.value());
     return true;
 }
 
@@ -388,7 +571,7 @@ template <typename T>
 static bool ReadParsed(pugi::xml_node node, const std::wstring& name, T& value, bool (*parse)(const std::wstring&, T&))
 {
     const pugi::xml_attribute a = Attribute(node, name);
-    return a && parse(ToWide(a.value()), value);
+    return a && parse(ReadValue(node, a.value()), value);
 }
 
 bool ReadAttribute(pugi::xml_node node, const std::wstring& name, int32_t& value)

@@ -8,6 +8,16 @@
 //   int lang = qe::xml::SelectInt(root, L"PAGES_INFO/CURR_LANG", 0);
 //   for (pugi::xml_node page : qe::xml::SelectNodes(root, L"PAGES/PAGE")) ...
 //   qe::xml::SetAttribute(qe::xml::AppendElement(root, L"LANG"), L"id", 3);
+//
+// Characters XML cannot hold. XML 1.0 has no form, not even a character reference, for U+0000-U+0008,
+// U+000B, U+000C, U+000E-U+001F, U+FFFE, U+FFFF and lone surrogates, yet any free text (a body with a form
+// feed, a pasted description) can carry one. The writers here (texts, CDATA sections, attribute values)
+// write such a character as _xHHHH_ (four upper-case hex digits) and mark the element whose text or
+// attributes needed it with escaped="true"; inside a marked element a literal "_x" + four hex digits + "_"
+// is written with its underscore as _x005F_, so it reads back as it was. The readers here (GetText,
+// GetAttribute, ReadAttribute, SelectText, AttributeText) decode only inside marked elements. Texts without
+// such characters are written as they are and their element gets no mark; files without marks read as
+// before (references such as &#11; written by older versions still read).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +45,9 @@ std::wstring SelectText(pugi::xml_node node, const std::wstring& xpath, const st
 // The leading decimal integer of the first selected node's text (blanks and a sign may lead; 0 when no
 // digit follows; clamped to 32 bits), or the default when nothing is selected.
 int32_t SelectInt(pugi::xml_node node, const std::wstring& xpath, int32_t defaultValue);
+
+// The elements of the name below the node, in document order (walked without recursion).
+std::vector<pugi::xml_node> DescendantElements(pugi::xml_node root, const char* name);
 
 // ---- names and texts
 std::wstring Name(pugi::xml_node node);
@@ -65,6 +78,20 @@ pugi::xml_node AppendComment(pugi::xml_node parent, const std::wstring& text);
 pugi::xml_node AppendProcessingInstruction(pugi::xml_node parent, const std::wstring& target, const std::wstring& data);
 // Removes the node from its parent; false for a null node or one without parent.
 bool RemoveNode(pugi::xml_node node);
+
+// ---- the escape of characters XML cannot hold (see above)
+// Whether the element carries escaped="true".
+bool IsEscaped(pugi::xml_node element);
+// Whether the text holds a character outside XML's Char.
+bool NeedsEscape(const std::wstring& text);
+// The text as a marked element holds it, and back.
+std::wstring EncodeEscapes(const std::wstring& text);
+std::wstring DecodeEscapes(const std::wstring& text);
+// Appends an attribute without looking for one of the same name first (for writers of new elements that
+// hold many of them); the value is escaped as SetAttribute does.
+void AppendAttribute(pugi::xml_node element, const char* name, const std::wstring& value);
+// The value of the attribute, decoded; "" when absent.
+std::wstring AttributeText(pugi::xml_node element, const char* name);
 
 // ---- attributes as text
 bool HasAttribute(pugi::xml_node node, const std::wstring& name);

@@ -41,30 +41,50 @@ void CAssembler::WriteAsmList(int size, int pos)
     }
 }
 
-std::wstring CAssembler::GetSubst(const std::wstring& word) const
+const std::wstring& CAssembler::GetSubst(const std::wstring& word) const
 {
+    if (word.empty() || m_substFirst.count(word[0]) == 0)
+        return word;
     auto it = m_subst.find(word);
     return it != m_subst.end() ? it->second : word;
 }
 
 std::wstring CAssembler::Substitute(const std::wstring& line) const
 {
-    if (m_subst.empty())
-        return line;
     std::wstring out;
+    SubstituteInto(line, out);
+    return out;
+}
+
+void CAssembler::SubstituteInto(const std::wstring& line, std::wstring& out) const
+{
+    if (&line == &out) {
+        const std::wstring copy = line;
+        SubstituteInto(copy, out);
+        return;
+    }
+    out.clear();
+    std::size_t done = 0; // line[done..i) is copied once a symbol is found
     std::size_t i = 0;
     while (i < line.size()) {
-        if (IsWordChar(line[i])) {
-            std::size_t end = i;
-            while (end < line.size() && IsWordChar(line[end]))
-                ++end;
-            out += GetSubst(line.substr(i, end - i));
-            i = end;
-        } else {
-            out += line[i++];
+        if (!IsWordChar(line[i])) {
+            ++i;
+            continue;
         }
+        std::size_t end = i;
+        while (end < line.size() && IsWordChar(line[end]))
+            ++end;
+        if (m_substFirst.count(line[i]) != 0) {
+            const auto it = m_subst.find(std::wstring_view(line).substr(i, end - i));
+            if (it != m_subst.end()) {
+                out.append(line, done, i - done);
+                out += it->second;
+                done = end;
+            }
+        }
+        i = end;
     }
-    return out;
+    out.append(line, done, std::wstring::npos);
 }
 
 void CAssembler::ExtendBuffer(int minFree)
@@ -97,7 +117,7 @@ void CAssembler::ReportError(int code, const std::wstring& line)
 
 int CAssembler::AssembleLine(const std::wstring& line)
 {
-    m_line = Substitute(line);
+    SubstituteInto(line, m_line);
     m_lastError = 0;
     const int pos = m_length;
     bool codeFlag = false;

@@ -5,6 +5,7 @@
 // again once their target is known.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,16 @@ public:
     int AssembleLine(const std::wstring& line);
 
     // Symbolic names ("_ACC" -> "r0") replaced as whole words in every line.
-    void SetSubst(const std::wstring& symbol, const std::wstring& text) { m_subst[symbol] = text; }
-    std::wstring GetSubst(const std::wstring& word) const;
+    void SetSubst(const std::wstring& symbol, const std::wstring& text)
+    {
+        m_subst[symbol] = text;
+        if (!symbol.empty())
+            m_substFirst.insert(symbol[0]);
+    }
+    // The symbol's text, or the word itself (the reference lives as long as the word).
+    const std::wstring& GetSubst(const std::wstring& word) const;
     std::wstring Substitute(const std::wstring& line) const;
+    void SubstituteInto(const std::wstring& line, std::wstring& out) const;
 
     void SetAddr(unsigned long address) { m_address = address; }
     unsigned long GetAddr() const { return m_address; }
@@ -107,9 +115,11 @@ public:
     // Told of every line that gave code (its buffer position and size), before the line is listed.
     using LineObserver = std::function<void(int pos, int size)>;
     void SetLineObserver(LineObserver observer) { m_lineObserver = std::move(observer); }
+    const LineObserver& GetLineObserver() const { return m_lineObserver; }
     // Told of every branch assembled again once its target is known (its buffer position and new text).
     using BranchObserver = std::function<void(int pos, const std::wstring& line)>;
     void SetBranchObserver(BranchObserver observer) { m_branchObserver = std::move(observer); }
+    const BranchObserver& GetBranchObserver() const { return m_branchObserver; }
 
 private:
     struct PendingJump {
@@ -130,7 +140,8 @@ private:
     unsigned long m_address = 0;
     std::wstring m_line;
     std::wstring m_comment;
-    std::map<std::wstring, std::wstring> m_subst;
+    std::map<std::wstring, std::wstring, std::less<>> m_subst;
+    std::set<wchar_t> m_substFirst; // first characters of the symbols: other words are left alone quickly
     CListing* m_listing = nullptr;
     CListingString m_listingString;
     codegen::AsmInstructionData* m_instructionData = nullptr;

@@ -127,7 +127,7 @@ public:
     // The block at the position, then the position moves to the next block of the POU; false after the
     // last one (or without a position).
     bool GetNextBlock(CFastCodeGenerationBlock& block, const FastListingRuntimeAddresses* runtime = nullptr);
-    // The line under which a label, a line reference ("__LINE_12") or a network descriptor ("__NET_3")
+    // The line under which a label, a line reference ("__LINE_12") or a network descriptor ("3$")
     // has code in the POU; -1 when none.
     int GetSharpNumber(const std::wstring& module, const std::wstring& label) const;
     // The lines that can run after the line the position names (a line reference): the line that

@@ -1065,10 +1065,12 @@ struct IecReaderImpl {
         }
         int language = -1;
         int bodyFrom = AfterToken(pos - 1);
+        bool quotedBody = false;
         for (;;) {
             // After the language marker a pragma of the body's own ({IL} blocks in ST) starts the body.
             if (Is(L"{") && language >= 0 && !SameWord(T(pos + 1).text, L"DE") &&
-                !SameWord(T(pos + 1).text, L"ENCODED") && !SameWord(T(pos + 1).text, L"CODE"))
+                !SameWord(T(pos + 1).text, L"ENCODED") && !SameWord(T(pos + 1).text, L"CODE") &&
+                !SameWord(T(pos + 1).text, L"BODY"))
                 break;
             if (Is(L"{")) {
                 Pragma p = ReadPragma();
@@ -1076,7 +1078,12 @@ struct IecReaderImpl {
                     pou->SetDescription(Description(p));
                 else if (p.name == L"CODE")
                     language = PragmaLanguage(p);
-                else if (p.name == L"ENCODED") {
+                else if (p.name == L"BODY" && language >= 0) {
+                    // A graphic body as one quoted string (its free texts are not IEC tokens).
+                    pou->SetSourceText(PragmaString(p));
+                    pou->SetBodyLine(LineAt(tok[p.at].start));
+                    quotedBody = true;
+                } else if (p.name == L"ENCODED") {
                     pou->setEncoded(true);
                     pou->SetEncodedText(PragmaString(p));
                 } else
@@ -1109,7 +1116,7 @@ struct IecReaderImpl {
                 }
         }
         pou->SetLanguage(language);
-        if (pou->HasBody()) {
+        if (pou->HasBody() && !quotedBody) {
             pou->SetSourceText(Body(bodyFrom, endTok));
             pou->SetBodyLine(LineAt(bodyFrom));
         }

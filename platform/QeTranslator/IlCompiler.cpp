@@ -15,6 +15,7 @@
 #include "QeTranslator/PPlcPragma.h"
 #include "QeTranslator/PPlcVarDecls.h"
 #include "QeTranslator/PlcEnum.h"
+#include "QeTranslator/IlOperandResolver.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcMacroProcess.h"
@@ -122,7 +123,7 @@ const struct { const wchar_t* name; int type; } g_standard[] = {
     {L"TO_BOOL", TYVAR_BOOL}, {L"TO_SINT", TYVAR_SINT}, {L"TO_USINT", TYVAR_USINT}, {L"TO_INT", TYVAR_INT},
     {L"TO_UINT", TYVAR_UINT}, {L"TO_DINT", TYVAR_DINT}, {L"TO_UDINT", TYVAR_UDINT}, {L"TO_REAL", TYVAR_REAL},
     {L"TO_LREAL", TYVAR_LREAL}, {L"TO_BYTE", TYVAR_BYTE}, {L"TO_WORD", TYVAR_WORD}, {L"TO_DWORD", TYVAR_DWORD},
-    {L"TO_POINTER", TYVAR_DWORD},
+    {L"TO_POINTER", TYVAR_POINTER},
     {L"LEN", TYVAR_UINT}, {L"LEFT", TYVAR_STRING}, {L"RIGHT", TYVAR_STRING}, {L"MID", TYVAR_STRING},
     {L"CONCAT", TYVAR_STRING}, {L"INSERT", TYVAR_STRING}, {L"DELETE", TYVAR_STRING}, {L"REPLACE", TYVAR_STRING},
     {L"FIND", TYVAR_UINT}, {L"TO_STRING", TYVAR_STRING}, {L"TO_STRINGFORMAT", TYVAR_STRING},
@@ -238,7 +239,9 @@ CPlcFunction* CIlCompiler::GetStandardFunction(const std::wstring& name)
         for (const auto& row : g_standard) {
             auto fn = std::make_unique<CPlcFunction>(row.name, TYSRC_EMBEDDED);
             fn->SetSystemFunction(true);
-            if (row.type != 0)
+            if (row.type == TYVAR_POINTER)
+                fn->SetReturnType(L"@BYTE"); // a pointer, whatever it points at
+            else if (row.type != 0)
                 fn->SetReturnType(CPlcType::GetTypeName(row.type));
             table.emplace(row.name, std::move(fn));
         }
@@ -258,11 +261,17 @@ bool CIlCompiler::IsILOperator(const std::wstring& word)
 
 // ---- compilation of one POU ----
 
-class CIlCompiler::Impl {
+class CIlCompiler::Impl : public CIlOperandResolver {
 public:
-    Impl(CIlCompiler& owner, CPlcProgram* pou) : m_owner(owner), m_pou(pou) {}
+    Impl(CIlCompiler& owner, CPlcProgram* pou) : CIlOperandResolver(owner, pou) {}
 
     bool Run(const std::wstring& text);
+    // Compiles a fragment that appends to the POU's compiled form, its lines counted from firstLine.
+    void SetFragment(int firstLine)
+    {
+        m_fragment = true;
+        m_firstLine = firstLine;
+    }
     int GetErrors() const { return m_errors; }
 
 private:
@@ -271,8 +280,6 @@ private:
         std::wstring text;
     };
 
-    void Error(int number, wchar_t letter, int line, const std::wstring& text);
-    CSourceRef MakeRef(int line) const;
     CPlcInstr* Emit(const std::wstring& name, int code, int line, const std::wstring& text);
     CPlcLabel* GetLabel(const std::wstring& name, bool define, int line);
     void CompileLine(const std::wstring& text, int line);
@@ -281,33 +288,19 @@ private:
     void CompileFunction(CPlcFunction* fn, const std::wstring& name, const std::wstring& operand,
                          const std::wstring& text, int line);
 
-    // Operands.
-    CPlcOprRef* Operand(const std::wstring& text, int line, int contextError = 0);
-    CPlcVar* Literal(const std::wstring& text, int line, bool& failed);
-    CPlcVar* Located(const std::wstring& text);
-    // "Type#Element" or a bare element name of an enumeration: a constant of the element's value.
-    CPlcVar* EnumValue(const std::wstring& text);
-    CPlcVar* FindVar(const std::wstring& name) const;
-    CPlcVar* FindMember(CPlcVar* var, const std::wstring& name) const;
-    CPlcObject* FindDefinition(const std::wstring& typeName) const;
-    CPlcFunction* FindFunction(const std::wstring& name) const;
-    // A variable or constant without subscripts or members; reports with errNumber.
-    CPlcVar* SimpleOperand(const std::wstring& text, int line, int errNumber);
-    static CPlcObject* FindIn(const CPlcObjList& list, const std::wstring& name);
-
-    CIlCompiler& m_owner;
-    CPlcProgram* m_pou;
     std::vector<std::unique_ptr<CPlcInstr>> m_instrs;
     std::map<std::wstring, CPlcLabel*> m_labels; // owned by the POU's label list
     std::map<std::wstring, int> m_labelUse;      // first line that jumps to a label
     std::vector<int> m_open;                     // lines of open "(" deferrals
     CPlcInstr* m_pendingDefer = nullptr;         // "OP(" waiting for the next line's load
-    int m_errors = 0;
     int m_calls = 0;
     bool m_lineStarted = false;
+    bool m_fragment = false;
+    int m_firstLine = 0; // line of the fragment's first line in the body
+    int m_base = 0;      // instructions of the POU before the fragment
 };
 
-void CIlCompiler::Impl::Error(int number, wchar_t letter, int line, const std::wstring& text)
+void CIlOperandResolver::Error(int number, wchar_t letter, int line, const std::wstring& text)
 {
     ++m_errors;
     if (m_owner.m_errors != nullptr) {
@@ -316,7 +309,7 @@ void CIlCompiler::Impl::Error(int number, wchar_t letter, int line, const std::w
     }
 }
 
-CSourceRef CIlCompiler::Impl::MakeRef(int line) const
+CSourceRef CIlOperandResolver::MakeRef(int line) const
 {
     CSourceRef ref;
     ref.SetLine(line);
@@ -358,7 +351,7 @@ CPlcLabel* CIlCompiler::Impl::GetLabel(const std::wstring& name, bool define, in
         if (label->GetInstrIndex() >= 0) {
             Error(ErrDuplicateLabel, L'C', line, name);
         } else {
-            label->SetInstrIndex(static_cast<int>(m_instrs.size()));
+            label->SetInstrIndex(m_base + static_cast<int>(m_instrs.size()));
             label->SetLine(line);
         }
     } else if (!m_labelUse.count(key)) {
@@ -369,8 +362,14 @@ CPlcLabel* CIlCompiler::Impl::GetLabel(const std::wstring& name, bool define, in
 
 bool CIlCompiler::Impl::Run(const std::wstring& source)
 {
-    m_pou->GetInstrList().Reset();
-    m_pou->GetLabelList().Reset();
+    if (m_fragment) {
+        m_base = static_cast<int>(m_pou->GetInstrList().GetCount());
+        for (CPlcObject* object : m_pou->GetLabelList())
+            m_labels[CPlcObject::CaseTransformString(object->GetName())] = static_cast<CPlcLabel*>(object);
+    } else {
+        m_pou->GetInstrList().Reset();
+        m_pou->GetLabelList().Reset();
+    }
 
     std::wstring text = source;
     CPlcMacroProcess macros;
@@ -396,7 +395,7 @@ bool CIlCompiler::Impl::Run(const std::wstring& source)
     while (start <= text.size()) {
         std::size_t nl = text.find(L'\n', start);
         std::wstring lineText = text.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
-        int line = macros.GetSourceLine(expandedLine);
+        int line = macros.GetSourceLine(expandedLine) + m_firstLine;
         m_lineStarted = false;
         CompileLine(Trim(lineText), line);
         if (nl == std::wstring::npos)
@@ -409,23 +408,26 @@ bool CIlCompiler::Impl::Run(const std::wstring& source)
     if (!m_open.empty())
         Error(ErrParenthesis, L'G', m_open.back(), L"(");
 
-    // The end label: where RET continues, behind the last instruction.
-    CPlcLabel* end = GetLabel(EndLabelName, false, 0);
-    end->SetInstrIndex(static_cast<int>(m_instrs.size()));
-    end->SetLine(macros.GetSourceLine(expandedLine));
+    // The end label: where RET continues, behind the last instruction (a fragment's POU places it).
+    if (!m_fragment) {
+        CPlcLabel* end = GetLabel(EndLabelName, false, 0);
+        end->SetInstrIndex(static_cast<int>(m_instrs.size()));
+        end->SetLine(macros.GetSourceLine(expandedLine));
+    }
     for (const auto& [key, label] : m_labels)
-        if (label->GetInstrIndex() < 0)
+        if (label->GetInstrIndex() < 0 && (!m_fragment || (m_labelUse.count(key) && key != EndLabelName)))
             Error(ErrUndefinedLabel, L'C', m_labelUse.count(key) ? m_labelUse[key] : 0, label->GetName());
 
     // A return that ends the body needs no code: the end follows anyway.
-    if (!m_instrs.empty()) {
+    if (!m_instrs.empty() && !m_fragment) {
         CPlcInstr* last = m_instrs.back().get();
         if (last->GetOpCode() == OPT_RET && !last->IsConditional())
             last->SetNoCode(true);
     }
 
     if (m_errors > 0) {
-        m_pou->GetLabelList().Reset();
+        if (!m_fragment)
+            m_pou->GetLabelList().Reset();
         return false;
     }
     // Operands the user wrote carry their position, so that lossy stores are warned about; the texts of
@@ -718,7 +720,7 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         std::wstring name = Trim(param.substr(0, pos));
         std::wstring value = Trim(param.substr(pos + 2));
         CPlcVar* member = FindMember(var, name);
-        if (member == nullptr) {
+        if (member == nullptr || (isOutput && (member->GetClass() & VARCLASS_INOUT))) {
             Error(ErrUnknownParam, L'C', line, name);
             return;
         }
@@ -754,8 +756,29 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         jump->AddOperand(new CPlcOprRef(skip));
     }
     for (auto& in : inputs) {
+        if (in.member->GetClass() & VARCLASS_INOUT) {
+            // An in-out gets the actual's address.
+            if (in.actual->IsConst()) {
+                Error(ErrConstant, L'C', line, in.text);
+                return;
+            }
+            Emit(L"ADDR", OPT_ADDR, line, text)->AddOperand(in.actual.release());
+            Emit(L"ST", OPT_ST, line, text)->AddOperand(InOutSlot(*instanceRef, in.member));
+            continue;
+        }
         Emit(L"LD", OPT_LD, line, text)->AddOperand(in.actual.release());
         Emit(L"ST", OPT_ST, line, text)->AddOperand(memberRef(in.member));
+    }
+    // In-outs the call does not bind point at the instance's own cells.
+    for (CPlcObject* object : fb->GetInOutVars()) {
+        auto* io = static_cast<CPlcVar*>(object);
+        bool bound = false;
+        for (const auto& in : inputs)
+            bound = bound || in.member == io;
+        if (bound)
+            continue;
+        Emit(L"ADDR", OPT_ADDR, line, text)->AddOperand(memberRef(InOutCell(var, io)));
+        Emit(L"ST", OPT_ST, line, text)->AddOperand(InOutSlot(*instanceRef, io));
     }
     CPlcInstr* call = Emit(lowerCondition ? L"CAL" : row.name, OPT_CAL, line, text);
     if (!lowerCondition) {
@@ -768,15 +791,14 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         Emit(L"ST", OPT_ST, line, text)->AddOperand(out.actual.release());
     }
     if (skip != nullptr) {
-        skip->SetInstrIndex(static_cast<int>(m_instrs.size()));
+        skip->SetInstrIndex(m_base + static_cast<int>(m_instrs.size()));
         skip->SetLine(line);
     }
-    (void)fb;
 }
 
 // ---- operands ----
 
-CPlcObject* CIlCompiler::Impl::FindIn(const CPlcObjList& list, const std::wstring& name)
+CPlcObject* CIlOperandResolver::FindIn(const CPlcObjList& list, const std::wstring& name)
 {
     CPlcObject* found = list.FindEl(name);
     if (found == nullptr && !CPlcObject::GetCaseSensitivity())
@@ -784,7 +806,7 @@ CPlcObject* CIlCompiler::Impl::FindIn(const CPlcObjList& list, const std::wstrin
     return found;
 }
 
-CPlcVar* CIlCompiler::Impl::FindVar(const std::wstring& name) const
+CPlcVar* CIlOperandResolver::FindVar(const std::wstring& name) const
 {
     auto inPou = [&](CPlcProgram* pou) -> CPlcVar* {
         if (CPlcVar* var = pou->FindVariable(name))
@@ -819,7 +841,7 @@ CPlcVar* CIlCompiler::Impl::FindVar(const std::wstring& name) const
     return nullptr;
 }
 
-CPlcObject* CIlCompiler::Impl::FindDefinition(const std::wstring& typeName) const
+CPlcObject* CIlOperandResolver::FindDefinition(const std::wstring& typeName) const
 {
     auto inModule = [&](CPlcModule* module) -> CPlcObject* {
         if (module == nullptr)
@@ -836,7 +858,7 @@ CPlcObject* CIlCompiler::Impl::FindDefinition(const std::wstring& typeName) cons
     return nullptr;
 }
 
-CPlcVar* CIlCompiler::Impl::FindMember(CPlcVar* var, const std::wstring& name) const
+CPlcVar* CIlOperandResolver::FindMember(CPlcVar* var, const std::wstring& name) const
 {
     if (var == nullptr)
         return nullptr;
@@ -860,7 +882,7 @@ CPlcVar* CIlCompiler::Impl::FindMember(CPlcVar* var, const std::wstring& name) c
     return nullptr;
 }
 
-CPlcFunction* CIlCompiler::Impl::FindFunction(const std::wstring& name) const
+CPlcFunction* CIlOperandResolver::FindFunction(const std::wstring& name) const
 {
     auto inModule = [&](CPlcModule* module) -> CPlcFunction* {
         if (module == nullptr)
@@ -876,7 +898,7 @@ CPlcFunction* CIlCompiler::Impl::FindFunction(const std::wstring& name) const
     return CIlCompiler::GetStandardFunction(name);
 }
 
-CPlcVar* CIlCompiler::Impl::Literal(const std::wstring& text, int line, bool& failed)
+CPlcVar* CIlOperandResolver::Literal(const std::wstring& text, int line, bool& failed)
 {
     failed = false;
     CPlcLiteral lit;
@@ -933,7 +955,7 @@ CPlcVar* CIlCompiler::Impl::Literal(const std::wstring& text, int line, bool& fa
     return var;
 }
 
-CPlcVar* CIlCompiler::Impl::EnumValue(const std::wstring& text)
+CPlcVar* CIlOperandResolver::EnumValue(const std::wstring& text)
 {
     std::size_t hash = text.find(L'#');
     std::wstring typeName = hash == std::wstring::npos ? std::wstring() : text.substr(0, hash);
@@ -983,7 +1005,7 @@ CPlcVar* CIlCompiler::Impl::EnumValue(const std::wstring& text)
     return var;
 }
 
-CPlcVar* CIlCompiler::Impl::Located(const std::wstring& text)
+CPlcVar* CIlOperandResolver::Located(const std::wstring& text)
 {
     CLocVar loc;
     if (!loc.FromString(text))
@@ -1002,7 +1024,72 @@ CPlcVar* CIlCompiler::Impl::Located(const std::wstring& text)
     return var;
 }
 
-CPlcVar* CIlCompiler::Impl::SimpleOperand(const std::wstring& text, int line, int errNumber)
+bool CIlOperandResolver::IsOwnInOut(const CPlcVar* var) const
+{
+    if (!(var->GetClass() & VARCLASS_INOUT))
+        return false;
+    if (var->GetOwner() == m_pou)
+        return true;
+    return m_pou->GetObjType() == PLCOBJ_METHOD &&
+           var->GetOwner() == static_cast<CPlcMethod*>(m_pou)->GetFunctionBlock();
+}
+
+CPlcOprRef* CIlOperandResolver::OwnInOutSlot(CPlcVar* inout, const std::wstring& text)
+{
+    auto* slot = new CPlcOprRef(inout, text);
+    auto* pointer = new CPlcVar(L"$$ref_" + inout->GetName(), L"@" + inout->GetTypeName());
+    pointer->SetClass(VARCLASS_GENERATED);
+    slot->SetAccessVar(pointer);
+    return slot;
+}
+
+CPlcOprRef* CIlOperandResolver::InOutTarget(CPlcVar* inout, const std::wstring& text)
+{
+    CPlcOprRef* slot = OwnInOutSlot(inout, text);
+    auto* target = new CPlcVar(L"@" + text);
+    target->SetType(inout->GetType());
+    target->SetDims(inout->GetDims());
+    target->SetReference(true);
+    target->SetClass(VARCLASS_GENERATED);
+    auto* opr = new CPlcOprRef(inout, text);
+    opr->SetAccessVar(target);
+    opr->SetPointerOpr(slot);
+    return opr;
+}
+
+CPlcOprRef* CIlOperandResolver::InOutSlot(const CPlcOprRef& instance, CPlcVar* inout)
+{
+    auto* ref = new CPlcOprRef(instance);
+    ref->AddMember(inout);
+    ref->SetText(instance.GetText() + L"." + inout->GetName());
+    auto* pointer = new CPlcVar(L"$$ref_" + inout->GetName(), L"@" + inout->GetTypeName());
+    pointer->SetClass(VARCLASS_GENERATED);
+    ref->SetAccessVar(pointer);
+    return ref;
+}
+
+CPlcVar* CIlOperandResolver::InOutCell(CPlcVar* instance, CPlcVar* inout)
+{
+    CPlcObject* block = instance->GetBaseObject();
+    if (block == nullptr)
+        block = FindDefinition(instance->GetTypeName());
+    if (block == nullptr || block->GetObjType() != PLCOBJ_FUNCTIONBLOCK)
+        return inout;
+    auto* fb = static_cast<CPlcFunctionBlock*>(block);
+    std::wstring name = L"$$cell_" + inout->GetName();
+    if (CPlcVar* cell = fb->FindVariable(name))
+        return cell;
+    auto* cell = new CPlcVar(*inout);
+    cell->SetName(name);
+    if (!fb->AddVariable(cell, PLCVARLIST_INTERNAL)) {
+        delete cell;
+        return inout;
+    }
+    cell->SetClass(VARCLASS_GENERATED);
+    return cell;
+}
+
+CPlcVar* CIlOperandResolver::SimpleOperand(const std::wstring& text, int line, int errNumber)
 {
     std::wstring t = Trim(text);
     bool failed = false;
@@ -1032,7 +1119,7 @@ CPlcVar* CIlCompiler::Impl::SimpleOperand(const std::wstring& text, int line, in
     return var;
 }
 
-CPlcOprRef* CIlCompiler::Impl::Operand(const std::wstring& rawText, int line, int contextError)
+CPlcOprRef* CIlOperandResolver::Operand(const std::wstring& rawText, int line, int contextError)
 {
     std::wstring text = Trim(rawText);
     if (text.empty()) {
@@ -1092,7 +1179,13 @@ CPlcOprRef* CIlCompiler::Impl::Operand(const std::wstring& rawText, int line, in
         Error(ErrUndefined, L'C', line, first);
         return nullptr;
     }
+    // A VAR_IN_OUT is a reference: the block reaches the caller's variable through its slot.
+    bool inOut = IsOwnInOut(var);
+    if (inOut && i == text.size())
+        return InOutTarget(var, text);
     std::unique_ptr<CPlcOprRef> opr(new CPlcOprRef(var, text));
+    if (inOut)
+        opr->SetPointerOpr(OwnInOutSlot(var, first)); // its members and elements are reached from there
     CPlcVar* current = var;
     int level = 0;
     bool subscripted = false; // the current part has its subscripts
@@ -1113,6 +1206,8 @@ CPlcOprRef* CIlCompiler::Impl::Operand(const std::wstring& rawText, int line, in
                 Error(name.empty() ? ErrOperand : ErrUndefined, L'C', line, name.empty() ? text : name);
                 return nullptr;
             }
+            if (member->GetClass() & VARCLASS_INOUT)
+                member = InOutCell(current, member); // seen from outside: the instance's own cell
             opr->AddMember(member);
             current = member;
             ++level;
@@ -1220,6 +1315,20 @@ bool CIlCompiler::CompileModule()
 bool CIlCompiler::CompilePOU(CPlcProgram* pou)
 {
     return pou != nullptr && CompileText(pou, pou->GetSourceText());
+}
+
+bool CIlCompiler::AppendText(CPlcProgram* pou, const std::wstring& text, int firstLine)
+{
+    m_errorCount = 0;
+    if (pou == nullptr)
+        return false;
+    Impl impl(*this, pou);
+    impl.SetFragment(firstLine);
+    bool ok = impl.Run(text);
+    m_errorCount = impl.GetErrors();
+    if (!ok && m_errorCount == 0)
+        m_errorCount = 1;
+    return ok;
 }
 
 bool CIlCompiler::CompileText(CPlcProgram* pou, const std::wstring& text)

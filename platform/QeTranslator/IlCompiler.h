@@ -54,6 +54,10 @@ public:
     bool CompilePOU(CPlcProgram* pou);
     // Compiles an IL text as the body of the POU (the POU's source text is not used).
     bool CompileText(CPlcProgram* pou, const std::wstring& text);
+    // Compiles an IL fragment of a POU whose compiled form is being built (the IL blocks of Structured
+    // Text): the instructions are appended to the POU's list, lines count from firstLine (from 0), labels
+    // are shared with the POU's label list and RET goes to its "$$END". Nothing is appended on errors.
+    bool AppendText(CPlcProgram* pou, const std::wstring& text, int firstLine);
 
     // Macro calls are expanded before compiling (on by default).
     void SetExpandMacros(bool on) { m_expandMacros = on; }
@@ -68,6 +72,7 @@ public:
     static bool IsILOperator(const std::wstring& word);
 
 private:
+    friend class CIlOperandResolver;
     class Impl;
     CPlcErrors* m_errors;
     CPlcModule* m_module;

@@ -56,8 +56,7 @@ bool IsXmlText(const std::wstring& text)
 
 std::wstring Attr(pugi::xml_node node, const char* name)
 {
-    pugi::xml_attribute a = node.attribute(name);
-    return a ? qe::Utf8ToWide(a.value()) : std::wstring();
+    return xml::AttributeText(node, name);
 }
 
 std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)

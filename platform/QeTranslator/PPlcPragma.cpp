@@ -38,12 +38,23 @@ int CPPlcPragma::GetLineFromPragmaLineRef(std::wstring_view text)
 
 std::wstring CPPlcPragma::MkPragmaGraphDescFromInt(int network)
 {
-    return NetworkPrefix + std::to_wstring(network < 0 ? 0 : network);
+    return std::to_wstring(network < 0 ? 0 : network) + L"$";
 }
 
 int CPPlcPragma::GetNetworkFromPragmaGraphDesc(std::wstring_view text)
 {
-    return NumberAfter(text, NetworkPrefix);
+    std::size_t dollar = text.find(L'$');
+    if (dollar == std::wstring_view::npos || dollar == 0)
+        return -1;
+    std::size_t from = dollar;
+    while (from > 0 && text[from - 1] >= L'0' && text[from - 1] <= L'9')
+        --from;
+    if (from == dollar || dollar - from > 10)
+        return -1;
+    long long value = 0;
+    for (std::size_t i = from; i < dollar; ++i)
+        value = value * 10 + (text[i] - L'0');
+    return value > 0x7FFFFFFF ? -1 : int(value);
 }
 
 CPlcVar* CPPlcVarDecls::GetAddressVar(const std::wstring& address)

@@ -27,6 +27,7 @@
 #include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcTypeDef.h"
+#include "QeTranslator/graph/PlcUtils.h"
 
 namespace xml = qe::xml;
 
@@ -334,11 +335,20 @@ void CPlcSource::AppendPOU(std::wstring& out, const CPlcProgram* pou, bool descr
     out += L"{CODE:";
     out += LanguageName(pou->GetLanguage());
     out += L"}\n";
-    // A protected body travels in its encoded form only.
-    if (pou->isEncoded())
+    // A protected body travels in its encoded form only. Graphic bodies hold free texts (comments,
+    // labels) that the IEC reader must not tokenise: they travel as one quoted pragma string.
+    if (pou->isEncoded()) {
         out += L"{ENCODED:" + QuotePragmaText(pou->GetEncodedText()) + L"}\n";
-    else if (body && pou->HasBody())
+    } else if (body && pou->HasBody() && IsGraphicLanguage(pou->GetLanguage())) {
+        std::wstring text = BodyText(pou);
+        if (!text.empty())
+            out += L"{BODY:" + QuotePragmaText(text) + L"}\n";
+        out += endWord;
+        out += L"\n";
+        return;
+    } else if (body && pou->HasBody()) {
         out += pou->GetSourceText();
+    }
     out += L"\n";
     out += endWord;
     out += L"\n";
@@ -381,30 +391,60 @@ void CPlcSource::AppendPOUSections(std::wstring& out, const CPlcProgram* pou, bo
     }
 }
 
-void CPlcSource::SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int, bool declarations)
+void CPlcSource::SaveFunction(const CPlcFunction* function, bool descriptions, bool body, int formatSwitch,
+                              bool declarations)
 {
     m_text.clear();
+    FormatScope scope(*this, formatSwitch);
     if (function)
         AppendPOU(m_text, function, descriptions, body, declarations, L"");
 }
 
-void CPlcSource::SaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, int, bool declarations)
+void CPlcSource::SaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, int formatSwitch,
+                                   bool declarations)
 {
     m_text.clear();
+    FormatScope scope(*this, formatSwitch);
     if (block)
         AppendPOU(m_text, block, descriptions, body, declarations, L"");
 }
 
-void CPlcSource::SaveProgram(const CPlcProgram* program, bool descriptions, bool body, int, bool declarations)
+void CPlcSource::SaveProgram(const CPlcProgram* program, bool descriptions, bool body, int formatSwitch,
+                             bool declarations)
 {
     m_text.clear();
+    FormatScope scope(*this, formatSwitch);
     if (program)
         AppendPOU(m_text, program, descriptions, body, declarations, L"");
 }
 
-void CPlcSource::WriteCode(const CPlcProgram* program, bool)
+bool CPlcSource::IsGraphicLanguage(int language)
 {
-    m_text = program ? program->GetSourceText() : std::wstring();
+    return language == TYSRC_FBD || language == TYSRC_LD || language == TYSRC_SFC || language == TYSRC_LD2;
+}
+
+std::wstring CPlcSource::BodyText(const CPlcProgram* pou) const
+{
+    std::wstring converted;
+    if (m_formatSwitch == 1 || m_formatSwitch == 2)
+        if (utils::CPlcUtils::ConvertGraphicBody(pou->GetLanguage(), pou->GetSourceText(), m_formatSwitch == 2,
+                                                 converted))
+            return converted;
+    return pou->GetSourceText();
+}
+
+void CPlcSource::WriteCode(const CPlcProgram* program, bool withLanguage)
+{
+    m_text.clear();
+    if (!program)
+        return;
+    if (!withLanguage) {
+        m_text = program->GetSourceText();
+        return;
+    }
+    m_text = std::wstring(L"{CODE:") + LanguageName(program->GetLanguage()) + L"}\n";
+    m_text += program->GetSourceText();
+    m_text += L'\n';
 }
 
 void CPlcSource::SaveMacro(const CPlcMacro* macro, bool descriptions, bool body)
@@ -649,9 +689,7 @@ void CPlcSource::WriteVar(const CPlcVar* var, pugi::xml_node element)
     // no attribute to look up).
     pugi::xml_node node = element.append_child(
         var->GetAttribute() == ATTVAR_CONSTANT && var->GetClass() == VARCLASS_GLOBAL ? "const" : "var");
-    auto set = [&node](const char* name, const std::wstring& value) {
-        node.append_attribute(name).set_value(xml::ToUtf8(value).c_str());
-    };
+    auto set = [&node](const char* name, const std::wstring& value) { xml::AppendAttribute(node, name, value); };
     set("name", var->GetName());
     set("type", DeclTypeText(*var));
     if (var->GetLocation().IsDataBlock())
@@ -914,28 +952,31 @@ void CPlcSource::XMLSavePOU(const CPlcProgram* pou, bool descriptions, bool body
     if (pou->isEncoded())
         xml::AppendCDataElement(element, L"encoded", pou->GetEncodedText());
     else if (body && pou->HasBody() && !pou->GetSourceText().empty())
-        xml::AppendCDataElement(element, L"body", pou->GetSourceText());
+        xml::AppendCDataElement(element, L"body", BodyText(pou));
 }
 
 void CPlcSource::XMLSaveFunction(const CPlcFunction* function, bool descriptions, bool body, pugi::xml_document&,
-                                 pugi::xml_node element, int, const std::vector<CPlcImage*>* images,
+                                 pugi::xml_node element, int formatSwitch, const std::vector<CPlcImage*>* images,
                                  const CPlcImage* icon)
 {
+    FormatScope scope(*this, formatSwitch);
     if (function)
         XMLSavePOU(function, descriptions, body, element, images, icon);
 }
 
 void CPlcSource::XMLSaveFunctionBlock(const CPlcFunctionBlock* block, bool descriptions, bool body, pugi::xml_document&,
-                                      pugi::xml_node element, int, const std::vector<CPlcImage*>* images,
+                                      pugi::xml_node element, int formatSwitch, const std::vector<CPlcImage*>* images,
                                       const CPlcImage* icon)
 {
+    FormatScope scope(*this, formatSwitch);
     if (block)
         XMLSavePOU(block, descriptions, body, element, images, icon);
 }
 
 void CPlcSource::XMLSaveProgram(const CPlcProgram* program, bool descriptions, bool body, pugi::xml_document&,
-                                pugi::xml_node element, int)
+                                pugi::xml_node element, int formatSwitch)
 {
+    FormatScope scope(*this, formatSwitch);
     if (program)
         XMLSavePOU(program, descriptions, body, element, nullptr, nullptr);
 }

@@ -13,8 +13,10 @@
 //   groups       global variables carry {G:"group"} lines where their group changes
 // The switches of SaveFunction / SaveFunctionBlock / SaveProgram (POU, descriptions, body, format switch,
 // declarations): descriptions as above; body writes the body text (else an empty body); declarations writes
-// the VAR sections. The format switch (0 none, 1 or 2 a change between the text and the XML project formats)
-// does not change the text: bodies are stored as text in both formats.
+// the VAR sections. The format switch rewrites FBD, LD and SFC bodies: 1 in their text form, 2 in their XML
+// form, 0 as stored (a body that does not read stays as stored). LD2, IL, ST and encoded bodies are
+// written as they are. In the IEC text, graphic bodies (FBD, LD, SFC, LD2) are one quoted pragma string
+// after the language marker ({BODY:"..."}), so their free texts never reach the IEC tokenizer.
 #include <map>
 #include <string>
 #include <vector>
@@ -71,8 +73,9 @@ public:
     void SaveEnums(const CPlcObjList& list);
     void SaveSubranges(const CPlcObjList& list);
     void SaveInterfaces(const CPlcObjList& list);
-    // The body of an SFC action or transition code object, as stored.
-    void WriteCode(const CPlcProgram* program, bool textOutput);
+    // The body of an SFC action or transition code object. withLanguage: a "{CODE:<language>}" line, the
+    // body and a final line feed (the form of the SFC code blocks); otherwise the body as stored.
+    void WriteCode(const CPlcProgram* program, bool withLanguage);
     // A whole module as a source file: configuration, task bindings, global, retain and constant variables,
     // functions, function blocks, programs, macros, types and interfaces (a convenience for tools and tests;
     // the project store composes its files itself).
@@ -141,6 +144,17 @@ private:
     static void WriteVar(const CPlcVar* var, pugi::xml_node element);
     void XMLSaveVarList(const CPlcObjList& list, pugi::xml_node element, const wchar_t* elementName);
 
+    // The format switch of the current Save*/XMLSave* call.
+    struct FormatScope {
+        FormatScope(CPlcSource& source, int formatSwitch) : m_source(source) { source.m_formatSwitch = formatSwitch; }
+        ~FormatScope() { m_source.m_formatSwitch = 0; }
+        CPlcSource& m_source;
+    };
+    static bool IsGraphicLanguage(int language);
+    // The body as the format switch wants it.
+    std::wstring BodyText(const CPlcProgram* pou) const;
+
     std::wstring m_text;
     bool m_textOutput = true;
+    int m_formatSwitch = 0;
 };

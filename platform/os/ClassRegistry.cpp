@@ -2,6 +2,11 @@
 #include "os/NoCase.h"
 
 #include <cwctype>
+#include <memory>
+#include <vector>
+
+#include "os/Library.h"
+#include "os/Registry.h"
 
 namespace qe {
 ClassRegistry& ClassRegistry::Process()
@@ -30,23 +35,55 @@ void ClassRegistry::Unregister(const Guid& clsid)
     m_classes.erase(clsid);
 }
 
-HRESULT ClassRegistry::CLSIDFromProgID(std::wstring_view progId, Guid& clsid) const
+RegistryHive* ClassRegistry::SetHive(RegistryHive* hive)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    for (const auto& [id, entry] : m_classes) {
-        if (!progId.empty() && EqualsNoCase(entry.progId, progId)) {
-            clsid = id;
+    RegistryHive* previous = m_hiveSet ? m_hive : &RegistryHive::Process();
+    m_hive = hive;
+    m_hiveSet = true;
+    return previous;
+}
+
+void ClassRegistry::SetLocalActivator(LocalActivator activator)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_activator = std::move(activator);
+}
+
+RegistryHive* ClassRegistry::Hive() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_hiveSet ? m_hive : &RegistryHive::Process();
+}
+
+HRESULT ClassRegistry::CLSIDFromProgID(std::wstring_view progId, Guid& clsid) const
+{
+    if (progId.empty())
+        return CO_E_CLASSSTRING;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& [id, entry] : m_classes) {
+            if (EqualsNoCase(entry.progId, progId)) {
+                clsid = id;
+                return S_OK;
+            }
+        }
+    }
+    // A ProgID is a single key name; one holding '\' would reach into another key.
+    if (progId.find(L'\\') != std::wstring_view::npos)
+        return CO_E_CLASSSTRING;
+    if (RegistryHive* hive = Hive()) {
+        auto text = hive->GetString(RegRoot::ClassesRoot, std::wstring(progId) + L"\\CLSID");
+        if (auto parsed = text ? Guid::Parse(*text) : std::nullopt) {
+            clsid = *parsed;
             return S_OK;
         }
     }
     return CO_E_CLASSSTRING;
 }
 
-HRESULT ClassRegistry::CreateInstance(const Guid& clsid, const Guid& iid, void** out) const
+HRESULT ClassRegistry::CreateRegistered(const Guid& clsid, const Guid& iid, void** out) const
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
     Factory factory;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -64,6 +101,55 @@ HRESULT ClassRegistry::CreateInstance(const Guid& clsid, const Guid& iid, void**
     return hr;
 }
 
+bool ClassRegistry::LoadServer(const std::wstring& storedName) const
+{
+    std::lock_guard<std::mutex> lock(m_loadLock);
+    // Server libraries stay loaded until the process ends: objects they made may live anywhere, and their
+    // registrars take their classes back as the process ends.
+    static auto* loaded = new std::vector<std::unique_ptr<Library>>();
+    for (const auto& library : *loaded)
+        if (library->File() == ResolveLibraryPath(storedName))
+            return true;
+    auto library = Library::Load(storedName);
+    if (!library)
+        return false;
+    loaded->push_back(std::move(library));
+    return true;
+}
+
+HRESULT ClassRegistry::CreateInstance(const Guid& clsid, const Guid& iid, void** out) const
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    HRESULT hr = CreateRegistered(clsid, iid, out);
+    if (hr != REGDB_E_CLASSNOTREG)
+        return hr;
+    RegistryHive* hive = Hive();
+    if (!hive)
+        return REGDB_E_CLASSNOTREG;
+    std::wstring key = L"CLSID\\" + clsid.ToString();
+    if (auto library = hive->GetString(RegRoot::ClassesRoot, key + L"\\InprocServer32")) {
+        if (library->empty() || !LoadServer(*library))
+            return CO_E_DLLNOTFOUND;
+        return CreateRegistered(clsid, iid, out);
+    }
+    if (auto command = hive->GetString(RegRoot::ClassesRoot, key + L"\\LocalServer32")) {
+        LocalActivator activator;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            activator = m_activator;
+        }
+        if (!activator)
+            return REGDB_E_CLASSNOTREG;
+        hr = activator(clsid, *command, iid, out);
+        if (Failed(hr))
+            *out = nullptr;
+        return hr;
+    }
+    return REGDB_E_CLASSNOTREG;
+}
+
 RefPtr<IDispatch> ClassRegistry::CreateObject(std::wstring_view progIdOrClsid, HRESULT* result) const
 {
     HRESULT hr = S_OK;
@@ -77,6 +163,6 @@ RefPtr<IDispatch> ClassRegistry::CreateObject(std::wstring_view progIdOrClsid, H
         hr = CreateInstance(clsid, IID_IDispatch, &out);
     if (result)
         *result = hr;
-    return Succeeded(hr) ? RefPtr<IDispatch>::Adopt(static_cast<IDispatch*>(out)) : RefPtr<IDispatch>();
+    return Succeeded(hr) && out ? RefPtr<IDispatch>::Adopt(static_cast<IDispatch*>(out)) : RefPtr<IDispatch>();
 }
 } // namespace qe

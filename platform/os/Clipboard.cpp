@@ -53,8 +53,19 @@ std::wstring ClipboardMimeType(ClipFormat format)
     return name.empty() ? L"" : L"application/x-qe-" + name;
 }
 
+std::vector<ClipFormat> RegisteredClipboardFormats()
+{
+    FormatRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    std::vector<ClipFormat> formats;
+    for (size_t i = 0; i < r.names.size(); ++i)
+        formats.push_back(ClipFormat(kFirstRegisteredFormat + i));
+    return formats;
+}
+
 void DataObject::SetData(ClipFormat format, std::vector<std::uint8_t> block)
 {
+    m_handles.erase(format);
     m_blocks[format] = std::move(block);
 }
 
@@ -62,6 +73,7 @@ void DataObject::SetText(ClipFormat format, std::wstring_view text)
 {
     std::vector<std::uint8_t> block((text.size() + 1) * sizeof(wchar_t), 0);
     std::memcpy(block.data(), text.data(), text.size() * sizeof(wchar_t));
+    m_handles.erase(format);
     m_blocks[format] = std::move(block);
 }
 
@@ -69,6 +81,7 @@ void DataObject::SetHandle(ClipFormat format, Handle32 handle)
 {
     std::vector<std::uint8_t> block(sizeof handle);
     std::memcpy(block.data(), &handle, sizeof handle);
+    m_handles.insert(format);
     m_blocks[format] = std::move(block);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ ClipFormat RegisterClipboardFormat(std::wstring_view name);
 // The registered name of a number; empty for standard and unknown formats.
 std::wstring GetClipboardFormatName(ClipFormat format);
 
+// Every registered format, in the order of registration.
+std::vector<ClipFormat> RegisteredClipboardFormats();
+
 // The type under which the desktop clipboard carries a format: "text/plain;charset=utf-8" for the text formats,
 // "application/x-qe-<name>" for registered ones; empty for formats that stay inside the process.
 std::wstring ClipboardMimeType(ClipFormat format);
@@ -48,11 +52,14 @@ public:
     std::optional<std::wstring> GetText(ClipFormat format) const;
     // nullopt when the format is absent or the block is not exactly 4 bytes.
     std::optional<Handle32> GetHandle(ClipFormat format) const;
+    // Whether SetHandle wrote the block (handles mean nothing to another process).
+    bool IsHandle(ClipFormat format) const { return m_handles.count(format) != 0; }
     std::vector<ClipFormat> Formats() const;
     bool IsEmpty() const { return m_blocks.empty(); }
 
 private:
     std::map<ClipFormat, std::vector<std::uint8_t>> m_blocks;
+    std::set<ClipFormat> m_handles;
 };
 
 // The clipboard of this process. Thread-safe; listeners hear of every change (the GUI mirrors to the desktop).

@@ -255,7 +255,6 @@ TEST(ARM32Encoder, Refusals)
         {LineBuilder(L"ldm", 4).R(0).List(0), CARM32Encoder::ResultInternalError},
         {LineBuilder(L"b", 6).I(33554432), CARM32Encoder::ResultInternalError},
         {LineBuilder(L"b", 6).I(33554436, true), CARM32Encoder::ResultInternalError},
-        {LineBuilder(L"b", 6).I(6), CARM32Encoder::ResultInternalError},
         {LineBuilder(L"mov", 1).R(16).I(1), CARM32Encoder::ResultInternalError},
         // Unpredictable register uses.
         {LineBuilder(L"ldr", 2).R(0).R(0).I(4).Wb(), CARM32Encoder::ResultInternalError},

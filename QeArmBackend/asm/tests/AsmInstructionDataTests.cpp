@@ -40,7 +40,7 @@ TEST(AsmInstructionData, Thumb2PassesHalfwordsFromTheLastHighByteFirst)
     CARMThumb2Assembler as;
     codegen::AsmInstructionData narrow, wide;
     as.SetInstructionData(&narrow);
-    ASSERT_EQ(as.AssembleLine(L"mov r0, #255"), 2);
+    ASSERT_EQ(as.AssembleLine(L"movs r0, #255"), 2);
     EXPECT_EQ(narrow.GetBytes(), (std::vector<unsigned char>{0x20, 0xFF}));
     as.SetInstructionData(&wide);
     ASSERT_EQ(as.AssembleLine(L"movw r0, #0x1234"), 4);

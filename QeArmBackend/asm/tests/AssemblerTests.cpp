@@ -95,13 +95,13 @@ TEST(ARM32Assembler, ForwardBranchResolved)
 TEST(ARMThumb2Assembler, LinesBecomeHalfwordsAndListing)
 {
     Fixture<CARMThumb2Assembler> f;
-    EXPECT_EQ(f.assembler.Assemble(L"mov %s, #%d", L"_ACC", 255), 2);
+    EXPECT_EQ(f.assembler.Assemble(L"movs %s, #%d", L"_ACC", 255), 2);
     EXPECT_EQ(f.assembler.AssembleLine(L"eqmov r0, #1"), 4);
     EXPECT_EQ(f.assembler.AssembleLine(L"movw r0, #0x1234"), 4);
     EXPECT_EQ(Code(f.assembler), "ff2008bf012041f23420");
     EXPECT_EQ(f.assembler.GetAddr(), 10u);
     ASSERT_EQ(f.listing.GetLines().size(), 3u);
-    EXPECT_EQ(f.listing.GetLines()[0], L"00000000  20FF     \t\tmov r0, #255");
+    EXPECT_EQ(f.listing.GetLines()[0], L"00000000  20FF     \t\tmovs r0, #255");
     EXPECT_EQ(f.listing.GetLines()[1], L"00000002  BF08 2001\t\teqmov r0, #1");
     EXPECT_EQ(f.listing.GetLines()[2], L"00000006  F241 2034\t\tmovw r0, #0x1234");
     EXPECT_EQ(f.assembler.AssembleLine(L"ldr r0, [r1"), -1);

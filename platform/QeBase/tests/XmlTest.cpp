@@ -361,6 +361,58 @@ TEST_F(XmlTest, TypedAttributes)
     EXPECT_EQ(x::GetAttributeInt(e, L"absent", 4), 4);
 }
 
+// Texts XML cannot hold are written in a form strict tools accept and read back unchanged; texts that
+// need nothing keep their old bytes and their element gets no mark.
+TEST_F(XmlTest, CharactersXmlCannotHoldAreEscapedInMarkedElements)
+{
+    const std::wstring lone(1, wchar_t(0xD800));
+    struct Case {
+        std::wstring text;
+        bool marked;
+    } cases[] = {
+        {L"plain _x0041_ text & <tags>", false}, {L"form\ffeed", true},
+        {L"start\x01 and \x0B", true},           {std::wstring(L"nul") + L'\0' + L"inside", true},
+        {L"\uFFFE\uFFFF" + lone, true},          {L"\x0B with literal _x0041_ and _x005F_ and _x12G4_", true},
+        {L"tab\tand\nline feed kept", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(x::ToUtf8(x::EncodeEscapes(c.text)));
+        for (int form = 0; form < 3; ++form) {
+            CXmlDocument doc;
+            pugi::xml_node root = doc.CreateWithRoot(L"r");
+            pugi::xml_node e = x::AppendElement(root, L"e");
+            x::SetAttribute(e, L"first", L"_x0042_ before the mark");
+            if (form == 0)
+                x::AppendElement(e, L"t", L"_x0043_");
+            if (form == 0)
+                x::SetText(e.child("t"), c.text);
+            else if (form == 1)
+                x::AppendCDataElement(e, L"t", c.text + L"]]>" + c.text);
+            else
+                x::AppendAttribute(e, "t", c.text);
+            const pugi::xml_node holder = form == 2 ? e : e.child("t");
+            EXPECT_EQ(x::IsEscaped(holder), c.marked);
+            const fs::path file = m_dir / "escape.xml";
+            ASSERT_TRUE(doc.SaveFile(W(file)));
+            EXPECT_TRUE(XmllintAccepts(file)) << ReadBytes(file);
+            CXmlDocument back;
+            ASSERT_TRUE(back.LoadFile(W(file)));
+            const pugi::xml_node be = back.DocumentElement().child("e");
+            const std::wstring expected = form == 1 ? c.text + L"]]>" + c.text : c.text;
+            EXPECT_EQ(form == 2 ? x::AttributeText(be, "t") : x::GetText(be.child("t")), expected);
+            EXPECT_EQ(x::SelectText(back.DocumentElement(), form == 2 ? L"e/@t" : L"e/t"), expected);
+            EXPECT_EQ(x::GetAttribute(be, L"first"), L"_x0042_ before the mark");
+            EXPECT_EQ(back.SaveToBytes(), doc.SaveToBytes());
+        }
+    }
+    // Unmarked elements are not decoded, and old character references still read.
+    CXmlDocument old;
+    ASSERT_TRUE(old.LoadText(L"<r a=\"_x0041_\">&#11;_x0041_</r>"));
+    EXPECT_EQ(x::GetText(old.DocumentElement()), L"\x0B_x0041_");
+    EXPECT_EQ(x::GetAttribute(old.DocumentElement(), L"a"), L"_x0041_");
+    EXPECT_EQ(x::DecodeEscapes(x::EncodeEscapes(L"_x005F_x0041_\x1F")), L"_x005F_x0041_\x1F");
+}
+
 TEST_F(XmlTest, IsXMLString)
 {
     for (auto [text, value] : {std::pair{L"<a/>", true},

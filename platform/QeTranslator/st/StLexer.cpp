@@ -276,11 +276,12 @@ int CStLexer::Brace(int index, int& nextIndex)
     while (!inner.empty() && (inner.back() == L' ' || inner.back() == L'\t'))
         inner.remove_suffix(1);
     const std::wstring_view line(CPPlcPragma::LinePrefix);
-    const std::wstring_view network(CPPlcPragma::NetworkPrefix);
-    if (inner.starts_with(line) || inner.starts_with(network)) {
-        const bool valid = inner.starts_with(line) ? CPPlcPragma::GetLineFromPragmaLineRef(inner) >= 0
-                                                   : CPPlcPragma::GetNetworkFromPragmaGraphDesc(inner) >= 0;
-        const std::wstring_view digits = inner.substr(inner.starts_with(line) ? line.size() : network.size());
+    // A network descriptor is the network number and "$" ("3$").
+    const bool network = !inner.empty() && inner.back() == L'$' && IsDigit(inner.front());
+    if (inner.starts_with(line) || network) {
+        const bool valid = network ? CPPlcPragma::GetNetworkFromPragmaGraphDesc(inner) >= 0
+                                   : CPPlcPragma::GetLineFromPragmaLineRef(inner) >= 0;
+        const std::wstring_view digits = network ? inner.substr(0, inner.size() - 1) : inner.substr(line.size());
         const bool allDigits =
             !digits.empty() && std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return IsDigit(c); });
         if (!valid || !allDigits) {

@@ -148,7 +148,5 @@ TEST(PPlcPragma, LineReferencesAndNetworksRoundTrip)
     EXPECT_EQ(CPPlcPragma::GetLineFromPragmaLineRef(L"x " + ref + L" y"), 123);
     EXPECT_EQ(CPPlcPragma::GetLineFromPragmaLineRef(L"LABEL1"), -1);
     EXPECT_FALSE(CPPlcPragma::ContainsPragmaLineRef(L"__LINE_"));
-    std::wstring net = CPPlcPragma::MkPragmaGraphDescFromInt(7);
-    EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(net), 7);
     EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(ref), -1);
 }

@@ -21,15 +21,6 @@ std::wstring Wide(const char* s)
     return std::wstring(s, s + std::strlen(s));
 }
 
-std::wstring Errors(CPlcErrors& errors)
-{
-    std::wstring all;
-    errors.GoTop();
-    for (std::wstring line = errors.GetNextErrorString(); !line.empty(); line = errors.GetNextErrorString())
-        all += line + L"\n";
-    return all;
-}
-
 std::wstring Names(CPlcObjList& list)
 {
     std::wstring names;
@@ -83,12 +74,12 @@ TEST(PlcSourceProducers, EveryProducerTextReads)
             ASSERT_TRUE(reader.PreProcessLoadFile(path, text));
             ok = reader.PreProcessModule(text, path);
         }
-        EXPECT_TRUE(ok) << Errors(errors);
-        EXPECT_EQ(errors.GetCount(), 0u) << Errors(errors);
+        EXPECT_TRUE(ok) << ErrorsOf(errors);
+        EXPECT_EQ(errors.GetCount(), 0u) << ErrorsOf(errors);
         EXPECT_EQ(Names(module.GetPrograms()), c.programs);
         EXPECT_EQ(Names(module.GetGlobalVars()), c.globals);
         // The debug patches (and every other IL body) compile.
-        EXPECT_TRUE(reader.ParseCode(module.GetPrograms())) << Errors(errors);
+        EXPECT_TRUE(reader.ParseCode(module.GetPrograms())) << ErrorsOf(errors);
         for (CPlcObject* p : module.GetPrograms()) {
             auto* program = static_cast<CPlcProgram*>(p);
             if (program->GetLanguage() == TYSRC_IL) {
@@ -104,7 +95,7 @@ TEST(PlcSourceProducers, WhatTheReadersGiveBack)
     auto load = [](const char* file, CPlcModule& module, CPlcResource* resource = nullptr) {
         CPlcErrors errors;
         CPPlcModule reader(&module, resource, nullptr, &errors);
-        EXPECT_TRUE(reader.PreProcessPlc(Wide(QE_TEST_DATA "/source/producers/") + Wide(file))) << Errors(errors);
+        EXPECT_TRUE(reader.PreProcessPlc(Wide(QE_TEST_DATA "/source/producers/") + Wide(file))) << ErrorsOf(errors);
     };
     {
         CPlcModule m;
@@ -230,8 +221,8 @@ TEST(PlcSourceProducers, NamesClashUnderTheProjectCaseRule)
         CPlcModule module;
         CPlcErrors errors;
         CPPlcModule reader(&module, nullptr, nullptr, &errors);
-        EXPECT_EQ(reader.PreProcessModule(text, L"case.plc"), sensitive) << Errors(errors);
-        EXPECT_EQ(errors.NumErrors(), sensitive ? 0 : 2) << Errors(errors);
+        EXPECT_EQ(reader.PreProcessModule(text, L"case.plc"), sensitive) << ErrorsOf(errors);
+        EXPECT_EQ(errors.NumErrors(), sensitive ? 0 : 2) << ErrorsOf(errors);
     }
 }
 
@@ -288,7 +279,7 @@ TEST(PlcSourceProducers, LargeSourcesReadLikeSmallOnes)
     CPlcErrors errors;
     CPPlcModule reader(&module, nullptr, nullptr, &errors);
     EXPECT_FALSE(reader.PreProcessModule(text, L"large.plc"));
-    ASSERT_EQ(errors.GetCount(), 1u) << Errors(errors);
+    ASSERT_EQ(errors.GetCount(), 1u) << ErrorsOf(errors);
     EXPECT_EQ(errors.FindIndex(0)->number, 4102);
     EXPECT_EQ(errors.FindIndex(0)->GetLine(), line);
     EXPECT_EQ(module.GetGlobalVars().GetCount(), 6001u);
@@ -313,7 +304,7 @@ TEST(PlcSourceProducers, BodyMayBeginWithAnEmbeddedIlBlock)
         reader.PreProcessModule(L"PROGRAM p\nVAR\n\tx : INT;\nEND_VAR\n{CODE:ST}\n{IL}\n\tLD\t\tx\n{IL}\nx := 1;\n"
                                 L"END_PROGRAM\n",
                                 L"il.plc"))
-        << Errors(errors);
+        << ErrorsOf(errors);
     EXPECT_EQ(static_cast<CPlcProgram*>(module.GetPrograms()[0])->GetSourceText(), L"{IL}\n\tLD\t\tx\n{IL}\nx := 1;");
 }
 
@@ -340,7 +331,7 @@ TEST(PlcSourceProducers, WindowsLineEndsAndMissingFiles)
     ASSERT_TRUE(reader.PreProcessPlcString(L"PROGRAM GlobEv_Start\r\nVAR\r\n\tx : INT;\r\nEND_VAR\r\n{CODE:ST}\r\n"
                                            L"x := 1;\r\nx := 2;\r\nEND_PROGRAM\r\n",
                                            L"procedures"))
-        << Errors(errors);
+        << ErrorsOf(errors);
     EXPECT_EQ(static_cast<CPlcProgram*>(module.GetPrograms()[0])->GetSourceText(), L"x := 1;\r\nx := 2;");
 
     EXPECT_FALSE(reader.PreProcessPlc(Wide(QE_TEST_DATA "/source/no such file.plc")));

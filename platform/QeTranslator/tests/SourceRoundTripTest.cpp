@@ -10,6 +10,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/XmlHelpers.h"
+#include "QeBase/XmlNode.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcImage.h"
@@ -33,15 +34,6 @@ std::wstring Fixture(const char* name)
         std::wstring(L"" QE_TEST_DATA "/source/") + std::wstring(name, name + std::strlen(name)), text))
         << name;
     return text;
-}
-
-std::wstring ErrorsOf(CPlcErrors& errors)
-{
-    std::wstring all;
-    errors.GoTop();
-    for (std::wstring line = errors.GetNextErrorString(); !line.empty(); line = errors.GetNextErrorString())
-        all += line + L"\n";
-    return all;
 }
 
 // Reads a source into a fresh module; every error fails the test.
@@ -381,4 +373,35 @@ TEST(PlcSourceXml, BlockPicturesLandInTheMaps)
     EXPECT_EQ(icons[sid]->GetName(), L"icon.bmp");
     ASSERT_EQ(images[sid].size(), 1u);
     EXPECT_EQ(images[sid][0]->GetFileData(), bmp);
+}
+
+// Bodies and descriptions may carry characters XML cannot hold; the section stays XML that strict tools
+// accept, and everything reads back as it was.
+TEST(PlcSourceXml, ControlCharactersSurviveAndStayWellFormed)
+{
+    CaseRuleGuard rule(true);
+    Loaded first(Fixture("every_kind.plc"));
+    ASSERT_TRUE(first.ok) << ErrorsOf(first.errors);
+    auto* main = static_cast<CPlcProgram*>(first.module.GetPrograms().FindEl(L"Main"));
+    ASSERT_NE(main, nullptr);
+    const std::wstring body = L"(* page\f break, start\x01, end ]]> *)\nm1();\n";
+    main->SetSourceText(body);
+    main->SetDescription(L"tab\vbed _x0041_ literally");
+    CPlcVar* motorOn = first.module.GetGlobalVars().FindVar(L"motorOn");
+    ASSERT_NE(motorOn, nullptr);
+    motorOn->SetDescription(L"pasted\v text with _x0042_");
+
+    const std::wstring xml1 = WriteXml(first);
+    Loaded second(xml1);
+    ASSERT_TRUE(second.ok) << ErrorsOf(second.errors);
+    EXPECT_EQ(WriteXml(second), xml1);
+    auto* main2 = static_cast<CPlcProgram*>(second.module.GetPrograms().FindEl(L"Main"));
+    EXPECT_EQ(main2->GetSourceText(), body);
+    EXPECT_EQ(main2->GetDescription(), L"tab\vbed _x0041_ literally");
+    EXPECT_EQ(second.module.GetGlobalVars().FindVar(L"motorOn")->GetDescription(), L"pasted\v text with _x0042_");
+
+    TempFolder temp;
+    temp.Write("escaped_section.xml", qe::xml::ToUtf8(xml1));
+    EXPECT_EQ(std::system(("xmllint --noout '" + (temp.path() / "escaped_section.xml").string() + "'").c_str()), 0)
+        << qe::xml::ToUtf8(xml1);
 }

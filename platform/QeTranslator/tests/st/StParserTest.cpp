@@ -230,6 +230,8 @@ TEST(StParser, BadBodiesGiveTheirMessageOnTheirLine)
         {"unknown character", L"x := a ! b;", {{1312, 1}}},
         {"unknown pragma", L"{foo}\nx := 1;", {{5632, 1}}},
         {"line reference without a number", L"{__LINE_x}", {{5633, 1}}},
+        {"network descriptor beyond 32 bits", L"{99999999999$}", {{5633, 1}}},
+        {"network descriptor", L"{12$}\nx := 1;", {}},
         {"assignment to a call", L"f() := 1;", {{1286, 1}}},
     };
     for (const auto& c : cases) {

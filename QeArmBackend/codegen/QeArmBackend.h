@@ -1,0 +1,25 @@
+#pragma once
+// The exports of the ARM processor plug-in, looked up by their plain names after the library is loaded
+// ("QeArmBackend.dll"). ProcessorCode: the core (0 ARM32, 7 Thumb-2), plus 10 when VFP instructions are to be
+// used. The caller owns every object returned and deletes it through its virtual destructor.
+class CAddressGen;
+class CCodeGenerator;
+class CImgFile;
+class CPlcModule;
+
+#define QE_ARM_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Keeps the message library's handle (may be null); always 1.
+QE_ARM_EXPORT int Init(void* resourceLibrary);
+// CARMAddressGen for ARM32, CARMThumb2AddressGen for Thumb-2.
+QE_ARM_EXPORT CAddressGen* AllocateAddressGen(int processorCode);
+// CARM32CodeGen or CARMThumb2CodeGen; with three null pointers a query-only generator without assembler.
+QE_ARM_EXPORT CCodeGenerator* AllocateCodeGen(CAddressGen* addressGen, CPlcModule* module, CImgFile* image,
+                                              int processorCode, const wchar_t* processorXml);
+
+namespace qe::arm {
+// The core of a ProcessorCode (0 or 7); an unknown core is reported as a program error and taken as ARM32.
+int DecodeCore(int processorCode);
+// The handle Init received.
+void* GetResourceLibrary();
+} // namespace qe::arm

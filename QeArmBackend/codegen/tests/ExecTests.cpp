@@ -1,0 +1,264 @@
+// The per-core operations run in an ARM emulator and give what the host's C++ arithmetic gives.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "ArmExec.h"
+#include "ArmRig.h"
+
+namespace {
+
+using armtest::Core;
+
+armexec::Core ExecCore(Core core)
+{
+    return core == Core::Thumb2  ? armexec::Core::Thumb2
+           : core == Core::Arm32 ? armexec::Core::Arm32
+                                 : armexec::Core::Arm32Vfp;
+}
+
+// Blocks of generated code, each ending in a return, run in one emulator.
+struct Exec {
+    explicit Exec(Core c) : rig(c), machine(ExecCore(c)) {}
+
+    CARMCodeGen& Gen() { return *rig.generator; }
+    // Emits a block (with lr saved around calls when asked) and returns its address.
+    std::uint32_t Block(const std::function<bool(CARMCodeGen&)>& emit, bool calls = false)
+    {
+        const auto address = std::uint32_t(rig.Asm().GetAddr());
+        if (calls)
+            EXPECT_TRUE(Gen().PushMultipleRegisters({4, ArmLr}));
+        EXPECT_TRUE(emit(Gen())) << rig.Messages();
+        if (calls)
+            EXPECT_TRUE(Gen().PopMultipleRegisters({4, ArmLr}));
+        EXPECT_TRUE(Gen().ReturnFromSubroutine());
+        return address;
+    }
+    // Loads the code into the emulator (after the last block).
+    void Load()
+    {
+        ASSERT_TRUE(machine.MapImage(rig.image));
+        rig.WriteCode([this](std::uint32_t a, const unsigned char* b, std::size_t n) { machine.Write(a, b, n); });
+    }
+    std::uint32_t Run(std::uint32_t entry, std::initializer_list<std::pair<int, std::uint32_t>> regs, int result = 0)
+    {
+        for (const auto& [reg, value] : regs)
+            machine.SetReg(reg, value);
+        const auto r = machine.Call(entry);
+        EXPECT_TRUE(r.returned) << r.error;
+        EXPECT_EQ(machine.Reg(13), armexec::Machine::kStackTop);
+        return machine.Reg(result);
+    }
+
+    armtest::Rig rig;
+    armexec::Machine machine;
+};
+
+const Core kCores[] = {Core::Arm32, Core::Arm32Vfp, Core::Thumb2};
+
+} // namespace
+
+TEST(Executed, LoadConstGivesEveryValueThatNeedsNoConstantSpace)
+{
+    struct Constant {
+        std::int64_t value;
+        int type;
+        int bits;
+    };
+    std::vector<Constant> constants = {
+        {0x1234, TYVAR_UINT, 16},   {0xFF00, TYVAR_UINT, 16},      {-2, TYVAR_INT, 16},
+        {-0x10002, TYVAR_DINT, 32}, {0x00FF00FF, TYVAR_UDINT, 32}, {255, TYVAR_BYTE, 8},
+        {-128, TYVAR_SINT, 8},      {127, TYVAR_SINT, 8},          {1, TYVAR_BOOL, 1},
+        {0, TYVAR_DINT, 32},        {-1, TYVAR_DINT, 32},          {0x7FFF, TYVAR_INT, 16},
+        {-32768, TYVAR_INT, 16},    {0xFFFF, TYVAR_UINT, 16},      {0xFF000000, TYVAR_UDINT, 32},
+        {0x10001, TYVAR_DINT, 32},  {0x12345, TYVAR_DINT, 32},     {INT_MIN, TYVAR_DINT, 32},
+        {INT_MAX, TYVAR_DINT, 32},  {0xAB00AB00, TYVAR_DWORD, 32},
+    };
+    // And a spread of others: each core must load what it says it can.
+    std::uint32_t x = 0x9E3779B9;
+    for (int i = 0; i < 60; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const std::uint32_t v = x >> (x % 24);
+        constants.push_back({std::int32_t(v), TYVAR_DINT, 32});
+        constants.push_back({v & 0xFFFF, TYVAR_UINT, 16});
+    }
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        Exec exec(core);
+        std::vector<std::pair<std::uint32_t, Constant>> blocks;
+        for (const Constant& c : constants)
+            if (!exec.Gen().IsConstSpaceAllocRequired(c.value, c.type, false))
+                blocks.push_back(
+                    {exec.Block([&c](CARMCodeGen& g) { return g.LoadConst(c.value, c.type, c.bits, 0); }), c});
+        EXPECT_GT(blocks.size(), 20u);
+        exec.Load();
+        for (const auto& [entry, c] : blocks)
+            EXPECT_EQ(exec.Run(entry, {{0, 0xDEADBEEF}, {1, 0xDEADBEEF}}), std::uint32_t(c.value)) << c.value;
+    }
+    // The examples that need constant space.
+    CARM32CodeGen arm;
+    CARMThumb2CodeGen thumb;
+    EXPECT_TRUE(arm.IsConstSpaceAllocRequired(0x12345, TYVAR_DINT, false));
+    EXPECT_TRUE(thumb.IsConstSpaceAllocRequired(0x12345, TYVAR_DINT, false));
+}
+
+TEST(Executed, ShiftsAndSignExtensions)
+{
+    const std::uint32_t values[] = {0x80000001, 0x12345678, 0xFFFFFFFF, 1, 0x7FFFFFFF};
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        Exec exec(core);
+        const std::uint32_t lsl = exec.Block([](CARMCodeGen& g) { return g.DoLSL(L"r0", L"r0", L"r1"); });
+        const std::uint32_t lsr = exec.Block([](CARMCodeGen& g) { return g.DoLSR(L"r2", L"r0", L"r1"); });
+        const std::uint32_t asr = exec.Block([](CARMCodeGen& g) { return g.DoASR(L"r0", L"r0", L"r1"); });
+        const std::uint32_t ror = exec.Block([](CARMCodeGen& g) { return g.DoROR(L"r0", L"r0", L"r1"); });
+        const std::uint32_t ror2 = exec.Block([](CARMCodeGen& g) { return g.DoROR(L"r2", L"r0", L"r1"); });
+        const std::uint32_t sx8 = exec.Block([](CARMCodeGen& g) { return g.SignExtend8(L"r0", L"r0"); });
+        const std::uint32_t sx16 = exec.Block([](CARMCodeGen& g) { return g.SignExtend16(L"r2", L"r0"); });
+        exec.Load();
+        for (std::uint32_t v : values)
+            for (std::uint32_t n = 0; n < 32; ++n) {
+                SCOPED_TRACE(testing::Message() << std::hex << v << " by " << std::dec << n);
+                EXPECT_EQ(exec.Run(lsl, {{0, v}, {1, n}}), v << n);
+                EXPECT_EQ(exec.Run(lsr, {{0, v}, {1, n}}, 2), v >> n);
+                EXPECT_EQ(exec.Run(asr, {{0, v}, {1, n}}), std::uint32_t(std::int32_t(v) >> n));
+                const std::uint32_t rotated = n == 0 ? v : (v >> n) | (v << (32 - n));
+                EXPECT_EQ(exec.Run(ror, {{0, v}, {1, n}}), rotated);
+                EXPECT_EQ(exec.Run(ror2, {{0, v}, {1, n}}, 2), rotated);
+            }
+        for (std::uint32_t v : {0x7Fu, 0x80u, 0xFFu, 0x1234FF80u, 0x8000u, 0x7FFFu, 0xFFFF8000u, 0u}) {
+            EXPECT_EQ(exec.Run(sx8, {{0, v}}), std::uint32_t(std::int32_t(std::int8_t(v & 0xFF)))) << v;
+            EXPECT_EQ(exec.Run(sx16, {{0, v}}, 2), std::uint32_t(std::int32_t(std::int16_t(v & 0xFFFF)))) << v;
+        }
+    }
+}
+
+TEST(Executed, DivisionAndRemainder)
+{
+    const std::pair<std::int32_t, std::int32_t> pairs[] = {
+        {7, 2},        {-7, 2},      {7, -2}, {-7, -2}, {INT_MIN + 1, 7}, {INT_MAX, -3},      {123456789, 1000},
+        {-1, INT_MAX}, {INT_MIN, 3}, {0, 5},  {5, 7},   {-5, 7},          {INT_MIN, INT_MAX}, {1000000007, -65536},
+    };
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        Exec exec(core);
+        // ARM32 divides in firmware routines; they follow C++ here.
+        struct Routine {
+            const char* name;
+            std::uint32_t address;
+            std::function<std::uint32_t(std::uint32_t, std::uint32_t)> apply;
+        };
+        const Routine routines[] = {
+            {"_do_int_div", 0x3000,
+             [](std::uint32_t a, std::uint32_t b) { return std::uint32_t(std::int32_t(a) / std::int32_t(b)); }},
+            {"_do_uint_div", 0x3040, [](std::uint32_t a, std::uint32_t b) { return a / b; }},
+            {"_do_mod", 0x3080,
+             [](std::uint32_t a, std::uint32_t b) { return std::uint32_t(std::int32_t(a) % std::int32_t(b)); }},
+            {"_do_uint_mod", 0x30C0, [](std::uint32_t a, std::uint32_t b) { return a % b; }},
+        };
+        if (core != Core::Thumb2)
+            for (const Routine& r : routines) {
+                exec.rig.AddFirmware(r.name, r.address);
+                exec.machine.AddRoutine(
+                    r.address, [apply = r.apply](armexec::Machine& m) { m.SetReg(0, apply(m.Reg(0), m.Reg(1))); });
+            }
+        const std::uint32_t div = exec.Block([](CARMCodeGen& g) { return g.DoIntDiv(); }, true);
+        const std::uint32_t udiv = exec.Block([](CARMCodeGen& g) { return g.DoUIntDiv(); }, true);
+        const std::uint32_t mod = exec.Block([](CARMCodeGen& g) { return g.CallModFunction(); }, true);
+        const std::uint32_t umod = exec.Block([](CARMCodeGen& g) { return g.CallUIntModFunction(); }, true);
+        if (core == Core::Thumb2) {
+            // The remainder subroutines go behind the code; the calls then learn their distance.
+            exec.rig.addressGen->SetCurrentCodeAddr(exec.rig.Asm().GetAddr());
+            ASSERT_TRUE(exec.Gen().GenerateSubRoutines());
+            ASSERT_TRUE(exec.Gen().GenerateAsmUnresolved()) << exec.rig.Messages();
+            EXPECT_NE(static_cast<CARMThumb2CodeGen&>(exec.Gen()).GetModAddress(), -1);
+        }
+        exec.Load();
+        for (const auto& [a, b] : pairs) {
+            SCOPED_TRACE(testing::Message() << a << ", " << b);
+            const auto ua = std::uint32_t(a), ub = std::uint32_t(b);
+            EXPECT_EQ(exec.Run(div, {{0, ua}, {1, ub}}), std::uint32_t(a / b));
+            EXPECT_EQ(exec.Run(udiv, {{0, ua}, {1, ub}}), ua / ub);
+            EXPECT_EQ(exec.Run(mod, {{0, ua}, {1, ub}}), std::uint32_t(a % b));
+            EXPECT_EQ(exec.Run(umod, {{0, ua}, {1, ub}}), ua % ub);
+        }
+    }
+}
+
+TEST(Executed, StoresOfConstantsAndAddressLoads)
+{
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        Exec exec(core);
+        const std::uint32_t data = exec.rig.image.GetTargetInfo().t.addrAutoVar;
+        const std::uint32_t store16 = exec.Block([](CARMCodeGen& g) { return g.Load16bitIntegerInTmp(0xBEEF); });
+        const std::uint32_t store32 = exec.Block([](CARMCodeGen& g) { return g.Load32bitIntegerInTmp(0x12345678); });
+        const std::uint32_t address = exec.Block([](CARMCodeGen& g) { return g.LoadAddressInReg(0, 0x80402010); });
+        std::uint32_t near = 0;
+        const std::uint32_t relative = exec.Block([&near](CARMCodeGen& g) {
+            near = std::uint32_t(g.GetAssembler()->GetAddr()) + 0x30;
+            return g.LoadAddressRelativeToPc(2, near);
+        });
+        const std::uint32_t pair =
+            exec.Block([](CARMCodeGen& g) { return g.DoSTM(L"r12", L"r0", L"r1") && g.DoLDM(L"r12", L"r2", L"r3"); });
+        exec.Load();
+        const int tmp = exec.Gen().GetTmpReg();
+        exec.Run(store16, {{tmp, data}});
+        exec.Run(store32, {{tmp, data + 4}});
+        EXPECT_EQ(exec.machine.Read32(data), 0xBEEFu);
+        EXPECT_EQ(exec.machine.Read32(data + 4), 0x12345678u);
+        EXPECT_EQ(exec.Run(address, {}), 0x80402010u);
+        EXPECT_EQ(exec.Run(relative, {}, 2), near);
+        exec.Run(pair, {{12, data + 8}, {0, 0x11111111}, {1, 0x22222222}});
+        EXPECT_EQ(exec.machine.Reg(2), 0x11111111u);
+        EXPECT_EQ(exec.machine.Reg(3), 0x22222222u);
+        EXPECT_EQ(exec.machine.Reg(12), data + 8) << "the base register stays";
+    }
+}
+
+TEST(Executed, ProgramEntryKeepsTheAccumulatorOfTheCode)
+{
+    // A program entered with a save address keeps the accumulator there and brings it back at its end.
+    struct Case {
+        int type;
+        std::uint32_t in, out;
+    };
+    const Case cases[] = {
+        {TYVAR_DINT, 0x12345678, 0x12345678}, {TYVAR_INT, 0x12345678, 0x5678}, {TYVAR_BOOL, 0x101, 1}};
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        Exec exec(core);
+        const std::uint32_t save = exec.rig.image.GetTargetInfo().t.addrAutoVar + 0x40;
+        std::vector<std::uint32_t> entries;
+        for (const Case& c : cases)
+            entries.push_back(exec.Block([&](CARMCodeGen& g) {
+                const unsigned long at = g.GetAssembler()->GetAddr();
+                bool ok = g.InitProgram(at, long(save), c.type, true);
+                ok = g.LoadConst(7, TYVAR_DINT, 32, 0) && ok;
+                return g.EndProgram(g.GetAssembler()->GetAddr(), long(save), c.type, true) && ok;
+            }));
+        exec.Load();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(exec.Run(entries[i], {{0, cases[i].in}}), cases[i].out) << i;
+    }
+}
+
+TEST(Executed, PatchRunsTheDisplacedInstructionsAndBranchesBack)
+{
+    // A debug patch ends by running the instructions its hook displaced ("pc" read through a free
+    // register) and branching back behind them, where the hooked code goes on.
+    Exec exec(Core::Arm32);
+    const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + 0x1000;
+    exec.Gen().InitPatch(hook, L"add r0, r0, #1\nmov r1, pc", L"", exec.rig.image.GetCodeAreaAddress());
+    const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
+    ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
+    ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+    exec.Load();
+    // Behind the displaced instructions: a return to the caller.
+    const std::uint32_t ret = 0xE1A0F00E; // mov pc, lr
+    exec.machine.Write32(hook + 8, ret);
+    EXPECT_EQ(exec.Run(entry, {{0, 41}}), 42u);
+    // The displaced "mov r1, pc" read pc as it would have at hook + 4.
+    EXPECT_EQ(exec.machine.Reg(1), hook + 4 + 8);
+}

@@ -1,0 +1,139 @@
+// The plug-in as the project manager meets it: loaded by its stored name, exports found by plain names.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+
+#include "ArmRig.h"
+#include "QeArmBackend/asm/ARM32Assembler.h"
+#include "QeArmBackend/asm/ARMThumb2Assembler.h"
+#include "QeArmBackend/codegen/QeArmBackend.h"
+#include "QeBase/ProgramError.h"
+#include "QeEmitter/MessageRows.h"
+#include "os/Library.h"
+
+namespace {
+
+using InitFn = int (*)(void*);
+using AllocateAddressGenFn = CAddressGen* (*)(int);
+using AllocateCodeGenFn = CCodeGenerator* (*)(CAddressGen*, CPlcModule*, CImgFile*, int, const wchar_t*);
+
+struct Exports {
+    std::unique_ptr<qe::Library> library;
+    InitFn init = nullptr;
+    AllocateAddressGenFn allocateAddressGen = nullptr;
+    AllocateCodeGenFn allocateCodeGen = nullptr;
+};
+
+Exports LoadPlugin()
+{
+    Exports e;
+    std::wstring error;
+    e.library = qe::Library::Load(L"QeArmBackend.dll", &error);
+    if (!e.library)
+        return e;
+    e.init = reinterpret_cast<InitFn>(e.library->GetProcAddress("Init"));
+    e.allocateAddressGen = reinterpret_cast<AllocateAddressGenFn>(e.library->GetProcAddress("AllocateAddressGen"));
+    e.allocateCodeGen = reinterpret_cast<AllocateCodeGenFn>(e.library->GetProcAddress("AllocateCodeGen"));
+    return e;
+}
+
+// Counts the program errors reported while it lives.
+class ProgramErrorCatcher {
+public:
+    ProgramErrorCatcher()
+    {
+        m_previous =
+            qe::SetProgramErrorReporter([this](const qe::ProgramErrorInfo& info) { texts.push_back(info.text); });
+    }
+    ~ProgramErrorCatcher() { qe::SetProgramErrorReporter(m_previous); }
+    std::vector<std::wstring> texts;
+
+private:
+    qe::ProgramErrorReporter m_previous;
+};
+
+} // namespace
+
+TEST(Plugin, LoadsByStoredNameAndAllocatesPerProcessorCode)
+{
+    Exports e = LoadPlugin();
+    ASSERT_TRUE(e.library);
+    ASSERT_NE(e.init, nullptr);
+    ASSERT_NE(e.allocateAddressGen, nullptr);
+    ASSERT_NE(e.allocateCodeGen, nullptr);
+    EXPECT_EQ(e.init(nullptr), 1);
+
+    struct Case {
+        int code;
+        bool thumb;
+        bool vfp;          // the generator's flag (and, on ARM32, its assembler's); Thumb-2 refuses it
+        int programErrors; // unknown core, or VFP asked of Thumb-2
+    };
+    const Case cases[] = {
+        {0, false, false, 0}, {7, true, false, 0},  {10, false, true, 0},
+        {17, true, false, 1},  {3, false, false, 2}, {12, false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        armtest::Rig rig(c.thumb ? armtest::Core::Thumb2 : armtest::Core::Arm32);
+        ProgramErrorCatcher catcher;
+        std::unique_ptr<CAddressGen> addressGen(e.allocateAddressGen(c.code));
+        ASSERT_NE(addressGen, nullptr);
+        EXPECT_EQ(dynamic_cast<CARMThumb2AddressGen*>(addressGen.get()) != nullptr, c.thumb);
+        EXPECT_NE(dynamic_cast<CARMAddressGen*>(addressGen.get()), nullptr);
+        addressGen->SetTargetAddrs(rig.image);
+        std::unique_ptr<CCodeGenerator> generator(
+            e.allocateCodeGen(addressGen.get(), &rig.module, &rig.image, c.code, L"<processor/>"));
+        ASSERT_NE(generator, nullptr);
+        EXPECT_EQ(dynamic_cast<CARMThumb2CodeGen*>(generator.get()) != nullptr, c.thumb);
+        EXPECT_EQ(dynamic_cast<CARM32CodeGen*>(generator.get()) != nullptr, !c.thumb);
+        auto* arm = dynamic_cast<CARMCodeGen*>(generator.get());
+        ASSERT_NE(arm, nullptr);
+        EXPECT_EQ(arm->GetUseVfpInstructions(), c.vfp);
+        if (auto* assembler = dynamic_cast<CARM32Assembler*>(generator->GetAssembler()))
+            EXPECT_EQ(assembler->GetUseVfpInstructions(), c.vfp);
+        else
+            EXPECT_NE(dynamic_cast<CARMThumb2Assembler*>(generator->GetAssembler()), nullptr);
+        EXPECT_EQ(int(catcher.texts.size()), c.programErrors);
+    }
+}
+
+TEST(Plugin, QueryOnlyGeneratorHasNoAssemblerAndAnswersQueries)
+{
+    Exports e = LoadPlugin();
+    ASSERT_TRUE(e.library);
+    for (int code : {0, 7, 10}) {
+        std::unique_ptr<CCodeGenerator> generator(e.allocateCodeGen(nullptr, nullptr, nullptr, code, nullptr));
+        ASSERT_NE(generator, nullptr);
+        EXPECT_EQ(generator->GetAssembler(), nullptr);
+        CPlcObjList operators;
+        generator->CreateOperators(operators);
+        EXPECT_GT(operators.GetCount(), 0u);
+        EXPECT_FALSE(generator->IsObjectOrientedSupported());
+    }
+}
+
+TEST(Messages, ArmRowsThenFrameworkRowsBesideTheListsOwnTable)
+{
+    static const PLCERR_TAB own[] = {{PLCERR_MAKECODE(7001, 'X'), L"a row of the project"}};
+    CPlcErrors errors;
+    errors.SetErrTab(own, 1);
+    CARM32CodeGen generator;
+    generator.SetErrorManager(&errors);
+    std::size_t count = 0;
+    const PLCERR_TAB* rows = CARMCodeGen::GetArmErrTab(count);
+    ASSERT_EQ(count, 22u);
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(PlcErrLetter(rows[i].code), L'G');
+        EXPECT_EQ(PlcErrNumber(rows[i].code), 1793 + int(i));
+    }
+    EXPECT_STREQ(errors.FindMessageText(7001, L'X'), L"a row of the project");
+    EXPECT_STREQ(errors.FindMessageText(1804, L'G'), L"Branch higher of 32 MB");
+    EXPECT_STREQ(errors.FindMessageText(1814, L'G'), L"Bad parameters specified or wrong parameters number");
+    std::size_t frameworkCount = 0;
+    const PLCERR_TAB* framework = CCodeGenerator::GetErrTab(frameworkCount);
+    ASSERT_GT(frameworkCount, 0u);
+    EXPECT_STREQ(errors.FindMessageText(PlcErrNumber(framework[0].code), PlcErrLetter(framework[0].code)),
+                 framework[0].text);
+}

@@ -1,0 +1,358 @@
+// IEC text compiled by the compiler core and generated through the framework's walk for ARM32, ARM32+VFP
+// and Thumb-2: the code disassembles to the listed lines, every path keeps the stack balanced, and the
+// entry and exit code runs in the emulator with sp and the preserved registers intact.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "ArmExec.h"
+#include "ArmRig.h"
+#include "LlvmMc.h"
+#include "QeEmitter/CompilerOptions.h"
+#include "QeTranslator/IecReader.h"
+#include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTest/TempFolder.h"
+
+namespace {
+
+using armtest::Core;
+
+const wchar_t* const kApplication = LR"(
+FUNCTION_BLOCK Counter
+VAR_INPUT
+	step : INT;
+END_VAR
+VAR_OUTPUT
+	count : DINT;
+END_VAR
+VAR_TEMP
+	scratch : ARRAY[0..9] OF DINT;
+	flag : BOOL;
+END_VAR
+{CODE:IL}
+	JMP	done
+done:
+	RET
+END_FUNCTION_BLOCK
+
+FUNCTION Scale : DINT
+VAR_INPUT
+	a : INT;
+	b : INT;
+	c : INT;
+END_VAR
+VAR
+	x : DINT;
+	y : DINT;
+	wide : LREAL;
+	table : ARRAY[0..3] OF INT;
+END_VAR
+{CODE:IL}
+	JMPCN	second
+	RET
+second:
+	JMP	last
+last:
+	RET
+END_FUNCTION
+
+PROGRAM Main
+VAR
+	c1 : Counter;
+	n : INT;
+END_VAR
+{CODE:IL}
+	JMPC	skip
+	JMP	skip
+skip:
+	RETC
+	JMP	fin
+fin:
+	RET
+END_PROGRAM
+)";
+
+bool ReadAndCompile(const std::wstring& text, CPlcModule& module, std::string& messages)
+{
+    plc::CIecReader reader(text, L"app");
+    if (!reader.ReadModule(module, nullptr)) {
+        for (const auto& e : reader.GetErrors())
+            messages += std::to_string(e.number) + " line " + std::to_string(e.line) + "\n";
+        return false;
+    }
+    CPlcErrors errors;
+    CIlCompiler compiler(&errors, &module);
+    const bool ok = compiler.CompileModule();
+    errors.GoTop();
+    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
+        messages += std::string(line.begin(), line.end()) + "\n";
+    return ok;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    const std::wstring wide(text);
+    return std::string(wide.begin(), wide.end());
+}
+
+struct Insn {
+    std::uint32_t address = 0;
+    std::vector<std::uint8_t> bytes;
+    std::string mnemonic, operands;
+};
+
+// The code area disassembled by llvm-objdump, by address.
+std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb)
+{
+    TempFolder temp;
+    const std::string bin = (temp.path() / "code.bin").string();
+    const std::string elf = (temp.path() / "code.elf").string();
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
+    armtest::RunCommand(
+        "llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " + bin + " " +
+        elf);
+    char vma[16];
+    std::snprintf(vma, sizeof vma, "0x%X", base);
+    const std::string text =
+        armtest::RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
+                            " --adjust-vma=" + vma + " " + elf);
+    std::map<std::uint32_t, Insn> out;
+    static const std::regex row(R"(^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(\S+)\s*([^@]*))");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row))
+            continue;
+        Insn insn;
+        insn.address = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
+        std::istringstream bytes(m[2].str());
+        for (std::string b; bytes >> b;)
+            insn.bytes.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
+        insn.mnemonic = m[3].str();
+        insn.operands = m[4].str();
+        while (!insn.operands.empty() && std::isspace(static_cast<unsigned char>(insn.operands.back())))
+            insn.operands.pop_back();
+        out[insn.address] = insn;
+    }
+    return out;
+}
+
+int RegisterCount(const std::string& operands)
+{
+    const auto open = operands.find('{');
+    const auto close = operands.find('}');
+    if (open == std::string::npos || close == std::string::npos)
+        return 0;
+    return int(std::count(operands.begin() + long(open), operands.begin() + long(close), ',')) + 1;
+}
+
+// Follows every path from the entry: the stack pointer must be back at its entry value wherever the code
+// returns. Empty when it is; otherwise what went wrong.
+std::string CheckStackBalance(const std::map<std::uint32_t, Insn>& code, std::uint32_t entry)
+{
+    std::map<std::uint32_t, int> seen;
+    std::vector<std::pair<std::uint32_t, int>> work{{entry, 0}};
+    char where[64];
+    while (!work.empty()) {
+        auto [address, delta] = work.back();
+        work.pop_back();
+        for (;;) {
+            std::snprintf(where, sizeof where, " at %08X", address);
+            if (auto it = seen.find(address); it != seen.end()) {
+                if (it->second != delta)
+                    return std::string("sp differs between paths") + where;
+                break;
+            }
+            seen[address] = delta;
+            auto it = code.find(address);
+            if (it == code.end())
+                return std::string("no instruction") + where;
+            const Insn& insn = it->second;
+            std::string m = insn.mnemonic;
+            if (m.size() > 2 && m.compare(m.size() - 2, 2, ".w") == 0)
+                m.resize(m.size() - 2);
+            const std::string& ops = insn.operands;
+            const std::uint32_t next = address + std::uint32_t(insn.bytes.size());
+            auto immediate = [&ops]() { return std::stoi(ops.substr(ops.find('#') + 1), nullptr, 0); };
+            bool returns = false;
+            if (m == "push" || (m == "stmdb" && ops.rfind("sp!", 0) == 0)) {
+                delta -= 4 * RegisterCount(ops);
+            } else if (m == "pop" || ((m == "ldm" || m == "ldmia") && ops.rfind("sp!", 0) == 0)) {
+                delta += 4 * RegisterCount(ops);
+                returns = ops.find("pc") != std::string::npos;
+            } else if ((m == "sub" || m == "subw") && (ops.rfind("sp, sp, #", 0) == 0 || ops.rfind("sp, #", 0) == 0)) {
+                delta -= immediate();
+            } else if ((m == "add" || m == "addw") && (ops.rfind("sp, sp, #", 0) == 0 || ops.rfind("sp, #", 0) == 0)) {
+                delta += immediate();
+            } else if (ops.rfind("sp,", 0) == 0 || ops.rfind("sp!", 0) == 0) {
+                return "sp written by " + m + " " + ops + where;
+            }
+            returns = returns || (m == "bx" && ops == "lr") || (m == "mov" && ops == "pc, lr");
+            if (returns) {
+                if (delta != 0)
+                    return "returns with sp moved by " + std::to_string(delta) + where;
+                break;
+            }
+            const bool branch = m == "b" || (m.size() == 3 && m[0] == 'b' && m != "blx" && m != "bic");
+            if (branch) {
+                const std::uint32_t target = std::uint32_t(std::stoul(ops, nullptr, 16));
+                if (m == "b") {
+                    address = target;
+                    continue;
+                }
+                work.push_back({target, delta});
+            }
+            address = next;
+        }
+    }
+    return {};
+}
+
+struct WalkCase {
+    Core core;
+    std::set<int> programPreserved, functionPreserved;
+};
+
+} // namespace
+
+TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
+{
+    const WalkCase cases[] = {
+        {Core::Arm32, {4, 5, 6, 7, 8, 9, 10, 11}, {4, 5, 6, 7, 8, 9, 10}},
+        {Core::Arm32Vfp, {4, 5, 6, 7, 8, 9, 10, 11}, {4, 5, 6, 7, 8, 9, 10}},
+        {Core::Thumb2, {4, 5, 6, 7, 8, 10, 11}, {4, 6, 9, 10, 11, 12}},
+    };
+    const bool haveLlvm = armtest::LlvmMcAvailable();
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(armtest::CoreName(c.core));
+        armtest::Rig rig(c.core);
+        std::string messages;
+        ASSERT_TRUE(ReadAndCompile(kApplication, rig.module, messages)) << messages;
+        CCompilerOptions options;
+        options.SetGenerateListing(true);
+        ASSERT_TRUE(rig.generator->GenerateCode(options)) << rig.Messages();
+        EXPECT_EQ(rig.errors.NumErrors(), 0) << rig.Messages();
+
+        const std::uint32_t base = rig.addressGen->GetCodeAreaAddress();
+        const std::vector<std::uint8_t>& code = rig.addressGen->GetCode();
+        ASSERT_FALSE(code.empty());
+        // The lines as they stand in the code area, and as llvm-mc reads their text.
+        std::map<std::uint32_t, const armtest::Line*> byAddress;
+        for (const armtest::Line& line : rig.all) {
+            byAddress[std::uint32_t(line.address)] = &line;
+            ASSERT_LE(line.address - base + line.bytes.size(), code.size());
+            EXPECT_TRUE(std::equal(line.bytes.begin(), line.bytes.end(), code.begin() + long(line.address - base)))
+                << line.text;
+        }
+        if (!haveLlvm)
+            continue;
+        EXPECT_GT(armtest::ExpectLlvmAgrees(c.core, rig.all), 25);
+
+        // Every instruction llvm-objdump finds is a listed line at its address, byte for byte.
+        const auto disassembly = Disassemble(code, base, c.core == Core::Thumb2);
+        std::wstring listing;
+        for (const std::wstring& line : rig.generator->GetListing().GetLines())
+            listing += line + L"\n";
+        int matched = 0;
+        for (const auto& [address, insn] : disassembly) {
+            auto it = byAddress.find(address);
+            if (it == byAddress.end()) {
+                // Padding in front of the subroutines.
+                EXPECT_TRUE(std::all_of(insn.bytes.begin(), insn.bytes.end(), [](std::uint8_t b) { return b == 0; }))
+                    << std::hex << address << " " << insn.mnemonic;
+                continue;
+            }
+            EXPECT_EQ(armtest::Hex(insn.bytes), armtest::Hex(it->second->bytes)) << it->second->text;
+            wchar_t head[16];
+            std::swprintf(head, 16, L"%08X  ", address);
+            EXPECT_NE(listing.find(head), std::wstring::npos) << it->second->text;
+            ++matched;
+        }
+        EXPECT_EQ(matched, int(byAddress.size()));
+
+        // Every path of every POU leaves the stack as it found it.
+        for (const wchar_t* pou : {L"Main", L"Scale", L"Counter"}) {
+            const long entry = rig.generator->GetPOUAddress(pou);
+            ASSERT_GE(entry, 0);
+            EXPECT_EQ(CheckStackBalance(disassembly, std::uint32_t(entry)), "") << Narrow(pou);
+        }
+
+        // Entry and exit code run: sp and the preserved registers come back.
+        armexec::Machine machine(c.core == Core::Thumb2  ? armexec::Core::Thumb2
+                                 : c.core == Core::Arm32 ? armexec::Core::Arm32
+                                                         : armexec::Core::Arm32Vfp);
+        ASSERT_TRUE(machine.MapImage(rig.image));
+        machine.Write(base, code.data(), code.size());
+        const std::uint32_t data = rig.image.GetTargetInfo().t.addrAutoVar;
+        auto run = [&](const wchar_t* pou, std::uint32_t acc, const std::set<int>& preserved) {
+            SCOPED_TRACE(testing::Message() << Narrow(pou) << " r0=" << acc);
+            std::uint32_t before[13];
+            for (int r = 1; r <= 12; ++r)
+                before[r] = 0x1000u * std::uint32_t(r) + 0xA5;
+            before[rig.generator->GetIdxReg()] = data; // the instance of a function block
+            for (int r = 1; r <= 12; ++r)
+                machine.SetReg(r, before[r]);
+            machine.SetReg(0, acc);
+            const auto result = machine.Call(std::uint32_t(rig.generator->GetPOUAddress(pou)));
+            EXPECT_TRUE(result.returned) << result.error;
+            EXPECT_EQ(machine.Reg(13), armexec::Machine::kStackTop);
+            for (int r : preserved)
+                EXPECT_EQ(machine.Reg(r), before[r]) << "r" << r;
+        };
+        for (std::uint32_t acc : {0u, 1u}) {
+            run(L"Main", acc, c.programPreserved);
+            run(L"Scale", acc, c.functionPreserved);
+            run(L"Counter", acc, {rig.generator->GetFpReg()});
+        }
+    }
+}
+
+TEST(Walk, MethodsAreRefusedWith47)
+{
+    armtest::Rig rig(Core::Arm32);
+    std::string messages;
+    ASSERT_TRUE(ReadAndCompile(LR"(
+FUNCTION_BLOCK Motor
+VAR
+	speed : INT;
+END_VAR
+METHOD Stop
+{CODE:IL}
+	RET
+END_METHOD
+{CODE:IL}
+	RET
+END_FUNCTION_BLOCK
+)",
+                               rig.module, messages))
+        << messages;
+    CCompilerOptions options;
+    EXPECT_FALSE(rig.generator->GenerateCode(options));
+    EXPECT_TRUE(rig.HasError(CODEGEN_ERR_UNSUPPORTED)) << rig.Messages();
+}
+
+TEST(Walk, UnknownOperatorGives48AndNoCode)
+{
+    for (Core core : {Core::Arm32, Core::Thumb2}) {
+        armtest::Rig rig(core);
+        for (int code : {23, 24, int(OPT_LD), int(OPT_ADD)}) {
+            CPlcInstr instr(L"X", code);
+            const int before = rig.Asm().GetCodeLength();
+            EXPECT_FALSE(rig.generator->GenerateInstruction(&instr)) << code;
+            EXPECT_EQ(rig.Asm().GetCodeLength(), before);
+        }
+        EXPECT_TRUE(rig.HasError(CODEGEN_ERR_UNKNOWN_OPERATOR));
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The drawing context on a toolkit context that keeps no pixels of ours: printers and PostScript or PDF
+// output (a wxPrintout's GetDC()). Shapes and text go straight to the wxDC in its device units, so the
+// printing code keeps its mapping modes and GetDeviceCaps. Paper has no raster operations: XOR and NOT
+// pens, PATINVERT and focus frames draw as plain copies, and block transfers take their pixels from a
+// context that keeps pixels (a bitmap).
+#include "os/DrawContext.h"
+
+class wxDC;
+
+namespace qe {
+class CWxPrintDC : public CDC {
+public:
+    // `dc` must outlive this context.
+    explicit CWxPrintDC(wxDC& dc);
+
+    std::unique_ptr<CDC> CreateCompatibleDC() const override;
+
+protected:
+    void DevPolyline(const std::vector<CPoint>& points, const DevPen& pen, int rop2) override;
+    void DevPolygon(const std::vector<CPoint>& points, const DevPen& pen, const DevBrush& brush, int rop2) override;
+    void DevRectangle(const CRect& rect, const DevPen& pen, const DevBrush& brush, int rop2) override;
+    void DevEllipse(const CRect& rect, const DevPen& pen, const DevBrush& brush, int rop2) override;
+    void DevFillSolid(const CRect& rect, COLORREF color) override;
+    void DevSetPixel(CPoint p, COLORREF color) override;
+    void DevText(CPoint origin, std::wstring_view text, const DevFont& font, COLORREF color,
+                 std::optional<COLORREF> background) override;
+    CSize DevTextExtent(const DevFont& font, std::wstring_view text) const override;
+    TEXTMETRIC DevTextMetrics(const DevFont& font) const override;
+    void DevFocusRect(const CRect& rect) override;
+    void DevPatBlt(const CRect& rect, const DevBrush& brush, DWORD rop) override;
+    bool DevBitBlt(const CRect& dest, CDC& source, CPoint sourceOrigin, DWORD rop) override;
+    bool DevTransparentBlt(const CRect& dest, CDC& source, const CRect& sourceRect, COLORREF transparent) override;
+    CSize DevSize() const override;
+
+private:
+    // Pen, brush and clip of the wxDC for one primitive.
+    void Prepare(const DevPen& pen, const DevBrush& brush);
+    void SetFont(const DevFont& font) const;
+    bool DrawPixels(const CRect& dest, const PixelImage& image, const CRect& sourceRect, const COLORREF* transparent);
+    wxDC& m_dc;
+};
+} // namespace qe

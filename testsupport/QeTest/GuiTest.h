@@ -1,0 +1,166 @@
+#pragma once
+// Helpers of the GUI test executables. Their main (GuiTestMain.cpp) starts wx without running its event
+// loop: a test pumps events itself while it waits, and runs outside tools (xclip, xdotool, import) through
+// RunPumping so that this process keeps answering the X server (we own the selection and the windows).
+// The executables run under xvfb-run (a 1280x1024x24 screen at 96 dpi) started by ctest.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include "os/Gdi.h"
+
+namespace qetest {
+// Handles every event waiting now (toolkit events, queued wx events), then idle time.
+inline void Pump()
+{
+    for (int round = 0; round < 50; ++round) {
+        bool any = false;
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        while (loop && loop->Pending()) {
+            loop->Dispatch();
+            any = true;
+        }
+        if (wxTheApp && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            any = true;
+        }
+        if (!any)
+            break;
+    }
+    // Idle handlers and windows waiting for deletion (Destroy).
+    if (wxTheApp)
+        wxTheApp->ProcessIdle();
+}
+
+// Pumps until done() holds or the time is up; answers done().
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output; // standard output
+};
+
+// Runs a shell command while pumping events; its standard input is `input` when given.
+inline CommandResult RunPumping(const std::string& command, const std::string* input = nullptr, int timeoutMs = 10000)
+{
+    std::string cmd = command;
+    std::string inFile;
+    if (input) {
+        char tmpl[] = "/tmp/qe-gui-in-XXXXXX";
+        int fd = ::mkstemp(tmpl);
+        if (fd >= 0) {
+            (void)!::write(fd, input->data(), input->size());
+            ::close(fd);
+            inFile = tmpl;
+            cmd = "(" + command + ") < " + inFile;
+        }
+    }
+    auto job = std::async(std::launch::async, [cmd] {
+        CommandResult r;
+        FILE* pipe = ::popen(cmd.c_str(), "r");
+        if (!pipe)
+            return r;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+            r.output.append(buf, n);
+        const int status = ::pclose(pipe);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    });
+    PumpUntil([&] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, timeoutMs);
+    CommandResult r = job.get();
+    if (!inFile.empty())
+        std::remove(inFile.c_str());
+    return r;
+}
+
+// Writes pixels as raw RGB bytes, the form ImageMagick reads with "-size WxH -depth 8 rgb:<file>".
+inline void WriteRgb(const qe::PixelImage& image, const std::string& file)
+{
+    std::string bytes;
+    bytes.reserve(image.pixels.size() * 3);
+    for (std::uint32_t p : image.pixels) {
+        bytes += char((p >> 16) & 0xFF);
+        bytes += char((p >> 8) & 0xFF);
+        bytes += char(p & 0xFF);
+    }
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (f) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// The screen's pixels under the window's client area (after pumping, so the window is painted).
+inline qe::PixelImage Screenshot(wxWindow* window)
+{
+    Pump();
+    const wxPoint at = window->ClientToScreen(wxPoint(0, 0));
+    const wxSize size = window->GetClientSize();
+    const std::string geometry =
+        std::to_string(size.x) + "x" + std::to_string(size.y) + "+" + std::to_string(at.x) + "+" + std::to_string(at.y);
+    CommandResult r = RunPumping("import -window root -crop " + geometry + " +repage -depth 8 rgb:-");
+    qe::PixelImage image(size.x, size.y, 0);
+    if (r.output.size() != image.pixels.size() * 3)
+        return qe::PixelImage();
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = (std::uint32_t(std::uint8_t(r.output[3 * i])) << 16) |
+                          (std::uint32_t(std::uint8_t(r.output[3 * i + 1])) << 8) | std::uint8_t(r.output[3 * i + 2]);
+    return image;
+}
+
+// ImageMagick's count of differing pixels ("compare -metric AE -fuzz 10%"); -1 when compare fails.
+inline long ImageDifference(const qe::PixelImage& a, const qe::PixelImage& b, const std::string& fuzz = "10%")
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    char ta[] = "/tmp/qe-gui-a-XXXXXX", tb[] = "/tmp/qe-gui-b-XXXXXX";
+    ::close(::mkstemp(ta));
+    ::close(::mkstemp(tb));
+    WriteRgb(a, ta);
+    WriteRgb(b, tb);
+    const std::string size = "-size " + std::to_string(a.width) + "x" + std::to_string(a.height) + " -depth 8 ";
+    // compare prints the metric on standard error and exits 1 when the images differ.
+    CommandResult r = RunPumping("compare -metric AE -fuzz " + fuzz + " " + size + "rgb:" + ta + " " + size +
+                                 "rgb:" + tb + " null: 2>&1");
+    std::remove(ta);
+    std::remove(tb);
+    try {
+        return std::stol(r.output);
+    } catch (...) {
+        return -1;
+    }
+}
+
+// The bounding box of the pixels that differ from the background colour; empty when none does.
+inline qe::CRect InkBox(const qe::PixelImage& image, std::uint32_t background)
+{
+    qe::CRect box(image.width, image.height, 0, 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.At(x, y) != background)
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+    return box.IsRectEmpty() ? qe::CRect() : box;
+}
+} // namespace qetest
