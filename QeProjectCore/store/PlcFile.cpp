@@ -181,7 +181,7 @@ void FillAppName(char (&dst)[10], const std::wstring& name)
 
 _CIMG_TASK_EX_1 TaskRecord(const CPlcTask& task, std::uint16_t id)
 {
-    const CPlcTaskCode& code = task.GetCode();
+    const CPlcCompiledTask& code = task.GetCompiled();
     _CIMG_TASK_EX_1 rec{};
     rec.Id = id;
     rec.taskId = task.GetID();

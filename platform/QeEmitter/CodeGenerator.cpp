@@ -10,14 +10,18 @@
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/AllocRealInitValuePolicy.h"
 #include "QeEmitter/CodeGenerationException.h"
+#include "QeEmitter/ImgFile.h"
 #include "QeEmitter/MessageRows.h"
 #include "QeLogging/AltTrace.h"
 #include "QeTranslator/PPlcConst.h"
+#include "QeTranslator/PPlcVarDecls.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -39,11 +43,14 @@ const PLCERR_TAB g_frameworkRows[] = {
     {PLCERR_MAKECODE(59, 'G'), L"Second operand converted"},
     {PLCERR_MAKECODE(64, 'G'), L"Operation not allowed on a pointer"},
     {PLCERR_MAKECODE(65, 'G'), L"Parameter narrower than its actual value"},
+    {PLCERR_MAKECODE(66, 'G'), L"Initial values left out of the initialisation code"},
     {PLCERR_MAKECODE(89, 'G'), L"Unknown firmware routine"},
     {PLCERR_MAKECODE(99, 'G'), L"Internal code generation error"},
 };
 
 using ulong = unsigned long;
+
+constexpr std::uint16_t NO_TASK_ID = 0xFFFF;
 
 const wchar_t* const g_timeNames[2] = {L"Resolve references", L"Generate instructions"};
 
@@ -63,12 +70,26 @@ const wchar_t* KindWord(int kind)
 
 } // namespace
 
+// A task of the module while its code is generated.
+struct CCodeGenerator::TaskImage {
+    CPlcTask* task = nullptr;
+    std::vector<CPlcProgram*> programs;
+    // Located variable and its copy in the task image, in the order the programs use them.
+    std::vector<std::pair<CPlcVar*, std::unique_ptr<CPlcVar>>> inputs, outputs;
+    CPlcCompiledTask compiled;
+};
+
 CCodeGenerator::CCodeGenerator() = default;
 
 CCodeGenerator::CCodeGenerator(CPlcModule* module, CAddressGen* addressGen, CImgFile* image,
                                CAllocRealInitValuePolicy* policy)
     : m_module(module), m_addressGen(addressGen), m_image(image), m_initPolicy(policy)
-{}
+{
+    if (image != nullptr)
+        EmbeddedModule_Select(image->HasOptionFlag(CImgFile::CO_REAL_FIRMWARE),
+                              image->HasOptionFlag(CImgFile::CO_STRING_FIRMWARE),
+                              image->HasOptionFlag(CImgFile::CO_MATH_FIRMWARE), false);
+}
 
 CCodeGenerator::~CCodeGenerator()
 {
@@ -268,11 +289,22 @@ void CCodeGenerator::EmptyStack()
     m_contexts.clear();
 }
 
+void CCodeGenerator::ThrowWithoutImage(const CImgFile* image) const
+{
+    // The firmware's functions and types can only be told from a target image.
+    if (image == nullptr)
+        throw CCodeGenerationException(CODEGEN_ERR_BAD_ACTUAL, L'G',
+                                       m_currentInstr != nullptr ? &m_currentInstr->GetSourceRef() : nullptr,
+                                       m_currentInstr != nullptr ? m_currentInstr->GetName() : L"???");
+}
+
 bool CCodeGenerator::GetEmbeddedFunctions(CPlcObjList& list, CImgFile* image)
 {
-    // The firmware's functions can only be told from a target image.
-    if (image == nullptr)
-        throw CCodeGenerationException(CODEGEN_ERR_BAD_ACTUAL, L'G', nullptr, L"");
+    ThrowWithoutImage(image);
+    m_embeddedFunctions.Clear();
+    AddEmbeddedFunctionRecords(m_embeddedFunctions, *image);
+    codegen::CCodeGenUtils::EmbeddedFunctionsAddPluginRecords(m_embeddedFunctions, *image);
+    codegen::CCodeGenUtils::CreateFunctions(m_embeddedFunctions, list);
     return GetEmbeddedFunctions(list);
 }
 
@@ -281,9 +313,49 @@ bool CCodeGenerator::GetEmbeddedFunctions(CPlcObjList&)
     return true;
 }
 
-bool CCodeGenerator::GetEmbeddedTypes(CPlcObjList&, CImgFile*)
+bool CCodeGenerator::GetEmbeddedTypes(CPlcObjList& list, CImgFile* image)
 {
+    ThrowWithoutImage(image);
+    std::vector<std::wstring> names;
+    AddEmbeddedTypeNames(names, *image);
+    for (const std::wstring& name : names) {
+        auto* type = new CPlcType(name);
+        type->SetName(name);
+        list.AddTail(type);
+    }
     return true;
+}
+
+void CCodeGenerator::AddEmbeddedFunctionRecords(codegen::CFunctionTable&, CImgFile&) {}
+
+void CCodeGenerator::AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile&)
+{
+    for (int type = TYVAR_BOOL; type <= TYVAR_STRING; ++type)
+        if (type != TYVAR_TIME && (type < TYVAR_LINT || type > TYVAR_LWORD) && type != TYVAR_LREAL)
+            names.push_back(CPlcType::GetTypeName(type));
+}
+
+void CCodeGenerator::EmbeddedModule_Select(bool real, bool string, bool math, bool)
+{
+    m_firmwareModules =
+        (real ? codegen::FWMOD_REAL : 0u) | (string ? codegen::FWMOD_STRING : 0u) | (math ? codegen::FWMOD_MATH : 0u);
+}
+
+std::wstring CCodeGenerator::GetStringCopyRoutine(bool& takesDeclaredLength) const
+{
+    takesDeclaredLength = IsStringOptModSupported() && codegen::CCodeGenUtils::StringCopyTakesDeclaredLength();
+    return IsStringOptModSupported() ? codegen::CCodeGenUtils::GetStringCopyRoutine() : L"";
+}
+
+const PLCOP_FUNTYPESDEF* CCodeGenerator::EmbeddedModule_GetFunctionPrototype(const std::wstring& name) const
+{
+    return codegen::CCodeGenUtils::GetModulePrototype(m_firmwareModules, name);
+}
+
+bool CCodeGenerator::CheckActualVsFormalParams(const PLCOP_FUNTYPESDEF* prototype,
+                                               const std::vector<const CPlcVar*>& actuals) const
+{
+    return prototype != nullptr && codegen::CCodeGenUtils::CheckActualVsFormalParams(*prototype, actuals);
 }
 
 bool CCodeGenerator::GenerateConstant(CPlcVar*)
@@ -303,9 +375,17 @@ bool CCodeGenerator::GenerateConst()
     return true;
 }
 
-bool CCodeGenerator::GenerateTaskName(CPlcTask*)
+bool CCodeGenerator::GenerateTaskName(CPlcTask* task)
 {
-    return true;
+    if (task == nullptr || m_addressGen == nullptr)
+        return false;
+    // The name as 8-bit text with its terminating zero, at the current code address.
+    std::vector<unsigned char> bytes;
+    for (wchar_t c : task->GetName())
+        bytes.push_back(c < 0x100 ? static_cast<unsigned char>(c) : '?');
+    bytes.push_back(0);
+    return CopyCode(bytes.data(), bytes.size(), m_addressGen->GetCurrentCodeAddr(), nullptr,
+                    (L"DB \"" + task->GetName() + L"\", 0").c_str(), -1);
 }
 
 void CCodeGenerator::AddCurrentLine(const CSourceRef&) {}
@@ -335,29 +415,73 @@ bool CCodeGenerator::CopyMemo(CPlcVar*, CPlcVar*)
     return true;
 }
 
-bool CCodeGenerator::GenerateImageCode(CPlcTask*)
+bool CCodeGenerator::GenerateImageCode(CPlcTask* task)
 {
-    return true;
+    if (m_currentTask == nullptr || task != m_currentTask->task)
+        return false;
+    TaskImage& t = *m_currentTask;
+    bool ok = true;
+    for (int output = 0; output < 2; ++output) {
+        CPlcObjList vars(true);
+        for (const auto& [located, image] : output ? t.outputs : t.inputs)
+            vars.AddTail(located);
+        const unsigned long address = m_addressGen->GetCurrentCodeAddr();
+        (output ? t.compiled.offOut : t.compiled.offInp) = std::uint32_t(address - m_addressGen->GetCodeAreaAddress());
+        if (m_listing.IsActive()) {
+            m_listing.List(fmt::sprintf(L"\n; TASK %ls %ls IMAGE\n", task->GetName(), output ? L"OUTPUT" : L"INPUT"));
+            m_listMark = m_listing.GetPosition();
+        }
+        ok = BeforeInstructionGeneration() && ok;
+        m_assembler->SetAddr(address);
+        ok = (output ? InitGenerateOutputImageCode(address) : InitGenerateInputImageCode(address)) && ok;
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        if (task->GetMultiImage() != 0) {
+            ok = (output ? GenerateMultiOutputImageCode(vars) : GenerateMultiInputImageCode(vars)) && ok;
+        } else {
+            for (CPlcObject* o : vars) {
+                ok = BeforeInstructionGeneration() && ok;
+                m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+                auto* var = static_cast<CPlcVar*>(o);
+                ok = (output ? GenerateSingleOutputImageCode(var) : GenerateSingleInputImageCode(var)) && ok;
+            }
+        }
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        ok = EndCodeBlock(m_addressGen->GetCurrentCodeAddr(), -1) && ok;
+    }
+    return ok;
 }
 
-bool CCodeGenerator::GenerateSingleInputImageCode(CPlcVar*)
+bool CCodeGenerator::GenerateSingleInputImageCode(CPlcVar* var)
 {
-    return true;
+    CPlcVar* image = ImageOf(var);
+    return image != nullptr && CopyMemo(var, image);
 }
 
-bool CCodeGenerator::GenerateSingleOutputImageCode(CPlcVar*)
+bool CCodeGenerator::GenerateSingleOutputImageCode(CPlcVar* var)
 {
-    return true;
+    CPlcVar* image = ImageOf(var);
+    return image != nullptr && CopyMemo(image, var);
 }
 
-bool CCodeGenerator::GenerateMultiInputImageCode(CPlcObjList&)
+bool CCodeGenerator::GenerateMultiInputImageCode(CPlcObjList& vars)
 {
-    return true;
+    return CopyImages(vars, false);
 }
 
-bool CCodeGenerator::GenerateMultiOutputImageCode(CPlcObjList&)
+bool CCodeGenerator::GenerateMultiOutputImageCode(CPlcObjList& vars)
 {
-    return true;
+    return CopyImages(vars, true);
+}
+
+bool CCodeGenerator::CopyImages(CPlcObjList& vars, bool output)
+{
+    bool ok = true;
+    for (CPlcObject* o : vars) {
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        auto* var = static_cast<CPlcVar*>(o);
+        ok = (output ? GenerateSingleOutputImageCode(var) : GenerateSingleInputImageCode(var)) && ok;
+    }
+    return ok;
 }
 
 bool CCodeGenerator::InitGenerateInputImageCode(unsigned long)
@@ -375,6 +499,9 @@ std::wstring CCodeGenerator::GetInitValueRepresentation(CPlcVar* var, int elem)
     if (var == nullptr || elem < 0 || std::size_t(elem) >= var->GetInit().GetCount())
         return L"0";
     const CPlcInitValue& value = var->GetInit()[std::size_t(elem)];
+    // An address initial value ("?x") names the variable whose address is stored.
+    if (value.IsAddress())
+        return value.String;
     if (var->IsReal())
         return CPPlcConst::RealConstantName(value.Value, var->GetTypeClass() == TYVAR_LREAL);
     return fmt::sprintf(L"%lld", static_cast<long long>(value.Value));
@@ -496,6 +623,13 @@ bool CCodeGenerator::IsObjectOrientedSupported() const
     return false;
 }
 
+bool CCodeGenerator::GenerateProgramCall(CPlcProgram* program)
+{
+    CodeGenInternalError(fmt::sprintf(L"the processor cannot call program %ls from a task",
+                                      program != nullptr ? program->GetName() : L""));
+    return false;
+}
+
 void CCodeGenerator::CreateOperators(CPlcObjList& list)
 {
     struct Row {
@@ -539,8 +673,23 @@ void CCodeGenerator::ResetGeneration()
     m_instructionCount = 0;
     m_currentInstr = nullptr;
     m_currentPOU = nullptr;
+    m_handleVars.Reset();
+    m_initCopies.clear();
+    m_tasks.clear();
+    m_currentTask = nullptr;
+    m_patchPrologue.clear();
+    m_patchProgram = nullptr;
+    m_patchSavedAcc = nullptr;
+    if (m_addressGen != nullptr)
+        m_addressGen->ClearLinks();
     if (m_assembler != nullptr)
         m_assembler->ResetCode();
+}
+
+void CCodeGenerator::Progress(int slot)
+{
+    if (m_progress && !GetText(slot).empty())
+        m_progress(GetText(slot));
 }
 
 bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
@@ -554,8 +703,12 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     const int errorsBefore = m_errors != nullptr ? m_errors->NumErrors() : 0;
     ActivateAssemblerListing(options.IsGenerateListing() || m_listing.IsActive());
 
-    if (!m_addressGen->AllocateApplicationDataBlocks(options) || !m_addressGen->AllocateModule(m_module))
+    Progress(0);
+    if ((m_isPatch && !PreparePatch()) || !m_addressGen->AllocateApplicationDataBlocks(options) ||
+        !m_addressGen->AllocateModule(m_module)) {
+        Progress(5);
         return false;
+    }
     // Literal constants of the module get addresses where the processor cannot load them in place.
     if (IsConstSpaceAllocRequired()) {
         for (CPlcObject* o : m_module->GetConstants()) {
@@ -564,11 +717,18 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
                 continue;
             if (!m_addressGen->AllocateTargetVar(constant)) {
                 m_addressGen->ReportError(constant->GetName());
+                Progress(5);
                 return false;
             }
-            if (!GenerateConstant(constant))
+            if (!GenerateConstant(constant)) {
+                Progress(5);
                 return false;
+            }
         }
+    }
+    if (!m_isPatch && !PrepareTasks()) {
+        Progress(5);
+        return false;
     }
     m_startAddress = m_addressGen->GetCurrentCodeAddr();
     m_assembler->SetAddr(m_startAddress);
@@ -577,8 +737,11 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     const auto generateStart = std::chrono::steady_clock::now();
     for (CPlcObject* o : m_module->GetPrograms()) {
         auto* program = static_cast<CPlcProgram*>(o);
-        if (program->HasBody())
+        if (program->HasBody()) {
+            SwapImageAddresses(program);
             ok = GeneratePOU(program, 0) && ok;
+            SwapImageAddresses(program);
+        }
     }
     for (CPlcObject* o : m_module->GetFunctionBlocks()) {
         auto* block = static_cast<CPlcFunctionBlock*>(o);
@@ -594,22 +757,39 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     }
     m_currentPOU = nullptr;
     m_currentInstr = nullptr;
+    if (!m_isPatch) {
+        ok = GenerateInitCode() && ok;
+        ok = GenerateTaskCode() && ok;
+    }
+    m_currentPOU = nullptr;
+    m_currentInstr = nullptr;
     m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
     ok = GenerateSubRoutines() && ok;
     m_times[1] += std::chrono::steady_clock::now() - generateStart;
     ++m_calls[1];
-
+    auto stillOk = [&] { return ok && (m_errors == nullptr || m_errors->NumErrors() == errorsBefore); };
+    if (stillOk()) {
+        Progress(1);
+        Progress(2);
+    }
     const auto resolveStart = std::chrono::steady_clock::now();
     ok = GenerateAsmUnresolved() && ok;
     ok = SyncCode() && ok;
+    std::uint32_t relocOffset = 0;
+    ok = ok && WriteRelocationTable(relocOffset);
     m_times[0] += std::chrono::steady_clock::now() - resolveStart;
     ++m_calls[0];
-
-    FillModuleBuffers();
+    if (stillOk()) {
+        Progress(3);
+        Progress(4);
+    }
+    FillModuleBuffers(relocOffset);
     if (!m_isPatch)
         FeedFastListing();
     if (m_errors != nullptr && m_errors->NumErrors() > errorsBefore)
         ok = false;
+    if (!ok)
+        Progress(5);
     AltTraceInN(1, L"code generation of %ls: %lu instructions, %lu bytes, %ls", m_module->GetName(), m_instructionCount,
                 GetCodeSize(), ok ? L"done" : L"failed");
     return ok;
@@ -630,11 +810,19 @@ bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
     }
     if (kind == 4)
         PrintLstFunctionAllocation(static_cast<CPlcFunction*>(pou));
+    // A patch keeps the hooked code's accumulator in its saved-accumulator variable.
+    long accSave = -1;
+    int accType = TYVAR_UNDEF;
+    if (pou == m_patchProgram && pou->GetPatchInfo() != nullptr) {
+        accType = pou->GetPatchInfo()->resultType;
+        if (m_patchSavedAcc != nullptr)
+            accSave = long(m_patchSavedAcc->GetAddr().GetAbsoluteAddress());
+    }
     bool ok = true;
     try {
         switch (kind) {
         case 0:
-            ok = InitProgram(address, -1, TYVAR_UNDEF, true);
+            ok = InitProgram(address, accSave, accType, true);
             break;
         case 3:
             ok = InitFunctionBlock(address);
@@ -652,7 +840,7 @@ bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
         m_assembler->SetAddr(end);
         switch (kind) {
         case 0:
-            ok = EndProgram(end, -1, TYVAR_UNDEF, true) && ok;
+            ok = EndProgram(end, accSave, accType, true) && ok;
             break;
         case 3:
             ok = EndFunctionBlock(end) && ok;
@@ -682,6 +870,8 @@ bool CCodeGenerator::GenerateBody(CPlcProgram* pou)
     for (CPlcObject* label : pou->GetLabelList())
         static_cast<CPlcLabel*>(label)->ResetAddress();
     m_labelJumps.clear();
+    if (pou == m_patchProgram)
+        ok = GeneratePatchPrologue(pou);
     int index = 0;
     for (CPlcObject* o : pou->GetInstrList()) {
         auto* instr = static_cast<CPlcInstr*>(o);
@@ -881,10 +1071,11 @@ void CCodeGenerator::FeedFastListing()
         fast.SetApplicationInfo(m_ids[0], m_ids[1], m_ids[2]);
 }
 
-void CCodeGenerator::FillModuleBuffers()
+void CCodeGenerator::FillModuleBuffers(std::uint32_t relocTableOffset)
 {
     CPlcCodeBuffer buffer;
     buffer.loadAddress = std::uint32_t(m_addressGen->GetCodeAreaAddress());
+    buffer.relocTableOffset = relocTableOffset;
     buffer.bytes = m_addressGen->GetCode();
     m_module->SetMainCodeBuffer(false, buffer);
 }
@@ -991,4 +1182,518 @@ long CCodeGenerator::GetPOUAddress(const std::wstring& name) const
 {
     auto it = m_pouAddresses.find(name);
     return it == m_pouAddresses.end() ? -1 : long(it->second);
+}
+
+CPlcVar* CCodeGenerator::FindHandleVar(const CPlcVar* exchangeVar) const
+{
+    if (exchangeVar == nullptr)
+        return nullptr;
+    return static_cast<CPlcVar*>(m_handleVars.FindEl(L"_" + exchangeVar->GetName()));
+}
+
+// ---- initialisation code ----
+
+namespace {
+
+bool HasNonZeroInit(const CPlcVar* var)
+{
+    for (const CPlcInitValue& value : var->GetInit().GetValues())
+        if (!value.IsZero())
+            return true;
+    return false;
+}
+
+// Lists whose variables live in a program's (or an instance's) own memory.
+const PlcVarListKind g_dataLists[] = {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVARLIST_LOCAL, PLCVARLIST_GEN,
+                                      PLCVARLIST_INTERNAL};
+
+} // namespace
+
+void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out)
+{
+    CPlcObject* type = instance->GetBaseObject();
+    if (type == nullptr && instance->GetTypeClass() == TYVAR_DERIVED)
+        type = m_module->FindObject(instance->GetTypeName(), PLCOBJ_FUNCTIONBLOCK);
+    if (type == nullptr || type->GetObjType() != PLCOBJ_FUNCTIONBLOCK || depth > 32)
+        return;
+    auto* block = static_cast<CPlcFunctionBlock*>(type);
+    const int count = std::max(1, instance->GetNumElems());
+    for (int e = 0; e < count; ++e) {
+        const std::uint32_t base =
+            instance->GetAddr().GetAbsoluteAddress() + std::uint32_t(e) * std::uint32_t(block->GetInstanceSize());
+        const std::wstring prefix = instance->GetName() + (instance->IsArray() ? instance->GetSubscriptString(e) : L"");
+        for (PlcVarListKind kind : g_dataLists) {
+            for (CPlcObject* o : block->GetVarList(kind)) {
+                auto* member = static_cast<CPlcVar*>(o);
+                if (!member->GetAddr().IsAllocated() || !member->GetAddr().IsBaseRelative())
+                    continue;
+                // A copy at the member's absolute address in this instance.
+                auto copy = std::make_unique<CPlcVar>(*member);
+                copy->SetName(prefix + L"." + member->GetName());
+                copy->GetAddr().SetBaseRelative(false);
+                copy->GetAddr().SetRegister(-1);
+                copy->GetAddr().SetAbsoluteAddress(base + std::uint32_t(member->GetAddr().GetOffset()));
+                if (instance->IsRetain())
+                    copy->SetRetain(true);
+                CPlcVar* raw = copy.get();
+                m_initCopies.push_back(std::move(copy));
+                out.push_back(raw);
+                CollectInstanceMembers(raw, depth + 1, out);
+            }
+        }
+    }
+}
+
+void CCodeGenerator::CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<CPlcVar*>& retained,
+                                     std::vector<CPlcVar*>& exchange)
+{
+    std::vector<CPlcVar*> all;
+    auto take = [&](CPlcVar* var) {
+        // Located variables are the target's inputs and outputs; constants and externals have no memory
+        // of their own here.
+        if (var->LaysOnDataBlock() || var->IsConstant() || !var->GetAddr().IsAllocated() ||
+            var->GetAddr().IsBaseRelative())
+            return;
+        all.push_back(var);
+        CollectInstanceMembers(var, 0, all);
+    };
+    // Without global initialisation the target starts the module's globals from its own (zeroed) data.
+    if (m_options.IsGlobalInitSupported())
+        for (CPlcObject* o : m_module->GetGlobalVars())
+            take(static_cast<CPlcVar*>(o));
+    for (CPlcObject* o : m_module->GetPrograms())
+        for (PlcVarListKind kind : g_dataLists)
+            for (CPlcObject* v : static_cast<CPlcProgram*>(o)->GetVarList(kind))
+                take(static_cast<CPlcVar*>(v));
+
+    bool warned = false;
+    for (CPlcVar* var : all) {
+        if (var->IsFunctionAccess())
+            exchange.push_back(var);
+        if (!HasNonZeroInit(var))
+            continue;
+        if (m_initFilter && !m_initFilter(var)) {
+            if (!warned && m_errors != nullptr)
+                m_errors->AddWarning(CODEGEN_WARN_INIT_FILTERED, L'G', nullptr, var->GetName());
+            warned = true;
+            continue;
+        }
+        (var->IsRetain() ? retained : plain).push_back(var);
+    }
+}
+
+bool CCodeGenerator::GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
+                                       unsigned long& address)
+{
+    address = m_addressGen->GetCurrentCodeAddr();
+    CPlcObjList objects(true);
+    for (CPlcVar* v : vars)
+        objects.AddTail(v);
+    // Every block starts at the address generator's current address, after the processor's look ahead.
+    auto next = [this] {
+        const bool ok = BeforeInstructionGeneration();
+        m_assembler->SetAddr(m_addressGen->GetCurrentCodeAddr());
+        return ok;
+    };
+    return Guarded([&] {
+        bool ok = next();
+        ok = InitVarInitialize(address, &objects) && ok;
+        // Plain variables first, then the handles of the exchange variables, then the exchange variables'
+        // values (written through their handles).
+        for (CPlcVar* v : vars)
+            if (!v->IsFunctionAccess()) {
+                ok = next() && ok;
+                ok = InitVar(v) && ok;
+            }
+        for (CPlcVar* v : exchange) {
+            ok = next() && ok;
+            ok = InitHandleVar(v) && ok;
+        }
+        for (CPlcVar* v : vars)
+            if (v->IsFunctionAccess()) {
+                ok = next() && ok;
+                ok = InitVar(v) && ok;
+            }
+        ok = next() && ok;
+        return EndVarInitialize(m_addressGen->GetCurrentCodeAddr()) && ok;
+    });
+}
+
+bool CCodeGenerator::Guarded(const std::function<bool()>& block)
+{
+    bool ok = false;
+    try {
+        ok = block();
+    } catch (const CCodeGenerationException& e) {
+        if (m_errors != nullptr)
+            m_errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());
+    }
+    // Lines a failed block left behind belong to no instruction.
+    if (!m_pendingLines.empty())
+        ok = GetAsmCode(m_pendingLines.front().address, L"", nullptr, L"") && ok;
+    return ok;
+}
+
+bool CCodeGenerator::GenerateInitCode()
+{
+    std::vector<CPlcVar*> plain, retained, exchange;
+    CollectInitVars(plain, retained, exchange);
+    bool ok = true;
+    // Constants of REAL initial values and the handles get their addresses before any block.
+    if (m_initPolicy != nullptr)
+        for (const auto* list : {&plain, &retained})
+            for (CPlcVar* v : *list)
+                if (m_initPolicy->RequiresAlloc(v)) {
+                    const std::size_t before = m_module->GetConstants().GetCount();
+                    if (!m_initPolicy->CreateConstants(*m_module, v, *m_addressGen)) {
+                        m_addressGen->ReportError(v->GetName());
+                        ok = false;
+                        continue;
+                    }
+                    // The new constants' values go where the processor keeps constants.
+                    for (std::size_t i = before; i < m_module->GetConstants().GetCount(); ++i)
+                        ok = GenerateConstant(static_cast<CPlcVar*>(m_module->GetConstants()[i])) && ok;
+                }
+    for (CPlcVar* v : exchange) {
+        if (FindHandleVar(v) != nullptr)
+            continue;
+        auto* handle = new CPlcVar(L"_" + v->GetName(), L"UDINT");
+        m_handleVars.AddTail(handle);
+        if (!m_addressGen->AllocateTargetVar(handle)) {
+            m_addressGen->ReportError(handle->GetName());
+            ok = false;
+        }
+    }
+    if (!ok)
+        return false;
+    static const wchar_t* const headings[3] = {L"INITIALISATION", L"RETAIN INITIALISATION",
+                                               L"VIRTUAL TABLES INITIALISATION"};
+    const std::vector<CPlcVar*> none;
+    unsigned long addresses[3] = {0, 0, 0};
+    for (int block = 0; block < 3; ++block) {
+        if (m_listing.IsActive()) {
+            m_listing.List(fmt::sprintf(L"\n; %ls\n", headings[block]));
+            m_listMark = m_listing.GetPosition();
+        }
+        const std::vector<CPlcVar*>& vars = block == 0 ? plain : block == 1 ? retained : none;
+        ok = GenerateInitBlock(vars, block == 0 ? exchange : none, addresses[block]) && ok;
+    }
+    const unsigned long area = m_addressGen->GetCodeAreaAddress();
+    m_module->SetInitOffsets(std::uint32_t(addresses[0] - area), std::uint32_t(addresses[1] - area),
+                             std::uint32_t(addresses[2] - area));
+    return ok;
+}
+
+// ---- relocation table ----
+
+bool CCodeGenerator::WriteRelocationTable(std::uint32_t& offset)
+{
+    offset = 0;
+    if (m_addressGen->GetNumLinks() == 0)
+        return true;
+    m_addressGen->AlignTo(4);
+    const unsigned long base = m_addressGen->GetCurrentCodeAddr();
+    const bool big = m_options.IsBigEndianCode();
+    std::vector<unsigned char> bytes;
+    auto put = [&bytes, big](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> (8 * (big ? size - 1 - i : i))));
+    };
+    const auto& memo = m_addressGen->GetMemoLinks();
+    const auto& blocks = m_addressGen->GetDBLinks();
+    const auto& functions = m_addressGen->GetFunctionLinks();
+    // Header (_CIMG_REALLOC_TAB_EX), the three record counts, then the records by kind.
+    put(CIMG_REALLOC_TAB_ID, 2);
+    put(3, 2);
+    put(m_addressGen->GetNumLinks(), 4);
+    put(sizeof(_CIMG_REALLOC_TAB_EX) + 12, 4);
+    put(m_addressGen->GetCodeAreaAddress(), 4);
+    put(m_addressGen->GetDataBase(), 4);
+    put(m_addressGen->GetBitDataBase(), 4);
+    put(m_addressGen->GetRetainDataBase(), 4);
+    put(m_addressGen->GetAuxDataBase(), 4);
+    put(m_image != nullptr ? m_image->GetTargetInfo().e.addrFunctionTable : 0, 4);
+    put(memo.size(), 4);
+    put(blocks.size(), 4);
+    put(functions.size(), 4);
+    for (const _REC_LINK_MEMO& link : memo) {
+        put(link.codeOffs, 4);
+        put(link.area, 2);
+        put(link.index, 2);
+    }
+    for (const auto& link : blocks) {
+        put(std::uint32_t(link->number), 4);
+        put(std::uint32_t(link->offset), 4);
+        put(link->identifier, 1);
+        put(link->size, 1);
+        put(0, 2);
+        put(std::uint32_t(link->reserved), 4);
+        put(std::uint32_t(link->position), 4);
+    }
+    for (const auto& link : functions) {
+        char name[32] = {};
+        std::memcpy(name, link->name, sizeof(name) - 1);
+        bytes.insert(bytes.end(), name, name + sizeof(name));
+        put(std::uint32_t(link->value), 4);
+        put(std::uint32_t(link->position), 4);
+    }
+    if (!m_addressGen->WriteCode(base, bytes.data(), bytes.size()))
+        return ReportAddressGenError(L"relocation table", nullptr);
+    if (m_listing.IsActive())
+        m_listing.List(
+            fmt::sprintf(L"\n; RELOCATION TABLE %08X, %u LINKS\n", base, unsigned(m_addressGen->GetNumLinks())));
+    offset = std::uint32_t(base - m_addressGen->GetCodeAreaAddress());
+    return true;
+}
+
+// ---- tasks ----
+
+CPlcVar* CCodeGenerator::ImageOf(const CPlcVar* located) const
+{
+    if (m_currentTask == nullptr)
+        return nullptr;
+    for (const auto* list : {&m_currentTask->inputs, &m_currentTask->outputs})
+        for (const auto& [var, image] : *list)
+            if (var == located)
+                return image.get();
+    return nullptr;
+}
+
+bool CCodeGenerator::PrepareTasks()
+{
+    bool ok = true;
+    for (CPlcObject* o : m_module->GetTasks()) {
+        auto* task = static_cast<CPlcTask*>(o);
+        task->SetCompiled(CPlcCompiledTask());
+        if (task->GetID() == NO_TASK_ID)
+            continue;
+        auto t = std::make_unique<TaskImage>();
+        t->task = task;
+        for (const std::wstring& name : task->GetPrograms()) {
+            auto* program = static_cast<CPlcProgram*>(m_module->FindObject(name, PLCOBJ_PROGRAM));
+            if (program == nullptr) {
+                if (m_errors != nullptr)
+                    m_errors->AddError(CODEGEN_ERR_UNKNOWN_ROUTINE, L'G', nullptr, name);
+                ok = false;
+                continue;
+            }
+            t->programs.push_back(program);
+        }
+        if (task->GetProcessImage() != 0) {
+            for (CPlcProgram* program : t->programs) {
+                for (CPlcObject* io : program->GetInstrList()) {
+                    auto* instr = static_cast<CPlcInstr*>(io);
+                    for (std::size_t i = 0; i < instr->GetNumOperands(); ++i) {
+                        CPlcVar* var = instr->GetOperand(i)->GetBaseVar();
+                        if (var == nullptr || !var->LaysOnDataBlock())
+                            continue;
+                        const int kind = var->GetLocation().GetKind();
+                        auto& list = kind == LOCVAR_INPUT ? t->inputs : t->outputs;
+                        if (kind != LOCVAR_INPUT && kind != LOCVAR_OUTPUT)
+                            continue;
+                        if (std::any_of(list.begin(), list.end(), [var](const auto& p) { return p.first == var; }))
+                            continue;
+                        // The image copy: the same type in the data area.
+                        auto image = std::make_unique<CPlcVar>(*var);
+                        image->SetName(task->GetName() + L"." + var->GetName());
+                        image->SetLocation(CLocVar());
+                        image->GetAddr().Reset();
+                        image->GetInit().Empty();
+                        if (!m_addressGen->AllocateTargetVar(image.get())) {
+                            m_addressGen->ReportError(image->GetName());
+                            return false;
+                        }
+                        list.emplace_back(var, std::move(image));
+                    }
+                }
+            }
+        }
+        m_tasks.push_back(std::move(t));
+    }
+    return ok;
+}
+
+void CCodeGenerator::SwapImageAddresses(CPlcProgram* program)
+{
+    // The first process-image task that runs the program gives its image.
+    for (const auto& t : m_tasks) {
+        if (t->task->GetProcessImage() == 0 ||
+            std::find(t->programs.begin(), t->programs.end(), program) == t->programs.end())
+            continue;
+        for (auto* list : {&t->inputs, &t->outputs})
+            for (auto& [located, image] : *list)
+                std::swap(located->GetAddr(), image->GetAddr());
+        return;
+    }
+}
+
+bool CCodeGenerator::GenerateTaskCode()
+{
+    bool ok = true;
+    for (const auto& t : m_tasks) {
+        m_currentTask = t.get();
+        ok = Guarded([&] { return GenerateTask(*t); }) && ok;
+        t->task->SetCompiled(t->compiled);
+        m_currentTask = nullptr;
+    }
+    return ok;
+}
+
+bool CCodeGenerator::GenerateTask(TaskImage& t)
+{
+    CPlcTask* task = t.task;
+    const unsigned long area = m_addressGen->GetCodeAreaAddress();
+    auto here = [this] {
+        const unsigned long address = m_addressGen->GetCurrentCodeAddr();
+        m_assembler->SetAddr(address);
+        return address;
+    };
+    auto heading = [this](const std::wstring& text) {
+        if (m_listing.IsActive()) {
+            m_listing.List(L"\n; " + text + L"\n");
+            m_listMark = m_listing.GetPosition();
+        }
+    };
+    m_currentPOU = nullptr;
+    m_currentPOUKind = 0;
+    t.compiled.exePeriod = task->GetPeriod();
+    bool ok = true;
+
+    // The task's cycle: entered as a subroutine like a program, it calls its programs in their order.
+    heading(L"TASK " + task->GetName());
+    ok = BeforeInstructionGeneration() && ok;
+    unsigned long address = here();
+    t.compiled.offTask = std::uint32_t(address - area);
+    ok = InitProgram(address, -1, TYVAR_UNDEF, true) && ok;
+    for (CPlcProgram* program : t.programs) {
+        ok = BeforeInstructionGeneration() && ok;
+        here();
+        ok = GenerateProgramCall(program) && ok;
+    }
+    ok = EndProgram(here(), -1, TYVAR_UNDEF, true) && ok;
+
+    if (task->GetProcessImage() != 0) {
+        here();
+        ok = GenerateImageCode(task) && ok;
+    }
+
+    // Code the task runs once before its first cycle: nothing of its own yet.
+    heading(L"TASK " + task->GetName() + L" INITIALISATION");
+    ok = BeforeInstructionGeneration() && ok;
+    address = here();
+    t.compiled.offInit = std::uint32_t(address - area);
+    CPlcObjList none(true);
+    ok = InitVarInitialize(address, &none) && ok;
+    ok = EndVarInitialize(here()) && ok;
+
+    address = here();
+    if (GenerateTaskName(task) && m_addressGen->GetCurrentCodeAddr() > address)
+        t.compiled.adrProgName = std::uint32_t(address);
+    else
+        ok = false;
+
+    // The program table of targets with control blocks: one code address per program.
+    if (m_image != nullptr && m_image->HasExtendedTasks() && m_image->HasTargetFlag(CImgFile::TF_POU_CONTROL_BLOCKS) &&
+        !t.programs.empty()) {
+        m_addressGen->AlignTo(4);
+        address = here();
+        std::vector<unsigned char> bytes;
+        std::wstring text = L"DD";
+        for (CPlcProgram* program : t.programs) {
+            const std::uint32_t target = std::uint32_t(std::max(0l, GetPOUAddress(program->GetName())));
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<unsigned char>(target >> (8 * (m_options.IsBigEndianCode() ? 3 - i : i))));
+            text += L" " + program->GetName();
+        }
+        if (CopyCode(bytes.data(), bytes.size(), address, nullptr, text.c_str(), -1)) {
+            t.compiled.pouControlBlock = std::uint32_t(address);
+            t.compiled.numPOUs = std::uint16_t(t.programs.size());
+        } else {
+            ok = false;
+        }
+    }
+    // Code that follows the data starts on a word boundary again.
+    m_addressGen->AlignTo(4);
+    return ok;
+}
+
+// ---- debug patches ----
+
+bool CCodeGenerator::PreparePatch()
+{
+    for (CPlcObject* o : m_module->GetPrograms())
+        if (static_cast<CPlcProgram*>(o)->HasBody()) {
+            m_patchProgram = static_cast<CPlcProgram*>(o);
+            break;
+        }
+    if (m_patchProgram == nullptr) {
+        CodeGenInternalError(L"a debug patch without its program");
+        return false;
+    }
+    const CPlcProgram::PatchInfo* info = m_patchProgram->GetPatchInfo();
+    if (info == nullptr || info->dataBlock <= 0)
+        return true;
+    // The words behind the program's own data: the saved accumulator, the execution counter, the enable byte.
+    const int type = info->resultType;
+    if (!info->savedAccName.empty() && type >= TYVAR_BOOL && type <= TYVAR_LREAL) {
+        m_patchSavedAcc = m_patchProgram->FindVariable(info->savedAccName);
+        if (m_patchSavedAcc == nullptr) {
+            if (CPlcType::NumBits(type) > 32) {
+                CodeGenInternalError(fmt::sprintf(L"the accumulator of type %ls does not fit %ls",
+                                                  CPlcType::GetTypeName(type), info->savedAccName));
+                return false;
+            }
+            auto* saved = new CPlcVar(info->savedAccName, CPlcType::GetTypeName(type));
+            saved->SetLocation(CLocVar(LOCVAR_MEMORY, CLocVar::SizeFromType(type), info->dataBlock, info->dataWords));
+            saved->SetClass(VARCLASS_GENERATED);
+            m_patchProgram->AddVariable(saved, PLCVARLIST_GEN);
+            m_patchSavedAcc = saved;
+        }
+    }
+    if (!m_patchEnableTest)
+        return true;
+    const std::wstring enableName =
+        CLocVar(LOCVAR_MEMORY, LOCSIZE_BYTE, info->dataBlock, info->dataWords + 2).ToString();
+    CPlcVar* enable = m_patchProgram->FindVariable(enableName);
+    if (enable == nullptr) {
+        enable = CPPlcVarDecls::GetAddressVar(enableName);
+        if (enable == nullptr) {
+            CodeGenInternalError(L"no enable byte " + enableName);
+            return false;
+        }
+        enable->SetClass(VARCLASS_GENERATED);
+        m_patchProgram->AddVariable(enable, PLCVARLIST_GEN);
+    }
+    // The body's end: where the compiler core lets a RET continue.
+    auto* end = static_cast<CPlcLabel*>(m_patchProgram->GetLabelList().FindEl(L"$$END"));
+    if (end == nullptr) {
+        end = new CPlcLabel(L"$$END");
+        end->SetInstrIndex(int(m_patchProgram->GetInstrList().GetCount()));
+        m_patchProgram->GetLabelList().AddTail(end);
+    }
+    auto load = std::make_unique<CPlcInstr>(L"LD", OPT_LD);
+    load->AddOperand(new CPlcOprRef(enable, enableName));
+    load->SetText(L"LD\t" + enableName);
+    auto skip = std::make_unique<CPlcInstr>(L"JMP", OPT_JMP, true, true);
+    skip->AddOperand(new CPlcOprRef(end));
+    skip->SetText(L"JMPCN\t" + end->GetName());
+    for (auto* instr : {load.get(), skip.get()})
+        instr->SetPOU(m_patchProgram);
+    m_patchPrologue.push_back(std::move(load));
+    m_patchPrologue.push_back(std::move(skip));
+    return true;
+}
+
+bool CCodeGenerator::GeneratePatchPrologue(CPlcProgram*)
+{
+    bool ok = true;
+    for (const auto& instr : m_patchPrologue) {
+        m_currentInstr = instr.get();
+        ok = BeforeInstructionGeneration() && ok;
+        instr->SetCodeAddress(m_addressGen->GetCurrentCodeAddr());
+        m_assembler->SetAddr(instr->GetCodeAddress());
+        ok = GenerateInstruction(instr.get()) && ok;
+    }
+    m_currentInstr = nullptr;
+    return ok;
 }

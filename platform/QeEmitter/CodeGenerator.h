@@ -7,18 +7,21 @@
 // the plug-ins were built against; never reorder them and add new ones only at the end.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QeEmitter/Assembler.h"
+#include "QeEmitter/CodeGenUtils.h"
 #include "QeEmitter/CompilerOptions.h"
 #include "QeEmitter/DynamicLinkManager.h"
 #include "QeEmitter/Listing.h"
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/AsmInstructionData.h"
 #include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcObjList.h"
 
 class CAddressGen;
 class CAllocRealInitValuePolicy;
@@ -54,6 +57,7 @@ enum : int {
     CODEGEN_WARN_OPERAND_CONVERTED = 59,
     CODEGEN_ERR_POINTER_TYPE = 64,
     CODEGEN_WARN_NARROWER_PARAMETER = 65,
+    CODEGEN_WARN_INIT_FILTERED = 66,
     CODEGEN_ERR_UNKNOWN_ROUTINE = 89,
     CODEGEN_ERR_INTERNAL = 99,
 };
@@ -148,12 +152,55 @@ public:
     virtual bool SupportDataType(int typeClass);
     // Added after the order above was fixed: whether methods, interfaces and inheritance compile.
     virtual bool IsObjectOrientedSupported() const;
+    // Added later: the code of a task that calls one of its programs (entered as a subroutine).
+    virtual bool GenerateProgramCall(CPlcProgram* program);
+    // The processor's embedded functions (none by default) and the elementary types firmware calls can
+    // carry (BOOL to STRING by default), for the queries below.
+    virtual void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image);
+    virtual void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image);
 
     // ---- queries of a query-only generator ----
     // Appends the standard operators (one CPlcOperator each, owned by the list).
     void CreateOperators(CPlcObjList& list);
     bool CreateEmbeddedFunctions(CPlcObjList& list, CImgFile* image) { return GetEmbeddedFunctions(list, image); }
     bool CreateEmbeddedTypes(CPlcObjList& list, CImgFile* image) { return GetEmbeddedTypes(list, image); }
+
+    // ---- optional firmware modules ----
+    // Selects the real, string and math modules (the image's code-generation options select them when
+    // the generator is made with an image); the fourth flag is kept for compatibility and ignored.
+    void EmbeddedModule_Select(bool real, bool string, bool math, bool reserved);
+    bool IsRealOptModSupported() const { return (m_firmwareModules & codegen::FWMOD_REAL) != 0; }
+    bool IsStringOptModSupported() const { return (m_firmwareModules & codegen::FWMOD_STRING) != 0; }
+    bool IsMathOptModSupported() const { return (m_firmwareModules & codegen::FWMOD_MATH) != 0; }
+    // The string module's copy routine (empty without the module) and whether it takes the declared
+    // string length (else the length minus one).
+    std::wstring GetStringCopyRoutine(bool& takesDeclaredLength) const;
+    // The prototype of a routine of the selected modules; null when none has it (the caller gives 89).
+    const PLCOP_FUNTYPESDEF* EmbeddedModule_GetFunctionPrototype(const std::wstring& name) const;
+    // The actuals fit the prototype (count and types); false also without a prototype (the caller gives 1814).
+    bool CheckActualVsFormalParams(const PLCOP_FUNTYPESDEF* prototype,
+                                   const std::vector<const CPlcVar*>& actuals) const;
+    // The records of the last embedded-functions query.
+    const codegen::CFunctionTable& GetEmbeddedFunctionTable() const { return m_embeddedFunctions; }
+
+    // ---- debug patches ----
+    bool IsPatch() const { return m_isPatch; }
+    unsigned long GetPatchHookAddress() const { return m_patchHookAddress; }
+    // The displaced instructions, lines separated by "\n".
+    const std::wstring& GetPatchText() const { return m_patchText; }
+    // The bytes the branch back from the patch skips at the hook when the processor's patch knows them
+    // better than the displaced lines' size; taken once (-1 afterwards, and without one).
+    void SetPatchReturnSize(int bytes) { m_patchReturnSize = bytes; }
+    int TakePatchReturnSize()
+    {
+        const int size = m_patchReturnSize;
+        m_patchReturnSize = -1;
+        return size;
+    }
+
+    // Whether a patch tests its trigger block's enable byte first (default). A breakpoint's patch must not:
+    // nobody sets its enable byte, so the test would skip it for ever.
+    void SetPatchEnableTest(bool on) { m_patchEnableTest = on; }
 
     // ---- set-up by the build ----
     CPlcErrors* GetErrorManager() const { return m_errors; }
@@ -170,6 +217,13 @@ public:
     // Texts the generator writes into the listing (slot 0..5).
     void SetText(int slot, const std::wstring& text);
     const std::wstring& GetText(int slot) const;
+
+    // Which variables the initialisation code sets (all without a filter); a refused variable with an
+    // initial value gets no code, and the build one warning.
+    void SetInitVarFilter(std::function<bool(const CPlcVar*)> filter) { m_initFilter = std::move(filter); }
+    // Receives the texts of slots 0-5 as generation reaches its steps: generating, done, linking, done,
+    // writing, failed. Empty texts are not sent.
+    void SetProgressCallback(std::function<void(const std::wstring&)> callback) { m_progress = std::move(callback); }
 
     // ---- generation ----
     // Lays out the module and generates all of its code; false when an error was reported.
@@ -231,6 +285,10 @@ public:
     std::size_t GetInstructionContextDepth() const { return m_contexts.size(); }
     // The address of a POU's code; -1 when it has none (yet).
     long GetPOUAddress(const std::wstring& name) const;
+    // The handles of the exchange variables ("_" + the variable's name, UDINT), allocated before the
+    // initialisation code asks InitHandleVar; owned by the generator.
+    CPlcObjList& GetHandleVars() { return m_handleVars; }
+    CPlcVar* FindHandleVar(const CPlcVar* exchangeVar) const;
 
 protected:
     // Takes ownership of the processor's assembler.
@@ -252,11 +310,14 @@ protected:
     std::wstring m_patchComment;
     unsigned long m_patchProjectCodeArea = 0;
     bool m_isPatch = false;
+    int m_patchReturnSize = -1;
+    bool m_patchEnableTest = true;
     // Set by Thumb-2 (4); the framework keeps it for the processor.
     int m_frameworkWord = 0;
     bool m_unresolvedAddresses = false;
 
 private:
+    struct TaskImage;
     struct Segment {
         int pos;
         unsigned long address;
@@ -289,17 +350,60 @@ private:
     };
 
     void ResetGeneration();
+    void Progress(int slot);
+    // Error 43 'G' for a query without an image.
+    void ThrowWithoutImage(const CImgFile* image) const;
     bool GeneratePOU(CPlcProgram* pou, int kind);
+    // Runs a block of code generation: an exception becomes its error, and lines it left behind are
+    // turned into code.
+    bool Guarded(const std::function<bool()>& block);
+    // The initialisation blocks (plain, cold start, virtual tables) and the module's offsets of them.
+    bool GenerateInitCode();
+    // Variables with initial values, in module order: globals (when the target lets us), program data,
+    // members of function-block instances once per instance (copies with absolute addresses).
+    void CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<CPlcVar*>& retained,
+                         std::vector<CPlcVar*>& exchange);
+    void CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out);
+    bool GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
+                           unsigned long& address);
+    // Task images: the located inputs and outputs the programs of a process-image task use get copies in
+    // the data area; while such a program is generated its located variables stand at their copies.
+    bool PrepareTasks();
+    void SwapImageAddresses(CPlcProgram* program);
+    // Per task: its code calling the programs, image code, init code, name and program table.
+    bool GenerateTaskCode();
+    bool GenerateTask(TaskImage& task);
+    CPlcVar* ImageOf(const CPlcVar* located) const;
+    // The single-variable copies of the located variables, one after the other.
+    bool CopyImages(CPlcObjList& vars, bool output);
+    // A patch program's saved-accumulator variable and the test of its trigger block's enable byte, made
+    // before the layout; false (error reported) when the program cannot be a patch.
+    bool PreparePatch();
+    // The enable test ahead of the patch's body: skips to its end while the enable byte is 0.
+    bool GeneratePatchPrologue(CPlcProgram* pou);
+    // Writes the relocation table behind the code when links were handed over.
+    bool WriteRelocationTable(std::uint32_t& offset);
     bool GenerateBody(CPlcProgram* pou);
     // Gives the labels standing before instruction index their address and resolves the jumps to them.
     bool PlaceLabels(CPlcProgram* pou, int index, unsigned long address);
     bool SyncCode();
     void FeedFastListing();
-    void FillModuleBuffers();
+    void FillModuleBuffers(std::uint32_t relocTableOffset);
     void OnAssembledLine(int pos, int size);
     bool ReportAddressGenError(const std::wstring& text, const CSourceRef* ref);
 
     std::unique_ptr<CAssembler> m_assembler;
+    std::function<bool(const CPlcVar*)> m_initFilter;
+    std::function<void(const std::wstring&)> m_progress;
+    CPlcObjList m_handleVars{false, L"Handles"};
+    std::vector<std::unique_ptr<CPlcVar>> m_initCopies;
+    std::vector<std::unique_ptr<TaskImage>> m_tasks;
+    codegen::CFunctionTable m_embeddedFunctions;
+    std::vector<std::unique_ptr<CPlcInstr>> m_patchPrologue;
+    CPlcProgram* m_patchProgram = nullptr;
+    CPlcVar* m_patchSavedAcc = nullptr;
+    unsigned m_firmwareModules = 0;
+    TaskImage* m_currentTask = nullptr;
     CModulePreprocessor* m_preprocessor = nullptr;
     CCrossReference* m_crossReference = nullptr;
     void* m_sharedCells[2] = {nullptr, nullptr};

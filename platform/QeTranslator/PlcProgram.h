@@ -213,9 +213,20 @@ public:
     void SetFrame(std::uint32_t frame) { m_frame = frame; }
     std::uint16_t GetParamAreaSize() const { return std::uint16_t(m_frame & 0xFFFF); }
     std::uint16_t GetLocalAreaSize() const { return std::uint16_t(m_frame >> 16); }
+    // Functions the back end expands or the firmware provides: the code the back end dispatches on, the
+    // function's class code and one class code per parameter (kept as the back end gave them).
+    std::uint32_t GetOperatorCode() const { return m_opCode; }
+    void SetOperatorCode(std::uint32_t code) { m_opCode = code; }
+    std::uint32_t GetClassCode() const { return m_classCode; }
+    void SetClassCode(std::uint32_t code) { m_classCode = code; }
+    const std::vector<std::uint32_t>& GetParamClasses() const { return m_paramClasses; }
+    void SetParamClasses(const std::vector<std::uint32_t>& classes) { m_paramClasses = classes; }
 
 private:
     std::uint32_t m_frame = 0;
+    std::uint32_t m_opCode = 0;
+    std::uint32_t m_classCode = 0;
+    std::vector<std::uint32_t> m_paramClasses;
     std::uint8_t m_flags = 0;
     bool m_system = false;
     bool m_skipFind = false;

@@ -6,18 +6,19 @@
 
 #include "QeTranslator/PlcObject.h"
 
-// Where the code generator put a task: offsets inside the code area and addresses on the target. Zero
-// until the task is compiled; the code file writes them into the image's task records.
-struct CPlcTaskCode {
-    std::uint32_t offTask = 0;     // entry code
-    std::uint32_t offInp = 0;      // input copy
-    std::uint32_t offOut = 0;      // output copy
-    std::uint32_t offInit = 0;     // initialisation code
-    std::uint32_t adrLine = 0;     // line-number table
-    std::uint32_t adrProgName = 0; // program-name string
+// What code generation gives a task, as the code file's task record carries it: offsets of the task's
+// code blocks from the code area's start, absolute addresses of its name and program table.
+struct CPlcCompiledTask {
+    std::uint32_t offTask = 0;
+    std::uint32_t offInp = 0; // 0 without a process image
+    std::uint32_t offOut = 0; // 0 without a process image
+    std::uint32_t offInit = 0;
+    std::uint32_t adrLine = 0; // no line word is kept
+    std::uint32_t adrProgName = 0;
     std::uint32_t exePeriod = 0;
     std::uint16_t numPOUs = 0;
-    std::uint32_t pouControlBlock = 0;
+    std::uint32_t pouControlBlock = 0; // table of the programs' code addresses; 0 when the target has none
+    bool operator==(const CPlcCompiledTask&) const = default;
 };
 
 class CPlcTask : public CPlcObject {
@@ -80,13 +81,13 @@ public:
     int GetTaskType() const { return m_type; }
     void SetTaskType(int type) { m_type = type; }
 
-    const CPlcTaskCode& GetCode() const { return m_code; }
-    CPlcTaskCode& GetCode() { return m_code; }
-    void SetCode(const CPlcTaskCode& code) { m_code = code; }
+    // Filled by code generation (zero before).
+    const CPlcCompiledTask& GetCompiled() const { return m_compiled; }
+    void SetCompiled(const CPlcCompiledTask& compiled) { m_compiled = compiled; }
 
 private:
-    CPlcTaskCode m_code;
     std::vector<std::wstring> m_programs;
+    CPlcCompiledTask m_compiled;
     std::vector<int> m_validPeriods;
     std::uint32_t m_period = 0;
     std::int32_t m_minPeriod = -1;

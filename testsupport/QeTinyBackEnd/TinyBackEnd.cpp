@@ -1,13 +1,16 @@
 #include "QeTinyBackEnd/TinyBackEnd.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <span>
 #include <sstream>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
 #include "QeEmitter/AllocRealInitValuePolicy.h"
+#include "QeEmitter/ImgFile.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
@@ -417,7 +420,18 @@ bool CTinyCodeGen::CallFunction(CPlcInstr* instr)
             ok = Load(L"ld", L"ldi", instr->GetOperand(i));
         ok = ok && as->Assemble(L"st.%d [s+%d]", width, formal->GetAddr().GetOffset()) > 0;
     }
-    ok = ok && AddAsmUnresolved(function->GetName(), L"call %d", 0) >= 0 && as->Assemble(L"free #%u", frame) > 0;
+    if (ok && function->IsEmbedded()) {
+        // A routine of the firmware, at its address in the target.
+        const long target = GetAddressGen()->GetTargetFunction(function->GetName());
+        if (target < 0) {
+            GetAddressGen()->ReportMissingFunction(function->GetName(), &instr->GetSourceRef());
+            return false;
+        }
+        ok = as->Assemble(L"call %ld", target - long(as->GetAddr() + 3)) > 0;
+    } else {
+        ok = ok && AddAsmUnresolved(function->GetName(), L"call %d", 0) >= 0;
+    }
+    ok = ok && as->Assemble(L"free #%u", frame) > 0;
     SetAccumulatorType(function->GetReturnType().GetTypeClass());
     return ok;
 }
@@ -451,6 +465,211 @@ bool CTinyCodeGen::EndFunction(unsigned long address)
     const unsigned long end = GetAssembler()->GetAddr();
     ok = GetAsmCode(address, L"", nullptr, L"") && ok;
     return EndCodeBlock(end, -1) && ok;
+}
+
+bool CTinyCodeGen::InitProgram(unsigned long address, long accSaveAddress, int accType, bool)
+{
+    GetAssembler()->SetAddr(address);
+    const int width = accType == TYVAR_BOOL ? 1 : CPlcType::NumBits(accType) / 8;
+    if (accSaveAddress != -1 && WidthCode(width) >= 0 &&
+        GetAssembler()->Assemble(L"st.%d [0x%08lX]", width, static_cast<unsigned long>(accSaveAddress)) <= 0)
+        return false;
+    return GetAsmCode(address, L"", nullptr, L"");
+}
+
+bool CTinyCodeGen::EndProgram(unsigned long address, long accSaveAddress, int accType, bool)
+{
+    CAssembler* as = GetAssembler();
+    as->SetAddr(address);
+    const int width = accType == TYVAR_BOOL ? 1 : CPlcType::NumBits(accType) / 8;
+    bool ok = true;
+    if (accSaveAddress != -1 && WidthCode(width) >= 0)
+        ok = as->Assemble(L"ld.%d [0x%08lX]", width, static_cast<unsigned long>(accSaveAddress)) > 0;
+    if (!IsPatch())
+        return GetAsmCode(address, L"", nullptr, L"") && EndCodeBlock(as->GetAddr(), -1) && ok;
+    // The hooked instructions run again, then the code continues behind them.
+    int size = 0;
+    std::wistringstream lines(GetPatchText());
+    for (std::wstring line; ok && std::getline(lines, line);) {
+        if (line.find_first_not_of(L" \t") == std::wstring::npos)
+            continue;
+        const int n = as->AssembleLine(line);
+        ok = n > 0;
+        size += std::max(n, 0);
+    }
+    const int returnSize = TakePatchReturnSize();
+    if (ok && size > 0) {
+        const long target = long(GetPatchHookAddress()) + (returnSize > 0 ? returnSize : size);
+        ok = as->Assemble(L"jmp %ld", target - long(as->GetAddr() + 3)) > 0;
+    }
+    ok = GetAsmCode(address, L"", nullptr, L"") && ok;
+    return EndCodeBlock(as->GetAddr(), 0) && ok;
+}
+
+CPlcVar* CTinyCodeGen::FindModuleVar(const std::wstring& name) const
+{
+    if (auto* var = static_cast<CPlcVar*>(GetModule()->GetGlobalVars().FindEl(name)))
+        return var;
+    for (CPlcObject* o : GetModule()->GetPrograms())
+        for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
+            if (auto* var =
+                    static_cast<CPlcVar*>(static_cast<CPlcProgram*>(o)->GetVarList(PlcVarListKind(kind)).FindEl(name)))
+                return var;
+    return nullptr;
+}
+
+bool CTinyCodeGen::InitVar(CPlcVar* var)
+{
+    const int type = var->GetTypeClass();
+    const int width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
+    if (WidthCode(width) < 0 || var->GetAddr().IsBaseRelative()) {
+        CodeGenInternalError(fmt::sprintf(L"cannot initialise %ls", var->GetName()));
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    const unsigned long start = as->GetAddr();
+    const std::size_t count = std::min(var->GetInit().GetCount(), std::size_t(std::max(1, var->GetNumElems())));
+    bool ok = true;
+    for (std::size_t g = 0; ok && g < count; ++g) {
+        const CPlcInitValue& value = var->GetInit()[g];
+        if (value.IsZero())
+            continue;
+        const std::uint32_t address = var->GetAddr().GetAbsoluteAddress() + std::uint32_t(g * std::size_t(width));
+        const std::wstring text = GetInitValueRepresentation(var, int(g));
+        if (value.IsAddress()) {
+            CPlcVar* target = FindModuleVar(text);
+            if (target == nullptr || !target->GetAddr().IsAllocated() || target->GetAddr().IsBaseRelative()) {
+                CodeGenInternalError(L"no absolute address for " + text);
+                return false;
+            }
+            ok = as->Assemble(L"ldi #0x%08X", target->GetAddr().GetAbsoluteAddress()) > 0;
+        } else if (var->IsReal()) {
+            auto* constant = static_cast<CPlcVar*>(GetModule()->GetConstants().FindEl(text));
+            if (constant == nullptr || !constant->GetAddr().IsAllocated()) {
+                CodeGenInternalError(L"no constant " + text);
+                return false;
+            }
+            ok = as->Assemble(L"ld.%d [0x%08X]", width, constant->GetAddr().GetAbsoluteAddress()) > 0;
+        } else {
+            ok = as->Assemble(L"ldi #%ls", text) > 0;
+        }
+        ok = ok && as->Assemble(L"st.%d [0x%08X]", width, address) > 0;
+    }
+    return GetAsmCode(start, L"", nullptr, L"INIT " + var->GetName()) && ok;
+}
+
+bool CTinyCodeGen::InitHandleVar(CPlcVar* var)
+{
+    CPlcVar* handle = FindHandleVar(var);
+    if (handle == nullptr || !handle->GetAddr().IsAllocated() || !var->GetAddr().IsAllocated()) {
+        CodeGenInternalError(L"no handle for " + var->GetName());
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    const unsigned long start = as->GetAddr();
+    const bool ok = as->Assemble(L"ldi #0x%08X", var->GetAddr().GetAbsoluteAddress()) > 0 &&
+                    as->Assemble(L"st.4 [0x%08X]", handle->GetAddr().GetAbsoluteAddress()) > 0;
+    return GetAsmCode(start, L"", nullptr, L"HANDLE " + var->GetName()) && ok;
+}
+
+bool CTinyCodeGen::CopyMemo(CPlcVar* source, CPlcVar* destination)
+{
+    const int type = source->GetTypeClass();
+    const int width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
+    if (WidthCode(width) < 0 || !source->GetAddr().IsAllocated() || !destination->GetAddr().IsAllocated()) {
+        CodeGenInternalError(L"cannot copy " + source->GetName());
+        return false;
+    }
+    CAssembler* as = GetAssembler();
+    const unsigned long start = as->GetAddr();
+    const bool ok = as->Assemble(L"ld.%d [0x%08X]", width, source->GetAddr().GetAbsoluteAddress()) > 0 &&
+                    as->Assemble(L"st.%d [0x%08X]", width, destination->GetAddr().GetAbsoluteAddress()) > 0;
+    return GetAsmCode(start, L"", nullptr, L"COPY " + source->GetName()) && ok;
+}
+
+bool CTinyCodeGen::GenerateProgramCall(CPlcProgram* program)
+{
+    const unsigned long start = GetAssembler()->GetAddr();
+    const bool ok = AddAsmUnresolved(program->GetName(), L"call %d", 0) >= 0;
+    return GetAsmCode(start, L"", nullptr, L"CALL " + program->GetName()) && ok;
+}
+
+void CTinyCodeGen::AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image)
+{
+    using codegen::CCodeGenUtils;
+    struct Conversion {
+        const wchar_t* name;
+        std::uint32_t type;
+        std::uint32_t op;
+    };
+    static const Conversion conversions[] = {
+        {L"TO_BOOL", TYVAR_BOOL, 1095},    {L"TO_SINT", TYVAR_SINT, 1096},   {L"TO_USINT", TYVAR_USINT, 1097},
+        {L"TO_INT", TYVAR_INT, 1098},      {L"TO_UINT", TYVAR_UINT, 1099},   {L"TO_DINT", TYVAR_DINT, 1100},
+        {L"TO_UDINT", TYVAR_UDINT, 1101},  {L"TO_REAL", TYVAR_REAL, 1102},   {L"TO_BYTE", TYVAR_BYTE, 1105},
+        {L"TO_WORD", TYVAR_WORD, 1106},    {L"TO_DWORD", TYVAR_DWORD, 1107}, {L"TO_LREAL", TYVAR_LREAL, 1108},
+        {L"TO_POINTER", TYVAR_REAL, 1125}, // the result word a processor gives; the framework types it
+    };
+    for (const Conversion& c : conversions)
+        CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, c.type, 1, c.name, nullptr, nullptr, nullptr, c.op,
+                                                  1115);
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 2, L"MOD", nullptr, nullptr, nullptr, 1103, 1114);
+    CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, 1, L"NOT", nullptr, nullptr, nullptr, 1104, 1118);
+    struct Named {
+        const wchar_t* name;
+        std::uint32_t count;
+        std::vector<const wchar_t*> names;
+        std::vector<std::uint32_t> types;
+        std::vector<std::uint32_t> classes;
+        std::uint32_t op;
+        std::uint32_t cls;
+    };
+    static const Named named[] = {
+        {L"SHL", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1077, 1120},
+        {L"SHR", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1078, 1120},
+        {L"ROL", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1080, 1120},
+        {L"ROR", 2, {L"IN", L"N"}, {0, 0}, {1026, 1026}, 1079, 1120},
+        {L"SEL", 3, {L"G", L"In0", L"In1"}, {TYVAR_BOOL, 0, 0}, {1028, 1029, 1030}, 1081, 1121},
+        {L"MUX", 3, {L"K", L"I0", L"I1"}, {0, 0, 0}, {1036, 1037, 1038}, 1085, 1121},
+        {L"MAX", 2, {L"#I0", L"#I1"}, {0, 0}, {1031, 1032}, 1082, 1121},
+        {L"MIN", 2, {L"#I0", L"#I1"}, {0, 0}, {1031, 1032}, 1083, 1121},
+        {L"LIMIT", 3, {L"IN", L"MN", L"MX"}, {0, 0, 0}, {1033, 1034, 1035}, 1084, 1121},
+    };
+    // The mathematical group, left to the firmware's math module when there is one.
+    static const Named maths[] = {
+        {L"ABS", 1, {}, {0}, {1020}, 1059, 1114},
+        {L"SQRT", 1, {}, {0}, {1021}, 1060, 1114},
+        {L"SIN", 1, {}, {0}, {1021}, 1064, 1114},
+        {L"COS", 1, {}, {0}, {1021}, 1065, 1114},
+        {L"TAN", 1, {}, {0}, {1021}, 1066, 1114},
+        {L"ASIN", 1, {}, {0}, {1021}, 1067, 1114},
+        {L"ACOS", 1, {}, {0}, {1021}, 1068, 1114},
+        {L"ATAN", 1, {}, {0}, {1021}, 1069, 1114},
+        {L"ATAN2", 2, {L"X", L"Y"}, {0, 0}, {1022, 1023}, 1070, 1114},
+        {L"SINH", 1, {}, {0}, {1021}, 1071, 1114},
+        {L"COSH", 1, {}, {0}, {1021}, 1072, 1114},
+        {L"TANH", 1, {}, {0}, {1021}, 1073, 1114},
+        {L"LN", 1, {}, {0}, {1021}, 1061, 1114},
+        {L"LOG", 1, {}, {0}, {1021}, 1062, 1114},
+        {L"EXP", 1, {}, {0}, {1021}, 1063, 1114},
+        {L"POW", 2, {L"Base", L"Expo"}, {0, 0}, {1024, 1025}, 1076, 1114},
+        {L"CEIL", 1, {}, {0}, {1021}, 1074, 1114},
+        {L"FLOOR", 1, {}, {0}, {1021}, 1075, 1114},
+    };
+    const bool mathModule = image.HasOptionFlag(CImgFile::CO_MATH_FIRMWARE);
+    for (std::span<const Named> group : {std::span<const Named>(named), std::span<const Named>(maths)}) {
+        if (group.data() == maths && mathModule)
+            break;
+        for (const Named& n : group)
+            CCodeGenUtils::EmbeddedFunctionsAddRecord(table, 0x80, 0, n.count, n.name,
+                                                      n.names.empty() ? nullptr : n.names.data(), n.types.data(),
+                                                      n.classes.data(), n.op, n.cls);
+    }
+}
+
+void CTinyCodeGen::AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image)
+{
+    CCommonCodeGen::AddEmbeddedTypeNames(names, image);
+    names.push_back(L"LREAL");
 }
 
 } // namespace tiny

@@ -53,11 +53,28 @@ public:
 class CTinyCodeGen : public CCommonCodeGen {
 public:
     CTinyCodeGen(CPlcModule* module, CAddressGen* addressGen, CImgFile* image);
+    // A query-only generator.
+    CTinyCodeGen() : CTinyCodeGen(nullptr, nullptr, nullptr) {}
 
     bool GenerateInstruction(CPlcInstr* instr) override;
     bool EndCodeBlock(unsigned long address, long flag) override;
     bool InitFunction(unsigned long address) override;
     bool EndFunction(unsigned long address) override;
+    // With a save address the accumulator is stored there on entry and loaded back at the end; a debug
+    // patch then runs its displaced lines and jumps back behind them ("jmp" to hook + their size).
+    bool InitProgram(unsigned long address, long accSaveAddress, int accType, bool frame) override;
+    bool EndProgram(unsigned long address, long accSaveAddress, int accType, bool frame) override;
+    // Initial values: "ldi #value" (REAL values "ld.4" from their "%f" constant, addresses "ldi #address")
+    // and "st.W" per element that is not zero.
+    bool InitVar(CPlcVar* var) override;
+    // The handle of an exchange variable gets the variable's address.
+    bool InitHandleVar(CPlcVar* var) override;
+    bool CopyMemo(CPlcVar* source, CPlcVar* destination) override;
+    bool GenerateProgramCall(CPlcProgram* program) override;
+    // Conversions, MOD, NOT, shifts, selections and (unless the image's math-module option is set) the
+    // mathematical functions, with their operator and class codes; LREAL besides the default types.
+    void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image) override;
+    void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image) override;
 
 private:
     // The operand's memory text ("[0x..]", "[x+4]") or immediate ("#5"); false when it cannot be reached.
@@ -66,6 +83,8 @@ private:
     bool ApplyOperator(int opCode, bool negate, int rightType);
     bool CallBlock(CPlcInstr* instr);
     bool CallFunction(CPlcInstr* instr);
+    // A variable of the module (global or of a program) by name; null when there is none.
+    CPlcVar* FindModuleVar(const std::wstring& name) const;
     bool SetReset(CPlcInstr* instr, bool set);
     // The C and N modifiers: the code runs only when the accumulator is TRUE (FALSE with N).
     bool Conditionally(CPlcInstr* instr, const std::function<bool()>& emit);

@@ -103,7 +103,7 @@ std::string Judge(const std::string& kind, const fs::path& file, const fs::path&
 void AddTask(CPlcModule& module, const wchar_t* name, std::uint16_t id, std::uint32_t base)
 {
     auto* task = new CPlcTask(name, id);
-    CPlcTaskCode code;
+    CPlcCompiledTask code;
     code.offTask = base;
     code.offInp = base + 4;
     code.offOut = base + 8;
@@ -113,7 +113,7 @@ void AddTask(CPlcModule& module, const wchar_t* name, std::uint16_t id, std::uin
     code.exePeriod = 10000;
     code.numPOUs = 3;
     code.pouControlBlock = 0x20002000 + base;
-    task->SetCode(code);
+    task->SetCompiled(code);
     module.GetTasks().AddTail(task);
 }
 

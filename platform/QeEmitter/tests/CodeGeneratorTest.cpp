@@ -25,35 +25,12 @@
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeTinyBackEnd/TinyBackEnd.h"
+#include "TinyFixtures.h"
 
 namespace {
 
-CImgFile TinyImage(unsigned long codeSize = 0x400)
-{
-    CImgFile image;
-    _TARGETADDRS_EX info{};
-    info.t.addrCode = 0x1000;
-    info.t.dimCode = codeSize;
-    info.t.addrAutoVar = 0x20000000;
-    info.t.dimData = 0x100;
-    info.t.addrRitVar = 0x20010000;
-    info.t.dimRitData = 0x40;
-    image.SetTargetInfo(info);
-    return image;
-}
-
-// Compiles IL bodies with the compiler core; the test fails on any compile error.
-void CompileIl(CPlcModule& module)
-{
-    CPlcErrors errors;
-    CIlCompiler compiler(&errors, &module);
-    const bool ok = compiler.CompileModule();
-    std::wstring all;
-    errors.GoTop();
-    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-        all += line + L"\n";
-    ASSERT_TRUE(ok) << std::string(all.begin(), all.end());
-}
+using tinytest::CompileIl;
+using tinytest::TinyImage;
 
 // Two programs, a function block with an instance, a function; BOOL, INT, DINT and REAL variables, an
 // array and a structure.
@@ -145,13 +122,7 @@ TEST(CodeGenerator, SmallApplicationGivesTheExpectedCodeAddressesAndListing)
     CCompilerOptions options;
     options.SetGenerateListing(true);
 
-    ASSERT_TRUE(generator.GenerateCode(options)) << [&] {
-        std::wstring all;
-        errors.GoTop();
-        for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-            all += line + L"\n";
-        return std::string(all.begin(), all.end());
-    }();
+    ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
     EXPECT_EQ(errors.NumErrors(), 0);
 
     // Code addresses: the POUs follow each other from the code area's start.
@@ -286,6 +257,26 @@ public:
         log.push_back(L"CheckEmptyInstructionContextStack");
         return CTinyCodeGen::CheckEmptyInstructionContextStack();
     }
+    bool InitVarInitialize(unsigned long address, CPlcObjList* objects) override
+    {
+        log.push_back(fmt::sprintf(L"InitVarInitialize %d", int(objects->GetCount())));
+        return CTinyCodeGen::InitVarInitialize(address, objects);
+    }
+    bool InitVar(CPlcVar* var) override
+    {
+        log.push_back(L"InitVar " + var->GetName());
+        return CTinyCodeGen::InitVar(var);
+    }
+    bool InitHandleVar(CPlcVar* var) override
+    {
+        log.push_back(L"InitHandleVar " + var->GetName() + (FindHandleVar(var) != nullptr ? L" (handle)" : L""));
+        return CTinyCodeGen::InitHandleVar(var);
+    }
+    bool EndVarInitialize(unsigned long address) override
+    {
+        log.push_back(L"EndVarInitialize");
+        return CTinyCodeGen::EndVarInitialize(address);
+    }
     bool GenerateSubRoutines() override
     {
         log.push_back(L"GenerateSubRoutines");
@@ -356,6 +347,22 @@ TEST(CodeGenerator, WalkCallsTheGeneratorInTheContractsOrder)
         L"EndFunction",
         L"EndCodeBlock -1",
         L"CheckEmptyInstructionContextStack",
+        // The three initialisation blocks (plain, cold start, virtual tables), empty here.
+        L"BeforeInstructionGeneration",
+        L"InitVarInitialize 0",
+        L"BeforeInstructionGeneration",
+        L"EndVarInitialize",
+        L"EndCodeBlock -1",
+        L"BeforeInstructionGeneration",
+        L"InitVarInitialize 0",
+        L"BeforeInstructionGeneration",
+        L"EndVarInitialize",
+        L"EndCodeBlock -1",
+        L"BeforeInstructionGeneration",
+        L"InitVarInitialize 0",
+        L"BeforeInstructionGeneration",
+        L"EndVarInitialize",
+        L"EndCodeBlock -1",
         L"GenerateSubRoutines",
         L"GenerateAsmUnresolved",
     };
@@ -551,5 +558,34 @@ TEST(CodeGenerator, LiteralConstantsGetAddressesWhenTheProcessorAsks)
         EXPECT_TRUE(addr.IsAllocated());
         EXPECT_GE(addr.GetAbsoluteAddress(), 0x20000000u);
         EXPECT_LT(addr.GetAbsoluteAddress(), 0x20000100u);
+    }
+}
+
+TEST(CodeGenerator, ProgressTextsFollowTheSteps)
+{
+    struct Case {
+        const char* name;
+        bool broken;
+        std::vector<std::wstring> expected;
+    };
+    const Case cases[] = {
+        {"generated, linked, written", false, {L"gen", L"gen ok", L"link", L"link ok", L"write"}},
+        {"generation fails", true, {L"gen", L"failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallApplication app;
+        if (c.broken)
+            app.main->GetInstrList().AddTail(new CPlcInstr(L"NOP", 99));
+        tinytest::TinyRig rig;
+        tiny::CTinyCodeGen generator(&app.module, &rig.addressGen, &rig.image);
+        generator.SetErrorManager(&rig.errors);
+        const wchar_t* texts[6] = {L"gen", L"gen ok", L"link", L"link ok", L"write", L"failed"};
+        for (int slot = 0; slot < 6; ++slot)
+            generator.SetText(slot, texts[slot]);
+        std::vector<std::wstring> seen;
+        generator.SetProgressCallback([&seen](const std::wstring& text) { seen.push_back(text); });
+        EXPECT_EQ(generator.GenerateCode(CCompilerOptions()), !c.broken);
+        EXPECT_EQ(seen, c.expected);
     }
 }

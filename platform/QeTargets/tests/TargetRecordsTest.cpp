@@ -1,31 +1,9 @@
 // The target's records judged by an independent client (tools/simtarget_client.py, written from the wire
 // format and the record layouts) against a big-endian daemon.
-#include <cstdio>
-
+#include "QeTest/RunCommand.h"
 #include "SimTargetFixture.h"
 
 namespace {
-
-std::string RunCommand(const std::string& command, int& status)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
-}
-
-// The distribution's interpreter (the python3 package); a shim earlier in PATH may take seconds to start.
-std::string Python()
-{
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
 
 TEST(TargetRecords, PythonClientFindsEveryRecordOfABigEndianTarget)
 {
