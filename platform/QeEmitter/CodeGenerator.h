@@ -159,6 +159,9 @@ public:
     CPlcErrors* GetErrorManager() const { return m_errors; }
     void SetModulePreprocessor(CModulePreprocessor* preprocessor) { m_preprocessor = preprocessor; }
     void SetCrossReference(CCrossReference* crossReference) { m_crossReference = crossReference; }
+    // The double word of the data area that holds the build's debug id; its symbol has this name.
+    static constexpr const wchar_t* DebugIdName = L"$$DEBUGID$$";
+    const CPlcVar* GetDebugIdVar() const { return m_debugId.get(); }
     // Two cells of the project manager the generator shares (not owned).
     void SetSharedCells(void* first, void* second)
     {
@@ -290,6 +293,9 @@ private:
 
     void ResetGeneration();
     bool GeneratePOU(CPlcProgram* pou, int kind);
+    bool PlaceDebugId();
+    // The symbol table of the address generator, when it has one, gets the module's symbols.
+    void FillSymbolTable();
     bool GenerateBody(CPlcProgram* pou);
     // Gives the labels standing before instruction index their address and resolves the jumps to them.
     bool PlaceLabels(CPlcProgram* pou, int index, unsigned long address);
@@ -302,6 +308,7 @@ private:
     std::unique_ptr<CAssembler> m_assembler;
     CModulePreprocessor* m_preprocessor = nullptr;
     CCrossReference* m_crossReference = nullptr;
+    std::unique_ptr<CPlcVar> m_debugId;
     void* m_sharedCells[2] = {nullptr, nullptr};
     bool m_generatorFlag = false;
     std::wstring m_texts[6];
