@@ -14,6 +14,7 @@
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/CompilerOptions.h"
 #include "QeEmitter/ImgFile.h"
+#include "QeEmitter/symbols/VarParser.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
@@ -637,6 +638,13 @@ std::vector<const CSymbol*> CSymbolTable::FindSymbol(const std::wstring& name, c
         byPath(Key(scope) + L"." + key);
         if (!found.empty())
             return found;
+        // In a block's scope the name lies in each of its instances.
+        const CSymbol* pou = FindPOU(scope, 2);
+        for (std::size_t i = 0; pou != nullptr && i < m_symbols.size(); ++i)
+            if (m_symbols[i].kind == CSymbol::Instance && Key(m_symbols[i].type) == Key(pou->path))
+                byPath(Key(m_symbols[i].path) + L"." + key);
+        if (!found.empty())
+            return found;
     }
     byPath(key);
     if (!name.empty() && name[0] == L'%')
@@ -675,4 +683,48 @@ std::wstring CSymbolTable::GetInstanceNameToView(const std::wstring& path) const
 {
     const std::vector<const CSymbol*> found = FindSymbol(path, L"", false, true);
     return found.empty() ? path : found.front()->path;
+}
+
+int CSymbolTable::Resolve(CVarParser& parser, const std::wstring& scope, std::vector<CResolvedSymbol>& found,
+                          bool exact) const
+{
+    found.clear();
+    if (parser.GetMainError() == VARPARSER_SYNTAX || parser.GetParts().empty())
+        return VARFIND_UNKNOWN;
+    const std::size_t last = parser.GetParts().size() - 1;
+    for (std::size_t i = 0; i < last; ++i)
+        if (!parser.GetParts()[i].subscripts.empty())
+            return VARFIND_UNKNOWN;
+    const std::vector<const CSymbol*> matches = FindSymbol(parser.GetPath(), scope, true, exact);
+    if (matches.empty())
+        return VARFIND_UNKNOWN;
+    const CSymbol& first = *matches.front();
+    if (!first.dims.empty() && parser.GetParts()[last].subscripts.empty())
+        parser.SetUndefinedIndexes(last, first.dims.size());
+    if (parser.GetMainError() == VARPARSER_UNDEFINED_INDEXES)
+        return VARPARSER_UNDEFINED_INDEXES;
+    for (const CSymbol* s : matches) {
+        std::vector<long> indexes;
+        if (!parser.GetIndexes(last, indexes) || indexes.size() != s->dims.size())
+            return VARFIND_UNKNOWN;
+        std::uint64_t linear = 0;
+        for (std::size_t d = 0; d < indexes.size(); ++d) {
+            if (indexes[d] < 0 || indexes[d] >= s->dims[d])
+                return VARFIND_UNKNOWN;
+            linear = linear * std::uint64_t(s->dims[d]) + std::uint64_t(indexes[d]);
+        }
+        CResolvedSymbol r;
+        r.symbol = s;
+        if (s->bit >= 0) {
+            const std::uint64_t bit = std::uint64_t(s->bit) + linear;
+            r.address = s->address + std::uint32_t(bit / 8);
+            r.bit = int(bit % 8);
+            r.offset = std::uint32_t(linear);
+        } else {
+            r.offset = std::uint32_t(linear * s->size);
+            r.address = s->address + r.offset;
+        }
+        found.push_back(r);
+    }
+    return found.size() > 1 ? VARFIND_AMBIGUOUS : 0;
 }

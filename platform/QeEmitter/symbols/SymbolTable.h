@@ -13,6 +13,7 @@
 #include "QeTranslator/PlcErrors.h"
 
 class CAddressGen;
+class CVarParser;
 class CCompilerOptions;
 class CImgFile;
 class CPlcModule;
@@ -48,6 +49,14 @@ struct CSymbol {
     // The last part of the path.
     std::wstring Name() const;
     bool IsRelocatable() const { return reloc.IsValid() && reloc.GetArea() != L'C'; }
+};
+
+// A watch expression resolved to one symbol: the element's address (bit number for bit variables).
+struct CResolvedSymbol {
+    const CSymbol* symbol = nullptr;
+    std::uint32_t address = 0;
+    int bit = -1;
+    std::uint32_t offset = 0; // bytes (bits for bit variables) from the symbol's own address
 };
 
 class CSymbolTable {
@@ -124,6 +133,12 @@ public:
     const CSymbol* FindPOU(const std::wstring& name, int filter = 0) const;
     // The path as the user wrote it, for display: the declared spelling of each part.
     std::wstring GetInstanceNameToView(const std::wstring& path) const;
+    // Resolves a parsed expression in the scope: 0 with every match, or the parser's or finder's code
+    // (4136 after the parser got the placeholders of an array named without subscripts, 4138 unknown,
+    // 4134 several matches, which are in found too). Subscripts count from 0 and only the last part may
+    // have them.
+    int Resolve(CVarParser& parser, const std::wstring& scope, std::vector<CResolvedSymbol>& found,
+                bool exact = false) const;
     const std::vector<CSymbol>& GetSymbols() const { return m_symbols; }
     std::size_t GetCount() const { return m_symbols.size(); }
     unsigned long GetAreaBase(wchar_t area) const;

@@ -62,6 +62,7 @@ struct BuiltModule {
     CSymbolTable table;
     CCrossReference crossReference;
     CPlcFunctionBlock* toggle = nullptr;
+    CPlcFunction* twice = nullptr;
     CPlcProgram* main = nullptr;
     CPlcProgram* second = nullptr;
     CPlcProgram* patch = nullptr;
@@ -81,6 +82,9 @@ struct BuiltModule {
         module.GetGlobalVars().AddVar(shape.retainSwapped ? kept2 : kept);
         module.GetGlobalVars().AddVar(shape.retainSwapped ? kept : kept2);
         module.GetGlobalVars().AddVar(in0);
+        auto* sw = new CPlcVar(L"sw", L"BOOL");
+        sw->SetLocation(CLocVar(LOCVAR_INPUT, LOCSIZE_BIT, 0, 13));
+        module.GetGlobalVars().AddVar(sw);
         if (shape.extraPlain)
             module.GetGlobalVars().AddVar(new CPlcVar(L"extra", L"LREAL"));
 
@@ -90,6 +94,11 @@ struct BuiltModule {
         toggle->AddVariable(new CPlcVar(L"count", L"INT"), PLCVARLIST_OUTPUT);
         toggle->AddVariable(new CPlcVar(L"last", L"BOOL"), PLCVARLIST_LOCAL);
         module.AddObject(toggle);
+        twice = new CPlcFunction(L"TWICE");
+        twice->AddVariable(new CPlcVar(L"v", L"INT"), PLCVARLIST_INPUT);
+        twice->SetReturnType(L"INT");
+        twice->SetSourceText(L"\tLD\tv\n\tADD\tv\n\tST\tTWICE\n");
+        module.AddObject(twice);
         main = new CPlcProgram(L"MAIN");
         main->AddVariable(new CPlcVar(L"t1", L"TOGGLE"), PLCVARLIST_LOCAL);
         main->AddVariable(new CPlcVar(L"t2", L"TOGGLE"), PLCVARLIST_LOCAL);
