@@ -1144,6 +1144,10 @@ CPlcVar* CAddressGen::GetVariableAddress(const std::wstring& expression)
     if (m_servesDebugging && s.reloc.IsValid() && !s.frame)
         addr.SetRelocation(CPlcRelocation{int(s.reloc.GetArea()), s.reloc.GetBlock() < 0 ? 0 : s.reloc.GetBlock(),
                                           s.reloc.GetOffset() + (s.bit >= 0 ? r.address - s.address : r.offset)});
-    m_watchVars.push_back(std::move(var));
-    return m_watchVars.back().get();
+    std::unique_ptr<CPlcVar>& kept = m_watchVars[expression];
+    if (kept == nullptr)
+        kept = std::move(var);
+    else
+        *kept = *var;
+    return kept.get();
 }

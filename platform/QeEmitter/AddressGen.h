@@ -5,6 +5,7 @@
 // firmware functions, the links). A processor plug-in derives from it and replaces the virtual hooks
 // below; their order is the order the plug-ins were built against and must not change.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,8 +192,9 @@ public:
     // context or a POU of the table.
     CVarParser* BuildParseList(const std::wstring& expression);
     // The variable (the element, for an array element) the expression names, placed where it lies; null
-    // unless the expression names exactly one symbol. The generator keeps it until it is destroyed. A
-    // generator that serves debugging gives it the symbol's relocation record, moved to the element.
+    // unless the expression names exactly one symbol. The generator keeps one variable per expression
+    // (asking again refreshes it) until it is destroyed. A generator that serves debugging gives it the
+    // symbol's relocation record, moved to the element.
     CPlcVar* GetVariableAddress(const std::wstring& expression);
     CSymbolContext& GetSymbolContext() { return m_symbolContext; }
 
@@ -281,7 +283,7 @@ protected:
     int m_errorCode = 0;
     std::wstring m_errorName;
     CSymbolContext m_symbolContext;
-    std::vector<std::unique_ptr<CPlcVar>> m_watchVars;
+    std::map<std::wstring, std::unique_ptr<CPlcVar>> m_watchVars;
 
 private:
     class TableSink : public CImgTableSink {

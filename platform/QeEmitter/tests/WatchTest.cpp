@@ -77,6 +77,9 @@ TEST(Watch, ExpressionsResolveThroughTheAddressGenerator)
         EXPECT_EQ(gen.GetVariableAddress(c.text) != nullptr, c.error == VARPARSER_CONTINUE) << Narrow(c.text);
     }
 
+    // One variable per expression, however often it is asked for.
+    EXPECT_EQ(gen.GetVariableAddress(L"COUNTER"), gen.GetVariableAddress(L"COUNTER"));
+
     // With the context marked for lookup, only its names and POUs start an expression.
     gen.SetSymbolContextMarkedForLookup(true);
     gen.GetSymbolContext().AddToContext({L"kept"}, false, false);
