@@ -520,7 +520,7 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     for (pugi::xml_node a = root.child("areas").first_child(); ok && a; a = a.next_sibling()) {
         std::uint32_t base = 0, size = 0;
         const std::string_view letter = a.attribute("letter").value();
-        ok = attributesOk(a) && (letter.size() == 1 || bad(a, L"area letter")) && number(a, "base", base) &&
+        ok = attributesOk(a) && ((letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') || bad(a, L"area letter")) && number(a, "base", base) &&
              number(a, "size", size) && (m_areas.size() < 8 || bad(a, L"too many areas"));
         if (ok)
             m_areas.push_back({wchar_t(letter[0]), {base, size}});
@@ -549,6 +549,13 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     claimed = 0;
     ok = ok && (symbols || bad(root, L"no symbols element")) && number(symbols, "count", claimed) &&
          (claimed <= MaxSymbols || bad(symbols, L"symbol count beyond the limit"));
+    if (ok) {
+        // Room for the symbols the file can hold (a symbol takes more than 32 bytes), never the claim.
+        const std::size_t room = std::min<std::size_t>(claimed, text.size() / 32);
+        m_symbols.reserve(room);
+        m_byPath.reserve(room);
+        m_byName.reserve(room);
+    }
     seen = 0;
     for (pugi::xml_node n = symbols.first_child(); ok && n; n = n.next_sibling(), ++seen) {
         if (seen >= claimed) {

@@ -173,6 +173,7 @@ TEST(SymbolTable, DamagedFilesAreRefusedWithAPosition)
         {"bad number", replaced("typeCode=\"", "typeCode=\"-"), SYMTAB_ERR_CONTENT, "not a number"},
         {"bad relocation", replaced("reloc=\"D:", "reloc=\"D:g"), SYMTAB_ERR_CONTENT, "relocation"},
         {"four dimensions", replaced("dims=\"", "dims=\"1,1,1,"), SYMTAB_ERR_CONTENT, "dimensions"},
+        {"area letter not a letter", replaced("letter=\"D\"", "letter=\"\xB6\""), SYMTAB_ERR_CONTENT, "area letter"},
         {"unknown element", replaced("<var ", "<varx "), SYMTAB_ERR_CONTENT, "unknown element"},
         {"other document", "<root/>", SYMTAB_ERR_CONTENT, "not a symbol table"},
         {"empty", "", SYMTAB_ERR_SYNTAX, ""},
