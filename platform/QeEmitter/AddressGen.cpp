@@ -1099,8 +1099,7 @@ CVarParser* CAddressGen::BuildParseList(const std::wstring& expression)
     auto parser = std::make_unique<CVarParser>(expression);
     if (parser->GetMainError() == VARPARSER_SYNTAX)
         return parser.release();
-    if (m_symbolTable == nullptr ||
-        (m_symbolContextLookup && !InContext(m_symbolContext, *m_symbolTable, *parser))) {
+    if (m_symbolTable == nullptr || (m_symbolContextLookup && !InContext(m_symbolContext, *m_symbolTable, *parser))) {
         parser->SetMainError(VARFIND_UNKNOWN);
         return parser.release();
     }

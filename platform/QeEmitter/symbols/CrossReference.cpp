@@ -66,8 +66,7 @@ void CCrossReference::AddDeclarations(CPlcModule& module)
 {
     for (CPlcObject* o : module.GetGlobalVars())
         if (auto* v = dynamic_cast<CPlcVar*>(o))
-            AddReference(*v, nullptr, L"DECL",
-                         VarSid(L"", std::wstring(GlobalContext) + L"." + v->GetName()));
+            AddReference(*v, nullptr, L"DECL", VarSid(L"", std::wstring(GlobalContext) + L"." + v->GetName()));
     auto pous = [&](CPlcObjList& list) {
         for (CPlcObject* o : list) {
             auto* pou = dynamic_cast<CPlcProgram*>(o);

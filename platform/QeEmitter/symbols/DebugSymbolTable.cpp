@@ -73,7 +73,10 @@ bool CDebugSymbolTable::GetInstancesList(std::vector<std::wstring>& paths, std::
     return !paths.empty();
 }
 
-void CDebugSymbolTable::ResetInstanceList() { m_instanceParsers.clear(); }
+void CDebugSymbolTable::ResetInstanceList()
+{
+    m_instanceParsers.clear();
+}
 
 std::vector<std::wstring> CDebugSymbolTable::GetFuncBlockInstances(const std::wstring& blockName) const
 {

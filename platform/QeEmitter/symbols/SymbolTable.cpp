@@ -27,8 +27,14 @@ const char* const KindElement[] = {"var", "pou", "inst", "task", "dblk"};
 constexpr std::size_t MaxAttributes = 16;
 constexpr int MaxNesting = 32;
 
-std::string Hex(std::uint32_t value) { return fmt::format("0x{:X}", value); }
-std::string U8(const std::wstring& text) { return WideToUtf8String(text); }
+std::string Hex(std::uint32_t value)
+{
+    return fmt::format("0x{:X}", value);
+}
+std::string U8(const std::wstring& text)
+{
+    return WideToUtf8String(text);
+}
 
 // Strict number: decimal, or hexadecimal after "0x"; no sign, no trailing text, 32 bits.
 bool ParseNumber(const char* text, std::uint32_t& value)
@@ -119,9 +125,15 @@ void CSymbolTable::SetApplicationInfo(const std::wstring& name, std::uint32_t ta
     m_fullMemoId = fullMemoId;
 }
 
-void CSymbolTable::SetDBlkRecs(const std::vector<CDataBlock>& blocks) { m_dataBlocks = blocks; }
+void CSymbolTable::SetDBlkRecs(const std::vector<CDataBlock>& blocks)
+{
+    m_dataBlocks = blocks;
+}
 
-std::wstring CSymbolTable::Key(const std::wstring& text) const { return m_caseSensitive ? text : Upper(text); }
+std::wstring CSymbolTable::Key(const std::wstring& text) const
+{
+    return m_caseSensitive ? text : Upper(text);
+}
 
 void CSymbolTable::Index(std::size_t i)
 {
@@ -253,9 +265,9 @@ void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, con
         if (s.reloc.IsValid())
             for (std::size_t i = before; i < m_symbols.size(); ++i)
                 if (m_symbols[i].kind != CSymbol::Pou && !m_symbols[i].frame)
-                    m_symbols[i].reloc = CRelocationRecord(s.reloc.GetArea(),
-                                                           s.reloc.GetOffset() + (m_symbols[i].address - base),
-                                                           m_symbols[i].size, s.reloc.GetBlock());
+                    m_symbols[i].reloc =
+                        CRelocationRecord(s.reloc.GetArea(), s.reloc.GetOffset() + (m_symbols[i].address - base),
+                                          m_symbols[i].size, s.reloc.GetBlock());
         for (std::size_t i = before; i < m_symbols.size(); ++i)
             m_symbols[i].retain = m_symbols[i].retain || s.retain;
     };
@@ -450,9 +462,8 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     if (text.size() > MaxFileBytes)
         return Fail(SYMTAB_ERR_LIMIT, L"symbol file too large", 0, {});
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_pi | pugi::parse_declaration,
-                        pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_pi | pugi::parse_declaration, pugi::encoding_utf8);
     if (!parsed)
         return Fail(SYMTAB_ERR_SYNTAX, qe::Utf8ToWide(parsed.description()), std::size_t(parsed.offset), text);
 
@@ -503,8 +514,8 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
         }
     pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "symbolTable")
-        return Fail(SYMTAB_ERR_CONTENT, L"not a symbol table", std::size_t(std::max<std::ptrdiff_t>(root.offset_debug(), 0)),
-                    text);
+        return Fail(SYMTAB_ERR_CONTENT, L"not a symbol table",
+                    std::size_t(std::max<std::ptrdiff_t>(root.offset_debug(), 0)), text);
     std::uint32_t flag = 0;
     bool ok = attributesOk(root);
     ok = ok && number(root, "caseSensitive", flag) && ((m_caseSensitive = flag != 0), true);
@@ -520,8 +531,9 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     for (pugi::xml_node a = root.child("areas").first_child(); ok && a; a = a.next_sibling()) {
         std::uint32_t base = 0, size = 0;
         const std::string_view letter = a.attribute("letter").value();
-        ok = attributesOk(a) && ((letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') || bad(a, L"area letter")) && number(a, "base", base) &&
-             number(a, "size", size) && (m_areas.size() < 8 || bad(a, L"too many areas"));
+        ok = attributesOk(a) &&
+             ((letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') || bad(a, L"area letter")) &&
+             number(a, "base", base) && number(a, "size", size) && (m_areas.size() < 8 || bad(a, L"too many areas"));
         if (ok)
             m_areas.push_back({wchar_t(letter[0]), {base, size}});
     }
@@ -604,9 +616,9 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
         m_byPath.clear();
         m_byName.clear();
         m_dataBlocks.clear();
-        return Fail(problem.empty() ? SYMTAB_ERR_CONTENT : problem.find(L"limit") != std::wstring::npos
-                                                               ? SYMTAB_ERR_LIMIT
-                                                               : SYMTAB_ERR_CONTENT,
+        return Fail(problem.empty()                                ? SYMTAB_ERR_CONTENT
+                    : problem.find(L"limit") != std::wstring::npos ? SYMTAB_ERR_LIMIT
+                                                                   : SYMTAB_ERR_CONTENT,
                     problem, at, text);
     }
     if (addressGen != nullptr) {

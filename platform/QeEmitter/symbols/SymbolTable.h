@@ -22,11 +22,11 @@ class CPlcVar;
 
 // Messages of the symbol table (class 'S').
 enum : int {
-    SYMTAB_ERR_OPEN = 4180,      // the file cannot be read
-    SYMTAB_ERR_SYNTAX = 4181,    // not well-formed XML
-    SYMTAB_ERR_CONTENT = 4182,   // an element or attribute the table does not accept
-    SYMTAB_ERR_LIMIT = 4183,     // a size or count beyond the stated limits
-    SYMTAB_ERR_WRITE = 4184,     // the file cannot be written
+    SYMTAB_ERR_OPEN = 4180,    // the file cannot be read
+    SYMTAB_ERR_SYNTAX = 4181,  // not well-formed XML
+    SYMTAB_ERR_CONTENT = 4182, // an element or attribute the table does not accept
+    SYMTAB_ERR_LIMIT = 4183,   // a size or count beyond the stated limits
+    SYMTAB_ERR_WRITE = 4184,   // the file cannot be written
 };
 
 // One entry of the table.
@@ -39,11 +39,11 @@ struct CSymbol {
     int typeCode = 0;      // type class of the compiler core; 10 for the "$$" pseudo-symbols
     std::vector<int> dims; // array dimensions (elements per dimension)
     std::uint32_t address = 0;
-    std::uint32_t size = 0;   // bytes of one element (bit variables: 1)
-    int bit = -1;             // bit number for bit variables
-    bool frame = false;       // address is an offset in a frame (function locals)
+    std::uint32_t size = 0; // bytes of one element (bit variables: 1)
+    int bit = -1;           // bit number for bit variables
+    bool frame = false;     // address is an offset in a frame (function locals)
     bool retain = false;
-    std::wstring location;    // "%MD9990.27" for located variables
+    std::wstring location; // "%MD9990.27" for located variables
     CRelocationRecord reloc;
 
     // The last part of the path.

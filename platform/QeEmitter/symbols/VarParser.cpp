@@ -4,7 +4,10 @@
 
 namespace {
 
-bool NameChar(wchar_t c) { return std::iswalnum(wint_t(c)) || c == L'_' || c == L'$'; }
+bool NameChar(wchar_t c)
+{
+    return std::iswalnum(wint_t(c)) || c == L'_' || c == L'$';
+}
 
 bool Digits(const std::wstring& text)
 {
@@ -101,7 +104,10 @@ std::wstring CVarParser::GetPath(std::size_t last) const
     return path;
 }
 
-std::wstring CVarParser::GetPath() const { return GetPath(m_parts.size()); }
+std::wstring CVarParser::GetPath() const
+{
+    return GetPath(m_parts.size());
+}
 
 void CVarParser::SetUndefinedIndexes(std::size_t part, std::size_t dimensions)
 {

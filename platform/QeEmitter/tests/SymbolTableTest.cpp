@@ -34,7 +34,10 @@ std::string Capture(const std::string& command)
     return out;
 }
 
-std::string Path(const std::wstring& path) { return std::filesystem::path(path).string(); }
+std::string Path(const std::wstring& path)
+{
+    return std::filesystem::path(path).string();
+}
 
 TEST(SymbolTable, WrittenFileIsXmlAndLoadsBackToTheSameBytes)
 {

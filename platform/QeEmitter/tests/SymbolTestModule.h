@@ -19,7 +19,10 @@
 
 namespace symtest {
 
-inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+inline std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
 
 inline std::string ErrorText(CPlcErrors& errors)
 {

@@ -171,8 +171,7 @@ TEST(Watch, DebugTableFindsInstancesAndSplitsPaths)
     const struct {
         const wchar_t* var;
         const wchar_t* scope;
-    } trips[] = {{L"n", L"MAIN"}, {L"counter", L""}, {L"t2.count", L"MAIN"}, {L"%MD9990.27", L""},
-                 {L"cell", L"PATCH"}};
+    } trips[] = {{L"n", L"MAIN"}, {L"counter", L""}, {L"t2.count", L"MAIN"}, {L"%MD9990.27", L""}, {L"cell", L"PATCH"}};
     for (const auto& t : trips) {
         ASSERT_TRUE(debug.SplitVarPath(CDebugSymbolTable::VarPath(t.var, t.scope), var, scope));
         EXPECT_EQ(var, t.var);
@@ -214,8 +213,10 @@ TEST(Watch, RelocatedTableMovesEachRelocatableSymbolByItsArea)
     EXPECT_TRUE(debug.AreAddressesInitialised());
 
     const std::map<int, long> blockDelta = {{0, 0x41000000L - 0x40000000L}, {9990, 0x31000000L - 0x30000000L}};
-    const std::map<wchar_t, long> areaDelta = {
-        {L'D', 0x21000000L - 0x20000000L}, {L'R', 0x22010000L - 0x20010000L}, {L'B', 0x23000000L}, {L'C', 0x5000L - 0x1000L}};
+    const std::map<wchar_t, long> areaDelta = {{L'D', 0x21000000L - 0x20000000L},
+                                               {L'R', 0x22010000L - 0x20010000L},
+                                               {L'B', 0x23000000L},
+                                               {L'C', 0x5000L - 0x1000L}};
     int moved = 0, kept = 0;
     for (const CSymbol& s : built.table.GetSymbols()) {
         long delta = 0;
