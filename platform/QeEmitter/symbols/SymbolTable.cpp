@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const KindElement[] = {"var", "pou", "inst", "task", "dblk"};
+const char* const KindElement[] = {"var", "pou", "inst", "task"};
 constexpr std::size_t MaxAttributes = 16;
 constexpr int MaxNesting = 32;
 

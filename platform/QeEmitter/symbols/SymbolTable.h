@@ -31,7 +31,7 @@ enum : int {
 
 // One entry of the table.
 struct CSymbol {
-    enum Kind : int { Variable = 0, Pou = 1, Instance = 2, Task = 3, DataBlock = 4 };
+    enum Kind : int { Variable = 0, Pou = 1, Instance = 2, Task = 3 };
     int kind = Variable;
     std::wstring path;     // full name: "counter", "MAIN.n", "MAIN.t.count"
     std::wstring scope;    // the POU that declares the first part of the path; empty for globals
