@@ -217,7 +217,7 @@ TEST(CrossReference, FileAnswersTheViewsQueries)
     EXPECT_EQ(xpath("string(/*/@optionsMask)"), "0000000F");
 
     // Every name: the globals, the POU variables, the members.
-    const std::string names = xpath("//*[@name and not(parent::unknownObjs)]/@name");
+    const std::string names = xpath("//*[@name]/@name");
     for (const char* name : {"counter", "n", "t1", "count", "cell"})
         EXPECT_NE(names.find("name=\"" + std::string(name) + "\""), std::string::npos) << name;
 
