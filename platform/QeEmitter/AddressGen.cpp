@@ -1,4 +1,5 @@
 #include "QeEmitter/AddressGen.h"
+#include "QeEmitter/symbols/SymbolTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1084,4 +1085,74 @@ void CAddressGen::ReportError(const std::wstring& text, const CSourceRef* ref)
         m_errors->AddError(m_errorCode, L'A', ref, text);
     m_errorCode = 0;
     m_errorName.clear();
+}
+
+namespace {
+
+// The first part of the expression is one the debugger may look up.
+bool InContext(const CSymbolContext& context, const CSymbolTable& table, const CVarParser& parser)
+{
+    if (parser.GetParts().empty())
+        return false;
+    const std::wstring& first = parser.GetParts().front().name;
+    return context.IsEmpty() || context.Contains(first) || table.FindPOU(first) != nullptr;
+}
+
+} // namespace
+
+CVarParser* CAddressGen::BuildParseList(const std::wstring& expression)
+{
+    auto parser = std::make_unique<CVarParser>(expression);
+    if (parser->GetMainError() == VARPARSER_SYNTAX)
+        return parser.release();
+    if (m_symbolTable == nullptr || (m_symbolContextLookup && !InContext(m_symbolContext, *m_symbolTable, *parser))) {
+        parser->SetMainError(VARFIND_UNKNOWN);
+        return parser.release();
+    }
+    std::vector<CResolvedSymbol> found;
+    const int code = m_symbolTable->Resolve(*parser, L"", found);
+    if (code != 0)
+        parser->SetMainError(code);
+    return parser.release();
+}
+
+CPlcVar* CAddressGen::GetVariableAddress(const std::wstring& expression)
+{
+    if (m_symbolTable == nullptr)
+        return nullptr;
+    CVarParser parser(expression);
+    if (parser.GetMainError() != VARPARSER_CONTINUE ||
+        (m_symbolContextLookup && !InContext(m_symbolContext, *m_symbolTable, parser)))
+        return nullptr;
+    std::vector<CResolvedSymbol> found;
+    if (m_symbolTable->Resolve(parser, L"", found) != 0 || found.size() != 1)
+        return nullptr;
+    const CResolvedSymbol& r = found.front();
+    const CSymbol& s = *r.symbol;
+    auto var = std::make_unique<CPlcVar>(parser.GetParsedString(), s.type);
+    CLocVar location;
+    if (!s.location.empty() && location.FromString(s.location))
+        var->SetLocation(location);
+    var->SetRetain(s.retain);
+    CPlcAddr& addr = var->GetAddr();
+    if (s.bit >= 0) {
+        addr.SetAbsoluteAddress(r.address);
+        addr.SetBitAddress(true);
+        addr.SetBitIndex(r.bit);
+    } else if (s.frame) {
+        addr.SetBaseRelative(true, std::int32_t(r.address));
+        addr.SetRegister(m_frameReg);
+        addr.SetAllocated(true);
+    } else {
+        addr.SetAbsoluteAddress(r.address);
+    }
+    if (m_servesDebugging && s.reloc.IsValid() && !s.frame)
+        addr.SetRelocation(CPlcRelocation{int(s.reloc.GetArea()), s.reloc.GetBlock() < 0 ? 0 : s.reloc.GetBlock(),
+                                          s.reloc.GetOffset() + (s.bit >= 0 ? r.address - s.address : r.offset)});
+    std::unique_ptr<CPlcVar>& kept = m_watchVars[expression];
+    if (kept == nullptr)
+        kept = std::move(var);
+    else
+        *kept = *var;
+    return kept.get();
 }

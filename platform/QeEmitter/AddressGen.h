@@ -5,6 +5,7 @@
 // firmware functions, the links). A processor plug-in derives from it and replaces the virtual hooks
 // below; their order is the order the plug-ins were built against and must not change.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "QeEmitter/DynamicLinkManager.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeEmitter/RuntimeAddresses.h"
+#include "QeEmitter/symbols/VarParser.h"
 #include "QeTranslator/PlcErrors.h"
 
 class CImgFile;
@@ -185,6 +187,19 @@ public:
     // 1 read, 2 write: whether the variable may be accessed so.
     bool AccessVar(const CPlcVar* var, int mode) const;
 
+    // ---- watch expressions, resolved against the symbol table ----
+    // A parser of the expression, owned by the caller: 4096 a path of exactly one symbol, 4136 an array
+    // named without subscripts (the placeholders are in the parsed string), 4138 unknown, 4134 several
+    // symbols, 4097 not a path. With the context marked for lookup, the first part must be a name of the
+    // context or a POU of the table.
+    CVarParser* BuildParseList(const std::wstring& expression);
+    // The variable (the element, for an array element) the expression names, placed where it lies; null
+    // unless the expression names exactly one symbol. The generator keeps one variable per expression
+    // (asking again refreshes it) until it is destroyed. A generator that serves debugging gives it the
+    // symbol's relocation record, moved to the element.
+    CPlcVar* GetVariableAddress(const std::wstring& expression);
+    CSymbolContext& GetSymbolContext() { return m_symbolContext; }
+
     // ---- code area ----
     unsigned long GetCurrentCodeAddr() const { return m_codeCurrent; }
     void SetCurrentCodeAddr(unsigned long address) { m_codeCurrent = address; }
@@ -269,6 +284,8 @@ protected:
     bool m_skipAlignmentCheck = false;
     int m_errorCode = 0;
     std::wstring m_errorName;
+    CSymbolContext m_symbolContext;
+    std::map<std::wstring, std::unique_ptr<CPlcVar>> m_watchVars;
 
 private:
     class TableSink : public CImgTableSink {

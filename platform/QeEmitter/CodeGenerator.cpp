@@ -12,6 +12,8 @@
 #include "QeEmitter/CodeGenerationException.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeEmitter/MessageRows.h"
+#include "QeEmitter/symbols/CrossReference.h"
+#include "QeEmitter/symbols/SymbolTable.h"
 #include "QeLogging/AltTrace.h"
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PPlcVarDecls.h"
@@ -705,10 +707,12 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
 
     Progress(0);
     if ((m_isPatch && !PreparePatch()) || !m_addressGen->AllocateApplicationDataBlocks(options) ||
-        !m_addressGen->AllocateModule(m_module)) {
+        !m_addressGen->AllocateModule(m_module) || !PlaceDebugId()) {
         Progress(5);
         return false;
     }
+    if (m_crossReference != nullptr)
+        m_crossReference->AddDeclarations(*m_module);
     // Literal constants of the module get addresses where the processor cannot load them in place.
     if (IsConstSpaceAllocRequired()) {
         for (CPlcObject* o : m_module->GetConstants()) {
@@ -786,6 +790,7 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     FillModuleBuffers(relocOffset);
     if (!m_isPatch)
         FeedFastListing();
+    FillSymbolTable();
     if (m_errors != nullptr && m_errors->NumErrors() > errorsBefore)
         ok = false;
     if (!ok)
@@ -793,6 +798,30 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
     AltTraceInN(1, L"code generation of %ls: %lu instructions, %lu bytes, %ls", m_module->GetName(), m_instructionCount,
                 GetCodeSize(), ok ? L"done" : L"failed");
     return ok;
+}
+
+bool CCodeGenerator::PlaceDebugId()
+{
+    // A build keeps the id of its debug state in a double word of the data area; the debugger finds it
+    // through the symbol table, so a generation without one (a patch, a query) has none.
+    m_debugId.reset();
+    if (m_addressGen->GetSymbolTable() == nullptr)
+        return true;
+    m_debugId = std::make_unique<CPlcVar>(DebugIdName, L"UDINT");
+    if (m_addressGen->AllocateTargetVar(m_debugId.get()))
+        return true;
+    m_addressGen->ReportError(DebugIdName);
+    return false;
+}
+
+void CCodeGenerator::FillSymbolTable()
+{
+    CSymbolTable* table = m_addressGen->GetSymbolTable();
+    if (table == nullptr)
+        return;
+    table->AddModule(*m_module, *m_addressGen);
+    if (m_debugId != nullptr)
+        table->AddVariable(*m_debugId, DebugIdName, L"", m_module, 0, false);
 }
 
 bool CCodeGenerator::GeneratePOU(CPlcProgram* pou, int kind)
@@ -886,6 +915,8 @@ bool CCodeGenerator::GenerateBody(CPlcProgram* pou)
                 ok = GenerateInstruction(instr) && ok;
                 ++m_instructionCount;
             }
+            if (m_crossReference != nullptr)
+                m_crossReference->AddInstruction(*pou, *instr);
         } catch (const CCodeGenerationException& e) {
             if (m_errors != nullptr)
                 m_errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());

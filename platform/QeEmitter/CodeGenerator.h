@@ -206,6 +206,9 @@ public:
     CPlcErrors* GetErrorManager() const { return m_errors; }
     void SetModulePreprocessor(CModulePreprocessor* preprocessor) { m_preprocessor = preprocessor; }
     void SetCrossReference(CCrossReference* crossReference) { m_crossReference = crossReference; }
+    // The double word of the data area that holds the build's debug id; its symbol has this name.
+    static constexpr const wchar_t* DebugIdName = L"$$DEBUGID$$";
+    const CPlcVar* GetDebugIdVar() const { return m_debugId.get(); }
     // Two cells of the project manager the generator shares (not owned).
     void SetSharedCells(void* first, void* second)
     {
@@ -383,6 +386,9 @@ private:
     bool GeneratePatchPrologue(CPlcProgram* pou);
     // Writes the relocation table behind the code when links were handed over.
     bool WriteRelocationTable(std::uint32_t& offset);
+    bool PlaceDebugId();
+    // The symbol table of the address generator, when it has one, gets the module's symbols.
+    void FillSymbolTable();
     bool GenerateBody(CPlcProgram* pou);
     // Gives the labels standing before instruction index their address and resolves the jumps to them.
     bool PlaceLabels(CPlcProgram* pou, int index, unsigned long address);
@@ -406,6 +412,7 @@ private:
     TaskImage* m_currentTask = nullptr;
     CModulePreprocessor* m_preprocessor = nullptr;
     CCrossReference* m_crossReference = nullptr;
+    std::unique_ptr<CPlcVar> m_debugId;
     void* m_sharedCells[2] = {nullptr, nullptr};
     bool m_generatorFlag = false;
     std::wstring m_texts[6];

@@ -1,0 +1,749 @@
+#include "QeEmitter/symbols/SymbolTable.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+#include <pugixml.hpp>
+
+#include "QeBase/Utf8.h"
+#include "QeEmitter/AddressGen.h"
+#include "QeEmitter/CompilerOptions.h"
+#include "QeEmitter/ImgFile.h"
+#include "QeEmitter/symbols/VarParser.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcStruct.h"
+#include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcVar.h"
+
+namespace {
+
+const char* const KindElement[] = {"var", "pou", "inst", "task"};
+constexpr std::size_t MaxAttributes = 16;
+constexpr int MaxNesting = 32;
+
+std::string Hex(std::uint32_t value)
+{
+    return fmt::format("0x{:X}", value);
+}
+std::string U8(const std::wstring& text)
+{
+    return WideToUtf8String(text);
+}
+
+// Strict number: decimal, or hexadecimal after "0x"; no sign, no trailing text, 32 bits.
+bool ParseNumber(const char* text, std::uint32_t& value)
+{
+    std::string_view s(text);
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s.size() > 10)
+        return false;
+    std::uint64_t v = 0;
+    for (char c : s) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        v = v * std::uint64_t(base) + std::uint64_t(d);
+    }
+    if (v > 0xFFFFFFFFull)
+        return false;
+    value = std::uint32_t(v);
+    return true;
+}
+
+std::wstring Upper(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = wchar_t(std::towupper(wint_t(c)));
+    return text;
+}
+
+const wchar_t* PouKindWord(const CPlcObject& pou)
+{
+    if (dynamic_cast<const CPlcFunctionBlock*>(&pou) != nullptr)
+        return L"FUNCTION_BLOCK";
+    if (dynamic_cast<const CPlcFunction*>(&pou) != nullptr)
+        return L"FUNCTION";
+    return L"PROGRAM";
+}
+
+} // namespace
+
+std::wstring CSymbol::Name() const
+{
+    const std::size_t dot = path.rfind(L'.');
+    return dot == std::wstring::npos ? path : path.substr(dot + 1);
+}
+
+CSymbolTable::CSymbolTable() = default;
+CSymbolTable::~CSymbolTable() = default;
+
+void CSymbolTable::SetCompilerOptions(const CCompilerOptions& options)
+{
+    m_optionsMask = std::uint32_t(options.GetCrossReferenceOptions());
+}
+
+void CSymbolTable::SetRelocationInfo(const CImgFile& image)
+{
+    const _TARGETADDRS_EX& info = image.GetTargetInfo();
+    m_areas = {{L'C', {image.GetCodeAreaAddress(), info.t.dimCode}},
+               {L'D', {info.t.addrAutoVar, info.t.dimData}},
+               {L'B', {info.t.addrBitVar, info.t.dimDataBit}},
+               {L'R', {info.t.addrRitVar, info.t.dimRitData}}};
+}
+
+unsigned long CSymbolTable::GetAreaBase(wchar_t area) const
+{
+    for (const auto& a : m_areas)
+        if (a.first == area)
+            return a.second.first;
+    return 0;
+}
+
+void CSymbolTable::SetApplicationInfo(const std::wstring& name, std::uint32_t targetId, std::uint32_t codeId,
+                                      std::uint32_t debugMemoId, std::uint32_t fullMemoId)
+{
+    m_appName = name;
+    m_targetId = targetId;
+    m_codeId = codeId;
+    m_debugMemoId = debugMemoId;
+    m_fullMemoId = fullMemoId;
+}
+
+void CSymbolTable::SetDBlkRecs(const std::vector<CDataBlock>& blocks)
+{
+    m_dataBlocks = blocks;
+}
+
+std::wstring CSymbolTable::Key(const std::wstring& text) const
+{
+    return m_caseSensitive ? text : Upper(text);
+}
+
+void CSymbolTable::Index(std::size_t i)
+{
+    const CSymbol& s = m_symbols[i];
+    m_byPath.emplace(Key(s.path), i);
+    m_byName.emplace(Key(s.Name()), i);
+    if (!s.location.empty())
+        m_byPath.emplace(Upper(s.location), i);
+}
+
+void CSymbolTable::AddTail(const CSymbol& symbol)
+{
+    m_symbols.push_back(symbol);
+    Index(m_symbols.size() - 1);
+}
+
+void CSymbolTable::Clear()
+{
+    m_symbols.clear();
+    m_byPath.clear();
+    m_byName.clear();
+    m_dataBlocks.clear();
+    m_valid = false;
+}
+
+void CSymbolTable::Invalidate()
+{
+    m_valid = false;
+    m_codeId = 0;
+    m_debugMemoId = 0;
+    m_fullMemoId = 0;
+}
+
+bool CSymbolTable::TestApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t memoId) const
+{
+    return m_valid && codeId == m_codeId && debugMemoId == m_debugMemoId && memoId == m_fullMemoId;
+}
+
+std::uint32_t CSymbolTable::GetRetainDataSignature() const
+{
+    // FNV-1a over what the retained data's layout depends on, in table order.
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            hash ^= (v >> (8 * i)) & 0xFF;
+            hash *= 16777619u;
+        }
+    };
+    for (const CSymbol& s : m_symbols) {
+        if (s.kind != CSymbol::Variable || !s.retain)
+            continue;
+        for (wchar_t c : Key(s.path))
+            mix(std::uint32_t(c));
+        mix(0xFFFFFFFFu);
+        for (wchar_t c : Upper(s.type))
+            mix(std::uint32_t(c));
+        mix(std::uint32_t(s.typeCode));
+        mix(s.size);
+        for (int d : s.dims)
+            mix(std::uint32_t(d));
+        mix(s.reloc.IsValid() ? s.reloc.GetOffset() : s.address);
+    }
+    return hash;
+}
+
+bool CSymbolTable::ContainsRelocatableSymbols() const
+{
+    return std::any_of(m_symbols.begin(), m_symbols.end(), [](const CSymbol& s) { return s.IsRelocatable(); });
+}
+
+// ---- filling ----
+
+void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, const std::wstring& scope,
+                               CPlcModule* module, std::uint32_t baseAddress, bool relative)
+{
+    const CPlcAddr& addr = var.GetAddr();
+    if (!addr.IsAllocated() && !relative)
+        return;
+    CSymbol s;
+    s.path = path;
+    s.scope = scope;
+    s.type = var.GetTypeName();
+    s.typeCode = var.GetTypeClass();
+    for (int i = 0; i < var.GetDims().GetNumDims(); ++i)
+        s.dims.push_back(var.GetDims().GetArrayDim(i));
+    s.retain = var.IsRetain();
+    s.location = var.GetLocation().ToString();
+    const std::uint32_t offset = relative ? std::uint32_t(addr.GetOffset()) : 0;
+    if (addr.IsBitAddress()) {
+        s.address = addr.GetAbsoluteAddress() + std::uint32_t(addr.GetBitIndex() / 8);
+        s.bit = addr.GetBitIndex() % 8;
+        s.size = 1;
+    } else if (relative) {
+        s.address = baseAddress + offset;
+    } else if (addr.IsBaseRelative()) {
+        s.frame = true;
+        s.address = std::uint32_t(addr.GetOffset());
+    } else {
+        s.address = addr.GetAbsoluteAddress();
+    }
+    CAddressGen* gen = m_addressGen;
+    if (s.size == 0 && gen != nullptr) {
+        const long bytes = gen->GetDataSize(&var);
+        s.size = bytes > 0 ? std::uint32_t(bytes) : 0;
+    }
+    CPlcObject* type = var.GetBaseObject();
+    if (type == nullptr && module != nullptr && var.GetTypeClass() == TYVAR_DERIVED)
+        type = module->FindObject(var.GetTypeName());
+    auto* block = dynamic_cast<CPlcFunctionBlock*>(type);
+    auto* structure = dynamic_cast<CPlcStruct*>(type);
+    if (block != nullptr)
+        s.kind = CSymbol::Instance;
+    if (addr.HasRelocation() && !s.frame) {
+        const CPlcRelocation& r = addr.GetRelocation();
+        s.reloc = CRelocationRecord(wchar_t(r.type), r.offset, s.size, r.type == L'K' ? r.dataBlock : -1);
+    }
+    m_symbols.push_back(s);
+    Index(m_symbols.size() - 1);
+    if ((block == nullptr && structure == nullptr) || s.frame || !s.dims.empty() ||
+        std::count(path.begin(), path.end(), L'.') >= MaxNesting)
+        return;
+    const std::uint32_t base = s.address;
+    auto member = [&](const CPlcVar* m) {
+        if (m == nullptr)
+            return;
+        const std::size_t before = m_symbols.size();
+        AddVariable(*m, path + L"." + m->GetName(), scope, module, base, true);
+        // Members move with their instance.
+        if (s.reloc.IsValid())
+            for (std::size_t i = before; i < m_symbols.size(); ++i)
+                if (m_symbols[i].kind != CSymbol::Pou && !m_symbols[i].frame)
+                    m_symbols[i].reloc =
+                        CRelocationRecord(s.reloc.GetArea(), s.reloc.GetOffset() + (m_symbols[i].address - base),
+                                          m_symbols[i].size, s.reloc.GetBlock());
+        for (std::size_t i = before; i < m_symbols.size(); ++i)
+            m_symbols[i].retain = m_symbols[i].retain || s.retain;
+    };
+    if (block != nullptr) {
+        for (CPlcObject* o : block->GetVariableList(false))
+            member(dynamic_cast<CPlcVar*>(o));
+    } else {
+        for (std::size_t i = 0; i < structure->GetMemberCount(); ++i)
+            member(structure->GetMember(i));
+    }
+}
+
+void CSymbolTable::AddModule(CPlcModule& module, CAddressGen& addressGen)
+{
+    m_addressGen = &addressGen;
+    m_codeByWords = addressGen.IsCodeAddressedByWords();
+    m_dataByWords = addressGen.IsDataAddressedByWords();
+    for (CPlcObject* o : module.GetGlobalVars())
+        if (auto* v = dynamic_cast<CPlcVar*>(o))
+            AddVariable(*v, v->GetName(), L"", &module, 0, false);
+    const std::uint32_t codeBase = std::uint32_t(addressGen.GetCodeAreaAddress());
+    auto pou = [&](CPlcObject* o, bool variables) {
+        auto* p = dynamic_cast<CPlcProgram*>(o);
+        if (p == nullptr)
+            return;
+        CSymbol s;
+        s.kind = CSymbol::Pou;
+        s.path = p->GetName();
+        s.type = PouKindWord(*p);
+        s.address = codeBase + p->GetCodeOffset();
+        if (p->HasBody())
+            s.reloc = CRelocationRecord(L'C', p->GetCodeOffset(), 0);
+        AddTail(s);
+        if (variables)
+            for (CPlcObject* v : p->GetVariableList(false))
+                if (auto* var = dynamic_cast<CPlcVar*>(v))
+                    AddVariable(*var, p->GetName() + L"." + var->GetName(), p->GetName(), &module, 0, false);
+    };
+    for (CPlcObject* o : module.GetPrograms())
+        pou(o, true);
+    for (CPlcObject* o : module.GetFunctionBlocks())
+        pou(o, false);
+    for (CPlcObject* o : module.GetFunctions())
+        pou(o, true);
+    for (CPlcObject* o : module.GetTasks()) {
+        auto* task = dynamic_cast<CPlcTask*>(o);
+        if (task == nullptr)
+            continue;
+        CSymbol s;
+        s.kind = CSymbol::Task;
+        s.path = task->GetName();
+        s.type = L"TASK";
+        s.address = task->GetID();
+        AddTail(s);
+    }
+    m_dataBlocks = addressGen.GetDataBlocks();
+    m_valid = true;
+}
+
+// ---- writing ----
+
+std::string CSymbolTable::WriteString(const std::wstring& stylesheet) const
+{
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node pi = doc.append_child(pugi::node_pi);
+    pi.set_name("xml-stylesheet");
+    pi.set_value(("type=\"text/xsl\" href=\"" + U8(stylesheet)).c_str());
+    pugi::xml_node root = doc.append_child("symbolTable");
+    root.append_attribute("version") = 1;
+    root.append_attribute("caseSensitive") = m_caseSensitive ? 1 : 0;
+    root.append_attribute("codeByWords") = m_codeByWords ? 1 : 0;
+    root.append_attribute("dataByWords") = m_dataByWords ? 1 : 0;
+    root.append_attribute("optionsMask") = Hex(m_optionsMask).c_str();
+    pugi::xml_node app = root.append_child("application");
+    app.append_attribute("name") = U8(m_appName).c_str();
+    app.append_attribute("targetId") = Hex(m_targetId).c_str();
+    app.append_attribute("codeId") = Hex(m_codeId).c_str();
+    app.append_attribute("debugMemoId") = Hex(m_debugMemoId).c_str();
+    app.append_attribute("fullMemoId") = Hex(m_fullMemoId).c_str();
+    app.append_attribute("resource") = U8(m_resource).c_str();
+    pugi::xml_node areas = root.append_child("areas");
+    for (const auto& a : m_areas) {
+        pugi::xml_node n = areas.append_child("area");
+        n.append_attribute("letter") = U8(std::wstring(1, a.first)).c_str();
+        n.append_attribute("base") = Hex(std::uint32_t(a.second.first)).c_str();
+        n.append_attribute("size") = Hex(std::uint32_t(a.second.second)).c_str();
+    }
+    pugi::xml_node blocks = root.append_child("dataBlocks");
+    blocks.append_attribute("count") = unsigned(m_dataBlocks.size());
+    for (const CDataBlock& b : m_dataBlocks) {
+        const _DATABLOCKREC_EXT& r = b.GetRecord();
+        pugi::xml_node n = blocks.append_child("db");
+        n.append_attribute("id") = unsigned(r.id);
+        n.append_attribute("kind") = unsigned(r.kind);
+        n.append_attribute("address") = Hex(r.address).c_str();
+        n.append_attribute("numElems") = unsigned(r.numElems);
+        n.append_attribute("elemSize") = int(r.elemSize);
+        n.append_attribute("access") = unsigned(r.access);
+        n.append_attribute("flags") = unsigned(r.flags);
+        n.append_attribute("img") = unsigned(r.img);
+    }
+    pugi::xml_node symbols = root.append_child("symbols");
+    symbols.append_attribute("count") = unsigned(m_symbols.size());
+    for (const CSymbol& s : m_symbols) {
+        pugi::xml_node n = symbols.append_child(KindElement[s.kind]);
+        n.append_attribute("path") = U8(s.path).c_str();
+        if (!s.scope.empty())
+            n.append_attribute("scope") = U8(s.scope).c_str();
+        n.append_attribute("type") = U8(s.type).c_str();
+        n.append_attribute("typeCode") = s.typeCode;
+        if (!s.dims.empty()) {
+            std::string dims;
+            for (int d : s.dims)
+                dims += (dims.empty() ? "" : ",") + std::to_string(d);
+            n.append_attribute("dims") = dims.c_str();
+        }
+        n.append_attribute("addr") = Hex(s.address).c_str();
+        n.append_attribute("size") = s.size;
+        if (s.bit >= 0)
+            n.append_attribute("bit") = s.bit;
+        if (s.frame)
+            n.append_attribute("frame") = 1;
+        if (s.retain)
+            n.append_attribute("retain") = 1;
+        if (!s.location.empty())
+            n.append_attribute("loc") = U8(s.location).c_str();
+        if (s.reloc.IsValid())
+            n.append_attribute("reloc") = U8(s.reloc.ToString()).c_str();
+    }
+    std::ostringstream out;
+    doc.save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    std::string text = out.str();
+    // The declaration is ours, so that its attributes keep their order.
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + text.substr(text.find('\n') + 1);
+}
+
+bool CSymbolTable::WriteFile(const std::wstring& path, const std::wstring& stylesheet)
+{
+    m_errors.Reset();
+    if (stylesheet.find(L"?>") != std::wstring::npos)
+        return Fail(SYMTAB_ERR_WRITE, L"the stylesheet text would end its instruction", 0, {});
+    m_stylesheet = stylesheet;
+    const std::string text = WriteString(stylesheet);
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    if (!out || !out.write(text.data(), std::streamsize(text.size())) || !out.flush())
+        return Fail(SYMTAB_ERR_WRITE, L"cannot write " + path, 0, {});
+    return true;
+}
+
+// ---- loading ----
+
+bool CSymbolTable::Fail(int code, const std::wstring& text, std::size_t offset, std::string_view source)
+{
+    std::wstring where;
+    if (!source.empty()) {
+        offset = std::min(offset, source.size());
+        const std::size_t line = std::size_t(std::count(source.begin(), source.begin() + long(offset), '\n')) + 1;
+        const std::size_t lineStart = source.rfind('\n', offset == 0 ? 0 : offset - 1);
+        const std::size_t column = offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        where = fmt::format(L" (line {}, column {})", line, column);
+    }
+    m_lastError = text + where;
+    m_errors.AddError(code, L'S', nullptr, m_lastError);
+    m_valid = false;
+    return false;
+}
+
+bool CSymbolTable::LoadFile(const std::wstring& path, CAddressGen* addressGen)
+{
+    m_errors.Reset();
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(std::filesystem::path(path), ec);
+    if (ec)
+        return Fail(SYMTAB_ERR_OPEN, L"cannot read " + path, 0, {});
+    if (bytes > MaxFileBytes)
+        return Fail(SYMTAB_ERR_LIMIT, fmt::format(L"{} is larger than {} bytes", path, MaxFileBytes), 0, {});
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::string text(std::size_t(bytes), '\0');
+    if (!in || !in.read(text.data(), std::streamsize(bytes)))
+        return Fail(SYMTAB_ERR_OPEN, L"cannot read " + path, 0, {});
+    return LoadString(text, addressGen);
+}
+
+bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
+{
+    m_errors.Reset();
+    Clear();
+    m_addressGen = addressGen;
+    if (text.size() > MaxFileBytes)
+        return Fail(SYMTAB_ERR_LIMIT, L"symbol file too large", 0, {});
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_pi | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!parsed)
+        return Fail(SYMTAB_ERR_SYNTAX, qe::Utf8ToWide(parsed.description()), std::size_t(parsed.offset), text);
+
+    std::wstring problem;
+    std::size_t at = 0;
+    auto bad = [&](pugi::xml_node node, const std::wstring& what) {
+        if (problem.empty()) {
+            problem = what;
+            at = std::size_t(std::max<std::ptrdiff_t>(node.offset_debug(), 0));
+        }
+        return false;
+    };
+    // Every element: a bounded number of attributes, none given twice.
+    auto attributesOk = [&](pugi::xml_node node) {
+        std::size_t n = 0;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute(), ++n) {
+            if (n >= MaxAttributes)
+                return bad(node, L"too many attributes");
+            for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute())
+                if (std::string_view(a.name()) == b.name())
+                    return bad(node, L"attribute " + qe::Utf8ToWide(a.name()) + L" given twice");
+        }
+        return true;
+    };
+    auto number = [&](pugi::xml_node node, const char* name, std::uint32_t& value, bool required = true) {
+        pugi::xml_attribute a = node.attribute(name);
+        if (!a)
+            return !required || bad(node, L"attribute " + qe::Utf8ToWide(name) + L" missing");
+        if (!ParseNumber(a.value(), value))
+            return bad(node, L"attribute " + qe::Utf8ToWide(name) + L" is not a number");
+        return true;
+    };
+    auto textOf = [&](pugi::xml_node node, const char* name, std::wstring& value) {
+        const std::string_view v = node.attribute(name).value();
+        if (v.size() > MaxNameLength)
+            return bad(node, L"attribute " + qe::Utf8ToWide(name) + L" too long");
+        value = qe::Utf8ToWide(v);
+        return true;
+    };
+
+    for (pugi::xml_node pi = doc.first_child(); pi; pi = pi.next_sibling())
+        if (pi.type() == pugi::node_pi && std::string_view(pi.name()) == "xml-stylesheet") {
+            std::string_view v = pi.value();
+            constexpr std::string_view lead = "type=\"text/xsl\" href=\"";
+            if (v.substr(0, lead.size()) == lead)
+                v.remove_prefix(lead.size());
+            m_stylesheet = qe::Utf8ToWide(v);
+        }
+    pugi::xml_node root = doc.document_element();
+    if (std::string_view(root.name()) != "symbolTable")
+        return Fail(SYMTAB_ERR_CONTENT, L"not a symbol table",
+                    std::size_t(std::max<std::ptrdiff_t>(root.offset_debug(), 0)), text);
+    std::uint32_t flag = 0;
+    bool ok = attributesOk(root);
+    ok = ok && number(root, "caseSensitive", flag) && ((m_caseSensitive = flag != 0), true);
+    ok = ok && number(root, "codeByWords", flag) && ((m_codeByWords = flag != 0), true);
+    ok = ok && number(root, "dataByWords", flag) && ((m_dataByWords = flag != 0), true);
+    ok = ok && number(root, "optionsMask", m_optionsMask, false);
+    pugi::xml_node app = root.child("application");
+    ok = ok && (app || bad(root, L"no application element")) && attributesOk(app) && textOf(app, "name", m_appName) &&
+         number(app, "targetId", m_targetId) && number(app, "codeId", m_codeId) &&
+         number(app, "debugMemoId", m_debugMemoId) && number(app, "fullMemoId", m_fullMemoId) &&
+         textOf(app, "resource", m_resource);
+    m_areas.clear();
+    for (pugi::xml_node a = root.child("areas").first_child(); ok && a; a = a.next_sibling()) {
+        std::uint32_t base = 0, size = 0;
+        const std::string_view letter = a.attribute("letter").value();
+        ok = attributesOk(a) &&
+             ((letter.size() == 1 && letter[0] >= 'A' && letter[0] <= 'Z') || bad(a, L"area letter")) &&
+             number(a, "base", base) && number(a, "size", size) && (m_areas.size() < 8 || bad(a, L"too many areas"));
+        if (ok)
+            m_areas.push_back({wchar_t(letter[0]), {base, size}});
+    }
+    pugi::xml_node blocks = root.child("dataBlocks");
+    std::uint32_t claimed = 0;
+    ok = ok && number(blocks, "count", claimed, false) &&
+         (claimed <= MaxDataBlocks || bad(blocks, L"data block count beyond the limit"));
+    std::size_t seen = 0;
+    for (pugi::xml_node b = blocks.first_child(); ok && b; b = b.next_sibling(), ++seen) {
+        std::uint32_t id = 0, kind = 0, address = 0, elems = 0, size = 0, access = 0, flags = 0, img = 0;
+        ok = (seen < claimed || bad(b, L"more data blocks than counted")) && attributesOk(b) && number(b, "id", id) &&
+             number(b, "kind", kind) && number(b, "address", address) && number(b, "numElems", elems) &&
+             number(b, "elemSize", size) && number(b, "access", access) && number(b, "flags", flags) &&
+             number(b, "img", img) &&
+             ((id <= 0xFFFF && kind <= 0xFF && size <= 0x7FFF && access <= 0xFF && flags <= 0xFF && img <= 0xFF) ||
+              bad(b, L"data block field out of range"));
+        if (ok)
+            m_dataBlocks.emplace_back(_DATABLOCKREC_EXT{std::uint8_t(img), std::uint8_t(kind), std::uint16_t(id),
+                                                        address, elems, std::int16_t(size), std::uint8_t(access),
+                                                        std::uint8_t(flags)});
+    }
+    ok = ok && (seen == claimed || bad(blocks, L"data block count does not match"));
+
+    pugi::xml_node symbols = root.child("symbols");
+    claimed = 0;
+    ok = ok && (symbols || bad(root, L"no symbols element")) && number(symbols, "count", claimed) &&
+         (claimed <= MaxSymbols || bad(symbols, L"symbol count beyond the limit"));
+    if (ok) {
+        // Room for the symbols the file can hold (a symbol takes more than 32 bytes), never the claim.
+        const std::size_t room = std::min<std::size_t>(claimed, text.size() / 32);
+        m_symbols.reserve(room);
+        m_byPath.reserve(room);
+        m_byName.reserve(room);
+    }
+    seen = 0;
+    for (pugi::xml_node n = symbols.first_child(); ok && n; n = n.next_sibling(), ++seen) {
+        if (seen >= claimed) {
+            ok = bad(n, L"more symbols than counted");
+            break;
+        }
+        CSymbol s;
+        const auto kind = std::find_if(std::begin(KindElement), std::end(KindElement),
+                                       [&](const char* k) { return std::string_view(k) == n.name(); });
+        std::uint32_t typeCode = 0, bit = 0xFFFFFFFFu, frame = 0, retain = 0;
+        std::wstring dims, reloc;
+        ok = (kind != std::end(KindElement) || bad(n, L"unknown element " + qe::Utf8ToWide(n.name()))) &&
+             attributesOk(n) && textOf(n, "path", s.path) && (!s.path.empty() || bad(n, L"symbol without path")) &&
+             textOf(n, "scope", s.scope) && textOf(n, "type", s.type) && number(n, "typeCode", typeCode) &&
+             number(n, "addr", s.address) && number(n, "size", s.size) && number(n, "bit", bit, false) &&
+             number(n, "frame", frame, false) && number(n, "retain", retain, false) && textOf(n, "loc", s.location) &&
+             textOf(n, "dims", dims) && textOf(n, "reloc", reloc) && (bit == 0xFFFFFFFFu || bit < 8 || bad(n, L"bit"));
+        if (!ok)
+            break;
+        s.kind = int(kind - std::begin(KindElement));
+        s.typeCode = int(typeCode & 0x7FFFFFFF);
+        s.bit = bit == 0xFFFFFFFFu ? -1 : int(bit);
+        s.frame = frame != 0;
+        s.retain = retain != 0;
+        if (!reloc.empty() && !s.reloc.FromString(reloc)) {
+            ok = bad(n, L"relocation record " + reloc);
+            break;
+        }
+        for (std::size_t p = 0; ok && !dims.empty() && p <= dims.size();) {
+            std::size_t q = dims.find(L',', p);
+            if (q == std::wstring::npos)
+                q = dims.size();
+            std::uint32_t d = 0;
+            const std::string part = U8(dims.substr(p, q - p));
+            ok = (ParseNumber(part.c_str(), d) && d > 0 && d <= 0x7FFFFFFF && s.dims.size() < MaxDims) ||
+                 bad(n, L"dimensions " + dims);
+            s.dims.push_back(int(d));
+            p = q + 1;
+        }
+        if (ok)
+            AddTail(s);
+    }
+    ok = ok && (seen == claimed || bad(symbols, L"symbol count does not match"));
+    if (!ok) {
+        m_symbols.clear();
+        m_byPath.clear();
+        m_byName.clear();
+        m_dataBlocks.clear();
+        return Fail(problem.empty()                                ? SYMTAB_ERR_CONTENT
+                    : problem.find(L"limit") != std::wstring::npos ? SYMTAB_ERR_LIMIT
+                                                                   : SYMTAB_ERR_CONTENT,
+                    problem, at, text);
+    }
+    if (addressGen != nullptr) {
+        addressGen->SetSymbolTable(this);
+        addressGen->SetCodeAddressedByWords(m_codeByWords);
+        addressGen->SetDataAddressedByWords(m_dataByWords);
+    }
+    m_valid = true;
+    return true;
+}
+
+// ---- queries ----
+
+std::vector<const CSymbol*> CSymbolTable::FindSymbol(const std::wstring& name, const std::wstring& scope,
+                                                     bool variablesOnly, bool exact) const
+{
+    std::vector<const CSymbol*> found;
+    auto add = [&](std::size_t i) {
+        const CSymbol* s = &m_symbols[i];
+        if (variablesOnly && (s->kind == CSymbol::Pou || s->kind == CSymbol::Task))
+            return;
+        if (std::find(found.begin(), found.end(), s) == found.end())
+            found.push_back(s);
+    };
+    auto byPath = [&](const std::wstring& key) {
+        auto [from, to] = m_byPath.equal_range(key);
+        std::vector<std::size_t> hits;
+        for (auto it = from; it != to; ++it)
+            hits.push_back(it->second);
+        std::sort(hits.begin(), hits.end());
+        for (std::size_t i : hits)
+            add(i);
+    };
+    const std::wstring key = Key(name);
+    if (!scope.empty() && !exact) {
+        byPath(Key(scope) + L"." + key);
+        if (!found.empty())
+            return found;
+        // In a block's scope the name lies in each of its instances.
+        const CSymbol* pou = FindPOU(scope, 2);
+        for (std::size_t i = 0; pou != nullptr && i < m_symbols.size(); ++i)
+            if (m_symbols[i].kind == CSymbol::Instance && Key(m_symbols[i].type) == Key(pou->path))
+                byPath(Key(m_symbols[i].path) + L"." + key);
+        if (!found.empty())
+            return found;
+    }
+    byPath(key);
+    if (!name.empty() && name[0] == L'%')
+        byPath(Upper(name));
+    if (!found.empty() || exact || !scope.empty() || name.find(L'.') != std::wstring::npos)
+        return found;
+    // A bare name: the variables of that name declared in any POU.
+    auto [from, to] = m_byName.equal_range(key);
+    std::vector<std::size_t> hits;
+    for (auto it = from; it != to; ++it) {
+        const CSymbol& s = m_symbols[it->second];
+        if (!s.scope.empty() && Key(s.path) == Key(s.scope) + L"." + key)
+            hits.push_back(it->second);
+    }
+    std::sort(hits.begin(), hits.end());
+    for (std::size_t i : hits)
+        add(i);
+    return found;
+}
+
+const CSymbol* CSymbolTable::FindPOU(const std::wstring& name, int filter) const
+{
+    auto [from, to] = m_byPath.equal_range(Key(name));
+    for (auto it = from; it != to; ++it) {
+        const CSymbol& s = m_symbols[it->second];
+        if (s.kind != CSymbol::Pou)
+            continue;
+        const int bit = s.type == L"PROGRAM" ? 1 : s.type == L"FUNCTION_BLOCK" ? 2 : 4;
+        if (filter == 0 || (filter & bit) != 0)
+            return &s;
+    }
+    return nullptr;
+}
+
+std::wstring CSymbolTable::GetInstanceNameToView(const std::wstring& path) const
+{
+    const std::vector<const CSymbol*> found = FindSymbol(path, L"", false, true);
+    return found.empty() ? path : found.front()->path;
+}
+
+int CSymbolTable::Resolve(CVarParser& parser, const std::wstring& scope, std::vector<CResolvedSymbol>& found,
+                          bool exact) const
+{
+    found.clear();
+    if (parser.GetMainError() == VARPARSER_SYNTAX || parser.GetParts().empty())
+        return VARFIND_UNKNOWN;
+    const std::size_t last = parser.GetParts().size() - 1;
+    for (std::size_t i = 0; i < last; ++i)
+        if (!parser.GetParts()[i].subscripts.empty())
+            return VARFIND_UNKNOWN;
+    const std::vector<const CSymbol*> matches = FindSymbol(parser.GetPath(), scope, true, exact);
+    if (matches.empty())
+        return VARFIND_UNKNOWN;
+    const CSymbol& first = *matches.front();
+    if (!first.dims.empty() && parser.GetParts()[last].subscripts.empty())
+        parser.SetUndefinedIndexes(last, first.dims.size());
+    if (parser.GetMainError() == VARPARSER_UNDEFINED_INDEXES)
+        return VARPARSER_UNDEFINED_INDEXES;
+    for (const CSymbol* s : matches) {
+        std::vector<long> indexes;
+        if (!parser.GetIndexes(last, indexes) || indexes.size() != s->dims.size())
+            return VARFIND_UNKNOWN;
+        std::uint64_t linear = 0;
+        for (std::size_t d = 0; d < indexes.size(); ++d) {
+            if (indexes[d] < 0 || indexes[d] >= s->dims[d])
+                return VARFIND_UNKNOWN;
+            linear = linear * std::uint64_t(s->dims[d]) + std::uint64_t(indexes[d]);
+        }
+        CResolvedSymbol r;
+        r.symbol = s;
+        if (s->bit >= 0) {
+            const std::uint64_t bit = std::uint64_t(s->bit) + linear;
+            r.address = s->address + std::uint32_t(bit / 8);
+            r.bit = int(bit % 8);
+            r.offset = std::uint32_t(linear);
+        } else {
+            r.offset = std::uint32_t(linear * s->size);
+            r.address = s->address + r.offset;
+        }
+        found.push_back(r);
+    }
+    return found.size() > 1 ? VARFIND_AMBIGUOUS : 0;
+}

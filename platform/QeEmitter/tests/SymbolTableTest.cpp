@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "QeEmitter/AddressGen.h"
+#include "QeEmitter/CodeGenerator.h"
+#include "QeEmitter/ImgFile.h"
+#include "QeEmitter/symbols/CrossReference.h"
+#include "QeEmitter/symbols/SymbolTable.h"
+#include "QeTest/TempFolder.h"
+#include "QeTinyBackEnd/TinyBackEnd.h"
+#include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
+#include "SymbolTestModule.h"
+
+namespace {
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string Path(const std::wstring& path)
+{
+    return std::filesystem::path(path).string();
+}
+
+TEST(SymbolTable, WrittenFileIsXmlAndLoadsBackToTheSameBytes)
+{
+    symtest::BuiltModule built;
+    TempFolder dir;
+    const std::wstring stylesheet = L"/opt/dravonix/bin/DRSymTab.xsl\" ";
+    ASSERT_TRUE(built.table.WriteFile(dir("app.sym.xml"), stylesheet));
+    EXPECT_EQ(std::system(("xmllint --noout '" + Path(dir("app.sym.xml")) + "'").c_str()), 0);
+    const std::string written = dir.Read("app.sym.xml");
+    EXPECT_NE(written.find("<?xml-stylesheet type=\"text/xsl\" href=\"/opt/dravonix/bin/DRSymTab.xsl\" ?>"),
+              std::string::npos);
+
+    CSymbolTable plain;
+    ASSERT_TRUE(plain.LoadFile(dir("app.sym.xml"))) << plain.GetLastErrorText();
+    EXPECT_EQ(plain.GetAddressGen(), nullptr);
+    EXPECT_EQ(plain.GetStylesheet(), stylesheet);
+    tiny::CTinyAddressGen gen;
+    CSymbolTable withGen;
+    ASSERT_TRUE(withGen.LoadFile(dir("app.sym.xml"), &gen)) << withGen.GetLastErrorText();
+    EXPECT_EQ(withGen.GetAddressGen(), &gen);
+    EXPECT_EQ(gen.GetSymbolTable(), &withGen);
+    for (CSymbolTable* t : {&plain, &withGen}) {
+        ASSERT_TRUE(t->WriteFile(dir("again.sym.xml"), stylesheet));
+        EXPECT_EQ(dir.Read("again.sym.xml"), written);
+    }
+    EXPECT_EQ(plain.GetRetainDataSignature(), built.table.GetRetainDataSignature());
+    EXPECT_EQ(plain.GetDBlkRecs().size(), built.addressGen.GetDataBlocks().size());
+}
+
+TEST(SymbolTable, Queries)
+{
+    symtest::BuiltModule built;
+    const CSymbolTable& t = built.table;
+    auto one = [&](const std::wstring& name, const std::wstring& scope = L"") -> const CSymbol* {
+        const auto found = t.FindSymbol(name, scope);
+        EXPECT_EQ(found.size(), 1u) << std::string(name.begin(), name.end());
+        return found.empty() ? nullptr : found.front();
+    };
+    // A global, then a block member through an instance path, with its address inside the instance.
+    const CSymbol* counter = one(L"COUNTER");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->address, built.Var(L"counter")->GetAddr().GetAbsoluteAddress());
+    EXPECT_EQ(counter->reloc.GetArea(), L'D');
+    const CSymbol* t2 = one(L"MAIN.T2");
+    const CSymbol* count = one(L"MAIN.T2.COUNT");
+    ASSERT_NE(t2, nullptr);
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(t2->kind, CSymbol::Instance);
+    EXPECT_EQ(count->address, t2->address + std::uint32_t(built.toggle->FindVariable(L"count")->GetAddr().GetOffset()));
+    EXPECT_EQ(count->reloc.GetOffset() - t2->reloc.GetOffset(), count->address - t2->address);
+    EXPECT_EQ(one(L"T2.COUNT", L"MAIN"), count);
+    // A located name in the patch program's scope; the data block variable by its location too.
+    const CSymbol* cell = one(L"%MD9990.27", L"PATCH");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->path, L"PATCH.cell");
+    EXPECT_EQ(cell->reloc.GetArea(), L'K');
+    EXPECT_EQ(cell->reloc.GetBlock(), 9990);
+    // A name declared in two POUs: both without scope, one with.
+    EXPECT_EQ(t.FindSymbol(L"N").size(), 2u);
+    EXPECT_EQ(one(L"N", L"SECOND")->path, L"SECOND.n");
+    EXPECT_TRUE(t.FindSymbol(L"NOWHERE").empty());
+    // The debug id word, once, in the data area.
+    const CSymbol* id = one(L"$$DEBUGID$$");
+    ASSERT_NE(id, nullptr);
+    EXPECT_GE(id->address, 0x20000000u);
+    EXPECT_EQ(id->size, 4u);
+    // POUs and pseudo-symbols.
+    ASSERT_NE(t.FindPOU(L"MAIN"), nullptr);
+    EXPECT_EQ(t.FindPOU(L"MAIN")->address, 0x1000u);
+    EXPECT_EQ(t.FindPOU(L"TOGGLE", 1), nullptr);
+    EXPECT_NE(t.FindPOU(L"TOGGLE", 2), nullptr);
+    EXPECT_EQ(one(L"$$CODESTART$$")->typeCode, 10);
+    EXPECT_EQ(t.GetInstanceNameToView(L"MAIN.T2.COUNT"), L"MAIN.t2.count");
+    EXPECT_TRUE(t.ContainsRelocatableSymbols());
+}
+
+TEST(SymbolTable, ApplicationIdsAndRetainedSignature)
+{
+    symtest::BuiltModule built;
+    const CSymbolTable& t = built.table;
+    EXPECT_TRUE(t.TestApplicationInfo(0xC0DE0001, 0xDEB60002, 0xF0110003));
+    EXPECT_FALSE(t.TestApplicationInfo(0xC0DE0002, 0xDEB60002, 0xF0110003));
+    EXPECT_FALSE(t.TestApplicationInfo(0xC0DE0001, 0xDEB60003, 0xF0110003));
+    EXPECT_FALSE(t.TestApplicationInfo(0xC0DE0001, 0xDEB60002, 0xF0110004));
+
+    const std::uint32_t base = t.GetRetainDataSignature();
+    struct Case {
+        const char* what;
+        void (*change)(symtest::ModuleShape&);
+        bool changes;
+    } cases[] = {
+        {"retained type", [](symtest::ModuleShape& s) { s.keptType = L"DINT"; }, true},
+        {"retained order", [](symtest::ModuleShape& s) { s.retainSwapped = true; }, true},
+        {"plain type", [](symtest::ModuleShape& s) { s.counterType = L"INT"; }, false},
+        {"plain variable added", [](symtest::ModuleShape& s) { s.extraPlain = true; }, false},
+    };
+    for (const Case& c : cases) {
+        symtest::ModuleShape shape;
+        c.change(shape);
+        symtest::BuiltModule other(shape);
+        EXPECT_EQ(other.table.GetRetainDataSignature() != base, c.changes) << c.what;
+    }
+    CSymbolTable copy;
+    ASSERT_TRUE(copy.LoadString(t.WriteString(L"x")));
+    copy.Invalidate();
+    EXPECT_FALSE(copy.TestApplicationInfo(0xC0DE0001, 0xDEB60002, 0xF0110003));
+}
+
+TEST(SymbolTable, DamagedFilesAreRefusedWithAPosition)
+{
+    symtest::BuiltModule built;
+    const std::string good = built.table.WriteString(L"s");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    auto counted = [&](const std::string& element, const std::string& count) {
+        const std::size_t at = good.find("<" + element + " count=\"");
+        const std::size_t from = good.find('"', at) + 1;
+        return good.substr(0, from) + count + good.substr(good.find('"', from));
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+        const char* where;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), SYMTAB_ERR_SYNTAX, "line "},
+        {"attribute twice", replaced("<var path=\"counter\"", "<var path=\"counter\" path=\"x\""), SYMTAB_ERR_CONTENT,
+         "given twice"},
+        {"millions of symbols", counted("symbols", "3999999"), SYMTAB_ERR_CONTENT, "count does not match"},
+        {"count beyond the limit", counted("symbols", "4000001"), SYMTAB_ERR_LIMIT, "limit"},
+        {"data blocks beyond the limit", counted("dataBlocks", "99999"), SYMTAB_ERR_LIMIT, "limit"},
+        {"bad number", replaced("typeCode=\"", "typeCode=\"-"), SYMTAB_ERR_CONTENT, "not a number"},
+        {"bad relocation", replaced("reloc=\"D:", "reloc=\"D:g"), SYMTAB_ERR_CONTENT, "relocation"},
+        {"four dimensions", replaced("dims=\"", "dims=\"1,1,1,"), SYMTAB_ERR_CONTENT, "dimensions"},
+        {"area letter not a letter", replaced("letter=\"D\"", "letter=\"\xB6\""), SYMTAB_ERR_CONTENT, "area letter"},
+        {"unknown element", replaced("<var ", "<varx "), SYMTAB_ERR_CONTENT, "unknown element"},
+        {"other document", "<root/>", SYMTAB_ERR_CONTENT, "not a symbol table"},
+        {"empty", "", SYMTAB_ERR_SYNTAX, ""},
+    };
+    for (const Case& c : cases) {
+        CSymbolTable t;
+        EXPECT_FALSE(t.LoadString(c.text)) << c.what;
+        EXPECT_FALSE(t.IsValid()) << c.what;
+        EXPECT_EQ(t.GetCount(), 0u) << c.what;
+        EXPECT_EQ(t.GetErrors().NumErrors(), 1) << c.what;
+        ASSERT_NE(t.GetErrors().FindIndex(0), nullptr);
+        EXPECT_EQ(t.GetErrors().FindIndex(0)->number, c.code) << c.what;
+        const std::wstring error = t.GetLastErrorText();
+        EXPECT_NE(std::string(error.begin(), error.end()).find(c.where), std::string::npos)
+            << c.what << ": " << std::string(error.begin(), error.end());
+        if (c.text.size() > 100)
+            EXPECT_NE(error.find(L"line "), std::wstring::npos) << c.what;
+    }
+    CSymbolTable missing;
+    EXPECT_FALSE(missing.LoadFile(L"/nonexistent/app.sym.xml"));
+    EXPECT_EQ(missing.GetErrors().NumErrors(), 1);
+}
+
+TEST(CrossReference, FileAnswersTheViewsQueries)
+{
+    symtest::BuiltModule built;
+    TempFolder dir;
+    ASSERT_TRUE(built.crossReference.Save(dir("app.crf"), L"app", 0xC0DE0001));
+    const std::string file = Path(dir("app.crf"));
+    ASSERT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
+    auto xpath = [&](const std::string& query) {
+        std::string out = Capture("xmllint --xpath \"" + query + "\" '" + file + "' 2>/dev/null");
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    };
+    EXPECT_EQ(xpath("string(/*/@sourceID)"), "C0DE0001");
+    EXPECT_EQ(xpath("string(/*/@optionsMask)"), "0000000F");
+
+    // Every name: the globals, the POU variables, the members.
+    const std::string names = xpath("//*[@name]/@name");
+    for (const char* name : {"counter", "n", "t1", "count", "cell"})
+        EXPECT_NE(names.find("name=\"" + std::string(name) + "\""), std::string::npos) << name;
+
+    // Contexts of a name: a global has the global context, "n" lies in two POUs.
+    auto contexts = [&](const std::string& name) {
+        return xpath("//*[@name='" + name + "' and (contains(@sid,':" + name + "') or contains(@sid,'." + name +
+                     "'))]/@sid");
+    };
+    EXPECT_EQ(contexts("counter"), " sid=\"VAR::counter\"");
+    EXPECT_EQ(contexts("n"), " sid=\"VAR::MAIN.n\"\n sid=\"VAR::SECOND.n\"");
+
+    // References of a name in a context: rows, nets and members.
+    // One line per reference: op and pos.
+    auto refs = [&](const std::string& name, const std::string& sidPart) {
+        std::string out = xpath("//*[@name='" + name + "' and contains(@sid,'" + sidPart + "')]/ref/@*");
+        for (std::size_t at; (at = out.find("\n pos=")) != std::string::npos;)
+            out.replace(at, 1, "");
+        return out;
+    };
+    const int line = built.main->GetInstrList().GetCount() > 0
+                         ? static_cast<CPlcInstr*>(built.main->GetInstrList()[0])->GetSourceRef().GetEffectiveLine()
+                         : -1;
+    const std::string global = refs("counter", ":counter");
+    EXPECT_NE(global.find("op=\"DECL\" pos=\"VAR::$$CrossReferenceGlobal.counter\""), std::string::npos) << global;
+    EXPECT_NE(global.find("op=\"RD\" pos=\"PRG::MAIN#" + std::to_string(line) + "\""), std::string::npos) << global;
+    EXPECT_NE(global.find("op=\"WR\" pos=\"PRG::MAIN#"), std::string::npos) << global;
+    EXPECT_NE(global.find("op=\"RD\" pos=\"PRG::SECOND^12$FB:T1\""), std::string::npos) << global;
+    const std::string member = refs("count", "TOGGLE.count");
+    EXPECT_NE(member.find("op=\"DECL\" pos=\"FB::TOGGLE.count\""), std::string::npos) << member;
+    EXPECT_NE(member.find("op=\"WR\" pos=\"FB::TOGGLE#7\""), std::string::npos) << member;
+}
+
+} // namespace
