@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/preproc/PlcModulePreprocessor.h"
+#include "../TestSupport.h"
+
+namespace {
+
+std::wstring Wide(const char* s)
+{
+    return std::wstring(s, s + std::strlen(s));
+}
+
+// A build: the main module and the modules it allocates, read from texts.
+struct Build {
+    CPlcErrors errors;
+    CPlcResource resource;
+    std::vector<std::unique_ptr<CPlcModule>> modules;
+    bool readOk = true;
+
+    CPlcModule* Add(const std::wstring& name, const std::wstring& text, bool library = false)
+    {
+        modules.push_back(std::make_unique<CPlcModule>(name));
+        CPlcModule* m = modules.back().get();
+        m->SetLibrary(library);
+        CPPlcModule reader(m, modules.size() == 1 ? &resource : nullptr, nullptr, &errors);
+        readOk &= reader.PreProcessModule(text, name);
+        if (modules.size() > 1)
+            modules.front()->AddForcedAllocation(m);
+        return m;
+    }
+    bool Execute(CPlcModulePreprocessorEnv env = {})
+    {
+        CPlcModulePreprocessor pre(modules.front().get(), &errors, env);
+        bool ok = pre.Execute();
+        timers = pre.GetTimers();
+        return ok;
+    }
+    std::array<double, PPT_COUNT> timers{};
+};
+
+std::wstring Read(const char* file)
+{
+    CPPlcModule reader;
+    std::wstring text;
+    EXPECT_TRUE(reader.PreProcessLoadFile(Wide(QE_TEST_DATA "/") + Wide(file), text)) << file;
+    return text;
+}
+
+} // namespace
+
+// A project of a main module, a target with firmware functions and tasks, a library and an auxiliary
+// source preprocesses and compiles every body; the timers and the progress texts come as promised.
+TEST(PlcModulePreprocessor, WholeProject)
+{
+    for (bool sensitive : {true, false}) {
+        SCOPED_TRACE(sensitive);
+        CaseRuleGuard rule(sensitive);
+        Build b;
+        b.Add(L"main", Read("preproc/project_main.plc"));
+        b.Add(L"TGT", Read("preproc/project_target.plc"));
+        b.Add(L"lib", Read("preproc/project_library.pll"), true);
+        b.Add(L"aux", Read("preproc/project_aux.plc"));
+        ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+        std::vector<std::wstring> shown;
+        CPlcModulePreprocessorEnv env;
+        env.textProject = L"20111";
+        env.textLibraries = L"20245";
+        env.textAuxiliary = L"20246";
+        env.textDone = L"20003";
+        env.progress = [&](const std::wstring& t) { shown.push_back(t); };
+        EXPECT_TRUE(b.Execute(env)) << ErrorsOf(b.errors);
+        EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
+        EXPECT_EQ(shown, (std::vector<std::wstring>{L"20111", L"20245", L"20246", L"20003"}));
+        for (double t : b.timers)
+            EXPECT_GE(t, 0.0);
+        EXPECT_NEAR(b.timers[PPT_ST_LOWER], b.timers[PPT_ST_CHECK] + b.timers[PPT_ST_EMIT], 1.0);
+        // Every IL and ST body has its instructions.
+        for (auto& m : b.modules)
+            for (CPlcObjList* list : {&m->GetPrograms(), &m->GetFunctionBlocks(), &m->GetFunctions()})
+                for (CPlcObject* o : *list) {
+                    auto* pou = static_cast<CPlcProgram*>(o);
+                    if (pou->GetLanguage() == TYSRC_IL || pou->GetLanguage() == TYSRC_ST)
+                        EXPECT_GT(pou->GetInstrList().GetCount(), 0u) << pou->GetName();
+                }
+    }
+}
+
+// Bad declarations and bodies: each source gives its message (number, class) among the errors and the
+// pass fails with the messages in the list.
+TEST(PlcModulePreprocessor, BadSources)
+{
+    CaseRuleGuard rule(true);
+    struct Case {
+        const char* what;
+        const wchar_t* main;
+        const wchar_t* other; // a second module (a library) or null
+        int number;
+        wchar_t letter;
+    };
+    const Case cases[] = {
+        {"duplicate global across modules", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n",
+         4102, L'C'},
+        {"duplicate type across modules", L"TYPE T : STRUCT x : INT; END_STRUCT; END_TYPE\n",
+         L"TYPE T : STRUCT y : INT; END_STRUCT; END_TYPE\n", 4112, L'C'},
+        {"duplicate function across modules",
+         L"FUNCTION F : INT\nVAR_INPUT i : INT; END_VAR\n\tLD\ti\n\tST\tF\nEND_FUNCTION\n",
+         L"FUNCTION F : INT\nVAR_INPUT i : INT; END_VAR\n\tLD\ti\n\tST\tF\nEND_FUNCTION\n", 4864, L'C'},
+        {"duplicate block across modules", L"FUNCTION_BLOCK B\nVAR x : INT; END_VAR\n\tLD\tx\nEND_FUNCTION_BLOCK\n",
+         L"FUNCTION_BLOCK B\nVAR x : INT; END_VAR\n\tLD\tx\nEND_FUNCTION_BLOCK\n", 5376, L'C'},
+        {"duplicate program across modules", L"PROGRAM P\nVAR x : INT; END_VAR\n\tLD\tx\nEND_PROGRAM\n",
+         L"PROGRAM P\nVAR x : INT; END_VAR\n\tLD\tx\nEND_PROGRAM\n", 5120, L'C'},
+        {"duplicate local", L"PROGRAM P\nVAR x : INT; x : INT; END_VAR\n\tLD\tx\nEND_PROGRAM\n", nullptr, 4102, L'C'},
+        {"unknown variable type", L"VAR_GLOBAL\n a : NOSUCH;\nEND_VAR\n", nullptr, 4097, L'C'},
+        {"unknown member type", L"TYPE T : STRUCT x : NOSUCH; END_STRUCT; END_TYPE\n", nullptr, 8193, L'G'},
+        {"structure holding itself", L"TYPE T : STRUCT x : INT; me : T; END_STRUCT; END_TYPE\n", nullptr, 8195, L'G'},
+        {"no enumeration elements", L"TYPE E : (); END_TYPE\n", nullptr, 8197, L'G'},
+        {"global named like an element", L"TYPE E : (RED, GREEN); END_TYPE\nVAR_GLOBAL\n RED : INT;\nEND_VAR\n",
+         nullptr, 8200, L'G'},
+        {"too many initialisers", L"VAR_GLOBAL\n a : ARRAY[0..1] OF INT := [1, 2, 3];\nEND_VAR\n", nullptr, 10241,
+         L'G'},
+        {"constant without value", L"VAR_GLOBAL CONSTANT\n k : INT;\nEND_VAR\n", nullptr, 4105, L'C'},
+        {"string initialiser too long", L"VAR_GLOBAL\n s : STRING[3] := 'abcdef';\nEND_VAR\n", nullptr, 4107, L'C'},
+        {"no such structure member",
+         L"TYPE T : STRUCT x : INT; END_STRUCT; END_TYPE\nVAR_GLOBAL\n t : T := (y := 1);\nEND_VAR\n", nullptr, 16387,
+         L'C'},
+        {"unknown function in ST",
+         L"PROGRAM P\nVAR x : REAL; u : UINT; END_VAR\n{ CODE:ST }\nx := UTO_REAL(u);\nEND_PROGRAM\n", nullptr, 1305,
+         L'S'},
+        {"call of no block instance", L"PROGRAM P\nVAR x : INT; END_VAR\n{ CODE:ST }\nx();\nEND_PROGRAM\n", nullptr,
+         1310, L'S'},
+        {"standard function without actuals",
+         L"PROGRAM P\nVAR x : REAL; END_VAR\n{ CODE:ST }\nx := SQRT();\nEND_PROGRAM\n", nullptr, 1316, L'S'},
+        {"interface without object support", L"INTERFACE I\nEND_INTERFACE\n", nullptr, 3, L'P'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build b;
+        b.Add(L"main", c.main);
+        if (c.other)
+            b.Add(L"lib", c.other, true);
+        bool ok = b.readOk && b.Execute();
+        EXPECT_FALSE(ok);
+        bool found = false;
+        b.errors.GoTop();
+        for (PLCERRREC* r = b.errors.GetNext(); r; r = b.errors.GetNext())
+            found |= r->number == c.number && r->letter == c.letter;
+        EXPECT_TRUE(found) << ErrorsOf(b.errors);
+    }
+}
