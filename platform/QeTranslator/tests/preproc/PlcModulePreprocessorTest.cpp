@@ -155,3 +155,105 @@ TEST(PlcModulePreprocessor, BadSources)
         EXPECT_TRUE(found) << ErrorsOf(b.errors);
     }
 }
+
+// Every text the system writes preprocesses without error or warning, read as written and built under
+// both case rules (upper-cased for the case-insensitive build). The HMI texts build against the HMI
+// target's functions and blocks, with the wait extension on.
+TEST(PlcModulePreprocessor, ProducerTextsBuild)
+{
+    struct Case {
+        const char* file;
+        bool viaPlcFile; // declaration and source files (PreProcessPlc) rather than module sources
+        bool hmi;
+    };
+    const Case cases[] = {
+        {"source/producers/row01_source_file.plc", false, false},
+        {"source/producers/row04_external_import.pll", false, false},
+        {"source/producers/row05_exported.exp", true, false},
+        {"source/producers/row08_forced_io.plc", false, false},
+        {"source/producers/row09_trigger_patch.plc", false, false},
+        {"source/producers/row10_breakpoint_patch.plc", false, false},
+        {"source/producers/row11_graphic_trigger.plc", false, false},
+        {"source/producers/row12_user_condition.plc", false, false},
+        {"source/producers/row13_hmi_generated.plc", false, true},
+        {"source/producers/row13_hmi_interface.pll", false, true},
+        {"source/producers/row14_page_script.st", true, true},
+        {"source/producers/row15_page_procedures.plc", true, true},
+        {"source/producers/row16_page_import_vars.txt", true, false},
+        {"source/producers/row17_bitmaps.plb", true, false},
+        {"source/producers/row17_fonts.plf", true, false},
+    };
+    for (bool sensitive : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (sensitive ? " (case-sensitive)" : " (upper-cased)"));
+            Build b;
+            {
+                CaseRuleGuard rule(true);
+                std::wstring path = Wide(QE_TEST_DATA "/") + Wide(c.file);
+                CPlcModule* main = b.Add(L"main", L"");
+                CPPlcModule reader(main, &b.resource, nullptr, &b.errors);
+                if (c.viaPlcFile) {
+                    ASSERT_TRUE(reader.PreProcessPlc(path)) << ErrorsOf(b.errors);
+                } else {
+                    std::wstring text;
+                    ASSERT_TRUE(reader.PreProcessLoadFile(path, text));
+                    ASSERT_TRUE(reader.PreProcessModule(text, path)) << ErrorsOf(b.errors);
+                }
+                if (c.hmi)
+                    b.Add(L"TGT", Read("preproc/hmi_target.plc"));
+                ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+            }
+            CaseRuleGuard rule(sensitive);
+            CPlcModulePreprocessorEnv env;
+            env.waitExtension = c.hmi;
+            EXPECT_TRUE(b.Execute(env)) << ErrorsOf(b.errors);
+            EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
+        }
+}
+
+// Forms the system's own generators write, beyond the producer files.
+TEST(PlcModulePreprocessor, GeneratedForms)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"a block input named type, set by a call, an initialiser and a member store",
+         L"VAR_GLOBAL\n gVar : BOOL;\nEND_VAR\nVAR_GLOBAL CONSTANT\n tyInt : INT := 2;\nEND_VAR\n"
+         L"FUNCTION_BLOCK Widget\nVAR_INPUT\n type : INT;\n pVar : @BOOL;\nEND_VAR\nVAR_OUTPUT\n kind : INT;\nEND_VAR\n"
+         L"{CODE:ST}\nkind := 1;\nEND_FUNCTION_BLOCK\n"
+         L"PROGRAM P\nVAR\n w1 : Widget;\n w2 : Widget := (type := tyInt, pVar := ?gVar);\n t : INT;\nEND_VAR\n"
+         L"{CODE:ST}\nw1(type := 3);\nt := w1.type;\nw1.type := t;\nw2();\nEND_PROGRAM\n"},
+        {"an in-out read and written from outside, calls that leave it unbound",
+         L"FUNCTION_BLOCK Page\nVAR_IN_OUT\n bPageDone : BOOL;\nEND_VAR\n{CODE:ST}\nbPageDone := TRUE;\n"
+         L"END_FUNCTION_BLOCK\nPROGRAM P\nVAR\n pg : Page;\n d : BOOL;\nEND_VAR\n{CODE:ST}\n"
+         L"pg(bPageDone := d);\npg();\npg.bPageDone := FALSE;\nd := pg.bPageDone;\nEND_PROGRAM\n"},
+        {"a BOOL pointer set from an UDINT table entry",
+         L"VAR_GLOBAL\n tbl : ARRAY[0..3] OF UDINT;\nEND_VAR\nPROGRAM P\nVAR\n p : @BOOL;\n b : BOOL;\nEND_VAR\n"
+         L"{CODE:ST}\np := tbl[1];\nb := @p;\nEND_PROGRAM\n"},
+        {"constants as CASE labels",
+         L"VAR_GLOBAL CONSTANT\n ONE : INT := 1;\n TWO : INT := 2;\nEND_VAR\nPROGRAM P\nVAR\n x, y : INT;\nEND_VAR\n"
+         L"{CODE:ST}\nCASE x OF\nONE: y := 1;\nTWO: y := 2;\nEND_CASE;\nEND_PROGRAM\n"},
+        {"an external of a constant table declared without CONSTANT",
+         L"VAR_GLOBAL CONSTANT\n TBL : ARRAY[0..1] OF INT := [4, 5];\nEND_VAR\nPROGRAM P\nVAR\n x : INT;\nEND_VAR\n"
+         L"VAR_EXTERNAL\n TBL : ARRAY[0..1] OF INT;\nEND_VAR\n{CODE:ST}\nx := TBL[1];\nEND_PROGRAM\n"},
+        {"trigger stores of an INT and a BOOL to a located word, an INT into a DINT buffer",
+         L"VAR_GLOBAL\n $$buff0 : ARRAY[0..9] OF DINT;\n $$idx : INT;\n level : INT;\n flag : BOOL;\nEND_VAR\n"
+         L"PROGRAM P\n{CODE:IL}\n\tLD\t\tlevel\n\tST\t\t%MD9990.0\n\tLD\t\tflag\n\tST\t\t%MD9990.0\n"
+         L"\tLD\t\tlevel\n\tST\t\t$$buff0[$$idx]\nEND_PROGRAM\n"},
+    };
+    for (bool sensitive : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sensitive ? " (case-sensitive)" : " (upper-cased)"));
+            Build b;
+            {
+                CaseRuleGuard rule(true);
+                b.Add(L"main", c.text);
+                ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+            }
+            CaseRuleGuard rule(sensitive);
+            EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
+            EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
+        }
+}
