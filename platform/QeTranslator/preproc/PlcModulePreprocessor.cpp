@@ -161,12 +161,22 @@ private:
                                       &m->GetTypeDefs(), &m->GetInterfaces()})
                 for (CPlcObject* o : *list)
                     m_types.emplace(Key(o->GetName()), o);
+            for (CPlcObject* o : m->GetGlobalVars())
+                if (static_cast<CPlcVar*>(o)->IsConstant())
+                    m_constants.emplace(Key(o->GetName()), o);
             for (CPlcObject* o : m->GetEnums()) {
                 auto* e = static_cast<CPlcEnum*>(o);
                 for (std::size_t i = 0; i < e->GetElemCount(); ++i)
                     m_enumElements.emplace(Key(e->GetElement(i)->GetName()), e);
             }
         }
+    }
+
+    // An initial value that is a name: an enumeration element ("Type#Element" or bare) or a constant.
+    bool KnownConstant(const std::wstring& text) const
+    {
+        std::wstring name = text.substr(text.find(L'#') == std::wstring::npos ? 0 : text.find(L'#') + 1);
+        return m_enumElements.count(Key(name)) || m_constants.count(Key(name));
     }
 
     CPlcObject* FindType(const std::wstring& name) const
@@ -242,10 +252,15 @@ private:
                 continue;
             for (CPlcObject* o : pou.GetVarList(PlcVarListKind(kind))) {
                 auto* var = static_cast<CPlcVar*>(o);
-                CheckVariable(module, var, pou.GetName() + L"." + var->GetName());
-                if (kind == PLCVARLIST_EXTERNAL && m_owner.m_env.IsBExtCheck() &&
-                    !m_globals.count(Key(var->GetName())) && !GlobalAnywhere(var->GetName()))
+                CheckVariable(module, var, pou.GetName() + L"." + var->GetName(), kind != PLCVARLIST_EXTERNAL);
+                if (kind != PLCVARLIST_EXTERNAL)
+                    continue;
+                CPlcVar* global = FindGlobal(var->GetName());
+                if (!global && m_owner.m_env.IsBExtCheck())
                     Error(PPERR_EXTERNAL_UNBOUND, L'P', module, &pou, pou.GetName() + L"." + var->GetName());
+                // An external of a global constant is one, whether or not its declaration says so.
+                if (global && global->IsConstant())
+                    var->SetAttribute(ATTVAR_CONSTANT);
             }
         }
         if (pou.GetLanguage() == TYSRC_EXTERNAL)
@@ -263,13 +278,12 @@ private:
         }
     }
 
-    bool GlobalAnywhere(const std::wstring& name) const
+    CPlcVar* FindGlobal(const std::wstring& name) const
     {
         for (CPlcModule* m : m_all)
-            if (m->GetGlobalVars().FindEl(name) ||
-                (!CPlcObject::GetCaseSensitivity() && m->GetGlobalVars().FindElNoCase(name)))
-                return true;
-        return false;
+            if (CPlcVar* v = m->GetGlobalVars().FindVar(name))
+                return v;
+        return nullptr;
     }
 
     // The type of a declaration names something known; unknownNumber for a name that names nothing.
@@ -286,6 +300,12 @@ private:
             }
             if (CPlcType::GetTypeFromName(name) != TYVAR_UNDEF || name.empty())
                 return;
+            CPlcObject* pointed = FindType(name);
+            if (pointed && pointed->GetObjType() == PLCOBJ_TYPEDEF &&
+                static_cast<CPlcTypeDef*>(pointed)->GetType().IsPointer()) {
+                Error(8196, L'G', module, var, what);
+                return;
+            }
         } else if (type.IsDerived()) {
             name = type.GetTypeNameText();
         } else {
@@ -295,11 +315,12 @@ private:
             Error(unknownNumber, unknownNumber == 8193 ? L'G' : L'C', module, var, what + L": " + name);
     }
 
-    void CheckVariable(CPlcModule& module, CPlcVar* var, const std::wstring& what)
+    // valueRequired: a constant must have its value here (externals take the global's).
+    void CheckVariable(CPlcModule& module, CPlcVar* var, const std::wstring& what, bool valueRequired = true)
     {
         CheckType(module, var, what, 4097);
         const CPlcInit& init = var->GetInit();
-        if (var->IsConstant() && init.IsEmpty())
+        if (valueRequired && var->IsConstant() && init.IsEmpty())
             Error(4105, L'C', module, var, what);
         if (init.IsEmpty())
             return;
@@ -309,20 +330,51 @@ private:
                     Error(4107, L'C', module, var, what);
                     break;
                 }
+        CheckInitKinds(module, var, what);
+        for (const CPlcInitValue& v : init.GetValues())
+            if (v.Kind == PLCINIT_NAME && !KnownConstant(v.String)) {
+                Error(8199, L'G', module, var, what + L": " + v.String);
+                break;
+            }
         std::size_t elements = var->IsArray() ? std::size_t(var->GetNumElems()) : 1;
         bool structured = false;
         for (const CPlcInitValue& v : init.GetValues())
             structured |= v.Kind == PLCINIT_MEMBER || !v.Member.empty();
         if (structured) {
             CPlcObject* def = var->GetType().IsDerived() ? FindType(var->GetTypeName()) : nullptr;
-            if (def && def->GetObjType() == PLCOBJ_STRUCT)
+            // Structures name members; block instances their variables ("?name" gives an address).
+            auto known = [def](const std::wstring& member) {
+                std::wstring name = Key(member); // the module is upper-cased without the case rule
+                if (def->GetObjType() == PLCOBJ_STRUCT)
+                    return static_cast<CPlcStruct*>(def)->FindMember(name) != nullptr;
+                return static_cast<CPlcProgram*>(def)->FindVariable(name) != nullptr;
+            };
+            if (def && (def->GetObjType() == PLCOBJ_STRUCT || def->GetObjType() == PLCOBJ_FUNCTIONBLOCK))
                 for (const CPlcInitValue& v : init.GetValues())
-                    if (!v.Member.empty() && !static_cast<CPlcStruct*>(def)->FindMember(v.Member))
+                    if (!v.Member.empty() && !known(v.Member))
                         Error(16387, L'C', module, var, what + L"." + v.Member);
             return;
         }
-        if (var->GetTypeClass() != TYVAR_DERIVED && init.GetCount() > elements)
+        if (var->GetTypeClass() == TYVAR_DERIVED)
+            return;
+        if (init.GetCount() > elements)
             Error(10241, L'G', module, var, what);
+        else if (var->IsConstant() && var->IsArray() && init.GetCount() < elements)
+            Error(10242, L'G', module, var, what); // nothing fills the rest of a constant table
+    }
+
+    // Values of a kind the type cannot hold: text for a number, a number for a text.
+    void CheckInitKinds(CPlcModule& module, CPlcVar* var, const std::wstring& what)
+    {
+        int cls = var->GetTypeClass();
+        bool number = cls >= TYVAR_BOOL && cls <= TYVAR_LREAL;
+        if (var->GetInit().HasInitFile())
+            return; // the values come from a file
+        for (const CPlcInitValue& v : var->GetInit().GetValues())
+            if ((number && v.Kind == PLCINIT_STRING) || (cls == TYVAR_STRING && v.IsNumeric())) {
+                Error(4109, L'C', module, var, what);
+                return;
+            }
     }
 
     // A structure or type definition reaches itself through members held by value.
@@ -439,7 +491,7 @@ private:
     CPlcErrors* m_errors;
     std::vector<CPlcModule*> m_all;
     std::map<std::wstring, CPlcObject*> m_types;
-    std::map<std::wstring, CPlcObject*> m_enumElements;
+    std::map<std::wstring, CPlcObject*> m_enumElements, m_constants;
     std::map<std::wstring, CPlcModule*> m_globals, m_pous, m_typeNames, m_macros;
     std::map<int, CPlcModule*> m_taskIds;
     int m_failed = 0;

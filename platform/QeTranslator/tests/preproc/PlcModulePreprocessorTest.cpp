@@ -93,8 +93,9 @@ TEST(PlcModulePreprocessor, WholeProject)
     }
 }
 
-// Bad declarations and bodies: each source gives its message (number, class) among the errors and the
-// pass fails with the messages in the list.
+// Bad declarations and bodies: each source gives its message (number, class, printed line; 0 for the
+// checks across modules, which name the module and the object instead) and the pass fails with the
+// messages in the list.
 TEST(PlcModulePreprocessor, BadSources)
 {
     CaseRuleGuard rule(true);
@@ -104,41 +105,80 @@ TEST(PlcModulePreprocessor, BadSources)
         const wchar_t* other; // a second module (a library) or null
         int number;
         wchar_t letter;
+        int line;
+        const wchar_t* argument = nullptr; // a part of the message's argument
     };
+    const wchar_t* fn = L"FUNCTION F : INT\nVAR_INPUT i : INT; END_VAR\n\tLD\ti\n\tST\tF\nEND_FUNCTION\n";
+    const wchar_t* fb = L"FUNCTION_BLOCK B\nVAR x : INT; END_VAR\n\tLD\tx\nEND_FUNCTION_BLOCK\n";
+    const wchar_t* prg = L"PROGRAM P\nVAR x : INT; END_VAR\n\tLD\tx\nEND_PROGRAM\n";
+    const wchar_t* mac = L"MACRO M\nPAR_MACRO\n\tv;\nEND_PAR\n{CODE:IL}\n\tLD\t\tv\nEND_MACRO\n";
     const Case cases[] = {
-        {"duplicate global across modules", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n",
-         4102, L'C'},
-        {"duplicate type across modules", L"TYPE T : STRUCT x : INT; END_STRUCT; END_TYPE\n",
-         L"TYPE T : STRUCT y : INT; END_STRUCT; END_TYPE\n", 4112, L'C'},
-        {"duplicate function across modules",
-         L"FUNCTION F : INT\nVAR_INPUT i : INT; END_VAR\n\tLD\ti\n\tST\tF\nEND_FUNCTION\n",
-         L"FUNCTION F : INT\nVAR_INPUT i : INT; END_VAR\n\tLD\ti\n\tST\tF\nEND_FUNCTION\n", 4864, L'C'},
-        {"duplicate block across modules", L"FUNCTION_BLOCK B\nVAR x : INT; END_VAR\n\tLD\tx\nEND_FUNCTION_BLOCK\n",
-         L"FUNCTION_BLOCK B\nVAR x : INT; END_VAR\n\tLD\tx\nEND_FUNCTION_BLOCK\n", 5376, L'C'},
-        {"duplicate program across modules", L"PROGRAM P\nVAR x : INT; END_VAR\n\tLD\tx\nEND_PROGRAM\n",
-         L"PROGRAM P\nVAR x : INT; END_VAR\n\tLD\tx\nEND_PROGRAM\n", 5120, L'C'},
-        {"duplicate local", L"PROGRAM P\nVAR x : INT; x : INT; END_VAR\n\tLD\tx\nEND_PROGRAM\n", nullptr, 4102, L'C'},
-        {"unknown variable type", L"VAR_GLOBAL\n a : NOSUCH;\nEND_VAR\n", nullptr, 4097, L'C'},
-        {"unknown member type", L"TYPE T : STRUCT x : NOSUCH; END_STRUCT; END_TYPE\n", nullptr, 8193, L'G'},
-        {"structure holding itself", L"TYPE T : STRUCT x : INT; me : T; END_STRUCT; END_TYPE\n", nullptr, 8195, L'G'},
-        {"no enumeration elements", L"TYPE E : (); END_TYPE\n", nullptr, 8197, L'G'},
+        {"global in two modules", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n", 4102, L'C',
+         0},
+        {"type in two modules", L"TYPE T : STRUCT x : INT; END_STRUCT; END_TYPE\n",
+         L"TYPE T : STRUCT y : INT; END_STRUCT; END_TYPE\n", 4112, L'C', 0},
+        {"function in two modules", fn, fn, 4864, L'C', 0},
+        {"block in two modules", fb, fb, 5376, L'C', 0},
+        {"program in two modules", prg, prg, 5120, L'C', 0},
+        {"macro in two modules", mac, mac, 5889, L'C', 0},
+        {"task ID twice",
+         L"CONFIGURATION C\nRESOURCE R ON X\nTASK A(ID := 1, PERIOD := 10);\nTASK B(ID := 1, PERIOD := 10);\n"
+         L"END_RESOURCE\nEND_CONFIGURATION\n",
+         nullptr, 6144, L'C', 4},
+        {"initial value naming no constant", L"VAR_GLOBAL\n n : INT := NOSUCH;\nEND_VAR\n", nullptr, 8199, L'G', 0,
+         L"NOSUCH"},
+        {"local twice", L"PROGRAM P\nVAR\n x : INT;\n x : INT;\nEND_VAR\n\tLD\tx\nEND_PROGRAM\n", nullptr, 4102, L'C',
+         4},
+        {"global twice", L"VAR_GLOBAL\n a : INT;\n a : INT;\nEND_VAR\n", nullptr, 4102, L'C', 3},
+        {"type twice", L"TYPE\n T : STRUCT x : INT; END_STRUCT;\n T : STRUCT x : INT; END_STRUCT;\nEND_TYPE\n", nullptr,
+         4112, L'C', 3},
+        {"function twice", L"FUNCTION F : INT\nEND_FUNCTION\nFUNCTION F : INT\nEND_FUNCTION\n", nullptr, 4864, L'C', 3},
+        {"macro parameter twice", L"MACRO M\nPAR_MACRO\n\tv;\n\tv;\nEND_PAR\n{CODE:IL}\n\tLD\t\tv\nEND_MACRO\n",
+         nullptr, 5890, L'C', 4},
+        {"unknown variable type", L"VAR_GLOBAL\n a : NOSUCH;\nEND_VAR\n", nullptr, 4097, L'C', 0, L"NOSUCH"},
+        {"unknown member type", L"TYPE T : STRUCT x : NOSUCH; END_STRUCT; END_TYPE\n", nullptr, 8193, L'G', 0, L"T.x"},
+        {"array of four dimensions in a type", L"TYPE A4 : ARRAY[0..1, 0..1, 0..1, 0..1] OF INT; END_TYPE\n", nullptr,
+         8194, L'G', 1},
+        {"structure holding itself", L"TYPE T : STRUCT x : INT; me : T; END_STRUCT; END_TYPE\n", nullptr, 8195, L'G',
+         0},
+        {"pointer to a pointer type", L"TYPE PI : @INT; END_TYPE\nVAR_GLOBAL\n pp : @PI;\nEND_VAR\n", nullptr, 8196,
+         L'G', 0},
+        {"no enumeration elements", L"TYPE E : (); END_TYPE\n", nullptr, 8197, L'G', 1},
         {"global named like an element", L"TYPE E : (RED, GREEN); END_TYPE\nVAR_GLOBAL\n RED : INT;\nEND_VAR\n",
-         nullptr, 8200, L'G'},
-        {"too many initialisers", L"VAR_GLOBAL\n a : ARRAY[0..1] OF INT := [1, 2, 3];\nEND_VAR\n", nullptr, 10241,
-         L'G'},
-        {"constant without value", L"VAR_GLOBAL CONSTANT\n k : INT;\nEND_VAR\n", nullptr, 4105, L'C'},
-        {"string initialiser too long", L"VAR_GLOBAL\n s : STRING[3] := 'abcdef';\nEND_VAR\n", nullptr, 4107, L'C'},
+         nullptr, 8200, L'G', 0},
+        {"too many initialisers", L"VAR_GLOBAL\n a : ARRAY[0..1] OF INT := [1, 2, 3];\nEND_VAR\n", nullptr, 10241, L'G',
+         0},
+        {"constant table short of values", L"VAR_GLOBAL CONSTANT\n a : ARRAY[0..2] OF INT := [1, 2];\nEND_VAR\n",
+         nullptr, 10242, L'G', 0},
+        {"constant without value", L"VAR_GLOBAL CONSTANT\n k : INT;\nEND_VAR\n", nullptr, 4105, L'C', 0},
+        {"string initialiser too long", L"VAR_GLOBAL\n s : STRING[3] := 'abcdef';\nEND_VAR\n", nullptr, 4107, L'C', 0},
+        {"text for a number", L"VAR_GLOBAL\n n : INT := 'abc';\nEND_VAR\n", nullptr, 4109, L'C', 0},
         {"no such structure member",
          L"TYPE T : STRUCT x : INT; END_STRUCT; END_TYPE\nVAR_GLOBAL\n t : T := (y := 1);\nEND_VAR\n", nullptr, 16387,
-         L'C'},
-        {"unknown function in ST",
-         L"PROGRAM P\nVAR x : REAL; u : UINT; END_VAR\n{ CODE:ST }\nx := UTO_REAL(u);\nEND_PROGRAM\n", nullptr, 1305,
-         L'S'},
+         L'C', 0, L"t.y"},
+        {"no such block input",
+         L"FUNCTION_BLOCK B\nVAR_INPUT x : INT; END_VAR\n\tLD\tx\nEND_FUNCTION_BLOCK\n"
+         L"VAR_GLOBAL\n b : B := (nosuch := 1);\nEND_VAR\n",
+         nullptr, 16387, L'C', 0, L"b.nosuch"},
+        {"enumeration default", L"TYPE E : (A, B) := B; END_TYPE\n", nullptr, 16388, L'C', 1, L"enumeration"},
+        {"wide string of a length", L"VAR_GLOBAL\n w : WSTRING[10];\nEND_VAR\n", nullptr, 16388, L'C', 2, L"WSTRING"},
+        {"pointer to an array", L"VAR_GLOBAL\n p : @ARRAY;\nEND_VAR\n", nullptr, 16388, L'C', 2, L"@ARRAY"},
+        {"store into an external constant",
+         L"VAR_GLOBAL CONSTANT\n K : INT := 1;\nEND_VAR\nPROGRAM P\nVAR_EXTERNAL\n K : INT;\nEND_VAR\n{CODE:ST}\n"
+         L"K := 2;\nEND_PROGRAM\n",
+         nullptr, 4354, L'C', 9},
+        {"imported conversion that is no function",
+         L"PROGRAM P\nVAR x : REAL; u : UINT; END_VAR\n{ CODE:ST }\nx := 0.0;\nx := UTO_REAL(u);\nEND_PROGRAM\n",
+         nullptr, 1305, L'S', 5, L"UTO_REAL"},
         {"call of no block instance", L"PROGRAM P\nVAR x : INT; END_VAR\n{ CODE:ST }\nx();\nEND_PROGRAM\n", nullptr,
-         1310, L'S'},
+         1310, L'S', 4},
         {"standard function without actuals",
-         L"PROGRAM P\nVAR x : REAL; END_VAR\n{ CODE:ST }\nx := SQRT();\nEND_PROGRAM\n", nullptr, 1316, L'S'},
-        {"interface without object support", L"INTERFACE I\nEND_INTERFACE\n", nullptr, 3, L'P'},
+         L"PROGRAM P\nVAR x : REAL; END_VAR\n{ CODE:ST }\nx := SQRT();\nEND_PROGRAM\n", nullptr, 1316, L'S', 4},
+        {"interface without object support", L"INTERFACE I\nEND_INTERFACE\n", nullptr, 3, L'P', 0},
+        {"block in external-source form",
+         L"FUNCTION_BLOCK X\nVAR a : INT; END_VAR\n{CODE:EXTERNAL}\nEND_FUNCTION_BLOCK\n", nullptr, 2, L'P', 0},
+        {"graphic body without a compiler", L"PROGRAM G\nVAR a : INT; END_VAR\n{CODE:FBD}\nnetwork\nEND_PROGRAM\n",
+         nullptr, 1, L'P', 0, L"FBD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,11 +188,17 @@ TEST(PlcModulePreprocessor, BadSources)
             b.Add(L"lib", c.other, true);
         bool ok = b.readOk && b.Execute();
         EXPECT_FALSE(ok);
-        bool found = false;
+        b.errors.SetLineFlag(true);
+        const PLCERRREC* found = nullptr;
         b.errors.GoTop();
-        for (PLCERRREC* r = b.errors.GetNext(); r; r = b.errors.GetNext())
-            found |= r->number == c.number && r->letter == c.letter;
-        EXPECT_TRUE(found) << ErrorsOf(b.errors);
+        for (PLCERRREC* r = b.errors.GetNext(); r && !found; r = b.errors.GetNext())
+            if (r->number == c.number && r->letter == c.letter)
+                found = r;
+        ASSERT_NE(found, nullptr) << ErrorsOf(b.errors);
+        if (c.line > 0)
+            EXPECT_NE(found->message.find(L"(" + std::to_wstring(c.line) + L")"), std::wstring::npos) << found->message;
+        if (c.argument)
+            EXPECT_NE(found->message.find(c.argument), std::wstring::npos) << found->message;
     }
 }
 
