@@ -117,6 +117,7 @@ public:
         CollectTypes();
         for (CPlcModule* m : m_all)
             CheckDeclarations(*m);
+        CheckCycles();
         m_owner.m_timers[PPT_STREAM] += MsSince(start);
 
         Progress(m_owner.m_env.textProject);
@@ -226,16 +227,10 @@ private:
             auto* s = static_cast<CPlcStruct*>(o);
             for (std::size_t i = 0; i < s->GetMemberCount(); ++i)
                 CheckType(module, s->GetMember(i), s->GetName() + L"." + s->GetMember(i)->GetName(), 8193);
-            std::set<CPlcObject*> path;
-            if (ContainsItself(s, s, path))
-                Error(8195, L'G', module, s, s->GetName());
         }
         for (CPlcObject* o : module.GetTypeDefs()) {
             auto* t = static_cast<CPlcTypeDef*>(o);
             CheckType(module, t, t->GetName(), 8193);
-            std::set<CPlcObject*> path;
-            if (ContainsItself(t, t, path))
-                Error(8195, L'G', module, t, t->GetName());
         }
         for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
             for (CPlcObject* o : *list)
@@ -377,27 +372,69 @@ private:
             }
     }
 
-    // A structure or type definition reaches itself through members held by value.
-    bool ContainsItself(CPlcObject* root, CPlcObject* at, std::set<CPlcObject*>& path)
+    // The structures and type definitions a type holds by value.
+    std::vector<CPlcObject*> HeldTypes(CPlcObject* type) const
     {
-        if (!path.insert(at).second)
-            return false;
-        auto through = [&](CPlcVar* v) {
+        std::vector<CPlcObject*> held;
+        auto add = [&](const CPlcVar* v) {
             if (!v->GetType().IsDerived())
-                return false;
+                return;
             CPlcObject* def = FindType(v->GetTypeName());
-            return def && (def == root || ContainsItself(root, def, path));
+            if (def && (def->GetObjType() == PLCOBJ_STRUCT || def->GetObjType() == PLCOBJ_TYPEDEF))
+                held.push_back(def);
         };
-        if (at->GetObjType() == PLCOBJ_STRUCT) {
-            auto* s = static_cast<CPlcStruct*>(at);
+        if (type->GetObjType() == PLCOBJ_STRUCT) {
+            auto* s = static_cast<CPlcStruct*>(type);
             for (std::size_t i = 0; i < s->GetMemberCount(); ++i)
-                if (through(s->GetMember(i)))
-                    return true;
-        } else if (at->GetObjType() == PLCOBJ_TYPEDEF) {
-            if (through(static_cast<CPlcTypeDef*>(at)))
-                return true;
+                add(s->GetMember(i));
+        } else {
+            add(static_cast<CPlcTypeDef*>(type));
         }
-        return false;
+        return held;
+    }
+
+    // Types that hold themselves by value (8195, on the type the cycle comes back to). One depth-first
+    // walk over all types, without recursion: chains of any length are fine.
+    void CheckCycles()
+    {
+        std::map<CPlcObject*, int> state; // 1 on the walk's path, 2 done
+        std::map<CPlcObject*, CPlcModule*> home;
+        std::vector<CPlcObject*> roots;
+        for (CPlcModule* m : m_all)
+            for (CPlcObjList* list : {&m->GetStructs(), &m->GetTypeDefs()})
+                for (CPlcObject* o : *list) {
+                    roots.push_back(o);
+                    home.emplace(o, m);
+                }
+        struct Frame {
+            CPlcObject* type;
+            std::vector<CPlcObject*> held;
+            std::size_t next = 0;
+        };
+        std::set<CPlcObject*> reported;
+        for (CPlcObject* root : roots) {
+            if (state[root] != 0)
+                continue;
+            std::vector<Frame> walk;
+            walk.push_back({root, HeldTypes(root)});
+            state[root] = 1;
+            while (!walk.empty()) {
+                Frame& top = walk.back();
+                if (top.next == top.held.size()) {
+                    state[top.type] = 2;
+                    walk.pop_back();
+                    continue;
+                }
+                CPlcObject* to = top.held[top.next++];
+                int& st = state[to];
+                if (st == 1 && reported.insert(to).second)
+                    Error(8195, L'G', *home[to], to, to->GetName());
+                if (st == 0) {
+                    st = 1;
+                    walk.push_back({to, HeldTypes(to)});
+                }
+            }
+        }
     }
 
     // ---- bodies ----

@@ -17,6 +17,9 @@
 // initial values longer than the string (4107) or with more elements than the array (10241), a structure
 // initial value naming no member (16387); with the external check on, VAR_EXTERNAL that names no global.
 //
+// Limits: none of its own. Types nest to any depth (the cycle check walks with its own stack); a body is
+// bounded by the compilers (CStCompiler::MaxInstructions records).
+//
 // Bodies: IL through CIlCompiler, ST through CStCompiler, language 6 (firmware) has none; graphic
 // languages go to the compiler registered for the language (a graphic POU without a body text has
 // nothing to compile). Messages of this pass ('P'): 1 a graphic body without a compiler for its

@@ -303,3 +303,23 @@ TEST(PlcModulePreprocessor, GeneratedForms)
             EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
         }
 }
+
+// Types nest without bound: a ring of 10 000 structures, each holding the next by value, is one cycle
+// reported once (no recursion that the depth could exhaust).
+TEST(PlcModulePreprocessor, LongTypeChains)
+{
+    CaseRuleGuard rule(true);
+    const int n = 10000;
+    std::wstring text = L"TYPE\n";
+    for (int i = 0; i < n; ++i)
+        text += L" S" + std::to_wstring(i) + L" : STRUCT x : INT; next : S" + std::to_wstring((i + 1) % n) +
+                L"; END_STRUCT;\n";
+    text += L"END_TYPE\n";
+    Build b;
+    b.Add(L"main", text);
+    ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+    EXPECT_FALSE(b.Execute());
+    EXPECT_EQ(b.errors.GetCount(), 1u);
+    b.errors.GoTop();
+    EXPECT_EQ(b.errors.GetNext()->number, 8195);
+}
