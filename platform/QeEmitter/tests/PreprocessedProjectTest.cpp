@@ -5,10 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include <fmt/printf.h>
-#include <fmt/xchar.h>
-
-#include "QeBase/FileManager.h"
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeTranslator/PPlcModule.h"
@@ -18,6 +14,7 @@
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
 #include "QeTinyBackEnd/TinyBackEnd.h"
+#include "GoldenCode.h"
 
 namespace {
 
@@ -37,18 +34,6 @@ std::string AllErrors(CPlcErrors& errors)
 }
 
 } // namespace
-
-std::wstring HexDump(const std::vector<std::uint8_t>& bytes, unsigned long base)
-{
-    std::wstring text;
-    for (std::size_t i = 0; i < bytes.size(); i += 16) {
-        text += fmt::sprintf(L"%08X ", base + i);
-        for (std::size_t j = i; j < bytes.size() && j < i + 16; ++j)
-            text += fmt::sprintf(L" %02X", bytes[j]);
-        text += L"\n";
-    }
-    return text;
-}
 
 // A project within the tiny back end's reach (IL and ST POUs, globals in groups, retain and constant
 // sections, a structure, a block with two instances, a function): read, preprocessed, generated; code
@@ -90,10 +75,5 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
     std::wstring result = L"; ---- code ----\n" + HexDump(code->bytes, code->loadAddress) + L"; ---- listing ----\n";
     for (const std::wstring& line : generator.GetListing().GetLines())
         result += line + L"\n";
-    const std::wstring golden = PreprocFixture("tiny_project.golden");
-    if (std::getenv("QE_UPDATE_GOLDEN") != nullptr)
-        CFileManager::WriteFullFile(golden, result, CFileManager::typeUtf8);
-    std::wstring expected;
-    ASSERT_TRUE(CFileManager::ReadFullFile(golden, expected));
-    EXPECT_EQ(result, expected);
+    ExpectGolden(PreprocFixture("tiny_project.golden"), result);
 }
