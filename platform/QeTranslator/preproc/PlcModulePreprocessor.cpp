@@ -454,40 +454,49 @@ private:
         CIlCompiler il(m_errors, &module, others);
         CStCompiler st(m_errors, &module, others);
         st.SetWaitExtension(m_owner.m_env.waitExtension);
-        auto& timers = m_owner.m_timers;
         for (CPlcObjList* list : {&module.GetFunctions(), &module.GetFunctionBlocks(), &module.GetPrograms()})
             for (CPlcObject* o : *list) {
-                auto* pou = static_cast<CPlcProgram*>(o);
-                auto start = Clock::now();
-                switch (pou->GetLanguage()) {
-                case TYSRC_IL:
-                    if (!il.CompilePOU(pou))
-                        ++m_failed;
-                    timers[PPT_IL_PARSE] += MsSince(start);
-                    timers[PPT_IL] += MsSince(start);
-                    break;
-                case TYSRC_ST: {
-                    StCompileTimes before = st.GetTimes();
-                    if (!st.CompilePOU(pou))
-                        ++m_failed;
-                    const StCompileTimes& after = st.GetTimes();
-                    double check = (after.check - before.check) * 1000, emit = (after.emit - before.emit) * 1000;
-                    timers[PPT_ST_PARSE] += (after.parse - before.parse) * 1000;
-                    timers[PPT_ST_CHECK] += check;
-                    timers[PPT_ST_EMIT] += emit;
-                    timers[PPT_ST_LOWER] += check + emit;
-                    timers[PPT_ST] += MsSince(start);
-                    break;
-                }
-                case TYSRC_EMBEDDED:
-                case TYSRC_EXTERNAL: // refused with the declarations
-                    break;
-                default:
-                    CompileGraphic(module, *pou, others);
-                    timers[TimerOf(pou->GetLanguage())] += MsSince(start);
-                    break;
-                }
+                CompileBody(module, *static_cast<CPlcProgram*>(o), il, st, others);
+                // Methods are kept (and checked) only with object-oriented support.
+                if (o->GetObjType() == PLCOBJ_FUNCTIONBLOCK && m_owner.m_env.objectOriented)
+                    for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(o)->GetMethods())
+                        CompileBody(module, *static_cast<CPlcProgram*>(method), il, st, others);
             }
+    }
+
+    void CompileBody(CPlcModule& module, CPlcProgram& pou, CIlCompiler& il, CStCompiler& st,
+                     const std::vector<CPlcModule*>& others)
+    {
+        auto& timers = m_owner.m_timers;
+        auto start = Clock::now();
+        switch (pou.GetLanguage()) {
+        case TYSRC_IL:
+            if (!il.CompilePOU(&pou))
+                ++m_failed;
+            timers[PPT_IL_PARSE] += MsSince(start);
+            timers[PPT_IL] += MsSince(start);
+            break;
+        case TYSRC_ST: {
+            StCompileTimes before = st.GetTimes();
+            if (!st.CompilePOU(&pou))
+                ++m_failed;
+            const StCompileTimes& after = st.GetTimes();
+            double check = (after.check - before.check) * 1000, emit = (after.emit - before.emit) * 1000;
+            timers[PPT_ST_PARSE] += (after.parse - before.parse) * 1000;
+            timers[PPT_ST_CHECK] += check;
+            timers[PPT_ST_EMIT] += emit;
+            timers[PPT_ST_LOWER] += check + emit;
+            timers[PPT_ST] += MsSince(start);
+            break;
+        }
+        case TYSRC_EMBEDDED:
+        case TYSRC_EXTERNAL: // refused with the declarations
+            break;
+        default:
+            CompileGraphic(module, pou, others);
+            timers[TimerOf(pou.GetLanguage())] += MsSince(start);
+            break;
+        }
     }
 
     static int TimerOf(int language)

@@ -323,3 +323,49 @@ TEST(PlcModulePreprocessor, LongTypeChains)
     b.errors.GoTop();
     EXPECT_EQ(b.errors.GetNext()->number, 8195);
 }
+
+// Object-oriented forms: refused without the support (one message per construct), checked and compiled
+// with it.
+TEST(PlcModulePreprocessor, ObjectOrientedForms)
+{
+    CaseRuleGuard rule(true);
+    const wchar_t* text = L"INTERFACE IRun\nMETHOD Run : BOOL\nEND_METHOD\nEND_INTERFACE\n"
+                          L"FUNCTION_BLOCK Base\nVAR n : INT; END_VAR\n{CODE:ST}\nn := n + 1;\nEND_FUNCTION_BLOCK\n"
+                          L"FUNCTION_BLOCK Motor EXTENDS Base IMPLEMENTS IRun\nVAR speed : INT; END_VAR\n"
+                          L"METHOD Run : BOOL\n{CODE:ST}\nspeed := speed + 1;\nRun := TRUE;\nEND_METHOD\n"
+                          L"{CODE:ST}\nspeed := 0;\nEND_FUNCTION_BLOCK\n";
+    {
+        Build b;
+        b.Add(L"main", text);
+        ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+        EXPECT_FALSE(b.Execute());
+        int refused = 0;
+        b.errors.GoTop();
+        for (PLCERRREC* r = b.errors.GetNext(); r; r = b.errors.GetNext())
+            refused += r->number == 3 && r->letter == L'P';
+        EXPECT_EQ(refused, 4) << ErrorsOf(b.errors); // INTERFACE, EXTENDS, IMPLEMENTS, METHOD
+    }
+    {
+        Build b;
+        CPlcModule* m = b.Add(L"main", text);
+        CPlcModulePreprocessorEnv env;
+        env.objectOriented = true;
+        EXPECT_TRUE(b.Execute(env)) << ErrorsOf(b.errors);
+        auto* motor = static_cast<CPlcFunctionBlock*>(m->GetFunctionBlocks().FindEl(L"Motor"));
+        ASSERT_NE(motor, nullptr);
+        ASSERT_EQ(motor->GetMethods().GetCount(), 1u);
+        EXPECT_GT(static_cast<CPlcProgram*>(motor->GetMethods()[0])->GetInstrList().GetCount(), 0u);
+    }
+}
+
+// Calls resolve against the build's own functions (the target's firmware among them) before the
+// standard table: a firmware ABS with two inputs takes two actuals.
+TEST(PlcModulePreprocessor, ModuleFunctionsBeforeStandardOnes)
+{
+    CaseRuleGuard rule(true);
+    Build b;
+    b.Add(L"main", L"PROGRAM P\nVAR x : INT; END_VAR\n{CODE:ST}\nx := ABS(1, 2);\nEND_PROGRAM\n");
+    b.Add(L"TGT", L"FUNCTION ABS : INT\nVAR_INPUT a : INT; b : INT; END_VAR\n{CODE:EMBEDDED}\nEND_FUNCTION\n");
+    ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+    EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
+}
