@@ -476,7 +476,7 @@ struct IecReaderImpl {
         for (auto& [name, at] : names) {
             auto var = std::make_unique<CPlcVar>(proto);
             var->SetName(name);
-            (void)at;
+            var->SetDeclLine(T(at).line + 1);
             out.push_back(std::move(var));
             if (spans)
                 spans->emplace_back(first, last);
@@ -1292,6 +1292,7 @@ struct IecReaderImpl {
                 AddType(s.release(), nameTok);
             } else {
                 auto t = std::make_unique<CPlcTypeDef>(name);
+                t->SetDeclLine(T(nameTok).line + 1);
                 Type(*t);
                 if (Is(L":=")) {
                     ++pos;

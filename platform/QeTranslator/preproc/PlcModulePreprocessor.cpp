@@ -150,6 +150,8 @@ private:
         CSourceRef ref;
         ref.SetSourceName(module.GetFileName().empty() ? module.GetName() : module.GetFileName());
         ref.SetObject(object);
+        if (object && object->IsKindOf(PLCOBJ_VAR | PLCOBJ_TYPEDEF))
+            ref.SetLine(static_cast<CPlcVar*>(object)->GetDeclLine());
         m_errors->AddError(number, letter, &ref, text);
     }
 

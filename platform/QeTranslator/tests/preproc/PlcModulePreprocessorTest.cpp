@@ -93,9 +93,9 @@ TEST(PlcModulePreprocessor, WholeProject)
     }
 }
 
-// Bad declarations and bodies: each source gives its message (number, class, printed line; 0 for the
-// checks across modules, which name the module and the object instead) and the pass fails with the
-// messages in the list.
+// Bad declarations and bodies: each source gives its message (number, class, printed line: the second
+// declaration's for duplicates; 0 where the object has no line, as structures and POUs declared twice across modules)
+// and the pass fails with the messages in the list.
 TEST(PlcModulePreprocessor, BadSources)
 {
     CaseRuleGuard rule(true);
@@ -114,7 +114,7 @@ TEST(PlcModulePreprocessor, BadSources)
     const wchar_t* mac = L"MACRO M\nPAR_MACRO\n\tv;\nEND_PAR\n{CODE:IL}\n\tLD\t\tv\nEND_MACRO\n";
     const Case cases[] = {
         {"global in two modules", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n", L"VAR_GLOBAL\n a : INT;\nEND_VAR\n", 4102, L'C',
-         0},
+         2},
         {"type in two modules", L"TYPE T : STRUCT x : INT; END_STRUCT; END_TYPE\n",
          L"TYPE T : STRUCT y : INT; END_STRUCT; END_TYPE\n", 4112, L'C', 0},
         {"function in two modules", fn, fn, 4864, L'C', 0},
@@ -125,7 +125,7 @@ TEST(PlcModulePreprocessor, BadSources)
          L"CONFIGURATION C\nRESOURCE R ON X\nTASK A(ID := 1, PERIOD := 10);\nTASK B(ID := 1, PERIOD := 10);\n"
          L"END_RESOURCE\nEND_CONFIGURATION\n",
          nullptr, 6144, L'C', 4},
-        {"initial value naming no constant", L"VAR_GLOBAL\n n : INT := NOSUCH;\nEND_VAR\n", nullptr, 8199, L'G', 0,
+        {"initial value naming no constant", L"VAR_GLOBAL\n n : INT := NOSUCH;\nEND_VAR\n", nullptr, 8199, L'G', 2,
          L"NOSUCH"},
         {"local twice", L"PROGRAM P\nVAR\n x : INT;\n x : INT;\nEND_VAR\n\tLD\tx\nEND_PROGRAM\n", nullptr, 4102, L'C',
          4},
@@ -135,31 +135,31 @@ TEST(PlcModulePreprocessor, BadSources)
         {"function twice", L"FUNCTION F : INT\nEND_FUNCTION\nFUNCTION F : INT\nEND_FUNCTION\n", nullptr, 4864, L'C', 3},
         {"macro parameter twice", L"MACRO M\nPAR_MACRO\n\tv;\n\tv;\nEND_PAR\n{CODE:IL}\n\tLD\t\tv\nEND_MACRO\n",
          nullptr, 5890, L'C', 4},
-        {"unknown variable type", L"VAR_GLOBAL\n a : NOSUCH;\nEND_VAR\n", nullptr, 4097, L'C', 0, L"NOSUCH"},
-        {"unknown member type", L"TYPE T : STRUCT x : NOSUCH; END_STRUCT; END_TYPE\n", nullptr, 8193, L'G', 0, L"T.x"},
+        {"unknown variable type", L"VAR_GLOBAL\n a : NOSUCH;\nEND_VAR\n", nullptr, 4097, L'C', 2, L"NOSUCH"},
+        {"unknown member type", L"TYPE T : STRUCT x : NOSUCH; END_STRUCT; END_TYPE\n", nullptr, 8193, L'G', 1, L"T.x"},
         {"array of four dimensions in a type", L"TYPE A4 : ARRAY[0..1, 0..1, 0..1, 0..1] OF INT; END_TYPE\n", nullptr,
          8194, L'G', 1},
         {"structure holding itself", L"TYPE T : STRUCT x : INT; me : T; END_STRUCT; END_TYPE\n", nullptr, 8195, L'G',
          0},
         {"pointer to a pointer type", L"TYPE PI : @INT; END_TYPE\nVAR_GLOBAL\n pp : @PI;\nEND_VAR\n", nullptr, 8196,
-         L'G', 0},
+         L'G', 3},
         {"no enumeration elements", L"TYPE E : (); END_TYPE\n", nullptr, 8197, L'G', 1},
         {"global named like an element", L"TYPE E : (RED, GREEN); END_TYPE\nVAR_GLOBAL\n RED : INT;\nEND_VAR\n",
-         nullptr, 8200, L'G', 0},
+         nullptr, 8200, L'G', 3},
         {"too many initialisers", L"VAR_GLOBAL\n a : ARRAY[0..1] OF INT := [1, 2, 3];\nEND_VAR\n", nullptr, 10241, L'G',
-         0},
+         2},
         {"constant table short of values", L"VAR_GLOBAL CONSTANT\n a : ARRAY[0..2] OF INT := [1, 2];\nEND_VAR\n",
-         nullptr, 10242, L'G', 0},
-        {"constant without value", L"VAR_GLOBAL CONSTANT\n k : INT;\nEND_VAR\n", nullptr, 4105, L'C', 0},
-        {"string initialiser too long", L"VAR_GLOBAL\n s : STRING[3] := 'abcdef';\nEND_VAR\n", nullptr, 4107, L'C', 0},
-        {"text for a number", L"VAR_GLOBAL\n n : INT := 'abc';\nEND_VAR\n", nullptr, 4109, L'C', 0},
+         nullptr, 10242, L'G', 2},
+        {"constant without value", L"VAR_GLOBAL CONSTANT\n k : INT;\nEND_VAR\n", nullptr, 4105, L'C', 2},
+        {"string initialiser too long", L"VAR_GLOBAL\n s : STRING[3] := 'abcdef';\nEND_VAR\n", nullptr, 4107, L'C', 2},
+        {"text for a number", L"VAR_GLOBAL\n n : INT := 'abc';\nEND_VAR\n", nullptr, 4109, L'C', 2},
         {"no such structure member",
          L"TYPE T : STRUCT x : INT; END_STRUCT; END_TYPE\nVAR_GLOBAL\n t : T := (y := 1);\nEND_VAR\n", nullptr, 16387,
-         L'C', 0, L"t.y"},
+         L'C', 3, L"t.y"},
         {"no such block input",
          L"FUNCTION_BLOCK B\nVAR_INPUT x : INT; END_VAR\n\tLD\tx\nEND_FUNCTION_BLOCK\n"
          L"VAR_GLOBAL\n b : B := (nosuch := 1);\nEND_VAR\n",
-         nullptr, 16387, L'C', 0, L"b.nosuch"},
+         nullptr, 16387, L'C', 6, L"b.nosuch"},
         {"enumeration default", L"TYPE E : (A, B) := B; END_TYPE\n", nullptr, 16388, L'C', 1, L"enumeration"},
         {"wide string of a length", L"VAR_GLOBAL\n w : WSTRING[10];\nEND_VAR\n", nullptr, 16388, L'C', 2, L"WSTRING"},
         {"pointer to an array", L"VAR_GLOBAL\n p : @ARRAY;\nEND_VAR\n", nullptr, 16388, L'C', 2, L"@ARRAY"},
