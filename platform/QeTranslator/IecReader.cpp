@@ -343,10 +343,15 @@ struct IecReaderImpl {
             typeText = L"&" + Name();
         } else if (!AtEnd() && !T(pos).isSep && T(pos).text.size() > 1 && T(pos).text[0] == L'@' &&
                    IsIdentifier(std::wstring_view(T(pos).text).substr(1))) {
+            if (SameWord(std::wstring_view(T(pos).text).substr(1), L"ARRAY"))
+                Fail(IECERR_UNEXPECTED_TOKEN, pos, L"@ARRAY (pointers to arrays are not supported)");
             typeText = T(pos++).text;
         } else {
             if (AtEnd() || T(pos).isSep || T(pos).isQuoted || !IsIdentifier(T(pos).text))
                 Fail(IECERR_INVALID_TYPE, pos);
+            if (Is(L"WSTRING") && (Is(pos + 1, L"[") || Is(pos + 1, L"(")))
+                Fail(IECERR_UNEXPECTED_TOKEN, pos + 1,
+                     L"WSTRING[n] (wide strings of a given length are not supported)");
             typeText = T(pos++).text;
         }
         var.SetType(typeText);
@@ -471,7 +476,7 @@ struct IecReaderImpl {
         for (auto& [name, at] : names) {
             auto var = std::make_unique<CPlcVar>(proto);
             var->SetName(name);
-            (void)at;
+            var->SetDeclLine(T(at).line + 1);
             out.push_back(std::move(var));
             if (spans)
                 spans->emplace_back(first, last);
@@ -1259,6 +1264,8 @@ struct IecReaderImpl {
                 if (e->GetElements().IsEmpty())
                     Fail(IECERR_NO_ENUM_ELEMENTS, nameTok, name);
                 ++pos;
+                if (Is(L":="))
+                    Fail(IECERR_UNEXPECTED_TOKEN, pos, L":= (a default value of an enumeration type is not supported)");
                 Expect(L";");
                 e->SetDescription(TrailingDescription());
                 AddType(e.release(), nameTok);
@@ -1278,11 +1285,14 @@ struct IecReaderImpl {
                 if (close == maxStart || !s->SetMax(CPlcInit(Slice(maxStart, close - 1))))
                     Fail(PLCINIT_ERR_INVALID, maxStart);
                 ++pos;
+                if (Is(L":="))
+                    Fail(IECERR_UNEXPECTED_TOKEN, pos, L":= (a default value of a subrange type is not supported)");
                 Expect(L";");
                 s->SetDescription(TrailingDescription());
                 AddType(s.release(), nameTok);
             } else {
                 auto t = std::make_unique<CPlcTypeDef>(name);
+                t->SetDeclLine(T(nameTok).line + 1);
                 Type(*t);
                 if (Is(L":=")) {
                     ++pos;

@@ -178,6 +178,10 @@ const PLCERR_TAB g_coreRows[] = {
     {PLCERR_MAKECODE(1158, 'L'), L"Undefined constant"},
     {PLCERR_MAKECODE(1159, 'L'), L"Undefined coil"},
     {PLCERR_MAKECODE(1160, 'L'), L"Undefined jump destination"},
+    {PLCERR_MAKECODE(1, 'P'), L"No compiler for the language of this body"},
+    {PLCERR_MAKECODE(2, 'P'), L"POU in external source form: convert it before building"},
+    {PLCERR_MAKECODE(3, 'P'), L"Object-oriented construct without object-oriented support"},
+    {PLCERR_MAKECODE(4, 'P'), L"External variable without a global variable"},
 };
 // clang-format on
 } // namespace

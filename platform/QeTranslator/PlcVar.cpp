@@ -205,7 +205,8 @@ CPlcVar::CPlcVar(const CPlcVar& other)
     : CPlcObject(other), m_type(other.m_type), m_dims(other.m_dims), m_loc(other.m_loc), m_addr(other.m_addr),
       m_init(other.m_init), m_groupName(other.m_groupName), m_exchange(other.m_exchange), m_atBlock(other.m_atBlock),
       m_baseObject(other.m_baseObject), m_selfRef(other.m_selfRef == &other ? this : other.m_selfRef),
-      m_class(other.m_class), m_attribute(other.m_attribute), m_access(other.m_access), m_varFlags(other.m_varFlags)
+      m_class(other.m_class), m_attribute(other.m_attribute), m_access(other.m_access), m_varFlags(other.m_varFlags),
+      m_declLine(other.m_declLine)
 {}
 
 CPlcVar& CPlcVar::operator=(const CPlcVar& other)
@@ -227,6 +228,7 @@ CPlcVar& CPlcVar::operator=(const CPlcVar& other)
     m_attribute = other.m_attribute;
     m_access = other.m_access;
     m_varFlags = other.m_varFlags;
+    m_declLine = other.m_declLine;
     return *this;
 }
 

@@ -229,6 +229,9 @@ public:
     // A data block that the target names ("AT FontData"), in place of a %-location.
     const std::wstring& GetAtBlockName() const { return m_atBlock; }
     void SetAtBlockName(const std::wstring& name) { m_atBlock = name; }
+    // Line of the source text (from 1) that declares the variable; 0 when unknown. Not saved.
+    int GetDeclLine() const { return m_declLine; }
+    void SetDeclLine(int line) { m_declLine = line; }
     const std::wstring& GetExchangeDescriptor() const { return m_exchange; }
     void SetExchangeDescriptor(const std::wstring& text) { m_exchange = text; }
     bool IsDataBlock() const { return HasFlag(FlagDataBlock); }
@@ -312,4 +315,5 @@ private:
     std::int8_t m_attribute = ATTVAR_NONE;
     std::uint8_t m_access = 2;
     std::uint16_t m_varFlags = 0;
+    std::int32_t m_declLine = 0;
 };

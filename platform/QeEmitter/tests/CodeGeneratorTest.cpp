@@ -25,6 +25,7 @@
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeTinyBackEnd/TinyBackEnd.h"
+#include "GoldenCode.h"
 #include "TinyFixtures.h"
 
 namespace {
@@ -91,18 +92,6 @@ struct SmallApplication {
     }
 };
 
-std::wstring HexDump(const std::vector<std::uint8_t>& bytes, unsigned long base)
-{
-    std::wstring text;
-    for (std::size_t i = 0; i < bytes.size(); i += 16) {
-        text += fmt::sprintf(L"%08X ", base + i);
-        for (std::size_t j = i; j < bytes.size() && j < i + 16; ++j)
-            text += fmt::sprintf(L" %02X", bytes[j]);
-        text += L"\n";
-    }
-    return text;
-}
-
 std::wstring Golden(const std::string& name)
 {
     return (std::filesystem::path(QE_TEST_DATA) / name).wstring();
@@ -142,12 +131,7 @@ TEST(CodeGenerator, SmallApplicationGivesTheExpectedCodeAddressesAndListing)
     std::wstring result = L"; ---- code ----\n" + HexDump(code->bytes, code->loadAddress) + L"; ---- listing ----\n";
     for (const std::wstring& line : generator.GetListing().GetLines())
         result += line + L"\n";
-    const std::wstring golden = Golden("tiny_application.golden");
-    if (std::getenv("QE_UPDATE_GOLDEN") != nullptr)
-        CFileManager::WriteFullFile(golden, result, CFileManager::typeUtf8);
-    std::wstring expected;
-    ASSERT_TRUE(CFileManager::ReadFullFile(golden, expected));
-    EXPECT_EQ(result, expected);
+    ExpectGolden(Golden("tiny_application.golden"), result);
 
     // The fast listing knows the code of every POU.
     codegen::CFastCodeGenerationListing& fast = codegen::CFastCodeGenerationListingUtils::GetInstance();

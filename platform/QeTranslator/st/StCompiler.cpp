@@ -484,8 +484,9 @@ void CStCompiler::Impl::Check(const Stmt* s)
             Report(ErrUseless, line); // an expression whose value goes nowhere
             return;
         }
-        if (Callee(call) != nullptr) {
-            if (CallType(call, true).ok())
+        if (const auto* callee = Callee(call)) {
+            // Firmware routines (drawing, locking) are called for their effect; their status may go.
+            if (CallType(call, true).ok() && !callee->IsEmbedded())
                 Report(ErrReturnIgnored, line);
             return;
         }
