@@ -81,9 +81,10 @@ public:
     {
         m_text->DecRef();
         m_button->DecRef();
-        for (wxGridCellEditor* e : m_editors)
-            if (e)
-                e->DecRef();
+        for (auto* list : {&m_editors, &m_limited})
+            for (wxGridCellEditor* e : *list)
+                if (e)
+                    e->DecRef();
     }
 
     int GetNumberRows() override { return m_owner.m_model.GetNumRows(); }
@@ -104,6 +105,7 @@ public:
         const EG_TYC type = model.CellType(row, col);
         const bool editable = model.CanEdit(row, col);
         attr->SetReadOnly(!editable);
+        attr->SetOverflow(false); // a text stays in its cell: no reads of the neighbours to lay it out
         if (HasButton(type) && (editable || type == EG_TYC_BTN) && AllowsButton(row, col))
             attr->SetRenderer(Shared(m_button));
         if (editable)
@@ -165,6 +167,7 @@ public:
         Bind(wxEVT_GRID_COL_SIZE, &GridWindow::OnColSize, this);
         Bind(wxEVT_KEY_DOWN, &GridWindow::OnKeyDown, this);
         GetGridRowLabelWindow()->Bind(wxEVT_LEFT_DOWN, &GridWindow::OnMarginDown, this);
+        GetGridRowLabelWindow()->Bind(wxEVT_LEFT_DCLICK, &GridWindow::OnMarginDown, this);
         GetGridRowLabelWindow()->Bind(wxEVT_MOTION, &GridWindow::OnMarginMotion, this);
         GetGridRowLabelWindow()->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
             m_dragFrom = wxDefaultPosition;
@@ -174,6 +177,9 @@ public:
 
     // Editing may start only through these; set just before wxGrid opens the editor.
     bool m_startAllowed = false;
+
+    // Forgets the attributes wxGrid keeps of the last cell it asked about (editability, colours).
+    void Reread() { ClearAttrCache(); }
 
 private:
     GridModel& Model() { return m_owner.m_model; }
@@ -244,7 +250,8 @@ private:
         const int row = e.GetRow(), col = e.GetCol();
         if (View())
             View()->OnGridClicked();
-        const int mods = (m_owner.m_multiSelection ? ((e.ControlDown() ? kClickCtrl : 0) | (e.ShiftDown() ? kClickShift : 0)) : 0);
+        const int mods =
+            (m_owner.m_multiSelection ? ((e.ControlDown() ? kClickCtrl : 0) | (e.ShiftDown() ? kClickShift : 0)) : 0);
         if (IsCellEditControlEnabled())
             DisableCellEditControl();
         SetGridCursor(row, col);
@@ -286,9 +293,8 @@ private:
             return;
         }
         if (e.GetRow() >= 0) {
-            const int mods = m_owner.m_multiSelection
-                                 ? ((e.ControlDown() ? kClickCtrl : 0) | (e.ShiftDown() ? kClickShift : 0))
-                                 : 0;
+            const int mods =
+                m_owner.m_multiSelection ? ((e.ControlDown() ? kClickCtrl : 0) | (e.ShiftDown() ? kClickShift : 0)) : 0;
             SetGridCursor(e.GetRow(), std::max(0, GetGridCursorCol()));
             Select(e.GetRow(), mods);
         }
@@ -415,6 +421,7 @@ bool CEditGrid::Create(CEditGridDataIntf* data, wxWindow* parent)
     m_grid->SetColLabelSize(m_header ? m_grid->GetDefaultRowSize() + 2 : 0);
     m_grid->SetScrollLineY(m_grid->GetDefaultRowSize());
     m_grid->DisableDragRowSize();
+    m_grid->SetDefaultCellOverflow(false);
     m_grid->SetRowLabelAlignment(wxALIGN_LEFT, wxALIGN_CENTER);
     SyncColumns();
     ApplyLook();
@@ -538,6 +545,7 @@ void CEditGrid::Update(int row, int, bool, bool)
     if (!m_grid)
         return;
     const int view = m_model.ViewRow(row);
+    m_grid->Reread();
     if (row < 0 || view < 0) {
         m_grid->ForceRefresh();
         return;
@@ -733,6 +741,7 @@ void CEditGrid::SortByColumn(int col, bool descending, void*)
     m_model.SortByColumn(col, descending);
     if (!m_grid)
         return;
+    m_grid->Reread();
     SyncSelection();
     if (cursorDoc >= 0)
         m_grid->SetGridCursor(m_model.ViewRow(cursorDoc), std::max(0, m_grid->GetGridCursorCol()));
@@ -759,10 +768,10 @@ void CEditGrid::ApplyLook()
         m_grid->SetDefaultCellFont(m_font);
         m_grid->SetLabelFont(m_font);
     }
-    const wxColour back = m_dark ? qe::cellgrid::ToWx(qe::cellgrid::kDarkBack)
-                                 : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
-    const wxColour text = m_dark ? qe::cellgrid::ToWx(qe::cellgrid::kDarkText)
-                                 : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    const wxColour back =
+        m_dark ? qe::cellgrid::ToWx(qe::cellgrid::kDarkBack) : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour text =
+        m_dark ? qe::cellgrid::ToWx(qe::cellgrid::kDarkText) : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
     m_grid->SetDefaultCellBackgroundColour(back);
     m_grid->SetDefaultCellTextColour(text);
     m_grid->SetBackgroundColour(back);
