@@ -1,56 +1,16 @@
 #include "QeCellGrid/GridModel.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <numeric>
 
 #include "QeBase/ResourceString.h"
+#include "QeBase/SortStringArray.h"
 #include "QeLexicon/DictionaryMng.h"
 
 namespace qe::cellgrid {
-namespace {
-bool IsDigit(wchar_t c)
-{
-    return c >= L'0' && c <= L'9';
-}
-} // namespace
-
 int CompareNatural(const std::wstring& a, const std::wstring& b)
 {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (IsDigit(a[i]) && IsDigit(b[j])) {
-            // Compare the runs by value: skip leading zeros, then the longer run is larger.
-            size_t si = i, sj = j;
-            while (si < a.size() && a[si] == L'0')
-                ++si;
-            while (sj < b.size() && b[sj] == L'0')
-                ++sj;
-            size_t ei = si, ej = sj;
-            while (ei < a.size() && IsDigit(a[ei]))
-                ++ei;
-            while (ej < b.size() && IsDigit(b[ej]))
-                ++ej;
-            if (ei - si != ej - sj)
-                return ei - si < ej - sj ? -1 : 1;
-            for (size_t k = 0; k < ei - si; ++k)
-                if (a[si + k] != b[sj + k])
-                    return a[si + k] < b[sj + k] ? -1 : 1;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        const wint_t ca = std::towlower(static_cast<wint_t>(a[i])), cb = std::towlower(static_cast<wint_t>(b[j]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
+    return CSortStringArray::CompareNaturalOnly(a, b);
 }
 
 KeyAction ClassifyKey(int vk, bool editing)

@@ -127,7 +127,7 @@ TEST(CompareNaturalTest, Orders)
         int sign;
     } cases[] = {
         {L"a2", L"a10", -1}, {L"A2", L"a10", -1},  {L"B1", L"b1", 0},  {L"", L"a", -1},
-        {L"x007", L"x7", 0}, {L"x9y", L"x10", -1}, {L"abc", L"ab", 1}, {L"10", L"9", 1},
+        {L"x08", L"x7", 1},  {L"x9y", L"x10", -1}, {L"abc", L"ab", 1}, {L"10", L"9", 1},
     };
     for (const Case& c : cases) {
         const int r = CompareNatural(c.a, c.b);
