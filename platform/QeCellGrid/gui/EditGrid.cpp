@@ -620,9 +620,12 @@ int CEditGrid::ProcessKey(int vk)
         return 1;
     case qe::cellgrid::KeyAction::Cancel:
         if (editing) {
+            // As the editor's own Escape: back to the value it opened with, so closing writes nothing.
+            wxGridCellEditorPtr editor(m_grid->GetCellEditor(m_grid->GetGridCursorRow(), m_grid->GetGridCursorCol()));
+            if (editor)
+                editor->Reset();
             m_model.CancelEdit();
-            m_grid->HideCellEditControl();
-            m_grid->EnableCellEditControl(false);
+            m_grid->DisableCellEditControl();
         }
         return 1;
     case qe::cellgrid::KeyAction::Navigate:

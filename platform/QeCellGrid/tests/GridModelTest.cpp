@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeGridData.h"
+#include "QeBase/ResourceString.h"
 #include "QeCellGrid/GridModel.h"
 
 using namespace qe::cellgrid;
@@ -183,10 +184,20 @@ TEST(KeyTableTest, ConsumedOrNot)
         EXPECT_EQ(ClassifyKey(c.vk, c.editing), c.action) << c.vk << " editing " << c.editing;
 }
 
-TEST_F(ModelFixture, CaptionsFallBackToDefaultText)
+namespace {
+const qe::ResourceStringEntry kCaptions[] = {{61001, L"Variable"}};
+QE_RESOURCE_STRINGS(kCaptions);
+} // namespace
+
+TEST_F(ModelFixture, CaptionsComeFromResourcesElseDefaultText)
 {
     Fill({});
     model.AddColumn({10, 1, 0, 0, EG_TYC_TEXT, 999999, L"Fallback"});
+    model.AddColumn({10, 1, 0, 0, EG_TYC_TEXT, 61001, L"Unused"});
     EXPECT_EQ(model.Caption(0), L"Name");
     EXPECT_EQ(model.Caption(3), L"Fallback");
+    EXPECT_EQ(model.Caption(4), L"Variable");
+    EXPECT_TRUE(model.RemoveColumn(3));
+    EXPECT_EQ(model.Caption(3), L"Variable");
+    EXPECT_FALSE(model.RemoveColumn(7));
 }

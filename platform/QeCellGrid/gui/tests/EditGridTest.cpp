@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -331,4 +332,44 @@ TEST_F(GridFixture, OnlyShownCellsAreRead)
     qetest::Pump();
     EXPECT_GE(data.minRowAsked, 100000 - 2 * page);
     EXPECT_EQ(grid->SelectedRow(), 99999);
+}
+
+TEST_F(GridFixture, KeysThroughTheViewAndChoiceCells)
+{
+    Build(3);
+    EXPECT_EQ(grid->ProcessKey(0x2E), 0) << "Delete is the view's";
+    EXPECT_EQ(grid->ProcessKey(0x28), 1);
+    EXPECT_EQ(grid->SelectedRow(), 1);
+
+    auto entry = [&] {
+        wxGridCellEditorPtr editor(Grid()->GetCellEditor(Grid()->GetGridCursorRow(), Grid()->GetGridCursorCol()));
+        return editor ? dynamic_cast<wxTextEntry*>(editor->GetWindow()) : nullptr;
+    };
+    EXPECT_EQ(grid->ProcessKey(0x71), 1); // F2
+    ASSERT_TRUE(grid->IsEditing());
+    entry()->ChangeValue("changed");
+    EXPECT_EQ(grid->ProcessKey(0x1B), 1); // Escape
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(data.setS, 0);
+
+    grid->EditMode(true, 0);
+    entry()->ChangeValue("kept");
+    EXPECT_EQ(grid->ProcessKey(0x0D), 1); // Enter
+    EXPECT_EQ(data.setS, 1);
+    EXPECT_EQ(data.lastText, L"kept");
+
+    // A choice cell shows the list text and writes the chosen index.
+    grid->Move(2, 1);
+    EXPECT_EQ(Grid()->GetCellValue(2, 1), "VAR");
+    grid->EditMode(true, 0);
+    ASSERT_TRUE(grid->IsEditing());
+    auto* combo = dynamic_cast<wxComboBox*>(entry());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetCount(), 2u);
+    combo->SetSelection(1);
+    grid->StoreEditData();
+    EXPECT_EQ(data.setI, 1);
+    EXPECT_EQ(data.lastRow, 2);
+    EXPECT_EQ(data.cells[2][1], L"1");
+    EXPECT_EQ(Grid()->GetCellValue(2, 1), "VAR_INPUT");
 }
