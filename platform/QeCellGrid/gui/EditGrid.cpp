@@ -178,6 +178,14 @@ public:
     // Editing may start only through these; set just before wxGrid opens the editor.
     bool m_startAllowed = false;
 
+    // Moves the cursor without moving the selection with it (clicks select in their own way).
+    void SetCursorQuietly(int row, int col)
+    {
+        m_inClick = true;
+        SetGridCursor(row, col);
+        m_inClick = false;
+    }
+
     // Forgets the attributes wxGrid keeps of the last cell it asked about (editability, colours).
     void Reread() { ClearAttrCache(); }
 
@@ -252,9 +260,10 @@ private:
             View()->OnGridClicked();
         const int mods =
             (m_owner.m_multiSelection ? ((e.ControlDown() ? kClickCtrl : 0) | (e.ShiftDown() ? kClickShift : 0)) : 0);
+        m_startAllowed = false;
         if (IsCellEditControlEnabled())
             DisableCellEditControl();
-        SetGridCursor(row, col);
+        SetCursorQuietly(row, col);
         Select(row, mods);
         // The cell button.
         const EG_TYC type = Model().CellType(row, col);
@@ -275,7 +284,7 @@ private:
     void OnCellRightClick(wxGridEvent& e)
     {
         const int row = e.GetRow(), col = e.GetCol();
-        SetGridCursor(row, col);
+        SetCursorQuietly(row, col);
         if (!Model().IsSelected(row))
             Select(row, kClickPlain);
         if (View()) {
@@ -295,14 +304,22 @@ private:
         if (e.GetRow() >= 0) {
             const int mods =
                 m_owner.m_multiSelection ? ((e.ControlDown() ? kClickCtrl : 0) | (e.ShiftDown() ? kClickShift : 0)) : 0;
-            SetGridCursor(e.GetRow(), std::max(0, GetGridCursorCol()));
+            SetCursorQuietly(e.GetRow(), std::max(0, GetGridCursorCol()));
             Select(e.GetRow(), mods);
         }
     }
 
     void OnSelectCell(wxGridEvent& e)
     {
+        // The first cursor of a new grid selects nothing.
+        const bool rowChanged = GetGridCursorRow() >= 0 && e.GetRow() != GetGridCursorRow();
         Model().SetCursor(e.GetRow(), e.GetCol());
+        // The keyboard moves the selection with the cursor; clicks select in their own way.
+        if (!m_inClick && rowChanged && m_owner.m_selectionEnabled)
+            CallAfter([this, row = e.GetRow()] {
+                if (row < Model().GetNumRows())
+                    Select(row, kClickPlain);
+            });
         if (View())
             View()->OnCursorRowChanged(Model().DocRow(e.GetRow()));
         e.Skip();
@@ -321,8 +338,8 @@ private:
     {
         const int vk = VirtualKeyFromWxKey(e.GetKeyCode());
         const KeyAction action = ClassifyKey(vk, IsCellEditControlEnabled());
-        if (action == KeyAction::Type || action == KeyAction::StartEdit)
-            m_startAllowed = true;
+        const int mods = e.GetModifiers() & ~wxMOD_SHIFT;
+        m_startAllowed = mods == wxMOD_NONE && (action == KeyAction::Type || action == KeyAction::StartEdit);
         e.Skip();
     }
 
@@ -356,6 +373,7 @@ private:
 
     CEditGrid& m_owner;
     wxPoint m_dragFrom = wxDefaultPosition;
+    bool m_inClick = false;
 };
 } // namespace qe::cellgrid
 
@@ -747,7 +765,7 @@ void CEditGrid::SortByColumn(int col, bool descending, void*)
     m_grid->Reread();
     SyncSelection();
     if (cursorDoc >= 0)
-        m_grid->SetGridCursor(m_model.ViewRow(cursorDoc), std::max(0, m_grid->GetGridCursorCol()));
+        m_grid->SetCursorQuietly(m_model.ViewRow(cursorDoc), std::max(0, m_grid->GetGridCursorCol()));
     m_grid->ForceRefresh();
 }
 

@@ -340,6 +340,8 @@ TEST_F(GridFixture, KeysThroughTheViewAndChoiceCells)
     EXPECT_EQ(grid->ProcessKey(0x2E), 0) << "Delete is the view's";
     EXPECT_EQ(grid->ProcessKey(0x28), 1);
     EXPECT_EQ(grid->SelectedRow(), 1);
+    qetest::Pump();
+    EXPECT_EQ(data.GetSelectedRows(), (std::vector<int>{1})) << "the selection follows the keyboard";
 
     auto entry = [&] {
         wxGridCellEditorPtr editor(Grid()->GetCellEditor(Grid()->GetGridCursorRow(), Grid()->GetGridCursorCol()));
