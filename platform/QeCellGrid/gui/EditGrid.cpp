@@ -485,8 +485,7 @@ void CEditGrid::DeleteRows(int n)
     n = std::min(n, have);
     if (n <= 0)
         return;
-    if (m_grid && m_grid->IsCellEditControlEnabled())
-        m_grid->HideCellEditControl();
+    CancelEditor();
     m_model.DeleteRows(n);
     if (m_grid) {
         wxGridTableMessage msg(m_table, wxGRIDTABLE_NOTIFY_ROWS_DELETED, have - n, n);
@@ -594,6 +593,18 @@ bool CEditGrid::GetEditMode() const
     return m_grid && m_grid->IsCellEditControlEnabled();
 }
 
+void CEditGrid::CancelEditor()
+{
+    if (!m_grid || !m_grid->IsCellEditControlEnabled())
+        return;
+    // As the editor's own Escape: back to the value it opened with, so closing writes nothing.
+    wxGridCellEditorPtr editor(m_grid->GetCellEditor(m_grid->GetGridCursorRow(), m_grid->GetGridCursorCol()));
+    if (editor)
+        editor->Reset();
+    m_model.CancelEdit();
+    m_grid->DisableCellEditControl();
+}
+
 void CEditGrid::StoreEditData()
 {
     if (m_grid && m_grid->IsCellEditControlEnabled())
@@ -637,14 +648,8 @@ int CEditGrid::ProcessKey(int vk)
             m_grid->MoveCursorDown(false);
         return 1;
     case qe::cellgrid::KeyAction::Cancel:
-        if (editing) {
-            // As the editor's own Escape: back to the value it opened with, so closing writes nothing.
-            wxGridCellEditorPtr editor(m_grid->GetCellEditor(m_grid->GetGridCursorRow(), m_grid->GetGridCursorCol()));
-            if (editor)
-                editor->Reset();
-            m_model.CancelEdit();
-            m_grid->DisableCellEditControl();
-        }
+        if (editing)
+            CancelEditor();
         return 1;
     case qe::cellgrid::KeyAction::Navigate:
         StoreEditData();
@@ -788,6 +793,14 @@ void CEditGrid::ApplyLook()
     if (m_font.IsOk()) {
         m_grid->SetDefaultCellFont(m_font);
         m_grid->SetLabelFont(m_font);
+        // Rows as high as the face needs; one scroll step stays one row.
+        wxClientDC dc(m_grid);
+        dc.SetFont(m_font);
+        const int height = dc.GetTextExtent("Ag").y + 8;
+        m_grid->SetDefaultRowSize(height, true);
+        m_grid->SetScrollLineY(height);
+        if (m_header)
+            m_grid->SetColLabelSize(height + 2);
     }
     const wxColour back =
         m_dark ? qe::cellgrid::ToWx(qe::cellgrid::kDarkBack) : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);

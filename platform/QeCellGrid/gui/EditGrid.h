@@ -93,6 +93,8 @@ private:
     friend class qe::cellgrid::GridTable;
     friend class qe::cellgrid::GridWindow;
     void SyncColumns();
+    // Closes an open editor without writing.
+    void CancelEditor();
     void SyncSelection();
     void ApplyLook();
 

@@ -298,6 +298,11 @@ TEST_F(GridFixture, ColumnWidthsAndScrollStateReadBack)
     grid->MoveRows(500);
     qetest::Pump();
     EXPECT_EQ(grid->GetVisibleRows(), 500);
+    grid->SetFont(L"DejaVu Sans", 180); // a larger face keeps one row per scroll step
+    grid->MoveRows(700);
+    qetest::Pump();
+    EXPECT_EQ(grid->GetVisibleRows(), 700);
+    EXPECT_GT(Grid()->GetDefaultRowSize(), 25);
 }
 
 TEST_F(GridFixture, OnlyShownCellsAreRead)
