@@ -77,6 +77,11 @@ int CSortStringArray::Compare(const std::wstring& a, const std::wstring& b, int 
     return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
 }
 
+int CSortStringArray::CompareNaturalOnly(const std::wstring& a, const std::wstring& b)
+{
+    return CompareNatural(a, b);
+}
+
 void CSortStringArray::Sort(int compareMode)
 {
     std::stable_sort(begin(), end(), [compareMode](const std::wstring& a, const std::wstring& b) {

@@ -27,4 +27,6 @@ public:
     // <0, 0, >0. Under the case-insensitive rules, texts equal but for case are ordered case-sensitively
     // so that the order is total and repeatable.
     static int Compare(const std::wstring& a, const std::wstring& b, int compareMode);
+    // The natural rule alone: 0 for texts equal but for case, so that a stable sort keeps their order.
+    static int CompareNaturalOnly(const std::wstring& a, const std::wstring& b);
 };
