@@ -27,11 +27,13 @@ struct Exec {
     std::uint32_t Block(const std::function<bool(CARMCodeGen&)>& emit, bool calls = false)
     {
         const auto address = std::uint32_t(rig.Asm().GetAddr());
-        if (calls)
+        if (calls) {
             EXPECT_TRUE(Gen().PushMultipleRegisters({4, ArmLr}));
+        }
         EXPECT_TRUE(emit(Gen())) << rig.Messages();
-        if (calls)
+        if (calls) {
             EXPECT_TRUE(Gen().PopMultipleRegisters({4, ArmLr}));
+        }
         EXPECT_TRUE(Gen().ReturnFromSubroutine());
         return address;
     }

@@ -89,8 +89,9 @@ TEST(ExternalSourceCode, BlocksAreRewrittenIntoOurDialect)
         }
         ASSERT_TRUE(ok);
         EXPECT_NE(out.find(c.mustHold), std::wstring::npos) << Narrow(out);
-        if (c.mustLack)
+        if (c.mustLack) {
             EXPECT_EQ(out.find(c.mustLack), std::wstring::npos) << Narrow(out);
+        }
     }
 }
 

@@ -438,8 +438,9 @@ TEST_F(PrjXmlFileTest, ValueRulesOfTheSections)
             << Narrow(c.dataBlock);
         ASSERT_EQ(wks.GetCompilerOptions().GetNumApplDataBlocks(), c.blocks) << Narrow(c.dataBlock);
         PRJUSERDB record;
-        if (c.blocks && wks.GetCompilerOptions().GetApplDataBlock(0, record))
+        if (c.blocks && wks.GetCompilerOptions().GetApplDataBlock(0, record)) {
             EXPECT_EQ(record.rw, c.rw);
+        }
     }
 
     // Code generation: missing attributes keep options, custom names follow generateCustomFilesName.

@@ -1,10 +1,7 @@
 // libFuzzer entry of the symbol file reader: bytes taken as a symbol file. A file the table accepts must
 // write, load again and write to the same bytes; anything else must end in exactly one error of its own.
 // The same bytes also go through the watch-expression parser.
-// By hand (from the tree, after building build/test):
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address -Iplatform platform/QeEmitter/fuzz/symbol_file.cpp \
-//     -Lbuild/test/bin -lQeEmitter -lQeTranslator -lQeSyntax -lQeLogging -lQeBase -lQeOs -lpugixml -lfmt \
-//     -Wl,-rpath,$PWD/build/test/bin -o symbol_file_fuzz
+// Run with scripts/fuzz; CI replays the seeds and regressions as a plain test.
 #include <cstddef>
 #include <cstdint>
 #include <string>

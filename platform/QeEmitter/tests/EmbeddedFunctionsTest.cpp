@@ -31,7 +31,7 @@ TEST(EmbeddedFunctions, RecordsOfTheProcessorAndOfTheImagesPlugins)
     CImgFile image = Simulator();
     for (bool math : {false, true}) {
         SCOPED_TRACE(math ? "math module" : "no math module");
-        image.SetOptionFlags(math ? CImgFile::CO_MATH_FIRMWARE : 0);
+        image.SetOptionFlags(math ? unsigned(CImgFile::CO_MATH_FIRMWARE) : 0u);
         tiny::CTinyCodeGen generator; // query-only
         CPlcObjList functions;
         ASSERT_TRUE(generator.CreateEmbeddedFunctions(functions, &image));

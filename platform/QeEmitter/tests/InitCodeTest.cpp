@@ -45,8 +45,9 @@ public:
 CPlcVar* Var(const wchar_t* name, const wchar_t* type, const wchar_t* init = nullptr)
 {
     auto* var = new CPlcVar(name, type);
-    if (init != nullptr)
+    if (init != nullptr) {
         EXPECT_TRUE(var->GetInit().SetInitString(init)) << init;
+    }
     return var;
 }
 

@@ -192,8 +192,9 @@ TEST(SymbolTable, DamagedFilesAreRefusedWithAPosition)
         const std::wstring error = t.GetLastErrorText();
         EXPECT_NE(std::string(error.begin(), error.end()).find(c.where), std::string::npos)
             << c.what << ": " << std::string(error.begin(), error.end());
-        if (c.text.size() > 100)
+        if (c.text.size() > 100) {
             EXPECT_NE(error.find(L"line "), std::wstring::npos) << c.what;
+        }
     }
     CSymbolTable missing;
     EXPECT_FALSE(missing.LoadFile(L"/nonexistent/app.sym.xml"));

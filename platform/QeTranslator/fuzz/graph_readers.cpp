@@ -1,10 +1,7 @@
 // libFuzzer entry of the graphic body readers: FBD, LD, SFC and LD2 bodies in both forms, and the LD2
 // clipboard assignment. Bytes are taken as UTF-8. Whatever a reader accepts must write, read back and
 // write again to the same text; everything else must end in an error (or the LD2 exception).
-// By hand (from the tree, after building build/test):
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address -Iplatform platform/QeTranslator/fuzz/graph_readers.cpp \
-//     platform/QeTranslator/graph/GraphCode.cpp platform/QeTranslator/graph/*/Plc*Code.cpp -Lbuild/test/bin \
-//     -lQeTranslator -lQeBase -lQeOs -lpugixml -Wl,-rpath,$PWD/build/test/bin -o graph_fuzz
+// Run with scripts/fuzz; CI replays the seeds and regressions as a plain test.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

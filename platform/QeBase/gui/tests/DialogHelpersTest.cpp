@@ -53,8 +53,9 @@ TEST(ResizeDialogHelper, ResizingTheDialogMovesOkAndStretchesTheList)
 TEST(ResizeDialogHelper, SizeGoesThroughTheApplicationProfile)
 {
     Profile& profile = Profile::Application();
-    if (const char* home = std::getenv("XDG_CONFIG_HOME")) // set by ctest to a folder of the build
+    if (const char* home = std::getenv("XDG_CONFIG_HOME")) { // set by ctest to a folder of the build
         ASSERT_EQ(profile.File().parent_path().parent_path().string(), std::string(home));
+    }
     {
         TestDialog t;
         t.dialog->SetSize(520, 380);

@@ -105,8 +105,9 @@ TEST_P(GridScreenshot, HeaderMarginShadedTextAndReference)
             for (int x = margin; x < margin + cell0.width; ++x)
                 shaded = shaded || NearGrey(shot.At(x, y), 0xC4, 10);
         EXPECT_TRUE(shaded) << look.name;
-        if (look.dark)
+        if (look.dark) {
             EXPECT_LT(Luminance(cellBack), 0.3);
+        }
 
         const std::string reference = std::string(QE_TEST_DATA) + "/grid-" + look.name + ".png";
         if (std::getenv("QE_UPDATE_REFERENCE")) {

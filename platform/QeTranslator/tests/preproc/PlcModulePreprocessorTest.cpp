@@ -87,8 +87,9 @@ TEST(PlcModulePreprocessor, WholeProject)
             for (CPlcObjList* list : {&m->GetPrograms(), &m->GetFunctionBlocks(), &m->GetFunctions()})
                 for (CPlcObject* o : *list) {
                     auto* pou = static_cast<CPlcProgram*>(o);
-                    if (pou->GetLanguage() == TYSRC_IL || pou->GetLanguage() == TYSRC_ST)
+                    if (pou->GetLanguage() == TYSRC_IL || pou->GetLanguage() == TYSRC_ST) {
                         EXPECT_GT(pou->GetInstrList().GetCount(), 0u) << pou->GetName();
+                    }
                 }
     }
 }
@@ -195,10 +196,12 @@ TEST(PlcModulePreprocessor, BadSources)
             if (r->number == c.number && r->letter == c.letter)
                 found = r;
         ASSERT_NE(found, nullptr) << ErrorsOf(b.errors);
-        if (c.line > 0)
+        if (c.line > 0) {
             EXPECT_NE(found->message.find(L"(" + std::to_wstring(c.line) + L")"), std::wstring::npos) << found->message;
-        if (c.argument)
+        }
+        if (c.argument) {
             EXPECT_NE(found->message.find(c.argument), std::wstring::npos) << found->message;
+        }
     }
 }
 
