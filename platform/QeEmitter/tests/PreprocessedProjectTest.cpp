@@ -14,6 +14,7 @@
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
 #include "QeTinyBackEnd/TinyBackEnd.h"
+#include "TinyFixtures.h"
 #include "GoldenCode.h"
 
 namespace {
@@ -22,15 +23,6 @@ namespace {
 std::wstring PreprocFixture(const char* name)
 {
     return (std::filesystem::path(QE_TEST_DATA) / "../../../QeTranslator/tests/data/preproc" / name).wstring();
-}
-
-std::string AllErrors(CPlcErrors& errors)
-{
-    std::wstring all;
-    errors.GoTop();
-    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-        all += line + L"\n";
-    return std::string(all.begin(), all.end());
 }
 
 } // namespace
@@ -48,26 +40,18 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
     CPPlcModule reader(&module, &resource, nullptr, &errors);
     std::wstring text;
     ASSERT_TRUE(reader.PreProcessLoadFile(PreprocFixture("tiny_project.plc"), text));
-    ASSERT_TRUE(reader.PreProcessModule(text, L"tiny_project.plc")) << AllErrors(errors);
+    ASSERT_TRUE(reader.PreProcessModule(text, L"tiny_project.plc")) << tinytest::ErrorText(errors);
     CPlcModulePreprocessor pre(&module, &errors, {});
-    ASSERT_TRUE(pre.Execute()) << AllErrors(errors);
+    ASSERT_TRUE(pre.Execute()) << tinytest::ErrorText(errors);
 
-    CImgFile image;
-    _TARGETADDRS_EX info{};
-    info.t.addrCode = 0x1000;
-    info.t.dimCode = 0x1000;
-    info.t.addrAutoVar = 0x20000000;
-    info.t.dimData = 0x200;
-    info.t.addrRitVar = 0x20010000;
-    info.t.dimRitData = 0x40;
-    image.SetTargetInfo(info);
+    CImgFile image = tinytest::TinyImage(0x1000, 0x200);
     tiny::CTinyAddressGen addressGen;
     addressGen.SetTargetAddrs(image);
     tiny::CTinyCodeGen generator(&module, &addressGen, &image);
     generator.SetErrorManager(&errors);
     CCompilerOptions options;
     options.SetGenerateListing(true);
-    ASSERT_TRUE(generator.GenerateCode(options)) << AllErrors(errors);
+    ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
     CPlcObject::SetCaseSensitivity(savedRule);
 
     const CPlcCodeBuffer* code = module.GetMainCodeBuffer(false);

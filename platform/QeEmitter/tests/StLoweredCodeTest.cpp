@@ -5,6 +5,7 @@
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeTinyBackEnd/TinyBackEnd.h"
+#include "TinyFixtures.h"
 #include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
@@ -16,15 +17,6 @@
 // generates it with the tiny back end without an unknown operator (48) or an open parenthesis (50).
 
 namespace {
-
-std::string AllErrors(CPlcErrors& errors)
-{
-    std::wstring all;
-    errors.GoTop();
-    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-        all += line + L"\n";
-    return std::string(all.begin(), all.end());
-}
 
 // Programs without pointers (in-outs are reached through one) and variable subscripts, and without the
 // standard functions the tiny back end does not implement: loops with EXIT, FOR with a constant and a
@@ -116,27 +108,19 @@ TEST(StLoweredCode, GeneratesThroughTheTinyBackEndWithoutErrors)
     CPlcResource resource;
     CPlcErrors errors;
     CPPlcModule reader(&module, &resource, nullptr, &errors);
-    ASSERT_TRUE(reader.PreProcessModule(g_source, L"st.plc")) << AllErrors(errors);
+    ASSERT_TRUE(reader.PreProcessModule(g_source, L"st.plc")) << tinytest::ErrorText(errors);
     CIlCompiler il(&errors, &module);
-    ASSERT_TRUE(il.CompileModule()) << AllErrors(errors);
+    ASSERT_TRUE(il.CompileModule()) << tinytest::ErrorText(errors);
     CStCompiler st(&errors, &module);
     st.SetWaitExtension(true);
-    ASSERT_TRUE(st.CompileModule()) << AllErrors(errors);
+    ASSERT_TRUE(st.CompileModule()) << tinytest::ErrorText(errors);
 
-    CImgFile image;
-    _TARGETADDRS_EX info{};
-    info.t.addrCode = 0x1000;
-    info.t.dimCode = 0x4000;
-    info.t.addrAutoVar = 0x20000000;
-    info.t.dimData = 0x1000;
-    info.t.addrRitVar = 0x20010000;
-    info.t.dimRitData = 0x40;
-    image.SetTargetInfo(info);
+    CImgFile image = tinytest::TinyImage(0x4000, 0x1000);
     tiny::CTinyAddressGen addressGen;
     addressGen.SetTargetAddrs(image);
     tiny::CTinyCodeGen generator(&module, &addressGen, &image);
     generator.SetErrorManager(&errors);
-    EXPECT_TRUE(generator.GenerateCode(CCompilerOptions())) << AllErrors(errors);
-    EXPECT_EQ(errors.NumErrors(), 0) << AllErrors(errors);
+    EXPECT_TRUE(generator.GenerateCode(CCompilerOptions())) << tinytest::ErrorText(errors);
+    EXPECT_EQ(errors.NumErrors(), 0) << tinytest::ErrorText(errors);
     EXPECT_GT(generator.GetCodeSize(), 0u);
 }

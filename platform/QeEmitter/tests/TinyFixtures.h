@@ -13,14 +13,14 @@
 namespace tinytest {
 
 // Code at 0x1000, data at 0x20000000, retained data at 0x20010000.
-inline CImgFile TinyImage(unsigned long codeSize = 0x400)
+inline CImgFile TinyImage(unsigned long codeSize = 0x400, unsigned long dataSize = 0x100)
 {
     CImgFile image;
     _TARGETADDRS_EX info{};
     info.t.addrCode = 0x1000;
     info.t.dimCode = codeSize;
     info.t.addrAutoVar = 0x20000000;
-    info.t.dimData = 0x100;
+    info.t.dimData = dataSize;
     info.t.addrRitVar = 0x20010000;
     info.t.dimRitData = 0x40;
     image.SetTargetInfo(info);
