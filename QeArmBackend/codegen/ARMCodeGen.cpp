@@ -487,6 +487,18 @@ bool CARMCodeGen::EndProgram(unsigned long address, long accSaveAddress, int acc
     return EndCodeBlock(GetAssembler()->GetAddr(), accSaveAddress) && ok;
 }
 
+bool CARMCodeGen::GenerateProgramCall(CPlcProgram* program)
+{
+    if (program == nullptr || GetAssembler() == nullptr)
+        return false;
+    // A task calls its program as a subroutine: the program's entry code saves the registers it uses and
+    // lr, its exit code restores them and returns. The task's own frame has saved the task's lr. BL (4
+    // bytes on both cores) reaches the entry; its distance is filled in once every entry is known.
+    const unsigned long start = GetAssembler()->GetAddr();
+    const bool ok = AddAsmUnresolved(program->GetName(), L"bl #%d", GetPCOffsetInBytes() - 4) >= 0;
+    return TurnIntoCode(start, nullptr, L"CALL " + program->GetName()) && ok;
+}
+
 bool CARMCodeGen::EndCodeBlock(unsigned long address, long flag)
 {
     if (GetAssembler() == nullptr)

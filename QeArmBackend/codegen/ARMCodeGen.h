@@ -70,6 +70,7 @@ public:
     bool EndCodeBlock(unsigned long address, long flag) override;
     bool InitProgram(unsigned long address, long accSaveAddress, int accType, bool frame) override;
     bool EndProgram(unsigned long address, long accSaveAddress, int accType, bool frame) override;
+    bool GenerateProgramCall(CPlcProgram* program) override;
     bool InitFunctionBlock(unsigned long address) override;
     bool EndFunctionBlock(unsigned long address) override;
     bool InitFunction(unsigned long address) override;

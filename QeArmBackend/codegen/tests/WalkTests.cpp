@@ -1,6 +1,7 @@
 // IEC text compiled by the compiler core and generated through the framework's walk for ARM32, ARM32+VFP
 // and Thumb-2: the code disassembles to the listed lines, every path keeps the stack balanced, and the
-// entry and exit code runs in the emulator with sp and the preserved registers intact.
+// entry and exit code runs in the emulator with sp and the preserved registers intact; a task's cycle
+// runs its programs in order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcTask.h"
 #include "QeTest/TempFolder.h"
 
 namespace {
@@ -225,25 +227,41 @@ struct WalkCase {
     std::set<int> programPreserved, functionPreserved;
 };
 
+const WalkCase kCores[] = {
+    {Core::Arm32, {4, 5, 6, 7, 8, 9, 10, 11}, {4, 5, 6, 7, 8, 9, 10}},
+    {Core::Arm32Vfp, {4, 5, 6, 7, 8, 9, 10, 11}, {4, 5, 6, 7, 8, 9, 10}},
+    {Core::Thumb2, {4, 5, 6, 7, 8, 10, 11}, {4, 6, 9, 10, 11, 12}},
+};
+
+// The text read, compiled and generated with a listing, without errors.
+testing::AssertionResult Generate(armtest::Rig& rig, const wchar_t* text)
+{
+    std::string messages;
+    if (!ReadAndCompile(text, rig.module, messages))
+        return testing::AssertionFailure() << messages;
+    CCompilerOptions options;
+    options.SetGenerateListing(true);
+    if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
+        return testing::AssertionFailure() << rig.Messages();
+    return testing::AssertionSuccess();
+}
+
+armexec::Core ExecCore(Core core)
+{
+    return core == Core::Thumb2  ? armexec::Core::Thumb2
+           : core == Core::Arm32 ? armexec::Core::Arm32
+                                 : armexec::Core::Arm32Vfp;
+}
+
 } // namespace
 
 TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
 {
-    const WalkCase cases[] = {
-        {Core::Arm32, {4, 5, 6, 7, 8, 9, 10, 11}, {4, 5, 6, 7, 8, 9, 10}},
-        {Core::Arm32Vfp, {4, 5, 6, 7, 8, 9, 10, 11}, {4, 5, 6, 7, 8, 9, 10}},
-        {Core::Thumb2, {4, 5, 6, 7, 8, 10, 11}, {4, 6, 9, 10, 11, 12}},
-    };
     const bool haveLlvm = armtest::LlvmMcAvailable();
-    for (const WalkCase& c : cases) {
+    for (const WalkCase& c : kCores) {
         SCOPED_TRACE(armtest::CoreName(c.core));
         armtest::Rig rig(c.core);
-        std::string messages;
-        ASSERT_TRUE(ReadAndCompile(kApplication, rig.module, messages)) << messages;
-        CCompilerOptions options;
-        options.SetGenerateListing(true);
-        ASSERT_TRUE(rig.generator->GenerateCode(options)) << rig.Messages();
-        EXPECT_EQ(rig.errors.NumErrors(), 0) << rig.Messages();
+        ASSERT_TRUE(Generate(rig, kApplication));
 
         const std::uint32_t base = rig.addressGen->GetCodeAreaAddress();
         const std::vector<std::uint8_t>& code = rig.addressGen->GetCode();
@@ -290,9 +308,7 @@ TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
         }
 
         // Entry and exit code run: sp and the preserved registers come back.
-        armexec::Machine machine(c.core == Core::Thumb2  ? armexec::Core::Thumb2
-                                 : c.core == Core::Arm32 ? armexec::Core::Arm32
-                                                         : armexec::Core::Arm32Vfp);
+        armexec::Machine machine(ExecCore(c.core));
         ASSERT_TRUE(machine.MapImage(rig.image));
         machine.Write(base, code.data(), code.size());
         const std::uint32_t data = rig.image.GetTargetInfo().t.addrAutoVar;
@@ -315,6 +331,95 @@ TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
             run(L"Main", acc, c.programPreserved);
             run(L"Scale", acc, c.functionPreserved);
             run(L"Counter", acc, {rig.generator->GetFpReg()});
+        }
+    }
+}
+
+const wchar_t* const kTaskApplication = LR"(
+PROGRAM First
+VAR
+	n : DINT;
+END_VAR
+{CODE:IL}
+	JMP	done
+done:
+	RET
+END_PROGRAM
+
+PROGRAM Second
+{CODE:IL}
+	RET
+END_PROGRAM
+
+CONFIGURATION Plant
+	TASK Cycle (ID := 1, INTERVAL := T#10ms);
+	PROGRAM Second WITH Cycle : Second;
+	PROGRAM First WITH Cycle : First;
+END_CONFIGURATION
+)";
+
+// A task's cycle calls its programs in the task's order: the calls assemble as llvm-mc reads them, and the
+// cycle run in the emulator enters each program once, from the cycle, with the same stack, and comes back
+// with sp and the preserved registers intact.
+TEST(Walk, TaskCycleCallsItsProgramsInOrder)
+{
+    for (const WalkCase& c : kCores) {
+        SCOPED_TRACE(armtest::CoreName(c.core));
+        armtest::Rig rig(c.core);
+        ASSERT_TRUE(Generate(rig, kTaskApplication));
+        if (armtest::LlvmMcAvailable()) {
+            EXPECT_GT(armtest::ExpectLlvmAgrees(c.core, rig.all), 10);
+        }
+
+        const std::uint32_t base = rig.addressGen->GetCodeAreaAddress();
+        const std::vector<std::uint8_t>& code = rig.addressGen->GetCode();
+        const CPlcTask* task = rig.module.FindTask(L"Cycle");
+        ASSERT_NE(task, nullptr);
+        const std::uint32_t cycle = base + task->GetCompiled().offTask;
+        const std::uint32_t cycleEnd = base + task->GetCompiled().offInit;
+
+        armexec::Machine machine(ExecCore(c.core));
+        ASSERT_TRUE(machine.MapImage(rig.image));
+        machine.Write(base, code.data(), code.size());
+        struct Entry {
+            std::string program;
+            std::uint32_t sp, lr;
+        };
+        std::vector<Entry> entered;
+        for (const wchar_t* program : {L"First", L"Second"}) {
+            const long entry = rig.generator->GetPOUAddress(program);
+            ASSERT_GE(entry, 0);
+            machine.AddProbe(std::uint32_t(entry), [&entered, name = Narrow(program)](armexec::Machine& m) {
+                entered.push_back({name, m.Reg(13), m.Reg(14) & ~1u});
+            });
+        }
+        // Two cycles: each runs Second, then First.
+        for (int round = 0; round < 2; ++round) {
+            std::uint32_t before[13];
+            for (int r = 0; r <= 12; ++r) {
+                before[r] = 0x1000u * std::uint32_t(r) + 0xA5;
+                machine.SetReg(r, before[r]);
+            }
+            const auto result = machine.Call(cycle);
+            ASSERT_TRUE(result.returned) << result.error;
+            EXPECT_EQ(machine.Reg(13), armexec::Machine::kStackTop);
+            for (int r : c.programPreserved)
+                EXPECT_EQ(machine.Reg(r), before[r]) << "r" << r;
+        }
+        ASSERT_EQ(entered.size(), 4u);
+        std::uint32_t lastReturn = 0;
+        for (std::size_t i = 0; i < entered.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(entered[i].program, i % 2 == 0 ? "Second" : "First");
+            // Called from inside the cycle, in its order, below the cycle's own saved registers.
+            EXPECT_GT(entered[i].lr, cycle);
+            EXPECT_LT(entered[i].lr, cycleEnd);
+            if (i % 2 == 1) {
+                EXPECT_GT(entered[i].lr, lastReturn);
+            }
+            lastReturn = entered[i].lr;
+            EXPECT_LT(entered[i].sp, armexec::Machine::kStackTop);
+            EXPECT_EQ(entered[i].sp, entered[0].sp);
         }
     }
 }

@@ -23,6 +23,7 @@ struct Machine::Impl {
     uc_engine* uc = nullptr;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> mapped; // [begin, end)
     std::map<std::uint32_t, std::function<void(Machine&)>> routines;
+    std::map<std::uint32_t, std::function<void(Machine&)>> probes;
     std::vector<std::uint32_t> unanswered; // firmware addresses without a routine
     std::uint32_t bitBase = 0, bitSize = 0;
     std::string failure;
@@ -112,6 +113,24 @@ void Machine::AddRoutine(std::uint32_t address, std::function<void(Machine&)> ro
     Map(address, 4);
     std::erase(m_impl->unanswered, address);
     m_impl->routines[address] = std::move(routine);
+}
+
+void Machine::AddProbe(std::uint32_t address, std::function<void(Machine&)> probe)
+{
+    address &= ~1u;
+    const bool hooked = m_impl->probes.contains(address);
+    m_impl->probes[address] = std::move(probe);
+    if (hooked)
+        return;
+    auto code = [](uc_engine*, std::uint64_t at, std::uint32_t, void* user) {
+        auto* self = static_cast<Machine*>(user);
+        if (auto it = self->m_impl->probes.find(std::uint32_t(at) & ~1u); it != self->m_impl->probes.end())
+            it->second(*self);
+    };
+    using CodeFn = void (*)(uc_engine*, std::uint64_t, std::uint32_t, void*);
+    uc_hook hook = 0;
+    uc_hook_add(m_impl->uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(static_cast<CodeFn>(code)), this, address,
+                address);
 }
 
 bool Machine::MapBitBand(std::uint32_t base, std::uint32_t size)

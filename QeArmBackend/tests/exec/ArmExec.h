@@ -45,6 +45,9 @@ public:
     // A firmware routine at the address: the function applies its effect to the registers and memory,
     // then the code goes on at lr.
     void AddRoutine(std::uint32_t address, std::function<void(Machine&)> routine);
+    // A probe at a code address: the function sees the registers and memory whenever the code reaches the
+    // address, and the code goes on there unchanged.
+    void AddProbe(std::uint32_t address, std::function<void(Machine&)> probe);
     // Alias words 0x22000000 + 32 * (byte - 0x20000000) + 4 * bit read and write one bit of the bytes
     // [base, base + size).
     bool MapBitBand(std::uint32_t base, std::uint32_t size);
