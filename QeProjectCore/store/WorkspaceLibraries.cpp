@@ -16,6 +16,7 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeSyntax/MsgParser.h"
 #include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcImage.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
@@ -153,6 +154,19 @@ CPlcModule* CWorkspaceFileSystem::LoadLibraryObj(const std::wstring& path, std::
     CPlcResource resource;
     CPPlcModule reader(module.get(), &resource, &messages, errors);
     reader.SetLibraryMark(true);
+    // Pictures attached to the library's blocks land in this workspace once the library has read.
+    CPPlcModule::BlockIconMap icons;
+    CPPlcModule::BlockImageMap images;
+    reader.SetBlockMaps(&icons, &images);
+    auto keepPictures = [&](CPlcModule* loaded) {
+        if (loaded) {
+            for (auto& [sid, icon] : icons)
+                m_blockIcons[sid] = std::move(icon);
+            for (auto& [sid, pictures] : images)
+                m_blockImages[sid] = std::move(pictures);
+        }
+        return loaded;
+    };
 
     const std::wstring ext = CPath(path).Ext();
     if (EqualNoCase(ext, CCustomOption::GetSingleFileExt()) || EqualNoCase(ext, CCustomOption::GetPlcPrjFileExt())) {
@@ -168,22 +182,22 @@ CPlcModule* CWorkspaceFileSystem::LoadLibraryObj(const std::wstring& path, std::
         text = project.GetOrigFileContent();
         if (!reader.PreProcessModule(project.GetSourceContent(), path))
             return nullptr;
-        return module.release();
+        return keepPictures(module.release());
     }
     if (IsCustomLibrary(path)) {
         if (!CCustomOption::LoadCustomFile(path, text, fileTypeUtf8) || !reader.PreProcessModule(text, path))
             return nullptr;
-        return module.release();
+        return keepPictures(module.release());
     }
     if (!reader.PreProcessLoadFile(path, text))
         return nullptr;
     if (EqualNoCase(ext, CCustomOption::GetPlcLibFileExt()))
         CheckAndGetPlcLibContent(text, false);
     if (reader.PreProcessModule(text, path) && !HasExternalPous(*module))
-        return module.release();
+        return keepPictures(module.release());
     module.reset();
     CExternalSourceCode importer;
-    return importer.Import(text, path, &reader);
+    return keepPictures(importer.Import(text, path, &reader));
 }
 
 int CWorkspaceFileSystem::RefreshAllLibs(CPrjManager* manager, std::vector<std::wstring>& failed)

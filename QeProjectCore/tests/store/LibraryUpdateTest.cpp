@@ -3,11 +3,17 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
+
+#include <pugixml.hpp>
 
 #include "../manager/ManagerTestSupport.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
+#include "QeBase/XmlHelpers.h"
+#include "QeTranslator/PlcImage.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcSource.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
 #include "XmlProjectTestSupport.h"
@@ -177,3 +183,42 @@ TEST(LibrarySave, WritesTextOrXmlAndReportsAFailedWrite)
     EXPECT_TRUE(loaded);
 }
 } // namespace
+
+// Pictures attached to a library's blocks land in the workspace that loads the library; a library that does
+// not read leaves the workspace's pictures alone.
+TEST_F(LibraryFiles, LoadLibraryObjKeepsTheBlocksPictures)
+{
+    // A 1 x 1 BMP (24 bits).
+    const std::vector<std::uint8_t> bmp = {
+        0x42, 0x4D, 58, 0, 0, 0, 0, 0, 0, 0,    54,   0, 0, 0,    40,   0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,    1, 0, 24,
+        0,    0,    0,  0, 0, 4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0};
+    CPlcImage icon(true), picture(false);
+    ASSERT_EQ(icon.LoadFromMemory(bmp, L"icon.bmp"), CPlcImage::LoadOk);
+    ASSERT_EQ(picture.LoadFromMemory(bmp, L"front.bmp"), CPlcImage::LoadOk);
+    CPlcFunctionBlock block(L"Valve", TYSRC_ST);
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("plcLibrary");
+    root.append_attribute("schemaVersion") = "2.3";
+    pugi::xml_node lib = root.append_child("lib");
+    lib.append_attribute("version") = "1.0.0";
+    pugi::xml_node entry = lib.append_child("functionBlocks").append_child("functionBlock");
+    std::vector<CPlcImage*> pictures = {&picture};
+    CPlcSource().XMLSaveFunctionBlock(&block, true, true, doc, entry, 0, &pictures, &icon);
+    const std::wstring xml = XmlGetFormattedString(root, true, false);
+    dir.Write("libs/valve.plclib", std::string(xml.begin(), xml.end()));
+    dir.Write("libs/broken.plclib", "<plcLibrary><lib><functionBlocks><functionBlock name=");
+
+    CPlcErrors errors;
+    std::wstring text;
+    EXPECT_EQ(wks.LoadLibraryObj(dir("libs/broken.plclib"), text, &errors), nullptr);
+    EXPECT_TRUE(wks.GetBlockIconMap().empty());
+    std::unique_ptr<CPlcModule> loaded(wks.LoadLibraryObj(dir("libs/valve.plclib"), text, &errors));
+    ASSERT_TRUE(loaded) << errors.GetCount();
+    ASSERT_EQ(loaded->GetFunctionBlocks().GetCount(), 1u);
+    const CPlcObject* valve = loaded->GetFunctionBlocks()[0];
+    ASSERT_NE(wks.GetBlockIcon(valve), nullptr);
+    EXPECT_EQ(wks.GetBlockIcon(valve)->GetName(), L"icon.bmp");
+    ASSERT_NE(wks.GetBlockImages(valve), nullptr);
+    ASSERT_EQ(wks.GetBlockImages(valve)->size(), 1u);
+    EXPECT_EQ(wks.GetBlockImages(valve)->front()->GetFileData(), bmp);
+}
