@@ -172,7 +172,7 @@ TEST_F(PrjXmlFileTest, WriteReadWriteGivesTheSameBytesAndEveryText)
         EXPECT_EQ(x::GetText(second.GetResourcesPCN()), L"logo");
     }
 
-    // Outside judge: well-formed, and the order of 1.110's tables.
+    // Outside judge: well-formed, and the order the project file keeps its sections and attributes in.
     CWorkspaceFileSystem wks;
     Fill(wks, true);
     ASSERT_TRUE(CPrjXmlFile(&wks).SaveProjectFile(m_dir("judged.plcprj")));
@@ -379,7 +379,7 @@ TEST_F(PrjXmlFileTest, CustomWorkspaceFlagLinksAndExternalSources)
     }
 }
 
-// Attribute values of 1.110's and 1.115's tables, read from small projects.
+// Attribute values of the project and library settings, read from small projects.
 TEST_F(PrjXmlFileTest, ValueRulesOfTheSections)
 {
     auto read = [this](const std::wstring& rootAttributes, const std::wstring& children, CWorkspaceFileSystem& wks) {
