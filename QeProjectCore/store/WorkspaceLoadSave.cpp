@@ -52,11 +52,11 @@ std::wstring Replaced(std::wstring text, const std::wstring& what, const std::ws
 }
 } // namespace
 
-bool CWorkspaceFileSystem::ReadProjectFile(const std::wstring& path, CPlcErrors* errors)
+bool CWorkspaceFileSystem::ReadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
 {
     CPrjXmlFile reader(this);
-    return IsFromPlcPrjFilePrj() ? reader.LoadProjectFile(path, errors, false)
-                                 : reader.LoadOldProjectFile(path, errors, false);
+    return IsFromPlcPrjFilePrj() ? reader.LoadProjectFile(path, errors, strictChecksDefault)
+                                 : reader.LoadOldProjectFile(path, errors, strictChecksDefault);
 }
 
 bool CWorkspaceFileSystem::ReadProjectText(const std::wstring& text, CPlcErrors* errors)
@@ -268,8 +268,8 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
         if (IsWorkspaceExt(GetExt())) {
             const std::filesystem::path before = std::filesystem::current_path();
             RefreshWorkingDir();
-            std::wstring ignored;
-            const bool loaded = ReadProjectFile(GetPathName(), nullptr);
+            // A template missing the strict checks gets them on.
+            const bool loaded = ReadProjectFile(GetPathName(), nullptr, true);
             std::error_code ec;
             std::filesystem::current_path(before, ec);
             if (!loaded)
@@ -296,15 +296,14 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
 
     if (!data.m_targetXmlFile.empty()) {
         m_targetXmlFile = FileNameOf(data.m_targetXmlFile);
-        if (multiple) {
-            if (!CopyFileOver(data.m_targetXmlFile, folder + m_targetXmlFile))
-                return fail(2055, data.m_targetXmlFile);
-        } else {
-            CXmlDocument document;
-            if (!document.LoadFile(data.m_targetXmlFile) || !document.DocumentElement())
-                return fail(2071, data.m_targetXmlFile);
-            SetTargetXMLContent(document.DocumentElement());
-        }
+        if (multiple && !CopyFileOver(data.m_targetXmlFile, folder + m_targetXmlFile))
+            return fail(2055, data.m_targetXmlFile);
+        // Held by every kind: the project file of the multiple-file kind names the copy only when the
+        // element is held, and a copy it does not name would be forgotten.
+        CXmlDocument document;
+        if (!document.LoadFile(data.m_targetXmlFile) || !document.DocumentElement())
+            return fail(2071, data.m_targetXmlFile);
+        SetTargetXMLContent(document.DocumentElement());
     } else {
         m_targetXmlFile.clear();
         m_targetXml.reset();

@@ -130,6 +130,59 @@ TEST_F(WorkspaceStore, CreateReportsTheFileThatFailed)
     }
 }
 
+TEST_F(WorkspaceStore, TemplateGivesItsKindAndContentToTheNewProject)
+{
+    struct Case {
+        const wchar_t* templateExt;
+        const wchar_t* defaultExt; // of the options in force: the template's extension wins
+    };
+    const Case cases[] = {{L".plcprj", L".ppjx"}, {L".ppjx", L""}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.templateExt));
+        Create(c.templateExt);
+        wks.SetNote(L"template note");
+        std::wstring message;
+        ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, false, L""));
+        const std::wstring templatePath = wks.GetPathName();
+        // A template without the strict checks turns them on.
+        std::wstring text;
+        int type = 0;
+        ASSERT_TRUE(CFileManager::ReadFullFile(templatePath, text, &type));
+        const std::wstring strict = L" strictPointerCheck=\"false\"";
+        ASSERT_NE(text.find(strict), std::wstring::npos);
+        ASSERT_TRUE(CFileManager::WriteFullFile(templatePath, text.erase(text.find(strict), strict.size()), type));
+
+        InitOptions(c.defaultExt);
+        const std::string folder = "new" + std::to_string(n++);
+        fs::create_directories(dir.path() / folder);
+        CNewProjectData data = Data(c.templateExt);
+        data.m_name = L"plant";
+        data.m_folder = dir(folder);
+        data.m_targetId = L"T2";
+        data.m_template = templatePath;
+        CurrentFolderGuard elsewhere{dir()};
+        const std::wstring before = qe::GetCurrentFolder();
+        CPlcErrors errors;
+        std::wstring path;
+        CWorkspaceFileSystem maker;
+        ASSERT_TRUE(maker.CreateWorkspace(data, path, errors));
+        EXPECT_EQ(errors.GetCount(), 0u);
+        EXPECT_EQ(qe::GetCurrentFolder(), before);
+        EXPECT_EQ(path, dir(folder + "/plant" + Narrow(c.templateExt)));
+
+        CurrentFolderGuard inside{dir(folder)};
+        CWorkspaceFileSystem created;
+        created.Init(path);
+        ASSERT_TRUE(created.LoadWorkspace(message, nullptr)) << Narrow(message);
+        EXPECT_EQ(created.GetNote(), L"template note");
+        EXPECT_EQ(created.GetTargetID(), L"T2");
+        EXPECT_EQ(created.GetNumLibs(), 1);
+        EXPECT_TRUE(created.GetCompilerOptions().IsEnableStrictPointerCheck());
+        wks.Reset();
+    }
+}
+
 TEST_F(WorkspaceStore, MultipleFileProjectSavesItsFilesAndStopsAtTheFirstFailedWrite)
 {
     Create(L".ppjx");
@@ -176,6 +229,60 @@ TEST_F(WorkspaceStore, SaveAsWritesNeitherBackupNorPreviousVersion)
     ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, false, L""));
     EXPECT_TRUE(dir.Exists("prj/Backup/line.plcprj$"));
     EXPECT_EQ(CFileManager::FindFiles(dir("prj/PreviousVersions"), L"*.ZIP"), 1);
+}
+
+TEST_F(WorkspaceStore, MultipleFileSaveAsWritesEveryFileOrStopsBeforeTheProjectFile)
+{
+    Create(L".ppjx");
+    // The target XML copied at creation is named by the project file and read back under its name.
+    EXPECT_EQ(wks.GetTargetXMLFile(), L"plc.tgtx");
+    ASSERT_TRUE(wks.GetTargetXMLContent());
+    wks.AddAuxSource(L"notes.plc", L"(* notes *)\n", false, 0, false);
+    wks.SetSourceContent(L"PROGRAM main\nEND_PROGRAM\n");
+    // The copy takes the new name: its main source, target and target XML are named after it.
+    struct Case {
+        const char* what;
+        const char* blocked; // a folder standing where this file goes makes its write fail
+    };
+    const Case cases[] = {
+        {"every file written", nullptr}, {"main source", "copy.plc"}, {"auxiliary source", "notes.plc"},
+        {"target", "copy.tgt"},          {"library", "std.pll"},      {"target XML", "copy.tgtx"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "as" + std::to_string(n++) + "/";
+        fs::create_directories(dir.path() / folder);
+        if (c.blocked)
+            fs::create_directories(dir.path() / (folder + c.blocked));
+        CWorkspaceFileSystem copy(wks);
+        copy.Init(dir(folder + "copy.ppjx"));
+        std::wstring message;
+        EXPECT_EQ(copy.SaveWorkspace(nullptr, message, true, L".ppjx"), c.blocked == nullptr);
+        EXPECT_EQ(dir.Exists(folder + "copy.ppjx"), c.blocked == nullptr);
+        for (const std::string& where : {folder, std::string("prj/")}) {
+            EXPECT_FALSE(dir.Exists(where + "Backup")) << where;
+            EXPECT_FALSE(dir.Exists(where + "PreviousVersions")) << where;
+        }
+        if (c.blocked)
+            continue;
+        EXPECT_EQ(Shell("cmp " + Quoted(dir, "target/plc.tgt") + " " + Quoted(dir, folder + "copy.tgt")), 0);
+        EXPECT_EQ(Shell("cmp " + Quoted(dir, "target/std.pll") + " " + Quoted(dir, folder + "std.pll")), 0);
+        EXPECT_EQ(Shell("xmllint --xpath '/target[@id=\"T1\"]' " + Quoted(dir, folder + "copy.tgtx")), 0);
+
+        // The copy opens from its own folder with every text it had.
+        CurrentFolderGuard inside{dir(folder)};
+        CWorkspaceFileSystem again;
+        again.Init(dir(folder + "copy.ppjx"));
+        ASSERT_TRUE(again.LoadWorkspace(message, nullptr)) << Narrow(message);
+        EXPECT_EQ(again.GetSourceContent(), L"PROGRAM main\nEND_PROGRAM\n");
+        EXPECT_EQ(again.GetTargetContent(), L"TARGET text\n");
+        EXPECT_EQ(again.GetTargetXMLFile(), L"copy.tgtx");
+        ASSERT_EQ(again.GetNumAuxes(), 1);
+        EXPECT_EQ(again.GetAuxFileContent(0), L"(* notes *)\n");
+        ASSERT_EQ(again.GetNumLibs(), 1);
+        EXPECT_EQ(again.GetLibraryFileContent(0), L"FUNCTION f : INT\nEND_FUNCTION\n");
+    }
 }
 
 TEST_F(WorkspaceStore, PreviousVersionsRotateByTheDateInTheName)
