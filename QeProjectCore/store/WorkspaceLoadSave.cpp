@@ -335,8 +335,21 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
         if (!CopyFileOver(file, folder + FileNameOf(file)))
             return fail(2055, file);
 
-    if (multiple)
+    if (multiple) {
         m_sourceOrigFile = data.m_name + CCustomOption::GetPlcSourceFileExt();
+        // The sources a template brought along live beside its project file: written into the new folder,
+        // or the new project would open with an empty program and auxiliary sources it cannot find.
+        if (!data.m_template.empty()) {
+            const std::wstring mainSource = folder + m_sourceOrigFile;
+            if (!CFileManager::WriteFullFile(mainSource, m_sourceContent, CFileManager::typeUtf8Bom))
+                return fail(2056, mainSource);
+            for (const CAuxSrcInfo& aux : m_auxSources) {
+                const std::wstring auxFile = folder + FileNameOf(aux.m_fileName);
+                if (!CFileManager::WriteFullFile(auxFile, aux.m_text, TextFileType(aux.m_text)))
+                    return fail(2056, auxFile);
+            }
+        }
+    }
     CPlcObject::SetCaseSensitivity(data.m_caseSensitive);
     std::wstring message;
     return SavePrjFile(newPath, message);

@@ -112,8 +112,21 @@ TEST_F(WorkspaceStore, CreateReportsTheFileThatFailed)
         {"library not copied", L".ppjx",
          [](CNewProjectData& d, const TempFolder& t) { d.m_libraries = {t("target/none.pll")}; }, 2055,
          "target/none.pll"},
+        {"template source not written", L".ppjx",
+         [](CNewProjectData& d, const TempFolder& t) { d.m_template = t("tpl/line.ppjx"); }, 2056, "prj/line.plc"},
     };
     dir.Write("target/broken.plcprj", "<plcProject");
+    {
+        InitOptions(L".ppjx");
+        CNewProjectData data = Data(L".ppjx");
+        data.m_folder = dir("tpl");
+        fs::create_directories(dir.path() / "tpl");
+        CPlcErrors errors;
+        std::wstring path;
+        CWorkspaceFileSystem maker;
+        ASSERT_TRUE(maker.CreateWorkspace(data, path, errors));
+    }
+    fs::create_directories(dir.path() / "prj/line.plc"); // stands where the template's main source goes
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         InitOptions(c.ext);
@@ -142,6 +155,11 @@ TEST_F(WorkspaceStore, TemplateGivesItsKindAndContentToTheNewProject)
         SCOPED_TRACE(Narrow(c.templateExt));
         Create(c.templateExt);
         wks.SetNote(L"template note");
+        const bool multiple = std::wstring(c.templateExt) == L".ppjx";
+        if (multiple) { // its sources are files beside the template, to be carried into the new folder
+            wks.SetSourceContent(L"PROGRAM fromTemplate\nEND_PROGRAM\n");
+            wks.AddAuxSource(L"notes.plc", L"(* notes *)\n", false, 0, false);
+        }
         std::wstring message;
         ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, false, L""));
         const std::wstring templatePath = wks.GetPathName();
@@ -179,6 +197,11 @@ TEST_F(WorkspaceStore, TemplateGivesItsKindAndContentToTheNewProject)
         EXPECT_EQ(created.GetTargetID(), L"T2");
         EXPECT_EQ(created.GetNumLibs(), 1);
         EXPECT_TRUE(created.GetCompilerOptions().IsEnableStrictPointerCheck());
+        if (multiple) {
+            EXPECT_EQ(created.GetSourceContent(), L"PROGRAM fromTemplate\nEND_PROGRAM\n");
+            ASSERT_EQ(created.GetNumAuxes(), 1);
+            EXPECT_EQ(created.GetAuxFileContent(0), L"(* notes *)\n");
+        }
         wks.Reset();
     }
 }
