@@ -23,18 +23,9 @@
 using qe::store::CopyFileOver;
 using qe::store::EqualNoCase;
 using qe::store::FileNameOf;
+using qe::store::TextFileType;
 
 namespace {
-// The encoding a text file of ours is written in: Windows-1252 when every character fits, else UTF-8 with
-// a mark, so that no character is lost.
-int TextFileType(const std::wstring& text)
-{
-    for (wchar_t c : text)
-        if (!qe::IsAnsi1252Char(c))
-            return CFileManager::typeUtf8Bom;
-    return CFileManager::typeAnsi;
-}
-
 std::wstring Replaced(std::wstring text, const std::wstring& what, const std::wstring& with)
 {
     // Letter case of the project name is ignored; the rest of the line stays as written.
@@ -158,8 +149,7 @@ bool CWorkspaceFileSystem::SaveWorkspacePpjPrjMode(CPrjSymbols* symbols, std::ws
             if (!CFileManager::WriteFullFile(folder + m_targetFile, m_targetContent, TextFileType(m_targetContent)))
                 return false;
             for (const CLibrayInfo& library : m_libraries)
-                if (!CFileManager::WriteFullFile(folder + FileNameOf(library.m_file), library.m_text,
-                                                 TextFileType(library.m_text)))
+                if (!qe::store::WriteLibraryText(folder + FileNameOf(library.m_file), library.m_text))
                     return false;
             if (!m_targetXmlFile.empty() && m_targetXml && m_targetXml->DocumentElement()) {
                 CXmlDocument document;

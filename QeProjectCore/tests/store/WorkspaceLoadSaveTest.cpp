@@ -262,6 +262,12 @@ TEST_F(WorkspaceStore, MultipleFileSaveAsWritesEveryFileOrStopsBeforeTheProjectF
     ASSERT_TRUE(wks.GetTargetXMLContent());
     wks.AddAuxSource(L"notes.plc", L"(* notes *)\n", false, 0, false);
     wks.SetSourceContent(L"PROGRAM main\nEND_PROGRAM\n");
+    // A protected library stays an archive in the copy.
+    InitOptions(L".abc");
+    const std::wstring protectedText = L"FUNCTION g : INT\nEND_FUNCTION\n";
+    ASSERT_TRUE(
+        CCustomOption::SaveFileCustom(dir("target/prot.abcpll"), L"prot.pll", protectedText, L"", fileTypeUtf8));
+    ASSERT_TRUE(wks.AddLibraryFile(dir("target/prot.abcpll"), L"", true, false, false));
     // The copy takes the new name: its main source, target and target XML are named after it.
     struct Case {
         const char* what;
@@ -269,7 +275,8 @@ TEST_F(WorkspaceStore, MultipleFileSaveAsWritesEveryFileOrStopsBeforeTheProjectF
     };
     const Case cases[] = {
         {"every file written", nullptr}, {"main source", "copy.plc"}, {"auxiliary source", "notes.plc"},
-        {"target", "copy.tgt"},          {"library", "std.pll"},      {"target XML", "copy.tgtx"},
+        {"target", "copy.tgt"},          {"library", "std.pll"},      {"protected library", "prot.abcpll"},
+        {"target XML", "copy.tgtx"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -303,8 +310,12 @@ TEST_F(WorkspaceStore, MultipleFileSaveAsWritesEveryFileOrStopsBeforeTheProjectF
         EXPECT_EQ(again.GetTargetXMLFile(), L"copy.tgtx");
         ASSERT_EQ(again.GetNumAuxes(), 1);
         EXPECT_EQ(again.GetAuxFileContent(0), L"(* notes *)\n");
-        ASSERT_EQ(again.GetNumLibs(), 1);
+        ASSERT_EQ(again.GetNumLibs(), 2);
         EXPECT_EQ(again.GetLibraryFileContent(0), L"FUNCTION f : INT\nEND_FUNCTION\n");
+        EXPECT_EQ(again.GetLibraryFileContent(1), protectedText);
+        EXPECT_EQ(
+            Shell("unzip -P '" + Narrow(CCustomOption::GetCustomID()) + "' -t " + Quoted(dir, folder + "prot.abcpll")),
+            0);
     }
 }
 
