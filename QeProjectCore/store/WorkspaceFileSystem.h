@@ -363,7 +363,7 @@ private:
     bool SaveLibraryPllLibMode(CPrjManager* manager, CPrjSymbols* symbols, int formatSwitch);
     bool SaveLibraryPlcLibMode(CPrjManager* manager, CPrjSymbols* symbols, int formatSwitch);
     // The reader for the project's kind on a file (or on a text read from an archive).
-    bool ReadProjectText(const std::wstring& text, CPlcErrors* errors);
+    bool ReadProjectText(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault);
     bool ReadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault = false);
 
     // An XML library text becomes its "lib" element; a "plcLibrary" envelope is unwrapped and its schema

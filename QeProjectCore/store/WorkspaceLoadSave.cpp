@@ -45,15 +45,24 @@ std::wstring Replaced(std::wstring text, const std::wstring& what, const std::ws
 
 bool CWorkspaceFileSystem::ReadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
 {
+    if (IsCustomFilePrj() || IsRsmFilePrj()) {
+        // A source module archive: its first entry holds the project text, and its name the project's.
+        std::wstring text, entryName;
+        if (!CCustomOption::LoadCustomFile(path, text, fileTypeUtf16, &entryName))
+            return false;
+        SetSourceModuleOrigPrjName(entryName);
+        return ReadProjectText(text, errors, strictChecksDefault);
+    }
     CPrjXmlFile reader(this);
     return IsFromPlcPrjFilePrj() ? reader.LoadProjectFile(path, errors, strictChecksDefault)
                                  : reader.LoadOldProjectFile(path, errors, strictChecksDefault);
 }
 
-bool CWorkspaceFileSystem::ReadProjectText(const std::wstring& text, CPlcErrors* errors)
+bool CWorkspaceFileSystem::ReadProjectText(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
 {
     CPrjXmlFile reader(this);
-    return IsFromPlcPrjFilePrj() ? reader.ReadProject(text, errors, false) : reader.ReadOldProject(text, errors, false);
+    return IsFromPlcPrjFilePrj() ? reader.ReadProject(text, errors, strictChecksDefault)
+                                 : reader.ReadOldProject(text, errors, strictChecksDefault);
 }
 
 bool CWorkspaceFileSystem::LoadWorkspace(std::wstring& message, CPlcErrors* errors, bool*)
@@ -82,13 +91,7 @@ bool CWorkspaceFileSystem::LoadWorkspace(std::wstring& message, CPlcErrors* erro
             message = qe::store::LoadString(20105);
             return false;
         }
-        std::wstring text, entryName;
-        if (!CCustomOption::LoadCustomFile(path, text, fileTypeUtf16, &entryName)) {
-            message = qe::store::LoadString(20105);
-            return false;
-        }
-        SetSourceModuleOrigPrjName(entryName);
-        if (!ReadProjectText(text, errors)) {
+        if (!ReadProjectFile(path, errors)) {
             message = qe::store::LoadString(20105);
             return false;
         }

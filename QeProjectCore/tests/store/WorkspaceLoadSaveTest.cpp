@@ -148,12 +148,13 @@ TEST_F(WorkspaceStore, TemplateGivesItsKindAndContentToTheNewProject)
     struct Case {
         const wchar_t* templateExt;
         const wchar_t* defaultExt; // of the options in force: the template's extension wins
+        bool archive;              // a custom project: the template is a source module archive
     };
-    const Case cases[] = {{L".plcprj", L".ppjx"}, {L".ppjx", L""}};
+    const Case cases[] = {{L".plcprj", L".ppjx", false}, {L".ppjx", L"", false}, {L".abc", L".abc", true}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.templateExt));
-        Create(c.templateExt);
+        Create(c.archive ? L".plcprj" : c.templateExt);
         wks.SetNote(L"template note");
         const bool multiple = std::wstring(c.templateExt) == L".ppjx";
         if (multiple) { // its sources are files beside the template, to be carried into the new folder
@@ -162,14 +163,21 @@ TEST_F(WorkspaceStore, TemplateGivesItsKindAndContentToTheNewProject)
         }
         std::wstring message;
         ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, false, L""));
-        const std::wstring templatePath = wks.GetPathName();
-        // A template without the strict checks turns them on.
+        std::wstring templatePath = wks.GetPathName();
+        if (c.archive) {
+            InitOptions(c.templateExt);
+            templatePath = dir("prj/line.abc");
+            ASSERT_TRUE(wks.SaveSourceModuleFormat(templatePath, L""));
+        }
+        // A template without the strict checks turns them on (an archive keeps what it says).
         std::wstring text;
         int type = 0;
-        ASSERT_TRUE(CFileManager::ReadFullFile(templatePath, text, &type));
         const std::wstring strict = L" strictPointerCheck=\"false\"";
-        ASSERT_NE(text.find(strict), std::wstring::npos);
-        ASSERT_TRUE(CFileManager::WriteFullFile(templatePath, text.erase(text.find(strict), strict.size()), type));
+        if (!c.archive) {
+            ASSERT_TRUE(CFileManager::ReadFullFile(templatePath, text, &type));
+            ASSERT_NE(text.find(strict), std::wstring::npos);
+            ASSERT_TRUE(CFileManager::WriteFullFile(templatePath, text.erase(text.find(strict), strict.size()), type));
+        }
 
         InitOptions(c.defaultExt);
         const std::string folder = "new" + std::to_string(n++);
@@ -196,7 +204,7 @@ TEST_F(WorkspaceStore, TemplateGivesItsKindAndContentToTheNewProject)
         EXPECT_EQ(created.GetNote(), L"template note");
         EXPECT_EQ(created.GetTargetID(), L"T2");
         EXPECT_EQ(created.GetNumLibs(), 1);
-        EXPECT_TRUE(created.GetCompilerOptions().IsEnableStrictPointerCheck());
+        EXPECT_EQ(created.GetCompilerOptions().IsEnableStrictPointerCheck(), !c.archive);
         if (multiple) {
             EXPECT_EQ(created.GetSourceContent(), L"PROGRAM fromTemplate\nEND_PROGRAM\n");
             ASSERT_EQ(created.GetNumAuxes(), 1);
