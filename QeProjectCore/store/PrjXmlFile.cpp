@@ -446,6 +446,8 @@ bool CPrjXmlFile::DoReadOldProject(const std::wstring& text, CPlcErrors* errors,
             std::unique_ptr<CXmlDocument> loaded = XmlCreateAndLoadFromFile(targetXml, &error);
             if (!loaded)
                 return false;
+            // The name the file was read under is the one the next save writes back.
+            m_pWks->SetTargetXMLFile(targetXml);
             m_pWks->SetTargetXMLContent(loaded->DocumentElement());
         }
         for (pugi::xml_node lib : sources.child("libraries").children("lib")) {

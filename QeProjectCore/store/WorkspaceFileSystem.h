@@ -142,6 +142,7 @@ public:
     // Holds a deep copy of the element; a null element releases the one held.
     void SetTargetXMLContent(pugi::xml_node element);
     std::wstring GetTargetXMLFile() const { return m_targetXmlFile; }
+    void SetTargetXMLFile(std::wstring name) { m_targetXmlFile = std::move(name); }
     std::wstring GetTargetID() const { return m_targetId; }
     void SetTargetID(const wchar_t* id) { m_targetId = id ? id : L""; }
     std::vector<std::wstring>& GetSimWorkspaces() { return m_simWorkspaces; }
@@ -362,8 +363,8 @@ private:
     bool SaveLibraryPllLibMode(CPrjManager* manager, CPrjSymbols* symbols, int formatSwitch);
     bool SaveLibraryPlcLibMode(CPrjManager* manager, CPrjSymbols* symbols, int formatSwitch);
     // The reader for the project's kind on a file (or on a text read from an archive).
-    bool ReadProjectText(const std::wstring& text, CPlcErrors* errors);
-    bool ReadProjectFile(const std::wstring& path, CPlcErrors* errors);
+    bool ReadProjectText(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault);
+    bool ReadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault = false);
 
     // An XML library text becomes its "lib" element; a "plcLibrary" envelope is unwrapped and its schema
     // version checked. False when the text is no library of this kind or the version is refused.

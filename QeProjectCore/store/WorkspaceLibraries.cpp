@@ -24,6 +24,7 @@
 using qe::store::CopyFileOver;
 using qe::store::EqualNoCase;
 using qe::store::FileNameOf;
+using qe::store::IsCustomLibrary;
 
 namespace {
 // POUs of the foreign dialect: read only through the external source import.
@@ -35,11 +36,6 @@ bool IsAbsoluteLibraryPath(const std::wstring& path)
     if (!path.empty() && (path[0] == L'/' || path[0] == L'\\'))
         return true;
     return path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
-}
-
-bool IsCustomLibrary(const std::wstring& path)
-{
-    return EqualNoCase(CPath(path).Ext(), CCustomOption::GetCustomLibExt());
 }
 
 bool ReadLibraryText(const std::wstring& path, std::wstring& text)

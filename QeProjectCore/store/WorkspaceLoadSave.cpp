@@ -23,18 +23,9 @@
 using qe::store::CopyFileOver;
 using qe::store::EqualNoCase;
 using qe::store::FileNameOf;
+using qe::store::TextFileType;
 
 namespace {
-// The encoding a text file of ours is written in: Windows-1252 when every character fits, else UTF-8 with
-// a mark, so that no character is lost.
-int TextFileType(const std::wstring& text)
-{
-    for (wchar_t c : text)
-        if (!qe::IsAnsi1252Char(c))
-            return CFileManager::typeUtf8Bom;
-    return CFileManager::typeAnsi;
-}
-
 std::wstring Replaced(std::wstring text, const std::wstring& what, const std::wstring& with)
 {
     // Letter case of the project name is ignored; the rest of the line stays as written.
@@ -52,17 +43,26 @@ std::wstring Replaced(std::wstring text, const std::wstring& what, const std::ws
 }
 } // namespace
 
-bool CWorkspaceFileSystem::ReadProjectFile(const std::wstring& path, CPlcErrors* errors)
+bool CWorkspaceFileSystem::ReadProjectFile(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault)
 {
+    if (IsCustomFilePrj() || IsRsmFilePrj()) {
+        // A source module archive: its first entry holds the project text, and its name the project's.
+        std::wstring text, entryName;
+        if (!CCustomOption::LoadCustomFile(path, text, fileTypeUtf16, &entryName))
+            return false;
+        SetSourceModuleOrigPrjName(entryName);
+        return ReadProjectText(text, errors, strictChecksDefault);
+    }
     CPrjXmlFile reader(this);
-    return IsFromPlcPrjFilePrj() ? reader.LoadProjectFile(path, errors, false)
-                                 : reader.LoadOldProjectFile(path, errors, false);
+    return IsFromPlcPrjFilePrj() ? reader.LoadProjectFile(path, errors, strictChecksDefault)
+                                 : reader.LoadOldProjectFile(path, errors, strictChecksDefault);
 }
 
-bool CWorkspaceFileSystem::ReadProjectText(const std::wstring& text, CPlcErrors* errors)
+bool CWorkspaceFileSystem::ReadProjectText(const std::wstring& text, CPlcErrors* errors, bool strictChecksDefault)
 {
     CPrjXmlFile reader(this);
-    return IsFromPlcPrjFilePrj() ? reader.ReadProject(text, errors, false) : reader.ReadOldProject(text, errors, false);
+    return IsFromPlcPrjFilePrj() ? reader.ReadProject(text, errors, strictChecksDefault)
+                                 : reader.ReadOldProject(text, errors, strictChecksDefault);
 }
 
 bool CWorkspaceFileSystem::LoadWorkspace(std::wstring& message, CPlcErrors* errors, bool*)
@@ -91,13 +91,7 @@ bool CWorkspaceFileSystem::LoadWorkspace(std::wstring& message, CPlcErrors* erro
             message = qe::store::LoadString(20105);
             return false;
         }
-        std::wstring text, entryName;
-        if (!CCustomOption::LoadCustomFile(path, text, fileTypeUtf16, &entryName)) {
-            message = qe::store::LoadString(20105);
-            return false;
-        }
-        SetSourceModuleOrigPrjName(entryName);
-        if (!ReadProjectText(text, errors)) {
+        if (!ReadProjectFile(path, errors)) {
             message = qe::store::LoadString(20105);
             return false;
         }
@@ -158,8 +152,7 @@ bool CWorkspaceFileSystem::SaveWorkspacePpjPrjMode(CPrjSymbols* symbols, std::ws
             if (!CFileManager::WriteFullFile(folder + m_targetFile, m_targetContent, TextFileType(m_targetContent)))
                 return false;
             for (const CLibrayInfo& library : m_libraries)
-                if (!CFileManager::WriteFullFile(folder + FileNameOf(library.m_file), library.m_text,
-                                                 TextFileType(library.m_text)))
+                if (!qe::store::WriteLibraryText(folder + FileNameOf(library.m_file), library.m_text))
                     return false;
             if (!m_targetXmlFile.empty() && m_targetXml && m_targetXml->DocumentElement()) {
                 CXmlDocument document;
@@ -268,8 +261,8 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
         if (IsWorkspaceExt(GetExt())) {
             const std::filesystem::path before = std::filesystem::current_path();
             RefreshWorkingDir();
-            std::wstring ignored;
-            const bool loaded = ReadProjectFile(GetPathName(), nullptr);
+            // A template missing the strict checks gets them on.
+            const bool loaded = ReadProjectFile(GetPathName(), nullptr, true);
             std::error_code ec;
             std::filesystem::current_path(before, ec);
             if (!loaded)
@@ -296,15 +289,14 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
 
     if (!data.m_targetXmlFile.empty()) {
         m_targetXmlFile = FileNameOf(data.m_targetXmlFile);
-        if (multiple) {
-            if (!CopyFileOver(data.m_targetXmlFile, folder + m_targetXmlFile))
-                return fail(2055, data.m_targetXmlFile);
-        } else {
-            CXmlDocument document;
-            if (!document.LoadFile(data.m_targetXmlFile) || !document.DocumentElement())
-                return fail(2071, data.m_targetXmlFile);
-            SetTargetXMLContent(document.DocumentElement());
-        }
+        if (multiple && !CopyFileOver(data.m_targetXmlFile, folder + m_targetXmlFile))
+            return fail(2055, data.m_targetXmlFile);
+        // Held by every kind: the project file of the multiple-file kind names the copy only when the
+        // element is held, and a copy it does not name would be forgotten.
+        CXmlDocument document;
+        if (!document.LoadFile(data.m_targetXmlFile) || !document.DocumentElement())
+            return fail(2071, data.m_targetXmlFile);
+        SetTargetXMLContent(document.DocumentElement());
     } else {
         m_targetXmlFile.clear();
         m_targetXml.reset();
@@ -336,8 +328,21 @@ bool CWorkspaceFileSystem::CreateWorkspace(const CNewProjectData& data, std::wst
         if (!CopyFileOver(file, folder + FileNameOf(file)))
             return fail(2055, file);
 
-    if (multiple)
+    if (multiple) {
         m_sourceOrigFile = data.m_name + CCustomOption::GetPlcSourceFileExt();
+        // The sources a template brought along live beside its project file: written into the new folder,
+        // or the new project would open with an empty program and auxiliary sources it cannot find.
+        if (!data.m_template.empty()) {
+            const std::wstring mainSource = folder + m_sourceOrigFile;
+            if (!CFileManager::WriteFullFile(mainSource, m_sourceContent, CFileManager::typeUtf8Bom))
+                return fail(2056, mainSource);
+            for (const CAuxSrcInfo& aux : m_auxSources) {
+                const std::wstring auxFile = folder + FileNameOf(aux.m_fileName);
+                if (!CFileManager::WriteFullFile(auxFile, aux.m_text, TextFileType(aux.m_text)))
+                    return fail(2056, auxFile);
+            }
+        }
+    }
     CPlcObject::SetCaseSensitivity(data.m_caseSensitive);
     std::wstring message;
     return SavePrjFile(newPath, message);

@@ -112,8 +112,21 @@ TEST_F(WorkspaceStore, CreateReportsTheFileThatFailed)
         {"library not copied", L".ppjx",
          [](CNewProjectData& d, const TempFolder& t) { d.m_libraries = {t("target/none.pll")}; }, 2055,
          "target/none.pll"},
+        {"template source not written", L".ppjx",
+         [](CNewProjectData& d, const TempFolder& t) { d.m_template = t("tpl/line.ppjx"); }, 2056, "prj/line.plc"},
     };
     dir.Write("target/broken.plcprj", "<plcProject");
+    {
+        InitOptions(L".ppjx");
+        CNewProjectData data = Data(L".ppjx");
+        data.m_folder = dir("tpl");
+        fs::create_directories(dir.path() / "tpl");
+        CPlcErrors errors;
+        std::wstring path;
+        CWorkspaceFileSystem maker;
+        ASSERT_TRUE(maker.CreateWorkspace(data, path, errors));
+    }
+    fs::create_directories(dir.path() / "prj/line.plc"); // stands where the template's main source goes
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         InitOptions(c.ext);
@@ -127,6 +140,77 @@ TEST_F(WorkspaceStore, CreateReportsTheFileThatFailed)
         EXPECT_EQ(errors.FindIndex(0)->number, c.number);
         EXPECT_EQ(errors.FindIndex(0)->letter, L'P');
         EXPECT_EQ(errors.FindIndex(0)->argument, dir(c.argument));
+    }
+}
+
+TEST_F(WorkspaceStore, TemplateGivesItsKindAndContentToTheNewProject)
+{
+    struct Case {
+        const wchar_t* templateExt;
+        const wchar_t* defaultExt; // of the options in force: the template's extension wins
+        bool archive;              // a custom project: the template is a source module archive
+    };
+    const Case cases[] = {{L".plcprj", L".ppjx", false}, {L".ppjx", L"", false}, {L".abc", L".abc", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.templateExt));
+        Create(c.archive ? L".plcprj" : c.templateExt);
+        wks.SetNote(L"template note");
+        const bool multiple = std::wstring(c.templateExt) == L".ppjx";
+        if (multiple) { // its sources are files beside the template, to be carried into the new folder
+            wks.SetSourceContent(L"PROGRAM fromTemplate\nEND_PROGRAM\n");
+            wks.AddAuxSource(L"notes.plc", L"(* notes *)\n", false, 0, false);
+        }
+        std::wstring message;
+        ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, false, L""));
+        std::wstring templatePath = wks.GetPathName();
+        if (c.archive) {
+            InitOptions(c.templateExt);
+            templatePath = dir("prj/line.abc");
+            ASSERT_TRUE(wks.SaveSourceModuleFormat(templatePath, L""));
+        }
+        // A template without the strict checks turns them on (an archive keeps what it says).
+        std::wstring text;
+        int type = 0;
+        const std::wstring strict = L" strictPointerCheck=\"false\"";
+        if (!c.archive) {
+            ASSERT_TRUE(CFileManager::ReadFullFile(templatePath, text, &type));
+            ASSERT_NE(text.find(strict), std::wstring::npos);
+            ASSERT_TRUE(CFileManager::WriteFullFile(templatePath, text.erase(text.find(strict), strict.size()), type));
+        }
+
+        InitOptions(c.defaultExt);
+        const std::string folder = "new" + std::to_string(n++);
+        fs::create_directories(dir.path() / folder);
+        CNewProjectData data = Data(c.templateExt);
+        data.m_name = L"plant";
+        data.m_folder = dir(folder);
+        data.m_targetId = L"T2";
+        data.m_template = templatePath;
+        CurrentFolderGuard elsewhere{dir()};
+        const std::wstring before = qe::GetCurrentFolder();
+        CPlcErrors errors;
+        std::wstring path;
+        CWorkspaceFileSystem maker;
+        ASSERT_TRUE(maker.CreateWorkspace(data, path, errors));
+        EXPECT_EQ(errors.GetCount(), 0u);
+        EXPECT_EQ(qe::GetCurrentFolder(), before);
+        EXPECT_EQ(path, dir(folder + "/plant" + Narrow(c.templateExt)));
+
+        CurrentFolderGuard inside{dir(folder)};
+        CWorkspaceFileSystem created;
+        created.Init(path);
+        ASSERT_TRUE(created.LoadWorkspace(message, nullptr)) << Narrow(message);
+        EXPECT_EQ(created.GetNote(), L"template note");
+        EXPECT_EQ(created.GetTargetID(), L"T2");
+        EXPECT_EQ(created.GetNumLibs(), 1);
+        EXPECT_EQ(created.GetCompilerOptions().IsEnableStrictPointerCheck(), !c.archive);
+        if (multiple) {
+            EXPECT_EQ(created.GetSourceContent(), L"PROGRAM fromTemplate\nEND_PROGRAM\n");
+            ASSERT_EQ(created.GetNumAuxes(), 1);
+            EXPECT_EQ(created.GetAuxFileContent(0), L"(* notes *)\n");
+        }
+        wks.Reset();
     }
 }
 
@@ -176,6 +260,71 @@ TEST_F(WorkspaceStore, SaveAsWritesNeitherBackupNorPreviousVersion)
     ASSERT_TRUE(wks.SaveWorkspace(nullptr, message, false, L""));
     EXPECT_TRUE(dir.Exists("prj/Backup/line.plcprj$"));
     EXPECT_EQ(CFileManager::FindFiles(dir("prj/PreviousVersions"), L"*.ZIP"), 1);
+}
+
+TEST_F(WorkspaceStore, MultipleFileSaveAsWritesEveryFileOrStopsBeforeTheProjectFile)
+{
+    Create(L".ppjx");
+    // The target XML copied at creation is named by the project file and read back under its name.
+    EXPECT_EQ(wks.GetTargetXMLFile(), L"plc.tgtx");
+    ASSERT_TRUE(wks.GetTargetXMLContent());
+    wks.AddAuxSource(L"notes.plc", L"(* notes *)\n", false, 0, false);
+    wks.SetSourceContent(L"PROGRAM main\nEND_PROGRAM\n");
+    // A protected library stays an archive in the copy.
+    InitOptions(L".abc");
+    const std::wstring protectedText = L"FUNCTION g : INT\nEND_FUNCTION\n";
+    ASSERT_TRUE(
+        CCustomOption::SaveFileCustom(dir("target/prot.abcpll"), L"prot.pll", protectedText, L"", fileTypeUtf8));
+    ASSERT_TRUE(wks.AddLibraryFile(dir("target/prot.abcpll"), L"", true, false, false));
+    // The copy takes the new name: its main source, target and target XML are named after it.
+    struct Case {
+        const char* what;
+        const char* blocked; // a folder standing where this file goes makes its write fail
+    };
+    const Case cases[] = {
+        {"every file written", nullptr}, {"main source", "copy.plc"}, {"auxiliary source", "notes.plc"},
+        {"target", "copy.tgt"},          {"library", "std.pll"},      {"protected library", "prot.abcpll"},
+        {"target XML", "copy.tgtx"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = "as" + std::to_string(n++) + "/";
+        fs::create_directories(dir.path() / folder);
+        if (c.blocked)
+            fs::create_directories(dir.path() / (folder + c.blocked));
+        CWorkspaceFileSystem copy(wks);
+        copy.Init(dir(folder + "copy.ppjx"));
+        std::wstring message;
+        EXPECT_EQ(copy.SaveWorkspace(nullptr, message, true, L".ppjx"), c.blocked == nullptr);
+        EXPECT_EQ(dir.Exists(folder + "copy.ppjx"), c.blocked == nullptr);
+        for (const std::string& where : {folder, std::string("prj/")}) {
+            EXPECT_FALSE(dir.Exists(where + "Backup")) << where;
+            EXPECT_FALSE(dir.Exists(where + "PreviousVersions")) << where;
+        }
+        if (c.blocked)
+            continue;
+        EXPECT_EQ(Shell("cmp " + Quoted(dir, "target/plc.tgt") + " " + Quoted(dir, folder + "copy.tgt")), 0);
+        EXPECT_EQ(Shell("cmp " + Quoted(dir, "target/std.pll") + " " + Quoted(dir, folder + "std.pll")), 0);
+        EXPECT_EQ(Shell("xmllint --xpath '/target[@id=\"T1\"]' " + Quoted(dir, folder + "copy.tgtx")), 0);
+
+        // The copy opens from its own folder with every text it had.
+        CurrentFolderGuard inside{dir(folder)};
+        CWorkspaceFileSystem again;
+        again.Init(dir(folder + "copy.ppjx"));
+        ASSERT_TRUE(again.LoadWorkspace(message, nullptr)) << Narrow(message);
+        EXPECT_EQ(again.GetSourceContent(), L"PROGRAM main\nEND_PROGRAM\n");
+        EXPECT_EQ(again.GetTargetContent(), L"TARGET text\n");
+        EXPECT_EQ(again.GetTargetXMLFile(), L"copy.tgtx");
+        ASSERT_EQ(again.GetNumAuxes(), 1);
+        EXPECT_EQ(again.GetAuxFileContent(0), L"(* notes *)\n");
+        ASSERT_EQ(again.GetNumLibs(), 2);
+        EXPECT_EQ(again.GetLibraryFileContent(0), L"FUNCTION f : INT\nEND_FUNCTION\n");
+        EXPECT_EQ(again.GetLibraryFileContent(1), protectedText);
+        EXPECT_EQ(
+            Shell("unzip -P '" + Narrow(CCustomOption::GetCustomID()) + "' -t " + Quoted(dir, folder + "prot.abcpll")),
+            0);
+    }
 }
 
 TEST_F(WorkspaceStore, PreviousVersionsRotateByTheDateInTheName)
