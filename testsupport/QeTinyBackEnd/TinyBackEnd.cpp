@@ -177,8 +177,25 @@ bool CTinyCodeGen::OperandText(const CPlcOprRef* opr, std::wstring& text, int& w
         CodeGenInternalError(fmt::sprintf(L"type of %ls not supported", var->GetName()));
         return false;
     }
-    if (base->IsConstant() && !opr->HasMembers() && !opr->IsIndexed()) {
-        const double value = base->GetInit().GetCount() > 0 ? base->GetInit()[0].Value : 0.0;
+    // A VAR_EXTERNAL has no place of its own: it is the global variable of its name.
+    if (!base->GetAddr().IsAllocated() && GetCurrentPOU() != nullptr &&
+        GetCurrentPOU()->GetVarList(PLCVARLIST_EXTERNAL).FindEl(base->GetName()) == base) {
+        if (CPlcVar* global = static_cast<CPlcVar*>(GetModule()->GetGlobalVars().FindEl(base->GetName())))
+            base = global;
+    }
+    // Constants are loaded as immediates, an element of a constant array by its constant subscript
+    // (constants get no initialisation code, so their memory holds no value to read).
+    if (base->IsConstant() && !opr->HasMembers() && opr->GetNumIndexes() <= 1) {
+        std::size_t element = 0;
+        if (opr->IsIndexed()) {
+            const CPlcIndexRef* index = opr->GetIndex(0);
+            if (!index->IsConstant() || index->GetConstValue() < 0 || index->GetConstValue() >= base->GetNumElems()) {
+                CodeGenInternalError(fmt::sprintf(L"subscript of the constant %ls", base->GetName()));
+                return false;
+            }
+            element = std::size_t(index->GetConstValue());
+        }
+        const double value = element < base->GetInit().GetCount() ? base->GetInit()[element].Value : 0.0;
         std::uint32_t bits;
         if (type == TYVAR_REAL) {
             float f = float(value);
