@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwctype>
+#include <sstream>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -37,6 +39,21 @@ std::wstring CodeAndListing(CPlcModule& module, tiny::CTinyCodeGen& generator)
     return result;
 }
 
+// The listing part upper-cased, without the task names' bytes: what an upper-cased build must repeat.
+std::wstring UpperListing(const std::wstring& result)
+{
+    std::wistringstream in(result.substr(result.find(L"; ---- listing")));
+    std::wstring out;
+    for (std::wstring line; std::getline(in, line);) {
+        if (line.find(L"\tDB \"") != std::wstring::npos)
+            continue;
+        for (wchar_t& c : line)
+            c = wchar_t(std::towupper(wint_t(c)));
+        out += line + L"\n";
+    }
+    return out;
+}
+
 struct Source {
     const char* file;
     const wchar_t* name;
@@ -54,7 +71,8 @@ struct Project {
 
 // Projects read, preprocessed and generated as a build does: the objects of every source module
 // gathered in one build module that allocates the sources; firmware functions are called at the
-// addresses the image lists for them. Code and listing are kept as golden files.
+// addresses the image lists for them. Code and listing are kept as golden files; the upper-cased build
+// of the same sources gives the same listing but for the case of names.
 // - one module within the tiny back end's reach: IL and ST POUs, globals in groups, retain and constant
 //   sections, a structure, a block with two instances, a function;
 // - four modules: the main module, the target (two firmware functions, two tasks), an auxiliary source
@@ -72,38 +90,48 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
          "four_modules.golden"},
     };
     const bool savedRule = CPlcObject::GetCaseSensitivity();
-    CPlcObject::SetCaseSensitivity(true);
     for (const Project& project : projects) {
-        SCOPED_TRACE(project.what);
-        CPlcErrors errors;
-        CPlcResource resource;
-        CPlcModule build(L"Demo");
-        std::vector<std::unique_ptr<CPlcModule>> modules;
-        for (const Source& s : project.sources) {
-            modules.push_back(std::make_unique<CPlcModule>(s.name));
-            CPlcModule& m = *modules.back();
-            m.SetLibrary(s.library);
-            CPPlcModule reader(&m, modules.size() == 1 ? &resource : nullptr, nullptr, &errors);
-            std::wstring text;
-            ASSERT_TRUE(reader.PreProcessLoadFile(PreprocFixture(s.file), text));
-            ASSERT_TRUE(reader.PreProcessModule(text, s.name)) << tinytest::ErrorText(errors);
-            build.Merge(m);
-            build.AddForcedAllocation(&m);
-        }
-        CPlcModulePreprocessor pre(&build, &errors, {});
-        ASSERT_TRUE(pre.Execute()) << tinytest::ErrorText(errors);
+        std::wstring sensitiveCode;
+        for (bool sensitive : {true, false}) {
+            SCOPED_TRACE(std::string(project.what) + (sensitive ? " (case-sensitive)" : " (upper-cased)"));
+            CPlcObject::SetCaseSensitivity(true);
+            CPlcErrors errors;
+            CPlcResource resource;
+            CPlcModule build(L"Demo");
+            std::vector<std::unique_ptr<CPlcModule>> modules;
+            for (const Source& s : project.sources) {
+                modules.push_back(std::make_unique<CPlcModule>(s.name));
+                CPlcModule& m = *modules.back();
+                m.SetLibrary(s.library);
+                CPPlcModule reader(&m, modules.size() == 1 ? &resource : nullptr, nullptr, &errors);
+                std::wstring text;
+                ASSERT_TRUE(reader.PreProcessLoadFile(PreprocFixture(s.file), text));
+                ASSERT_TRUE(reader.PreProcessModule(text, s.name)) << tinytest::ErrorText(errors);
+                build.Merge(m);
+                build.AddForcedAllocation(&m);
+            }
+            CPlcObject::SetCaseSensitivity(sensitive);
+            CPlcModulePreprocessor pre(&build, &errors, {});
+            ASSERT_TRUE(pre.Execute()) << tinytest::ErrorText(errors);
 
-        CImgFile image = tinytest::TinyImage(0x1000, 0x200);
-        tiny::CTinyAddressGen addressGen;
-        addressGen.SetTargetAddrs(image);
-        for (const _PLCIEC_FCNREC& routine : project.firmware)
-            addressGen.AddFunctionRec(routine);
-        tiny::CTinyCodeGen generator(&build, &addressGen, &image);
-        generator.SetErrorManager(&errors);
-        CCompilerOptions options;
-        options.SetGenerateListing(true);
-        ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
-        ExpectGolden(PreprocFixture(project.golden), CodeAndListing(build, generator));
+            CImgFile image = tinytest::TinyImage(0x1000, 0x200);
+            tiny::CTinyAddressGen addressGen;
+            addressGen.SetTargetAddrs(image);
+            for (const _PLCIEC_FCNREC& routine : project.firmware)
+                addressGen.AddFunctionRec(routine);
+            tiny::CTinyCodeGen generator(&build, &addressGen, &image);
+            generator.SetErrorManager(&errors);
+            CCompilerOptions options;
+            options.SetGenerateListing(true);
+            ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
+            const std::wstring result = CodeAndListing(build, generator);
+            if (sensitive) {
+                ExpectGolden(PreprocFixture(project.golden), result);
+                sensitiveCode = UpperListing(result);
+            } else {
+                EXPECT_EQ(UpperListing(result), sensitiveCode);
+            }
+        }
     }
     CPlcObject::SetCaseSensitivity(savedRule);
 }
