@@ -68,6 +68,23 @@ std::vector<std::wstring> Lines(const char* file)
     return lines;
 }
 
+// Reads the text as written (case-sensitive) and builds it under both case rules without a message.
+void ExpectCleanBuild(const std::wstring& text)
+{
+    for (bool sensitive : {true, false}) {
+        SCOPED_TRACE(sensitive ? "case-sensitive" : "upper-cased");
+        Build b;
+        {
+            CaseRuleGuard rule(true);
+            b.Add(L"main", text);
+            ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+        }
+        CaseRuleGuard rule(sensitive);
+        EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
+        EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
+    }
+}
+
 } // namespace
 
 // A project of a main module, a target with firmware functions and tasks, a library and an auxiliary
@@ -307,19 +324,10 @@ TEST(PlcModulePreprocessor, GeneratedForms)
          L"PROGRAM P\n{CODE:IL}\n\tLD\t\tlevel\n\tST\t\t%MD9990.0\n\tLD\t\tflag\n\tST\t\t%MD9990.0\n"
          L"\tLD\t\tlevel\n\tST\t\t$$buff0[$$idx]\nEND_PROGRAM\n"},
     };
-    for (bool sensitive : {true, false})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (sensitive ? " (case-sensitive)" : " (upper-cased)"));
-            Build b;
-            {
-                CaseRuleGuard rule(true);
-                b.Add(L"main", c.text);
-                ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
-            }
-            CaseRuleGuard rule(sensitive);
-            EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
-            EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectCleanBuild(c.text);
+    }
 }
 
 // Types nest without bound: a ring of 10 000 structures, each holding the next by value, is one cycle
@@ -452,16 +460,28 @@ TEST(PlcModulePreprocessor, TypedInitialValuesBuild)
         text += L" v" + std::to_wstring(++n) + L" : " + type + L" := " + value + L";\n";
     }
     text += L"END_VAR\n";
-    for (bool sensitive : {true, false}) {
-        SCOPED_TRACE(sensitive ? "case-sensitive" : "upper-cased");
-        Build b;
-        {
-            CaseRuleGuard rule(true);
-            b.Add(L"main", text);
-            ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
-        }
-        CaseRuleGuard rule(sensitive);
-        EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
-        EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
+    ExpectCleanBuild(text);
+}
+
+// A build module that gathered the sources' objects (as code generation needs them) still finds a POU
+// declared in two sources: the second copy stays in its source module and is reported there.
+TEST(PlcModulePreprocessor, GatheredBuildModuleKeepsCrossModuleChecks)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring function =
+        L"FUNCTION F : INT\nVAR_INPUT\n x : INT;\nEND_VAR\n{CODE:IL}\n\tLD x\n\tST F\nEND_FUNCTION\n";
+    CPlcErrors errors;
+    CPlcModule build(L"Demo"), main(L"main"), library(L"lib");
+    library.SetLibrary(true);
+    for (CPlcModule* m : {&main, &library}) {
+        CPPlcModule reader(m, nullptr, nullptr, &errors);
+        ASSERT_TRUE(reader.PreProcessModule(function, m->GetName())) << ErrorsOf(errors);
+        build.Merge(*m);
+        build.AddForcedAllocation(m);
     }
+    EXPECT_EQ(build.GetFunctions().GetCount(), 1u);
+    CPlcModulePreprocessor pre(&build, &errors, {});
+    EXPECT_FALSE(pre.Execute());
+    ASSERT_EQ(errors.GetCount(), 1u) << ErrorsOf(errors);
+    EXPECT_NE(ErrorsOf(errors).find(L"C4864"), std::wstring::npos) << ErrorsOf(errors);
 }
