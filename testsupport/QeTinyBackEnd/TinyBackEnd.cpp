@@ -48,6 +48,18 @@ bool ParseNumber(const std::wstring& text, long long& value)
     }
 }
 
+// The class a variable's value is handled as: enumerations are INT values.
+int ValueClass(const CPlcVar* var, CPlcModule* module)
+{
+    const int type = var->GetTypeClass();
+    if (type != TYVAR_DERIVED)
+        return type;
+    CPlcObject* base = var->GetBaseObject();
+    if (base == nullptr && module != nullptr)
+        base = module->FindObject(var->GetTypeName(), PLCOBJ_ENUM);
+    return base != nullptr && base->GetObjType() == PLCOBJ_ENUM ? TYVAR_INT : type;
+}
+
 int WidthCode(int width)
 {
     switch (width) {
@@ -159,14 +171,31 @@ bool CTinyCodeGen::OperandText(const CPlcOprRef* opr, std::wstring& text, int& w
         CodeGenInternalError(L"operand is no variable");
         return false;
     }
-    type = var->GetTypeClass();
+    type = ValueClass(var, GetModule());
     width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
     if (WidthCode(width) < 0) {
         CodeGenInternalError(fmt::sprintf(L"type of %ls not supported", var->GetName()));
         return false;
     }
-    if (base->IsConstant() && !opr->HasMembers() && !opr->IsIndexed()) {
-        const double value = base->GetInit().GetCount() > 0 ? base->GetInit()[0].Value : 0.0;
+    // A VAR_EXTERNAL has no place of its own: it is the global variable of its name.
+    if (!base->GetAddr().IsAllocated() && GetCurrentPOU() != nullptr &&
+        GetCurrentPOU()->GetVarList(PLCVARLIST_EXTERNAL).FindEl(base->GetName()) == base) {
+        if (CPlcVar* global = static_cast<CPlcVar*>(GetModule()->GetGlobalVars().FindEl(base->GetName())))
+            base = global;
+    }
+    // Constants are loaded as immediates, an element of a constant array by its constant subscript
+    // (constants get no initialisation code, so their memory holds no value to read).
+    if (base->IsConstant() && !opr->HasMembers() && opr->GetNumIndexes() <= 1) {
+        std::size_t element = 0;
+        if (opr->IsIndexed()) {
+            const CPlcIndexRef* index = opr->GetIndex(0);
+            if (!index->IsConstant() || index->GetConstValue() < 0 || index->GetConstValue() >= base->GetNumElems()) {
+                CodeGenInternalError(fmt::sprintf(L"subscript of the constant %ls", base->GetName()));
+                return false;
+            }
+            element = std::size_t(index->GetConstValue());
+        }
+        const double value = element < base->GetInit().GetCount() ? base->GetInit()[element].Value : 0.0;
         std::uint32_t bits;
         if (type == TYVAR_REAL) {
             float f = float(value);
@@ -402,6 +431,8 @@ bool CTinyCodeGen::CallFunction(CPlcInstr* instr)
         return false;
     }
     auto* function = static_cast<CPlcFunction*>(object);
+    if (function->IsSystemFunction() && function->GetParameters().GetCount() == 0)
+        return StandardFunction(instr, function->GetName());
     CPlcObjList& params = function->GetParameters();
     if (!GetNumOperands(int(params.GetCount()))) {
         GetErrorManager()->AddError(CODEGEN_ERR_PARAMETER_COUNT, L'G', &instr->GetSourceRef(), function->GetName());
@@ -434,6 +465,33 @@ bool CTinyCodeGen::CallFunction(CPlcInstr* instr)
     ok = ok && as->Assemble(L"free #%u", frame) > 0;
     SetAccumulatorType(function->GetReturnType().GetTypeClass());
     return ok;
+}
+
+bool CTinyCodeGen::StandardFunction(CPlcInstr* instr, const std::wstring& name)
+{
+    std::wstring upper = name;
+    for (wchar_t& c : upper)
+        c = wchar_t(std::towupper(wint_t(c)));
+    CAssembler* as = GetAssembler();
+    const int type = GetAccumulatorType();
+    if (upper == L"NOT" && GetNumOperands(1))
+        return as->AssembleLine(type == TYVAR_BOOL ? L"not" : L"inv") > 0;
+    if ((upper == L"MIN" || upper == L"MAX") && GetNumOperands(2) && type != TYVAR_REAL) {
+        // The accumulator stays when it is already on the chosen side; else the operand replaces it.
+        int operandType = 0;
+        bool ok = as->AssembleLine(L"push") > 0 && Load(L"ldb", L"ldbi", instr->GetOperand(1), &operandType) &&
+                  as->AssembleLine(upper == L"MIN" ? L"gt" : L"lt") > 0;
+        const int keep = as->MemoJump(-1, L"jz %d");
+        ok = ok && as->AssembleLine(L"pop") > 0 && Load(L"ld", L"ldi", instr->GetOperand(1));
+        const int end = as->MemoJump(-1, L"jmp %d");
+        ok = as->JumpTarget(keep, true, 0) && ok;
+        ok = ok && as->AssembleLine(L"pop") > 0;
+        ok = as->JumpTarget(end, true, 0) && ok;
+        SetAccumulatorType(type);
+        return ok;
+    }
+    GetErrorManager()->AddError(CODEGEN_ERR_UNKNOWN_OPERATOR, L'G', &instr->GetSourceRef(), instr->GetText());
+    return false;
 }
 
 bool CTinyCodeGen::EndCodeBlock(unsigned long address, long flag)
@@ -520,7 +578,7 @@ CPlcVar* CTinyCodeGen::FindModuleVar(const std::wstring& name) const
 
 bool CTinyCodeGen::InitVar(CPlcVar* var)
 {
-    const int type = var->GetTypeClass();
+    const int type = ValueClass(var, GetModule());
     const int width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
     if (WidthCode(width) < 0 || var->GetAddr().IsBaseRelative()) {
         CodeGenInternalError(fmt::sprintf(L"cannot initialise %ls", var->GetName()));

@@ -83,6 +83,8 @@ private:
     bool ApplyOperator(int opCode, bool negate, int rightType);
     bool CallBlock(CPlcInstr* instr);
     bool CallFunction(CPlcInstr* instr);
+    // NOT, MIN and MAX of the standard table (no parameters of their own), on integers and bit strings.
+    bool StandardFunction(CPlcInstr* instr, const std::wstring& name);
     // A variable of the module (global or of a program) by name; null when there is none.
     CPlcVar* FindModuleVar(const std::wstring& name) const;
     bool SetReset(CPlcInstr* instr, bool set);

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 
+#include "QeTranslator/PPlcInitValues.h"
 #include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcInit.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
@@ -52,6 +55,34 @@ std::wstring Read(const char* file)
     std::wstring text;
     EXPECT_TRUE(reader.PreProcessLoadFile(Wide(QE_TEST_DATA "/") + Wide(file), text)) << file;
     return text;
+}
+
+// The lines of a fixture, without empty ones.
+std::vector<std::wstring> Lines(const char* file)
+{
+    std::wistringstream in(Read(file));
+    std::vector<std::wstring> lines;
+    for (std::wstring line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// Reads the text as written (case-sensitive) and builds it under both case rules without a message.
+void ExpectCleanBuild(const std::wstring& text)
+{
+    for (bool sensitive : {true, false}) {
+        SCOPED_TRACE(sensitive ? "case-sensitive" : "upper-cased");
+        Build b;
+        {
+            CaseRuleGuard rule(true);
+            b.Add(L"main", text);
+            ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+        }
+        CaseRuleGuard rule(sensitive);
+        EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
+        EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
+    }
 }
 
 } // namespace
@@ -231,6 +262,7 @@ TEST(PlcModulePreprocessor, ProducerTextsBuild)
         {"source/producers/row16_page_import_vars.txt", true, false},
         {"source/producers/row17_bitmaps.plb", true, false},
         {"source/producers/row17_fonts.plf", true, false},
+        {"source/producers/row20_user_bodies.plc", false, false},
     };
     for (bool sensitive : {true, false})
         for (const Case& c : cases) {
@@ -292,19 +324,10 @@ TEST(PlcModulePreprocessor, GeneratedForms)
          L"PROGRAM P\n{CODE:IL}\n\tLD\t\tlevel\n\tST\t\t%MD9990.0\n\tLD\t\tflag\n\tST\t\t%MD9990.0\n"
          L"\tLD\t\tlevel\n\tST\t\t$$buff0[$$idx]\nEND_PROGRAM\n"},
     };
-    for (bool sensitive : {true, false})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (sensitive ? " (case-sensitive)" : " (upper-cased)"));
-            Build b;
-            {
-                CaseRuleGuard rule(true);
-                b.Add(L"main", c.text);
-                ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
-            }
-            CaseRuleGuard rule(sensitive);
-            EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
-            EXPECT_EQ(b.errors.GetCount(), 0u) << ErrorsOf(b.errors);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectCleanBuild(c.text);
+    }
 }
 
 // Types nest without bound: a ring of 10 000 structures, each holding the next by value, is one cycle
@@ -371,4 +394,94 @@ TEST(PlcModulePreprocessor, ModuleFunctionsBeforeStandardOnes)
     b.Add(L"TGT", L"FUNCTION ABS : INT\nVAR_INPUT a : INT; b : INT; END_VAR\n{CODE:EMBEDDED}\nEND_FUNCTION\n");
     ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
     EXPECT_TRUE(b.Execute()) << ErrorsOf(b.errors);
+}
+
+// Links of the error list ("kind:module:object" with "#line", "^coderef" and the marker) name the objects
+// of the bodies they were written for, also in the upper-cased build (looked up by the upper-cased name).
+TEST(PlcModulePreprocessor, ErrorLinksNameTheirObjects)
+{
+    const std::vector<std::wstring> links = Lines("source/producers/row21_links.txt");
+    ASSERT_FALSE(links.empty());
+    for (bool sensitive : {true, false}) {
+        SCOPED_TRACE(sensitive ? "case-sensitive" : "upper-cased");
+        Build b;
+        {
+            CaseRuleGuard rule(true);
+            b.Add(L"main", Read("source/producers/row20_user_bodies.plc"));
+            ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+        }
+        CaseRuleGuard rule(sensitive);
+        ASSERT_TRUE(b.Execute()) << ErrorsOf(b.errors);
+        CPlcModule& module = *b.modules.front();
+        for (const std::wstring& link : links) {
+            SCOPED_TRACE(std::string(link.begin(), link.end()));
+            enuPLCObjType kind;
+            std::wstring moduleName, tail, name;
+            ASSERT_TRUE(CPlcObject::GetSIDInfo(link, kind, moduleName, tail, name));
+            EXPECT_TRUE(CPlcObject::CompareStrings(moduleName, module.GetName()));
+            if (!sensitive)
+                CPlcObject::ToUpperAscii(name); // names of the upper-cased build are looked up upper-cased
+            const std::size_t dot = name.find(L'.');
+            CPlcObject* object = nullptr;
+            if (dot != std::wstring::npos) {
+                auto* owner = static_cast<CPlcProgram*>(module.FindObject(name.substr(0, dot), PLCOBJ_PROGRAM));
+                object = owner != nullptr ? owner->FindVariable(name.substr(dot + 1)) : nullptr;
+            } else {
+                object = kind == PLCOBJ_VAR ? static_cast<CPlcObject*>(module.GetGlobalVars().FindEl(name))
+                                            : module.FindObject(name, kind);
+            }
+            ASSERT_NE(object, nullptr);
+            // The object's own id names it as the link does.
+            enuPLCObjType ownKind;
+            std::wstring ownModule, ownTail, ownName;
+            ASSERT_TRUE(CPlcObject::GetSIDInfo(object->GetObjectSID(), ownKind, ownModule, ownTail, ownName));
+            EXPECT_EQ(ownKind, kind);
+            EXPECT_TRUE(CPlcObject::CompareStrings(ownName, name)) << std::string(ownName.begin(), ownName.end());
+        }
+    }
+}
+
+// Initial values as typed in grids and dialogs ("type|text" a line), normalised and parsed as the
+// editors do, then declared and built under both case rules without a message.
+TEST(PlcModulePreprocessor, TypedInitialValuesBuild)
+{
+    std::wstring text = L"TYPE\n Pos : STRUCT\n  x : INT;\n  y : INT;\n END_STRUCT;\nEND_TYPE\n"
+                        L"TYPE\n Mode : (Auto, Manual);\nEND_TYPE\n"
+                        L"VAR_GLOBAL\n flag : BOOL;\n";
+    int n = 0;
+    for (const std::wstring& line : Lines("source/producers/row22_init_values.txt")) {
+        const std::size_t bar = line.find(L'|');
+        ASSERT_NE(bar, std::wstring::npos);
+        const std::wstring type = line.substr(0, bar);
+        const std::wstring value = CPlcInit::NormalizeInitString(line.substr(bar + 1), type == L"Pos");
+        std::wstring message;
+        const int parsed = plc::CPPlcInitValues::ParseInitString(value, message);
+        EXPECT_TRUE(parsed == 0 || parsed == 16386) << std::string(value.begin(), value.end()) << ": " << parsed;
+        text += L" v" + std::to_wstring(++n) + L" : " + type + L" := " + value + L";\n";
+    }
+    text += L"END_VAR\n";
+    ExpectCleanBuild(text);
+}
+
+// A build module that gathered the sources' objects (as code generation needs them) still finds a POU
+// declared in two sources: the second copy stays in its source module and is reported there.
+TEST(PlcModulePreprocessor, GatheredBuildModuleKeepsCrossModuleChecks)
+{
+    CaseRuleGuard rule(true);
+    const std::wstring function =
+        L"FUNCTION F : INT\nVAR_INPUT\n x : INT;\nEND_VAR\n{CODE:IL}\n\tLD x\n\tST F\nEND_FUNCTION\n";
+    CPlcErrors errors;
+    CPlcModule build(L"Demo"), main(L"main"), library(L"lib");
+    library.SetLibrary(true);
+    for (CPlcModule* m : {&main, &library}) {
+        CPPlcModule reader(m, nullptr, nullptr, &errors);
+        ASSERT_TRUE(reader.PreProcessModule(function, m->GetName())) << ErrorsOf(errors);
+        build.Merge(*m);
+        build.AddForcedAllocation(m);
+    }
+    EXPECT_EQ(build.GetFunctions().GetCount(), 1u);
+    CPlcModulePreprocessor pre(&build, &errors, {});
+    EXPECT_FALSE(pre.Execute());
+    ASSERT_EQ(errors.GetCount(), 1u) << ErrorsOf(errors);
+    EXPECT_NE(ErrorsOf(errors).find(L"C4864"), std::wstring::npos) << ErrorsOf(errors);
 }
