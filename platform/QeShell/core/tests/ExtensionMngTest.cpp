@@ -2,6 +2,8 @@
 // handles in 32-bit slots and the routing of the frame's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <functional>
 #include <stdexcept>
@@ -324,7 +326,14 @@ TEST_F(ExtensionMngTest, FrameMessagesReachTheRegisteredFrame)
     EXPECT_EQ(sent[2].load(), 0x2B32);
     EXPECT_EQ(sent[3].load(), -1) << "not a frame message";
     EXPECT_EQ(sent[4].load(), -1) << "not a frame message";
-    EXPECT_EQ(app.Ext(L"TakeFrameMessages").GetText(), L"2b10,2b10,2b2e,2b2e,2b31,2b31,");
+    // Each frame message arrives once posted and once sent; a send from another thread may overtake the post
+    // queued before it, so the order between the two is not fixed.
+    std::vector<std::wstring> received;
+    const std::wstring text = app.Ext(L"TakeFrameMessages").GetText();
+    for (std::size_t start = 0, comma; (comma = text.find(L',', start)) != std::wstring::npos; start = comma + 1)
+        received.push_back(text.substr(start, comma - start));
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::wstring>{L"2b10", L"2b10", L"2b2e", L"2b2e", L"2b31", L"2b31"})) << text;
 }
 
 TEST(ExtensionList, Parsing)
