@@ -3,32 +3,10 @@
 // header in exactly one source file of the executable. Only threads inside a CountAllocations scope are
 // counted. AddressSanitizer brings its own allocation functions; there nothing is replaced and
 // QE_COUNT_ALLOCATIONS is 0.
-#include <atomic>
-#include <cstddef>
 #include <cstdlib>
 #include <new>
 
-namespace qe::test {
-inline std::atomic<long> g_allocations{0};
-inline std::atomic<std::size_t> g_largestAllocation{0};
-inline thread_local bool g_countAllocations = false;
-
-// Counts from construction to destruction on this thread, starting from zero.
-class CountAllocations {
-public:
-    CountAllocations()
-    {
-        g_allocations = 0;
-        g_largestAllocation = 0;
-        g_countAllocations = true;
-    }
-    ~CountAllocations() { g_countAllocations = false; }
-    CountAllocations(const CountAllocations&) = delete;
-    CountAllocations& operator=(const CountAllocations&) = delete;
-    long Count() const { return g_allocations.load(); }
-    std::size_t Largest() const { return g_largestAllocation.load(); }
-};
-} // namespace qe::test
+#include "QeTest/AllocationCount.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QE_COUNT_ALLOCATIONS 0

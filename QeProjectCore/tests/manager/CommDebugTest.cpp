@@ -41,9 +41,9 @@ TEST(CommManager, WithoutConnectionEveryExchangeAnswersNotConnected)
     EXPECT_FALSE(comm.Connect(L"COM1", L"ModbusRTU", L"T1", nullptr, false));
     EXPECT_FALSE(comm.IsConnected());
     EXPECT_FALSE(comm.GetCodeId(id));
-    EXPECT_EQ(comm.GetErrCode(), 8200);
+    EXPECT_EQ(comm.GetErrCode(), 8192); // no protocol object
     EXPECT_FALSE(comm.TargetRun());
-    EXPECT_EQ(comm.CheckTargetInfo(L"app.cod"), 8200);
+    EXPECT_EQ(comm.CheckTargetInfo(L"app.cod"), 8192);
     const std::uint16_t refused = comm.DownloadRequest();
     EXPECT_TRUE(refused != 0 && refused != 2 && refused != 7 && refused != 8);
     EXPECT_FALSE(comm.UseSourcePassword());
