@@ -527,6 +527,13 @@ bool CRuntimeV2Comm::WriteCode(CPlcFile& codeFile)
     if (address == kUnknownAddress)
         return false;
     std::vector<unsigned char> bytes = ToTarget(codeFile);
+    // A code file read only for its records has no download stream yet.
+    if (bytes.empty() && codeFile.OpenForRead())
+        bytes = ToTarget(codeFile);
+    if (bytes.empty()) {
+        SetError(TCOMM_NO_TARGET_INFO); // the code file cannot be read
+        return false;
+    }
     if (!DownloadWithRetry(bytes.data(), static_cast<unsigned long>(bytes.size()), *m_codeDownloader, address))
         return false;
     SetError(TCOMM_OK);
@@ -689,24 +696,26 @@ CPlcTargetDebugSymbolsFile* CRuntimeV2Comm::UploadDebugSymbols(bool buffered)
         return fail(TCOMM_READ_RECORD);
     const unsigned long size = header.GetDebugSymbolsSize();
     m_targetSourceSize = size;
-    // The size comes from the target: the archive cannot be larger than the debug-symbol area.
+    // The area holds the whole package, header first; its size comes from the target and cannot exceed
+    // the debug-symbol area.
     unsigned long area = 0;
     if (!Ask(RTV2_SYMBOLS_AREA_SIZE, area) || area < kPackageHeaderSize || size > area - kPackageHeaderSize)
         return fail(TCOMM_READ_RECORD);
-    std::vector<unsigned char> bytes(raw, raw + kPackageHeaderSize);
-    bytes.reserve(kPackageHeaderSize + size);
+    const unsigned long total = size + kPackageHeaderSize;
+    std::vector<unsigned char> bytes;
+    bytes.reserve(total);
     if (buffered) {
         unsigned long bufferAddress = 0;
         unsigned long bufferSize = 0;
         if (!Ask(RTV2_SYMBOLS_BUFFER_ADDRESS, bufferAddress) || !Ask(RTV2_SYMBOLS_BUFFER_SIZE, bufferSize))
             return fail(TCOMM_INVCOMMAND);
-        if (!BufferedUpload(bytes, size, *m_symbolsUploader, bufferAddress, bufferSize))
+        if (!BufferedUpload(bytes, total, *m_symbolsUploader, bufferAddress, bufferSize))
             return fail(TCOMM_READ_RECORD);
     } else {
         unsigned long areaAddress = 0;
         if (!Ask(RTV2_SYMBOLS_AREA_ADDRESS, areaAddress))
             return fail(TCOMM_INVCOMMAND);
-        if (!UploadWithRetry(bytes, size, *m_symbolsUploader, areaAddress + kPackageHeaderSize))
+        if (!UploadWithRetry(bytes, total, *m_symbolsUploader, areaAddress))
             return fail(TCOMM_READ_RECORD);
     }
     auto* file = new CPlcTargetDebugSymbolsFile();
