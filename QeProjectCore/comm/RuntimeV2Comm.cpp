@@ -23,6 +23,8 @@ constexpr unsigned short kNackBit = 0x2000;
 constexpr unsigned short kAckMask = 0xCFFF;
 constexpr std::uint32_t kAnnounceSize = 0x100000; // extOptions bit 20
 constexpr unsigned long kPackageHeaderSize = 32;
+// Largest package uploaded whatever the target reports (the limit of the package files).
+constexpr unsigned long kMaxPackageBytes = 256ul << 20;
 
 constexpr unsigned kMsgMismatch = 20150;
 constexpr unsigned kMsgProcessorDiffers = 20151;
@@ -612,10 +614,9 @@ bool CRuntimeV2Comm::UploadSourceCode(CPlcTargetSourceFile& file)
     const unsigned long size = header.GetSourceCodeSize();
     m_targetSourceSize = size;
     // The size comes from the target: an archive cannot be larger than the area that holds it.
-    if (area < kPackageHeaderSize || size > area - kPackageHeaderSize)
+    if (area < kPackageHeaderSize || size > area - kPackageHeaderSize || size > kMaxPackageBytes)
         return fail();
-    std::vector<unsigned char> bytes;
-    bytes.reserve(size);
+    std::vector<unsigned char> bytes; // grows as the blocks arrive
     if (!UploadWithRetry(bytes, size, *m_sourceUploader, address + kPackageHeaderSize))
         return fail();
     if (!file.WriteFile(header.GetData(), bytes))
@@ -699,11 +700,11 @@ CPlcTargetDebugSymbolsFile* CRuntimeV2Comm::UploadDebugSymbols(bool buffered)
     // The area holds the whole package, header first; its size comes from the target and cannot exceed
     // the debug-symbol area.
     unsigned long area = 0;
-    if (!Ask(RTV2_SYMBOLS_AREA_SIZE, area) || area < kPackageHeaderSize || size > area - kPackageHeaderSize)
+    if (!Ask(RTV2_SYMBOLS_AREA_SIZE, area) || area < kPackageHeaderSize || size > area - kPackageHeaderSize ||
+        size > kMaxPackageBytes)
         return fail(TCOMM_READ_RECORD);
     const unsigned long total = size + kPackageHeaderSize;
-    std::vector<unsigned char> bytes;
-    bytes.reserve(total);
+    std::vector<unsigned char> bytes; // grows as the blocks arrive
     if (buffered) {
         unsigned long bufferAddress = 0;
         unsigned long bufferSize = 0;

@@ -13,8 +13,9 @@
 // one target buffer block by block (each block announced before 811 / 812).
 //
 // Limits on what a target reports: an uploaded source archive is at most the source area (command 769), a
-// debug-symbol archive at most the debug-symbol area (command 808); larger sizes in a header are refused
-// before anything is allocated.
+// debug-symbol archive at most the debug-symbol area (command 808), and neither more than kMaxPackageBytes
+// (256 MiB); larger sizes in a header are refused before anything is read, and what is read grows with the
+// blocks that actually arrive.
 #include <memory>
 
 #include "QeProjectCore/comm/AbstractComm.h"

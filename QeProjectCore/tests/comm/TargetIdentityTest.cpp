@@ -2,6 +2,8 @@
 // and asked, and the answer.
 #include "CommTestSupport.h"
 
+#include <algorithm>
+
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/comm/TargetInfoCheck.h"
 #include "QeProjectCore/store/ProjectStrings.h"
@@ -80,13 +82,17 @@ TEST_F(TargetIdentity, ATargetWithoutSystemInformationMatchesNothing)
     EXPECT_EQ(user.printed.rfind(FormatString(20219, std::wstring()), 0), 0u) << qe::Utf8FromWide(user.printed);
     engine->ClearFaults();
 
-    // A size beyond any system-information text is not read.
-    engine->SetAnswer(1281, 0x7FFFFFF0, 1);
+    // A size beyond the limit of the system-information text is not read; one at the limit is.
     std::wstring text;
-    {
+    for (unsigned long size : {CTargetComm::kMaxSysInfoBytes + 1, 0x7FFFFFF0ul, CTargetComm::kMaxSysInfoBytes}) {
+        engine->SetAnswer(1281, std::uint32_t(size), 1);
+        engine->ClearAccessLog();
         qe::test::CountAllocations count;
-        EXPECT_FALSE(Protocol().GetTargetXmlInfo(text));
+        EXPECT_FALSE(Protocol().GetTargetXmlInfo(text)) << size; // the target's text area is smaller
         EXPECT_LT(count.Largest(), std::size_t(1) << 20);
+        const std::vector<std::string> log = AccessLog();
+        const bool read = std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("read", 0) == 0; });
+        EXPECT_EQ(read, size == CTargetComm::kMaxSysInfoBytes) << size;
     }
     EXPECT_TRUE(Protocol().GetTargetXmlInfo(text));
     EXPECT_NE(text.find(L"<proc>SIMCPU</proc>"), std::wstring::npos);

@@ -184,6 +184,20 @@ TEST_F(Transfers, OversizedPackageHeadersAreRefusedWithoutAllocating)
         EXPECT_LT(count.Largest(), std::size_t(1) << 20);
     }
     EXPECT_FALSE(dir.Exists("back.tsc"));
+
+    // At the limit: an archive that fills the whole source area is read.
+    std::uint32_t areaSize = 0;
+    ASSERT_TRUE(comm.SendCommandAndReadResponse(769, areaSize));
+    for (std::uint32_t size : {areaSize + 1, areaSize}) {
+        _CIMG_SOURCE_HEAD head{};
+        head.Id = CIMG_SOURCE_HEAD_ID;
+        head.size = size;
+        std::vector<unsigned char> bytes;
+        CCImgSourceHeader(head).GetLittleEndianData(bytes);
+        ASSERT_TRUE(engine->Poke(sourceArea, std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+        EXPECT_EQ(comm.UploadSourceCode(back), size == areaSize) << size;
+    }
+    EXPECT_EQ(std::filesystem::file_size(P("back.tsc")), areaSize);
 }
 
 } // namespace
