@@ -122,7 +122,8 @@ void BM_RawBlockWrites(benchmark::State& state)
         link.SetParWord(qe::sim::CMD_PREPARE_DOWNLOAD, qe::sim::PAR_COMMAND, 0);
         link.GetParWord(qe::sim::PAR_COMMAND, 0);
         for (std::size_t at = 0; at < setup.stream.size(); at += kBlock) {
-            const unsigned long piece = static_cast<unsigned long>(std::min<std::size_t>(kBlock, setup.stream.size() - at));
+            const unsigned long piece =
+                static_cast<unsigned long>(std::min<std::size_t>(kBlock, setup.stream.size() - at));
             if (!link.WriteBlock(address + at, setup.stream.data() + at, piece)) {
                 state.SkipWithError("block refused");
                 return;

@@ -490,7 +490,8 @@ bool CCommManager::WriteMemoryBitMask(unsigned long address, unsigned long mask,
 
 bool CCommManager::ReadMemory(void* data, unsigned long address, unsigned long length)
 {
-    return ForwardStatus(L"CCommManager::ReadMemory", [&](CTargetComm& c) { return c.ReadMemory(data, address, length); });
+    return ForwardStatus(L"CCommManager::ReadMemory",
+                         [&](CTargetComm& c) { return c.ReadMemory(data, address, length); });
 }
 
 bool CCommManager::ReadVar(void* buffer, std::uint32_t address, int size, int count)
@@ -511,15 +512,15 @@ bool CCommManager::WriteVar(const void* buffer, std::uint32_t address, int size,
     });
 }
 
-bool CCommManager::WriteVariable(void* data, unsigned long a, unsigned long b, unsigned long c, unsigned long d,
-                                 long e, unsigned long f)
+bool CCommManager::WriteVariable(void* data, unsigned long a, unsigned long b, unsigned long c, unsigned long d, long e,
+                                 unsigned long f)
 {
     return ForwardStatus(L"CCommManager::WriteVariable",
                          [&](CTargetComm& comm) { return comm.WriteVariable(data, a, b, c, d, e, f); });
 }
 
-bool CCommManager::ReadVariable(void* data, unsigned long a, unsigned long b, unsigned long c, unsigned long d,
-                                long e, unsigned long f)
+bool CCommManager::ReadVariable(void* data, unsigned long a, unsigned long b, unsigned long c, unsigned long d, long e,
+                                unsigned long f)
 {
     return ForwardStatus(L"CCommManager::ReadVariable",
                          [&](CTargetComm& comm) { return comm.ReadVariable(data, a, b, c, d, e, f); });
@@ -562,7 +563,8 @@ bool CCommManager::GetPlcBreakpointAddress(unsigned long& address)
 
 bool CCommManager::GetBreakpointMask(unsigned long& mask)
 {
-    return Forward(L"CCommManager::GetBreakpointMask", false, [&](CTargetComm& c) { return c.GetBreakpointMask(mask); });
+    return Forward(L"CCommManager::GetBreakpointMask", false,
+                   [&](CTargetComm& c) { return c.GetBreakpointMask(mask); });
 }
 
 bool CCommManager::TargetRun()
@@ -584,7 +586,8 @@ bool CCommManager::ResetAfterDownloadBeforeDisconnection()
 
 bool CCommManager::IsPlcApplicationOk(bool& ok)
 {
-    return Forward(L"CCommManager::IsPlcApplicationOk", false, [&](CTargetComm& c) { return c.IsPlcApplicationOk(ok); });
+    return Forward(L"CCommManager::IsPlcApplicationOk", false,
+                   [&](CTargetComm& c) { return c.IsPlcApplicationOk(ok); });
 }
 
 bool CCommManager::IsPlcApplicationRunning(bool& running, bool& logsPending, bool enabled)

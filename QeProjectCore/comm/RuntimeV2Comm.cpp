@@ -52,10 +52,9 @@ bool CLinkUploader::ReadBlock(CDeviceMng* link, unsigned char* data, unsigned lo
     return link && link->ReadBlock(address, data, length);
 }
 
-CRuntimeV2Comm::CRuntimeV2Comm(unsigned short codeIdPar, unsigned short targetInfoAddrPar,
-                               unsigned short exeMemoIdPar, unsigned short fullMemoIdPar,
-                               unsigned short downloadAddrPar, unsigned short downloadAnswerPar,
-                               unsigned short commandPar, unsigned short responsePar,
+CRuntimeV2Comm::CRuntimeV2Comm(unsigned short codeIdPar, unsigned short targetInfoAddrPar, unsigned short exeMemoIdPar,
+                               unsigned short fullMemoIdPar, unsigned short downloadAddrPar,
+                               unsigned short downloadAnswerPar, unsigned short commandPar, unsigned short responsePar,
                                const std::wstring& defaultConfig, CDownloader* code, CDownloader* source,
                                CDownloader* symbols, CUploader* sourceUp, CUploader* symbolsUp)
     : CAbstractComm(defaultConfig), m_identity(std::make_unique<CTargetInfoCheck>(this)), m_codeIdPar(codeIdPar),
@@ -152,11 +151,7 @@ bool CRuntimeV2Comm::GetFullMemoId(unsigned long& id)
 
 unsigned long CRuntimeV2Comm::GetDownloadAddress()
 {
-    if (!m_device) {
-        SetError(TCOMM_NO_DEVICE);
-        return kUnknownAddress;
-    }
-    unsigned long address = 0;
+    unsigned long address = 0; // without a device link GetParameter fails with 8200
     if (!GetParameter(address, m_downloadAddrPar))
         return kUnknownAddress;
     m_downloadAddress = std::uint32_t(address);
@@ -166,11 +161,7 @@ unsigned long CRuntimeV2Comm::GetDownloadAddress()
 bool CRuntimeV2Comm::GetTargetInfo(_TARGETADDRS_EX& info)
 {
     m_targetFlags = 0;
-    if (!m_device) {
-        SetError(TCOMM_NO_DEVICE);
-        return false;
-    }
-    unsigned long address = 0;
+    unsigned long address = 0; // without a device link GetParameter fails with 8200
     if (!GetParameter(address, m_targetInfoAddrPar))
         return false;
     m_targetInfoAddress = std::uint32_t(address);
@@ -384,8 +375,7 @@ bool CRuntimeV2Comm::VerifyTargetIdentity(const std::wstring& targetId, const st
     if (!processorOk)
         user->Print(qe::store::FormatString(kMsgProcessorDiffers, processor, m_identity->GetProcessorName()));
     if (!commOk)
-        user->Print(
-            qe::store::FormatString(kMsgCommDiffers, communication, m_identity->GetTargetCommunication()));
+        user->Print(qe::store::FormatString(kMsgCommDiffers, communication, m_identity->GetTargetCommunication()));
     user->Print(L"\n");
     if (user->IsInteractive())
         user->MessageBox(qe::store::LoadString(kMsgMismatch), L"", kStyleStop);

@@ -181,8 +181,8 @@ protected:
                            unsigned long address);
     bool UploadWithRetry(std::vector<unsigned char>& bytes, unsigned long length, CUploader& uploader,
                          unsigned long address);
-    bool BufferedDownload(const std::vector<unsigned char>& bytes, CDownloader& downloader,
-                          unsigned long bufferAddress, unsigned long bufferSize);
+    bool BufferedDownload(const std::vector<unsigned char>& bytes, CDownloader& downloader, unsigned long bufferAddress,
+                          unsigned long bufferSize);
     bool BufferedUpload(std::vector<unsigned char>& bytes, unsigned long length, CUploader& uploader,
                         unsigned long bufferAddress, unsigned long bufferSize);
 

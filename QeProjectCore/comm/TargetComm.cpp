@@ -436,8 +436,8 @@ bool CTargetComm::UploadImage(const wchar_t* path, CImgFile& image)
     image.SetTargetFlags(m_targetFlags);
 
     const bool reportsIds = (m_targetFlags & CImgFile::TF_EXTENDED_FLAGS_VALID) != 0;
-    if (reportsIds && (image.HasHeaderOption(CImgFile::HO_EXE_MEMORY_ID) ||
-                       image.HasHeaderOption(CImgFile::HO_FULL_MEMORY_ID))) {
+    if (reportsIds &&
+        (image.HasHeaderOption(CImgFile::HO_EXE_MEMORY_ID) || image.HasHeaderOption(CImgFile::HO_FULL_MEMORY_ID))) {
         unsigned long id = 0;
         if (GetExeMemoId(id))
             image.SetExeMemoID(std::uint32_t(id));

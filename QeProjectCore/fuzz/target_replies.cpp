@@ -6,14 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "QeBase/ProgramError.h"
+#include "QeFuzz/FuzzSupport.h"
 #include "QeBase/Utf8.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/comm/RuntimeV2Comm.h"
@@ -109,19 +107,14 @@ public:
     bool IsInteractive() override { return true; }
 };
 
-std::string Prepare()
-{
-    qe::SetProgramErrorReporter([](const qe::ProgramErrorInfo&) {});
-    std::string folder = (std::filesystem::temp_directory_path() / "qe-fuzz-replies-XXXXXX").string();
-    if (!::mkdtemp(folder.data()))
-        folder = std::filesystem::temp_directory_path().string();
-    return folder;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string folder = Prepare();
+    static const std::string folder = [] {
+        qe::SetProgramErrorReporter([](const qe::ProgramErrorInfo&) {});
+        return qefuzz::ScratchFolder::Path().string();
+    }();
     static InputTarget target;
     target.data = data;
     target.size = size;

@@ -24,11 +24,10 @@ constexpr unsigned kBlockSize = 4096;
 class CSimRuntimeComm : public CRuntimeV2Comm {
 public:
     explicit CSimRuntimeComm(bool bigEndian)
-        : CRuntimeV2Comm(PAR_CODE_ID, PAR_TARGET_INFO_ADDRESS, PAR_EXE_MEMO_ID, PAR_FULL_MEMO_ID,
-                         PAR_DOWNLOAD_ADDRESS, PAR_DOWNLOAD_ANSWER, PAR_COMMAND, PAR_RESPONSE,
-                         L"SIM:target=plc1#LOOP:plc1", new CLinkDownloader(kBlockSize),
+        : CRuntimeV2Comm(PAR_CODE_ID, PAR_TARGET_INFO_ADDRESS, PAR_EXE_MEMO_ID, PAR_FULL_MEMO_ID, PAR_DOWNLOAD_ADDRESS,
+                         PAR_DOWNLOAD_ANSWER, PAR_COMMAND, PAR_RESPONSE, L"SIM:target=plc1#LOOP:plc1",
                          new CLinkDownloader(kBlockSize), new CLinkDownloader(kBlockSize),
-                         new CLinkUploader(kBlockSize), new CLinkUploader(kBlockSize))
+                         new CLinkDownloader(kBlockSize), new CLinkUploader(kBlockSize), new CLinkUploader(kBlockSize))
     {
         m_bigEndian = bigEndian;
     }

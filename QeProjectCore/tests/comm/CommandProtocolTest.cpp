@@ -13,8 +13,7 @@ namespace {
 // The run-time protocol with its acknowledgement tests in reach.
 class OpenRuntimeComm : public CRuntimeV2Comm {
 public:
-    OpenRuntimeComm()
-        : CRuntimeV2Comm(3, 4, 5, 6, 7, 8, 1, 2, kCommString, nullptr, nullptr, nullptr, nullptr, nullptr)
+    OpenRuntimeComm() : CRuntimeV2Comm(3, 4, 5, 6, 7, 8, 1, 2, kCommString, nullptr, nullptr, nullptr, nullptr, nullptr)
     {}
     bool WriteMemory(const void*, unsigned long, unsigned long) override { return false; }
     bool ReadMemory(void*, unsigned long, unsigned long) override { return false; }
@@ -36,8 +35,8 @@ TEST_F(CommandProtocol, AcknowledgementFollowsTheConnectionState)
     OpenRuntimeComm before;
     EXPECT_EQ(before.GetCommandTimeOutMs(), 2000);
     EXPECT_EQ(before.GetPollIntervalMs(), 10);
-    for (const Case& c : {Case{0, true, false}, Case{5, true, false}, Case{command, false, false},
-                          Case{255, true, true}}) {
+    for (const Case& c :
+         {Case{0, true, false}, Case{5, true, false}, Case{command, false, false}, Case{255, true, true}}) {
         EXPECT_EQ(before.AckReceived(command, c.word), c.ack) << c.word;
         EXPECT_EQ(before.NackReceived(command, c.word), c.nack) << c.word;
     }
@@ -59,8 +58,8 @@ TEST_F(CommandProtocol, AcknowledgementFollowsTheConnectionState)
     OpenRuntimeComm simple;
     ASSERT_TRUE(simple.Connect(true));
     EXPECT_FALSE(simple.IsExtendedAck());
-    for (const Case& c : {Case{0, true, false}, Case{5, false, false}, Case{255, false, true},
-                          Case{0x2000 | command, false, false}}) {
+    for (const Case& c :
+         {Case{0, true, false}, Case{5, false, false}, Case{255, false, true}, Case{0x2000 | command, false, false}}) {
         EXPECT_EQ(simple.AckReceived(command, c.word), c.ack) << c.word;
         EXPECT_EQ(simple.NackReceived(command, c.word), c.nack) << c.word;
     }

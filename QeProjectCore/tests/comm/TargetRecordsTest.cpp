@@ -41,8 +41,8 @@ protected:
         const _TARGETADDRS_EX& t = image.GetTargetInfo();
         const std::string command = "python3 '" QE_TEST_DATA "/../tools/targetrecords.py' '" +
                                     s_records->path().string() + "' " + std::to_string(t.t.addrDataBlockTab) + " " +
-                                    std::to_string(t.t.addrFunctionTab) + " " + std::to_string(t.e.addrTaskTab) +
-                                    " " + std::to_string(kTable1) + " " + std::to_string(kTable2);
+                                    std::to_string(t.t.addrFunctionTab) + " " + std::to_string(t.e.addrTaskTab) + " " +
+                                    std::to_string(kTable1) + " " + std::to_string(kTable2);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void TearDownTestSuite() { s_records.reset(); }
@@ -83,13 +83,25 @@ TEST_F(TargetRecords, RecordsOfAnIndependentWriterAreReadInBothByteOrders)
             CImgFile image;
             ASSERT_TRUE(comm.UploadImage(path, image)) << comm.GetErrCode();
             const _TARGETADDRS_EX& info = image.GetTargetInfo();
-            const std::uint32_t main[15] = {0x80000015, engine->GetState().exeMemoId, std::uint32_t(comm.GetDownloadAddress()),
-                                            0x01000000, 0x01100000, 0x01200000, layout.t.addrDataBlockTab,
-                                            layout.t.addrFunctionTab, 1, 1, 0x00400000, 0x00100000, 0x00010000,
-                                            0x00010000, 0x00020000};
-            const std::uint32_t ext[16] = {0x00400000, 0x00800000, 0x012F0000, 0x007E0000, 0x007D0000, 0x00010000,
-                                           0x00001234, 0x00005678, 0x00012000, 0xA1, 0xA2, 0xA3, 0x00100680,
-                                           layout.e.addrTaskTab, 1, 0xA4};
+            const std::uint32_t main[15] = {0x80000015,
+                                            engine->GetState().exeMemoId,
+                                            std::uint32_t(comm.GetDownloadAddress()),
+                                            0x01000000,
+                                            0x01100000,
+                                            0x01200000,
+                                            layout.t.addrDataBlockTab,
+                                            layout.t.addrFunctionTab,
+                                            1,
+                                            1,
+                                            0x00400000,
+                                            0x00100000,
+                                            0x00010000,
+                                            0x00010000,
+                                            0x00020000};
+            const std::uint32_t ext[16] = {0x00400000, 0x00800000, 0x012F0000, 0x007E0000,           0x007D0000,
+                                           0x00010000, 0x00001234, 0x00005678, 0x00012000,           0xA1,
+                                           0xA2,       0xA3,       0x00100680, layout.e.addrTaskTab, 1,
+                                           0xA4};
             EXPECT_EQ(std::memcmp(&info.t, main, 60), 0);
             EXPECT_EQ(std::memcmp(&info.e, ext, 64), 0);
 
