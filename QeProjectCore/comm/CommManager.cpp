@@ -91,11 +91,11 @@ bool CCommManager::Connect(const std::wstring& commString, const std::wstring& p
         if (comm)
             comm->SetTargetCommName(protocol);
     }
-    if (!commString.empty())
-        m_configString = commString;
     if (!comm)
         return false;
     m_protocolName = protocol;
+    if (!commString.empty())
+        m_configString = commString;
     comm->SetMsgWindow(messages);
     comm->SetOutputWindow(m_outWindow);
     comm->SetUseLastPort(useLastPort);
@@ -632,11 +632,8 @@ std::uint16_t CCommManager::CanDownload(const std::wstring& codeFile)
 int CCommManager::CheckTargetInfo(CPlcFile& codeFile)
 {
     // Without a protocol object nothing was checked: that is no success.
-    return Forward(L"CCommManager::CheckTargetInfo", kErrNoObject, [&](CTargetComm& c) {
-        if (!codeFile.IsOpen() && !codeFile.OpenForRead())
-            return int(TCOMM_NO_TARGET_INFO);
-        return c.CheckTargetInfo(codeFile) ? 0 : c.GetErrCode();
-    });
+    return Forward(L"CCommManager::CheckTargetInfo", kErrNoObject,
+                   [&](CTargetComm& c) { return c.CheckTargetInfo(codeFile) ? 0 : c.GetErrCode(); });
 }
 
 int CCommManager::CheckTargetInfo(const std::wstring& codeFile)

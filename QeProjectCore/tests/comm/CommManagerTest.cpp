@@ -73,10 +73,11 @@ TEST_F(CommManagerConnection, AFailedConnectLeavesNoObjectAndKeepsItsConfigurati
     EXPECT_EQ(comm.GetConfigString(), L"SIM:target=plc9#LOOP:nowhere");
     EXPECT_EQ(comm.GetErrCode(), 8192);
     EXPECT_FALSE(comm.Connect(kCommString, L"NOSUCH", L"", nullptr, false)) << "no plug-in for the name";
-    EXPECT_EQ(comm.GetConfigString(), kCommString);
+    EXPECT_EQ(comm.GetConfigString(), L"SIM:target=plc9#LOOP:nowhere") << "an attempt without object stores nothing";
 
     qe::targets::RegisterLoopEndpoint(L"plc1", engine.get());
     ASSERT_TRUE(ConnectTo());
+    EXPECT_EQ(comm.GetConfigString(), kCommString);
     EXPECT_EQ(comm.GetDeviceAddr(), 0);
     // While connected the string goes to the protocol object; the stored one comes back afterwards.
     comm.SetConfigString(L"SIM:target=other#LOOP:other");
