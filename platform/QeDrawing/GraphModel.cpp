@@ -513,7 +513,7 @@ size_t CGraphModel::VisibleCount() const
     return size_t(std::count_if(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t->m_visible; }));
 }
 
-GraphLayout CGraphModel::Layout(const CRect& client, int lineHeight, bool listBelow) const
+GraphLayout CGraphModel::ComputeLayout(const CRect& client, int lineHeight, bool listBelow) const
 {
     GraphLayout layout;
     layout.client = client;
@@ -556,7 +556,7 @@ GraphLayout CGraphModel::Layout(const CRect& client, int lineHeight, bool listBe
 GraphSnapshot CGraphModel::TakeSnapshot(const CRect& client, int lineHeight, bool listBelow) const
 {
     GraphSnapshot snap;
-    snap.layout = Layout(client, lineHeight, listBelow);
+    snap.layout = ComputeLayout(client, lineHeight, listBelow);
     snap.grid = m_grid;
     snap.list = m_list;
     snap.timeBar = m_timeBar;

@@ -14,6 +14,7 @@
 // (each call takes it too); the repaint takes it only to build its snapshot, so the samples of one batch
 // appear together, and drawing happens without the lock. Every other call belongs to the UI thread (or the
 // one thread that owns the model), but takes the lock where it touches what the writer touches.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +91,8 @@ struct GraphSnapshot {
     std::map<int, UserString> userStrings;
     bool barsShown = false;
     double bars[2] = {0, 0};
+    // Device pixels per screen pixel (user-string positions are screen pixels; a printout scales them).
+    double pixelScale = 1;
 
     double Span() const { return timeDiv * kHorizontalDivisions; }
     // Pixel column of x, and back (plot coordinates of the layout).
@@ -226,9 +229,11 @@ public:
     void UnlockTimer() { m_lock.unlock(); }
 
     // ---- painting
+    // Grows with every append: a repaint timer compares it to decide whether anything new arrived.
+    unsigned long long GetGeneration() const { return m_generation.load(std::memory_order_relaxed); }
     // The layout of a client area: lineHeight is the height of a text line of the device. listBelow puts
     // the track list under the time bar across the whole width (the printed page), when the list is shown.
-    qe::drawing::GraphLayout Layout(const qe::CRect& client, int lineHeight, bool listBelow = false) const;
+    qe::drawing::GraphLayout ComputeLayout(const qe::CRect& client, int lineHeight, bool listBelow = false) const;
     // What a repaint of the client area draws (takes the lock while copying).
     qe::drawing::GraphSnapshot TakeSnapshot(const qe::CRect& client, int lineHeight, bool listBelow = false) const;
 
@@ -254,6 +259,7 @@ private:
     bool TrackRange(const CTrack& track, double& low, double& high) const;
 
     mutable std::recursive_mutex m_lock;
+    std::atomic<unsigned long long> m_generation{0}; // counts appends, so that a timer repaints on news only
     std::vector<std::unique_ptr<CTrack>> m_tracks; // guarded by m_lock
     CTrack* m_selected = nullptr;
     CQeGraphNEventIntf* m_sink = nullptr;

@@ -294,8 +294,9 @@ std::vector<CRect> UserStringRects(CDC& dc, const GraphSnapshot& snap)
     int freeFrom = plot.top;
     for (const auto& [index, s] : snap.userStrings) {
         const CSize size = dc.GetTextExtent(s.text.empty() ? std::wstring(L" ") : s.text);
-        const int top = std::max(plot.top + s.y, freeFrom);
-        CRect r(plot.left + s.x, top, plot.left + s.x + size.cx + 4, top + size.cy);
+        const int x = int(std::lround(s.x * snap.pixelScale)), y = int(std::lround(s.y * snap.pixelScale));
+        const int top = std::max(plot.top + y, freeFrom);
+        CRect r(plot.left + x, top, plot.left + x + size.cx + 4, top + size.cy);
         if (!s.text.empty())
             freeFrom = r.bottom;
         rects.push_back(r);

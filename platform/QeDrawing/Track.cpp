@@ -91,6 +91,7 @@ void CTrack::AddSamples(int count, const double* values, const double* abscissas
     for (size_t i = skip; i < size_t(count); ++i)
         m_ring.Push({abscissas ? abscissas[i] : now, values[i]});
     m_abscissas = abscissas != nullptr;
+    m_graph.m_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CTrack::SetUnit(const std::wstring& unit)
