@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include <wx/dnd.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
