@@ -1,10 +1,9 @@
 #include "QeDrawing/gui/GraphNControl.h"
 
-#include <cwctype>
-
 #include <wx/dcclient.h>
 #include <wx/print.h>
 
+#include "QeDrawing/DropName.h"
 #include "QeDrawing/GraphPainter.h"
 #include "os/gui/ClipboardBridge.h"
 #include "os/gui/Keys.h"
@@ -16,16 +15,6 @@ using namespace qe::drawing;
 
 namespace {
 constexpr int kVkAdd = 0x6B, kVkSubtract = 0x6D, kVkHome = 0x24, kVkLeft = 0x25, kVkRight = 0x27;
-
-std::wstring Trimmed(const std::wstring& text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && std::iswspace(text[b]))
-        ++b;
-    while (e > b && std::iswspace(text[e - 1]))
-        --e;
-    return text.substr(b, e - b);
-}
 
 CPoint PointOf(const wxMouseEvent& event)
 {
@@ -253,15 +242,11 @@ wxDragResult CQeGraphNControl::OnDrop(const std::shared_ptr<const DataObject>& d
 {
     if (!data)
         return wxDragNone;
-    std::wstring name;
-    if (auto text = data->GetText(CF_UNICODETEXT))
-        name = Trimmed(*text);
-    else if (m_resolver)
-        name = Trimmed(m_resolver(*data));
-    if (name.empty())
+    const std::optional<std::wstring> name = DroppedName(*data, m_resolver);
+    if (!name)
         return wxDragNone;
     if (GetEventSink())
-        GetEventSink()->OnNameDropped(name);
+        GetEventSink()->OnNameDropped(*name);
     return suggested == wxDragMove ? wxDragCopy : suggested;
 }
 

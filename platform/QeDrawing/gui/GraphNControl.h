@@ -9,6 +9,7 @@
 //   keys    + and - zoom the time axis, Home shows all of it, Left and Right scroll it while stopped;
 //           every key also reaches the owner's OnKeyDown as a virtual-key number
 //   drop    text (a variable's drag carries its name as text) reaches OnNameDropped, blanks trimmed
+//           (see DropName.h)
 #include <functional>
 #include <memory>
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QeDrawing/DropName.h"
 #include "QeDrawing/GraphPainter.h"
 #include "os/RecordingDC.h"
 
@@ -418,4 +419,33 @@ TEST(GraphDecimation, NeighboursReachTheEdgesAndNaNBreaksNothing)
     EXPECT_EQ(points.back().sample.x, 61);
     for (const ColumnPoint& p : points)
         EXPECT_FALSE(std::isnan(p.sample.y));
+}
+
+TEST(GraphDrop, NamesFromDroppedTextOrTheResolver)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* name; // null: refused
+    } cases[] = {
+        {L"  Main.Speed \n", L"Main.Speed"}, {L"", nullptr},          {L" \t ", nullptr},
+        {L"a\nb", nullptr},                  {L"Main.Arr[3]", L"Main.Arr[3]"},
+    };
+    for (const Case& c : cases) {
+        DataObject data;
+        data.SetText(CF_UNICODETEXT, c.text);
+        const auto name = DroppedName(data);
+        EXPECT_EQ(name.has_value(), c.name != nullptr) << c.text;
+        if (name && c.name)
+            EXPECT_EQ(*name, c.name);
+    }
+    DataObject longText;
+    longText.SetText(CF_UNICODETEXT, std::wstring(kMaxDroppedName, L'x'));
+    EXPECT_TRUE(DroppedName(longText));
+    longText.SetText(CF_UNICODETEXT, std::wstring(kMaxDroppedName + 1, L'x'));
+    EXPECT_FALSE(DroppedName(longText));
+
+    DataObject byReference;
+    byReference.SetHandle(RegisterClipboardFormat(L"ClpPlcObj"), 0x00100007);
+    EXPECT_FALSE(DroppedName(byReference)) << "no text, no resolver";
+    EXPECT_EQ(DroppedName(byReference, [](const DataObject&) { return std::wstring(L" Main.Level"); }), L"Main.Level");
 }
