@@ -11,6 +11,7 @@
 #include <wx/wx.h>
 
 #include "QeDrawing/gui/GraphNControl.h"
+#include "WxBenchMain.h"
 
 namespace {
 constexpr int kTracks = 16, kSamples = 10000, kWidth = 1280, kHeight = 600;
@@ -116,18 +117,7 @@ BENCHMARK(RepaintBareDrawLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) {
-        std::fprintf(stderr, "wx could not start: run under xvfb-run -a\n");
-        return 2;
-    }
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+    return RunWxBenchmarks(argc, argv, [] {
         if (g_chart) {
             // The control is the chart's, not the frame's: it goes before the frame.
             wxFrame* frame = g_chart->frame;
@@ -135,7 +125,5 @@ int main(int argc, char** argv)
             frame->Destroy();
             Pump();
         }
-    }
-    wxEntryCleanup();
-    return 0;
+    });
 }

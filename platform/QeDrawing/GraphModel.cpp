@@ -11,8 +11,8 @@ using namespace qe::drawing;
 namespace {
 // Track colours, distinct on white and in print.
 constexpr COLORREF kPalette[] = {
-    RGB(0, 0, 255),   RGB(220, 0, 0),   RGB(0, 150, 0),   RGB(200, 0, 200), RGB(0, 160, 170), RGB(230, 120, 0),
-    RGB(110, 60, 20), RGB(90, 90, 90),  RGB(0, 0, 130),   RGB(140, 0, 0),   RGB(0, 90, 0),    RGB(120, 0, 160),
+    RGB(0, 0, 255),   RGB(220, 0, 0),   RGB(0, 150, 0),   RGB(200, 0, 200),  RGB(0, 160, 170), RGB(230, 120, 0),
+    RGB(110, 60, 20), RGB(90, 90, 90),  RGB(0, 0, 130),   RGB(140, 0, 0),    RGB(0, 90, 0),    RGB(120, 0, 160),
     RGB(0, 110, 120), RGB(170, 150, 0), RGB(255, 0, 120), RGB(80, 140, 255),
 };
 
@@ -228,7 +228,8 @@ void CGraphModel::Run()
 {
     {
         Lock lock(m_lock);
-        const bool empty = std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t->m_ring.Size() == 0; });
+        const bool empty =
+            std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t->m_ring.Size() == 0; });
         if (!m_clockStarted || empty)
             StartClock();
         m_running = true;

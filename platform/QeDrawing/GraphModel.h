@@ -54,10 +54,10 @@ struct UserString {
 // Where the parts of the chart lie in a window of the given size.
 struct GraphLayout {
     CRect client;
-    CRect plot;    // the curves, grid and user strings
-    CRect axis;    // the values of the vertical axis, left of the plot (empty when not shown)
-    CRect timeBar; // the x values, under the plot (empty when not shown)
-    CRect list;    // the track list, right of the plot (empty when not shown)
+    CRect plot;               // the curves, grid and user strings
+    CRect axis;               // the values of the vertical axis, left of the plot (empty when not shown)
+    CRect timeBar;            // the x values, under the plot (empty when not shown)
+    CRect list;               // the track list, right of the plot (empty when not shown)
     std::vector<CRect> bands; // one per visible track when split, else one for all
     int lineHeight = 16;      // a text line of the list and the bars
 };
@@ -74,8 +74,8 @@ struct TrackView {
     double offset = 0;
     bool visible = true;
     bool selected = false;
-    size_t count = 0;          // samples held
-    int band = -1;             // index into the layout's bands; -1 when hidden
+    size_t count = 0;                // samples held
+    int band = -1;                   // index into the layout's bands; -1 when hidden
     std::vector<ColumnPoint> points; // the visible samples, decimated to the plot's columns
 };
 
@@ -260,7 +260,7 @@ private:
 
     mutable std::recursive_mutex m_lock;
     std::atomic<unsigned long long> m_generation{0}; // counts appends, so that a timer repaints on news only
-    std::vector<std::unique_ptr<CTrack>> m_tracks; // guarded by m_lock
+    std::vector<std::unique_ptr<CTrack>> m_tracks;   // guarded by m_lock
     CTrack* m_selected = nullptr;
     CQeGraphNEventIntf* m_sink = nullptr;
     TranslateFunc m_translate = nullptr;

@@ -44,8 +44,7 @@ void SampleRing::Clear()
 
 namespace {
 // The first index whose sample is not `before` x: binary search in order, else a scan.
-template <class Before>
-size_t Partition(const SampleRing& ring, bool sorted, Before before)
+template <class Before> size_t Partition(const SampleRing& ring, bool sorted, Before before)
 {
     if (!sorted) {
         for (size_t i = 0; i < ring.Size(); ++i)

@@ -94,6 +94,6 @@ private:
     double m_vscale = 1.0;
     double m_offset = 0.0;
     bool m_visible = true;
-    bool m_abscissas = false; // the last samples came with abscissas
+    bool m_abscissas = false;       // the last samples came with abscissas
     qe::drawing::SampleRing m_ring; // guarded by the graph's store lock
 };

@@ -26,10 +26,7 @@ class CGraphPrintout : public wxPrintout {
 public:
     CGraphPrintout(const CGraphModel& graph, const wxString& title) : wxPrintout(title), m_graph(graph) {}
     bool HasPage(int page) override { return page == 1; }
-    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
-    {
-        *minPage = *maxPage = *from = *to = 1;
-    }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
     bool OnPrintPage(int page) override
     {
         if (page != 1 || !GetDC())

@@ -356,8 +356,8 @@ TEST(GraphLayout, UserStringsTextsAndTranslation)
     std::string all;
     for (const std::string& r : drawn.dc.Records())
         all += r + "\n";
-    for (const char* expected : {"\"Einheit\"", "\"ms\"", "\"ms/div : 500.00\"", "\"Time diff: 140.00 ms\"", "\"rpm\"",
-                                 "\"Speed\""})
+    for (const char* expected :
+         {"\"Einheit\"", "\"ms\"", "\"ms/div : 500.00\"", "\"Time diff: 140.00 ms\"", "\"rpm\"", "\"Speed\""})
         EXPECT_NE(all.find(expected), std::string::npos) << expected;
     EXPECT_EQ(all.find("\"Unit\""), std::string::npos);
     graph.RemoveUserString(1);
@@ -408,7 +408,7 @@ TEST(GraphDecimation, NeighboursReachTheEdgesAndNaNBreaksNothing)
     std::vector<double> ys = Range(0, 100);
     ys[50] = NAN;
     t->AddSamples(100, ys.data(), xs.data());
-    graph.SetTimeDiv(2); // 20 across
+    graph.SetTimeDiv(2);                             // 20 across
     graph.ScrollBy((40 - graph.GetViewStart()) / 2); // [40, 60]
     const GraphSnapshot snap = graph.TakeSnapshot(CRect(0, 0, 400, 200), 16);
     const auto& points = snap.tracks[0].points;
@@ -427,8 +427,8 @@ TEST(GraphDrop, NamesFromDroppedTextOrTheResolver)
         const wchar_t* text;
         const wchar_t* name; // null: refused
     } cases[] = {
-        {L"  Main.Speed \n", L"Main.Speed"}, {L"", nullptr},          {L" \t ", nullptr},
-        {L"a\nb", nullptr},                  {L"Main.Arr[3]", L"Main.Arr[3]"},
+        {L"  Main.Speed \n", L"Main.Speed"}, {L"", nullptr}, {L" \t ", nullptr}, {L"a\nb", nullptr},
+        {L"Main.Arr[3]", L"Main.Arr[3]"},
     };
     for (const Case& c : cases) {
         DataObject data;

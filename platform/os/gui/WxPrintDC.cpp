@@ -60,7 +60,7 @@ CSize CWxPrintDC::DevSize() const
 void CWxPrintDC::Prepare(const DevPen& pen, const DevBrush& brush)
 {
     const wxPen wxpen = pen.IsNull() ? *wxTRANSPARENT_PEN : wxPen(ToWx(pen.color), pen.width, PenStyleOf(pen.style));
-    const wxBrush wxbrush = brush.IsNull()                        ? *wxTRANSPARENT_BRUSH
+    const wxBrush wxbrush = brush.IsNull()                      ? *wxTRANSPARENT_BRUSH
                             : brush.kind == BrushKind::Halftone ? wxBrush(wxColour(128, 128, 128))
                                                                 : wxBrush(ToWx(brush.color));
     const CRect clip = DeviceClip();

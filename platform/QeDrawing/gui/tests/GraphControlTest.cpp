@@ -168,8 +168,7 @@ TEST_F(GraphFixture, KeysWheelAndMeasureBarsFromRealInput)
     // The wheel (X buttons 4 and 5: the toolkit's simulator has no wheel) zooms the time axis.
     const double before = control->GetTimeDiv();
     const wxPoint middle = Screen(snap.layout.plot.CenterPoint().x, snap.layout.plot.CenterPoint().y);
-    qetest::RunPumping("xdotool mousemove " + std::to_string(middle.x) + " " + std::to_string(middle.y) +
-                       " click 4");
+    qetest::RunPumping("xdotool mousemove " + std::to_string(middle.x) + " " + std::to_string(middle.y) + " click 4");
     ASSERT_TRUE(qetest::PumpUntil([&] { return sink.scaleChanges > 0; }));
     EXPECT_DOUBLE_EQ(control->GetTimeDiv(), before / 2);
     qetest::RunPumping("xdotool click 5");
@@ -216,18 +215,6 @@ TEST_F(GraphFixture, TranslatedHeaderInTheTrackList)
 }
 
 namespace {
-qe::PixelImage ReadPng(const std::string& file, int width, int height)
-{
-    const auto r = qetest::RunPumping("convert '" + file + "' -depth 8 rgb:-");
-    qe::PixelImage image(width, height, 0);
-    if (r.output.size() != image.pixels.size() * 3)
-        return {};
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = (std::uint32_t(std::uint8_t(r.output[3 * i])) << 16) |
-                          (std::uint32_t(std::uint8_t(r.output[3 * i + 1])) << 8) | std::uint8_t(r.output[3 * i + 2]);
-    return image;
-}
-
 bool ColorIn(const PixelImage& image, const CRect& area, COLORREF color)
 {
     for (int y = area.top; y < area.bottom; ++y)
@@ -263,14 +250,9 @@ TEST_F(GraphFixture, ScreenshotOfTwoTracks)
     EXPECT_EQ(shot.At(plot.left + plot.Width() / 2 + 3, plot.bottom - 3), PixelOf(kPlotBackground));
 
     const std::string reference = std::string(QE_TEST_DATA) + "/graph-two-tracks.png";
-    if (std::getenv("QE_UPDATE_REFERENCE")) {
-        const std::string raw = "/tmp/qe-graph-shot.rgb";
-        qetest::WriteRgb(shot, raw);
-        qetest::RunPumping("convert -size " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
-                           " -depth 8 rgb:" + raw + " '" + reference + "'");
-        std::remove(raw.c_str());
-    }
-    const PixelImage expected = ReadPng(reference, shot.width, shot.height);
+    if (std::getenv("QE_UPDATE_REFERENCE"))
+        qetest::WriteImage(shot, reference);
+    const PixelImage expected = qetest::ReadImage(reference, shot.width, shot.height);
     ASSERT_FALSE(expected.pixels.empty()) << "reference missing: run with QE_UPDATE_REFERENCE=1";
     const long differing = qetest::ImageDifference(shot, expected);
     EXPECT_GE(differing, 0);

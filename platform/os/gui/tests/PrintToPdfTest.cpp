@@ -63,10 +63,7 @@ class ClippedTexts : public wxPrintout {
 public:
     ClippedTexts() : wxPrintout("clipped") {}
     bool HasPage(int page) override { return page == 1; }
-    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
-    {
-        *minPage = *maxPage = *from = *to = 1;
-    }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
     bool OnPrintPage(int) override
     {
         qe::CWxPrintDC dc(*GetDC());
@@ -91,7 +88,8 @@ int DarkestIn(const std::filesystem::path& pdf, int x, int y, int w, int h)
 {
     const std::string out = (pdf.parent_path() / "area").string();
     qetest::RunPumping("pdftoppm -r 72 -gray -singlefile -x " + std::to_string(x) + " -y " + std::to_string(y) +
-                       " -W " + std::to_string(w) + " -H " + std::to_string(h) + " '" + pdf.string() + "' '" + out + "'");
+                       " -W " + std::to_string(w) + " -H " + std::to_string(h) + " '" + pdf.string() + "' '" + out +
+                       "'");
     std::ifstream in(out + ".pgm", std::ios::binary);
     std::string magic;
     int width = 0, height = 0, depth = 0;
