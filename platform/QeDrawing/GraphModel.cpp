@@ -323,11 +323,18 @@ bool CGraphModel::GetDataRange(double& first, double& last) const
         if (ring.Size() == 0)
             continue;
         double low = ring.At(0).x, high = ring.Newest().x;
-        if (!ring.Sorted())
-            for (size_t i = 0; i < ring.Size(); ++i) {
-                low = std::min(low, ring.At(i).x);
-                high = std::max(high, ring.At(i).x);
-            }
+        if (!ring.Sorted()) {
+            // Samples whose x is not finite have no place on the axis.
+            low = std::numeric_limits<double>::infinity();
+            high = -low;
+            for (size_t i = 0; i < ring.Size(); ++i)
+                if (std::isfinite(ring.At(i).x)) {
+                    low = std::min(low, ring.At(i).x);
+                    high = std::max(high, ring.At(i).x);
+                }
+            if (low > high)
+                continue;
+        }
         first = any ? std::min(first, low) : low;
         last = any ? std::max(last, high) : high;
         any = true;

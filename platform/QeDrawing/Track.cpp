@@ -8,7 +8,8 @@
 namespace qe::drawing {
 void SampleRing::Push(const Sample& s)
 {
-    if (m_count > 0 && !(s.x >= Newest().x) && !std::isnan(s.x))
+    // x out of order, or not finite (it has no place on the axis): searches scan from now on.
+    if (!std::isfinite(s.x) || (m_count > 0 && !(s.x >= Newest().x)))
         m_sorted = false;
     if (m_count < m_capacity) {
         // Not yet full: the head is 0 and the data grows as samples arrive.

@@ -449,3 +449,24 @@ TEST(GraphDrop, NamesFromDroppedTextOrTheResolver)
     EXPECT_FALSE(DroppedName(byReference)) << "no text, no resolver";
     EXPECT_EQ(DroppedName(byReference, [](const DataObject&) { return std::wstring(L" Main.Level"); }), L"Main.Level");
 }
+
+TEST(GraphDecimation, AbscissasOutOfOrderOrNotFiniteAreKeptButNotPlaced)
+{
+    CGraphModel graph;
+    CTrack* t = graph.AddTrack(L"t");
+    const double xs[] = {0, 10, NAN, 5, INFINITY, 20}, ys[] = {1, 2, 3, 4, 5, 6};
+    t->AddSamples(6, ys, xs);
+    EXPECT_EQ(t->GetSampleCount(), 6u) << "kept, and saved as they are";
+    double first, last;
+    ASSERT_TRUE(graph.GetDataRange(first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 20);
+    graph.ZoomAll();
+    EXPECT_DOUBLE_EQ(graph.GetTimeDiv(), 2);
+    const GraphSnapshot snap = graph.TakeSnapshot(CRect(0, 0, 400, 200), 16);
+    std::vector<double> drawn;
+    for (const ColumnPoint& p : snap.tracks[0].points)
+        drawn.push_back(p.sample.y);
+    EXPECT_EQ(drawn, (std::vector<double>{1, 2, 4, 6})) << "in sample order, without the unplaceable";
+    EXPECT_DOUBLE_EQ(graph.SnapToSample(6), 5);
+}

@@ -212,6 +212,13 @@ TEST_F(GraphFixture, TranslatedHeaderInTheTrackList)
         for (int x = 0; x < header.width; ++x)
             header.At(x, y) = pixels->At(snap.layout.list.left + x, snap.layout.list.top + 2 + y);
     EXPECT_FALSE(qetest::InkBox(header, PixelOf(kPanelBackground)).IsRectEmpty());
+
+    // A click on the track's row selects it.
+    const int rowMiddle = snap.layout.list.top + 2 + snap.layout.lineHeight + 2 + snap.layout.lineHeight / 2;
+    sim.MouseMove(Screen(snap.layout.list.left + 20, rowMiddle));
+    sim.MouseClick();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return control->GetSelectedTrack() != nullptr; }));
+    EXPECT_EQ(control->GetSelectedTrack(), control->GetTrack(0));
 }
 
 namespace {
