@@ -174,6 +174,13 @@ TEST_F(GraphFixture, KeysWheelAndMeasureBarsFromRealInput)
     qetest::RunPumping("xdotool click 5");
     ASSERT_TRUE(qetest::PumpUntil([&] { return sink.scaleChanges > 1; }));
     EXPECT_DOUBLE_EQ(control->GetTimeDiv(), before);
+    // Keys zoom too: + halves, Home shows all.
+    sim.Char(WXK_NUMPAD_ADD);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return sink.scaleChanges > 2; }));
+    EXPECT_DOUBLE_EQ(control->GetTimeDiv(), before / 2);
+    sim.Char(WXK_HOME);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return sink.scaleChanges > 3; }));
+    EXPECT_DOUBLE_EQ(control->GetTimeDiv(), before);
 
     // Drag bar 2 from x = 50 to about x = 80.
     control->Update();
