@@ -197,7 +197,7 @@ void PaintList(CDC& dc, const GraphSnapshot& snap)
     auto cell = [&](int column, int top, const std::wstring& text) {
         const int right = column < 3 ? columns[column + 1] - 4 : list.right - 2;
         CRect r(columns[column], top, right, top + h);
-        dc.DrawText(text, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        dc.DrawText(text, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS | DT_NOCLIP);
     };
     int top = list.top + 2;
     for (int c = 0; c < 4; ++c)
