@@ -201,8 +201,15 @@ bool CARMCodeGen::OpFCall()
         InternalError(L"function call without a function");
         return false;
     }
-    if (function->IsSystemFunction())
-        return StandardFunction(*instr, Upper(function->GetName()));
+    // Standard functions are expanded here; firmware routines (also system functions) are called.
+    const std::wstring upper = Upper(function->GetName());
+    for (const FunctionRow& row : kFunctions)
+        if (upper == row.name)
+            return StandardFunction(*instr, upper);
+    if (function->IsSystemFunction() && !function->IsEmbedded()) {
+        InternalError(fmt::sprintf(L"standard function %ls is not in the table", function->GetName()));
+        return false;
+    }
     const int accType = GetAccumulatorType();
     if (accType == TYVAR_UNDEF) {
         Error(CODEGEN_ERR_NO_ACCUMULATOR);

@@ -306,7 +306,8 @@ bool CARMThumb2CodeGen::LoadAbsVarAddressInReg(int reg, const CPlcVar& var)
     const CPlcAddr& addr = var.GetAddr();
     if (!addr.IsBitAddress())
         return LoadAbsVarAddressInRegHelper(reg, var);
-    if (addr.HasRelocation()) {
+    // A bit in a data block the target moves has no fixed alias word.
+    if (addr.HasRelocation() && addr.GetRelocation().type == 'K') {
         ThumbInternalError(fmt::sprintf(L"the bit address of %ls is relocated", var.GetName()));
         return false;
     }

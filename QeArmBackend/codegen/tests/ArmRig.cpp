@@ -8,6 +8,9 @@
 
 #include "LlvmMc.h"
 #include "QeArmBackend/asm/ArmOperand.h"
+#include "QeEmitter/CompilerOptions.h"
+#include "QeTranslator/IecReader.h"
+#include "QeTranslator/IlCompiler.h"
 
 namespace armtest {
 
@@ -158,6 +161,31 @@ std::string ToUal(Core core, const Line& line, bool withW)
             s = mnemonic + ".w" + s.substr(blank);
     }
     return s;
+}
+
+testing::AssertionResult Generate(Rig& rig, const wchar_t* text)
+{
+    plc::CIecReader reader(text, L"app");
+    if (!reader.ReadModule(rig.module, nullptr)) {
+        std::string messages;
+        for (const auto& e : reader.GetErrors())
+            messages += std::to_string(e.number) + " line " + std::to_string(e.line) + "\n";
+        return testing::AssertionFailure() << messages;
+    }
+    CPlcErrors errors;
+    CIlCompiler compiler(&errors, &rig.module);
+    const bool compiled = compiler.CompileModule();
+    errors.GoTop();
+    std::string messages;
+    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
+        messages += std::string(line.begin(), line.end()) + "\n";
+    if (!compiled)
+        return testing::AssertionFailure() << messages;
+    CCompilerOptions options;
+    options.SetGenerateListing(true);
+    if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
+        return testing::AssertionFailure() << rig.Messages();
+    return testing::AssertionSuccess();
 }
 
 std::string RunCommand(const std::string& command)

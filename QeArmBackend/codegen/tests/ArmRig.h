@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "QeArmBackend/codegen/ARM32CodeGen.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeArmBackend/codegen/ARMThumb2CodeGen.h"
@@ -62,6 +64,10 @@ struct Rig {
 // branch distances as signed numbers). A 32-bit Thumb-2 encoding is named as such ("addw", "subw", ".w");
 // withW false leaves the ".w" out for instructions that have no narrow twin.
 std::string ToUal(Core core, const Line& line, bool withW = true);
+
+// Reads and compiles IEC text into the rig's module, then generates it through the framework's walk
+// (listing on); the messages of the step that failed otherwise.
+testing::AssertionResult Generate(Rig& rig, const wchar_t* text);
 
 // The standard output of a shell command.
 std::string RunCommand(const std::string& command);

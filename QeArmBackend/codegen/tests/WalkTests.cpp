@@ -85,23 +85,6 @@ fin:
 END_PROGRAM
 )";
 
-bool ReadAndCompile(const std::wstring& text, CPlcModule& module, std::string& messages)
-{
-    plc::CIecReader reader(text, L"app");
-    if (!reader.ReadModule(module, nullptr)) {
-        for (const auto& e : reader.GetErrors())
-            messages += std::to_string(e.number) + " line " + std::to_string(e.line) + "\n";
-        return false;
-    }
-    CPlcErrors errors;
-    CIlCompiler compiler(&errors, &module);
-    const bool ok = compiler.CompileModule();
-    errors.GoTop();
-    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-        messages += std::string(line.begin(), line.end()) + "\n";
-    return ok;
-}
-
 std::string Narrow(const wchar_t* text)
 {
     const std::wstring wide(text);
@@ -234,18 +217,6 @@ const WalkCase kCores[] = {
 };
 
 // The text read, compiled and generated with a listing, without errors.
-testing::AssertionResult Generate(armtest::Rig& rig, const wchar_t* text)
-{
-    std::string messages;
-    if (!ReadAndCompile(text, rig.module, messages))
-        return testing::AssertionFailure() << messages;
-    CCompilerOptions options;
-    options.SetGenerateListing(true);
-    if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
-        return testing::AssertionFailure() << rig.Messages();
-    return testing::AssertionSuccess();
-}
-
 armexec::Core ExecCore(Core core)
 {
     return core == Core::Thumb2  ? armexec::Core::Thumb2
@@ -261,7 +232,7 @@ TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
     for (const WalkCase& c : kCores) {
         SCOPED_TRACE(armtest::CoreName(c.core));
         armtest::Rig rig(c.core);
-        ASSERT_TRUE(Generate(rig, kApplication));
+        ASSERT_TRUE(armtest::Generate(rig, kApplication));
 
         const std::uint32_t base = rig.addressGen->GetCodeAreaAddress();
         const std::vector<std::uint8_t>& code = rig.addressGen->GetCode();
@@ -366,7 +337,7 @@ TEST(Walk, TaskCycleCallsItsProgramsInOrder)
     for (const WalkCase& c : kCores) {
         SCOPED_TRACE(armtest::CoreName(c.core));
         armtest::Rig rig(c.core);
-        ASSERT_TRUE(Generate(rig, kTaskApplication));
+        ASSERT_TRUE(armtest::Generate(rig, kTaskApplication));
         if (armtest::LlvmMcAvailable()) {
             EXPECT_GT(armtest::ExpectLlvmAgrees(c.core, rig.all), 10);
         }
@@ -427,8 +398,7 @@ TEST(Walk, TaskCycleCallsItsProgramsInOrder)
 TEST(Walk, MethodsAreRefusedWith47)
 {
     armtest::Rig rig(Core::Arm32);
-    std::string messages;
-    ASSERT_TRUE(ReadAndCompile(LR"(
+    EXPECT_FALSE(armtest::Generate(rig, LR"(
 FUNCTION_BLOCK Motor
 VAR
 	speed : INT;
@@ -440,11 +410,7 @@ END_METHOD
 {CODE:IL}
 	RET
 END_FUNCTION_BLOCK
-)",
-                               rig.module, messages))
-        << messages;
-    CCompilerOptions options;
-    EXPECT_FALSE(rig.generator->GenerateCode(options));
+)"));
     EXPECT_TRUE(rig.HasError(CODEGEN_ERR_UNSUPPORTED)) << rig.Messages();
 }
 

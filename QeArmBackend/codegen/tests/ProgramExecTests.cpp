@@ -1,0 +1,481 @@
+// An IEC application compiled for each image fixture and run in the ARM emulator with the firmware routines
+// it calls answered in C++: after a cycle of its program the data memory holds what the IL says, values
+// converted as the host's C++ casts convert them, with sp back where it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+
+#include "ArmExec.h"
+#include "ArmRig.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
+
+namespace {
+
+using armtest::Core;
+
+const wchar_t* const kApplication = LR"(
+TYPE Pair :
+STRUCT
+	a : INT;
+	b : DINT;
+	r : REAL;
+END_STRUCT;
+END_TYPE
+
+VAR_GLOBAL
+	vD : DINT; vI : INT; vS : SINT; vUS : USINT; vUI : UINT; vUD : UDINT; vB : BOOL; vBy : BYTE; vR : REAL;
+	cD : DINT; cI : INT; cS : SINT; cUS : USINT; cUI : UINT; cUD : UDINT; cB : BOOL; cBy : BYTE; cR : REAL;
+	tI : INT; tS : SINT; tBy : BYTE; tR : REAL; tD : DINT; tUD : UDINT; tR2 : REAL; tB : BOOL; tW : WORD;
+	arr : ARRAY[0..4] OF INT; k : INT; fromArr : INT; big : ARRAY[0..4, 0..3] OF DINT; j : INT; fromBig : DINT;
+	p1 : Pair; p2 : Pair;
+	s1 : STRING[20]; sOut : STRING[20];
+	inst : Keep; inst2 : Keep; calcFlag : BOOL; got : DINT; gotC : DINT; gotCN : DINT;
+	outerRes : DINT; innerRes : DINT; addr : DWORD;
+END_VAR
+
+FUNCTION_BLOCK Keep
+VAR_INPUT
+	inp : DINT;
+END_VAR
+VAR_OUTPUT
+	out : DINT;
+	prev : DINT;
+END_VAR
+{CODE:IL}
+	LD	out
+	ST	prev
+	LD	inp
+	ST	out
+	RET
+END_FUNCTION_BLOCK
+
+FUNCTION Inner : DINT
+VAR_INPUT
+	x : DINT;
+	y : DINT;
+END_VAR
+{CODE:IL}
+	LD	y
+	ST	Inner
+	RET
+END_FUNCTION
+
+FUNCTION Outer : DINT
+VAR_INPUT
+	a : DINT;
+END_VAR
+VAR
+	junk : DINT;
+	r : REAL;
+END_VAR
+{CODE:IL}
+	LD	a
+	ST	Outer
+	LD	5
+	Inner	7
+	ST	junk
+	LD	a
+	TO_REAL
+	ST	r
+	RET
+END_FUNCTION
+
+FUNCTION Pick : STRING[20]
+VAR_INPUT
+	s : STRING[20];
+	n : DINT;
+END_VAR
+{CODE:IL}
+	LD	s
+	ST	Pick
+	RET
+END_FUNCTION
+
+PROGRAM Main
+{CODE:IL}
+	LD	vD
+	ST	cD
+	LD	vI
+	ST	cI
+	LD	vS
+	ST	cS
+	LD	vUS
+	ST	cUS
+	LD	vUI
+	ST	cUI
+	LD	vUD
+	ST	cUD
+	LD	vB
+	ST	cB
+	LD	vBy
+	ST	cBy
+	LD	vR
+	ST	cR
+	LD	vD
+	TO_INT
+	ST	tI
+	LD	vUS
+	TO_SINT
+	ST	tS
+	LD	vD
+	TO_BYTE
+	ST	tBy
+	LD	vI
+	TO_REAL
+	ST	tR
+	LD	vR
+	TO_DINT
+	ST	tD
+	LD	vR
+	TO_UDINT
+	ST	tUD
+	LD	vUD
+	TO_REAL
+	ST	tR2
+	LD	vD
+	TO_BOOL
+	ST	tB
+	LDN	vUI
+	ST	tW
+	LD	vI
+	ST	arr[k]
+	LD	arr[k]
+	ST	fromArr
+	LD	vD
+	ST	big[k, j]
+	LD	big[k, j]
+	ST	fromBig
+	LD	vI
+	ST	p1.a
+	LD	vD
+	ST	p1.b
+	LD	vR
+	ST	p1.r
+	MOVE	p1, p2
+	LD	vD
+	ST	inst.inp
+	CAL	inst
+	LD	inst.out
+	ST	got
+	LD	vD
+	ST	inst2.inp
+	LD	calcFlag
+	CALC	inst2
+	LD	inst2.out
+	ST	gotC
+	LD	calcFlag
+	CALCN	inst2
+	LD	inst2.out
+	ST	gotCN
+	LD	s1
+	Pick	vD
+	ST	sOut
+	LD	vD
+	Outer
+	ST	outerRes
+	LD	5
+	Inner	7
+	ST	innerRes
+	ADDR	p2.b
+	ST	addr
+	RET
+END_PROGRAM
+)";
+
+armexec::Core ExecCore(Core core)
+{
+    return core == Core::Thumb2  ? armexec::Core::Thumb2
+           : core == Core::Arm32 ? armexec::Core::Arm32
+                                 : armexec::Core::Arm32Vfp;
+}
+
+std::uint32_t Bits(float f)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+float Float(std::uint32_t b)
+{
+    float f;
+    std::memcpy(&f, &b, 4);
+    return f;
+}
+
+// The cast a C compiler gives, saturated where C++ leaves it undefined (the firmware's choice).
+std::int32_t ToInt(float f)
+{
+    if (std::isnan(f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    if (f < -2147483648.0f)
+        return std::numeric_limits<std::int32_t>::min();
+    return std::int32_t(f);
+}
+
+std::uint32_t ToUInt(float f)
+{
+    if (std::isnan(f) || f <= 0.0f)
+        return 0;
+    if (f >= 4294967296.0f)
+        return 0xFFFFFFFFu;
+    return std::uint32_t(f);
+}
+
+// The application with its firmware answered: the routines it may call, at addresses of their own when the
+// image has none.
+struct App {
+    explicit App(Core c) : rig(c), machine(ExecCore(c))
+    {
+        const std::pair<const char*, std::function<void(armexec::Machine&)>> routines[] = {
+            {"_i_to_float", [](armexec::Machine& m) { m.SetReg(0, Bits(float(std::int32_t(m.Reg(0))))); }},
+            {"_ui_to_float", [](armexec::Machine& m) { m.SetReg(0, Bits(float(m.Reg(0)))); }},
+            {"_float_to_int", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(ToInt(Float(m.Reg(0))))); }},
+            {"_float_to_uint", [](armexec::Machine& m) { m.SetReg(0, ToUInt(Float(m.Reg(0)))); }},
+            {"DINT_TO_REAL", [](armexec::Machine& m) { m.SetReg(0, Bits(float(std::int32_t(m.Reg(0))))); }},
+            {"UDINT_TO_REAL", [](armexec::Machine& m) { m.SetReg(0, Bits(float(m.Reg(0)))); }},
+            {"REAL_TO_DINT", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(ToInt(Float(m.Reg(0))))); }},
+            {"REAL_TO_UDINT", [](armexec::Machine& m) { m.SetReg(0, ToUInt(Float(m.Reg(0)))); }},
+            // strncpy (r0 destination, r1 source, r2 count) and the string module's copy (r0 source, r1
+            // destination, r2 declared length, terminated).
+            {"STRNCPY",
+             [](armexec::Machine& m) {
+                 const std::uint32_t d = m.Reg(0), s = m.Reg(1), n = m.Reg(2);
+                 bool ended = false;
+                 for (std::uint32_t i = 0; i < n; ++i) {
+                     std::uint8_t c = 0;
+                     if (!ended)
+                         m.Read(s + i, &c, 1);
+                     ended = ended || c == 0;
+                     m.Write(d + i, &c, 1);
+                 }
+             }},
+            {"MOVE_STRING",
+             [](armexec::Machine& m) {
+                 const std::uint32_t s = m.Reg(0), d = m.Reg(1), n = m.Reg(2);
+                 std::uint32_t i = 0;
+                 for (std::uint8_t c = 1; i < n; ++i) {
+                     m.Read(s + i, &c, 1);
+                     if (c == 0)
+                         break;
+                     m.Write(d + i, &c, 1);
+                 }
+                 const std::uint8_t zero = 0;
+                 m.Write(d + i, &zero, 1);
+             }},
+            {"_MEMCOPY",
+             [](armexec::Machine& m) {
+                 std::vector<std::uint8_t> bytes(m.Reg(2));
+                 m.Read(m.Reg(1), bytes.data(), bytes.size());
+                 m.Write(m.Reg(0), bytes.data(), bytes.size());
+             }},
+        };
+        std::uint32_t next = 0x3000;
+        for (const auto& [name, routine] : routines) {
+            long address = rig.addressGen->GetTargetFunction(std::wstring(name, name + std::strlen(name)));
+            if (address == -1) {
+                rig.AddFirmware(name, next);
+                address = long(next);
+                next += 0x40;
+            }
+            machine.AddRoutine(std::uint32_t(address), routine);
+        }
+    }
+
+    testing::AssertionResult Build()
+    {
+        auto built = armtest::Generate(rig, kApplication);
+        if (!built)
+            return built;
+        if (!machine.MapImage(rig.image))
+            return testing::AssertionFailure() << "image not mapped";
+        if (rig.addressGen->HasFunctAccessTable()) {
+            const auto& functions = rig.addressGen->GetFunctionRecs();
+            const std::uint32_t table = rig.image.GetTargetInfo().e.addrFunctionTable;
+            machine.Map(table, std::uint32_t(4 * functions.size()));
+            for (std::size_t i = 0; i < functions.size(); ++i)
+                machine.Write32(table + std::uint32_t(4 * i), functions[i].address);
+        }
+        const auto& code = rig.addressGen->GetCode();
+        machine.Write(std::uint32_t(rig.addressGen->GetCodeAreaAddress()), code.data(), code.size());
+        return testing::AssertionSuccess();
+    }
+
+    const CPlcVar& Global(const wchar_t* name) const
+    {
+        auto* var = dynamic_cast<CPlcVar*>(rig.module.GetGlobalVars().FindEl(name));
+        EXPECT_NE(var, nullptr) << std::string(name, name + std::wcslen(name));
+        return *var;
+    }
+    std::uint32_t Address(const wchar_t* name) const { return Global(name).GetAddr().GetAbsoluteAddress(); }
+    template <typename T> void Set(const wchar_t* name, T value, std::uint32_t offset = 0)
+    {
+        machine.Write(Address(name) + offset, &value, sizeof value);
+    }
+    template <typename T> T Get(const wchar_t* name, std::uint32_t offset = 0) const
+    {
+        T value{};
+        machine.Read(Address(name) + offset, &value, sizeof value);
+        return value;
+    }
+    // A BOOL: a byte, or one bit of the bit area (Thumb-2).
+    void SetBool(const wchar_t* name, bool value)
+    {
+        const CPlcAddr& a = Global(name).GetAddr();
+        if (!a.IsBitAddress())
+            return Set(name, std::uint8_t(value));
+        std::uint8_t byte = 0;
+        machine.Read(a.GetAbsoluteAddress(), &byte, 1);
+        byte = std::uint8_t(value ? byte | (1u << a.GetBitIndex()) : byte & ~(1u << a.GetBitIndex()));
+        machine.Write(a.GetAbsoluteAddress(), &byte, 1);
+    }
+    std::uint8_t GetBool(const wchar_t* name) const
+    {
+        const CPlcAddr& a = Global(name).GetAddr();
+        const auto byte = Get<std::uint8_t>(name);
+        return a.IsBitAddress() ? (byte >> a.GetBitIndex()) & 1 : byte;
+    }
+    std::string String(const wchar_t* name) const
+    {
+        char text[32] = {};
+        machine.Read(Address(name), text, 21);
+        return text;
+    }
+    void Cycle()
+    {
+        const long entry = rig.generator->GetPOUAddress(L"Main");
+        ASSERT_GE(entry, 0);
+        for (int r = 0; r <= 12; ++r)
+            machine.SetReg(r, 0x1000u * std::uint32_t(r) + 0xA5);
+        const auto result = machine.Call(std::uint32_t(entry), 200000);
+        ASSERT_TRUE(result.returned) << result.error;
+        EXPECT_EQ(machine.Reg(13), armexec::Machine::kStackTop);
+    }
+
+    armtest::Rig rig;
+    armexec::Machine machine;
+};
+
+struct Inputs {
+    std::int32_t d;
+    std::int16_t i;
+    std::int8_t s;
+    std::uint8_t us;
+    std::uint16_t ui;
+    std::uint32_t ud;
+    std::uint8_t b;
+    std::uint8_t by;
+    float r;
+};
+
+const Inputs kInputs[] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0.0f},
+    {-1, -1, -1, 0xFF, 0xFFFF, 0xFFFFFFFF, 1, 0xFF, -1.0f},
+    {std::numeric_limits<std::int32_t>::max(), 32767, 127, 0x7F, 0x7FFF, 0x80000000u, 1, 0x80, 123456.75f},
+    {std::numeric_limits<std::int32_t>::min(), -32768, -128, 0x80, 0x8000, 12345u, 0, 1, -2.5e9f},
+    {0x12345678, 0x1234, 0x12, 200, 40000, 3000000000u, 1, 0x5A, 3.9e9f},
+    {-300, -300, -3, 0x81, 1, 1, 1, 2, 0.5f},
+};
+
+const Core kCores[] = {Core::Arm32, Core::Arm32Vfp, Core::Thumb2};
+
+} // namespace
+
+TEST(ExecutedProgram, EveryTypeMovesAndConvertsAsTheHostDoes)
+{
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build());
+        const bool vfp = core == Core::Arm32Vfp;
+        for (const Inputs& in : kInputs) {
+            SCOPED_TRACE(testing::Message() << "DINT " << in.d << ", REAL " << in.r);
+            app.Set(L"vD", in.d);
+            app.Set(L"vI", in.i);
+            app.Set(L"vS", in.s);
+            app.Set(L"vUS", in.us);
+            app.Set(L"vUI", in.ui);
+            app.Set(L"vUD", in.ud);
+            app.SetBool(L"vB", in.b != 0);
+            app.Set(L"vBy", in.by);
+            app.Set(L"vR", in.r);
+            app.Set(L"k", std::int16_t(in.us % 5));
+            app.Set(L"j", std::int16_t(in.by % 4));
+            app.Cycle();
+            EXPECT_EQ(app.Get<std::int32_t>(L"cD"), in.d);
+            EXPECT_EQ(app.Get<std::int16_t>(L"cI"), in.i);
+            EXPECT_EQ(app.Get<std::int8_t>(L"cS"), in.s);
+            EXPECT_EQ(app.Get<std::uint8_t>(L"cUS"), in.us);
+            EXPECT_EQ(app.Get<std::uint16_t>(L"cUI"), in.ui);
+            EXPECT_EQ(app.Get<std::uint32_t>(L"cUD"), in.ud);
+            EXPECT_EQ(app.GetBool(L"cB"), in.b);
+            EXPECT_EQ(app.Get<std::uint8_t>(L"cBy"), in.by);
+            EXPECT_EQ(app.Get<std::uint32_t>(L"cR"), Bits(in.r));
+            // Conversions, against the host's casts.
+            EXPECT_EQ(app.Get<std::int16_t>(L"tI"), std::int16_t(in.d));
+            EXPECT_EQ(app.Get<std::int8_t>(L"tS"), std::int8_t(in.us));
+            EXPECT_EQ(app.Get<std::uint8_t>(L"tBy"), std::uint8_t(in.d));
+            EXPECT_EQ(app.Get<float>(L"tR"), float(in.i));
+            EXPECT_EQ(app.Get<std::int32_t>(L"tD"), ToInt(in.r));
+            // Without an unsigned routine a negative REAL goes through the signed one; VFP saturates.
+            if (in.r >= 0 || vfp)
+                EXPECT_EQ(app.Get<std::uint32_t>(L"tUD"), ToUInt(in.r));
+            EXPECT_EQ(app.Get<float>(L"tR2"), float(in.ud));
+            EXPECT_EQ(app.GetBool(L"tB"), in.d != 0 ? 1 : 0);
+            EXPECT_EQ(app.Get<std::uint16_t>(L"tW"), std::uint16_t(~in.ui));
+            // Elements by a variable subscript, members of a structure, a structure copied whole.
+            EXPECT_EQ(app.Get<std::int16_t>(L"arr", 2 * (in.us % 5)), in.i);
+            EXPECT_EQ(app.Get<std::int16_t>(L"fromArr"), in.i);
+            EXPECT_EQ(app.Get<std::int32_t>(L"big", 4 * (4 * (in.us % 5) + in.by % 4)), in.d);
+            EXPECT_EQ(app.Get<std::int32_t>(L"fromBig"), in.d);
+            EXPECT_EQ(app.Get<std::int16_t>(L"p2", 0), in.i);
+            EXPECT_EQ(app.Get<std::int32_t>(L"p2", 4), in.d);
+            EXPECT_EQ(app.Get<std::uint32_t>(L"p2", 8), Bits(in.r));
+            EXPECT_EQ(app.Get<std::uint32_t>(L"addr"), app.Address(L"p2") + 4);
+        }
+    }
+}
+
+TEST(ExecutedProgram, BlocksAndFunctionsPassParametersAndResults)
+{
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build());
+        std::int32_t previous = 0;
+        std::int32_t lastC = 0;
+        int round = 0;
+        for (const Inputs& in : kInputs) {
+            SCOPED_TRACE(testing::Message() << "DINT " << in.d);
+            const bool flag = round++ % 2 == 1;
+            app.Set(L"vD", in.d);
+            app.SetBool(L"calcFlag", flag);
+            const std::string text = "text" + std::to_string(round);
+            char s1[21] = {};
+            std::memcpy(s1, text.c_str(), text.size());
+            app.machine.Write(app.Address(L"s1"), s1, sizeof s1);
+            app.Cycle();
+            // CAL: the instance keeps its outputs from call to call.
+            EXPECT_EQ(app.Get<std::int32_t>(L"got"), in.d);
+            EXPECT_EQ(app.Get<std::int32_t>(L"inst", 8), previous) << "prev of the instance";
+            previous = in.d;
+            // CALC calls only on TRUE, CALCN only on FALSE: one of them ran.
+            if (flag)
+                lastC = in.d;
+            EXPECT_EQ(app.Get<std::int32_t>(L"gotC"), lastC);
+            EXPECT_EQ(app.Get<std::int32_t>(L"gotCN"), in.d);
+            // A STRING parameter and a STRING result.
+            EXPECT_EQ(app.String(L"sOut"), text);
+            // A function that calls another keeps its result (_ADRCALL) over the call.
+            EXPECT_EQ(app.Get<std::int32_t>(L"outerRes"), in.d);
+            EXPECT_EQ(app.Get<std::int32_t>(L"innerRes"), 7);
+        }
+    }
+}
