@@ -226,7 +226,9 @@ bool CARM32CodeGen::DoASR(const std::wstring& d, const std::wstring& s, const st
 
 void CARM32CodeGen::PatchLDRLiteral(std::uint32_t& word, int offset)
 {
-    word = (word & ~0xFFFu) | (std::uint32_t(offset) & 0xFFFu);
+    // A pool right behind the load lies 4 bytes before its pc: the U bit (23) gives the direction.
+    const std::uint32_t magnitude = std::uint32_t(offset < 0 ? -offset : offset) & 0xFFFu;
+    word = (word & ~0xFFFu & ~(1u << 23)) | magnitude | (offset < 0 ? 0u : 1u << 23);
 }
 
 std::wstring CARM32CodeGen::Get32bitInstructionLst(std::uint32_t word)

@@ -159,7 +159,7 @@ bool CARMCodeGen::WritePointerTable()
         std::sort(loads.begin(), loads.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
         for (const CFwRefTable::WaitingLoad& load : loads) {
             const long offset = long(e) - long((load.address + unsigned(pcOffset)) & ~3ul);
-            if (offset < 0 || offset > kLiteralReach || load.bufferPos < 0 || load.bufferPos + 4 > as->GetCodeLength()) {
+            if (offset < -kLiteralReach || offset > kLiteralReach || load.bufferPos < 0 || load.bufferPos + 4 > as->GetCodeLength()) {
                 CodeGenInternalError(
                     fmt::sprintf(L"the literal 0x%08X lies %ld bytes from its load at 0x%08lX, out of reach",
                                  values[i], offset, load.address));
@@ -176,7 +176,7 @@ bool CARMCodeGen::WritePointerTable()
                 WriteWord(patched, newWord);
                 addressGen->WriteCode(load.address, patched, 4);
             }
-            const std::wstring offsetText = fmt::sprintf(L"#+%ld", offset);
+            const std::wstring offsetText = fmt::sprintf(L"#%+ld", offset);
             if (listed && load.listingLine >= 0) {
                 listing.SetPosition(load.listingLine);
                 if (listing.SetFwPosition(fmt::sprintf(L"%08lX", load.address))) {

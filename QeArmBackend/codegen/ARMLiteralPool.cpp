@@ -68,7 +68,7 @@ void CFwRefTable::AddDataBlockLink(std::uint32_t value, const CPlcVar& var)
     }
     const CPlcRelocation& reloc = var.GetAddr().GetRelocation();
     DbLink link;
-    link.number = std::int32_t(std::int16_t(reloc.dataBlock));
+    link.number = std::int32_t(std::uint16_t(reloc.dataBlock));
     link.offset = std::int32_t(reloc.offset);
     link.identifier = std::uint8_t(reloc.type);
     link.size = size;

@@ -215,7 +215,9 @@ bool CARMThumb2CodeGen::DoASR(const std::wstring& d, const std::wstring& s, cons
 
 void CARMThumb2CodeGen::PatchLDRLiteral(std::uint32_t& word, int offset)
 {
-    word = (word & ~0x0FFF0000u) | ((std::uint32_t(offset) & 0xFFFu) << 16);
+    // imm12 in the second halfword; the U bit (7 of the first) gives the direction.
+    const std::uint32_t magnitude = std::uint32_t(offset < 0 ? -offset : offset) & 0xFFFu;
+    word = (word & ~0x0FFF0000u & ~(1u << 7)) | (magnitude << 16) | (offset < 0 ? 0u : 1u << 7);
 }
 
 std::wstring CARMThumb2CodeGen::Get32bitInstructionLst(std::uint32_t word)

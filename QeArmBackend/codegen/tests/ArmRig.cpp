@@ -2,13 +2,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "LlvmMc.h"
 #include "QeArmBackend/asm/ArmOperand.h"
 #include "QeEmitter/CompilerOptions.h"
+#include "QeTest/TempFolder.h"
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/IlCompiler.h"
 
@@ -163,7 +166,7 @@ std::string ToUal(Core core, const Line& line, bool withW)
     return s;
 }
 
-testing::AssertionResult Generate(Rig& rig, const wchar_t* text)
+testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompilerOptions* given)
 {
     plc::CIecReader reader(text, L"app");
     if (!reader.ReadModule(rig.module, nullptr)) {
@@ -182,10 +185,48 @@ testing::AssertionResult Generate(Rig& rig, const wchar_t* text)
     if (!compiled)
         return testing::AssertionFailure() << messages;
     CCompilerOptions options;
+    if (given != nullptr)
+        options = *given;
     options.SetGenerateListing(true);
     if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
         return testing::AssertionFailure() << rig.Messages();
     return testing::AssertionSuccess();
+}
+
+std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb)
+{
+    TempFolder temp;
+    const std::string bin = (temp.path() / "code.bin").string();
+    const std::string elf = (temp.path() / "code.elf").string();
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
+    RunCommand("llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " +
+               bin + " " + elf);
+    char vma[16];
+    std::snprintf(vma, sizeof vma, "0x%X", base);
+    const std::string text = RunCommand(std::string("llvm-objdump -d --triple=") +
+                                        (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") + " --adjust-vma=" + vma + " " +
+                                        elf);
+    std::map<std::uint32_t, Insn> out;
+    static const std::regex row(R"(^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(\S+)\s*([^@]*)(?:@\s*(\S+))?)");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row))
+            continue;
+        Insn insn;
+        insn.address = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
+        std::istringstream bytes(m[2].str());
+        for (std::string b; bytes >> b;)
+            insn.bytes.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
+        insn.mnemonic = m[3].str();
+        insn.operands = m[4].str();
+        insn.note = m[5].str();
+        while (!insn.operands.empty() && std::isspace(static_cast<unsigned char>(insn.operands.back())))
+            insn.operands.pop_back();
+        out[insn.address] = insn;
+    }
+    return out;
 }
 
 std::string RunCommand(const std::string& command)

@@ -2,6 +2,7 @@
 // A code generator of either core with its address generator, image and error list, and a recorder of the
 // lines it assembles (text and bytes), for the tests of the ARM back end.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "QeEmitter/ImgFile.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
+
+class CCompilerOptions;
 
 namespace armtest {
 
@@ -67,7 +70,16 @@ std::string ToUal(Core core, const Line& line, bool withW = true);
 
 // Reads and compiles IEC text into the rig's module, then generates it through the framework's walk
 // (listing on); the messages of the step that failed otherwise.
-testing::AssertionResult Generate(Rig& rig, const wchar_t* text);
+testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompilerOptions* options = nullptr);
+
+// One instruction as llvm-objdump reads it; note is its comment ("0x100010" for a pc-relative load).
+struct Insn {
+    std::uint32_t address = 0;
+    std::vector<std::uint8_t> bytes;
+    std::string mnemonic, operands, note;
+};
+// The code disassembled by llvm-objdump, by address.
+std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb);
 
 // The standard output of a shell command.
 std::string RunCommand(const std::string& command);
