@@ -138,6 +138,12 @@ std::string ToUal(Core core, const Line& line, bool withW)
         s = m.prefix().str() + "#" + std::to_string(v) + ", #" + std::to_string(2 * std::stoi(m[2].str()));
     }
     s = std::regex_replace(s, std::regex(R"(#\+)"), "#");
+    // Post-indexed copies ("xldr") and the pre-UAL VFP names LLVM spells otherwise (the float-to-integer
+    // words round towards zero: the "z" forms).
+    s = std::regex_replace(s, std::regex(R"(^x(ldrb?|strb?) )"), "$1 ");
+    s = std::regex_replace(s, std::regex(R"(^fcvtsd )"), "vcvt.f32.f64 ");
+    s = std::regex_replace(s, std::regex(R"(^fcvtds )"), "vcvt.f64.f32 ");
+    s = std::regex_replace(s, std::regex(R"(^fto(si|ui)([sd]) )"), "fto$1z$2 ");
     s = std::regex_replace(s, std::regex(R"(\s{2,})"), " ");
     static const std::regex conditional(R"(^(eq|ne)(mov) )");
     if (std::regex_search(s, m, conditional)) {
@@ -147,7 +153,7 @@ std::string ToUal(Core core, const Line& line, bool withW)
             s = "it " + c + "\n" + s;
     }
     // Branch distances: our text may give a 32-bit two's complement; ARM32 keeps the distance shifted.
-    static const std::regex branch(R"(^(b|beq|bne|bl|b\.w|beq\.w|bne\.w) #(0x[0-9A-Fa-f]+|\d+)$)");
+    static const std::regex branch(R"(^(b|beq|bne|bge|bl|b\.w|beq\.w|bne\.w) #(0x[0-9A-Fa-f]+|-?\d+)$)");
     if (std::regex_match(s, m, branch)) {
         std::int64_t d = std::int32_t(std::uint32_t(std::stoull(m[2].str(), nullptr, 0)));
         if (core != Core::Thumb2)
