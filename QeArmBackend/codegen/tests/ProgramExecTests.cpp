@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <regex>
 
 #include "ArmExec.h"
 #include "ArmRig.h"
@@ -87,7 +88,7 @@ END_FUNCTION
 
 FUNCTION Pick : STRING[20]
 VAR_INPUT
-	s : STRING[20];
+	s : STRING[80];
 	n : DINT;
 END_VAR
 {CODE:IL}
@@ -477,5 +478,31 @@ TEST(ExecutedProgram, BlocksAndFunctionsPassParametersAndResults)
             EXPECT_EQ(app.Get<std::int32_t>(L"outerRes"), in.d);
             EXPECT_EQ(app.Get<std::int32_t>(L"innerRes"), 7);
         }
+    }
+}
+
+TEST(ExecutedProgram, FunctionsKeepTheirResultRegisterAndStringParametersTheirLimit)
+{
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build());
+        // The lines of each POU, by the POUs' code addresses.
+        std::map<long, std::string> starts;
+        for (const wchar_t* pou : {L"Main", L"Outer", L"Inner", L"Pick", L"Keep"})
+            starts[app.rig.generator->GetPOUAddress(pou)] = std::string(pou, pou + std::wcslen(pou));
+        std::map<std::string, std::string> text;
+        for (const auto& line : app.rig.all) {
+            auto it = starts.upper_bound(long(line.address));
+            if (it != starts.begin())
+                text[std::prev(it)->second] += line.text + "\n";
+        }
+        // _ADRCALL (r8, r4) waits in the function's frame during its calls; a program has none to keep.
+        const std::regex save(core == Core::Thumb2 ? R"(str r4, \[r6, #-\d+\])" : R"(str r8, \[r10, #-\d+\])");
+        EXPECT_TRUE(std::regex_search(text["Outer"], save)) << text["Outer"];
+        EXPECT_FALSE(std::regex_search(text["Main"], save)) << text["Main"];
+        // A STRING[80] parameter: 80 for the string module's copy (it takes the declared length), else 79.
+        EXPECT_NE(text["Main"].find(core == Core::Thumb2 ? "movw r2, #79" : "mov r2, #80"), std::string::npos)
+            << text["Main"];
     }
 }
