@@ -282,6 +282,8 @@ protected:
     bool AdrCallSlot(bool save);
     bool PassParameter(CPlcFunction& function, CPlcVar& formal, std::size_t index, int accType);
     bool MathRoutine(CPlcInstr& instr, const std::wstring& name, const std::wstring& suffix, bool two);
+    // The handle variable of an exchange variable (made and placed when first needed).
+    const CPlcVar* HandleOf(const CPlcVar& var);
     struct Place;
     bool Locate(const CPlcOprRef* operand, Place& place);
     // The memory operand text of a located variable ("r11", "r10, +r11"); the address lands in _TMP

@@ -328,12 +328,13 @@ bool CARMCodeGen::ExtendAcc(const CPlcVar* var)
         return false;
     }
     if (v == TYVAR_LREAL) {
+        // An LREAL moves as it is; converting into one takes the real module.
+        if (a == TYVAR_LREAL)
+            return true;
         if (!IsRealOptModSupported()) {
             InternalError(L"LREAL without the real module");
             return false;
         }
-        if (a == TYVAR_LREAL)
-            return true;
         Warning(CODEGEN_WARN_REAL_CONVERSION);
         return ConvertRegistersToLReal(acc, m_secondAcc.get());
     }

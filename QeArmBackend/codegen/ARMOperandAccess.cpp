@@ -117,6 +117,9 @@ bool CARMCodeGen::Locate(const CPlcOprRef* operand, Place& place)
     }
     const CPlcAddr& addr = base->GetAddr();
     place.constant = var->IsConstant() && !operand->HasMembers();
+    // An exchange variable has a handle, no address.
+    if (place.exchange)
+        return true;
     if (addr.IsInRegister() && !operand->HasMembers() && !operand->IsIndexed()) {
         place.inRegister = true;
         place.reg = addr.GetRegister();
@@ -128,8 +131,12 @@ bool CARMCodeGen::Locate(const CPlcOprRef* operand, Place& place)
         place.offset = addr.GetOffset() + memberOffset + constOffset;
         return true;
     }
-    if (!addr.IsAllocated())
-        return place.constant; // a constant without memory is loaded by value
+    if (!addr.IsAllocated()) {
+        // A constant without memory is loaded by value.
+        if (!place.constant)
+            InternalError(fmt::sprintf(L"%ls has no address", var->GetName()));
+        return place.constant;
+    }
     place.isAbsolute = true;
     place.absolute = *base;
     CPlcAddr& a = place.absolute.GetAddr();
@@ -318,16 +325,16 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
             return ok;
         }
     }
-    if (!p.isAbsolute && !p.baseRelative) {
-        InternalError(fmt::sprintf(L"%ls has no address", var->GetName()));
-        return false;
-    }
     if (!var->IsConstant() && GetAddressGen() != nullptr && !GetAddressGen()->AccessVar(var, 1)) {
         Error(CODEGEN_ERR_ACCESS, var->GetName());
         return false;
     }
     if (p.exchange)
         return LoadExchangeVar(*var, dest, p.indexed);
+    if (!p.isAbsolute && !p.baseRelative) {
+        InternalError(fmt::sprintf(L"%ls has no address", var->GetName()));
+        return false;
+    }
     bool ok = true;
     if (type == TYVAR_STRING) {
         // The value of a string is its address.
@@ -652,17 +659,35 @@ bool CARMCodeGen::StoreString(const CPlcVar& var, const CPlcOprRef* operand)
     return ok;
 }
 
+const CPlcVar* CARMCodeGen::HandleOf(const CPlcVar& var)
+{
+    // Code that reaches an exchange variable may come before the initialisation code that sets the
+    // handles: the handle gets its place when first used, and the initialisation code finds it then.
+    CPlcVar* handle = FindHandleVar(&var);
+    if (handle == nullptr && GetAddressGen() != nullptr) {
+        handle = new CPlcVar(L"_" + var.GetName(), L"UDINT");
+        GetHandleVars().AddTail(handle);
+        if (!GetAddressGen()->AllocateTargetVar(handle)) {
+            GetAddressGen()->ReportError(handle->GetName());
+            return nullptr;
+        }
+    }
+    if (handle == nullptr || !handle->GetAddr().IsAllocated()) {
+        InternalError(fmt::sprintf(L"%ls has no handle", var.GetName()));
+        return nullptr;
+    }
+    return handle;
+}
+
 bool CARMCodeGen::LoadExchangeVar(const CPlcVar& var, CPlcVar* dest, bool indexed)
 {
     if (!var.IsFunctionAccess()) {
         Error(ARMGEN_ERR_ILLEGAL_FUNCTION_ACCESS, var.GetName());
         return false;
     }
-    const CPlcVar* handle = FindHandleVar(&var);
-    if (handle == nullptr || !handle->GetAddr().IsAllocated()) {
-        InternalError(fmt::sprintf(L"%ls has no handle", var.GetName()));
+    const CPlcVar* handle = HandleOf(var);
+    if (handle == nullptr)
         return false;
-    }
     if (dest == nullptr)
         dest = GetAccumulator();
     const int d = dest->GetAddr().GetRegister();
@@ -699,11 +724,9 @@ bool CARMCodeGen::StoreExchangeVar(const CPlcVar& var, bool indexed, bool negate
         Error(CODEGEN_ERR_NEGATED_REAL);
         return false;
     }
-    const CPlcVar* handle = FindHandleVar(&var);
-    if (handle == nullptr || !handle->GetAddr().IsAllocated()) {
-        InternalError(fmt::sprintf(L"%ls has no handle", var.GetName()));
+    const CPlcVar* handle = HandleOf(var);
+    if (handle == nullptr)
         return false;
-    }
     const int type = ValueClass(&var, GetModule());
     const int bits = Bits(type);
     const wchar_t* routine = type == TYVAR_REAL               ? L"_putexchR"

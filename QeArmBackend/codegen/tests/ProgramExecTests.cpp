@@ -36,7 +36,7 @@ VAR_GLOBAL
 	p1 : Pair; p2 : Pair;
 	s1 : STRING[20]; sOut : STRING[20];
 	inst : Keep; inst2 : Keep; calcFlag : BOOL; got : DINT; gotC : DINT; gotCN : DINT;
-	outerRes : DINT; innerRes : DINT; addr : DWORD;
+	outerRes : DINT; innerRes : DINT; addr : DWORD; lr1 : LREAL; lr2 : LREAL;
 END_VAR
 
 FUNCTION_BLOCK Keep
@@ -83,6 +83,17 @@ END_VAR
 	LD	a
 	TO_REAL
 	ST	r
+	RET
+END_FUNCTION
+
+FUNCTION Wide : LREAL
+VAR_INPUT
+	n : DINT;
+	w : LREAL;
+END_VAR
+{CODE:IL}
+	LD	w
+	ST	Wide
 	RET
 END_FUNCTION
 
@@ -184,6 +195,9 @@ PROGRAM Main
 	ST	innerRes
 	ADDR	p2.b
 	ST	addr
+	LD	vD
+	Wide	lr1
+	ST	lr2
 	RET
 END_PROGRAM
 )";
@@ -290,9 +304,9 @@ struct App {
         }
     }
 
-    testing::AssertionResult Build()
+    testing::AssertionResult Build(const wchar_t* text = kApplication)
     {
-        auto built = armtest::Generate(rig, kApplication);
+        auto built = armtest::Generate(rig, text);
         if (!built)
             return built;
         if (!machine.MapImage(rig.image))
@@ -477,6 +491,11 @@ TEST(ExecutedProgram, BlocksAndFunctionsPassParametersAndResults)
             // A function that calls another keeps its result (_ADRCALL) over the call.
             EXPECT_EQ(app.Get<std::int32_t>(L"outerRes"), in.d);
             EXPECT_EQ(app.Get<std::int32_t>(L"innerRes"), 7);
+            // An LREAL parameter and result, both words.
+            const double wide = double(in.d) * 1.5e-300;
+            app.Set(L"lr1", wide);
+            app.Cycle();
+            EXPECT_EQ(app.Get<double>(L"lr2"), wide);
         }
     }
 }
@@ -505,4 +524,69 @@ TEST(ExecutedProgram, FunctionsKeepTheirResultRegisterAndStringParametersTheirLi
         EXPECT_NE(text["Main"].find(core == Core::Thumb2 ? "movw r2, #79" : "mov r2, #80"), std::string::npos)
             << text["Main"];
     }
+}
+
+TEST(ExecutedProgram, ExchangeVariablesGoThroughTheirHandles)
+{
+    // Variables of a handle block ('d') are read and written by firmware routines with their handle.
+    App app(Core::Arm32);
+    for (const auto& block : app.rig.image.GetDataBlocks())
+        app.rig.addressGen->AddDataBlockRec(block, true);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> values; // (handle, element) -> value
+    std::map<std::string, int> calls;
+    for (const char* name : {"_getexchI8", "_getexchI16", "_getexchI32", "_getexchR", "_putexchI8", "_putexchI16",
+                             "_putexchI32", "_putexchR"}) {
+        const std::uint32_t address = 0x3800 + 0x40 * std::uint32_t(calls.size());
+        calls[name] = 0;
+        app.rig.AddFirmware(name, address);
+        const bool put = std::string(name).rfind("_put", 0) == 0;
+        app.machine.AddRoutine(address, [&values, &calls, name = std::string(name), put](armexec::Machine& m) {
+            ++calls[name];
+            if (put)
+                values[{m.Reg(0), m.Reg(1)}] = m.Reg(2);
+            else
+                m.SetReg(0, values[{m.Reg(0), m.Reg(1)}]);
+        });
+    }
+    ASSERT_TRUE(app.Build(LR"(
+VAR_GLOBAL
+	xv AT %MD10.2 : DINT;
+	xw AT %MD10.3 : INT;
+	vD : DINT; vW : INT; back : DINT; backW : INT;
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	vD
+	ST	xv
+	LD	vW
+	ST	xw
+	LD	xv
+	ST	back
+	LD	xw
+	ST	backW
+	RET
+END_PROGRAM
+)"));
+    // The handles as the initialisation code leaves them.
+    auto* xv = dynamic_cast<CPlcVar*>(app.rig.module.GetGlobalVars().FindEl(L"xv"));
+    auto* xw = dynamic_cast<CPlcVar*>(app.rig.module.GetGlobalVars().FindEl(L"xw"));
+    ASSERT_TRUE(xv != nullptr && xw != nullptr);
+    const CPlcVar* hv = app.rig.generator->FindHandleVar(xv);
+    const CPlcVar* hw = app.rig.generator->FindHandleVar(xw);
+    ASSERT_TRUE(hv != nullptr && hw != nullptr);
+    app.machine.Write32(hv->GetAddr().GetAbsoluteAddress(), 101);
+    app.machine.Write32(hw->GetAddr().GetAbsoluteAddress(), 102);
+    for (std::int32_t d : {0, -1, 0x12345678, std::numeric_limits<std::int32_t>::min()}) {
+        app.Set(L"vD", d);
+        app.Set(L"vW", std::int16_t(d));
+        app.Cycle();
+        EXPECT_EQ(values[std::pair(101u, 0u)], std::uint32_t(d));
+        EXPECT_EQ(std::int16_t(values[std::pair(102u, 0u)]), std::int16_t(d));
+        EXPECT_EQ(app.Get<std::int32_t>(L"back"), d);
+        EXPECT_EQ(app.Get<std::int16_t>(L"backW"), std::int16_t(d));
+    }
+    EXPECT_EQ(calls["_putexchI32"], 4);
+    EXPECT_EQ(calls["_putexchI16"], 4);
+    EXPECT_EQ(calls["_getexchI32"], 4);
+    EXPECT_EQ(calls["_getexchI16"], 4);
 }
