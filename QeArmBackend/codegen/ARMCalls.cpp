@@ -327,7 +327,8 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
             into = reg.get();
         }
         const int saved = GetAccumulatorType();
-        bool ok = index == 0 ? (into->GetAddr().GetRegister() == ArmR0 || Emit(L"mov %ls, r0", RegName(into->GetAddr().GetRegister())))
+        bool ok = index == 0 ? (into->GetAddr().GetRegister() == ArmR0 ||
+                                Emit(L"mov %ls, r0", RegName(into->GetAddr().GetRegister())))
                              : LoadAddr(operand, into);
         SetAccumulatorType(saved);
         if (ok && !place.IsInRegister())

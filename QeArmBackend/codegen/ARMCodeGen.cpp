@@ -127,8 +127,8 @@ bool OpFCall(CARMCodeGen& gen, CPlcInstr&)
 }
 
 const DispatchRow kDispatch[] = {
-    {OPT_MOVE, OpMove, 1}, {OPT_LD, OpLoad, 1},     {OPT_ST, OpStore, 1},     {OPT_JMP, OpJmp, 0},
-    {OPT_CAL, OpCal, 1},   {OPT_RET, OpRet, 0},     {OPT_FUNCALL, OpFCall, 0}, {OPT_ADDR, OpAddr, 1},
+    {OPT_MOVE, OpMove, 1}, {OPT_LD, OpLoad, 1}, {OPT_ST, OpStore, 1},      {OPT_JMP, OpJmp, 0},
+    {OPT_CAL, OpCal, 1},   {OPT_RET, OpRet, 0}, {OPT_FUNCALL, OpFCall, 0}, {OPT_ADDR, OpAddr, 1},
 };
 
 } // namespace

@@ -284,6 +284,8 @@ protected:
     bool MathRoutine(CPlcInstr& instr, const std::wstring& name, const std::wstring& suffix, bool two);
     // The handle variable of an exchange variable (made and placed when first needed).
     const CPlcVar* HandleOf(const CPlcVar& var);
+    // The firmware routine that reads or writes an exchange variable, with handle and element in r0, r1.
+    bool CallExchangeRoutine(const CPlcVar& var, bool put, bool indexed);
     struct Place;
     bool Locate(const CPlcOprRef* operand, Place& place);
     // The memory operand text of a located variable ("r11", "r10, +r11"); the address lands in _TMP

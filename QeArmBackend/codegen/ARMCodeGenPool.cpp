@@ -119,8 +119,8 @@ bool CARMCodeGen::LoadAbsVarAddressInRegHelper(int reg, const CPlcVar& var)
     if (addr.HasRelocation() && addr.GetRelocation().type == 'K') {
         // The target moves its data blocks: the word gets a link and the target fills it in.
         if (!GetOptions().IsDataBlockAccessPatch()) {
-            InternalError(fmt::sprintf(L"%ls lies in a relocated data block without data-block patching",
-                                       var.GetName()));
+            InternalError(
+                fmt::sprintf(L"%ls lies in a relocated data block without data-block patching", var.GetName()));
             return false;
         }
         m_refs.AddDataBlockLink(addr.GetAbsoluteAddress(), var);
@@ -159,10 +159,11 @@ bool CARMCodeGen::WritePointerTable()
         std::sort(loads.begin(), loads.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
         for (const CFwRefTable::WaitingLoad& load : loads) {
             const long offset = long(e) - long((load.address + unsigned(pcOffset)) & ~3ul);
-            if (offset < -kLiteralReach || offset > kLiteralReach || load.bufferPos < 0 || load.bufferPos + 4 > as->GetCodeLength()) {
+            if (offset < -kLiteralReach || offset > kLiteralReach || load.bufferPos < 0 ||
+                load.bufferPos + 4 > as->GetCodeLength()) {
                 CodeGenInternalError(
-                    fmt::sprintf(L"the literal 0x%08X lies %ld bytes from its load at 0x%08lX, out of reach",
-                                 values[i], offset, load.address));
+                    fmt::sprintf(L"the literal 0x%08X lies %ld bytes from its load at 0x%08lX, out of reach", values[i],
+                                 offset, load.address));
                 ok = false;
                 break;
             }
@@ -190,7 +191,7 @@ bool CARMCodeGen::WritePointerTable()
                 }
             }
             codegen::CFastCodeGenerationListingUtils::GetInstance().PatchInstruction(load.address, oldWord, newWord,
-                                                                                      L"#+0", offsetText);
+                                                                                     L"#+0", offsetText);
         }
         record.poolAddress = std::uint32_t(e);
         record.written = true;

@@ -163,8 +163,8 @@ bool CARMCodeGen::ConvStringToNum(CPlcVar* var, int target)
         Error(ARMGEN_ERR_STRING_TO_NUMBER);
         return false;
     }
-    const wchar_t* routine = IsSignedInt(target) && target != TYVAR_BOOL ? L"STRING_TO_INT"
-                             : IsUnsignedInt(target)                    ? L"STRING_TO_UINT"
+    const wchar_t* routine = IsSignedInt(target) && target != TYVAR_BOOL     ? L"STRING_TO_INT"
+                             : IsUnsignedInt(target)                         ? L"STRING_TO_UINT"
                              : target == TYVAR_REAL || target == TYVAR_LREAL ? L"STRING_TO_REAL"
                                                                              : nullptr;
     if (routine == nullptr) {

@@ -212,8 +212,8 @@ bool CARMCodeGen::ReadIndex(const CPlcOprRef* operand, bool& indexed, int& shift
             Warning(ARMGEN_ERR_BOOL_INDEX, index->GetText());
         const long factor = fold ? index->GetMulFactor() : strideBytes(index);
         if (factor > 1) {
-            const bool ok = factor <= 255 ? Emit(L"mov _TMP, #%d", int(factor))
-                                          : LoadAddressInReg(m_tmpReg, std::uint32_t(factor));
+            const bool ok =
+                factor <= 255 ? Emit(L"mov _TMP, #%d", int(factor)) : LoadAddressInReg(m_tmpReg, std::uint32_t(factor));
             if (!ok || !Emit(L"mul _IDX, _IDX, _TMP"))
                 return false;
         }
@@ -346,7 +346,8 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
             ok = LoadAbsVarAddressInReg(d, p.absolute);
         }
         if (ok && p.indexed)
-            ok = p.shift > 0 ? Emit(L"add %ls, %ls, _IDX, lsl #%d", rd, rd, p.shift) : Emit(L"add %ls, %ls, _IDX", rd, rd);
+            ok = p.shift > 0 ? Emit(L"add %ls, %ls, _IDX, lsl #%d", rd, rd, p.shift)
+                             : Emit(L"add %ls, %ls, _IDX", rd, rd);
         SetRegType(dest, TYVAR_STRING);
         return ok;
     }
@@ -679,38 +680,43 @@ const CPlcVar* CARMCodeGen::HandleOf(const CPlcVar& var)
     return handle;
 }
 
+bool CARMCodeGen::CallExchangeRoutine(const CPlcVar& var, bool put, bool indexed)
+{
+    const CPlcVar* handle = HandleOf(var);
+    if (handle == nullptr)
+        return false;
+    const int type = ValueClass(&var, GetModule());
+    const int bits = Bits(type);
+    const wchar_t* size = type == TYVAR_REAL       ? L"R"
+                          : bits == 1 || bits == 8 ? L"I8"
+                          : bits == 16             ? L"I16"
+                          : bits == 32             ? L"I32"
+                                                   : nullptr;
+    if (size == nullptr) {
+        InternalError(fmt::sprintf(L"exchange variable %ls of %d bits", var.GetName(), bits));
+        return false;
+    }
+    // The routine takes the handle (r0) and the element (r1); a write also the value (r2).
+    bool ok = indexed ? Emit(L"mov %ls, _IDX", L"r1") : Emit(L"mov %ls, #0", L"r1");
+    ok = ok && LoadAbsVarAddressInReg(m_tmpReg, *handle) && Emit(L"ldr %ls, [_TMP]", L"r0");
+    return ok && CallCFunction(std::wstring(put ? L"_putexch" : L"_getexch") + size);
+}
+
 bool CARMCodeGen::LoadExchangeVar(const CPlcVar& var, CPlcVar* dest, bool indexed)
 {
     if (!var.IsFunctionAccess()) {
         Error(ARMGEN_ERR_ILLEGAL_FUNCTION_ACCESS, var.GetName());
         return false;
     }
-    const CPlcVar* handle = HandleOf(var);
-    if (handle == nullptr)
-        return false;
     if (dest == nullptr)
         dest = GetAccumulator();
     const int d = dest->GetAddr().GetRegister();
     const std::vector<int> saved = d == ArmR0 ? std::vector<int>{ArmR1} : std::vector<int>{ArmR0, ArmR1};
-    const int type = ValueClass(&var, GetModule());
-    const int bits = Bits(type);
-    const wchar_t* routine = type == TYVAR_REAL               ? L"_getexchR"
-                             : bits == 1 || bits == 8         ? L"_getexchI8"
-                             : bits == 16                     ? L"_getexchI16"
-                             : bits == 32                     ? L"_getexchI32"
-                                                              : nullptr;
-    if (routine == nullptr) {
-        InternalError(fmt::sprintf(L"exchange variable %ls of %d bits", var.GetName(), bits));
-        return false;
-    }
-    bool ok = PushMultipleRegisters(saved);
-    ok = ok && (indexed ? Emit(L"mov %ls, _IDX", L"r1") : Emit(L"mov %ls, #0", L"r1"));
-    ok = ok && LoadAbsVarAddressInReg(m_tmpReg, *handle) && Emit(L"ldr %ls, [_TMP]", L"r0");
-    ok = ok && CallCFunction(routine);
+    bool ok = PushMultipleRegisters(saved) && CallExchangeRoutine(var, false, indexed);
     if (d != ArmR0)
         ok = ok && Emit(L"mov %ls, %ls", RegName(d), L"r0");
     ok = PopMultipleRegisters(saved) && ok;
-    SetRegType(dest, type);
+    SetRegType(dest, ValueClass(&var, GetModule()));
     return ok;
 }
 
@@ -724,29 +730,12 @@ bool CARMCodeGen::StoreExchangeVar(const CPlcVar& var, bool indexed, bool negate
         Error(CODEGEN_ERR_NEGATED_REAL);
         return false;
     }
-    const CPlcVar* handle = HandleOf(var);
-    if (handle == nullptr)
-        return false;
-    const int type = ValueClass(&var, GetModule());
-    const int bits = Bits(type);
-    const wchar_t* routine = type == TYVAR_REAL               ? L"_putexchR"
-                             : bits == 1 || bits == 8         ? L"_putexchI8"
-                             : bits == 16                     ? L"_putexchI16"
-                             : bits == 32                     ? L"_putexchI32"
-                                                              : nullptr;
-    if (routine == nullptr) {
-        InternalError(fmt::sprintf(L"exchange variable %ls of %d bits", var.GetName(), bits));
-        return false;
-    }
-    // The routine takes the handle (r0), the element (r1) and the value (r2).
     bool ok = PushMultipleRegisters({ArmR0, ArmR1, ArmR2});
     if (negate)
         ok = ok && NegRegister(GetAccumulator(), m_tempVar.get()) && Emit(L"mov %ls, _TMP", L"r2");
     else
         ok = ok && Emit(L"mov %ls, %ls", L"r2", L"r0");
-    ok = ok && (indexed ? Emit(L"mov %ls, _IDX", L"r1") : Emit(L"mov %ls, #0", L"r1"));
-    ok = ok && LoadAbsVarAddressInReg(m_tmpReg, *handle) && Emit(L"ldr %ls, [_TMP]", L"r0");
-    ok = ok && CallCFunction(routine);
+    ok = ok && CallExchangeRoutine(var, true, indexed);
     return PopMultipleRegisters({ArmR0, ArmR1, ArmR2}) && ok;
 }
 
@@ -808,8 +797,7 @@ bool CARMCodeGen::MoveVars(const CPlcOprRef* source, const CPlcOprRef* destinati
             InternalError(L"MOVE from an operand without variable");
             return false;
         }
-        return TestSupportedType(source->GetVar()) && Load(source, nullptr, nullptr) &&
-               StoreVar(destination, false);
+        return TestSupportedType(source->GetVar()) && Load(source, nullptr, nullptr) && StoreVar(destination, false);
     }
     if (kind != CGEN_MOVE_BLOCK) {
         Error(CODEGEN_ERR_MOVE_KIND, destination != nullptr && destination->GetVar() != nullptr

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ArmExec.h"
 #include "LlvmMc.h"
 #include "QeArmBackend/asm/ArmOperand.h"
 #include "QeEmitter/CompilerOptions.h"
@@ -210,9 +211,9 @@ std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code,
                bin + " " + elf);
     char vma[16];
     std::snprintf(vma, sizeof vma, "0x%X", base);
-    const std::string text = RunCommand(std::string("llvm-objdump -d --triple=") +
-                                        (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") + " --adjust-vma=" + vma + " " +
-                                        elf);
+    const std::string text =
+        RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
+                   " --adjust-vma=" + vma + " " + elf);
     std::map<std::uint32_t, Insn> out;
     static const std::regex row(R"(^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(\S+)\s*([^@]*)(?:@\s*(\S+))?)");
     std::istringstream lines(text);
@@ -233,6 +234,23 @@ std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code,
         out[insn.address] = insn;
     }
     return out;
+}
+
+bool LoadInto(const Rig& rig, armexec::Machine& machine)
+{
+    if (!machine.MapImage(rig.image))
+        return false;
+    if (rig.addressGen->HasFunctAccessTable()) {
+        const auto& functions = rig.addressGen->GetFunctionRecs();
+        const std::uint32_t table = rig.image.GetTargetInfo().e.addrFunctionTable;
+        machine.Map(table, std::uint32_t(4 * functions.size()));
+        for (std::size_t i = 0; i < functions.size(); ++i)
+            machine.Write32(table + std::uint32_t(4 * i), functions[i].address);
+    }
+    const auto& code = rig.addressGen->GetCode();
+    machine.Write(std::uint32_t(rig.addressGen->GetCodeAreaAddress()), code.data(), code.size());
+    rig.WriteCode([&machine](std::uint32_t a, const unsigned char* b, std::size_t n) { machine.Write(a, b, n); });
+    return true;
 }
 
 std::string RunCommand(const std::string& command)

@@ -17,6 +17,9 @@
 #include "QeTranslator/PlcModule.h"
 
 class CCompilerOptions;
+namespace armexec {
+class Machine;
+}
 
 namespace armtest {
 
@@ -80,6 +83,11 @@ struct Insn {
 };
 // The code disassembled by llvm-objdump, by address.
 std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb);
+
+// Maps the rig's image into the emulator, fills its function access table (when it has one) with the
+// firmware's addresses, and writes the code: the code area (pools, and all code after a walk), then
+// every assembled line. False when the image cannot be mapped.
+bool LoadInto(const Rig& rig, armexec::Machine& machine);
 
 // The standard output of a shell command.
 std::string RunCommand(const std::string& command);

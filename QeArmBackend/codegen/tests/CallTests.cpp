@@ -58,17 +58,19 @@ TEST(Loads, UnresolvedAddressCarriesItsBytesAndImmediatesSplit)
         for (const auto& l : lines)
             input += armtest::Hex(l.bytes) + "\n";
         // The immediates llvm-mc reads back from the bytes.
-        std::string out = armtest::RunCommand(
-            std::string("printf '") + [&] {
-                std::string bytes;
-                for (const auto& l : lines)
-                    for (auto b : l.bytes) {
-                        char x[8];
-                        std::snprintf(x, sizeof x, "0x%02x ", b);
-                        bytes += x;
-                    }
-                return bytes;
-            }() + "' | llvm-mc --disassemble -triple=" + (core == Core::Thumb2 ? "thumbv7" : "armv7"));
+        std::string out =
+            armtest::RunCommand(std::string("printf '") +
+                                [&] {
+                                    std::string bytes;
+                                    for (const auto& l : lines)
+                                        for (auto b : l.bytes) {
+                                            char x[8];
+                                            std::snprintf(x, sizeof x, "0x%02x ", b);
+                                            bytes += x;
+                                        }
+                                    return bytes;
+                                }() +
+                                "' | llvm-mc --disassemble -triple=" + (core == Core::Thumb2 ? "thumbv7" : "armv7"));
         // "#v" or "#v, #rotation" (rotated right), as values.
         std::vector<std::uint32_t> immediates;
         static const std::regex immediate(R"(#(\d+)(?:, #(\d+))?)");
@@ -77,9 +79,9 @@ TEST(Loads, UnresolvedAddressCarriesItsBytesAndImmediatesSplit)
             const unsigned rot = (*it)[2].matched ? unsigned(std::stoul((*it)[2].str())) : 0;
             immediates.push_back(rot == 0 ? v : (v >> rot) | (v << (32 - rot)));
         }
-        const std::vector<std::uint32_t> expected = core == Core::Thumb2
-                                                        ? std::vector<std::uint32_t>{0x5678, 0x1234}
-                                                        : std::vector<std::uint32_t>{0x78, 0x5600, 0x340000, 0x12000000};
+        const std::vector<std::uint32_t> expected =
+            core == Core::Thumb2 ? std::vector<std::uint32_t>{0x5678, 0x1234}
+                                 : std::vector<std::uint32_t>{0x78, 0x5600, 0x340000, 0x12000000};
         EXPECT_EQ(immediates, expected) << out;
         EXPECT_EQ(armtest::ExpectLlvmAgrees(core, lines), int(lines.size()));
     }
@@ -135,8 +137,8 @@ TEST(Conversions, RegisterConversionsPickTheRoutineOrInstruction)
         with.generator->SetUseVfpInstructions(false);
         with.AddFirmware("DINT_TO_LREAL", 0x3000);
         with.generator->SetAccumulatorType(TYVAR_INT);
-        ASSERT_TRUE(with.generator->RegTypeConv(with.generator->GetAccumulator(), with.generator->GetSecondAcc(),
-                                                TYVAR_LREAL))
+        ASSERT_TRUE(
+            with.generator->RegTypeConv(with.generator->GetAccumulator(), with.generator->GetSecondAcc(), TYVAR_LREAL))
             << with.Messages();
         const std::string all = Joined(with.Take());
         EXPECT_EQ(all.find("r1, [sp]"), std::string::npos) << "r0 and r1 are the routine's own:\n" << all;
@@ -144,8 +146,8 @@ TEST(Conversions, RegisterConversionsPickTheRoutineOrInstruction)
         // With VFP: the instruction.
         armtest::Rig vfp(Core::Arm32Vfp);
         vfp.generator->SetAccumulatorType(TYVAR_INT);
-        ASSERT_TRUE(vfp.generator->RegTypeConv(vfp.generator->GetAccumulator(), vfp.generator->GetSecondAcc(),
-                                               TYVAR_LREAL));
+        ASSERT_TRUE(
+            vfp.generator->RegTypeConv(vfp.generator->GetAccumulator(), vfp.generator->GetSecondAcc(), TYVAR_LREAL));
         EXPECT_EQ(Joined(vfp.Take()), "fmsr s0, r0\nfsitod d0, s0\nfmrrd r0, r1, d0\n");
     }
 }
@@ -202,7 +204,8 @@ TEST(Calls, FirmwareNamesParametersAndStandardFunctions)
             rig.addressGen->GetAbsFunctionTableAddress(std::wstring(routine, routine + std::strlen(routine)));
         EXPECT_TRUE(rig.generator->GetRefTable().Has(std::uint32_t(slot))) << routine;
     }
-    for (const auto& [a, b, routine] : {std::tuple{TYVAR_UINT, TYVAR_UDINT, 0x30C0u}, std::tuple{TYVAR_INT, TYVAR_UINT, 0x3080u}}) {
+    for (const auto& [a, b, routine] :
+         {std::tuple{TYVAR_UINT, TYVAR_UDINT, 0x30C0u}, std::tuple{TYVAR_INT, TYVAR_UINT, 0x3080u}}) {
         // MOD: the unsigned routine for two unsigned values, else the signed one.
         armtest::Rig rig(Core::Arm32);
         rig.AddFirmware("_do_mod", 0x3080);

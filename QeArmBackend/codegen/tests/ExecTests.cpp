@@ -42,19 +42,8 @@ struct Exec {
     // Loads the code into the emulator (after the last block).
     void Load()
     {
-        ASSERT_TRUE(machine.MapImage(rig.image));
-        // Firmware reached through the function access table: its slots hold the routines' addresses.
-        if (rig.addressGen->HasFunctAccessTable()) {
-            const auto& functions = rig.addressGen->GetFunctionRecs();
-            const std::uint32_t table = rig.image.GetTargetInfo().e.addrFunctionTable;
-            machine.Map(table, std::uint32_t(4 * functions.size()));
-            for (std::size_t i = 0; i < functions.size(); ++i)
-                machine.Write32(table + std::uint32_t(4 * i), functions[i].address);
-        }
         // Literal pools lie in the code area, the lines in the assembler's buffer.
-        const auto& pools = rig.addressGen->GetCode();
-        machine.Write(std::uint32_t(rig.addressGen->GetCodeAreaAddress()), pools.data(), pools.size());
-        rig.WriteCode([this](std::uint32_t a, const unsigned char* b, std::size_t n) { machine.Write(a, b, n); });
+        ASSERT_TRUE(armtest::LoadInto(rig, machine));
     }
     std::uint32_t Run(std::uint32_t entry, std::initializer_list<std::pair<int, std::uint32_t>> regs, int result = 0)
     {

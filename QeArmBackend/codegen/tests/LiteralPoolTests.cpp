@@ -45,7 +45,8 @@ std::map<std::uint32_t, std::uint32_t> LoadedWords(const armtest::Rig& rig)
     const std::uint32_t base = std::uint32_t(rig.addressGen->GetCodeAreaAddress());
     std::map<std::uint32_t, std::uint32_t> loaded;
     for (const auto& [address, insn] : armtest::Disassemble(code, base, rig.core == Core::Thumb2))
-        if (insn.mnemonic.rfind("ldr", 0) == 0 && insn.operands.find("[pc") != std::string::npos && !insn.note.empty()) {
+        if (insn.mnemonic.rfind("ldr", 0) == 0 && insn.operands.find("[pc") != std::string::npos &&
+            !insn.note.empty()) {
             // llvm-objdump names the word's place from the start of the section.
             auto target = std::uint32_t(std::stoul(insn.note, nullptr, 16));
             if (target < base)
@@ -318,7 +319,8 @@ TEST(LiteralPool, LinkRecordsInTheRelocationTableAndEveryLoadReadsItsListedValue
         placeholder = placeholder || text.find("#+0]") != std::string::npos;
         std::smatch m;
         if (std::regex_search(text, m, line))
-            listed[std::uint32_t(std::stoul(m[1].str(), nullptr, 16))] = std::uint32_t(std::stoul(m[2].str(), nullptr, 16));
+            listed[std::uint32_t(std::stoul(m[1].str(), nullptr, 16))] =
+                std::uint32_t(std::stoul(m[2].str(), nullptr, 16));
     }
     EXPECT_FALSE(placeholder);
     const auto loaded = LoadedWords(rig);

@@ -92,7 +92,8 @@ const Case kCases[] = {
          s.Instr(L"LD acc", OPT_LD);
          return s.rig.generator->LoadVar(s.Opr(r0), false);
      },
-     true, 0,
+     true,
+     0,
      [](Scene& s, const std::vector<std::string>& t) {
          EXPECT_TRUE(t.empty()) << Joined(t);
          EXPECT_EQ(s.rig.generator->GetAccumulatorType(), TYVAR_INT);
@@ -103,7 +104,8 @@ const Case kCases[] = {
          s.Instr(L"LD 255", OPT_LD);
          return s.rig.generator->LoadVar(s.Opr(s.Constant(L"INT", 255)), false);
      },
-     true, 0,
+     true,
+     0,
      [](Scene& s, const std::vector<std::string>& t) {
          ASSERT_EQ(t.size(), 1u) << Joined(t);
          EXPECT_TRUE(std::regex_match(t[0], std::regex("mov r0, #255(, 0)?"))) << t[0];
@@ -120,7 +122,8 @@ const Case kCases[] = {
          s.Instr(L"LD arr[i]", OPT_LD);
          return s.rig.generator->LoadVar(opr, false);
      },
-     true, 0,
+     true,
+     0,
      [](Scene& s, const std::vector<std::string>& t) {
          const bool thumb = s.rig.core == Core::Thumb2;
          EXPECT_TRUE(Contains(t, thumb ? "add r7, r7, r5, lsl #1" : "add r11, r11, r9, lsl #1")) << Joined(t);
@@ -133,7 +136,8 @@ const Case kCases[] = {
          s.Instr(L"ST b", OPT_ST);
          return s.rig.generator->StoreVar(s.Opr(s.Var(L"b", L"BOOL", 0x20000004)), false);
      },
-     true, 0,
+     true,
+     0,
      [](Scene& s, const std::vector<std::string>& t) {
          const std::string all = Joined(t);
          const std::string tmp = s.rig.core == Core::Thumb2 ? "r7" : "r11";
@@ -150,7 +154,8 @@ const Case kCases[] = {
          s.Instr(L"ST %MR", OPT_ST);
          return s.rig.generator->StoreVar(s.Opr(s.Var(L"%MR20.1", L"REAL", 0x20000008)), false);
      },
-     true, 0,
+     true,
+     0,
      [](Scene&, const std::vector<std::string>& t) { EXPECT_EQ(t.back(), "stm r11, {r0, r1}") << Joined(t); }},
     {"ST of an LREAL into another REAL converts to single precision",
      {Core::Arm32Vfp},
@@ -159,7 +164,8 @@ const Case kCases[] = {
          s.Instr(L"ST r", OPT_ST);
          return s.rig.generator->StoreVar(s.Opr(s.Var(L"r", L"REAL", 0x20000008)), false);
      },
-     true, 0,
+     true,
+     0,
      [](Scene&, const std::vector<std::string>& t) {
          EXPECT_TRUE(Contains(t, "fcvtsd s0, d0")) << Joined(t);
          EXPECT_EQ(t.back(), "fsts s0, [r11]");
@@ -174,7 +180,8 @@ const Case kCases[] = {
          s.Instr(L"ST text", OPT_ST);
          return s.rig.generator->StoreVar(s.Opr(text), false);
      },
-     true, 0,
+     true,
+     0,
      [](Scene&, const std::vector<std::string>& t) {
          const std::string all = Joined(t);
          EXPECT_NE(all.find("movw r2, #20\nmov r1, r0\nldr r0, [pc, #+0]\n"), std::string::npos) << all;
@@ -187,14 +194,18 @@ const Case kCases[] = {
          s.Instr(L"STN r", OPT_ST, true);
          return s.rig.generator->StoreVar(s.Opr(s.Var(L"r", L"REAL", 0x20000008)), true);
      },
-     false, ARMGEN_ERR_STRING_OR_REAL, nullptr},
+     false,
+     ARMGEN_ERR_STRING_OR_REAL,
+     nullptr},
     {"LDN of a REAL is refused",
      {Core::Arm32, Core::Thumb2},
      [](Scene& s) {
          s.Instr(L"LDN r", OPT_LD, true);
          return s.rig.generator->LoadVar(s.Opr(s.Var(L"r", L"REAL", 0x20000008)), true);
      },
-     false, ARMGEN_ERR_REAL_OPERATION, nullptr},
+     false,
+     ARMGEN_ERR_REAL_OPERATION,
+     nullptr},
     {"a variable accessed by bit is refused",
      {Core::Arm32, Core::Thumb2},
      [](Scene& s) {
@@ -203,7 +214,9 @@ const Case kCases[] = {
          s.Instr(L"LD w.3", OPT_LD);
          return s.rig.generator->LoadVar(s.Opr(w), false);
      },
-     false, CODEGEN_ERR_INTERNAL, nullptr},
+     false,
+     CODEGEN_ERR_INTERNAL,
+     nullptr},
     {"MOVE of 12 bytes between word-aligned variables copies 3 words counted down from 2",
      {Core::Arm32, Core::Arm32Vfp},
      [](Scene& s) {
@@ -214,11 +227,13 @@ const Case kCases[] = {
          s.Instr(L"MOVE a, b", OPT_MOVE);
          return s.rig.generator->MoveVars(s.Opr(a), s.Opr(b), CGEN_MOVE_BLOCK);
      },
-     true, 0,
+     true,
+     0,
      [](Scene&, const std::vector<std::string>& t) {
          const std::string all = Joined(t);
-         EXPECT_NE(all.find("mov r9, #2, 0\nxldr r11, [r0], #4\nxstr r11, [r12], #4\nsubs r9, r9, #1\nbge #0xFFFFFFEC\n"),
-                   std::string::npos)
+         EXPECT_NE(
+             all.find("mov r9, #2, 0\nxldr r11, [r0], #4\nxstr r11, [r12], #4\nsubs r9, r9, #1\nbge #0xFFFFFFEC\n"),
+             std::string::npos)
              << all;
      }},
     {"MOVE without a copy loop calls _memcopy with destination, source and size",
@@ -232,7 +247,8 @@ const Case kCases[] = {
          s.Instr(L"MOVE a, b", OPT_MOVE);
          return s.rig.generator->MoveVars(s.Opr(a), s.Opr(b), CGEN_MOVE_BLOCK);
      },
-     true, 0,
+     true,
+     0,
      [](Scene&, const std::vector<std::string>& t) { EXPECT_TRUE(Contains(t, "blx r4")) << Joined(t); }},
     {"ADDR of an element gives its address as DWORD",
      {Core::Arm32, Core::Thumb2},
@@ -244,7 +260,8 @@ const Case kCases[] = {
          s.Instr(L"ADDR arr[3]", OPT_ADDR);
          return s.rig.generator->LoadAddr(opr, nullptr);
      },
-     true, 0,
+     true,
+     0,
      [](Scene& s, const std::vector<std::string>& t) {
          ASSERT_EQ(t.size(), 1u) << Joined(t);
          EXPECT_EQ(t[0], "ldr r0, [pc, #+0]");

@@ -309,17 +309,8 @@ struct App {
         auto built = armtest::Generate(rig, text);
         if (!built)
             return built;
-        if (!machine.MapImage(rig.image))
+        if (!armtest::LoadInto(rig, machine))
             return testing::AssertionFailure() << "image not mapped";
-        if (rig.addressGen->HasFunctAccessTable()) {
-            const auto& functions = rig.addressGen->GetFunctionRecs();
-            const std::uint32_t table = rig.image.GetTargetInfo().e.addrFunctionTable;
-            machine.Map(table, std::uint32_t(4 * functions.size()));
-            for (std::size_t i = 0; i < functions.size(); ++i)
-                machine.Write32(table + std::uint32_t(4 * i), functions[i].address);
-        }
-        const auto& code = rig.addressGen->GetCode();
-        machine.Write(std::uint32_t(rig.addressGen->GetCodeAreaAddress()), code.data(), code.size());
         return testing::AssertionSuccess();
     }
 
