@@ -36,6 +36,7 @@ VAR_GLOBAL
 	p1 : Pair; p2 : Pair;
 	s1 : STRING[20]; sOut : STRING[20];
 	inst : Keep; inst2 : Keep; calcFlag : BOOL; got : DINT; gotC : DINT; gotCN : DINT;
+	bump : Bump; target : DINT;
 	outerRes : DINT; innerRes : DINT; addr : DWORD; lr1 : LREAL; lr2 : LREAL;
 END_VAR
 
@@ -52,6 +53,19 @@ END_VAR
 	ST	prev
 	LD	inp
 	ST	out
+	RET
+END_FUNCTION_BLOCK
+
+FUNCTION_BLOCK Bump
+VAR_IN_OUT
+	io : DINT;
+END_VAR
+VAR_INPUT
+	by : DINT;
+END_VAR
+{CODE:IL}
+	LD	by
+	ST	io
 	RET
 END_FUNCTION_BLOCK
 
@@ -198,6 +212,7 @@ PROGRAM Main
 	LD	vD
 	Wide	lr1
 	ST	lr2
+	CAL	bump(io := target, by := vD)
 	RET
 END_PROGRAM
 )";
@@ -482,6 +497,8 @@ TEST(ExecutedProgram, BlocksAndFunctionsPassParametersAndResults)
             // A function that calls another keeps its result (_ADRCALL) over the call.
             EXPECT_EQ(app.Get<std::int32_t>(L"outerRes"), in.d);
             EXPECT_EQ(app.Get<std::int32_t>(L"innerRes"), 7);
+            // A VAR_IN_OUT writes the caller's variable through its address.
+            EXPECT_EQ(app.Get<std::int32_t>(L"target"), in.d);
             // An LREAL parameter and result, both words.
             const double wide = double(in.d) * 1.5e-300;
             app.Set(L"lr1", wide);
