@@ -313,13 +313,15 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
     }
     const CPlcAddr& place = formal.GetAddr();
     const int offset = place.GetOffset();
-    if ((firmware && (ft == TYVAR_STRING || formal.IsArray())) ||
-        (!firmware && formal.IsArray() && ft != TYVAR_STRING)) {
-        // By address.
-        if (!firmware && index == 0) {
+    if (!firmware && formal.IsArray() && ft != TYVAR_STRING) {
+        if (index == 0) {
             InternalError(L"an array as first parameter");
             return false;
         }
+        return PassMatrixParams(formal, *operand);
+    }
+    if (firmware && (ft == TYVAR_STRING || formal.IsArray())) {
+        // By address.
         CPlcVar* into = place.IsInRegister() ? nullptr : m_tempVar.get();
         std::unique_ptr<CPlcVar> reg;
         if (into == nullptr) {
@@ -400,6 +402,76 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
     if (place.IsInRegister())
         return place.GetRegister() == reg || Emit(L"mov %ls, %ls", RegName(place.GetRegister()), RegName(reg));
     return PushParameter(reg, high, offset);
+}
+
+bool CARMCodeGen::StoreInFrame(const wchar_t* mnemonic, int reg, int offset)
+{
+    // strh reaches 255 bytes on ARM32, the others 4095.
+    const int reach = GetPCOffsetInBytes() == 8 && std::wstring(mnemonic) == L"strh" ? 255 : 4095;
+    if (offset >= 0 && offset <= reach)
+        return Emit(L"%ls %ls, [_SP, #%+d]", mnemonic, RegName(reg), offset);
+    const int scratch = reg == ArmR3 ? ArmR2 : ArmR3;
+    bool ok = PushRegister(scratch) && LoadAddressInReg(scratch, std::uint32_t(offset + 8));
+    ok = ok && Emit(L"%ls %ls, [_SP, +%ls]", mnemonic, RegName(reg), RegName(scratch));
+    return PopRegister(scratch) && ok;
+}
+
+bool CARMCodeGen::PassMatrixParams(const CPlcVar& formal, const CPlcOprRef& actualOperand)
+{
+    // The callee finds the array's elements in its parameter frame, in the formal's layout: each element
+    // of the actual that the formal also has, zeros for the others.
+    const CPlcVar* actual = actualOperand.GetVar();
+    const long size = GetAddressGen()->GetDataSize(&formal);
+    const wchar_t* mnemonic = size == 1 ? L"strb" : size == 2 ? L"strh" : size == 4 ? L"str" : nullptr;
+    const CVarDims& fd = formal.GetDims();
+    if (actual == nullptr || mnemonic == nullptr || fd.GetNumDims() > 3 || formal.GetTypeClass() == TYVAR_LREAL) {
+        InternalError(fmt::sprintf(L"array parameter %ls", formal.GetName()));
+        return false;
+    }
+    if (!formal.GetAddr().IsBaseRelative()) {
+        CodeGenInternalError(fmt::sprintf(L"array parameter %ls is not in the parameter frame", formal.GetName()));
+        return false;
+    }
+    const CVarDims& ad = actual->GetDims();
+    const int dims = fd.GetNumDims();
+    const long actualSize = GetAddressGen()->GetDataSize(actual);
+    const int saved = GetAccumulatorType();
+    std::vector<std::unique_ptr<CPlcVar>> constants;
+    bool ok = true;
+    for (int e = formal.GetNumElems() - 1; ok && e >= 0; --e) {
+        // The element's subscripts in the formal, and whether the actual has it.
+        int rest = e;
+        int sub[3] = {0, 0, 0};
+        for (int d = dims - 1; d >= 0; --d) {
+            sub[d] = rest % fd.GetArrayDim(d);
+            rest /= fd.GetArrayDim(d);
+        }
+        bool present = ad.GetNumDims() == dims;
+        for (int d = 0; d < dims && present; ++d)
+            present = sub[d] < ad.GetArrayDim(d);
+        if (present) {
+            CPlcOprRef element(actualOperand);
+            long stride = 1;
+            std::vector<CPlcIndexRef*> indexes(std::size_t(dims), nullptr);
+            for (int d = dims - 1; d >= 0; --d) {
+                constants.push_back(Constant(L"DINT", sub[d]));
+                indexes[std::size_t(d)] = new CPlcIndexRef(constants.back().get(), constants.back()->GetName(),
+                                                           ad.GetArrayDim(d), int(stride), int(stride * actualSize));
+                indexes[std::size_t(d)]->SetLevel(int(actualOperand.GetMemberPath().size()));
+                stride *= ad.GetArrayDim(d);
+            }
+            for (CPlcIndexRef* index : indexes)
+                element.AddIndex(index);
+            ok = Load(&element, m_tempVar.get(), nullptr);
+            if (ok && m_tempVar->GetTypeClass() != formal.GetTypeClass())
+                ok = RegTypeConv(m_tempVar.get(), nullptr, formal.GetTypeClass());
+        } else {
+            ok = Emit(L"mov _TMP, #0");
+        }
+        ok = ok && StoreInFrame(mnemonic, m_tmpReg, formal.GetAddr().GetOffset() + int(e * size));
+    }
+    SetAccumulatorType(saved);
+    return ok;
 }
 
 bool CARMCodeGen::StandardFunction(CPlcInstr& instr, const std::wstring& name)

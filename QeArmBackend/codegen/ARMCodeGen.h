@@ -286,6 +286,9 @@ protected:
     const CPlcVar* HandleOf(const CPlcVar& var);
     // The firmware routine that reads or writes an exchange variable, with handle and element in r0, r1.
     bool CallExchangeRoutine(const CPlcVar& var, bool put, bool indexed);
+    // An array parameter copied element by element into the callee's parameter frame.
+    bool PassMatrixParams(const CPlcVar& formal, const CPlcOprRef& actual);
+    bool StoreInFrame(const wchar_t* mnemonic, int reg, int offset);
     struct Place;
     bool Locate(const CPlcOprRef* operand, Place& place);
     // The memory operand text of a located variable ("r11", "r10, +r11"); the address lands in _TMP

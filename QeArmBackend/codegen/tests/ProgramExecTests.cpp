@@ -36,7 +36,7 @@ VAR_GLOBAL
 	p1 : Pair; p2 : Pair;
 	s1 : STRING[20]; sOut : STRING[20];
 	inst : Keep; inst2 : Keep; calcFlag : BOOL; got : DINT; gotC : DINT; gotCN : DINT;
-	bump : Bump; target : DINT;
+	bump : Bump; target : DINT; three : ARRAY[0..3] OF INT; third : INT;
 	outerRes : DINT; innerRes : DINT; addr : DWORD; lr1 : LREAL; lr2 : LREAL;
 END_VAR
 
@@ -68,6 +68,17 @@ END_VAR
 	ST	io
 	RET
 END_FUNCTION_BLOCK
+
+FUNCTION Third : INT
+VAR_INPUT
+	k : DINT;
+	a : ARRAY[0..3] OF INT;
+END_VAR
+{CODE:IL}
+	LD	a[2]
+	ST	Third
+	RET
+END_FUNCTION
 
 FUNCTION Inner : DINT
 VAR_INPUT
@@ -213,6 +224,9 @@ PROGRAM Main
 	Wide	lr1
 	ST	lr2
 	CAL	bump(io := target, by := vD)
+	LD	vD
+	Third	three
+	ST	third
 	RET
 END_PROGRAM
 )";
@@ -499,6 +513,10 @@ TEST(ExecutedProgram, BlocksAndFunctionsPassParametersAndResults)
             EXPECT_EQ(app.Get<std::int32_t>(L"innerRes"), 7);
             // A VAR_IN_OUT writes the caller's variable through its address.
             EXPECT_EQ(app.Get<std::int32_t>(L"target"), in.d);
+            // An array parameter arrives as a copy in the callee's frame.
+            app.Set(L"three", std::int16_t(in.d), 4);
+            app.Cycle();
+            EXPECT_EQ(app.Get<std::int16_t>(L"third"), std::int16_t(in.d));
             // An LREAL parameter and result, both words.
             const double wide = double(in.d) * 1.5e-300;
             app.Set(L"lr1", wide);
