@@ -238,10 +238,18 @@ bool CARMCodeGen::FlushPoolBehindBranch()
         return true;
     CAssembler* as = GetAssembler();
     const unsigned long at = as->GetAddr();
-    const unsigned long poolStart = (at + unsigned(GetBranchInstructionLength()) + 3) & ~3ul;
-    const unsigned long behind = poolStart + 4 * m_refs.PendingLiteralCount();
-    bool ok = DoBranch(L"b", long(behind) - long(at) - GetPCOffsetInBytes());
-    if (ok && as->GetAddr() != at + unsigned(GetBranchInstructionLength())) {
+    const std::size_t count = m_refs.PendingLiteralCount();
+    // A short Thumb-2 branch reaches 2 KiB; a larger pool takes the 32-bit form.
+    int branchSize = GetBranchInstructionLength();
+    const wchar_t* mnemonic = L"b";
+    if (branchSize == 2 && 4 * count + 8 > 2000) {
+        branchSize = 4;
+        mnemonic = L"b.w";
+    }
+    const unsigned long poolStart = (at + unsigned(branchSize) + 3) & ~3ul;
+    const unsigned long behind = poolStart + 4 * count;
+    bool ok = DoBranch(mnemonic, long(behind) - long(at) - GetPCOffsetInBytes());
+    if (ok && as->GetAddr() != at + unsigned(branchSize)) {
         CodeGenInternalError(L"the branch over the literal pool changed its size");
         ok = false;
     }

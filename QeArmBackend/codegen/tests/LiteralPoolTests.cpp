@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "ArmRig.h"
@@ -44,9 +45,13 @@ std::map<std::uint32_t, std::uint32_t> LoadedWords(const armtest::Rig& rig)
     const std::vector<std::uint8_t> code = CodeImage(rig);
     const std::uint32_t base = std::uint32_t(rig.addressGen->GetCodeAreaAddress());
     std::map<std::uint32_t, std::uint32_t> loaded;
+    // Only instructions: pool words may decode as loads too.
+    std::set<std::uint32_t> lines;
+    for (const auto& line : rig.all)
+        lines.insert(std::uint32_t(line.address));
     for (const auto& [address, insn] : armtest::Disassemble(code, base, rig.core == Core::Thumb2))
-        if (insn.mnemonic.rfind("ldr", 0) == 0 && insn.operands.find("[pc") != std::string::npos &&
-            !insn.note.empty()) {
+        if (lines.count(address) != 0 && insn.mnemonic.rfind("ldr", 0) == 0 &&
+            insn.operands.find("[pc") != std::string::npos && !insn.note.empty()) {
             // llvm-objdump names the word's place from the start of the section.
             auto target = std::uint32_t(std::stoul(insn.note, nullptr, 16));
             if (target < base)
@@ -183,6 +188,22 @@ TEST(LiteralPool, LongCodeWritesThePoolBehindABranchAndNeverPatchesOutOfReach)
             const auto insns = armtest::Disassemble(code, base, core == Core::Thumb2);
             EXPECT_EQ(std::stoul(insns.at(std::uint32_t(lines[0].address)).operands, nullptr, 16), after);
             EXPECT_EQ(LoadedWords(rig).at(load), 0x55AA55AAu);
+        }
+    }
+    // Many literals: the branch over them takes its long form where the short one cannot reach.
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        armtest::Rig rig(core);
+        for (std::uint32_t v = 0; v < 600; ++v)
+            ASSERT_TRUE(rig.generator->LoadAddressInReg(0, 0x10000000 + 0x10001 * v));
+        ASSERT_TRUE(rig.generator->BeforeInstructionGeneration()) << rig.Messages();
+        EXPECT_FALSE(rig.generator->HasPendingReferences());
+        EXPECT_EQ(rig.Asm().GetAddr() % 4, 0u);
+        if (armtest::LlvmMcAvailable()) {
+            const auto loaded = LoadedWords(rig);
+            EXPECT_EQ(loaded.size(), 600u);
+            for (const auto& [address, word] : loaded)
+                EXPECT_EQ((word - 0x10000000) % 0x10001, 0u) << std::hex << address;
         }
     }
     // A load that the code has left more than 4095 bytes behind is never patched with a cut offset.

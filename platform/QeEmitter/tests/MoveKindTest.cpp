@@ -26,11 +26,11 @@ struct Move {
 TEST(MoveKind, ValuesBlocksAndTheRest)
 {
     const Move cases[] = {
-        {L"INT", 1, L"DINT", 1, CGEN_MOVE_VALUE},      {L"REAL", 1, L"INT", 1, CGEN_MOVE_VALUE},
-        {L"LREAL", 1, L"REAL", 1, CGEN_MOVE_VALUE},    {L"BOOL", 1, L"BYTE", 1, CGEN_MOVE_VALUE},
-        {L"INT", 4, L"INT", 4, CGEN_MOVE_BLOCK},       {L"STRING", 1, L"STRING", 1, CGEN_MOVE_BLOCK},
-        {L"Pair", 1, L"Pair", 1, CGEN_MOVE_BLOCK},     {L"INT", 4, L"INT", 5, CGEN_MOVE_UNSUPPORTED},
-        {L"INT", 4, L"DINT", 4, CGEN_MOVE_UNSUPPORTED}, {L"Pair", 1, L"Other", 1, CGEN_MOVE_UNSUPPORTED},
+        {L"INT", 1, L"DINT", 1, CGEN_MOVE_VALUE},         {L"REAL", 1, L"INT", 1, CGEN_MOVE_VALUE},
+        {L"LREAL", 1, L"REAL", 1, CGEN_MOVE_VALUE},       {L"BOOL", 1, L"BYTE", 1, CGEN_MOVE_VALUE},
+        {L"INT", 4, L"INT", 4, CGEN_MOVE_BLOCK},          {L"STRING", 1, L"STRING", 1, CGEN_MOVE_BLOCK},
+        {L"Pair", 1, L"Pair", 1, CGEN_MOVE_BLOCK},        {L"INT", 4, L"INT", 5, CGEN_MOVE_UNSUPPORTED},
+        {L"INT", 4, L"DINT", 4, CGEN_MOVE_UNSUPPORTED},   {L"Pair", 1, L"Other", 1, CGEN_MOVE_UNSUPPORTED},
         {L"STRING", 1, L"INT", 1, CGEN_MOVE_UNSUPPORTED},
     };
     for (const Move& m : cases) {
