@@ -616,3 +616,69 @@ END_PROGRAM
     EXPECT_EQ(calls["_getexchI32"], 4);
     EXPECT_EQ(calls["_getexchI16"], 4);
 }
+
+TEST(ExecutedProgram, StringModuleRoutinesTakeTheirParametersInRegisters)
+{
+    // LEN, CONCAT and TO_STRING of the string module: the accumulator in r0, the operands in r1 and up; a
+    // STRING result is the address of the routine's text, copied by the store.
+    App app(Core::Arm32);
+    const std::uint32_t buffer = app.rig.image.GetTargetInfo().t.addrAutoVar + 0xF000;
+    auto text = [](armexec::Machine& m, std::uint32_t address) {
+        std::string s;
+        for (char c = 1; c != 0 && s.size() < 256; ++address) {
+            m.Read(address, &c, 1);
+            if (c != 0)
+                s += c;
+        }
+        return s;
+    };
+    auto result = [buffer](armexec::Machine& m, const std::string& s) {
+        m.Write(buffer, s.c_str(), s.size() + 1);
+        m.SetReg(0, buffer);
+    };
+    std::uint32_t typeCode = 0;
+    const std::pair<const char*, std::function<void(armexec::Machine&)>> routines[] = {
+        {"LEN", [&](armexec::Machine& m) { m.SetReg(0, std::uint32_t(text(m, m.Reg(0)).size())); }},
+        {"CONCAT", [&](armexec::Machine& m) { result(m, text(m, m.Reg(0)) + text(m, m.Reg(1))); }},
+        {"INT_TO_STRING",
+         [&](armexec::Machine& m) {
+             typeCode = m.Reg(1);
+             EXPECT_EQ(m.Reg(2), 0u) << "the default format";
+             result(m, std::to_string(std::int32_t(m.Reg(0))));
+         }},
+    };
+    std::uint32_t next = 0x3C00;
+    for (const auto& [name, routine] : routines) {
+        app.rig.AddFirmware(name, next);
+        app.machine.AddRoutine(next, routine);
+        next += 0x40;
+    }
+    ASSERT_TRUE(app.Build(LR"(
+VAR_GLOBAL
+	a : STRING[20]; b : STRING[20]; both : STRING[40]; n : UINT; d : DINT; digits : STRING[20];
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	a
+	LEN
+	ST	n
+	LD	a
+	CONCAT	b
+	ST	both
+	LD	d
+	TO_STRING
+	ST	digits
+	RET
+END_PROGRAM
+)"));
+    app.machine.Write(app.Address(L"a"), "left", 5);
+    app.machine.Write(app.Address(L"b"), "right", 6);
+    app.Set(L"d", std::int32_t(-1234567));
+    app.Cycle();
+    EXPECT_EQ(app.Get<std::uint16_t>(L"n"), 4u);
+    char both[41] = {};
+    app.machine.Read(app.Address(L"both"), both, 40);
+    EXPECT_STREQ(both, "leftright");
+    EXPECT_EQ(app.String(L"digits"), "-1234567");
+    EXPECT_EQ(typeCode, std::uint32_t(TYVAR_DINT));
+}
