@@ -241,10 +241,16 @@ bool CARMCodeGen::OpFCall()
     if (frame > 0)
         ok = ok && CreateParameterFrame(frame);
     CPlcObjList& formals = function->GetParameters();
+    // Register parameters wait on the stack until all are evaluated: evaluating one may call a firmware
+    // routine (a conversion, an exchange variable), which is free to change r1 to r3.
+    m_heldParams.clear();
     for (std::size_t i = formals.GetCount(); ok && i-- > 0;) {
         auto* formal = static_cast<CPlcVar*>(formals[i]);
         ok = PassParameter(*function, *formal, i, accType);
     }
+    for (auto it = m_heldParams.rbegin(); ok && it != m_heldParams.rend(); ++it)
+        ok = PopRegister(*it);
+    m_heldParams.clear();
     // Firmware calls take their stack parameters where the frame put them: nothing may be pushed now.
     RegCleanSaveList();
     m_adrCallSaved = saveAdrCall;
@@ -322,20 +328,14 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
     }
     if (firmware && (ft == TYVAR_STRING || formal.IsArray())) {
         // By address.
-        CPlcVar* into = place.IsInRegister() ? nullptr : m_tempVar.get();
-        std::unique_ptr<CPlcVar> reg;
-        if (into == nullptr) {
-            reg = RegisterVariable(place.GetRegister(), TYVAR_DWORD);
-            into = reg.get();
-        }
+        if (index == 0)
+            return !place.IsInRegister()
+                       ? PushParameter(ArmR0, -1, offset)
+                       : place.GetRegister() == ArmR0 || Emit(L"mov %ls, r0", RegName(place.GetRegister()));
         const int saved = GetAccumulatorType();
-        bool ok = index == 0 ? (into->GetAddr().GetRegister() == ArmR0 ||
-                                Emit(L"mov %ls, r0", RegName(into->GetAddr().GetRegister())))
-                             : LoadAddr(operand, into);
+        bool ok = LoadAddr(operand, m_tempVar.get());
         SetAccumulatorType(saved);
-        if (ok && !place.IsInRegister())
-            ok = PushParameter(m_tmpReg, -1, offset);
-        return ok;
+        return ok && PlaceParameter(place, m_tmpReg, -1, offset);
     }
     if (ft == TYVAR_STRING) {
         // A copy of the string in the callee's parameter frame.
@@ -397,11 +397,19 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
         if (ft == TYVAR_LREAL)
             high = m_tmp1Reg;
     }
-    if (!ok)
-        return false;
-    if (place.IsInRegister())
-        return place.GetRegister() == reg || Emit(L"mov %ls, %ls", RegName(place.GetRegister()), RegName(reg));
-    return PushParameter(reg, high, offset);
+    return ok && PlaceParameter(place, reg, high, offset);
+}
+
+bool CARMCodeGen::PlaceParameter(const CPlcAddr& place, int reg, int high, int offset)
+{
+    if (!place.IsInRegister())
+        return PushParameter(reg, high, offset);
+    if (place.GetRegister() == reg)
+        return true;
+    if (reg == ArmR0)
+        return Emit(L"mov %ls, %ls", RegName(place.GetRegister()), RegName(reg));
+    m_heldParams.push_back(place.GetRegister());
+    return PushRegister(reg);
 }
 
 bool CARMCodeGen::StoreInFrame(const wchar_t* mnemonic, int reg, int offset)

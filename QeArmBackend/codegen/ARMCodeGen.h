@@ -281,6 +281,8 @@ protected:
     // Saves (or restores) _ADRCALL in the slot below the locals of the function being generated.
     bool AdrCallSlot(bool save);
     bool PassParameter(CPlcFunction& function, CPlcVar& formal, std::size_t index, int accType);
+    // A parameter's value into its register (held on the stack until all are evaluated) or frame place.
+    bool PlaceParameter(const CPlcAddr& place, int reg, int high, int offset);
     bool MathRoutine(CPlcInstr& instr, const std::wstring& name, const std::wstring& suffix, bool two);
     // The handle variable of an exchange variable (made and placed when first needed).
     const CPlcVar* HandleOf(const CPlcVar& var);
@@ -319,4 +321,6 @@ protected:
     bool m_immediateConst = false;
     // Where a function saves its _ADRCALL around calls of generated functions (a slot of its frame).
     bool m_adrCallSaved = false;
+    // Registers of firmware parameters whose values wait on the stack (in push order).
+    std::vector<int> m_heldParams;
 };
