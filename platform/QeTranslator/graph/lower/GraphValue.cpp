@@ -47,26 +47,66 @@ Value CValueEmitter::Materialize(const Value& v)
     return Value::Operand(t, type);
 }
 
-void CValueEmitter::Load(const Value& v)
+// The IL deferral "OP(" takes its first operand on its own line: a nested group must start with a
+// plain variable. AND and OR are commutative, so one is moved to the front; a group without one is
+// computed ahead into a temporary.
+Value CValueEmitter::Prepare(const Value& v, bool deferred)
+{
+    if (v.kind == Value::Kind::Operand)
+        return v;
+    Value r = v;
+    if (deferred) {
+        std::size_t plain = 0;
+        while (plain < r.parts.size() &&
+               !(r.parts[plain].kind == Value::Kind::Operand && !r.parts[plain].negated))
+            ++plain;
+        if (plain == r.parts.size())
+            return Materialize(r);
+        std::swap(r.parts[0], r.parts[plain]);
+    }
+    for (std::size_t i = 0; i < r.parts.size(); ++i)
+        r.parts[i] = Prepare(r.parts[i], i > 0);
+    return r;
+}
+
+void CValueEmitter::Write(const Value& v)
 {
     if (v.kind == Value::Kind::Operand) {
         m_out.Line(v.negated ? L"LDN" : L"LD", v.text);
         return;
     }
-    Load(v.parts[0]);
-    const wchar_t* op = v.kind == Value::Kind::And ? L"AND" : L"OR";
-    for (std::size_t i = 1; i < v.parts.size(); ++i)
-        Apply(op, v.parts[i]);
+    Write(v.parts[0]);
+    Combine(v.kind == Value::Kind::And ? L"AND" : L"OR", v);
+}
+
+void CValueEmitter::Combine(const wchar_t* op, const Value& v)
+{
+    for (std::size_t i = 1; i < v.parts.size(); ++i) {
+        const Value& part = v.parts[i];
+        if (part.kind == Value::Kind::Operand) {
+            m_out.Line(std::wstring(op) + (part.negated ? L"N" : L""), part.text);
+            continue;
+        }
+        m_out.Line(std::wstring(op) + L"(", part.parts[0].text);
+        Combine(part.kind == Value::Kind::And ? L"AND" : L"OR", part);
+        m_out.Line(L")");
+    }
+}
+
+void CValueEmitter::Load(const Value& v)
+{
+    Write(Prepare(v, false));
 }
 
 void CValueEmitter::Apply(const wchar_t* op, const Value& v)
 {
-    if (v.kind == Value::Kind::Operand) {
-        m_out.Line(std::wstring(op) + (v.negated ? L"N" : L""), v.text);
+    Value p = Prepare(v, true);
+    if (p.kind == Value::Kind::Operand) {
+        m_out.Line(std::wstring(op) + (p.negated ? L"N" : L""), p.text);
         return;
     }
-    m_out.Line(std::wstring(op) + L"(");
-    Load(v);
+    m_out.Line(std::wstring(op) + L"(", p.parts[0].text);
+    Combine(p.kind == Value::Kind::And ? L"AND" : L"OR", p);
     m_out.Line(L")");
 }
 

@@ -50,6 +50,9 @@ public:
 
 private:
     Value Join(Value::Kind kind, const Value& a, const Value& b);
+    Value Prepare(const Value& v, bool deferred);
+    void Write(const Value& v);
+    void Combine(const wchar_t* op, const Value& v);
     CBodyEmitter& m_out;
 };
 
