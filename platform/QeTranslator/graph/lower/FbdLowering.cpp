@@ -590,8 +590,7 @@ void CNetworkCompiler::CallFunction(CPlcFBDElement* e, CPlcFunction* fn, const s
     else if (row)
         result = type;
     else
-        result = fn->GetReturnType().GetTypeNameText().empty() ? fn->GetReturnType().GetTypeString()
-                                                                : fn->GetReturnType().GetTypeNameText();
+        result = ResultType(fn, type);
     if (result.empty() || (row && type.empty() && !(row->comparison)))
         return Fail(F_TYPE, e, op);
     // Operands after the first are variables or constants.

@@ -31,6 +31,14 @@ std::wstring CodeRef(std::uint32_t network, const std::wstring& identity)
     return std::to_wstring(network) + L"$" + identity;
 }
 
+std::wstring ResultType(CPlcFunction* fn, const std::wstring& operands)
+{
+    std::wstring type = fn->GetReturnType().GetTypeNameText();
+    if (type.empty() && fn->GetReturnType().GetTypeClass() != TYVAR_UNDEF)
+        type = fn->GetReturnType().GetTypeString();
+    return type.empty() ? operands : type;
+}
+
 std::wstring NamePart(const std::wstring& text)
 {
     std::wstring out = text;

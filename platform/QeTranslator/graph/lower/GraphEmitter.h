@@ -108,6 +108,9 @@ bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlc
 bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
                     CPlcErrors* errors);
 
+// A function's result type; a generic standard function (MAX, LIMIT) gives its operands' type.
+std::wstring ResultType(CPlcFunction* fn, const std::wstring& operands);
+
 // "3$FB:T1": the element's code reference in network n.
 std::wstring CodeRef(std::uint32_t network, const std::wstring& identity);
 // A name part usable in a "$$" member name: every character that is no letter or digit becomes '_'.

@@ -175,7 +175,7 @@ bool CLd2NetworkCompiler::Box(CPlcLD2ExeObject* box, const Value* before, Value&
             for (std::size_t i = 1; i < values.size(); ++i)
                 args += (i > 1 ? L", " : L"") + values[i].text;
             m_e.Line(type, args);
-            result = fn->GetReturnType().GetTypeNameText();
+            result = ResultType(fn, common);
         } else {
             std::wstring up = CPlcObject::CaseTransformString(type);
             for (wchar_t& c : up)
