@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cwctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -180,6 +181,15 @@ CPlcOprRef* MemberRef(const CPlcOprRef& instance, CPlcVar* member)
     return ref;
 }
 
+// Generated names in either case: a build without the case rule upper-cases them with the module.
+bool HasPrefix(const std::wstring& name, const wchar_t* prefix)
+{
+    for (std::size_t i = 0; prefix[i] != 0; ++i)
+        if (i >= name.size() || std::towupper(name[i]) != std::towupper(prefix[i]))
+            return false;
+    return true;
+}
+
 double Seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -337,7 +347,7 @@ bool CStCompiler::Impl::RunFragment(const std::wstring& expression, const std::w
     m_fragmentRef = ref;
     // Temporaries already there are free between statements: they are reused, new ones numbered after.
     for (CPlcObject* object : m_pou->GetInternalVars())
-        if (object->GetName().rfind(L"$$tmp", 0) == 0) {
+        if (HasPrefix(object->GetName(), L"$$tmp")) {
             auto* var = static_cast<CPlcVar*>(object);
             m_temps[var->GetTypeName()].push_back(var);
             ++m_tempCount;
@@ -363,7 +373,7 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
         for (CPlcObject* object : m_pou->GetInternalVars()) {
             const std::wstring& name = object->GetName();
             for (const wchar_t* prefix : {L"$$tmp", L"$$forEnd", L"$$forStep", L"$$case", L"$$str", WaitStateName})
-                if (name.rfind(prefix, 0) == 0) {
+                if (HasPrefix(name, prefix)) {
                     old.push_back(static_cast<CPlcVar*>(object));
                     break;
                 }

@@ -288,6 +288,23 @@ std::wstring CNetworkCompiler::SinkType(const Net& net)
                         return v->GetTypeName();
             break;
         }
+        case FBDOBJ_OPERATOR: {
+            // The operands share one type: another operand that has one decides.
+            for (CPlcObject* p : e->GetInputs()) {
+                Net* other = NetOf(static_cast<CPlcFBDPin*>(p));
+                if (p == s.pin || other == nullptr || other == &net || name == L"EN")
+                    continue;
+                if (other->computed && !other->value.type.empty())
+                    return other->value.type;
+                for (const PinRef& src : other->sources)
+                    if (src.element->GetType() == FBDOBJ_VARIABLE) {
+                        OperandInfo info = m_e.Lookup(src.element->GetText());
+                        if (info.found)
+                            return info.type;
+                    }
+            }
+            break;
+        }
         case FBDOBJ_FUNCTION:
             if (name == L"EN")
                 return L"BOOL";

@@ -91,8 +91,11 @@ void CBodyEmitter::Expression(const std::wstring& text, const std::wstring& targ
     m_exprs.push_back({m_lines.size(), text, target, m_codeRef, m_position});
 }
 
-std::wstring CBodyEmitter::Hidden(const std::wstring& name, const std::wstring& type)
+std::wstring CBodyEmitter::Hidden(const std::wstring& given, const std::wstring& type)
 {
+    // Without the case rule the module is upper-cased before every build: the name is made in the case
+    // the next build finds it in.
+    std::wstring name = CPlcObject::CaseTransformString(given);
     if (m_pou->FindVariable(name) == nullptr) {
         auto* var = new CPlcVar(name, type);
         var->SetClass(VARCLASS_GENERATED);
