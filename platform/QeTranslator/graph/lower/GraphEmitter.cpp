@@ -119,7 +119,10 @@ std::wstring CBodyEmitter::Temp(const std::wstring& type)
 
 OperandInfo CBodyEmitter::Lookup(const std::wstring& text)
 {
-    OperandInfo info;
+    auto cached = m_lookups.find(text);
+    if (cached != m_lookups.end())
+        return cached->second;
+    OperandInfo& info = m_lookups[text];
     std::unique_ptr<CPlcOprRef> opr(m_resolver->Operand(text, 0));
     if (!opr)
         return info;
@@ -149,11 +152,13 @@ CPlcObject* CBodyEmitter::FindDefinition(const std::wstring& typeName)
 
 CSourceRef CBodyEmitter::RefAt(const std::wstring& codeRef, int position) const
 {
-    CSourceRef ref;
+    if (m_baseRef.GetObject() == nullptr) {
+        m_baseRef.SetSourceName(m_pou->GetName());
+        m_baseRef.SetPathName(m_pou->GetFullPOUName());
+        m_baseRef.SetObject(m_pou);
+    }
+    CSourceRef ref = m_baseRef;
     ref.SetLine(position > 0 ? position - 1 : 0);
-    ref.SetSourceName(m_pou->GetName());
-    ref.SetPathName(m_pou->GetFullPOUName());
-    ref.SetObject(m_pou);
     ref.SetCodeRef(codeRef);
     return ref;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QeTranslator/IlCompiler.h"
@@ -93,6 +94,8 @@ private:
     std::map<int, std::wstring> m_positionIds; // position -> identity
     std::map<std::wstring, std::vector<std::wstring>> m_temps;
     std::map<std::wstring, std::size_t> m_tempsUsed;
+    std::unordered_map<std::wstring, OperandInfo> m_lookups;
+    mutable CSourceRef m_baseRef; // what every reference of the body shares
     std::wstring m_codeRef;
     int m_position = 0;
     int m_labels = 0;

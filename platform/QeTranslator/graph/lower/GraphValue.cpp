@@ -8,11 +8,18 @@ Value CValueEmitter::Join(Value::Kind kind, const Value& a, const Value& b)
     v.kind = kind;
     v.type = L"BOOL";
     for (const Value* part : {&a, &b}) {
+        // The power rail's TRUE is no operand of a series.
+        if (kind == Value::Kind::And && part->kind == Value::Kind::Operand && !part->negated && part->text == L"TRUE")
+            continue;
         if (part->kind == kind)
             v.parts.insert(v.parts.end(), part->parts.begin(), part->parts.end());
         else
             v.parts.push_back(*part);
     }
+    if (v.parts.empty())
+        return Value::Operand(L"TRUE", L"BOOL");
+    if (v.parts.size() == 1)
+        return v.parts[0];
     return v;
 }
 
