@@ -47,16 +47,7 @@ template <class T> T* Add(CPlcFBDNetwork* n, const std::wstring& id, const std::
 void Connect(CPlcFBDNetwork* n, CPlcFBDElement* from, const std::wstring& fromPin, CPlcFBDElement* to,
              const std::wstring& toPin)
 {
-    auto number = std::uint32_t(n->GetList(FBDListKind::Connections).GetCount() + 1);
-    if (!from->FindPin(FBDPinDirection::Output, fromPin))
-        from->AddPin(FBDPinDirection::Output, fromPin)->SetWire(number);
-    if (!to->FindPin(FBDPinDirection::Input, toPin))
-        to->AddPin(FBDPinDirection::Input, toPin)->SetWire(number);
-    auto* w = new CPlcFBDConnection;
-    w->SetNumber(number);
-    w->GetSource() = {from->GetIdentity(), int(FBDEndKind::OutputPin), fromPin};
-    w->GetDestination() = {to->GetIdentity(), int(FBDEndKind::InputPin), toPin};
-    n->AddNetworkObject(w);
+    n->Connect(from, fromPin, to, toPin);
 }
 
 CPlcFBDElement* Var(CPlcFBDNetwork* n, const std::wstring& id, const std::wstring& name, bool written, int x, int y)

@@ -58,16 +58,7 @@ template <class T> T* Add(CPlcFBDNetwork* n, const std::wstring& id, const std::
 void Connect(CPlcFBDNetwork* n, CPlcFBDElement* from, const std::wstring& fromPin, CPlcFBDElement* to,
              const std::wstring& toPin)
 {
-    auto number = std::uint32_t(n->GetList(FBDListKind::Connections).GetCount() + 1);
-    if (!from->FindPin(FBDPinDirection::Output, fromPin))
-        from->AddPin(FBDPinDirection::Output, fromPin)->SetWire(number);
-    if (!to->FindPin(FBDPinDirection::Input, toPin))
-        to->AddPin(FBDPinDirection::Input, toPin)->SetWire(number);
-    auto* w = new CPlcFBDConnection;
-    w->SetNumber(number);
-    w->GetSource() = {from->GetIdentity(), int(FBDEndKind::OutputPin), fromPin};
-    w->GetDestination() = {to->GetIdentity(), int(FBDEndKind::InputPin), toPin};
-    n->AddNetworkObject(w);
+    n->Connect(from, fromPin, to, toPin);
 }
 
 CPlcFBDVariable* Var(CPlcFBDNetwork* n, const std::wstring& id, const std::wstring& name, bool written, int x)
@@ -154,9 +145,9 @@ TEST(GraphPositions, NetworksAndCallBlocksAreFoundByIdentity)
         ASSERT_NE(pou, nullptr);
         pou->SetLanguage(p.language);
         pou->SetSourceText(p.body);
-        bool ok = p.language == TYSRC_LD2 ? graphlower::CompileLd2Body(pou, &module, {}, &errors)
-                                          : graphlower::CompileFbdBody(pou, &module, {}, &errors,
-                                                                       p.language == TYSRC_LD);
+        bool ok = p.language == TYSRC_LD2
+                      ? graphlower::CompileLd2Body(pou, &module, {}, &errors)
+                      : graphlower::CompileFbdBody(pou, &module, {}, &errors, p.language == TYSRC_LD);
         ASSERT_TRUE(ok) << tinytest::ErrorText(errors);
         // Network n's first instruction carries its descriptor; every instruction points at its element.
         int network = 0;

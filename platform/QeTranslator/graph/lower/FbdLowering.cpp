@@ -55,7 +55,7 @@ struct PinRef {
 struct Net {
     std::vector<PinRef> sources, sinks;
     Value value;
-    bool computed = false;  // every source is in
+    bool computed = false; // every source is in
     std::size_t sourcesIn = 0;
     std::wstring type; // decided type ("" while open)
 };
@@ -90,6 +90,8 @@ private:
     std::wstring SinkType(const Net& net);
     void SetOutput(CPlcFBDPin* pin, Value v);
     void Element(CPlcFBDElement* e);
+    // The power on a contact's or coil's input; false (reported) without.
+    bool Power(CPlcFBDElement* e, Value& power);
     void Contact(CPlcFBDElement* e);
     void Coil(CPlcFBDElement* e);
     void Variable(CPlcFBDVariable* e);
@@ -196,7 +198,9 @@ bool CNetworkCompiler::BuildNets()
         bool bad = net.sources.empty() || net.sinks.empty() || (net.sources.size() > 1 && !m_ladder);
         if (bad)
             Fail(F_CONNECTION, net.sinks.empty() ? net.sources[0].element : net.sinks[0].element,
-                 net.sources.empty() ? L"no source" : net.sinks.empty() ? L"no destination" : L"more than one source");
+                 net.sources.empty() ? L"no source"
+                 : net.sinks.empty() ? L"no destination"
+                                     : L"more than one source");
         // Only contacts, coils, rails and BOOL block pins join in parallel; a rail feeds no value box.
         if (m_ladder)
             for (const PinRef& s : net.sinks)
@@ -372,18 +376,27 @@ std::wstring CNetworkCompiler::EnableBegin(CPlcFBDElement* e, std::wstring& enoO
     return skip;
 }
 
+bool CNetworkCompiler::Power(CPlcFBDElement* e, Value& power)
+{
+    CPlcFBDPin* in = e->GetInputs().IsEmpty() ? nullptr : static_cast<CPlcFBDPin*>(e->GetInputs()[0]);
+    if (in == nullptr) {
+        Fail(L_UNCONNECTED, e, e->GetText());
+        return false;
+    }
+    return Input(e, in, power, L"BOOL");
+}
+
 void CNetworkCompiler::Contact(CPlcFBDElement* e)
 {
     auto* contact = static_cast<CPlcLDContact*>(e);
-    CPlcFBDPin* in = e->GetInputs().IsEmpty() ? nullptr : static_cast<CPlcFBDPin*>(e->GetInputs()[0]);
     Value power;
-    if (in == nullptr || !Input(e, in, power, L"BOOL"))
-        return Fail(L_UNCONNECTED, e, e->GetText());
+    if (!Power(e, power))
+        return;
     OperandInfo info = m_e.Lookup(e->GetText());
     if (!info.found || info.cls != TYVAR_BOOL)
         return Fail(info.found ? L_OPERAND : L_CONTACT, e, e->GetText());
     Value leaf = m_out.Contact(e->GetText(), contact->GetKind(),
-                                    NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + e->GetIdentity()));
+                               NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + e->GetIdentity()));
     for (CPlcObject* p : e->GetOutputs())
         SetOutput(static_cast<CPlcFBDPin*>(p), m_out.And(power, leaf));
 }
@@ -391,10 +404,9 @@ void CNetworkCompiler::Contact(CPlcFBDElement* e)
 void CNetworkCompiler::Coil(CPlcFBDElement* e)
 {
     auto* coil = static_cast<CPlcLDCoil*>(e);
-    CPlcFBDPin* in = e->GetInputs().IsEmpty() ? nullptr : static_cast<CPlcFBDPin*>(e->GetInputs()[0]);
     Value power;
-    if (in == nullptr || !Input(e, in, power, L"BOOL"))
-        return Fail(L_UNCONNECTED, e, e->GetText());
+    if (!Power(e, power))
+        return;
     OperandInfo info = m_e.Lookup(e->GetText());
     if (!info.found || info.cls != TYVAR_BOOL || info.constant)
         return Fail(info.found ? L_OPERAND : L_COIL, e, e->GetText());
@@ -505,8 +517,7 @@ void CNetworkCompiler::CallBlock(CPlcFBDElement* e, CPlcObject* definition, cons
             return;
         if (inout) {
             // Bound by reference: only a variable can be.
-            if (v.kind != Value::Kind::Operand || v.negated || !m_e.Lookup(v.text).found ||
-                m_e.Lookup(v.text).constant)
+            if (v.kind != Value::Kind::Operand || v.negated || !m_e.Lookup(v.text).found || m_e.Lookup(v.text).constant)
                 return Fail(F_CONNECTION, e, name);
             bound[member] = v.text;
         } else {
@@ -583,8 +594,8 @@ void CNetworkCompiler::CallFunction(CPlcFBDElement* e, CPlcFunction* fn, const s
             return Fail(F_INCONSISTENT, e, op);
         inputs = ordered;
     }
-    if (inputs.empty() || (row && row->il[0] != 0 && upper != L"NOT" && upper != L"ADR" && upper != L"SIZEOF" &&
-                           inputs.size() < 2))
+    if (inputs.empty() ||
+        (row && row->il[0] != 0 && upper != L"NOT" && upper != L"ADR" && upper != L"SIZEOF" && inputs.size() < 2))
         return Fail(F_UNCONNECTED, e, op);
     std::wstring eno;
     std::wstring skip = EnableBegin(e, eno);
@@ -736,8 +747,8 @@ void CNetworkCompiler::Compile()
     if (!BuildNets() || !Order(order))
         return;
     for (CPlcFBDElement* e : order) {
-        if (!m_ladder && (e->GetType() == FBDOBJ_CONTACT || e->GetType() == FBDOBJ_COIL ||
-                          e->GetType() == FBDOBJ_POWERRAIL))
+        if (!m_ladder &&
+            (e->GetType() == FBDOBJ_CONTACT || e->GetType() == FBDOBJ_COIL || e->GetType() == FBDOBJ_POWERRAIL))
             return Fail(F_INVALID_NETWORK, e, e->GetIdentity());
         Element(e);
         if (m_failed)
@@ -748,8 +759,8 @@ void CNetworkCompiler::Compile()
 
 } // namespace
 
-bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors, bool ladder)
+bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors,
+                    bool ladder)
 {
     CBodyEmitter out(pou, module, project, errors);
     std::wstring error;

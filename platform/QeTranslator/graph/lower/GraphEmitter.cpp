@@ -185,7 +185,8 @@ bool CBodyEmitter::Finish()
     scratch.GoTop();
     while (PLCERRREC* rec = scratch.GetNext()) {
         int line = rec->hasRef ? rec->ref.GetLine() : 0;
-        const LineTag& tag = m_lines.empty() ? LineTag{} : m_lines[std::clamp<std::size_t>(line, 0, m_lines.size() - 1)];
+        const LineTag& tag =
+            m_lines.empty() ? LineTag{} : m_lines[std::clamp<std::size_t>(line, 0, m_lines.size() - 1)];
         CSourceRef ref = RefAt(tag.codeRef, tag.position);
         if (m_errorList == nullptr)
             continue;

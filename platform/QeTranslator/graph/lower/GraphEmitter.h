@@ -26,8 +26,8 @@ namespace graphlower {
 struct OperandInfo {
     bool found = false;
     bool constant = false;
-    int cls = 0;          // TYVAR_...
-    std::wstring type;    // type text ("BOOL", "TON")
+    int cls = 0;                      // TYVAR_...
+    std::wstring type;                // type text ("BOOL", "TON")
     CPlcObject* definition = nullptr; // the function block of an instance
 };
 
@@ -106,10 +106,9 @@ private:
 bool RegisterLadderAndFbd();
 
 // Compile one POU body of the language (used by the registration, the tests and the benchmark).
-bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors, bool ladder);
-bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors);
+bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors,
+                    bool ladder);
+bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors);
 
 // A function's result type; a generic standard function (MAX, LIMIT) gives its operands' type.
 std::wstring ResultType(CPlcFunction* fn, const std::wstring& operands);

@@ -52,7 +52,9 @@ private:
     Value Join(Value::Kind kind, const Value& a, const Value& b);
     Value Prepare(const Value& v, bool deferred);
     void Write(const Value& v);
+    // The parts after the first combined with the accumulator; one prepared operand combined with it.
     void Combine(const wchar_t* op, const Value& v);
+    void Put(const wchar_t* op, const Value& part);
     CBodyEmitter& m_out;
 };
 

@@ -23,7 +23,10 @@ public:
 
 private:
     std::wstring Ref(const CPlcLD2Object* o) const { return CodeRef(m_net.GetOrder(), o ? o->GetID() : L""); }
-    std::wstring Tag(const CPlcLD2Object* o) const { return NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + o->GetID()); }
+    std::wstring Tag(const CPlcLD2Object* o) const
+    {
+        return NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + o->GetID());
+    }
     void Fail(int number, const CPlcLD2Object* o, const std::wstring& text)
     {
         m_e.Error(number, number >= 1153 ? L'L' : L'F', Ref(o), text);
@@ -403,8 +406,7 @@ void CLd2NetworkCompiler::Compile()
 
 } // namespace
 
-bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors)
+bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors)
 {
     CBodyEmitter out(pou, module, project, errors);
     CPlcLD2Code code;

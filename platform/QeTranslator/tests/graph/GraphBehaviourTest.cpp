@@ -183,7 +183,8 @@ TEST(GraphBehaviour, CyclesMatchTheTable)
         {"LD2: a block's in-out, an expression on an input, a branch and a set coil",
          TYSRC_LD2,
          {},
-         {{{{L"v", 10}, {L"a", 3}, {L"b", 1}, {L"x", 1}}, {{L"v", 11}, {L"w", 11}, {L"cnt", 7}, {L"latch", 1}, {L"r", 1}}},
+         {{{{L"v", 10}, {L"a", 3}, {L"b", 1}, {L"x", 1}},
+           {{L"v", 11}, {L"w", 11}, {L"cnt", 7}, {L"latch", 1}, {L"r", 1}}},
           {{{L"x", 0}, {L"a", 4}}, {{L"v", 12}, {L"w", 12}, {L"cnt", 9}, {L"latch", 1}, {L"r", 0}}}},
          [](CPlcLD2Code& c) {
              auto* bump = new CPlcLD2FunctionBlock;
@@ -234,9 +235,9 @@ TEST(GraphBehaviour, CyclesMatchTheTable)
                 run.SetInt(name, value);
             ASSERT_TRUE(run.RunCycle()) << run.GetFault();
             for (const auto& [name, value] : step.expect)
-                EXPECT_EQ(run.GetInt(name), value) << "cycle " << cycle << " " << testing::PrintToString(std::wstring(name))
-                                                    << "\n"
-                                                    << testing::PrintToString(StModule::Listing(*m.Pou(L"Main")));
+                EXPECT_EQ(run.GetInt(name), value)
+                    << "cycle " << cycle << " " << testing::PrintToString(std::wstring(name)) << "\n"
+                    << testing::PrintToString(StModule::Listing(*m.Pou(L"Main")));
         }
     }
 }

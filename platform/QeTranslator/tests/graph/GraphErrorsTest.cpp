@@ -106,26 +106,31 @@ std::wstring BodyOf(const ErrorCase& c)
 TEST(GraphErrors, EachNumberAtItsElement)
 {
     const ErrorCase cases[] = {
-        {"network marked invalid", 1025, L'F', L"3$", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"network marked invalid", 1025, L'F', L"3$", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              n->SetValid(false);
              Connect(n, Var(n, L"V:1", L"a", false), L"", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"operator input open", 1026, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"operator input open", 1026, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Pin(add, FBDPinDirection::Input, L"1");
              Connect(n, Var(n, L"V:1", L"a", false), L"", add, L"0");
              Connect(n, add, L"2", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"two sources on one FBD input", 1027, L'F', L"3$V:3", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"two sources on one FBD input", 1027, L'F', L"3$V:3", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* sum = Var(n, L"V:3", L"sum", true, 9);
              Connect(n, Var(n, L"V:1", L"a", false), L"", sum, L"");
              Connect(n, Var(n, L"V:2", L"b", false), L"", sum, L"");
          }},
-        {"one identity for two elements", 1028, L'F', L"3$V:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"one identity for two elements", 1028, L'F', L"3$V:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              Var(n, L"V:1", L"a", false);
              Connect(n, Var(n, L"V:1", L"b", false), L"", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"feedback loop", 1029, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"feedback loop", 1029, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* a = Op(n, L"O:1", L"ADD", 5);
              auto* b = Op(n, L"O:2", L"ADD", 7);
              Connect(n, Var(n, L"V:1", L"a", false), L"", a, L"1");
@@ -134,27 +139,32 @@ TEST(GraphErrors, EachNumberAtItsElement)
              Connect(n, b, L"2", a, L"0");
              Connect(n, b, L"2", Var(n, L"V:3", L"sum", true, 9), L"");
          }},
-        {"expression whose type nothing decides", 1030, L'F', L"3$E:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"expression whose type nothing decides", 1030, L'F', L"3$E:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Connect(n, Box<CPlcFBDExpression>(n, L"E:1", L"a + 1", 0, 0), L"", add, L"0");
              Connect(n, Box<CPlcFBDExpression>(n, L"E:2", L"b", 0, 1), L"", add, L"1");
              Connect(n, add, L"2", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"instance that does not exist", 1031, L'F', L"3$FB:T1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"instance that does not exist", 1031, L'F', L"3$FB:T1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* fb = Box<CPlcFBDFunctionBlock>(n, L"FB:T1", L"TON", 5, 0);
              fb->SetInstance(L"T1");
              Connect(n, Var(n, L"V:1", L"x", false), L"", fb, L"IN");
          }},
-        {"power rail on a variable", 1032, L'F', L"3$V:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
+        {"power rail on a variable", 1032, L'F', L"3$V:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
              Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Var(n, L"V:1", L"x", true, 9), L"");
          }},
-        {"negated ADR input", 1033, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"negated ADR input", 1033, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* adr = Op(n, L"O:1", L"ADR");
              Connect(n, Var(n, L"V:1", L"a", false), L"", adr, L"0");
              adr->FindPin(FBDPinDirection::Input, L"0")->SetNegated(true);
              Connect(n, adr, L"1", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"negated SIZEOF input", 1034, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"negated SIZEOF input", 1034, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* size = Op(n, L"O:1", L"SIZEOF");
              Connect(n, Var(n, L"V:1", L"a", false), L"", size, L"0");
              size->FindPin(FBDPinDirection::Input, L"0")->SetNegated(true);
@@ -162,27 +172,33 @@ TEST(GraphErrors, EachNumberAtItsElement)
          }},
         {"contact without power", 1153, L'L', L"3$CN:1", TYSRC_LD,
          [](CPlcFBDNetwork* n) { Rung(n, L"x", L"y", false); }},
-        {"jump to no label", 1154, L'L', L"3$J:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
-             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Box<CPlcFBDJump>(n, L"J:1", L"Nowhere", 5, 0),
-                     L"in");
+        {"jump to no label", 1154, L'L', L"3$J:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
+             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out",
+                     Box<CPlcFBDJump>(n, L"J:1", L"Nowhere", 5, 0), L"in");
          }},
         {"contact on a number", 1155, L'L', L"3$CN:1", TYSRC_LD, [](CPlcFBDNetwork* n) { Rung(n, L"a", L"y"); }},
-        {"contact on no variable", 1156, L'L', L"3$CN:1", TYSRC_LD, [](CPlcFBDNetwork* n) { Rung(n, L"nosuch", L"y"); }},
-        {"variable box of no variable", 1157, L'L', L"3$V:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
+        {"contact on no variable", 1156, L'L', L"3$CN:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) { Rung(n, L"nosuch", L"y"); }},
+        {"variable box of no variable", 1157, L'L', L"3$V:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Connect(n, Var(n, L"V:1", L"nosuch", false), L"", add, L"0");
              Connect(n, Var(n, L"V:2", L"b", false), L"", add, L"1");
              Connect(n, add, L"2", Var(n, L"V:3", L"sum", true, 9), L"");
          }},
-        {"constant that is none", 1158, L'L', L"3$C:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
+        {"constant that is none", 1158, L'L', L"3$C:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Connect(n, Var(n, L"V:1", L"a", false), L"", add, L"0");
              Connect(n, Box<CPlcFBDConst>(n, L"C:1", L"12abc", 0, 0), L"", add, L"1");
              Connect(n, add, L"2", Var(n, L"V:3", L"sum", true, 9), L"");
          }},
         {"coil on no variable", 1159, L'L', L"3$CL:1", TYSRC_LD, [](CPlcFBDNetwork* n) { Rung(n, L"x", L"nosuch"); }},
-        {"jump without destination", 1160, L'L', L"3$J:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
-             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Box<CPlcFBDJump>(n, L"J:1", L"", 5, 0), L"in");
+        {"jump without destination", 1160, L'L', L"3$J:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
+             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Box<CPlcFBDJump>(n, L"J:1", L"", 5, 0),
+                     L"in");
          }},
     };
     for (const ErrorCase& c : cases) {
