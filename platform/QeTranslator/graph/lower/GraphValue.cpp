@@ -1,5 +1,7 @@
 #include "QeTranslator/graph/lower/GraphValue.h"
 
+#include <algorithm>
+
 namespace graphlower {
 
 Value CValueEmitter::Join(Value::Kind kind, const Value& a, const Value& b)
@@ -20,7 +22,9 @@ Value CValueEmitter::Join(Value::Kind kind, const Value& a, const Value& b)
         return Value::Operand(L"TRUE", L"BOOL");
     if (v.parts.size() == 1)
         return v.parts[0];
-    return v;
+    for (const Value& part : v.parts)
+        v.depth = std::max(v.depth, part.depth + 1);
+    return v.depth > MaxDepth ? Materialize(v) : v;
 }
 
 Value CValueEmitter::Negate(const Value& v)

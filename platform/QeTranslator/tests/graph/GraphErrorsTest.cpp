@@ -316,3 +316,45 @@ TEST(GraphErrors, DispatchAndRepeatedBuilds)
 }
 
 } // namespace
+
+namespace {
+
+// A rung of thousands of alternating series and parallel stages compiles without deep recursion, and
+// still computes its value.
+TEST(GraphErrors, DeepLadderStaysBounded)
+{
+    CPlcFBDCode code;
+    CPlcFBDNetwork* n = Network3(code, true);
+    auto* rail = Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0);
+    std::vector<std::pair<CPlcFBDElement*, std::wstring>> from = {{rail, L"out"}};
+    constexpr int Stages = 3000;
+    for (int i = 0; i < Stages; ++i) {
+        auto* a = Box<CPlcLDContact>(n, L"CN:a" + std::to_wstring(i), L"x", 2 * i + 1, 0);
+        auto* b = Box<CPlcLDContact>(n, L"CN:b" + std::to_wstring(i), L"y", 2 * i + 1, 1);
+        for (auto& [e, pin] : from)
+            Connect(n, e, pin, a, L"in");
+        Connect(n, rail, L"out", b, L"in");
+        from = {{a, L"out"}, {b, L"out"}};
+    }
+    auto* coil = Box<CPlcLDCoil>(n, L"CL:1", L"b", 2 * Stages + 2, 0);
+    for (auto& [e, pin] : from)
+        Connect(n, e, pin, coil, L"in");
+    const wchar_t* decls = L"VAR_GLOBAL\n x, y, b : BOOL;\nEND_VAR\nPROGRAM Main\n{CODE:ST}\n;\nEND_PROGRAM\n";
+    StModule m(decls);
+    ASSERT_TRUE(m.read && m.compiled) << m.Text();
+    ASSERT_TRUE(CompileGraphic(m, L"Main", TYSRC_LD, code.Serialize(false, true))) << m.Text();
+    CIlInterpreter run(m.module);
+    ASSERT_TRUE(run.AddProgram(L"Main"));
+    for (int x : {0, 1}) {
+        run.SetInt(L"x", x);
+        run.SetInt(L"y", 0);
+        ASSERT_TRUE(run.RunCycle()) << run.GetFault();
+        EXPECT_EQ(run.GetInt(L"b"), x);
+    }
+    run.SetInt(L"x", 0);
+    run.SetInt(L"y", 1);
+    ASSERT_TRUE(run.RunCycle()) << run.GetFault();
+    EXPECT_EQ(run.GetInt(L"b"), 1);
+}
+
+} // namespace
