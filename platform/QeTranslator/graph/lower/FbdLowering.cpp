@@ -597,6 +597,9 @@ void CNetworkCompiler::CallFunction(CPlcFBDElement* e, CPlcFunction* fn, const s
     if (inputs.empty() ||
         (row && row->il[0] != 0 && upper != L"NOT" && upper != L"ADR" && upper != L"SIZEOF" && inputs.size() < 2))
         return Fail(F_UNCONNECTED, e, op);
+    for (CPlcObject* p : e->GetOutputs())
+        if (IsFunctionOutput(fn, static_cast<CPlcFBDPin*>(p)->GetPinName()))
+            return Fail(F_INCONSISTENT, e, op + L"." + static_cast<CPlcFBDPin*>(p)->GetPinName());
     std::wstring eno;
     std::wstring skip = EnableBegin(e, eno);
     std::vector<Value> values(inputs.size());

@@ -39,6 +39,16 @@ std::wstring ResultType(CPlcFunction* fn, const std::wstring& operands)
     return type.empty() ? operands : type;
 }
 
+bool IsFunctionOutput(CPlcFunction* fn, const std::wstring& pin)
+{
+    if (fn == nullptr || pin.empty())
+        return false;
+    for (CPlcObject* o : fn->GetOutputVars())
+        if (CPlcObject::CaseTransformString(o->GetName()) == CPlcObject::CaseTransformString(pin))
+            return true;
+    return false;
+}
+
 std::wstring NamePart(const std::wstring& text)
 {
     std::wstring out = text;
@@ -159,7 +169,9 @@ CSourceRef CBodyEmitter::RefAt(const std::wstring& codeRef, int position) const
     }
     CSourceRef ref = m_baseRef;
     ref.SetLine(position > 0 ? position - 1 : 0);
-    ref.SetCodeRef(codeRef);
+    // A place in the body is the element's code reference; the POU itself (a body that does not read)
+    // is its first line.
+    ref.SetCodeRef(codeRef, !codeRef.empty());
     return ref;
 }
 

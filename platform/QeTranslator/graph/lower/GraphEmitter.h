@@ -113,6 +113,10 @@ bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlc
 // A function's result type; a generic standard function (MAX, LIMIT) gives its operands' type.
 std::wstring ResultType(CPlcFunction* fn, const std::wstring& operands);
 
+// A pin that names an output of the function other than its result: the compilers take only the result
+// of a function (as IL and ST call them), so such a pin is refused.
+bool IsFunctionOutput(CPlcFunction* fn, const std::wstring& pin);
+
 // "3$FB:T1": the element's code reference in network n.
 std::wstring CodeRef(std::uint32_t network, const std::wstring& identity);
 // A name part usable in a "$$" member name: every character that is no letter or digit becomes '_'.

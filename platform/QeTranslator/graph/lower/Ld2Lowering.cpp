@@ -121,6 +121,11 @@ bool CLd2NetworkCompiler::Box(CPlcLD2ExeObject* box, const Value* before, Value&
         if (op)
             fn = nullptr;
     }
+    for (CPlcLD2Pin* pin : box->GetOutputPins())
+        if (IsFunctionOutput(fn, pin->GetPinName())) {
+            Fail(1031, box, type + L"." + pin->GetPinName());
+            return false;
+        }
     CPlcLD2Pin* power = box->GetFirstBoolInputPin();
     Value powerValue = before ? *before : Value::Operand(L"TRUE", L"BOOL");
     std::wstring skip, eno = L"TRUE";

@@ -27,6 +27,13 @@ PROGRAM Other
 {CODE:ST}
 sum := MAX(a, b + 1);
 END_PROGRAM
+FUNCTION Split : INT
+VAR_INPUT v : INT; END_VAR
+VAR_OUTPUT rest : INT; END_VAR
+{CODE:ST}
+Split := v / 2;
+rest := v MOD 2;
+END_FUNCTION
 )";
 
 struct Built {
@@ -263,7 +270,10 @@ TEST(GraphErrors, DispatchAndRepeatedBuilds)
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(rec->number, 1025);
         EXPECT_EQ(rec->letter, L'F');
-        EXPECT_EQ(rec->link.rfind(L"PRG:main:Main", 0), 0u) << rec->link;
+        EXPECT_EQ(rec->link, L"PRG:main:Main#0");
+        enuPLCObjType kind;
+        std::wstring module, second, name;
+        EXPECT_TRUE(CPlcObject::GetSIDInfo(rec->link, kind, module, second, name));
     }
     {
         CPlcModulePreprocessor::RegisterBodyCompiler(TYSRC_FBD, {});
@@ -355,6 +365,48 @@ TEST(GraphErrors, DeepLadderStaysBounded)
     run.SetInt(L"y", 1);
     ASSERT_TRUE(run.RunCycle()) << run.GetFault();
     EXPECT_EQ(run.GetInt(L"b"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A function is called for its result only (as IL and ST call it): a pin on another output of it would
+// read the result in its place, so it is refused.
+TEST(GraphErrors, FunctionOutputsOtherThanTheResultAreRefused)
+{
+    CPlcFBDCode code;
+    CPlcFBDNetwork* n = Network3(code, false);
+    auto* f = Box<CPlcFBDFunction>(n, L"F:1", L"Split", 5, 0);
+    Connect(n, Var(n, L"V:1", L"a", false), L"", f, L"v");
+    Connect(n, f, L"rest", Var(n, L"V:2", L"sum", true, 9), L"");
+    Built b;
+    EXPECT_FALSE(b.Execute(TYSRC_FBD, code.Serialize(false, false)));
+    b.errors.GoTop();
+    PLCERRREC* rec = b.errors.GetNext();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->number, 1031) << ErrorsOf(b.errors);
+    EXPECT_EQ(rec->link, L"PRG:main:Main^3$F:1");
+
+    CPlcLD2Code ld2;
+    auto* net = new CPlcLD2Network;
+    net->SetOrder(3);
+    ld2.AddNetwork(net);
+    auto* box = new CPlcLD2Function;
+    box->SetID(L"4");
+    box->SetTypeName(L"Split");
+    box->AddInputPin(L"v", false)->Connect(new CPlcLD2Variable(L"a"));
+    box->AddPin(L"rest", LD2PinDirection::Output, false)->Connect(new CPlcLD2Variable(L"sum"));
+    auto* a = new CPlcLD2Assignment;
+    a->SetInput(box);
+    net->AddAssignment(a);
+    Built b2;
+    EXPECT_FALSE(b2.Execute(TYSRC_LD2, ld2.XMLSerialize()));
+    b2.errors.GoTop();
+    rec = b2.errors.GetNext();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->number, 1031) << ErrorsOf(b2.errors);
+    EXPECT_EQ(rec->link, L"PRG:main:Main^3$4");
 }
 
 } // namespace
