@@ -7,6 +7,7 @@
 #include "../TestSupport.h"
 #include "GraphLoweringSupport.h"
 #include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PlcSource.h"
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
 
 namespace {
@@ -321,6 +322,9 @@ TEST(GraphErrors, DispatchAndRepeatedBuilds)
         for (CPlcObject* o : b.Main()->GetInternalVars())
             hidden += o->GetName().rfind(L"$$", 0) == 0;
         EXPECT_GE(hidden, 3) << "edge memory, pulse and the kept output";
+        CPlcSource source;
+        source.SavePOUSections(b.Main(), true);
+        EXPECT_EQ(source.GetSourceText().find(L"$$"), std::wstring::npos) << "hidden members are never written";
         EXPECT_NE(first.find(L"ANDN"), std::wstring::npos) << testing::PrintToString(first);
     }
 }
