@@ -10,7 +10,8 @@
 namespace qe::shell {
 CAboutDlg::CAboutDlg(wxWindow* parent, bool splash, int milliseconds, const wxString& buildText,
                      const wxString& webAddress)
-    : wxDialog(parent, wxID_ANY, LoadFrameworkString(kStrAboutCaption), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, LoadFrameworkString(splash ? kStrSplashCaption : kStrAboutCaption), wxDefaultPosition,
+               wxDefaultSize,
                splash ? (wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP) : wxDEFAULT_DIALOG_STYLE,
                splash ? wxString("QeShellSplash") : wxString("QeShellAbout")),
       m_splash(splash), m_milliseconds(milliseconds), m_address(webAddress), m_timer(this)

@@ -103,6 +103,8 @@ void CQeFrameworkApp::OnAssertFailure(const wxChar* file, int line, const wxChar
 
 int CQeFrameworkApp::OnExit()
 {
+    // Documents and templates first: an extension's templates and views must not outlive its code.
+    m_docManager.reset();
     m_exitCode = ExitInstance();
     return m_exitCode;
 }

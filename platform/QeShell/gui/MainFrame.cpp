@@ -122,6 +122,11 @@ bool CMainFrameBase::LoadState(const wxString& section)
     perspective += layout->docks;
     if (any && !m_manager.LoadPerspective(perspective, false))
         return false;
+    // A loaded perspective hides every pane it does not name; the documents in the centre always show.
+    wxAuiPaneInfoArray& all = m_manager.GetAllPanes();
+    for (std::size_t i = 0; i < all.GetCount(); ++i)
+        if (all[i].dock_direction == wxAUI_DOCK_CENTER)
+            all[i].Show();
     RestorePaneLooks();
     UpdateLayout();
     return true;
@@ -732,7 +737,7 @@ void CFWMainFrame_MDI::OnFrameworkHelp()
 {
     for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
         // Inside a pane: the pane container answers help itself (nothing shown).
-        if (wxDynamicCast(w, CDockContainerWnd))
+        if (dynamic_cast<CDockContainerWnd*>(w))
             return;
         const wxString context = w->GetHelpText();
         if (!context.empty()) {
@@ -829,9 +834,8 @@ void CFWMainFrame_MDI::OnClose(wxCloseEvent& event)
         return;
     }
     SaveFrameState();
-    // The extensions' windows live in this frame: the extensions end before it goes.
-    if (m_app)
-        m_app->GetExtensionMng().TerminateAll();
+    // The extensions end after the frame and its windows are gone (ExitInstance), so no window outlives the
+    // code of the extension that made it.
     m_frames.clear();
     event.Skip();
 }

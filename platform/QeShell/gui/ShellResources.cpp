@@ -12,6 +12,7 @@ const ResourceStringEntry kStrings[] = {
     {kStrAboutOk, L"OK"},
     {kStrLayoutReset, L"The bar layout was reset; it is stored again after the next start."},
     {kStrStartPage, L"Start Page"},
+    {kStrSplashCaption, L"Splash"},
 };
 QE_RESOURCE_STRINGS(kStrings);
 

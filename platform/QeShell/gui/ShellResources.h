@@ -12,6 +12,7 @@ enum FrameworkString : unsigned {
     kStrAboutOk = 57702,
     kStrLayoutReset = 57703,
     kStrStartPage = 57704,
+    kStrSplashCaption = 57705,
 };
 
 // The framework library's module (as GetResourceString takes it).

@@ -90,9 +90,13 @@ public:
         page->Append(33320, "Page &Properties");
         bar->Append(page, "&Page");
         frame->SetMenuBar(bar);
-        auto* panel = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "testPage");
+        auto* panel = new wxWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "testPage");
         panel->SetBackgroundColour(wxColour(0, 200, 200));
-        panel->SetHelpText(""); // no help context: F1 opens the start page of the help
+        // No help context: F1 opens the start page of the help. A click gives the page the focus.
+        panel->Bind(wxEVT_LEFT_DOWN, [panel](wxMouseEvent& e) {
+            panel->SetFocus();
+            e.Skip();
+        });
         SetFrame(frame);
         frame->Show();
         return true;

@@ -22,6 +22,7 @@
 
 #include "QeAssist/HelpMng.h"
 #include "QeShell/core/BarLayout.h"
+#include "QeShell/gui/AboutDlg.h"
 #include "QeShell/gui/CommandImages.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -143,7 +144,20 @@ public:
             std::fflush(stdout);
             e.SetString("pane tip");
         });
-        Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.ShowAbout(); }, kAbout);
+        Bind(wxEVT_MENU, [this, &app](wxCommandEvent&) {
+            // Where the about box's parts are, once it shows (for the script's clicks).
+            CallAfter([this] {
+                for (wxWindow* w : wxTopLevelWindows)
+                    if (auto* about = dynamic_cast<CAboutDlg*>(w); about && !about->IsSplash()) {
+                        const wxRect link = about->GetLinkControl()->GetScreenRect();
+                        std::printf("about build \"%s\" link %d %d %d %d\n",
+                                    about->GetBuildControl()->GetLabel().utf8_str().data(), link.x, link.y,
+                                    link.width, link.height);
+                        std::fflush(stdout);
+                    }
+            });
+            app.ShowAbout();
+        }, kAbout);
         return true;
     }
 
@@ -154,8 +168,12 @@ public:
         for (const PaneLook& p : kPanes) {
             if (p.id != paneId)
                 continue;
-            auto* content = new wxPanel(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "content");
+            auto* content = new wxWindow(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "content");
             content->SetBackgroundColour(p.colour);
+            content->Bind(wxEVT_LEFT_DOWN, [content](wxMouseEvent& e) {
+                content->SetFocus();
+                e.Skip();
+            });
             pane->SetContent(content, true);
             return true;
         }
@@ -238,6 +256,9 @@ public:
             out << "childmenus " << (child->GetMenuBar()->FindMenu("Test Ext") != wxNOT_FOUND) << "\n";
         for (const std::wstring& path : App().GetOpenDocumentPaths())
             out << "document " << qe::Utf8FromWide(path) << "\n";
+        if (!g_options.open.empty())
+            out << "open-other-case " << App().IsDocumentPathOpen(wxString(g_options.open).Upper().ToStdWstring())
+                << "\n";
         out.close();
         std::rename((g_options.dump + ".tmp").c_str(), g_options.dump.c_str());
         Say("dumped");
