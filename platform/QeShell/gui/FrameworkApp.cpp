@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/cshelp.h>
 #include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 
@@ -80,6 +81,9 @@ CQeFrameworkApp::~CQeFrameworkApp()
 bool CQeFrameworkApp::OnInit()
 {
     InstallKeyStateQuery();
+    // Windows keep their help context (a topic number or a keyword) as their help text.
+    if (!wxHelpProvider::Get())
+        delete wxHelpProvider::Set(new wxSimpleHelpProvider);
     // Made once wx runs: the manager's print set-up needs the toolkit's paper database.
     m_docManager = std::make_unique<CQeDocManager>();
     RegisterFrameworkTemplate(*this);

@@ -336,7 +336,8 @@ CDockContainerWnd* CFWMainFrame_MDI::CreatePane(const PaneSpec& spec)
     m_panes.push_back({spec.id, spec.caption, pane, {}});
     pane->Bind(wxEVT_SIZE, [this, pane, id = spec.id](wxSizeEvent& event) {
         event.Skip();
-        if (pane->IsShown())
+        // Before its first show a pane has nothing to resize.
+        if (pane->IsShown() && pane->GetContent())
             OnPaneNotify(kPaneNotifyResize, id, pane);
     });
     return pane;
@@ -612,9 +613,52 @@ void CFWMainFrame_MDI::RegisterFrame(IRegisteredFrame* frame)
         m_frames.push_back(frame);
 }
 
-bool CFWMainFrame_MDI::TryBefore(wxEvent& event)
+void CFWMainFrame_MDI::UnregisterFrame(IRegisteredFrame* frame)
 {
-    return Base::TryBefore(event);
+    std::erase(m_frames, frame);
+}
+
+namespace {
+bool IsRoutedCommand(const wxEvent& event)
+{
+    return event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_UPDATE_UI;
+}
+} // namespace
+
+bool CFWMainFrame_MDI::ProcessEvent(wxEvent& event)
+{
+    if (!IsRoutedCommand(event))
+        return Base::ProcessEvent(event);
+    // The active child's own propagation brings the event back here: it is on its way already.
+    if (m_routing == &event)
+        return false;
+    m_routing = &event;
+    bool handled = false;
+    // 1. The active child: its view and document (the child frame's TryBefore), then the child frame.
+    if (wxAuiMDIChildFrame* child = GetActiveChild(); child && event.GetEventObject() != GetClientWindow()) {
+        m_childPhase = &event;
+        handled = child->GetEventHandler()->ProcessEvent(event);
+        m_childPhase = nullptr;
+    }
+    // 2. This frame's own handlers (and the document manager); TryAfter goes on with 3 and 4.
+    if (!handled)
+        handled = wxEvtHandler::ProcessEvent(event);
+    m_routing = nullptr;
+    return handled;
+}
+
+bool CFWMainFrame_MDI::TryAfter(wxEvent& event)
+{
+    if (IsRoutedCommand(event)) {
+        // Still inside the child's pass: the frame's own handlers come first.
+        if (m_childPhase == &event)
+            return false;
+        // 3. The frames the extensions registered.
+        if (RouteToRegisteredFrames(event))
+            return true;
+    }
+    // 4. The application.
+    return Base::TryAfter(event);
 }
 
 bool CFWMainFrame_MDI::RouteToRegisteredFrames(wxEvent& event)
@@ -637,12 +681,6 @@ bool CFWMainFrame_MDI::RouteToRegisteredFrames(wxEvent& event)
     return false;
 }
 
-bool CFWMainFrame_MDI::TryAfter(wxEvent& event)
-{
-    if (RouteToRegisteredFrames(event))
-        return true;
-    return Base::TryAfter(event);
-}
 
 // ---- hosting
 

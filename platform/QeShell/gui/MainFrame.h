@@ -9,7 +9,7 @@
 //
 // Commands (wxEVT_MENU, and wxEVT_UPDATE_UI the same way) go through:
 //   1. the active MDI child: its view, its document, the child frame;
-//   2. the main frame's own handlers (a deriving frame adds its focus routing in TryBefore);
+//   2. the main frame's own handlers (a deriving frame adds its focus routing in ProcessEvent, before the base);
 //   3. the frames extensions registered (IRegisteredFrame: OnFrameCommand, OnFrameCommandState);
 //   4. the application.
 #include <cstdint>
@@ -174,6 +174,7 @@ public:
 
     // ---- routing
     void RegisterFrame(IRegisteredFrame* frame);
+    void UnregisterFrame(IRegisteredFrame* frame);
     MessageTarget& GetMessageTarget();
     // Private messages of the main window that neither the framework nor the extensions took.
     virtual LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -211,7 +212,7 @@ public:
     int OnCreate() override;
 
 protected:
-    bool TryBefore(wxEvent& event) override;
+    bool ProcessEvent(wxEvent& event) override;
     bool TryAfter(wxEvent& event) override;
     void RestorePaneLooks() override;
     void UpdateLayout() override;
@@ -253,6 +254,8 @@ private:
     std::unique_ptr<WindowMessageTarget> m_target;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     int m_activePane = 0;
+    const wxEvent* m_routing = nullptr;    // the command going through the chain now
+    const wxEvent* m_childPhase = nullptr; // ... while the active child has it
     bool m_dark = false;
     bool m_stateSaved = false;
 };
