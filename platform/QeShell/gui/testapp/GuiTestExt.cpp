@@ -195,3 +195,19 @@ QE_EXPORT Variant GetMainMenubar()
     }
     return UInt(Register(g_menu, L"wxMenu"));
 }
+
+// The merged mode of a page project: the command 32775 joins toolbar 5223 at 12 through the program's
+// functions (and leaves it again).
+QE_EXPORT Variant SetMerged_HMI_PLC_Project(Variant merged, Variant)
+{
+    if (!g_host || merged.Type() != qe::VT_BOOL)
+        return {};
+    Variant args[] = {Variant::FromInt(qe::VT_INT, 5223), Variant::FromInt(qe::VT_INT, 32775),
+                      Variant::FromInt(qe::VT_INT, 12)};
+    Variant result;
+    if (merged.GetBool())
+        g_host->CallFunction(L"extfunct.ToolbarAddButton", &result, 3, args);
+    else
+        g_host->CallFunction(L"extfunct.ToolbarRemoveButton", &result, 2, args);
+    return result;
+}

@@ -27,6 +27,7 @@
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeShell/gui/MainFrame.h"
+#include "os/Library.h"
 #include "os/Profile.h"
 #include "os/Utf8.h"
 
@@ -73,6 +74,33 @@ wxBitmap Square(const wxColour& colour)
     image.SetRGB(wxRect(0, 0, 16, 16), colour.Red(), colour.Green(), colour.Blue());
     return wxBitmap(image);
 }
+
+CFWMainFrame_MDI* MainFrame()
+{
+    CQeFrameworkApp* app = CQeFrameworkApp::Get();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+int IntOf(const qe::Variant& v)
+{
+    return v.IsIntegerType() ? static_cast<int>(v.GetInt()) : -1;
+}
+
+// The program's functions the extensions call by name ("extfunct.<name>").
+qe::Variant ToolbarAddButton(qe::Variant toolbar, qe::Variant command, qe::Variant position)
+{
+    CFWMainFrame_MDI* frame = MainFrame();
+    return qe::Variant::FromBool(frame &&
+                                 frame->ToolbarAddButton(IntOf(toolbar), IntOf(command), IntOf(position)));
+}
+QE_PROGRAM_EXPORT(ToolbarAddButton, 3);
+
+qe::Variant ToolbarRemoveButton(qe::Variant toolbar, qe::Variant command)
+{
+    CFWMainFrame_MDI* frame = MainFrame();
+    return qe::Variant::FromBool(frame && frame->ToolbarRemoveButton(IntOf(toolbar), IntOf(command)));
+}
+QE_PROGRAM_EXPORT(ToolbarRemoveButton, 2);
 
 class TestFrame : public CFWMainFrame_MDI {
 public:
@@ -131,10 +159,16 @@ public:
         Bind(wxEVT_MENU, [this](wxCommandEvent&) { Dump(); }, kDump);
         Bind(wxEVT_MENU, [this](wxCommandEvent&) { ResetLayout(); }, kReset);
         Bind(wxEVT_MENU, [this](wxCommandEvent&) { PostFromThread(); }, kPostFromThread);
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { Say(ToolbarAddButton(5223, kAddedCommand, 12) ? "add ok" : "add failed"); },
-             kAddButton);
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { Say(ToolbarRemoveButton(5223, kAddedCommand) ? "remove ok" : "remove failed"); },
-             kRemoveButton);
+        // As the designer's merged mode does: its export calls the program's functions by name.
+        auto merged = [&app](bool on) {
+            qe::Variant args[] = {qe::Variant::FromBool(on), qe::Variant(L"")}, result;
+            app.GetExtensionMng().CallExtension(L"QeShellGuiTestExt.dll", L"SetMerged_HMI_PLC_Project", args, result);
+            std::printf("%s %s\n", on ? "add" : "remove",
+                        result.Type() == qe::VT_BOOL && result.GetBool() ? "ok" : "failed");
+            std::fflush(stdout);
+        };
+        Bind(wxEVT_MENU, [merged](wxCommandEvent&) { merged(true); }, kAddButton);
+        Bind(wxEVT_MENU, [merged](wxCommandEvent&) { merged(false); }, kRemoveButton);
         Bind(wxEVT_MENU, [this](wxCommandEvent&) {
             if (CDockContainerWnd* pane = GetPane(101); pane && pane->GetContent())
                 Say(("tooltip answer " + pane->RequestToolTip(pane->GetContent())).utf8_str().data());
@@ -296,7 +330,7 @@ public:
             GetExtensionMng().LoadExtension(L"QeShellGuiTestExt.dll");
         if (!frame->LoadState("BarState"))
             frame->SetDefaultLayout();
-        if (frame->CMainFrameBase::OnCreate() < 0 || frame->OnCreate() < 0)
+        if (frame->OnCreate() < 0)
             return false;
         if (g_options.suppress) {
             frame->m_suppressLayoutSave = true;
