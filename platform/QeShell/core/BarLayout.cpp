@@ -10,8 +10,8 @@ namespace qe::shell {
 namespace {
 // The keys a pane record may hold; "name" is required, "caption" is never stored (captions follow the
 // program's language, not the profile).
-constexpr std::wstring_view kNumberKeys[] = {L"state", L"dir",    L"layer",  L"row",    L"pos",    L"prop",
-                                             L"bestw", L"besth",  L"minw",   L"minh",   L"maxw",   L"maxh",
+constexpr std::wstring_view kNumberKeys[] = {L"state",  L"dir",    L"layer",  L"row",   L"pos",  L"prop",
+                                             L"bestw",  L"besth",  L"minw",   L"minh",  L"maxw", L"maxh",
                                              L"floatx", L"floaty", L"floatw", L"floath"};
 
 bool Fail(std::wstring* why, std::wstring text)
@@ -97,7 +97,8 @@ std::optional<BarRecord> ParseBarRecord(std::wstring_view text, std::wstring* wh
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find(L';', pos);
-        std::wstring_view field = text.substr(pos, end == std::wstring_view::npos ? std::wstring_view::npos : end - pos);
+        std::wstring_view field =
+            text.substr(pos, end == std::wstring_view::npos ? std::wstring_view::npos : end - pos);
         pos = end == std::wstring_view::npos ? text.size() : end + 1;
         if (field.empty())
             continue;
@@ -154,7 +155,8 @@ bool CheckDockSizes(std::wstring_view text, std::wstring* why)
         std::size_t p = 0;
         while (p <= inner.size()) {
             std::size_t comma = inner.find(L',', p);
-            std::wstring_view num = inner.substr(p, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - p);
+            std::wstring_view num =
+                inner.substr(p, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - p);
             if (!ParseNumber(num, 0, kBarLayoutMaxNumber, n))
                 return Fail(why, L"\"" + std::wstring(part) + L"\" has a bad dock position");
             ++numbers;

@@ -21,10 +21,10 @@
 namespace qe::shell {
 // Raised whenever the stored form changes meaning; a stored layout of another version is not applied.
 inline constexpr int kBarLayoutVersion = 1;
-inline constexpr std::size_t kBarLayoutMaxRecords = 256;        // toolbars or panes
-inline constexpr std::size_t kBarLayoutMaxRecordChars = 2048;   // one pane's text
-inline constexpr std::size_t kBarLayoutMaxDockChars = 8192;     // the dock sizes
-inline constexpr std::int64_t kBarLayoutMaxNumber = 1000000;    // any number in a record
+inline constexpr std::size_t kBarLayoutMaxRecords = 256;      // toolbars or panes
+inline constexpr std::size_t kBarLayoutMaxRecordChars = 2048; // one pane's text
+inline constexpr std::size_t kBarLayoutMaxDockChars = 8192;   // the dock sizes
+inline constexpr std::int64_t kBarLayoutMaxNumber = 1000000;  // any number in a record
 inline constexpr std::wstring_view kSummarySuffix = L"_CommandBars-Summary";
 inline constexpr std::wstring_view kBarSuffix = L"_CommandBars-Bar";
 inline constexpr std::wstring_view kDockBarSuffix = L"_CommandBars-DockBar";

@@ -11,8 +11,7 @@ namespace qe::shell {
 CAboutDlg::CAboutDlg(wxWindow* parent, bool splash, int milliseconds, const wxString& buildText,
                      const wxString& webAddress)
     : wxDialog(parent, wxID_ANY, LoadFrameworkString(splash ? kStrSplashCaption : kStrAboutCaption), wxDefaultPosition,
-               wxDefaultSize,
-               splash ? (wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP) : wxDEFAULT_DIALOG_STYLE,
+               wxDefaultSize, splash ? (wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP) : wxDEFAULT_DIALOG_STYLE,
                splash ? wxString("QeShellSplash") : wxString("QeShellAbout")),
       m_splash(splash), m_milliseconds(milliseconds), m_address(webAddress), m_timer(this)
 {
@@ -32,8 +31,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent, bool splash, int milliseconds, const wxSt
         sizer->Add(m_link, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 12);
     }
     if (!splash)
-        sizer->Add(new wxButton(this, wxID_OK, LoadFrameworkString(kStrAboutOk)), 0,
-                   wxALL | wxALIGN_CENTER_HORIZONTAL, 12);
+        sizer->Add(new wxButton(this, wxID_OK, LoadFrameworkString(kStrAboutOk)), 0, wxALL | wxALIGN_CENTER_HORIZONTAL,
+                   12);
     else
         sizer->AddSpacer(16);
     SetSizerAndFit(sizer);

@@ -188,8 +188,8 @@ std::vector<std::wstring> CQeFrameworkApp::GetDocumentPaths() const
 
 bool CQeFrameworkApp::ShowStartPage()
 {
-    const std::filesystem::path file = std::filesystem::path(Utf8FromWide(GetInstallFolder())) /
-                                       Utf8FromWide(Parameters().startPage);
+    const std::filesystem::path file =
+        std::filesystem::path(Utf8FromWide(GetInstallFolder())) / Utf8FromWide(Parameters().startPage);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::file_size(file, ec) > kStartPageMaxBytes)
         return false;

@@ -83,7 +83,6 @@ public:
     // The framework help (57670) and F1: through the main frame.
     void OnFrameworkHelp(wxCommandEvent& event);
 
-
 private:
     std::unique_ptr<wxDocManager> m_docManager;
     CFWMainFrame_MDI* m_mainFrame = nullptr;

@@ -275,7 +275,8 @@ bool CFWMainFrame_MDI::Create(CQeFrameworkApp& app, wxDocManager* manager, const
     m_aui.Bind(wxEVT_AUI_PANE_ACTIVATED, &CFWMainFrame_MDI::OnPaneActivated, this);
     Bind(wxEVT_CLOSE_WINDOW, &CFWMainFrame_MDI::OnClose, this);
     Bind(wxEVT_CHILD_FOCUS, &CFWMainFrame_MDI::OnChildFocus, this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFrameworkHelp(); }, kFrameworkHelpCommand);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFrameworkHelp(); }, kFrameworkHelpCommand);
     Bind(wxEVT_HELP, [this](wxHelpEvent&) { OnFrameworkHelp(); });
     m_target = std::make_unique<WindowMessageTarget>(this, [this](UINT message, WPARAM wParam, LPARAM lParam) {
         LRESULT result = 0;
@@ -324,8 +325,16 @@ CDockContainerWnd* CFWMainFrame_MDI::CreatePane(const PaneSpec& spec)
         return nullptr;
     }
     wxAuiPaneInfo info;
-    info.Name(name).Caption(spec.caption).BestSize(spec.size).FloatingSize(spec.size).MinSize(wxSize(40, 30))
-        .Direction(AuiDirection(spec.side)).CloseButton(true).MaximizeButton(false).DestroyOnClose(false).Hide();
+    info.Name(name)
+        .Caption(spec.caption)
+        .BestSize(spec.size)
+        .FloatingSize(spec.size)
+        .MinSize(wxSize(40, 30))
+        .Direction(AuiDirection(spec.side))
+        .CloseButton(true)
+        .MaximizeButton(false)
+        .DestroyOnClose(false)
+        .Hide();
     if (const PaneEntry* n = spec.neighbour ? FindEntry(spec.neighbour) : nullptr) {
         const wxAuiPaneInfo& ni = m_aui.GetPane(n->window);
         info.Direction(ni.dock_direction).Layer(ni.dock_layer).Row(ni.dock_row).Position(ni.dock_pos + 1);
@@ -681,7 +690,6 @@ bool CFWMainFrame_MDI::RouteToRegisteredFrames(wxEvent& event)
     return false;
 }
 
-
 // ---- hosting
 
 void CFWMainFrame_MDI::AddDocTemplate(const std::wstring&, wxDocTemplate* docTemplate)
@@ -805,7 +813,8 @@ void CFWMainFrame_MDI::StartTimer(int timerId, int milliseconds, bool once)
     auto& timer = m_timers[timerId];
     if (!timer) {
         timer = std::make_unique<wxTimer>(this, timerId);
-        Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimer(event.GetId()); }, timerId);
+        Bind(
+            wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimer(event.GetId()); }, timerId);
     }
     timer->Start(milliseconds, once);
 }

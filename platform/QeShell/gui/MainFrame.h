@@ -56,23 +56,20 @@ struct ExtensionPaneSlot {
     const wchar_t* caption;
 };
 inline constexpr ExtensionPaneSlot kExtensionPaneSlots[] = {
-    {L"GetPrjObjWnd", L"dockResources", L"Resources"},
-    {L"GetPropertiesWnd", L"dockProperties", L"Properties"},
-    {L"GetActionsWnd", L"dockActions", L"Actions"},
-    {L"GetTemplatesWnd", L"dockTemplates", L"Templates"},
-    {L"GetParametersWnd", L"dockParameters", L"Parameters"},
-    {L"GetOutputWnd", L"dockOutput", L"Output"},
+    {L"GetPrjObjWnd", L"dockResources", L"Resources"},       {L"GetPropertiesWnd", L"dockProperties", L"Properties"},
+    {L"GetActionsWnd", L"dockActions", L"Actions"},          {L"GetTemplatesWnd", L"dockTemplates", L"Templates"},
+    {L"GetParametersWnd", L"dockParameters", L"Parameters"}, {L"GetOutputWnd", L"dockOutput", L"Output"},
 };
 
 enum class DockSide { Left, Right, Top, Bottom };
 
 struct PaneSpec {
-    int id = 0;            // the pane's id (its AUI name is "pane<id>" unless a name is given)
+    int id = 0; // the pane's id (its AUI name is "pane<id>" unless a name is given)
     wxString caption;
     wxSize size{200, 200};
     DockSide side = DockSide::Left;
-    int neighbour = 0;     // docked beside this pane (same side and row, after it)
-    wxString name;         // a name of its own ("dockResources")
+    int neighbour = 0;          // docked beside this pane (same side and row, after it)
+    wxString name;              // a name of its own ("dockResources")
     bool openByDefault = false; // shown when no stored layout holds the pane
 };
 
@@ -132,8 +129,9 @@ public:
     CFWMainFrame_MDI();
     ~CFWMainFrame_MDI() override;
     // The framework's MDI creation; the frame becomes the main window and the message target of the process.
-    bool Create(CQeFrameworkApp& app, wxDocManager* manager, const wxString& title, const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = wxDEFAULT_FRAME_STYLE);
+    bool Create(CQeFrameworkApp& app, wxDocManager* manager, const wxString& title,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = wxDEFAULT_FRAME_STYLE);
     wxAuiManager& GetAuiManager() { return m_aui; }
     CQeFrameworkApp& App() const { return *m_app; }
 

@@ -61,16 +61,16 @@ TEST(BarLayout, BrokenLayoutsAreRejected)
         {L"BarState_CommandBars-Summary", L"Docks", L"garbage"},
         {L"BarState_CommandBars-Summary", L"Docks", L"dock_size(5,0,0)=99999999999"},
         {L"BarState_CommandBars-DockBar", nullptr, nullptr},
-        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=pane1;dir=4"},            // a name twice
-        {L"BarState_CommandBars-DockBar", L"Pane1", L"dir=4"},                       // no name
-        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=a b"},                    // not a pane name
-        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;dir=4;dir=2"},         // a key twice
-        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;colour=4"},            // unknown key
-        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;bestw=12345678901"},   // out of range
+        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=pane1;dir=4"},          // a name twice
+        {L"BarState_CommandBars-DockBar", L"Pane1", L"dir=4"},                     // no name
+        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=a b"},                  // not a pane name
+        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;dir=4;dir=2"},       // a key twice
+        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;colour=4"},          // unknown key
+        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;bestw=12345678901"}, // out of range
         {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;state=-5"},
-        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;caption=Project"},     // captions are never stored
+        {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;caption=Project"}, // captions are never stored
         {L"BarState_CommandBars-DockBar", L"Pane1", L"name=p2;besth"},
-        {L"BarState_CommandBars-DockBar", L"Pane7", L"name=p7"},                     // beyond the count
+        {L"BarState_CommandBars-DockBar", L"Pane7", L"name=p7"}, // beyond the count
         {L"BarState_CommandBars-Bar", L"Bar0", L"\x01\x02"},
     };
     for (const Case& c : cases) {
@@ -80,7 +80,8 @@ TEST(BarLayout, BrokenLayoutsAreRejected)
         else
             profile.DeleteSection(c.section);
         std::wstring why;
-        EXPECT_FALSE(ReadBarLayout(profile, L"BarState", &why)) << std::wstring(c.section) + L"/" + (c.key ? c.key : L"-") + L"=" + (c.value ? c.value : L"");
+        EXPECT_FALSE(ReadBarLayout(profile, L"BarState", &why))
+            << std::wstring(c.section) + L"/" + (c.key ? c.key : L"-") + L"=" + (c.value ? c.value : L"");
         EXPECT_FALSE(why.empty());
     }
     EXPECT_FALSE(ReadBarLayout(IniFile(), L"BarState"));

@@ -83,8 +83,8 @@ public:
         auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
         if (!parent)
             return false;
-        auto* frame = new wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>(doc, this, parent, wxID_ANY,
-                                                                                       "Test page");
+        auto* frame =
+            new wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>(doc, this, parent, wxID_ANY, "Test page");
         auto* bar = new wxMenuBar;
         auto* page = new wxMenu;
         page->Append(33320, "Page &Properties");

@@ -90,8 +90,7 @@ int IntOf(const qe::Variant& v)
 qe::Variant ToolbarAddButton(qe::Variant toolbar, qe::Variant command, qe::Variant position)
 {
     CFWMainFrame_MDI* frame = MainFrame();
-    return qe::Variant::FromBool(frame &&
-                                 frame->ToolbarAddButton(IntOf(toolbar), IntOf(command), IntOf(position)));
+    return qe::Variant::FromBool(frame && frame->ToolbarAddButton(IntOf(toolbar), IntOf(command), IntOf(position)));
 }
 QE_PROGRAM_EXPORT(ToolbarAddButton, 3);
 
@@ -130,12 +129,15 @@ public:
         bar->Append(help, "&Help");
         SetMenuBar(bar);
         // The keys work whichever child's menu shows.
-        std::vector<wxAcceleratorEntry> keys = {
-            {wxACCEL_CTRL, 'Q', wxID_EXIT},          {wxACCEL_CTRL, 'D', kDump},
-            {wxACCEL_CTRL, 'R', kReset},             {wxACCEL_CTRL, 'T', kPostFromThread},
-            {wxACCEL_CTRL, 'B', kAddButton},         {wxACCEL_CTRL | wxACCEL_SHIFT, 'B', kRemoveButton},
-            {wxACCEL_CTRL, 'K', kToolTip},           {wxACCEL_CTRL, 'A', kAbout},
-            {wxACCEL_NORMAL, WXK_F1, kFrameworkHelpCommand}};
+        std::vector<wxAcceleratorEntry> keys = {{wxACCEL_CTRL, 'Q', wxID_EXIT},
+                                                {wxACCEL_CTRL, 'D', kDump},
+                                                {wxACCEL_CTRL, 'R', kReset},
+                                                {wxACCEL_CTRL, 'T', kPostFromThread},
+                                                {wxACCEL_CTRL, 'B', kAddButton},
+                                                {wxACCEL_CTRL | wxACCEL_SHIFT, 'B', kRemoveButton},
+                                                {wxACCEL_CTRL, 'K', kToolTip},
+                                                {wxACCEL_CTRL, 'A', kAbout},
+                                                {wxACCEL_NORMAL, WXK_F1, kFrameworkHelpCommand}};
         for (int i = 0; i < 4; ++i)
             keys.push_back({wxACCEL_CTRL, '1' + i, kToggleFirst + i});
         SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
@@ -151,14 +153,20 @@ public:
         CCommandImages::Get().Set(kAddedCommand, Square(wxColour(255, 0, 255)), "Added command");
         CreateToolBar(kMainToolbar, "Main", {wxID_EXIT, 0, kDump, kAbout});
 
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
-        Bind(wxEVT_MENU, [this](wxCommandEvent& e) { TogglePane(kPanes[e.GetId() - kToggleFirst].id); },
-             kToggleFirst, kToggleFirst + 3);
-        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(IsPaneOpen(kPanes[e.GetId() - kToggleFirst].id)); },
-             kToggleFirst, kToggleFirst + 3);
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { Dump(); }, kDump);
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { ResetLayout(); }, kReset);
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) { PostFromThread(); }, kPostFromThread);
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent& e) { TogglePane(kPanes[e.GetId() - kToggleFirst].id); }, kToggleFirst,
+            kToggleFirst + 3);
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(IsPaneOpen(kPanes[e.GetId() - kToggleFirst].id)); },
+            kToggleFirst, kToggleFirst + 3);
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { Dump(); }, kDump);
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { ResetLayout(); }, kReset);
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { PostFromThread(); }, kPostFromThread);
         // As the designer's merged mode does: its export calls the program's functions by name.
         auto merged = [&app](bool on) {
             qe::Variant args[] = {qe::Variant::FromBool(on), qe::Variant(L"")}, result;
@@ -167,31 +175,39 @@ public:
                         result.Type() == qe::VT_BOOL && result.GetBool() ? "ok" : "failed");
             std::fflush(stdout);
         };
-        Bind(wxEVT_MENU, [merged](wxCommandEvent&) { merged(true); }, kAddButton);
-        Bind(wxEVT_MENU, [merged](wxCommandEvent&) { merged(false); }, kRemoveButton);
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-            if (CDockContainerWnd* pane = GetPane(101); pane && pane->GetContent())
-                Say(("tooltip answer " + pane->RequestToolTip(pane->GetContent())).utf8_str().data());
-        }, kToolTip);
+        Bind(
+            wxEVT_MENU, [merged](wxCommandEvent&) { merged(true); }, kAddButton);
+        Bind(
+            wxEVT_MENU, [merged](wxCommandEvent&) { merged(false); }, kRemoveButton);
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&) {
+                if (CDockContainerWnd* pane = GetPane(101); pane && pane->GetContent())
+                    Say(("tooltip answer " + pane->RequestToolTip(pane->GetContent())).utf8_str().data());
+            },
+            kToolTip);
         Bind(QE_EVT_TOOLTIP_TEXT, [](wxCommandEvent& e) {
             std::printf("tooltip request %d\n", e.GetId());
             std::fflush(stdout);
             e.SetString("pane tip");
         });
-        Bind(wxEVT_MENU, [this, &app](wxCommandEvent&) {
-            // Where the about box's parts are, once it shows (for the script's clicks).
-            CallAfter([this] {
-                for (wxWindow* w : wxTopLevelWindows)
-                    if (auto* about = dynamic_cast<CAboutDlg*>(w); about && !about->IsSplash()) {
-                        const wxRect link = about->GetLinkControl()->GetScreenRect();
-                        std::printf("about build \"%s\" link %d %d %d %d\n",
-                                    about->GetBuildControl()->GetLabel().utf8_str().data(), link.x, link.y,
-                                    link.width, link.height);
-                        std::fflush(stdout);
-                    }
-            });
-            app.ShowAbout();
-        }, kAbout);
+        Bind(
+            wxEVT_MENU,
+            [this, &app](wxCommandEvent&) {
+                // Where the about box's parts are, once it shows (for the script's clicks).
+                CallAfter([this] {
+                    for (wxWindow* w : wxTopLevelWindows)
+                        if (auto* about = dynamic_cast<CAboutDlg*>(w); about && !about->IsSplash()) {
+                            const wxRect link = about->GetLinkControl()->GetScreenRect();
+                            std::printf("about build \"%s\" link %d %d %d %d\n",
+                                        about->GetBuildControl()->GetLabel().utf8_str().data(), link.x, link.y,
+                                        link.width, link.height);
+                            std::fflush(stdout);
+                        }
+                });
+                app.ShowAbout();
+            },
+            kAbout);
         return true;
     }
 

@@ -302,8 +302,8 @@ TEST_F(ShellGui, CommandsAndUpdatesFollowTheChain)
     EXPECT_EQ(manager->GetHistoryFilesCount(), 0u);
     EXPECT_TRUE(app->IsDocumentPathOpen(path.Upper().ToStdWstring()));
 
-    frame->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { trail.steps.push_back("frame " + std::to_string(e.GetId())); },
-                40003);
+    frame->Bind(
+        wxEVT_MENU, [&](wxCommandEvent& e) { trail.steps.push_back("frame " + std::to_string(e.GetId())); }, 40003);
     // The application of the chain is wx's (the test executable's).
     auto onApp = [&](wxCommandEvent& e) { trail.steps.push_back("app " + std::to_string(e.GetId())); };
     wxTheApp->Bind(wxEVT_MENU, onApp);
@@ -408,7 +408,7 @@ TEST_F(ShellGui, FrameworkHelpAsksTheFocusedWindowForItsContext)
     auto* inner = new wxWindow(context, wxID_ANY);
     struct Case {
         wxWindow* focus;
-        const char* helpText; // on `context`
+        const char* helpText;   // on `context`
         const wchar_t* address; // null: nothing opened
     };
     const Case cases[] = {
