@@ -37,26 +37,37 @@ void CDockContainerWnd::HandBack(wxWindow*& window, bool owns)
     window = nullptr;
 }
 
+void CDockContainerWnd::Hold(wxWindow*& slot, bool& ownsSlot, wxWindow* window, bool owns)
+{
+    if (window && window->GetParent() != this)
+        window->Reparent(this);
+    slot = window;
+    ownsSlot = owns;
+    if (window) {
+        // A window its owner destroys is forgotten here (the binding goes with this container).
+        window->Bind(wxEVT_DESTROY, &CDockContainerWnd::OnHeldDestroyed, this);
+        window->Show();
+    }
+    Relayout();
+}
+
+void CDockContainerWnd::OnHeldDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    if (event.GetWindow() == m_content)
+        m_content = nullptr;
+    if (event.GetWindow() == m_toolBar)
+        m_toolBar = nullptr;
+}
+
 void CDockContainerWnd::SetContent(wxWindow* content, bool owns)
 {
-    if (content && content->GetParent() != this)
-        content->Reparent(this);
-    m_content = content;
-    m_ownsContent = owns;
-    if (m_content)
-        m_content->Show();
-    Relayout();
+    Hold(m_content, m_ownsContent, content, owns);
 }
 
 void CDockContainerWnd::SetToolBar(wxWindow* toolBar, bool owns)
 {
-    if (toolBar && toolBar->GetParent() != this)
-        toolBar->Reparent(this);
-    m_toolBar = toolBar;
-    m_ownsToolBar = owns;
-    if (m_toolBar)
-        m_toolBar->Show();
-    Relayout();
+    Hold(m_toolBar, m_ownsToolBar, toolBar, owns);
 }
 
 void CDockContainerWnd::Relayout()

@@ -45,6 +45,8 @@ private:
     void OnHelp(wxHelpEvent& event);
     void OnToolTip(wxCommandEvent& event);
     void HandBack(wxWindow*& window, bool owns);
+    void Hold(wxWindow*& slot, bool& ownsSlot, wxWindow* window, bool owns);
+    void OnHeldDestroyed(wxWindowDestroyEvent& event);
 
     wxWindow* m_content = nullptr;
     wxWindow* m_toolBar = nullptr;

@@ -180,6 +180,13 @@ TEST(DockContainer, ContentItDoesNotOwnOutlivesIt)
     EXPECT_EQ(top->FindWindow("borrowed"), borrowed);
     EXPECT_EQ(borrowed->GetParent(), top);
     EXPECT_FALSE(borrowed->IsShown());
+    // Content its owner destroys is forgotten by the container.
+    auto* other = new CDockContainerWnd();
+    ASSERT_TRUE(other->Create(top));
+    other->SetContent(borrowed, false);
+    delete borrowed;
+    EXPECT_EQ(other->GetContent(), nullptr);
+    other->Relayout();
     wxTheApp->SetTopWindow(nullptr);
     top->Destroy();
     qetest::Pump();
