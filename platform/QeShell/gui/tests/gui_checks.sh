@@ -108,7 +108,6 @@ start
 check "default layout: panes 101-103 open, 104 closed" \
     'field "pane 101" | grep -q " 1 [0-9]" && field "pane 102" | grep -q "pane102 1 " && field "pane 103" | grep -q "pane103 1 " && field "pane 104" | grep -q "pane104 0 "'
 screenshot
-cp "$WORK/screen.png" "$WORK/main-frame.png"
 check "pane 101 shows its content colour" 'near "$(pane_centre pane101)" "220 40 40"'
 check "pane 102 shows its content colour" 'near "$(pane_centre pane102)" "40 200 40"'
 check "pane 103 shows its content colour" 'near "$(pane_centre pane103)" "40 40 220"'
@@ -180,6 +179,8 @@ check "a path in other letter case counts as open" 'grep -q "^open-other-case 1"
 
 # ---- 3. extension hosting: clicks, update handler, messages from a thread, buttons added by command
 screenshot
+# The main frame with its docked panes, the extension's toolbars and an MDI child.
+cp "$WORK/screen.png" "$WORK/main-frame.png"
 button() { grep "^button $1 $2 " "$DUMP"; } # button <bar> <command> <index> x y w h
 set -- $(button 5223 33300)
 xdotool mousemove $(($5 + $7 / 2)) $(($6 + $8 / 2)) click 1
