@@ -8,9 +8,14 @@
 #include <thread>
 
 #include <wx/aui/auibar.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
 #include <wx/treectrl.h>
 
 #include "QeAssist/HelpMng.h"
+#include "QeLexicon/DictionaryMng.h"
+#include "QeShell/gui/FormWnd.h"
+#include "QeShell/gui/AboutDlg.h"
 #include "QeShell/gui/CommandImages.h"
 #include "QeShell/gui/DocWindows.h"
 #include "QeShell/gui/DockContainerWnd.h"
@@ -442,4 +447,47 @@ TEST_F(ShellGui, FrameworkHelpAsksTheFocusedWindowForItsContext)
         EXPECT_TRUE(requests[0].target.ends_with(c.address)) << std::string(wxString(requests[0].target).utf8_str());
     }
     app->SetHelp(nullptr);
+}
+
+TEST(FormWnd, KeepsItsTemplateAndIsTranslatedWhenMade)
+{
+    TempFolder folder;
+    std::ofstream(folder.path() / "lang-de.dict") << "#language\tDeutsch\nSettings\tEinstellungen\n";
+    CDictionaryMng dictionary(folder.path());
+    ASSERT_TRUE(dictionary.LoadLanguage(L"de"));
+    struct Form : CQeFormWnd {
+        Form() : CQeFormWnd(836) {}
+        void CreateControls() override { label = new wxStaticText(this, wxID_ANY, "Settings"); }
+        wxStaticText* label = nullptr;
+    };
+    auto* top = new wxFrame(nullptr, wxID_ANY, "form");
+    auto* form = new Form;
+    ASSERT_TRUE(form->Create(top));
+    EXPECT_EQ(form->GetTemplateId(), 836);
+    EXPECT_EQ(form->label->GetLabel(), "Einstellungen");
+    dictionary.Unload();
+    auto* plain = new Form;
+    ASSERT_TRUE(plain->Create(top)); // without a dictionary the texts stay
+    EXPECT_EQ(plain->label->GetLabel(), "Settings");
+    top->Destroy();
+    qetest::Pump();
+}
+
+TEST(AboutDlg, SplashClosesItselfAndTheAddressOpensThroughTheShell)
+{
+    ShellRecorder shell;
+    auto* splash = new CAboutDlg(nullptr, true, 50, "Build: x", "https://example.invalid/a");
+    wxWeakRef<wxWindow> alive(splash);
+    splash->ShowSplash();
+    EXPECT_TRUE(splash->IsShown());
+    EXPECT_TRUE(qetest::PumpUntil([&] { return !alive; }, 3000)); // gone after its time
+    CAboutDlg about(nullptr, false, 3000, "Build: Dec 12 2026 11:00:00", "https://example.invalid/a");
+    EXPECT_EQ(about.GetBuildControl()->GetLabel(), "Build: Dec 12 2026 11:00:00");
+    EXPECT_TRUE(about.OpenWebAddress());
+    ASSERT_EQ(shell.Requests().size(), 1u);
+    EXPECT_EQ(shell.Requests()[0].target, L"https://example.invalid/a");
+    // Without an address there is no link and nothing to open.
+    CAboutDlg bare(nullptr, false, 3000, "Build", "");
+    EXPECT_EQ(bare.GetLinkControl(), nullptr);
+    EXPECT_FALSE(bare.OpenWebAddress());
 }
