@@ -107,6 +107,16 @@ bool CMainFrameBase::LoadState(const wxString& section)
     std::optional<BarLayout> layout = ReadBarLayout(*profile, section.ToStdWstring(), &why);
     if (!layout)
         return false;
+    // A pane or toolbar that exists now but is not in the stored layout: the layout is of another version
+    // of the program, and applying it would hide what it does not know.
+    std::set<std::wstring> stored;
+    for (const auto* records : {&layout->bars, &layout->panes})
+        for (const BarRecord& r : *records)
+            stored.insert(r.Name());
+    wxAuiPaneInfoArray& current = m_manager.GetAllPanes();
+    for (std::size_t i = 0; i < current.GetCount(); ++i)
+        if (current[i].dock_direction != wxAUI_DOCK_CENTER && !stored.contains(current[i].name.ToStdWstring()))
+            return false;
     wxString perspective = "layout2|";
     bool any = false;
     for (const auto* records : {&layout->bars, &layout->panes}) {

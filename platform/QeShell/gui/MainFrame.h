@@ -77,8 +77,9 @@ class CMainFrameBase {
 public:
     virtual ~CMainFrameBase() = default;
 
-    // Restores the layout stored under the section; false when there is none, or it is corrupt or of another
-    // version: the caller then sets its default. Records of panes made later are applied when they are made.
+    // Restores the layout stored under the section; false when there is none, when it is corrupt or of another
+    // version, or when it lacks a pane or toolbar the frame has now: the caller then sets its default. Records
+    // of panes made later (the extensions' dock bars) are applied when they are made.
     bool LoadState(const wxString& section);
     // Stores the layout under the section (unless the layout was reset or its saving is suppressed).
     void SaveState(const wxString& section);

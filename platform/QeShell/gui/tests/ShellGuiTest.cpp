@@ -23,6 +23,7 @@
 #include "QeShell/gui/MainFrame.h"
 #include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
+#include "os/Profile.h"
 #include "os/Shell.h"
 
 using namespace qe;
@@ -490,4 +491,30 @@ TEST(AboutDlg, SplashClosesItselfAndTheAddressOpensThroughTheShell)
     CAboutDlg bare(nullptr, false, 3000, "Build", "");
     EXPECT_EQ(bare.GetLinkControl(), nullptr);
     EXPECT_FALSE(bare.OpenWebAddress());
+}
+
+// A stored layout that lacks a pane the frame has now is of another version of the program: not applied.
+TEST_F(ShellGui, LayoutWithoutAPaneOfTheFrameIsNotApplied)
+{
+    const wxString section = "ShellGuiTestLayout";
+    frame->CreatePane(PaneSpec{.id = 1, .caption = "One"});
+    frame->CreatePane(PaneSpec{.id = 2, .caption = "Two", .side = DockSide::Right});
+    frame->ShowPane(1);
+    frame->SaveState(section);
+    frame->ClosePane(1);
+    EXPECT_TRUE(frame->LoadState(section));
+    EXPECT_TRUE(frame->IsPaneOpen(1));
+    EXPECT_FALSE(frame->IsPaneOpen(2));
+    EXPECT_EQ(frame->GetAuiManager().GetPane(frame->GetPane(1)).caption, "One"); // captions are not stored
+    EXPECT_TRUE(frame->GetAuiManager().GetPane("documents").IsShown());
+    frame->CreatePane(PaneSpec{.id = 3, .caption = "Three"});
+    frame->ShowPane(3);
+    EXPECT_FALSE(frame->LoadState(section));
+    EXPECT_TRUE(frame->IsPaneOpen(3)); // untouched
+    // After a reset nothing is stored again.
+    frame->SetBarLayoutReset();
+    Profile::Application().Update([](IniFile& f) { return DeleteBarLayoutSections(f) > 0; });
+    frame->SaveState(section);
+    EXPECT_FALSE(frame->LoadState(section));
+    std::remove(CMainFrameBase::GetBarStateFileName(section).utf8_str().data());
 }
