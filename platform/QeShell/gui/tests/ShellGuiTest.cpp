@@ -518,3 +518,30 @@ TEST_F(ShellGui, LayoutWithoutAPaneOfTheFrameIsNotApplied)
     EXPECT_FALSE(frame->LoadState(section));
     std::remove(CMainFrameBase::GetBarStateFileName(section).utf8_str().data());
 }
+
+TEST_F(ShellGui, WindowPlacementIsStoredAndRestored)
+{
+    Profile& profile = Profile::Application();
+    frame->SetSize(10, 20, 600, 400);
+    qetest::Pump();
+    const wxRect placed = frame->GetRect();
+    frame->SaveWindowPlacement();
+    EXPECT_EQ(profile.GetInt(L"Settings", L"WinPos", 0), kShowNormal);
+    EXPECT_EQ(profile.GetInt(L"Settings", L"Left", -1), placed.x);
+    EXPECT_EQ(profile.GetInt(L"Settings", L"Bottom", -1), placed.y + placed.height);
+    frame->SetSize(50, 60, 300, 200);
+    EXPECT_EQ(frame->RestoreWindowPlacement(kShowNormal), kShowNormal); // "WinPos" decides for a normal start
+    qetest::Pump();
+    EXPECT_EQ(frame->GetSize(), placed.GetSize());
+    // A rectangle outside the screen keeps the frame where it is.
+    profile.WriteInt(L"Settings", L"Right", 100000);
+    frame->SetSize(50, 60, 300, 200);
+    frame->RestoreWindowPlacement(kShowNormal);
+    qetest::Pump();
+    EXPECT_EQ(frame->GetSize(), wxSize(300, 200));
+    // With the suppress flag nothing is written.
+    frame->m_suppressPlacementSave = true;
+    frame->SaveWindowPlacement();
+    EXPECT_EQ(profile.GetInt(L"Settings", L"Right", 0), 100000);
+    profile.DeleteSection(L"Settings");
+}
