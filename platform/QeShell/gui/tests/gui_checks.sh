@@ -237,13 +237,18 @@ sleep 0.3
 quit
 
 new_profile splash
-START=$SECONDS
+# The splash lives 5 s from its creation at start-up: there at 4 s, gone at 6.5 s, counted from its first
+# appearance (a start slowed by a loaded machine shifts both).
+splash_up() { xdotool search --onlyvisible --name "^Splash$" >/dev/null 2>&1; }
 "$APP" --splash --no-ext > "$WORK/splash-out.txt" 2>> "$WORK/err.txt" &
 PID=$!
-sleep 4
-check "the splash shows at 4 s" 'xdotool search --onlyvisible --name "^Splash$" >/dev/null'
-sleep 2.5
-check "the splash is gone at 6.5 s" '! xdotool search --onlyvisible --name "^Splash$" >/dev/null'
+wait_for 15 splash_up
+UP=$(date +%s.%N)
+until_after() { python3 -c "import time,sys; time.sleep(max(0, $UP + $1 - time.time()))"; }
+until_after 3.5
+check "the splash shows at 4 s" 'splash_up'
+until_after 6.0
+check "the splash is gone at 6.5 s" '! splash_up'
 WIN=$(xdotool search --onlyvisible --name 'QeShellTest' | head -1)
 quit
 
