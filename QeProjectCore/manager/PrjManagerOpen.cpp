@@ -151,7 +151,7 @@ bool CPrjManager::Open(const std::wstring& path, bool preprocess, bool readOnly,
         m_workspace.SetReadOnly(true);
     m_open = preprocess ? LoadPreProcessing() : true;
     SendPrjEvent(prj::PRJEVT_PROJECT_OPENED);
-    SendPrjEvent(prj::PRJEVT_READ_ONLY, readOnly ? 1 : 0);
+    SendPrjEvent(prj::PRJEVT_READ_ONLY, m_workspace.IsReadOnly() ? 1 : 0);
     if (m_open)
         SetCodeUpdateStatus();
     // A project whose preprocessing could not start is not open: the IDE must not show it as such.

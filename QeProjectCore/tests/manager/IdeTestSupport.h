@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include "ManagerTestSupport.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcSource.h"
 #include "os/MessageTarget.h"
@@ -223,5 +225,29 @@ private:
     std::condition_variable m_changed;
     std::deque<Event> m_events;
     std::map<unsigned, long> m_answers;
+};
+// A test on a copy of the example project with kExampleMain; the case rule is put back afterwards.
+class ExampleProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_case = CPlcObject::GetCaseSensitivity();
+        path = MakeProject(dir, kExampleMain);
+        ASSERT_FALSE(path.empty());
+    }
+    void TearDown() override { CPlcObject::SetCaseSensitivity(m_case); }
+    // Opens the project in the IDE and waits for the end of its preprocessing; the events so far are dropped.
+    static void OpenPreprocessed(HeadlessIde& ide, const std::wstring& project)
+    {
+        ASSERT_TRUE(ide.UiOpen(project));
+        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+        ide.ClearEvents();
+    }
+
+    TempFolder dir;
+    std::wstring path;
+
+private:
+    bool m_case = false;
 };
 } // namespace idetest

@@ -11,15 +11,8 @@
 namespace {
 using namespace idetest;
 
-class PrjCompile : public ::testing::Test {
+class PrjCompile : public ExampleProjectTest {
 protected:
-    void SetUp() override
-    {
-        m_case = CPlcObject::GetCaseSensitivity();
-        path = MakeProject(dir, kExampleMain);
-        ASSERT_FALSE(path.empty());
-    }
-    void TearDown() override { CPlcObject::SetCaseSensitivity(m_case); }
     // Links a library file to the project and saves it.
     void LinkLibrary(const std::string& file, const std::string& text)
     {
@@ -32,10 +25,6 @@ protected:
             ASSERT_TRUE(ide.manager->SaveProject());
         });
     }
-
-    TempFolder dir;
-    std::wstring path;
-    bool m_case = false;
 };
 
 TEST_F(PrjCompile, RefusedWhilePreprocessingRunsAndWithoutImage)
@@ -87,6 +76,63 @@ TEST_F(PrjCompile, CancelledByTheIdeAfterTheSymbolTableWasReplaced)
         EXPECT_FALSE(ide.manager->IsCodeUpToDate());
     });
     EXPECT_NE(ide.output.Text().find(L"1 error"), std::wstring::npos);
+}
+
+TEST_F(PrjCompile, IncrementalBaseIsTheTargetTableUnlessAFullRebuildIsDue)
+{
+    HeadlessIde ide;
+    ASSERT_TRUE(ide.UiOpen(path));
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    ide.Answer(prj::PRJEVT_COMPILE_REQUEST, -1);
+    ide.Ui([&] {
+        CPrjManager& m = *ide.manager;
+        // A target table of the application the target runs (both code ids 0 here).
+        CSymbolTable table;
+        CSymbol symbol;
+        symbol.path = L"speed";
+        symbol.type = L"INT";
+        table.AddTail(symbol);
+        ASSERT_TRUE(table.WriteFile(m.GetTargSymFilename(true), L""));
+        ASSERT_TRUE(ide.manager->LoadTargetSymbolTable(true));
+        EXPECT_FALSE(m.Compile());
+        EXPECT_EQ(m.GetRebuildSymbolTable(), m.GetTargetSymbolTable());
+        m.DeleteStreams();
+        EXPECT_FALSE(m.Compile());
+        EXPECT_EQ(m.GetRebuildSymbolTable(), nullptr);
+    });
+}
+
+TEST_F(PrjCompile, LibraryAndAuxiliaryPreprocessingEndWithTheirEvents)
+{
+    dir.Write("prj/helpers.plc",
+              "FUNCTION Helper : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nHelper := x;\nEND_FUNCTION\n");
+    LinkLibrary("libs/fine.pll", "FUNCTION Twice : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nTwice := x * 2;\n"
+                                 "END_FUNCTION\n");
+    HeadlessIde ide;
+    ASSERT_TRUE(ide.UiOpen(path));
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    ide.ClearEvents();
+    ide.Ui([&] {
+        CPrjManager& m = *ide.manager;
+        ASSERT_TRUE(m.GetWorkspace().AddAuxSource(L"helpers.plc",
+                                                  L"FUNCTION Helper : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n"
+                                                  L"{CODE:ST}\nHelper := x;\nEND_FUNCTION\n",
+                                                  false, 0, true));
+        // Run here (not threaded): the end is handled before the call returns.
+        EXPECT_TRUE(m.PreProcessingAuxSources(false));
+        ASSERT_EQ(m.GetAuxModules().size(), 1u);
+        CPlcObject* helper = m.FindObj(L"Helper", nullptr, nullptr, PLCOBJ_FUNCTION, false);
+        ASSERT_NE(helper, nullptr);
+        EXPECT_TRUE(helper->IsReadOnly());
+        EXPECT_TRUE(helper->IsHidden());
+        EXPECT_TRUE(m.LoadLibraries(false));
+        EXPECT_TRUE(m.IsModified());
+        ASSERT_EQ(m.GetLibModules().size(), 1u);
+        EXPECT_TRUE(m.GetLibModules()[0]->IsPreprocessed());
+        EXPECT_FALSE(m.IsCompiling());
+    });
+    EXPECT_EQ(ide.Codes(), (std::vector<unsigned>{prj::PRJEVT_AUX_PREPROCESS_BEGIN, prj::PRJEVT_AUX_PREPROCESS_END,
+                                                  prj::PRJEVT_LIBS_PREPROCESS_BEGIN, prj::PRJEVT_LIBS_PREPROCESS_END}));
 }
 
 TEST_F(PrjCompile, SourcePasswordWarningNeedsAllFiveConditions)

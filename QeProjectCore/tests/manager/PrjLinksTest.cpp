@@ -11,24 +11,16 @@
 namespace {
 using namespace idetest;
 
-class PrjLinks : public ::testing::Test {
+class PrjLinks : public ExampleProjectTest {
 protected:
     void SetUp() override
     {
-        m_case = CPlcObject::GetCaseSensitivity();
-        path = MakeProject(dir, kExampleMain);
-        ASSERT_FALSE(path.empty());
-        ASSERT_TRUE(ide.UiOpen(path));
-        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
-        ide.ClearEvents();
+        ExampleProjectTest::SetUp();
+        OpenPreprocessed(ide, path);
     }
-    void TearDown() override { CPlcObject::SetCaseSensitivity(m_case); }
     TestPrjManager& M() { return *ide.manager; }
 
-    TempFolder dir;
-    std::wstring path;
     HeadlessIde ide;
-    bool m_case = false;
 };
 
 TEST_F(PrjLinks, LinksBecomeSourceReferences)

@@ -10,27 +10,20 @@
 namespace {
 using namespace idetest;
 
-class PrjObjects : public ::testing::Test {
+class PrjObjects : public ExampleProjectTest {
 protected:
     void SetUp() override
     {
-        m_case = CPlcObject::GetCaseSensitivity();
-        const std::wstring path = MakeProject(dir, kExampleMain);
-        ASSERT_FALSE(path.empty());
-        ASSERT_TRUE(ide.UiOpen(path));
-        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
-        ide.ClearEvents();
+        ExampleProjectTest::SetUp();
+        OpenPreprocessed(ide, path);
     }
-    void TearDown() override { CPlcObject::SetCaseSensitivity(m_case); }
     TestPrjManager& M() { return *ide.manager; }
     CPlcObject* Find(const wchar_t* name, std::uint32_t kinds = PLCOBJ_MASK_NAMECLASH)
     {
         return M().FindObj(name, nullptr, nullptr, kinds, false);
     }
 
-    TempFolder dir;
     HeadlessIde ide;
-    bool m_case = false;
 };
 
 TEST_F(PrjObjects, InsertionsAndRemovalsAnnounceThemselves)
