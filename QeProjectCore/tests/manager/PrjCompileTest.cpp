@@ -5,6 +5,7 @@
 #include "QeEmitter/ImgFile.h"
 #include "QeEmitter/symbols/SymbolTable.h"
 #include "QeEmitter/symbols/VarParser.h"
+#include "QeProjectCore/manager/CatalogQueryIntf.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PlcObject.h"
 
@@ -225,5 +226,48 @@ TEST_F(PrjCompile, NewerLinkedLibraryIsTakenOver)
         EXPECT_NE(ide.manager->FindObj(L"Later", nullptr, nullptr, PLCOBJ_FUNCTION, false), nullptr);
     });
     EXPECT_NE(ide.output.Text().find(qe::store::FormatString(20135, dir("libs/std.pll"))), std::wstring::npos);
+}
+
+// The device catalogue offers the newer copy of a library the project links.
+class Catalogue : public CCatalogQueryIntf {
+public:
+    int GetLibraries(int device, std::vector<std::wstring>& libraries) override
+    {
+        if (device != 3)
+            return 0;
+        libraries.push_back(library);
+        return 1;
+    }
+    int GetOptionalLibraries(int, std::vector<std::wstring>&) override { return 0; }
+    int FindDevice(const std::wstring& id) override
+    {
+        asked = id;
+        return id == L"ArmCortex" ? 3 : -1;
+    }
+    std::wstring library;
+    std::wstring asked;
+};
+
+TEST_F(PrjCompile, CatalogueOffersTheNewerCopy)
+{
+    const std::string once =
+        "FUNCTION Once : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nOnce := x;\nEND_FUNCTION\n";
+    LinkLibrary("libs/std.pll", once);
+    dir.Write("catalogue/std.pll", once + "FUNCTION Later : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\n"
+                                          "Later := x;\nEND_FUNCTION\n");
+    Catalogue catalogue;
+    catalogue.library = dir("catalogue/std.pll");
+    HeadlessIde ide;
+    ide.manager->SetCatalogQueryIntf(&catalogue);
+    ide.manager->SetAutoUpdateLibs(true);
+    ASSERT_TRUE(ide.UiOpen(path));
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    EXPECT_EQ(catalogue.asked, L"ArmCortex");
+    ide.Ui([&] {
+        EXPECT_NE(ide.manager->FindObj(L"Later", nullptr, nullptr, PLCOBJ_FUNCTION, false), nullptr);
+        ASSERT_EQ(ide.manager->GetWorkspace().GetNumLibs(), 1);
+        EXPECT_EQ(ide.manager->GetWorkspace().GetLibraryFileName(0), dir("catalogue/std.pll"));
+        ide.manager->SetCatalogQueryIntf(nullptr);
+    });
 }
 } // namespace

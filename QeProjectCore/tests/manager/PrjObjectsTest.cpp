@@ -225,6 +225,7 @@ TEST_F(PrjObjects, CloneOutlivesItsOriginal)
         EXPECT_TRUE(copy->GetSourceFileName().empty());
         ASSERT_EQ(block->GetMethods().GetCount(), 1u);
         EXPECT_EQ(block->GetMethods().GetHead()->GetName(), L"Start");
+        EXPECT_EQ(block->GetMethods().GetHead()->GetOwner(), copy.get());
         // The copy buffer owns what it is given.
         M().SetCopyObject(copy.release());
         EXPECT_EQ(M().GetCopyObject()->GetName(), L"Motor");
