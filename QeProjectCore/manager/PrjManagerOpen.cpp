@@ -9,6 +9,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
+#include "QeEmitter/AddressGen.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeEmitter/symbols/DebugSymbolTable.h"
 #include "QeEmitter/symbols/SymbolTable.h"
@@ -274,6 +275,8 @@ void CPrjManager::ReleaseProjectTables()
     delete m_targetSymbolTable;
     m_targetSymbolTable = nullptr;
     m_rebuildSymbolTable = nullptr;
+    m_symbolTableGen.reset();
+    m_targetSymbolTableGen.reset();
     m_capBreakpoints.store(false);
     m_capTriggers = m_capForcedIO = m_capSeparateSourceDownload = m_capOnBoardSource = false;
     m_capPouControlBlocks = m_capOnBoardDebugSymbols = m_capSeparateDebugSymbolsDownload = false;
