@@ -33,23 +33,19 @@ TEST_F(PrjLinks, LinksBecomeSourceReferences)
         const wchar_t* nameInfo;
         bool marker;
     } cases[] = {
-        {L"PRG:Main", nullptr},           // three tokens
-        {L"PRG#:Main#1", nullptr},        // token 1 is no ":"
-        {L"PRG::Main:12", nullptr},       // another separator after the object
-        {L"PRG::Main#", nullptr},         // "#" last
-        {L"PRG::Main^", nullptr},         // "^" last
-        {L"PRG:MAIN", nullptr},           // module form without the object
-        {L"XYZ::Main#1", nullptr},        // unknown kind
-        {L"PRG::Nowhere#1", nullptr},     // unknown object
-        {L"METHOD::Motor.Stop", nullptr}, // a method the block lacks
-        {L"PRG::Main", L"Main", 0, L"", L"", false},
-        {L"PRG::Main#12", L"Main", 12, L"", L"", false},
-        {L"PRG:MAIN:Main#12", L"Main", 12, L"", L"", false},
-        {L"PRG::Main^label", L"Main", 0, L"label", L"", false},
-        {L"PRG::Main#12\u00A7", L"Main", 12, L"", L"", true},
-        {L"VAR::Main.speed#4", L"Main", 0, L"", L"speed", false},
-        {L"VAR::speed", L"speed", 0, L"", L"speed", false},
-        {L"METHOD::Motor.Start#2", L"Start", 2, L"", L"", false},
+        {L"PRG:Main", nullptr, 0, L"", L"", false},           // three tokens
+        {L"PRG#:Main#1", nullptr, 0, L"", L"", false},        // token 1 is no ":"
+        {L"PRG::Main:12", nullptr, 0, L"", L"", false},       // another separator after the object
+        {L"PRG::Main#", nullptr, 0, L"", L"", false},         // "#" last
+        {L"PRG::Main^", nullptr, 0, L"", L"", false},         // "^" last
+        {L"PRG:MAIN", nullptr, 0, L"", L"", false},           // module form without the object
+        {L"XYZ::Main#1", nullptr, 0, L"", L"", false},        // unknown kind
+        {L"PRG::Nowhere#1", nullptr, 0, L"", L"", false},     // unknown object
+        {L"METHOD::Motor.Stop", nullptr, 0, L"", L"", false}, // a method the block lacks
+        {L"PRG::Main", L"Main", 0, L"", L"", false},          {L"PRG::Main#12", L"Main", 12, L"", L"", false},
+        {L"PRG:MAIN:Main#12", L"Main", 12, L"", L"", false},  {L"PRG::Main^label", L"Main", 0, L"label", L"", false},
+        {L"PRG::Main#12\u00A7", L"Main", 12, L"", L"", true}, {L"VAR::Main.speed#4", L"Main", 0, L"", L"speed", false},
+        {L"VAR::speed", L"speed", 0, L"", L"speed", false},   {L"METHOD::Motor.Start#2", L"Start", 2, L"", L"", false},
         {L"FB::Motor/inner#3", L"Motor", 3, L"", L"", false},
     };
     ide.Ui([&] {

@@ -64,8 +64,9 @@ TEST_F(PrjObjects, InsertionsAndRemovalsAnnounceThemselves)
         });
         EXPECT_TRUE(result);
         EXPECT_EQ(ide.Codes(), step.events);
-        if (std::string(step.what) != "null")
+        if (std::string(step.what) != "null") {
             EXPECT_TRUE(M().IsModified());
+        }
     }
     // The removed variable is the caller's now.
     delete silent;
@@ -146,8 +147,9 @@ TEST_F(PrjObjects, SearchesDeletionRightsAndCreation)
         program->SetReadOnly(true);
         EXPECT_FALSE(M().CanDelObject(program));
         program->SetReadOnly(false);
-        if (target)
+        if (target) {
             EXPECT_FALSE(M().CanDelObject(target));
+        }
 
         // Creation results.
         CPlcProgram* created = nullptr;
