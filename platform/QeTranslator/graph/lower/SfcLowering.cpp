@@ -1,0 +1,975 @@
+#include "QeTranslator/graph/lower/SfcLowering.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/IlOperandResolver.h"
+#include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
+#include "QeTranslator/preproc/PlcModulePreprocessor.h"
+#include "QeTranslator/st/StCompiler.h"
+
+namespace graph {
+
+namespace {
+
+enum : int {
+    SFC_GENERIC = 1537,
+    SFC_NO_INITIAL = 1538,
+    SFC_NO_OUTPUT = 1539,
+    SFC_STEP_NOT_TO_TRANSITION = 1540,
+    SFC_TRANSITION_NOT_TO_STEP = 1541,
+    SFC_TRANSITION_EXPECTED = 1542,
+    SFC_STEP_EXPECTED = 1543,
+    SFC_NO_ACTION_CODE = 1544,
+    SFC_NO_CONDITION_CODE = 1545,
+    SFC_UNKNOWN_TRANSITION = 1546,
+    SFC_BAD_JUMP = 1547,
+    SFC_ACTION_TWICE = 1548,
+    SFC_UNCONNECTED = 1549,
+};
+
+const wchar_t* const WaitStateName = L"$$wait";
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// "$$" members that the compilers make for a body and that the SFC compiler takes over. In-out cells stay
+// where they are: other POUs' code refers to them.
+bool IsBodyMember(const std::wstring& name)
+{
+    return StartsWith(name, L"$$") && !StartsWith(name, SFCHiddenPrefix) && !StartsWith(name, L"$$cell");
+}
+
+// Forwards the messages of a body's compile to the build's list, pointing them at the code object and
+// its path (or at the chart element that holds the body).
+class CForwardErrors : public CPlcErrors {
+public:
+    CForwardErrors(CPlcErrors* target, const CodeBody& body) : m_target(target), m_body(body) {}
+    using CPlcErrors::AddError;
+    using CPlcErrors::AddWarning;
+    void AddError(int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text) override
+    {
+        ++m_count;
+        if (m_target) {
+            CSourceRef moved = Move(ref);
+            m_target->AddError(number, letter, &moved, text);
+        }
+    }
+    void AddWarning(int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text) override
+    {
+        if (m_target) {
+            CSourceRef moved = Move(ref);
+            m_target->AddWarning(number, letter, &moved, text);
+        }
+    }
+    void AddGenericMsg(const std::wstring& text, const CSourceRef* ref) override
+    {
+        ++m_count;
+        if (m_target) {
+            CSourceRef moved = Move(ref);
+            m_target->AddGenericMsg(text, &moved);
+        }
+    }
+    int NumErrors() const override { return m_count; }
+    int Count() const { return m_count; }
+
+private:
+    CSourceRef Move(const CSourceRef* ref) const
+    {
+        if (m_body.elementRef)
+            return *m_body.elementRef;
+        CSourceRef moved = ref ? *ref : CSourceRef();
+        // Messages of a deeper body were moved there already.
+        if (moved.GetPathName().find(L'/') == std::wstring::npos) {
+            moved.SetPathName(m_body.path);
+            if (m_body.object)
+                moved.SetObject(m_body.object);
+        }
+        return moved;
+    }
+    CPlcErrors* m_target;
+    const CodeBody& m_body;
+    int m_count = 0;
+};
+
+bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path,
+                  CPlcProgram* codeOwner, CPlcObject* errorObject, int depth);
+
+// Compiles the body into the POU's (empty) lists through the compiler of its language.
+bool CompileInto(SfcAppendContext& context, const CodeBody& body, CPlcErrors* errors)
+{
+    CPlcProgram& pou = context.pou;
+    const SfcBuild& build = context.build;
+    switch (body.language) {
+    case TYSRC_IL: {
+        CIlCompiler il(errors, build.module, build.project);
+        return il.CompileText(&pou, body.text);
+    }
+    case TYSRC_ST: {
+        CStCompiler st(errors, build.module, build.project);
+        st.SetWaitExtension(true); // so that WAITING is recognised, and refused below
+        bool ok = st.CompileText(&pou, body.text);
+        if (CPlcVar* wait = pou.FindVariable(WaitStateName)) {
+            pou.RemoveVariable(wait);
+            CSourceRef ref;
+            ref.SetObject(body.object);
+            errors->AddError(SFC_GENERIC, L'S', &ref, L"WAITING in SFC code");
+            return false;
+        }
+        return ok;
+    }
+    case TYSRC_SFC:
+        if (body.depth >= SFCMaxCompileDepth) {
+            CSourceRef ref;
+            errors->AddError(SFC_GENERIC, L'S', &ref, L"SFC code nested too deep");
+            return false;
+        }
+        return CompileChart(context, body.text, body.path, dynamic_cast<CPlcProgram*>(body.object), body.object,
+                            body.depth + 1);
+    case TYSRC_EXTERNAL: // language not chosen yet: no code
+        return true;
+    case TYSRC_FBD:
+    case TYSRC_LD:
+    case TYSRC_LD2: {
+        auto compiler = CPlcModulePreprocessor::FindBodyCompiler(body.language);
+        if (!compiler) {
+            CSourceRef ref;
+            errors->AddError(SFC_GENERIC, L'S', &ref, L"no compiler for the language of the code");
+            return false;
+        }
+        // The graphic compilers compile a POU's own body: the code stands in for it while they run.
+        std::wstring text = pou.GetSourceText();
+        int language = pou.GetLanguage();
+        pou.SetSourceText(body.text);
+        pou.SetLanguage(body.language);
+        bool ok = compiler(&pou, build.module, build.project, errors);
+        pou.SetSourceText(text);
+        pou.SetLanguage(language);
+        return ok;
+    }
+    default: {
+        CSourceRef ref;
+        errors->AddError(SFC_GENERIC, L'S', &ref, L"code without a body of its own");
+        return false;
+    }
+    }
+}
+
+// ---------------------------------------------------------------- the chart
+
+// Resolves condition variables with messages at the chart element.
+class CElementResolver : public CIlOperandResolver {
+public:
+    CElementResolver(CIlCompiler& il, CPlcProgram* pou) : CIlOperandResolver(il, pou) {}
+    CSourceRef ref;
+
+protected:
+    CSourceRef MakeRef(int) const override { return ref; }
+};
+
+struct Branch {
+    std::vector<CPlcSFCAction*> from;
+    std::vector<CPlcSFCAction*> to;
+    const CPlcSFCCondition* condition = nullptr;
+    std::wstring pin; // the pin that holds the condition
+    CPlcVar* fire = nullptr;
+    CPlcVar* latch = nullptr;
+    CPlcVar* result = nullptr; // variable, expression or code result
+};
+
+struct Transition {
+    CPlcSFCTransition* object;
+    std::uint32_t network;
+    std::vector<Branch> branches;
+    bool alternative = false; // left branch first, one fires
+    int line = 0;
+};
+
+struct Step {
+    CPlcSFCAction* object;
+    std::uint32_t network;
+    CPlcVar* active = nullptr;
+    CPlcVar* latch = nullptr;
+    CPlcVar* fresh = nullptr; // activated, P action not run yet
+    CPlcProgram* actionN = nullptr;
+    CPlcProgram* actionP = nullptr;
+    int line = 0;
+};
+
+class CChart {
+public:
+    CChart(SfcAppendContext& context, const std::wstring& path, CPlcObject* errorObject, int depth)
+        : m_context(context), m_pou(context.pou), m_path(path), m_errorObject(errorObject), m_depth(depth),
+          m_il(context.build.errors, context.build.module, context.build.project), m_resolver(m_il, &context.pou)
+    {}
+
+    bool Compile(CPlcSFCParsingResult& result)
+    {
+        m_result = &result;
+        m_chart = m_context.charts++;
+        CPlcSFCCode* code = result.GetSFCCode();
+        for (std::size_t n = 0; n < code->GetNetworks().GetCount(); ++n)
+            Collect(*code->GetNetwork(n));
+        if (m_errors > 0)
+            return false;
+        Check();
+        if (m_errors > 0)
+            return false;
+        if (m_steps.empty())
+            return true; // nothing to run
+        Members();
+        if (m_errors > 0)
+            return false;
+        Emit();
+        return m_errors == 0;
+    }
+
+private:
+    // ---- reading the chart ----
+
+    void Error(int number, std::uint32_t network, const std::wstring& identity, const std::wstring& text)
+    {
+        ++m_errors;
+        if (!m_context.build.errors)
+            return;
+        CSourceRef ref = ElementRef(network, identity, 0);
+        m_context.build.errors->AddError(number, L'S', &ref, text);
+    }
+
+    CSourceRef ElementRef(std::uint32_t network, const std::wstring& identity, int line) const
+    {
+        CSourceRef ref;
+        ref.SetSourceName(m_pou.GetName());
+        ref.SetPathName(m_path);
+        ref.SetObject(m_errorObject);
+        ref.SetLine(line);
+        ref.SetCodeRef(CPPlcPragma::MkPragmaGraphDescFromInt(int(network)) + identity, true);
+        return ref;
+    }
+
+    static std::wstring Name(const std::wstring& text) { return CPlcObject::CaseTransformString(text); }
+
+    CPlcProgram* FindCode(CPlcObjList& list, const std::wstring& name) const
+    {
+        for (CPlcObject* o : list)
+            if (Name(o->GetName()) == Name(name))
+                return static_cast<CPlcProgram*>(o);
+        return nullptr;
+    }
+
+    // The other end of the wire on an object's pin; null when the pin has none.
+    struct End {
+        CPlcSFCObject* object = nullptr;
+        bool inputPin = false;
+        bool valid = false;
+    };
+    End Peer(CPlcSFCObject* object, const CPlcSFCPin* pin) const
+    {
+        auto it = m_wires.find({object, pin->GetPinName()});
+        return it == m_wires.end() ? End() : it->second;
+    }
+
+    void Collect(CPlcSFCNetwork& network)
+    {
+        std::uint32_t number = network.GetNumber();
+        network.ResolveReferences();
+        for (CPlcObject* o : network.GetConnections()) {
+            auto* wire = static_cast<CPlcSFCConnection*>(o);
+            CPlcSFCConnection::End& from = wire->GetSource();
+            CPlcSFCConnection::End& to = wire->GetDestination();
+            if (!from.object || !to.object || from.kind != 2 || to.kind != 1) {
+                Error(SFC_GENERIC, number, from.object ? from.reference : to.reference,
+                      L"invalid connection " + std::to_wstring(wire->GetNumber()));
+                continue;
+            }
+            m_wires[{from.object, from.name}] = End{to.object, true, true};
+            m_wires[{to.object, to.name}] = End{from.object, false, true};
+        }
+        for (CPlcObject* o : network.GetSteps()) {
+            auto* step = static_cast<CPlcSFCAction*>(o);
+            m_steps.push_back(Step{step, number});
+            std::wstring name = Name(step->GetObjectName());
+            if (name.empty() || !m_stepsByName.emplace(name, m_steps.size() - 1).second)
+                Error(SFC_GENERIC, number, step->GetIdentity(), L"step name used twice: " + step->GetObjectName());
+        }
+        for (CPlcObject* o : network.GetTransitions())
+            m_transitions.push_back(Transition{static_cast<CPlcSFCTransition*>(o), number, {}});
+        for (CPlcObject* o : network.GetJumps())
+            m_jumps.emplace_back(static_cast<CPlcSFCJump*>(o), number);
+    }
+
+    bool Wired(CPlcSFCObject* object) const
+    {
+        for (const CPlcObjList* pins : {&object->GetInputs(), &object->GetOutputs()})
+            for (CPlcObject* p : *pins)
+                if (Peer(object, static_cast<CPlcSFCPin*>(p)).valid)
+                    return true;
+        return false;
+    }
+
+    CPlcSFCAction* StepAt(const End& end) const
+    {
+        if (!end.valid)
+            return nullptr;
+        if (end.object->GetType() == FBDOBJ_SFCACTION)
+            return static_cast<CPlcSFCAction*>(end.object);
+        if (end.object->GetType() == FBDOBJ_SFCJUMP) {
+            auto it = m_stepsByName.find(Name(static_cast<CPlcSFCJump*>(end.object)->GetTarget()));
+            return it == m_stepsByName.end() ? nullptr : m_steps[it->second].object;
+        }
+        return nullptr;
+    }
+
+    std::size_t IndexOf(const CPlcSFCAction* step) const
+    {
+        return m_stepsByName.at(Name(step->GetObjectName()));
+    }
+
+    static std::vector<const CPlcSFCPin*> ByColumn(const CPlcObjList& pins)
+    {
+        std::vector<const CPlcSFCPin*> sorted;
+        for (CPlcObject* p : pins)
+            sorted.push_back(static_cast<const CPlcSFCPin*>(p));
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const CPlcSFCPin* a, const CPlcSFCPin* b) { return a->GetColumn() < b->GetColumn(); });
+        return sorted;
+    }
+
+    static const CPlcSFCCondition* FirstCondition(const CPlcSFCPin* pin)
+    {
+        return pin->GetConditions().empty() ? nullptr : pin->GetConditions().front().get();
+    }
+
+    void Check()
+    {
+        bool initial = false;
+        std::map<std::wstring, std::wstring> actionUsers; // code name -> step
+        for (Step& s : m_steps) {
+            CPlcSFCAction* step = s.object;
+            initial = initial || step->IsInitial();
+            std::wstring id = step->GetIdentity();
+            if (!Wired(step) && !(step->IsInitial() && m_steps.size() == 1)) {
+                Error(SFC_UNCONNECTED, s.network, id, step->GetObjectName());
+                continue;
+            }
+            for (CPlcObject* p : step->GetOutputs()) {
+                End peer = Peer(step, static_cast<CPlcSFCPin*>(p));
+                if (!peer.valid && m_steps.size() > 1)
+                    Error(SFC_NO_OUTPUT, s.network, id, step->GetObjectName());
+                else if (peer.valid && peer.object->GetType() != FBDOBJ_SFCTRANSITION)
+                    Error(SFC_STEP_NOT_TO_TRANSITION, s.network, id, step->GetObjectName());
+            }
+            bool fed = false;
+            for (CPlcObject* p : step->GetInputs())
+                fed = fed || Peer(step, static_cast<CPlcSFCPin*>(p)).valid;
+            if (!fed && !step->IsInitial())
+                Error(SFC_TRANSITION_EXPECTED, s.network, id, step->GetObjectName());
+            for (auto [name, code] : {std::pair{step->GetActionN(), &s.actionN}, {step->GetActionP(), &s.actionP}}) {
+                if (name.empty())
+                    continue;
+                *code = FindCode(m_result->GetActions(), name);
+                if (!*code)
+                    Error(SFC_NO_ACTION_CODE, s.network, id, name);
+                else if (!actionUsers.emplace(Name(name), step->GetObjectName()).second)
+                    Error(SFC_ACTION_TWICE, s.network, id, name + L" (" + actionUsers[Name(name)] + L")");
+            }
+        }
+        if (!initial && !m_steps.empty())
+            Error(SFC_NO_INITIAL, m_steps.front().network, m_steps.front().object->GetIdentity(), L"");
+        for (auto& [jump, network] : m_jumps) {
+            if (m_stepsByName.find(Name(jump->GetTarget())) == m_stepsByName.end())
+                Error(SFC_BAD_JUMP, network, jump->GetIdentity(), jump->GetTarget());
+            else if (!Wired(jump))
+                Error(SFC_UNCONNECTED, network, jump->GetIdentity(), jump->GetTarget());
+        }
+        for (Transition& t : m_transitions)
+            CheckTransition(t);
+    }
+
+    void CheckTransition(Transition& t)
+    {
+        CPlcSFCTransition* tr = t.object;
+        std::wstring id = tr->GetIdentity();
+        if (!Wired(tr)) {
+            Error(SFC_UNCONNECTED, t.network, id, tr->GetObjectName());
+            return;
+        }
+        int before = m_errors;
+        std::vector<const CPlcSFCPin*> inputs = ByColumn(tr->GetInputs()), outputs = ByColumn(tr->GetOutputs());
+        std::vector<CPlcSFCAction*> from, to;
+        for (const CPlcSFCPin* pin : inputs) {
+            End peer = Peer(tr, pin);
+            if (!peer.valid || peer.object->GetType() != FBDOBJ_SFCACTION)
+                Error(SFC_STEP_EXPECTED, t.network, id, pin->GetPinName());
+            else
+                from.push_back(static_cast<CPlcSFCAction*>(peer.object));
+        }
+        for (const CPlcSFCPin* pin : outputs) {
+            End peer = Peer(tr, pin);
+            if (!peer.valid)
+                Error(SFC_NO_OUTPUT, t.network, id, pin->GetPinName());
+            else if (peer.object->GetType() == FBDOBJ_SFCTRANSITION)
+                Error(SFC_TRANSITION_NOT_TO_STEP, t.network, id, pin->GetPinName());
+            else if (CPlcSFCAction* step = StepAt(peer))
+                to.push_back(step);
+        }
+        if (m_errors > before)
+            return;
+        SFCBranchKind kind = tr->GetBranchKind();
+        auto unknown = [&](const std::wstring& text) { Error(SFC_UNKNOWN_TRANSITION, t.network, id, text); };
+        if (from.empty() || to.empty())
+            return unknown(tr->GetObjectName());
+        switch (kind) {
+        case SFCBranchKind::AlternativeDivergence:
+            if (from.size() != 1)
+                return unknown(L"alternative divergence with several inputs");
+            t.alternative = true;
+            for (std::size_t k = 0; k < outputs.size(); ++k)
+                t.branches.push_back(Branch{from, {to[k]}, FirstCondition(outputs[k]), outputs[k]->GetPinName()});
+            break;
+        case SFCBranchKind::AlternativeConvergence:
+            if (to.size() != 1)
+                return unknown(L"alternative convergence with several outputs");
+            for (std::size_t k = 0; k < inputs.size(); ++k)
+                t.branches.push_back(Branch{{from[k]}, to, FirstCondition(inputs[k]), inputs[k]->GetPinName()});
+            break;
+        case SFCBranchKind::Simple:
+        case SFCBranchKind::SimultaneousDivergence:
+        case SFCBranchKind::SimultaneousConvergence: {
+            if ((kind == SFCBranchKind::Simple && (from.size() != 1 || to.size() != 1)) ||
+                (kind == SFCBranchKind::SimultaneousDivergence && from.size() != 1) ||
+                (kind == SFCBranchKind::SimultaneousConvergence && to.size() != 1))
+                return unknown(L"pins that do not fit the branch kind");
+            Branch b{from, to, nullptr, {}};
+            for (const auto* pins : {&inputs, &outputs})
+                for (const CPlcSFCPin* pin : *pins)
+                    if (!b.condition && FirstCondition(pin)) {
+                        b.condition = FirstCondition(pin);
+                        b.pin = pin->GetPinName();
+                    }
+            t.branches.push_back(b);
+            break;
+        }
+        default:
+            return unknown(L"branch kind " + std::to_wstring(int(kind)));
+        }
+        for (Branch& b : t.branches) {
+            if (!b.condition || b.condition->text.empty())
+                return unknown(L"condition missing");
+            if (b.condition->code && !FindCode(m_result->GetTransitions(), b.condition->text))
+                Error(SFC_NO_CONDITION_CODE, t.network, id, b.condition->text);
+        }
+    }
+
+    // ---- members ----
+
+    CPlcVar* Member(const std::wstring& name, bool hidden)
+    {
+        if (CPlcVar* var = m_pou.FindVariable(name)) {
+            if (var->GetTypeClass() == TYVAR_BOOL && !var->IsArray())
+                return var;
+            ++m_errors;
+            if (m_context.build.errors) {
+                CSourceRef ref = ElementRef(m_steps.front().network, L"", 0);
+                m_context.build.errors->AddError(SFC_GENERIC, L'S', &ref, name + L": declared, and no BOOL");
+            }
+            return nullptr;
+        }
+        auto* var = new CPlcVar(name, L"BOOL");
+        if (!m_pou.AddVariable(var, PLCVARLIST_INTERNAL)) {
+            delete var;
+            return nullptr;
+        }
+        if (hidden)
+            var->SetClass(VARCLASS_GENERATED);
+        return var;
+    }
+
+    std::wstring Hidden(const std::wstring& what) const
+    {
+        return std::wstring(SFCHiddenPrefix) + std::to_wstring(m_chart) + L"_" + what;
+    }
+
+    static std::wstring ConditionKind(const CPlcSFCCondition& c)
+    {
+        std::wstring upper = CPlcObject::CaseTransformString(c.text);
+        CPlcObject::ToUpperAscii(upper);
+        if (upper == L"TRUE" || upper == L"FALSE")
+            return upper;
+        if (c.code)
+            return L"code";
+        if (c.expression)
+            return L"expression";
+        return L"variable";
+    }
+
+    void Members()
+    {
+        m_active = Member(SFCGet_ActiveScheme_VarName(m_path), false);
+        m_init = Member(Hidden(L"init"), true);
+        if (m_depth == 0 && m_context.build.controlFlags != 0) {
+            m_reset = Member(SFCResetFlagName, false);
+            m_hold = Member(SFCHoldFlagName, false);
+        }
+        for (std::size_t i = 0; i < m_steps.size(); ++i) {
+            Step& s = m_steps[i];
+            std::wstring name = Name(s.object->GetObjectName());
+            s.active = Member(SFCGet_ActionN_VarName(m_path, name), false);
+            s.latch = Member(SFCGet_Action_DebugVarName(m_path, name), false);
+            s.fresh = Member(Hidden(L"p" + std::to_wstring(i)), true);
+        }
+        for (std::size_t j = 0; j < m_transitions.size(); ++j) {
+            Transition& t = m_transitions[j];
+            std::wstring trName = Name(t.object->GetObjectName());
+            for (std::size_t k = 0; k < t.branches.size(); ++k) {
+                Branch& b = t.branches[k];
+                b.fire = Member(Hidden(L"t" + std::to_wstring(j) + L"_" + std::to_wstring(k)), true);
+                std::wstring kind = ConditionKind(*b.condition);
+                std::wstring cond = Name(b.condition->text);
+                if (kind == L"expression") {
+                    b.result = Member(SFCGet_Expr_VarName(m_path, trName, Name(b.pin)), false);
+                    b.latch = Member(SFCGet_Expr_DebugVarName(m_path, trName, Name(b.pin)), false);
+                } else if (kind == L"code") {
+                    // The code's result: a BOOL of the transition's name in the POU's data.
+                    b.result = Member(cond, false);
+                    b.latch = Member(SFCGet_Transition_DebugVarName(m_path, cond), false);
+                } else if (kind == L"variable") {
+                    b.latch = Member(SFCGet_Transition_DebugVarName(m_path, cond), false);
+                }
+            }
+        }
+    }
+
+    // ---- emitting ----
+
+    void Position(std::uint32_t network, const std::wstring& identity, int line)
+    {
+        m_ref = ElementRef(network, identity, line);
+        m_ref.SetObject(&m_pou);
+        m_pragma = CPPlcPragma::MkPragmaGraphDescFromInt(int(network)) + identity;
+        m_line = line;
+    }
+
+    CPlcInstr* Op(const wchar_t* name, int code, CPlcObject* operand, bool negate = false, bool conditional = false)
+    {
+        auto* instr = new CPlcInstr(name, code, negate, conditional);
+        instr->SetSourceRef(m_ref);
+        instr->SetPOU(&m_pou);
+        instr->SetOwner(&m_pou);
+        if (!m_pragma.empty()) {
+            instr->SetPragma(m_pragma);
+            m_pragma.clear();
+        }
+        if (operand)
+            instr->AddOperand(new CPlcOprRef(operand, operand->GetName()));
+        instr->SetText(instr->ToILText());
+        m_pou.GetInstrList().AddTail(instr);
+        return instr;
+    }
+    void Ld(CPlcObject* var, bool negate = false) { Op(negate ? L"LDN" : L"LD", OPT_LD, var, negate); }
+    void St(CPlcObject* var) { Op(L"ST", OPT_ST, var); }
+    void Set(CPlcObject* var) { Op(L"S", OPT_S, var); }
+    void Reset(CPlcObject* var) { Op(L"R", OPT_R, var); }
+    void And(CPlcObject* var) { Op(L"AND", OPT_AND, var); }
+    void Jump(CPlcLabel* label, bool conditional = false, bool negate = false)
+    {
+        Op(conditional ? (negate ? L"JMPCN" : L"JMPC") : L"JMP", OPT_JMP, label, negate, conditional);
+    }
+
+    CPlcLabel* NewLabel(const std::wstring& name = {})
+    {
+        auto* label = new CPlcLabel(name.empty() ? Hidden(L"L" + std::to_wstring(++m_labels)) : name);
+        label->SetOwner(&m_pou);
+        m_pou.GetLabelList().AddTail(label);
+        return label;
+    }
+    void Place(CPlcLabel* label)
+    {
+        label->SetInstrIndex(int(m_pou.GetInstrList().GetCount()));
+        label->SetLine(m_line);
+    }
+
+    CPlcVar* Constant(const wchar_t* text)
+    {
+        bool failed = false;
+        return m_resolver.Literal(text, 0, failed);
+    }
+
+    // Appends a code object of the chart; false on errors.
+    bool Code(CPlcProgram* code)
+    {
+        CodeBody body;
+        body.language = code->GetLanguage();
+        body.text = code->GetSourceText();
+        body.path = m_path + L"/" + Name(code->GetName());
+        body.object = code;
+        body.depth = m_depth;
+        if (code->GetModuleName().empty())
+            code->SetModuleName(m_pou.GetModuleName());
+        bool ok = AppendCodeBody(m_context, body);
+        m_errors += ok ? 0 : 1;
+        return ok;
+    }
+
+    void Emit()
+    {
+        CPlcVar* on = Constant(L"TRUE");
+        CPlcVar* off = Constant(L"FALSE");
+        if (!on || !off) {
+            ++m_errors;
+            return;
+        }
+        int line = 0;
+        // The chart: first call (or reset) to the initial steps, then the active-scheme flag.
+        Position(m_steps.front().network, L"", line++);
+        CPlcLabel* start = NewLabel();
+        CPlcLabel* run = NewLabel();
+        if (m_reset) {
+            Ld(m_reset);
+            Jump(start, true);
+        }
+        Ld(m_init);
+        Jump(run, true);
+        Place(start);
+        Ld(on);
+        for (Step& s : m_steps) {
+            Reset(s.active);
+            Reset(s.fresh);
+        }
+        for (Transition& t : m_transitions)
+            for (Branch& b : t.branches)
+                Reset(b.fire);
+        for (Step& s : m_steps)
+            if (s.object->IsInitial()) {
+                Set(s.active);
+                Set(s.fresh);
+            }
+        Set(m_init);
+        Place(run);
+        Ld(on);
+        St(m_active);
+
+        // Actions of the steps active at the start of the call.
+        for (Step& s : m_steps) {
+            s.line = line++;
+            Position(s.network, s.object->GetIdentity(), s.line);
+            auto* act = NewLabel(s.object->GetIdentity());
+            Place(act);
+            CPlcLabel* skip = NewLabel();
+            Ld(s.active);
+            Jump(skip, true, true);
+            Set(s.latch);
+            if (s.actionN)
+                Code(s.actionN);
+            CPlcLabel* done = NewLabel();
+            Ld(s.fresh);
+            Jump(done, true, true);
+            Reset(s.fresh);
+            if (s.actionP)
+                Code(s.actionP);
+            Place(done);
+            Place(skip);
+        }
+
+        // Transitions whose preceding steps are all active: their conditions give the fire flags.
+        CPlcLabel* end = NewLabel();
+        for (Transition& t : m_transitions) {
+            t.line = line++;
+            Position(t.network, t.object->GetIdentity(), t.line);
+            auto* tr = NewLabel(t.object->GetIdentity());
+            Place(tr);
+            Ld(off);
+            for (Branch& b : t.branches)
+                St(b.fire);
+            if (&t == &m_transitions.front() && m_hold) {
+                // While held or reset, no transition fires.
+                Ld(m_hold);
+                Op(L"OR", OPT_OR, m_reset);
+                Jump(end, true);
+            }
+            CPlcLabel* next = NewLabel();
+            for (Branch& b : t.branches) {
+                Ld(m_steps[IndexOf(b.from.front())].active);
+                for (std::size_t i = 1; i < b.from.size(); ++i)
+                    And(m_steps[IndexOf(b.from[i])].active);
+                CPlcLabel* notThis = NewLabel();
+                Jump(notThis, true, true);
+                Condition(t, b, on, off);
+                St(b.fire);
+                if (t.alternative)
+                    Jump(next, true); // the left branch that fires wins
+                Place(notThis);
+            }
+            Place(next);
+        }
+
+        // Firing: the steps before leave, then the steps after enter, so that a step left and entered in
+        // the same call stays active.
+        for (bool enter : {false, true})
+            for (Transition& t : m_transitions) {
+                Position(t.network, t.object->GetIdentity(), t.line);
+                m_pragma.clear();
+                for (Branch& b : t.branches) {
+                    CPlcLabel* skip = NewLabel();
+                    Ld(b.fire);
+                    Jump(skip, true, true);
+                    if (!enter) {
+                        for (CPlcSFCAction* step : b.from)
+                            Reset(m_steps[IndexOf(step)].active);
+                        if (b.latch)
+                            Set(b.latch);
+                    } else {
+                        for (CPlcSFCAction* step : b.to) {
+                            Set(m_steps[IndexOf(step)].active);
+                            Set(m_steps[IndexOf(step)].fresh);
+                        }
+                    }
+                    Place(skip);
+                }
+            }
+        Place(end);
+    }
+
+    // The branch's condition into the accumulator.
+    void Condition(Transition& t, Branch& b, CPlcVar* on, CPlcVar* off)
+    {
+        std::wstring kind = ConditionKind(*b.condition);
+        if (kind == L"TRUE" || kind == L"FALSE") {
+            Ld(kind == L"TRUE" ? on : off);
+            return;
+        }
+        if (kind == L"variable") {
+            m_resolver.ref = ElementRef(t.network, t.object->GetIdentity(), t.line);
+            m_resolver.ref.SetObject(&m_pou);
+            std::unique_ptr<CPlcOprRef> opr(m_resolver.Operand(b.condition->text, t.line));
+            CPlcVar* var = opr ? opr->GetVar() : nullptr;
+            if (!opr || !var) {
+                ++m_errors;
+                return;
+            }
+            if (var->GetTypeClass() != TYVAR_BOOL) {
+                Error(SFC_GENERIC, t.network, t.object->GetIdentity(), b.condition->text + L": no BOOL condition");
+                return;
+            }
+            CPlcInstr* load = Op(L"LD", OPT_LD, nullptr);
+            load->AddOperand(opr.release());
+            load->SetText(load->ToILText());
+            return;
+        }
+        if (kind == L"expression") {
+            CSourceRef ref = ElementRef(t.network, t.object->GetIdentity(), t.line);
+            ref.SetObject(&m_pou);
+            CodeBody body;
+            body.language = TYSRC_ST;
+            body.text = b.result->GetName() + L" := (" + b.condition->text + L");";
+            body.path = m_path + L"/" + t.object->GetIdentity() + L"." + b.pin;
+            body.object = &m_pou;
+            body.elementRef = &ref;
+            body.depth = m_depth;
+            if (!AppendCodeBody(m_context, body))
+                ++m_errors;
+        } else if (CPlcProgram* code = FindCode(m_result->GetTransitions(), b.condition->text)) {
+            Code(code);
+        }
+        Position(t.network, t.object->GetIdentity(), t.line);
+        m_pragma.clear();
+        Ld(b.result);
+    }
+
+    SfcAppendContext& m_context;
+    CPlcProgram& m_pou;
+    std::wstring m_path;
+    CPlcObject* m_errorObject;
+    int m_depth;
+    CIlCompiler m_il;
+    CElementResolver m_resolver;
+    CPlcSFCParsingResult* m_result = nullptr;
+    int m_chart = 0;
+    int m_errors = 0;
+    int m_labels = 0;
+    std::vector<Step> m_steps;
+    std::map<std::wstring, std::size_t> m_stepsByName;
+    std::vector<Transition> m_transitions;
+    std::vector<std::pair<CPlcSFCJump*, std::uint32_t>> m_jumps;
+    std::map<std::pair<CPlcSFCObject*, std::wstring>, End> m_wires;
+    CPlcVar *m_active = nullptr, *m_init = nullptr, *m_reset = nullptr, *m_hold = nullptr;
+    CSourceRef m_ref;
+    std::wstring m_pragma;
+    int m_line = 0;
+};
+
+bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path,
+                  CPlcProgram* codeOwner, CPlcObject* errorObject, int depth)
+{
+    int position = -1;
+    std::wstring error;
+    std::unique_ptr<CPlcSFCParsingResult> result(
+        CPlcSFCCode::Deserialize(text, codeOwner, nullptr, &position, &error));
+    if (!result) {
+        if (context.build.errors) {
+            CSourceRef ref;
+            ref.SetSourceName(context.pou.GetName());
+            ref.SetPathName(path);
+            ref.SetObject(errorObject);
+            context.build.errors->AddError(SFC_GENERIC, L'S', &ref,
+                                           path + L": " + error + L" (" + std::to_wstring(position) + L")");
+        }
+        return false;
+    }
+    CChart chart(context, path, errorObject, depth);
+    return chart.Compile(*result);
+}
+
+} // namespace
+
+bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
+{
+    CPlcProgram& pou = context.pou;
+    int number = context.bodies++;
+    // The POU's compiled form so far and the members other bodies made stand aside while this one compiles.
+    CPlcObjList instrs = std::move(pou.GetInstrList());
+    CPlcObjList labels = std::move(pou.GetLabelList());
+    std::vector<CPlcObject*> aside;
+    for (CPlcObject* o : pou.GetInternalVars())
+        if (IsBodyMember(o->GetName()))
+            aside.push_back(o);
+    for (CPlcObject* o : aside)
+        pou.GetInternalVars().Detach(o);
+    std::set<CPlcObject*> before(pou.GetInternalVars().begin(), pou.GetInternalVars().end());
+
+    CForwardErrors errors(context.build.errors, body);
+    bool ok = CompileInto(context, body, &errors) && errors.Count() == 0;
+
+    // What the compile made: hidden members of the POU under names of this body.
+    std::vector<CPlcObject*> made;
+    for (CPlcObject* o : pou.GetInternalVars())
+        if (!before.count(o) && IsBodyMember(o->GetName()))
+            made.push_back(o);
+    for (CPlcObject* o : made) {
+        if (!ok) {
+            pou.RemoveVariable(static_cast<CPlcVar*>(o));
+            continue;
+        }
+        std::wstring old = o->GetName();
+        o->SetName(std::wstring(SFCHiddenPrefix) + L"b" + std::to_wstring(number) + L"_" + old.substr(2));
+        pou.GetInternalVars().Rename(o, old);
+    }
+    std::vector<CPlcObject*> code(pou.GetInstrList().begin(), pou.GetInstrList().end());
+    std::vector<CPlcObject*> ownLabels(pou.GetLabelList().begin(), pou.GetLabelList().end());
+    pou.GetInstrList().RemoveAll();
+    pou.GetLabelList().RemoveAll();
+    pou.GetInstrList() = std::move(instrs);
+    pou.GetLabelList() = std::move(labels);
+    for (CPlcObject* o : aside)
+        pou.GetInternalVars().AddTail(o);
+    if (!ok) {
+        for (CPlcObject* o : code)
+            delete o;
+        for (CPlcObject* o : ownLabels)
+            delete o;
+        return false;
+    }
+
+    int base = int(pou.GetInstrList().GetCount());
+    CPlcLabel* end = nullptr;
+    for (CPlcObject* o : ownLabels) {
+        auto* label = static_cast<CPlcLabel*>(o);
+        if (label->GetName() == L"$$END")
+            end = label;
+        if (label->GetInstrIndex() >= 0)
+            label->SetInstrIndex(label->GetInstrIndex() + base);
+        if (label->GetName().find(L'/') == std::wstring::npos) {
+            std::wstring old = label->GetName();
+            label->SetName(body.path + L"/" + old);
+        }
+        pou.GetLabelList().AddTail(label);
+    }
+    if (!end) {
+        end = new CPlcLabel(body.path + L"/$$END");
+        end->SetOwner(&pou);
+        end->SetInstrIndex(base + int(code.size()));
+        pou.GetLabelList().AddTail(end);
+    }
+    for (CPlcObject* o : code) {
+        auto* instr = static_cast<CPlcInstr*>(o);
+        // RETURN leaves only this code: it goes to the body's end.
+        if (instr->GetOpCode() == OPT_RET) {
+            instr->SetOpCode(OPT_JMP);
+            instr->SetNoCode(false);
+            instr->RemoveOperands();
+            instr->AddOperand(new CPlcOprRef(end, end->GetName()));
+        }
+        if (body.elementRef) {
+            instr->SetSourceRef(*body.elementRef);
+            instr->SetPragma({});
+        } else if (instr->GetSourceRef().GetPathName().find(L'/') == std::wstring::npos) {
+            instr->GetSourceRef().SetPathName(body.path);
+        }
+        pou.GetInstrList().AddTail(instr);
+    }
+    return true;
+}
+
+bool CompileSfcBody(CPlcProgram& pou, const SfcBuild& build)
+{
+    pou.GetInstrList().Reset();
+    pou.GetLabelList().Reset();
+    // Hidden members of an earlier compile go with its instructions; the named ones stay.
+    std::vector<CPlcObject*> old;
+    for (CPlcObject* o : pou.GetInternalVars())
+        if (StartsWith(o->GetName(), SFCHiddenPrefix))
+            old.push_back(o);
+    for (CPlcObject* o : old)
+        pou.RemoveVariable(static_cast<CPlcVar*>(o));
+
+    auto refuse = [&](const std::wstring& text) {
+        if (build.errors) {
+            CSourceRef ref;
+            ref.SetSourceName(pou.GetName());
+            ref.SetPathName(pou.GetFullPOUName());
+            ref.SetObject(&pou);
+            build.errors->AddError(SFC_GENERIC, L'S', &ref, pou.GetName() + L": " + text);
+        }
+        return false;
+    };
+    if (pou.GetObjType() == PLCOBJ_FUNCTION || pou.GetObjType() == PLCOBJ_METHOD)
+        return refuse(L"SFC in a function or method would start again at each call");
+    SfcAppendContext context{pou, build};
+    bool ok = CompileChart(context, pou.GetSourceText(), pou.GetName(), &pou, &pou, 0);
+    if (!ok) {
+        pou.GetInstrList().Reset();
+        pou.GetLabelList().Reset();
+    }
+    return ok;
+}
+
+void RegisterSfcCompiler()
+{
+    CPlcModulePreprocessor::RegisterBodyCompiler(
+        TYSRC_SFC, [](CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
+                      CPlcErrors* errors) {
+            SfcBuild build{module, project, errors};
+            if (const CPlcModulePreprocessorEnv* env = CPlcModulePreprocessor::CurrentEnv())
+                build.controlFlags = env->sfcFlags;
+            return pou && CompileSfcBody(*pou, build);
+        });
+}
+
+namespace {
+// The SFC compiler is there as soon as the library is.
+[[maybe_unused]] const bool g_registered = (RegisterSfcCompiler(), true);
+} // namespace
+
+} // namespace graph
