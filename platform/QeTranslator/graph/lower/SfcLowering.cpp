@@ -45,11 +45,18 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+bool IsInOutCell(const std::wstring& name)
+{
+    std::wstring upper = name.substr(0, 6);
+    CPlcObject::ToUpperAscii(upper);
+    return upper == L"$$CELL";
+}
+
 // "$$" members that the compilers make for a body and that the SFC compiler takes over. In-out cells stay
 // where they are: other POUs' code refers to them.
 bool IsBodyMember(const std::wstring& name)
 {
-    return StartsWith(name, L"$$") && !StartsWith(name, SFCHiddenPrefix) && !StartsWith(name, L"$$cell");
+    return StartsWith(name, L"$$") && !StartsWith(name, SFCHiddenPrefix) && !IsInOutCell(name);
 }
 
 // Forwards the messages of a body's compile to the build's list, pointing them at the code object and
@@ -499,7 +506,7 @@ private:
 
     std::wstring Hidden(const std::wstring& what) const
     {
-        return std::wstring(SFCHiddenPrefix) + std::to_wstring(m_chart) + L"_" + what;
+        return Name(std::wstring(SFCHiddenPrefix) + std::to_wstring(m_chart) + L"_" + what);
     }
 
     static std::wstring ConditionKind(const CPlcSFCCondition& c)
@@ -863,7 +870,8 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
             continue;
         }
         std::wstring old = o->GetName();
-        o->SetName(std::wstring(SFCHiddenPrefix) + L"b" + std::to_wstring(number) + L"_" + old.substr(2));
+        o->SetName(CPlcObject::CaseTransformString(std::wstring(SFCHiddenPrefix) + L"b" + std::to_wstring(number) + L"_" +
+                                                  old.substr(2)));
         pou.GetInternalVars().Rename(o, old);
     }
     std::vector<CPlcObject*> code(pou.GetInstrList().begin(), pou.GetInstrList().end());
@@ -910,6 +918,8 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
             instr->SetNoCode(false);
             instr->RemoveOperands();
             instr->AddOperand(new CPlcOprRef(end, end->GetName()));
+        } else if (CPlcOprRef* target = instr->GetOperand(0); target && target->GetLabel()) {
+            target->SetText(target->GetLabel()->GetName());
         }
         if (body.elementRef) {
             instr->SetSourceRef(*body.elementRef);
@@ -926,10 +936,12 @@ bool CompileSfcBody(CPlcProgram& pou, const SfcBuild& build)
 {
     pou.GetInstrList().Reset();
     pou.GetLabelList().Reset();
-    // Hidden members of an earlier compile go with its instructions; the named ones stay.
+    // What an earlier compile of the body made goes with its instructions, so that this one makes the same
+    // members in the same order. Only the SFC compiler fills an SFC POU's internal list; the cells of
+    // in-outs stay (other POUs' code refers to them).
     std::vector<CPlcObject*> old;
     for (CPlcObject* o : pou.GetInternalVars())
-        if (StartsWith(o->GetName(), SFCHiddenPrefix))
+        if (!IsInOutCell(o->GetName()))
             old.push_back(o);
     for (CPlcObject* o : old)
         pou.RemoveVariable(static_cast<CPlcVar*>(o));

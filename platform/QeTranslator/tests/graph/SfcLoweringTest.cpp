@@ -7,6 +7,7 @@
 #include "../TestSupport.h"
 #include "../support/IlChecks.h"
 #include "../support/IlInterpreter.h"
+#include "QeTranslator/PPlcPragma.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/lower/SfcLowering.h"
@@ -247,4 +248,306 @@ TEST(SfcLowering, TracesMatchTheHandMadeTables)
     };
     for (const TraceCase& c : cases)
         RunTrace(c);
+}
+
+namespace {
+
+// Init --a--> S1 --TRUE--> jump Init, and room for one fault.
+struct Base {
+    CPlcSFCAction *init, *s1;
+    CPlcSFCTransition* t1;
+};
+Base Sequence(Chart& c, bool initial = true)
+{
+    Base b;
+    b.init = c.Step(L"Init", initial);
+    b.s1 = c.Step(L"S1");
+    b.t1 = c.Then(b.init, 1, L"a", b.s1);
+    c.Then(b.s1, 2, L"TRUE", c.Jump(1, L"Init"));
+    return b;
+}
+
+const PLCERRREC* Find(CPlcErrors& errors, int number, wchar_t letter)
+{
+    errors.GoTop();
+    for (PLCERRREC* r = errors.GetNext(); r; r = errors.GetNext())
+        if (r->number == number && r->letter == letter)
+            return r;
+    return nullptr;
+}
+
+} // namespace
+
+// Each check of a chart once, with its element's code reference in the PLC link.
+TEST(SfcLowering, ChartErrorsPointAtTheirElement)
+{
+    struct Case {
+        int number;
+        const wchar_t* codeRef;
+        std::function<void(Chart&)> build;
+    };
+    const Case cases[] = {
+        {1537, L"1$ACT:Init", [](Chart& c) { Sequence(c).s1->SetObjectName(L"Init"), c.Step(L"S1"); }},
+        {1538, L"1$ACT:Init", [](Chart& c) { Sequence(c, false); }},
+        {1539, L"1$ACT:S9",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             auto* s9 = c.Step(L"S9");
+             auto* t = c.Transition(9);
+             c.Condition(t, L"I0", L"TRUE", 1);
+             c.Link(b.s1, L"O0", t, L"I0"); // S1 now feeds two transitions: only the last wire counts
+             c.Link(t, L"O1", s9, L"I0");
+         }},
+        {1540, L"1$ACT:S9",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             auto* s9 = c.Step(L"S9");
+             c.Link(s9, L"O0", b.s1, L"I0");
+         }},
+        {1541, L"1$TR:9",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             auto* t = c.Transition(9);
+             c.Condition(t, L"I0", L"TRUE", 1);
+             c.Link(t, L"O1", b.t1, L"I0");
+         }},
+        {1542, L"1$ACT:S9",
+         [](Chart& c) {
+             Sequence(c);
+             auto* s9 = c.Step(L"S9");
+             c.Then(s9, 9, L"TRUE", c.Jump(9, L"Init"));
+         }},
+        {1543, L"1$TR:9",
+         [](Chart& c) {
+             Sequence(c);
+             auto* t = c.Transition(9);
+             c.Condition(t, L"I0", L"TRUE", 1);
+             c.Link(t, L"O1", c.Jump(9, L"Init"), L"I0");
+         }},
+        {1544, L"1$ACT:Init", [](Chart& c) { Sequence(c).init->SetActionN(L"Missing"); }},
+        {1545, L"1$TR:1",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             auto* pin = static_cast<CPlcSFCPin*>(b.t1->GetInputs()[0]);
+             pin->GetConditions().front()->variable = false;
+             pin->GetConditions().front()->code = true;
+         }},
+        {1546, L"1$TR:9",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             auto* s9 = c.Step(L"S9");
+             auto* t = c.Transition(9, SFCBranchKind::AlternativeDivergence, 1, 2);
+             c.Condition(t, L"O1", L"x"); // no condition on O2
+             c.Link(s9, L"O0", t, L"I0");
+             c.Link(t, L"O1", b.init, L"I0");
+             c.Link(t, L"O2", c.Jump(9, L"S1"), L"I0");
+             c.Then(b.s1, 8, L"FALSE", s9);
+         }},
+        {1547, L"1$J:9",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             auto* s9 = c.Step(L"S9");
+             c.Then(b.init, 9, L"x", s9);
+             c.Then(s9, 8, L"TRUE", c.Jump(9, L"Nowhere"));
+         }},
+        {1548, L"1$ACT:S1",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             b.init->SetActionN(L"Work");
+             b.s1->SetActionP(L"Work");
+             c.Code(L"Work", false, TYSRC_ST, L"n := 1;");
+         }},
+        {1549, L"1$ACT:S9", [](Chart& c) { Sequence(c), c.Step(L"S9"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        CaseRuleGuard rule(true);
+        Project project(g_main);
+        Chart chart;
+        c.build(chart);
+        project.Body(L"Main", chart.Text());
+        EXPECT_FALSE(project.Execute());
+        const PLCERRREC* found = Find(project.errors, c.number, L'S');
+        ASSERT_NE(found, nullptr) << ErrorsOf(project.errors);
+        EXPECT_EQ(found->link, L"PRG:" + project.Pou(L"Main")->GetModuleName() + L":Main^" + c.codeRef);
+        enuPLCObjType kind;
+        std::wstring module, second, name;
+        ASSERT_TRUE(CPlcObject::GetSIDInfo(found->link, kind, module, second, name));
+        EXPECT_EQ(second, std::wstring(L"^") + c.codeRef);
+        EXPECT_EQ(name, L"Main");
+        EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(second.substr(1)), 1);
+        EXPECT_TRUE(project.Pou(L"Main")->GetInstrList().IsEmpty());
+    }
+}
+
+// What the compiler refuses as a whole: SFC in a function, WAITING in SFC code, a body that does not
+// read, SFC code nested past the bound. Messages of code bodies point at the code object.
+TEST(SfcLowering, RefusalsAndMessagesOfCodeBodies)
+{
+    CaseRuleGuard rule(true);
+    auto refused = [](Project& project, const std::wstring& pou, const std::wstring& linkStart,
+                      const std::wstring& text) {
+        EXPECT_FALSE(project.Execute());
+        const PLCERRREC* found = Find(project.errors, 1537, L'S');
+        ASSERT_NE(found, nullptr) << ErrorsOf(project.errors);
+        EXPECT_EQ(found->link.rfind(linkStart, 0), 0u) << found->link;
+        EXPECT_NE(found->message.find(text), std::wstring::npos) << found->message;
+        EXPECT_TRUE(project.Pou(pou)->GetInstrList().IsEmpty());
+    };
+    {
+        Project project(L"FUNCTION F : BOOL\nVAR_INPUT a : BOOL; END_VAR\n{CODE:SFC}\nEND_FUNCTION\n");
+        Chart chart;
+        Sequence(chart);
+        project.Body(L"F", chart.Text());
+        refused(project, L"F", L"FUN::F", L"function");
+    }
+    {
+        Project project(g_main);
+        Chart chart;
+        Sequence(chart).init->SetActionN(L"Wait");
+        chart.Code(L"Wait", false, TYSRC_ST, L"WAITING a DO\n n := n + 1;\nEND_WAITING;");
+        project.Body(L"Main", chart.Text());
+        refused(project, L"Main", L"PRG::Main/Wait", L"WAITING");
+        EXPECT_EQ(project.Pou(L"Main")->FindVariable(L"$$wait"), nullptr);
+    }
+    {
+        Project project(g_main);
+        project.Body(L"Main", L"$N:1^ 10,10\n@step name=\"A\" initial=1\n@nosuchtag\n$E\n");
+        refused(project, L"Main", L"PRG::Main", L"Main");
+    }
+    {
+        // Each level's action is the next level's chart.
+        std::wstring text;
+        for (int level = 0; level < graph::SFCMaxCompileDepth + 2; ++level) {
+            Chart chart;
+            auto* a = chart.Step(L"A", true, text.empty() ? L"" : L"Deeper");
+            chart.Then(a, 1, L"FALSE", chart.Jump(1, L"A"));
+            if (!text.empty())
+                chart.Code(L"Deeper", false, TYSRC_SFC, text);
+            text = chart.Text();
+        }
+        Project project(g_main);
+        project.Body(L"Main", text);
+        refused(project, L"Main", L"PRG::Main/", L"nested");
+    }
+    {
+        // A message of an action's code names the code object and its line.
+        Project project(g_main);
+        Chart chart;
+        Sequence(chart).init->SetActionN(L"Fill");
+        chart.Code(L"Fill", false, TYSRC_ST, L"n := 1;\nnosuch := 2;");
+        project.Body(L"Main", chart.Text());
+        EXPECT_FALSE(project.Execute());
+        const PLCERRREC* found = Find(project.errors, 4360, L'C');
+        ASSERT_NE(found, nullptr) << ErrorsOf(project.errors);
+        EXPECT_EQ(found->link, L"PRG::Main/Fill#1");
+    }
+}
+
+// Hidden members are made once; a second Execute gives the same code; two IL actions keep their own
+// labels; the SFC timer counts.
+TEST(SfcLowering, SecondExecuteGivesTheSameCode)
+{
+    CaseRuleGuard rule(false);
+    Project project(g_main);
+    Chart chart;
+    auto b = Sequence(chart);
+    b.init->SetActionN(L"One");
+    b.s1->SetActionN(L"Two");
+    chart.Code(L"One", false, TYSRC_IL, L"\tLD\tn\n\tEQ\t0\n\tJMPC\tdone\n\tLD\t1\n\tST\tm\ndone:\n\tRET\n");
+    chart.Code(L"Two", false, TYSRC_IL, L"\tLD\tn\n\tJMPC\tdone\n\tLD\t2\n\tST\tm\ndone:\n");
+    project.Body(L"Main", chart.Text());
+    auto listing = [&] {
+        std::wstring text;
+        CPlcProgram* pou = project.Pou(L"MAIN");
+        for (CPlcObject* o : pou->GetInstrList())
+            text += static_cast<CPlcInstr*>(o)->ToILText() + L"|" + static_cast<CPlcInstr*>(o)->GetPragma() + L"\n";
+        for (CPlcObject* o : pou->GetVariableList())
+            text += o->GetName() + L"\n";
+        return text;
+    };
+    ASSERT_TRUE(project.Execute()) << ErrorsOf(project.errors);
+    std::wstring first = listing();
+    EXPECT_GE(project.timers[PPT_SFC], 0.0);
+    ASSERT_TRUE(project.Execute()) << ErrorsOf(project.errors);
+    EXPECT_EQ(listing(), first);
+    EXPECT_NE(first.find(L"JMPC\tMAIN/ONE/done|"), std::wstring::npos) << first;
+    EXPECT_NE(first.find(L"JMPC\tMAIN/TWO/done|"), std::wstring::npos) << first;
+    EXPECT_NE(first.find(L"JMP\tMAIN/ONE/$$END|"), std::wstring::npos) << first; // its RET
+    EXPECT_NE(first.find(L"|1$ACT:Init"), std::wstring::npos) << first;
+}
+
+// One chart per block instance: the chart's members are the instance's.
+TEST(SfcLowering, EachBlockInstanceKeepsItsOwnChart)
+{
+    CaseRuleGuard rule(true);
+    Project project(L"FUNCTION_BLOCK Seq\nVAR_INPUT go : BOOL; END_VAR\n{CODE:SFC}\nEND_FUNCTION_BLOCK\n"
+                    L"PROGRAM Main\nVAR\n s1 : Seq;\n s2 : Seq;\n a : BOOL;\nEND_VAR\n"
+                    L"\tCAL\ts1(go := a)\n\tCAL\ts2(go := FALSE)\nEND_PROGRAM\n");
+    ASSERT_TRUE(project.readOk) << ErrorsOf(project.errors);
+    Chart chart;
+    auto* idle = chart.Step(L"Idle", true);
+    auto* run = chart.Step(L"Run");
+    chart.Then(idle, 1, L"go", run);
+    chart.Then(run, 2, L"FALSE", chart.Jump(1, L"Idle"));
+    project.Body(L"Seq", chart.Text());
+    ASSERT_TRUE(project.Execute()) << ErrorsOf(project.errors);
+    CIlInterpreter interp(project.module);
+    ASSERT_TRUE(interp.AddProgram(L"Main"));
+    interp.SetInt(L"Main.a", 1);
+    ASSERT_TRUE(interp.Run(2)) << interp.GetFault();
+    auto state = [&](const wchar_t* instance, const wchar_t* step) {
+        return interp.GetInt(std::wstring(L"Main.") + instance + L"." + SFCGet_ActionN_VarName(L"Seq", step));
+    };
+    EXPECT_EQ(state(L"s1", L"Run"), 1);
+    EXPECT_EQ(state(L"s1", L"Idle"), 0);
+    EXPECT_EQ(state(L"s2", L"Run"), 0);
+    EXPECT_EQ(state(L"s2", L"Idle"), 1);
+}
+
+// The latches: a step's latch once it was active in a call, a condition's latch once it fired; the view
+// clears them and they stay cleared until the next time.
+TEST(SfcLowering, LatchesAreSetByActiveStepsAndFiredConditions)
+{
+    CaseRuleGuard rule(true);
+    Project project(g_main);
+    Chart chart;
+    auto* init = chart.Step(L"Init", true);
+    auto* s1 = chart.Step(L"S1");
+    auto* s2 = chart.Step(L"S2");
+    auto* s3 = chart.Step(L"S3");
+    chart.Then(init, 1, L"a", s1);
+    chart.Then(s1, 2, L"n = 0", s2, 4);
+    chart.Then(s2, 3, L"TrGo", s3, 5);
+    chart.Then(s3, 4, L"FALSE", chart.Jump(1, L"Init"));
+    chart.Code(L"TrGo", true, TYSRC_IL, L"\tLD\tb\n\tST\tTrGo\n");
+    project.Body(L"Main", chart.Text());
+    ASSERT_TRUE(project.Execute()) << ErrorsOf(project.errors);
+    CIlInterpreter run(project.module);
+    ASSERT_TRUE(run.AddProgram(L"Main"));
+    auto get = [&](const std::wstring& name) { return run.GetInt(L"Main." + name); };
+    const std::wstring stepLatch = SFCGet_Action_DebugVarName(L"Main", L"S2");
+    const std::wstring varLatch = SFCGet_Transition_DebugVarName(L"Main", L"a");
+    const std::wstring exprLatch = SFCGet_Expr_DebugVarName(L"Main", L"2", L"I0");
+    const std::wstring codeLatch = SFCGet_Transition_DebugVarName(L"Main", L"TrGo");
+    ASSERT_TRUE(run.Run(2)) << run.GetFault();
+    EXPECT_EQ(get(SFCGet_Action_DebugVarName(L"Main", L"Init")), 1);
+    EXPECT_EQ(get(varLatch) + get(exprLatch) + get(stepLatch) + get(codeLatch), 0);
+    run.SetInt(L"Main." + SFCGet_Action_DebugVarName(L"Main", L"Init"), 0); // the view clears it
+    run.SetInt(L"Main.a", 1);
+    ASSERT_TRUE(run.RunCycle()) << run.GetFault(); // Init -> S1
+    EXPECT_EQ(get(varLatch), 1);
+    EXPECT_EQ(get(exprLatch), 0);
+    ASSERT_TRUE(run.RunCycle()) << run.GetFault(); // S1 -> S2 (n = 0)
+    EXPECT_EQ(get(exprLatch), 1);
+    EXPECT_EQ(get(SFCGet_Expr_VarName(L"Main", L"2", L"I0")), 1);
+    EXPECT_EQ(get(stepLatch), 0);
+    ASSERT_TRUE(run.RunCycle()) << run.GetFault(); // S2 active, TrGo false
+    EXPECT_EQ(get(stepLatch), 1);
+    EXPECT_EQ(get(codeLatch), 0);
+    run.SetInt(L"Main.b", 1);
+    ASSERT_TRUE(run.RunCycle()) << run.GetFault(); // S2 -> S3
+    EXPECT_EQ(get(codeLatch), 1);
+    EXPECT_EQ(get(SFCGet_ActionN_VarName(L"Main", L"S3")), 1);
+    EXPECT_EQ(get(SFCGet_Action_DebugVarName(L"Main", L"Init")), 1); // set before Init left, not since
 }
