@@ -36,7 +36,6 @@ std::wstring FastListingModule(const CPlcInstr& instr, const CPlcProgram& pou)
     return path.find(L'/') != std::wstring::npos ? path : pou.GetName();
 }
 
-
 const PLCERR_TAB g_frameworkRows[] = {
     {PLCERR_MAKECODE(1, 'G'), L"Wrong number of parameters"},
     {PLCERR_MAKECODE(8, 'G'), L"Access to the variable not allowed"},

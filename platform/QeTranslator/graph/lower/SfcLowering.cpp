@@ -111,8 +111,8 @@ private:
     int m_count = 0;
 };
 
-bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path,
-                  CPlcProgram* codeOwner, CPlcObject* errorObject, int depth);
+bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path, CPlcProgram* codeOwner,
+                  CPlcObject* errorObject, int depth);
 
 // Compiles the body into the POU's (empty) lists through the compiler of its language.
 bool CompileInto(SfcAppendContext& context, const CodeBody& body, CPlcErrors* errors)
@@ -339,10 +339,7 @@ private:
         return nullptr;
     }
 
-    std::size_t IndexOf(const CPlcSFCAction* step) const
-    {
-        return m_stepsByName.at(Name(step->GetObjectName()));
-    }
+    std::size_t IndexOf(const CPlcSFCAction* step) const { return m_stepsByName.at(Name(step->GetObjectName())); }
 
     static std::vector<const CPlcSFCPin*> ByColumn(const CPlcObjList& pins)
     {
@@ -817,13 +814,12 @@ private:
     int m_line = 0;
 };
 
-bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path,
-                  CPlcProgram* codeOwner, CPlcObject* errorObject, int depth)
+bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path, CPlcProgram* codeOwner,
+                  CPlcObject* errorObject, int depth)
 {
     int position = -1;
     std::wstring error;
-    std::unique_ptr<CPlcSFCParsingResult> result(
-        CPlcSFCCode::Deserialize(text, codeOwner, nullptr, &position, &error));
+    std::unique_ptr<CPlcSFCParsingResult> result(CPlcSFCCode::Deserialize(text, codeOwner, nullptr, &position, &error));
     if (!result) {
         if (context.build.errors) {
             CSourceRef ref;
@@ -870,8 +866,8 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
             continue;
         }
         std::wstring old = o->GetName();
-        o->SetName(CPlcObject::CaseTransformString(std::wstring(SFCHiddenPrefix) + L"b" + std::to_wstring(number) + L"_" +
-                                                  old.substr(2)));
+        o->SetName(CPlcObject::CaseTransformString(std::wstring(SFCHiddenPrefix) + L"b" + std::to_wstring(number) +
+                                                   L"_" + old.substr(2)));
         pou.GetInternalVars().Rename(o, old);
     }
     std::vector<CPlcObject*> code(pou.GetInstrList().begin(), pou.GetInstrList().end());
@@ -970,8 +966,8 @@ bool CompileSfcBody(CPlcProgram& pou, const SfcBuild& build)
 void RegisterSfcCompiler()
 {
     CPlcModulePreprocessor::RegisterBodyCompiler(
-        TYSRC_SFC, [](CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                      CPlcErrors* errors) {
+        TYSRC_SFC,
+        [](CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors) {
             SfcBuild build{module, project, errors};
             if (const CPlcModulePreprocessorEnv* env = CPlcModulePreprocessor::CurrentEnv())
                 build.controlFlags = env->sfcFlags;

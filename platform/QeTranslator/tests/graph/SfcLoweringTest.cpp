@@ -76,8 +76,8 @@ void RunTrace(const TraceCase& c)
             if (eq != std::wstring::npos)
                 EXPECT_EQ(run.GetInt(L"Main." + word.substr(0, eq)), std::stoll(word.substr(eq + 1))) << word;
             else if (slash != std::wstring::npos)
-                EXPECT_EQ(run.GetInt(L"Main." + SFCGet_ActionN_VarName(L"Main/" + word.substr(0, slash),
-                                                                       word.substr(slash + 1))),
+                EXPECT_EQ(run.GetInt(L"Main." +
+                                     SFCGet_ActionN_VarName(L"Main/" + word.substr(0, slash), word.substr(slash + 1))),
                           1)
                     << word;
             else
