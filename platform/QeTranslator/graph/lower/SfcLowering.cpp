@@ -428,6 +428,8 @@ private:
                 Error(SFC_TRANSITION_NOT_TO_STEP, t.network, id, pin->GetPinName());
             else if (CPlcSFCAction* step = StepAt(peer))
                 to.push_back(step);
+            else
+                ++m_errors; // a jump to no step: reported with the jump
         }
         if (m_errors > before)
             return;

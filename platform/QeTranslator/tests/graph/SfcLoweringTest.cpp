@@ -551,3 +551,80 @@ TEST(SfcLowering, LatchesAreSetByActiveStepsAndFiredConditions)
     EXPECT_EQ(get(SFCGet_ActionN_VarName(L"Main", L"S3")), 1);
     EXPECT_EQ(get(SFCGet_Action_DebugVarName(L"Main", L"Init")), 1); // set before Init left, not since
 }
+
+// Damaged charts (lines dropped or repeated, numbers changed) are compiled or refused with messages; what
+// compiles is a sound body that runs.
+TEST(SfcLowering, DamagedChartsNeverBreakTheCompiler)
+{
+    CaseRuleGuard rule(true);
+    Project project(g_main);
+    Chart chart;
+    auto* init = chart.Step(L"Init", true, L"Count", L"Once");
+    auto* div = chart.Transition(1, SFCBranchKind::AlternativeDivergence, 1, 2);
+    chart.Condition(div, L"O1", L"n > 2", 4);
+    chart.Condition(div, L"O2", L"Tr", 5);
+    chart.Link(init, L"O0", div, L"I0");
+    auto* s1 = chart.Step(L"S1");
+    auto* s2 = chart.Step(L"S2");
+    chart.Link(div, L"O1", s1, L"I0");
+    chart.Link(div, L"O2", s2, L"I0");
+    auto* join = chart.Transition(2, SFCBranchKind::AlternativeConvergence, 2, 1);
+    chart.Condition(join, L"I0", L"a");
+    chart.Condition(join, L"I1", L"TRUE", 1);
+    chart.Link(s1, L"O0", join, L"I0");
+    chart.Link(s2, L"O0", join, L"I1");
+    chart.Link(join, L"O2", chart.Jump(1, L"Init"), L"I0");
+    chart.Code(L"Count", false, TYSRC_ST, L"n := n + 1;");
+    chart.Code(L"Once", false, TYSRC_IL, L"\tLD\t1\n\tST\tm\n");
+    chart.Code(L"Tr", true, TYSRC_ST, L"Tr := m > 5;");
+    const std::vector<std::wstring> lines = [&] {
+        std::vector<std::wstring> all;
+        std::wistringstream in(chart.Text());
+        for (std::wstring line; std::getline(in, line);)
+            all.push_back(line);
+        return all;
+    }();
+    CPlcProgram& pou = *project.Pou(L"Main");
+    graph::SfcBuild build{&project.module, {}, &project.errors};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    int compiled = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::wstring> damaged = lines;
+        for (int edit = 0, edits = 1 + int(next(3)); edit < edits; ++edit) {
+            std::size_t at = next(std::uint32_t(damaged.size()));
+            switch (next(3)) {
+            case 0:
+                damaged.erase(damaged.begin() + long(at));
+                break;
+            case 1:
+                damaged.insert(damaged.begin() + long(at), damaged[at]);
+                break;
+            default:
+                for (wchar_t& ch : damaged[at])
+                    if (ch >= L'0' && ch <= L'9' && next(2))
+                        ch = wchar_t(L'0' + next(4));
+            }
+        }
+        std::wstring text;
+        for (const std::wstring& line : damaged)
+            text += line + L"\n";
+        pou.SetSourceText(text);
+        project.errors.Reset();
+        if (!graph::CompileSfcBody(pou, build)) {
+            EXPECT_GT(project.errors.NumErrors(), 0) << round;
+            EXPECT_TRUE(pou.GetInstrList().IsEmpty());
+            continue;
+        }
+        ++compiled;
+        ASSERT_TRUE(CheckCompiledForm(pou).empty()) << round;
+        CIlInterpreter run(project.module);
+        ASSERT_TRUE(run.AddProgram(L"Main"));
+        run.SetInt(L"Main.a", 1);
+        EXPECT_TRUE(run.Run(4)) << round << ": " << run.GetFault();
+    }
+    EXPECT_GT(compiled, 0);
+}
