@@ -92,20 +92,24 @@ void RunTrace(const TraceCase& c)
     }
 }
 
+// Init --a--> S1 --b--> S2 --back--> jump Init.
+void ThreeSteps(Chart& c, const wchar_t* back)
+{
+    auto* init = c.Step(L"Init", true);
+    auto* s1 = c.Step(L"S1");
+    auto* s2 = c.Step(L"S2");
+    c.Then(init, 1, L"a", s1);
+    c.Then(s1, 2, L"b", s2);
+    c.Then(s2, 3, back, c.Jump(1, L"Init"));
+}
+
 } // namespace
 
 TEST(SfcLowering, TracesMatchTheHandMadeTables)
 {
     const TraceCase cases[] = {
         {"sequence with a jump back",
-         [](Chart& c) {
-             auto* init = c.Step(L"Init", true);
-             auto* s1 = c.Step(L"S1");
-             auto* s2 = c.Step(L"S2");
-             c.Then(init, 1, L"a", s1);
-             c.Then(s1, 2, L"b", s2);
-             c.Then(s2, 3, L"TRUE", c.Jump(1, L"Init"));
-         },
+         [](Chart& c) { ThreeSteps(c, L"TRUE"); },
          {L"Init", L"S1", L"S2"},
          {{L"", L"Init"}, {L"a=1", L"S1"}, {L"a=0", L"S1"}, {L"b=1", L"S2"}, {L"b=0", L"Init"}, {L"", L"Init"}}},
         {"alternative branch, left first, and its convergence",
@@ -228,14 +232,7 @@ TEST(SfcLowering, TracesMatchTheHandMadeTables)
           {L"b=1", L"Init q=2"},
           {L"a=1", L"S1 Sub/B q=2"}}},
         {"control flags: hold, then reset",
-         [](Chart& c) {
-             auto* init = c.Step(L"Init", true);
-             auto* s1 = c.Step(L"S1");
-             auto* s2 = c.Step(L"S2");
-             c.Then(init, 1, L"a", s1);
-             c.Then(s1, 2, L"b", s2);
-             c.Then(s2, 3, L"FALSE", c.Jump(1, L"Init"));
-         },
+         [](Chart& c) { ThreeSteps(c, L"FALSE"); },
          {L"Init", L"S1", L"S2"},
          {{L"a=1", L"S1"},
           {L"SFC_HOLD=1 b=1", L"S1"},
