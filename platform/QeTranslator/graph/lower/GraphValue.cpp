@@ -1,0 +1,173 @@
+#include "QeTranslator/graph/lower/GraphValue.h"
+
+namespace graphlower {
+
+Value CValueEmitter::Join(Value::Kind kind, const Value& a, const Value& b)
+{
+    Value v;
+    v.kind = kind;
+    v.type = L"BOOL";
+    for (const Value* part : {&a, &b}) {
+        if (part->kind == kind)
+            v.parts.insert(v.parts.end(), part->parts.begin(), part->parts.end());
+        else
+            v.parts.push_back(*part);
+    }
+    return v;
+}
+
+Value CValueEmitter::Negate(const Value& v)
+{
+    if (v.kind == Value::Kind::Operand && v.IsBool()) {
+        Value n = v;
+        n.negated = !n.negated;
+        return n;
+    }
+    if (v.kind != Value::Kind::Operand) {
+        Value n = Materialize(v);
+        n.negated = true;
+        return n;
+    }
+    // A bit-wise NOT of a number.
+    Load(v);
+    m_out.Line(L"NOT");
+    std::wstring t = m_out.Temp(v.type);
+    m_out.Line(L"ST", t);
+    return Value::Operand(t, v.type);
+}
+
+Value CValueEmitter::Materialize(const Value& v)
+{
+    if (v.kind == Value::Kind::Operand && !v.negated)
+        return v;
+    Load(v);
+    std::wstring type = v.type.empty() ? L"BOOL" : v.type;
+    std::wstring t = m_out.Temp(type);
+    m_out.Line(L"ST", t);
+    return Value::Operand(t, type);
+}
+
+// The IL deferral "OP(" takes its first operand on its own line: a nested group must start with a
+// plain variable. AND and OR are commutative, so one is moved to the front; a group without one is
+// computed ahead into a temporary.
+Value CValueEmitter::Prepare(const Value& v, bool deferred)
+{
+    if (v.kind == Value::Kind::Operand)
+        return v;
+    Value r = v;
+    if (deferred) {
+        std::size_t plain = 0;
+        while (plain < r.parts.size() &&
+               !(r.parts[plain].kind == Value::Kind::Operand && !r.parts[plain].negated))
+            ++plain;
+        if (plain == r.parts.size())
+            return Materialize(r);
+        std::swap(r.parts[0], r.parts[plain]);
+    }
+    for (std::size_t i = 0; i < r.parts.size(); ++i)
+        r.parts[i] = Prepare(r.parts[i], i > 0);
+    return r;
+}
+
+void CValueEmitter::Write(const Value& v)
+{
+    if (v.kind == Value::Kind::Operand) {
+        m_out.Line(v.negated ? L"LDN" : L"LD", v.text);
+        return;
+    }
+    Write(v.parts[0]);
+    Combine(v.kind == Value::Kind::And ? L"AND" : L"OR", v);
+}
+
+void CValueEmitter::Combine(const wchar_t* op, const Value& v)
+{
+    for (std::size_t i = 1; i < v.parts.size(); ++i) {
+        const Value& part = v.parts[i];
+        if (part.kind == Value::Kind::Operand) {
+            m_out.Line(std::wstring(op) + (part.negated ? L"N" : L""), part.text);
+            continue;
+        }
+        m_out.Line(std::wstring(op) + L"(", part.parts[0].text);
+        Combine(part.kind == Value::Kind::And ? L"AND" : L"OR", part);
+        m_out.Line(L")");
+    }
+}
+
+void CValueEmitter::Load(const Value& v)
+{
+    Write(Prepare(v, false));
+}
+
+void CValueEmitter::Apply(const wchar_t* op, const Value& v)
+{
+    Value p = Prepare(v, true);
+    if (p.kind == Value::Kind::Operand) {
+        m_out.Line(std::wstring(op) + (p.negated ? L"N" : L""), p.text);
+        return;
+    }
+    m_out.Line(std::wstring(op) + L"(", p.parts[0].text);
+    Combine(p.kind == Value::Kind::And ? L"AND" : L"OR", p);
+    m_out.Line(L")");
+}
+
+Value CValueEmitter::Contact(const std::wstring& var, int kind, const std::wstring& tag)
+{
+    Value leaf = Value::Operand(var, L"BOOL");
+    if (kind == 1)
+        leaf.negated = true;
+    if (kind != 2 && kind != 3)
+        return leaf;
+    std::wstring mem = m_out.Hidden(L"$$em" + tag, L"BOOL"), pulse = m_out.Hidden(L"$$ep" + tag, L"BOOL");
+    if (kind == 2) {
+        m_out.Line(L"LD", var);
+        m_out.Line(L"ANDN", mem);
+    } else {
+        m_out.Line(L"LDN", var);
+        m_out.Line(L"AND", mem);
+    }
+    m_out.Line(L"ST", pulse);
+    m_out.Line(L"LD", var);
+    m_out.Line(L"ST", mem);
+    return Value::Operand(pulse, L"BOOL");
+}
+
+Value CValueEmitter::Coil(const Value& power, const std::wstring& var, int kind, const std::wstring& tag, bool passes)
+{
+    Value p = (passes || kind == 2 || kind == 3) ? Materialize(power) : power;
+    switch (kind) {
+    case 2:
+    case 3: {
+        std::wstring mem = m_out.Hidden(L"$$cm" + tag, L"BOOL");
+        if (kind == 2) {
+            Load(p);
+            m_out.Line(L"ANDN", mem);
+        } else {
+            m_out.Line(L"LD", mem);
+            Apply(L"ANDN", p);
+        }
+        m_out.Line(L"ST", var);
+        Load(p);
+        m_out.Line(L"ST", mem);
+        break;
+    }
+    case 1:
+        Load(p);
+        m_out.Line(L"STN", var);
+        break;
+    case 4:
+        Load(p);
+        m_out.Line(L"R", var);
+        break;
+    case 5:
+        Load(p);
+        m_out.Line(L"S", var);
+        break;
+    default:
+        Load(p);
+        m_out.Line(L"ST", var);
+        break;
+    }
+    return p;
+}
+
+} // namespace graphlower
