@@ -95,8 +95,6 @@ public:
 private:
     CSourceRef Move(const CSourceRef* ref) const
     {
-        if (m_body.elementRef)
-            return *m_body.elementRef;
         CSourceRef moved = ref ? *ref : CSourceRef();
         // Messages of a deeper body were moved there already.
         if (moved.GetPathName().find(L'/') == std::wstring::npos) {
@@ -775,16 +773,11 @@ private:
             return;
         }
         if (kind == L"expression") {
+            // One ST expression stored into the condition's state; its code and messages are the transition's.
             CSourceRef ref = ElementRef(t.network, t.object->GetIdentity(), t.line);
             ref.SetObject(&m_pou);
-            CodeBody body;
-            body.language = TYSRC_ST;
-            body.text = b.result->GetName() + L" := (" + b.condition->text + L");";
-            body.path = m_path + L"/" + t.object->GetIdentity() + L"." + b.pin;
-            body.object = &m_pou;
-            body.elementRef = &ref;
-            body.depth = m_depth;
-            if (!AppendCodeBody(m_context, body))
+            CStCompiler st(m_context.build.errors, m_context.build.module, m_context.build.project);
+            if (!st.AppendExpression(&m_pou, b.condition->text, b.result->GetName(), ref))
                 ++m_errors;
         } else if (CPlcProgram* code = FindCode(m_result->GetTransitions(), b.condition->text)) {
             Code(code);
@@ -919,12 +912,8 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
         } else if (CPlcOprRef* target = instr->GetOperand(0); target && target->GetLabel()) {
             target->SetText(target->GetLabel()->GetName());
         }
-        if (body.elementRef) {
-            instr->SetSourceRef(*body.elementRef);
-            instr->SetPragma({});
-        } else if (instr->GetSourceRef().GetPathName().find(L'/') == std::wstring::npos) {
+        if (instr->GetSourceRef().GetPathName().find(L'/') == std::wstring::npos)
             instr->GetSourceRef().SetPathName(body.path);
-        }
         pou.GetInstrList().AddTail(instr);
     }
     return true;

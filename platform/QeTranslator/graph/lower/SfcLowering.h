@@ -16,7 +16,6 @@ class CPlcErrors;
 class CPlcModule;
 class CPlcObject;
 class CPlcProgram;
-class CSourceRef;
 
 namespace graph {
 
@@ -42,18 +41,15 @@ struct SfcBuild {
 bool CompileSfcBody(CPlcProgram& pou, const SfcBuild& build);
 
 // One body appended to the list of a POU whose compiled form is being built (the code of an SFC action
-// or transition, or a condition expression as ST).
+// or transition).
 struct CodeBody {
     int language = 0;
     std::wstring text;
     // The path the code is filed under ("MAIN/FILL"): its instructions' source references carry it,
     // and its labels are named "<path>/<label>" so that every body keeps its own.
     std::wstring path;
-    // What messages point at (the code object; the POU for a condition).
+    // What messages point at (the code object).
     CPlcObject* object = nullptr;
-    // When given, every instruction and message takes this reference (an element of the chart) instead
-    // of the body's own lines.
-    const CSourceRef* elementRef = nullptr;
     int depth = 0; // nesting of SFC code
 };
 

@@ -11,6 +11,7 @@
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/lower/SfcLowering.h"
+#include "GraphLoweringSupport.h"
 #include "SfcLoweringFixtures.h"
 
 // SFC charts compiled to IL, run cycle by cycle through the test interpreter and read through the live
@@ -90,6 +91,43 @@ void RunTrace(const TraceCase& c)
         EXPECT_EQ(active, wanted);
         EXPECT_EQ(run.GetInt(L"Main." + SFCGet_ActiveScheme_VarName(L"Main")), 1);
     }
+}
+
+// An LD network: contact a -> coil x.
+std::wstring LdBody()
+{
+    using namespace graphtest;
+    CPlcFBDCode code;
+    auto* n = new CPlcLDNetwork;
+    code.AddNetwork(n);
+    n->SetOrder(1);
+    auto* rail = Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0);
+    auto* contact = Box<CPlcLDContact>(n, L"CN:1", L"a", 2, 0);
+    auto* coil = Box<CPlcLDCoil>(n, L"CL:1", L"x", 20, 0);
+    Connect(n, rail, L"out", contact, L"in");
+    Connect(n, contact, L"out", coil, L"in");
+    return code.Serialize(false, true);
+}
+
+// An FBD network: y := a AND b.
+std::wstring FbdBody()
+{
+    using namespace graphtest;
+    CPlcFBDCode code;
+    auto* n = new CPlcFBDNetwork;
+    code.AddNetwork(n);
+    n->SetOrder(1);
+    auto* a = Box<CPlcFBDVariable>(n, L"V:1", L"a", 1, 1);
+    a->SetDirection(1);
+    auto* b = Box<CPlcFBDVariable>(n, L"V:2", L"b", 1, 3);
+    b->SetDirection(1);
+    auto* op = Box<CPlcFBDOperator>(n, L"F:1", L"AND", 8, 1);
+    auto* y = Box<CPlcFBDVariable>(n, L"V:3", L"y", 16, 1);
+    y->SetDirection(2);
+    Connect(n, a, L"", op, L"0");
+    Connect(n, b, L"", op, L"1");
+    Connect(n, op, L"2", y, L"");
+    return code.Serialize(false, false);
 }
 
 // Init --a--> S1 --b--> S2 --back--> jump Init.
@@ -231,6 +269,21 @@ TEST(SfcLowering, TracesMatchTheHandMadeTables)
           {L"a=0", L"S1 q=2"},
           {L"b=1", L"Init q=2"},
           {L"a=1", L"S1 Sub/B q=2"}}},
+        {"actions in LD and FBD",
+         [](Chart& c) {
+             auto* init = c.Step(L"Init", true, L"Ladder");
+             auto* s1 = c.Step(L"S1", false, L"Blocks");
+             c.Then(init, 1, L"x", s1);
+             c.Then(s1, 2, L"y", c.Jump(1, L"Init"));
+             c.Code(L"Ladder", false, TYSRC_LD, LdBody());
+             c.Code(L"Blocks", false, TYSRC_FBD, FbdBody());
+         },
+         {L"Init", L"S1"},
+         {{L"", L"Init x=0"},
+          {L"a=1", L"S1 x=1 y=0"},
+          {L"a=0", L"S1 x=1 y=0"},
+          {L"a=1 b=1", L"Init y=1"},
+          {L"a=0", L"Init x=0 y=1"}}},
         {"control flags: hold, then reset",
          [](Chart& c) { ThreeSteps(c, L"FALSE"); },
          {L"Init", L"S1", L"S2"},
@@ -355,6 +408,15 @@ TEST(SfcLowering, ChartErrorsPointAtTheirElement)
              c.Code(L"Work", false, TYSRC_ST, L"n := 1;");
          }},
         {1549, L"1$ACT:S9", [](Chart& c) { Sequence(c), c.Step(L"S9"); }},
+        // An expression condition is one expression: no statements slip in through it.
+        {1288, L"1$TR:1",
+         [](Chart& c) {
+             auto b = Sequence(c);
+             auto* pin = static_cast<CPlcSFCPin*>(b.t1->GetInputs()[0]);
+             pin->GetConditions().front()->variable = false;
+             pin->GetConditions().front()->expression = true;
+             pin->GetConditions().front()->text = L"a); n := (5";
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
