@@ -76,7 +76,9 @@ struct Project {
 // - one module within the tiny back end's reach: IL and ST POUs, globals in groups, retain and constant
 //   sections, a structure, a block with two instances, a function;
 // - four modules: the main module, the target (two firmware functions, two tasks), an auxiliary source
-//   and a library; besides the above an enumeration, NOT and MIN of the standard table, a macro.
+//   and a library; besides the above an enumeration, NOT and MIN of the standard table, a macro;
+// - six languages: an IL function, an LD2 block, an LD and an ST program, an SFC program whose actions are
+//   FBD and ST, with a variable and an expression condition.
 TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
 {
     const Project projects[] = {
@@ -88,6 +90,7 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
           {"project_library.pll", L"lib", true}},
          {{"fwGetTick", 0x8000}, {"fwLed", 0x8040}},
          "four_modules.golden"},
+        {"six languages", {{"graphic_project.plc", L"main", false}}, {}, "graphic_project.golden"},
     };
     const bool savedRule = CPlcObject::GetCaseSensitivity();
     for (const Project& project : projects) {
@@ -133,5 +136,41 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
             }
         }
     }
+    CPlcObject::SetCaseSensitivity(savedRule);
+}
+
+// The six-language project preprocessed twice on the same module: the graphic timers count, and the code
+// generated after the second pass is the golden code of the first.
+TEST(PreprocessedProject, SecondExecuteOfTheGraphicProjectGivesTheSameCode)
+{
+    const bool savedRule = CPlcObject::GetCaseSensitivity();
+    CPlcObject::SetCaseSensitivity(true);
+    CPlcErrors errors;
+    CPlcResource resource;
+    CPlcModule build(L"Demo");
+    CPlcModule main(L"main");
+    CPPlcModule reader(&main, &resource, nullptr, &errors);
+    std::wstring text;
+    ASSERT_TRUE(reader.PreProcessLoadFile(PreprocFixture("graphic_project.plc"), text));
+    ASSERT_TRUE(reader.PreProcessModule(text, L"main")) << tinytest::ErrorText(errors);
+    build.Merge(main);
+    build.AddForcedAllocation(&main);
+    for (int pass = 0; pass < 2; ++pass) {
+        CPlcModulePreprocessor pre(&build, &errors, {});
+        ASSERT_TRUE(pre.Execute()) << tinytest::ErrorText(errors);
+        for (int timer : {PPT_LD, PPT_LD2, PPT_FBD, PPT_SFC})
+            EXPECT_GE(pre.GetTimers()[timer], 0.0) << timer;
+    }
+    CImgFile image = tinytest::TinyImage(0x1000, 0x200);
+    tiny::CTinyAddressGen addressGen;
+    addressGen.SetTargetAddrs(image);
+    tiny::CTinyCodeGen generator(&build, &addressGen, &image);
+    generator.SetErrorManager(&errors);
+    CCompilerOptions options;
+    options.SetGenerateListing(true);
+    ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
+    std::wstring golden;
+    ASSERT_TRUE(CFileManager::ReadFullFile(PreprocFixture("graphic_project.golden"), golden));
+    EXPECT_EQ(CodeAndListing(build, generator), golden);
     CPlcObject::SetCaseSensitivity(savedRule);
 }

@@ -1,6 +1,7 @@
 #include "QeTranslator/graph/lower/SfcLowering.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,18 +46,27 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+// Prefixes compare without case: names are upper-cased without the case rule.
+bool HasPrefix(const std::wstring& name, std::wstring_view prefix)
+{
+    if (name.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::towupper(name[i]) != std::towupper(prefix[i]))
+            return false;
+    return true;
+}
+
 bool IsInOutCell(const std::wstring& name)
 {
-    std::wstring upper = name.substr(0, 6);
-    CPlcObject::ToUpperAscii(upper);
-    return upper == L"$$CELL";
+    return HasPrefix(name, L"$$cell");
 }
 
 // "$$" members that the compilers make for a body and that the SFC compiler takes over. In-out cells stay
 // where they are: other POUs' code refers to them.
 bool IsBodyMember(const std::wstring& name)
 {
-    return StartsWith(name, L"$$") && !StartsWith(name, SFCHiddenPrefix) && !IsInOutCell(name);
+    return StartsWith(name, L"$$") && !HasPrefix(name, SFCHiddenPrefix) && !IsInOutCell(name);
 }
 
 // Forwards the messages of a body's compile to the build's list, pointing them at the code object and
