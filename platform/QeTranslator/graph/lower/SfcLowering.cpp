@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/IlOperandResolver.h"
@@ -73,7 +74,14 @@ bool IsBodyMember(const std::wstring& name)
 // its path (or at the chart element that holds the body).
 class CForwardErrors : public CPlcErrors {
 public:
-    CForwardErrors(CPlcErrors* target, const CodeBody& body) : m_target(target), m_body(body) {}
+    explicit CForwardErrors(CPlcErrors* target) : m_target(target) {}
+    // The body compiling now; answers the one before (bodies nest).
+    const CodeBody* SetBody(const CodeBody* body)
+    {
+        const CodeBody* before = m_body;
+        m_body = body;
+        return before;
+    }
     using CPlcErrors::AddError;
     using CPlcErrors::AddWarning;
     void AddError(int number, wchar_t letter, const CSourceRef* ref, const wchar_t* text) override
@@ -106,18 +114,44 @@ private:
     CSourceRef Move(const CSourceRef* ref) const
     {
         CSourceRef moved = ref ? *ref : CSourceRef();
-        // Messages of a deeper body were moved there already.
-        if (moved.GetPathName().find(L'/') == std::wstring::npos) {
-            moved.SetPathName(m_body.path);
-            if (m_body.object)
-                moved.SetObject(m_body.object);
+        // Messages of a deeper chart's own elements name their place already.
+        if (m_body && moved.GetPathName().find(L'/') == std::wstring::npos) {
+            moved.SetPathName(m_body->path);
+            if (m_body->object)
+                moved.SetObject(m_body->object);
         }
         return moved;
     }
     CPlcErrors* m_target;
-    const CodeBody& m_body;
+    const CodeBody* m_body = nullptr;
     int m_count = 0;
 };
+
+} // namespace
+
+// The compilers of one POU's bodies, made once: building a compiler (its parser tables) costs more than
+// compiling a small body.
+struct CSfcBodyTools {
+    explicit CSfcBodyTools(const SfcBuild& build)
+        : errors(build.errors), il(&errors, build.module, build.project), st(&errors, build.module, build.project),
+          expressions(build.errors, build.module, build.project)
+    {
+        st.SetWaitExtension(true); // so that WAITING is recognised, and refused
+    }
+    CForwardErrors errors;
+    CIlCompiler il;
+    CStCompiler st;
+    CStCompiler expressions; // condition expressions: their messages are the chart's own
+};
+
+namespace {
+
+CSfcBodyTools& Tools(SfcAppendContext& context)
+{
+    if (!context.tools)
+        context.tools = std::make_shared<CSfcBodyTools>(context.build);
+    return *context.tools;
+}
 
 bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path, CPlcProgram* codeOwner,
                   CPlcObject* errorObject, int depth);
@@ -128,14 +162,10 @@ bool CompileInto(SfcAppendContext& context, const CodeBody& body, CPlcErrors* er
     CPlcProgram& pou = context.pou;
     const SfcBuild& build = context.build;
     switch (body.language) {
-    case TYSRC_IL: {
-        CIlCompiler il(errors, build.module, build.project);
-        return il.CompileText(&pou, body.text);
-    }
+    case TYSRC_IL:
+        return Tools(context).il.CompileText(&pou, body.text);
     case TYSRC_ST: {
-        CStCompiler st(errors, build.module, build.project);
-        st.SetWaitExtension(true); // so that WAITING is recognised, and refused below
-        bool ok = st.CompileText(&pou, body.text);
+        bool ok = Tools(context).st.CompileText(&pou, body.text);
         if (CPlcVar* wait = pou.FindVariable(WaitStateName)) {
             pou.RemoveVariable(wait);
             CSourceRef ref;
@@ -276,12 +306,15 @@ private:
 
     static std::wstring Name(const std::wstring& text) { return CPlcObject::CaseTransformString(text); }
 
-    CPlcProgram* FindCode(CPlcObjList& list, const std::wstring& name) const
+    // An action (or transition) code object by name.
+    CPlcProgram* FindCode(bool transition, const std::wstring& name)
     {
-        for (CPlcObject* o : list)
-            if (Name(o->GetName()) == Name(name))
-                return static_cast<CPlcProgram*>(o);
-        return nullptr;
+        std::map<std::wstring, CPlcProgram*>& index = m_codes[transition ? 1 : 0];
+        if (index.empty())
+            for (CPlcObject* o : transition ? m_result->GetTransitions() : m_result->GetActions())
+                index.emplace(Name(o->GetName()), static_cast<CPlcProgram*>(o));
+        auto it = index.find(Name(name));
+        return it == index.end() ? nullptr : it->second;
     }
 
     // The other end of the wire on an object's pin; null when the pin has none.
@@ -299,18 +332,28 @@ private:
     void Collect(CPlcSFCNetwork& network)
     {
         std::uint32_t number = network.GetNumber();
-        network.ResolveReferences();
+        // Wire ends by the identity of their object (one index rather than a search per end).
+        std::unordered_map<std::wstring, CPlcSFCObject*> objects;
+        for (const CPlcObjList* list : {&network.GetSteps(), &network.GetTransitions(), &network.GetJumps()})
+            for (CPlcObject* o : *list)
+                objects.emplace(static_cast<CPlcSFCObject*>(o)->GetIdentity(), static_cast<CPlcSFCObject*>(o));
+        auto find = [&objects](const std::wstring& identity) {
+            auto it = objects.find(identity);
+            return it == objects.end() ? nullptr : it->second;
+        };
         for (CPlcObject* o : network.GetConnections()) {
             auto* wire = static_cast<CPlcSFCConnection*>(o);
-            CPlcSFCConnection::End& from = wire->GetSource();
-            CPlcSFCConnection::End& to = wire->GetDestination();
-            if (!from.object || !to.object || from.kind != 2 || to.kind != 1) {
-                Error(SFC_GENERIC, number, from.object ? from.reference : to.reference,
+            const CPlcSFCConnection::End& from = wire->GetSource();
+            const CPlcSFCConnection::End& to = wire->GetDestination();
+            CPlcSFCObject* source = find(from.reference);
+            CPlcSFCObject* destination = find(to.reference);
+            if (!source || !destination || from.kind != 2 || to.kind != 1) {
+                Error(SFC_GENERIC, number, source ? from.reference : to.reference,
                       L"invalid connection " + std::to_wstring(wire->GetNumber()));
                 continue;
             }
-            m_wires[{from.object, from.name}] = End{to.object, true, true};
-            m_wires[{to.object, to.name}] = End{from.object, false, true};
+            m_wires[{source, from.name}] = End{destination, true, true};
+            m_wires[{destination, to.name}] = End{source, false, true};
         }
         for (CPlcObject* o : network.GetSteps()) {
             auto* step = static_cast<CPlcSFCAction*>(o);
@@ -391,7 +434,7 @@ private:
             for (auto [name, code] : {std::pair{step->GetActionN(), &s.actionN}, {step->GetActionP(), &s.actionP}}) {
                 if (name.empty())
                     continue;
-                *code = FindCode(m_result->GetActions(), name);
+                *code = FindCode(false, name);
                 if (!*code)
                     Error(SFC_NO_ACTION_CODE, s.network, id, name);
                 else if (!actionUsers.emplace(Name(name), step->GetObjectName()).second)
@@ -482,15 +525,21 @@ private:
         for (Branch& b : t.branches) {
             if (!b.condition || b.condition->text.empty())
                 return unknown(L"condition missing");
-            if (b.condition->code && !FindCode(m_result->GetTransitions(), b.condition->text))
+            if (b.condition->code && !FindCode(true, b.condition->text))
                 Error(SFC_NO_CONDITION_CODE, t.network, id, b.condition->text);
         }
     }
 
     // ---- members ----
 
-    CPlcVar* Member(const std::wstring& name, bool hidden)
+    // A BOOL member of the POU. Only those that code names (visible: the control flags and the results of
+    // transition code and condition expressions) join the POU at once; the others join when the chart is
+    // done, so that the compiles of the bodies meet a short list.
+    CPlcVar* Member(const std::wstring& name, bool hidden, bool visible = false)
     {
+        auto known = m_context.members.find(name);
+        if (known != m_context.members.end())
+            return known->second;
         if (CPlcVar* var = m_pou.FindVariable(name)) {
             if (var->GetTypeClass() == TYVAR_BOOL && !var->IsArray())
                 return var;
@@ -502,12 +551,15 @@ private:
             return nullptr;
         }
         auto* var = new CPlcVar(name, L"BOOL");
-        if (!m_pou.AddVariable(var, PLCVARLIST_INTERNAL)) {
-            delete var;
-            return nullptr;
+        if (visible) {
+            if (!m_pou.AddVariable(var, PLCVARLIST_INTERNAL)) {
+                delete var;
+                return nullptr;
+            }
+        } else {
+            m_context.deferredMembers.emplace_back(var, hidden);
         }
-        if (hidden)
-            var->SetClass(VARCLASS_GENERATED);
+        m_context.members.emplace(name, var);
         return var;
     }
 
@@ -534,8 +586,8 @@ private:
         m_active = Member(SFCGet_ActiveScheme_VarName(m_path), false);
         m_init = Member(Hidden(L"init"), true);
         if (m_depth == 0 && m_context.build.controlFlags != 0) {
-            m_reset = Member(SFCResetFlagName, false);
-            m_hold = Member(SFCHoldFlagName, false);
+            m_reset = Member(SFCResetFlagName, false, true);
+            m_hold = Member(SFCHoldFlagName, false, true);
         }
         for (std::size_t i = 0; i < m_steps.size(); ++i) {
             Step& s = m_steps[i];
@@ -557,7 +609,7 @@ private:
                     b.latch = Member(SFCGet_Expr_DebugVarName(m_path, trName, Name(b.pin)), false);
                 } else if (kind == L"code") {
                     // The code's result: a BOOL of the transition's name in the POU's data.
-                    b.result = Member(cond, false);
+                    b.result = Member(cond, false, true);
                     b.latch = Member(SFCGet_Transition_DebugVarName(m_path, cond), false);
                 } else if (kind == L"variable") {
                     b.latch = Member(SFCGet_Transition_DebugVarName(m_path, cond), false);
@@ -786,10 +838,19 @@ private:
             // One ST expression stored into the condition's state; its code and messages are the transition's.
             CSourceRef ref = ElementRef(t.network, t.object->GetIdentity(), t.line);
             ref.SetObject(&m_pou);
-            CStCompiler st(m_context.build.errors, m_context.build.module, m_context.build.project);
-            if (!st.AppendExpression(&m_pou, b.condition->text, b.result->GetName(), ref))
+            // The state joins the POU for the compile of the expression only (it may be the user's own).
+            CPlcObjList& internals = m_pou.GetInternalVars();
+            const bool attach = internals.IndexOf(b.result) < 0 && !b.result->GetOwner();
+            if (attach)
+                internals.AddTail(b.result);
+            const std::size_t before = internals.GetCount();
+            if (!Tools(m_context).expressions.AppendExpression(&m_pou, b.condition->text, b.result->GetName(), ref))
                 ++m_errors;
-        } else if (CPlcProgram* code = FindCode(m_result->GetTransitions(), b.condition->text)) {
+            for (std::size_t i = before; i < internals.GetCount(); ++i)
+                m_context.expressionTemps.push_back(internals[i]);
+            if (attach)
+                internals.Detach(b.result);
+        } else if (CPlcProgram* code = FindCode(true, b.condition->text)) {
             Code(code);
         }
         Position(t.network, t.object->GetIdentity(), t.line);
@@ -813,6 +874,7 @@ private:
     std::vector<Transition> m_transitions;
     std::vector<std::pair<CPlcSFCJump*, std::uint32_t>> m_jumps;
     std::map<std::pair<CPlcSFCObject*, std::wstring>, End> m_wires;
+    std::map<std::wstring, CPlcProgram*> m_codes[2];
     CPlcVar *m_active = nullptr, *m_init = nullptr, *m_reset = nullptr, *m_hold = nullptr;
     CSourceRef m_ref;
     std::wstring m_pragma;
@@ -846,34 +908,38 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
 {
     CPlcProgram& pou = context.pou;
     int number = context.bodies++;
-    // The POU's compiled form so far and the members other bodies made stand aside while this one compiles.
+    // The POU's compiled form so far and the temporaries of condition expressions stand aside while the
+    // body compiles; the members earlier bodies made wait outside the POU until the chart is done.
     CPlcObjList instrs = std::move(pou.GetInstrList());
     CPlcObjList labels = std::move(pou.GetLabelList());
+    CPlcObjList& internals = pou.GetInternalVars();
     std::vector<CPlcObject*> aside;
-    for (CPlcObject* o : pou.GetInternalVars())
-        if (IsBodyMember(o->GetName()))
+    for (CPlcObject* o : context.expressionTemps)
+        if (internals.Detach(o))
             aside.push_back(o);
-    for (CPlcObject* o : aside)
-        pou.GetInternalVars().Detach(o);
-    std::set<CPlcObject*> before(pou.GetInternalVars().begin(), pou.GetInternalVars().end());
+    const std::size_t before = internals.GetCount();
 
-    CForwardErrors errors(context.build.errors, body);
-    bool ok = CompileInto(context, body, &errors) && errors.Count() == 0;
+    CForwardErrors& errors = Tools(context).errors;
+    const CodeBody* outer = errors.SetBody(&body);
+    const int errorsBefore = errors.Count();
+    bool ok = CompileInto(context, body, &errors) && errors.Count() == errorsBefore;
+    errors.SetBody(outer);
 
-    // What the compile made: hidden members of the POU under names of this body.
+    // What the compile made: hidden members of the POU, named for this body once the chart is done.
     std::vector<CPlcObject*> made;
-    for (CPlcObject* o : pou.GetInternalVars())
-        if (!before.count(o) && IsBodyMember(o->GetName()))
-            made.push_back(o);
+    for (std::size_t i = std::min(before, internals.GetCount()); i < internals.GetCount(); ++i)
+        if (IsBodyMember(internals[i]->GetName()))
+            made.push_back(internals[i]);
     for (CPlcObject* o : made) {
+        internals.Detach(o);
         if (!ok) {
-            pou.RemoveVariable(static_cast<CPlcVar*>(o));
+            delete o;
             continue;
         }
-        std::wstring old = o->GetName();
-        o->SetName(CPlcObject::CaseTransformString(std::wstring(SFCHiddenPrefix) + L"b" + std::to_wstring(number) +
-                                                   L"_" + old.substr(2)));
-        pou.GetInternalVars().Rename(o, old);
+        context.bodyMembers.push_back(o);
+        context.renames.emplace_back(o, CPlcObject::CaseTransformString(std::wstring(SFCHiddenPrefix) + L"b" +
+                                                                        std::to_wstring(number) + L"_" +
+                                                                        o->GetName().substr(2)));
     }
     std::vector<CPlcObject*> code(pou.GetInstrList().begin(), pou.GetInstrList().end());
     std::vector<CPlcObject*> ownLabels(pou.GetLabelList().begin(), pou.GetLabelList().end());
@@ -882,7 +948,7 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
     pou.GetInstrList() = std::move(instrs);
     pou.GetLabelList() = std::move(labels);
     for (CPlcObject* o : aside)
-        pou.GetInternalVars().AddTail(o);
+        internals.AddTail(o);
     if (!ok) {
         for (CPlcObject* o : code)
             delete o;
@@ -895,13 +961,13 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
     CPlcLabel* end = nullptr;
     for (CPlcObject* o : ownLabels) {
         auto* label = static_cast<CPlcLabel*>(o);
-        if (label->GetName() == L"$$END")
-            end = label;
         if (label->GetInstrIndex() >= 0)
             label->SetInstrIndex(label->GetInstrIndex() + base);
-        if (label->GetName().find(L'/') == std::wstring::npos) {
-            std::wstring old = label->GetName();
-            label->SetName(body.path + L"/" + old);
+        // A label of a deeper body is named for that body already.
+        if (context.renamedLabels.insert(label).second) {
+            if (label->GetName() == L"$$END")
+                end = label;
+            context.renames.emplace_back(label, body.path + L"/" + label->GetName());
         }
         pou.GetLabelList().AddTail(label);
     }
@@ -910,6 +976,7 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
         end->SetOwner(&pou);
         end->SetInstrIndex(base + int(code.size()));
         pou.GetLabelList().AddTail(end);
+        context.renamedLabels.insert(end);
     }
     for (CPlcObject* o : code) {
         auto* instr = static_cast<CPlcInstr*>(o);
@@ -919,8 +986,6 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
             instr->SetNoCode(false);
             instr->RemoveOperands();
             instr->AddOperand(new CPlcOprRef(end, end->GetName()));
-        } else if (CPlcOprRef* target = instr->GetOperand(0); target && target->GetLabel()) {
-            target->SetText(target->GetLabel()->GetName());
         }
         if (instr->GetSourceRef().GetPathName().find(L'/') == std::wstring::npos)
             instr->GetSourceRef().SetPathName(body.path);
@@ -929,6 +994,36 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
     return true;
 }
 
+namespace {
+
+// The names of the bodies' labels and members, given once the chart is done: a rename makes every name
+// index rebuild, so they are given together rather than after each body.
+void FinishBodies(SfcAppendContext& context)
+{
+    for (auto& [object, name] : context.renames)
+        object->SetName(name);
+    for (CPlcObject* o : context.pou.GetInstrList()) {
+        CPlcOprRef* target = static_cast<CPlcInstr*>(o)->GetOperand(0);
+        if (target && target->GetLabel())
+            target->SetText(target->GetLabel()->GetName());
+    }
+    for (auto& [var, hidden] : context.deferredMembers) {
+        if (!context.pou.AddVariable(var, PLCVARLIST_INTERNAL)) {
+            delete var; // cannot happen: the names are the chart's own
+            continue;
+        }
+        if (hidden)
+            var->SetClass(VARCLASS_GENERATED);
+    }
+    context.deferredMembers.clear();
+    for (CPlcObject* o : context.bodyMembers)
+        context.pou.GetInternalVars().AddTail(o);
+    context.bodyMembers.clear();
+    context.renames.clear();
+}
+
+} // namespace
+
 bool CompileSfcBody(CPlcProgram& pou, const SfcBuild& build)
 {
     pou.GetInstrList().Reset();
@@ -936,12 +1031,14 @@ bool CompileSfcBody(CPlcProgram& pou, const SfcBuild& build)
     // What an earlier compile of the body made goes with its instructions, so that this one makes the same
     // members in the same order. Only the SFC compiler fills an SFC POU's internal list; the cells of
     // in-outs stay (other POUs' code refers to them).
-    std::vector<CPlcObject*> old;
+    std::vector<CPlcObject*> keep, old;
     for (CPlcObject* o : pou.GetInternalVars())
-        if (!IsInOutCell(o->GetName()))
-            old.push_back(o);
+        (IsInOutCell(o->GetName()) ? keep : old).push_back(o);
+    pou.GetInternalVars().RemoveAll();
+    for (CPlcObject* o : keep)
+        pou.GetInternalVars().AddTail(o);
     for (CPlcObject* o : old)
-        pou.RemoveVariable(static_cast<CPlcVar*>(o));
+        delete o;
 
     auto refuse = [&](const std::wstring& text) {
         if (build.errors) {
@@ -957,6 +1054,7 @@ bool CompileSfcBody(CPlcProgram& pou, const SfcBuild& build)
         return refuse(L"SFC in a function or method would start again at each call");
     SfcAppendContext context{pou, build};
     bool ok = CompileChart(context, pou.GetSourceText(), pou.GetName(), &pou, &pou, 0);
+    FinishBodies(context);
     if (!ok) {
         pou.GetInstrList().Reset();
         pou.GetLabelList().Reset();

@@ -9,13 +9,18 @@
 //
 // The compiler registers itself with CPlcModulePreprocessor for language 4 when the library loads.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class CPlcErrors;
 class CPlcModule;
 class CPlcObject;
 class CPlcProgram;
+class CPlcVar;
 
 namespace graph {
 
@@ -60,6 +65,18 @@ struct SfcAppendContext {
     const SfcBuild& build;
     int bodies = 0;
     int charts = 0;
+    // Given when the chart is done (CompileSfcBody): the names of the bodies' labels and members, and
+    // the members themselves.
+    std::vector<std::pair<CPlcObject*, std::wstring>> renames;
+    std::vector<CPlcObject*> bodyMembers;
+    // The chart's members by name, and those that join the POU when the chart is done (hidden or not).
+    std::unordered_map<std::wstring, CPlcVar*> members;
+    std::vector<std::pair<CPlcVar*, bool>> deferredMembers;
+    std::unordered_set<CPlcObject*> renamedLabels;
+    // The compilers of the bodies (made on first use).
+    std::shared_ptr<struct CSfcBodyTools> tools;
+    // Temporaries of condition expressions, which stay out of the bodies' compiles.
+    std::vector<CPlcObject*> expressionTemps;
 };
 
 // Compiles the body in its own language and appends its instructions to the POU's list. The body keeps

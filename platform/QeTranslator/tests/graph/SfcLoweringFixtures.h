@@ -37,7 +37,7 @@ public:
         s->SetInitial(initial);
         s->SetActionN(n);
         s->SetActionP(p);
-        s->SetPosition(2, m_y += 4);
+        s->SetPosition(2, m_y = (m_y + 4) % 32000);
         s->AddPin(true, L"I0");
         s->AddPin(false, L"O0");
         m_net->AddNetworkObject(s);
@@ -50,7 +50,7 @@ public:
         auto* t = new CPlcSFCTransition;
         t->SetObjectName(std::to_wstring(number));
         t->SetBranchKind(kind);
-        t->SetPosition(2, m_y += 4);
+        t->SetPosition(2, m_y = (m_y + 4) % 32000);
         for (int i = 0; i < inputs; ++i)
             t->AddPin(true, L"I" + std::to_wstring(i))->SetColumn(2 + 10 * i);
         for (int i = 0; i < outputs; ++i)
@@ -72,7 +72,7 @@ public:
     {
         auto* j = new CPlcSFCJump;
         j->SetObjectName(std::to_wstring(number));
-        j->SetPosition(2, m_y += 4);
+        j->SetPosition(2, m_y = (m_y + 4) % 32000);
         j->AddPin(true, L"I0");
         m_net->AddNetworkObject(j);
         // The jump names its target; the reader links it to the step.
