@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcProgram.h"
@@ -54,7 +55,8 @@ struct PinRef {
 struct Net {
     std::vector<PinRef> sources, sinks;
     Value value;
-    bool computed = false;
+    bool computed = false; // every source is in
+    std::size_t sourcesIn = 0;
     std::wstring type; // decided type ("" while open)
 };
 
@@ -88,6 +90,8 @@ private:
     std::wstring SinkType(const Net& net);
     void SetOutput(CPlcFBDPin* pin, Value v);
     void Element(CPlcFBDElement* e);
+    // The power on a contact's or coil's input; false (reported) without.
+    bool Power(CPlcFBDElement* e, Value& power);
     void Contact(CPlcFBDElement* e);
     void Coil(CPlcFBDElement* e);
     void Variable(CPlcFBDVariable* e);
@@ -109,7 +113,7 @@ private:
     bool m_ladder;
     const std::map<std::wstring, std::wstring>& m_labels;
     std::vector<Net> m_nets;
-    std::map<const CPlcFBDPin*, std::size_t> m_netOf;
+    std::unordered_map<const CPlcFBDPin*, std::size_t> m_netOf;
     bool m_failed = false;
 };
 
@@ -120,7 +124,8 @@ bool IsCall(int type)
 
 bool CNetworkCompiler::BuildNets()
 {
-    std::map<std::wstring, CPlcFBDElement*> byId;
+    std::unordered_map<std::wstring_view, CPlcFBDElement*> byId;
+    byId.reserve(m_net.GetObjects().GetCount());
     for (CPlcObject* o : m_net.GetObjects()) {
         auto* e = static_cast<CPlcFBDElement*>(o);
         if (e->GetType() == FBDOBJ_CONNECTION || e->GetType() == FBDOBJ_COMMENT)
@@ -128,29 +133,27 @@ bool CNetworkCompiler::BuildNets()
         if (!byId.emplace(e->GetIdentity(), e).second)
             Fail(F_TWO_NETWORKS, e, e->GetIdentity());
     }
-    // Nodes: pins and junctions, joined by wires (union-find).
-    std::map<const void*, const void*> parent;
-    std::function<const void*(const void*)> find = [&](const void* n) {
-        const void* root = n;
-        while (parent[root] != root)
-            root = parent[root];
-        while (parent[n] != root) {
-            const void* next = parent[n];
-            parent[n] = root;
-            n = next;
-        }
-        return root;
-    };
+    // Nodes: pins and junctions, joined by wires (union-find over node numbers).
+    std::unordered_map<const void*, int> nodeOf;
+    std::vector<int> parent;
     auto node = [&](const void* n) {
-        if (!parent.count(n))
-            parent[n] = n;
+        auto [it, added] = nodeOf.emplace(n, int(parent.size()));
+        if (added)
+            parent.push_back(it->second);
+        return it->second;
+    };
+    auto find = [&](int n) {
+        while (parent[std::size_t(n)] != n) {
+            parent[std::size_t(n)] = parent[std::size_t(parent[std::size_t(n)])];
+            n = parent[std::size_t(n)];
+        }
         return n;
     };
-    auto endNode = [&](const CPlcFBDConnection::End& end, const CPlcFBDElement* wire) -> const void* {
+    auto endNode = [&](const CPlcFBDConnection::End& end, const CPlcFBDElement* wire) -> int {
         auto it = byId.find(end.element);
         if (it == byId.end()) {
             Fail(F_CONNECTION, wire, end.element);
-            return nullptr;
+            return -1;
         }
         CPlcFBDElement* e = it->second;
         if (end.kind == int(FBDEndKind::CrossSide) && e->GetType() == FBDOBJ_CROSS)
@@ -161,39 +164,43 @@ bool CNetworkCompiler::BuildNets()
                 return node(pin);
         }
         Fail(F_CONNECTION, wire, end.element + L"." + end.reference);
-        return nullptr;
+        return -1;
     };
     for (CPlcObject* o : m_net.GetList(FBDListKind::Connections)) {
         auto* w = static_cast<CPlcFBDConnection*>(o);
-        const void* a = endNode(w->GetSource(), w);
-        const void* b = endNode(w->GetDestination(), w);
-        if (a && b)
-            parent[find(a)] = find(b);
+        int a = endNode(w->GetSource(), w);
+        int b = endNode(w->GetDestination(), w);
+        if (a >= 0 && b >= 0)
+            parent[std::size_t(find(a))] = find(b);
     }
     if (m_failed)
         return false;
-    std::map<const void*, std::size_t> netIndex;
+    std::vector<int> netIndex(parent.size(), -1);
     for (CPlcObject* o : m_net.GetObjects()) {
         auto* e = static_cast<CPlcFBDElement*>(o);
         for (const CPlcObjList* pins : {&e->GetInputs(), &e->GetOutputs()})
             for (CPlcObject* p : *pins) {
                 auto* pin = static_cast<CPlcFBDPin*>(p);
-                if (!parent.count(pin))
+                auto it = nodeOf.find(pin);
+                if (it == nodeOf.end())
                     continue;
-                const void* root = find(pin);
-                auto [it, added] = netIndex.emplace(root, m_nets.size());
-                if (added)
+                int& index = netIndex[std::size_t(find(it->second))];
+                if (index < 0) {
+                    index = int(m_nets.size());
                     m_nets.emplace_back();
-                Net& net = m_nets[it->second];
+                }
+                Net& net = m_nets[std::size_t(index)];
                 (pin->GetDirection() == FBDPinDirection::Output ? net.sources : net.sinks).push_back({e, pin});
-                m_netOf[pin] = it->second;
+                m_netOf[pin] = std::size_t(index);
             }
     }
     for (Net& net : m_nets) {
         bool bad = net.sources.empty() || net.sinks.empty() || (net.sources.size() > 1 && !m_ladder);
         if (bad)
             Fail(F_CONNECTION, net.sinks.empty() ? net.sources[0].element : net.sinks[0].element,
-                 net.sources.empty() ? L"no source" : net.sinks.empty() ? L"no destination" : L"more than one source");
+                 net.sources.empty() ? L"no source"
+                 : net.sinks.empty() ? L"no destination"
+                                     : L"more than one source");
         // Only contacts, coils, rails and BOOL block pins join in parallel; a rail feeds no value box.
         if (m_ladder)
             for (const PinRef& s : net.sinks)
@@ -343,13 +350,13 @@ void CNetworkCompiler::SetOutput(CPlcFBDPin* pin, Value v)
         return; // an output nothing reads
     if (pin->IsNegated())
         v = m_out.Negate(v);
-    if (net->computed) // a wired OR of several sources (LD)
+    if (net->sourcesIn > 0) // a wired OR of several sources (LD)
         v = m_out.Or(net->value, v);
-    // A value read more than once is computed once, here.
-    if (net->sinks.size() > 1 || net->sources.size() > 1)
+    // A value read more than once is computed once, when its last source is in.
+    if (++net->sourcesIn == net->sources.size() && net->sinks.size() > 1)
         v = m_out.Materialize(v);
     net->value = v;
-    net->computed = true;
+    net->computed = net->sourcesIn == net->sources.size();
 }
 
 std::wstring CNetworkCompiler::EnableBegin(CPlcFBDElement* e, std::wstring& enoOperand)
@@ -369,18 +376,27 @@ std::wstring CNetworkCompiler::EnableBegin(CPlcFBDElement* e, std::wstring& enoO
     return skip;
 }
 
+bool CNetworkCompiler::Power(CPlcFBDElement* e, Value& power)
+{
+    CPlcFBDPin* in = e->GetInputs().IsEmpty() ? nullptr : static_cast<CPlcFBDPin*>(e->GetInputs()[0]);
+    if (in == nullptr) {
+        Fail(L_UNCONNECTED, e, e->GetText());
+        return false;
+    }
+    return Input(e, in, power, L"BOOL");
+}
+
 void CNetworkCompiler::Contact(CPlcFBDElement* e)
 {
     auto* contact = static_cast<CPlcLDContact*>(e);
-    CPlcFBDPin* in = e->GetInputs().IsEmpty() ? nullptr : static_cast<CPlcFBDPin*>(e->GetInputs()[0]);
     Value power;
-    if (in == nullptr || !Input(e, in, power, L"BOOL"))
-        return Fail(L_UNCONNECTED, e, e->GetText());
+    if (!Power(e, power))
+        return;
     OperandInfo info = m_e.Lookup(e->GetText());
     if (!info.found || info.cls != TYVAR_BOOL)
         return Fail(info.found ? L_OPERAND : L_CONTACT, e, e->GetText());
     Value leaf = m_out.Contact(e->GetText(), contact->GetKind(),
-                                    NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + e->GetIdentity()));
+                               NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + e->GetIdentity()));
     for (CPlcObject* p : e->GetOutputs())
         SetOutput(static_cast<CPlcFBDPin*>(p), m_out.And(power, leaf));
 }
@@ -388,10 +404,9 @@ void CNetworkCompiler::Contact(CPlcFBDElement* e)
 void CNetworkCompiler::Coil(CPlcFBDElement* e)
 {
     auto* coil = static_cast<CPlcLDCoil*>(e);
-    CPlcFBDPin* in = e->GetInputs().IsEmpty() ? nullptr : static_cast<CPlcFBDPin*>(e->GetInputs()[0]);
     Value power;
-    if (in == nullptr || !Input(e, in, power, L"BOOL"))
-        return Fail(L_UNCONNECTED, e, e->GetText());
+    if (!Power(e, power))
+        return;
     OperandInfo info = m_e.Lookup(e->GetText());
     if (!info.found || info.cls != TYVAR_BOOL || info.constant)
         return Fail(info.found ? L_OPERAND : L_COIL, e, e->GetText());
@@ -502,8 +517,7 @@ void CNetworkCompiler::CallBlock(CPlcFBDElement* e, CPlcObject* definition, cons
             return;
         if (inout) {
             // Bound by reference: only a variable can be.
-            if (v.kind != Value::Kind::Operand || v.negated || !m_e.Lookup(v.text).found ||
-                m_e.Lookup(v.text).constant)
+            if (v.kind != Value::Kind::Operand || v.negated || !m_e.Lookup(v.text).found || m_e.Lookup(v.text).constant)
                 return Fail(F_CONNECTION, e, name);
             bound[member] = v.text;
         } else {
@@ -580,9 +594,12 @@ void CNetworkCompiler::CallFunction(CPlcFBDElement* e, CPlcFunction* fn, const s
             return Fail(F_INCONSISTENT, e, op);
         inputs = ordered;
     }
-    if (inputs.empty() || (row && row->il[0] != 0 && upper != L"NOT" && upper != L"ADR" && upper != L"SIZEOF" &&
-                           inputs.size() < 2))
+    if (inputs.empty() ||
+        (row && row->il[0] != 0 && upper != L"NOT" && upper != L"ADR" && upper != L"SIZEOF" && inputs.size() < 2))
         return Fail(F_UNCONNECTED, e, op);
+    for (CPlcObject* p : e->GetOutputs())
+        if (IsFunctionOutput(fn, static_cast<CPlcFBDPin*>(p)->GetPinName()))
+            return Fail(F_INCONSISTENT, e, op + L"." + static_cast<CPlcFBDPin*>(p)->GetPinName());
     std::wstring eno;
     std::wstring skip = EnableBegin(e, eno);
     std::vector<Value> values(inputs.size());
@@ -610,6 +627,17 @@ void CNetworkCompiler::CallFunction(CPlcFBDElement* e, CPlcFunction* fn, const s
         result = ResultType(fn, type);
     if (result.empty() || (row && type.empty() && !(row->comparison)))
         return Fail(F_TYPE, e, op);
+    // AND and OR of BOOL operands stay a tree: their reader writes one accumulator chain.
+    if (row && skip.empty() && (upper == L"AND" || upper == L"OR") && result == L"BOOL") {
+        Value tree = values[0];
+        for (std::size_t i = 1; i < values.size(); ++i)
+            tree = upper == L"AND" ? m_out.And(tree, values[i]) : m_out.Or(tree, values[i]);
+        for (CPlcObject* p : e->GetOutputs()) {
+            auto* pin = static_cast<CPlcFBDPin*>(p);
+            SetOutput(pin, pin->GetPinName() == L"ENO" ? Value::Operand(eno, L"BOOL") : tree);
+        }
+        return;
+    }
     // Operands after the first are variables or constants.
     for (std::size_t i = 1; i < values.size(); ++i)
         values[i] = m_out.Materialize(values[i]);
@@ -722,8 +750,8 @@ void CNetworkCompiler::Compile()
     if (!BuildNets() || !Order(order))
         return;
     for (CPlcFBDElement* e : order) {
-        if (!m_ladder && (e->GetType() == FBDOBJ_CONTACT || e->GetType() == FBDOBJ_COIL ||
-                          e->GetType() == FBDOBJ_POWERRAIL))
+        if (!m_ladder &&
+            (e->GetType() == FBDOBJ_CONTACT || e->GetType() == FBDOBJ_COIL || e->GetType() == FBDOBJ_POWERRAIL))
             return Fail(F_INVALID_NETWORK, e, e->GetIdentity());
         Element(e);
         if (m_failed)
@@ -734,8 +762,8 @@ void CNetworkCompiler::Compile()
 
 } // namespace
 
-bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors, bool ladder)
+bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors,
+                    bool ladder)
 {
     CBodyEmitter out(pou, module, project, errors);
     std::wstring error;

@@ -39,6 +39,16 @@ std::wstring ResultType(CPlcFunction* fn, const std::wstring& operands)
     return type.empty() ? operands : type;
 }
 
+bool IsFunctionOutput(CPlcFunction* fn, const std::wstring& pin)
+{
+    if (fn == nullptr || pin.empty())
+        return false;
+    for (CPlcObject* o : fn->GetOutputVars())
+        if (CPlcObject::CaseTransformString(o->GetName()) == CPlcObject::CaseTransformString(pin))
+            return true;
+    return false;
+}
+
 std::wstring NamePart(const std::wstring& text)
 {
     std::wstring out = text;
@@ -119,7 +129,10 @@ std::wstring CBodyEmitter::Temp(const std::wstring& type)
 
 OperandInfo CBodyEmitter::Lookup(const std::wstring& text)
 {
-    OperandInfo info;
+    auto cached = m_lookups.find(text);
+    if (cached != m_lookups.end())
+        return cached->second;
+    OperandInfo& info = m_lookups[text];
     std::unique_ptr<CPlcOprRef> opr(m_resolver->Operand(text, 0));
     if (!opr)
         return info;
@@ -149,12 +162,16 @@ CPlcObject* CBodyEmitter::FindDefinition(const std::wstring& typeName)
 
 CSourceRef CBodyEmitter::RefAt(const std::wstring& codeRef, int position) const
 {
-    CSourceRef ref;
+    if (m_baseRef.GetObject() == nullptr) {
+        m_baseRef.SetSourceName(m_pou->GetName());
+        m_baseRef.SetPathName(m_pou->GetFullPOUName());
+        m_baseRef.SetObject(m_pou);
+    }
+    CSourceRef ref = m_baseRef;
     ref.SetLine(position > 0 ? position - 1 : 0);
-    ref.SetSourceName(m_pou->GetName());
-    ref.SetPathName(m_pou->GetFullPOUName());
-    ref.SetObject(m_pou);
-    ref.SetCodeRef(codeRef);
+    // A place in the body is the element's code reference; the POU itself (a body that does not read)
+    // is its first line.
+    ref.SetCodeRef(codeRef, !codeRef.empty());
     return ref;
 }
 
@@ -180,7 +197,8 @@ bool CBodyEmitter::Finish()
     scratch.GoTop();
     while (PLCERRREC* rec = scratch.GetNext()) {
         int line = rec->hasRef ? rec->ref.GetLine() : 0;
-        const LineTag& tag = m_lines.empty() ? LineTag{} : m_lines[std::clamp<std::size_t>(line, 0, m_lines.size() - 1)];
+        const LineTag& tag =
+            m_lines.empty() ? LineTag{} : m_lines[std::clamp<std::size_t>(line, 0, m_lines.size() - 1)];
         CSourceRef ref = RefAt(tag.codeRef, tag.position);
         if (m_errorList == nullptr)
             continue;
@@ -235,6 +253,21 @@ bool CBodyEmitter::Finish()
             m_pou->GetLabelList().Reset();
             return false;
         }
+    }
+    // A network whose code starts with a call block lends the call's first instruction to the network's
+    // position, so that both are found (the call keeps the rest of its code).
+    for (std::size_t i = 0; i + 1 < instrs.GetCount(); ++i) {
+        CSourceRef& ref = static_cast<CPlcInstr*>(instrs[i])->GetSourceRef();
+        int position = ref.GetLine() + 1;
+        bool starts = i == 0 || static_cast<CPlcInstr*>(instrs[i - 1])->GetSourceRef().GetLine() + 1 != position;
+        if (!starts || position < 2 || static_cast<CPlcInstr*>(instrs[i + 1])->GetSourceRef().GetLine() + 1 != position)
+            continue;
+        const std::wstring& network = m_positionIds[position - 1];
+        bool ownNetwork = !network.empty() && network.back() == L'$' &&
+                          m_positionIds[position].compare(0, network.size(), network) == 0;
+        bool networkHasCode = i > 0 && static_cast<CPlcInstr*>(instrs[i - 1])->GetSourceRef().GetLine() + 2 == position;
+        if (ownNetwork && !networkHasCode)
+            ref.SetLine(position - 2);
     }
     // The first instruction of each position carries its identity.
     int last = 0;

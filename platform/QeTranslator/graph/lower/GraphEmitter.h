@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QeTranslator/IlCompiler.h"
@@ -25,8 +26,8 @@ namespace graphlower {
 struct OperandInfo {
     bool found = false;
     bool constant = false;
-    int cls = 0;          // TYVAR_...
-    std::wstring type;    // type text ("BOOL", "TON")
+    int cls = 0;                      // TYVAR_...
+    std::wstring type;                // type text ("BOOL", "TON")
     CPlcObject* definition = nullptr; // the function block of an instance
 };
 
@@ -93,6 +94,8 @@ private:
     std::map<int, std::wstring> m_positionIds; // position -> identity
     std::map<std::wstring, std::vector<std::wstring>> m_temps;
     std::map<std::wstring, std::size_t> m_tempsUsed;
+    std::unordered_map<std::wstring, OperandInfo> m_lookups;
+    mutable CSourceRef m_baseRef; // what every reference of the body shares
     std::wstring m_codeRef;
     int m_position = 0;
     int m_labels = 0;
@@ -103,13 +106,16 @@ private:
 bool RegisterLadderAndFbd();
 
 // Compile one POU body of the language (used by the registration, the tests and the benchmark).
-bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors, bool ladder);
-bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors);
+bool CompileFbdBody(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors,
+                    bool ladder);
+bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors);
 
 // A function's result type; a generic standard function (MAX, LIMIT) gives its operands' type.
 std::wstring ResultType(CPlcFunction* fn, const std::wstring& operands);
+
+// A pin that names an output of the function other than its result: the compilers take only the result
+// of a function (as IL and ST call them), so such a pin is refused.
+bool IsFunctionOutput(CPlcFunction* fn, const std::wstring& pin);
 
 // "3$FB:T1": the element's code reference in network n.
 std::wstring CodeRef(std::uint32_t network, const std::wstring& identity);

@@ -1,5 +1,7 @@
 #include "QeTranslator/graph/lower/GraphValue.h"
 
+#include <algorithm>
+
 namespace graphlower {
 
 Value CValueEmitter::Join(Value::Kind kind, const Value& a, const Value& b)
@@ -8,12 +10,21 @@ Value CValueEmitter::Join(Value::Kind kind, const Value& a, const Value& b)
     v.kind = kind;
     v.type = L"BOOL";
     for (const Value* part : {&a, &b}) {
+        // The power rail's TRUE is no operand of a series.
+        if (kind == Value::Kind::And && part->kind == Value::Kind::Operand && !part->negated && part->text == L"TRUE")
+            continue;
         if (part->kind == kind)
             v.parts.insert(v.parts.end(), part->parts.begin(), part->parts.end());
         else
             v.parts.push_back(*part);
     }
-    return v;
+    if (v.parts.empty())
+        return Value::Operand(L"TRUE", L"BOOL");
+    if (v.parts.size() == 1)
+        return v.parts[0];
+    for (const Value& part : v.parts)
+        v.depth = std::max(v.depth, part.depth + 1);
+    return v.depth > MaxDepth ? Materialize(v) : v;
 }
 
 Value CValueEmitter::Negate(const Value& v)
@@ -57,8 +68,7 @@ Value CValueEmitter::Prepare(const Value& v, bool deferred)
     Value r = v;
     if (deferred) {
         std::size_t plain = 0;
-        while (plain < r.parts.size() &&
-               !(r.parts[plain].kind == Value::Kind::Operand && !r.parts[plain].negated))
+        while (plain < r.parts.size() && !(r.parts[plain].kind == Value::Kind::Operand && !r.parts[plain].negated))
             ++plain;
         if (plain == r.parts.size())
             return Materialize(r);
@@ -81,16 +91,19 @@ void CValueEmitter::Write(const Value& v)
 
 void CValueEmitter::Combine(const wchar_t* op, const Value& v)
 {
-    for (std::size_t i = 1; i < v.parts.size(); ++i) {
-        const Value& part = v.parts[i];
-        if (part.kind == Value::Kind::Operand) {
-            m_out.Line(std::wstring(op) + (part.negated ? L"N" : L""), part.text);
-            continue;
-        }
-        m_out.Line(std::wstring(op) + L"(", part.parts[0].text);
-        Combine(part.kind == Value::Kind::And ? L"AND" : L"OR", part);
-        m_out.Line(L")");
+    for (std::size_t i = 1; i < v.parts.size(); ++i)
+        Put(op, v.parts[i]);
+}
+
+void CValueEmitter::Put(const wchar_t* op, const Value& part)
+{
+    if (part.kind == Value::Kind::Operand) {
+        m_out.Line(std::wstring(op) + (part.negated ? L"N" : L""), part.text);
+        return;
     }
+    m_out.Line(std::wstring(op) + L"(", part.parts[0].text);
+    Combine(part.kind == Value::Kind::And ? L"AND" : L"OR", part);
+    m_out.Line(L")");
 }
 
 void CValueEmitter::Load(const Value& v)
@@ -100,14 +113,7 @@ void CValueEmitter::Load(const Value& v)
 
 void CValueEmitter::Apply(const wchar_t* op, const Value& v)
 {
-    Value p = Prepare(v, true);
-    if (p.kind == Value::Kind::Operand) {
-        m_out.Line(std::wstring(op) + (p.negated ? L"N" : L""), p.text);
-        return;
-    }
-    m_out.Line(std::wstring(op) + L"(", p.parts[0].text);
-    Combine(p.kind == Value::Kind::And ? L"AND" : L"OR", p);
-    m_out.Line(L")");
+    Put(op, Prepare(v, true));
 }
 
 Value CValueEmitter::Contact(const std::wstring& var, int kind, const std::wstring& tag)
@@ -150,22 +156,12 @@ Value CValueEmitter::Coil(const Value& power, const std::wstring& var, int kind,
         m_out.Line(L"ST", mem);
         break;
     }
-    case 1:
+    default: {
+        static const wchar_t* const stores[] = {L"ST", L"STN", nullptr, nullptr, L"R", L"S"};
         Load(p);
-        m_out.Line(L"STN", var);
+        m_out.Line(kind >= 0 && kind < 6 ? stores[kind] : L"ST", var);
         break;
-    case 4:
-        Load(p);
-        m_out.Line(L"R", var);
-        break;
-    case 5:
-        Load(p);
-        m_out.Line(L"S", var);
-        break;
-    default:
-        Load(p);
-        m_out.Line(L"ST", var);
-        break;
+    }
     }
     return p;
 }

@@ -16,6 +16,7 @@ struct Value {
     bool negated = false;
     std::wstring type; // "" for a number that takes its reader's type
     std::vector<Value> parts;
+    int depth = 0; // nesting of AND/OR groups
 
     static Value Operand(const std::wstring& text, const std::wstring& type)
     {
@@ -29,6 +30,10 @@ struct Value {
 
 class CValueEmitter {
 public:
+    // Groups nest at most this deep; a deeper one is computed into a temporary first, so that writing a
+    // chain never recurses without bound, whatever the network.
+    static constexpr int MaxDepth = 32;
+
     explicit CValueEmitter(CBodyEmitter& out) : m_out(out) {}
     CBodyEmitter& Emitter() { return m_out; }
 
@@ -52,7 +57,9 @@ private:
     Value Join(Value::Kind kind, const Value& a, const Value& b);
     Value Prepare(const Value& v, bool deferred);
     void Write(const Value& v);
+    // The parts after the first combined with the accumulator; one prepared operand combined with it.
     void Combine(const wchar_t* op, const Value& v);
+    void Put(const wchar_t* op, const Value& part);
     CBodyEmitter& m_out;
 };
 

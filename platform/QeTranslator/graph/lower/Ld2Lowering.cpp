@@ -23,7 +23,10 @@ public:
 
 private:
     std::wstring Ref(const CPlcLD2Object* o) const { return CodeRef(m_net.GetOrder(), o ? o->GetID() : L""); }
-    std::wstring Tag(const CPlcLD2Object* o) const { return NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + o->GetID()); }
+    std::wstring Tag(const CPlcLD2Object* o) const
+    {
+        return NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + o->GetID());
+    }
     void Fail(int number, const CPlcLD2Object* o, const std::wstring& text)
     {
         m_e.Error(number, number >= 1153 ? L'L' : L'F', Ref(o), text);
@@ -118,10 +121,25 @@ bool CLd2NetworkCompiler::Box(CPlcLD2ExeObject* box, const Value* before, Value&
         if (op)
             fn = nullptr;
     }
+    for (CPlcLD2Pin* pin : box->GetOutputPins())
+        if (IsFunctionOutput(fn, pin->GetPinName())) {
+            Fail(1031, box, type + L"." + pin->GetPinName());
+            return false;
+        }
     CPlcLD2Pin* power = box->GetFirstBoolInputPin();
     Value powerValue = before ? *before : Value::Operand(L"TRUE", L"BOOL");
     std::wstring skip, eno = L"TRUE";
     std::vector<std::pair<std::wstring, Value>> inputs;
+    std::map<std::wstring, std::wstring> bound; // in-out -> the variable bound to it
+    // An operator's operands share one type: a variable on one of them decides it.
+    std::wstring operandType;
+    if (!block && fn == nullptr)
+        for (CPlcLD2Pin* pin : box->GetInputPins())
+            if (pin->GetPinName() != L"EN" && pin->IsConnected() && pin->GetConnected()->GetType() == FBDOBJ_VARIABLE) {
+                OperandInfo info = m_e.Lookup(static_cast<CPlcLD2Leaf*>(pin->GetConnected())->GetName2());
+                if (info.found && operandType.empty())
+                    operandType = info.type;
+            }
     for (CPlcLD2Pin* pin : box->GetInputPins()) {
         Value v;
         const std::wstring& name = pin->GetPinName();
@@ -133,8 +151,17 @@ bool CLd2NetworkCompiler::Box(CPlcLD2ExeObject* box, const Value* before, Value&
                 continue; // keeps its value
             Fail(1153, box, name);
             return false;
-        } else if (!PinValue(pin, var ? var->GetTypeName() : std::wstring(), v)) {
+        } else if (!PinValue(pin, var ? var->GetTypeName() : operandType, v)) {
             return false;
+        }
+        if (block && var != nullptr && definition->GetInOutVars().IndexOf(var) >= 0) {
+            // An in-out is bound by reference: only a variable can be.
+            OperandInfo info = v.kind == Value::Kind::Operand && !v.negated ? m_e.Lookup(v.text) : OperandInfo{};
+            if (!info.found || info.constant) {
+                Fail(1155, box, name);
+                return false;
+            }
+            bound[name] = v.text;
         }
         if (name == L"EN") {
             m_out.Load(v);
@@ -209,7 +236,8 @@ bool CLd2NetworkCompiler::Box(CPlcLD2ExeObject* box, const Value* before, Value&
                 Fail(1031, box, pin->GetPinName());
                 return false;
             }
-            text = instance + L"." + pin->GetPinName();
+            auto it = bound.find(pin->GetPinName());
+            text = it != bound.end() ? it->second : instance + L"." + pin->GetPinName();
             ptype = var->GetTypeName();
         } else {
             std::size_t cut = result.find(L'\n');
@@ -383,8 +411,7 @@ void CLd2NetworkCompiler::Compile()
 
 } // namespace
 
-bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project,
-                    CPlcErrors* errors)
+bool CompileLd2Body(CPlcProgram* pou, CPlcModule* module, const std::vector<CPlcModule*>& project, CPlcErrors* errors)
 {
     CBodyEmitter out(pou, module, project, errors);
     CPlcLD2Code code;

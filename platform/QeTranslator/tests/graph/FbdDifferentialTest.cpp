@@ -46,7 +46,10 @@ public:
         Node b = Make(true, 3, false);
         Sink(i, L"g"), Sink(b, L"h");
     }
-    std::wstring St() const { return m_calls + L"s" + Id() + L" := " + m_st[0] + L";\nt" + Id() + L" := " + m_st[1] + L";\n"; }
+    std::wstring St() const
+    {
+        return m_calls + L"s" + Id() + L" := " + m_st[0] + L";\nt" + Id() + L" := " + m_st[1] + L";\n";
+    }
     std::wstring Instances() const { return m_instances; }
 
 private:
@@ -183,8 +186,8 @@ void RunBatch(unsigned seed)
     }
     std::wstring decl = L"VAR_GLOBAL\n a, b, c : INT; p, q : BOOL;\n";
     for (int k = 0; k < Batch; ++k)
-        decl += L" g" + std::to_wstring(k) + L", s" + std::to_wstring(k) + L" : INT; h" + std::to_wstring(k) +
-                L", t" + std::to_wstring(k) + L" : BOOL;\n";
+        decl += L" g" + std::to_wstring(k) + L", s" + std::to_wstring(k) + L" : INT; h" + std::to_wstring(k) + L", t" +
+                std::to_wstring(k) + L" : BOOL;\n";
     decl += L"END_VAR\n";
     std::wstring vars = instances.empty() ? L"" : L"VAR\n" + instances + L"END_VAR\n";
     StModule m(g_common + decl + L"PROGRAM G\n" + vars + L"{CODE:ST}\n;\nEND_PROGRAM\nPROGRAM S\n" + vars +

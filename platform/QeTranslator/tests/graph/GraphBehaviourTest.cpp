@@ -77,7 +77,29 @@ struct Case {
     int language;
     std::function<void(CPlcFBDCode&)> build;
     std::vector<Step> steps;
+    std::function<void(CPlcLD2Code&)> ld2 = {};
 };
+
+CPlcLD2Assignment* Assignment(CPlcLD2Code& code, CPlcLD2Object* input)
+{
+    if (code.GetNetworks().empty()) {
+        auto* n = new CPlcLD2Network;
+        n->SetOrder(1);
+        code.AddNetwork(n);
+    }
+    auto* a = new CPlcLD2Assignment;
+    a->SetInput(input);
+    code.GetNetworks().back()->AddAssignment(a);
+    return a;
+}
+
+CPlcLD2And* Series(std::initializer_list<CPlcLD2Object*> parts)
+{
+    auto* s = new CPlcLD2And;
+    for (CPlcLD2Object* p : parts)
+        s->AddOperand(p);
+    return s;
+}
 
 TEST(GraphBehaviour, CyclesMatchTheTable)
 {
@@ -144,15 +166,65 @@ TEST(GraphBehaviour, CyclesMatchTheTable)
           {{{L"skip", 1}}, {{L"cnt", 3}, {L"cnt2", 2}}},
           {{{L"stop", 1}}, {{L"cnt", 3}, {L"cnt2", 3}}},
           {{{L"skip", 0}}, {{L"cnt", 4}, {L"cnt2", 4}}}}},
+        {"LD2: an operator box with EN in a series, ENO driving a coil",
+         TYSRC_LD2,
+         {},
+         {{{{L"en", 1}, {L"a", 1}, {L"b", 2}}, {{L"sum", 3}, {L"eno", 1}}},
+          {{{L"en", 0}, {L"a", 5}}, {{L"sum", 3}, {L"eno", 0}}},
+          {{{L"en", 1}}, {{L"sum", 7}, {L"eno", 1}}}},
+         [](CPlcLD2Code& c) {
+             auto* add = new CPlcLD2Operator(L"ADD", 2, false, true);
+             add->SetID(L"5");
+             add->GetInputPins()[1]->Connect(new CPlcLD2Variable(L"a"));
+             add->GetInputPins()[2]->Connect(new CPlcLD2Variable(L"b"));
+             add->GetOutputPins()[1]->Connect(new CPlcLD2Variable(L"sum"));
+             Assignment(c, Series({new CPlcLD2Contact(L"en"), add}))->AddOutput(new CPlcLD2Coil(L"eno"));
+         }},
+        {"LD2: a block's in-out, an expression on an input, a branch and a set coil",
+         TYSRC_LD2,
+         {},
+         {{{{L"v", 10}, {L"a", 3}, {L"b", 1}, {L"x", 1}},
+           {{L"v", 11}, {L"w", 11}, {L"cnt", 7}, {L"latch", 1}, {L"r", 1}}},
+          {{{L"x", 0}, {L"a", 4}}, {{L"v", 12}, {L"w", 12}, {L"cnt", 9}, {L"latch", 1}, {L"r", 0}}}},
+         [](CPlcLD2Code& c) {
+             auto* bump = new CPlcLD2FunctionBlock;
+             bump->SetID(L"3");
+             bump->SetTypeName(L"Bump");
+             bump->SetInstanceName(L"bump");
+             bump->AddInputPin(L"io", false)->Connect(new CPlcLD2Variable(L"v"));
+             bump->AddPin(L"io", LD2PinDirection::Output, false)->Connect(new CPlcLD2Variable(L"w"));
+             Assignment(c, bump);
+             auto* add = new CPlcLD2Operator(L"ADD", 2, false, false);
+             add->SetID(L"4");
+             add->GetInputPins()[0]->Connect(new CPlcLD2Expression(L"a * 2"));
+             add->GetInputPins()[1]->Connect(new CPlcLD2Variable(L"b"));
+             add->GetOutputPins()[0]->Connect(new CPlcLD2Variable(L"cnt"));
+             Assignment(c, add);
+             auto* tmp = new CPlcLD2TmpVar;
+             tmp->SetID(L"9");
+             CPlcLD2Assignment* writer = Assignment(c, new CPlcLD2Contact(L"x"));
+             writer->AddOutput(tmp);
+             writer->AddOutput(new CPlcLD2Coil(L"r"));
+             CPlcLD2Assignment* branch = Assignment(c, new CPlcLD2Contact(L"x"));
+             branch->SetBranchSource(L"9");
+             branch->AddOutput(new CPlcLD2Coil(L"latch", 5));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StModule m(g_decls);
         ASSERT_TRUE(m.read && m.compiled) << m.Text();
-        CPlcFBDCode code;
-        c.build(code);
-        ASSERT_TRUE(CompileGraphic(m, L"Main", c.language, code.Serialize(false, c.language == TYSRC_LD)))
-            << m.Text();
+        std::wstring body;
+        if (c.language == TYSRC_LD2) {
+            CPlcLD2Code code;
+            c.ld2(code);
+            body = code.XMLSerialize();
+        } else {
+            CPlcFBDCode code;
+            c.build(code);
+            body = code.Serialize(false, c.language == TYSRC_LD);
+        }
+        ASSERT_TRUE(CompileGraphic(m, L"Main", c.language, body)) << m.Text();
         EXPECT_EQ(CheckCompiledForms(m.module), std::vector<std::string>{});
         CIlInterpreter run(m.module);
         ASSERT_TRUE(run.AddProgram(L"Main"));
@@ -163,9 +235,9 @@ TEST(GraphBehaviour, CyclesMatchTheTable)
                 run.SetInt(name, value);
             ASSERT_TRUE(run.RunCycle()) << run.GetFault();
             for (const auto& [name, value] : step.expect)
-                EXPECT_EQ(run.GetInt(name), value) << "cycle " << cycle << " " << testing::PrintToString(std::wstring(name))
-                                                    << "\n"
-                                                    << testing::PrintToString(StModule::Listing(*m.Pou(L"Main")));
+                EXPECT_EQ(run.GetInt(name), value)
+                    << "cycle " << cycle << " " << testing::PrintToString(std::wstring(name)) << "\n"
+                    << testing::PrintToString(StModule::Listing(*m.Pou(L"Main")));
         }
     }
 }

@@ -27,6 +27,13 @@ PROGRAM Other
 {CODE:ST}
 sum := MAX(a, b + 1);
 END_PROGRAM
+FUNCTION Split : INT
+VAR_INPUT v : INT; END_VAR
+VAR_OUTPUT rest : INT; END_VAR
+{CODE:ST}
+Split := v / 2;
+rest := v MOD 2;
+END_FUNCTION
 )";
 
 struct Built {
@@ -106,26 +113,31 @@ std::wstring BodyOf(const ErrorCase& c)
 TEST(GraphErrors, EachNumberAtItsElement)
 {
     const ErrorCase cases[] = {
-        {"network marked invalid", 1025, L'F', L"3$", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"network marked invalid", 1025, L'F', L"3$", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              n->SetValid(false);
              Connect(n, Var(n, L"V:1", L"a", false), L"", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"operator input open", 1026, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"operator input open", 1026, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Pin(add, FBDPinDirection::Input, L"1");
              Connect(n, Var(n, L"V:1", L"a", false), L"", add, L"0");
              Connect(n, add, L"2", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"two sources on one FBD input", 1027, L'F', L"3$V:3", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"two sources on one FBD input", 1027, L'F', L"3$V:3", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* sum = Var(n, L"V:3", L"sum", true, 9);
              Connect(n, Var(n, L"V:1", L"a", false), L"", sum, L"");
              Connect(n, Var(n, L"V:2", L"b", false), L"", sum, L"");
          }},
-        {"one identity for two elements", 1028, L'F', L"3$V:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"one identity for two elements", 1028, L'F', L"3$V:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              Var(n, L"V:1", L"a", false);
              Connect(n, Var(n, L"V:1", L"b", false), L"", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"feedback loop", 1029, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"feedback loop", 1029, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* a = Op(n, L"O:1", L"ADD", 5);
              auto* b = Op(n, L"O:2", L"ADD", 7);
              Connect(n, Var(n, L"V:1", L"a", false), L"", a, L"1");
@@ -134,27 +146,32 @@ TEST(GraphErrors, EachNumberAtItsElement)
              Connect(n, b, L"2", a, L"0");
              Connect(n, b, L"2", Var(n, L"V:3", L"sum", true, 9), L"");
          }},
-        {"expression whose type nothing decides", 1030, L'F', L"3$E:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"expression whose type nothing decides", 1030, L'F', L"3$E:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Connect(n, Box<CPlcFBDExpression>(n, L"E:1", L"a + 1", 0, 0), L"", add, L"0");
              Connect(n, Box<CPlcFBDExpression>(n, L"E:2", L"b", 0, 1), L"", add, L"1");
              Connect(n, add, L"2", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"instance that does not exist", 1031, L'F', L"3$FB:T1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"instance that does not exist", 1031, L'F', L"3$FB:T1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* fb = Box<CPlcFBDFunctionBlock>(n, L"FB:T1", L"TON", 5, 0);
              fb->SetInstance(L"T1");
              Connect(n, Var(n, L"V:1", L"x", false), L"", fb, L"IN");
          }},
-        {"power rail on a variable", 1032, L'F', L"3$V:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
+        {"power rail on a variable", 1032, L'F', L"3$V:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
              Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Var(n, L"V:1", L"x", true, 9), L"");
          }},
-        {"negated ADR input", 1033, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"negated ADR input", 1033, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* adr = Op(n, L"O:1", L"ADR");
              Connect(n, Var(n, L"V:1", L"a", false), L"", adr, L"0");
              adr->FindPin(FBDPinDirection::Input, L"0")->SetNegated(true);
              Connect(n, adr, L"1", Var(n, L"V:2", L"sum", true, 9), L"");
          }},
-        {"negated SIZEOF input", 1034, L'F', L"3$O:1", TYSRC_FBD, [](CPlcFBDNetwork* n) {
+        {"negated SIZEOF input", 1034, L'F', L"3$O:1", TYSRC_FBD,
+         [](CPlcFBDNetwork* n) {
              auto* size = Op(n, L"O:1", L"SIZEOF");
              Connect(n, Var(n, L"V:1", L"a", false), L"", size, L"0");
              size->FindPin(FBDPinDirection::Input, L"0")->SetNegated(true);
@@ -162,27 +179,33 @@ TEST(GraphErrors, EachNumberAtItsElement)
          }},
         {"contact without power", 1153, L'L', L"3$CN:1", TYSRC_LD,
          [](CPlcFBDNetwork* n) { Rung(n, L"x", L"y", false); }},
-        {"jump to no label", 1154, L'L', L"3$J:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
-             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Box<CPlcFBDJump>(n, L"J:1", L"Nowhere", 5, 0),
-                     L"in");
+        {"jump to no label", 1154, L'L', L"3$J:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
+             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out",
+                     Box<CPlcFBDJump>(n, L"J:1", L"Nowhere", 5, 0), L"in");
          }},
         {"contact on a number", 1155, L'L', L"3$CN:1", TYSRC_LD, [](CPlcFBDNetwork* n) { Rung(n, L"a", L"y"); }},
-        {"contact on no variable", 1156, L'L', L"3$CN:1", TYSRC_LD, [](CPlcFBDNetwork* n) { Rung(n, L"nosuch", L"y"); }},
-        {"variable box of no variable", 1157, L'L', L"3$V:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
+        {"contact on no variable", 1156, L'L', L"3$CN:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) { Rung(n, L"nosuch", L"y"); }},
+        {"variable box of no variable", 1157, L'L', L"3$V:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Connect(n, Var(n, L"V:1", L"nosuch", false), L"", add, L"0");
              Connect(n, Var(n, L"V:2", L"b", false), L"", add, L"1");
              Connect(n, add, L"2", Var(n, L"V:3", L"sum", true, 9), L"");
          }},
-        {"constant that is none", 1158, L'L', L"3$C:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
+        {"constant that is none", 1158, L'L', L"3$C:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
              auto* add = Op(n, L"O:1", L"ADD");
              Connect(n, Var(n, L"V:1", L"a", false), L"", add, L"0");
              Connect(n, Box<CPlcFBDConst>(n, L"C:1", L"12abc", 0, 0), L"", add, L"1");
              Connect(n, add, L"2", Var(n, L"V:3", L"sum", true, 9), L"");
          }},
         {"coil on no variable", 1159, L'L', L"3$CL:1", TYSRC_LD, [](CPlcFBDNetwork* n) { Rung(n, L"x", L"nosuch"); }},
-        {"jump without destination", 1160, L'L', L"3$J:1", TYSRC_LD, [](CPlcFBDNetwork* n) {
-             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Box<CPlcFBDJump>(n, L"J:1", L"", 5, 0), L"in");
+        {"jump without destination", 1160, L'L', L"3$J:1", TYSRC_LD,
+         [](CPlcFBDNetwork* n) {
+             Connect(n, Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0), L"out", Box<CPlcFBDJump>(n, L"J:1", L"", 5, 0),
+                     L"in");
          }},
     };
     for (const ErrorCase& c : cases) {
@@ -247,7 +270,10 @@ TEST(GraphErrors, DispatchAndRepeatedBuilds)
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(rec->number, 1025);
         EXPECT_EQ(rec->letter, L'F');
-        EXPECT_EQ(rec->link.rfind(L"PRG:main:Main", 0), 0u) << rec->link;
+        EXPECT_EQ(rec->link, L"PRG:main:Main#0");
+        enuPLCObjType kind;
+        std::wstring module, second, name;
+        EXPECT_TRUE(CPlcObject::GetSIDInfo(rec->link, kind, module, second, name));
     }
     {
         CPlcModulePreprocessor::RegisterBodyCompiler(TYSRC_FBD, {});
@@ -297,6 +323,90 @@ TEST(GraphErrors, DispatchAndRepeatedBuilds)
         EXPECT_GE(hidden, 3) << "edge memory, pulse and the kept output";
         EXPECT_NE(first.find(L"ANDN"), std::wstring::npos) << testing::PrintToString(first);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A rung of thousands of alternating series and parallel stages compiles without deep recursion, and
+// still computes its value.
+TEST(GraphErrors, DeepLadderStaysBounded)
+{
+    CPlcFBDCode code;
+    CPlcFBDNetwork* n = Network3(code, true);
+    auto* rail = Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0);
+    std::vector<std::pair<CPlcFBDElement*, std::wstring>> from = {{rail, L"out"}};
+    constexpr int Stages = 3000;
+    for (int i = 0; i < Stages; ++i) {
+        auto* a = Box<CPlcLDContact>(n, L"CN:a" + std::to_wstring(i), L"x", 2 * i + 1, 0);
+        auto* b = Box<CPlcLDContact>(n, L"CN:b" + std::to_wstring(i), L"y", 2 * i + 1, 1);
+        for (auto& [e, pin] : from)
+            Connect(n, e, pin, a, L"in");
+        Connect(n, rail, L"out", b, L"in");
+        from = {{a, L"out"}, {b, L"out"}};
+    }
+    auto* coil = Box<CPlcLDCoil>(n, L"CL:1", L"b", 2 * Stages + 2, 0);
+    for (auto& [e, pin] : from)
+        Connect(n, e, pin, coil, L"in");
+    const wchar_t* decls = L"VAR_GLOBAL\n x, y, b : BOOL;\nEND_VAR\nPROGRAM Main\n{CODE:ST}\n;\nEND_PROGRAM\n";
+    StModule m(decls);
+    ASSERT_TRUE(m.read && m.compiled) << m.Text();
+    ASSERT_TRUE(CompileGraphic(m, L"Main", TYSRC_LD, code.Serialize(false, true))) << m.Text();
+    CIlInterpreter run(m.module);
+    ASSERT_TRUE(run.AddProgram(L"Main"));
+    for (int x : {0, 1}) {
+        run.SetInt(L"x", x);
+        run.SetInt(L"y", 0);
+        ASSERT_TRUE(run.RunCycle()) << run.GetFault();
+        EXPECT_EQ(run.GetInt(L"b"), x);
+    }
+    run.SetInt(L"x", 0);
+    run.SetInt(L"y", 1);
+    ASSERT_TRUE(run.RunCycle()) << run.GetFault();
+    EXPECT_EQ(run.GetInt(L"b"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A function is called for its result only (as IL and ST call it): a pin on another output of it would
+// read the result in its place, so it is refused.
+TEST(GraphErrors, FunctionOutputsOtherThanTheResultAreRefused)
+{
+    CPlcFBDCode code;
+    CPlcFBDNetwork* n = Network3(code, false);
+    auto* f = Box<CPlcFBDFunction>(n, L"F:1", L"Split", 5, 0);
+    Connect(n, Var(n, L"V:1", L"a", false), L"", f, L"v");
+    Connect(n, f, L"rest", Var(n, L"V:2", L"sum", true, 9), L"");
+    Built b;
+    EXPECT_FALSE(b.Execute(TYSRC_FBD, code.Serialize(false, false)));
+    b.errors.GoTop();
+    PLCERRREC* rec = b.errors.GetNext();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->number, 1031) << ErrorsOf(b.errors);
+    EXPECT_EQ(rec->link, L"PRG:main:Main^3$F:1");
+
+    CPlcLD2Code ld2;
+    auto* net = new CPlcLD2Network;
+    net->SetOrder(3);
+    ld2.AddNetwork(net);
+    auto* box = new CPlcLD2Function;
+    box->SetID(L"4");
+    box->SetTypeName(L"Split");
+    box->AddInputPin(L"v", false)->Connect(new CPlcLD2Variable(L"a"));
+    box->AddPin(L"rest", LD2PinDirection::Output, false)->Connect(new CPlcLD2Variable(L"sum"));
+    auto* a = new CPlcLD2Assignment;
+    a->SetInput(box);
+    net->AddAssignment(a);
+    Built b2;
+    EXPECT_FALSE(b2.Execute(TYSRC_LD2, ld2.XMLSerialize()));
+    b2.errors.GoTop();
+    rec = b2.errors.GetNext();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->number, 1031) << ErrorsOf(b2.errors);
+    EXPECT_EQ(rec->link, L"PRG:main:Main^3$4");
 }
 
 } // namespace

@@ -30,16 +30,10 @@ template <class T> T* Box(CPlcFBDNetwork* n, const std::wstring& id, const std::
     return Element<T>(n, id, text, x, y);
 }
 
-// Wires an output pin to an input pin (numbers counted per network).
 inline void Connect(CPlcFBDNetwork* n, CPlcFBDElement* from, const std::wstring& fromPin, CPlcFBDElement* to,
                     const std::wstring& toPin)
 {
-    std::uint32_t number = std::uint32_t(n->GetList(FBDListKind::Connections).GetCount() + 1);
-    if (!from->FindPin(FBDPinDirection::Output, fromPin))
-        Pin(from, FBDPinDirection::Output, fromPin, number);
-    if (!to->FindPin(FBDPinDirection::Input, toPin))
-        Pin(to, FBDPinDirection::Input, toPin, number);
-    Wire(n, number, from->GetIdentity(), Out, fromPin, to->GetIdentity(), In, toPin);
+    n->Connect(from, fromPin, to, toPin);
 }
 
 } // namespace graphtest

@@ -59,8 +59,7 @@ struct LdBuilder {
     Ends Build(const Sp& s, const Ends& from, int x)
     {
         if (s.kind == 0) {
-            auto* c = Box<CPlcLDContact>(n, L"CN:" + std::to_wstring(++next), L"i" + std::to_wstring(s.input), x,
-                                         next);
+            auto* c = Box<CPlcLDContact>(n, L"CN:" + std::to_wstring(++next), L"i" + std::to_wstring(s.input), x, next);
             c->SetKind(s.negated ? 1 : 0);
             for (auto& [e, pin] : from)
                 Connect(n, e, pin, c, L"in");
