@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -155,6 +156,8 @@ CSfcBodyTools& Tools(SfcAppendContext& context)
 
 bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path, CPlcProgram* codeOwner,
                   CPlcObject* errorObject, int depth);
+bool AppendExpression(SfcAppendContext& context, const std::wstring& expression, CPlcVar* target,
+                      const CSourceRef& ref, const std::wstring& path);
 
 // Compiles the body into the POU's (empty) lists through the compiler of its language.
 bool CompileInto(SfcAppendContext& context, const CodeBody& body, CPlcErrors* errors)
@@ -594,7 +597,8 @@ private:
             std::wstring name = Name(s.object->GetObjectName());
             s.active = Member(SFCGet_ActionN_VarName(m_path, name), false);
             s.latch = Member(SFCGet_Action_DebugVarName(m_path, name), false);
-            s.fresh = Member(Hidden(L"p" + std::to_wstring(i)), true);
+            if (s.actionP)
+                s.fresh = Member(Hidden(L"p" + std::to_wstring(i)), true);
         }
         for (std::size_t j = 0; j < m_transitions.size(); ++j) {
             Transition& t = m_transitions[j];
@@ -712,15 +716,14 @@ private:
         Ld(on);
         for (Step& s : m_steps) {
             Reset(s.active);
-            Reset(s.fresh);
+            if (s.fresh)
+                Reset(s.fresh);
         }
-        for (Transition& t : m_transitions)
-            for (Branch& b : t.branches)
-                Reset(b.fire);
         for (Step& s : m_steps)
             if (s.object->IsInitial()) {
                 Set(s.active);
-                Set(s.fresh);
+                if (s.fresh)
+                    Set(s.fresh);
             }
         Set(m_init);
         Place(run);
@@ -739,13 +742,14 @@ private:
             Set(s.latch);
             if (s.actionN)
                 Code(s.actionN);
-            CPlcLabel* done = NewLabel();
-            Ld(s.fresh);
-            Jump(done, true, true);
-            Reset(s.fresh);
-            if (s.actionP)
+            if (s.actionP) {
+                CPlcLabel* done = NewLabel();
+                Ld(s.fresh);
+                Jump(done, true, true);
+                Reset(s.fresh);
                 Code(s.actionP);
-            Place(done);
+                Place(done);
+            }
             Place(skip);
         }
 
@@ -756,27 +760,42 @@ private:
             Position(t.network, t.object->GetIdentity(), t.line);
             auto* tr = NewLabel(t.object->GetIdentity());
             Place(tr);
-            Ld(off);
-            for (Branch& b : t.branches)
-                St(b.fire);
             if (&t == &m_transitions.front() && m_hold) {
                 // While held or reset, no transition fires.
                 Ld(m_hold);
                 Op(L"OR", OPT_OR, m_reset);
                 Jump(end, true);
             }
-            CPlcLabel* next = NewLabel();
-            for (Branch& b : t.branches) {
+            auto guard = [&](const Branch& b) {
                 Ld(m_steps[IndexOf(b.from.front())].active);
                 for (std::size_t i = 1; i < b.from.size(); ++i)
                     And(m_steps[IndexOf(b.from[i])].active);
-                CPlcLabel* notThis = NewLabel();
-                Jump(notThis, true, true);
-                Condition(t, b, on, off);
-                St(b.fire);
-                if (t.alternative)
-                    Jump(next, true); // the left branch that fires wins
-                Place(notThis);
+            };
+            CPlcLabel* next = NewLabel();
+            if (t.alternative) {
+                // One step before every branch; the left branch that fires wins.
+                Ld(off);
+                for (Branch& b : t.branches)
+                    St(b.fire);
+                guard(t.branches.front());
+                Jump(next, true, true);
+                for (Branch& b : t.branches) {
+                    Condition(t, b, on, off);
+                    St(b.fire);
+                    Jump(next, true);
+                }
+            } else {
+                // The fire flag is the guard until the condition decides.
+                for (Branch& b : t.branches) {
+                    CPlcLabel* notThis = &b == &t.branches.back() ? next : NewLabel();
+                    guard(b);
+                    St(b.fire);
+                    Jump(notThis, true, true);
+                    Condition(t, b, on, off);
+                    St(b.fire);
+                    if (notThis != next)
+                        Place(notThis);
+                }
             }
             Place(next);
         }
@@ -799,7 +818,8 @@ private:
                     } else {
                         for (CPlcSFCAction* step : b.to) {
                             Set(m_steps[IndexOf(step)].active);
-                            Set(m_steps[IndexOf(step)].fresh);
+                            if (CPlcVar* fresh = m_steps[IndexOf(step)].fresh)
+                                Set(fresh);
                         }
                     }
                     Place(skip);
@@ -840,14 +860,12 @@ private:
             ref.SetObject(&m_pou);
             // The state joins the POU for the compile of the expression only (it may be the user's own).
             CPlcObjList& internals = m_pou.GetInternalVars();
-            const bool attach = internals.IndexOf(b.result) < 0 && !b.result->GetOwner();
+            const bool attach = !b.result->GetOwner();
             if (attach)
                 internals.AddTail(b.result);
-            const std::size_t before = internals.GetCount();
-            if (!Tools(m_context).expressions.AppendExpression(&m_pou, b.condition->text, b.result->GetName(), ref))
+            if (!AppendExpression(m_context, b.condition->text, b.result, ref,
+                                  m_path + L"/" + t.object->GetIdentity() + L"." + b.pin))
                 ++m_errors;
-            for (std::size_t i = before; i < internals.GetCount(); ++i)
-                m_context.expressionTemps.push_back(internals[i]);
             if (attach)
                 internals.Detach(b.result);
         } else if (CPlcProgram* code = FindCode(true, b.condition->text)) {
@@ -904,33 +922,39 @@ bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std
 
 } // namespace
 
-bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
+namespace {
+
+// Compiles into the POU's lists while what is there stands aside, then appends the result: the body's
+// labels are named for its path (once the chart is done), RET goes to the body's end, and its
+// instructions carry the path. A condition expression keeps its temporaries in the POU for the next
+// expression; the members a code body makes wait outside the POU until the chart is done.
+bool AppendIsolated(SfcAppendContext& context, const CodeBody& body, bool expression,
+                    const std::function<bool()>& compile)
 {
     CPlcProgram& pou = context.pou;
     int number = context.bodies++;
-    // The POU's compiled form so far and the temporaries of condition expressions stand aside while the
-    // body compiles; the members earlier bodies made wait outside the POU until the chart is done.
     CPlcObjList instrs = std::move(pou.GetInstrList());
     CPlcObjList labels = std::move(pou.GetLabelList());
     CPlcObjList& internals = pou.GetInternalVars();
     std::vector<CPlcObject*> aside;
-    for (CPlcObject* o : context.expressionTemps)
-        if (internals.Detach(o))
-            aside.push_back(o);
+    if (!expression)
+        for (CPlcObject* o : context.expressionTemps)
+            if (internals.Detach(o))
+                aside.push_back(o);
     const std::size_t before = internals.GetCount();
 
-    CForwardErrors& errors = Tools(context).errors;
-    const CodeBody* outer = errors.SetBody(&body);
-    const int errorsBefore = errors.Count();
-    bool ok = CompileInto(context, body, &errors) && errors.Count() == errorsBefore;
-    errors.SetBody(outer);
+    bool ok = compile();
 
-    // What the compile made: hidden members of the POU, named for this body once the chart is done.
+    // What the compile made: hidden members of the POU.
     std::vector<CPlcObject*> made;
     for (std::size_t i = std::min(before, internals.GetCount()); i < internals.GetCount(); ++i)
         if (IsBodyMember(internals[i]->GetName()))
             made.push_back(internals[i]);
     for (CPlcObject* o : made) {
+        if (expression) {
+            context.expressionTemps.push_back(o);
+            continue;
+        }
         internals.Detach(o);
         if (!ok) {
             delete o;
@@ -987,12 +1011,43 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
             instr->RemoveOperands();
             instr->AddOperand(new CPlcOprRef(end, end->GetName()));
         }
-        if (instr->GetSourceRef().GetPathName().find(L'/') == std::wstring::npos)
+        // (A condition expression's code is its element's: it keeps the chart's reference.)
+        if (!expression && instr->GetSourceRef().GetPathName().find(L'/') == std::wstring::npos)
             instr->GetSourceRef().SetPathName(body.path);
         pou.GetInstrList().AddTail(instr);
     }
     return true;
 }
+
+} // namespace
+
+bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
+{
+    CForwardErrors& errors = Tools(context).errors;
+    return AppendIsolated(context, body, false, [&] {
+        const CodeBody* outer = errors.SetBody(&body);
+        const int errorsBefore = errors.Count();
+        bool ok = CompileInto(context, body, &errors) && errors.Count() == errorsBefore;
+        errors.SetBody(outer);
+        return ok;
+    });
+}
+
+namespace {
+
+// One condition expression stored into target, its code and messages at the chart element (ref).
+bool AppendExpression(SfcAppendContext& context, const std::wstring& expression, CPlcVar* target,
+                      const CSourceRef& ref, const std::wstring& path)
+{
+    CodeBody body;
+    body.language = TYSRC_ST;
+    body.path = path;
+    return AppendIsolated(context, body, true, [&] {
+        return Tools(context).expressions.AppendExpression(&context.pou, expression, target->GetName(), ref);
+    });
+}
+
+} // namespace
 
 namespace {
 
