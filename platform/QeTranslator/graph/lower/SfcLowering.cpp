@@ -156,8 +156,8 @@ CSfcBodyTools& Tools(SfcAppendContext& context)
 
 bool CompileChart(SfcAppendContext& context, const std::wstring& text, const std::wstring& path, CPlcProgram* codeOwner,
                   CPlcObject* errorObject, int depth);
-bool AppendExpression(SfcAppendContext& context, const std::wstring& expression, CPlcVar* target,
-                      const CSourceRef& ref, const std::wstring& path);
+bool AppendExpression(SfcAppendContext& context, const std::wstring& expression, CPlcVar* target, const CSourceRef& ref,
+                      const std::wstring& path);
 
 // Compiles the body into the POU's (empty) lists through the compiler of its language.
 bool CompileInto(SfcAppendContext& context, const CodeBody& body, CPlcErrors* errors)
@@ -1036,8 +1036,8 @@ bool AppendCodeBody(SfcAppendContext& context, const CodeBody& body)
 namespace {
 
 // One condition expression stored into target, its code and messages at the chart element (ref).
-bool AppendExpression(SfcAppendContext& context, const std::wstring& expression, CPlcVar* target,
-                      const CSourceRef& ref, const std::wstring& path)
+bool AppendExpression(SfcAppendContext& context, const std::wstring& expression, CPlcVar* target, const CSourceRef& ref,
+                      const std::wstring& path)
 {
     CodeBody body;
     body.language = TYSRC_ST;
