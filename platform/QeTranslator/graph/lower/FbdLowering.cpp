@@ -465,9 +465,18 @@ void CNetworkCompiler::Flow(CPlcFBDElement* e)
     m_e.Line(conditional ? L"JMPC" : L"JMP", it->second);
 }
 
+// AND and OR of BOOL operands become part of their reader's chain: no position of their own.
+bool IsChainOperator(const CPlcFBDElement* e)
+{
+    return e->GetType() == FBDOBJ_OPERATOR &&
+           (CPlcObject::CaseTransformString(e->GetText()) == CPlcObject::CaseTransformString(L"AND") ||
+            CPlcObject::CaseTransformString(e->GetText()) == CPlcObject::CaseTransformString(L"OR"));
+}
+
 void CNetworkCompiler::Call(CPlcFBDElement* e)
 {
-    m_e.BeginPosition(Ref(e));
+    if (!IsChainOperator(e))
+        m_e.BeginPosition(Ref(e));
     for (CPlcObject* p : e->GetInputs()) {
         auto* pin = static_cast<CPlcFBDPin*>(p);
         if (pin->IsNegated() && (e->GetText() == L"ADR" || e->GetText() == L"SIZEOF"))
@@ -638,6 +647,8 @@ void CNetworkCompiler::CallFunction(CPlcFBDElement* e, CPlcFunction* fn, const s
         }
         return;
     }
+    if (IsChainOperator(e))
+        m_e.BeginPosition(Ref(e));
     // Operands after the first are variables or constants.
     for (std::size_t i = 1; i < values.size(); ++i)
         values[i] = m_out.Materialize(values[i]);

@@ -391,7 +391,7 @@ void CLd2NetworkCompiler::Compile()
         if (branch) {
             auto it = m_written.find(a->GetBranchSource());
             if (it == m_written.end()) // read before its writer (or no writer at all)
-                return Fail(1155, a, L"$$" + a->GetBranchSource());
+                return Fail(1155, a, L"temporary " + a->GetBranchSource() + L" read before it is written");
             before = it->second;
         }
         Value power;

@@ -195,6 +195,16 @@ void RunBatch(unsigned seed)
     ASSERT_TRUE(m.read && m.compiled) << m.Text();
     ASSERT_TRUE(CompileGraphic(m, L"G", TYSRC_FBD, code.Serialize(seed % 2 == 0, false))) << m.Text();
     EXPECT_EQ(CheckCompiledForms(m.module), std::vector<std::string>{});
+    // Every network's code starts with its descriptor, each once, in order.
+    std::vector<std::wstring> descriptors;
+    for (CPlcObject* o : m.Pou(L"G")->GetInstrList()) {
+        const std::wstring& pragma = static_cast<CPlcInstr*>(o)->GetPragma();
+        if (!pragma.empty() && pragma.back() == L'$')
+            descriptors.push_back(pragma);
+    }
+    ASSERT_EQ(descriptors.size(), std::size_t(Batch));
+    for (int k = 0; k < Batch; ++k)
+        EXPECT_EQ(descriptors[std::size_t(k)], std::to_wstring(k + 1) + L"$");
     CIlInterpreter run(m.module);
     ASSERT_TRUE(run.AddProgram(L"G") && run.AddProgram(L"S"));
     const int samples[] = {-3, 0, 5};

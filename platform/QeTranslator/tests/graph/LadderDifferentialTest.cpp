@@ -142,6 +142,13 @@ void RunBatch(int language, unsigned seed)
     }
     ASSERT_TRUE(CompileGraphic(m, L"G", language, body)) << m.Text();
     EXPECT_EQ(CheckCompiledForms(m.module), std::vector<std::string>{});
+    int networks = 0;
+    for (CPlcObject* o : m.Pou(L"G")->GetInstrList()) {
+        const std::wstring& pragma = static_cast<CPlcInstr*>(o)->GetPragma();
+        if (!pragma.empty())
+            EXPECT_EQ(pragma, std::to_wstring(++networks) + L"$");
+    }
+    EXPECT_EQ(networks, Batch) << "each network's code starts with its descriptor";
     CIlInterpreter run(m.module);
     ASSERT_TRUE(run.AddProgram(L"G") && run.AddProgram(L"S"));
     for (int bits = 0; bits < 64; ++bits) {
