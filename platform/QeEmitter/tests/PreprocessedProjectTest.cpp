@@ -54,6 +54,24 @@ std::wstring UpperListing(const std::wstring& result)
     return out;
 }
 
+// Generates the module with the tiny back end (firmware routines at the addresses given): its code and
+// listing, empty when the generation failed.
+std::wstring Generate(CPlcModule& build, CPlcErrors& errors, const std::vector<_PLCIEC_FCNREC>& firmware)
+{
+    CImgFile image = tinytest::TinyImage(0x1000, 0x200);
+    tiny::CTinyAddressGen addressGen;
+    addressGen.SetTargetAddrs(image);
+    for (const _PLCIEC_FCNREC& routine : firmware)
+        addressGen.AddFunctionRec(routine);
+    tiny::CTinyCodeGen generator(&build, &addressGen, &image);
+    generator.SetErrorManager(&errors);
+    CCompilerOptions options;
+    options.SetGenerateListing(true);
+    bool ok = generator.GenerateCode(options);
+    EXPECT_TRUE(ok) << tinytest::ErrorText(errors);
+    return ok ? CodeAndListing(build, generator) : std::wstring();
+}
+
 struct Source {
     const char* file;
     const wchar_t* name;
@@ -117,17 +135,8 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
             CPlcModulePreprocessor pre(&build, &errors, {});
             ASSERT_TRUE(pre.Execute()) << tinytest::ErrorText(errors);
 
-            CImgFile image = tinytest::TinyImage(0x1000, 0x200);
-            tiny::CTinyAddressGen addressGen;
-            addressGen.SetTargetAddrs(image);
-            for (const _PLCIEC_FCNREC& routine : project.firmware)
-                addressGen.AddFunctionRec(routine);
-            tiny::CTinyCodeGen generator(&build, &addressGen, &image);
-            generator.SetErrorManager(&errors);
-            CCompilerOptions options;
-            options.SetGenerateListing(true);
-            ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
-            const std::wstring result = CodeAndListing(build, generator);
+            const std::wstring result = Generate(build, errors, project.firmware);
+            ASSERT_FALSE(result.empty());
             if (sensitive) {
                 ExpectGolden(PreprocFixture(project.golden), result);
                 sensitiveCode = UpperListing(result);
@@ -161,16 +170,8 @@ TEST(PreprocessedProject, SecondExecuteOfTheGraphicProjectGivesTheSameCode)
         for (int timer : {PPT_LD, PPT_LD2, PPT_FBD, PPT_SFC})
             EXPECT_GE(pre.GetTimers()[timer], 0.0) << timer;
     }
-    CImgFile image = tinytest::TinyImage(0x1000, 0x200);
-    tiny::CTinyAddressGen addressGen;
-    addressGen.SetTargetAddrs(image);
-    tiny::CTinyCodeGen generator(&build, &addressGen, &image);
-    generator.SetErrorManager(&errors);
-    CCompilerOptions options;
-    options.SetGenerateListing(true);
-    ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
     std::wstring golden;
     ASSERT_TRUE(CFileManager::ReadFullFile(PreprocFixture("graphic_project.golden"), golden));
-    EXPECT_EQ(CodeAndListing(build, generator), golden);
+    EXPECT_EQ(Generate(build, errors, {}), golden);
     CPlcObject::SetCaseSensitivity(savedRule);
 }
