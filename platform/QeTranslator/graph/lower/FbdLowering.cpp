@@ -57,7 +57,8 @@ struct Net {
     Value value;
     bool computed = false; // every source is in
     std::size_t sourcesIn = 0;
-    std::wstring type; // decided type ("" while open)
+    std::size_t read = 0; // readers served
+    std::wstring type;    // decided type ("" while open)
 };
 
 class CNetworkCompiler {
@@ -89,6 +90,9 @@ private:
     // The type an output's consumers expect (the first one that says).
     std::wstring SinkType(const Net& net);
     void SetOutput(CPlcFBDPin* pin, Value v);
+    // Before code writes the variable (or calls the instance, "T1."): values not read yet that read it
+    // are computed now, so that every reader sees the value of its place in the data flow.
+    void BeforeWrite(const std::wstring& name, const CPlcFBDElement* writer = nullptr);
     void Element(CPlcFBDElement* e);
     // The power on a contact's or coil's input; false (reported) without.
     bool Power(CPlcFBDElement* e, Value& power);
@@ -336,6 +340,7 @@ bool CNetworkCompiler::Input(CPlcFBDElement* e, CPlcFBDPin* pin, Value& v, const
         return false;
     }
     v = net->value;
+    ++net->read;
     if (v.type.empty())
         v.type = wantType;
     if (pin->IsNegated())
@@ -376,6 +381,32 @@ std::wstring CNetworkCompiler::EnableBegin(CPlcFBDElement* e, std::wstring& enoO
     return skip;
 }
 
+bool Reads(const Value& v, const std::wstring& name)
+{
+    if (v.kind != Value::Kind::Operand) {
+        for (const Value& part : v.parts)
+            if (Reads(part, name))
+                return true;
+        return false;
+    }
+    std::wstring text = CPlcObject::CaseTransformString(v.text);
+    return text == name || text.compare(0, name.size() + 1, name + L".") == 0;
+}
+
+void CNetworkCompiler::BeforeWrite(const std::wstring& written, const CPlcFBDElement* writer)
+{
+    std::wstring name = CPlcObject::CaseTransformString(written);
+    for (Net& net : m_nets) {
+        if (!net.computed || net.read >= net.sinks.size() || !Reads(net.value, name))
+            continue;
+        bool others = false; // the writer's own inputs are read before it writes
+        for (const PinRef& sink : net.sinks)
+            others = others || sink.element != writer;
+        if (others)
+            net.value = m_out.Hold(net.value);
+    }
+}
+
 bool CNetworkCompiler::Power(CPlcFBDElement* e, Value& power)
 {
     CPlcFBDPin* in = e->GetInputs().IsEmpty() ? nullptr : static_cast<CPlcFBDPin*>(e->GetInputs()[0]);
@@ -413,6 +444,7 @@ void CNetworkCompiler::Coil(CPlcFBDElement* e)
     bool passes = false;
     for (CPlcObject* p : e->GetOutputs())
         passes = passes || NetOf(static_cast<CPlcFBDPin*>(p)) != nullptr;
+    BeforeWrite(e->GetText(), e);
     Value kept = m_out.Coil(power, e->GetText(), coil->GetKind(),
                             NamePart(std::to_wstring(m_net.GetOrder()) + L"_" + e->GetIdentity()), passes);
     for (CPlcObject* p : e->GetOutputs())
@@ -435,6 +467,7 @@ void CNetworkCompiler::Variable(CPlcFBDVariable* e)
             return;
         if (info.constant)
             return Fail(m_ladder ? L_OPERAND : F_INCONSISTENT, e, e->GetText());
+        BeforeWrite(e->GetText(), e);
         m_out.Load(v);
         m_e.Line(L"ST", e->GetText());
     }
@@ -507,6 +540,15 @@ void CNetworkCompiler::Call(CPlcFBDElement* e)
 void CNetworkCompiler::CallBlock(CPlcFBDElement* e, CPlcObject* definition, const std::wstring& instance)
 {
     auto* block = static_cast<CPlcProgram*>(definition);
+    // The call changes the instance and what its in-outs are bound to.
+    BeforeWrite(instance, e);
+    for (CPlcObject* p : e->GetInputs()) {
+        const std::wstring& name = static_cast<CPlcFBDPin*>(p)->GetPinName();
+        Net* net = NetOf(static_cast<CPlcFBDPin*>(p));
+        if (net && net->computed && net->value.kind == Value::Kind::Operand && name.size() > 3 &&
+            name.compare(name.size() - 3, 3, L"$in") == 0)
+            BeforeWrite(net->value.text, e);
+    }
     std::wstring eno;
     std::wstring skip = EnableBegin(e, eno);
     std::wstring actuals;

@@ -262,9 +262,10 @@ bool CBodyEmitter::Finish()
         bool starts = i == 0 || static_cast<CPlcInstr*>(instrs[i - 1])->GetSourceRef().GetLine() + 1 != position;
         if (!starts || position < 2 || static_cast<CPlcInstr*>(instrs[i + 1])->GetSourceRef().GetLine() + 1 != position)
             continue;
-        const std::wstring& network = m_positionIds[position - 1];
-        bool ownNetwork = !network.empty() && network.back() == L'$' &&
-                          m_positionIds[position].compare(0, network.size(), network) == 0;
+        auto network = m_positionIds.find(position - 1), call = m_positionIds.find(position);
+        bool ownNetwork = network != m_positionIds.end() && call != m_positionIds.end() && !network->second.empty() &&
+                          network->second.back() == L'$' &&
+                          call->second.compare(0, network->second.size(), network->second) == 0;
         bool networkHasCode = i > 0 && static_cast<CPlcInstr*>(instrs[i - 1])->GetSourceRef().GetLine() + 2 == position;
         if (ownNetwork && !networkHasCode)
             ref.SetLine(position - 2);

@@ -51,6 +51,11 @@ Value CValueEmitter::Materialize(const Value& v)
 {
     if (v.kind == Value::Kind::Operand && !v.negated)
         return v;
+    return Hold(v);
+}
+
+Value CValueEmitter::Hold(const Value& v)
+{
     Load(v);
     std::wstring type = v.type.empty() ? L"BOOL" : v.type;
     std::wstring t = m_out.Temp(type);
@@ -139,7 +144,9 @@ Value CValueEmitter::Contact(const std::wstring& var, int kind, const std::wstri
 
 Value CValueEmitter::Coil(const Value& power, const std::wstring& var, int kind, const std::wstring& tag, bool passes)
 {
-    Value p = (passes || kind == 2 || kind == 3) ? Materialize(power) : power;
+    // Power read again after the store is the power before it.
+    bool rail = power.kind == Value::Kind::Operand && !power.negated && power.text == L"TRUE";
+    Value p = (passes || kind == 2 || kind == 3) && !rail ? Hold(power) : power;
     switch (kind) {
     case 2:
     case 3: {

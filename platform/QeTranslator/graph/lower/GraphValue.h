@@ -42,6 +42,8 @@ public:
     Value Or(const Value& a, const Value& b) { return Join(Value::Kind::Or, a, b); }
     // A plain variable or constant holding the value (computed into a temporary when it is none).
     Value Materialize(const Value& v);
+    // The value as it is now, kept in a temporary (also a plain variable).
+    Value Hold(const Value& v);
     // The value into the accumulator.
     void Load(const Value& v);
     // The accumulator combined with the value ("AND x", "ORN x", "AND(" ... ")").

@@ -398,8 +398,9 @@ void CLd2NetworkCompiler::Compile()
         if (!Tree(a->GetInput(), branch ? &before : nullptr, power))
             return;
         // A value read by several outputs is computed once.
-        if (a->GetOutputs().size() > 1)
-            power = m_out.Materialize(power);
+        // Outputs after the first see the power as it was before the first one stored.
+        if (a->GetOutputs().size() > 1 && !(power.kind == Value::Kind::Operand && power.text == L"TRUE"))
+            power = m_out.Hold(power);
         for (CPlcLD2Object* o : a->GetOutputs()) {
             Output(o, power);
             if (m_failed)

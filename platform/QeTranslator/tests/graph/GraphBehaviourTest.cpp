@@ -127,6 +127,32 @@ TEST(GraphBehaviour, CyclesMatchTheTable)
           {{{L"set", 0}}, {{L"latch", 1}}},
           {{{L"rst", 1}}, {{L"latch", 0}}},
           {{{L"rst", 0}}, {{L"latch", 0}}}}},
+        {"a contact left of a coil on its variable reads the value before the coil writes it",
+         TYSRC_LD,
+         [](CPlcFBDCode& c) {
+             CPlcFBDNetwork* n = NewNetwork(c, true);
+             auto* rail = Box<CPlcLDPowerRail>(n, L"PR:1", L"", 0, 0);
+             auto* read = Box<CPlcLDContact>(n, L"CN:1", L"x", 2, 0);
+             auto* set = Box<CPlcLDContact>(n, L"CN:2", L"set", 1, 1);
+             auto* write = Box<CPlcLDCoil>(n, L"CL:2", L"x", 5, 1);
+             auto* out = Box<CPlcLDCoil>(n, L"CL:1", L"r", 10, 0);
+             Connect(n, rail, L"out", read, L"in");
+             Connect(n, rail, L"out", set, L"in");
+             Connect(n, set, L"out", write, L"in");
+             Connect(n, read, L"out", out, L"in");
+         },
+         {{{{L"x", 0}, {L"set", 1}}, {{L"x", 1}, {L"r", 0}}},
+          {{{L"set", 0}}, {{L"x", 0}, {L"r", 1}}},
+          {{}, {{L"x", 0}, {L"r", 0}}}}},
+        {"LD2: the second coil of an assignment sees the power before the first stored",
+         TYSRC_LD2,
+         {},
+         {{{{L"x", 1}}, {{L"x", 0}, {L"r", 1}}}, {{}, {{L"x", 1}, {L"r", 0}}}},
+         [](CPlcLD2Code& c) {
+             CPlcLD2Assignment* a = Assignment(c, new CPlcLD2Contact(L"x"));
+             a->AddOutput(new CPlcLD2Coil(L"x", 1));
+             a->AddOutput(new CPlcLD2Coil(L"r"));
+         }},
         {"EN false: the block does not run, ENO false, the output keeps its value",
          TYSRC_FBD,
          [](CPlcFBDCode& c) {

@@ -7,6 +7,7 @@
 #include "../TestSupport.h"
 #include "GraphLoweringSupport.h"
 #include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PlcSource.h"
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
 
 namespace {
@@ -61,6 +62,16 @@ struct Built {
         return ok;
     }
 };
+
+// The build's first message is the number, filed under the link.
+void ExpectFirst(Built& b, int number, const std::wstring& link)
+{
+    b.errors.GoTop();
+    PLCERRREC* rec = b.errors.GetNext();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->number, number) << ErrorsOf(b.errors);
+    EXPECT_EQ(rec->link, link);
+}
 
 CPlcFBDNetwork* Network3(CPlcFBDCode& code, bool ladder)
 {
@@ -250,11 +261,7 @@ TEST(GraphErrors, Ld2BranchBeforeItsWriter)
     n->AddAssignment(writer);
     Built b;
     EXPECT_FALSE(b.Execute(TYSRC_LD2, code.XMLSerialize()));
-    b.errors.GoTop();
-    PLCERRREC* rec = b.errors.GetNext();
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->number, 1155) << ErrorsOf(b.errors);
-    EXPECT_EQ(rec->link, L"PRG:main:Main^3$7");
+    ExpectFirst(b, 1155, L"PRG:main:Main^3$7");
 }
 
 // The dispatch: an unreadable body gives 1025 at the POU; without a registered compiler a graphic body
@@ -321,13 +328,12 @@ TEST(GraphErrors, DispatchAndRepeatedBuilds)
         for (CPlcObject* o : b.Main()->GetInternalVars())
             hidden += o->GetName().rfind(L"$$", 0) == 0;
         EXPECT_GE(hidden, 3) << "edge memory, pulse and the kept output";
+        CPlcSource source;
+        source.SavePOUSections(b.Main(), true);
+        EXPECT_EQ(source.GetSourceText().find(L"$$"), std::wstring::npos) << "hidden members are never written";
         EXPECT_NE(first.find(L"ANDN"), std::wstring::npos) << testing::PrintToString(first);
     }
 }
-
-} // namespace
-
-namespace {
 
 // A rung of thousands of alternating series and parallel stages compiles without deep recursion, and
 // still computes its value.
@@ -367,10 +373,6 @@ TEST(GraphErrors, DeepLadderStaysBounded)
     EXPECT_EQ(run.GetInt(L"b"), 1);
 }
 
-} // namespace
-
-namespace {
-
 // A function is called for its result only (as IL and ST call it): a pin on another output of it would
 // read the result in its place, so it is refused.
 TEST(GraphErrors, FunctionOutputsOtherThanTheResultAreRefused)
@@ -382,11 +384,7 @@ TEST(GraphErrors, FunctionOutputsOtherThanTheResultAreRefused)
     Connect(n, f, L"rest", Var(n, L"V:2", L"sum", true, 9), L"");
     Built b;
     EXPECT_FALSE(b.Execute(TYSRC_FBD, code.Serialize(false, false)));
-    b.errors.GoTop();
-    PLCERRREC* rec = b.errors.GetNext();
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->number, 1031) << ErrorsOf(b.errors);
-    EXPECT_EQ(rec->link, L"PRG:main:Main^3$F:1");
+    ExpectFirst(b, 1031, L"PRG:main:Main^3$F:1");
 
     CPlcLD2Code ld2;
     auto* net = new CPlcLD2Network;
@@ -402,11 +400,7 @@ TEST(GraphErrors, FunctionOutputsOtherThanTheResultAreRefused)
     net->AddAssignment(a);
     Built b2;
     EXPECT_FALSE(b2.Execute(TYSRC_LD2, ld2.XMLSerialize()));
-    b2.errors.GoTop();
-    rec = b2.errors.GetNext();
-    ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->number, 1031) << ErrorsOf(b2.errors);
-    EXPECT_EQ(rec->link, L"PRG:main:Main^3$4");
+    ExpectFirst(b2, 1031, L"PRG:main:Main^3$4");
 }
 
 } // namespace
