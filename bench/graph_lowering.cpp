@@ -1,15 +1,17 @@
 // Graphic bodies lowered to IL against the text languages: a POU of 5 000 networks per language, each the
 // same statement "y<k> := (a AND b) OR (c AND NOT d)" (LD a rung with a parallel branch, LD2 one
-// assignment, FBD AND/OR operators with a negated pin), and the same statements as ST and as IL. Each row
-// reports networks (statements) per second of reading the body and lowering it to IL records:
-//   BM_Lower/FBD, BM_Lower/LD, BM_Lower/LD2 - the graphic compilers (body text read included);
+// assignment, FBD AND/OR operators with a negated pin; SFC a chart of 5 000 steps in a ring, each left
+// through a transition whose condition is that expression), and the same statements as ST and as IL.
+// Each row reports networks (statements, steps) per second of reading the body and lowering it to IL:
+//   BM_Lower/FBD, BM_Lower/LD, BM_Lower/LD2, BM_Lower/SFC - the graphic compilers (body text read included);
 //   BM_Lower/ST - the Structured Text compiler (parsing included);
 //   BM_Lower/IL - the IL compiler;
-//   BM_Read/FBD, BM_Read/LD, BM_Read/LD2 - the body readers alone.
+//   BM_Read/FBD, BM_Read/LD, BM_Read/LD2, BM_Read/SFC - the body readers alone.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QeTranslator/IlCompiler.h"
 #include "QeTranslator/PPlcModule.h"
@@ -21,13 +23,15 @@
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
 #include "QeTranslator/graph/ld2/PlcLD2Code.h"
 #include "QeTranslator/graph/lower/GraphEmitter.h"
+#include "QeTranslator/graph/lower/SfcLowering.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
 #include "QeTranslator/st/StCompiler.h"
 
 namespace {
 
 constexpr int Networks = 5000;
 
-enum Language { Fbd, Ld, Ld2, St, Il };
+enum Language { Fbd, Ld, Ld2, St, Il, Sfc };
 
 std::wstring Y(int k)
 {
@@ -65,6 +69,51 @@ std::wstring Body(Language language)
             text += language == St ? Y(k) + L" := (a AND b) OR (c AND NOT d);\n"
                                    : L"\tLD\ta\n\tAND\tb\n\tOR(\tc\n\tANDN\td\n\t)\n\tST\t" + Y(k) + L"\n";
         return text;
+    }
+    if (language == Sfc) {
+        CPlcSFCParseResult chart;
+        auto* n = new CPlcSFCNetwork;
+        n->SetNumber(1);
+        chart.GetSFCCode()->AddNetwork(n);
+        std::uint32_t wires = 0;
+        auto link = [&](CPlcSFCObject* from, const wchar_t* fromPin, CPlcSFCObject* to, const wchar_t* toPin) {
+            auto* w = new CPlcSFCConnection;
+            w->SetNumber(++wires);
+            w->GetSource() = {from->GetIdentity(), 2, fromPin};
+            w->GetDestination() = {to->GetIdentity(), 1, toPin};
+            n->AddNetworkObject(w);
+        };
+        std::vector<CPlcSFCAction*> steps;
+        for (int k = 0; k < Networks; ++k) {
+            auto* s = new CPlcSFCAction;
+            s->SetObjectName(L"S" + std::to_wstring(k));
+            s->SetInitial(k == 0);
+            s->SetPosition(2, (8 * k) % 32000);
+            s->AddPin(true, L"I0");
+            s->AddPin(false, L"O0");
+            n->AddNetworkObject(s);
+            steps.push_back(s);
+        }
+        for (int k = 0; k < Networks; ++k) {
+            auto* t = new CPlcSFCTransition;
+            t->SetObjectName(std::to_wstring(k + 1));
+            t->SetPosition(2, (8 * k + 4) % 32000);
+            t->AddPin(true, L"I0")->AddCondition(L"(a AND b) OR (c AND NOT d)")->expression = true;
+            t->AddPin(false, L"O1");
+            n->AddNetworkObject(t);
+            link(steps[std::size_t(k)], L"O0", t, L"I0");
+            if (k + 1 < Networks) {
+                link(t, L"O1", steps[std::size_t(k + 1)], L"I0");
+            } else {
+                auto* j = new CPlcSFCJump;
+                j->SetObjectName(L"1");
+                j->SetReferencedObject(steps.front());
+                j->AddPin(true, L"I0");
+                n->AddNetworkObject(j);
+                link(t, L"O1", j, L"I0");
+            }
+        }
+        return CPlcSFCCode::SerializeSFC(chart, false);
     }
     if (language == Ld2) {
         CPlcLD2Code code;
@@ -140,7 +189,7 @@ struct Project {
         CPPlcModule reader(&module, &resource, nullptr, &errors);
         reader.PreProcessModule(text, L"bench.plc");
         pou = static_cast<CPlcProgram*>(module.GetPrograms().FindElNoCase(L"Main"));
-        const int languages[] = {TYSRC_FBD, TYSRC_LD, TYSRC_LD2, TYSRC_ST, TYSRC_IL};
+        const int languages[] = {TYSRC_FBD, TYSRC_LD, TYSRC_LD2, TYSRC_ST, TYSRC_IL, TYSRC_SFC};
         pou->SetLanguage(languages[language]);
         pou->SetSourceText(Body(language));
     }
@@ -149,7 +198,7 @@ struct Project {
 void BM_Lower(benchmark::State& state)
 {
     auto language = Language(state.range(0));
-    const char* names[] = {"FBD", "LD", "LD2", "ST", "IL"};
+    const char* names[] = {"FBD", "LD", "LD2", "ST", "IL", "SFC"};
     state.SetLabel(names[language]);
     Project p(language);
     CStCompiler st(&p.errors, &p.module);
@@ -170,8 +219,14 @@ void BM_Lower(benchmark::State& state)
         case Il:
             ok = il.CompilePOU(p.pou);
             break;
+        case Sfc:
+            ok = graph::CompileSfcBody(*p.pou, graph::SfcBuild{&p.module, {}, &p.errors});
+            break;
         }
         if (!ok || p.errors.NumErrors() > 0) {
+            p.errors.GoTop();
+            std::wstring first = p.errors.GetNextErrorString();
+            std::fprintf(stderr, "%ls\n", first.c_str());
             state.SkipWithError("the body did not compile");
             break;
         }
@@ -180,17 +235,20 @@ void BM_Lower(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Networks);
     state.counters["instructions"] = double(p.pou->GetInstrList().GetCount());
 }
-BENCHMARK(BM_Lower)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Lower)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The graphic body readers alone (the share of reading in the rows above).
 void BM_Read(benchmark::State& state)
 {
     auto language = Language(state.range(0));
-    const char* names[] = {"FBD", "LD", "LD2"};
+    const char* names[] = {"FBD", "LD", "LD2", "", "", "SFC"};
     state.SetLabel(names[language]);
     std::wstring body = Body(language);
     for (auto _ : state) {
-        if (language == Ld2) {
+        if (language == Sfc) {
+            std::unique_ptr<CPlcSFCParsingResult> chart(CPlcSFCCode::Deserialize(body, nullptr));
+            benchmark::DoNotOptimize(chart.get());
+        } else if (language == Ld2) {
             CPlcLD2Code code;
             code.XMLDeserialize(body);
             benchmark::DoNotOptimize(code.GetNetworks().size());
@@ -202,7 +260,7 @@ void BM_Read(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * Networks);
 }
-BENCHMARK(BM_Read)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read)->DenseRange(0, 2)->Arg(Sfc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

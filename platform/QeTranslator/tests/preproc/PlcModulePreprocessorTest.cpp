@@ -262,6 +262,8 @@ TEST(PlcModulePreprocessor, ProducerTextsBuild)
         {"source/producers/row16_page_import_vars.txt", true, false},
         {"source/producers/row17_bitmaps.plb", true, false},
         {"source/producers/row17_fonts.plf", true, false},
+        {"source/producers/row18_sfc_bodies.plc", false, false},
+        {"source/producers/row19_graphic_bodies.plc", false, false},
         {"source/producers/row20_user_bodies.plc", false, false},
     };
     for (bool sensitive : {true, false})
