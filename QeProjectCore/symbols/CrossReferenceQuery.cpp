@@ -1,11 +1,13 @@
 #include "QeProjectCore/symbols/CrossReferenceQuery.h"
 
 #include <cwchar>
+#include <filesystem>
 
 #include "QeBase/ProgramError.h"
 #include "QeBase/XmlNode.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcObject.h"
+#include "os/Utf8.h"
 
 namespace x = qe::xml;
 
@@ -62,18 +64,28 @@ std::wstring CCrossReferenceQuery::FileName() const
     return m_manager ? m_manager->GetWorkspace().GetBaseName() + L".crf" : std::wstring();
 }
 
+std::unique_ptr<CXmlDocument> CCrossReferenceQuery::Read() const
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(qe::PathFromWide(FileName()), error);
+    if (error || size > kMaxFileBytes)
+        return nullptr;
+    auto document = std::make_unique<CXmlDocument>();
+    if (!document->LoadFile(FileName()) || !document->DocumentElement())
+        return nullptr;
+    return document;
+}
+
 bool CCrossReferenceQuery::Load()
 {
     if (!m_manager) {
         ProgramError(kSource, __LINE__);
         return false;
     }
-    auto document = std::make_unique<CXmlDocument>();
-    if (!document->LoadFile(FileName()))
+    std::unique_ptr<CXmlDocument> document = Read();
+    if (!document)
         return false;
     pugi::xml_node root = document->DocumentElement();
-    if (!root)
-        return false;
     HexAttribute(root, "sourceID", m_sourceId);
     HexAttribute(root, "optionsMask", m_optionsMask);
     m_document = std::move(document);
@@ -85,11 +97,10 @@ bool CCrossReferenceQuery::Reload()
 {
     if (!IsValid())
         return Load();
-    CXmlDocument probe;
-    if (probe.LoadFile(FileName())) {
+    if (std::unique_ptr<CXmlDocument> probe = Read()) {
         std::uint32_t source = 0, options = 0;
-        pugi::xml_node root = probe.DocumentElement();
-        if (root && HexAttribute(root, "sourceID", source) && HexAttribute(root, "optionsMask", options) &&
+        pugi::xml_node root = probe->DocumentElement();
+        if (HexAttribute(root, "sourceID", source) && HexAttribute(root, "optionsMask", options) &&
             source == m_sourceId && options == m_optionsMask)
             return false;
     }

@@ -26,6 +26,8 @@ struct REF_TO_VIEW {
 class CCrossReferenceQuery {
 public:
     static constexpr const wchar_t* kGlobalContext = L"$$CrossReferenceGlobal";
+    // A larger file is not read (Load false, the earlier document stays).
+    static constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
 
     explicit CCrossReferenceQuery(CPrjManager* manager = nullptr) : m_manager(manager) {}
     void SetPrjManager(CPrjManager* manager) { m_manager = manager; }
@@ -51,6 +53,9 @@ public:
     std::wstring FileName() const;
 
 private:
+    // The file read into a new document; null when it is missing, too large or not well-formed.
+    std::unique_ptr<CXmlDocument> Read() const;
+
     CPrjManager* m_manager = nullptr;
     std::unique_ptr<CXmlDocument> m_document;
     pugi::xml_node m_root;
