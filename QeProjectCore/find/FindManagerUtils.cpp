@@ -51,8 +51,15 @@ std::wstring CFindManagerUtils::ComputeSnippet(const std::wstring& wideText, con
     const std::size_t begin = after == eols.begin() ? 0 : std::size_t(*(after - 1)) + 1;
     // A match never starts on a line feed it would end at, but a user pattern may start with one.
     auto next = std::lower_bound(eols.begin(), eols.end(), std::max<std::uint32_t>(offset, std::uint32_t(begin)));
-    const std::size_t end = next == eols.end() ? wideText.size() : std::size_t(*next);
-    return begin <= end && end <= wideText.size() ? wideText.substr(begin, end - begin) : std::wstring();
+    std::size_t end = next == eols.end() ? wideText.size() : std::size_t(*next);
+    if (begin > end || end > wideText.size())
+        return {};
+    if (end - begin > kMaxSnippet) {
+        // A window of the line with the match in its first half.
+        const std::size_t from = std::max<std::size_t>(begin, offset > kMaxSnippet / 4 ? offset - kMaxSnippet / 4 : 0);
+        return wideText.substr(from, std::min(kMaxSnippet, end - from));
+    }
+    return wideText.substr(begin, end - begin);
 }
 
 void CFindManagerUtils::FindStlStringInStlText(const std::string& pattern, const std::string& text, bool wholeWord,
@@ -61,7 +68,22 @@ void CFindManagerUtils::FindStlStringInStlText(const std::string& pattern, const
                                                const std::wstring* wideText)
 {
     const std::vector<std::uint32_t> eols = ComputeEolPositions(text);
-    const std::regex expression = MkRegexPattern(pattern, wholeWord, matchCase);
+    // A search examines many texts with one pattern: the compiled expression of the last call is kept.
+    struct Compiled {
+        std::string pattern;
+        bool wholeWord = false, matchCase = false, valid = false;
+        std::regex expression;
+    };
+    thread_local Compiled last;
+    if (!last.valid || last.pattern != pattern || last.wholeWord != wholeWord || last.matchCase != matchCase) {
+        last.valid = false;
+        last.expression = MkRegexPattern(pattern, wholeWord, matchCase);
+        last.pattern = pattern;
+        last.wholeWord = wholeWord;
+        last.matchCase = matchCase;
+        last.valid = true;
+    }
+    const std::regex& expression = last.expression;
     // Groups of the whole-word form: 1 the delimiter of the first alternative, then the pattern's own groups
     // three times over (twice before the third alternative), so the third alternative's delimiter follows.
     const std::size_t own = wholeWord ? (expression.mark_count() - 2) / 4 : 0;

@@ -36,6 +36,10 @@ constexpr SearchFlags operator|(SearchFlags a, SearchFlags b)
 
 class CFindManagerUtils {
 public:
+    // A snippet of a longer line is the part of it around the match, at most this many characters (so that
+    // many matches on one very long line do not each copy the whole line).
+    static constexpr std::size_t kMaxSnippet = 1024;
+
     static bool HasFlag(SearchFlags a, SearchFlags b) { return (std::uint32_t(a) & std::uint32_t(b)) != 0; }
 
     // Appends one entry per match to each vector, in text order: the offset of the found text (for a whole

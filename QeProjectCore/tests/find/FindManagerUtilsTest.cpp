@@ -134,6 +134,12 @@ TEST(FindManagerUtilsTest, LinesAndSnippets)
     f = Find(L"x", L"\u4e2d x", true, true);
     EXPECT_EQ(f.offsets, (std::vector<std::uint32_t>{2}));
     EXPECT_EQ(f.snippets, (std::vector<std::wstring>{L"\u4e2d x"}));
+    // A very long line gives a window around each match, not the whole line per match.
+    const std::wstring longLine = std::wstring(3000, L'.') + L" hit " + std::wstring(3000, L'.');
+    f = Find(L"hit", longLine, true, true);
+    ASSERT_EQ(f.snippets.size(), 1u);
+    EXPECT_EQ(f.snippets[0].size(), CFindManagerUtils::kMaxSnippet);
+    EXPECT_NE(f.snippets[0].find(L" hit "), std::wstring::npos);
 }
 
 TEST(FindManagerUtilsTest, InvalidPatternThrowsAndFlags)
