@@ -67,23 +67,24 @@ bool CFindResultRecorder::Holds(CPlcObject* object, int location, const std::wst
     return found;
 }
 
-CFindResultRecorder::Origin CFindResultRecorder::OriginOf(CPlcObject* object, std::wstring& library)
+std::wstring CFindResultRecorder::Category(CPlcObject* object, bool& external, const wchar_t* targetText,
+                                           const wchar_t* projectText)
 {
-    if (!m_symbols->GetPrjManager())
-        return Origin::Project;
-    if (Holds(object, SYMLOC_TARGET, {}))
-        return Origin::Target;
-    const CWorkspaceFileSystem& workspace = m_symbols->GetPrjManager()->GetWorkspace();
-    for (int i = 0; i < workspace.GetNumLibs(); ++i) {
-        const std::wstring file = workspace.GetLibraryFileName(i);
-        if (Holds(object, SYMLOC_LIBRARY, file)) {
-            library = LibraryTitle(file);
-            return Origin::Library;
+    external = true;
+    if (m_symbols->GetPrjManager()) {
+        if (Holds(object, SYMLOC_TARGET, {}))
+            return targetText;
+        const CWorkspaceFileSystem& workspace = m_symbols->GetPrjManager()->GetWorkspace();
+        for (int i = 0; i < workspace.GetNumLibs(); ++i) {
+            const std::wstring file = workspace.GetLibraryFileName(i);
+            if (Holds(object, SYMLOC_LIBRARY, file))
+                return LibraryTitle(file) + L" library";
         }
+        if (Holds(object, SYMLOC_AUXSRC, {}))
+            return L"Resources";
     }
-    if (Holds(object, SYMLOC_AUXSRC, {}))
-        return Origin::Resources;
-    return Origin::Project;
+    external = false;
+    return projectText;
 }
 
 void CFindResultRecorder::AddTextResult(CPlcObject* owner, std::uint32_t line, std::uint32_t offset,
@@ -109,17 +110,13 @@ void CFindResultRecorder::AddProgramResult(CPlcObject* pou)
 
 void CFindResultRecorder::AddVariableResult(CPlcObject* var)
 {
-    std::wstring library;
-    const Origin origin = OriginOf(var, library);
+    bool external = false;
+    const std::wstring text = Category(var, external, L"Target vars", L"Global vars");
     CSourceRef ref;
     ref.SetObject(var);
     ref.SetSourceName(var->GetName());
     ref.SetCodeRef(L"", true);
-    ref.SetExternal(origin != Origin::Project);
-    const std::wstring text = origin == Origin::Target      ? L"Target vars"
-                              : origin == Origin::Library   ? library + L" library"
-                              : origin == Origin::Resources ? L"Resources"
-                                                            : L"Global vars";
+    ref.SetExternal(external);
     m_engine->AddFindVar(CFindManager::kFindNumber, CFindManager::kFindLetter, &ref, text.c_str());
 }
 
@@ -144,16 +141,12 @@ void CFindResultRecorder::AddDeclarationTextResult(CPlcObject* owner, std::uint3
 
 void CFindResultRecorder::AddTypeResult(CPlcObject* type)
 {
-    std::wstring library;
-    const Origin origin = OriginOf(type, library);
+    bool external = false;
+    const std::wstring text = Category(type, external, L"Target types", L"Definitions");
     CSourceRef ref;
     ref.SetObject(type);
     ref.SetCodeRef(L"", false);
-    ref.SetExternal(origin != Origin::Project);
-    const std::wstring text = origin == Origin::Target      ? L"Target types"
-                              : origin == Origin::Library   ? library + L" library"
-                              : origin == Origin::Resources ? L"Resources"
-                                                            : L"Definitions";
+    ref.SetExternal(external);
     m_engine->AddFind(CFindManager::kFindNumber, CFindManager::kFindLetter, &ref, text.c_str());
 }
 
@@ -168,23 +161,23 @@ void CFindResultRecorder::AddEnumMemberResult(CPlcObject* enumeration, const std
 
 void CFindResultRecorder::AddTypeReferenceResult(CPlcObject* type)
 {
-    std::wstring library;
-    const Origin origin = OriginOf(type, library);
+    bool external = false;
+    Category(type, external, L"", L"");
     CSourceRef ref;
     ref.SetObject(type);
     ref.SetCodeRef(type->GetDescription(), true);
-    ref.SetExternal(origin != Origin::Project);
+    ref.SetExternal(external);
     m_engine->AddFindType(CFindManager::kFindNumber, CFindManager::kFindLetter, &ref);
 }
 
 void CFindResultRecorder::AddDescriptionResult(CPlcObject* object)
 {
-    std::wstring library;
-    const Origin origin = OriginOf(object, library);
+    bool external = false;
+    Category(object, external, L"", L"");
     CSourceRef ref;
     ref.SetObject(object);
     ref.SetPathName(object->GetFullObjPath());
-    ref.SetExternal(origin != Origin::Project);
+    ref.SetExternal(external);
     m_engine->AddFindDescr(CFindManager::kFindNumber, CFindManager::kFindLetter, &ref,
                            object->GetSingleLineDescription().c_str());
 }
@@ -516,15 +509,26 @@ std::unique_ptr<CXmlDocument> CFindManager::GetResultsXML() const
             continue;
         pugi::xml_node group = descriptions;
         switch (kind) {
-        case PLCOBJ_VAR: group = variables; break;
-        case PLCOBJ_PROGRAM: group = programs; break;
-        case PLCOBJ_FUNCTIONBLOCK: group = blocks; break;
-        case PLCOBJ_FUNCTION: group = functions; break;
+        case PLCOBJ_VAR:
+            group = variables;
+            break;
+        case PLCOBJ_PROGRAM:
+            group = programs;
+            break;
+        case PLCOBJ_FUNCTIONBLOCK:
+            group = blocks;
+            break;
+        case PLCOBJ_FUNCTION:
+            group = functions;
+            break;
         case PLCOBJ_ENUM:
         case PLCOBJ_STRUCT:
         case PLCOBJ_SUBRANGE:
-        case PLCOBJ_TYPEDEF: group = userTypes; break;
-        default: break;
+        case PLCOBJ_TYPEDEF:
+            group = userTypes;
+            break;
+        default:
+            break;
         }
         pugi::xml_node result = group.append_child("findResult");
         x::SetAttribute(result, L"id", number);
@@ -539,7 +543,8 @@ std::unique_ptr<CXmlDocument> CFindManager::GetResultsXML() const
             x::SetAttribute(result, L"srcline", std::uint32_t(ref.GetLine() + (bodyPlace ? 1 : 0)));
         }
         const wchar_t* table = FindMessageText(record->number, record->letter);
-        x::SetAttribute(result, L"text", record->argument.empty() ? std::wstring(table ? table : L"") : record->argument);
+        x::SetAttribute(result, L"text",
+                        record->argument.empty() ? std::wstring(table ? table : L"") : record->argument);
     }
     return doc;
 }

@@ -42,8 +42,9 @@ public:
     void AddDescriptionResult(CPlcObject* object);
 
 private:
-    enum class Origin { Project, Target, Library, Resources };
-    Origin OriginOf(CPlcObject* object, std::wstring& library);
+    // Where the object comes from, as the record names it: the target's text, "<library> library",
+    // "Resources", or the project's text; external is set for all but the project.
+    std::wstring Category(CPlcObject* object, bool& external, const wchar_t* targetText, const wchar_t* projectText);
     bool Holds(CPlcObject* object, int location, const std::wstring& module);
 
     CPrjSymbols* m_symbols;

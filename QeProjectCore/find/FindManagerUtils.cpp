@@ -134,20 +134,47 @@ std::wstring CFindManagerUtils::FBDObjectType2String(FBDObjType kind)
 {
     const wchar_t* prefix = nullptr;
     switch (int(kind)) {
-    case 2: prefix = L"$FB"; break;
-    case 3: prefix = L"$F"; break;
-    case 4: prefix = L"$V"; break;
-    case 5: prefix = L"$K"; break;
-    case 6: prefix = L"$I"; break;
-    case 7: prefix = L"$C"; break;
-    case 10: prefix = L"$O"; break;
-    case 11: prefix = L"$R"; break;
-    case 12: prefix = L"$J"; break;
-    case 17: prefix = L"$CN"; break;
-    case 18: prefix = L"$CL"; break;
-    case 23: prefix = L"$X"; break;
-    case 24: prefix = L"$M"; break;
-    default: return {};
+    case 2:
+        prefix = L"$FB";
+        break;
+    case 3:
+        prefix = L"$F";
+        break;
+    case 4:
+        prefix = L"$V";
+        break;
+    case 5:
+        prefix = L"$K";
+        break;
+    case 6:
+        prefix = L"$I";
+        break;
+    case 7:
+        prefix = L"$C";
+        break;
+    case 10:
+        prefix = L"$O";
+        break;
+    case 11:
+        prefix = L"$R";
+        break;
+    case 12:
+        prefix = L"$J";
+        break;
+    case 17:
+        prefix = L"$CN";
+        break;
+    case 18:
+        prefix = L"$CL";
+        break;
+    case 23:
+        prefix = L"$X";
+        break;
+    case 24:
+        prefix = L"$M";
+        break;
+    default:
+        return {};
     }
     return std::wstring(prefix) + L":";
 }

@@ -49,10 +49,8 @@ public:
                                  std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& lines,
                                  std::vector<std::wstring>& snippets);
     static bool FindStringInText(const std::wstring& pattern, const std::wstring& text, bool wholeWord, bool matchCase);
-    static std::pair<std::vector<std::uint32_t>, std::vector<std::wstring>> FindStringsInText(const std::wstring& pattern,
-                                                                                             const std::wstring& text,
-                                                                                             bool wholeWord,
-                                                                                             bool matchCase);
+    static std::pair<std::vector<std::uint32_t>, std::vector<std::wstring>>
+    FindStringsInText(const std::wstring& pattern, const std::wstring& text, bool wholeWord, bool matchCase);
     // The expression's source: the pattern itself, or for a whole word the pattern (grouped) between
     // delimiters: a character that is no letter or underscore before it (or the text start), one that is no
     // letter, digit or underscore after it (or the text end). The delimiter after the word is only looked at,

@@ -23,7 +23,7 @@ std::wstring Literal(const std::wstring& text)
         return L"\"" + text + L"\"";
     std::wstring out = L"concat(";
     std::size_t start = 0;
-    for (std::size_t quote = text.find(L'\''); ; quote = text.find(L'\'', start)) {
+    for (std::size_t quote = text.find(L'\'');; quote = text.find(L'\'', start)) {
         const std::wstring piece = text.substr(start, quote == std::wstring::npos ? std::wstring::npos : quote - start);
         out += L"'" + piece + L"'";
         if (quote == std::wstring::npos)
@@ -158,8 +158,9 @@ void CCrossReferenceQuery::GetAllReferencesFromName(std::list<REF_TO_VIEW>& refe
             std::size_t cut = std::wstring::npos;
             if (caret != std::wstring::npos) {
                 const std::size_t dollar = pos.rfind(L'$');
-                const std::wstring net = pos.substr(
-                    caret + 1, dollar != std::wstring::npos && dollar > caret ? dollar - caret - 1 : std::wstring::npos);
+                const std::wstring net =
+                    pos.substr(caret + 1, dollar != std::wstring::npos && dollar > caret ? dollar - caret - 1
+                                                                                         : std::wstring::npos);
                 view.locationText = L"Net: " + net;
                 view.number = std::int32_t(std::wcstol(net.c_str(), nullptr, 10));
                 cut = caret;

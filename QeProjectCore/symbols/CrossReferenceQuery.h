@@ -15,12 +15,12 @@ class CPrjManager;
 
 // One reference as the cross-reference view lists it.
 struct REF_TO_VIEW {
-    std::wstring objectName;   // the holder of the reference, from "pos"
-    std::wstring operation;    // "op": "RD", "WR", "DECL"
-    std::wstring locationText; // "Net: 12" or "Row: 7"; empty for a member reference
+    std::wstring objectName;      // the holder of the reference, from "pos"
+    std::wstring operation;       // "op": "RD", "WR", "DECL"
+    std::wstring locationText;    // "Net: 12" or "Row: 7"; empty for a member reference
     std::uint32_t objectType = 0; // enuPLCObjType of the holder
-    std::wstring position;     // the whole "pos"
-    std::int32_t number = 1;   // net or row, -1 for a member reference
+    std::wstring position;        // the whole "pos"
+    std::int32_t number = 1;      // net or row, -1 for a member reference
 };
 
 class CCrossReferenceQuery {

@@ -62,10 +62,17 @@ void CVarsString::SetPlcVarsList(CPrjSymbols* symbols)
         return;
     PlcSourceVarType code;
     switch (symbols->GetFiltVarAttr()) {
-    case ATTVAR_NONE: code = PLCSRC_VAR_GLOBAL; break;
-    case ATTVAR_RETAIN: code = PLCSRC_VAR_GLOBAL_RETAIN; break;
-    case ATTVAR_CONSTANT: code = PLCSRC_VAR_GLOBAL_CONSTANT; break;
-    default: return;
+    case ATTVAR_NONE:
+        code = PLCSRC_VAR_GLOBAL;
+        break;
+    case ATTVAR_RETAIN:
+        code = PLCSRC_VAR_GLOBAL_RETAIN;
+        break;
+    case ATTVAR_CONSTANT:
+        code = PLCSRC_VAR_GLOBAL_CONSTANT;
+        break;
+    default:
+        return;
     }
     CPlcSource source(true);
     source.SaveVars(code, *list, symbols->GetFiltVarAttr(), true, false, true, false, true);

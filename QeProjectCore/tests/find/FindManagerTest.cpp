@@ -183,8 +183,8 @@ TEST_F(FindManagerTest, WhatEachSearchFinds)
             ASSERT_TRUE(object) << qe::Utf8FromWide(name);
             objects.AddTail(object);
         }
-        const int found = m_manager.FindInPrj(c.pattern, c.matchCase, c.wholeWord, c.flags, SYMLOC_ANY, &objects,
-                                              L"test");
+        const int found =
+            m_manager.FindInPrj(c.pattern, c.matchCase, c.wholeWord, c.flags, SYMLOC_ANY, &objects, L"test");
         EXPECT_EQ(Records(), c.expected);
         EXPECT_EQ(found, int(c.expected.size()));
     }
@@ -203,7 +203,8 @@ TEST_F(FindManagerTest, ReportCounterAndInvalidPattern)
     ASSERT_FALSE(head.empty());
     EXPECT_EQ(report.substr(0, head.size()), head);
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
-    EXPECT_NE(report.find(L"Main(59): speed := Scale(x := gSpeed); [Main]"), std::wstring::npos) << qe::Utf8FromWide(report);
+    EXPECT_NE(report.find(L"Main(59): speed := Scale(x := gSpeed); [Main]"), std::wstring::npos)
+        << qe::Utf8FromWide(report);
     // Opening a find goes to its link.
     EXPECT_TRUE(m_manager.OpenFindResult(0));
     EXPECT_FALSE(m_manager.OpenFindResult(1));
@@ -214,7 +215,8 @@ TEST_F(FindManagerTest, ReportCounterAndInvalidPattern)
     EXPECT_EQ(m_manager.FindInPrj(L"a(", false, false, 0, SYMLOC_ANY, nullptr, L"a("), 0);
     EXPECT_EQ(m_manager.GetTotFindResults(), 0);
     EXPECT_NE(m_pane.Text().find(L"Invalid search pattern \"a(\""), std::wstring::npos);
-    EXPECT_EQ(m_pane.Text().substr(m_pane.Text().size() - tail.size() + 1), qe::store::FormatString(20087, 0).substr(1));
+    EXPECT_EQ(m_pane.Text().substr(m_pane.Text().size() - tail.size() + 1),
+              qe::store::FormatString(20087, 0).substr(1));
 }
 
 TEST_F(FindManagerTest, ResultsDocument)

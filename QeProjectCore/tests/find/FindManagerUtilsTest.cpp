@@ -63,8 +63,7 @@ TEST(FindManagerUtilsTest, OffsetsOfMatchesAndWords)
         SCOPED_TRACE(utils::ToStdString(std::wstring(c.pattern) + L" in " + c.text));
         const Found f = Find(c.pattern, c.text, c.wholeWord, c.matchCase);
         EXPECT_EQ(f.offsets, c.offsets);
-        EXPECT_EQ(CFindManagerUtils::FindStringInText(c.pattern, c.text, c.wholeWord, c.matchCase),
-                  !c.offsets.empty());
+        EXPECT_EQ(CFindManagerUtils::FindStringInText(c.pattern, c.text, c.wholeWord, c.matchCase), !c.offsets.empty());
     }
 }
 
@@ -118,8 +117,7 @@ TEST(FindManagerUtilsTest, LinesAndSnippets)
     EXPECT_EQ(f.lines, (std::vector<std::uint32_t>{2, 3}));
     EXPECT_EQ(f.snippets, (std::vector<std::wstring>{L"two x\r", L"three x"}));
     // Lines 2, 2, 5 and the line-2 snippet twice; offsets dropped.
-    auto [lines, snippets] =
-        CFindManagerUtils::FindStringsInText(L"v", L"a\nv := v;\nb\nc\nv\n", true, false);
+    auto [lines, snippets] = CFindManagerUtils::FindStringsInText(L"v", L"a\nv := v;\nb\nc\nv\n", true, false);
     EXPECT_EQ(lines, (std::vector<std::uint32_t>{2, 2, 5}));
     EXPECT_EQ(snippets, (std::vector<std::wstring>{L"v := v;", L"v := v;", L"v"}));
     // A match at a line start other than the first: the word's own offset and line.

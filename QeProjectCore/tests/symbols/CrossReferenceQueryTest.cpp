@@ -130,7 +130,7 @@ TEST_F(CrossReferenceQueryTest, ReloadOnlyWhenTheFileChanged)
     std::map<std::wstring, bool> names;
     m_query.GetAllSymbolsName(names);
     EXPECT_TRUE(names.empty());
-    ASSERT_TRUE(m_query.Reload()); // first read
+    ASSERT_TRUE(m_query.Reload());  // first read
     EXPECT_FALSE(m_query.Reload()); // unchanged
 
     // Without "optionsMask" the file is always read again.
