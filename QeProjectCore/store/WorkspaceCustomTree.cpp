@@ -1,6 +1,8 @@
 // The user folder tree built from a project's objects, and the list of its folders.
+#include <cstdlib>
 #include <string>
 
+#include "QeBase/ProgramError.h"
 #include "QeBase/XmlNode.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -35,7 +37,8 @@ pugi::xml_node VarGroup(const CPlcVar& var, pugi::xml_node classFolder, std::uin
     for (wchar_t c : var.GetGroupName())
         if (c != L'\'')
             group += c;
-    if (var.GetGroupName().empty())
+    // The module's default group stands for variables without a group of their own.
+    if (var.GetGroupName().empty() || var.GetGroupName() == CPlcGlobalVars::DefaultGroupName)
         group = kDefaultGroup;
     for (pugi::xml_node item = classFolder.child("GlobalVars"); item; item = item.next_sibling("GlobalVars"))
         if (qe::xml::AttributeText(item, "name") == group)
@@ -113,10 +116,17 @@ bool CWorkspaceFileSystem::GenerateCustomWksFromOldWks(CPlcModule* module)
 
 void CWorkspaceFileSystem::GetWorkspaceFolderList(std::vector<TWKSFolderInfo>& folders, bool topLevelOnly) const
 {
-    if (!m_wksDom)
+    if (!m_wksDom) {
+        QE_PROGRAM_ERROR_TEXT(L"WorkspaceFileSystem: no project tree");
         return;
-    const wchar_t* query = topLevelOnly ? L"/workspace/root/folder" : L"//folder";
-    for (pugi::xml_node folder : qe::xml::SelectNodes(*m_wksDom, query))
-        folders.push_back(TWKSFolderInfo{static_cast<std::uint32_t>(qe::xml::SelectInt(folder, L"@id", 0)),
+    }
+    const wchar_t* query = topLevelOnly ? L"/*/root/folder" : L"//folder";
+    for (pugi::xml_node folder : qe::xml::SelectNodes(*m_wksDom, query)) {
+        if (!folder.attribute("id") || !folder.attribute("name"))
+            continue;
+        // "0x1F", "017" and "15" as C reads them.
+        const std::string id = folder.attribute("id").value();
+        folders.push_back(TWKSFolderInfo{static_cast<std::uint32_t>(std::strtoul(id.c_str(), nullptr, 0)),
                                          qe::xml::AttributeText(folder, "name")});
+    }
 }
