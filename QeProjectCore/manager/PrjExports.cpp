@@ -168,7 +168,13 @@ bool CPrjManager::ExportGlobalVars(const std::wstring& fileName, const std::vect
         source.SaveVars(1, exported, 3, false, true, true, false, true);
         bytes += WideToUtf8String(source.GetSourceText());
     }
-    return CFileManager::WriteBytesAtomically(fileName, bytes);
+    // A file derived from the project at every save: written plainly, without the flush to disk that
+    // project files get (a lost copy is written again by the next save).
+    std::FILE* file = std::fopen(CFileManager::ToNativePath(fileName).c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 bool CPrjManager::GenerateTgsx(const wchar_t* path, std::wstring& log)
