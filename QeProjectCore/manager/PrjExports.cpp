@@ -13,6 +13,8 @@
 #include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/build/TGSXGenerator.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/symbols/PrjSymbols.h"
+#include "QeProjectCore/symbols/VarsString.h"
 #include "QeTranslator/PlcSource.h"
 #include "QeTranslator/PlcVar.h"
 
@@ -175,6 +177,23 @@ bool CPrjManager::ExportGlobalVars(const std::wstring& fileName, const std::vect
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+std::wstring CPrjManager::GetGlobalVarsString()
+{
+    std::wstring result;
+    for (int attribute : {0, 1, 2}) {
+        CPrjSymbols symbols(this);
+        symbols.SetFiltObjType(PLCOBJ_VAR);
+        symbols.SetFiltSymLoc(1);
+        symbols.SetFiltVarAttr(attribute);
+        CVarsString text;
+        text.SetPlcVarsList(&symbols);
+        // The plain and retain parts end with a line feed; an empty part is left out with it.
+        if (!text.GetText().empty())
+            result += attribute < 2 ? text.GetText() + L"\n" : text.GetText();
+    }
+    return result;
 }
 
 bool CPrjManager::GenerateTgsx(const wchar_t* path, std::wstring& log)

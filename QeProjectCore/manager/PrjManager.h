@@ -306,6 +306,9 @@ public:
     {
         return std::unique_lock<std::recursive_mutex>(m_debugMessagesLock);
     }
+    // The names of the project's global variables: the plain, the retain and the constant ones, the first
+    // two parts ending with a line feed; an empty part is left out.
+    std::wstring GetGlobalVarsString();
     // The simulator's target description of the preprocessed project (not in simulation mode).
     bool GenerateTgsx(const wchar_t* path, std::wstring& log);
     bool HasRuntimeErrorCheckingSupport() const { return m_capRuntimeErrorChecks; }
