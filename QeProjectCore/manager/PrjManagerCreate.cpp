@@ -100,7 +100,8 @@ bool CPrjManager::SaveProjectAs(const wchar_t* newProjectFile, const wchar_t* ol
     target.ClearRestore();
     std::error_code ec;
     fs::copy_file(CFileManager::ToNativePath(m_workspace.GetImageFile(false, true)),
-                  CFileManager::ToNativePath(target.GetImageFile(false, true)), fs::copy_options::overwrite_existing, ec);
+                  CFileManager::ToNativePath(target.GetImageFile(false, true)), fs::copy_options::overwrite_existing,
+                  ec);
 
     if (m_workspace.IsPlcPrjFilePrj() && !target.IsPlcPrjFilePrj()) {
         const std::wstring question = qe::store::FormatString(20189, m_workspace.GetExt(), target.GetExt());

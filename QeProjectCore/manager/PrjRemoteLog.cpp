@@ -146,15 +146,33 @@ void CPrjManager::PrintPlcRemoteLog(const _PLCREMOTELOG& record)
         const int parameter = error.parameter;
         const int line = error.line;
         switch (error.errorType) {
-        case 257: message = FormatString(20142, location, task); break;
-        case 258: message = FormatString(20167, parameter, location, task); break;
-        case 259: message = FormatString(20192, task, parameter, line); break;
-        case 260: message = FormatString(20193, task, parameter); break;
-        case 261: message = FormatString(20214, parameter, location, task); break;
-        case 262: message = FormatString(20229, location, task); break;
-        case 263: message = FormatString(20231, location, task); break;
-        case 264: message = FormatString(20241, task); break;
-        default: message = qe::store::LoadString(20194); break;
+        case 257:
+            message = FormatString(20142, location, task);
+            break;
+        case 258:
+            message = FormatString(20167, parameter, location, task);
+            break;
+        case 259:
+            message = FormatString(20192, task, parameter, line);
+            break;
+        case 260:
+            message = FormatString(20193, task, parameter);
+            break;
+        case 261:
+            message = FormatString(20214, parameter, location, task);
+            break;
+        case 262:
+            message = FormatString(20229, location, task);
+            break;
+        case 263:
+            message = FormatString(20231, location, task);
+            break;
+        case 264:
+            message = FormatString(20241, task);
+            break;
+        default:
+            message = qe::store::LoadString(20194);
+            break;
         }
         CSourceRef ref;
         ref.SetPathName(module);

@@ -129,8 +129,8 @@ TEST_F(ProjectServices, SaveAsNeverCopiesTheProjectIntoItself)
     ASSERT_TRUE(manager.OpenExample(dir, "prj"));
     fs::create_directory_symlink(dir.path() / "prj", dir.path() / "link");
     const std::set<std::string> before = Entries("prj");
-    for (const char* target : {"prj/other.plcprj", "prj/sub/deeper/new.plcprj", "prj/./new.plcprj",
-                               "link/new.plcprj", "link/sub/new.plcprj", "prj/sub/../new.plcprj"}) {
+    for (const char* target : {"prj/other.plcprj", "prj/sub/deeper/new.plcprj", "prj/./new.plcprj", "link/new.plcprj",
+                               "link/sub/new.plcprj", "prj/sub/../new.plcprj"}) {
         SCOPED_TRACE(target);
         box.texts.clear();
         EXPECT_FALSE(manager.SaveProjectAs(dir(target).c_str(), nullptr));
@@ -213,9 +213,13 @@ TEST(LibraryFolders, UpdateLibraryListShortensPathsInConfiguredFolders)
         {"no folder configured: unchanged, empty entries dropped", {}, {L"/libs/std.pll", L""}, {L"/libs/std.pll"}},
         {"trailing separator", {L"/libs/"}, {L"/libs/std.pll"}, {L"std.pll"}},
         {"trailing backslash and letter case", {L"C:\\Libs\\"}, {L"c:\\libs\\Std.PLL"}, {L"Std.PLL"}},
-        {"another folder keeps its path", {L"/libs"}, {L"/other/std.pll", L"/libs/sub/x.pll"},
+        {"another folder keeps its path",
+         {L"/libs"},
+         {L"/other/std.pll", L"/libs/sub/x.pll"},
          {L"/other/std.pll", L"/libs/sub/x.pll"}},
-        {"an empty configured entry matches nothing", {L"", L"/libs"}, {L"std.pll", L"/libs/a.pll", L""},
+        {"an empty configured entry matches nothing",
+         {L"", L"/libs"},
+         {L"std.pll", L"/libs/a.pll", L""},
          {L"std.pll", L"a.pll"}},
     };
     for (const Case& c : cases) {
@@ -341,7 +345,8 @@ TEST_F(LibraryExport, ExportedVariablesFile)
     ASSERT_TRUE(manager.ExportGlobalVars(dir("plain.exp"), {}, false));
     EXPECT_EQ(dir.Read("plain.exp"), "\xEF\xBB\xBF" + banner);
     // The mark as an outside reader sees it.
-    EXPECT_EQ(Shell("test \"$(head -c 5 " + Quote(dir.path() / "plain.exp") + " | od -An -tx1 | tr -d ' \\n')\" = efbbbf0928"),
+    EXPECT_EQ(Shell("test \"$(head -c 5 " + Quote(dir.path() / "plain.exp") +
+                    " | od -An -tx1 | tr -d ' \\n')\" = efbbbf0928"),
               0);
 
     CPlcModule& module = *manager.GetMainModule();
@@ -443,12 +448,12 @@ TEST_F(RemoteLog, RecordsPrintTheirLines)
         {"aligned text", TextRecord(false, "speed %d rpm, %04x, %5.3u|%c", 1500, 255, 7, 'Z'),
          L"speed 1500 rpm, 00ff,   007|Z"},
         {"packed text", TextRecord(true, "%hd %hhu %ld %%", 70000, 300, -1), L"4464 44 -1 %"},
-        {"a fifth conversion and the others print as they stand", TextRecord(false, "%d%d%d%d%d %s %n %*d %p", 1, 2, 3, 4),
-         L"1234%d %s %n %*d %p"},
-        {"a width that would fill pages is printed as it stands", TextRecord(false, "[%1000000d]", 5),
-         L"[%1000000d]"},
+        {"a fifth conversion and the others print as they stand",
+         TextRecord(false, "%d%d%d%d%d %s %n %*d %p", 1, 2, 3, 4), L"1234%d %s %n %*d %p"},
+        {"a width that would fill pages is printed as it stands", TextRecord(false, "[%1000000d]", 5), L"[%1000000d]"},
         {"108 bytes without a zero byte", full, fullLine},
-        {"unknown kind: an empty line", [] {
+        {"unknown kind: an empty line",
+         [] {
              _PLCREMOTELOG r{};
              r.kind = 9;
              return r;

@@ -136,8 +136,8 @@ TEST_F(TargetChange, EdgeCases)
              EXPECT_NE(w.GetLibraryFileContent(0).find(L"FUNCTION g"), std::wstring::npos);
          }},
         {"a missing library of the refresh list that is not linked is no failure", L".ppjs",
-         [](CNewProjectData& data, const TempFolder& d) { data.m_librariesToRefresh = {d("new/absent.pll")}; },
-         false, true, nullptr},
+         [](CNewProjectData& data, const TempFolder& d) { data.m_librariesToRefresh = {d("new/absent.pll")}; }, false,
+         true, nullptr},
         {"resources with the flag", L".ppjs", nullptr, true, true,
          [](CWorkspaceFileSystem& w, const TempFolder&, const std::set<std::string>& added) {
              EXPECT_TRUE(w.HasResourcesPCN());
@@ -149,8 +149,8 @@ TEST_F(TargetChange, EdgeCases)
              EXPECT_FALSE(w.HasResourcesPCN());
          }},
         {"a target XML file that does not read", L".ppjs",
-         [](CNewProjectData& data, const TempFolder& d) { data.m_targetXmlFile = d("new/extra.txt"); }, false,
-         false, nullptr},
+         [](CNewProjectData& data, const TempFolder& d) { data.m_targetXmlFile = d("new/extra.txt"); }, false, false,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,7 +216,8 @@ TEST(CustomTree, TwoProgramsAndABlock)
     ASSERT_TRUE(wks.GenerateCustomWksFromOldWks(&module));
     EXPECT_EQ(Tree(wks),
               "<workspace><root name=\"Plant\" nextID=\"12\">"
-              "<folder name=\"Programs\" id=\"1\"><Pou name=\"Main\" id=\"2\"></Pou><Pou name=\"Second\" id=\"3\"></Pou></folder>"
+              "<folder name=\"Programs\" id=\"1\"><Pou name=\"Main\" id=\"2\"></Pou><Pou name=\"Second\" "
+              "id=\"3\"></Pou></folder>"
               "<folder name=\"Function blocks\" id=\"4\"><Pou name=\"Block\" id=\"5\"></Pou></folder>"
               "<folder name=\"Functions\" id=\"6\"></folder>"
               "<folder id=\"7\" name=\"Global variables\"><folder id=\"8\" name=\"Automatic variables\"></folder>"
@@ -254,10 +255,13 @@ TEST(CustomTree, GlobalVariablesByClassAndGroup)
     // folder), r 23, ungrouped 24.
     for (const char* part : {
              "<folder name=\"Structures\" id=\"4\"><Definition name=\"Pair\" id=\"5\"></Definition></folder>",
-             "<folder id=\"7\" name=\"Automatic variables\"><GlobalVars id=\"12\" name=\"G\"><var name=\"a\" id=\"11\"></var>"
+             "<folder id=\"7\" name=\"Automatic variables\"><GlobalVars id=\"12\" name=\"G\"><var name=\"a\" "
+             "id=\"11\"></var>"
              "<var name=\"b\" id=\"13\"></var></GlobalVars><GlobalVars id=\"15\" name=\"Ungrouped Global Vars\">"
-             "<var name=\"c\" id=\"14\"></var></GlobalVars><GlobalVars id=\"17\" name=\"its\"><var name=\"d\" id=\"16\"></var>",
-             "<folder id=\"8\" name=\"Mapped variables\"><GlobalVars id=\"19\" name=\"G\"><var name=\"m\" id=\"18\"></var>",
+             "<var name=\"c\" id=\"14\"></var></GlobalVars><GlobalVars id=\"17\" name=\"its\"><var name=\"d\" "
+             "id=\"16\"></var>",
+             "<folder id=\"8\" name=\"Mapped variables\"><GlobalVars id=\"19\" name=\"G\"><var name=\"m\" "
+             "id=\"18\"></var>",
              "<GlobalVars id=\"21\" name=\"Ungrouped Global Vars\"><var name=\"k\" id=\"20\"></var>",
              "<folder id=\"10\" name=\"Retain variables\"><GlobalVars id=\"24\" name=\"Ungrouped Global Vars\">"
              "<var name=\"r\" id=\"23\"></var>",
@@ -269,8 +273,9 @@ TEST(CustomTree, GlobalVariablesByClassAndGroup)
     EXPECT_EQ(module.GetGlobalVars().FindVar(L"a")->GetGroupName(), L"");
     // Hex and octal ids read as C reads them; folders without id or name are passed over.
     CXmlDocument edited;
-    ASSERT_TRUE(edited.LoadText(L"<workspace><root><folder id=\"0x10\" name=\"A\"/><folder name=\"B\"/>"
-                                L"<folder id=\"010\" name=\"C\"><folder id=\"3\" name=\"D\"/></folder></root></workspace>"));
+    ASSERT_TRUE(
+        edited.LoadText(L"<workspace><root><folder id=\"0x10\" name=\"A\"/><folder name=\"B\"/>"
+                        L"<folder id=\"010\" name=\"C\"><folder id=\"3\" name=\"D\"/></folder></root></workspace>"));
     wks.SetWksDOM(edited.DocumentElement());
     std::vector<TWKSFolderInfo> folders{{99, L"kept"}};
     wks.GetWorkspaceFolderList(folders, true);
