@@ -115,12 +115,6 @@ void CPrjManager::GoToPLCErrRec(const PLCERRREC* record)
         GoToPLCLink(record->link);
 }
 
-bool CPrjManager::GoToPLCLink(const std::wstring&)
-{
-    // Resolving a link needs the objects of an open project.
-    return false;
-}
-
 void CPrjManager::ClearOutputWnd()
 {
     if (m_outWindow)

@@ -29,6 +29,7 @@
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeProjectCore/store/UserInteraction.h"
+#include "QeProjectCore/symbols/CrossReferenceQuery.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
@@ -42,6 +43,7 @@ class CBackGndMsgLoop;
 class CBackGndParsing;
 class CBackGndPing;
 class CBackGndUpload;
+class CCatalogQueryIntf;
 class CCodeGenerator;
 class CCrossReferenceQuery;
 class CDebugSymbolTable;
@@ -49,7 +51,13 @@ class CFindManager;
 class CFwHeaderGenerator;
 class CGraphRealDebug;
 class CImgFile;
+class CLocVar;
+class CPlcFunctionBlock;
+class CPlcMethod;
+class CPlcProgram;
+class CPlcVarGroup;
 class CPrjSymbols;
+class CSourceRef;
 class CProcExtLoader;
 class CRealDebug;
 class CRuntimeStatus;
@@ -57,6 +65,7 @@ class CSymbolTable;
 class CTargetBinaryGenerator;
 namespace qe {
 class MessageTarget;
+class NamedMutex;
 class Profile;
 } // namespace qe
 
@@ -177,8 +186,8 @@ public:
     const std::wstring& GetAlternativeTargetID() const { return m_alternativeTargetId; }
     void SetAutoUpdateLibs(bool on) { m_autoUpdateLibs = on; }
     bool GetAutoUpdateLibs() const { return m_autoUpdateLibs; }
-    void SetCatalogQueryIntf(void* catalogue) { m_catalogue = catalogue; }
-    void* GetCatalogQueryIntf() const { return m_catalogue; }
+    void SetCatalogQueryIntf(CCatalogQueryIntf* catalogue) { m_catalogue = catalogue; }
+    CCatalogQueryIntf* GetCatalogQueryIntf() const { return m_catalogue; }
     void SetUseLastPort(bool on) { m_useLastPort = on; }
     bool GetUseLastPort() const { return m_useLastPort; }
     bool HasRemoteLogging() const { return m_remoteLogging.load(); }
@@ -216,6 +225,7 @@ public:
     unsigned GetTaskMessage() const { return m_taskMessage; }
     // The event callback of hosts without windows (library-wide; null removes it).
     static void SetMessageCallbackFunc(prj::MessageCallback callback);
+    static prj::MessageCallback GetMessageCallbackFunc();
     // Sends a project event and returns the answer: through the callback when one is set, else
     // synchronously to the main window, else 0. Events 4, 59 and 60 are non-blocking notifies and 48 a
     // send, all to the main window only.
@@ -325,7 +335,123 @@ public:
     CWorkspaceFileSystem::BlockImagesMap& GetAllBlocksImages() { return m_workspace.GetAllBlocksImages(); }
     void UpdateImages(const std::wstring& oldId, const std::wstring& newId) { m_workspace.UpdateImages(oldId, newId); }
 
+    // ---- open, close, save and lock; object operations; symbol tables and links; the compile request
+    // Restore modes of Open: ask before restoring a backup, restore without asking, never restore.
+    enum enuRestorePrjMode : int { RESTORE_ASK = 0, RESTORE_ALWAYS = 1, RESTORE_NEVER = 2 };
+    // Actions of AddObject and NewVarGroup: silent, announced with the editor opened, announced only.
+    enum enuAddObjActions : int { ADDOBJ_SILENT = 0, ADDOBJ_OPEN = 1, ADDOBJ_SHOW = 2 };
+    enum enuNewPlcObjResult : int {
+        NEWOBJ_OK = 0,
+        NEWOBJ_INVALID_NAME = 2,
+        NEWOBJ_NAME_EXISTS = 3,
+        NEWOBJ_METHOD_INVALID_NAME = 4,
+        NEWOBJ_FAILED = 5,
+    };
+    // Locks, loads and (with preprocess) preprocesses the project on the build task; the end arrives as
+    // event 26. False when the project is locked elsewhere, missing or unreadable, or preprocessing could
+    // not be started (the lock then stays held until the next Open or Close).
+    bool Open(const std::wstring& path, bool preprocess, bool readOnly, int restoreMode);
+    // Saves first when asked and the project is modified; a failed save keeps the project open and locked.
+    bool Close(bool save);
+    // Abandons a project whose preprocessing failed: event 35 with a copy of the path (see prj::TakeText).
+    // The lock is kept.
+    void Abort();
+    // True at once while a save runs; false without a project or when the workspace refuses.
+    bool SaveProject();
+    // The name of the project lock for a path: the canonical absolute path, upper-cased, "\" as "/".
+    static std::wstring GetLockName(const std::wstring& path);
+    bool HoldsProjectLock() const { return m_projectLock != nullptr; }
+    bool LoadLibraries(bool threaded);
+    bool PreProcessingLibrary(bool threaded);
+    bool PreProcessingAuxSources(bool threaded);
+    bool IsCompiled();
+    void DeleteStreams();
+    // Starts a build of the open project on the build task; false when refused (see the output pane).
+    bool Compile();
+    // The current code id: the workspace's identity (traced).
+    std::uint32_t RecalcCurrentCodeId();
+
+    bool AddObject(CPlcObject* object, CPlcVarGroup* group, int action, int position);
+    bool CanDelObject(CPlcObject* object);
+    bool DelObject(CPlcObject* object, bool notify, bool removeFromTasks);
+    bool ReplaceObject(CPlcObject* oldObject, CPlcObject* newObject);
+    CPlcObject* CloneObject(CPlcObject* object);
+    void SetCopyObject(CPlcObject* object);
+    CPlcObject* GetCopyObject() const { return m_copyObject.get(); }
+    int NewPOU(const wchar_t* name, int kind, int language, int position, CPlcProgram** created);
+    int NewVarGroup(const wchar_t* name, int position, CPlcVarGroup** created, int action);
+    int NewMethod(const wchar_t* name, int language, CPlcFunctionBlock* block, int visibility, CPlcMethod** created);
+    bool AddMethod(CPlcMethod* method, CPlcFunctionBlock* block);
+    CPlcObject* FindObj(const wchar_t* name, CPlcObject* excluded, CPlcObject* scope, unsigned long kindMask,
+                        bool checkInherited);
+    CPlcMethod* FindFBMethod(const std::wstring& qualifiedName, bool checkInherited);
+    CPlcObject* FindSymbol(const wchar_t* name, CPlcObject* scope);
+    CPlcObject* GetObjectFromSID(const std::wstring& sid);
+    CPlcObject* GetRetObj();
+    CPlcObject* GetJmpObj();
+    std::wstring GetUniqueNameForObject(enuPLCObjType kind, const std::wstring& baseName);
+    void GetGlobalVariables(CPlcObjList& list);
+    bool ShouldInitVar(const CLocVar& location) const;
+    // Kind 0: the function the download task calls while it transfers the code; other kinds are ignored.
+    void SetCallbackFunc(int kind, int (*function)());
+    int (*GetCallbackFunc() const)() { return m_callbackFunc; }
+    void RefreshEmbeddedTypes(CImgFile& image);
+    void RefreshEmbeddedFunctions(CImgFile& image);
+
+    std::wstring GetSymFilename(bool fullPath) const;
+    std::wstring GetTargSymFilename(bool fullPath) const;
+    std::wstring GetLstFilename(bool fullPath) const;
+    CSymbolTable* GetTargetSymbolTable() const { return m_targetSymbolTable; }
+    // A new source reference for a PLC link (the caller deletes it), or null.
+    CSourceRef* ResolvePLCLink(const wchar_t* link);
+    int FindInPrj(const std::wstring& text, bool wholeWord, bool matchCase, unsigned flags, int location,
+                  const CPlcObjList* objects, const std::wstring& scope);
+    bool OpenFindResult(int index);
+    int GetTotFindResults() const;
+    int GetCurFindResultsID() const;
+    std::wstring GetFindResults_XMLString() const;
+    void ReloadCrossReference();
+    void GetAllSymbolsName(std::map<std::wstring, bool>& names);
+    void GetAllReferencesFromName(std::list<REF_TO_VIEW>& references, const std::wstring& name,
+                                  const std::wstring& context);
+    void GetAllContextFromName(const std::wstring& name, std::map<std::wstring, bool>& contexts, bool flag);
+    bool GetTooltipEnable() const;
+    bool GetAutoQueryReferenceEnable() const;
+    bool GetAutoPropViewEnable() const;
+    bool GetUseAutoDeclOfVar() const;
+
 protected:
+    friend class CBackGndParsing;
+    bool LockPrj(const std::wstring& path);
+    void UnlockPrj();
+    bool LoadPreProcessing();
+    void InitAuxSourcesList();
+    void SetCodeUpdateStatus();
+    void ReadTargetCapabilities(const CImgFile& image);
+    // Builds one library module per linked library; with takeOver newer copies are taken over first.
+    bool BuildLibraryModules(bool takeOver, const std::vector<std::wstring>& candidates);
+    // Creates the build task in a mode and runs it: on its thread, or here followed by its end.
+    bool RunBuildTask(int mode, bool threaded);
+    bool LoadSymbolTable(bool force);
+    bool LoadTargetSymbolTable(bool force);
+    void LoadSymbolTables();
+    bool ResolveSourceRefObj(CSourceRef& reference);
+    void CreateStdOpList(CImgFile* image);
+    void RemoveProgramFromAllTasks(const std::wstring& program);
+    // Drops what Reset leaves to the project side: lock-free tables, the copy buffer, the ids.
+    void ReleaseProjectTables();
+    // Sends an event whose value is a heap object the receiver frees; frees it when nobody receives.
+    template <typename T> void SendOwnedEvent(unsigned code, T* value);
+    bool HasEventReceiver() const;
+    // Whether Compile warns that the source goes to the target without password protection.
+    bool SourcePasswordWarningDue(const CImgFile& image);
+    virtual bool TargetUsesSourcePassword();
+
+    std::unique_ptr<qe::NamedMutex> m_projectLock;
+    std::unique_ptr<CPlcObject> m_copyObject;
+    int (*m_callbackFunc)() = nullptr;
+    std::wstring m_lockedPath;
+
     // Posts to the main window: 0 in command-line mode (nothing is posted), else the post's result with a
     // window, else 1.
     int PostMessageW(unsigned message, unsigned wParam, long lParam);
@@ -342,8 +468,6 @@ protected:
     // Whether the code listing of the last build describes the application on the target (the image's ids
     // and the current code id); setting triggers and breakpoints relies on it.
     bool CheckListingFile();
-    // Saves the project around a target change; false when the workspace could not be written.
-    bool SaveForTargetChange();
 
     std::uint8_t m_sharedByte = 0;
     std::uint32_t m_sharedWord = 0;
@@ -439,7 +563,7 @@ protected:
     bool m_modifiedPrjOnly = false;
     std::wstring m_alternativeTargetId;
     bool m_autoUpdateLibs = false;
-    void* m_catalogue = nullptr;
+    CCatalogQueryIntf* m_catalogue = nullptr;
     bool m_libsUpdatedOnOpen = false;
     std::wstring m_lastHitModule;
     bool m_systemModal = false;

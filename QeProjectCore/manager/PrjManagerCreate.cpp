@@ -125,7 +125,7 @@ bool CPrjManager::ChangeTarget(const CNewProjectData& data, bool keepOptions)
 {
     if (!m_open)
         return false;
-    if ((m_modified || m_modifiedPrjOnly) && !SaveForTargetChange())
+    if ((m_modified || m_modifiedPrjOnly) && !SaveProject())
         return false;
     m_errors.Reset();
     {
@@ -136,23 +136,7 @@ bool CPrjManager::ChangeTarget(const CNewProjectData& data, bool keepOptions)
         ShowErrors(false, true, false);
         return false;
     }
-    return SaveForTargetChange();
-}
-
-bool CPrjManager::SaveForTargetChange()
-{
-    std::unique_ptr<CPrjSymbols> symbols;
-    if (m_preprocessed)
-        symbols = std::make_unique<CPrjSymbols>(this);
-    std::wstring message;
-    if (!m_workspace.SaveWorkspace(symbols.get(), message, false, m_workspace.GetExt())) {
-        if (!message.empty())
-            WriteOutput(message + L"\n", false);
-        return false;
-    }
-    m_modified = false;
-    m_modifiedPrjOnly = false;
-    return true;
+    return SaveProject();
 }
 
 void CPrjManager::UpdateLibraryList(std::vector<std::wstring>& libraries)
