@@ -117,6 +117,7 @@ public:
     CPlcErrors* GetErrorManager() { return &m_errors; }
     int GetErrorNum() const { return m_errors.NumErrors(); }
     int GetWarningNum() const { return m_errors.NumWarnings(); }
+    // The debug message list; hold LockDebugMessages while using it (the connection watcher writes to it).
     CPlcErrors& GetDebugMessages() { return m_debugMessages; }
     CFindManager* GetFindManager() const { return m_findResults.get(); }
     CRealDebManager* GetDebugManager() { return &m_debugManager; }

@@ -125,7 +125,10 @@ bool CPrjManager::Open(const std::wstring& path, bool preprocess, bool readOnly,
         return false;
     }
     m_errors.Reset();
-    m_debugMessages.Reset();
+    {
+        auto hold = LockDebugMessages();
+        m_debugMessages.Reset();
+    }
     if (m_cmdLineMode)
         m_errors.AddMaskedWarning(L'P', kWarnBrokenLibraryLink);
     m_modifiedPrjOnly = false;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../store/StoreTestSupport.h"
+#include "IdeTestSupport.h"
 #include "ManagerTestSupport.h"
 #include "QeBase/XmlNode.h"
 #include "QeProjectCore/store/ProjectStrings.h"
@@ -47,20 +48,14 @@ public:
     std::vector<unsigned> flags;
 };
 
-// A facade whose open state the tests set: the workspace loaded from a copy of the example, as Open
-// leaves it.
+// A facade with the example project open (not preprocessed), as Open leaves it.
 class OpenedManager : public TestPrjManager {
 public:
     bool OpenExample(const TempFolder& dir, const std::string& folder)
     {
         fs::copy(kExample, dir.path() / folder, fs::copy_options::recursive);
-        m_workspace.Init(dir(folder + "/conveyor.plcprj"));
-        m_workspace.RefreshWorkingDir();
-        std::wstring message;
-        m_open = m_workspace.LoadWorkspace(message, nullptr);
-        return m_open;
+        return Open(dir(folder + "/conveyor.plcprj"), false, false, RESTORE_NEVER) && IsOpen();
     }
-    void SetOpen(bool open) { m_open = open; }
 };
 
 class ProjectServices : public ::testing::Test {
@@ -192,6 +187,20 @@ TEST_F(ProjectServices, ChangeTargetSavesAroundTheWorkspaceChange)
     EXPECT_FALSE(manager.ChangeTarget(data, false));
     EXPECT_NE(output.Text().find(L"missing.tgt"), std::wstring::npos) << Narrow(output.Text());
     EXPECT_EQ(dir.Read("prj/conveyor.plcprj"), saved);
+}
+
+TEST_F(ProjectServices, SaveWritesTheExportedVariablesWhenAsked)
+{
+    OpenedManager manager;
+    ASSERT_TRUE(manager.OpenExample(dir, "prj"));
+    ASSERT_TRUE(manager.SaveProject());
+    EXPECT_FALSE(fs::exists(dir.path() / "prj/conveyor.exp"));
+    manager.GetWorkspace().GetCompilerOptions().SetGenerateEXP(true);
+    RecordingPane output;
+    manager.SetOutputWindow(&output);
+    ASSERT_TRUE(manager.SaveProject());
+    EXPECT_EQ(dir.Read("prj/conveyor.exp").rfind("\xEF\xBB\xBF\t(****", 0), 0u);
+    EXPECT_EQ(output.Text().find(qe::store::LoadString(20240)), std::wstring::npos);
 }
 
 TEST(LibraryFolders, UpdateLibraryListShortensPathsInConfiguredFolders)
@@ -531,5 +540,65 @@ TEST_F(RemoteLog, WatcherAndUserInterfaceShareTheDebugList)
     watcher.join();
     auto hold = manager.LockDebugMessages();
     EXPECT_EQ(manager.GetDebugMessages().GetCount(), static_cast<std::size_t>(kRecords + added));
+}
+} // namespace
+
+// ---- on a project preprocessed by Open, through the headless IDE
+
+namespace {
+const wchar_t* const kLocatedMain = LR"(VAR_GLOBAL
+	speed : INT := 5;
+	level AT %MW100.3 : INT := 42;
+END_VAR
+PROGRAM Main
+VAR
+	count : INT;
+END_VAR
+{CODE:IL}
+LD 1
+END_PROGRAM
+)";
+
+TEST(PreprocessedProject, TgsxSaveAsAndExportsUseTheModules)
+{
+    const bool caseSensitive = CPlcObject::GetCaseSensitivity();
+    TempFolder dir;
+    const std::wstring path = idetest::MakeProject(dir, kLocatedMain);
+    ASSERT_FALSE(path.empty());
+    idetest::HeadlessIde ide;
+    std::wstring log;
+    bool tgsx = true;
+    ide.Ui([&] { tgsx = ide.manager->GenerateTgsx(dir("early.tgsx").c_str(), log); });
+    EXPECT_FALSE(tgsx); // no project
+    ASSERT_TRUE(ide.UiOpen(path));
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    bool saved = false, exported = false;
+    std::unique_ptr<CPlcObjList> objects;
+    ide.Ui([&] {
+        ASSERT_TRUE(ide.manager->IsPreProcessed());
+        tgsx = ide.manager->GenerateTgsx(dir("sim.tgsx").c_str(), log);
+        saved = ide.manager->SaveProjectAs(dir("copy/line.plcprj").c_str(), nullptr);
+        exported = ide.manager->ExportGlobalVars(dir("line.exp"), {}, false);
+        CXmlDocument tree;
+        tree.LoadText(
+            L"<workspace><root><folder id=\"1\" name=\"A\"><Pou id=\"2\" name=\"Main\"/></folder></root></workspace>");
+        ide.manager->GetWorkspace().SetWksDOM(tree.DocumentElement());
+        objects.reset(ide.manager->GetObjListFromGroupWksDOM(1));
+    });
+    EXPECT_TRUE(tgsx);
+    EXPECT_EQ(log, L"Task Fast type:cyclic\nTask Slow type:cyclic\n");
+    EXPECT_EQ(Shell("xmllint --noout " + Quote(dir.path() / "sim.tgsx")), 0);
+    EXPECT_TRUE(saved);
+    EXPECT_NE(dir.Read("copy/line.plcprj").find("level"), std::string::npos);
+    EXPECT_TRUE(exported);
+    const std::string exp = dir.Read("line.exp");
+    EXPECT_NE(exp.find("level"), std::string::npos);
+    EXPECT_EQ(exp.find("speed"), std::string::npos);
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->GetCount(), 1u);
+    ide.Ui([&] { ide.manager->SetSimulationMode(true); });
+    ide.Ui([&] { tgsx = ide.manager->GenerateTgsx(dir("sim2.tgsx").c_str(), log); });
+    EXPECT_FALSE(tgsx);
+    CPlcObject::SetCaseSensitivity(caseSensitive);
 }
 } // namespace
