@@ -196,6 +196,13 @@ std::wstring CPrjManager::GetGlobalVarsString()
     return result;
 }
 
+void CPrjManager::SetResourcesPCNHashFilter(const std::vector<std::wstring>* include,
+                                            const std::vector<std::wstring>* exclude)
+{
+    m_workspace.SetResourcesPCNHashFilter(include, exclude);
+    RecalcCurrentCodeId();
+}
+
 bool CPrjManager::GenerateTgsx(const wchar_t* path, std::wstring& log)
 {
     if (!m_open || !m_preprocessed || m_simulation || !m_resource)

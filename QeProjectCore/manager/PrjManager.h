@@ -325,6 +325,9 @@ public:
     bool HasRuntimeErrorCheckingSupport() const { return m_capRuntimeErrorChecks; }
     bool HasRuntimeCheckPointersSupport() const { return m_capRuntimePointerChecks; }
     bool HasObjectOrientedSupport() const { return m_objectOriented; }
+    // The parts of the resources that enter the code id (XPath expressions; null empties a list); the
+    // current code id is computed again.
+    void SetResourcesPCNHashFilter(const std::vector<std::wstring>* include, const std::vector<std::wstring>* exclude);
     // Block pictures of the workspace, by the block's id.
     CPlcImage* GetBlockIcon(const CPlcObject* block) const { return m_workspace.GetBlockIcon(block); }
     CWorkspaceFileSystem::BlockImages* GetBlockImages(const CPlcObject* block)

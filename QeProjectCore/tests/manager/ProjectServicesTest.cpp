@@ -111,7 +111,16 @@ TEST_F(ProjectServices, CreateRefusesAnExistingFolder)
     data.m_folder = dir("fresh/");
     fs::create_directories(dir.path() / "fresh/..");
     fs::remove(dir.path() / "fresh");
-    ASSERT_TRUE(manager.Create(data, file));
+    static std::vector<unsigned> events;
+    events.clear();
+    CPrjManager::SetMessageCallbackFunc([](unsigned, unsigned code, long) -> long {
+        events.push_back(code);
+        return 0;
+    });
+    const bool created = manager.Create(data, file);
+    CPrjManager::SetMessageCallbackFunc(nullptr);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(events, std::vector<unsigned>{prj::PRJEVT_PROJECT_CREATED});
     EXPECT_EQ(file, dir("fresh/line.plcprj"));
     EXPECT_EQ(Shell("xmllint --noout " + Quote(dir.path() / "fresh/line.plcprj")), 0);
     EXPECT_FALSE(manager.IsOpen());
@@ -201,6 +210,23 @@ TEST_F(ProjectServices, SaveWritesTheExportedVariablesWhenAsked)
     ASSERT_TRUE(manager.SaveProject());
     EXPECT_EQ(dir.Read("prj/conveyor.exp").rfind("\xEF\xBB\xBF\t(****", 0), 0u);
     EXPECT_EQ(output.Text().find(qe::store::LoadString(20240)), std::wstring::npos);
+}
+
+TEST_F(ProjectServices, ResourcesHashFilterChangesTheCodeId)
+{
+    OpenedManager manager;
+    ASSERT_TRUE(manager.OpenExample(dir, "prj"));
+    CXmlDocument resources;
+    ASSERT_TRUE(resources.LoadText(L"<resources><kept>1</kept><volatile>2</volatile></resources>"));
+    manager.GetWorkspace().SetResourcesPCN(resources.DocumentElement());
+    manager.SetResourcesPCNHashFilter(nullptr, nullptr);
+    const std::uint32_t all = manager.GetCurrentCodeId();
+    const std::vector<std::wstring> exclude{L"//volatile"};
+    manager.SetResourcesPCNHashFilter(nullptr, &exclude);
+    const std::uint32_t filtered = manager.GetCurrentCodeId();
+    EXPECT_NE(filtered, all);
+    manager.SetResourcesPCNHashFilter(nullptr, nullptr);
+    EXPECT_EQ(manager.GetCurrentCodeId(), all);
 }
 
 TEST(LibraryFolders, UpdateLibraryListShortensPathsInConfiguredFolders)
