@@ -298,8 +298,8 @@ bool CFwHeaderGenerator::GenerateFBlockHeader(const CPlcFunctionBlock* block)
         const wchar_t* label;
     };
     static constexpr Section kSections[] = {
-        {PLCVARLIST_LOCAL, L"VAR"},         {PLCVARLIST_GEN, L"VAR_GEN"},       {PLCVARLIST_TEMP, L"VAR_TMP"},
-        {PLCVARLIST_INPUT, L"VAR_INPUT"},   {PLCVARLIST_OUTPUT, L"VAR_OUTPUT"}, {PLCVARLIST_INOUT, L"VAR_IN_OUT"},
+        {PLCVARLIST_LOCAL, L"VAR"},       {PLCVARLIST_GEN, L"VAR_GEN"},       {PLCVARLIST_TEMP, L"VAR_TMP"},
+        {PLCVARLIST_INPUT, L"VAR_INPUT"}, {PLCVARLIST_OUTPUT, L"VAR_OUTPUT"}, {PLCVARLIST_INOUT, L"VAR_IN_OUT"},
     };
     bool anyVars = false;
     for (const Section& section : kSections)
@@ -338,7 +338,8 @@ bool CFwHeaderGenerator::GenerateHeaders(CPlcModule& module, const std::wstring&
           L"     Headers of firmware functions and function blocks\n"
           L"             invoked from the PLC project\n"
           L"    --------------------------------------------------- */\n\n");
-    std::wstring fileName = path.substr(path.find_last_of(L"/\\") == std::wstring::npos ? 0 : path.find_last_of(L"/\\") + 1);
+    std::wstring fileName =
+        path.substr(path.find_last_of(L"/\\") == std::wstring::npos ? 0 : path.find_last_of(L"/\\") + 1);
     std::wstring guard;
     if (!fileName.empty()) {
         for (wchar_t& c : fileName)
@@ -350,39 +351,28 @@ bool CFwHeaderGenerator::GenerateHeaders(CPlcModule& module, const std::wstring&
     if (!m_header.empty())
         Write(L"\n\n" + m_header + L"\n");
 
+    // Each entry of a list under its comment; the first generator that fails ends the header.
     bool ok = true;
-    for (CPlcObject* object : module.GetTypeDefs()) {
-        if (!ok)
-            break;
-        Write(L"\n\n\t/* TYPEDEF: " + object->GetName() + L" */\n");
-        ok = GenerateTypeDefHeader(dynamic_cast<CPlcTypeDef*>(object));
-    }
-    for (CPlcObject* object : module.GetEnums()) {
-        if (!ok)
-            break;
-        Write(L"\n\n\t/* ENUM: " + object->GetName() + L" */\n");
-        ok = GenerateEnumHeader(dynamic_cast<CPlcEnum*>(object));
-    }
-    for (CPlcObject* object : module.GetStructs()) {
-        if (!ok)
-            break;
-        Write(L"\n\n\t/* STRUCT: " + object->GetName() + L" */\n");
-        ok = GenerateStructHeader(dynamic_cast<CPlcStruct*>(object));
-    }
-    for (CPlcObject* object : module.GetFunctions()) {
-        auto* function = dynamic_cast<CPlcFunction*>(object);
-        if (!ok || !function || function->GetLanguage() != TYSRC_EMBEDDED)
-            continue;
-        Write(L"\n\n\t/* FUNCTION: " + object->GetName() + L" */\n");
-        ok = GenerateFunctionHeader(function);
-    }
-    for (CPlcObject* object : module.GetFunctionBlocks()) {
-        auto* block = dynamic_cast<CPlcFunctionBlock*>(object);
-        if (!ok || !block || block->GetLanguage() != TYSRC_EMBEDDED)
-            continue;
-        Write(L"\n\n\t/* FUNCTION BLOCK: " + object->GetName() + L" */\n");
-        ok = GenerateFBlockHeader(block);
-    }
+    const auto entries = [&](CPlcObjList& list, const wchar_t* label, auto generate) {
+        for (CPlcObject* object : list) {
+            if (!ok)
+                return;
+            if (auto* program = dynamic_cast<CPlcProgram*>(object); program && !program->IsEmbedded())
+                continue;
+            Write(L"\n\n\t/* " + std::wstring(label) + L": " + object->GetName() + L" */\n");
+            ok = generate(object);
+        }
+    };
+    entries(module.GetTypeDefs(), L"TYPEDEF",
+            [this](CPlcObject* o) { return GenerateTypeDefHeader(dynamic_cast<CPlcTypeDef*>(o)); });
+    entries(module.GetEnums(), L"ENUM",
+            [this](CPlcObject* o) { return GenerateEnumHeader(dynamic_cast<CPlcEnum*>(o)); });
+    entries(module.GetStructs(), L"STRUCT",
+            [this](CPlcObject* o) { return GenerateStructHeader(dynamic_cast<CPlcStruct*>(o)); });
+    entries(module.GetFunctions(), L"FUNCTION",
+            [this](CPlcObject* o) { return GenerateFunctionHeader(dynamic_cast<CPlcFunction*>(o)); });
+    entries(module.GetFunctionBlocks(), L"FUNCTION BLOCK",
+            [this](CPlcObject* o) { return GenerateFBlockHeader(dynamic_cast<CPlcFunctionBlock*>(o)); });
     if (ok) {
         if (!m_footer.empty())
             Write(L"\n\n" + m_footer + L"\n");
