@@ -1,5 +1,6 @@
 #include "QeProjectCore/build/TargetDescriptionReader.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -48,12 +49,11 @@ std::int64_t CTargetDescriptionReader::ParseDecimal(std::wstring_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
         negative = text[i++] == L'-';
-    // Saturates instead of overflowing on a long digit run.
-    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10 - 9;
+    // Every field is 32 bits at most: a longer digit run saturates there instead of overflowing.
+    constexpr std::int64_t limit = std::numeric_limits<std::uint32_t>::max();
     std::int64_t value = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-        if (value < limit)
-            value = value * 10 + (text[i] - L'0');
+        value = std::min(limit, value * 10 + (text[i] - L'0'));
     return negative ? -value : value;
 }
 

@@ -3,7 +3,8 @@
 // project's resource: the resource name and processor, and the tasks the target offers, merged by id into
 // the resource's task list (a described id takes over the task already listed, in its place).
 //
-// Values: decimal numbers are their leading digits with an optional sign (none: 0); flags are true for
+// Values: decimal numbers are their leading digits with an optional sign (none: 0), saturated at 2^32 - 1
+// and clamped to the field they fill; flags are true for
 // "true", "yes" or "1" in any letter case; an absent or empty attribute leaves the task's default.
 // Task kinds: "cyclic" is CPlcTask::TaskCyclic, "single" CPlcTask::TaskSingle (exact spelling); any other
 // text makes the definition invalid. An invalid task (no name, id or period, or an unknown kind) is

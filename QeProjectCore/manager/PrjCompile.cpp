@@ -104,8 +104,9 @@ void CPrjManager::OnEndBckParser()
         return;
     const bool result = m_buildTask->GetResult();
     const int mode = m_buildTask->GetMode();
+    const bool projectDone = m_buildTask->IsProjectDone();
     if (mode == CBackGndParsing::ModeProject) {
-        m_preprocessed = m_buildTask->IsProjectDone();
+        m_preprocessed = projectDone;
         LoadSymbolTable(true);
         LoadTargetSymbolTable(true);
         CImgFile image;
@@ -119,7 +120,8 @@ void CPrjManager::OnEndBckParser()
     }
     ShowErrors(result, true, false);
     m_buildTask.reset();
-    if (mode == CBackGndParsing::ModeProject && !result) {
+    // Only a project whose own sources failed is abandoned; libraries that failed are dropped below.
+    if (mode == CBackGndParsing::ModeProject && !projectDone) {
         Abort();
         return;
     }

@@ -69,17 +69,21 @@ std::wstring CPrjManager::GetLstFilename(bool fullPath) const
 // ---- symbol tables
 
 namespace {
-// A table loaded from a file with a new address generator of the processor plug-in; its own errors join
-// the list when debug information is asked for. Null when it does not load.
-std::unique_ptr<CSymbolTable> LoadTable(CPrjManager& manager, const std::wstring& file, bool debugInfo)
+// A table loaded from a file with a new address generator of the processor plug-in (kept in generator for
+// the table's life); its own errors join the list when debug information is asked for. Null when it does
+// not load.
+std::unique_ptr<CSymbolTable> LoadTable(CPrjManager& manager, const std::wstring& file, bool debugInfo,
+                                        std::unique_ptr<CAddressGen>& generator)
 {
     auto table = std::make_unique<CSymbolTable>();
     table->SetCaseSensitive(CPlcObject::GetCaseSensitivity());
-    const bool loaded = table->LoadFile(file, manager.CreateAddressGen(false, false));
+    std::unique_ptr<CAddressGen> fresh(manager.CreateAddressGen(false, false));
+    const bool loaded = table->LoadFile(file, fresh.get());
     if (!table->GetErrors().IsEmpty() && debugInfo)
         manager.GetErrorManager()->AddErrors(table->GetErrors());
     if (!loaded)
         return nullptr;
+    generator = std::move(fresh);
     return table;
 }
 } // namespace
@@ -93,7 +97,7 @@ bool CPrjManager::LoadSymbolTable(bool force)
     delete m_symbolTable;
     m_symbolTable = nullptr;
     const bool debugInfo = m_workspace.GetCompilerOptions().IsDebugInfo();
-    if (std::unique_ptr<CSymbolTable> table = LoadTable(*this, file, debugInfo)) {
+    if (std::unique_ptr<CSymbolTable> table = LoadTable(*this, file, debugInfo, m_symbolTableGen)) {
         m_symbolTable = table.release();
         WriteOutput(qe::store::LoadString(kMsgDone), true);
     } else {
@@ -117,7 +121,7 @@ bool CPrjManager::LoadTargetSymbolTable(bool force)
     delete m_targetSymbolTable;
     m_targetSymbolTable = nullptr;
     const bool debugInfo = m_workspace.GetCompilerOptions().IsDebugInfo();
-    if (std::unique_ptr<CSymbolTable> table = LoadTable(*this, file, debugInfo)) {
+    if (std::unique_ptr<CSymbolTable> table = LoadTable(*this, file, debugInfo, m_targetSymbolTableGen)) {
         m_targetSymbolTable = table.release();
         WriteOutput(qe::store::LoadString(kMsgDone), true);
         if (m_targetSymbolTable->ContainsRelocatableSymbols())

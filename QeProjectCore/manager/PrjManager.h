@@ -452,6 +452,9 @@ protected:
     virtual bool TargetUsesSourcePassword();
 
     std::unique_ptr<qe::NamedMutex> m_projectLock;
+    // The address generators the loaded symbol tables use (a table does not own its generator).
+    std::unique_ptr<CAddressGen> m_symbolTableGen;
+    std::unique_ptr<CAddressGen> m_targetSymbolTableGen;
     std::unique_ptr<CPlcObject> m_copyObject;
     int (*m_callbackFunc)() = nullptr;
     std::wstring m_lockedPath;

@@ -9,6 +9,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
+#include "QeEmitter/AddressGen.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeEmitter/symbols/DebugSymbolTable.h"
 #include "QeEmitter/symbols/SymbolTable.h"
@@ -154,7 +155,7 @@ bool CPrjManager::Open(const std::wstring& path, bool preprocess, bool readOnly,
         m_workspace.SetReadOnly(true);
     m_open = preprocess ? LoadPreProcessing() : true;
     SendPrjEvent(prj::PRJEVT_PROJECT_OPENED);
-    SendPrjEvent(prj::PRJEVT_READ_ONLY, readOnly ? 1 : 0);
+    SendPrjEvent(prj::PRJEVT_READ_ONLY, m_workspace.IsReadOnly() ? 1 : 0);
     if (m_open)
         SetCodeUpdateStatus();
     // A project whose preprocessing could not start is not open: the IDE must not show it as such.
@@ -278,6 +279,8 @@ void CPrjManager::ReleaseProjectTables()
     delete m_targetSymbolTable;
     m_targetSymbolTable = nullptr;
     m_rebuildSymbolTable = nullptr;
+    m_symbolTableGen.reset();
+    m_targetSymbolTableGen.reset();
     m_capBreakpoints.store(false);
     m_capTriggers = m_capForcedIO = m_capSeparateSourceDownload = m_capOnBoardSource = false;
     m_capPouControlBlocks = m_capOnBoardDebugSymbols = m_capSeparateDebugSymbolsDownload = false;

@@ -145,9 +145,16 @@ bool CPrjManager::DelObject(CPlcObject* object, bool notify, bool removeFromTask
         CPlcVarIECDeclaration& declaration = group->GetIECDeclaration();
         std::wstring text;
         if (declaration.GetIECDeclarationActive()) {
+            const std::wstring& before = declaration.GetIECDeclarationString();
+            bool rewritten = false;
             try {
-                text = plc::CIECTextVarManager::DeleteVar(declaration.GetIECDeclarationString(), var->GetName());
+                text = plc::CIECTextVarManager::DeleteVar(before, var->GetName());
+                // A text in which the declaration cannot be found comes back as it was.
+                rewritten = text != before;
             } catch (const std::exception&) {
+                rewritten = false;
+            }
+            if (!rewritten) {
                 ProgramError("PrjManager", __LINE__, L"the declaration text of the group cannot be rewritten");
                 return false;
             }
@@ -435,7 +442,9 @@ CPlcObject* CPrjManager::GetObjectFromSID(const std::wstring& sid)
     CPrjSymbols symbols(this);
     symbols.SetFiltObjType(kind);
     symbols.SetFiltModName(module);
-    return symbols.Find(name);
+    // The query compares under the project's case rule, also with modules that keep the case as written.
+    std::unique_ptr<CPlcObjList> found(symbols.Query(name, L"SID query"));
+    return found && !found->IsEmpty() ? found->GetHead() : nullptr;
 }
 
 CPlcObject* CPrjManager::GetRetObj()

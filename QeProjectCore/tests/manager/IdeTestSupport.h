@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include "ManagerTestSupport.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcSource.h"
 #include "os/MessageTarget.h"
@@ -67,9 +69,38 @@ inline std::wstring MakeProject(const TempFolder& folder, const std::wstring& ie
 
 struct Event {
     unsigned code;
-    long value;
+    long value;        // for event 3 the added object
     std::wstring text; // the text of event 35
+    int position = 0;  // event 3: the record's position and open flag
+    int open = 0;
 };
+
+// The main source of most tests: globals (one located in a data block the target does not initialise), a
+// block with a method and a program with a local that shadows a global.
+inline const wchar_t* const kExampleMain = LR"(VAR_GLOBAL
+	speed : INT := 5;
+	level AT %MB60000.0 : BYTE := 42;
+END_VAR
+FUNCTION_BLOCK Motor
+VAR_INPUT
+	run : BOOL;
+END_VAR
+METHOD Start : BOOL
+{CODE:ST}
+Start := run;
+END_METHOD
+{CODE:ST}
+run := run;
+END_FUNCTION_BLOCK
+PROGRAM Main
+VAR
+	m : Motor;
+	speed : INT;
+END_VAR
+{CODE:IL}
+LD 1
+END_PROGRAM
+)";
 
 constexpr unsigned kRunMessage = qe::WM_USER + 77;
 
@@ -175,10 +206,14 @@ private:
         if (message != prj::kIdeEventMessage)
             return 0;
         Event event{static_cast<unsigned>(wParam), static_cast<long>(lParam), L""};
-        if (event.code == prj::PRJEVT_PROJECT_ABORTED)
+        if (event.code == prj::PRJEVT_PROJECT_ABORTED) {
             event.text = prj::TakeText(event.value);
-        else if (event.code == prj::PRJEVT_OBJECT_ADDED)
-            event.value = reinterpret_cast<long>(prj::TakeAddedObject(event.value).object);
+        } else if (event.code == prj::PRJEVT_OBJECT_ADDED) {
+            const prj::PRJ_ADDED_OBJECT record = prj::TakeAddedObject(event.value);
+            event.value = reinterpret_cast<long>(record.object);
+            event.position = record.position;
+            event.open = record.open;
+        }
         std::lock_guard hold(m_lock);
         m_events.push_back(event);
         m_changed.notify_all();
@@ -190,5 +225,29 @@ private:
     std::condition_variable m_changed;
     std::deque<Event> m_events;
     std::map<unsigned, long> m_answers;
+};
+// A test on a copy of the example project with kExampleMain; the case rule is put back afterwards.
+class ExampleProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_case = CPlcObject::GetCaseSensitivity();
+        path = MakeProject(dir, kExampleMain);
+        ASSERT_FALSE(path.empty());
+    }
+    void TearDown() override { CPlcObject::SetCaseSensitivity(m_case); }
+    // Opens the project in the IDE and waits for the end of its preprocessing; the events so far are dropped.
+    static void OpenPreprocessed(HeadlessIde& ide, const std::wstring& project)
+    {
+        ASSERT_TRUE(ide.UiOpen(project));
+        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+        ide.ClearEvents();
+    }
+
+    TempFolder dir;
+    std::wstring path;
+
+private:
+    bool m_case = false;
 };
 } // namespace idetest
