@@ -20,17 +20,72 @@
 namespace {
 // Functions the simulator's run-time provides itself: not listed as target functions.
 constexpr std::string_view kRuntimeFunctions[] = {
-    "ST_STRING",      "EQ_STRING",      "NE_STRING",     "LE_STRING",     "LT_STRING",      "GE_STRING",
-    "GT_STRING",      "LEN",            "LEFT",          "RIGHT",         "MID",            "CONCAT",
-    "INSERT",         "DELETE",         "REPLACE",       "FIND",          "INT_TO_STRING",  "REAL_TO_STRING",
-    "STRING_TO_INT",  "STRING_TO_UINT", "STRING_TO_REAL", "ST_STRING_SAFE", "STRNCPY",       "EXP",
-    "POW",            "SQRT",           "TAN",           "ASIN",          "ACOS",           "SINH",
-    "COSH",           "TANH",           "ATAN",          "ATAN2",         "LOG10",          "LOG",
-    "CEIL",           "FLOOR",          "SYSLOGWRITEMSG", "UDINT_TO_REAL", "DINT_TO_REAL",  "REAL_TO_UDINT",
-    "REAL_TO_DINT",   "ADD_REAL",       "SUB_REAL",      "MUL_REAL",      "DIV_REAL",       "GT_REAL",
-    "GE_REAL",        "EQ_REAL",        "LT_REAL",       "LE_REAL",       "NE_REAL",        "ABS_REAL",
-    "LN",             "SIN",            "COS",           "STRNCMP",       "STRNCAT",        "_DO_INT_DIV",
-    "_DO_MOD",        "_DO_UINT_DIV",   "_DO_UINT_MOD",  "_RET_MAX_VAL",  "_RET_MIN_VAL",   "_RET_MIN_LIMIT",
+    "ST_STRING",
+    "EQ_STRING",
+    "NE_STRING",
+    "LE_STRING",
+    "LT_STRING",
+    "GE_STRING",
+    "GT_STRING",
+    "LEN",
+    "LEFT",
+    "RIGHT",
+    "MID",
+    "CONCAT",
+    "INSERT",
+    "DELETE",
+    "REPLACE",
+    "FIND",
+    "INT_TO_STRING",
+    "REAL_TO_STRING",
+    "STRING_TO_INT",
+    "STRING_TO_UINT",
+    "STRING_TO_REAL",
+    "ST_STRING_SAFE",
+    "STRNCPY",
+    "EXP",
+    "POW",
+    "SQRT",
+    "TAN",
+    "ASIN",
+    "ACOS",
+    "SINH",
+    "COSH",
+    "TANH",
+    "ATAN",
+    "ATAN2",
+    "LOG10",
+    "LOG",
+    "CEIL",
+    "FLOOR",
+    "SYSLOGWRITEMSG",
+    "UDINT_TO_REAL",
+    "DINT_TO_REAL",
+    "REAL_TO_UDINT",
+    "REAL_TO_DINT",
+    "ADD_REAL",
+    "SUB_REAL",
+    "MUL_REAL",
+    "DIV_REAL",
+    "GT_REAL",
+    "GE_REAL",
+    "EQ_REAL",
+    "LT_REAL",
+    "LE_REAL",
+    "NE_REAL",
+    "ABS_REAL",
+    "LN",
+    "SIN",
+    "COS",
+    "STRNCMP",
+    "STRNCAT",
+    "_DO_INT_DIV",
+    "_DO_MOD",
+    "_DO_UINT_DIV",
+    "_DO_UINT_MOD",
+    "_RET_MAX_VAL",
+    "_RET_MIN_VAL",
+    "_RET_MIN_LIMIT",
     "_RET_MAX_LIMIT",
 };
 static_assert(std::size(kRuntimeFunctions) == 67);
@@ -166,7 +221,7 @@ bool CTGSXGenerator::GenerateTask(pugi::xml_node tasks, const CPlcTask* task, co
     } else if (task->GetPeriod() != 0) {
         Set(element, L"period", std::to_wstring(task->GetPeriod()));
         type = EqualNoCase(task->GetName(), L"background") || EqualNoCase(task->GetName(), L"bckg") ? L"background"
-                                                                                                  : L"cyclic";
+                                                                                                    : L"cyclic";
     } else {
         Set(element, L"period", L"0");
         type = task->GetName() == L"Boot" && HasTask(resource, L"Init") ? L"boot" : L"init";
@@ -207,8 +262,8 @@ bool CTGSXGenerator::CreateNewTGSX(pugi::xml_document& document, const wchar_t* 
     }
     pugi::xml_node plugins = qe::xml::AppendElement(runtime, L"plugins");
     Set(qe::xml::AppendElement(plugins, L"plugin"), L"filename", L"DRXPlugin_MemoryBackUpFile.dll");
-    for (const wchar_t* disabled : {L"DRXPlugin_Alarms.dll", L"DRXPlugin_FileSystem.dll", L"DRXPlugin_Recipes.dll",
-                                    L"DRXPluginTracevo.dll"})
+    for (const wchar_t* disabled :
+         {L"DRXPlugin_Alarms.dll", L"DRXPlugin_FileSystem.dll", L"DRXPlugin_Recipes.dll", L"DRXPluginTracevo.dll"})
         qe::xml::AppendComment(plugins, std::wstring(L"<plugin filename=\"") + disabled + L"\"/>");
     GenerateDatablocks(qe::xml::AppendElement(runtime, L"datablocks"), image);
     GeneratePLCFunctions(qe::xml::AppendElement(tgsx, L"PLCTargetFunctions"), image);

@@ -19,12 +19,12 @@ public:
                   std::wstring& log);
 
 protected:
-    bool CreateNewTGSX(pugi::xml_document& document, const wchar_t* targetId, CImgFile& image,
-                       CPlcResource& resource, std::wstring& log);
+    bool CreateNewTGSX(pugi::xml_document& document, const wchar_t* targetId, CImgFile& image, CPlcResource& resource,
+                       std::wstring& log);
     bool UpdateTGSX(pugi::xml_document& document, CImgFile& image, CPlcResource& resource, std::wstring& log);
     void GenerateMemory(pugi::xml_node memory, const CImgFile& image);
     void GenerateDatablocks(pugi::xml_node dataBlocks, const CImgFile& image);
     void GeneratePLCFunctions(pugi::xml_node functions, const CImgFile& image);
-    bool GenerateTask(pugi::xml_node tasks, const CPlcTask* task, const _PLCIEC_TASKDEF* definition,
-                      std::wstring& log, const CPlcResource& resource);
+    bool GenerateTask(pugi::xml_node tasks, const CPlcTask* task, const _PLCIEC_TASKDEF* definition, std::wstring& log,
+                      const CPlcResource& resource);
 };
