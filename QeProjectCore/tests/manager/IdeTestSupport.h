@@ -226,6 +226,12 @@ private:
     std::deque<Event> m_events;
     std::map<unsigned, long> m_answers;
 };
+// The IEC text of a small function "name" of x.
+inline std::string SmallFunction(const std::string& name)
+{
+    return "FUNCTION " + name + " : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\n" + name + " := x;\nEND_FUNCTION\n";
+}
+
 // A test on a copy of the example project with kExampleMain; the case rule is put back afterwards.
 class ExampleProjectTest : public ::testing::Test {
 protected:

@@ -105,20 +105,13 @@ TEST_F(PrjCompile, IncrementalBaseIsTheTargetTableUnlessAFullRebuildIsDue)
 
 TEST_F(PrjCompile, LibraryAndAuxiliaryPreprocessingEndWithTheirEvents)
 {
-    dir.Write("prj/helpers.plc",
-              "FUNCTION Helper : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nHelper := x;\nEND_FUNCTION\n");
-    LinkLibrary("libs/fine.pll", "FUNCTION Twice : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nTwice := x * 2;\n"
-                                 "END_FUNCTION\n");
+    LinkLibrary("libs/fine.pll", SmallFunction("Twice"));
     HeadlessIde ide;
-    ASSERT_TRUE(ide.UiOpen(path));
-    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
-    ide.ClearEvents();
+    OpenPreprocessed(ide, path);
     ide.Ui([&] {
         CPrjManager& m = *ide.manager;
-        ASSERT_TRUE(m.GetWorkspace().AddAuxSource(L"helpers.plc",
-                                                  L"FUNCTION Helper : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n"
-                                                  L"{CODE:ST}\nHelper := x;\nEND_FUNCTION\n",
-                                                  false, 0, true));
+        ASSERT_TRUE(
+            m.GetWorkspace().AddAuxSource(L"helpers.plc", qe::WideFromUtf8(SmallFunction("Helper")), false, 0, true));
         // Run here (not threaded): the end is handled before the call returns.
         EXPECT_TRUE(m.PreProcessingAuxSources(false));
         ASSERT_EQ(m.GetAuxModules().size(), 1u);
@@ -177,11 +170,9 @@ TEST_F(PrjCompile, LibraryClashingWithTheProjectIsDropped)
 {
     LinkLibrary("libs/clash.pll", "FUNCTION_BLOCK Motor\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nx := x;\n"
                                   "END_FUNCTION_BLOCK\n");
-    LinkLibrary("libs/fine.pll", "FUNCTION Twice : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nTwice := x * 2;\n"
-                                 "END_FUNCTION\n");
+    LinkLibrary("libs/fine.pll", SmallFunction("Twice"));
     HeadlessIde ide;
-    ASSERT_TRUE(ide.UiOpen(path));
-    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    OpenPreprocessed(ide, path);
     ide.Ui([&] {
         CPrjManager& m = *ide.manager;
         EXPECT_TRUE(m.IsOpen());
@@ -196,11 +187,8 @@ TEST_F(PrjCompile, LibraryClashingWithTheProjectIsDropped)
 
 TEST_F(PrjCompile, NewerLinkedLibraryIsTakenOver)
 {
-    LinkLibrary("libs/std.pll",
-                "FUNCTION Once : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nOnce := x;\nEND_FUNCTION\n");
-    dir.Write("libs/std.pll",
-              "FUNCTION Once : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nOnce := x;\nEND_FUNCTION\n"
-              "FUNCTION Later : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nLater := x;\nEND_FUNCTION\n");
+    LinkLibrary("libs/std.pll", SmallFunction("Once"));
+    dir.Write("libs/std.pll", SmallFunction("Once") + SmallFunction("Later"));
     {
         // Asked first (20136); "no" keeps the project's copy.
         HeadlessIde ide;
@@ -250,11 +238,8 @@ public:
 
 TEST_F(PrjCompile, CatalogueOffersTheNewerCopy)
 {
-    const std::string once =
-        "FUNCTION Once : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nOnce := x;\nEND_FUNCTION\n";
-    LinkLibrary("libs/std.pll", once);
-    dir.Write("catalogue/std.pll", once + "FUNCTION Later : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\n"
-                                          "Later := x;\nEND_FUNCTION\n");
+    LinkLibrary("libs/std.pll", SmallFunction("Once"));
+    dir.Write("catalogue/std.pll", SmallFunction("Once") + SmallFunction("Later"));
     Catalogue catalogue;
     catalogue.library = dir("catalogue/std.pll");
     HeadlessIde ide;

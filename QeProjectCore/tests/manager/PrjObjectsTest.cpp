@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "IdeTestSupport.h"
+#include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
@@ -255,5 +256,25 @@ TEST_F(PrjObjects, LocatedVariablesAndDataBlocks)
         M().SetIecRestart(false);
         EXPECT_TRUE(M().ShouldInitVar(CLocVar(LOCVAR_MEMORY, 1, 60000, 0)));
     });
+}
+
+TEST_F(PrjObjects, EmbeddedListsRefreshThroughTheProcessorPlugIn)
+{
+    CImgFile image;
+    ASSERT_TRUE(image.LoadFile(dir("prj/conveyor.imgx")));
+    ide.Ui([&] {
+        M().RefreshEmbeddedFunctions(image);
+        M().RefreshEmbeddedTypes(image);
+    });
+    EXPECT_EQ(ide.Codes(), std::vector<unsigned>{prj::PRJEVT_EMBEDDED_REFRESHED});
+
+    // Without a processor (no project): the lists stay and nothing is announced.
+    HeadlessIde bare;
+    bare.Ui([&] {
+        bare.manager->GetEmbeddedFunctions().AddTail(new CPlcFunction(L"KEPT"));
+        bare.manager->RefreshEmbeddedFunctions(image);
+        EXPECT_EQ(bare.manager->GetEmbeddedFunctions().GetCount(), 1u);
+    });
+    EXPECT_TRUE(bare.Codes().empty());
 }
 } // namespace
