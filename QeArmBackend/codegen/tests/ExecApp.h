@@ -219,9 +219,9 @@ struct App {
         }
     }
 
-    testing::AssertionResult Build(const wchar_t* text)
+    testing::AssertionResult Build(const wchar_t* text, const CCompilerOptions* options = nullptr)
     {
-        auto built = armtest::Generate(rig, text);
+        auto built = armtest::Generate(rig, text, options);
         if (!built)
             return built;
         if (!armtest::LoadInto(rig, machine))

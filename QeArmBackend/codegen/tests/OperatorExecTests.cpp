@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -242,6 +244,284 @@ TEST(ExecutedOperators, IntegersComputeAsTheHostOnTheirWidth)
                 for (const char* r : kTests)
                     check(r, app.GetBool((W(r) + s).c_str()));
             }
+        }
+    }
+}
+
+namespace {
+
+const wchar_t* const kRealApplication = LR"(
+VAR_GLOBAL
+	ra : REAL; rb : REAL; rc : REAL; di : DINT; la : LREAL; lb : LREAL;
+	radd : REAL; rsub : REAL; rmul : REAL; rdiv : REAL; rmin : REAL; rmax : REAL; rlim : REAL; rabs : REAL;
+	rpar : REAL; rmix : REAL; rgt : BOOL; rge : BOOL; req : BOOL; rne : BOOL; rle : BOOL; rlt : BOOL;
+	rgtd : BOOL;
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	ra
+	ADD	rb
+	ST	radd
+	LD	ra
+	SUB	rb
+	ST	rsub
+	LD	ra
+	MUL	rb
+	ST	rmul
+	LD	ra
+	DIV	rb
+	ST	rdiv
+	LD	ra
+	MIN	rb
+	ST	rmin
+	LD	ra
+	MAX	rb
+	ST	rmax
+	LD	ra
+	LIMIT	rb, rc
+	ST	rlim
+	LD	ra
+	ABS
+	ST	rabs
+	LD	ra
+	SUB(	rb
+	MUL	ra
+	)
+	ST	rpar
+	LD	di
+	ADD	ra
+	ST	rmix
+	LD	ra
+	GT	rb
+	ST	rgt
+	LD	ra
+	GE	rb
+	ST	rge
+	LD	ra
+	EQ	rb
+	ST	req
+	LD	ra
+	NE	rb
+	ST	rne
+	LD	ra
+	LE	rb
+	ST	rle
+	LD	ra
+	LT	rb
+	ST	rlt
+	LD	ra
+	GT	di
+	ST	rgtd
+	RET
+END_PROGRAM
+)";
+
+const wchar_t* const kLRealApplication = LR"(
+VAR_GLOBAL
+	la : LREAL; lb : LREAL; lc : LREAL;
+	ladd : LREAL; lsub : LREAL; lmul : LREAL; ldiv : LREAL; lmin : LREAL; lmax : LREAL; llim : LREAL;
+	labs : LREAL; lpar : LREAL; lgt : BOOL; lle : BOOL; leq : BOOL;
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	la
+	ADD	lb
+	ST	ladd
+	LD	la
+	SUB	lb
+	ST	lsub
+	LD	la
+	MUL	lb
+	ST	lmul
+	LD	la
+	DIV	lb
+	ST	ldiv
+	LD	la
+	MIN	lb
+	ST	lmin
+	LD	la
+	MAX	lb
+	ST	lmax
+	LD	la
+	LIMIT	lb, lc
+	ST	llim
+	LD	la
+	ABS
+	ST	labs
+	LD	la
+	SUB(	lb
+	MUL	la
+	)
+	ST	lpar
+	LD	la
+	GT	lb
+	ST	lgt
+	LD	la
+	LE	lb
+	ST	lle
+	LD	la
+	EQ	lb
+	ST	leq
+	RET
+END_PROGRAM
+)";
+
+const float kReals[] = {0.0f, 1.0f, -1.0f, 1.5f, -2.5e9f, 3.0e38f, 1e-7f, 7.0f};
+const double kLReals[] = {0.0, 1.0, -1.0, 1.5e-300, -2.5e9, 1.0e300, 0.1, 7.0};
+
+} // namespace
+
+TEST(ExecutedOperators, RealsComputeAsTheHostWithAndWithoutVfp)
+{
+    for (Core core : kCores)
+        for (bool math : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << armtest::CoreName(core) << (math ? " with" : " without") << " the math module");
+            App app(core);
+            CARMCodeGen& gen = *app.rig.generator;
+            gen.EmbeddedModule_Select(gen.IsRealOptModSupported(), gen.IsStringOptModSupported(), math, false);
+            ASSERT_TRUE(app.Build(kRealApplication));
+            const std::size_t n = std::size(kReals);
+            for (std::size_t i = 0; i < n * n; ++i) {
+                const float a = kReals[i / n], b = kReals[i % n], c = kReals[(i * 5 + 1) % n];
+                const std::int32_t d = std::int32_t(i) * 1000 - 20000;
+                SCOPED_TRACE(testing::Message() << "a=" << a << " b=" << b << " c=" << c);
+                app.Set(L"ra", a);
+                app.Set(L"rb", b);
+                app.Set(L"rc", c);
+                app.Set(L"di", d);
+                app.Cycle();
+                // Bit patterns, so that a NaN or a signed zero is compared too.
+                EXPECT_EQ(app.Get<std::uint32_t>(L"radd"), Bits(a + b));
+                EXPECT_EQ(app.Get<std::uint32_t>(L"rsub"), Bits(a - b));
+                EXPECT_EQ(app.Get<std::uint32_t>(L"rmul"), Bits(a * b));
+                if (b != 0.0f)
+                    EXPECT_EQ(app.Get<std::uint32_t>(L"rdiv"), Bits(a / b));
+                EXPECT_EQ(app.Get<float>(L"rmin"), std::min(a, b));
+                EXPECT_EQ(app.Get<float>(L"rmax"), std::max(a, b));
+                EXPECT_EQ(app.Get<float>(L"rlim"), std::min(std::max(a, b), c));
+                EXPECT_EQ(app.Get<float>(L"rabs"), std::fabs(a));
+                EXPECT_EQ(app.Get<std::uint32_t>(L"rpar"), Bits(a - b * a));
+                EXPECT_EQ(app.Get<std::uint32_t>(L"rmix"), Bits(float(d) + a));
+                EXPECT_EQ(app.GetBool(L"rgt"), a > b);
+                EXPECT_EQ(app.GetBool(L"rge"), a >= b);
+                EXPECT_EQ(app.GetBool(L"req"), a == b);
+                EXPECT_EQ(app.GetBool(L"rne"), a != b);
+                EXPECT_EQ(app.GetBool(L"rle"), a <= b);
+                EXPECT_EQ(app.GetBool(L"rlt"), a < b);
+                EXPECT_EQ(app.GetBool(L"rgtd"), a > float(d));
+            }
+        }
+}
+
+TEST(ExecutedOperators, LRealsKeepBothWordsThroughOperatorsAndParentheses)
+{
+    int ran = 0;
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        // The real module, whatever the fixture says, so that every core's LREAL path runs.
+        CARMCodeGen& gen = *app.rig.generator;
+        gen.EmbeddedModule_Select(true, gen.IsStringOptModSupported(), gen.IsMathOptModSupported(), false);
+        ++ran;
+        ASSERT_TRUE(app.Build(kLRealApplication));
+        const std::size_t n = std::size(kLReals);
+        for (std::size_t i = 0; i < n * n; ++i) {
+            const double a = kLReals[i / n], b = kLReals[i % n], c = kLReals[(i * 5 + 1) % n];
+            SCOPED_TRACE(testing::Message() << "a=" << a << " b=" << b << " c=" << c);
+            app.Set(L"la", a);
+            app.Set(L"lb", b);
+            app.Set(L"lc", c);
+            app.Cycle();
+            EXPECT_EQ(app.Get<double>(L"ladd"), a + b);
+            EXPECT_EQ(app.Get<double>(L"lsub"), a - b);
+            EXPECT_EQ(app.Get<double>(L"lmul"), a * b);
+            if (b != 0.0)
+                EXPECT_EQ(app.Get<double>(L"ldiv"), a / b);
+            EXPECT_EQ(app.Get<double>(L"lmin"), std::min(a, b));
+            EXPECT_EQ(app.Get<double>(L"lmax"), std::max(a, b));
+            EXPECT_EQ(app.Get<double>(L"llim"), std::min(std::max(a, b), c));
+            EXPECT_EQ(app.Get<double>(L"labs"), std::fabs(a));
+            EXPECT_EQ(app.Get<double>(L"lpar"), a - b * a);
+            EXPECT_EQ(app.GetBool(L"lgt"), a > b);
+            EXPECT_EQ(app.GetBool(L"lle"), a <= b);
+            EXPECT_EQ(app.GetBool(L"leq"), a == b);
+        }
+    }
+    EXPECT_EQ(ran, 3);
+}
+
+TEST(ExecutedOperators, ChecksCallPlcErrorAndGoOnWithElementZeroOrQuotientZero)
+{
+    CCompilerOptions options;
+    options.SetCheckArrayBounds(true);
+    options.SetCheckDivisionByZero(true);
+    const wchar_t* const text = LR"(
+VAR_GLOBAL
+	arr : ARRAY[0..9] OF DINT; big : ARRAY[0..299] OF INT; i : INT; u : UINT; d : DINT; q : DINT;
+	fromArr : DINT; fromBig : INT; fromU : DINT; quot : DINT; after : DINT;
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	arr[i]
+	ST	fromArr
+	LD	big[i]
+	ST	fromBig
+	LD	arr[u]
+	ST	fromU
+	LD	d
+	DIV	q
+	ST	quot
+	LD	d
+	ADD	1
+	ST	after
+	RET
+END_PROGRAM
+)";
+    struct Case {
+        std::int16_t i;
+        std::uint16_t u;
+        std::int32_t q;
+        std::vector<std::array<std::uint32_t, 2>> errors; // r0, r1 of each "_plcerror" call
+    };
+    const Case cases[] = {
+        {3, 4, 7, {}},
+        {10, 9, 7, {{2, 10}}},
+        {-1, 0, 7, {{2, 0xFFFFFFFFu}, {2, 0xFFFFFFFFu}}},
+        {-32768, 10, 7, {{2, 0xFFFF8000u}, {2, 0xFFFF8000u}, {2, 10}}},
+        {299, 9, 0, {{2, 299}, {1, 0}}},
+        {300, 9, 7, {{2, 300}, {2, 300}}},
+    };
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(text, &options));
+        for (std::int32_t e = 0; e < 10; ++e)
+            app.Set(L"arr", 100 + e, std::uint32_t(4 * e));
+        for (std::int16_t e = 0; e < 300; ++e)
+            app.Set(L"big", std::int16_t(1000 + e), std::uint32_t(2 * e));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "i=" << c.i << " u=" << c.u << " q=" << c.q);
+            app.plcErrors.clear();
+            app.Set(L"i", c.i);
+            app.Set(L"u", c.u);
+            app.Set(L"d", std::int32_t(-700));
+            app.Set(L"q", c.q);
+            app.Cycle(); // sp back at its entry value is checked there
+            ASSERT_EQ(app.plcErrors.size(), c.errors.size());
+            for (std::size_t k = 0; k < c.errors.size(); ++k) {
+                EXPECT_EQ(app.plcErrors[k][0], c.errors[k][0]);
+                EXPECT_EQ(app.plcErrors[k][1], c.errors[k][1]);
+                EXPECT_EQ(app.plcErrors[k][2], 0u);
+                EXPECT_EQ(app.plcErrors[k][3], 0u);
+                EXPECT_GT(app.plcErrors[k][4], 0u) << "line word";
+            }
+            const bool arrIn = c.i >= 0 && c.i < 10, bigIn = c.i >= 0 && c.i < 300;
+            EXPECT_EQ(app.Get<std::int32_t>(L"fromArr"), 100 + (arrIn ? c.i : 0));
+            EXPECT_EQ(app.Get<std::int16_t>(L"fromBig"), 1000 + (bigIn ? c.i : 0));
+            EXPECT_EQ(app.Get<std::int32_t>(L"fromU"), 100 + (c.u < 10 ? c.u : 0));
+            EXPECT_EQ(app.Get<std::int32_t>(L"quot"), c.q == 0 ? 0 : -700 / c.q);
+            EXPECT_EQ(app.Get<std::int32_t>(L"after"), -699) << "registers kept over the error call";
         }
     }
 }
