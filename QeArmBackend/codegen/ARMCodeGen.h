@@ -96,6 +96,9 @@ public:
     void EmptyStack() override;
     unsigned long CheckConstAddr(unsigned long address, int size) override;
     bool InitVarInitialize(unsigned long address, CPlcObjList* objects) override;
+    bool InitVar(CPlcVar* var) override;
+    bool InitHandleVar(CPlcVar* var) override;
+    bool CopyMemo(CPlcVar* source, CPlcVar* destination) override;
     bool EndVarInitialize(unsigned long address) override;
     bool InitGenerateInputImageCode(unsigned long address) override;
     bool InitGenerateOutputImageCode(unsigned long address) override;
@@ -345,6 +348,12 @@ protected:
     // One step of MIN, MAX or LIMIT on a real accumulator through the firmware routine.
     bool RealSelect(const CPlcOprRef* value, const std::wstring& routine);
     bool MinMaxChecks(const std::vector<const CPlcOprRef*>& values);
+    // Initialisation code: the address of the next block (with the look-ahead of a block after the first).
+    bool StartInitBlock(unsigned long& start, bool first);
+    bool InitRealElement(const CPlcVar& var, const CPlcVar& element, double value, std::size_t g);
+    CPlcVar* FindVariable(const std::wstring& name) const;
+    // The jump of a refused exchange handle to the end of the initialisation (-1: none yet).
+    int m_initExchEnd = -1;
 
     int m_tmpReg = -1;
     int m_adrCallReg = -1;

@@ -525,3 +525,74 @@ END_PROGRAM
         }
     }
 }
+
+TEST(ExecutedInitialisation, InitialValuesLandInMemoryBeforeTheProgram)
+{
+    const wchar_t* const text = LR"(
+VAR_GLOBAL
+	ten : ARRAY[0..9] OF DINT := [0, 5, 0];
+	cut : STRING[5] := 'abcdefgh';
+	short : STRING[10] := 'hi';
+	r : REAL := 1.5;
+	rz : REAL := 0.0;
+	rs : REAL := 1.0E-7;
+	l : LREAL := 2.25;
+	lr : LREAL := 1.0E-7;
+	w : WORD := 16#BEEF;
+	sb : SINT := -3;
+	flags : ARRAY[0..3] OF BOOL := [FALSE, TRUE, FALSE, TRUE];
+	target : DINT;
+	p : DWORD := ADR(target);
+	out : DINT;
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	ten[1]
+	ST	out
+	RET
+END_PROGRAM
+)";
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        CARMCodeGen& gen = *app.rig.generator;
+        gen.EmbeddedModule_Select(true, gen.IsStringOptModSupported(), gen.IsMathOptModSupported(), false);
+        ASSERT_TRUE(app.Build(text));
+        // Memory as the target leaves it before the initialisation code: the cut string's last byte set.
+        std::vector<std::uint8_t> junk(6, 0x5A);
+        app.machine.Write(app.Address(L"cut"), junk.data(), 6);
+        const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
+        const auto result = app.machine.Call(init, 100000);
+        ASSERT_TRUE(result.returned) << result.error;
+        EXPECT_EQ(app.machine.Reg(13), armexec::Machine::kStackTop);
+        for (std::uint32_t e = 0; e < 10; ++e)
+            EXPECT_EQ(app.Get<std::int32_t>(L"ten", 4 * e), e == 1 ? 5 : 0) << e;
+        char text5[7] = {};
+        app.machine.Read(app.Address(L"cut"), text5, 6);
+        EXPECT_EQ(std::string(text5, 5), "abcde");
+        EXPECT_EQ(app.String(L"short"), "hi");
+        EXPECT_EQ(app.Get<float>(L"r"), 1.5f);
+        EXPECT_EQ(app.Get<float>(L"rz"), 0.0f);
+        EXPECT_EQ(app.Get<float>(L"rs"), 1.0e-7f);
+        EXPECT_EQ(app.Get<double>(L"l"), 2.25);
+        EXPECT_EQ(app.Get<double>(L"lr"), 1.0e-7);
+        EXPECT_EQ(app.Get<std::uint16_t>(L"w"), 0xBEEF);
+        EXPECT_EQ(app.Get<std::int8_t>(L"sb"), -3);
+        for (int e = 0; e < 4; ++e) {
+            // A BOOL array element: a byte, or a bit of the bit area.
+            const CPlcAddr& a = app.Global(L"flags").GetAddr();
+            std::uint8_t byte = 0;
+            if (a.IsBitAddress()) {
+                const int bit = a.GetBitIndex() + e;
+                app.machine.Read(a.GetAbsoluteAddress() + std::uint32_t(bit / 8), &byte, 1);
+                EXPECT_EQ((byte >> (bit % 8)) & 1, e % 2) << e;
+            } else {
+                byte = app.Get<std::uint8_t>(L"flags", std::uint32_t(e));
+                EXPECT_EQ(byte, e % 2) << e;
+            }
+        }
+        EXPECT_EQ(app.Get<std::uint32_t>(L"p"), app.Address(L"target"));
+        app.Cycle();
+        EXPECT_EQ(app.Get<std::int32_t>(L"out"), 5);
+    }
+}
