@@ -97,6 +97,8 @@ public:
     unsigned long CheckConstAddr(unsigned long address, int size) override;
     bool InitVarInitialize(unsigned long address, CPlcObjList* objects) override;
     bool InitVar(CPlcVar* var) override;
+    void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image) override;
+    void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image) override;
     bool InitHandleVar(CPlcVar* var) override;
     bool CopyMemo(CPlcVar* source, CPlcVar* destination) override;
     bool EndVarInitialize(unsigned long address) override;
