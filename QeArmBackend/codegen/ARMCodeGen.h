@@ -6,6 +6,7 @@
 //
 // Registers in the text: _ACC (r0), _SP, _LR and the core's _ADRCALL, _IDX, _FP, _TMP, _TMP1.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -350,6 +351,8 @@ protected:
     // One step of MIN, MAX or LIMIT on a real accumulator through the firmware routine.
     bool RealSelect(const CPlcOprRef* value, const std::wstring& routine);
     bool MinMaxChecks(const std::vector<const CPlcOprRef*>& values);
+    // Error of the first (type, error) pair whose type the accumulator has (REAL stands for LREAL too).
+    bool AccumulatorRefused(std::initializer_list<std::pair<int, int>> refusals);
     // Initialisation code: the address of the next block (with the look-ahead of a block after the first).
     bool StartInitBlock(unsigned long& start, bool first);
     bool InitRealElement(const CPlcVar& var, const CPlcVar& element, double value, std::size_t g);

@@ -548,25 +548,25 @@ bool CARMCodeGen::LogicVar(const CPlcOprRef* operand, bool negate, int opCode)
     return Emit(L"%ls %ls, %ls, %ls", mnemonic, RegName(ArmR0), RegName(ArmR0), RegName(x->GetAddr().GetRegister()));
 }
 
+bool CARMCodeGen::AccumulatorRefused(std::initializer_list<std::pair<int, int>> refusals)
+{
+    const int acc = GetAccumulatorType();
+    for (const auto& [type, error] : refusals)
+        if (acc == type || (type == TYVAR_REAL && acc == TYVAR_LREAL)) {
+            Error(error);
+            return true;
+        }
+    return false;
+}
+
 bool CARMCodeGen::CalcAbs()
 {
     const int acc = GetAccumulatorType();
-    if (acc == TYVAR_UNDEF) {
-        Error(CODEGEN_ERR_NO_ACCUMULATOR);
+    if (AccumulatorRefused({{TYVAR_UNDEF, CODEGEN_ERR_NO_ACCUMULATOR},
+                            {TYVAR_BOOL, CODEGEN_ERR_BOOL_ACCUMULATOR},
+                            {TYVAR_POINTER, CODEGEN_ERR_POINTER_TYPE},
+                            {TYVAR_STRING, ARMGEN_ERR_STRING_OPERATION}}))
         return false;
-    }
-    if (acc == TYVAR_BOOL) {
-        Error(CODEGEN_ERR_BOOL_ACCUMULATOR);
-        return false;
-    }
-    if (acc == TYVAR_POINTER) {
-        Error(CODEGEN_ERR_POINTER_TYPE);
-        return false;
-    }
-    if (acc == TYVAR_STRING) {
-        Error(ARMGEN_ERR_STRING_OPERATION);
-        return false;
-    }
     m_immediateConst = false;
     if (!IsReal(acc)) {
         // An unsigned value is its own magnitude.
@@ -782,18 +782,10 @@ int CARMCodeGen::CommonType(int current, int next)
 bool CARMCodeGen::DoSelect(const CPlcOprRef* in0, const CPlcOprRef* in1)
 {
     const int acc = GetAccumulatorType();
-    if (acc == TYVAR_UNDEF) {
-        Error(CODEGEN_ERR_NO_ACCUMULATOR);
+    if (AccumulatorRefused({{TYVAR_UNDEF, CODEGEN_ERR_NO_ACCUMULATOR},
+                            {TYVAR_REAL, ARMGEN_ERR_FLOAT_ACCUMULATOR},
+                            {TYVAR_POINTER, CODEGEN_ERR_POINTER_TYPE}}))
         return false;
-    }
-    if (IsReal(acc)) {
-        Error(ARMGEN_ERR_FLOAT_ACCUMULATOR);
-        return false;
-    }
-    if (acc == TYVAR_POINTER) {
-        Error(CODEGEN_ERR_POINTER_TYPE);
-        return false;
-    }
     if (in0 == nullptr || in1 == nullptr || in0->GetVar() == nullptr || in1->GetVar() == nullptr) {
         InternalError(L"SEL without its inputs");
         return false;
@@ -824,15 +816,12 @@ bool CARMCodeGen::ConvertAcc(int type)
 
 bool CARMCodeGen::DoMux(CPlcInstr& instr)
 {
-    const int acc = GetAccumulatorType();
-    const int errors[][2] = {{TYVAR_UNDEF, CODEGEN_ERR_NO_ACCUMULATOR},  {TYVAR_BOOL, ARMGEN_ERR_BOOL_ACCUMULATOR},
-                             {TYVAR_REAL, ARMGEN_ERR_FLOAT_ACCUMULATOR}, {TYVAR_LREAL, ARMGEN_ERR_FLOAT_ACCUMULATOR},
-                             {TYVAR_POINTER, CODEGEN_ERR_POINTER_TYPE},  {TYVAR_STRING, ARMGEN_ERR_STRING_OPERATION}};
-    for (const auto& e : errors)
-        if (acc == e[0]) {
-            Error(e[1]);
-            return false;
-        }
+    if (AccumulatorRefused({{TYVAR_UNDEF, CODEGEN_ERR_NO_ACCUMULATOR},
+                            {TYVAR_BOOL, ARMGEN_ERR_BOOL_ACCUMULATOR},
+                            {TYVAR_REAL, ARMGEN_ERR_FLOAT_ACCUMULATOR},
+                            {TYVAR_POINTER, CODEGEN_ERR_POINTER_TYPE},
+                            {TYVAR_STRING, ARMGEN_ERR_STRING_OPERATION}}))
+        return false;
     const std::size_t n = instr.GetNumOperands();
     int type = TYVAR_UNDEF;
     for (std::size_t i = 1; i < n; ++i) {
@@ -898,23 +887,11 @@ bool CARMCodeGen::RealSelect(const CPlcOprRef* value, const std::wstring& routin
 
 bool CARMCodeGen::MinMaxChecks(const std::vector<const CPlcOprRef*>& values)
 {
-    const int acc = GetAccumulatorType();
-    if (acc == TYVAR_UNDEF) {
-        Error(CODEGEN_ERR_NO_ACCUMULATOR);
+    if (AccumulatorRefused({{TYVAR_UNDEF, CODEGEN_ERR_NO_ACCUMULATOR},
+                            {TYVAR_BOOL, ARMGEN_ERR_BOOL_ACCUMULATOR},
+                            {TYVAR_POINTER, CODEGEN_ERR_POINTER_TYPE},
+                            {TYVAR_STRING, ARMGEN_ERR_STRING_OPERATION}}))
         return false;
-    }
-    if (acc == TYVAR_BOOL) {
-        Error(ARMGEN_ERR_BOOL_ACCUMULATOR);
-        return false;
-    }
-    if (acc == TYVAR_POINTER) {
-        Error(CODEGEN_ERR_POINTER_TYPE);
-        return false;
-    }
-    if (acc == TYVAR_STRING) {
-        Error(ARMGEN_ERR_STRING_OPERATION);
-        return false;
-    }
     for (const CPlcOprRef* v : values) {
         const CPlcVar* var = v != nullptr ? v->GetVar() : nullptr;
         if (var == nullptr) {
@@ -993,22 +970,12 @@ bool CARMCodeGen::ShiftRotate(const CPlcOprRef* amount, bool rotate, bool left)
 {
     const int acc = GetAccumulatorType();
     const CPlcVar* n = amount != nullptr ? amount->GetVar() : nullptr;
-    if (acc == TYVAR_UNDEF) {
-        Error(CODEGEN_ERR_NO_ACCUMULATOR);
+    if (AccumulatorRefused({{TYVAR_UNDEF, CODEGEN_ERR_NO_ACCUMULATOR},
+                            {TYVAR_BOOL, CODEGEN_ERR_BOOL_ACCUMULATOR},
+                            {TYVAR_POINTER, CODEGEN_ERR_POINTER_TYPE},
+                            {TYVAR_REAL, ARMGEN_ERR_FLOAT_ACCUMULATOR},
+                            {TYVAR_STRING, ARMGEN_ERR_FLOAT_ACCUMULATOR}}))
         return false;
-    }
-    if (acc == TYVAR_BOOL) {
-        Error(CODEGEN_ERR_BOOL_ACCUMULATOR);
-        return false;
-    }
-    if (acc == TYVAR_POINTER) {
-        Error(CODEGEN_ERR_POINTER_TYPE);
-        return false;
-    }
-    if (IsReal(acc) || acc == TYVAR_STRING) {
-        Error(ARMGEN_ERR_FLOAT_ACCUMULATOR);
-        return false;
-    }
     if (n == nullptr) {
         InternalError(L"a shift without its count");
         return false;
