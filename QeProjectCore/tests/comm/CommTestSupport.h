@@ -63,7 +63,8 @@ public:
 // A code file for the simulated target's layout: `codeBytes` bytes of code in a plain image header,
 // auxiliary areas at the given load addresses.
 inline bool MakeCodeFile(const std::wstring& path, _TARGETADDRS_EX target, std::size_t codeBytes,
-                         const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& aux = {})
+                         const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& aux = {},
+                         std::uint32_t codeId = 0xC0DE0001)
 {
     target.t.targId &= ~0x5u; // plain header, no task records needed
     CPlcModule module(L"APP");
@@ -77,7 +78,7 @@ inline bool MakeCodeFile(const std::wstring& path, _TARGETADDRS_EX target, std::
         module.AddAuxiliaryCodeBuffer(CPlcCodeBuffer{address, 0, bytes});
     CPlcFile file(path.c_str());
     file.SetTargetInformation(target);
-    file.SetCodeId(0xC0DE0001);
+    file.SetCodeId(codeId);
     return file.WriteFile(&module, false, nullptr);
 }
 
