@@ -263,6 +263,18 @@ TEST_P(DeviceFiles, AnswersStayWithinTheBufferAndMalformedRequestsFail)
     const unsigned char close[] = {0x40, 'C', 0, 0, 0, 0};
     EXPECT_TRUE(qe::Failed(device->Request(4, close, sizeof close, buffer, &length))) << "another channel";
     EXPECT_EQ(Raw(h({0x40, 'C'}), 4), 4);
+
+    // 32 handles open at once on a connection; the next open fails until one is closed.
+    std::vector<unsigned char> last;
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_EQ(Raw(OpenRequest(5, "data.bin"), 4, &last), 4);
+        ASSERT_NE(U32(last), 0xFFFFFFFFu) << i;
+    }
+    ASSERT_EQ(Raw(OpenRequest(5, "data.bin"), 4, &answer), 4);
+    EXPECT_EQ(U32(answer), 0xFFFFFFFFu);
+    EXPECT_EQ(Raw({0x40, 'C', last[0], last[1], last[2], last[3]}, 4), 4);
+    ASSERT_EQ(Raw(OpenRequest(5, "data.bin"), 4, &answer), 4);
+    EXPECT_NE(U32(answer), 0xFFFFFFFFu);
 }
 
 TEST_P(DeviceFiles, HandlesCloseWithTheirConnectionAndTheObjectOutlivesTheLink)
