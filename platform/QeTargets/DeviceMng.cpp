@@ -42,7 +42,6 @@ CDeviceMng::CDeviceMng(bool useLastPort) : m_useLastPort(useLastPort)
         m_confString = qe::Profile::Application().GetString(kProfileSection, kProfileLastString);
 }
 
-
 bool CDeviceMng::Open(const std::wstring& commString)
 {
     Close();
@@ -249,8 +248,8 @@ public:
     std::uint32_t AddRef() override { return DispatchBase::AddRef(); }
     std::uint32_t Release() override { return DispatchBase::Release(); }
 
-    qe::HRESULT Request(int channel, const unsigned char* request, unsigned long requestLength,
-                        unsigned char* response, unsigned long* responseLength) override
+    qe::HRESULT Request(int channel, const unsigned char* request, unsigned long requestLength, unsigned char* response,
+                        unsigned long* responseLength) override
     {
         std::lock_guard guard(m_lock);
         if (!m_device) {

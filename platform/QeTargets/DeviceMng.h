@@ -24,7 +24,7 @@ using qe::IDispatch;
 namespace qe::targets {
 class CLinkChannel;
 class CDeviceLinkObject;
-}
+} // namespace qe::targets
 
 class CDeviceMng {
 public:
@@ -82,8 +82,8 @@ public:
 
     // A request of the target's own services (IDeviceRequest::Request, DeviceRequest.h): S_OK with the answer in
     // `response` and its length in *responseLength (at most the size given there), or a negative result.
-    qe::HRESULT Request(int channel, const unsigned char* request, unsigned long requestLength,
-                        unsigned char* response, unsigned long* responseLength);
+    qe::HRESULT Request(int channel, const unsigned char* request, unsigned long requestLength, unsigned char* response,
+                        unsigned long* responseLength);
 
     // The device object handed to automation clients (IDispatch, and IDeviceRequest by QueryInterface), with a
     // reference added for the caller. It reaches the target through this link while the link exists; after

@@ -102,8 +102,8 @@ int SimFileArea::OpenParent(const std::string& path, std::string& leaf) const
     leaf = slash == std::string::npos ? path : path.substr(slash + 1);
     if (leaf.empty() || leaf == "." || leaf == ".." || !PlainRelative(path))
         return -1;
-    return OpenBeneath(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1),
-                       O_PATH | O_DIRECTORY, 0);
+    return OpenBeneath(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1), O_PATH | O_DIRECTORY,
+                       0);
 }
 
 bool SimFileArea::Request(SimFileHandles& handles, const std::vector<std::uint8_t>& request, std::uint32_t capacity,

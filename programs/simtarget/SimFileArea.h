@@ -12,9 +12,9 @@
 namespace qe::sim {
 
 inline constexpr std::uint16_t kFileChannel = 3;
-inline constexpr std::size_t kMaxDevicePath = 255;       // bytes, without the terminating zero
-inline constexpr std::size_t kMaxFileHandles = 32;       // open at once per connection
-inline constexpr std::uint32_t kFileOpenRead = 5;        // open modes
+inline constexpr std::size_t kMaxDevicePath = 255; // bytes, without the terminating zero
+inline constexpr std::size_t kMaxFileHandles = 32; // open at once per connection
+inline constexpr std::uint32_t kFileOpenRead = 5;  // open modes
 inline constexpr std::uint32_t kFileOpenWrite = 0x11;
 inline constexpr std::uint32_t kFileHandleFailed = 0xFFFFFFFFu;
 

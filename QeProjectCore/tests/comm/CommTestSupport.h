@@ -16,6 +16,8 @@
 #include "QeProjectCore/comm/RuntimeV2Comm.h"
 #include "QeProjectCore/comm/TargetComm.h"
 #include "QeProjectCore/store/PlcFile.h"
+#include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
+#include "QeProjectCore/store/PlcTargetSourceFile.h"
 #include "QeProjectCore/store/UserInteraction.h"
 #include "QeTargets/Endpoint.h"
 #include "QeTest/TempFolder.h"
@@ -80,6 +82,39 @@ inline bool MakeCodeFile(const std::wstring& path, _TARGETADDRS_EX target, std::
     file.SetTargetInformation(target);
     file.SetCodeId(codeId);
     return file.WriteFile(&module, false, nullptr);
+}
+
+// Downloads a source package and uploads it back into the file `back`; the first step that fails is named
+// with the error code.
+inline testing::AssertionResult SourceRoundTrip(CCommManager& comm, CPlcTargetSourceFile& source,
+                                                const std::wstring& back)
+{
+    if (!comm.InitSourceCodeDownload(&source) || !comm.DownloadSourceCode(&source) || !comm.EndSourceCodeDownload())
+        return testing::AssertionFailure() << "source download failed with " << comm.GetErrCode();
+    CPlcTargetSourceFile uploaded(back.c_str());
+    if (!comm.UploadSourceCode(uploaded))
+        return testing::AssertionFailure() << "source upload failed with " << comm.GetErrCode();
+    return testing::AssertionSuccess();
+}
+
+// The same for a debug-symbol package, direct or buffered.
+inline testing::AssertionResult DebugSymbolsRoundTrip(CCommManager& comm, CPlcTargetDebugSymbolsFile& symbols,
+                                                      bool buffered, const std::wstring& back)
+{
+    auto failed = [&](const char* step) {
+        return testing::AssertionFailure() << step << " failed with " << comm.GetErrCode();
+    };
+    if (!comm.InitDebugSymbolsDownload(buffered, &symbols) || !comm.DownloadDebugSymbols(buffered, &symbols) ||
+        !comm.EndDebugSymbolsDownload(buffered))
+        return failed("debug-symbol download");
+    if (!comm.InitDebugSymbolsUpload(buffered))
+        return failed("debug-symbol upload start");
+    std::unique_ptr<CPlcTargetDebugSymbolsFile> up(comm.UploadDebugSymbols(buffered));
+    if (!up || !comm.EndDebugSymbolsUpload(buffered))
+        return failed("debug-symbol upload");
+    if (!up->Save(back.c_str()))
+        return testing::AssertionFailure() << "uploaded debug symbols not saved";
+    return testing::AssertionSuccess();
 }
 
 // A project manager connected (or not) to a simulated target of its own.

@@ -75,7 +75,8 @@ protected:
         return lines;
     }
     // A raw request; the answer's length, or -1 when the request failed.
-    long Raw(const std::vector<unsigned char>& request, unsigned long capacity, std::vector<unsigned char>* answer = nullptr)
+    long Raw(const std::vector<unsigned char>& request, unsigned long capacity,
+             std::vector<unsigned char>* answer = nullptr)
     {
         std::vector<unsigned char> buffer(capacity + 16, 0xEE);
         unsigned long length = capacity;
@@ -180,8 +181,13 @@ TEST_P(DeviceFiles, PathsStayInsideTheAreaAndBelow256Bytes)
         bool inside;
     };
     const Case cases[] = {
-        {"../x", false},         {"/etc/passwd", false}, {"up/outside.txt", false}, {"out.txt", false},
-        {"inner/../../outside.txt", false}, {std::string(256, 'a'), false}, {"in.txt", true},
+        {"../x", false},
+        {"/etc/passwd", false},
+        {"up/outside.txt", false},
+        {"out.txt", false},
+        {"inner/../../outside.txt", false},
+        {std::string(256, 'a'), false},
+        {"in.txt", true},
         {"inner/ok.txt", true},
     };
     for (const Case& c : cases) {
@@ -296,8 +302,8 @@ TEST_P(DeviceFiles, HandlesCloseWithTheirConnectionAndTheObjectOutlivesTheLink)
     // The device object stays valid after its link is gone; its requests fail.
     auto gone = std::make_unique<CDeviceMng>(false);
     ASSERT_TRUE(gone->Open(target.CommString()));
-    qe::RefPtr<IDeviceRequest> orphan = qe::RefPtr<IDispatch>::Adopt(gone->GetDeviceLinkDispatch())
-                                            .Query<IDeviceRequest>(kIID_IDeviceRequest);
+    qe::RefPtr<IDeviceRequest> orphan =
+        qe::RefPtr<IDispatch>::Adopt(gone->GetDeviceLinkDispatch()).Query<IDeviceRequest>(kIID_IDeviceRequest);
     ASSERT_TRUE(orphan);
     gone.reset();
     unsigned long length = 4;

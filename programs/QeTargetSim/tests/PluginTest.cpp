@@ -79,7 +79,8 @@ TEST(TargetSimPlugin, ByteOrderAndBuildQuestionsAreAnsweredWithoutAConnection)
     CTargetExtLoader loader(nullptr, kConfig);
     std::unique_ptr<CTargetComm> object(loader.AllocateTargetComm(L"SIMPLC"));
     ASSERT_NE(object, nullptr);
-    EXPECT_NE(object->GetConfigString().find(L"#UNIX:"), std::wstring::npos) << qe::Utf8FromWide(object->GetConfigString());
+    EXPECT_NE(object->GetConfigString().find(L"#UNIX:"), std::wstring::npos)
+        << qe::Utf8FromWide(object->GetConfigString());
 }
 
 // The big-endian generator writes what an independent reader of the code file gives as the big-endian

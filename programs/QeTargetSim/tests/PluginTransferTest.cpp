@@ -6,9 +6,6 @@
 #include <csignal>
 #include <thread>
 
-#include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
-#include "QeProjectCore/store/PlcTargetSourceFile.h"
-
 using namespace plugintest;
 
 namespace {
@@ -113,22 +110,11 @@ TEST_P(PluginTransfers, CodeSourcesAndDebugSymbolsComeBackByteIdentical)
     dir.Write("sym.content", Content(5000, 'A'));
     CPlcTargetDebugSymbolsFile symbols(0xC0DE0042, W("sym.content"));
     ASSERT_TRUE(symbols.Save(W("a.tds").c_str()));
-    ASSERT_TRUE(comm.InitSourceCodeDownload(&source)) << comm.GetErrCode();
-    ASSERT_TRUE(comm.DownloadSourceCode(&source)) << comm.GetErrCode();
-    ASSERT_TRUE(comm.EndSourceCodeDownload()) << comm.GetErrCode();
-    CPlcTargetSourceFile sourceBack(W("back.tsc").c_str());
-    ASSERT_TRUE(comm.UploadSourceCode(sourceBack)) << comm.GetErrCode();
-    EXPECT_TRUE(Same(P("a.tsc"), P("back.tsc")));
     for (bool buffered : {false, true}) {
         SCOPED_TRACE(buffered ? "buffered" : "direct");
-        ASSERT_TRUE(comm.InitDebugSymbolsDownload(buffered, &symbols)) << comm.GetErrCode();
-        ASSERT_TRUE(comm.DownloadDebugSymbols(buffered, &symbols)) << comm.GetErrCode();
-        ASSERT_TRUE(comm.EndDebugSymbolsDownload(buffered)) << comm.GetErrCode();
-        ASSERT_TRUE(comm.InitDebugSymbolsUpload(buffered));
-        std::unique_ptr<CPlcTargetDebugSymbolsFile> up(comm.UploadDebugSymbols(buffered));
-        ASSERT_NE(up, nullptr) << comm.GetErrCode();
-        EXPECT_TRUE(comm.EndDebugSymbolsUpload(buffered));
-        ASSERT_TRUE(up->Save(W("back.tds").c_str()));
+        ASSERT_TRUE(commtest::SourceRoundTrip(comm, source, W("back.tsc")));
+        EXPECT_TRUE(Same(P("a.tsc"), P("back.tsc")));
+        ASSERT_TRUE(commtest::DebugSymbolsRoundTrip(comm, symbols, buffered, W("back.tds")));
         EXPECT_TRUE(Same(P("a.tds"), P("back.tds")));
     }
 }
