@@ -290,7 +290,7 @@ qe::HRESULT CDeviceMng::Request(int channel, const unsigned char* request, unsig
         return qe::E_POINTER;
     const unsigned long capacity = std::min<unsigned long>(*responseLength, kMaxBlockLength);
     *responseLength = 0;
-    if (!request || (!response && capacity > 0) || requestLength < 1 || requestLength > kMaxBlockLength ||
+    if (!request || (!response && capacity > 0) || requestLength < 1 || requestLength > kMaxDeviceRequestLength ||
         channel < 0 || channel > 0xFFFF)
         return qe::E_INVALIDARG;
     LinkRequest call;

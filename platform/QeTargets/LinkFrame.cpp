@@ -215,7 +215,8 @@ bool DecodeRequest(const std::uint8_t* body, std::size_t size, LinkRequest& requ
         break;
     case LinkOp::DeviceRequest:
         ok = in.U16(request.index) && in.U32(request.value) && request.value <= kMaxBlockLength &&
-             in.U32(request.length) && ValidLength(request.length) && in.Bytes(request.length, request.data);
+             in.U32(request.length) && request.length >= 1 && request.length <= kMaxDeviceRequestLength &&
+             in.Bytes(request.length, request.data);
         break;
     }
     return ok && in.End();

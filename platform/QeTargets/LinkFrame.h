@@ -13,6 +13,8 @@ constexpr std::uint32_t kMaxBlockLength = 65536;
 constexpr std::size_t kFrameHeaderSize = 8;                         // id, operation, status, reserved
 constexpr std::size_t kMaxFrameBody = kFrameHeaderSize + 8 + 65536; // the largest: a write block
 constexpr std::size_t kMaxNameBytes = 256;
+// A device request's bytes: what fits beside its channel, capacity and length in the largest frame body.
+constexpr std::uint32_t kMaxDeviceRequestLength = kMaxBlockLength - 2;
 
 enum class LinkOp : std::uint8_t {
     Hello = 1,
