@@ -87,7 +87,8 @@ public:
 
     // The device object handed to automation clients (IDispatch, and IDeviceRequest by QueryInterface), with a
     // reference added for the caller. It reaches the target through this link while the link exists; after
-    // that its requests fail.
+    // that its requests fail. Like the link, it has no lock of its own for the traffic: a caller beside the
+    // communication manager's threads holds the communication lock around its requests.
     IDispatch* GetDeviceLinkDispatch();
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 // What the communication tests share: the simulated target in this process, registered as "plc1" on the
-// LOOP transport, a project manager whose extension configuration names the test target plug-in
+// LOOP transport, a project manager whose extension configuration names the simulated target's plug-in
 // "QeTargetSim.dll" (targets "SIM" little-endian and "SIMBE" big-endian), a recording user interaction and
 // code files made from a small module.
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ protected:
         ASSERT_TRUE(engine->Load(qe::WideFromUtf8(image), options, error)) << error;
         qe::targets::RegisterLoopEndpoint(L"plc1", engine.get());
     }
-    // Connects through the test plug-in; commands then wait at most 300 ms, polling every millisecond.
+    // Connects through the simulated target's plug-in; commands then wait at most 300 ms, polling every millisecond.
     bool ConnectTo(const wchar_t* protocol = L"SIM")
     {
         if (!comm.Connect(kCommString, protocol, L"SIMTARGET", nullptr, false))
