@@ -87,19 +87,17 @@ TEST_P(PluginTransfers, CodeSourcesAndDebugSymbolsComeBackByteIdentical)
     ASSERT_TRUE(comm.GetCodeId(codeId));
     EXPECT_EQ(codeId, 0xC0DE0042u);
     CPlcFile file(W("app.cod").c_str());
+    ASSERT_TRUE(file.OpenForRead());
     std::vector<unsigned char> stream, back;
     if (GetParam().bigEndian)
         file.GetBigEndianData(stream);
     else
         file.GetLittleEndianData(stream);
+    ASSERT_GT(stream.size(), 20000u);
     back.resize(stream.size());
     ASSERT_TRUE(comm.ReadMemory(back.data(), info.t.addrCode, back.size())) << comm.GetErrCode();
-    std::FILE* out = std::fopen(P("stream.bin").c_str(), "wb");
-    std::fwrite(stream.data(), 1, stream.size(), out);
-    std::fclose(out);
-    out = std::fopen(P("back.bin").c_str(), "wb");
-    std::fwrite(back.data(), 1, back.size(), out);
-    std::fclose(out);
+    dir.Write("stream.bin", std::string(stream.begin(), stream.end()));
+    dir.Write("back.bin", std::string(back.begin(), back.end()));
     EXPECT_TRUE(Same(P("stream.bin"), P("back.bin")));
 
     // Source and debug-symbol packages, direct and buffered.
