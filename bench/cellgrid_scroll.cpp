@@ -7,6 +7,7 @@
 #include <wx/wx.h>
 
 #include "QeCellGrid/gui/EditGrid.h"
+#include "WxBenchMain.h"
 
 namespace {
 constexpr int kRows = 10000, kCols = 8;
@@ -130,20 +131,5 @@ BENCHMARK(RepaintBare)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) {
-        std::fprintf(stderr, "wx could not start: run under xvfb-run -a\n");
-        return 2;
-    }
-    int result = 0;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    wxEntryCleanup();
-    return result;
+    return RunWxBenchmarks(argc, argv);
 }

@@ -6,6 +6,7 @@
 #include <wx/wx.h>
 
 #include "os/gui/WxDC.h"
+#include "WxBenchMain.h"
 
 namespace {
 constexpr int kWidth = 1280, kHeight = 1024;
@@ -116,15 +117,5 @@ BENCHMARK(XorRubberBand)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new wxApp());
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) {
-        std::fprintf(stderr, "wx could not start: run under xvfb-run -a\n");
-        return 2;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return RunWxBenchmarks(argc, argv);
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kR8 = 8, kR9 = 9, kR10 = 10, kR11 = 11, kR12 = 12;
 
-void InternalError(const std::wstring& text)
+void Arm32InternalError(const std::wstring& text)
 {
     ProgramError(__FILE__, __LINE__, L"ARM32CodeGen: " + text);
 }
@@ -35,23 +35,12 @@ CARM32CodeGen::~CARM32CodeGen() = default;
 
 int CARM32CodeGen::SplitImmediate(std::uint32_t value, Chunk chunks[2])
 {
-    if (value == 0) {
-        chunks[0] = {0, 0};
-        return 1;
-    }
-    const int top = value < 0x10000 ? 16 : 32;
-    int count = 0;
-    for (int position = 0; position < top; position += 2) {
-        if (((value >> position) & 3) == 0)
-            continue;
-        if (count == 2)
-            return -1;
-        const std::uint32_t chunk = (value >> position) & 0xFF;
-        chunks[count++] = {chunk, position == 0 ? 0 : (32 - position) / 2};
-        value &= ~(0xFFu << position);
-        position += 6;
-    }
-    return value == 0 ? count : -1;
+    int b1 = 0, r1 = 0, b2 = 0, r2 = 0;
+    if (!IsImmediateInt(value, b1, r1, b2, r2))
+        return -1;
+    chunks[0] = {std::uint32_t(b1), r1};
+    chunks[1] = {std::uint32_t(b2), r2};
+    return value == 0 || b2 == 0 ? 1 : 2;
 }
 
 bool CARM32CodeGen::IsConstSpaceAllocRequired(std::int64_t value, int type, bool multipleElements)
@@ -77,19 +66,19 @@ bool CARM32CodeGen::LoadConst(std::int64_t value, int type, int bits, int destRe
         if (negative)
             return Emit(L"mvn %ls, #%d", d, int(~v));
         if (v > 0xFF) {
-            InternalError(fmt::sprintf(L"constant %u is no 8-bit value", v));
+            Arm32InternalError(fmt::sprintf(L"constant %u is no 8-bit value", v));
             return false;
         }
         return Emit(L"mov %ls, #%d", d, int(v));
     }
     if (bits != 16 && bits != 32) {
-        InternalError(fmt::sprintf(L"constant of %d bits", bits));
+        Arm32InternalError(fmt::sprintf(L"constant of %d bits", bits));
         return false;
     }
     Chunk c[2];
     const int n = SplitImmediate(negative ? ~v : v, c);
     if (n < 0) {
-        InternalError(fmt::sprintf(L"constant 0x%X is no immediate", v));
+        Arm32InternalError(fmt::sprintf(L"constant 0x%X is no immediate", v));
         return false;
     }
     if (negative) {
@@ -110,7 +99,7 @@ std::wstring CARM32CodeGen::EncodeImmediate(int value)
         return fmt::sprintf(L"#%d, 0", value);
     if (value > 0 && value % 4 == 0 && value / 4 <= 255)
         return fmt::sprintf(L"#%d, 15", value / 4);
-    InternalError(fmt::sprintf(L"%d has no immediate form", value));
+    Arm32InternalError(fmt::sprintf(L"%d has no immediate form", value));
     return {};
 }
 
@@ -123,7 +112,7 @@ bool CARM32CodeGen::AdjustStack(bool release, int size)
     Chunk c[2];
     const int n = size > 0 ? SplitImmediate(std::uint32_t(size), c) : -1;
     if (n < 0) {
-        InternalError(fmt::sprintf(L"stack frame of %d bytes", size));
+        Arm32InternalError(fmt::sprintf(L"stack frame of %d bytes", size));
         return false;
     }
     bool ok = true;
@@ -237,7 +226,9 @@ bool CARM32CodeGen::DoASR(const std::wstring& d, const std::wstring& s, const st
 
 void CARM32CodeGen::PatchLDRLiteral(std::uint32_t& word, int offset)
 {
-    word = (word & ~0xFFFu) | (std::uint32_t(offset) & 0xFFFu);
+    // A pool right behind the load lies 4 bytes before its pc: the U bit (23) gives the direction.
+    const std::uint32_t magnitude = std::uint32_t(offset < 0 ? -offset : offset) & 0xFFFu;
+    word = (word & ~0xFFFu & ~(1u << 23)) | magnitude | (offset < 0 ? 0u : 1u << 23);
 }
 
 std::wstring CARM32CodeGen::Get32bitInstructionLst(std::uint32_t word)
@@ -306,14 +297,24 @@ bool CARM32CodeGen::LoadAddressRelativeToPc(int reg, unsigned long address)
     return Emit(L"sub  %ls, pc, #+0x%X", RegName(reg), unsigned(-distance));
 }
 
-bool CARM32CodeGen::LoadAddressInReg(int reg, std::uint32_t address)
+bool CARM32CodeGen::LoadUnresolvedAddressInReg(int reg, std::uint32_t value)
 {
+    // Always four instructions: the value is patched in place later.
+    GetAssembler()->AddComment(fmt::sprintf(L"0x%X", value));
     const wchar_t* r = RegName(reg);
-    bool ok = Emit(L"mov %ls, #0x%02X", r, address & 0xFF);
+    bool ok = Emit(L"mov %ls, #0x%02X", r, value & 0xFF);
     static const int halfRotations[] = {12, 8, 4};
     for (int i = 1; i < 4; ++i)
-        if (const std::uint32_t byte = (address >> (8 * i)) & 0xFF; byte != 0)
-            ok = Emit(L"orr %ls, %ls, #0x%02X, %d", r, r, byte, halfRotations[i - 1]) && ok;
+        ok = Emit(L"orr %ls, %ls, #0x%02X, %d ", r, r, (value >> (8 * i)) & 0xFF, halfRotations[i - 1]) && ok;
+    return ok;
+}
+
+bool CARM32CodeGen::LoadHalfword(int reg, std::uint32_t value)
+{
+    const wchar_t* r = RegName(reg);
+    bool ok = Emit(L"mov %ls, #%d", r, int(value & 0xFF));
+    if (value > 0xFF)
+        ok = Emit(L"orr %ls, %ls, #0x%02X, 12", r, r, (value >> 8) & 0xFF) && ok;
     return ok;
 }
 
@@ -323,7 +324,7 @@ bool CARM32CodeGen::SetUseVfpInstructionsImpl(bool on)
         return true;
     auto* arm32 = dynamic_cast<CARM32Assembler*>(GetAssembler());
     if (arm32 == nullptr) {
-        InternalError(L"the assembler is no ARM32 assembler");
+        Arm32InternalError(L"the assembler is no ARM32 assembler");
         return false;
     }
     arm32->SetUseVfpInstructions(on);

@@ -89,9 +89,46 @@ bool OpRet(CARMCodeGen& gen, CPlcInstr&)
     return gen.DoRet();
 }
 
+bool OpLoad(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.LoadVar(instr.GetOperand(0), instr.IsNegate());
+}
+
+bool OpStore(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.StoreVar(instr.GetOperand(0), instr.IsNegate());
+}
+
+bool OpMove(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    try {
+        const CGenMoveDataType kind = gen.CheckMovePreconditionsAndSetType(instr.GetOperand(0), instr.GetOperand(1));
+        return gen.MoveVars(instr.GetOperand(0), instr.GetOperand(1), kind);
+    } catch (const CCodeGenerationException& e) {
+        if (CPlcErrors* errors = gen.GetErrorManager())
+            errors->AddError(e.GetCode(), e.GetClass(), e.GetSourceRef(), e.GetName());
+        return false;
+    }
+}
+
+bool OpAddr(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.LoadAddr(instr.GetOperand(0), nullptr);
+}
+
+bool OpCal(CARMCodeGen& gen, CPlcInstr&)
+{
+    return gen.OpCal();
+}
+
+bool OpFCall(CARMCodeGen& gen, CPlcInstr&)
+{
+    return gen.OpFCall();
+}
+
 const DispatchRow kDispatch[] = {
-    {OPT_JMP, OpJmp, 0},
-    {OPT_RET, OpRet, 0},
+    {OPT_MOVE, OpMove, 1}, {OPT_LD, OpLoad, 1}, {OPT_ST, OpStore, 1},      {OPT_JMP, OpJmp, 0},
+    {OPT_CAL, OpCal, 1},   {OPT_RET, OpRet, 0}, {OPT_FUNCALL, OpFCall, 0}, {OPT_ADDR, OpAddr, 1},
 };
 
 } // namespace
@@ -204,7 +241,10 @@ bool CARMCodeGen::TurnIntoCode(unsigned long address, const CSourceRef* ref, con
 void CARMCodeGen::StartBlock(unsigned long address, bool emitsCode)
 {
     m_blockStart = address;
-    m_pendingReferences = 0;
+    // A block ends with its pool written; loads still waiting would keep a wrong offset.
+    if (HasPendingReferences())
+        CodeGenInternalError(L"literals of the previous code block were not written");
+    m_refs.Clear();
     if (emitsCode && GetAssembler() != nullptr)
         GetAssembler()->SetAddr(address);
 }
@@ -226,6 +266,12 @@ bool CARMCodeGen::GenerateInstruction(CPlcInstr* instr)
     }
     if (GetPendingStringBytes() > 0 && instr->GetOpCode() != OPT_ST) {
         Error(ARMGEN_ERR_STRING_RESULT);
+        return false;
+    }
+    const int code = instr->GetOpCode();
+    if ((code == OPT_LD || code == OPT_ST || code == OPT_MOVE || code == OPT_CAL || code == OPT_FUNCALL) &&
+        instr->GetOperand(0) == nullptr) {
+        CodeGenInternalError(L"instruction without its operand", &instr->GetSourceRef());
         return false;
     }
     m_cCallSaveList.clear();
@@ -350,26 +396,6 @@ bool CARMCodeGen::IsTargetFunction(const std::wstring& name) const
     return GetAddressGen() != nullptr && GetAddressGen()->GetTargetFunction(name) != -1;
 }
 
-bool CARMCodeGen::CallCFunction(const std::wstring& name)
-{
-    CAddressGen* addressGen = GetAddressGen();
-    const long address = addressGen != nullptr ? addressGen->GetTargetFunction(name) : -1;
-    if (address == -1) {
-        if (addressGen != nullptr) {
-            const CPlcInstr* instr = GetCurrentInstr();
-            addressGen->ReportMissingFunction(name, instr != nullptr ? &instr->GetSourceRef() : nullptr);
-        }
-        return false;
-    }
-    bool ok = m_cCallSaveList.empty() || PushMultipleRegisters(m_cCallSaveList);
-    GetAssembler()->AddComment(fmt::sprintf(L"%ls AT 0x%X", name, static_cast<unsigned long>(address)));
-    ok = LoadAddressInReg(m_adrCallReg, std::uint32_t(address)) && ok;
-    ok = CallSubroutine() && ok;
-    if (!m_cCallSaveList.empty())
-        ok = PopMultipleRegisters(m_cCallSaveList) && ok;
-    return ok;
-}
-
 // ---- code blocks ----
 
 bool CARMCodeGen::InitProgram(unsigned long address, long accSaveAddress, int accType, bool frame)
@@ -416,8 +442,11 @@ bool CARMCodeGen::EndProgram(unsigned long address, long accSaveAddress, int acc
         CheckEmptyInstructionContextStack();
         return false;
     }
-    if (!frame)
-        return true;
+    if (!frame) {
+        // Code without exit code flows on: its literals go behind a branch.
+        GetAssembler()->SetAddr(address);
+        return FlushPoolBehindBranch();
+    }
     GetAssembler()->SetAddr(address);
     bool ok = true;
     if (accType != TYVAR_UNDEFINED) {
@@ -505,9 +534,14 @@ bool CARMCodeGen::EndCodeBlock(unsigned long address, long flag)
         return false;
     GetAssembler()->SetAddr(address);
     bool ok = true;
-    if (flag == -1)
+    if (flag == -1) {
         ok = ReturnFromSubroutine();
-    return TurnIntoCode(address) && ok;
+        ok = TurnIntoCode(address) && ok;
+        return WritePointerTable() && ok;
+    }
+    // Without a return the code may flow on: its literals go behind a branch.
+    ok = TurnIntoCode(address) && ok;
+    return FlushPoolBehindBranch() && ok;
 }
 
 bool CARMCodeGen::InitFunction(unsigned long address)
@@ -519,7 +553,8 @@ bool CARMCodeGen::InitFunction(unsigned long address)
     }
     StartBlock(address, true);
     SetPendingStringBytes(0);
-    const int locals = CARMAddressGen::StackAlign(function->GetLocalAreaSize());
+    // Below the locals: the slot where _ADRCALL waits during calls of other functions.
+    const int locals = CARMAddressGen::StackAlign(function->GetLocalAreaSize()) + 8;
     const int registerParams = CountRegisterParams(function);
     if (registerParams > 4) {
         CodeGenInternalError(fmt::sprintf(L"%ls: more than 4 register parameters", function->GetName()));
@@ -583,9 +618,8 @@ bool CARMCodeGen::EndFunction(unsigned long address)
     m_savedParams.clear();
     const int registerParams = CountRegisterParams(function);
     ok = EndFunctionRestoreRegisters() && ok;
-    const int locals = CARMAddressGen::StackAlign(function->GetLocalAreaSize());
-    if (locals > 0)
-        ok = AdjustStack(true, locals) && ok;
+    const int locals = CARMAddressGen::StackAlign(function->GetLocalAreaSize()) + 8;
+    ok = AdjustStack(true, locals) && ok;
     // The entry pushed one lone register into 8 bytes: release what the push took.
     if (registerParams > 0)
         ok = AdjustStack(true, 8 * ((registerParams + 1) / 2)) && ok;
@@ -731,10 +765,12 @@ bool CARMCodeGen::BeforeInstructionGeneration()
 {
     if (GetAssembler() == nullptr || GetAddressGen() == nullptr)
         return true;
-    const unsigned long current = GetAddressGen()->GetCurrentCodeAddr();
-    if (current < m_blockStart + 2048)
+    const unsigned long current = GetAssembler()->GetAddr();
+    // Literals stay within reach of their loads: once the oldest waiting load lies 2 KiB back, the pool
+    // is written behind a branch before the next instruction.
+    unsigned long oldest = 0;
+    if (!m_refs.OldestWaitingLoad(oldest) || current < oldest + 2048)
         return true;
-    // Literals stay within reach of their loads: a block flushes its pending references every 2 KiB.
     m_blockStart = current;
-    return true;
+    return FlushPoolBehindBranch();
 }

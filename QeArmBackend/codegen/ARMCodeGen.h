@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "QeArmBackend/codegen/ARMLiteralPool.h"
 #include "QeEmitter/CommonCodeGen.h"
 #include "QeTranslator/PlcVar.h"
 
 class CARMAddressGen;
+class CPlcFunction;
 class CPlcLabel;
 class CPlcOprRef;
 
@@ -41,6 +43,16 @@ enum : int {
     ARMGEN_ERR_POINTER_ARITHMETIC = 1812,
     ARMGEN_ERR_BOOL_COMPARISON = 1813,
     ARMGEN_ERR_PARAMETERS = 1814,
+};
+// Messages of the compiler's table the generator reports (class 'G').
+enum : int {
+    CODEGEN_ERR_BAD_INDEX = 25,
+    CODEGEN_ERR_REGISTER_ADDRESS = 27,
+    ARMGEN_ERR_INTEGER_WIDTH = 46,
+    CODEGEN_ERR_NEGATED_REAL = 56,
+    CODEGEN_ERR_CONSTANT_ADDRESS = 67,
+    CODEGEN_ERR_MOVE_KIND = 103,
+    CODEGEN_ERR_POINTER_CONVERSION = 138,
 };
 
 // ARM core register numbers the generator names.
@@ -134,8 +146,12 @@ public:
     virtual bool DoRet() = 0;
     // A register gets an address within 255 bytes of the code; false (nothing emitted) when farther.
     virtual bool LoadAddressRelativeToPc(int reg, unsigned long address) = 0;
-    // Loads a 32-bit address into the register.
-    virtual bool LoadAddressInReg(int reg, std::uint32_t address) = 0;
+    // A fixed-length load of a 32-bit value that is patched later (the same size whatever the value).
+    virtual bool LoadUnresolvedAddressInReg(int reg, std::uint32_t value) = 0;
+    // A value up to 0xFFFF into the register (a string length).
+    virtual bool LoadHalfword(int reg, std::uint32_t value) = 0;
+    // The absolute address of a variable into the register (Thumb-2 gives bit variables their alias).
+    virtual bool LoadAbsVarAddressInReg(int reg, const CPlcVar& var) { return LoadAbsVarAddressInRegHelper(reg, var); }
     virtual bool SetUseVfpInstructionsImpl(bool on) = 0;
     virtual bool SignExtend8(const std::wstring& d, const std::wstring& s) = 0;
     virtual bool SignExtend16(const std::wstring& d, const std::wstring& s) = 0;
@@ -146,8 +162,80 @@ public:
     bool PopRegister(int reg) { return PopMultipleRegisters(std::vector<int>{reg}); }
     bool PushMultipleRegisters(std::vector<int> regs);
     bool PopMultipleRegisters(std::vector<int> regs);
-    // Calls a firmware routine by name (r0, r1 in; r0 out); error 4108 when the target lacks it.
-    bool CallCFunction(const std::wstring& name);
+    // Calls a firmware routine by name (r0..r3 in; r0, r1 out) at the address, or at the target's
+    // address of the name with -1; error 4108 when the target lacks it.
+    bool CallCFunction(const std::wstring& name, long address = -1);
+    // The C-call save list: registers pushed around firmware calls of the current instruction.
+    void RegAddtoSaveList(int reg, bool force = false);
+    void RegCleanSaveList() { m_cCallSaveList.clear(); }
+
+    // ---- literal pool ----
+    // A 32-bit constant or address into the register: pc-relative from a pool word of this block within
+    // reach, else from the next pool (the load waits for its offset).
+    bool LoadAddressInReg(int reg, std::uint32_t value);
+    // A variable's absolute address; a relocated data-block address gets a link record.
+    bool LoadAbsVarAddressInRegHelper(int reg, const CPlcVar& var);
+    // Writes the pending literals at the current code address and patches the loads waiting for them.
+    bool WritePointerTable();
+    bool HasPendingReferences() const { return m_refs.PendingLoadCount() > 0; }
+    CFwRefTable& GetRefTable() { return m_refs; }
+    // Whether the value is the OR of at most two 8-bit fields at even bit positions (the second above
+    // the first); the fields and the halves of their right rotations.
+    static bool IsImmediateInt(std::uint32_t value, int& byte1, int& rot1, int& byte2, int& rot2);
+    // A constant's first value truncated to 32 bits (0 without one).
+    static std::int32_t GetConstValue(const CPlcVar& constant);
+    // Distance from the pc of the current instruction to the target, and its direction.
+    unsigned long RelPcAddr(unsigned long target, bool& backward) const;
+
+    // ---- operand access ----
+    // LD, LDN: the operand into the accumulator pair.
+    bool LoadVar(const CPlcOprRef* operand, bool negate);
+    // The operand's value into the register variable dest (null: the accumulator, dest2 then r1); the
+    // destination takes the operand's type.
+    bool Load(const CPlcOprRef* operand, CPlcVar* dest = nullptr, CPlcVar* dest2 = nullptr);
+    bool Load(CPlcVar* var, CPlcVar* dest, CPlcVar* dest2);
+    // ST, STN: the accumulator into the operand.
+    bool StoreVar(const CPlcOprRef* operand, bool negate);
+    bool MoveVars(const CPlcOprRef* source, const CPlcOprRef* destination, CGenMoveDataType kind);
+    // ADDR: the operand's address into the register variable (null: the accumulator, type DWORD).
+    bool LoadAddr(const CPlcOprRef* operand, CPlcVar* dest = nullptr);
+    // Error 99 for bit access, 46 for an integer wider than 32 bits.
+    bool TestSupportedType(const CPlcVar* var);
+    bool LoadExchangeVar(const CPlcVar& var, CPlcVar* dest, bool indexed);
+    bool StoreExchangeVar(const CPlcVar& var, bool indexed, bool negate);
+    // Logical negation (BOOL: 0/1) of the source register into the destination register.
+    bool NegRegister(CPlcVar* source, CPlcVar* destination);
+    bool NegRegister(CPlcVar* var) { return NegRegister(var, var); }
+    // Resolves the operand's subscripts into _IDX; shift is the element size folded into the addressing
+    // (0 when the index is already in bytes).
+    bool ReadIndex(const CPlcOprRef* operand, bool& indexed, int& shift, std::int32_t& constOffset);
+
+    // ---- conversions ----
+    bool OnVfpDataPath() const { return m_useVfp && GetAccumulatorType() == TYVAR_REAL && !m_accMoved; }
+    // The register value of var (with high for 64 bits) converted in place to the target type.
+    bool RegTypeConv(CPlcVar* var, CPlcVar* high, int target);
+    // Brings the accumulator to the variable's type before an operation with it.
+    bool ExtendAcc(const CPlcVar* var);
+    bool ConvertRegistersToLReal(CPlcVar* low, CPlcVar* high);
+    bool Apply64bitConversionOnRegisters(const std::wstring& routine, CPlcVar* low, CPlcVar* high);
+    bool ConvertUsingVfp(int sourceType, int destType, CPlcVar* source, CPlcVar* sourceHigh, CPlcVar* dest,
+                         CPlcVar* destHigh);
+    // "fsitos", "ftouis", "fcvtds"...; empty for a pair without a VFP conversion.
+    static std::wstring ComputeVfpFunctionName(int sourceType, int destType);
+    bool ConvStringToNum(CPlcVar* var, int target);
+
+    // ---- calls ----
+    bool OpCal();
+    bool OpFCall();
+    // One parameter (two words with second >= 0) into the parameter frame at the offset.
+    bool PushParameter(int reg, int second, int offset);
+    bool CallEmbeddedOp(const std::wstring& name, int count, int resultType, bool functionCall);
+    bool IsImmediateConst() const { return m_immediateConst; }
+    CPlcVar* GetTempVar() const { return m_tempVar.get(); }
+    CPlcVar* GetTemp1Var() const { return m_temp1Var.get(); }
+    CPlcVar* GetIdxVar() const { return m_idxVar.get(); }
+    CPlcVar* GetPtrVar() const { return m_ptrVar.get(); }
+    CPlcVar* GetSecondAcc() const { return m_secondAcc.get(); }
     // Whether the target has the firmware routine (upper-cased first for a case-insensitive model).
     bool IsTargetFunction(const std::wstring& name) const;
 
@@ -181,6 +269,33 @@ protected:
     // Moves the stack pointer by a frame size (a multiple of 8) without a scratch register.
     virtual bool AdjustStack(bool release, int size) = 0;
     void StartBlock(unsigned long address, bool emitsCode);
+    // A register variable takes the type (the accumulator through the framework).
+    void SetRegType(CPlcVar* reg, int type);
+    void InternalError(const std::wstring& text);
+    // Writes the pool behind a branch in the middle of a block.
+    bool FlushPoolBehindBranch();
+    bool StandardFunction(CPlcInstr& instr, const std::wstring& name);
+    bool CallFirmwareConversion(const std::wstring& name, CPlcVar* var);
+    bool StoreString(const CPlcVar& var, const CPlcOprRef* operand);
+    bool StoreValue(const CPlcOprRef* operand, const CPlcVar& var, bool negate);
+    // Saves (or restores) _ADRCALL in the slot below the locals of the function being generated.
+    bool AdrCallSlot(bool save);
+    bool PassParameter(CPlcFunction& function, CPlcVar& formal, std::size_t index, int accType);
+    // A parameter's value into its register (held on the stack until all are evaluated) or frame place.
+    bool PlaceParameter(const CPlcAddr& place, int reg, int high, int offset);
+    bool MathRoutine(CPlcInstr& instr, const std::wstring& name, const std::wstring& suffix, bool two);
+    // The handle variable of an exchange variable (made and placed when first needed).
+    const CPlcVar* HandleOf(const CPlcVar& var);
+    // The firmware routine that reads or writes an exchange variable, with handle and element in r0, r1.
+    bool CallExchangeRoutine(const CPlcVar& var, bool put, bool indexed);
+    // An array parameter copied element by element into the callee's parameter frame.
+    bool PassMatrixParams(const CPlcVar& formal, const CPlcOprRef& actual);
+    bool StoreInFrame(const wchar_t* mnemonic, int reg, int offset);
+    struct Place;
+    bool Locate(const CPlcOprRef* operand, Place& place);
+    // The memory operand text of a located variable ("r11", "r10, +r11"); the address lands in _TMP
+    // unless the base register itself serves.
+    bool AddressText(const Place& place, bool lreal, std::wstring& text, bool& registerOffset);
 
     int m_tmpReg = -1;
     int m_adrCallReg = -1;
@@ -200,6 +315,12 @@ protected:
     std::vector<int> m_cCallSaveList;
     bool m_useVfp = false;
     bool m_accMoved = false;
-    // Firmware references waiting for the block's pointer table (none are made yet).
-    std::size_t m_pendingReferences = 0;
+    // The literals, data-block links and function links of the current code block.
+    CFwRefTable m_refs;
+    // The accumulator holds a constant just loaded (it may take the type of the variable it is stored in).
+    bool m_immediateConst = false;
+    // Where a function saves its _ADRCALL around calls of generated functions (a slot of its frame).
+    bool m_adrCallSaved = false;
+    // Registers of firmware parameters whose values wait on the stack (in push order).
+    std::vector<int> m_heldParams;
 };

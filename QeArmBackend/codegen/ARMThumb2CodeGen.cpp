@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kR4 = 4, kR5 = 5, kR6 = 6, kR7 = 7, kR8 = 8;
 
-void InternalError(const std::wstring& text)
+void ThumbInternalError(const std::wstring& text)
 {
     ProgramError(__FILE__, __LINE__, L"ARMThumb2CodeGen: " + text);
 }
@@ -53,7 +53,7 @@ bool CARMThumb2CodeGen::LoadConst(std::int64_t value, int type, int bits, int de
         return false;
     const std::uint32_t v = std::uint32_t(value);
     if (!CARMThumb2Assembler::IsModifiedImmediateConstant(int(v))) {
-        InternalError(fmt::sprintf(L"constant 0x%X is no modified immediate", v));
+        ThumbInternalError(fmt::sprintf(L"constant 0x%X is no modified immediate", v));
         return false;
     }
     GetAssembler()->AddComment(fmt::sprintf(L"%u", v));
@@ -72,7 +72,7 @@ bool CARMThumb2CodeGen::AdjustStack(bool release, int size)
         return Emit(L"%ls _SP, _SP, #%d", op, size);
     // Above 4 KiB: the thousands as a modified immediate, the rest as a 12-bit immediate.
     if (size < 0 || size > 0xFFFF) {
-        InternalError(fmt::sprintf(L"stack frame of %d bytes", size));
+        ThumbInternalError(fmt::sprintf(L"stack frame of %d bytes", size));
         return false;
     }
     bool ok = Emit(L"%ls _SP, _SP, #%d", op, size & 0xF000);
@@ -215,7 +215,9 @@ bool CARMThumb2CodeGen::DoASR(const std::wstring& d, const std::wstring& s, cons
 
 void CARMThumb2CodeGen::PatchLDRLiteral(std::uint32_t& word, int offset)
 {
-    word = (word & ~0x0FFF0000u) | ((std::uint32_t(offset) & 0xFFFu) << 16);
+    // imm12 in the second halfword; the U bit (7 of the first) gives the direction.
+    const std::uint32_t magnitude = std::uint32_t(offset < 0 ? -offset : offset) & 0xFFFu;
+    word = (word & ~0x0FFF0000u & ~(1u << 7)) | (magnitude << 16) | (offset < 0 ? 0u : 1u << 7);
 }
 
 std::wstring CARMThumb2CodeGen::Get32bitInstructionLst(std::uint32_t word)
@@ -288,18 +290,38 @@ bool CARMThumb2CodeGen::LoadAddressRelativeToPc(int reg, unsigned long address)
     return Emit(L"sub  %ls, %ls, #+0x%X", r, r, unsigned(-distance)) && ok;
 }
 
-bool CARMThumb2CodeGen::LoadAddressInReg(int reg, std::uint32_t address)
+bool CARMThumb2CodeGen::LoadUnresolvedAddressInReg(int reg, std::uint32_t value)
 {
-    bool ok = Emit(L"movw %ls, #0x%04X", RegName(reg), address & 0xFFFF);
-    if (address > 0xFFFF)
-        ok = Emit(L"movt %ls, #0x%04X", RegName(reg), address >> 16) && ok;
-    return ok;
+    // Always movw and movt (32 bits each): the value is patched in place later.
+    GetAssembler()->AddComment(fmt::sprintf(L"0x%X", value));
+    return Emit(L"movw %ls, #0x%04X", RegName(reg), value & 0xFFFF) &&
+           Emit(L"movt %ls, #0x%04X", RegName(reg), value >> 16);
+}
+
+bool CARMThumb2CodeGen::LoadHalfword(int reg, std::uint32_t value)
+{
+    return Emit(L"movw %ls, #%d", RegName(reg), int(value & 0xFFFF));
+}
+
+bool CARMThumb2CodeGen::LoadAbsVarAddressInReg(int reg, const CPlcVar& var)
+{
+    const CPlcAddr& addr = var.GetAddr();
+    if (!addr.IsBitAddress())
+        return LoadAbsVarAddressInRegHelper(reg, var);
+    // A bit in a data block the target moves has no fixed alias word.
+    if (addr.HasRelocation() && addr.GetRelocation().type == 'K') {
+        ThumbInternalError(fmt::sprintf(L"the bit address of %ls is relocated", var.GetName()));
+        return false;
+    }
+    // The bit-band alias word of the bit.
+    const std::uint32_t alias = (std::uint32_t(addr.GetBitIndex()) + addr.GetAbsoluteAddress() * 8 + 0x8800000u) * 4;
+    return LoadAddressInReg(reg, alias);
 }
 
 bool CARMThumb2CodeGen::SetUseVfpInstructionsImpl(bool on)
 {
     if (on) {
-        InternalError(L"Thumb-2 code is generated without VFP instructions");
+        ThumbInternalError(L"Thumb-2 code is generated without VFP instructions");
         return false;
     }
     return true;

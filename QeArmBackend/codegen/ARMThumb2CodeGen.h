@@ -43,7 +43,9 @@ public:
     bool DoJmp(CPlcOprRef* label, bool conditional, bool negated) override;
     bool DoRet() override;
     bool LoadAddressRelativeToPc(int reg, unsigned long address) override;
-    bool LoadAddressInReg(int reg, std::uint32_t address) override;
+    bool LoadUnresolvedAddressInReg(int reg, std::uint32_t value) override;
+    bool LoadHalfword(int reg, std::uint32_t value) override;
+    bool LoadAbsVarAddressInReg(int reg, const CPlcVar& var) override;
     bool SetUseVfpInstructionsImpl(bool on) override;
     bool SignExtend8(const std::wstring& d, const std::wstring& s) override;
     bool SignExtend16(const std::wstring& d, const std::wstring& s) override;

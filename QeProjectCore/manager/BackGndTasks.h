@@ -4,22 +4,10 @@
 #include <atomic>
 
 #include "QeBase/WndTask.h"
+#include "QeProjectCore/build/BackGndParsing.h"
 #include "QeProjectCore/comm/WakeEvent.h"
 
 class CPrjManager;
-
-// The build and preprocessing task; its body is the build pipeline.
-class CBackGndParsing : public CWndTask {
-public:
-    static constexpr int kTaskKind = 2;
-    CBackGndParsing(CPrjManager* manager, qe::UINT taskMessage)
-        : CWndTask(L"CBackGndParsing", kTaskKind, taskMessage), m_manager(manager)
-    {}
-    ~CBackGndParsing() override { WaitEnd(10, 100, false); }
-
-protected:
-    CPrjManager* m_manager;
-};
 
 // A post-build or download command run as a batch file.
 class CBackGndExecute : public CWndTask {

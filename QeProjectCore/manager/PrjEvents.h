@@ -1,5 +1,10 @@
 #pragma once
 // Project events (wParam of the event message) and task kinds (lParam of the task end message).
+#include <cstdint>
+#include <string>
+
+class CPlcObject;
+
 namespace prj {
 enum enuPrjEvent : unsigned {
     PRJEVT_COMPILE_REQUEST = 1,
@@ -63,6 +68,36 @@ enum enuTaskKind : int {
     TASK_UPLOAD = 5,
     TASK_MSGLOOP = 6,
 };
+
+// The value of PRJEVT_OBJECT_ADDED: allocated by the facade, freed by the receiver (TakeAddedObject).
+struct PRJ_ADDED_OBJECT {
+    CPlcObject* object = nullptr;
+    std::int32_t position = 0;
+    std::uint8_t show = 1;
+    std::uint8_t open = 0;
+};
+inline PRJ_ADDED_OBJECT TakeAddedObject(long value)
+{
+    auto* record = reinterpret_cast<PRJ_ADDED_OBJECT*>(value);
+    PRJ_ADDED_OBJECT copy = record ? *record : PRJ_ADDED_OBJECT{};
+    delete record;
+    return copy;
+}
+// A text handed over as an event value (PRJEVT_PROJECT_ABORTED): a copy on the heap that the receiver frees.
+inline long GiveText(const std::wstring& text)
+{
+    auto* copy = new wchar_t[text.size() + 1];
+    text.copy(copy, text.size());
+    copy[text.size()] = L'\0';
+    return reinterpret_cast<long>(copy);
+}
+inline std::wstring TakeText(long value)
+{
+    auto* text = reinterpret_cast<wchar_t*>(value);
+    std::wstring copy = text ? text : L"";
+    delete[] text;
+    return copy;
+}
 
 // Message numbers the IDE gives with SetMainWindow.
 inline constexpr unsigned kIdeEventMessage = 0x8020;

@@ -25,6 +25,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcResource.h"
 #include "os/MessageTarget.h"
+#include "os/NamedMutex.h"
 #include "os/Profile.h"
 
 namespace {
@@ -96,6 +97,7 @@ CPrjManager::~CPrjManager()
     m_findResults.reset();
     m_debugManager.Reset();
     m_comm.Close();
+    ReleaseProjectTables();
 }
 
 void CPrjManager::Reset()
@@ -123,6 +125,7 @@ void CPrjManager::Reset()
     m_targetCodeId.store(0);
     m_breakpointStatus.store(0);
     m_fullRebuild = false;
+    ReleaseProjectTables();
 }
 
 // ---- folders

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,10 +24,12 @@
 #include "QeEmitter/RuntimeAddressReader.h"
 #include "QeProjectCore/comm/CommManager.h"
 #include "QeProjectCore/manager/CustomerViewOptions.h"
+#include "QeProjectCore/manager/PrjExports.h"
 #include "QeProjectCore/debug/RealDebManager.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeProjectCore/store/UserInteraction.h"
+#include "QeProjectCore/symbols/CrossReferenceQuery.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
@@ -40,6 +43,7 @@ class CBackGndMsgLoop;
 class CBackGndParsing;
 class CBackGndPing;
 class CBackGndUpload;
+class CCatalogQueryIntf;
 class CCodeGenerator;
 class CCrossReferenceQuery;
 class CDebugSymbolTable;
@@ -47,7 +51,13 @@ class CFindManager;
 class CFwHeaderGenerator;
 class CGraphRealDebug;
 class CImgFile;
+class CLocVar;
+class CPlcFunctionBlock;
+class CPlcMethod;
+class CPlcProgram;
+class CPlcVarGroup;
 class CPrjSymbols;
+class CSourceRef;
 class CProcExtLoader;
 class CRealDebug;
 class CRuntimeStatus;
@@ -55,6 +65,7 @@ class CSymbolTable;
 class CTargetBinaryGenerator;
 namespace qe {
 class MessageTarget;
+class NamedMutex;
 class Profile;
 } // namespace qe
 
@@ -106,6 +117,7 @@ public:
     CPlcErrors* GetErrorManager() { return &m_errors; }
     int GetErrorNum() const { return m_errors.NumErrors(); }
     int GetWarningNum() const { return m_errors.NumWarnings(); }
+    // The debug message list; hold LockDebugMessages while using it (the connection watcher writes to it).
     CPlcErrors& GetDebugMessages() { return m_debugMessages; }
     CFindManager* GetFindManager() const { return m_findResults.get(); }
     CRealDebManager* GetDebugManager() { return &m_debugManager; }
@@ -175,8 +187,8 @@ public:
     const std::wstring& GetAlternativeTargetID() const { return m_alternativeTargetId; }
     void SetAutoUpdateLibs(bool on) { m_autoUpdateLibs = on; }
     bool GetAutoUpdateLibs() const { return m_autoUpdateLibs; }
-    void SetCatalogQueryIntf(void* catalogue) { m_catalogue = catalogue; }
-    void* GetCatalogQueryIntf() const { return m_catalogue; }
+    void SetCatalogQueryIntf(CCatalogQueryIntf* catalogue) { m_catalogue = catalogue; }
+    CCatalogQueryIntf* GetCatalogQueryIntf() const { return m_catalogue; }
     void SetUseLastPort(bool on) { m_useLastPort = on; }
     bool GetUseLastPort() const { return m_useLastPort; }
     bool HasRemoteLogging() const { return m_remoteLogging.load(); }
@@ -214,6 +226,7 @@ public:
     unsigned GetTaskMessage() const { return m_taskMessage; }
     // The event callback of hosts without windows (library-wide; null removes it).
     static void SetMessageCallbackFunc(prj::MessageCallback callback);
+    static prj::MessageCallback GetMessageCallbackFunc();
     // Sends a project event and returns the answer: through the callback when one is set, else
     // synchronously to the main window, else 0. Events 4, 59 and 60 are non-blocking notifies and 48 a
     // send, all to the main window only.
@@ -271,7 +284,181 @@ public:
     // Leaves the facade without a project: modules, resources, debug points and state flags dropped.
     void Reset();
 
+    // ---- creation, save-as, target change, library list, exports and the remote log
+    // A new project folder from the dialog data; projectFile receives the new project file, which the
+    // caller opens. A folder that exists already is refused with message 20037 and nothing is created.
+    bool Create(const CNewProjectData& data, std::wstring& projectFile);
+    // Writes the open project into another folder under the new file's name (oldName: base name of the
+    // project files dropped from the copy; null the open project's). The project folder itself or a
+    // folder below it is refused with message 20131 before anything is created.
+    bool SaveProjectAs(const wchar_t* newProjectFile, const wchar_t* oldName);
+    // Moves the open project to the target the data describes, saving before and after.
+    bool ChangeTarget(const CNewProjectData& data, bool keepOptions);
+    // Library paths in a configured library folder (letter case and trailing separators ignored) become
+    // their file names; other paths stay; empty entries go.
+    static void UpdateLibraryList(std::vector<std::wstring>& libraries);
+    static void UpdateLibraryList(std::vector<std::wstring>& libraries, qe::Profile& profile);
+    // One record per project-tree folder marked for library generation (all for id 0, else that folder);
+    // false without tree or marked folder.
+    bool GenerateExportLibsInfo(std::list<TExportLibInfo>& infos, int folderId);
+    // The project objects named below the tree element of the id (a new reference list, the caller's).
+    CPlcObjList* GetObjListFromGroupWksDOM(int id);
+    // The exported-variables file: UTF-8 with a mark, the banner, then the located global variables of the
+    // main module, the auxiliary sources and (withLibraries) the libraries, leaving out those in data
+    // blocks whose record has flag 4. False for an empty name or a file that cannot be written.
+    bool ExportGlobalVars(const std::wstring& fileName, const std::vector<_DATABLOCKREC_EXT>& dataBlocks,
+                          bool withLibraries);
+    // Prints a remote log record of the target to the debug list and window. Called by the connection
+    // watcher on its thread.
+    void PrintPlcRemoteLog(const _PLCREMOTELOG& record);
+    // The lock every writer and reader of the debug message list takes (the watcher writes remote log
+    // lines on its thread while the user-interface thread adds breakpoint hits and reads the list).
+    std::unique_lock<std::recursive_mutex> LockDebugMessages()
+    {
+        return std::unique_lock<std::recursive_mutex>(m_debugMessagesLock);
+    }
+    // The names of the project's global variables: the plain, the retain and the constant ones, the first
+    // two parts ending with a line feed; an empty part is left out.
+    std::wstring GetGlobalVarsString();
+    // The simulator's target description of the preprocessed project (not in simulation mode).
+    bool GenerateTgsx(const wchar_t* path, std::wstring& log);
+    bool HasRuntimeErrorCheckingSupport() const { return m_capRuntimeErrorChecks; }
+    bool HasRuntimeCheckPointersSupport() const { return m_capRuntimePointerChecks; }
+    bool HasObjectOrientedSupport() const { return m_objectOriented; }
+    // The parts of the resources that enter the code id (XPath expressions; null empties a list); the
+    // current code id is computed again.
+    void SetResourcesPCNHashFilter(const std::vector<std::wstring>* include, const std::vector<std::wstring>* exclude);
+    // Block pictures of the workspace, by the block's id.
+    CPlcImage* GetBlockIcon(const CPlcObject* block) const { return m_workspace.GetBlockIcon(block); }
+    CWorkspaceFileSystem::BlockImages* GetBlockImages(const CPlcObject* block)
+    {
+        return m_workspace.GetBlockImages(block);
+    }
+    bool RemoveBlockIcon(const CPlcObject* block) { return m_workspace.DeleteBlockIcon(block); }
+    CWorkspaceFileSystem::BlockIconMap& GetBlockIconMap() { return m_workspace.GetBlockIconMap(); }
+    CWorkspaceFileSystem::BlockImagesMap& GetAllBlocksImages() { return m_workspace.GetAllBlocksImages(); }
+    void UpdateImages(const std::wstring& oldId, const std::wstring& newId) { m_workspace.UpdateImages(oldId, newId); }
+
+    // ---- open, close, save and lock; object operations; symbol tables and links; the compile request
+    // Restore modes of Open: ask before restoring a backup, restore without asking, never restore.
+    enum enuRestorePrjMode : int { RESTORE_ASK = 0, RESTORE_ALWAYS = 1, RESTORE_NEVER = 2 };
+    // Actions of AddObject and NewVarGroup: silent, announced with the editor opened, announced only.
+    enum enuAddObjActions : int { ADDOBJ_SILENT = 0, ADDOBJ_OPEN = 1, ADDOBJ_SHOW = 2 };
+    enum enuNewPlcObjResult : int {
+        NEWOBJ_OK = 0,
+        NEWOBJ_INVALID_NAME = 2,
+        NEWOBJ_NAME_EXISTS = 3,
+        NEWOBJ_METHOD_INVALID_NAME = 4,
+        NEWOBJ_FAILED = 5,
+    };
+    // Locks, loads and (with preprocess) preprocesses the project on the build task; the end arrives as
+    // event 26. False when the project is locked elsewhere, missing or unreadable, or preprocessing could
+    // not be started (the lock then stays held until the next Open or Close).
+    bool Open(const std::wstring& path, bool preprocess, bool readOnly, int restoreMode);
+    // Saves first when asked and the project is modified; a failed save keeps the project open and locked.
+    bool Close(bool save);
+    // Abandons a project whose preprocessing failed: event 35 with a copy of the path (see prj::TakeText).
+    // The lock is kept.
+    void Abort();
+    // True at once while a save runs; false without a project or when the workspace refuses.
+    bool SaveProject();
+    // The name of the project lock for a path: the canonical absolute path, upper-cased, "\" as "/".
+    static std::wstring GetLockName(const std::wstring& path);
+    bool HoldsProjectLock() const { return m_projectLock != nullptr; }
+    bool LoadLibraries(bool threaded);
+    bool PreProcessingLibrary(bool threaded);
+    bool PreProcessingAuxSources(bool threaded);
+    bool IsCompiled();
+    void DeleteStreams();
+    // Starts a build of the open project on the build task; false when refused (see the output pane).
+    bool Compile();
+    // The current code id: the workspace's identity (traced).
+    std::uint32_t RecalcCurrentCodeId();
+
+    bool AddObject(CPlcObject* object, CPlcVarGroup* group, int action, int position);
+    bool CanDelObject(CPlcObject* object);
+    bool DelObject(CPlcObject* object, bool notify, bool removeFromTasks);
+    bool ReplaceObject(CPlcObject* oldObject, CPlcObject* newObject);
+    CPlcObject* CloneObject(CPlcObject* object);
+    void SetCopyObject(CPlcObject* object);
+    CPlcObject* GetCopyObject() const { return m_copyObject.get(); }
+    int NewPOU(const wchar_t* name, int kind, int language, int position, CPlcProgram** created);
+    int NewVarGroup(const wchar_t* name, int position, CPlcVarGroup** created, int action);
+    int NewMethod(const wchar_t* name, int language, CPlcFunctionBlock* block, int visibility, CPlcMethod** created);
+    bool AddMethod(CPlcMethod* method, CPlcFunctionBlock* block);
+    CPlcObject* FindObj(const wchar_t* name, CPlcObject* excluded, CPlcObject* scope, unsigned long kindMask,
+                        bool checkInherited);
+    CPlcMethod* FindFBMethod(const std::wstring& qualifiedName, bool checkInherited);
+    CPlcObject* FindSymbol(const wchar_t* name, CPlcObject* scope);
+    CPlcObject* GetObjectFromSID(const std::wstring& sid);
+    CPlcObject* GetRetObj();
+    CPlcObject* GetJmpObj();
+    std::wstring GetUniqueNameForObject(enuPLCObjType kind, const std::wstring& baseName);
+    void GetGlobalVariables(CPlcObjList& list);
+    bool ShouldInitVar(const CLocVar& location) const;
+    // Kind 0: the function the download task calls while it transfers the code; other kinds are ignored.
+    void SetCallbackFunc(int kind, int (*function)());
+    int (*GetCallbackFunc() const)() { return m_callbackFunc; }
+    void RefreshEmbeddedTypes(CImgFile& image);
+    void RefreshEmbeddedFunctions(CImgFile& image);
+
+    std::wstring GetSymFilename(bool fullPath) const;
+    std::wstring GetTargSymFilename(bool fullPath) const;
+    std::wstring GetLstFilename(bool fullPath) const;
+    CSymbolTable* GetTargetSymbolTable() const { return m_targetSymbolTable; }
+    // A new source reference for a PLC link (the caller deletes it), or null.
+    CSourceRef* ResolvePLCLink(const wchar_t* link);
+    int FindInPrj(const std::wstring& text, bool wholeWord, bool matchCase, unsigned flags, int location,
+                  const CPlcObjList* objects, const std::wstring& scope);
+    bool OpenFindResult(int index);
+    int GetTotFindResults() const;
+    int GetCurFindResultsID() const;
+    std::wstring GetFindResults_XMLString() const;
+    void ReloadCrossReference();
+    void GetAllSymbolsName(std::map<std::wstring, bool>& names);
+    void GetAllReferencesFromName(std::list<REF_TO_VIEW>& references, const std::wstring& name,
+                                  const std::wstring& context);
+    void GetAllContextFromName(const std::wstring& name, std::map<std::wstring, bool>& contexts, bool flag);
+    bool GetTooltipEnable() const;
+    bool GetAutoQueryReferenceEnable() const;
+    bool GetAutoPropViewEnable() const;
+    bool GetUseAutoDeclOfVar() const;
+
 protected:
+    friend class CBackGndParsing;
+    bool LockPrj(const std::wstring& path);
+    void UnlockPrj();
+    bool LoadPreProcessing();
+    void InitAuxSourcesList();
+    void SetCodeUpdateStatus();
+    void ReadTargetCapabilities(const CImgFile& image);
+    // Builds one library module per linked library; with takeOver newer copies are taken over first.
+    bool BuildLibraryModules(bool takeOver, const std::vector<std::wstring>& candidates);
+    // Creates the build task in a mode and runs it: on its thread, or here followed by its end.
+    bool RunBuildTask(int mode, bool threaded);
+    bool LoadSymbolTable(bool force);
+    bool LoadTargetSymbolTable(bool force);
+    void LoadSymbolTables();
+    bool ResolveSourceRefObj(CSourceRef& reference);
+    void CreateStdOpList(CImgFile* image);
+    void RemoveProgramFromAllTasks(const std::wstring& program);
+    // Drops what Reset leaves to the project side: lock-free tables, the copy buffer, the ids.
+    void ReleaseProjectTables();
+    // Sends an event whose value is a heap object the receiver frees; frees it when nobody receives.
+    template <typename T> void SendOwnedEvent(unsigned code, T* value);
+    bool HasEventReceiver() const;
+    // Whether Compile warns that the source goes to the target without password protection.
+    bool SourcePasswordWarningDue(const CImgFile& image);
+    virtual bool TargetUsesSourcePassword();
+
+    std::unique_ptr<qe::NamedMutex> m_projectLock;
+    // The address generators the loaded symbol tables use (a table does not own its generator).
+    std::unique_ptr<CAddressGen> m_symbolTableGen;
+    std::unique_ptr<CAddressGen> m_targetSymbolTableGen;
+    std::unique_ptr<CPlcObject> m_copyObject;
+    int (*m_callbackFunc)() = nullptr;
+    std::wstring m_lockedPath;
+
     // Posts to the main window: 0 in command-line mode (nothing is posted), else the post's result with a
     // window, else 1.
     int PostMessageW(unsigned message, unsigned wParam, long lParam);
@@ -383,9 +570,10 @@ protected:
     bool m_modifiedPrjOnly = false;
     std::wstring m_alternativeTargetId;
     bool m_autoUpdateLibs = false;
-    void* m_catalogue = nullptr;
+    CCatalogQueryIntf* m_catalogue = nullptr;
     bool m_libsUpdatedOnOpen = false;
     std::wstring m_lastHitModule;
     bool m_systemModal = false;
     bool m_useLastPort = false;
+    std::recursive_mutex m_debugMessagesLock;
 };

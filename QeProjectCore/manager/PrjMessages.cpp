@@ -31,6 +31,11 @@ void CPrjManager::SetMessageCallbackFunc(prj::MessageCallback callback)
     g_callback.store(callback);
 }
 
+prj::MessageCallback CPrjManager::GetMessageCallbackFunc()
+{
+    return g_callback.load();
+}
+
 long CPrjManager::SendPrjEvent(unsigned code, long value)
 {
     if (MainWindowOnly(code)) {
@@ -102,13 +107,8 @@ void CPrjManager::Message(unsigned wParam, long lParam)
         m_taskRunning.store(false);
 }
 
-// The build, command and transfer Parts finish their tasks here; what every end does is release the
-// ended task, so that the next request of its kind may start.
-void CPrjManager::OnEndBckParser()
-{
-    m_buildTask.reset();
-}
-
+// The command and transfer ends release their ended task, so that the next request of its kind may
+// start; the build task's end is OnEndBckParser (PrjCompile.cpp).
 void CPrjManager::OnEndBckExecute()
 {
     m_executeTask.reset();

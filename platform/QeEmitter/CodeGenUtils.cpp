@@ -45,6 +45,8 @@ struct Routine {
     const wchar_t* name;
     std::uint32_t result;
     std::vector<std::uint32_t> params;
+    // The routine is called by its standard name as it stands (no type in the name).
+    bool plainName = false;
 };
 
 const CFunctionTable& ModuleTable(std::vector<unsigned>& modules)
@@ -66,6 +68,16 @@ const CFunctionTable& ModuleTable(std::vector<unsigned>& modules)
             {FWMOD_STRING, L"INT_TO_STRING", TYVAR_STRING, {0, TYVAR_USINT, TYVAR_STRING}},
             {FWMOD_STRING, L"REAL_TO_STRING", TYVAR_STRING, {0, TYVAR_USINT, TYVAR_STRING}},
             {FWMOD_STRING, L"MOVE_STRING", 0, {TYVAR_STRING, TYVAR_STRING, TYVAR_UINT}},
+            // The standard string functions (lengths and positions as UINT).
+            {FWMOD_STRING, L"LEN", TYVAR_UINT, {TYVAR_STRING}, true},
+            {FWMOD_STRING, L"LEFT", TYVAR_STRING, {TYVAR_STRING, TYVAR_UINT}, true},
+            {FWMOD_STRING, L"RIGHT", TYVAR_STRING, {TYVAR_STRING, TYVAR_UINT}, true},
+            {FWMOD_STRING, L"MID", TYVAR_STRING, {TYVAR_STRING, TYVAR_UINT, TYVAR_UINT}, true},
+            {FWMOD_STRING, L"CONCAT", TYVAR_STRING, {TYVAR_STRING, TYVAR_STRING}, true},
+            {FWMOD_STRING, L"INSERT", TYVAR_STRING, {TYVAR_STRING, TYVAR_STRING, TYVAR_UINT}, true},
+            {FWMOD_STRING, L"DELETE", TYVAR_STRING, {TYVAR_STRING, TYVAR_UINT, TYVAR_UINT}, true},
+            {FWMOD_STRING, L"REPLACE", TYVAR_STRING, {TYVAR_STRING, TYVAR_STRING, TYVAR_UINT, TYVAR_UINT}, true},
+            {FWMOD_STRING, L"FIND", TYVAR_UINT, {TYVAR_STRING, TYVAR_STRING}, true},
             {FWMOD_MATH, L"ABS_REAL", TYVAR_REAL, {TYVAR_REAL}},
             {FWMOD_MATH, L"ABS_LREAL", TYVAR_LREAL, {TYVAR_LREAL}},
         };
@@ -90,7 +102,7 @@ const CFunctionTable& ModuleTable(std::vector<unsigned>& modules)
         for (const Routine& r : rows) {
             std::wstring name = r.name;
             // Operations and mathematical functions carry the type they work on in their names.
-            if (name.find(L'_') == std::wstring::npos)
+            if (!r.plainName && name.find(L'_') == std::wstring::npos)
                 name += r.params.front() == TYVAR_STRING  ? L"_STRING"
                         : r.params.front() == TYVAR_LREAL ? L"_LREAL"
                                                           : L"_REAL";

@@ -28,6 +28,14 @@
 
 namespace {
 
+// The fast listing files code under the POU's name, and the code of an SFC action or transition under the
+// code object's path ("MAIN/FILL"), which its instructions' source references carry.
+std::wstring FastListingModule(const CPlcInstr& instr, const CPlcProgram& pou)
+{
+    const std::wstring& path = instr.GetSourceRef().GetPathName();
+    return path.find(L'/') != std::wstring::npos ? path : pou.GetName();
+}
+
 const PLCERR_TAB g_frameworkRows[] = {
     {PLCERR_MAKECODE(1, 'G'), L"Wrong number of parameters"},
     {PLCERR_MAKECODE(8, 'G'), L"Access to the variable not allowed"},
@@ -1009,7 +1017,8 @@ bool CCodeGenerator::GetAsmCode(unsigned long address, const std::wstring& typeT
     }
     m_listMark = m_listing.GetPosition();
     if (m_currentInstr != nullptr && m_currentPOU != nullptr && sourceRef == &m_currentInstr->GetSourceRef())
-        m_fastEntries.push_back(FastEntry{m_currentInstr, m_currentPOU->GetName(), address, typeText, m_pendingLines});
+        m_fastEntries.push_back(FastEntry{m_currentInstr, FastListingModule(*m_currentInstr, *m_currentPOU), address,
+                                          typeText, m_pendingLines});
     m_pendingLines.clear();
     m_flushPos = m_assembler->GetCodeLength();
     return ok;

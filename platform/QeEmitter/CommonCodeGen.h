@@ -7,7 +7,15 @@
 
 #include "QeEmitter/CodeGenerator.h"
 
+class CPlcOprRef;
 class CPlcVar;
+
+// How MOVE copies its source into its destination.
+enum CGenMoveDataType : int {
+    CGEN_MOVE_UNSUPPORTED = 0, // the operands do not fit (the generator reports it with the destination)
+    CGEN_MOVE_VALUE = 1,       // one elementary value through the accumulator
+    CGEN_MOVE_BLOCK = 2,       // the bytes of an array, structure, instance or string
+};
 
 class CCommonCodeGen : public CCodeGenerator {
 public:
@@ -31,6 +39,13 @@ public:
     // The format "TO_STRING" uses without one of its own.
     CPlcVar* GetDefaultFormatVar() const { return m_defaultFormat.get(); }
     std::vector<std::wstring>& GetTypeNames() { return m_typeNames; }
+
+    // The kind of copy MOVE makes from source to destination: a value for two single elementary values
+    // (the accumulator converts between their types), a block for operands of one type and shape (arrays,
+    // structures, instances, strings), unsupported otherwise. Sets the accumulator type to the source's
+    // type for a value move. Throws CCodeGenerationException 43 'G' (with the operand's text) when an
+    // operand is missing or names no variable.
+    CGenMoveDataType CheckMovePreconditionsAndSetType(const CPlcOprRef* source, const CPlcOprRef* destination);
 
 protected:
     std::unique_ptr<CPlcVar> m_accumulator;

@@ -239,8 +239,21 @@ void CFastCodeGenerationListing::AddLabel(const std::wstring& label, int line)
 void CFastCodeGenerationListing::AddLabels(const CPlcProgram& pou)
 {
     auto& instrs = const_cast<CPlcProgram&>(pou).GetInstrList();
+    std::wstring current;
+    {
+        std::lock_guard lock(m_mutex);
+        current = Key(m_build->current);
+    }
     for (CPlcObject* object : const_cast<CPlcProgram&>(pou).GetLabelList()) {
         auto* label = static_cast<CPlcLabel*>(object);
+        // The labels of code filed under a path of its own ("MAIN/FILL/again") belong to that path; the
+        // others to the POU.
+        const std::wstring& full = label->GetName();
+        std::size_t slash = full.rfind(L'/');
+        std::wstring owner = slash == std::wstring::npos ? pou.GetName() : full.substr(0, slash);
+        if (!current.empty() && Key(owner) != current)
+            continue;
+        std::wstring name = slash == std::wstring::npos ? full : full.substr(slash + 1);
         int index = label->GetInstrIndex();
         if (index < 0)
             continue;
@@ -250,7 +263,7 @@ void CFastCodeGenerationListing::AddLabels(const CPlcProgram& pou)
             continue;
         const auto* instr = static_cast<const CPlcInstr*>(instrs[index]);
         int pragmaLine = CPPlcPragma::GetLineFromPragmaLineRef(instr->GetPragma());
-        AddLabel(label->GetName(), pragmaLine >= 0 ? pragmaLine : instr->GetSourceRef().GetEffectiveLine() + 1);
+        AddLabel(name, pragmaLine >= 0 ? pragmaLine : instr->GetSourceRef().GetEffectiveLine() + 1);
     }
 }
 

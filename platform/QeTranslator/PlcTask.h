@@ -77,9 +77,14 @@ public:
     void SetFasterTaskID(int id) { m_fasterTask = id; }
     int GetSlowerTaskID() const { return m_slowerTask; }
     void SetSlowerTaskID(int id) { m_slowerTask = id; }
-    // 0 cyclic, 1 event, 2 interrupt.
+    // Kinds of task: cyclic, started by an event, by an interrupt, or run once (a target description's
+    // "single").
+    enum TaskType : int { TaskCyclic = 0, TaskEvent = 1, TaskInterrupt = 2, TaskSingle = 3 };
     int GetTaskType() const { return m_type; }
     void SetTaskType(int type) { m_type = type; }
+    // The task is shown on a line of its own in the target's display of tasks.
+    bool GetLineDisplay() const { return m_lineDisplay; }
+    void SetLineDisplay(bool on) { m_lineDisplay = on; }
 
     // Filled by code generation (zero before).
     const CPlcCompiledTask& GetCompiled() const { return m_compiled; }
@@ -101,4 +106,5 @@ private:
     std::uint8_t m_processImage = 0;
     std::uint8_t m_multiImage = 0;
     std::uint8_t m_targetFlags = 0;
+    bool m_lineDisplay = false;
 };

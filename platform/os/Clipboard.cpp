@@ -97,7 +97,8 @@ std::optional<std::wstring> DataObject::GetText(ClipFormat format) const
     if (!block || block->size() % sizeof(wchar_t) != 0)
         return std::nullopt;
     std::wstring text(block->size() / sizeof(wchar_t), L'\0');
-    std::memcpy(text.data(), block->data(), block->size());
+    if (!block->empty()) // an empty block may have no storage to copy from
+        std::memcpy(text.data(), block->data(), block->size());
     if (auto end = text.find(L'\0'); end != std::wstring::npos)
         text.resize(end);
     return text;

@@ -152,6 +152,31 @@ inline long ImageDifference(const qe::PixelImage& a, const qe::PixelImage& b, co
     }
 }
 
+// An image file (PNG, any format ImageMagick reads) as pixels of the expected size; empty when it cannot be
+// read or has another size.
+inline qe::PixelImage ReadImage(const std::string& file, int width, int height)
+{
+    const CommandResult r = RunPumping("convert '" + file + "' -depth 8 rgb:-");
+    qe::PixelImage image(width, height, 0);
+    if (r.output.size() != image.pixels.size() * 3)
+        return {};
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = (std::uint32_t(std::uint8_t(r.output[3 * i])) << 16) |
+                          (std::uint32_t(std::uint8_t(r.output[3 * i + 1])) << 8) | std::uint8_t(r.output[3 * i + 2]);
+    return image;
+}
+
+// Writes the pixels as an image file of the type its name gives (a reference PNG).
+inline void WriteImage(const qe::PixelImage& image, const std::string& file)
+{
+    char raw[] = "/tmp/qe-gui-shot-XXXXXX";
+    ::close(::mkstemp(raw));
+    WriteRgb(image, raw);
+    RunPumping("convert -size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+               " -depth 8 rgb:" + raw + " '" + file + "'");
+    std::remove(raw);
+}
+
 // The bounding box of the pixels that differ from the background colour; empty when none does.
 inline qe::CRect InkBox(const qe::PixelImage& image, std::uint32_t background)
 {

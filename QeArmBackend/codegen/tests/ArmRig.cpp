@@ -2,12 +2,19 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "ArmExec.h"
 #include "LlvmMc.h"
 #include "QeArmBackend/asm/ArmOperand.h"
+#include "QeEmitter/CompilerOptions.h"
+#include "QeTest/TempFolder.h"
+#include "QeTranslator/IecReader.h"
+#include "QeTranslator/IlCompiler.h"
 
 namespace armtest {
 
@@ -132,6 +139,12 @@ std::string ToUal(Core core, const Line& line, bool withW)
         s = m.prefix().str() + "#" + std::to_string(v) + ", #" + std::to_string(2 * std::stoi(m[2].str()));
     }
     s = std::regex_replace(s, std::regex(R"(#\+)"), "#");
+    // Post-indexed copies ("xldr") and the pre-UAL VFP names LLVM spells otherwise (the float-to-integer
+    // words round towards zero: the "z" forms).
+    s = std::regex_replace(s, std::regex(R"(^x(ldrb?|strb?) )"), "$1 ");
+    s = std::regex_replace(s, std::regex(R"(^fcvtsd )"), "vcvt.f32.f64 ");
+    s = std::regex_replace(s, std::regex(R"(^fcvtds )"), "vcvt.f64.f32 ");
+    s = std::regex_replace(s, std::regex(R"(^fto(si|ui)([sd]) )"), "fto$1z$2 ");
     s = std::regex_replace(s, std::regex(R"(\s{2,})"), " ");
     static const std::regex conditional(R"(^(eq|ne)(mov) )");
     if (std::regex_search(s, m, conditional)) {
@@ -141,7 +154,7 @@ std::string ToUal(Core core, const Line& line, bool withW)
             s = "it " + c + "\n" + s;
     }
     // Branch distances: our text may give a 32-bit two's complement; ARM32 keeps the distance shifted.
-    static const std::regex branch(R"(^(b|beq|bne|bl|b\.w|beq\.w|bne\.w) #(0x[0-9A-Fa-f]+|\d+)$)");
+    static const std::regex branch(R"(^(b|beq|bne|bge|bl|b\.w|beq\.w|bne\.w) #(0x[0-9A-Fa-f]+|-?\d+)$)");
     if (std::regex_match(s, m, branch)) {
         std::int64_t d = std::int32_t(std::uint32_t(std::stoull(m[2].str(), nullptr, 0)));
         if (core != Core::Thumb2)
@@ -158,6 +171,86 @@ std::string ToUal(Core core, const Line& line, bool withW)
             s = mnemonic + ".w" + s.substr(blank);
     }
     return s;
+}
+
+testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompilerOptions* given)
+{
+    plc::CIecReader reader(text, L"app");
+    if (!reader.ReadModule(rig.module, nullptr)) {
+        std::string messages;
+        for (const auto& e : reader.GetErrors())
+            messages += std::to_string(e.number) + " line " + std::to_string(e.line) + "\n";
+        return testing::AssertionFailure() << messages;
+    }
+    CPlcErrors errors;
+    CIlCompiler compiler(&errors, &rig.module);
+    const bool compiled = compiler.CompileModule();
+    errors.GoTop();
+    std::string messages;
+    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
+        messages += std::string(line.begin(), line.end()) + "\n";
+    if (!compiled)
+        return testing::AssertionFailure() << messages;
+    CCompilerOptions options;
+    if (given != nullptr)
+        options = *given;
+    options.SetGenerateListing(true);
+    if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
+        return testing::AssertionFailure() << rig.Messages();
+    return testing::AssertionSuccess();
+}
+
+std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb)
+{
+    TempFolder temp;
+    const std::string bin = (temp.path() / "code.bin").string();
+    const std::string elf = (temp.path() / "code.elf").string();
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
+    RunCommand("llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " +
+               bin + " " + elf);
+    char vma[16];
+    std::snprintf(vma, sizeof vma, "0x%X", base);
+    const std::string text =
+        RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
+                   " --adjust-vma=" + vma + " " + elf);
+    std::map<std::uint32_t, Insn> out;
+    static const std::regex row(R"(^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(\S+)\s*([^@]*)(?:@\s*(\S+))?)");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row))
+            continue;
+        Insn insn;
+        insn.address = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
+        std::istringstream bytes(m[2].str());
+        for (std::string b; bytes >> b;)
+            insn.bytes.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
+        insn.mnemonic = m[3].str();
+        insn.operands = m[4].str();
+        insn.note = m[5].str();
+        while (!insn.operands.empty() && std::isspace(static_cast<unsigned char>(insn.operands.back())))
+            insn.operands.pop_back();
+        out[insn.address] = insn;
+    }
+    return out;
+}
+
+bool LoadInto(const Rig& rig, armexec::Machine& machine)
+{
+    if (!machine.MapImage(rig.image))
+        return false;
+    if (rig.addressGen->HasFunctAccessTable()) {
+        const auto& functions = rig.addressGen->GetFunctionRecs();
+        const std::uint32_t table = rig.image.GetTargetInfo().e.addrFunctionTable;
+        machine.Map(table, std::uint32_t(4 * functions.size()));
+        for (std::size_t i = 0; i < functions.size(); ++i)
+            machine.Write32(table + std::uint32_t(4 * i), functions[i].address);
+    }
+    const auto& code = rig.addressGen->GetCode();
+    machine.Write(std::uint32_t(rig.addressGen->GetCodeAreaAddress()), code.data(), code.size());
+    rig.WriteCode([&machine](std::uint32_t a, const unsigned char* b, std::size_t n) { machine.Write(a, b, n); });
+    return true;
 }
 
 std::string RunCommand(const std::string& command)

@@ -2,9 +2,12 @@
 // A code generator of either core with its address generator, image and error list, and a recorder of the
 // lines it assembles (text and bytes), for the tests of the ARM back end.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "QeArmBackend/codegen/ARM32CodeGen.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
@@ -12,6 +15,11 @@
 #include "QeEmitter/ImgFile.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
+
+class CCompilerOptions;
+namespace armexec {
+class Machine;
+}
 
 namespace armtest {
 
@@ -62,6 +70,24 @@ struct Rig {
 // branch distances as signed numbers). A 32-bit Thumb-2 encoding is named as such ("addw", "subw", ".w");
 // withW false leaves the ".w" out for instructions that have no narrow twin.
 std::string ToUal(Core core, const Line& line, bool withW = true);
+
+// Reads and compiles IEC text into the rig's module, then generates it through the framework's walk
+// (listing on); the messages of the step that failed otherwise.
+testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompilerOptions* options = nullptr);
+
+// One instruction as llvm-objdump reads it; note is its comment ("0x100010" for a pc-relative load).
+struct Insn {
+    std::uint32_t address = 0;
+    std::vector<std::uint8_t> bytes;
+    std::string mnemonic, operands, note;
+};
+// The code disassembled by llvm-objdump, by address.
+std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb);
+
+// Maps the rig's image into the emulator, fills its function access table (when it has one) with the
+// firmware's addresses, and writes the code: the code area (pools, and all code after a walk), then
+// every assembled line. False when the image cannot be mapped.
+bool LoadInto(const Rig& rig, armexec::Machine& machine);
 
 // The standard output of a shell command.
 std::string RunCommand(const std::string& command);

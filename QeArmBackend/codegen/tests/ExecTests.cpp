@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 
 #include "ArmExec.h"
 #include "ArmRig.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcProgram.h"
 
 namespace {
 
@@ -35,13 +39,15 @@ struct Exec {
             EXPECT_TRUE(Gen().PopMultipleRegisters({4, ArmLr}));
         }
         EXPECT_TRUE(Gen().ReturnFromSubroutine());
+        // The block's literals follow its return.
+        EXPECT_TRUE(Gen().WritePointerTable());
         return address;
     }
     // Loads the code into the emulator (after the last block).
     void Load()
     {
-        ASSERT_TRUE(machine.MapImage(rig.image));
-        rig.WriteCode([this](std::uint32_t a, const unsigned char* b, std::size_t n) { machine.Write(a, b, n); });
+        // Literal pools lie in the code area, the lines in the assembler's buffer.
+        ASSERT_TRUE(armtest::LoadInto(rig, machine));
     }
     std::uint32_t Run(std::uint32_t entry, std::initializer_list<std::pair<int, std::uint32_t>> regs, int result = 0)
     {
@@ -263,4 +269,51 @@ TEST(Executed, PatchRunsTheDisplacedInstructionsAndBranchesBack)
     EXPECT_EQ(exec.Run(entry, {{0, 41}}), 42u);
     // The displaced "mov r1, pc" read pc as it would have at hook + 4.
     EXPECT_EQ(exec.machine.Reg(1), hook + 4 + 8);
+}
+
+TEST(Executed, FirmwareParametersSurviveTheRoutinesThatEvaluateOthers)
+{
+    // MIX(a, b, c) takes its parameters in r0..r2; b is a REAL converted by a routine, which may change
+    // r1 to r3 (the stub does), after c has been evaluated.
+    for (Core core : {Core::Arm32, Core::Thumb2}) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        Exec exec(core);
+        exec.rig.AddFirmware("_float_to_int", 0x3000);
+        exec.rig.AddFirmware("MIX", 0x3040);
+        exec.machine.AddRoutine(0x3000, [](armexec::Machine& m) {
+            float f;
+            const std::uint32_t bits = m.Reg(0);
+            std::memcpy(&f, &bits, 4);
+            m.SetReg(0, std::uint32_t(std::int32_t(f)));
+            for (int r = 1; r <= 3; ++r)
+                m.SetReg(r, 0xDEAD0000u + std::uint32_t(r));
+        });
+        exec.machine.AddRoutine(0x3040,
+                                [](armexec::Machine& m) { m.SetReg(0, m.Reg(0) + 100 * m.Reg(1) + 10000 * m.Reg(2)); });
+        CPlcFunction mix(L"MIX", TYSRC_EMBEDDED);
+        for (const wchar_t* name : {L"a", L"b", L"c"})
+            mix.AddVariable(new CPlcVar(name, L"DINT"), PLCVARLIST_INPUT);
+        mix.SetReturnType(L"DINT");
+        const std::uint32_t data = exec.rig.image.GetTargetInfo().t.addrAutoVar;
+        CPlcVar b(L"vb", L"REAL"), c(L"vc", L"INT");
+        b.GetAddr().SetAbsoluteAddress(data);
+        c.GetAddr().SetAbsoluteAddress(data + 4);
+        CPlcInstr call(L"MIX vb, vc", OPT_FUNCALL);
+        call.AddOperand(new CPlcOprRef(&mix, L"MIX"));
+        call.AddOperand(new CPlcOprRef(&b, L"vb"));
+        call.AddOperand(new CPlcOprRef(&c, L"vc"));
+        const std::uint32_t entry = exec.Block(
+            [&](CARMCodeGen& g) {
+                g.SetCurrentInstr(&call);
+                g.SetAccumulatorType(TYVAR_DINT);
+                return g.OpFCall();
+            },
+            true);
+        exec.Load();
+        const float vb = 42.75f;
+        exec.machine.Write(data, &vb, 4);
+        const std::int16_t vc = 7;
+        exec.machine.Write(data + 4, &vc, 2);
+        EXPECT_EQ(exec.Run(entry, {{0, 3}}), 3u + 100 * 42 + 10000 * 7);
+    }
 }

@@ -72,7 +72,7 @@ TEST(Plugin, LoadsByStoredNameAndAllocatesPerProcessorCode)
     };
     const Case cases[] = {
         {0, false, false, 0}, {7, true, false, 0},  {10, false, true, 0},
-        {17, true, false, 1},  {3, false, false, 2}, {12, false, true, 2},
+        {17, true, false, 1}, {3, false, false, 2}, {12, false, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -85,70 +85,10 @@ fin:
 END_PROGRAM
 )";
 
-bool ReadAndCompile(const std::wstring& text, CPlcModule& module, std::string& messages)
-{
-    plc::CIecReader reader(text, L"app");
-    if (!reader.ReadModule(module, nullptr)) {
-        for (const auto& e : reader.GetErrors())
-            messages += std::to_string(e.number) + " line " + std::to_string(e.line) + "\n";
-        return false;
-    }
-    CPlcErrors errors;
-    CIlCompiler compiler(&errors, &module);
-    const bool ok = compiler.CompileModule();
-    errors.GoTop();
-    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-        messages += std::string(line.begin(), line.end()) + "\n";
-    return ok;
-}
-
 std::string Narrow(const wchar_t* text)
 {
     const std::wstring wide(text);
     return std::string(wide.begin(), wide.end());
-}
-
-struct Insn {
-    std::uint32_t address = 0;
-    std::vector<std::uint8_t> bytes;
-    std::string mnemonic, operands;
-};
-
-// The code area disassembled by llvm-objdump, by address.
-std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb)
-{
-    TempFolder temp;
-    const std::string bin = (temp.path() / "code.bin").string();
-    const std::string elf = (temp.path() / "code.elf").string();
-    std::ofstream(bin, std::ios::binary)
-        .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
-    armtest::RunCommand(
-        "llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " + bin + " " +
-        elf);
-    char vma[16];
-    std::snprintf(vma, sizeof vma, "0x%X", base);
-    const std::string text =
-        armtest::RunCommand(std::string("llvm-objdump -d --triple=") + (thumb ? "thumbv7 --mattr=+hwdiv" : "armv7") +
-                            " --adjust-vma=" + vma + " " + elf);
-    std::map<std::uint32_t, Insn> out;
-    static const std::regex row(R"(^\s*([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)\s*(\S+)\s*([^@]*))");
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row))
-            continue;
-        Insn insn;
-        insn.address = std::uint32_t(std::stoul(m[1].str(), nullptr, 16));
-        std::istringstream bytes(m[2].str());
-        for (std::string b; bytes >> b;)
-            insn.bytes.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
-        insn.mnemonic = m[3].str();
-        insn.operands = m[4].str();
-        while (!insn.operands.empty() && std::isspace(static_cast<unsigned char>(insn.operands.back())))
-            insn.operands.pop_back();
-        out[insn.address] = insn;
-    }
-    return out;
 }
 
 int RegisterCount(const std::string& operands)
@@ -162,7 +102,7 @@ int RegisterCount(const std::string& operands)
 
 // Follows every path from the entry: the stack pointer must be back at its entry value wherever the code
 // returns. Empty when it is; otherwise what went wrong.
-std::string CheckStackBalance(const std::map<std::uint32_t, Insn>& code, std::uint32_t entry)
+std::string CheckStackBalance(const std::map<std::uint32_t, armtest::Insn>& code, std::uint32_t entry)
 {
     std::map<std::uint32_t, int> seen;
     std::vector<std::pair<std::uint32_t, int>> work{{entry, 0}};
@@ -181,7 +121,7 @@ std::string CheckStackBalance(const std::map<std::uint32_t, Insn>& code, std::ui
             auto it = code.find(address);
             if (it == code.end())
                 return std::string("no instruction") + where;
-            const Insn& insn = it->second;
+            const armtest::Insn& insn = it->second;
             std::string m = insn.mnemonic;
             if (m.size() > 2 && m.compare(m.size() - 2, 2, ".w") == 0)
                 m.resize(m.size() - 2);
@@ -234,18 +174,6 @@ const WalkCase kCores[] = {
 };
 
 // The text read, compiled and generated with a listing, without errors.
-testing::AssertionResult Generate(armtest::Rig& rig, const wchar_t* text)
-{
-    std::string messages;
-    if (!ReadAndCompile(text, rig.module, messages))
-        return testing::AssertionFailure() << messages;
-    CCompilerOptions options;
-    options.SetGenerateListing(true);
-    if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
-        return testing::AssertionFailure() << rig.Messages();
-    return testing::AssertionSuccess();
-}
-
 armexec::Core ExecCore(Core core)
 {
     return core == Core::Thumb2  ? armexec::Core::Thumb2
@@ -261,7 +189,7 @@ TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
     for (const WalkCase& c : kCores) {
         SCOPED_TRACE(armtest::CoreName(c.core));
         armtest::Rig rig(c.core);
-        ASSERT_TRUE(Generate(rig, kApplication));
+        ASSERT_TRUE(armtest::Generate(rig, kApplication));
 
         const std::uint32_t base = rig.addressGen->GetCodeAreaAddress();
         const std::vector<std::uint8_t>& code = rig.addressGen->GetCode();
@@ -279,7 +207,7 @@ TEST(Walk, IecTextGeneratesCheckedCodeForEveryCore)
         EXPECT_GT(armtest::ExpectLlvmAgrees(c.core, rig.all), 25);
 
         // Every instruction llvm-objdump finds is a listed line at its address, byte for byte.
-        const auto disassembly = Disassemble(code, base, c.core == Core::Thumb2);
+        const auto disassembly = armtest::Disassemble(code, base, c.core == Core::Thumb2);
         std::wstring listing;
         for (const std::wstring& line : rig.generator->GetListing().GetLines())
             listing += line + L"\n";
@@ -366,7 +294,7 @@ TEST(Walk, TaskCycleCallsItsProgramsInOrder)
     for (const WalkCase& c : kCores) {
         SCOPED_TRACE(armtest::CoreName(c.core));
         armtest::Rig rig(c.core);
-        ASSERT_TRUE(Generate(rig, kTaskApplication));
+        ASSERT_TRUE(armtest::Generate(rig, kTaskApplication));
         if (armtest::LlvmMcAvailable()) {
             EXPECT_GT(armtest::ExpectLlvmAgrees(c.core, rig.all), 10);
         }
@@ -427,8 +355,7 @@ TEST(Walk, TaskCycleCallsItsProgramsInOrder)
 TEST(Walk, MethodsAreRefusedWith47)
 {
     armtest::Rig rig(Core::Arm32);
-    std::string messages;
-    ASSERT_TRUE(ReadAndCompile(LR"(
+    EXPECT_FALSE(armtest::Generate(rig, LR"(
 FUNCTION_BLOCK Motor
 VAR
 	speed : INT;
@@ -440,11 +367,7 @@ END_METHOD
 {CODE:IL}
 	RET
 END_FUNCTION_BLOCK
-)",
-                               rig.module, messages))
-        << messages;
-    CCompilerOptions options;
-    EXPECT_FALSE(rig.generator->GenerateCode(options));
+)"));
     EXPECT_TRUE(rig.HasError(CODEGEN_ERR_UNSUPPORTED)) << rig.Messages();
 }
 

@@ -287,9 +287,11 @@ TEST_F(TargetImage, FailedUploadsKeepOrInvalidateTheImage)
             ASSERT_TRUE(engine->Poke(engine->TargetInfoAddress() + 32, count));
         }
         ASSERT_TRUE(ConnectTo());
-        Protocol().SetTimeOut(20);
-        if (c.error == 8193)
+        // Only the silent target needs a short wait; the other cases must not time out on a busy machine.
+        if (c.error == 8193) {
+            Protocol().SetTimeOut(20);
             engine->InjectFault({FaultKind::SilentRead, 4, 0, 0});
+        }
         if (std::string(c.name) == "record read refused")
             engine->InjectFault({FaultKind::FailBlock, std::nullopt, 0, 0});
         CImgFile image;

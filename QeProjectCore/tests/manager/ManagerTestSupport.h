@@ -54,6 +54,16 @@ public:
     void AdoptDownloadTask() { m_downloadTask = std::make_unique<CBackGndDownload>(this, m_taskMessage); }
     void AdoptUploadTask() { m_uploadTask = std::make_unique<CBackGndUpload>(this, m_taskMessage, L"", L""); }
     using CPrjManager::CheckListingFile;
+    void SetSaving(bool on) { m_saving = on; }
+    void SetIecRestart(bool on) { m_iecRestart = on; }
+    std::vector<_DATABLOCKREC_EXT>& DataBlocks() { return m_dataBlocks; }
+    using CPrjManager::LoadSymbolTable;
+    using CPrjManager::LoadTargetSymbolTable;
+    using CPrjManager::ResolveSourceRefObj;
+    using CPrjManager::SetCodeUpdateStatus;
+    using CPrjManager::SourcePasswordWarningDue;
+    bool TargetUsesSourcePassword() override { return usesSourcePassword; }
+    bool usesSourcePassword = false;
     using CPrjManager::PostMessageW;
     using CPrjManager::SetTaskRunning;
 

@@ -54,6 +54,24 @@ std::wstring UpperListing(const std::wstring& result)
     return out;
 }
 
+// Generates the module with the tiny back end (firmware routines at the addresses given): its code and
+// listing, empty when the generation failed.
+std::wstring Generate(CPlcModule& build, CPlcErrors& errors, const std::vector<_PLCIEC_FCNREC>& firmware)
+{
+    CImgFile image = tinytest::TinyImage(0x1000, 0x200);
+    tiny::CTinyAddressGen addressGen;
+    addressGen.SetTargetAddrs(image);
+    for (const _PLCIEC_FCNREC& routine : firmware)
+        addressGen.AddFunctionRec(routine);
+    tiny::CTinyCodeGen generator(&build, &addressGen, &image);
+    generator.SetErrorManager(&errors);
+    CCompilerOptions options;
+    options.SetGenerateListing(true);
+    bool ok = generator.GenerateCode(options);
+    EXPECT_TRUE(ok) << tinytest::ErrorText(errors);
+    return ok ? CodeAndListing(build, generator) : std::wstring();
+}
+
 struct Source {
     const char* file;
     const wchar_t* name;
@@ -76,7 +94,9 @@ struct Project {
 // - one module within the tiny back end's reach: IL and ST POUs, globals in groups, retain and constant
 //   sections, a structure, a block with two instances, a function;
 // - four modules: the main module, the target (two firmware functions, two tasks), an auxiliary source
-//   and a library; besides the above an enumeration, NOT and MIN of the standard table, a macro.
+//   and a library; besides the above an enumeration, NOT and MIN of the standard table, a macro;
+// - six languages: an IL function, an LD2 block, an LD and an ST program, an SFC program whose actions are
+//   FBD and ST, with a variable and an expression condition.
 TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
 {
     const Project projects[] = {
@@ -88,6 +108,7 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
           {"project_library.pll", L"lib", true}},
          {{"fwGetTick", 0x8000}, {"fwLed", 0x8040}},
          "four_modules.golden"},
+        {"six languages", {{"graphic_project.plc", L"main", false}}, {}, "graphic_project.golden"},
     };
     const bool savedRule = CPlcObject::GetCaseSensitivity();
     for (const Project& project : projects) {
@@ -114,17 +135,8 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
             CPlcModulePreprocessor pre(&build, &errors, {});
             ASSERT_TRUE(pre.Execute()) << tinytest::ErrorText(errors);
 
-            CImgFile image = tinytest::TinyImage(0x1000, 0x200);
-            tiny::CTinyAddressGen addressGen;
-            addressGen.SetTargetAddrs(image);
-            for (const _PLCIEC_FCNREC& routine : project.firmware)
-                addressGen.AddFunctionRec(routine);
-            tiny::CTinyCodeGen generator(&build, &addressGen, &image);
-            generator.SetErrorManager(&errors);
-            CCompilerOptions options;
-            options.SetGenerateListing(true);
-            ASSERT_TRUE(generator.GenerateCode(options)) << tinytest::ErrorText(errors);
-            const std::wstring result = CodeAndListing(build, generator);
+            const std::wstring result = Generate(build, errors, project.firmware);
+            ASSERT_FALSE(result.empty());
             if (sensitive) {
                 ExpectGolden(PreprocFixture(project.golden), result);
                 sensitiveCode = UpperListing(result);
@@ -133,5 +145,33 @@ TEST(PreprocessedProject, GeneratesTheGoldenCodeAndListing)
             }
         }
     }
+    CPlcObject::SetCaseSensitivity(savedRule);
+}
+
+// The six-language project preprocessed twice on the same module: the graphic timers count, and the code
+// generated after the second pass is the golden code of the first.
+TEST(PreprocessedProject, SecondExecuteOfTheGraphicProjectGivesTheSameCode)
+{
+    const bool savedRule = CPlcObject::GetCaseSensitivity();
+    CPlcObject::SetCaseSensitivity(true);
+    CPlcErrors errors;
+    CPlcResource resource;
+    CPlcModule build(L"Demo");
+    CPlcModule main(L"main");
+    CPPlcModule reader(&main, &resource, nullptr, &errors);
+    std::wstring text;
+    ASSERT_TRUE(reader.PreProcessLoadFile(PreprocFixture("graphic_project.plc"), text));
+    ASSERT_TRUE(reader.PreProcessModule(text, L"main")) << tinytest::ErrorText(errors);
+    build.Merge(main);
+    build.AddForcedAllocation(&main);
+    for (int pass = 0; pass < 2; ++pass) {
+        CPlcModulePreprocessor pre(&build, &errors, {});
+        ASSERT_TRUE(pre.Execute()) << tinytest::ErrorText(errors);
+        for (int timer : {PPT_LD, PPT_LD2, PPT_FBD, PPT_SFC})
+            EXPECT_GE(pre.GetTimers()[timer], 0.0) << timer;
+    }
+    std::wstring golden;
+    ASSERT_TRUE(CFileManager::ReadFullFile(PreprocFixture("graphic_project.golden"), golden));
+    EXPECT_EQ(Generate(build, errors, {}), golden);
     CPlcObject::SetCaseSensitivity(savedRule);
 }

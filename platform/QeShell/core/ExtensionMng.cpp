@@ -433,6 +433,14 @@ void CExtensionMng::TerminateAll()
     m_frame = nullptr;
 }
 
+std::vector<std::wstring> CExtensionMng::ExtensionNames() const
+{
+    std::vector<std::wstring> names;
+    for (const Loaded& l : m_extensions)
+        names.push_back(l.extension->Name());
+    return names;
+}
+
 CExtension* CExtensionMng::FindExtension(std::wstring_view name) const
 {
     for (const Loaded& l : m_extensions)

@@ -136,6 +136,8 @@ public:
     void TerminateAll();
     CExtension* FindExtension(std::wstring_view name) const;
     std::size_t ExtensionCount() const { return m_extensions.size(); }
+    // The stored names of the loaded extensions, in load order.
+    std::vector<std::wstring> ExtensionNames() const;
 
     // Calls an export of one extension by name (on the UI thread, exceptions caught).
     bool CallExtension(std::wstring_view extension, std::wstring_view member, std::span<const Variant> args,

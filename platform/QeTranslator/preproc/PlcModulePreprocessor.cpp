@@ -83,6 +83,22 @@ void CPlcModulePreprocessor::RegisterBodyCompiler(int language, BodyCompiler com
         Registry().erase(language);
 }
 
+CPlcModulePreprocessor::BodyCompiler CPlcModulePreprocessor::FindBodyCompiler(int language)
+{
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    auto it = Registry().find(language);
+    return it == Registry().end() ? BodyCompiler() : it->second;
+}
+
+namespace {
+thread_local const CPlcModulePreprocessorEnv* t_currentEnv = nullptr;
+} // namespace
+
+const CPlcModulePreprocessorEnv* CPlcModulePreprocessor::CurrentEnv()
+{
+    return t_currentEnv;
+}
+
 CPlcModulePreprocessor::CPlcModulePreprocessor(CPlcModule* module, CPlcErrors* errors,
                                                const CPlcModulePreprocessorEnv& env)
     : m_module(module), m_errors(errors), m_env(env)
@@ -553,5 +569,9 @@ bool CPlcModulePreprocessor::Execute()
         return false;
     Pass pass(*this);
     pass.Begin();
-    return pass.Run();
+    const CPlcModulePreprocessorEnv* outer = t_currentEnv;
+    t_currentEnv = &m_env;
+    bool ok = pass.Run();
+    t_currentEnv = outer;
+    return ok;
 }

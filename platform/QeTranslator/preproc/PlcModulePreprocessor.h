@@ -82,6 +82,12 @@ public:
                                             const std::vector<CPlcModule*>& project, CPlcErrors* errors)>;
     // Installs the compiler of a graphic language (1 FBD, 2 LD, 4 SFC, 5 LD2); empty removes it.
     static void RegisterBodyCompiler(int language, BodyCompiler compiler);
+    // The compiler registered for a graphic language; empty when none. Code of an SFC action or
+    // transition in a graphic language goes through it.
+    static BodyCompiler FindBodyCompiler(int language);
+    // The environment of the Execute running on this thread; null outside one (a registered compiler
+    // reads the SFC control flags and the wait extension from it).
+    static const CPlcModulePreprocessorEnv* CurrentEnv();
 
     CPlcModulePreprocessor(CPlcModule* module, CPlcErrors* errors, const CPlcModulePreprocessorEnv& env);
 

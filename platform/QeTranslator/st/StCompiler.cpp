@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cwctype>
 #include <map>
 #include <memory>
 #include <set>
@@ -180,6 +181,15 @@ CPlcOprRef* MemberRef(const CPlcOprRef& instance, CPlcVar* member)
     return ref;
 }
 
+// Generated names in either case: a build without the case rule upper-cases them with the module.
+bool HasPrefix(const std::wstring& name, const wchar_t* prefix)
+{
+    for (std::size_t i = 0; prefix[i] != 0; ++i)
+        if (i >= name.size() || std::towupper(name[i]) != std::towupper(prefix[i]))
+            return false;
+    return true;
+}
+
 double Seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -191,9 +201,12 @@ public:
     Impl(CStCompiler& owner, CPlcProgram* pou) : CIlOperandResolver(owner.m_il, pou), m_st(owner) {}
 
     bool Run(const std::wstring& source);
+    // Compiles "target := (expression)" as a fragment appended to the POU's compiled form.
+    bool RunFragment(const std::wstring& expression, const std::wstring& target, const CSourceRef& ref);
 
 protected:
     void Error(int number, wchar_t letter, int line, const std::wstring& text) override;
+    CSourceRef MakeRef(int line) const override;
 
 private:
     struct Loop {
@@ -285,6 +298,8 @@ private:
     int m_tempCount = 0;
     bool m_lineStarted = false;
     bool m_overflow = false;
+    bool m_fragment = false; // an expression appended to a body another compiler builds
+    CSourceRef m_fragmentRef;
 };
 
 // ---- messages ----
@@ -311,33 +326,61 @@ void CStCompiler::Impl::Report(int number, int line, const std::wstring& text, w
     Error(number, letter, line, text);
 }
 
+CSourceRef CStCompiler::Impl::MakeRef(int line) const
+{
+    return m_fragment ? m_fragmentRef : CIlOperandResolver::MakeRef(line);
+}
+
 int CStCompiler::Impl::LineOf(const SourceSpan& span) const
 {
+    if (m_fragment)
+        return m_fragmentRef.GetLine();
     int line = span.line > 0 ? span.line - 1 : 0;
     return m_macros.HasExpanded() ? m_macros.GetSourceLine(line) : line;
 }
 
 // ---- running ----
 
+bool CStCompiler::Impl::RunFragment(const std::wstring& expression, const std::wstring& target, const CSourceRef& ref)
+{
+    m_fragment = true;
+    m_fragmentRef = ref;
+    // Temporaries already there are free between statements: they are reused, new ones numbered after.
+    for (CPlcObject* object : m_pou->GetInternalVars())
+        if (HasPrefix(object->GetName(), L"$$tmp")) {
+            auto* var = static_cast<CPlcVar*>(object);
+            m_temps[var->GetTypeName()].push_back(var);
+            ++m_tempCount;
+        }
+    m_labels = static_cast<int>(m_pou->GetLabelList().GetCount());
+    m_dataVars = static_cast<int>(m_pou->GetInternalVars().GetCount());
+    // The line feed lets a "//" comment end the expression.
+    return Run(target + L" := (" + expression + L"\n);");
+}
+
 bool CStCompiler::Impl::Run(const std::wstring& source)
 {
     using Clock = std::chrono::steady_clock;
-    m_pou->GetInstrList().Reset();
-    m_pou->GetLabelList().Reset();
+    const std::size_t baseInstrs = m_pou->GetInstrList().GetCount();
+    const std::size_t baseLabels = m_pou->GetLabelList().GetCount();
+    if (!m_fragment) {
+        m_pou->GetInstrList().Reset();
+        m_pou->GetLabelList().Reset();
 
-    // What an earlier compile of the body generated goes with its instructions (the cells of in-outs
-    // stay: other POUs' code refers to them).
-    std::vector<CPlcVar*> old;
-    for (CPlcObject* object : m_pou->GetInternalVars()) {
-        const std::wstring& name = object->GetName();
-        for (const wchar_t* prefix : {L"$$tmp", L"$$forEnd", L"$$forStep", L"$$case", L"$$str", WaitStateName})
-            if (name.rfind(prefix, 0) == 0) {
-                old.push_back(static_cast<CPlcVar*>(object));
-                break;
-            }
+        // What an earlier compile of the body generated goes with its instructions (the cells of in-outs
+        // stay: other POUs' code refers to them).
+        std::vector<CPlcVar*> old;
+        for (CPlcObject* object : m_pou->GetInternalVars()) {
+            const std::wstring& name = object->GetName();
+            for (const wchar_t* prefix : {L"$$tmp", L"$$forEnd", L"$$forStep", L"$$case", L"$$str", WaitStateName})
+                if (HasPrefix(name, prefix)) {
+                    old.push_back(static_cast<CPlcVar*>(object));
+                    break;
+                }
+        }
+        for (CPlcVar* var : old)
+            m_pou->RemoveVariable(var);
     }
-    for (CPlcVar* var : old)
-        m_pou->RemoveVariable(var);
 
     auto start = Clock::now();
     m_text = source;
@@ -361,7 +404,7 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
         m_text = expanded;
     }
     StParseOptions options;
-    options.waitExtension = m_st.m_wait;
+    options.waitExtension = m_st.m_wait && !m_fragment;
     options.caseSensitive = CPlcObject::GetCaseSensitivity();
     switch (m_pou->GetObjType()) {
     case PLCOBJ_FUNCTIONBLOCK:
@@ -388,6 +431,11 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
     m_st.m_times.parse += Seconds(start);
     if (m_errors > 0 || tree.aborted)
         return false;
+    if (m_fragment && (tree.body == nullptr || tree.body->next != nullptr || tree.body->kind != StmtKind::Assign)) {
+        // The text closed the parenthesis and went on: it is more than one expression.
+        Report(ErrExpression, 0);
+        return false;
+    }
 
     start = Clock::now();
     CheckList(tree.body);
@@ -397,9 +445,12 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
 
     start = Clock::now();
     m_ref = MakeRef(0);
-    CPlcLabel* end = new CPlcLabel(EndLabelName);
-    end->SetOwner(m_pou);
-    m_pou->GetLabelList().AddTail(end);
+    CPlcLabel* end = nullptr;
+    if (!m_fragment) {
+        end = new CPlcLabel(EndLabelName);
+        end->SetOwner(m_pou);
+        m_pou->GetLabelList().AddTail(end);
+    }
     if (HasWaiting(tree.body)) {
         // The dispatch on the resume state: 0 starts at the top, n resumes the n-th WAITING.
         m_waitState = DataVar(WaitStateName, Elementary(TYVAR_DINT));
@@ -413,19 +464,30 @@ bool CStCompiler::Impl::Run(const std::wstring& source)
         }
     }
     EmitList(tree.body);
-    end->SetInstrIndex(static_cast<int>(m_pou->GetInstrList().GetCount()));
-    end->SetLine(static_cast<int>(std::count(m_text.begin(), m_text.end(), L'\n')));
+    if (end != nullptr) {
+        end->SetInstrIndex(static_cast<int>(m_pou->GetInstrList().GetCount()));
+        end->SetLine(static_cast<int>(std::count(m_text.begin(), m_text.end(), L'\n')));
+    }
     if (m_overflow)
         Report(ErrOverflow, m_line, m_pou->GetName());
     m_st.m_times.emit += Seconds(start);
 
     if (m_errors > 0) {
-        m_pou->GetInstrList().Reset();
-        m_pou->GetLabelList().Reset();
+        if (!m_fragment) {
+            m_pou->GetInstrList().Reset();
+            m_pou->GetLabelList().Reset();
+            return false;
+        }
+        // A fragment takes back only what it appended.
+        for (CPlcObjList* list : {&m_pou->GetInstrList(), &m_pou->GetLabelList()}) {
+            const std::size_t keep = list == &m_pou->GetInstrList() ? baseInstrs : baseLabels;
+            while (list->GetCount() > keep)
+                list->Remove(list->GetTail());
+        }
         return false;
     }
-    for (CPlcObject* object : m_pou->GetInstrList()) {
-        auto* instr = static_cast<CPlcInstr*>(object);
+    for (std::size_t i = baseInstrs; i < m_pou->GetInstrList().GetCount(); ++i) {
+        auto* instr = static_cast<CPlcInstr*>(m_pou->GetInstrList()[i]);
         for (std::size_t k = 0; k < instr->GetNumOperands(); ++k)
             if (instr->GetOperand(k)->GetSourcePos() == 0 && instr->GetOperand(k)->GetRefObj() != nullptr &&
                 instr->GetOperand(k)->GetRefObj()->GetObjType() == PLCOBJ_VAR)
@@ -1167,7 +1229,7 @@ CPlcInstr* CStCompiler::Impl::Emit(int code, const std::wstring& name, CPlcOprRe
     instr->SetOwner(m_pou);
     if (operand != nullptr)
         instr->AddOperand(operand);
-    if (!m_lineStarted) {
+    if (!m_lineStarted && !m_fragment) {
         instr->SetPragma(CPPlcPragma::MkPragmaLineRef(m_line + 1));
         instr->GetSourceRef().SetCodeRef(instr->GetPragma(), false);
         m_lineStarted = true;
@@ -1731,6 +1793,20 @@ bool CStCompiler::CompileText(CPlcProgram* pou, const std::wstring& text)
         return false;
     Impl impl(*this, pou);
     bool ok = impl.Run(text) && impl.GetErrors() == 0;
+    m_errorCount = impl.GetErrors();
+    if (!ok && m_errorCount == 0)
+        m_errorCount = 1;
+    return ok;
+}
+
+bool CStCompiler::AppendExpression(CPlcProgram* pou, const std::wstring& expression, const std::wstring& target,
+                                   const CSourceRef& ref)
+{
+    m_errorCount = 0;
+    if (pou == nullptr)
+        return false;
+    Impl impl(*this, pou);
+    bool ok = impl.RunFragment(expression, target, ref) && impl.GetErrors() == 0;
     m_errorCount = impl.GetErrors();
     if (!ok && m_errorCount == 0)
         m_errorCount = 1;

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "QeSyntax/SourceRef.h"
 #include "QeTranslator/IlCompiler.h"
 
 class CPlcErrors;
@@ -78,6 +79,13 @@ public:
     bool CompilePOU(CPlcProgram* pou);
     // The text as the POU's ST body; an erroneous body leaves no instructions.
     bool CompileText(CPlcProgram* pou, const std::wstring& text);
+    // One expression whose value is stored into target (a variable the POU sees, as ST writes it),
+    // appended to the compiled form another compiler builds for the POU (graphic bodies): temporaries
+    // "$$tmp..." already there are reused, labels are added, no line pragma is set, and every
+    // instruction and message carries ref. Text that is not one expression gives 1288; on errors
+    // nothing is appended.
+    bool AppendExpression(CPlcProgram* pou, const std::wstring& expression, const std::wstring& target,
+                          const CSourceRef& ref);
 
     int GetErrorCount() const { return m_errorCount; }
     const StCompileTimes& GetTimes() const { return m_times; }

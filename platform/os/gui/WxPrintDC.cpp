@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include <wx/dc.h>
+#include <wx/dcps.h>
+#include <wx/generic/dcpsg.h>
 #include <wx/wx.h>
 
 #include "os/gui/WxDC.h"
@@ -57,16 +59,29 @@ CSize CWxPrintDC::DevSize() const
 
 void CWxPrintDC::Prepare(const DevPen& pen, const DevBrush& brush)
 {
-    m_dc.SetPen(pen.IsNull() ? *wxTRANSPARENT_PEN : wxPen(ToWx(pen.color), pen.width, PenStyleOf(pen.style)));
-    if (brush.IsNull())
-        m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    else if (brush.kind == BrushKind::Halftone)
-        m_dc.SetBrush(wxBrush(wxColour(128, 128, 128)));
-    else
-        m_dc.SetBrush(wxBrush(ToWx(brush.color)));
+    const wxPen wxpen = pen.IsNull() ? *wxTRANSPARENT_PEN : wxPen(ToWx(pen.color), pen.width, PenStyleOf(pen.style));
+    const wxBrush wxbrush = brush.IsNull()                      ? *wxTRANSPARENT_BRUSH
+                            : brush.kind == BrushKind::Halftone ? wxBrush(wxColour(128, 128, 128))
+                                                                : wxBrush(ToWx(brush.color));
     const CRect clip = DeviceClip();
-    m_dc.DestroyClippingRegion();
-    m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
+    const bool postScript = IsPostScript();
+    if (postScript) {
+        // The PostScript context writes a colour only when it differs from the last one it wrote, while
+        // the clip below (gsave ... grestore per primitive) drops it again: the clip goes first, and
+        // another colour before each makes it write the colours inside the primitive.
+        m_dc.DestroyClippingRegion();
+        m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
+        if (!pen.IsNull())
+            m_dc.SetPen(wxPen(ToWx(pen.color ^ 0x010101), pen.width));
+        if (!brush.IsNull())
+            m_dc.SetBrush(wxBrush(ToWx(wxbrush.GetColour().GetRGB() ^ 0x010101)));
+    }
+    m_dc.SetPen(wxpen);
+    m_dc.SetBrush(wxbrush);
+    if (!postScript) {
+        m_dc.DestroyClippingRegion();
+        m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
+    }
 }
 
 void CWxPrintDC::DevPolyline(const std::vector<CPoint>& points, const DevPen& pen, int)
@@ -113,11 +128,17 @@ void CWxPrintDC::DevSetPixel(CPoint p, COLORREF color)
 
 void CWxPrintDC::SetFont(const DevFont& font) const
 {
-    // The toolkit's printer contexts size fonts in points.
+    // The toolkit's printer contexts size fonts in points; its PostScript context scales a font like its
+    // coordinates, so there the size is in device units.
     const double ppi = m_dc.GetPPI().y > 0 ? m_dc.GetPPI().y : 72;
-    wxFontInfo info(float(font.charHeight * 72.0 / ppi));
+    wxFontInfo info(float(IsPostScript() ? font.charHeight : font.charHeight * 72.0 / ppi));
     info.FaceName(wxString(font.face)).Italic(font.italic).Underlined(font.underline).Weight(font.weight);
     m_dc.SetFont(wxFont(info));
+}
+
+bool CWxPrintDC::IsPostScript() const
+{
+    return m_dc.GetImpl() && m_dc.GetImpl()->IsKindOf(wxCLASSINFO(wxPostScriptDCImpl));
 }
 
 CSize CWxPrintDC::DevTextExtent(const DevFont& font, std::wstring_view text) const
@@ -150,6 +171,18 @@ void CWxPrintDC::DevText(CPoint origin, std::wstring_view text, const DevFont& f
                          std::optional<COLORREF> background)
 {
     Prepare({PS_NULL}, {BrushKind::Null});
+    if (IsPostScript()) {
+        // The PostScript context writes a font or a text colour only when it differs from the last one it
+        // wrote, and every primitive here runs in a clip of its own (gsave ... grestore) that drops both
+        // again: another font, and a blank in another colour, make it write them inside this primitive.
+        DevFont other = font;
+        other.charHeight += 1;
+        SetFont(other);
+        SetFont(font);
+        m_dc.SetTextForeground(ToWx(color ^ 0x010101));
+        m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        m_dc.DrawText(" ", origin.x, origin.y);
+    }
     SetFont(font);
     m_dc.SetTextForeground(ToWx(color));
     if (background) {

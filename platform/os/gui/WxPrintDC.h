@@ -37,6 +37,8 @@ private:
     // Pen, brush and clip of the wxDC for one primitive.
     void Prepare(const DevPen& pen, const DevBrush& brush);
     void SetFont(const DevFont& font) const;
+    // The toolkit's PostScript context (PrintToPdf) sizes fonts in device units and loses them in clips.
+    bool IsPostScript() const;
     bool DrawPixels(const CRect& dest, const PixelImage& image, const CRect& sourceRect, const COLORREF* transparent);
     wxDC& m_dc;
 };

@@ -40,19 +40,6 @@ bool NearGrey(std::uint32_t p, int level, int tolerance)
     return true;
 }
 
-// The reference image as pixels; empty when it cannot be read.
-qe::PixelImage ReadPng(const std::string& file, int width, int height)
-{
-    const auto r = qetest::RunPumping("convert '" + file + "' -depth 8 rgb:-");
-    qe::PixelImage image(width, height, 0);
-    if (r.output.size() != image.pixels.size() * 3)
-        return {};
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = (std::uint32_t(std::uint8_t(r.output[3 * i])) << 16) |
-                          (std::uint32_t(std::uint8_t(r.output[3 * i + 1])) << 8) | std::uint8_t(r.output[3 * i + 2]);
-    return image;
-}
-
 struct Look {
     const char* name;
     bool dark;
@@ -110,14 +97,9 @@ TEST_P(GridScreenshot, HeaderMarginShadedTextAndReference)
         }
 
         const std::string reference = std::string(QE_TEST_DATA) + "/grid-" + look.name + ".png";
-        if (std::getenv("QE_UPDATE_REFERENCE")) {
-            const std::string raw = "/tmp/qe-grid-shot.rgb";
-            qetest::WriteRgb(shot, raw);
-            qetest::RunPumping("convert -size " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
-                               " -depth 8 rgb:" + raw + " '" + reference + "'");
-            std::remove(raw.c_str());
-        }
-        const qe::PixelImage expected = ReadPng(reference, shot.width, shot.height);
+        if (std::getenv("QE_UPDATE_REFERENCE"))
+            qetest::WriteImage(shot, reference);
+        const qe::PixelImage expected = qetest::ReadImage(reference, shot.width, shot.height);
         ASSERT_FALSE(expected.pixels.empty()) << reference;
         const long differing = qetest::ImageDifference(shot, expected);
         EXPECT_GE(differing, 0);

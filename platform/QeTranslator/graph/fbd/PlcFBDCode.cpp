@@ -1,6 +1,7 @@
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
 
 #include <map>
+#include <tuple>
 #include <numeric>
 
 #include <pugixml.hpp>
@@ -263,6 +264,25 @@ CPlcFBDConnection* CPlcFBDNetwork::FindConnection(std::uint32_t number) const
         if (static_cast<CPlcFBDConnection*>(o)->GetNumber() == number)
             return static_cast<CPlcFBDConnection*>(o);
     return nullptr;
+}
+
+CPlcFBDConnection* CPlcFBDNetwork::Connect(CPlcFBDElement* from, const std::wstring& fromPin, CPlcFBDElement* to,
+                                           const std::wstring& toPin)
+{
+    auto number = std::uint32_t(GetList(FBDListKind::Connections).GetCount() + 1);
+    for (auto [element, direction, pin] :
+         {std::tuple(from, FBDPinDirection::Output, &fromPin), std::tuple(to, FBDPinDirection::Input, &toPin)})
+        if (element->FindPin(direction, *pin) == nullptr) {
+            CPlcFBDPin* made = element->AddPin(direction, *pin);
+            made->SetWire(number);
+            made->SetWireType(7);
+        }
+    auto* wire = new CPlcFBDConnection;
+    wire->SetNumber(number);
+    wire->GetSource() = {from->GetIdentity(), int(FBDEndKind::OutputPin), fromPin};
+    wire->GetDestination() = {to->GetIdentity(), int(FBDEndKind::InputPin), toPin};
+    AddNetworkObject(wire);
+    return wire;
 }
 
 bool CPlcFBDNetwork::ResolveReferences()

@@ -253,7 +253,7 @@ protected:
 private:
     int m_kind = 0;
 };
-// Coil kinds 0 plain, 1 negated, 2 set, 3 reset, 4 rising edge, 5 falling edge.
+// Coil kinds 0 plain, 1 negated, 2 rising edge, 3 falling edge, 4 reset, 5 set.
 class CPlcLDCoil : public CPlcFBDElement {
 public:
     CPlcLDCoil() : CPlcFBDElement(FBDOBJ_COIL, L"coil") {}
@@ -291,6 +291,10 @@ public:
     const CPlcObjList& GetObjects() const { return m_objects; }
     const CPlcObjList& GetList(FBDListKind kind) const { return m_lists[int(kind)]; }
     CPlcFBDElement* FindByIdentity(std::wstring_view id) const;
+    // Wires an output pin to an input pin of two elements of the network (pins that are missing are
+    // made); the wire is numbered after the wires there are. Answers the wire, owned by the network.
+    CPlcFBDConnection* Connect(CPlcFBDElement* from, const std::wstring& fromPin, CPlcFBDElement* to,
+                               const std::wstring& toPin);
     CPlcFBDConnection* FindConnection(std::uint32_t number) const;
 
     // Computes the validity of wires, junctions, elements and the network (see GRAPHIC_FORMS.md) and

@@ -209,8 +209,8 @@ TEST(PlcModulePreprocessor, BadSources)
         {"interface without object support", L"INTERFACE I\nEND_INTERFACE\n", nullptr, 3, L'P', 0},
         {"block in external-source form",
          L"FUNCTION_BLOCK X\nVAR a : INT; END_VAR\n{CODE:EXTERNAL}\nEND_FUNCTION_BLOCK\n", nullptr, 2, L'P', 0},
-        {"graphic body without a compiler", L"PROGRAM G\nVAR a : INT; END_VAR\n{CODE:FBD}\nnetwork\nEND_PROGRAM\n",
-         nullptr, 1, L'P', 0, L"FBD"},
+        {"graphic body that does not read", L"PROGRAM G\nVAR a : INT; END_VAR\n{CODE:FBD}\nnetwork\nEND_PROGRAM\n",
+         nullptr, 1025, L'F', 0, L"network"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,6 +262,8 @@ TEST(PlcModulePreprocessor, ProducerTextsBuild)
         {"source/producers/row16_page_import_vars.txt", true, false},
         {"source/producers/row17_bitmaps.plb", true, false},
         {"source/producers/row17_fonts.plf", true, false},
+        {"source/producers/row18_sfc_bodies.plc", false, false},
+        {"source/producers/row19_graphic_bodies.plc", false, false},
         {"source/producers/row20_user_bodies.plc", false, false},
     };
     for (bool sensitive : {true, false})

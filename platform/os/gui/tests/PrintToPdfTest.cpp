@@ -1,5 +1,7 @@
 #include "os/gui/PrintToPdf.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <wx/print.h>
 
@@ -53,4 +55,71 @@ TEST(PrintToPdf, EveryPageReachesThePdf)
     const std::string text = qetest::RunPumping("pdftotext '" + pdf.string() + "' -").output;
     EXPECT_NE(text.find("Seite 1 von 2"), std::string::npos) << text;
     EXPECT_NE(text.find("Seite 2 von 2"), std::string::npos) << text;
+}
+
+namespace {
+// Texts in MM_TEXT after clipped fills, as charts and tables print: each primitive clips on its own.
+class ClippedTexts : public wxPrintout {
+public:
+    ClippedTexts() : wxPrintout("clipped") {}
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
+    bool OnPrintPage(int) override
+    {
+        qe::CWxPrintDC dc(*GetDC());
+        qe::CFont font;
+        font.CreatePointFont(140, L"Arial", &dc); // 14 points
+        dc.SelectObject(&font);
+        dc.SetBkMode(qe::TRANSPARENT);
+        const int inch = dc.GetDeviceCaps(qe::LOGPIXELSY);
+        dc.FillSolidRect(qe::CRect(0, 0, 4 * inch, inch), qe::RGB(255, 255, 255));
+        dc.TextOut(inch, inch / 4, L"Erste");
+        dc.SaveDC();
+        dc.IntersectClipRect(qe::CRect(0, inch, 4 * inch, 2 * inch));
+        dc.FillSolidRect(qe::CRect(0, inch, 4 * inch, 2 * inch), qe::RGB(255, 255, 255));
+        dc.TextOut(inch, inch + inch / 4, L"Zweite");
+        dc.RestoreDC(-1);
+        return true;
+    }
+};
+
+// The darkest grey level of the page area (points), rendered at 72 dpi.
+int DarkestIn(const std::filesystem::path& pdf, int x, int y, int w, int h)
+{
+    const std::string out = (pdf.parent_path() / "area").string();
+    qetest::RunPumping("pdftoppm -r 72 -gray -singlefile -x " + std::to_string(x) + " -y " + std::to_string(y) +
+                       " -W " + std::to_string(w) + " -H " + std::to_string(h) + " '" + pdf.string() + "' '" + out +
+                       "'");
+    std::ifstream in(out + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    int darkest = 255;
+    for (char c; in.get(c);)
+        darkest = std::min(darkest, int(std::uint8_t(c)));
+    return magic == "P5" ? darkest : -1;
+}
+} // namespace
+
+TEST(PrintToPdf, TextsAfterClipsKeepTheirSizeAndColour)
+{
+    TempFolder dir;
+    const auto pdf = dir.path() / "clipped.pdf";
+    ClippedTexts printout;
+    std::string error;
+    ASSERT_TRUE(qe::PrintToPdf(printout, pdf, &error)) << error;
+    const std::string boxes = qetest::RunPumping("pdftotext -bbox '" + pdf.string() + "' -").output;
+    for (const char* word : {">Erste<", ">Zweite<"}) {
+        const auto at = boxes.find(word);
+        ASSERT_NE(at, std::string::npos) << word << boxes;
+        const auto line = boxes.rfind("<word", at);
+        double xMin, yMin, xMax, yMax;
+        ASSERT_EQ(std::sscanf(boxes.c_str() + line, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &xMin,
+                              &yMin, &xMax, &yMax),
+                  4);
+        EXPECT_NEAR(yMax - yMin, 14 * 1.15, 4) << word << ": 14-point text";
+        EXPECT_LT(DarkestIn(pdf, int(xMin), int(yMin), int(xMax - xMin) + 1, int(yMax - yMin) + 1), 100)
+            << word << ": black ink";
+    }
 }

@@ -1,0 +1,316 @@
+// The literal pool of the ARM code generator: loads of 32-bit values, the pool written behind the code
+// and the loads patched, link records of data-block and firmware-function addresses, firmware calls.
+#include <algorithm>
+#include <cwctype>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+#include "QeArmBackend/codegen/ARMCodeGen.h"
+#include "QeBase/ProgramError.h"
+#include "QeEmitter/AddressGen.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcVar.h"
+
+namespace {
+
+std::uint32_t ReadWord(const unsigned char* b)
+{
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+void WriteWord(unsigned char* b, std::uint32_t w)
+{
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<unsigned char>(w >> (8 * i));
+}
+
+// Reach of a pc-relative load's 12-bit offset.
+constexpr long kLiteralReach = 4095;
+
+} // namespace
+
+void CARMCodeGen::InternalError(const std::wstring& text)
+{
+    ProgramError(__FILE__, __LINE__, L"ARMCodeGen: " + text);
+}
+
+void CARMCodeGen::SetRegType(CPlcVar* reg, int type)
+{
+    if (reg == nullptr)
+        return;
+    if (reg == GetAccumulator())
+        SetAccumulatorType(type);
+    else if (type == TYVAR_UNDEF)
+        reg->GetType().SetType(TYVAR_UNDEF, 0);
+    else
+        reg->SetType(CPlcType(type));
+}
+
+bool CARMCodeGen::IsImmediateInt(std::uint32_t value, int& byte1, int& rot1, int& byte2, int& rot2)
+{
+    byte1 = rot1 = byte2 = rot2 = 0;
+    const int top = value < 0x10000 ? 16 : 32;
+    int count = 0;
+    for (int position = 0; position < top; position += 2) {
+        if (((value >> position) & 3) == 0)
+            continue;
+        if (count == 2)
+            return false;
+        const int chunk = int((value >> position) & 0xFF);
+        const int half = position == 0 ? 0 : (32 - position) / 2;
+        (count == 0 ? byte1 : byte2) = chunk;
+        (count == 0 ? rot1 : rot2) = half;
+        ++count;
+        value &= ~(0xFFu << position);
+        position += 6;
+    }
+    return value == 0;
+}
+
+std::int32_t CARMCodeGen::GetConstValue(const CPlcVar& constant)
+{
+    const CPlcInit& init = constant.GetInit();
+    if (init.GetCount() == 0)
+        return 0;
+    const double v = init[0].Value;
+    // Truncated like a C cast, but defined for every value (out of range: the low 32 bits of the integer).
+    if (v >= 4294967296.0 || v <= -4294967296.0 || v != v)
+        return 0;
+    return std::int32_t(std::uint32_t(static_cast<long long>(v)));
+}
+
+unsigned long CARMCodeGen::RelPcAddr(unsigned long target, bool& backward) const
+{
+    const unsigned long pc = GetAssembler()->GetAddr() + unsigned(GetPCOffsetInBytes());
+    backward = target <= pc;
+    return backward ? pc - target : target - pc;
+}
+
+bool CARMCodeGen::LoadAddressInReg(int reg, std::uint32_t value)
+{
+    CAssembler* as = GetAssembler();
+    if (as == nullptr)
+        return false;
+    if (as->GetComment().empty())
+        as->AddComment(fmt::sprintf(L"0x%X", value));
+    const unsigned long pc = (as->GetAddr() + unsigned(GetPCOffsetInBytes())) & ~3ul;
+    if (m_refs.Has(value) && m_refs.InReach(value, pc))
+        return Emit(L"ldr %ls, [%ls, #%+d]", RegName(reg), L"pc", int(long(m_refs.PoolAddress(value)) - long(pc)));
+    CFwRefTable::WaitingLoad load;
+    load.address = as->GetAddr();
+    load.bufferPos = as->GetCodeLength();
+    load.listingLine = GetListing().IsActive() ? GetListing().GetPosition() : -1;
+    if (!Emit(L"ldr %ls, [%ls, %ls]", RegName(reg), L"pc", L"#+0"))
+        return false;
+    m_refs.AddWaitingLoad(value, load);
+    return true;
+}
+
+bool CARMCodeGen::LoadAbsVarAddressInRegHelper(int reg, const CPlcVar& var)
+{
+    const CPlcAddr& addr = var.GetAddr();
+    if (!addr.IsAllocated()) {
+        InternalError(fmt::sprintf(L"%ls has no address", var.GetName()));
+        return false;
+    }
+    if (addr.HasRelocation() && addr.GetRelocation().type == 'K') {
+        // The target moves its data blocks: the word gets a link and the target fills it in.
+        if (!GetOptions().IsDataBlockAccessPatch()) {
+            InternalError(
+                fmt::sprintf(L"%ls lies in a relocated data block without data-block patching", var.GetName()));
+            return false;
+        }
+        m_refs.AddDataBlockLink(addr.GetAbsoluteAddress(), var);
+    }
+    return LoadAddressInReg(reg, addr.GetAbsoluteAddress());
+}
+
+bool CARMCodeGen::WritePointerTable()
+{
+    CAssembler* as = GetAssembler();
+    CAddressGen* addressGen = GetAddressGen();
+    if (as == nullptr || addressGen == nullptr)
+        return false;
+    const std::vector<std::uint32_t> values = m_refs.PendingValues();
+    if (values.empty())
+        return true;
+    // Generation through the framework keeps the code area and the assembler at one address; the pool
+    // goes into both.
+    const bool codeArea = addressGen->GetCurrentCodeAddr() == as->GetAddr();
+    if (codeArea)
+        addressGen->AlignTo(4);
+    const unsigned long base = codeArea ? addressGen->GetCurrentCodeAddr() : (as->GetAddr() + 3) & ~3ul;
+    std::vector<unsigned char> words(4 * values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        WriteWord(&words[4 * i], values[i]);
+    const int pcOffset = GetPCOffsetInBytes();
+    unsigned char* buffer = as->GetCodeBuffer();
+    CListing& listing = GetListing();
+    const bool listed = listing.IsActive();
+    const int listingEnd = listing.GetPosition();
+    bool ok = true;
+    for (std::size_t i = 0; i < values.size() && ok; ++i) {
+        const unsigned long e = base + 4 * i;
+        CFwRefTable::Record& record = m_refs.Get(values[i]);
+        std::vector<CFwRefTable::WaitingLoad> loads = record.waiting;
+        std::sort(loads.begin(), loads.end(), [](const auto& a, const auto& b) { return a.address < b.address; });
+        for (const CFwRefTable::WaitingLoad& load : loads) {
+            const long offset = long(e) - long((load.address + unsigned(pcOffset)) & ~3ul);
+            if (offset < -kLiteralReach || offset > kLiteralReach || load.bufferPos < 0 ||
+                load.bufferPos + 4 > as->GetCodeLength()) {
+                CodeGenInternalError(
+                    fmt::sprintf(L"the literal 0x%08X lies %ld bytes from its load at 0x%08lX, out of reach", values[i],
+                                 offset, load.address));
+                ok = false;
+                break;
+            }
+            const std::uint32_t oldWord = ReadWord(buffer + load.bufferPos);
+            std::uint32_t newWord = oldWord;
+            PatchLDRLiteral(newWord, int(offset));
+            WriteWord(buffer + load.bufferPos, newWord);
+            unsigned char inArea[4];
+            if (addressGen->ReadCode(load.address, inArea, 4)) {
+                unsigned char patched[4];
+                WriteWord(patched, newWord);
+                addressGen->WriteCode(load.address, patched, 4);
+            }
+            const std::wstring offsetText = fmt::sprintf(L"#%+ld", offset);
+            if (listed && load.listingLine >= 0) {
+                listing.SetPosition(load.listingLine);
+                if (listing.SetFwPosition(fmt::sprintf(L"%08lX", load.address))) {
+                    std::wstring line = listing.GetCurrentLine();
+                    const std::wstring oldText = Get32bitInstructionLst(oldWord);
+                    if (const std::size_t at = line.find(oldText); at != std::wstring::npos)
+                        line.replace(at, oldText.size(), Get32bitInstructionLst(newWord));
+                    if (const std::size_t at = line.find(L"#+0"); at != std::wstring::npos)
+                        line.replace(at, 3, offsetText);
+                    listing.SetCurrentLine(line);
+                }
+            }
+            codegen::CFastCodeGenerationListingUtils::GetInstance().PatchInstruction(load.address, oldWord, newWord,
+                                                                                     L"#+0", offsetText);
+        }
+        record.poolAddress = std::uint32_t(e);
+        record.written = true;
+        record.waiting.clear();
+    }
+    if (listed)
+        listing.SetPosition(std::max(listingEnd, 0));
+    // Link entries: the target fills the word in; it holds 0xFFFFFFFF until then.
+    const unsigned long codeStart = addressGen->GetCodeAreaAddress();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const unsigned long e = base + 4 * i;
+        const std::int32_t position = std::int32_t(e - codeStart);
+        if (const CFwRefTable::DbLink* db = m_refs.FindDataBlockLink(values[i])) {
+            WriteWord(&words[4 * i], 0xFFFFFFFFu);
+            auto* link = new DB_LINK_INFO{};
+            link->number = db->number;
+            link->offset = db->offset;
+            link->identifier = db->identifier;
+            link->size = db->size;
+            link->position = position;
+            AddDBLink(link);
+        } else if (const FUNC_LINK_INFO* fn = m_refs.FindFunctionLink(values[i])) {
+            WriteWord(&words[4 * i], 0xFFFFFFFFu);
+            auto* link = new FUNC_LINK_INFO(*fn);
+            link->position = position;
+            AddFunctionLink(link);
+        }
+        if (listed)
+            listing.AddLine(fmt::sprintf(L"%08lX  %08X\t\t; 0x%08X\n", e, ReadWord(&words[4 * i]), values[i]));
+    }
+    if (listed)
+        listing.AddLine(L"\n");
+    if (codeArea)
+        ok = CopyCode(words.data(), words.size(), base, nullptr, nullptr, -1) && ok;
+    else if (!addressGen->WriteCode(base, words.data(), words.size()))
+        addressGen->SetErrorCode(0); // outside generation the code area may not hold the code
+    as->SetAddr(base + words.size());
+    return ok;
+}
+
+bool CARMCodeGen::FlushPoolBehindBranch()
+{
+    if (!HasPendingReferences())
+        return true;
+    CAssembler* as = GetAssembler();
+    const unsigned long at = as->GetAddr();
+    const std::size_t count = m_refs.PendingLiteralCount();
+    // A short Thumb-2 branch reaches 2 KiB; a larger pool takes the 32-bit form.
+    int branchSize = GetBranchInstructionLength();
+    const wchar_t* mnemonic = L"b";
+    if (branchSize == 2 && 4 * count + 8 > 2000) {
+        branchSize = 4;
+        mnemonic = L"b.w";
+    }
+    const unsigned long poolStart = (at + unsigned(branchSize) + 3) & ~3ul;
+    const unsigned long behind = poolStart + 4 * count;
+    bool ok = DoBranch(mnemonic, long(behind) - long(at) - GetPCOffsetInBytes());
+    if (ok && as->GetAddr() != at + unsigned(branchSize)) {
+        CodeGenInternalError(L"the branch over the literal pool changed its size");
+        ok = false;
+    }
+    ok = TurnIntoCode(at) && ok;
+    return WritePointerTable() && ok;
+}
+
+void CARMCodeGen::RegAddtoSaveList(int reg, bool force)
+{
+    if (!force) {
+        if (reg < 0 || reg > 15) {
+            InternalError(fmt::sprintf(L"register %d in the save list", reg));
+            return;
+        }
+        // The firmware keeps these itself.
+        if ((reg >= 4 && reg <= 8) || reg == 10 || reg == 11 || reg == ArmSp)
+            return;
+    }
+    if (std::find(m_cCallSaveList.begin(), m_cCallSaveList.end(), reg) == m_cCallSaveList.end())
+        m_cCallSaveList.push_back(reg);
+}
+
+bool CARMCodeGen::CallCFunction(const std::wstring& routine, long address)
+{
+    CAddressGen* addressGen = GetAddressGen();
+    if (addressGen == nullptr || GetAssembler() == nullptr)
+        return false;
+    std::wstring name = routine;
+    if (!CPlcObject::GetCaseSensitivity())
+        for (wchar_t& c : name)
+            c = wchar_t(std::towupper(wint_t(c)));
+    if (address == -1)
+        address = addressGen->GetTargetFunction(name);
+    const CPlcInstr* instr = GetCurrentInstr();
+    if (address == -1) {
+        addressGen->ReportMissingFunction(name, instr != nullptr ? &instr->GetSourceRef() : nullptr);
+        return false;
+    }
+    // A function keeps its result in _ADRCALL: the call must not lose it.
+    if (GetCurrentPOUKind() == 4 && !m_adrCallSaved)
+        RegAddtoSaveList(m_adrCallReg, true);
+    const std::vector<int> saved = m_cCallSaveList;
+    bool ok = saved.empty() || PushMultipleRegisters(saved);
+    if (GetOptions().IsFunctAccessPatch()) {
+        m_refs.AddFunctionLink(std::uint32_t(address), name);
+        ok = LoadAddressInReg(m_adrCallReg, std::uint32_t(address)) && ok;
+    } else if (addressGen->HasFunctAccessTable()) {
+        const long slot = addressGen->GetAbsFunctionTableAddress(name);
+        if (slot == -1) {
+            addressGen->ReportMissingFunction(name, instr != nullptr ? &instr->GetSourceRef() : nullptr);
+            return false;
+        }
+        ok = LoadAddressInReg(m_adrCallReg, std::uint32_t(slot)) && ok;
+        ok = Emit(L"ldr _ADRCALL, [_ADRCALL]") && ok;
+    } else {
+        GetAssembler()->AddComment(fmt::sprintf(L"%ls AT 0x%X", name, static_cast<unsigned long>(address)));
+        if (!LoadAddressRelativeToPc(m_adrCallReg, static_cast<unsigned long>(address)))
+            ok = LoadAddressInReg(m_adrCallReg, std::uint32_t(address)) && ok;
+    }
+    ok = CallSubroutine() && ok;
+    if (!saved.empty())
+        ok = PopMultipleRegisters(saved) && ok;
+    return ok;
+}

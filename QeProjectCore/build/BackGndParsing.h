@@ -1,0 +1,50 @@
+#pragma once
+// The build and preprocessing task of the project manager (task kind 2). One object runs one mode once:
+// 1 project preprocessing, 2 build, 3 library preprocessing, 4 auxiliary-source preprocessing. Its body runs
+// on its own thread (Start) or on the starter's (RunTask); the end reaches CPrjManager::OnEndBckParser on the
+// user-interface thread through the task message. While it runs, the manager's modules, resources and error
+// list belong to the task.
+#include <cstdint>
+#include <vector>
+
+#include "QeBase/WndTask.h"
+#include "QeEmitter/ModulePreprocessor.h"
+
+class CPlcModule;
+class CPlcResource;
+class CPrjManager;
+
+class CBackGndParsing : public CWndTask, public CModulePreprocessor {
+public:
+    static constexpr int kTaskKind = 2;
+    enum Mode : int { ModeNone = 0, ModeProject = 1, ModeBuild = 2, ModeLibraries = 3, ModeAuxSources = 4 };
+
+    CBackGndParsing(CPrjManager* manager, qe::UINT taskMessage)
+        : CWndTask(L"CBackGndParsing", kTaskKind, taskMessage), m_manager(manager)
+    {}
+    ~CBackGndParsing() override { WaitEnd(10, 100, false); }
+
+    void RunTask() override;
+    // Preprocesses a module the code generator made (a null resource: a fresh empty one), without the
+    // name check against the project.
+    bool ExecutePreProcess(CPlcModule* module, CPlcResource* resource) override;
+
+    int GetMode() const { return m_mode; }
+    void SetMode(int mode) { m_mode = mode; }
+    bool GetResult() const { return m_result; }
+    bool IsProjectDone() const { return m_projectDone; }
+
+private:
+    bool PreprocessProject();
+    bool PreprocessLibraries();
+    bool PreprocessAuxSources();
+    bool PreprocessModules(const std::vector<CPlcModule*>& modules);
+    bool PreprocessModule(CPlcModule* module, CPlcResource* resource, bool nameCheck);
+    // Shows a text through the task's message path (the manager's output window).
+    void Show(const std::wstring& text) { Msg(text.c_str(), false); }
+
+    bool m_result = false;
+    bool m_projectDone = false;
+    CPrjManager* m_manager;
+    int m_mode = ModeNone;
+};

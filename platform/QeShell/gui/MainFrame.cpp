@@ -1,0 +1,899 @@
+#include "QeShell/gui/MainFrame.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/display.h>
+
+#include "QeAssist/HelpMng.h"
+#include "QeShell/gui/CommandImages.h"
+#include "QeShell/gui/DocWindows.h"
+#include "QeShell/gui/DockContainerWnd.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "os/Profile.h"
+#include "os/Utf8.h"
+#include "os/gui/WindowMessageTarget.h"
+
+namespace qe::shell {
+namespace {
+wxString PaneName(int id)
+{
+    return wxString::Format("pane%d", id);
+}
+
+wxString BarName(int id)
+{
+    return wxString::Format("bar%d", id);
+}
+
+// A pane's stored record: what wxAuiManager::SavePaneInfo writes, without the caption.
+BarRecord RecordOf(const wxAuiPaneInfo& p)
+{
+    BarRecord r;
+    auto add = [&](const wchar_t* key, long long value) { r.fields.emplace_back(key, std::to_wstring(value)); };
+    r.fields.emplace_back(L"name", p.name.ToStdWstring());
+    add(L"state", p.state);
+    add(L"dir", p.dock_direction);
+    add(L"layer", p.dock_layer);
+    add(L"row", p.dock_row);
+    add(L"pos", p.dock_pos);
+    add(L"prop", p.dock_proportion);
+    add(L"bestw", p.best_size.x);
+    add(L"besth", p.best_size.y);
+    add(L"minw", p.min_size.x);
+    add(L"minh", p.min_size.y);
+    add(L"maxw", p.max_size.x);
+    add(L"maxh", p.max_size.y);
+    add(L"floatx", p.floating_pos.x);
+    add(L"floaty", p.floating_pos.y);
+    add(L"floatw", p.floating_size.x);
+    add(L"floath", p.floating_size.y);
+    return r;
+}
+
+// The "dock_size(...)=n" parts of a perspective.
+std::wstring DockSizesOf(const wxString& perspective)
+{
+    std::wstring docks;
+    for (const wxString& part : wxSplit(perspective, '|', '\0'))
+        if (part.StartsWith("dock_size("))
+            docks += part.ToStdWstring() + L"|";
+    return docks;
+}
+
+// A copy of a menu (a menu can belong to one menu bar only).
+wxMenu* CloneMenu(const wxMenu* source)
+{
+    auto* copy = new wxMenu(source->GetTitle());
+    for (const wxMenuItem* item : source->GetMenuItems()) {
+        if (item->IsSeparator())
+            copy->AppendSeparator();
+        else if (item->IsSubMenu())
+            copy->AppendSubMenu(CloneMenu(item->GetSubMenu()), item->GetItemLabel(), item->GetHelp());
+        else
+            copy->Append(item->GetId(), item->GetItemLabel(), item->GetHelp(), item->GetKind());
+    }
+    return copy;
+}
+
+int AuiDirection(DockSide side)
+{
+    switch (side) {
+    case DockSide::Left:
+        return wxAUI_DOCK_LEFT;
+    case DockSide::Right:
+        return wxAUI_DOCK_RIGHT;
+    case DockSide::Top:
+        return wxAUI_DOCK_TOP;
+    case DockSide::Bottom:
+        return wxAUI_DOCK_BOTTOM;
+    }
+    return wxAUI_DOCK_LEFT;
+}
+} // namespace
+
+// ---- layout part
+
+bool CMainFrameBase::LoadState(const wxString& section)
+{
+    m_barStateSection = section;
+    m_pendingRecords.clear();
+    auto profile = IniFile::Load(Profile::Application().File());
+    if (!profile)
+        return false;
+    std::wstring why;
+    std::optional<BarLayout> layout = ReadBarLayout(*profile, section.ToStdWstring(), &why);
+    if (!layout)
+        return false;
+    // A pane or toolbar that exists now but is not in the stored layout: the layout is of another version
+    // of the program, and applying it would hide what it does not know.
+    std::set<std::wstring> stored;
+    for (const auto* records : {&layout->bars, &layout->panes})
+        for (const BarRecord& r : *records)
+            stored.insert(r.Name());
+    wxAuiPaneInfoArray& current = m_manager.GetAllPanes();
+    for (std::size_t i = 0; i < current.GetCount(); ++i)
+        if (current[i].dock_direction != wxAUI_DOCK_CENTER && !stored.contains(current[i].name.ToStdWstring()))
+            return false;
+    wxString perspective = "layout2|";
+    bool any = false;
+    for (const auto* records : {&layout->bars, &layout->panes}) {
+        for (const BarRecord& r : *records) {
+            if (m_manager.GetPane(r.Name()).IsOk()) {
+                perspective += wxString(r.Text()) + "|";
+                any = true;
+            } else {
+                m_pendingRecords[r.Name()] = r.Text();
+            }
+        }
+    }
+    perspective += layout->docks;
+    if (any && !m_manager.LoadPerspective(perspective, false))
+        return false;
+    // A loaded perspective hides every pane it does not name; the documents in the centre always show.
+    wxAuiPaneInfoArray& all = m_manager.GetAllPanes();
+    for (std::size_t i = 0; i < all.GetCount(); ++i)
+        if (all[i].dock_direction == wxAUI_DOCK_CENTER)
+            all[i].Show();
+    RestorePaneLooks();
+    UpdateLayout();
+    return true;
+}
+
+bool CMainFrameBase::ApplyPendingRecord(wxAuiPaneInfo& pane)
+{
+    auto it = m_pendingRecords.find(pane.name.ToStdWstring());
+    if (it == m_pendingRecords.end())
+        return false;
+    wxString caption = pane.caption;
+    wxAuiPaneInfo loaded = pane;
+    m_manager.LoadPaneInfo(it->second, loaded);
+    pane.SafeSet(loaded);
+    pane.caption = caption;
+    m_pendingRecords.erase(it);
+    return true;
+}
+
+void CMainFrameBase::SaveState(const wxString& section)
+{
+    m_barStateSection = section;
+    if (m_layoutReset || m_suppressLayoutSave)
+        return;
+    BarLayout layout;
+    wxAuiPaneInfoArray& panes = m_manager.GetAllPanes();
+    for (std::size_t i = 0; i < panes.GetCount(); ++i) {
+        const wxAuiPaneInfo& p = panes[i];
+        if (p.dock_direction == wxAUI_DOCK_CENTER || p.name.empty())
+            continue;
+        (p.IsToolbar() ? layout.bars : layout.panes).push_back(RecordOf(p));
+    }
+    layout.docks = DockSizesOf(m_manager.SavePerspective());
+    const std::wstring name = section.ToStdWstring();
+    Profile::Application().Update([&](IniFile& file) {
+        WriteBarLayout(file, name, layout);
+        return true;
+    });
+    ExportState(section);
+}
+
+wxString CMainFrameBase::GetBarStateFileName(const wxString& name)
+{
+    const std::filesystem::path folder = Profile::ConfigFolder();
+    const std::wstring app = Profile::Application().File().stem().wstring();
+    return wxString((folder / (app + L"_" + name.ToStdWstring() + L".barlayout.xml")).wstring());
+}
+
+bool CMainFrameBase::ExportState(const wxString& section)
+{
+    auto profile = IniFile::Load(Profile::Application().File());
+    std::optional<BarLayout> layout = profile ? ReadBarLayout(*profile, section.ToStdWstring()) : std::nullopt;
+    if (!layout)
+        return false;
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("barLayout");
+    root.append_attribute("section") = Utf8FromWide(section.ToStdWstring()).c_str();
+    root.append_attribute("version") = layout->version;
+    for (const auto& [records, element] : {std::pair{&layout->bars, "bar"}, std::pair{&layout->panes, "pane"}}) {
+        for (const BarRecord& r : *records) {
+            pugi::xml_node node = root.append_child(element);
+            for (const auto& [key, value] : r.fields)
+                node.append_attribute(Utf8FromWide(key).c_str()) = Utf8FromWide(value).c_str();
+        }
+    }
+    root.append_child("docks").text() = Utf8FromWide(layout->docks).c_str();
+    const std::string file = Utf8FromWide(GetBarStateFileName(section).ToStdWstring());
+    const std::string temp = file + ".tmp";
+    if (!doc.save_file(temp.c_str(), "  ", pugi::format_default, pugi::encoding_utf8))
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    return !ec;
+}
+
+void CMainFrameBase::SaveWindowPlacement()
+{
+    if (m_suppressPlacementSave)
+        return;
+    int show = m_frame.IsMaximized() ? kShowMaximized : m_frame.IsIconized() ? kShowMinimized : kShowNormal;
+    wxRect r = m_frame.IsMaximized() || m_frame.IsIconized() ? wxRect() : m_frame.GetRect();
+    Profile::Application().Update([&](IniFile& file) {
+        file.SetValue(L"Settings", L"WinPos", std::to_wstring(show));
+        if (!r.IsEmpty()) {
+            file.SetValue(L"Settings", L"Top", std::to_wstring(r.GetTop()));
+            file.SetValue(L"Settings", L"Bottom", std::to_wstring(r.GetBottom() + 1));
+            file.SetValue(L"Settings", L"Left", std::to_wstring(r.GetLeft()));
+            file.SetValue(L"Settings", L"Right", std::to_wstring(r.GetRight() + 1));
+        }
+        return true;
+    });
+}
+
+int CMainFrameBase::RestoreWindowPlacement(int showCommand)
+{
+    Profile& profile = Profile::Application();
+    if (showCommand == 1 || showCommand == 5 || showCommand == 10)
+        showCommand = static_cast<int>(profile.GetInt(L"Settings", L"WinPos", kShowMaximized));
+    if (showCommand != kShowMaximized) {
+        const long top = profile.GetInt(L"Settings", L"Top", 0), bottom = profile.GetInt(L"Settings", L"Bottom", 0);
+        const long left = profile.GetInt(L"Settings", L"Left", 0), right = profile.GetInt(L"Settings", L"Right", 0);
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        if ((top || bottom || left || right) && top < screen.height && bottom < screen.height && left < screen.width &&
+            right < screen.width && right > left && bottom > top)
+            m_frame.SetSize(left, top, right - left, bottom - top);
+    }
+    if (showCommand == kShowMaximized)
+        m_frame.Maximize();
+    else if (showCommand == kShowMinimized)
+        m_frame.Iconize();
+    return showCommand;
+}
+
+int CMainFrameBase::OnCreate()
+{
+    return 0;
+}
+
+// ---- the frame
+
+CFWMainFrame_MDI::CFWMainFrame_MDI() : CMainFrameBase(*this, m_aui) {}
+
+CFWMainFrame_MDI::~CFWMainFrame_MDI()
+{
+    m_timers.clear();
+    m_target.reset();
+    m_aui.UnInit();
+    if (m_app) {
+        if (m_app->GetShellGui() == this)
+            m_app->SetShellGui(nullptr);
+        if (m_app->GetMainFrame() == this)
+            m_app->SetMainFrame(nullptr);
+    }
+}
+
+bool CFWMainFrame_MDI::Create(CQeFrameworkApp& app, wxDocManager* manager, const wxString& title, const wxPoint& pos,
+                              const wxSize& size, long style)
+{
+    m_app = &app;
+    if (!Base::Create(manager, nullptr, wxID_ANY, title, pos, size, style, "QeMainFrame"))
+        return false;
+    m_aui.SetManagedWindow(this);
+    m_aui.SetFlags(wxAUI_MGR_DEFAULT | wxAUI_MGR_ALLOW_ACTIVE_PANE | wxAUI_MGR_LIVE_RESIZE);
+    m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    m_aui.Bind(wxEVT_AUI_PANE_CLOSE, &CFWMainFrame_MDI::OnPaneClose, this);
+    m_aui.Bind(wxEVT_AUI_PANE_ACTIVATED, &CFWMainFrame_MDI::OnPaneActivated, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CFWMainFrame_MDI::OnClose, this);
+    Bind(wxEVT_CHILD_FOCUS, &CFWMainFrame_MDI::OnChildFocus, this);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFrameworkHelp(); }, kFrameworkHelpCommand);
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) { OnFrameworkHelp(); });
+    m_target = std::make_unique<WindowMessageTarget>(this, [this](UINT message, WPARAM wParam, LPARAM lParam) {
+        LRESULT result = 0;
+        if (m_app && m_app->HandleMainWindowMessage(message, wParam, lParam, result))
+            return result;
+        return OnWindowMessage(message, wParam, lParam);
+    });
+    app.SetMainFrame(this);
+    app.SetShellGui(this);
+    app.GetExtensionMng().SetUiThread(m_target.get());
+    wxTheApp->SetTopWindow(this);
+    return true;
+}
+
+MessageTarget& CFWMainFrame_MDI::GetMessageTarget()
+{
+    return *m_target;
+}
+
+LRESULT CFWMainFrame_MDI::OnWindowMessage(UINT message, WPARAM, LPARAM)
+{
+    if (message == kTextRequestMessage)
+        if (auto* child = dynamic_cast<CFrameworkChildFrame*>(GetActiveChild()))
+            return child->OnTextRequest();
+    return 0;
+}
+
+// ---- panes
+
+const CFWMainFrame_MDI::PaneEntry* CFWMainFrame_MDI::FindEntry(int id) const
+{
+    for (const PaneEntry& e : m_panes)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+CDockContainerWnd* CFWMainFrame_MDI::CreatePane(const PaneSpec& spec)
+{
+    if (FindEntry(spec.id))
+        return nullptr;
+    const wxString name = spec.name.empty() ? PaneName(spec.id) : spec.name;
+    auto* pane = new CDockContainerWnd();
+    if (!pane->Create(this, name)) {
+        delete pane;
+        return nullptr;
+    }
+    wxAuiPaneInfo info;
+    info.Name(name)
+        .Caption(spec.caption)
+        .BestSize(spec.size)
+        .FloatingSize(spec.size)
+        .MinSize(wxSize(40, 30))
+        .Direction(AuiDirection(spec.side))
+        .CloseButton(true)
+        .MaximizeButton(false)
+        .DestroyOnClose(false)
+        .Hide();
+    if (const PaneEntry* n = spec.neighbour ? FindEntry(spec.neighbour) : nullptr) {
+        const wxAuiPaneInfo& ni = m_aui.GetPane(n->window);
+        info.Direction(ni.dock_direction).Layer(ni.dock_layer).Row(ni.dock_row).Position(ni.dock_pos + 1);
+    }
+    if (!ApplyPendingRecord(info) && spec.openByDefault)
+        info.Show();
+    m_aui.AddPane(pane, info);
+    m_panes.push_back({spec.id, spec.caption, pane, {}});
+    pane->Bind(wxEVT_SIZE, [this, pane, id = spec.id](wxSizeEvent& event) {
+        event.Skip();
+        // Before its first show a pane has nothing to resize.
+        if (pane->IsShown() && pane->GetContent())
+            OnPaneNotify(kPaneNotifyResize, id, pane);
+    });
+    return pane;
+}
+
+void CFWMainFrame_MDI::SetPaneIcons(const wxBitmap& strip, const std::vector<int>& paneIds)
+{
+    std::vector<wxBitmap> icons = SplitBitmapStrip(strip);
+    for (std::size_t i = 0; i < paneIds.size() && i < icons.size(); ++i)
+        for (PaneEntry& e : m_panes)
+            if (e.id == paneIds[i]) {
+                e.icon = icons[i];
+                m_aui.GetPane(e.window).Icon(e.icon);
+            }
+}
+
+CDockContainerWnd* CFWMainFrame_MDI::GetPane(int id) const
+{
+    const PaneEntry* e = FindEntry(id);
+    return e ? e->window : nullptr;
+}
+
+CDockContainerWnd* CFWMainFrame_MDI::FindPane(const wxString& name) const
+{
+    for (const PaneEntry& e : m_panes)
+        if (e.window->GetName() == name)
+            return e.window;
+    return nullptr;
+}
+
+int CFWMainFrame_MDI::GetPaneId(const wxString& name) const
+{
+    for (const PaneEntry& e : m_panes)
+        if (e.window->GetName() == name)
+            return e.id;
+    return 0;
+}
+
+std::vector<int> CFWMainFrame_MDI::GetPaneIds() const
+{
+    std::vector<int> ids;
+    for (const PaneEntry& e : m_panes)
+        ids.push_back(e.id);
+    return ids;
+}
+
+void CFWMainFrame_MDI::ShowPane(int id, bool activate)
+{
+    const PaneEntry* e = FindEntry(id);
+    if (!e)
+        return;
+    m_aui.GetPane(e->window).Show();
+    UpdateLayout();
+    if (activate) {
+        m_activePane = id;
+        if (wxWindow* content = e->window->GetContent())
+            content->SetFocus();
+    }
+}
+
+void CFWMainFrame_MDI::ClosePane(int id)
+{
+    const PaneEntry* e = FindEntry(id);
+    if (!e)
+        return;
+    m_aui.GetPane(e->window).Hide();
+    if (m_activePane == id)
+        m_activePane = 0;
+    UpdateLayout();
+}
+
+void CFWMainFrame_MDI::TogglePane(int id)
+{
+    if (IsPaneOpen(id))
+        ClosePane(id);
+    else
+        ShowPane(id, true);
+}
+
+bool CFWMainFrame_MDI::IsPaneOpen(int id) const
+{
+    const PaneEntry* e = FindEntry(id);
+    return e && const_cast<wxAuiManager&>(m_aui).GetPane(e->window).IsShown();
+}
+
+void CFWMainFrame_MDI::UpdateLayout()
+{
+    m_aui.Update();
+    NotifyFirstShows();
+}
+
+void CFWMainFrame_MDI::NotifyFirstShows()
+{
+    for (const PaneEntry& e : m_panes) {
+        if (e.window->GetContent() || !m_aui.GetPane(e.window).IsShown())
+            continue;
+        if (OnPaneNotify(kPaneNotifyShow, e.id, e.window))
+            e.window->Relayout();
+    }
+}
+
+void CFWMainFrame_MDI::RestorePaneLooks()
+{
+    for (const PaneEntry& e : m_panes) {
+        wxAuiPaneInfo& info = m_aui.GetPane(e.window);
+        info.Caption(e.caption);
+        if (e.icon.IsOk())
+            info.Icon(e.icon);
+    }
+    for (const ToolBarEntry& t : m_toolBars)
+        m_aui.GetPane(t.bar).Caption(t.title);
+}
+
+bool CFWMainFrame_MDI::OnPaneNotify(int, int, CDockContainerWnd*)
+{
+    return false;
+}
+
+void CFWMainFrame_MDI::OnPaneClose(wxAuiManagerEvent& event)
+{
+    if (event.GetPane() && event.GetPane()->window)
+        for (const PaneEntry& e : m_panes)
+            if (e.window == event.GetPane()->window && m_activePane == e.id)
+                m_activePane = 0;
+    event.Skip();
+}
+
+void CFWMainFrame_MDI::OnPaneActivated(wxAuiManagerEvent& event)
+{
+    if (event.GetPane())
+        for (const PaneEntry& e : m_panes)
+            if (e.window == event.GetPane()->window)
+                m_activePane = e.id;
+    event.Skip();
+}
+
+void CFWMainFrame_MDI::OnChildFocus(wxChildFocusEvent& event)
+{
+    event.Skip();
+    // The focus moved: into a pane (that pane becomes the active one) or elsewhere (none).
+    int active = 0;
+    for (wxWindow* w = event.GetWindow(); w && w != this; w = w->GetParent())
+        for (const PaneEntry& e : m_panes)
+            if (e.window == w)
+                active = e.id;
+    m_activePane = active;
+}
+
+// ---- toolbars
+
+wxAuiToolBar* CFWMainFrame_MDI::CreateToolBar(int toolbarId, const wxString& title, const std::vector<int>& commands,
+                                              int row)
+{
+    if (FindToolBar(toolbarId))
+        return nullptr;
+    auto* bar = new wxAuiToolBar(this, toolbarId, wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
+    RebuildToolBar(bar, commands);
+    wxAuiPaneInfo info;
+    info.Name(BarName(toolbarId)).Caption(title).ToolbarPane().Top().Row(row).LeftDockable(false).RightDockable(false);
+    ApplyPendingRecord(info);
+    m_aui.AddPane(bar, info);
+    m_toolBars.push_back({toolbarId, title, bar});
+    return bar;
+}
+
+void CFWMainFrame_MDI::AddDynToolbar(wxWindow* toolBar, const wxString& title)
+{
+    auto* bar = wxDynamicCast(toolBar, wxAuiToolBar);
+    if (!bar || FindToolBar(bar->GetId()))
+        return;
+    if (bar->GetParent() != this)
+        bar->Reparent(this);
+    bar->Realize();
+    wxAuiPaneInfo info;
+    info.Name(BarName(bar->GetId())).Caption(title).ToolbarPane().Top().Row(1).LeftDockable(false).RightDockable(false);
+    ApplyPendingRecord(info);
+    m_aui.AddPane(bar, info);
+    m_toolBars.push_back({bar->GetId(), title, bar});
+    if (IsShown())
+        UpdateLayout();
+}
+
+wxAuiToolBar* CFWMainFrame_MDI::FindToolBar(int toolbarId) const
+{
+    for (const ToolBarEntry& t : m_toolBars)
+        if (t.id == toolbarId)
+            return t.bar;
+    return nullptr;
+}
+
+void CFWMainFrame_MDI::RebuildToolBar(wxAuiToolBar* bar, const std::vector<int>& commands)
+{
+    bar->ClearTools();
+    CCommandImages& images = CCommandImages::Get();
+    for (int command : commands) {
+        if (command == 0)
+            bar->AddSeparator();
+        else
+            bar->AddTool(command, wxString(), images.Image(command), images.ToolTip(command));
+    }
+    bar->Realize();
+}
+
+bool CFWMainFrame_MDI::ToolbarAddButton(int toolbarId, int command, int index)
+{
+    wxAuiToolBar* bar = FindToolBar(toolbarId);
+    if (!bar || command <= 0)
+        return false;
+    std::vector<int> commands;
+    for (std::size_t i = 0; i < bar->GetToolCount(); ++i) {
+        wxAuiToolBarItem* item = bar->FindToolByIndex(static_cast<int>(i));
+        commands.push_back(item->GetKind() == wxITEM_SEPARATOR ? 0 : item->GetId());
+    }
+    const std::size_t at = index < 0 ? commands.size() : std::min<std::size_t>(index, commands.size());
+    commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(at), command);
+    RebuildToolBar(bar, commands);
+    m_aui.GetPane(bar).BestSize(bar->GetBestSize());
+    UpdateLayout();
+    return true;
+}
+
+bool CFWMainFrame_MDI::ToolbarRemoveButton(int toolbarId, int command)
+{
+    wxAuiToolBar* bar = FindToolBar(toolbarId);
+    if (!bar || command <= 0 || bar->GetToolIndex(command) == wxNOT_FOUND)
+        return false;
+    bar->DeleteTool(command);
+    bar->Realize();
+    m_aui.GetPane(bar).BestSize(bar->GetBestSize());
+    UpdateLayout();
+    return true;
+}
+
+void CFWMainFrame_MDI::ShowToolBar(int toolbarId, bool show)
+{
+    if (wxAuiToolBar* bar = FindToolBar(toolbarId)) {
+        m_aui.GetPane(bar).Show(show);
+        UpdateLayout();
+    }
+}
+
+bool CFWMainFrame_MDI::IsToolBarVisible(int toolbarId) const
+{
+    wxAuiToolBar* bar = FindToolBar(toolbarId);
+    return bar && const_cast<wxAuiManager&>(m_aui).GetPane(bar).IsShown();
+}
+
+// ---- menus
+
+void CFWMainFrame_MDI::AddGlobalMenu(wxMenu* menu, const wxString& title)
+{
+    if (!menu)
+        return;
+    m_globalMenus.push_back({menu, title.empty() ? menu->GetTitle() : title});
+    if (m_ownMenuBar)
+        m_ownMenuBar->Append(CloneMenu(menu), m_globalMenus.back().title);
+}
+
+void CFWMainFrame_MDI::ApplyGlobalMenus(wxMenuBar* menuBar)
+{
+    if (!menuBar || menuBar == m_ownMenuBar || !m_menusApplied.insert(menuBar).second)
+        return;
+    for (const GlobalMenu& g : m_globalMenus)
+        menuBar->Append(CloneMenu(g.menu), g.title);
+}
+
+// ---- routing
+
+void CFWMainFrame_MDI::RegisterFrame(IRegisteredFrame* frame)
+{
+    if (frame && std::find(m_frames.begin(), m_frames.end(), frame) == m_frames.end())
+        m_frames.push_back(frame);
+}
+
+void CFWMainFrame_MDI::UnregisterFrame(IRegisteredFrame* frame)
+{
+    std::erase(m_frames, frame);
+}
+
+namespace {
+bool IsRoutedCommand(const wxEvent& event)
+{
+    return event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_UPDATE_UI;
+}
+} // namespace
+
+bool CFWMainFrame_MDI::ProcessEvent(wxEvent& event)
+{
+    if (!IsRoutedCommand(event))
+        return Base::ProcessEvent(event);
+    // The active child's own propagation brings the event back here: it is on its way already.
+    if (m_routing == &event)
+        return false;
+    m_routing = &event;
+    bool handled = false;
+    // 1. The active child: its view and document (the child frame's TryBefore), then the child frame.
+    if (wxAuiMDIChildFrame* child = GetActiveChild(); child && event.GetEventObject() != GetClientWindow()) {
+        m_childPhase = &event;
+        handled = child->GetEventHandler()->ProcessEvent(event);
+        m_childPhase = nullptr;
+    }
+    // 2. This frame's own handlers (and the document manager); TryAfter goes on with 3 and 4.
+    if (!handled)
+        handled = wxEvtHandler::ProcessEvent(event);
+    m_routing = nullptr;
+    return handled;
+}
+
+bool CFWMainFrame_MDI::TryAfter(wxEvent& event)
+{
+    if (IsRoutedCommand(event)) {
+        // Still inside the child's pass: the frame's own handlers come first.
+        if (m_childPhase == &event)
+            return false;
+        // 3. The frames the extensions registered.
+        if (RouteToRegisteredFrames(event))
+            return true;
+    }
+    // 4. The application.
+    return Base::TryAfter(event);
+}
+
+bool CFWMainFrame_MDI::RouteToRegisteredFrames(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU) {
+        for (IRegisteredFrame* f : m_frames)
+            if (f->OnFrameCommand(static_cast<UINT>(event.GetId())))
+                return true;
+    } else if (event.GetEventType() == wxEVT_UPDATE_UI) {
+        auto& update = static_cast<wxUpdateUIEvent&>(event);
+        for (IRegisteredFrame* f : m_frames) {
+            bool enabled = true, checked = false;
+            if (f->OnFrameCommandState(static_cast<UINT>(event.GetId()), enabled, checked)) {
+                update.Enable(enabled);
+                update.Check(checked);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---- hosting
+
+void CFWMainFrame_MDI::AddDocTemplate(const std::wstring&, wxDocTemplate* docTemplate)
+{
+    wxDocManager* manager = GetDocumentManager();
+    if (!docTemplate || !manager)
+        return;
+    if (!manager->GetTemplates().Member(docTemplate))
+        manager->AssociateTemplate(docTemplate);
+}
+
+void CFWMainFrame_MDI::RegisterFrame(const std::wstring&, IRegisteredFrame* frame)
+{
+    RegisterFrame(frame);
+}
+
+void CFWMainFrame_MDI::AddToolBar(const std::wstring&, wxWindow* toolBar, const std::wstring& title, int)
+{
+    AddDynToolbar(toolBar, title);
+}
+
+int CFWMainFrame_MDI::OnCreate()
+{
+    if (!m_app)
+        return -1;
+    // The frame's own menu bar (while a child is active, GetMenuBar answers the child's).
+    if (!m_ownMenuBar)
+        m_ownMenuBar = GetActiveChild() ? nullptr : GetMenuBar();
+    HostExtensionPanes();
+    // Children opened before: their menus get the extensions' menus too.
+    if (wxDocManager* manager = GetDocumentManager())
+        for (wxDocument* doc : manager->GetDocumentsVector())
+            for (wxView* view : doc->GetViewsVector())
+                if (auto* child = wxDynamicCast(view->GetFrame(), wxFrame))
+                    ApplyGlobalMenus(child->GetMenuBar());
+    UpdateLayout();
+    return CMainFrameBase::OnCreate();
+}
+
+void CFWMainFrame_MDI::HostExtensionPanes()
+{
+    CExtensionMng& extensions = m_app->GetExtensionMng();
+    int nextId = 0xE800; // ids of the host's dock bars
+    for (const std::wstring& name : extensions.ExtensionNames()) {
+        if (CExtension* e = extensions.FindExtension(name); e && e->HasMember(L"GetMainMenubar"))
+            AddGlobalMenu(static_cast<wxMenu*>(extensions.GetExtensionMenu(name)), wxString());
+        for (const ExtensionPaneSlot& slot : kExtensionPaneSlots) {
+            CExtension* e = extensions.FindExtension(name);
+            if (!e || !e->HasMember(slot.exportName))
+                continue;
+            wxWindow* output = nullptr;
+            if (std::wstring_view(slot.exportName) == L"GetOutputWnd")
+                output = GetOutputTab("outputHMI");
+            CDockContainerWnd* bar = FindPane(slot.paneName);
+            if (!bar && !output) {
+                PaneSpec spec;
+                spec.id = nextId++;
+                while (FindEntry(spec.id))
+                    spec.id = nextId++;
+                spec.name = slot.paneName;
+                spec.caption = slot.caption;
+                spec.size = wxSize(240, 200);
+                spec.side = std::wstring_view(slot.paneName) == L"dockOutput" ? DockSide::Bottom : DockSide::Left;
+                spec.openByDefault = true; // unless a stored layout says otherwise
+                bar = CreatePane(spec);
+            }
+            wxWindow* parent = output ? output : static_cast<wxWindow*>(bar);
+            if (!parent)
+                continue;
+            auto* pane = static_cast<wxWindow*>(extensions.GetExtensionPane(name, slot.exportName, parent));
+            // An answer that does not resolve leaves the bar empty (the manager traced it).
+            if (pane && bar && !output)
+                bar->SetContent(pane, false);
+        }
+    }
+}
+
+// ---- help, popups, timers, looks
+
+wxWindow* CFWMainFrame_MDI::GetOutputTab(const wxString&)
+{
+    return nullptr;
+}
+
+bool CFWMainFrame_MDI::WinHelp(std::uintptr_t data, std::uint32_t command)
+{
+    return RunHelpCommand(m_app ? m_app->GetHelp() : nullptr, command, data);
+}
+
+void CFWMainFrame_MDI::OnFrameworkHelp()
+{
+    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
+        // Inside a pane: the pane container answers help itself (nothing shown).
+        if (dynamic_cast<CDockContainerWnd*>(w))
+            return;
+        const wxString context = w->GetHelpText();
+        if (!context.empty()) {
+            unsigned long topic = 0;
+            if (context.ToULong(&topic))
+                WinHelp(topic, kHelpCommandTopic);
+            else
+                WinHelp(reinterpret_cast<std::uintptr_t>(context.wc_str()), kHelpCommandKeyword);
+            return;
+        }
+        if (w == this)
+            break;
+    }
+    WinHelp(0, kHelpCommandStartPage);
+}
+
+int CFWMainFrame_MDI::TrackPopupMenu(wxMenu* menu, int x, int y)
+{
+    if (!menu)
+        return 0;
+    const int chosen = GetPopupMenuSelectionFromUser(*menu, ScreenToClient(wxPoint(x, y)));
+    return chosen == wxID_NONE ? 0 : chosen;
+}
+
+void CFWMainFrame_MDI::StartTimer(int timerId, int milliseconds, bool once)
+{
+    auto& timer = m_timers[timerId];
+    if (!timer) {
+        timer = std::make_unique<wxTimer>(this, timerId);
+        Bind(
+            wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimer(event.GetId()); }, timerId);
+    }
+    timer->Start(milliseconds, once);
+}
+
+void CFWMainFrame_MDI::StopTimer(int timerId)
+{
+    if (auto it = m_timers.find(timerId); it != m_timers.end())
+        it->second->Stop();
+}
+
+void CFWMainFrame_MDI::OnTimer(int)
+{
+    // The framework keeps no timers of its own yet; ids the deriving frame passes on end here.
+}
+
+void CFWMainFrame_MDI::SetDarkDecorations(bool dark)
+{
+    m_dark = dark;
+    wxAuiDockArt* art = m_aui.GetArtProvider();
+    const wxColour background = dark ? wxColour(45, 45, 48) : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const wxColour caption = dark ? wxColour(30, 30, 32) : wxColour(214, 219, 233);
+    const wxColour activeCaption = dark ? wxColour(0, 90, 158) : wxColour(255, 242, 157);
+    const wxColour text = dark ? wxColour(230, 230, 230) : wxColour(0, 0, 0);
+    art->SetColour(wxAUI_DOCKART_BACKGROUND_COLOUR, background);
+    art->SetColour(wxAUI_DOCKART_SASH_COLOUR, background);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR, caption);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_GRADIENT_COLOUR, caption);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR, activeCaption);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_GRADIENT_COLOUR, activeCaption);
+    art->SetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR, text);
+    art->SetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR, dark ? wxColour(255, 255, 255) : wxColour(0, 0, 0));
+    art->SetColour(wxAUI_DOCKART_BORDER_COLOUR, dark ? wxColour(63, 63, 70) : wxColour(160, 160, 160));
+    art->SetColour(wxAUI_DOCKART_GRIPPER_COLOUR, background);
+    art->SetMetric(wxAUI_DOCKART_GRADIENT_TYPE, wxAUI_GRADIENT_NONE);
+    if (wxAuiNotebook* notebook = GetNotebook()) {
+        auto* tabs = new wxAuiGenericTabArt();
+        tabs->SetColour(background);
+        tabs->SetActiveColour(dark ? wxColour(63, 63, 70) : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+        notebook->SetArtProvider(tabs);
+        notebook->SetBackgroundColour(background);
+    }
+    SetBackgroundColour(background);
+    for (const ToolBarEntry& t : m_toolBars)
+        t.bar->SetBackgroundColour(background);
+    UpdateLayout();
+    Refresh();
+}
+
+// ---- closing
+
+void CFWMainFrame_MDI::SaveFrameState()
+{
+    if (m_stateSaved)
+        return;
+    m_stateSaved = true;
+    SaveWindowPlacement();
+    SaveState(GetBarStateSection());
+}
+
+void CFWMainFrame_MDI::OnClose(wxCloseEvent& event)
+{
+    if (wxDocManager* manager = GetDocumentManager(); manager && !manager->Clear(!event.CanVeto())) {
+        event.Veto();
+        return;
+    }
+    SaveFrameState();
+    // The extensions end after the frame and its windows are gone (ExitInstance), so no window outlives the
+    // code of the extension that made it.
+    m_frames.clear();
+    event.Skip();
+}
+} // namespace qe::shell

@@ -1,0 +1,261 @@
+#pragma once
+// The framework's main frame: an MDI parent frame on the document manager (AUI MDI: the documents are tabs of
+// an AUI notebook in the centre) with a wxAuiManager docking the panes and toolbars around it.
+//
+// CMainFrameBase is the frame's layout part (stored bar layout, placement, the suppress-save flags);
+// CFWMainFrame_MDI the window: panes, toolbars, menus, routing of commands, the main window's MessageTarget and
+// the hosting of extensions. A program's frame derives from CFWMainFrame_MDI, builds its own bars and panes
+// after Create, and then calls CMainFrameBase::OnCreate, which builds the framework part.
+//
+// Commands (wxEVT_MENU, and wxEVT_UPDATE_UI the same way) go through:
+//   1. the active MDI child: its view, its document, the child frame;
+//   2. the main frame's own handlers (a deriving frame adds its focus routing in ProcessEvent, before the base);
+//   3. the frames extensions registered (IRegisteredFrame: OnFrameCommand, OnFrameCommandState);
+//   4. the application.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/aui/aui.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+#include <wx/timer.h>
+
+#include "QeShell/core/BarLayout.h"
+#include "QeShell/core/ExtensionHost.h"
+#include "os/MessageTarget.h"
+
+namespace qe {
+class WindowMessageTarget;
+}
+
+namespace qe::shell {
+class CDockContainerWnd;
+class CQeFrameworkApp;
+
+// Codes of the pane notification the deriving frame gets (OnPaneNotify).
+inline constexpr int kPaneNotifyShow = 1;   // shown without content: attach it
+inline constexpr int kPaneNotifyResize = 4; // the pane was resized
+// The text request a framework child frame answers (see FrameworkWindow.h).
+inline constexpr UINT kTextRequestMessage = 0x2869;
+// The framework's help command (F1).
+inline constexpr int kFrameworkHelpCommand = 57670;
+// Windows show states of the stored placement.
+inline constexpr int kShowNormal = 1;
+inline constexpr int kShowMinimized = 2;
+inline constexpr int kShowMaximized = 3;
+
+// The dock bars the host makes for the extensions' panes, by export.
+struct ExtensionPaneSlot {
+    const wchar_t* exportName;
+    const wchar_t* paneName;
+    const wchar_t* caption;
+};
+inline constexpr ExtensionPaneSlot kExtensionPaneSlots[] = {
+    {L"GetPrjObjWnd", L"dockResources", L"Resources"},       {L"GetPropertiesWnd", L"dockProperties", L"Properties"},
+    {L"GetActionsWnd", L"dockActions", L"Actions"},          {L"GetTemplatesWnd", L"dockTemplates", L"Templates"},
+    {L"GetParametersWnd", L"dockParameters", L"Parameters"}, {L"GetOutputWnd", L"dockOutput", L"Output"},
+};
+
+enum class DockSide { Left, Right, Top, Bottom };
+
+struct PaneSpec {
+    int id = 0; // the pane's id (its AUI name is "pane<id>" unless a name is given)
+    wxString caption;
+    wxSize size{200, 200};
+    DockSide side = DockSide::Left;
+    int neighbour = 0;          // docked beside this pane (same side and row, after it)
+    wxString name;              // a name of its own ("dockResources")
+    bool openByDefault = false; // shown when no stored layout holds the pane
+};
+
+class CMainFrameBase {
+public:
+    virtual ~CMainFrameBase() = default;
+
+    // Restores the layout stored under the section; false when there is none, when it is corrupt or of another
+    // version, or when it lacks a pane or toolbar the frame has now: the caller then sets its default. Records
+    // of panes made later (the extensions' dock bars) are applied when they are made.
+    bool LoadState(const wxString& section);
+    // Stores the layout under the section (unless the layout was reset or its saving is suppressed).
+    void SaveState(const wxString& section);
+    // The section last loaded or saved ("BarState" before either).
+    wxString GetBarStateSection() const { return m_barStateSection; }
+    // Layout files of ours for a layout name; "*" gives the pattern that matches all of them. The layout itself
+    // is kept in the profile: these files are the copies the layout export writes (ExportState).
+    static wxString GetBarStateFileName(const wxString& name);
+    // Writes the stored layout of the section as an XML file (GetBarStateFileName(section)); false on failure.
+    bool ExportState(const wxString& section);
+
+    // The bar layout was reset: nothing of the layout is stored again until the program restarts.
+    void SetBarLayoutReset() { m_layoutReset = true; }
+    bool IsBarLayoutReset() const { return m_layoutReset; }
+    // The suppress-save flags; unset, the frame always saves its placement and layout when it closes.
+    bool m_suppressPlacementSave = false;
+    bool m_suppressLayoutSave = false;
+
+    // The window placement of "Settings": "WinPos" (show state), "Top", "Bottom", "Left", "Right".
+    void SaveWindowPlacement();
+    // Applies the stored placement for a start with the given show state (1, 5 and 10 take "WinPos").
+    int RestoreWindowPlacement(int showCommand = kShowNormal);
+
+    // The framework part of the frame's creation (after the deriving frame made its own bars and panes):
+    // the extensions' menus, dock bars and panes, then the layout records still waiting. -1 on failure.
+    virtual int OnCreate();
+
+protected:
+    explicit CMainFrameBase(wxFrame& frame, wxAuiManager& manager) : m_frame(frame), m_manager(manager) {}
+    // Panes of a stored layout, applied when their pane is made.
+    // True when a stored record was applied.
+    bool ApplyPendingRecord(wxAuiPaneInfo& pane);
+    // Labels and icons after a layout load (a stored record never holds them).
+    virtual void RestorePaneLooks() = 0;
+    virtual void UpdateLayout() = 0;
+
+    wxFrame& m_frame;
+    wxAuiManager& m_manager;
+    wxString m_barStateSection = "BarState";
+    std::map<std::wstring, std::wstring> m_pendingRecords; // by pane name
+    bool m_layoutReset = false;
+};
+
+class CFWMainFrame_MDI : public wxDocParentFrameAny<wxAuiMDIParentFrame>, public CMainFrameBase, public IShellGui {
+    using Base = wxDocParentFrameAny<wxAuiMDIParentFrame>;
+
+public:
+    CFWMainFrame_MDI();
+    ~CFWMainFrame_MDI() override;
+    // The framework's MDI creation; the frame becomes the main window and the message target of the process.
+    bool Create(CQeFrameworkApp& app, wxDocManager* manager, const wxString& title,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                long style = wxDEFAULT_FRAME_STYLE);
+    wxAuiManager& GetAuiManager() { return m_aui; }
+    CQeFrameworkApp& App() const { return *m_app; }
+
+    // ---- docking panes
+    CDockContainerWnd* CreatePane(const PaneSpec& spec);
+    // Icons from a bitmap strip (mask 0xC0C0C0) for the panes in this order.
+    void SetPaneIcons(const wxBitmap& strip, const std::vector<int>& paneIds);
+    CDockContainerWnd* GetPane(int id) const;
+    CDockContainerWnd* FindPane(const wxString& name) const;
+    int GetPaneId(const wxString& name) const;
+    void ShowPane(int id, bool activate = true);
+    void ClosePane(int id);
+    void TogglePane(int id);
+    bool IsPaneOpen(int id) const;
+    // The pane that holds the focus or was activated last; 0 when none.
+    int GetActivePane() const { return m_activePane; }
+    std::vector<int> GetPaneIds() const;
+
+    // ---- toolbars
+    // A toolbar of command buttons (0: a separator), docked at the top in the given row.
+    wxAuiToolBar* CreateToolBar(int toolbarId, const wxString& title, const std::vector<int>& commands, int row = 0);
+    // Docks an extension's toolbar (its window id is its toolbar id).
+    void AddDynToolbar(wxWindow* toolBar, const wxString& title);
+    wxAuiToolBar* FindToolBar(int toolbarId) const;
+    // Inserts a button for the command before the index (past the end: appended); false for an unknown toolbar.
+    bool ToolbarAddButton(int toolbarId, int command, int index);
+    // False when the toolbar or the command is not there.
+    bool ToolbarRemoveButton(int toolbarId, int command);
+    void ShowToolBar(int toolbarId, bool show);
+    bool IsToolBarVisible(int toolbarId) const;
+
+    // ---- menus
+    // The extensions' menus merged into the frame's menu bar and, through ApplyGlobalMenus, into the menu of
+    // every document template's child frame.
+    void AddGlobalMenu(wxMenu* menu, const wxString& title);
+    void ApplyGlobalMenus(wxMenuBar* menuBar);
+    std::size_t GlobalMenuCount() const { return m_globalMenus.size(); }
+
+    // ---- routing
+    void RegisterFrame(IRegisteredFrame* frame);
+    void UnregisterFrame(IRegisteredFrame* frame);
+    MessageTarget& GetMessageTarget();
+    // Private messages of the main window that neither the framework nor the extensions took.
+    virtual LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // ---- the deriving frame's part
+    // The pane notification (kPaneNotifyShow, kPaneNotifyResize): true when the frame attached content.
+    virtual bool OnPaneNotify(int code, int paneId, CDockContainerWnd* pane);
+    // The output window of a name ("output", "outputHMI"); null when the frame has none.
+    virtual wxWindow* GetOutputTab(const wxString& name);
+    // The help override: 1 topic number, 3 start page, 256 keyword (a const wchar_t*). False for others.
+    virtual bool WinHelp(std::uintptr_t data, std::uint32_t command);
+    // Popup menus of the application's slot; answers the chosen command (0: none).
+    virtual int TrackPopupMenu(wxMenu* menu, int x, int y);
+    // Timers started with StartTimer; the deriving frame handles its own and passes the rest on.
+    virtual void OnTimer(int timerId);
+    void StartTimer(int timerId, int milliseconds, bool once = false);
+    void StopTimer(int timerId);
+
+    // Dark decorations of panes, captions and document tabs.
+    void SetDarkDecorations(bool dark);
+    bool IsDark() const { return m_dark; }
+
+    // The framework help (F1): the focused window's help context (a topic number or a keyword, from its help
+    // text, looked up from the window to its parents) through WinHelp; the start page without one.
+    void OnFrameworkHelp();
+
+    // IShellGui: what the extensions' host hands over.
+    void AddDocTemplate(const std::wstring& extension, wxDocTemplate* docTemplate) override;
+    void RegisterFrame(const std::wstring& extension, IRegisteredFrame* frame) override;
+    void AddToolBar(const std::wstring& extension, wxWindow* toolBar, const std::wstring& title, int flags) override;
+
+    // Saves placement and layout (unless suppressed) and terminates the extensions; run when the frame closes.
+    void SaveFrameState();
+
+    int OnCreate() override;
+
+protected:
+    bool ProcessEvent(wxEvent& event) override;
+    bool TryAfter(wxEvent& event) override;
+    void RestorePaneLooks() override;
+    void UpdateLayout() override;
+
+private:
+    struct PaneEntry {
+        int id;
+        wxString caption;
+        CDockContainerWnd* window;
+        wxBitmap icon;
+    };
+    struct ToolBarEntry {
+        int id;
+        wxString title;
+        wxAuiToolBar* bar;
+    };
+    struct GlobalMenu {
+        wxMenu* menu;
+        wxString title;
+    };
+    void OnClose(wxCloseEvent& event);
+    void OnPaneClose(wxAuiManagerEvent& event);
+    void OnPaneActivated(wxAuiManagerEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
+    void NotifyFirstShows();
+    void HostExtensionPanes();
+    bool RouteToRegisteredFrames(wxEvent& event);
+    void RebuildToolBar(wxAuiToolBar* bar, const std::vector<int>& commands);
+    const PaneEntry* FindEntry(int id) const;
+
+    CQeFrameworkApp* m_app = nullptr;
+    wxAuiManager m_aui;
+    std::vector<PaneEntry> m_panes;
+    std::vector<ToolBarEntry> m_toolBars;
+    std::vector<GlobalMenu> m_globalMenus;
+    std::set<wxMenuBar*> m_menusApplied;
+    wxMenuBar* m_ownMenuBar = nullptr;
+    std::vector<IRegisteredFrame*> m_frames;
+    std::unique_ptr<WindowMessageTarget> m_target;
+    std::map<int, std::unique_ptr<wxTimer>> m_timers;
+    int m_activePane = 0;
+    const wxEvent* m_routing = nullptr;    // the command going through the chain now
+    const wxEvent* m_childPhase = nullptr; // ... while the active child has it
+    bool m_dark = false;
+    bool m_stateSaved = false;
+};
+} // namespace qe::shell
