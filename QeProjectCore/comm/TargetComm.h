@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "QeEmitter/TargetRecords.h"
+#include "QeProjectCore/comm/RemoteLog.h"
 
 class CDataBlock;
 class CDeviceMng;
@@ -36,13 +37,6 @@ namespace qe {
 class IDispatch;
 }
 using qe::IDispatch;
-
-// A remote log record of the target, moved as a whole; status 0 asks for attention.
-struct _PLCREMOTELOG {
-    std::uint16_t status;
-    std::uint8_t data[126];
-};
-static_assert(sizeof(_PLCREMOTELOG) == 128);
 
 // The last error of a protocol object (GetErrCode).
 enum TargetCommError : int {
