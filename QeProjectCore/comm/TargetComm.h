@@ -33,7 +33,10 @@ class CPlcFile;
 class CPlcTargetDebugSymbolsFile;
 class CPlcTargetSourceFile;
 class CUserInteraction;
+namespace qe {
 class IDispatch;
+}
+using qe::IDispatch;
 
 // The last error of a protocol object (GetErrCode).
 enum TargetCommError : int {
@@ -223,6 +226,7 @@ public:
     bool UpdateImage(const wchar_t* path, CImgFile& image);
     bool GetDynamicAddresses(bool readTables, _DYNAMIC_ADDRESSES& record, std::vector<unsigned long>& first,
                              std::vector<unsigned long>& second);
+    // The link's device object for automation clients, with a reference the caller releases; null without a link.
     IDispatch* GetDeviceLinkDispatch() const;
     CDeviceMng* GetDeviceLink() const { return m_device; }
 
