@@ -126,9 +126,48 @@ bool OpFCall(CARMCodeGen& gen, CPlcInstr&)
     return gen.OpFCall();
 }
 
+bool OpSetReset(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.DoSetReset(instr.GetOperand(0), instr.GetOpCode() == OPT_S);
+}
+
+bool OpLogic(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.LogicVar(instr.GetOperand(0), instr.IsNegate(), instr.GetOpCode());
+}
+
+bool OpAddSub(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.AddSubVar(instr.GetOperand(0), instr.GetOpCode());
+}
+
+bool OpMul(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.MulVar(instr.GetOperand(0));
+}
+
+bool OpDiv(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.DivVar(instr.GetOperand(0));
+}
+
+bool OpTest(CARMCodeGen& gen, CPlcInstr& instr)
+{
+    return gen.TestVar(instr.GetOperand(0), instr.GetOpCode());
+}
+
+bool OpDefer(CARMCodeGen& gen, CPlcInstr&)
+{
+    return gen.PopAcc();
+}
+
 const DispatchRow kDispatch[] = {
-    {OPT_MOVE, OpMove, 1}, {OPT_LD, OpLoad, 1}, {OPT_ST, OpStore, 1},      {OPT_JMP, OpJmp, 0},
-    {OPT_CAL, OpCal, 1},   {OPT_RET, OpRet, 0}, {OPT_FUNCALL, OpFCall, 0}, {OPT_ADDR, OpAddr, 1},
+    {OPT_MOVE, OpMove, 1},  {OPT_LD, OpLoad, 1},     {OPT_ST, OpStore, 1},      {OPT_S, OpSetReset, 1},
+    {OPT_R, OpSetReset, 1}, {OPT_AND, OpLogic, 1},   {OPT_OR, OpLogic, 1},      {OPT_XOR, OpLogic, 1},
+    {OPT_ADD, OpAddSub, 1}, {OPT_SUB, OpAddSub, 1},  {OPT_MUL, OpMul, 1},       {OPT_DIV, OpDiv, 1},
+    {OPT_GT, OpTest, 1},    {OPT_GE, OpTest, 1},     {OPT_EQ, OpTest, 1},       {OPT_NE, OpTest, 1},
+    {OPT_LE, OpTest, 1},    {OPT_LT, OpTest, 1},     {OPT_JMP, OpJmp, 0},       {OPT_CAL, OpCal, 1},
+    {OPT_RET, OpRet, 0},    {OPT_CLOSE, OpDefer, 1}, {OPT_FUNCALL, OpFCall, 0}, {OPT_ADDR, OpAddr, 1},
 };
 
 } // namespace
@@ -729,7 +768,11 @@ bool CARMCodeGen::EndVarInitialize(unsigned long address)
     if (GetAssembler() == nullptr)
         return false;
     GetAssembler()->SetAddr(address);
-    bool ok = RestoreRegisters();
+    bool ok = true;
+    if (m_initExchEnd >= 0)
+        ok = JumpHere(m_initExchEnd);
+    m_initExchEnd = -1;
+    ok = RestoreRegisters() && ok;
     ok = TurnIntoCode(address) && ok;
     return EndCodeBlock(GetAssembler()->GetAddr(), -1) && ok;
 }

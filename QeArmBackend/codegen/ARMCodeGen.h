@@ -6,6 +6,7 @@
 //
 // Registers in the text: _ACC (r0), _SP, _LR and the core's _ADRCALL, _IDX, _FP, _TMP, _TMP1.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ enum : int {
     CODEGEN_ERR_CONSTANT_ADDRESS = 67,
     CODEGEN_ERR_MOVE_KIND = 103,
     CODEGEN_ERR_POINTER_CONVERSION = 138,
+    WARN_REAL_COMPARISON = 51,
+    ERR_DIVISION_BY_ZERO = 60,
+    WARN_SIGN_MISMATCH = 61,
+    WARN_POINTER_COMPARISON = 128,
 };
 
 // ARM core register numbers the generator names.
@@ -92,6 +97,11 @@ public:
     void EmptyStack() override;
     unsigned long CheckConstAddr(unsigned long address, int size) override;
     bool InitVarInitialize(unsigned long address, CPlcObjList* objects) override;
+    bool InitVar(CPlcVar* var) override;
+    void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image) override;
+    void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image) override;
+    bool InitHandleVar(CPlcVar* var) override;
+    bool CopyMemo(CPlcVar* source, CPlcVar* destination) override;
     bool EndVarInitialize(unsigned long address) override;
     bool InitGenerateInputImageCode(unsigned long address) override;
     bool InitGenerateOutputImageCode(unsigned long address) override;
@@ -210,6 +220,30 @@ public:
     // (0 when the index is already in bytes).
     bool ReadIndex(const CPlcOprRef* operand, bool& indexed, int& shift, std::int32_t& constOffset);
 
+    // ---- operators ----
+    // "(": the accumulator waits on the stack (both words of an LREAL) while the operand is loaded; ")":
+    // the inner value becomes Temp's and the waiting operator is applied to it.
+    bool PushAcc(const CPlcOprRef* operand);
+    bool PopAcc();
+    // The operators; a null operand is the value in Temp (after a closing parenthesis).
+    bool AddSubVar(const CPlcOprRef* operand, int opCode);
+    bool MulVar(const CPlcOprRef* operand);
+    bool DivVar(const CPlcOprRef* operand);
+    bool LogicVar(const CPlcOprRef* operand, bool negate, int opCode);
+    bool TestVar(const CPlcOprRef* operand, int opCode);
+    bool DoSetReset(const CPlcOprRef* operand, bool set);
+    bool CalcAbs();
+    // Whether a comparison of the accumulator type (before widening) with the operand is unsigned.
+    bool UseUnsignedOperator(int accType, const CPlcVar* operand) const;
+    bool DoSelect(const CPlcOprRef* in0, const CPlcOprRef* in1);
+    bool DoMux(CPlcInstr& instr);
+    bool DoLimit(const CPlcOprRef* mn, const CPlcOprRef* mx);
+    bool GetMinMax(CPlcInstr& instr, bool max);
+    bool ShiftRotate(const CPlcOprRef* amount, bool rotate, bool left);
+    // The subscript in _IDX against the number of elements (with the array-bound option): out of range
+    // calls "_plcerror" (2, subscript) and goes on with element 0.
+    bool GenerateCheckArray(int elements, bool signedIndex);
+
     // ---- conversions ----
     bool OnVfpDataPath() const { return m_useVfp && GetAccumulatorType() == TYVAR_REAL && !m_accMoved; }
     // The register value of var (with high for 64 bits) converted in place to the target type.
@@ -296,6 +330,35 @@ protected:
     // The memory operand text of a located variable ("r11", "r10, +r11"); the address lands in _TMP
     // unless the base register itself serves.
     bool AddressText(const Place& place, bool lreal, std::wstring& text, bool& registerOffset);
+
+    // A forward branch (the condition's mnemonic) waiting for JumpHere.
+    int ForwardJump(const std::wstring& mnemonic);
+    bool JumpHere(int id);
+    // A constant usable as an 8-bit immediate (with nonNegative8: of a 1- or 8-bit type and not negative).
+    bool ImmediateOperand(const CPlcVar* var, bool nonNegative8, std::int32_t& value) const;
+    // The operand's value in a register x of the accumulator's kind: the operand's own register (inPlace,
+    // integers) or Temp (Temp1), converted to a real accumulator's type.
+    bool OperandInRegister(const CPlcOprRef* operand, CPlcVar*& x, bool inPlace);
+    bool CheckArithmetic(const CPlcOprRef* operand, int opCode);
+    bool CallCFunction32bits(const std::wstring& routine, CPlcVar* operand);
+    bool CallCFunction64bits(const std::wstring& routine, CPlcVar* low, CPlcVar* high);
+    bool CallVfpDoubleFunction(const std::wstring& mnemonic, int a, int b, int c, int d, bool three);
+    // "_plcerror" (code, _IDX or 0, 0, 0, line on the stack) with r0-r3 kept.
+    bool PlcErrorCall(int code, bool subscript);
+    static int CommonType(int current, int next);
+    bool ConvertAcc(int type);
+    bool BoundInRegister(const CPlcOprRef* bound, CPlcVar*& x);
+    // One step of MIN, MAX or LIMIT on a real accumulator through the firmware routine.
+    bool RealSelect(const CPlcOprRef* value, const std::wstring& routine);
+    bool MinMaxChecks(const std::vector<const CPlcOprRef*>& values);
+    // Error of the first (type, error) pair whose type the accumulator has (REAL stands for LREAL too).
+    bool AccumulatorRefused(std::initializer_list<std::pair<int, int>> refusals);
+    // Initialisation code: the address of the next block (with the look-ahead of a block after the first).
+    bool StartInitBlock(unsigned long& start, bool first);
+    bool InitRealElement(const CPlcVar& var, const CPlcVar& element, double value, std::size_t g);
+    CPlcVar* FindVariable(const std::wstring& name) const;
+    // The jump of a refused exchange handle to the end of the initialisation (-1: none yet).
+    int m_initExchEnd = -1;
 
     int m_tmpReg = -1;
     int m_adrCallReg = -1;

@@ -210,6 +210,8 @@ bool CARMCodeGen::ReadIndex(const CPlcOprRef* operand, bool& indexed, int& shift
         }
         if (index->GetRefVar()->GetTypeClass() == TYVAR_BOOL)
             Warning(ARMGEN_ERR_BOOL_INDEX, index->GetText());
+        if (!GenerateCheckArray(index->GetDimCount(), CPlcType::HasSign(index->GetRefVar()->GetTypeClass())))
+            return false;
         const long factor = fold ? index->GetMulFactor() : strideBytes(index);
         if (factor > 1) {
             const bool ok =

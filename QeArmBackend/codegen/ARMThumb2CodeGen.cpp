@@ -190,13 +190,18 @@ bool CARMThumb2CodeGen::GenerateSubRoutines()
     return ok;
 }
 
+// Shifts by a constant take the wide move with a shifted register, which leaves the flags alone.
 bool CARMThumb2CodeGen::DoLSL(const std::wstring& d, const std::wstring& s, const std::wstring& amount)
 {
+    if (!amount.empty() && amount[0] == L'#')
+        return Emit(L"mov %ls, %ls, lsl %ls", d, s, amount);
     return Emit(L"lsl %ls, %ls, %ls", d, s, amount);
 }
 
 bool CARMThumb2CodeGen::DoLSR(const std::wstring& d, const std::wstring& s, const std::wstring& amount)
 {
+    if (!amount.empty() && amount[0] == L'#')
+        return Emit(L"mov %ls, %ls, lsr %ls", d, s, amount);
     return Emit(L"lsr %ls, %ls, %ls", d, s, amount);
 }
 

@@ -23,7 +23,10 @@ class CLocVar;
 class CPlcFile;
 class CPlcTargetDebugSymbolsFile;
 class CPlcTargetSourceFile;
+namespace qe {
 class IDispatch;
+}
+using qe::IDispatch;
 struct _PLCREMOTELOG;
 class CMsgWindow;
 class COutWindow;
@@ -191,6 +194,7 @@ public:
     unsigned long GetDataWrite() const;
     unsigned long GetDataRead() const;
     unsigned long GetTargetSourceDim() const;
+    // The link's device object for automation clients, with a reference the caller releases; null without a link.
     IDispatch* GetDeviceLinkDispatch() const;
 
 private:

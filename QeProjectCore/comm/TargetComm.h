@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "QeEmitter/TargetRecords.h"
+#include "QeProjectCore/comm/RemoteLog.h"
 
 class CDataBlock;
 class CDeviceMng;
@@ -32,14 +33,10 @@ class CPlcFile;
 class CPlcTargetDebugSymbolsFile;
 class CPlcTargetSourceFile;
 class CUserInteraction;
+namespace qe {
 class IDispatch;
-
-// A remote log record of the target, moved as a whole; status 0 asks for attention.
-struct _PLCREMOTELOG {
-    std::uint16_t status;
-    std::uint8_t data[126];
-};
-static_assert(sizeof(_PLCREMOTELOG) == 128);
+}
+using qe::IDispatch;
 
 // The last error of a protocol object (GetErrCode).
 enum TargetCommError : int {
@@ -229,6 +226,7 @@ public:
     bool UpdateImage(const wchar_t* path, CImgFile& image);
     bool GetDynamicAddresses(bool readTables, _DYNAMIC_ADDRESSES& record, std::vector<unsigned long>& first,
                              std::vector<unsigned long>& second);
+    // The link's device object for automation clients, with a reference the caller releases; null without a link.
     IDispatch* GetDeviceLinkDispatch() const;
     CDeviceMng* GetDeviceLink() const { return m_device; }
 

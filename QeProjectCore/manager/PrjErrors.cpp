@@ -96,9 +96,17 @@ void CPrjManager::OutputSelection(int windowType)
     CPlcErrors* list = ListOfPane(windowType);
     if (!pane || !list)
         return;
-    const PLCERRREC* record = list->FindErrorRecord(pane->GetSelectedLine());
-    if (record && record->HasLink())
-        GoToPLCLink(record->link);
+    std::wstring link;
+    {
+        // The debug list is written by the connection watcher too.
+        std::unique_lock<std::recursive_mutex> hold;
+        if (list == &m_debugMessages)
+            hold = LockDebugMessages();
+        if (const PLCERRREC* record = list->FindErrorRecord(pane->GetSelectedLine()))
+            link = record->link;
+    }
+    if (!link.empty())
+        GoToPLCLink(link);
 }
 
 void CPrjManager::GoToPLCErrRec(const PLCERRREC* record)

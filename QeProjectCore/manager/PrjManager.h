@@ -24,6 +24,7 @@
 #include "QeEmitter/RuntimeAddressReader.h"
 #include "QeProjectCore/comm/CommManager.h"
 #include "QeProjectCore/manager/CustomerViewOptions.h"
+#include "QeProjectCore/manager/PrjExports.h"
 #include "QeProjectCore/debug/RealDebManager.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjWindows.h"
@@ -116,6 +117,7 @@ public:
     CPlcErrors* GetErrorManager() { return &m_errors; }
     int GetErrorNum() const { return m_errors.NumErrors(); }
     int GetWarningNum() const { return m_errors.NumWarnings(); }
+    // The debug message list; hold LockDebugMessages while using it (the connection watcher writes to it).
     CPlcErrors& GetDebugMessages() { return m_debugMessages; }
     CFindManager* GetFindManager() const { return m_findResults.get(); }
     CRealDebManager* GetDebugManager() { return &m_debugManager; }
@@ -281,6 +283,61 @@ public:
     bool UpdateTargetImage();
     // Leaves the facade without a project: modules, resources, debug points and state flags dropped.
     void Reset();
+
+    // ---- creation, save-as, target change, library list, exports and the remote log
+    // A new project folder from the dialog data; projectFile receives the new project file, which the
+    // caller opens. A folder that exists already is refused with message 20037 and nothing is created.
+    bool Create(const CNewProjectData& data, std::wstring& projectFile);
+    // Writes the open project into another folder under the new file's name (oldName: base name of the
+    // project files dropped from the copy; null the open project's). The project folder itself or a
+    // folder below it is refused with message 20131 before anything is created.
+    bool SaveProjectAs(const wchar_t* newProjectFile, const wchar_t* oldName);
+    // Moves the open project to the target the data describes, saving before and after.
+    bool ChangeTarget(const CNewProjectData& data, bool keepOptions);
+    // Library paths in a configured library folder (letter case and trailing separators ignored) become
+    // their file names; other paths stay; empty entries go.
+    static void UpdateLibraryList(std::vector<std::wstring>& libraries);
+    static void UpdateLibraryList(std::vector<std::wstring>& libraries, qe::Profile& profile);
+    // One record per project-tree folder marked for library generation (all for id 0, else that folder);
+    // false without tree or marked folder.
+    bool GenerateExportLibsInfo(std::list<TExportLibInfo>& infos, int folderId);
+    // The project objects named below the tree element of the id (a new reference list, the caller's).
+    CPlcObjList* GetObjListFromGroupWksDOM(int id);
+    // The exported-variables file: UTF-8 with a mark, the banner, then the located global variables of the
+    // main module, the auxiliary sources and (withLibraries) the libraries, leaving out those in data
+    // blocks whose record has flag 4. False for an empty name or a file that cannot be written.
+    bool ExportGlobalVars(const std::wstring& fileName, const std::vector<_DATABLOCKREC_EXT>& dataBlocks,
+                          bool withLibraries);
+    // Prints a remote log record of the target to the debug list and window. Called by the connection
+    // watcher on its thread.
+    void PrintPlcRemoteLog(const _PLCREMOTELOG& record);
+    // The lock every writer and reader of the debug message list takes (the watcher writes remote log
+    // lines on its thread while the user-interface thread adds breakpoint hits and reads the list).
+    std::unique_lock<std::recursive_mutex> LockDebugMessages()
+    {
+        return std::unique_lock<std::recursive_mutex>(m_debugMessagesLock);
+    }
+    // The names of the project's global variables: the plain, the retain and the constant ones, the first
+    // two parts ending with a line feed; an empty part is left out.
+    std::wstring GetGlobalVarsString();
+    // The simulator's target description of the preprocessed project (not in simulation mode).
+    bool GenerateTgsx(const wchar_t* path, std::wstring& log);
+    bool HasRuntimeErrorCheckingSupport() const { return m_capRuntimeErrorChecks; }
+    bool HasRuntimeCheckPointersSupport() const { return m_capRuntimePointerChecks; }
+    bool HasObjectOrientedSupport() const { return m_objectOriented; }
+    // The parts of the resources that enter the code id (XPath expressions; null empties a list); the
+    // current code id is computed again.
+    void SetResourcesPCNHashFilter(const std::vector<std::wstring>* include, const std::vector<std::wstring>* exclude);
+    // Block pictures of the workspace, by the block's id.
+    CPlcImage* GetBlockIcon(const CPlcObject* block) const { return m_workspace.GetBlockIcon(block); }
+    CWorkspaceFileSystem::BlockImages* GetBlockImages(const CPlcObject* block)
+    {
+        return m_workspace.GetBlockImages(block);
+    }
+    bool RemoveBlockIcon(const CPlcObject* block) { return m_workspace.DeleteBlockIcon(block); }
+    CWorkspaceFileSystem::BlockIconMap& GetBlockIconMap() { return m_workspace.GetBlockIconMap(); }
+    CWorkspaceFileSystem::BlockImagesMap& GetAllBlocksImages() { return m_workspace.GetAllBlocksImages(); }
+    void UpdateImages(const std::wstring& oldId, const std::wstring& newId) { m_workspace.UpdateImages(oldId, newId); }
 
     // ---- open, close, save and lock; object operations; symbol tables and links; the compile request
     // Restore modes of Open: ask before restoring a backup, restore without asking, never restore.
@@ -518,4 +575,5 @@ protected:
     std::wstring m_lastHitModule;
     bool m_systemModal = false;
     bool m_useLastPort = false;
+    std::recursive_mutex m_debugMessagesLock;
 };

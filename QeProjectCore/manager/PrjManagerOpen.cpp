@@ -126,7 +126,10 @@ bool CPrjManager::Open(const std::wstring& path, bool preprocess, bool readOnly,
         return false;
     }
     m_errors.Reset();
-    m_debugMessages.Reset();
+    {
+        auto hold = LockDebugMessages();
+        m_debugMessages.Reset();
+    }
     if (m_cmdLineMode)
         m_errors.AddMaskedWarning(L'P', kWarnBrokenLibraryLink);
     m_modifiedPrjOnly = false;
@@ -247,8 +250,9 @@ bool CPrjManager::SaveProject()
             Print(message);
         return false;
     }
-    // The exported-variables file comes with the exports of the project.
-    if (m_workspace.GetCompilerOptions().IsGenerateEXP())
+    const CCompilerOptions& options = m_workspace.GetCompilerOptions();
+    if (options.IsGenerateEXP() &&
+        !ExportGlobalVars(m_workspace.GetBaseName() + L".exp", m_dataBlocks, options.IsGenerateEXPLibraries()))
         Print(qe::store::LoadString(kMsgExportFailed));
     RecalcCurrentCodeId();
     m_modified = false;

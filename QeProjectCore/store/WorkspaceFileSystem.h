@@ -30,6 +30,12 @@ class CPrjSymbols;
 class CUserInteraction;
 
 // What the new-project and change-target dialogs hand over.
+// One folder of the project tree, as GetWorkspaceFolderList lists it.
+struct TWKSFolderInfo {
+    std::uint32_t id = 0;
+    std::wstring name;
+};
+
 struct CNewProjectData {
     std::wstring m_name;          // project name (file name without extension)
     std::wstring m_targetFile;    // target definition source
@@ -320,6 +326,17 @@ public:
     // A new project folder from the dialog data; the new project's path goes to newPath. The first failure
     // adds one project error (2055, 2061, 2071) and answers false.
     bool CreateWorkspace(const CNewProjectData& data, std::wstring& newPath, CPlcErrors& errors);
+    // ---- target change and the folder tree built from the objects
+    // Moves the project to the target the data describes: definition, target XML, image description (the
+    // old one kept in "ChangeTargetBackup"), libraries, extra files and, with takeResources, the resources.
+    // The first failure adds one project error (2055, 2071) and answers false; the steps before stay done.
+    bool ChangeTarget(const CNewProjectData& data, bool takeResources, CPlcErrors& errors);
+    // Replaces the project tree by one built from the module's objects: a folder per kind, the global
+    // variables filed by class and group. The variables' group texts are emptied.
+    bool GenerateCustomWksFromOldWks(CPlcModule* module);
+    // Appends one entry per folder of the tree (only the folders directly below the root with topLevelOnly).
+    void GetWorkspaceFolderList(std::vector<TWKSFolderInfo>& folders, bool topLevelOnly) const;
+
     // Identity of the project's content (texts and versions), not of its place on disk.
     std::uint32_t GetWorkspaceID(bool unused = false) const;
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "QeTargets/DeviceRequest.h"
 #include "QeTargets/LinkChannel.h"
+#include "os/Dispatch.h"
 #include "os/Profile.h"
 #include "os/Utf8.h"
 
@@ -39,8 +41,6 @@ CDeviceMng::CDeviceMng(bool useLastPort) : m_useLastPort(useLastPort)
     if (m_useLastPort)
         m_confString = qe::Profile::Application().GetString(kProfileSection, kProfileLastString);
 }
-
-CDeviceMng::~CDeviceMng() = default;
 
 bool CDeviceMng::Open(const std::wstring& commString)
 {
@@ -231,4 +231,93 @@ bool CDeviceMng::WriteBlock(unsigned long address, const unsigned char* data, un
         done += piece;
     }
     return m_success;
+}
+
+// ---- device requests and the device object
+
+namespace qe::targets {
+
+class CDeviceLinkObject : public qe::DispatchBase, public IDeviceRequest {
+public:
+    explicit CDeviceLinkObject(CDeviceMng* device) : m_device(device) {}
+
+    qe::HRESULT QueryInterface(const qe::Guid& iid, void** out) override
+    {
+        return DispatchBase::QueryInterface(iid, out);
+    }
+    std::uint32_t AddRef() override { return DispatchBase::AddRef(); }
+    std::uint32_t Release() override { return DispatchBase::Release(); }
+
+    qe::HRESULT Request(int channel, const unsigned char* request, unsigned long requestLength, unsigned char* response,
+                        unsigned long* responseLength) override
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_device) {
+            if (responseLength)
+                *responseLength = 0;
+            return qe::E_FAIL;
+        }
+        return m_device->Request(channel, request, requestLength, response, responseLength);
+    }
+    // The link goes away before the object: requests fail from now on.
+    void Detach()
+    {
+        std::lock_guard guard(m_lock);
+        m_device = nullptr;
+    }
+
+protected:
+    std::wstring SourceName() const override { return L"DeviceLink"; }
+    void* QueryExtraInterface(const qe::Guid& iid) override
+    {
+        return iid == kIID_IDeviceRequest ? static_cast<IDeviceRequest*>(this) : nullptr;
+    }
+    size_t EntryCount() const override { return 0; }
+    Entry GetEntry(size_t) const override { return {}; }
+    qe::HRESULT CallEntry(size_t, qe::DispatchCall&) override { return qe::DISP_E_MEMBERNOTFOUND; }
+
+private:
+    std::mutex m_lock;
+    CDeviceMng* m_device;
+};
+
+} // namespace qe::targets
+
+qe::HRESULT CDeviceMng::Request(int channel, const unsigned char* request, unsigned long requestLength,
+                                unsigned char* response, unsigned long* responseLength)
+{
+    if (!responseLength)
+        return qe::E_POINTER;
+    const unsigned long capacity = std::min<unsigned long>(*responseLength, kMaxBlockLength);
+    *responseLength = 0;
+    if (!request || (!response && capacity > 0) || requestLength < 1 || requestLength > kMaxDeviceRequestLength ||
+        channel < 0 || channel > 0xFFFF)
+        return qe::E_INVALIDARG;
+    LinkRequest call;
+    call.op = LinkOp::DeviceRequest;
+    call.index = static_cast<std::uint16_t>(channel);
+    call.value = static_cast<std::uint32_t>(capacity);
+    call.data.assign(request, request + requestLength);
+    LinkAnswer answer;
+    if (!Call(call, answer))
+        return qe::E_FAIL;
+    if (answer.data.size() > capacity) // the channel checks it too; never write past the buffer
+        return qe::E_FAIL;
+    std::copy(answer.data.begin(), answer.data.end(), response);
+    *responseLength = static_cast<unsigned long>(answer.data.size());
+    return qe::S_OK;
+}
+
+IDispatch* CDeviceMng::GetDeviceLinkDispatch()
+{
+    if (!m_dispatch)
+        m_dispatch = qe::MakeRef<CDeviceLinkObject>(this);
+    m_dispatch->AddRef();
+    return static_cast<qe::DispatchBase*>(m_dispatch.Get());
+}
+
+CDeviceMng::~CDeviceMng()
+{
+    if (m_dispatch)
+        m_dispatch->Detach();
 }

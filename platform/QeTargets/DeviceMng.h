@@ -14,12 +14,17 @@
 
 #include "QeTargets/CommString.h"
 #include "QeTargets/LinkFrame.h"
+#include "os/Unknown.h"
 
+namespace qe {
 class IDispatch;
+}
+using qe::IDispatch;
 
 namespace qe::targets {
 class CLinkChannel;
-}
+class CDeviceLinkObject;
+} // namespace qe::targets
 
 class CDeviceMng {
 public:
@@ -75,8 +80,16 @@ public:
     short GetTimeOut() const { return m_timeOut; }
     void SetTimeOut(short milliseconds) { m_timeOut = milliseconds < 1 ? short(1) : milliseconds; }
 
-    // The link's automation interface: none yet.
-    IDispatch* GetDeviceLinkDispatch() const { return nullptr; }
+    // A request of the target's own services (IDeviceRequest::Request, DeviceRequest.h): S_OK with the answer in
+    // `response` and its length in *responseLength (at most the size given there), or a negative result.
+    qe::HRESULT Request(int channel, const unsigned char* request, unsigned long requestLength, unsigned char* response,
+                        unsigned long* responseLength);
+
+    // The device object handed to automation clients (IDispatch, and IDeviceRequest by QueryInterface), with a
+    // reference added for the caller. It reaches the target through this link while the link exists; after
+    // that its requests fail. Like the link, it has no lock of its own for the traffic: a caller beside the
+    // communication manager's threads holds the communication lock around its requests.
+    IDispatch* GetDeviceLinkDispatch();
 
 private:
     // Runs one request and sets the success and time-out flags.
@@ -94,4 +107,5 @@ private:
     std::string m_targetName;
     qe::targets::CommString m_open; // the string of the open link
     std::unique_ptr<qe::targets::CLinkChannel> m_channel;
+    qe::RefPtr<qe::targets::CDeviceLinkObject> m_dispatch;
 };

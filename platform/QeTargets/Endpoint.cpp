@@ -72,6 +72,11 @@ LinkReply ServeRequest(IDeviceSession& session, const LinkRequest& request, Link
     case LinkOp::WriteBlock:
         reply = session.WriteBlock(request.address, request.data.data(), std::uint32_t(request.data.size()));
         break;
+    case LinkOp::DeviceRequest:
+        reply = session.DeviceRequest(request.index, request.data, request.value, answer.data);
+        if (reply.kind == LinkReply::Kind::Ok && answer.data.size() > request.value)
+            reply.kind = LinkReply::Kind::Refused; // never more than the caller can take
+        break;
     }
     if (reply.kind == LinkReply::Kind::Refused) {
         answer.status = LinkStatus::Refused;

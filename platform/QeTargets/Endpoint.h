@@ -35,6 +35,14 @@ public:
     // `length` is 1 to kMaxBlockLength.
     virtual LinkReply ReadBlock(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>& data) = 0;
     virtual LinkReply WriteBlock(std::uint32_t address, const std::uint8_t* data, std::uint32_t length) = 0;
+    // A request of the target's own services on `channel`; the answer holds at most `capacity` bytes. A target
+    // without such services refuses.
+    virtual LinkReply DeviceRequest(std::uint16_t channel, const std::vector<std::uint8_t>& request,
+                                    std::uint32_t capacity, std::vector<std::uint8_t>& response)
+    {
+        (void)channel, (void)request, (void)capacity, (void)response;
+        return LinkReply::Refused();
+    }
 };
 
 class IDeviceEndpoint {

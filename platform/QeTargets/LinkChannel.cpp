@@ -95,6 +95,8 @@ private:
                     return CallResult::Refused;
                 if (request.op == LinkOp::ReadBlock && answer.data.size() != request.length)
                     return Broken();
+                if (request.op == LinkOp::DeviceRequest && answer.data.size() > request.value)
+                    return Broken();
                 return CallResult::Ok;
             }
             int left = MillisLeft(deadline);

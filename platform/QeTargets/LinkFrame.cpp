@@ -100,7 +100,7 @@ private:
 
 bool ValidOp(std::uint8_t op)
 {
-    return op >= std::uint8_t(LinkOp::Hello) && op <= std::uint8_t(LinkOp::WriteBlock);
+    return op >= std::uint8_t(LinkOp::Hello) && op <= std::uint8_t(LinkOp::DeviceRequest);
 }
 
 bool ValidLength(std::uint32_t length)
@@ -146,6 +146,12 @@ std::vector<std::uint8_t> EncodeRequest(const LinkRequest& request)
         out.U32(std::uint32_t(request.data.size()));
         out.Bytes(request.data.data(), request.data.size());
         break;
+    case LinkOp::DeviceRequest:
+        out.U16(request.index);
+        out.U32(request.value);
+        out.U32(std::uint32_t(request.data.size()));
+        out.Bytes(request.data.data(), request.data.size());
+        break;
     }
     return out.Frame(request.id, request.op, LinkStatus::Ok);
 }
@@ -166,6 +172,7 @@ std::vector<std::uint8_t> EncodeAnswer(const LinkAnswer& answer)
             out.U32(answer.value);
             break;
         case LinkOp::ReadBlock:
+        case LinkOp::DeviceRequest:
             out.Bytes(answer.data.data(), answer.data.size());
             break;
         default:
@@ -206,6 +213,11 @@ bool DecodeRequest(const std::uint8_t* body, std::size_t size, LinkRequest& requ
         ok = in.U32(request.address) && in.U32(request.length) && ValidLength(request.length) &&
              in.Bytes(request.length, request.data);
         break;
+    case LinkOp::DeviceRequest:
+        ok = in.U16(request.index) && in.U32(request.value) && request.value <= kMaxBlockLength &&
+             in.U32(request.length) && request.length >= 1 && request.length <= kMaxDeviceRequestLength &&
+             in.Bytes(request.length, request.data);
+        break;
     }
     return ok && in.End();
 }
@@ -234,6 +246,7 @@ bool DecodeAnswer(const std::uint8_t* body, std::size_t size, LinkOp expected, L
         ok = in.U32(answer.value);
         break;
     case LinkOp::ReadBlock:
+    case LinkOp::DeviceRequest:
         // The length is checked against the request by the caller.
         ok = size - kFrameHeaderSize <= kMaxBlockLength && in.Bytes(size - kFrameHeaderSize, answer.data);
         break;

@@ -13,6 +13,8 @@ constexpr std::uint32_t kMaxBlockLength = 65536;
 constexpr std::size_t kFrameHeaderSize = 8;                         // id, operation, status, reserved
 constexpr std::size_t kMaxFrameBody = kFrameHeaderSize + 8 + 65536; // the largest: a write block
 constexpr std::size_t kMaxNameBytes = 256;
+// A device request's bytes: what fits beside its channel, capacity and length in the largest frame body.
+constexpr std::uint32_t kMaxDeviceRequestLength = kMaxBlockLength - 2;
 
 enum class LinkOp : std::uint8_t {
     Hello = 1,
@@ -22,6 +24,7 @@ enum class LinkOp : std::uint8_t {
     SetDWord = 5,
     ReadBlock = 6,
     WriteBlock = 7,
+    DeviceRequest = 8, // a request of the target's own services (its file area), answered by bytes
 };
 
 enum class LinkStatus : std::uint8_t { Ok = 0, Refused = 1 };
@@ -29,11 +32,11 @@ enum class LinkStatus : std::uint8_t { Ok = 0, Refused = 1 };
 struct LinkRequest {
     std::uint32_t id = 0;
     LinkOp op = LinkOp::Hello;
-    std::uint16_t index = 0;        // parameter index (word and double-word operations)
-    std::uint32_t value = 0;        // value written; protocol version of hello
+    std::uint16_t index = 0;        // parameter index (word and double-word operations); device request channel
+    std::uint32_t value = 0;        // value written; protocol version of hello; device request answer capacity
     std::uint32_t address = 0;      // block operations
     std::uint32_t length = 0;       // block operations
-    std::vector<std::uint8_t> data; // write block
+    std::vector<std::uint8_t> data; // write block; device request bytes
     std::string name;               // hello: the client's name
 };
 
@@ -42,7 +45,7 @@ struct LinkAnswer {
     LinkOp op = LinkOp::Hello;
     LinkStatus status = LinkStatus::Ok;
     std::uint32_t value = 0;        // word, double word, protocol version
-    std::vector<std::uint8_t> data; // read block
+    std::vector<std::uint8_t> data; // read block; device request answer
     std::string name;               // hello: the target's name
 };
 

@@ -68,6 +68,7 @@ constexpr FaultName kFaultNames[] = {
     {"delay", FaultKind::Delay},
     {"drop", FaultKind::Drop},
     {"wrong-ids", FaultKind::WrongIds},
+    {"fail-file", FaultKind::FailFile},
 };
 
 std::string Fault(CSimEngine& engine, const std::vector<std::string>& w)

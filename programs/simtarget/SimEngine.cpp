@@ -93,6 +93,8 @@ std::string SimAccess::Text() const
         return fmt::format("read 0x{:08X} {}", first, second);
     case Kind::Write:
         return fmt::format("write 0x{:08X} {}", first, second);
+    case Kind::File:
+        return second ? fmt::format("file {} {}", char(first), second) : fmt::format("file {}", char(first));
     }
     return {};
 }
@@ -131,6 +133,7 @@ struct CSimEngine::SessionState {
     Staging code;
     Staging source;
     Staging symbols;
+    SimFileHandles files;
 };
 
 // One connection: forwards to the engine under its lock. Destroying it drops what it staged.
@@ -188,6 +191,12 @@ public:
         std::lock_guard guard(m_engine.m_lock);
         return m_engine.WriteBlock(m_state, address, data, length);
     }
+    LinkReply DeviceRequest(std::uint16_t channel, const std::vector<std::uint8_t>& request, std::uint32_t capacity,
+                            std::vector<std::uint8_t>& response) override
+    {
+        std::lock_guard guard(m_engine.m_lock);
+        return m_engine.FileRequest(m_state, channel, request, capacity, response);
+    }
 
 private:
     CSimEngine& m_engine;
@@ -217,6 +226,8 @@ bool CSimEngine::Load(const CImgFile& image, const SimOptions& options, std::str
     m_exeMemoId = m_image.GetExeMemoID();
     m_fullMemoId = m_image.GetFullMemoID();
     if (!BuildMemory(error) || !PlaceSystemBlock(error))
+        return false;
+    if (!options.fileFolder.empty() && !m_files.Open(options.fileFolder.string(), error))
         return false;
     WriteRecords();
     LoadState();
@@ -656,6 +667,32 @@ LinkReply CSimEngine::ReadBlock(SessionState&, std::uint32_t address, std::uint3
     return reply;
 }
 
+LinkReply CSimEngine::FileRequest(SessionState& s, std::uint16_t channel, const std::vector<std::uint8_t>& request,
+                                  std::uint32_t capacity, std::vector<std::uint8_t>& response)
+{
+    LinkReply reply = Prelude(std::nullopt);
+    if (reply.kind == LinkReply::Kind::Drop)
+        return reply;
+    if (channel != kFileChannel || !m_files.IsOpen()) {
+        Log(SimAccess::Kind::File, '?', 0);
+        return LinkReply::Refused();
+    }
+    // A fault strikes the first read or write that reaches its offset.
+    auto fail = [this](std::uint64_t position, std::uint32_t length) {
+        for (const SimFault& fault : m_faults)
+            if (fault.kind == FaultKind::FailFile && position + length > fault.value)
+                return TakeFault(FaultKind::FailFile, std::nullopt).has_value();
+        return false;
+    };
+    char letter = '?';
+    std::uint32_t count = 0;
+    const bool ok = m_files.Request(s.files, request, capacity, response, fail, letter, count);
+    Log(SimAccess::Kind::File, std::uint8_t(letter), count);
+    if (!ok)
+        return LinkReply::Refused();
+    return reply;
+}
+
 LinkReply CSimEngine::WriteBlock(SessionState& s, std::uint32_t address, const std::uint8_t* data, std::uint32_t length)
 {
     Log(SimAccess::Kind::Write, address, length);
@@ -977,6 +1014,7 @@ void CSimEngine::EndSession(SessionState& s)
     s.code.Drop();
     s.source.Drop();
     s.symbols.Drop();
+    s.files.CloseAll();
 }
 
 // ---- downloads

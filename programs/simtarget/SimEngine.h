@@ -17,6 +17,7 @@
 
 #include "QeEmitter/ImgFile.h"
 #include "QeTargets/Endpoint.h"
+#include "simtarget/SimFileArea.h"
 #include "simtarget/SimMemory.h"
 #include "simtarget/SimParameters.h"
 
@@ -33,16 +34,19 @@ struct SimOptions {
     std::string sysinfo = "Simulated target";
     // Empty: nothing is kept across restarts.
     std::filesystem::path stateFolder;
+    // The folder behind the file requests of channel 3; empty: the target has no file area.
+    std::filesystem::path fileFolder;
     // Whether command 4032 offers the extended acknowledgement.
     bool extendedAck = true;
     // Held back before every answer.
     unsigned delayMs = 0;
 };
 
-enum class FaultKind { NoAck, Nack, RefuseRead, SilentRead, FailBlock, Delay, Drop, WrongIds };
+enum class FaultKind { NoAck, Nack, RefuseRead, SilentRead, FailBlock, Delay, Drop, WrongIds, FailFile };
 
 // A fault for `count` matching requests (0: until cleared). key: the command (NoAck, Nack, Delay, Drop) or
-// parameter (RefuseRead, SilentRead); none matches any. value: milliseconds (Delay), the id (WrongIds).
+// parameter (RefuseRead, SilentRead); none matches any. value: milliseconds (Delay), the id (WrongIds), the
+// file offset from which reads and writes of the file area fail (FailFile; a request that reaches past it).
 struct SimFault {
     FaultKind kind;
     std::optional<std::uint32_t> key;
@@ -51,10 +55,10 @@ struct SimFault {
 };
 
 struct SimAccess {
-    enum class Kind { Command, GetWord, SetWord, GetDWord, SetDWord, Read, Write };
+    enum class Kind { Command, GetWord, SetWord, GetDWord, SetDWord, Read, Write, File };
     Kind kind;
-    std::uint32_t first;  // command, parameter index or address
-    std::uint32_t second; // value or length
+    std::uint32_t first;  // command, parameter index, address or the file request's letter
+    std::uint32_t second; // value or length; the bytes read or written by a file request
     std::string Text() const;
 };
 
@@ -147,6 +151,8 @@ private:
                                      std::vector<std::uint8_t>& data);
     qe::targets::LinkReply WriteBlock(SessionState& s, std::uint32_t address, const std::uint8_t* data,
                                       std::uint32_t length);
+    qe::targets::LinkReply FileRequest(SessionState& s, std::uint16_t channel, const std::vector<std::uint8_t>& request,
+                                       std::uint32_t capacity, std::vector<std::uint8_t>& response);
     void RunCommand(SessionState& s, std::uint16_t command);
     CommandResult Dispatch(SessionState& s, std::uint16_t command);
     CommandResult TaskCommand(std::uint16_t command);
@@ -167,6 +173,7 @@ private:
     CImgFile m_image;
     SimOptions m_options;
     SimMemory m_memory;
+    SimFileArea m_files;
     std::uint32_t m_targetInfoAddress = 0;
     std::uint32_t m_dynamicAddress = 0;
     std::uint32_t m_runtimeAddress = 0;

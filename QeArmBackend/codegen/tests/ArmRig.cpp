@@ -146,15 +146,20 @@ std::string ToUal(Core core, const Line& line, bool withW)
     s = std::regex_replace(s, std::regex(R"(^fcvtds )"), "vcvt.f64.f32 ");
     s = std::regex_replace(s, std::regex(R"(^fto(si|ui)([sd]) )"), "fto$1z$2 ");
     s = std::regex_replace(s, std::regex(R"(\s{2,})"), " ");
-    static const std::regex conditional(R"(^(eq|ne)(mov) )");
+    static const std::regex conditional(R"(^(eq|ne|hs|lo|hi|ls|ge|lt|gt|le)(mov) )");
     if (std::regex_search(s, m, conditional)) {
         const std::string c = m[1].str();
         s = m[2].str() + c + " " + m.suffix().str();
         if (core == Core::Thumb2)
             s = "it " + c + "\n" + s;
     }
+    // A conditional suffix (rsbmi) inside its IT block on Thumb-2.
+    static const std::regex suffixed(R"(^(rsb|sub|add)(mi) )");
+    if (core == Core::Thumb2 && std::regex_search(s, m, suffixed))
+        s = "it " + m[2].str() + "\n" + s;
     // Branch distances: our text may give a 32-bit two's complement; ARM32 keeps the distance shifted.
-    static const std::regex branch(R"(^(b|beq|bne|bge|bl|b\.w|beq\.w|bne\.w) #(0x[0-9A-Fa-f]+|-?\d+)$)");
+    static const std::regex branch(
+        R"(^((?:b|bl|beq|bne|bge|blt|bgt|ble|bhs|blo|bhi|bls|bmi|bpl)(?:\.w)?) #(0x[0-9A-Fa-f]+|-?\d+)$)");
     if (std::regex_match(s, m, branch)) {
         std::int64_t d = std::int32_t(std::uint32_t(std::stoull(m[2].str(), nullptr, 0)));
         if (core != Core::Thumb2)

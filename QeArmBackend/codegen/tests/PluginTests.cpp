@@ -1,6 +1,8 @@
 // The plug-in as the project manager meets it: loaded by its stored name, exports found by plain names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <typeinfo>
 
@@ -9,6 +11,8 @@
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
 #include "QeArmBackend/codegen/QeArmBackend.h"
 #include "QeBase/ProgramError.h"
+#include "QeEmitter/CodeGenerationException.h"
+#include "QeEmitter/CodeGenUtils.h"
 #include "QeEmitter/MessageRows.h"
 #include "os/Library.h"
 
@@ -111,7 +115,65 @@ TEST(Plugin, QueryOnlyGeneratorHasNoAssemblerAndAnswersQueries)
         generator->CreateOperators(operators);
         EXPECT_GT(operators.GetCount(), 0u);
         EXPECT_FALSE(generator->IsObjectOrientedSupported());
+        // The function and type lists of an image, from the same throw-away generator.
+        CImgFile image;
+        CPlcObjList functions, types;
+        EXPECT_TRUE(generator->CreateEmbeddedFunctions(functions, &image));
+        EXPECT_EQ(functions.GetCount(), 42u);
+        EXPECT_TRUE(generator->CreateEmbeddedTypes(types, &image));
+        EXPECT_EQ(types.GetCount(), code == 10 ? 13u : 12u) << "LREAL with VFP only";
     }
+}
+
+TEST(Embedded, FunctionRecordsTypesAndTheirConditions)
+{
+    // 24 records always, the 18 mathematical ones unless the math module takes them, the plug-ins' after.
+    for (bool math : {false, true}) {
+        SCOPED_TRACE(math ? "math module" : "no math module");
+        CARM32CodeGen generator;
+        CImgFile image;
+        image.SetOptionFlags(math ? CImgFile::CO_MATH_FIRMWARE : 0);
+        image.AddPluginRec({L"ext", L"1", {{L"TWICE", L"FUNCTION TWICE : DINT VAR_INPUT x : DINT; END_VAR"}}});
+        CPlcObjList functions(true);
+        ASSERT_TRUE(generator.GetEmbeddedFunctions(functions, &image));
+        const auto& records = generator.GetEmbeddedFunctionTable().GetRecords();
+        const std::size_t own = math ? 24u : 42u;
+        ASSERT_GE(records.size(), own);
+        EXPECT_EQ(records.size(), own + 1) << "the plug-in's function";
+        if (records.size() > own)
+            EXPECT_EQ(std::wstring(records[own].name), L"TWICE");
+        const std::pair<const wchar_t*, std::uint32_t> firsts[] = {{L"TO_BOOL", TYVAR_BOOL},
+                                                                   {L"TO_LREAL", TYVAR_LREAL},
+                                                                   {L"TO_POINTER", TYVAR_POINTER},
+                                                                   {L"MOD", 0},
+                                                                   {L"LIMIT", 0}};
+        for (const auto& [name, type] : firsts) {
+            auto it = std::find_if(records.begin(), records.end(),
+                                   [&](const PLCOP_FUNTYPESDEF& r) { return std::wstring(r.name) == name; });
+            ASSERT_NE(it, records.end());
+            EXPECT_EQ(it->resultType, type) << std::string(name, name + std::wcslen(name));
+            EXPECT_EQ(it->flags, 0x80u);
+        }
+        EXPECT_EQ(std::wstring(records[23].name), L"LIMIT");
+        EXPECT_EQ(std::wstring(records[23].paramNames[1]), L"MN");
+        EXPECT_EQ(records[19].paramTypes[0], std::uint32_t(TYVAR_BOOL)) << "SEL's G";
+        EXPECT_EQ(records[19].opCode, 1081u);
+        if (!math) {
+            EXPECT_EQ(std::wstring(records[24].name), L"ABS");
+            EXPECT_EQ(std::wstring(records[41].name), L"FLOOR");
+        }
+    }
+    // No image: exception 43.
+    CARM32CodeGen generator;
+    CPlcObjList functions(true);
+    EXPECT_THROW(generator.GetEmbeddedFunctions(functions, nullptr), CCodeGenerationException);
+    // LREAL is a type of firmware calls with VFP or with the image's SQRT_LREAL.
+    CImgFile image;
+    CPlcObjList types(true);
+    CARMThumb2CodeGen thumb;
+    ASSERT_TRUE(thumb.GetEmbeddedTypes(types, &image));
+    EXPECT_EQ(types.GetCount(), 12u);
+    EXPECT_EQ(types[11]->GetName(), L"STRING");
 }
 
 TEST(Messages, ArmRowsThenFrameworkRowsBesideTheListsOwnTable)

@@ -12,12 +12,14 @@
 
 #include "ArmExec.h"
 #include "ArmRig.h"
+#include "ExecApp.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
 
 using armtest::Core;
+using namespace exectest;
 
 const wchar_t* const kApplication = LR"(
 TYPE Pair :
@@ -231,173 +233,6 @@ PROGRAM Main
 END_PROGRAM
 )";
 
-armexec::Core ExecCore(Core core)
-{
-    return core == Core::Thumb2  ? armexec::Core::Thumb2
-           : core == Core::Arm32 ? armexec::Core::Arm32
-                                 : armexec::Core::Arm32Vfp;
-}
-
-std::uint32_t Bits(float f)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
-float Float(std::uint32_t b)
-{
-    float f;
-    std::memcpy(&f, &b, 4);
-    return f;
-}
-
-// The cast a C compiler gives, saturated where C++ leaves it undefined (the firmware's choice).
-std::int32_t ToInt(float f)
-{
-    if (std::isnan(f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return std::numeric_limits<std::int32_t>::max();
-    if (f < -2147483648.0f)
-        return std::numeric_limits<std::int32_t>::min();
-    return std::int32_t(f);
-}
-
-std::uint32_t ToUInt(float f)
-{
-    if (std::isnan(f) || f <= 0.0f)
-        return 0;
-    if (f >= 4294967296.0f)
-        return 0xFFFFFFFFu;
-    return std::uint32_t(f);
-}
-
-// The application with its firmware answered: the routines it may call, at addresses of their own when the
-// image has none.
-struct App {
-    explicit App(Core c) : rig(c), machine(ExecCore(c))
-    {
-        const std::pair<const char*, std::function<void(armexec::Machine&)>> routines[] = {
-            {"_i_to_float", [](armexec::Machine& m) { m.SetReg(0, Bits(float(std::int32_t(m.Reg(0))))); }},
-            {"_ui_to_float", [](armexec::Machine& m) { m.SetReg(0, Bits(float(m.Reg(0)))); }},
-            {"_float_to_int", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(ToInt(Float(m.Reg(0))))); }},
-            {"_float_to_uint", [](armexec::Machine& m) { m.SetReg(0, ToUInt(Float(m.Reg(0)))); }},
-            {"DINT_TO_REAL", [](armexec::Machine& m) { m.SetReg(0, Bits(float(std::int32_t(m.Reg(0))))); }},
-            {"UDINT_TO_REAL", [](armexec::Machine& m) { m.SetReg(0, Bits(float(m.Reg(0)))); }},
-            {"REAL_TO_DINT", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(ToInt(Float(m.Reg(0))))); }},
-            {"REAL_TO_UDINT", [](armexec::Machine& m) { m.SetReg(0, ToUInt(Float(m.Reg(0)))); }},
-            // strncpy (r0 destination, r1 source, r2 count) and the string module's copy (r0 source, r1
-            // destination, r2 declared length, terminated).
-            {"STRNCPY",
-             [](armexec::Machine& m) {
-                 const std::uint32_t d = m.Reg(0), s = m.Reg(1), n = m.Reg(2);
-                 bool ended = false;
-                 for (std::uint32_t i = 0; i < n; ++i) {
-                     std::uint8_t c = 0;
-                     if (!ended)
-                         m.Read(s + i, &c, 1);
-                     ended = ended || c == 0;
-                     m.Write(d + i, &c, 1);
-                 }
-             }},
-            {"MOVE_STRING",
-             [](armexec::Machine& m) {
-                 const std::uint32_t s = m.Reg(0), d = m.Reg(1), n = m.Reg(2);
-                 std::uint32_t i = 0;
-                 for (std::uint8_t c = 1; i < n; ++i) {
-                     m.Read(s + i, &c, 1);
-                     if (c == 0)
-                         break;
-                     m.Write(d + i, &c, 1);
-                 }
-                 const std::uint8_t zero = 0;
-                 m.Write(d + i, &zero, 1);
-             }},
-            {"_MEMCOPY",
-             [](armexec::Machine& m) {
-                 std::vector<std::uint8_t> bytes(m.Reg(2));
-                 m.Read(m.Reg(1), bytes.data(), bytes.size());
-                 m.Write(m.Reg(0), bytes.data(), bytes.size());
-             }},
-        };
-        std::uint32_t next = 0x3000;
-        for (const auto& [name, routine] : routines) {
-            long address = rig.addressGen->GetTargetFunction(std::wstring(name, name + std::strlen(name)));
-            if (address == -1) {
-                rig.AddFirmware(name, next);
-                address = long(next);
-                next += 0x40;
-            }
-            machine.AddRoutine(std::uint32_t(address), routine);
-        }
-    }
-
-    testing::AssertionResult Build(const wchar_t* text = kApplication)
-    {
-        auto built = armtest::Generate(rig, text);
-        if (!built)
-            return built;
-        if (!armtest::LoadInto(rig, machine))
-            return testing::AssertionFailure() << "image not mapped";
-        return testing::AssertionSuccess();
-    }
-
-    const CPlcVar& Global(const wchar_t* name) const
-    {
-        auto* var = dynamic_cast<CPlcVar*>(rig.module.GetGlobalVars().FindEl(name));
-        EXPECT_NE(var, nullptr) << std::string(name, name + std::wcslen(name));
-        return *var;
-    }
-    std::uint32_t Address(const wchar_t* name) const { return Global(name).GetAddr().GetAbsoluteAddress(); }
-    template <typename T> void Set(const wchar_t* name, T value, std::uint32_t offset = 0)
-    {
-        machine.Write(Address(name) + offset, &value, sizeof value);
-    }
-    template <typename T> T Get(const wchar_t* name, std::uint32_t offset = 0) const
-    {
-        T value{};
-        machine.Read(Address(name) + offset, &value, sizeof value);
-        return value;
-    }
-    // A BOOL: a byte, or one bit of the bit area (Thumb-2).
-    void SetBool(const wchar_t* name, bool value)
-    {
-        const CPlcAddr& a = Global(name).GetAddr();
-        if (!a.IsBitAddress())
-            return Set(name, std::uint8_t(value));
-        std::uint8_t byte = 0;
-        machine.Read(a.GetAbsoluteAddress(), &byte, 1);
-        byte = std::uint8_t(value ? byte | (1u << a.GetBitIndex()) : byte & ~(1u << a.GetBitIndex()));
-        machine.Write(a.GetAbsoluteAddress(), &byte, 1);
-    }
-    std::uint8_t GetBool(const wchar_t* name) const
-    {
-        const CPlcAddr& a = Global(name).GetAddr();
-        const auto byte = Get<std::uint8_t>(name);
-        return a.IsBitAddress() ? (byte >> a.GetBitIndex()) & 1 : byte;
-    }
-    std::string String(const wchar_t* name) const
-    {
-        char text[32] = {};
-        machine.Read(Address(name), text, 21);
-        return text;
-    }
-    void Cycle()
-    {
-        const long entry = rig.generator->GetPOUAddress(L"Main");
-        ASSERT_GE(entry, 0);
-        for (int r = 0; r <= 12; ++r)
-            machine.SetReg(r, 0x1000u * std::uint32_t(r) + 0xA5);
-        const auto result = machine.Call(std::uint32_t(entry), 200000);
-        ASSERT_TRUE(result.returned) << result.error;
-        EXPECT_EQ(machine.Reg(13), armexec::Machine::kStackTop);
-    }
-
-    armtest::Rig rig;
-    armexec::Machine machine;
-};
-
 struct Inputs {
     std::int32_t d;
     std::int16_t i;
@@ -428,7 +263,7 @@ TEST(ExecutedProgram, EveryTypeMovesAndConvertsAsTheHostDoes)
     for (Core core : kCores) {
         SCOPED_TRACE(armtest::CoreName(core));
         App app(core);
-        ASSERT_TRUE(app.Build());
+        ASSERT_TRUE(app.Build(kApplication));
         const bool vfp = core == Core::Arm32Vfp;
         for (const Inputs& in : kInputs) {
             SCOPED_TRACE(testing::Message() << "DINT " << in.d << ", REAL " << in.r);
@@ -483,7 +318,7 @@ TEST(ExecutedProgram, BlocksAndFunctionsPassParametersAndResults)
     for (Core core : kCores) {
         SCOPED_TRACE(armtest::CoreName(core));
         App app(core);
-        ASSERT_TRUE(app.Build());
+        ASSERT_TRUE(app.Build(kApplication));
         std::int32_t previous = 0;
         std::int32_t lastC = 0;
         int round = 0;
@@ -531,7 +366,7 @@ TEST(ExecutedProgram, FunctionsKeepTheirResultRegisterAndStringParametersTheirLi
     for (Core core : kCores) {
         SCOPED_TRACE(armtest::CoreName(core));
         App app(core);
-        ASSERT_TRUE(app.Build());
+        ASSERT_TRUE(app.Build(kApplication));
         // The lines of each POU, by the POUs' code addresses.
         std::map<long, std::string> starts;
         for (const wchar_t* pou : {L"Main", L"Outer", L"Inner", L"Pick", L"Keep"})

@@ -54,10 +54,24 @@ QE_EXPORT CGraphRealDebug* AllocateGraphRealDebugger(CRealDebManager* manager, C
     return new CGraphRealDebug(manager, image);
 }
 
+namespace {
+// A plug-in's own header generator: pointers written as integers, its own address generator, and a mark
+// before each function prototype, so that the tests see which generator wrote a header.
+class CTestFwHeaderGenerator : public CFwHeaderGenerator {
+public:
+    CTestFwHeaderGenerator() : CFwHeaderGenerator(true, new tiny::CTinyAddressGen()) {}
+    bool GenerateFunctionHeader(const CPlcFunction* function) override
+    {
+        Write(L"/* QeProcTest */\n");
+        return CFwHeaderGenerator::GenerateFunctionHeader(function);
+    }
+};
+} // namespace
+
 QE_EXPORT CFwHeaderGenerator* AllocateFwHeaderGenerator(int init)
 {
     g_lastInit.store(init);
-    return new CFwHeaderGenerator(false, nullptr);
+    return new CTestFwHeaderGenerator();
 }
 
 // ---- control of the tests

@@ -168,7 +168,7 @@ TEST_F(CommManagerConnection, SmallCommandsOfTheRuntime)
     EXPECT_TRUE(logs);
     _PLCREMOTELOG record{};
     ASSERT_TRUE(comm.GetRemoteLog(&record));
-    EXPECT_EQ(record.data[0], 0x41);
+    EXPECT_EQ(record.kind, 0x4141) << "the record is moved as a whole";
     EXPECT_FALSE(comm.GetRemoteLog(&record)) << "none left";
     EXPECT_TRUE(comm.RewindRemoteLogs());
 

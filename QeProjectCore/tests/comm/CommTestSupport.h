@@ -1,6 +1,6 @@
 #pragma once
 // What the communication tests share: the simulated target in this process, registered as "plc1" on the
-// LOOP transport, a project manager whose extension configuration names the test target plug-in
+// LOOP transport, a project manager whose extension configuration names the simulated target's plug-in
 // "QeTargetSim.dll" (targets "SIM" little-endian and "SIMBE" big-endian), a recording user interaction and
 // code files made from a small module.
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include "QeProjectCore/comm/RuntimeV2Comm.h"
 #include "QeProjectCore/comm/TargetComm.h"
 #include "QeProjectCore/store/PlcFile.h"
+#include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
+#include "QeProjectCore/store/PlcTargetSourceFile.h"
 #include "QeProjectCore/store/UserInteraction.h"
 #include "QeTargets/Endpoint.h"
 #include "QeTest/TempFolder.h"
@@ -63,7 +65,8 @@ public:
 // A code file for the simulated target's layout: `codeBytes` bytes of code in a plain image header,
 // auxiliary areas at the given load addresses.
 inline bool MakeCodeFile(const std::wstring& path, _TARGETADDRS_EX target, std::size_t codeBytes,
-                         const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& aux = {})
+                         const std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>>& aux = {},
+                         std::uint32_t codeId = 0xC0DE0001)
 {
     target.t.targId &= ~0x5u; // plain header, no task records needed
     CPlcModule module(L"APP");
@@ -77,8 +80,41 @@ inline bool MakeCodeFile(const std::wstring& path, _TARGETADDRS_EX target, std::
         module.AddAuxiliaryCodeBuffer(CPlcCodeBuffer{address, 0, bytes});
     CPlcFile file(path.c_str());
     file.SetTargetInformation(target);
-    file.SetCodeId(0xC0DE0001);
+    file.SetCodeId(codeId);
     return file.WriteFile(&module, false, nullptr);
+}
+
+// Downloads a source package and uploads it back into the file `back`; the first step that fails is named
+// with the error code.
+inline testing::AssertionResult SourceRoundTrip(CCommManager& comm, CPlcTargetSourceFile& source,
+                                                const std::wstring& back)
+{
+    if (!comm.InitSourceCodeDownload(&source) || !comm.DownloadSourceCode(&source) || !comm.EndSourceCodeDownload())
+        return testing::AssertionFailure() << "source download failed with " << comm.GetErrCode();
+    CPlcTargetSourceFile uploaded(back.c_str());
+    if (!comm.UploadSourceCode(uploaded))
+        return testing::AssertionFailure() << "source upload failed with " << comm.GetErrCode();
+    return testing::AssertionSuccess();
+}
+
+// The same for a debug-symbol package, direct or buffered.
+inline testing::AssertionResult DebugSymbolsRoundTrip(CCommManager& comm, CPlcTargetDebugSymbolsFile& symbols,
+                                                      bool buffered, const std::wstring& back)
+{
+    auto failed = [&](const char* step) {
+        return testing::AssertionFailure() << step << " failed with " << comm.GetErrCode();
+    };
+    if (!comm.InitDebugSymbolsDownload(buffered, &symbols) || !comm.DownloadDebugSymbols(buffered, &symbols) ||
+        !comm.EndDebugSymbolsDownload(buffered))
+        return failed("debug-symbol download");
+    if (!comm.InitDebugSymbolsUpload(buffered))
+        return failed("debug-symbol upload start");
+    std::unique_ptr<CPlcTargetDebugSymbolsFile> up(comm.UploadDebugSymbols(buffered));
+    if (!up || !comm.EndDebugSymbolsUpload(buffered))
+        return failed("debug-symbol upload");
+    if (!up->Save(back.c_str()))
+        return testing::AssertionFailure() << "uploaded debug symbols not saved";
+    return testing::AssertionSuccess();
 }
 
 // A project manager connected (or not) to a simulated target of its own.
@@ -100,7 +136,7 @@ protected:
         ASSERT_TRUE(engine->Load(qe::WideFromUtf8(image), options, error)) << error;
         qe::targets::RegisterLoopEndpoint(L"plc1", engine.get());
     }
-    // Connects through the test plug-in; commands then wait at most 300 ms, polling every millisecond.
+    // Connects through the simulated target's plug-in; commands then wait at most 300 ms, polling every millisecond.
     bool ConnectTo(const wchar_t* protocol = L"SIM")
     {
         if (!comm.Connect(kCommString, protocol, L"SIMTARGET", nullptr, false))

@@ -109,22 +109,10 @@ TEST_F(Transfers, SourceAndDebugSymbolPackagesComeBackByteIdentical)
         ASSERT_EQ(Protocol().IsBigEndian(), big);
         for (bool buffered : {false, true}) {
             SCOPED_TRACE(std::string(big ? "big" : "little") + (buffered ? ", buffered" : ", direct"));
-            ASSERT_TRUE(comm.InitSourceCodeDownload(&source)) << comm.GetErrCode();
-            ASSERT_TRUE(comm.DownloadSourceCode(&source)) << comm.GetErrCode();
-            ASSERT_TRUE(comm.EndSourceCodeDownload()) << comm.GetErrCode();
-            CPlcTargetSourceFile back(W("back.tsc").c_str());
-            ASSERT_TRUE(comm.UploadSourceCode(back)) << comm.GetErrCode();
+            ASSERT_TRUE(SourceRoundTrip(comm, source, W("back.tsc")));
             EXPECT_TRUE(Same("a.tsc", "back.tsc"));
             EXPECT_EQ(comm.GetTargetSourceDim(), 9000ul);
-
-            ASSERT_TRUE(comm.InitDebugSymbolsDownload(buffered, &symbols)) << comm.GetErrCode();
-            ASSERT_TRUE(comm.DownloadDebugSymbols(buffered, &symbols)) << comm.GetErrCode();
-            ASSERT_TRUE(comm.EndDebugSymbolsDownload(buffered)) << comm.GetErrCode();
-            ASSERT_TRUE(comm.InitDebugSymbolsUpload(buffered));
-            std::unique_ptr<CPlcTargetDebugSymbolsFile> up(comm.UploadDebugSymbols(buffered));
-            ASSERT_NE(up, nullptr) << comm.GetErrCode();
-            EXPECT_TRUE(comm.EndDebugSymbolsUpload(buffered));
-            ASSERT_TRUE(up->Save(W("back.tds").c_str()));
+            ASSERT_TRUE(DebugSymbolsRoundTrip(comm, symbols, buffered, W("back.tds")));
             EXPECT_TRUE(Same("a.tds", "back.tds"));
         }
     }

@@ -13,6 +13,8 @@
 #include "QeProjectCore/manager/FwHeaderGenerator.h"
 #include "QeProjectCore/manager/ProcExtLoader.h"
 #include "QeTest/TempFolder.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
 #include "os/Library.h"
 
 namespace {
@@ -106,8 +108,17 @@ TEST(ProcExtLoader, OneLoadOneInitAndEachElementsInit)
     EXPECT_EQ(graph->GetOutputWindow(), &output);
     std::unique_ptr<CFwHeaderGenerator> header(manager.CreateFwHeaderGenerator());
     ASSERT_NE(header, nullptr);
-    EXPECT_FALSE(header->GetPointersAsIntegers());
     EXPECT_EQ(plugin.LastInit(), 11);
+    // The plug-in's own generator: pointers as integers, and its mark before each function prototype.
+    EXPECT_TRUE(header->GetPointersAsIntegers());
+    EXPECT_NE(header->GetAddressGen(), nullptr);
+    CPlcModule module(L"fw");
+    auto* function = new CPlcFunction(L"Scale", TYSRC_EMBEDDED);
+    function->SetReturnType(L"INT");
+    module.AddObject(function);
+    TempFolder dir;
+    ASSERT_TRUE(header->GenerateHeaders(module, dir("fw.h")));
+    EXPECT_NE(dir.Read("fw.h").find("/* QeProcTest */\nshort Scale( );"), std::string::npos) << dir.Read("fw.h");
 }
 
 TEST(ProcExtLoader, FailuresAreTracedAndGiveNull)

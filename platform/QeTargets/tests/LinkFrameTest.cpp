@@ -29,7 +29,12 @@ TEST(LinkFrame, RequestsAndAnswersRoundTrip)
     setDWord.op = LinkOp::SetDWord;
     setDWord.index = 2;
     setDWord.value = 0xCAFEBABE;
-    for (const LinkRequest& r : {write, hello, setDWord}) {
+    LinkRequest device;
+    device.op = LinkOp::DeviceRequest;
+    device.index = 3;
+    device.value = 390;
+    device.data.assign(kMaxDeviceRequestLength, 0x40);
+    for (const LinkRequest& r : {write, hello, setDWord, device}) {
         std::vector<std::uint8_t> body = Body(EncodeRequest(r));
         LinkRequest back;
         ASSERT_TRUE(DecodeRequest(body.data(), body.size(), back));
@@ -39,6 +44,11 @@ TEST(LinkFrame, RequestsAndAnswersRoundTrip)
         EXPECT_EQ(back.address, r.address);
         EXPECT_EQ(back.data, r.data);
         EXPECT_EQ(back.name, r.name);
+        EXPECT_EQ(back.index, r.index);
+        FrameReader reader; // the largest device request still fits a frame
+        const std::vector<std::uint8_t> frame = EncodeRequest(r);
+        reader.Feed(frame.data(), frame.size());
+        EXPECT_EQ(reader.Next(body), FrameReader::Result::Frame);
     }
     LinkAnswer read;
     read.id = 9;
@@ -71,6 +81,9 @@ TEST(LinkFrame, BreachesOfTheLimitsAreRefused)
         {"bytes left over", request({1, 0, 5}, 2)},
         {"name longer than 256 bytes", request({1, 0, 0, 0, 0x01, 0x01}, 1)},
         {"status set in a request", {1, 0, 0, 0, 2, 1, 0, 0, 1, 0}},
+        {"device request of no bytes", request({3, 0, 4, 0, 0, 0, 0, 0, 0, 0}, 8)},
+        {"device request of 65535 bytes", request({3, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0}, 8)},
+        {"device answer capacity 65537", request({3, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0x40}, 8)},
     };
     for (const Case& c : cases) {
         LinkRequest r;

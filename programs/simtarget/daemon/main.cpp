@@ -39,7 +39,7 @@ int Usage(const char* why)
     std::fprintf(stderr,
                  "qesimtarget: %s\nusage: qesimtarget --image <imgx> --socket <path> --state <folder> "
                  "[--control <path>] [--big-endian] [--name <text>] [--id <text>] [--proc <text>] "
-                 "[--comm <text>] [--delay <ms>]\n",
+                 "[--comm <text>] [--delay <ms>] [--files <folder>]\n",
                  why);
     return 2;
 }
@@ -73,6 +73,8 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error)
             a.options.proc = value;
         else if (opt == "--comm")
             a.options.comm = value;
+        else if (opt == "--files")
+            a.options.fileFolder = value;
         else if (opt == "--delay") {
             char* end = nullptr;
             unsigned long ms = std::strtoul(value.c_str(), &end, 10);
