@@ -40,12 +40,31 @@ void CCommManager::Lock(const wchar_t* function)
                 function ? function : L"");
 }
 
+namespace {
+// The error of the last operation a thread ended on a manager. Another thread (the connection watcher)
+// may run an operation between a caller's failed call and its GetErrCode; the caller must still see its
+// own error.
+struct ThreadError {
+    std::uint64_t owner = 0; // the manager's serial number: an address could be reused by a later manager
+    int error = 0;
+};
+thread_local ThreadError t_lastError;
+std::atomic<std::uint64_t> g_managerSerial{0};
+} // namespace
+
+std::uint64_t CCommManager::NextSerial()
+{
+    return ++g_managerSerial;
+}
+
 void CCommManager::Unlock(const wchar_t* function)
 {
     AltTraceInN(kTraceLock, L"SYS LeaveCriticalSection: TID %08X, cnt %d, fun %s", ThreadNumber(), m_depth,
                 function ? function : L"");
-    if (--m_depth == 0)
+    if (--m_depth == 0) {
         m_owner.store(std::thread::id{});
+        t_lastError = {m_serial, m_comm ? m_comm->GetErrCode() : kErrNoObject};
+    }
     m_lock.unlock();
 }
 
@@ -668,6 +687,8 @@ bool CCommManager::GetDynamicAddresses(bool readTables, _DYNAMIC_ADDRESSES& reco
 
 int CCommManager::GetErrCode() const
 {
+    if (t_lastError.owner == m_serial && m_owner.load() != std::this_thread::get_id())
+        return t_lastError.error;
     const CTargetComm* comm = m_current.load();
     return comm ? comm->GetErrCode() : kErrNoObject;
 }

@@ -222,6 +222,8 @@ private:
     mutable std::recursive_mutex m_lock;
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0; // changed only by the holder
+    static std::uint64_t NextSerial();
+    const std::uint64_t m_serial = NextSerial(); // tells managers apart in the threads' last errors
 };
 
 // Holds the communication lock for a scope.
