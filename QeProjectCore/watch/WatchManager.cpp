@@ -326,6 +326,8 @@ bool CWatchManager::AddPlcObject(const CPlcVar& var, const std::wstring& express
             : std::wstring(watch::DefaultFormat(item.d.type));
     const std::wstring path = scope.empty() ? var.GetName() : CDebugSymbolTable::VarPath(expression, scope);
     item.fullPath = scope.empty() ? expression : path;
+    if (owner)
+        item.owners = std::make_unique<std::vector<void*>>(1, owner);
     if (const CPlcObject* base = var.GetBaseObject(); base && base->GetObjType() == PLCOBJ_ENUM)
         item.enumType = dynamic_cast<const CPlcEnum*>(base);
     return AddResolvedItem(window, expression, item);

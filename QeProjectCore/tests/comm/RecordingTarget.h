@@ -33,7 +33,7 @@ public:
     qe::LRESULT Send(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override
     {
         Record(Way::Send, message, wParam, lParam);
-        return 0;
+        return answer ? answer(Entry{Way::Send, message, wParam, lParam, 0}) : 0;
     }
     bool SendNotify(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override
     {
@@ -87,6 +87,8 @@ private:
 public:
     // Runs on the delivering thread after each message is recorded.
     std::function<void(const Entry&)> onRecord;
+    // The answer of a send (0 without one).
+    std::function<qe::LRESULT(const Entry&)> answer;
 
 private:
     CCommManager* m_comm;
