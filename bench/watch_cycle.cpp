@@ -48,8 +48,8 @@ private:
             return;
         }
         qe::targets::RegisterLoopEndpoint(L"plc1", &engine);
-        manager = std::make_unique<CPrjManager>(
-            qe::WideFromUtf8((source / "QeProjectCore/tests/data/comm").string()), L"");
+        manager =
+            std::make_unique<CPrjManager>(qe::WideFromUtf8((source / "QeProjectCore/tests/data/comm").string()), L"");
         manager->GetPing()->SetPause(true);
         if (!manager->GetComm()->Connect(L"SIM:target=plc1#LOOP:plc1", L"SIM", L"SIMTARGET", nullptr, false)) {
             std::fprintf(stderr, "no connection (error %d)\n", manager->GetComm()->GetErrCode());
