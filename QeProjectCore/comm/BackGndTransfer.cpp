@@ -40,6 +40,15 @@ void CBackGndDownload::Line(unsigned number, const std::wstring& name)
     Msg(qe::store::FormatString(number, name.c_str()).c_str(), true);
 }
 
+void CBackGndDownload::Completed()
+{
+    if (m_progressMessages) {
+        std::lock_guard hold(m_lock);
+        Line(20199);
+    }
+    Line(20003);
+}
+
 void CBackGndDownload::StepFailed(const std::wstring& name, bool warning)
 {
     if (!m_errors)
@@ -73,11 +82,7 @@ bool CBackGndDownload::CodeStep()
             Line(20002);
             ok = false;
         } else {
-            if (m_progressMessages) {
-                std::lock_guard hold(m_lock);
-                Line(20199);
-            }
-            Line(20003);
+            Completed();
         }
     }
     m_phase.store(PHASE_NONE);
@@ -106,11 +111,7 @@ bool CBackGndDownload::SourceStep()
         if (!ok) {
             Line(20002);
         } else {
-            if (m_progressMessages) {
-                std::lock_guard hold(m_lock);
-                Line(20199);
-            }
-            Line(20003);
+            Completed();
         }
     }
     source.Close();
@@ -189,21 +190,18 @@ void CBackGndDownload::RunTask()
         return;
     if (m_abort.load())
         return;
-    bool sourceSent = false;
-    if (!m_sourcePackagePath.empty()) {
-        sourceSent = SourceStep();
-        if (!sourceSent && m_commandLine)
-            return;
-    }
-    if (m_abort.load())
-        return;
-    bool symbolsSent = false;
-    if (!m_debugSymbolsPath.empty()) {
-        symbolsSent = SymbolsStep();
-        if (!symbolsSent && m_commandLine)
-            return;
-    }
-    if (m_abort.load())
+    // A failed optional step ends the task only in command-line runs; an abort ends it between steps.
+    auto optional = [this](const std::wstring& path, bool (CBackGndDownload::*step)(), bool& sent) {
+        if (!path.empty()) {
+            sent = (this->*step)();
+            if (!sent && m_commandLine)
+                return false;
+        }
+        return !m_abort.load();
+    };
+    bool sourceSent = false, symbolsSent = false;
+    if (!optional(m_sourcePackagePath, &CBackGndDownload::SourceStep, sourceSent) ||
+        !optional(m_debugSymbolsPath, &CBackGndDownload::SymbolsStep, symbolsSent))
         return;
     Finish(hasCode, sourceSent, symbolsSent);
     m_success.store(true);

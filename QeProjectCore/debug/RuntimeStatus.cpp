@@ -231,38 +231,32 @@ bool CRuntimeStatus::GetTaskExecutionPeriod(std::uint16_t task, std::uint32_t& p
     return true;
 }
 
-bool CRuntimeStatus::GetTaskExecutionTime(std::uint16_t task, std::uint32_t& time) const
+template <class Value, class Out>
+bool CRuntimeStatus::Offered(std::uint16_t task, bool Task::*offered, std::atomic<Value> Task::*value, Out& out) const
 {
     const Task* t = Find(task);
-    if (!t || !t->hasTime)
+    if (!t || !(t->*offered))
         return false;
-    time = t->time.load();
+    out = (t->*value).load();
     return true;
+}
+
+bool CRuntimeStatus::GetTaskExecutionTime(std::uint16_t task, std::uint32_t& time) const
+{
+    return Offered(task, &Task::hasTime, &Task::time, time);
 }
 
 bool CRuntimeStatus::GetTaskExecutionCount(std::uint16_t task, std::uint32_t& count) const
 {
-    const Task* t = Find(task);
-    if (!t || !t->hasCount)
-        return false;
-    count = t->count.load();
-    return true;
+    return Offered(task, &Task::hasCount, &Task::count, count);
 }
 
 bool CRuntimeStatus::IsTaskRunning(std::uint16_t task, bool& running) const
 {
-    const Task* t = Find(task);
-    if (!t || !t->hasRunning)
-        return false;
-    running = t->running.load();
-    return true;
+    return Offered(task, &Task::hasRunning, &Task::running, running);
 }
 
 bool CRuntimeStatus::GetTaskMaxExecutionTime(std::uint16_t task, std::uint32_t& time) const
 {
-    const Task* t = Find(task);
-    if (!t || !t->hasMaxTime)
-        return false;
-    time = t->maxTime.load();
-    return true;
+    return Offered(task, &Task::hasMaxTime, &Task::maxTime, time);
 }

@@ -89,6 +89,9 @@ private:
     friend class CBackgroundRuntimeStatus;
     void UpdateTaskInformation(const CImgFile& image, std::uint16_t task);
     const Task* Find(std::uint16_t task) const;
+    // A value of a known task that offers it.
+    template <class Value, class Out>
+    bool Offered(std::uint16_t task, bool Task::*offered, std::atomic<Value> Task::*value, Out& out) const;
 
     CPlcResource& m_resource;
     bool m_maxTimeSupport = false;
