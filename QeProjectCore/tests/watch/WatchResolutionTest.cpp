@@ -14,6 +14,17 @@ namespace {
 
 constexpr unsigned kIndexQuestion = 1060, kInstanceQuestion = 1059;
 
+// The module's table, with its stack pointer variable placed in the simulated target's memory.
+class StackTable : public CProxySymbolTable {
+public:
+    using CProxySymbolTable::CProxySymbolTable;
+    std::uint32_t GetAddress(const CSymbol& symbol) const override
+    {
+        return symbol.path == L"$$DATASIZE$$" && stackVariable ? stackVariable : CProxySymbolTable::GetAddress(symbol);
+    }
+    std::uint32_t stackVariable = 0;
+};
+
 class WatchResolution : public SimTargetTest {
 protected:
     void SetUp() override
@@ -46,7 +57,7 @@ protected:
     std::uint32_t AddressOf(const wchar_t* path) { return built.table.FindSymbol(path).front()->address; }
 
     symtest::BuiltModule built;
-    CProxySymbolTable table{built.table};
+    StackTable table{built.table};
     CWatchManager watch{0x801F};
     RecordingTarget window;
     RecordingTarget mainWindow;
@@ -174,6 +185,51 @@ TEST_F(WatchResolution, BreakpointEventsSetAndForgetTheHaltedFrame)
     watch.OnPrjChange(prj::PRJEVT_RUN_RESUMED, 0);
     EXPECT_EQ(watch.GetHaltedPouPath(), L"");
     EXPECT_EQ(watch.GetHaltedStackPointer(), -1);
+}
+
+// A local in a frame is readable only while the PLC is halted in its POU.
+TEST_F(WatchResolution, AnOnStackItemIsReadableOnlyWhileHaltedInItsPou)
+{
+    const std::uint32_t data = engine->Image().GetTargetInfo().t.addrAutoVar;
+    const std::uint32_t frame = data + 400;
+    ASSERT_TRUE(engine->Poke(data + 300, {std::uint8_t(frame), std::uint8_t(frame >> 8), std::uint8_t(frame >> 16),
+                                          std::uint8_t(frame >> 24)}));
+    ASSERT_TRUE(engine->Poke(frame + 8, {42, 0}));
+    table.stackVariable = data + 300;
+    WV_ITEM local;
+    local.d.valid = true;
+    local.d.onStack = true;
+    local.d.frameOffset = 8;
+    local.d.type = 5;
+    local.d.size = 2;
+    local.fullPath = L"SECOND.v";
+    ASSERT_TRUE(watch.AddResolvedItem(&window, L"v", local));
+    watch.SetRefreshRate(5);
+    watch.AddWnd(&window);
+    auto cycle = [&] {
+        const int before = window.Count(1);
+        watch.ResetMsgFlag(&window);
+        return RecordingTarget::WaitFor([&] { return window.Count(1) > before; });
+    };
+    watch.Run();
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(watch.GetErrorState(0));
+
+    watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"SECOND"));
+    EXPECT_EQ(watch.GetHaltedStackPointer(), frame);
+    ASSERT_TRUE(cycle());
+    EXPECT_FALSE(watch.GetErrorState(0));
+    EXPECT_EQ(watch.GetVarText(0), L"42");
+
+    watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"MAIN")); // another POU
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(watch.GetErrorState(0));
+    watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"SECOND"));
+    ASSERT_TRUE(cycle());
+    EXPECT_FALSE(watch.GetErrorState(0));
+    watch.OnPrjChange(prj::PRJEVT_RUN_RESUMED, 0);
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(watch.GetErrorState(0));
 }
 
 } // namespace
