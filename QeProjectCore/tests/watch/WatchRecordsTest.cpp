@@ -63,6 +63,12 @@ protected:
         const std::vector<std::string> log = AccessLog();
         return int(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("read", 0) == 0; }));
     }
+    int Writes() const
+    {
+        const std::vector<std::string> log = AccessLog();
+        return int(
+            std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("write", 0) == 0; }));
+    }
     int Notifications() const { return window.Count(1); }
 
     CWatchManager watch{kNotify};
@@ -259,7 +265,7 @@ TEST_P(WatchWrites, ForcedValuesLandInTargetMemory)
     engine->ClearAccessLog();
     EXPECT_FALSE(watch.ForceVarValue(fixed, L"3"));
     EXPECT_FALSE(watch.ForceVarValue(integer, L"16#XYZ"));
-    EXPECT_TRUE(AccessLog().empty());
+    EXPECT_EQ(Writes(), 0); // the watch thread may read meanwhile
     ExpectThreadRunningAndLockFree();
 }
 
@@ -298,7 +304,7 @@ TEST_P(WatchWrites, SwitchingBooleans)
     EXPECT_EQ(errors, 1);
     engine->ClearAccessLog();
     EXPECT_FALSE(watch.SetVarState(ro, true));
-    EXPECT_TRUE(AccessLog().empty());
+    EXPECT_EQ(Writes(), 0); // the watch thread may read meanwhile
     EXPECT_FALSE(watch.SetVarState(idx, true));
     ExpectThreadRunningAndLockFree();
     watch.ResetMsgFlag(&window);
