@@ -164,6 +164,18 @@ TEST_F(WatchOnTarget, OneCycleReadsEveryRecordAndNotifiesOnlyArmedWindows)
     EXPECT_EQ(length, 4);
     EXPECT_FALSE(watch.GetErrorState(b));
     EXPECT_FALSE(watch.GetErrorState(watch.GetItemCount()));
+    struct VariantCase {
+        int item;
+        qe::VARTYPE type;
+    } variants[] = {{b, qe::VT_UI1}, {i, qe::VT_I2}, {w, qe::VT_UI2}, {s, qe::VT_BSTR}};
+    for (const VariantCase& c : variants) {
+        qe::Variant value;
+        EXPECT_TRUE(watch.GetVarVariant(c.item, value));
+        EXPECT_EQ(value.Type(), c.type) << c.item;
+    }
+    qe::Variant shown;
+    watch.GetVarVariant(s, shown);
+    EXPECT_EQ(shown.GetText(), L"abc"); // size minus one characters
 
     // The window has not re-armed itself: no traffic, no notification.
     engine->ClearAccessLog();
