@@ -40,6 +40,14 @@ void CBackGndDownload::Line(unsigned number, const std::wstring& name)
     Msg(qe::store::FormatString(number, name.c_str()).c_str(), true);
 }
 
+void CBackGndDownload::Prepared(const std::wstring& name)
+{
+    Line(20009);
+    Line(20004, name);
+    if (m_progressMessages && m_commandLine)
+        Line(20200);
+}
+
 void CBackGndDownload::Completed()
 {
     if (m_progressMessages) {
@@ -71,10 +79,7 @@ bool CBackGndDownload::CodeStep()
         Line(20002);
         ok = false;
     } else {
-        Line(20009);
-        Line(20004, name);
-        if (m_progressMessages && m_commandLine)
-            Line(20200);
+        Prepared(name);
         if (!m_comm->DownloadFile(codeFile)) {
             std::unique_lock hold(m_lock, std::defer_lock);
             if (m_progressMessages)
@@ -101,10 +106,7 @@ bool CBackGndDownload::SourceStep()
         Line(20002);
         ok = false;
     } else {
-        Line(20009);
-        Line(20004, name);
-        if (m_progressMessages && m_commandLine)
-            Line(20200);
+        Prepared(name);
         m_phase.store(PHASE_SOURCE);
         ok = m_comm->DownloadSourceCode(&source);
         m_phase.store(PHASE_NONE);

@@ -56,6 +56,8 @@ private:
     void Line(unsigned number, const std::wstring& name);
     // Records a failed step in the error list: an error, or a warning when `warning`.
     void StepFailed(const std::wstring& name, bool warning);
+    // The lines of a prepared transfer before it starts.
+    void Prepared(const std::wstring& name);
     // The end lines of a transfer that succeeded (the progress line under the task's lock).
     void Completed();
     bool CodeStep();
