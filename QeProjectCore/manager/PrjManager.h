@@ -205,6 +205,13 @@ public:
     bool IsPlcApplicationRunning() const { return m_plcRunning.load(); }
     std::uint32_t GetBreakpointStatus() const { return m_breakpointStatus.load(); }
 
+    // ---- watch services (PrjWatchServices.cpp)
+    // Whether the target runs the code the debug information describes: true when nothing is to be checked;
+    // false without connection or without the target's debug-id address; else the id read there (a failed
+    // read counts as equal) against the project's. A change is told once as event 59, or 60 when the id
+    // read is 0.
+    bool CheckDebugId();
+
     // ---- windows
     void SetOutputWindow(COutWindow* window);
     void SetMessagesWindow(CMsgWindow* window);

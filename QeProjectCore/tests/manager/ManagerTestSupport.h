@@ -50,6 +50,11 @@ public:
     {}
 
     void SetDebugMode(bool on) { m_debugMode = on; }
+    // The watch tests: an open project and its debug symbol table (not owned; null forgets it).
+    void SetOpenFlag(bool on) { m_open = on; }
+    void SetDebugSymbolTableForTest(CDebugSymbolTable* table) { m_debugSymbolTable = table; }
+    void SetTargetCodeIdForTest(std::uint32_t id) { m_targetCodeId.store(id); }
+    void SetPlcRunningForTest(bool on) { m_plcRunning.store(on); }
     // A finished download or upload task, as the transfer requests leave them.
     void AdoptDownloadTask() { m_downloadTask = std::make_unique<CBackGndDownload>(this, m_taskMessage); }
     void AdoptUploadTask() { m_uploadTask = std::make_unique<CBackGndUpload>(this, m_taskMessage, L"", L""); }
