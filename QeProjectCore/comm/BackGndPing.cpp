@@ -112,7 +112,7 @@ void CBackGndPing::Poll()
                 for (const _PLCREMOTELOG& record : records) {
                     if (m_printer)
                         m_printer(record);
-                    attention = attention || record.status == 0;
+                    attention = attention || record.kind == 0;
                 }
             }
             if (attention && m_manager)

@@ -56,6 +56,7 @@ CPrjManager::CPrjManager(const std::wstring& appPath, const std::wstring& tempDi
     m_debugManager.SetComm(&m_comm);
     m_ping = std::make_unique<CBackGndPing>(this, &m_comm, &m_targetCodeId, &m_plcRunning, &m_breakpointStatus,
                                             &m_capBreakpoints, &m_capRunningQuery, &m_remoteLogging);
+    m_ping->SetLogPrinter([this](const _PLCREMOTELOG& record) { PrintPlcRemoteLog(record); });
     if (!m_ping->Start())
         ProgramError("PrjManager", __LINE__, L"the connection watcher cannot be started");
     g_dictionary.store(CGlobalObjectsCollection::GetObject(L"DICTIONARY"));
