@@ -1,0 +1,250 @@
+// The build proper: task assignments and periods, the pipeline on the example project and its outputs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "IdeTestSupport.h"
+#include "QeProjectCore/build/ProgramToTaskAssignments.h"
+#include "QeProjectCore/store/ProjectStrings.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcTask.h"
+
+namespace {
+using namespace idetest;
+
+const wchar_t* const kBuildMain = LR"(CONFIGURATION Conveyor
+	RESOURCE Cpu1 ON ArmCortex
+	END_RESOURCE
+END_CONFIGURATION
+PROGRAM Main WITH Fast;
+PROGRAM Second WITH Slow;
+VAR_GLOBAL
+	speed : INT := 5;
+END_VAR
+PROGRAM Main
+VAR
+	n : INT;
+END_VAR
+{CODE:IL}
+	LD speed
+	ST n
+END_PROGRAM
+PROGRAM Second
+VAR
+	x : INT;
+END_VAR
+{CODE:ST}
+x := x + 1;
+END_PROGRAM
+)";
+
+int Shell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return qe::Utf8FromWide(text);
+}
+
+class PrjBuild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedCase = CPlcObject::GetCaseSensitivity();
+        path = MakeProject(dir, kBuildMain);
+        ASSERT_FALSE(path.empty());
+    }
+    void TearDown() override { CPlcObject::SetCaseSensitivity(savedCase); }
+    // Opens, preprocesses and builds; true when event 2 arrived.
+    bool OpenAndBuild(HeadlessIde& ide)
+    {
+        if (!ide.UiOpen(path) || !ide.WaitFor(prj::PRJEVT_PREPROCESS_END))
+            return false;
+        ide.ClearEvents();
+        bool started = false;
+        ide.Ui([&] { started = ide.manager->Compile(); });
+        return started && ide.WaitFor(prj::PRJEVT_BUILD_END);
+    }
+    std::string Out(const char* extension) const { return Narrow(dir("prj/conveyor")) + extension; }
+
+    TempFolder dir;
+    std::wstring path;
+    bool savedCase = false;
+};
+
+TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
+{
+    HeadlessIde ide;
+    const fs::path before = fs::current_path();
+    ASSERT_TRUE(OpenAndBuild(ide)) << Narrow(ide.output.Text());
+    EXPECT_EQ(fs::current_path(), before);
+    ide.Ui([&] {
+        EXPECT_EQ(ide.manager->GetErrorNum(), 0) << Narrow(ide.output.Text());
+        EXPECT_FALSE(ide.manager->IsCompiling());
+    });
+    const auto codes = ide.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), unsigned(prj::PRJEVT_BUILD_END)), 1);
+    for (const char* extension : {".cod", ".sym.xml", ".lst", "_dyn.lst", ".tsc", ".tds"})
+        EXPECT_TRUE(fs::exists(Out(extension))) << extension;
+    // Judges we did not write.
+    const std::string reader = "python3 " QE_TEST_DATA "/../tools/targetfiles.py";
+    EXPECT_EQ(Shell(reader + " cod '" + Out(".cod") + "' > /dev/null"), 0);
+    EXPECT_EQ(Shell(reader + " tsc '" + Out(".tsc") + "' > /dev/null"), 0);
+    EXPECT_EQ(Shell(reader + " tds '" + Out(".tds") + "' > /dev/null"), 0);
+    EXPECT_EQ(Shell("xmllint --noout '" + Out(".sym.xml") + "'"), 0);
+    std::ifstream symbols(Out(".sym.xml"));
+    const std::string text((std::istreambuf_iterator<char>(symbols)), {});
+    EXPECT_NE(text.find("DRSymTab.xsl"), std::string::npos);
+    EXPECT_NE(text.find("$$CODESIZE$$"), std::string::npos);
+}
+
+TEST_F(PrjBuild, ListingOffWithAStaleListingMakesNoDebugPackage)
+{
+    {
+        HeadlessIde ide;
+        ASSERT_TRUE(ide.UiOpen(path, false));
+        ide.Ui([&] {
+            ide.manager->GetWorkspace().GetCompilerOptions().SetGenerateListing(false);
+            ide.manager->SetModifiedFlag(true);
+            ASSERT_TRUE(ide.manager->SaveProject());
+        });
+    }
+    std::ofstream(Out(".lst")) << "; an earlier build\n";
+    HeadlessIde ide;
+    ASSERT_TRUE(OpenAndBuild(ide));
+    EXPECT_FALSE(fs::exists(Out(".tds")));
+    EXPECT_TRUE(fs::exists(Out(".cod")));
+    EXPECT_NE(ide.output.Text().find(L"2079"), std::wstring::npos);
+}
+
+TEST_F(PrjBuild, FailedPreprocessingLeavesThePreviousCodeFile)
+{
+    HeadlessIde ide;
+    ASSERT_TRUE(OpenAndBuild(ide));
+    const std::string saved = Out(".cod.saved");
+    fs::copy_file(Out(".cod"), saved);
+    ide.ClearEvents();
+    ide.output.Clear();
+    ide.Ui([&] {
+        auto* main = dynamic_cast<CPlcProgram*>(
+            ide.manager->FindObj(L"Main", nullptr, nullptr, PLCOBJ_PROGRAM, false));
+        ASSERT_NE(main, nullptr);
+        main->SetSourceText(L"\tLD nothing_known\n\tST n\n");
+        EXPECT_TRUE(ide.manager->Compile());
+    });
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
+    ide.Ui([&] { EXPECT_GT(ide.manager->GetErrorNum(), 0); });
+    EXPECT_EQ(Shell("cmp -s '" + Out(".cod") + "' '" + saved + "'"), 0);
+}
+
+TEST(ProgramToTaskAssignments, KeepsFirstMetOrderAndAppendsPrograms)
+{
+    CPlcModule first(L"A"), second(L"B");
+    auto add = [](CPlcModule& module, const wchar_t* name, std::vector<std::wstring> programs) {
+        auto* task = new CPlcTask(name);
+        task->SetPrograms(programs);
+        module.GetTasks().AddTail(task);
+    };
+    add(first, L"Slow", {L"P1"});
+    add(first, L"Fast", {});
+    add(second, L"Slow", {L"P2"});
+    CProgramToTaskAssignments table({&first, &second});
+    std::vector<std::wstring> names, programs, none;
+    table.GetTaskNames(names);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Slow", L"Fast"}));
+    table.GetProgramNames(L"Slow", programs);
+    EXPECT_EQ(programs, (std::vector<std::wstring>{L"P1", L"P2"}));
+    table.GetProgramNames(L"Other", none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(TaskPeriod, RulesAndTheirMessages)
+{
+    TestPrjManager manager(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string()));
+    CPlcTask base(L"Base", 1), other(L"Other", 2);
+    base.SetPeriod(10000);
+    std::vector<CPrjManager::CTaskConfData> all = {{0, 10000, &base}, {1, 0, &other}};
+    struct Case {
+        const char* what;
+        int baseId, faster, slower, minimum, maximum;
+        std::vector<int> valid;
+        int period;
+        bool configured, ok;
+        std::vector<std::wstring> shown;
+    } cases[] = {
+        {"multiple equal to base", 1, -1, -1, -1, -1, {}, 10000, true, false, {L"10", L"ms"}},
+        {"multiple of base", 1, -1, -1, -1, -1, {}, 20000, true, true, {}},
+        {"unknown id ignored", 9, 9, 9, -1, -1, {}, 3, true, true, {}},
+        {"greater than", -1, 1, -1, -1, -1, {}, 5000, false, false, {L"10", L"ms"}},
+        {"less than", -1, -1, 1, -1, -1, {}, 20000, false, false, {}},
+        {"unconfigured skips minimum", -1, -1, -1, 5000, 6000, {7}, 100, false, true, {}},
+        {"minimum", -1, -1, -1, 5000, -1, {}, 100, true, false, {L"5", L"ms"}},
+        {"maximum in seconds", -1, -1, -1, -1, 2000000, {}, 3000000, true, false, {L"2", L"s"}},
+        {"valid list", -1, -1, -1, -1, -1, {1000, 2000}, 1500, true, false, {}},
+        {"in valid list", -1, -1, -1, -1, -1, {1000, 2000}, 2000, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        other.SetBaseTaskID(c.baseId);
+        other.SetFasterTaskID(c.faster);
+        other.SetSlowerTaskID(c.slower);
+        other.SetMinPeriod(c.minimum);
+        other.SetMaxPeriod(c.maximum);
+        other.SetValidPeriods(c.valid);
+        std::wstring message;
+        EXPECT_EQ(manager.ValidateTaskPeriod(other, c.period, c.configured, all, &message), c.ok);
+        EXPECT_EQ(message.empty(), c.ok);
+        for (const std::wstring& part : c.shown)
+            EXPECT_NE(message.find(part), std::wstring::npos) << Narrow(message);
+    }
+}
+
+TEST(PouProtection, EncodeDecodeCases)
+{
+    TestPrjManager manager(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string()));
+    CPlcProgram pou(L"F");
+    pou.SetSourceText(L"body");
+    EXPECT_EQ(manager.EncodePOU(&pou, L""), encdecOk);
+    EXPECT_FALSE(pou.isEncoded());
+    ASSERT_EQ(manager.EncodePOU(&pou, L"pw"), encdecOk);
+    EXPECT_TRUE(pou.isEncoded());
+    EXPECT_TRUE(pou.IsReadOnly());
+    EXPECT_TRUE(pou.GetSourceText().empty());
+    const std::wstring encoded = pou.GetEncodedText();
+    EXPECT_EQ(manager.EncodePOU(&pou, L"other"), encdecOk); // already encoded: unchanged
+    EXPECT_EQ(pou.GetEncodedText(), encoded);
+    EXPECT_EQ(manager.DecodePOU(&pou, L"wrong", false), encdecWrongPassword);
+    EXPECT_TRUE(pou.isEncoded());
+    ASSERT_EQ(manager.DecodePOU(&pou, L"pw", true), encdecOk);
+    EXPECT_EQ(pou.GetSourceText(), L"body");
+    EXPECT_TRUE(pou.isEncoded());
+    ASSERT_EQ(manager.DecodePOU(&pou, L"pw", false), encdecOk);
+    EXPECT_FALSE(pou.isEncoded());
+    EXPECT_FALSE(pou.IsReadOnly());
+    EXPECT_TRUE(pou.GetEncodedText().empty());
+
+    // The walk stops at the second function and leaves the blocks alone.
+    CPlcModule module(L"M");
+    auto protect = [&](CPlcProgram* p, const wchar_t* password) {
+        p->SetSourceText(L"x");
+        manager.EncodePOU(p, password);
+        return p;
+    };
+    CPlcProgram* f1 = protect(new CPlcFunction(L"F1"), L"pw");
+    CPlcProgram* f2 = protect(new CPlcFunction(L"F2"), L"pw");
+    f2->SetEncodedText(L"garbage");
+    CPlcProgram* fb = protect(new CPlcFunctionBlock(L"B"), L"pw");
+    module.GetFunctions().AddTail(f1);
+    module.GetFunctions().AddTail(f2);
+    module.GetFunctionBlocks().AddTail(fb);
+    EXPECT_NE(manager.DecodeAllPOUs(&module, L"pw", true), encdecOk);
+    EXPECT_EQ(f1->GetSourceText(), L"x");
+    EXPECT_TRUE(fb->GetSourceText().empty());
+}
+
+} // namespace
