@@ -150,7 +150,8 @@ bool CBackGndParsing::ValidateTaskPeriods()
             continue;
         auto* own = manager.m_resource2 ? dynamic_cast<CPlcTask*>(manager.m_resource2->FindTask(task->GetName()))
                                         : nullptr;
-        if (own && own->GetPeriod() != task->GetPeriod())
+        // A project task without a period of its own (0) runs at the target's period.
+        if (own && own->GetPeriod() != 0 && own->GetPeriod() != task->GetPeriod())
             entries.push_back({1, own->GetPeriod(), task});
         else
             entries.push_back({0, task->GetPeriod(), task});
@@ -172,7 +173,10 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
     count = 0;
     if (!ValidateTaskPeriods())
         return false;
-    if (manager.m_mainModule->GetTasks().GetCount() == 0) {
+    // The project's tasks: those of its resource and any its main module declares itself.
+    const std::size_t projectTasks =
+        manager.m_mainModule->GetTasks().GetCount() + (manager.m_resource2 ? manager.m_resource2->GetTaskList().GetCount() : 0);
+    if (projectTasks == 0) {
         manager.m_errors.AddError(kErrNoTask, L'P', nullptr);
         return false;
     }
@@ -195,7 +199,7 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
         task->SetPeriod(0);
         if (image.TaskSetExecutionPeriod(target->GetID())) {
             auto* own = dynamic_cast<CPlcTask*>(manager.m_resource2->FindTask(name));
-            if (own && own->GetPeriod() != target->GetPeriod())
+            if (own && own->GetPeriod() != 0 && own->GetPeriod() != target->GetPeriod())
                 task->SetPeriod(own->GetPeriod());
         }
         if (image.HasTaskDefs(target->GetID())) {
@@ -209,7 +213,7 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
         ++count;
     }
     if (image.HasTargetFlag(CImgFile::TF_ALL_TASKS_IN_CODE) &&
-        manager.m_mainModule->GetTasks().GetCount() != manager.m_resource->GetTaskList().GetCount()) {
+        projectTasks != manager.m_resource->GetTaskList().GetCount()) {
         std::vector<CPlcTask*> dummies;
         for (CPlcObject* object : manager.m_resource->GetTaskList()) {
             auto* task = dynamic_cast<CPlcTask*>(object);
@@ -230,19 +234,30 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
 bool CBackGndParsing::AssembleModule(CPlcModule& build)
 {
     CPrjManager& manager = *m_manager;
-    build.AddForcedAllocation(manager.m_mainModule.get());
-    build.AddForcedAllocation(manager.m_targetModule.get());
-    for (const auto& module : manager.m_auxModules)
-        build.AddForcedAllocation(module.get());
-    for (const auto& module : manager.m_libModules)
-        build.AddForcedAllocation(module.get());
+    // The build module holds copies of every object of the project's modules: the compiler core then
+    // compiles and allocates the copies and never touches the modules the editors show.
     build.GetGlobalVars().SetAllowDuplicateGroups(true);
     for (std::uint32_t kind : kBuildKinds) {
-        CPrjSymbols symbols(m_manager);
-        symbols.SetFiltObjType(kind);
-        std::unique_ptr<CPlcObjList> found(symbols.Query(L"", L"Build", [](CPlcObject*) { return true; }));
-        CPlcObjList* list = kind == PLCOBJ_VARGROUP ? &build.GetGlobalVars() : build.GetList(enuPLCObjType(kind));
-        if (!found || !list)
+        // The modules' own objects; the project-level functions of the target's firmware are not sources.
+        CPlcObjList gathered(true);
+        for (int location : {SYMLOC_PROJECT, SYMLOC_TARGET, SYMLOC_AUXSRC, SYMLOC_LIBRARY}) {
+            CPrjSymbols symbols(m_manager);
+            symbols.SetFiltObjType(kind);
+            symbols.SetFiltSymLoc(location);
+            std::unique_ptr<CPlcObjList> part(symbols.Query(L"", L"Build", [](CPlcObject*) { return true; }));
+            if (part)
+                for (CPlcObject* object : *part)
+                    gathered.AddTail(object);
+        }
+        const CPlcObjList* found = &gathered;
+        if (kind == PLCOBJ_VARGROUP) {
+            for (CPlcObject* group : *found)
+                if (auto* copy = dynamic_cast<CPlcVarGroup*>(group->CreateCopy()))
+                    build.GetGlobalVars().AddGroup(copy);
+            continue;
+        }
+        CPlcObjList* list = build.GetList(enuPLCObjType(kind));
+        if (!list)
             continue;
         list->CreateMap();
         list->CopyIn(*found);
@@ -285,6 +300,7 @@ void CBackGndParsing::Build()
         return;
     }
     const CImgFile& image = *s.image;
+    s.addressGen->SetTargetAddrs(image);
 
     s.options = std::make_unique<CCompilerOptions>(workspace.GetCompilerOptions());
     s.options->ReadOptionsFromImg(image);

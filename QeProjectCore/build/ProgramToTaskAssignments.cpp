@@ -5,13 +5,16 @@
 
 CProgramToTaskAssignments::CProgramToTaskAssignments(const std::vector<CPlcModule*>& modules)
 {
-    for (CPlcModule* module : modules) {
-        if (!module)
-            continue;
-        for (CPlcObject* object : module->GetTasks())
-            if (auto* task = dynamic_cast<CPlcTask*>(object))
-                Add(task->GetName(), task->GetPrograms());
-    }
+    for (CPlcModule* module : modules)
+        if (module)
+            AddTasks(module->GetTasks());
+}
+
+void CProgramToTaskAssignments::AddTasks(const CPlcObjList& tasks)
+{
+    for (CPlcObject* object : tasks)
+        if (auto* task = dynamic_cast<CPlcTask*>(object))
+            Add(task->GetName(), task->GetPrograms());
 }
 
 const CProgramToTaskAssignments::Entry* CProgramToTaskAssignments::Find(const std::wstring& task) const

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CPlcModule;
+class CPlcObjList;
 
 class CProgramToTaskAssignments {
 public:
@@ -16,6 +17,8 @@ public:
     void GetProgramNames(const std::wstring& task, std::vector<std::wstring>& programs) const;
     // Appends every task name, in the order the names were first met.
     void GetTaskNames(std::vector<std::wstring>& names) const;
+    // Adds the programs of every task of the list.
+    void AddTasks(const CPlcObjList& tasks);
     // Adds the programs to the entry of the task (created when missing).
     void Add(const std::wstring& task, const std::vector<std::wstring>& programs);
 

@@ -58,7 +58,15 @@ CProgramToTaskAssignments CPrjManager::GetProgramToTaskAssignments()
     modules.insert(modules.end(), others.begin(), others.end());
     for (const auto& module : m_libModules)
         modules.push_back(module.get());
-    return CProgramToTaskAssignments(modules);
+    // The main module's tasks are read into the project's resource.
+    CProgramToTaskAssignments table;
+    for (CPlcModule* module : modules) {
+        if (module == m_mainModule.get() && m_resource2)
+            table.AddTasks(m_resource2->GetTaskList());
+        if (module)
+            table.AddTasks(module->GetTasks());
+    }
+    return table;
 }
 
 bool CPrjManager::ValidateTaskPeriod(const CPlcTask& task, int period, bool configured,
