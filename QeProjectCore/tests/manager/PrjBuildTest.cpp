@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -144,6 +145,119 @@ TEST_F(PrjBuild, FailedPreprocessingLeavesThePreviousCodeFile)
     ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
     ide.Ui([&] { EXPECT_GT(ide.manager->GetErrorNum(), 0); });
     EXPECT_EQ(Shell("cmp -s '" + Out(".cod") + "' '" + saved + "'"), 0);
+}
+
+// The reader's JSON summary of a code file.
+std::string ReadCodeFile(const std::string& file)
+{
+    const std::string command = "python3 " QE_TEST_DATA "/../tools/targetfiles.py cod '" + file + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(PrjBuild, FailurePaths)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CPrjManager&)> prepare;
+        const wchar_t* expected;
+        bool codeFile;
+        const char* inCode; // text the reader shows of the code file
+        bool noProcessor = false;
+    } cases[] = {
+        {"release of 10 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJ"); }, nullptr, true,
+         "ABCDEFGHIJ"},
+        {"release of 11 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJK"); }, L"2072",
+         true, "ABCDEFGHIJ\""},
+        {"code file cannot be written",
+         [this](CPrjManager&) { fs::create_directories(Out(".cod")); }, L"2060", false, nullptr},
+        {"no processor plug-in", [](CPrjManager&) {}, L"2062", false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(Out(".cod"), ec);
+        fs::remove(Out(".sym.xml"), ec);
+        TempFolder empty; // a program folder without plug-in configuration
+        HeadlessIde ide(c.noProcessor ? qe::WideFromUtf8(empty.path().string()) : ProgramFolder());
+        ASSERT_TRUE(ide.UiOpen(path));
+        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+        ide.output.Clear();
+        ide.Ui([&] {
+            c.prepare(*ide.manager);
+            EXPECT_TRUE(ide.manager->Compile());
+        });
+        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
+        const std::wstring output = ide.output.Text();
+        if (c.expected)
+            EXPECT_NE(output.find(c.expected), std::wstring::npos) << Narrow(output);
+        else
+            EXPECT_EQ(output.find(L"2072"), std::wstring::npos) << Narrow(output);
+        EXPECT_EQ(fs::is_regular_file(Out(".cod")), c.codeFile);
+        if (c.inCode)
+            EXPECT_NE(ReadCodeFile(Out(".cod")).find(c.inCode), std::string::npos) << ReadCodeFile(Out(".cod"));
+        if (c.noProcessor) {
+            EXPECT_FALSE(fs::exists(Out(".sym.xml")));
+            for (const char* listing : {"DRGraphPreProc.lst", "DRSTPreProc.lst", "DRSFCPreProc.lst",
+                                        "DRMacroPreProc.lst", "DRD2PreProc.lst"})
+                EXPECT_TRUE(fs::exists(fs::temp_directory_path() / listing)) << listing;
+        }
+    }
+}
+
+TEST_F(PrjBuild, PostBuildCommandSeesTheProjectVariables)
+{
+    HeadlessIde ide;
+    ASSERT_TRUE(ide.UiOpen(path));
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    const auto build = [&](const wchar_t* command) {
+        ide.output.Clear();
+        ide.ClearEvents();
+        ide.Ui([&] {
+            ide.manager->GetWorkspace().SetPostBuild(command);
+            EXPECT_TRUE(ide.manager->Compile());
+        });
+        EXPECT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
+        return ide.output.Text();
+    };
+    std::wstring output = build(L"env | grep -E '^(PRJ|IMGNAME|APPLPATH|SIMUL)' | sort\r\nprintf 'second\\r\\nline\\n'\r\n");
+    EXPECT_NE(output.find(L"PRJTITLE=conveyor"), std::wstring::npos) << Narrow(output);
+    EXPECT_NE(output.find(L"IMGNAME="), std::wstring::npos);
+    EXPECT_NE(output.find(L"second\nline\n"), std::wstring::npos) << Narrow(output);
+    EXPECT_EQ(output.find(L"\r"), std::wstring::npos);
+
+    // Not after a build that left an error.
+    ide.Ui([&] {
+        auto* main = dynamic_cast<CPlcProgram*>(ide.manager->FindObj(L"Main", nullptr, nullptr, PLCOBJ_PROGRAM, false));
+        ASSERT_NE(main, nullptr);
+        main->SetSourceText(L"\tLD nothing_known\n");
+    });
+    output = build(L"echo ran-anyway");
+    EXPECT_EQ(output.find(L"ran-anyway"), std::wstring::npos);
+}
+
+TEST_F(PrjBuild, BatchFileThatCannotBeWrittenRunsNothing)
+{
+    HeadlessIde ide;
+    ide.Ui([&] {
+        const std::wstring folder = ide.manager->GetPrivateTempFolder();
+        ASSERT_FALSE(folder.empty());
+        // A plain file where the folder was: nothing can be written below it (whoever runs the test).
+        fs::remove_all(qe::Utf8FromWide(folder));
+        std::ofstream(qe::Utf8FromWide(folder)) << "in the way";
+        const std::wstring file = ide.manager->GenTmpBatFile(L"echo should-not-run", L"postbuild.bat");
+        EXPECT_TRUE(file.empty());
+        EXPECT_TRUE(ide.manager->RunExternal(file, true, true));
+    });
+    const std::wstring output = ide.output.Text();
+    EXPECT_EQ(output.find(L"should-not-run"), std::wstring::npos);
+    EXPECT_NE(output.find(qe::store::FormatString(20126, 0)), std::wstring::npos) << Narrow(output);
 }
 
 TEST(ProgramToTaskAssignments, KeepsFirstMetOrderAndAppendsPrograms)
