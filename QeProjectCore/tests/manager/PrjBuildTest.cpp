@@ -9,6 +9,8 @@
 
 #include "IdeTestSupport.h"
 #include "QeProjectCore/build/ProgramToTaskAssignments.h"
+#include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcTask.h"
@@ -84,6 +86,15 @@ protected:
 
 TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
 {
+    {
+        HeadlessIde ide;
+        ASSERT_TRUE(ide.UiOpen(path, false));
+        ide.Ui([&] {
+            ide.manager->GetWorkspace().GetCompilerOptions().SetGenerateTargetFiles(true);
+            ide.manager->SetModifiedFlag(true);
+            ASSERT_TRUE(ide.manager->SaveProject());
+        });
+    }
     HeadlessIde ide;
     ASSERT_TRUE(OpenAndBuild(ide)) << Narrow(ide.output.Text());
     // The build writes every file under its full path and leaves the process's current folder alone.
@@ -106,6 +117,29 @@ TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
     const std::string text((std::istreambuf_iterator<char>(symbols)), {});
     EXPECT_NE(text.find("DRSymTab.xsl"), std::string::npos);
     EXPECT_NE(text.find("$$CODESIZE$$"), std::string::npos);
+
+    // The download copies: the binary is the code file's download stream, the packages are copied whole.
+    const std::string download = Narrow(dir("prj/Download/"));
+    const std::string stream = Narrow(dir("stream.bin"));
+    EXPECT_EQ(Shell(reader + " cod '" + Out(".cod") + "' --stream le '" + stream + "' > /dev/null"), 0);
+    EXPECT_EQ(Shell("cmp -s '" + download + "conveyor.bin' '" + stream + "'"), 0);
+    EXPECT_EQ(Shell("cmp -s '" + download + "conveyor_source.bin' '" + Out(".tsc") + "'"), 0);
+    EXPECT_EQ(Shell("cmp -s '" + download + "conveyor_debug.bin' '" + Out(".tds") + "'"), 0);
+
+    // The debug-symbol package holds exactly the symbol file and this build's listing.
+    CPlcTargetDebugSymbolsFile package;
+    ASSERT_TRUE(package.Load(qe::WideFromUtf8(Out(".tds")).c_str()));
+    const std::string zip = Narrow(dir("tds.zip"));
+    ASSERT_TRUE(package.SaveContentsOnly(qe::WideFromUtf8(zip).c_str()));
+    const std::string password = Narrow(CCustomOption::GetCustomID());
+    const std::string names = Narrow(dir("names.txt"));
+    ASSERT_EQ(Shell("unzip -Z1 '" + zip + "' > '" + names + "'"), 0);
+    std::ifstream listed(names);
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(listed, line);)
+        entries.push_back(line);
+    EXPECT_EQ(entries, (std::vector<std::string>{"conveyor.sym.xml", "conveyor.lst"}));
+    EXPECT_EQ(Shell("unzip -P '" + password + "' -t '" + zip + "' > /dev/null"), 0);
 }
 
 TEST_F(PrjBuild, ListingOffWithAStaleListingMakesNoDebugPackage)
