@@ -34,6 +34,7 @@
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeEmitter/Listing.h"
 #include "QeTranslator/preproc/PlcModulePreprocessor.h"
@@ -173,6 +174,23 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
     count = 0;
     if (!ValidateTaskPeriods())
         return false;
+    // A program's owner is the last project task that names it.
+    std::vector<CPlcTask*> projectTaskList;
+    if (manager.m_resource2)
+        for (CPlcObject* object : manager.m_resource2->GetTaskList())
+            projectTaskList.push_back(static_cast<CPlcTask*>(object));
+    for (CPlcObject* object : manager.m_mainModule->GetTasks())
+        projectTaskList.push_back(static_cast<CPlcTask*>(object));
+    for (CPlcObject* object : manager.m_mainModule->GetPrograms()) {
+        auto* program = dynamic_cast<CPlcProgram*>(object);
+        if (!program)
+            continue;
+        std::wstring owner;
+        for (CPlcTask* task : projectTaskList)
+            if (task->FindProgram(program->GetName()) >= 0)
+                owner = task->GetName();
+        program->SetTaskName(owner);
+    }
     // The project's tasks: those of its resource and any its main module declares itself.
     const std::size_t projectTasks =
         manager.m_mainModule->GetTasks().GetCount() + (manager.m_resource2 ? manager.m_resource2->GetTaskList().GetCount() : 0);

@@ -315,6 +315,50 @@ TEST(ProgramToTaskAssignments, KeepsFirstMetOrderAndAppendsPrograms)
     EXPECT_TRUE(none.empty());
 }
 
+// A facade whose modules the test sets up.
+class ModulesManager : public TestPrjManager {
+public:
+    ModulesManager() : TestPrjManager(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string())) {}
+    static std::unique_ptr<CPlcModule> WithTask(const wchar_t* name, const wchar_t* task,
+                                                std::vector<std::wstring> programs)
+    {
+        auto module = std::make_unique<CPlcModule>(name);
+        auto* t = new CPlcTask(task);
+        t->SetPrograms(programs);
+        module->GetTasks().AddTail(t);
+        return module;
+    }
+    void Main(std::unique_ptr<CPlcModule> module) { m_mainModule = std::move(module); }
+    void Aux(std::unique_ptr<CPlcModule> module, int order)
+    {
+        m_workspace.AddAuxSource(module->GetName(), L"", false, order, false);
+        m_auxModules.push_back(std::move(module));
+    }
+    void Library(std::unique_ptr<CPlcModule> module) { m_libModules.push_back(std::move(module)); }
+};
+
+TEST(ProgramToTaskAssignments, ModuleOrderAndEmptyTasks)
+{
+    ModulesManager manager;
+    manager.Main(ModulesManager::WithTask(L"MAIN", L"T", {L"M"}));
+    manager.Aux(ModulesManager::WithTask(L"a2.plc", L"T", {L"A2"}), 2);
+    manager.Aux(ModulesManager::WithTask(L"a0.plc", L"T", {L"A0"}), 0);
+    manager.Aux(ModulesManager::WithTask(L"a1.plc", L"Empty", {}), 1);
+    manager.Library(ModulesManager::WithTask(L"lib", L"T", {L"L"}));
+    std::vector<std::wstring> programs;
+    manager.GetProgramToTaskAssignments().GetProgramNames(L"T", programs);
+    EXPECT_EQ(programs, (std::vector<std::wstring>{L"A2", L"M", L"A0", L"L"}));
+    std::vector<std::wstring> names;
+    manager.GetProgramToTaskAssignments().GetTaskNames(names);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Empty", L"T"}));
+
+    const CPlcTask used(L"T"), empty(L"Empty"), unknown(L"Nope");
+    EXPECT_FALSE(manager.TaskIsEmpty(&used));
+    EXPECT_TRUE(manager.TaskIsEmpty(&empty));
+    EXPECT_TRUE(manager.TaskIsEmpty(&unknown));
+    EXPECT_FALSE(manager.TaskIsEmpty(nullptr));
+}
+
 TEST(TaskPeriod, RulesAndTheirMessages)
 {
     TestPrjManager manager(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string()));
