@@ -76,8 +76,9 @@ std::wstring Source()
         if (i % 2 == 0)
             text += L"{CODE:IL}\n\tLD speed\n\tADD " + n + L"\n\tST a\n\tLD a\n\tMUL 3\n\tST b\nEND_PROGRAM\n";
         else
-            text += L"{CODE:ST}\na := speed + " + n + L";\nIF a > 10 THEN\n\tb := a * 3;\nELSE\n\tb := 0;\nEND_IF;\n"
-                                                     L"END_PROGRAM\n";
+            text += L"{CODE:ST}\na := speed + " + n +
+                    L";\nIF a > 10 THEN\n\tb := a * 3;\nELSE\n\tb := 0;\nEND_IF;\n"
+                    L"END_PROGRAM\n";
     }
     return text;
 }

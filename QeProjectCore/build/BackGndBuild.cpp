@@ -78,8 +78,7 @@ constexpr std::uint32_t kBuildKinds[] = {PLCOBJ_VARGROUP, PLCOBJ_PROGRAM,  PLCOB
 
 long long NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -149,8 +148,8 @@ bool CBackGndParsing::ValidateTaskPeriods()
         auto* task = dynamic_cast<CPlcTask*>(object);
         if (!task)
             continue;
-        auto* own = manager.m_resource2 ? dynamic_cast<CPlcTask*>(manager.m_resource2->FindTask(task->GetName()))
-                                        : nullptr;
+        auto* own =
+            manager.m_resource2 ? dynamic_cast<CPlcTask*>(manager.m_resource2->FindTask(task->GetName())) : nullptr;
         // A project task without a period of its own (0) runs at the target's period.
         if (own && own->GetPeriod() != 0 && own->GetPeriod() != task->GetPeriod())
             entries.push_back({1, own->GetPeriod(), task});
@@ -192,8 +191,8 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
         program->SetTaskName(owner);
     }
     // The project's tasks: those of its resource and any its main module declares itself.
-    const std::size_t projectTasks =
-        manager.m_mainModule->GetTasks().GetCount() + (manager.m_resource2 ? manager.m_resource2->GetTaskList().GetCount() : 0);
+    const std::size_t projectTasks = manager.m_mainModule->GetTasks().GetCount() +
+                                     (manager.m_resource2 ? manager.m_resource2->GetTaskList().GetCount() : 0);
     if (projectTasks == 0) {
         manager.m_errors.AddError(kErrNoTask, L'P', nullptr);
         return false;
@@ -397,7 +396,8 @@ void CBackGndParsing::Build()
     for (int slot = 1; slot <= 6; ++slot)
         generator.SetText(slot, qe::store::LoadString(texts[slot - 1]));
     // Globals in areas the target does not initialise keep their value in the source but get no init code.
-    generator.SetInitVarFilter([&manager](const CPlcVar* var) { return !var || manager.ShouldInitVar(var->GetLocation()); });
+    generator.SetInitVarFilter(
+        [&manager](const CPlcVar* var) { return !var || manager.ShouldInitVar(var->GetLocation()); });
     if (s.options->IsGenerateCrossReference()) {
         s.crossReference = std::make_unique<CCrossReference>();
         s.crossReference->SetOptions(std::uint32_t(s.options->GetCrossReferenceOptions()));
@@ -592,8 +592,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     if (image.HasExtendedFlag(CImgFile::XF_RETAINED_DATA_SIGNATURE))
         s.codeFile->SetRetDataSignature(symbols.GetRetainDataSignature());
     const bool dataAreaSize = image.HasExtendedFlag(CImgFile::XF_RELOCATABLE_LAYOUT);
-    s.codeFile->SetDataAreaSize(dataAreaSize,
-                                dataAreaSize ? addressGen.GetDataEnd() - addressGen.GetDataBase() : 0);
+    s.codeFile->SetDataAreaSize(dataAreaSize, dataAreaSize ? addressGen.GetDataEnd() - addressGen.GetDataBase() : 0);
     if (s.codeFile->WriteFile(s.module.get(), options.IsDebugInfo(), manager.m_rebuildSymbolTable)) {
         if (workspace.GetCompilerOptions().IsDebugInfo())
             Show(s.codeFile->GetGenerationInfo());
@@ -624,7 +623,7 @@ void CBackGndParsing::WriteDownloadBinaries(const CImgFile& image, CPlcFile& cod
     std::wstring folder;
     if (customFolder)
         folder = fs::path(configured).is_absolute() || configured.rfind(L"//", 0) == 0 ? configured
-                                                                                        : project + L"/" + configured;
+                                                                                       : project + L"/" + configured;
     else
         folder = project + L"/Download";
     std::error_code ec;
@@ -696,8 +695,8 @@ void CBackGndParsing::ReportMemoryUsage(const CImgFile& image, CCodeGenerator& g
         const unsigned long total = addressGen.GetDataAreaSize() / divisor;
         const unsigned long dataFree = addressGen.GetFreeDataSpace();
         const unsigned long dataUsed = total > dataFree ? total - dataFree : 0;
-        Show(qe::store::FormatString(kMsgDataUsage, dataUsed, kb(dataUsed), dataUnit, dataFree, kb(dataFree),
-                                     dataUnit, total, kb(total), dataUnit));
+        Show(qe::store::FormatString(kMsgDataUsage, dataUsed, kb(dataUsed), dataUnit, dataFree, kb(dataFree), dataUnit,
+                                     total, kb(total), dataUnit));
     }
     Show(L"\n");
     const unsigned long maxCode = addressGen.GetMaxCodeSize();

@@ -170,8 +170,7 @@ TEST_F(PrjBuild, FailedPreprocessingLeavesThePreviousCodeFile)
     ide.ClearEvents();
     ide.output.Clear();
     ide.Ui([&] {
-        auto* main = dynamic_cast<CPlcProgram*>(
-            ide.manager->FindObj(L"Main", nullptr, nullptr, PLCOBJ_PROGRAM, false));
+        auto* main = dynamic_cast<CPlcProgram*>(ide.manager->FindObj(L"Main", nullptr, nullptr, PLCOBJ_PROGRAM, false));
         ASSERT_NE(main, nullptr);
         main->SetSourceText(L"\tLD nothing_known\n\tST n\n");
         EXPECT_TRUE(ide.manager->Compile());
@@ -207,10 +206,10 @@ TEST_F(PrjBuild, FailurePaths)
     } cases[] = {
         {"release of 10 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJ"); }, nullptr, true,
          "ABCDEFGHIJ"},
-        {"release of 11 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJK"); }, L"2072",
-         true, "ABCDEFGHIJ\""},
-        {"code file cannot be written",
-         [this](CPrjManager&) { fs::create_directories(Out(".cod")); }, L"2060", false, nullptr},
+        {"release of 11 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJK"); }, L"2072", true,
+         "ABCDEFGHIJ\""},
+        {"code file cannot be written", [this](CPrjManager&) { fs::create_directories(Out(".cod")); }, L"2060", false,
+         nullptr},
         {"no processor plug-in", [](CPrjManager&) {}, L"2062", false, nullptr, true},
     };
     for (const Case& c : cases) {
@@ -238,8 +237,8 @@ TEST_F(PrjBuild, FailurePaths)
             EXPECT_NE(ReadCodeFile(Out(".cod")).find(c.inCode), std::string::npos) << ReadCodeFile(Out(".cod"));
         if (c.noProcessor) {
             EXPECT_FALSE(fs::exists(Out(".sym.xml")));
-            for (const char* listing : {"DRGraphPreProc.lst", "DRSTPreProc.lst", "DRSFCPreProc.lst",
-                                        "DRMacroPreProc.lst", "DRD2PreProc.lst"})
+            for (const char* listing :
+                 {"DRGraphPreProc.lst", "DRSTPreProc.lst", "DRSFCPreProc.lst", "DRMacroPreProc.lst", "DRD2PreProc.lst"})
                 EXPECT_TRUE(fs::exists(fs::temp_directory_path() / listing)) << listing;
         }
     }
@@ -260,7 +259,8 @@ TEST_F(PrjBuild, PostBuildCommandSeesTheProjectVariables)
         EXPECT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
         return ide.output.Text();
     };
-    std::wstring output = build(L"env | grep -E '^(PRJ|IMGNAME|APPLPATH|SIMUL)' | sort\r\nprintf 'second\\r\\nline\\n'\r\n");
+    std::wstring output =
+        build(L"env | grep -E '^(PRJ|IMGNAME|APPLPATH|SIMUL)' | sort\r\nprintf 'second\\r\\nline\\n'\r\n");
     EXPECT_NE(output.find(L"PRJTITLE=conveyor"), std::wstring::npos) << Narrow(output);
     EXPECT_NE(output.find(L"IMGNAME="), std::wstring::npos);
     EXPECT_NE(output.find(L"second\nline\n"), std::wstring::npos) << Narrow(output);
