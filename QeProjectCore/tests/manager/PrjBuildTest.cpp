@@ -76,6 +76,17 @@ protected:
         });
         return started && ide.WaitFor(prj::PRJEVT_BUILD_END);
     }
+    // Changes the project's compiler options on disk.
+    void SaveOptions(const std::function<void(CCompilerOptions&)>& change)
+    {
+        HeadlessIde ide;
+        ASSERT_TRUE(ide.UiOpen(path, false));
+        ide.Ui([&] {
+            change(ide.manager->GetWorkspace().GetCompilerOptions());
+            ide.manager->SetModifiedFlag(true);
+            ASSERT_TRUE(ide.manager->SaveProject());
+        });
+    }
     std::string Out(const char* extension) const { return Narrow(dir("prj/conveyor")) + extension; }
 
     TempFolder dir;
@@ -86,15 +97,7 @@ protected:
 
 TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
 {
-    {
-        HeadlessIde ide;
-        ASSERT_TRUE(ide.UiOpen(path, false));
-        ide.Ui([&] {
-            ide.manager->GetWorkspace().GetCompilerOptions().SetGenerateTargetFiles(true);
-            ide.manager->SetModifiedFlag(true);
-            ASSERT_TRUE(ide.manager->SaveProject());
-        });
-    }
+    SaveOptions([](CCompilerOptions& o) { o.SetGenerateTargetFiles(true); });
     HeadlessIde ide;
     ASSERT_TRUE(OpenAndBuild(ide)) << Narrow(ide.output.Text());
     // The build writes every file under its full path and leaves the process's current folder alone.
@@ -144,15 +147,7 @@ TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
 
 TEST_F(PrjBuild, ListingOffWithAStaleListingMakesNoDebugPackage)
 {
-    {
-        HeadlessIde ide;
-        ASSERT_TRUE(ide.UiOpen(path, false));
-        ide.Ui([&] {
-            ide.manager->GetWorkspace().GetCompilerOptions().SetGenerateListing(false);
-            ide.manager->SetModifiedFlag(true);
-            ASSERT_TRUE(ide.manager->SaveProject());
-        });
-    }
+    SaveOptions([](CCompilerOptions& o) { o.SetGenerateListing(false); });
     std::ofstream(Out(".lst")) << "; an earlier build\n";
     HeadlessIde ide;
     ASSERT_TRUE(OpenAndBuild(ide));
