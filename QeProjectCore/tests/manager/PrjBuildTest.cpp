@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cwchar>
 #include <functional>
 #include <fstream>
 #include <thread>
@@ -235,6 +236,52 @@ TEST_F(PrjBuild, FailurePaths)
             for (const char* listing :
                  {"DRGraphPreProc.lst", "DRSTPreProc.lst", "DRSFCPreProc.lst", "DRMacroPreProc.lst", "DRD2PreProc.lst"})
                 EXPECT_TRUE(fs::exists(fs::temp_directory_path() / listing)) << listing;
+        }
+    }
+}
+
+TEST_F(PrjBuild, TasksOfTheBuild)
+{
+    const std::wstring main(kBuildMain);
+    const std::wstring withoutTasks = [&] {
+        std::wstring text = main;
+        for (const wchar_t* line : {L"PROGRAM Main WITH Fast;\n", L"PROGRAM Second WITH Fast;\n"})
+            text.erase(text.find(line), std::wcslen(line));
+        return text;
+    }();
+    struct Case {
+        const char* what;
+        std::wstring source;
+        bool allTasksInCode;
+        const wchar_t* error;
+        const char* tasks; // in the reader's summary of the code file
+    } cases[] = {
+        {"used tasks only", main, false, nullptr, "\"numTask\": 1"},
+        {"every target task", main, true, nullptr, "\"numTask\": 2"},
+        {"no task", withoutTasks, false, L"2068", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sub = "case" + std::to_string(n++);
+        const std::wstring project = MakeProject(dir, c.source, sub);
+        ASSERT_FALSE(project.empty());
+        if (c.allTasksInCode) {
+            const std::string image = Narrow(dir(sub + "/conveyor.imgx"));
+            ASSERT_EQ(Shell("sed -i 's/allTasksInCode=\"false\"/allTasksInCode=\"true\"/' '" + image + "'"), 0);
+        }
+        HeadlessIde ide;
+        ASSERT_TRUE(ide.UiOpen(project));
+        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+        ide.Ui([&] { EXPECT_TRUE(ide.manager->Compile()); });
+        ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
+        const std::wstring output = ide.output.Text();
+        const std::string code = Narrow(dir(sub + "/conveyor.cod"));
+        if (c.error) {
+            EXPECT_NE(output.find(c.error), std::wstring::npos) << Narrow(output);
+            EXPECT_FALSE(fs::exists(code));
+        } else {
+            EXPECT_NE(ReadCodeFile(code).find(c.tasks), std::string::npos) << ReadCodeFile(code);
         }
     }
 }
