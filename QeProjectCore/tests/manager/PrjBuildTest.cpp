@@ -240,7 +240,7 @@ TEST_F(PrjBuild, FailurePaths)
     }
 }
 
-TEST_F(PrjBuild, TasksOfTheBuild)
+TEST_F(PrjBuild, TasksAndMemoryReport)
 {
     const std::wstring main(kBuildMain);
     const std::wstring withoutTasks = [&] {
@@ -252,13 +252,18 @@ TEST_F(PrjBuild, TasksOfTheBuild)
     struct Case {
         const char* what;
         std::wstring source;
-        bool allTasksInCode;
+        const char* imageEdit; // sed expression applied to the image description
         const wchar_t* error;
-        const char* tasks; // in the reader's summary of the code file
+        const char* inCode;   // in the reader's summary of the code file
+        const wchar_t* shown; // in the output window
+        const wchar_t* notShown;
     } cases[] = {
-        {"used tasks only", main, false, nullptr, "\"numTask\": 1"},
-        {"every target task", main, true, nullptr, "\"numTask\": 2"},
-        {"no task", withoutTasks, false, L"2068", nullptr},
+        {"used tasks only", main, nullptr, nullptr, "\"numTask\": 1", L"Code memory: used", L"Code size:"},
+        {"every target task", main, "s/allTasksInCode=\"false\"/allTasksInCode=\"true\"/", nullptr, "\"numTask\": 2",
+         nullptr, nullptr},
+        {"data area size given by the application", main, "s/relocatableLayout=\"false\"/relocatableLayout=\"true\"/",
+         nullptr, nullptr, L"Data used:", L"Code memory: used"},
+        {"no task", withoutTasks, nullptr, L"2068", nullptr, nullptr, nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -266,9 +271,9 @@ TEST_F(PrjBuild, TasksOfTheBuild)
         const std::string sub = "case" + std::to_string(n++);
         const std::wstring project = MakeProject(dir, c.source, sub);
         ASSERT_FALSE(project.empty());
-        if (c.allTasksInCode) {
+        if (c.imageEdit) {
             const std::string image = Narrow(dir(sub + "/conveyor.imgx"));
-            ASSERT_EQ(Shell("sed -i 's/allTasksInCode=\"false\"/allTasksInCode=\"true\"/' '" + image + "'"), 0);
+            ASSERT_EQ(Shell("sed -i '" + std::string(c.imageEdit) + "' '" + image + "'"), 0);
         }
         HeadlessIde ide;
         ASSERT_TRUE(ide.UiOpen(project));
@@ -280,9 +285,13 @@ TEST_F(PrjBuild, TasksOfTheBuild)
         if (c.error) {
             EXPECT_NE(output.find(c.error), std::wstring::npos) << Narrow(output);
             EXPECT_FALSE(fs::exists(code));
-        } else {
-            EXPECT_NE(ReadCodeFile(code).find(c.tasks), std::string::npos) << ReadCodeFile(code);
         }
+        if (c.inCode)
+            EXPECT_NE(ReadCodeFile(code).find(c.inCode), std::string::npos) << ReadCodeFile(code);
+        if (c.shown)
+            EXPECT_NE(output.find(c.shown), std::wstring::npos) << Narrow(output);
+        if (c.notShown)
+            EXPECT_EQ(output.find(c.notShown), std::wstring::npos) << Narrow(output);
     }
 }
 
