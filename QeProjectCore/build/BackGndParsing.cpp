@@ -61,10 +61,7 @@ void CBackGndParsing::RunTask()
         for (const std::wstring& warning : options.GetMaskedWarnings())
             if (warning.size() > 1)
                 errors.AddMaskedWarning(warning[0], std::wcstol(warning.c_str() + 1, nullptr, 10));
-        // The build proper (code generation and the target files) is not part of this program yet: the
-        // request ends as a failed build rather than as one that pretends to have made code.
-        Show(L"Building the application is not available yet: no code was generated.\n");
-        m_result = false;
+        Build();
         break;
     }
     case ModeLibraries:

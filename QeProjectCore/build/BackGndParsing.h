@@ -4,13 +4,22 @@
 // on its own thread (Start) or on the starter's (RunTask); the end reaches CPrjManager::OnEndBckParser on the
 // user-interface thread through the task message. While it runs, the manager's modules, resources and error
 // list belong to the task.
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "QeBase/WndTask.h"
 #include "QeEmitter/ModulePreprocessor.h"
 
+class CAddressGen;
+class CCodeGenerator;
+class CCompilerOptions;
+class CImgFile;
+class CPlcFile;
 class CPlcModule;
+class CSymbolTable;
 class CPlcResource;
 class CPrjManager;
 
@@ -22,7 +31,11 @@ public:
     CBackGndParsing(CPrjManager* manager, qe::UINT taskMessage)
         : CWndTask(L"CBackGndParsing", kTaskKind, taskMessage), m_manager(manager)
     {}
-    ~CBackGndParsing() override { WaitEnd(10, 100, false); }
+    ~CBackGndParsing() override
+    {
+        WaitEnd(10, 100, false);
+        CloseListings();
+    }
 
     void RunTask() override;
     // Preprocesses a module the code generator made (a null resource: a fresh empty one), without the
@@ -40,6 +53,20 @@ private:
     bool PreprocessAuxSources();
     bool PreprocessModules(const std::vector<CPlcModule*>& modules);
     bool PreprocessModule(CPlcModule* module, CPlcResource* resource, bool nameCheck);
+    // ---- the build (mode 2)
+    struct BuildState;
+    void Build();
+    void OpenListings();
+    void CloseListings();
+    void PrepareTargetOptions(CCompilerOptions& options);
+    bool ValidateTaskPeriods();
+    bool PrepareTasks(CPlcModule& build, const CImgFile& image, unsigned short& count, int policy);
+    bool AssembleModule(CPlcModule& build);
+    void WriteOutputs(BuildState& state, CSymbolTable& symbols, const std::wstring& base);
+    void WriteDownloadBinaries(const CImgFile& image, CPlcFile& codeFile, const CCompilerOptions& options);
+    void ReportMemoryUsage(const CImgFile& image, CCodeGenerator& generator, CAddressGen& addressGen);
+    void ReportDebugInformation(std::size_t memoryAtStart, CCodeGenerator& generator, const CCompilerOptions& options);
+
     // Shows a text through the task's message path (the manager's output window).
     void Show(const std::wstring& text) { Msg(text.c_str(), false); }
 
@@ -47,4 +74,9 @@ private:
     bool m_projectDone = false;
     CPrjManager* m_manager;
     int m_mode = ModeNone;
+    static constexpr int kListings = 5;
+    std::array<std::FILE*, kListings> m_listings{};
+    enum : int { TimeStart, TimeListings, TimeBeforeGeneration, TimeAfterGeneration, TimeEnd, TimeCount };
+    std::array<long long, TimeCount> m_times{};
+    std::array<double, 12> m_timers{};
 };

@@ -3,14 +3,17 @@
 // the external command (kind 3) and the dispatcher of task ends in command-line mode (kind 6).
 #include <atomic>
 
+#include <string>
+
+#include "QeBase/ConsoleIO.h"
 #include "QeBase/WndTask.h"
 #include "QeProjectCore/build/BackGndParsing.h"
 #include "QeProjectCore/comm/WakeEvent.h"
 
 class CPrjManager;
 
-// A post-build or download command run as a batch file.
-class CBackGndExecute : public CWndTask {
+// A post-build or download command run as a batch file; its output goes line by line to the output window.
+class CBackGndExecute : public CWndTask, public CConsoleIO {
 public:
     static constexpr int kTaskKind = 3;
     CBackGndExecute(CPrjManager* manager, qe::UINT taskMessage)
@@ -18,8 +21,17 @@ public:
     {}
     ~CBackGndExecute() override { WaitEnd(10, 100, false); }
 
+    void RunTask() override;
+    void Output(const wchar_t* chars, unsigned count) override;
+    void SetCommandLine(const std::wstring& commandLine) { m_commandLine = commandLine; }
+    void SetLineEndTranslation(bool on) { m_translate = on; }
+    bool Succeeded() const { return m_succeeded.load(); }
+
 protected:
+    std::atomic<bool> m_succeeded{false};
     CPrjManager* m_manager;
+    std::wstring m_commandLine;
+    bool m_translate = true;
 };
 
 // Hands every queued task end to CPrjManager::Message on its own thread, every 100 ms, until stopped.

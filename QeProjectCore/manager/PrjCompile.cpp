@@ -140,6 +140,8 @@ void CPrjManager::OnEndBckParser()
     if (m_preprocessed)
         m_workspace.GenerateBackup(nullptr);
     SetCodeUpdateStatus();
+    if (mode == CBackGndParsing::ModeBuild)
+        RunPostBuildCommand();
     switch (mode) {
     case CBackGndParsing::ModeProject:
         SendPrjEvent(prj::PRJEVT_PREPROCESS_END, 0);

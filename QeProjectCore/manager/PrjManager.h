@@ -35,6 +35,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcResource.h"
+#include "QeProjectCore/build/ProgramToTaskAssignments.h"
 
 class CAddressGen;
 class CBackGndDownload;
@@ -63,6 +64,7 @@ class CRealDebug;
 class CRuntimeStatus;
 class CSymbolTable;
 class CTargetBinaryGenerator;
+class CPlcTask;
 namespace qe {
 class MessageTarget;
 class NamedMutex;
@@ -430,6 +432,42 @@ public:
     bool GetAutoQueryReferenceEnable() const;
     bool GetAutoPropViewEnable() const;
     bool GetUseAutoDeclOfVar() const;
+
+    // ---- build pipeline: task assignments and periods, protected POUs, external commands
+    // A task of the target with the period a build gives it (override 1 when the project sets another).
+    struct CTaskConfData {
+        int overridden = 0;
+        std::uint32_t period = 0;
+        const CPlcTask* task = nullptr;
+    };
+    // Auxiliary sources with an order number (ascending), the main module, the other auxiliary sources,
+    // the libraries.
+    CProgramToTaskAssignments GetProgramToTaskAssignments();
+    // Checks a task's period (microseconds) against the constraints of the target; the failing rule's
+    // message goes into message when one is given.
+    bool ValidateTaskPeriod(const CPlcTask& task, int period, bool configured, const std::vector<CTaskConfData>& all,
+                            std::wstring* message);
+    bool TaskIsEmpty(const CPlcTask* task);
+    enuEncDecodeResult EncodePOU(CPlcProgram* pou, const std::wstring& password);
+    enuEncDecodeResult DecodePOU(CPlcProgram* pou, const std::wstring& password, bool keepProtection);
+    enuEncDecodeResult DecodeAllPOUs(CPlcModule* module, const std::wstring& password, bool keepProtection);
+    // Writes the command into fileName in the facade's private temporary folder; the quoted path, or ""
+    // when the file cannot be written.
+    std::wstring GenTmpBatFile(const std::wstring& command, const std::wstring& fileName);
+    // Runs the command line as an external-command task; false while an earlier one still runs.
+    bool RunExternal(const std::wstring& commandLine, bool wait, bool pump);
+    // The folder of the batch files ("" until first used; made once, removed with the facade).
+    const std::wstring& GetPrivateTempFolder();
+    // Runs the post-build command when the project has one and the error list holds no error.
+    void RunPostBuildCommand();
+
+protected:
+    struct CPrivateTempFolder {
+        std::wstring path;
+        ~CPrivateTempFolder();
+    };
+    CPrivateTempFolder m_batchFolder;
+    std::mutex m_batchFolderLock;
 
 protected:
     friend class CBackGndParsing;

@@ -67,8 +67,8 @@ TEST_F(PrjCompile, CancelledByTheIdeAfterTheSymbolTableWasReplaced)
     });
     EXPECT_EQ(ide.Codes(),
               (std::vector<unsigned>{prj::PRJEVT_SHOW_OUTPUT, prj::PRJEVT_COMPILE_START, prj::PRJEVT_COMPILE_REQUEST}));
-    // Accepted: the build task runs and ends with event 2; the build proper does not exist yet, so the
-    // build counts as failed and nothing claims to be compiled.
+    // Accepted: the build task runs and ends with event 2; this main source assigns no program to a task
+    // (2068), so the build counts as failed and nothing claims to be compiled.
     ide.Answer(prj::PRJEVT_COMPILE_REQUEST, 0);
     ide.Ui([&] { EXPECT_TRUE(ide.manager->Compile()); });
     ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
