@@ -76,7 +76,8 @@ bool CAbstractRealDebug::ParseLine(const std::wstring& line, unsigned long& addr
 std::wstring CAbstractRealDebug::InlineCondition(const std::wstring& condition)
 {
     std::wstring text = condition;
-    std::replace_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
+    std::replace_if(
+        text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\r' || c == L'\t'; }, L' ');
     for (std::size_t at = text.find(L"LD "); at != std::wstring::npos; at = text.find(L"LD ", at))
         text.replace(at, 3, L" ");
     std::wstring out;

@@ -85,12 +85,12 @@ public:
     // Writes patch code at `address` in blocks of the largest packet the protocol takes, under one hold of
     // the communication lock; stops at the first failed block (message 20052).
     bool DownloadCode(const std::vector<std::uint8_t>& code, std::uint32_t address);
-
-protected:
     // Writes the hook branch built by the processor plug-in; clears the not-installed state on success.
     virtual bool InstallHook() { return false; }
     // Restores the displaced code; true when nothing is hooked any more.
     virtual bool RemoveHook() { return !m_installed; }
+
+protected:
     bool InstallPatch(const std::uint8_t* code, std::uint32_t length);
     // Succeeds only when every write (and the run-time's acceptance of the descriptor) succeeded; otherwise
     // the hook counts as still installed, so its slot is not given to another patch.

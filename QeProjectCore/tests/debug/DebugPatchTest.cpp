@@ -4,6 +4,7 @@
 
 #include "../comm/CommTestSupport.h"
 #include "QeProjectCore/debug/RealDebug.h"
+#include "os/Library.h"
 
 namespace {
 
@@ -205,6 +206,47 @@ TEST_F(DebugPatchTarget, FailedRestoreKeepsTheHook)
     CFixedHookPatch offline(&image);
     EXPECT_FALSE(offline.InstallHook());
     EXPECT_EQ(offline.GetLastMessage(), CAbstractRealDebug::kNoCommForHook);
+}
+
+} // namespace
+
+namespace {
+
+// The ARM plug-in's patches, loaded by name, hooked into the simulated target's memory.
+TEST_F(DebugPatchTarget, ArmHooksWrittenAndRestored)
+{
+    std::wstring error;
+    auto library = qe::Library::Load(L"QeArmBackend.dll", &error);
+    ASSERT_TRUE(library) << qe::Utf8FromWide(error);
+    using RealFn = CRealDebug* (*)(CRealDebManager*, CImgFile*, int);
+    auto allocate = reinterpret_cast<RealFn>(library->GetProcAddress("AllocateRealDebugger"));
+    ASSERT_TRUE(allocate);
+    struct Case {
+        int code;
+        std::wstring displaced;
+        std::vector<std::uint8_t> original;
+        std::vector<std::uint8_t> hook; // a branch 0x100 bytes ahead
+    };
+    const Case cases[] = {
+        {0, L"mov r0, r1", {0x01, 0x00, 0xA0, 0xE1}, {0x3E, 0x00, 0x00, 0xEA}},
+        {7, L"movs r0, #1\nmovs r1, #2", {0x01, 0x20, 0x02, 0x21}, {0x00, 0xF0, 0x7E, 0xB8}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(engine->Poke(data, c.original));
+        std::unique_ptr<CRealDebug> hook(allocate(nullptr, &image, c.code));
+        ASSERT_TRUE(hook);
+        hook->SetComm(&comm);
+        hook->SetTrigger(data, c.displaced, L"");
+        hook->SetEntryAddr(data + 0x100);
+        ASSERT_TRUE(hook->InstallHook()) << c.code;
+        EXPECT_EQ(At(data, 4), c.hook) << c.code;
+        ASSERT_TRUE(hook->UninstallPatch()) << c.code;
+        EXPECT_EQ(At(data, 4), c.original) << c.code << ": every displaced instruction comes back";
+        // Deleting a patch that still hooks the code restores it first.
+        ASSERT_TRUE(hook->InstallHook());
+        hook.reset();
+        EXPECT_EQ(At(data, 4), c.original) << c.code;
+    }
 }
 
 } // namespace
