@@ -141,38 +141,31 @@ bool CAbstractRealDebug::WriteHookBytes(const std::uint8_t* code, std::uint32_t 
 
 bool CAbstractRealDebug::InstallPatch(const std::uint8_t* code, std::uint32_t length)
 {
-    if (m_comm == nullptr) {
-        Report(kNoCommForHook);
-        return false;
-    }
-    bool ok = false;
-    {
-        CCommLock hold(*m_comm, nullptr);
-        ok = WriteHookBytes(code, length, false);
-    }
-    if (ok)
-        m_installed = true;
-    else
-        Report(kHookNotWritten);
-    return ok;
+    return WriteHook(code, length, false);
 }
 
 bool CAbstractRealDebug::UninstallPatch(const std::uint8_t* code, std::uint32_t length)
 {
     if (!m_installed)
         return true;
+    return WriteHook(code, length, true);
+}
+
+bool CAbstractRealDebug::WriteHook(const std::uint8_t* code, std::uint32_t length, bool restore)
+{
     if (m_comm == nullptr) {
-        Report(kNoCommForRemoval);
+        Report(restore ? kNoCommForRemoval : kNoCommForHook);
         return false;
     }
     bool ok = false;
     {
         CCommLock hold(*m_comm, nullptr);
-        ok = WriteHookBytes(code, length, true);
+        // A restore makes every write even after a failed one, so that as much as possible is put back.
+        ok = WriteHookBytes(code, length, restore);
     }
     if (ok)
-        m_installed = false;
+        m_installed = !restore;
     else
-        Report(kHookNotRemoved);
+        Report(restore ? kHookNotRemoved : kHookNotWritten);
     return ok;
 }

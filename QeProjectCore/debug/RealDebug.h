@@ -114,6 +114,7 @@ protected:
     int m_lastMessage = 0;
 
 private:
+    bool WriteHook(const std::uint8_t* code, std::uint32_t length, bool restore);
     bool WriteHookBytes(const std::uint8_t* code, std::uint32_t length, bool allSteps);
 };
 
