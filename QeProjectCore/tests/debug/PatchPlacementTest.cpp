@@ -118,3 +118,41 @@ TEST(PatchPlacement, IdsAndImage)
 }
 
 } // namespace
+
+#include "QeProjectCore/debug/TriggerSlotMap.h"
+
+namespace {
+
+using qe::debug::CTriggerSlotMap;
+
+TEST(TriggerSlotMap, VariableWords)
+{
+    CTriggerSlotMap map;
+    EXPECT_EQ(map.UsedWords(), 5);
+    EXPECT_TRUE(map.IsUsed(CTriggerSlotMap::kSavedAccumulator));
+    for (int i = 0; i < 27; ++i)
+        ASSERT_EQ(map.Take(1), i);
+    EXPECT_EQ(map.Take(1), -1) << "a 28th variable finds no word";
+    EXPECT_EQ(map.UsedWords(), 32);
+
+    // An LREAL needs two free words: a free word followed by a used one is passed over.
+    map.Free(3, 1);
+    map.Free(10, 2);
+    EXPECT_EQ(map.Take(2), 10);
+    EXPECT_EQ(map.Take(1), 3);
+    // Nor may it reach into the saved accumulator's word.
+    map.Free(26, 1);
+    EXPECT_EQ(map.Take(2), -1);
+    EXPECT_FALSE(map.IsUsed(26));
+    map.Free(25, 1);
+    EXPECT_EQ(map.Take(2), 25);
+    EXPECT_EQ(map.Take(3), -1);
+    map.Free(27, 1);
+    EXPECT_TRUE(map.IsUsed(27)) << "reserved words stay";
+
+    EXPECT_EQ(CTriggerSlotMap::WordAddress(0x21F80, CTriggerSlotMap::kExecutionCounter), 0x21FF0u);
+    EXPECT_EQ(CTriggerSlotMap::WordAddress(0x21F80, CTriggerSlotMap::kEnableByte), 0x21FF4u);
+    EXPECT_EQ(CTriggerSlotMap::WordAddress(0x21F80, CTriggerSlotMap::kDecrementalCounter), 0x21FFCu);
+}
+
+} // namespace
