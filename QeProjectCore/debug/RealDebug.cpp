@@ -5,6 +5,7 @@
 
 #include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/comm/CommManager.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
 
 bool CAbstractRealDebug::SetTrigger(std::uint32_t patchAddress, const std::wstring& instruction,
                                     const std::wstring& comment)
@@ -31,6 +32,46 @@ void CAbstractRealDebug::SetCodePos(const std::wstring& label, int line, const s
 std::wstring CAbstractRealDebug::GetCodePosString() const
 {
     return m_module + L"#" + (m_line >= 0 ? std::to_wstring(m_line) : m_ref);
+}
+
+bool CAbstractRealDebug::GetAsmInfo(codegen::CFastCodeGenerationListing& listing, int line, const std::wstring& module,
+                                    const codegen::FastListingRuntimeAddresses* runtime, unsigned long& address,
+                                    std::wstring& instruction, std::wstring& comment, CPlcType& type) const
+{
+    if (line < 0 || module.empty() || !listing.Seek(module, line))
+        return false;
+    codegen::CFastCodeGenerationBlock block;
+    if (!listing.GetNextBlock(block, runtime) || !block.SupportsRealDebug() || block.GetCode().empty())
+        return false;
+    address = block.GetStartAddress();
+    type = block.GetResultType();
+    instruction.clear();
+    comment.clear();
+    const unsigned long needed = std::max(1u, GetPatchSize());
+    unsigned long covered = 0;
+    bool first = true;
+    auto take = [&](const codegen::AsmInstructionData& item) {
+        instruction += (first ? L"" : L"\n") + item.GetText();
+        comment += (first ? L"" : L"\n") + item.GetComment();
+        covered += static_cast<unsigned long>(item.GetSize());
+        first = false;
+    };
+    for (;;) {
+        const codegen::AsmInstructionDataList& code = block.GetCode();
+        for (std::size_t i = 0; i < code.size(); ++i) {
+            // One-line patches take the instructions the hook needs; the others every line of a block.
+            if (m_firstLineOnly && covered >= needed)
+                break;
+            take(code[i]);
+        }
+        if (covered >= needed)
+            return true;
+        // The hook reaches into the code of the following line: it must follow without a gap and be
+        // hookable, or the restore would not give back what the hook took.
+        if (!listing.GetNextBlock(block, runtime) || !block.SupportsRealDebug() ||
+            block.GetStartAddress() != address + covered)
+            return false;
+    }
 }
 
 namespace {

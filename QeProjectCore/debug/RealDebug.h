@@ -12,6 +12,11 @@
 
 class CCommManager;
 class CImgFile;
+class CPlcType;
+namespace codegen {
+class CFastCodeGenerationListing;
+struct FastListingRuntimeAddresses;
+} // namespace codegen
 class COutWindow;
 class CRealDebManager;
 namespace qe {
@@ -61,6 +66,15 @@ public:
     bool GetFirstListingLineOnly() const { return m_firstLineOnly; }
     // Bytes the hook overwrites at least; the listing lines taken must cover them.
     virtual unsigned GetPatchSize() const { return 0; }
+
+    // The code of a source line in the listing: its start address, the instruction lines a hook there
+    // displaces (at least GetPatchSize bytes of them, whole instructions, across following lines of the
+    // same code when one line is too short) with their comments, and the accumulator type at its start.
+    // False when the line has no code, its code (or code it must take over) cannot be hooked, or the
+    // listing ends before the hook is covered.
+    bool GetAsmInfo(codegen::CFastCodeGenerationListing& listing, int line, const std::wstring& module,
+                    const codegen::FastListingRuntimeAddresses* runtime, unsigned long& address,
+                    std::wstring& instruction, std::wstring& comment, CPlcType& type) const;
 
     // Source position: a line, or a label with the line it names (-1 when none).
     void SetCodePos(int line, const std::wstring& module);

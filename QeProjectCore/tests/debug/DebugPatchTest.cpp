@@ -4,6 +4,8 @@
 
 #include "../comm/CommTestSupport.h"
 #include "QeProjectCore/debug/RealDebug.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
+#include "QeTranslator/PlcType.h"
 #include "os/Library.h"
 
 namespace {
@@ -70,6 +72,85 @@ TEST(DebugPatchText, CodePosString)
     patch.SetCodePos(0, L"PRG/ACT");
     EXPECT_EQ(patch.GetCodePosString(), L"PRG/ACT#0");
     EXPECT_TRUE(patch.GetRef().empty());
+}
+
+// The listed code a hook displaces: one-line patches take whole instructions up to the hook's size,
+// the others every line of the block, and both reach into the next line's code only when it follows
+// without a gap and may be hooked.
+TEST(DebugPatchText, AsmInfoCoversTheHook)
+{
+    codegen::CFastCodeGenerationListing listing;
+    listing.Reset();
+    listing.BeginModule(L"MAIN");
+    struct Instr {
+        int line;
+        unsigned long address;
+        const wchar_t* text;
+        int size;
+        bool hookable = true;
+    };
+    const Instr code[] = {
+        {3, 0x8000, L"movs r0, #1", 2},    {4, 0x8002, L"adds r0, #2", 2}, {4, 0x8004, L"ldr.w r1, [r2]", 4},
+        {6, 0x8008, L"bl.w #0", 4, false}, {7, 0x800C, L"movs r1, #0", 2}, {8, 0x8010, L"movs r2, #0", 2},
+        {9, 0x8020, L"bx lr", 2},
+    };
+    for (const Instr& i : code) {
+        codegen::FastListingEntry entry;
+        entry.line = i.line;
+        entry.address = i.address;
+        entry.typeText = L"INT";
+        entry.instrText = L"LD x";
+        entry.realDebug = i.hookable;
+        codegen::AsmInstructionDataList bytes;
+        codegen::AsmInstructionData& data = bytes.Add(i.address, i.text, fmt::format(L"; l{}", i.line));
+        for (int b = 0; b < i.size; ++b)
+            data.AddByte(0);
+        listing.AddBlock(entry, bytes);
+    }
+    class CSizedPatch : public CRealDebug {
+    public:
+        CSizedPatch(unsigned size, bool firstLineOnly) : CRealDebug(Trigger, nullptr, nullptr), m_size(size)
+        {
+            SetFirstListingLineOnly(firstLineOnly);
+        }
+        unsigned GetPatchSize() const override { return m_size; }
+
+    private:
+        unsigned m_size;
+    };
+    struct Case {
+        unsigned size;
+        bool firstLineOnly;
+        int line;
+        const wchar_t* instruction; // null: refused
+        const wchar_t* comment = L"";
+    };
+    const Case cases[] = {
+        {0, true, 4, L"adds r0, #2", L"; l4"},
+        {0, false, 4, L"adds r0, #2\nldr.w r1, [r2]", L"; l4\n; l4"},
+        {4, false, 3, L"movs r0, #1\nadds r0, #2\nldr.w r1, [r2]"},
+        {4, true, 3, L"movs r0, #1\nadds r0, #2", L"; l3\n; l4"},
+        {4, true, 4, L"adds r0, #2\nldr.w r1, [r2]"},
+        {4, false, 5, nullptr}, // no code
+        {0, true, 6, nullptr},  // may not be hooked
+        {4, false, 7, nullptr}, // the next line's code does not follow
+        {4, false, 9, nullptr}, // the listing ends first
+        {0, true, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        CSizedPatch patch(c.size, c.firstLineOnly);
+        unsigned long address = 0;
+        std::wstring instruction, comment;
+        CPlcType type;
+        const bool ok = patch.GetAsmInfo(listing, c.line, L"MAIN", nullptr, address, instruction, comment, type);
+        EXPECT_EQ(ok, c.instruction != nullptr) << c.line << " size " << c.size;
+        if (!ok || c.instruction == nullptr)
+            continue;
+        EXPECT_EQ(instruction, c.instruction) << c.line << " size " << c.size;
+        if (*c.comment)
+            EXPECT_EQ(comment, c.comment) << c.line;
+        EXPECT_EQ(address, code[0].address + 2 * (c.line - 3));
+    }
 }
 
 // A patch whose hook is a fixed word; the displaced bytes are what the target held before.
