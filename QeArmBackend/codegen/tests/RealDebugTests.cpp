@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "ArmExec.h"
 #include "LlvmMc.h"
 #include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeArmBackend/codegen/QeArmBackend.h"
@@ -122,6 +123,76 @@ TEST(ArmPatchHook, HookFailuresReportTheirMessage)
         EXPECT_FALSE(probe.InstallHook()) << entry;
         EXPECT_FALSE(probe.IsInstalled());
         EXPECT_EQ(probe.GetLastMessage(), qe::arm::kTriggerHookNotInstalled) << entry;
+    }
+}
+
+// A hooked line runs through its patch and on behind the hook, for a patch above and below the code: the
+// patch counts in r5, runs the displaced instructions and branches back with the same hook branch.
+TEST(ArmPatchHook, HookedCodeRunsThroughThePatch)
+{
+    struct Case {
+        Core core;
+        armexec::Core exec;
+        std::wstring displaced; // the first 4 bytes of the program
+        std::wstring rest;
+        std::wstring count;
+    };
+    const Case cases[] = {
+        {Core::Arm32, armexec::Core::Arm32, L"mov r0, r1", L"add r0, r0, #1\nmov pc, lr", L"add r5, r5, #1"},
+        {Core::Thumb2, armexec::Core::Thumb2, L"movs r0, #5\nadds r0, r0, r1", L"adds r0, #1\nbx lr", L"adds r5, #1"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [program, patch] : {std::pair{0x8000u, 0x10000u}, std::pair{0x10000u, 0x8000u}}) {
+            armexec::Machine machine(c.exec);
+            ASSERT_TRUE(machine.Map(0x8000, 0x10000));
+            const std::vector<std::uint8_t> original =
+                qe::arm::AssembleAt(c.core, program, c.displaced + L"\n" + c.rest);
+            ASSERT_FALSE(original.empty());
+            ASSERT_TRUE(machine.Write(program, original.data(), original.size()));
+            // The patch: count, the displaced code, back behind the hook.
+            std::vector<std::uint8_t> body = qe::arm::AssembleAt(c.core, patch, c.count + L"\n" + c.displaced);
+            ASSERT_FALSE(body.empty());
+            const std::uint32_t back = patch + std::uint32_t(body.size());
+            const std::vector<std::uint8_t> ret =
+                qe::arm::AssembleAt(c.core, back, qe::arm::HookLine(c.core, back, program + 4));
+            ASSERT_EQ(ret.size(), 4u);
+            body.insert(body.end(), ret.begin(), ret.end());
+            ASSERT_TRUE(machine.Write(patch, body.data(), body.size()));
+            const std::vector<std::uint8_t> hook =
+                qe::arm::AssembleAt(c.core, program, qe::arm::HookLine(c.core, program, patch));
+            ASSERT_EQ(hook.size(), 4u);
+            ASSERT_TRUE(machine.Write(program, hook.data(), hook.size()));
+
+            const std::string where = fmt::format("core {} program {:X} patch {:X}", int(c.core), program, patch);
+            machine.SetReg(5, 0);
+            for (int pass = 0; pass < 2; ++pass) {
+                machine.SetReg(1, 41);
+                const armexec::Machine::Result run = machine.Call(program, 1000);
+                ASSERT_TRUE(run.returned) << where << ": " << run.error;
+                EXPECT_EQ(machine.Reg(0), c.core == Core::Arm32 ? 42u : 47u) << where;
+                EXPECT_EQ(machine.Reg(13), armexec::Machine::kStackTop) << where;
+            }
+            EXPECT_EQ(machine.Reg(5), 2u) << where;
+
+            // Removed: the displaced bytes come back and the code no longer passes the patch (run in a fresh
+            // machine, as the emulator keeps the code it translated before).
+            const std::vector<std::uint8_t> restored = qe::arm::AssembleAt(c.core, program, c.displaced);
+            ASSERT_TRUE(machine.Write(program, restored.data(), restored.size()));
+            std::vector<std::uint8_t> memory(0x10000);
+            ASSERT_TRUE(machine.Read(0x8000, memory.data(), memory.size()));
+            armexec::Machine after(c.exec);
+            ASSERT_TRUE(after.Map(0x8000, 0x10000));
+            ASSERT_TRUE(after.Write(0x8000, memory.data(), memory.size()));
+            EXPECT_EQ(std::vector<std::uint8_t>(memory.begin() + (program - 0x8000),
+                                                memory.begin() + (program - 0x8000) + original.size()),
+                      original)
+                << where;
+            after.SetReg(1, 41);
+            after.SetReg(5, 2);
+            ASSERT_TRUE(after.Call(program, 1000).returned) << where;
+            EXPECT_EQ(after.Reg(5), 2u) << where;
+            EXPECT_EQ(after.Reg(0), c.core == Core::Arm32 ? 42u : 47u) << where;
+        }
     }
 }
 
