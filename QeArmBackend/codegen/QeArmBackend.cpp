@@ -8,6 +8,7 @@
 
 #include "QeArmBackend/codegen/ARM32CodeGen.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
+#include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeArmBackend/codegen/ARMThumb2CodeGen.h"
 #include "QeBase/ProgramError.h"
 
@@ -64,4 +65,18 @@ CCodeGenerator* AllocateCodeGen(CAddressGen* addressGen, CPlcModule* module, CIm
     if (generator != nullptr)
         generator->SetUseVfpInstructions(processorCode > 9);
     return generator;
+}
+
+CRealDebug* AllocateRealDebugger(CRealDebManager* manager, CImgFile* image, int processorCode)
+{
+    if (qe::arm::DecodeCore(processorCode) == kCoreThumb2)
+        return new (std::nothrow) CARMThumb2RealDebug(CRealDebug::Trigger, manager, image);
+    return new (std::nothrow) CARM32RealDebug(CRealDebug::Trigger, manager, image);
+}
+
+CGraphRealDebug* AllocateGraphRealDebugger(CRealDebManager* manager, CImgFile* image, int processorCode)
+{
+    if (qe::arm::DecodeCore(processorCode) == kCoreThumb2)
+        return new (std::nothrow) CARMThumb2GraphRealDebug(manager, image);
+    return new (std::nothrow) CARM32GraphRealDebug(manager, image);
 }

@@ -4,8 +4,11 @@
 // used. The caller owns every object returned and deletes it through its virtual destructor.
 class CAddressGen;
 class CCodeGenerator;
+class CGraphRealDebug;
 class CImgFile;
 class CPlcModule;
+class CRealDebManager;
+class CRealDebug;
 
 #define QE_ARM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -16,6 +19,11 @@ QE_ARM_EXPORT CAddressGen* AllocateAddressGen(int processorCode);
 // CARM32CodeGen or CARMThumb2CodeGen; with three null pointers a query-only generator without assembler.
 QE_ARM_EXPORT CCodeGenerator* AllocateCodeGen(CAddressGen* addressGen, CPlcModule* module, CImgFile* image,
                                               int processorCode, const wchar_t* processorXml);
+// A trigger patch of the core (CARM32RealDebug or CARMThumb2RealDebug); the ARM32 one hooks the first
+// listed instruction of a line, the Thumb-2 one every instruction listed for it.
+QE_ARM_EXPORT CRealDebug* AllocateRealDebugger(CRealDebManager* manager, CImgFile* image, int processorCode);
+// The graphic trigger's patch of the core (CARM32GraphRealDebug or CARMThumb2GraphRealDebug).
+QE_ARM_EXPORT CGraphRealDebug* AllocateGraphRealDebugger(CRealDebManager* manager, CImgFile* image, int processorCode);
 
 namespace qe::arm {
 // The core of a ProcessorCode (0 or 7); an unknown core is reported as a program error and taken as ARM32.

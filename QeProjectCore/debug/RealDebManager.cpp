@@ -71,7 +71,9 @@ bool CRealDebManager::RemoveFrom(std::vector<std::unique_ptr<CRealDebug>>& point
     auto it = std::find_if(points.begin(), points.end(), [&](const auto& p) { return p.get() == point; });
     if (it == points.end())
         return false;
-    (*it)->UninstallPatch();
+    // A hook that could not be taken out stays with its patch: its slot must not go to another one.
+    if (!(*it)->UninstallPatch())
+        return false;
     points.erase(it);
     return true;
 }
