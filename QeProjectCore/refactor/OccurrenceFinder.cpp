@@ -1,0 +1,539 @@
+#include "QeProjectCore/refactor/OccurrenceFinder.h"
+
+#include "QeProjectCore/refactor/OccurrenceFinderUtils.h"
+#include "QeSyntax/Parser.h"
+#include "QeTranslator/PlcEnum.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcInterface.h"
+#include "QeTranslator/PlcMethodPrototype.h"
+#include "QeTranslator/PlcMacro.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcStruct.h"
+#include "QeTranslator/PlcSubrange.h"
+#include "QeTranslator/PlcTypeDef.h"
+#include "QeTranslator/PlcType.h"
+#include "QeTranslator/PlcVar.h"
+
+namespace prj {
+
+namespace {
+
+[[noreturn]] void Fail(const char* message)
+{
+    throw CPlcObjectOccurrenceFinderException(std::string(message));
+}
+
+const wchar_t* GraphicLanguageName(int language)
+{
+    switch (language) {
+    case TYSRC_FBD:
+        return L"FBD";
+    case TYSRC_LD:
+        return L"LD";
+    case TYSRC_LD2:
+        return L"LD2";
+    case TYSRC_SFC:
+        return L"SFC";
+    default:
+        return nullptr;
+    }
+}
+
+// The graphic bodies (FBD, LD, LD2, SFC) are not searched yet: a rename that would have to look into
+// one is refused before anything changes, rather than leaving uses behind.
+void RefuseGraphicBody(const CPlcProgram& program)
+{
+    if (const wchar_t* language = GraphicLanguageName(program.GetLanguage()))
+        throw CPlcObjectOccurrenceFinderException(std::wstring(L"Renaming in ") + language + L" bodies (" +
+                                                  program.GetName() + L") is not supported yet");
+}
+
+} // namespace
+
+// ---- type search ----
+
+CPlcObjectOccurrenceFinderTypeUtils::CPlcObjectOccurrenceFinderTypeUtils(CPlcModule* module,
+                                                                         const CPlcGlobalVars& globals,
+                                                                         CPlcObjectOccurrenceBank* bank)
+    : m_module(NotNull(module)), m_globals(globals), m_bank(NotNull(bank))
+{
+}
+
+void CPlcObjectOccurrenceFinderTypeUtils::FindTypeOccurrences(const std::wstring& typeName)
+{
+    for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()}) {
+        for (CPlcObject* object : *list) {
+            auto* pou = static_cast<CPlcProgram*>(NotNull(object));
+            FindTypeOccurrencesInProgram(typeName, pou);
+            if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(pou)->GetMethods())
+                    FindTypeOccurrencesInProgram(typeName, static_cast<CPlcProgram*>(NotNull(method)));
+        }
+    }
+    for (CPlcObject* object : m_module->GetInterfaces())
+        for (CPlcObject* prototype : static_cast<CPlcInterface*>(NotNull(object))->GetPrototypes())
+            FindTypeOccurrencesInVariableList(typeName,
+                                              static_cast<CPlcMethodPrototype*>(NotNull(prototype))->GetInputVars());
+    FindTypeOccurrencesInVariableList(typeName, m_globals);
+    for (CPlcObject* group : m_globals.GetVarGroups())
+        NotNull(m_text)->FindOccurrencesInVarGroupDeclaration(typeName, static_cast<CPlcVarGroup*>(NotNull(group)));
+    for (CPlcObject* object : m_module->GetStructs()) {
+        if (object->GetObjType() != PLCOBJ_STRUCT)
+            Fail("Wrong object type");
+        FindTypeOccurrencesInVariableList(typeName, static_cast<CPlcStruct*>(object)->GetMembers());
+    }
+}
+
+void CPlcObjectOccurrenceFinderTypeUtils::FindTypeOccurrencesInProgram(const std::wstring& typeName,
+                                                                       CPlcProgram* program)
+{
+    if (program->GetLanguage() > TYSRC_EXTERNAL)
+        Fail("Unknown program type");
+    RefuseGraphicBody(*program);
+    FindTypeOccurrencesInVariableList(typeName, program->GetVariableList(true));
+    if (program->GetIECDeclaration().GetIECDeclarationActive())
+        NotNull(m_text)->FindOccurrencesInProgramDeclaration(typeName, program);
+}
+
+void CPlcObjectOccurrenceFinderTypeUtils::FindTypeOccurrencesInVariableList(const std::wstring& typeName,
+                                                                            const CPlcObjList& list)
+{
+    for (CPlcObject* object : list) {
+        if (NotNull(object)->GetObjType() != PLCOBJ_VAR)
+            Fail("Wrong object type");
+        if (CPlcObject::CompareStrings(static_cast<CPlcVar*>(object)->GetType().GetBaseTypeName(), typeName))
+            m_bank->StoreOccurrence(new CPlcObjectOccurrenceTypeInVar(typeName, object));
+    }
+}
+
+CPlcType* CPlcObjectOccurrenceFinderTypeUtils::FindTypeForVariable(const std::wstring& name, CPlcProgram* program)
+{
+    // An SFC action or transition body resolves its names in the SFC program that owns it.
+    while (program && program->GetOwner() && program->GetOwner()->GetObjType() == PLCOBJ_PROGRAM)
+        program = static_cast<CPlcProgram*>(program->GetOwner());
+    const auto key = std::make_pair(program, name);
+    if (auto it = m_cache.find(key); it != m_cache.end())
+        return it->second;
+    CPlcVar* found = program ? program->FindVariable(name) : nullptr;
+    // A method sees the variables of its block and of the blocks that block extends.
+    if (!found && program && program->GetObjType() == PLCOBJ_METHOD && program->GetOwner() && m_oo)
+        if (CPlcFunctionBlock* owner = m_oo->FindTopmostVarFBContainer(
+                name, static_cast<CPlcFunctionBlock*>(program->GetOwner())))
+            found = owner->FindVariable(name);
+    if (!found && program && program->GetObjType() == PLCOBJ_FUNCTIONBLOCK && m_oo)
+        if (CPlcFunctionBlock* owner = m_oo->FindTopmostVarFBContainer(name, static_cast<CPlcFunctionBlock*>(program)))
+            found = owner->FindVariable(name);
+    if (!found) {
+        for (CPlcObject* object : m_globals) {
+            if (NotNull(object)->GetObjType() != PLCOBJ_VAR)
+                Fail("Wrong object type");
+            if (object->CompareName(name)) {
+                found = static_cast<CPlcVar*>(object);
+                break;
+            }
+        }
+    }
+    CPlcType* type = found ? &found->GetType() : nullptr;
+    m_cache[key] = type;
+    return type;
+}
+
+std::wstring CPlcObjectOccurrenceFinderTypeUtils::FindTypeForMethod(CPlcProgram* program,
+                                                                    const std::wstring& callText)
+{
+    const std::wstring object = CPlcObjectOccurrenceFinderUtils::FindObjectOfMethodCall(callText);
+    if (CPlcObject::CompareStrings(object, L"THIS")) {
+        if (NotNull(program)->GetObjType() == PLCOBJ_METHOD)
+            return NotNull(program->GetOwner())->GetName();
+        return program->GetName();
+    }
+    if (CPlcObject::CompareStrings(object, L"SUPER")) {
+        CPlcObject* owner = NotNull(program)->GetOwner();
+        if (owner && owner->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+            return static_cast<CPlcFunctionBlock*>(owner)->GetBaseName();
+        if (program->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+            return static_cast<CPlcFunctionBlock*>(program)->GetBaseName();
+        return {};
+    }
+    CPlcType* type = FindTypeForVariable(object, program);
+    if (!type)
+        return {}; // not a variable of this scope: not a call on an instance we rename
+    std::wstring name = type->GetBaseTypeName();
+    if (name.empty())
+        Fail("Name length is 0?");
+    if (name.front() == L'@')
+        name.erase(0, 1);
+    else if (name.back() == L'^')
+        name.pop_back();
+    return name;
+}
+
+// ---- program-body search ----
+
+CPlcObjectOccurrenceFinderProgramUtils::CPlcObjectOccurrenceFinderProgramUtils(
+    CPlcModule* module, const CPlcGlobalVars& globals, bool externalRequired, CPlcCodeFactory* factory,
+    CPlcObjectOccurrenceBank* bank, CPlcSFCProgramManager* sfc)
+    : m_module(NotNull(module)), m_globals(globals), m_externalRequired(externalRequired), m_bank(NotNull(bank)),
+      m_factory(NotNull(factory)), m_sfc(NotNull(sfc))
+{
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::Initialize(CPlcObjectOccurrenceFinderTextUtils* text,
+                                                        CPlcObjectOccurrenceFinderOOUtils* oo)
+{
+    m_text = NotNull(text);
+    m_oo = NotNull(oo);
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgramList(const std::wstring& name,
+                                                                          const CPlcObjList& list,
+                                                                          const ObjectVector& filter,
+                                                                          const std::set<CPlcObject*>& skip)
+{
+    for (CPlcObject* object : list) {
+        if (skip.count(NotNull(object)))
+            continue;
+        FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(object), filter);
+        if (object->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+            FindOccurrencesInProgramList(name, static_cast<CPlcFunctionBlock*>(object)->GetMethods(), filter, skip);
+    }
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std::wstring& name,
+                                                                      CPlcProgram* program,
+                                                                      const ObjectVector& filter)
+{
+    if (NotNull(program)->IsReadOnly())
+        return;
+    switch (program->GetLanguage()) {
+    case TYSRC_IL:
+    case TYSRC_ST:
+    case TYSRC_EMBEDDED:
+    case TYSRC_EXTERNAL:
+        break;
+    case TYSRC_FBD:
+    case TYSRC_LD:
+    case TYSRC_LD2:
+    case TYSRC_SFC:
+        RefuseGraphicBody(*program);
+        break;
+    default:
+        Fail("Unknown program type");
+    }
+    if (program->GetIECDeclaration().GetIECDeclarationActive())
+        NotNull(m_text)->FindOccurrencesInProgramDeclaration(name, program);
+    if (program->GetLanguage() == TYSRC_IL || program->GetLanguage() == TYSRC_ST)
+        FindOccurrencesInTextualProgram(name, program, filter);
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInTextualProgram(const std::wstring& name,
+                                                                             CPlcProgram* program,
+                                                                             const ObjectVector& filter)
+{
+    CParser parser = MakeParser(program->GetLanguage() == TYSRC_IL ? TextKind::IL : TextKind::ST);
+    const OccurrenceMaker maker = [&](int first, int last) {
+        return new CPlcObjectOccurrenceVarInTextualProgram(name, program, first, last);
+    };
+    NotNull(m_text)->FindOccurrencesInText(name, program, filter, program->GetSourceText(), parser, maker);
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindNonLocalVarOccurrencesInProgramList(
+    const std::wstring& name, const CPlcObjList& list, CPlcObject* filter, const std::set<CPlcObject*>& skip)
+{
+    for (CPlcObject* object : list)
+        if (!skip.count(NotNull(object)))
+            FindNonLocalVarOccurrencesInProgram(name, static_cast<CPlcProgram*>(object), filter);
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindNonLocalVarOccurrencesInProgram(const std::wstring& name,
+                                                                                 CPlcProgram* program,
+                                                                                 CPlcObject* filter)
+{
+    if (NotNull(program)->GetObjType() == PLCOBJ_FUNCTIONBLOCK) {
+        FindNonLocalVarOccurrencesInFunctionBlock(name, static_cast<CPlcFunctionBlock*>(program), filter);
+        return;
+    }
+    // A local of the same name hides a global; a member name (filter set) is not hidden by locals.
+    if (!filter && program->FindVariable(name))
+        return;
+    ObjectVector list;
+    if (filter)
+        list.push_back(filter);
+    FindOccurrencesInProgram(name, program, list);
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindNonLocalVarOccurrencesInFunctionBlock(const std::wstring& name,
+                                                                                       CPlcFunctionBlock* block,
+                                                                                       CPlcObject* filter)
+{
+    NotNull(block);
+    if (!filter) {
+        if (CPlcVar* external = CPlcObjectOccurrenceFinderUtils::IsExternalVar(name, *block)) {
+            m_bank->StoreOccurrence(new CPlcObjectOccurrenceExternalVar(name, block, external));
+        } else {
+            // The block's own or inherited variable of that name hides the global; with external
+            // declarations required, a block without one cannot use the global at all.
+            if (NotNull(m_oo)->FindTopmostVarFBContainer(name, block) || m_externalRequired)
+                return;
+        }
+    }
+    ObjectVector list;
+    if (filter)
+        list.push_back(filter);
+    FindOccurrencesInProgram(name, block, list);
+    for (CPlcObject* method : block->GetMethods()) {
+        if (!filter && static_cast<CPlcProgram*>(NotNull(method))->FindVariable(name))
+            continue;
+        FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(method), list);
+    }
+}
+
+// ---- the finder ----
+
+CPlcObjectOccurrenceFinder::CPlcObjectOccurrenceFinder(CPlcModule* module, const CPlcGlobalVars& globals,
+                                                       bool externalRequired, CPlcCodeFactory* factory,
+                                                       CPlcObjectOccurrenceBank* bank, CPlcSFCProgramManager* sfc)
+    : m_module(NotNull(module)), m_globals(globals), m_bank(NotNull(bank)), m_oo(module, bank), m_text(module, bank),
+      m_types(module, globals, bank), m_programs(module, globals, externalRequired, factory, bank, sfc)
+{
+    m_oo.Initialize(&m_programs);
+    m_text.Initialize(&m_types);
+    m_types.Initialize(&m_text, &m_oo);
+    m_programs.Initialize(&m_text, &m_oo);
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcVarGroup*)
+{
+    Fail("Refactoring of var group is not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcEnum* object)
+{
+    m_types.FindTypeOccurrences(object->GetName());
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcType*)
+{
+    Fail("Refactoring of type not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcTask*)
+{
+    Fail("Refactoring of task not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcSubrange* object)
+{
+    m_types.FindTypeOccurrences(object->GetName());
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcStruct* object)
+{
+    m_types.FindTypeOccurrences(object->GetName());
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcTypeDef* object)
+{
+    m_types.FindTypeOccurrences(object->GetName());
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcFunctionBlock* block)
+{
+    m_types.FindTypeOccurrences(block->GetName());
+    m_oo.FindFBParentOccurrences(block->GetName());
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcInterface* itf)
+{
+    m_oo.FindInterfaceOccurrences(itf->GetName());
+    m_types.FindTypeOccurrences(itf->GetName());
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcFunction* function)
+{
+    const std::wstring& name = function->GetName();
+    for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+        m_programs.FindOccurrencesInProgramList(name, *list, {});
+    m_bank->StoreOccurrence(new CPlcObjectOccurrenceInFunctionResult(name, function));
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcMethod* method)
+{
+    auto* owner = static_cast<CPlcFunctionBlock*>(NotNull(method->GetOwner()));
+    ObjectVector interfaces, blocks;
+    m_oo.CollectMethodImplementers(method->GetName(), owner, interfaces, blocks);
+    m_oo.FindMethodOccurrences(method->GetName(), interfaces, blocks);
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcMethodPrototype* prototype)
+{
+    auto* owner = static_cast<CPlcInterface*>(NotNull(prototype->GetOwner()));
+    ObjectVector interfaces, blocks;
+    m_oo.CollectMethodPrototypeImplementers(prototype->GetName(), owner, interfaces, blocks);
+    m_oo.FindMethodOccurrences(prototype->GetName(), interfaces, blocks);
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcMacro* macro)
+{
+    const std::wstring& name = macro->GetName();
+    for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+        m_programs.FindOccurrencesInProgramList(name, *list, {});
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcProgram* program)
+{
+    if (program->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        Visit(static_cast<CPlcFunctionBlock*>(program));
+    else if (program->GetObjType() == PLCOBJ_FUNCTION)
+        Visit(static_cast<CPlcFunction*>(program));
+    else
+        Fail("Refactoring of programs not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcOprRef*)
+{
+    Fail("Refactoring of oprref not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcOperator*)
+{
+    Fail("Refactoring of operator not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcLabel*)
+{
+    Fail("Refactoring of label not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcInstr*)
+{
+    Fail("Refactoring of instr not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcIndexRef*)
+{
+    Fail("Refactoring of indexref not supported yet");
+}
+
+void CPlcObjectOccurrenceFinder::Visit(CPlcVar* var)
+{
+    const std::wstring& name = var->GetName();
+    CPlcObject* owner = var->GetOwner();
+    if (!owner) {
+        for (CPlcObjList* list :
+             {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+            m_programs.FindNonLocalVarOccurrencesInProgramList(name, *list, nullptr);
+        for (CPlcObject* group : m_globals.GetVarGroups())
+            m_text.FindOccurrencesInVarGroupDeclaration(name, static_cast<CPlcVarGroup*>(NotNull(group)));
+        return;
+    }
+    switch (owner->GetObjType()) {
+    case PLCOBJ_PROGRAM:
+        m_programs.FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(owner), {});
+        break;
+    case PLCOBJ_FUNCTIONBLOCK:
+        VisitFunctionBlockVar(var, static_cast<CPlcFunctionBlock*>(owner));
+        break;
+    case PLCOBJ_FUNCTION:
+        VisitFunctionVar(var, static_cast<CPlcProgram*>(owner));
+        break;
+    case PLCOBJ_STRUCT:
+        for (CPlcObjList* list :
+             {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+            m_programs.FindNonLocalVarOccurrencesInProgramList(name, *list, owner);
+        break;
+    case PLCOBJ_METHOD:
+        VisitMethodVar(var, owner);
+        break;
+    case PLCOBJ_METHODPROTO:
+        VisitPrototypeVar(var, owner);
+        break;
+    default:
+        Fail("Refactoring of this case not supported yet");
+    }
+}
+
+void CPlcObjectOccurrenceFinder::SearchPouAndMethods(const std::wstring& name, CPlcProgram* pou)
+{
+    m_programs.FindOccurrencesInProgram(name, pou, {});
+    if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(pou)->GetMethods())
+            m_programs.FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(NotNull(method)), {});
+}
+
+void CPlcObjectOccurrenceFinder::VisitFunctionBlockVar(CPlcVar* var, CPlcFunctionBlock* block)
+{
+    const std::wstring& name = var->GetName();
+    ObjectVector children;
+    m_oo.CollectFBChildren(block->GetName(), children);
+    if (CPlcObjectOccurrenceFinderUtils::IsFunctionBlockInterfaceVariable(name, *block)) {
+        // Instance uses (inst.in, inst(in := x)) in programs, functions and the bodies of other blocks; the
+        // bodies of the block itself and of its children are searched below as plain names.
+        std::set<CPlcObject*> own(children.begin(), children.end());
+        own.insert(block);
+        ObjectVector types = children;
+        types.push_back(block);
+        for (CPlcObject* type : types)
+            for (CPlcObjList* list :
+                 {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+                m_programs.FindNonLocalVarOccurrencesInProgramList(name, *list, type, own);
+    }
+    for (CPlcObject* child : children)
+        SearchPouAndMethods(name, static_cast<CPlcProgram*>(child));
+    SearchPouAndMethods(name, block);
+}
+
+void CPlcObjectOccurrenceFinder::VisitFunctionVar(CPlcVar* var, CPlcProgram* function)
+{
+    const std::wstring& name = var->GetName();
+    if (CPlcObjectOccurrenceFinderUtils::IsFunctionInterfaceVariable(name, *static_cast<CPlcFunction*>(function)))
+        for (CPlcObjList* list :
+             {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+            m_programs.FindNonLocalVarOccurrencesInProgramList(name, *list, nullptr, {function});
+    m_programs.FindOccurrencesInProgram(name, function, {});
+}
+
+void CPlcObjectOccurrenceFinder::VisitMethodVar(CPlcVar* var, CPlcObject* method)
+{
+    auto* owner = static_cast<CPlcFunctionBlock*>(NotNull(method->GetOwner()));
+    const std::wstring& name = var->GetName();
+    ObjectVector interfaces, blocks;
+    m_oo.CollectMethodImplementers(method->GetName(), owner, interfaces, blocks);
+    for (CPlcObject* block : blocks)
+        for (CPlcObject* other : static_cast<CPlcFunctionBlock*>(block)->GetMethods())
+            if (other != method && other->CompareName(method->GetName())) {
+                m_programs.FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(other), {});
+                m_oo.FindOccurrencesInMethodInputVariables(name, other);
+            }
+    for (CPlcObject* itf : interfaces)
+        for (CPlcObject* prototype : static_cast<CPlcInterface*>(itf)->GetPrototypes())
+            if (prototype->CompareName(method->GetName()))
+                m_oo.FindOccurrencesInMethodInputVariables(name, prototype);
+    m_programs.FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(method), {});
+}
+
+void CPlcObjectOccurrenceFinder::VisitPrototypeVar(CPlcVar* var, CPlcObject* prototype)
+{
+    auto* owner = static_cast<CPlcInterface*>(NotNull(prototype->GetOwner()));
+    const std::wstring& name = var->GetName();
+    ObjectVector interfaces, blocks;
+    m_oo.CollectMethodPrototypeImplementers(prototype->GetName(), owner, interfaces, blocks);
+    std::set<CPlcObject*> done;
+    for (CPlcObject* block : blocks) {
+        if (!done.insert(block).second)
+            continue;
+        for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(block)->GetMethods())
+            if (method->CompareName(prototype->GetName())) {
+                m_programs.FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(method), {});
+                m_oo.FindOccurrencesInMethodInputVariables(name, method);
+            }
+    }
+    // The other prototypes of the same method (derived and base interfaces) keep their parameters in step.
+    for (CPlcObject* itf : interfaces)
+        for (CPlcObject* other : static_cast<CPlcInterface*>(itf)->GetPrototypes())
+            if (other != prototype && other->CompareName(prototype->GetName()))
+                m_oo.FindOccurrencesInMethodInputVariables(name, other);
+}
+
+} // namespace prj
