@@ -48,13 +48,11 @@ void CheckKind(CPlcObject* parent, std::uint32_t kind)
 
 CPlcObjectOccurrenceFinderException::CPlcObjectOccurrenceFinderException(const std::wstring& message)
     : m_message(utils::ToStdString(message))
-{
-}
+{}
 
 CPlcObjectOccurrence::CPlcObjectOccurrence(const std::wstring& oldName, CPlcObject* parent)
     : m_oldName(oldName), m_parent(NotNull(parent))
-{
-}
+{}
 
 CPlcObjectOccurrenceVarInTextualProgram::CPlcObjectOccurrenceVarInTextualProgram(const std::wstring& oldName,
                                                                                  CPlcObject* parent, int first,
@@ -125,8 +123,8 @@ void CPlcObjectOccurrenceInterfaceInInterface::Replace(const std::wstring& newNa
     static_cast<CPlcInterface*>(GetParent())->SetBaseName(newName);
 }
 
-CPlcObjectOccurrenceInterfaceInFunctionBlock::CPlcObjectOccurrenceInterfaceInFunctionBlock(
-    const std::wstring& oldName, CPlcObject* parent)
+CPlcObjectOccurrenceInterfaceInFunctionBlock::CPlcObjectOccurrenceInterfaceInFunctionBlock(const std::wstring& oldName,
+                                                                                           CPlcObject* parent)
     : CPlcObjectOccurrence(oldName, parent ? parent : (Fail("Null pointer argument"), nullptr))
 {
     CheckKind(parent, PLCOBJ_FUNCTIONBLOCK);
@@ -191,8 +189,7 @@ void CPlcObjectOccurrenceTypeInVar::Replace(const std::wstring& newName)
 CPlcObjectOccurrenceExternalVar::CPlcObjectOccurrenceExternalVar(const std::wstring& oldName, CPlcObject* parent,
                                                                  CPlcVar* var)
     : CPlcObjectOccurrence(oldName, parent), m_var(NotNull(var))
-{
-}
+{}
 
 void CPlcObjectOccurrenceExternalVar::Replace(const std::wstring& newName)
 {
@@ -202,8 +199,7 @@ void CPlcObjectOccurrenceExternalVar::Replace(const std::wstring& newName)
 CPlcObjectOccurrenceInputVar::CPlcObjectOccurrenceInputVar(const std::wstring& oldName, CPlcObject* parent,
                                                            CPlcVar* var)
     : CPlcObjectOccurrence(oldName, parent), m_var(NotNull(var))
-{
-}
+{}
 
 void CPlcObjectOccurrenceInputVar::Replace(const std::wstring& newName)
 {

@@ -73,8 +73,7 @@ template <class Owner> class CPlcObjectOccurrenceVarInIecDeclaration : public CP
 public:
     CPlcObjectOccurrenceVarInIecDeclaration(const std::wstring& oldName, Owner* parent, int first, int last)
         : CPlcObjectOccurrence(oldName, parent), m_owner(parent), m_first(first), m_last(last)
-    {
-    }
+    {}
     void Replace(const std::wstring& newName) override;
     int GetFirst() const override { return m_first; }
     int GetLast() const { return m_last; }

@@ -57,8 +57,7 @@ CPlcObjectOccurrenceFinderTypeUtils::CPlcObjectOccurrenceFinderTypeUtils(CPlcMod
                                                                          const CPlcGlobalVars& globals,
                                                                          CPlcObjectOccurrenceBank* bank)
     : m_module(NotNull(module)), m_globals(globals), m_bank(NotNull(bank))
-{
-}
+{}
 
 void CPlcObjectOccurrenceFinderTypeUtils::FindTypeOccurrences(const std::wstring& typeName)
 {
@@ -118,8 +117,8 @@ CPlcType* CPlcObjectOccurrenceFinderTypeUtils::FindTypeForVariable(const std::ws
     CPlcVar* found = program ? program->FindVariable(name) : nullptr;
     // A method sees the variables of its block and of the blocks that block extends.
     if (!found && program && program->GetObjType() == PLCOBJ_METHOD && program->GetOwner() && m_oo)
-        if (CPlcFunctionBlock* owner = m_oo->FindTopmostVarFBContainer(
-                name, static_cast<CPlcFunctionBlock*>(program->GetOwner())))
+        if (CPlcFunctionBlock* owner =
+                m_oo->FindTopmostVarFBContainer(name, static_cast<CPlcFunctionBlock*>(program->GetOwner())))
             found = owner->FindVariable(name);
     if (!found && program && program->GetObjType() == PLCOBJ_FUNCTIONBLOCK && m_oo)
         if (CPlcFunctionBlock* owner = m_oo->FindTopmostVarFBContainer(name, static_cast<CPlcFunctionBlock*>(program)))
@@ -139,8 +138,7 @@ CPlcType* CPlcObjectOccurrenceFinderTypeUtils::FindTypeForVariable(const std::ws
     return type;
 }
 
-std::wstring CPlcObjectOccurrenceFinderTypeUtils::FindTypeForMethod(CPlcProgram* program,
-                                                                    const std::wstring& callText)
+std::wstring CPlcObjectOccurrenceFinderTypeUtils::FindTypeForMethod(CPlcProgram* program, const std::wstring& callText)
 {
     const std::wstring object = CPlcObjectOccurrenceFinderUtils::FindObjectOfMethodCall(callText);
     if (CPlcObject::CompareStrings(object, L"THIS")) {
@@ -176,8 +174,7 @@ CPlcObjectOccurrenceFinderProgramUtils::CPlcObjectOccurrenceFinderProgramUtils(
     CPlcObjectOccurrenceBank* bank, CPlcSFCProgramManager* sfc)
     : m_module(NotNull(module)), m_globals(globals), m_externalRequired(externalRequired), m_bank(NotNull(bank)),
       m_factory(NotNull(factory)), m_sfc(NotNull(sfc))
-{
-}
+{}
 
 void CPlcObjectOccurrenceFinderProgramUtils::Initialize(CPlcObjectOccurrenceFinderTextUtils* text,
                                                         CPlcObjectOccurrenceFinderOOUtils* oo)
@@ -200,8 +197,7 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgramList(const 
     }
 }
 
-void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std::wstring& name,
-                                                                      CPlcProgram* program,
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std::wstring& name, CPlcProgram* program,
                                                                       const ObjectVector& filter)
 {
     if (NotNull(program)->IsReadOnly())
@@ -238,8 +234,10 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInTextualProgram(con
     NotNull(m_text)->FindOccurrencesInText(name, program, filter, program->GetSourceText(), parser, maker);
 }
 
-void CPlcObjectOccurrenceFinderProgramUtils::FindNonLocalVarOccurrencesInProgramList(
-    const std::wstring& name, const CPlcObjList& list, CPlcObject* filter, const std::set<CPlcObject*>& skip)
+void CPlcObjectOccurrenceFinderProgramUtils::FindNonLocalVarOccurrencesInProgramList(const std::wstring& name,
+                                                                                     const CPlcObjList& list,
+                                                                                     CPlcObject* filter,
+                                                                                     const std::set<CPlcObject*>& skip)
 {
     for (CPlcObject* object : list)
         if (!skip.count(NotNull(object)))
@@ -421,8 +419,7 @@ void CPlcObjectOccurrenceFinder::Visit(CPlcVar* var)
     const std::wstring& name = var->GetName();
     CPlcObject* owner = var->GetOwner();
     if (!owner) {
-        for (CPlcObjList* list :
-             {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+        for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
             m_programs.FindNonLocalVarOccurrencesInProgramList(name, *list, nullptr);
         for (CPlcObject* group : m_globals.GetVarGroups())
             m_text.FindOccurrencesInVarGroupDeclaration(name, static_cast<CPlcVarGroup*>(NotNull(group)));
@@ -439,8 +436,7 @@ void CPlcObjectOccurrenceFinder::Visit(CPlcVar* var)
         VisitFunctionVar(var, static_cast<CPlcProgram*>(owner));
         break;
     case PLCOBJ_STRUCT:
-        for (CPlcObjList* list :
-             {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+        for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
             m_programs.FindNonLocalVarOccurrencesInProgramList(name, *list, owner);
         break;
     case PLCOBJ_METHOD:
@@ -488,8 +484,7 @@ void CPlcObjectOccurrenceFinder::VisitFunctionVar(CPlcVar* var, CPlcProgram* fun
 {
     const std::wstring& name = var->GetName();
     if (CPlcObjectOccurrenceFinderUtils::IsFunctionInterfaceVariable(name, *static_cast<CPlcFunction*>(function)))
-        for (CPlcObjList* list :
-             {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+        for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
             m_programs.FindNonLocalVarOccurrencesInProgramList(name, *list, nullptr, {function});
     m_programs.FindOccurrencesInProgram(name, function, {});
 }

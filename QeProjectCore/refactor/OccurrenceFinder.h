@@ -86,8 +86,8 @@ public:
     void CollectDefiningInterfaces(const std::wstring& method, const ObjectVector& blocks, ObjectVector& out);
     void CollectMethodImplementers(const std::wstring& method, CPlcFunctionBlock* owner, ObjectVector& interfaces,
                                    ObjectVector& blocks);
-    void CollectMethodPrototypeImplementers(const std::wstring& name, CPlcInterface* owner,
-                                            ObjectVector& interfaces, ObjectVector& blocks);
+    void CollectMethodPrototypeImplementers(const std::wstring& name, CPlcInterface* owner, ObjectVector& interfaces,
+                                            ObjectVector& blocks);
     void FindMethodOccurrences(const std::wstring& method, ObjectVector interfaces, ObjectVector blocks);
     void FindFBParentOccurrences(const std::wstring& name);
     void FindInterfaceOccurrences(const std::wstring& name);
@@ -146,8 +146,8 @@ public:
     void FindOccurrencesInProgramList(const std::wstring& name, const CPlcObjList& list, const ObjectVector& filter,
                                       const std::set<CPlcObject*>& skip = {});
     void FindOccurrencesInProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
-    void FindNonLocalVarOccurrencesInProgramList(const std::wstring& name, const CPlcObjList& list,
-                                                 CPlcObject* filter, const std::set<CPlcObject*>& skip = {});
+    void FindNonLocalVarOccurrencesInProgramList(const std::wstring& name, const CPlcObjList& list, CPlcObject* filter,
+                                                 const std::set<CPlcObject*>& skip = {});
 
 private:
     void FindOccurrencesInTextualProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
@@ -167,8 +167,7 @@ private:
 class CPlcObjectOccurrenceFinder : public plc::CPlcObjectVisitor {
 public:
     CPlcObjectOccurrenceFinder(CPlcModule* module, const CPlcGlobalVars& globals, bool externalRequired,
-                               CPlcCodeFactory* factory, CPlcObjectOccurrenceBank* bank,
-                               CPlcSFCProgramManager* sfc);
+                               CPlcCodeFactory* factory, CPlcObjectOccurrenceBank* bank, CPlcSFCProgramManager* sfc);
 
     void Visit(CPlcVarGroup*) override;
     void Visit(CPlcVar* var) override;

@@ -26,11 +26,9 @@ bool Holds(const CPlcObjList& list, const std::wstring& name)
 
 } // namespace
 
-CPlcObjectOccurrenceFinderOOUtils::CPlcObjectOccurrenceFinderOOUtils(CPlcModule* module,
-                                                                     CPlcObjectOccurrenceBank* bank)
+CPlcObjectOccurrenceFinderOOUtils::CPlcObjectOccurrenceFinderOOUtils(CPlcModule* module, CPlcObjectOccurrenceBank* bank)
     : m_module(NotNull(module)), m_bank(NotNull(bank))
-{
-}
+{}
 
 void CPlcObjectOccurrenceFinderOOUtils::CollectFBChildren(const std::wstring& name, ObjectVector& blocks)
 {
@@ -58,8 +56,7 @@ void CPlcObjectOccurrenceFinderOOUtils::CollectDerivedInterfaces(const std::wstr
     }
 }
 
-void CPlcObjectOccurrenceFinderOOUtils::CollectFBInterfaceImplementers(ObjectVector& interfaces,
-                                                                       ObjectVector& blocks)
+void CPlcObjectOccurrenceFinderOOUtils::CollectFBInterfaceImplementers(ObjectVector& interfaces, ObjectVector& blocks)
 {
     ObjectVector work;
     std::set<CPlcObject*> seen;
@@ -105,8 +102,7 @@ void CPlcObjectOccurrenceFinderOOUtils::CollectDefiningInterfaces(const std::wst
     }
 }
 
-void CPlcObjectOccurrenceFinderOOUtils::CollectMethodImplementers(const std::wstring& method,
-                                                                  CPlcFunctionBlock* owner,
+void CPlcObjectOccurrenceFinderOOUtils::CollectMethodImplementers(const std::wstring& method, CPlcFunctionBlock* owner,
                                                                   ObjectVector& interfaces, ObjectVector& blocks)
 {
     CPlcFunctionBlock* top = NotNull(FindTopmostMethodFBContainer(method, NotNull(owner)));
@@ -120,8 +116,7 @@ void CPlcObjectOccurrenceFinderOOUtils::CollectMethodImplementers(const std::wst
     SortUnique(blocks);
 }
 
-void CPlcObjectOccurrenceFinderOOUtils::CollectMethodPrototypeImplementers(const std::wstring&,
-                                                                           CPlcInterface* owner,
+void CPlcObjectOccurrenceFinderOOUtils::CollectMethodPrototypeImplementers(const std::wstring&, CPlcInterface* owner,
                                                                            ObjectVector& interfaces,
                                                                            ObjectVector& blocks)
 {
@@ -180,12 +175,11 @@ void CPlcObjectOccurrenceFinderOOUtils::FindOccurrencesInMethodInputVariables(co
                                     : static_cast<CPlcProgram*>(method)->GetVarList(PLCVARLIST_INPUT);
     for (CPlcObject* input : inputs)
         if (NotNull(input)->CompareName(variable))
-            m_bank->StoreOccurrence(
-                new CPlcObjectOccurrenceInputVar(variable, method, static_cast<CPlcVar*>(input)));
+            m_bank->StoreOccurrence(new CPlcObjectOccurrenceInputVar(variable, method, static_cast<CPlcVar*>(input)));
 }
 
 CPlcFunctionBlock* CPlcObjectOccurrenceFinderOOUtils::FindTopmostVarFBContainer(const std::wstring& variable,
-                                                                               CPlcFunctionBlock* block)
+                                                                                CPlcFunctionBlock* block)
 {
     std::set<CPlcObject*> seen;
     NotNull(block);
@@ -200,7 +194,7 @@ CPlcFunctionBlock* CPlcObjectOccurrenceFinderOOUtils::FindTopmostVarFBContainer(
 }
 
 CPlcFunctionBlock* CPlcObjectOccurrenceFinderOOUtils::FindTopmostMethodFBContainer(const std::wstring& method,
-                                                                                  CPlcFunctionBlock* block)
+                                                                                   CPlcFunctionBlock* block)
 {
     CPlcFunctionBlock* result = nullptr;
     std::set<CPlcObject*> seen;

@@ -50,8 +50,7 @@ void ParseOrFail(CParser& parser, const std::wstring& text)
 CPlcObjectOccurrenceFinderTextUtils::CPlcObjectOccurrenceFinderTextUtils(CPlcModule* module,
                                                                          CPlcObjectOccurrenceBank* bank)
     : m_module(NotNull(module)), m_bank(NotNull(bank))
-{
-}
+{}
 
 bool CPlcObjectOccurrenceFinderTextUtils::IsFormalParameter(const CParser& parser, int token)
 {
@@ -121,9 +120,9 @@ void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInTextSimple(const std:
 }
 
 void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInTextComplex(const std::wstring& name, CPlcProgram* program,
-                                                                       CPlcObject* parentType,
-                                                                       const std::wstring& text, CParser& parser,
-                                                                       const OccurrenceMaker& maker, int token)
+                                                                       CPlcObject* parentType, const std::wstring& text,
+                                                                       CParser& parser, const OccurrenceMaker& maker,
+                                                                       int token)
 {
     NotNull(parentType);
     const CParserToken& tok = parser[token];
@@ -190,7 +189,8 @@ void CPlcObjectOccurrenceFinderTextUtils::FindStructOccurrencesInText(const std:
     CPlcType* type = NotNull(m_types)->FindTypeForVariable(parts[0], program);
     if (!type)
         return; // not a variable of this scope (a POU, a literal, an enumeration value ...)
-    CPlcObject* structure = CPlcObjectOccurrenceFinderUtils::FindStruct(type->GetBaseTypeName(), m_module->GetStructs());
+    CPlcObject* structure =
+        CPlcObjectOccurrenceFinderUtils::FindStruct(type->GetBaseTypeName(), m_module->GetStructs());
     CPlcObject* block =
         CPlcObjectOccurrenceFinderUtils::FindFunctionBlock(type->GetBaseTypeName(), m_module->GetFunctionBlocks());
     for (std::size_t i = 1; i < parts.size(); ++i) {

@@ -104,8 +104,7 @@ bool CPlcObjectOccurrenceFinderUtils::IsFunctionBlockInterfaceVariable(const std
                                                                        const CPlcFunctionBlock& block)
 {
     return ListHolds(block.GetVarList(PLCVARLIST_INPUT), name) ||
-           ListHolds(block.GetVarList(PLCVARLIST_OUTPUT), name) ||
-           ListHolds(block.GetVarList(PLCVARLIST_INOUT), name);
+           ListHolds(block.GetVarList(PLCVARLIST_OUTPUT), name) || ListHolds(block.GetVarList(PLCVARLIST_INOUT), name);
 }
 
 bool CPlcObjectOccurrenceFinderUtils::IsFunctionInterfaceVariable(const std::wstring& name,

@@ -32,8 +32,7 @@ CPlcModule& ModuleOf(CPrjManager& manager)
 
 CPlcObjectValidateNewName::CPlcObjectValidateNewName(CPrjManager& manager, std::wstring newName)
     : m_manager(manager), m_newName(std::move(newName))
-{
-}
+{}
 
 std::string CPlcObjectValidateNewName::Quoted(const char* text) const
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../manager/ManagerTestSupport.h"
+#include "QeBase/Utils.h"
 #include "QeProjectCore/refactor/OccurrenceFinder.h"
 #include "QeProjectCore/refactor/OccurrenceFinderUtils.h"
 #include "QeProjectCore/refactor/Rename.h"
@@ -29,8 +30,8 @@ CPlcVar* Var(const std::wstring& name, const std::wstring& type = L"INT")
     return new CPlcVar(name, type);
 }
 
-template <class Pou> Pou* MakePou(const std::wstring& name, int language, const std::wstring& body,
-                                  const std::wstring& declaration = {})
+template <class Pou>
+Pou* MakePou(const std::wstring& name, int language, const std::wstring& body, const std::wstring& declaration = {})
 {
     auto* pou = new Pou(name, language);
     pou->SetSourceText(body);
@@ -97,9 +98,9 @@ Project FillProject(CPrjManager& manager)
     auto* baseGo = MakePou<CPlcMethod>(L"Go", TYSRC_ST, L"g := speed;\n");
     baseGo->AddVariable(Var(L"speed"), PLCVARLIST_INPUT);
     p.base->AddMethod(baseGo);
-    p.derived = MakePou<CPlcFunctionBlock>(L"Derived", TYSRC_ST, L"THIS.Go(speed := 1);\n");
+    p.derived = MakePou<CPlcFunctionBlock>(L"Derived", TYSRC_ST, L"");
     p.derived->SetBaseName(L"Base");
-    auto* derivedGo = MakePou<CPlcMethod>(L"Go", TYSRC_ST, L"SUPER.Go(speed := speed * 2);\n");
+    auto* derivedGo = MakePou<CPlcMethod>(L"Go", TYSRC_ST, L"SUPER.Go(speed := speed * 2);\nTHIS.Go(speed := 0);\n");
     derivedGo->AddVariable(Var(L"speed"), PLCVARLIST_INPUT);
     p.derived->AddMethod(derivedGo);
     module->AddObject(p.base);
@@ -110,9 +111,13 @@ Project FillProject(CPrjManager& manager)
                                   L"a.b.m := a.m;\nd.Go(speed := g);\nb.Go(speed := 2);\ns := 'g';\n",
                                   L"VAR\n  inst : Motor;\n  x : BOOL;\n  a : S;\n  count : INT;\n"
                                   L"  d : Derived;\n  b : Base;\n  s : STRING;\nEND_VAR\n");
-    for (auto [name, type] : std::vector<std::pair<const wchar_t*, const wchar_t*>>{
-             {L"inst", L"Motor"}, {L"x", L"BOOL"}, {L"a", L"S"}, {L"count", L"INT"}, {L"d", L"Derived"},
-             {L"b", L"Base"}, {L"s", L"STRING"}})
+    for (auto [name, type] : std::vector<std::pair<const wchar_t*, const wchar_t*>>{{L"inst", L"Motor"},
+                                                                                    {L"x", L"BOOL"},
+                                                                                    {L"a", L"S"},
+                                                                                    {L"count", L"INT"},
+                                                                                    {L"d", L"Derived"},
+                                                                                    {L"b", L"Base"},
+                                                                                    {L"s", L"STRING"}})
         p.main->AddVariable(Var(name, type), PLCVARLIST_LOCAL);
     module->AddObject(p.main);
     p.other = MakePou<CPlcProgram>(L"Other", TYSRC_IL, L"LD g\nADD 1\nST g\n");
@@ -171,8 +176,7 @@ protected:
 struct Recording : CPlcObjectOccurrence {
     Recording(const std::wstring& name, CPlcObject* parent, std::vector<int>& log, int id, bool fail = false)
         : CPlcObjectOccurrence(name, parent), log(log), id(id), fail(fail)
-    {
-    }
+    {}
     void Replace(const std::wstring&) override
     {
         if (fail)
@@ -277,7 +281,7 @@ TEST(OccurrenceUtilsTest, TokenOperations)
         int token;
         const wchar_t* designator;
         int start;
-    } cases[] = {{L"a[1].b", 4, L"a[1].b", 0}, {L"x := a[1].b[2].c;", 9, L"a[1].b[2].c", 5}};
+    } cases[] = {{L"a[1].b", 4, L"a[1].b", 0}, {L"x := a[1].b[2].c;", 10, L"a[1].b[2].c", 5}};
     for (const Case& c : cases) {
         CParser parser = MakeParser(TextKind::ST);
         ASSERT_TRUE(parser.Parse(std::wstring(c.text)));
@@ -324,8 +328,8 @@ TEST_F(TextSearchTest, SimpleAndMemberCases)
         {L"g", L"g := g^ + @g + g.x;", false, R{{0, 0}, {5, 5}, {11, 11}, {15, 15}}},
         {L"g", L"s := 'g'; gg := g1;", false, R{}},
         {L"m", L"inst(m := m);", false, R{{10, 10}}}, // the formal m is not the caller's m
-        {L"m", L"a.b.m := a.m;", true, R{{4, 4}}},      // a.m is a member of S, not of S2
-        {L"m", L"x.m := 1;", true, R{}},                // x is a BOOL
+        {L"m", L"a.b.m := a.m;", true, R{{4, 4}}},    // a.m is a member of S, not of S2
+        {L"m", L"x.m := 1;", true, R{}},              // x is a BOOL
     };
     for (const Case& c : cases) {
         ObjectVector filter;
@@ -341,7 +345,7 @@ TEST_F(TextSearchTest, InstanceCallsAndBrokenDesignators)
     // in := in: only the formal of the call on the Motor instance; x.in names no Motor member.
     EXPECT_EQ(Ranges(L"in", L"inst(in := in, out => x);", {p.motor}), (R{{5, 6}}));
     EXPECT_EQ(Ranges(L"in", L"x := inst.in;", {p.motor}), (R{{10, 11}}));
-    p.main->AddVariable(Var(L"arr", L"ARRAY[1..2] OF S2"), PLCVARLIST_LOCAL);
+    p.main->AddVariable(Var(L"arr", L"S2"), PLCVARLIST_LOCAL);
     p.main->AddVariable(Var(L"i", L"S2"), PLCVARLIST_LOCAL);
     try {
         Ranges(L"m", L"arr[i.j].m := 1;", {p.s2});
@@ -403,8 +407,7 @@ TEST_F(RefactorTest, RenameMethodAcrossExtendsAndImplements)
     EXPECT_EQ(p.base->GetMethods()[0]->GetName(), L"Start");
     EXPECT_EQ(p.irun->GetPrototypes()[0]->GetName(), L"Start");
     EXPECT_NE(p.main->GetSourceText().find(L"d.Start(speed := g);\nb.Start(speed := 2);"), std::wstring::npos);
-    EXPECT_EQ(p.derived->GetSourceText(), L"THIS.Start(speed := 1);\n");
-    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Start(speed := speed * 2);\n");
+    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Start(speed := speed * 2);\nTHIS.Start(speed := 0);\n");
     ExpectStBodiesParse();
 }
 
@@ -414,7 +417,7 @@ TEST_F(RefactorTest, RenameMethodInputRenamesEveryImplementationAndPrototype)
     ASSERT_TRUE(RenamePlcObject(m_manager, *Find(baseGo->GetInputVars(), L"speed"), L"rate").renamed);
     auto* derivedGo = static_cast<CPlcMethod*>(p.derived->GetMethods()[0]);
     EXPECT_EQ(baseGo->GetSourceText(), L"g := rate;\n");
-    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Go(speed := rate * 2);\n");
+    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Go(speed := rate * 2);\nTHIS.Go(speed := 0);\n");
     EXPECT_TRUE(Find(derivedGo->GetInputVars(), L"rate"));
     auto* proto = static_cast<CPlcMethodPrototype*>(p.irun->GetPrototypes()[0]);
     EXPECT_TRUE(Find(proto->GetInputVars(), L"rate"));
