@@ -206,18 +206,30 @@ void CPlcObjectOccurrenceInputVar::Replace(const std::wstring& newName)
     m_var->SetName(newName);
 }
 
+CPlcObjectOccurrenceBank& CPlcObjectOccurrenceBank::operator=(const CPlcObjectOccurrenceBank& other)
+{
+    if (this == &other)
+        return *this;
+    m_occurrences = other.m_occurrences;
+    m_textual.clear();
+    for (auto it = m_occurrences.begin(); it != m_occurrences.end(); ++it)
+        if ((*it)->IsTextual())
+            m_textual.emplace_hint(m_textual.end(), (*it)->GetFirst(), it);
+    return *this;
+}
+
 void CPlcObjectOccurrenceBank::StoreOccurrence(CPlcObjectOccurrence* occurrence)
 {
     Handle handle(occurrence); // destroys the occurrence itself if the handle cannot be made
-    if (handle->IsTextual()) {
-        for (auto it = m_occurrences.begin(); it != m_occurrences.end(); ++it) {
-            if ((*it)->IsTextual() && (*it)->GetFirst() > handle->GetFirst()) {
-                m_occurrences.insert(it, std::move(handle));
-                return;
-            }
-        }
+    if (!handle->IsTextual()) {
+        m_occurrences.push_back(std::move(handle));
+        return;
     }
-    m_occurrences.push_back(std::move(handle));
+    const int first = handle->GetFirst();
+    const auto next = m_textual.upper_bound(first);
+    const auto at =
+        m_occurrences.insert(next == m_textual.end() ? m_occurrences.end() : next->second, std::move(handle));
+    m_textual.emplace_hint(next, first, at);
 }
 
 void CPlcObjectOccurrenceBank::ReplaceOccurrences(const std::wstring& newName)

@@ -2,6 +2,8 @@
 // The occurrences of a name that a rename changes, the bank that keeps and replaces them, and the
 // exception through which the rename machinery reports every failure.
 #include <exception>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,18 +162,21 @@ public:
     using Handle = std::shared_ptr<CPlcObjectOccurrence>;
     CPlcObjectOccurrenceBank() = default;
     explicit CPlcObjectOccurrenceBank(const CPlcCodeFactory&) {}
-    CPlcObjectOccurrenceBank(const CPlcObjectOccurrenceBank&) = default;
-    CPlcObjectOccurrenceBank& operator=(const CPlcObjectOccurrenceBank&) = default;
+    // Copies share the occurrence objects.
+    CPlcObjectOccurrenceBank(const CPlcObjectOccurrenceBank& other) { *this = other; }
+    CPlcObjectOccurrenceBank& operator=(const CPlcObjectOccurrenceBank& other);
 
     // Takes ownership. Textual occurrences go before the first stored textual one with a higher first
     // index, so that within one body text the later ranges are replaced first.
     void StoreOccurrence(CPlcObjectOccurrence* occurrence);
-    const std::vector<Handle>& GetOccurrences() const { return m_occurrences; }
+    const std::list<Handle>& GetOccurrences() const { return m_occurrences; }
     // Replaces in reverse storing order; an exception stops there (the ones done stay done).
     void ReplaceOccurrences(const std::wstring& newName);
 
 private:
-    std::vector<Handle> m_occurrences;
+    std::list<Handle> m_occurrences;
+    // The textual entries by first index, in list order (which the insertion keeps sorted).
+    std::multimap<int, std::list<Handle>::iterator> m_textual;
 };
 
 } // namespace prj

@@ -103,9 +103,12 @@ void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInTextSimple(const std:
                                                                       int token)
 {
     const CParserToken& tok = parser[token];
-    if (tok.isQuoted || IsFormalParameter(parser, token))
-        return;
     const std::wstring& t = tok.text;
+    // Only a token that starts with the name (or '@' and the name) can match.
+    if (tok.isQuoted || t.size() < name.size() ||
+        (!CPlcObject::CompareStrings(std::wstring_view(t).substr(0, name.size()), name) && t[0] != L'@') ||
+        IsFormalParameter(parser, token))
+        return;
     const int s = tok.start;
     const int n = static_cast<int>(name.size());
     if (CPlcObject::CompareStrings(t, name))

@@ -203,6 +203,17 @@ TEST(OccurrenceBankTest, TextualRangesReplaceFromTheRightWhateverTheStoringOrder
         EXPECT_EQ(pou.GetSourceText(), L"abc:=abc+1;") << reversed;
         EXPECT_EQ(log, std::vector<int>{1});
     }
+    // A copy shares the occurrences and keeps its own order.
+    CPlcProgram pou(L"P", TYSRC_ST);
+    pou.SetSourceText(L"a+a+a");
+    CPlcObjectOccurrenceBank first;
+    first.StoreOccurrence(new CPlcObjectOccurrenceVarInTextualProgram(name, &pou, 4, 4));
+    first.StoreOccurrence(new CPlcObjectOccurrenceVarInTextualProgram(name, &pou, 0, 0));
+    CPlcObjectOccurrenceBank copy(first);
+    copy.StoreOccurrence(new CPlcObjectOccurrenceVarInTextualProgram(name, &pou, 2, 2));
+    EXPECT_EQ(first.GetOccurrences().size(), 2u);
+    copy.ReplaceOccurrences(L"bb");
+    EXPECT_EQ(pou.GetSourceText(), L"bb+bb+bb");
     CPlcObjectOccurrenceBank empty;
     empty.ReplaceOccurrences(L"x");
     EXPECT_TRUE(empty.GetOccurrences().empty());
