@@ -1,5 +1,6 @@
 #include "QeProjectCore/refactor/OccurrenceFinder.h"
 
+#include "QeProjectCore/refactor/GraphOccurrence.h"
 #include "QeProjectCore/refactor/OccurrenceFinderUtils.h"
 #include "QeSyntax/Parser.h"
 #include "QeTranslator/PlcEnum.h"
@@ -14,6 +15,7 @@
 #include "QeTranslator/PlcTypeDef.h"
 #include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
+#include "QeTranslator/graph/fbd/PlcFBDCode.h"
 
 namespace prj {
 
@@ -27,10 +29,6 @@ namespace {
 const wchar_t* GraphicLanguageName(int language)
 {
     switch (language) {
-    case TYSRC_FBD:
-        return L"FBD";
-    case TYSRC_LD:
-        return L"LD";
     case TYSRC_LD2:
         return L"LD2";
     case TYSRC_SFC:
@@ -40,7 +38,7 @@ const wchar_t* GraphicLanguageName(int language)
     }
 }
 
-// The graphic bodies (FBD, LD, LD2, SFC) are not searched yet: a rename that would have to look into
+// LD2 and SFC bodies are not searched yet: a rename that would have to look into
 // one is refused before anything changes, rather than leaving uses behind.
 void RefuseGraphicBody(const CPlcProgram& program)
 {
@@ -90,6 +88,17 @@ void CPlcObjectOccurrenceFinderTypeUtils::FindTypeOccurrencesInProgram(const std
     if (program->GetLanguage() > TYSRC_EXTERNAL)
         Fail("Unknown program type");
     RefuseGraphicBody(*program);
+    if (program->GetLanguage() == TYSRC_FBD || program->GetLanguage() == TYSRC_LD) {
+        CPlcFBDCode* code = program->GetLanguage() == TYSRC_FBD ? NotNull(m_factory)->GetFBDCode(program)
+                                                                : NotNull(m_factory)->GetLDCode(program);
+        for (CPlcObject* network : code->GetNetworks())
+            for (CPlcObject* object : static_cast<CPlcFBDNetwork*>(NotNull(network))->GetList(FBDListKind::Instances)) {
+                auto* instance = static_cast<CPlcFBDElement*>(NotNull(object));
+                if (CPlcObject::CompareStrings(instance->GetText(), typeName))
+                    m_bank->StoreOccurrence(
+                        new CPlcObjectOccurrenceTypeInFBDFunctionBlock(typeName, program, instance, code));
+            }
+    }
     FindTypeOccurrencesInVariableList(typeName, program->GetVariableList(true));
     if (program->GetIECDeclaration().GetIECDeclarationActive())
         NotNull(m_text)->FindOccurrencesInProgramDeclaration(typeName, program);
@@ -210,6 +219,7 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
         break;
     case TYSRC_FBD:
     case TYSRC_LD:
+        break;
     case TYSRC_LD2:
     case TYSRC_SFC:
         RefuseGraphicBody(*program);
@@ -221,6 +231,159 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
         NotNull(m_text)->FindOccurrencesInProgramDeclaration(name, program);
     if (program->GetLanguage() == TYSRC_IL || program->GetLanguage() == TYSRC_ST)
         FindOccurrencesInTextualProgram(name, program, filter);
+    else if (program->GetLanguage() == TYSRC_FBD)
+        FindOccurrencesInFBDProgram(name, program, filter);
+    else if (program->GetLanguage() == TYSRC_LD)
+        FindOccurrencesInLDProgram(name, program, filter);
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInFBDProgram(const std::wstring& name, CPlcProgram* program,
+                                                                         const ObjectVector& filter)
+{
+    if (program->GetLanguage() != TYSRC_FBD)
+        Fail("Wrong program source code type");
+    CPlcFBDCode* code = m_factory->GetFBDCode(program);
+    for (CPlcObject* object : code->GetNetworks()) {
+        auto* network = static_cast<CPlcFBDNetwork*>(NotNull(object));
+        for (CPlcObject* var : network->GetList(FBDListKind::Variables)) {
+            auto* element = static_cast<CPlcFBDElement*>(NotNull(var));
+            if (CPlcObject::CompareStrings(element->GetText(), name))
+                m_bank->StoreOccurrence(
+                    new CPlcObjectOccurrenceVarInFBDExpression(name, program, 0, int(name.size()) - 1, element, code));
+        }
+        for (CPlcObject* expr : network->GetList(FBDListKind::Expressions)) {
+            auto* element = static_cast<CPlcFBDElement*>(NotNull(expr));
+            CParser parser = MakeParser(TextKind::ST);
+            NotNull(m_text)->FindOccurrencesInText(
+                name, program, filter, element->GetText(), parser, [&](int first, int last) {
+                    return new CPlcObjectOccurrenceVarInFBDExpression(name, program, first, last, element, code);
+                });
+        }
+        FindInFBDFunctionList(name, program, code, network->GetList(FBDListKind::Calls), nullptr);
+        FindInFBDFunctionList(name, program, code, network->GetList(FBDListKind::Instances), nullptr);
+        for (CPlcObject* type : filter) {
+            FindInFBDFunctionList(name, program, code, network->GetList(FBDListKind::Methods), NotNull(type));
+            if (type->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                FindPinsInFunctionBlock(name, program, type, code, network->GetList(FBDListKind::Instances));
+            else if (type->GetObjType() == PLCOBJ_FUNCTION || type->GetObjType() == PLCOBJ_METHOD)
+                FindPinsInFunction(name, program, type, code, network->GetList(FBDListKind::Calls));
+        }
+    }
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindInFBDFunctionList(const std::wstring& name, CPlcProgram* program,
+                                                                   CPlcFBDCode* code, const CPlcObjList& blocks,
+                                                                   CPlcObject* filter)
+{
+    for (CPlcObject* object : blocks) {
+        auto* block = static_cast<CPlcFBDElement*>(NotNull(object));
+        int first = 0;
+        switch (block->GetType()) {
+        case FBDOBJ_FUNCTIONBLOCK:
+            if (!CPlcObject::CompareStrings(block->GetInstance(), name))
+                continue;
+            break;
+        case FBDOBJ_FUNCTION:
+        case FBDOBJ_OPERATOR:
+            if (!CPlcObject::CompareStrings(block->GetText(), name))
+                continue;
+            break;
+        case FBDOBJ_METHOD: {
+            const std::wstring& text = block->GetText();
+            const auto point = text.find(L'.');
+            if (point == std::wstring::npos)
+                Fail("Expected '.' in expression");
+            NotNull(filter);
+            // The call's object must be an instance of the filter type, and the text after the point the name.
+            if (!CPlcObject::CompareStrings(text.substr(point + 1), name) ||
+                !CPlcObject::CompareStrings(NotNull(m_text->GetTypeSearch())->FindTypeForMethod(program, text),
+                                            filter->GetName()))
+                continue;
+            first = int(point) + 1;
+            break;
+        }
+        default:
+            Fail("Wrong Function Block Diagram element type");
+        }
+        if (block->GetType() == FBDOBJ_METHOD) {
+            m_bank->StoreOccurrence(new CPlcObjectOccurrenceVarInFBDExpression(
+                name, program, first, first + int(name.size()) - 1, block, code));
+            continue;
+        }
+        m_bank->StoreOccurrence(
+            new CPlcObjectOccurrenceVarInFBDExpression(name, program, 0, int(name.size()) - 1, block, code));
+        // A call's result pin carries the function's name.
+        if (block->GetType() != FBDOBJ_FUNCTIONBLOCK)
+            for (CPlcObject* pin : block->GetOutputs())
+                if (static_cast<CPlcFBDPin*>(pin)->GetKind() == 1 &&
+                    static_cast<CPlcFBDPin*>(pin)->GetPinName() == block->GetText())
+                    m_bank->StoreOccurrence(
+                        new CPlcObjectOccurrenceInFBDPin(name, program, static_cast<CPlcFBDPin*>(pin), code, false));
+    }
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindInPinList(const std::wstring& name, CPlcProgram* program,
+                                                           CPlcFBDCode* code, const CPlcObjList& pins)
+{
+    for (CPlcObject* object : pins) {
+        auto* pin = static_cast<CPlcFBDPin*>(NotNull(object));
+        if (CPlcObject::CompareStrings(pin->GetPinName(), name))
+            m_bank->StoreOccurrence(new CPlcObjectOccurrenceInFBDPin(name, program, pin, code, false));
+    }
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindPinsInFunctionBlock(const std::wstring& name, CPlcProgram* program,
+                                                                     CPlcObject* block, CPlcFBDCode* code,
+                                                                     const CPlcObjList& instances)
+{
+    for (CPlcObject* object : instances) {
+        auto* instance = static_cast<CPlcFBDElement*>(NotNull(object));
+        if (!CPlcObject::CompareStrings(instance->GetText(), block->GetName()))
+            continue;
+        FindInPinList(name, program, code, instance->GetInputs());
+        FindInPinList(name, program, code, instance->GetOutputs());
+    }
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindPinsInFunction(const std::wstring& name, CPlcProgram* program,
+                                                                CPlcObject* function, CPlcFBDCode* code,
+                                                                const CPlcObjList& calls)
+{
+    for (CPlcObject* object : calls) {
+        auto* call = static_cast<CPlcFBDElement*>(NotNull(object));
+        if (CPlcObject::CompareStrings(call->GetText(), function->GetName()))
+            FindInPinList(name, program, code, call->GetInputs());
+    }
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLDProgram(const std::wstring& name, CPlcProgram* program,
+                                                                        const ObjectVector& filter)
+{
+    if (program->GetLanguage() != TYSRC_LD)
+        Fail("Wrong program source code type");
+    CPlcFBDCode* code = m_factory->GetLDCode(program);
+    for (CPlcObject* object : code->GetNetworks()) {
+        auto* network = static_cast<CPlcFBDNetwork*>(NotNull(object));
+        for (FBDListKind kind : {FBDListKind::Coils, FBDListKind::Contacts, FBDListKind::Calls})
+            for (CPlcObject* entry : network->GetList(kind)) {
+                auto* element = static_cast<CPlcFBDElement*>(NotNull(entry));
+                if (CPlcObject::CompareStrings(element->GetText(), name))
+                    m_bank->StoreOccurrence(new CPlcObjectOccurrenceInFBD(name, program, element, code));
+            }
+        // A block instance: its instance name is a variable of the POU.
+        for (CPlcObject* entry : network->GetList(FBDListKind::Instances)) {
+            auto* element = static_cast<CPlcFBDElement*>(NotNull(entry));
+            if (CPlcObject::CompareStrings(element->GetInstance(), name))
+                m_bank->StoreOccurrence(
+                    new CPlcObjectOccurrenceVarInFBDExpression(name, program, 0, int(name.size()) - 1, element, code));
+        }
+        for (CPlcObject* type : filter) {
+            if (NotNull(type)->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                FindPinsInFunctionBlock(name, program, type, code, network->GetList(FBDListKind::Instances));
+            else if (type->GetObjType() == PLCOBJ_FUNCTION)
+                FindPinsInFunction(name, program, type, code, network->GetList(FBDListKind::Calls));
+        }
+    }
 }
 
 void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInTextualProgram(const std::wstring& name,
@@ -298,6 +461,7 @@ CPlcObjectOccurrenceFinder::CPlcObjectOccurrenceFinder(CPlcModule* module, const
     m_oo.Initialize(&m_programs);
     m_text.Initialize(&m_types);
     m_types.Initialize(&m_text, &m_oo);
+    m_types.SetCodeFactory(factory);
     m_programs.Initialize(&m_text, &m_oo);
 }
 

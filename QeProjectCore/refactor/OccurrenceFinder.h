@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "QeProjectCore/refactor/CodeFactory.h"
 #include "QeProjectCore/refactor/Occurrence.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObjectVisitor.h"
@@ -22,12 +23,10 @@ class CPlcInterface;
 class CPlcType;
 class CPlcVar;
 class CPlcVarGroup;
+class CPlcFBDCode;
+class CPlcFBDElement;
 
 namespace prj {
-
-// Stands for the graphic code models of the bodies searched by one rename; the finder refuses graphic
-// bodies, so it holds nothing yet.
-class CPlcCodeFactory {};
 
 // Remembers the SFC POUs whose action and transition bodies a rename searched, to write them back.
 class CPlcSFCProgramManager {
@@ -50,6 +49,7 @@ class CPlcObjectOccurrenceFinderTextUtils {
 public:
     CPlcObjectOccurrenceFinderTextUtils(CPlcModule* module, CPlcObjectOccurrenceBank* bank);
     void Initialize(CPlcObjectOccurrenceFinderTypeUtils* typeSearch) { m_types = NotNull(typeSearch); }
+    CPlcObjectOccurrenceFinderTypeUtils* GetTypeSearch() const { return m_types; }
 
     // Parses the text and stores one occurrence per range found; the filter holds the types whose member
     // the name denotes (empty for a plain identifier).
@@ -117,6 +117,7 @@ public:
         m_text = NotNull(text);
         m_oo = NotNull(oo);
     }
+    void SetCodeFactory(CPlcCodeFactory* factory) { m_factory = NotNull(factory); }
 
     // Declared types of variables: POUs (with their methods), global variables, structure members.
     void FindTypeOccurrences(const std::wstring& typeName);
@@ -133,6 +134,7 @@ private:
     CPlcObjectOccurrenceBank* m_bank;
     CPlcObjectOccurrenceFinderTextUtils* m_text = nullptr;
     CPlcObjectOccurrenceFinderOOUtils* m_oo = nullptr;
+    CPlcCodeFactory* m_factory = nullptr;
     std::map<std::pair<CPlcProgram*, std::wstring>, CPlcType*> m_cache;
 };
 
@@ -151,6 +153,15 @@ public:
 
 private:
     void FindOccurrencesInTextualProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
+    void FindOccurrencesInFBDProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
+    void FindOccurrencesInLDProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
+    void FindInFBDFunctionList(const std::wstring& name, CPlcProgram* program, CPlcFBDCode* code,
+                               const CPlcObjList& blocks, CPlcObject* filter);
+    void FindInPinList(const std::wstring& name, CPlcProgram* program, CPlcFBDCode* code, const CPlcObjList& pins);
+    void FindPinsInFunctionBlock(const std::wstring& name, CPlcProgram* program, CPlcObject* block, CPlcFBDCode* code,
+                                 const CPlcObjList& instances);
+    void FindPinsInFunction(const std::wstring& name, CPlcProgram* program, CPlcObject* function, CPlcFBDCode* code,
+                            const CPlcObjList& calls);
     void FindNonLocalVarOccurrencesInProgram(const std::wstring& name, CPlcProgram* program, CPlcObject* filter);
     void FindNonLocalVarOccurrencesInFunctionBlock(const std::wstring& name, CPlcFunctionBlock* block,
                                                    CPlcObject* filter);

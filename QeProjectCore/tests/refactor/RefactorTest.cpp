@@ -19,6 +19,7 @@
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
+#include "QeTranslator/graph/fbd/PlcFBDCode.h"
 #include "QeTranslator/st/StParser.h"
 
 using namespace prj;
@@ -465,7 +466,7 @@ TEST_F(RefactorTest, RefusalsChangeNothing)
 {
     const std::wstring before = p.main->GetSourceText();
     CPlcTask task(L"T1");
-    auto* fbd = MakePou<CPlcProgram>(L"Chart", TYSRC_FBD, L"<fbd/>");
+    auto* fbd = MakePou<CPlcProgram>(L"Chart", TYSRC_LD2, L"<ld2/>");
     struct Case {
         CPlcObject* object;
         const char* message;
@@ -478,7 +479,7 @@ TEST_F(RefactorTest, RefusalsChangeNothing)
         EXPECT_EQ(RenamePlcObject(m_manager, *c.object, L"Other2").error, c.message);
     p.module->AddObject(fbd);
     RenameResult result = RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"h");
-    EXPECT_EQ(result.error, "Renaming in FBD bodies (Chart) is not supported yet");
+    EXPECT_EQ(result.error, "Renaming in LD2 bodies (Chart) is not supported yet");
     EXPECT_FALSE(result.renamed);
     EXPECT_EQ(p.main->GetSourceText(), before);
     p.group->GetIECDeclaration().SetIECDeclarationValid(false);
@@ -486,6 +487,106 @@ TEST_F(RefactorTest, RefusalsChangeNothing)
     EXPECT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"h").error,
               "Error in IEC declaration");
     EXPECT_FALSE(m_manager.IsModified());
+}
+
+// ---- FBD and LD bodies ----
+
+CPlcFBDElement* Element(CPlcFBDNetwork& network, int type, const wchar_t* id, const wchar_t* text,
+                        const wchar_t* instance = L"")
+{
+    CPlcFBDElement* element = NewFBDElement(type);
+    element->SetIdentity(id);
+    element->SetText(text);
+    element->SetInstance(instance);
+    network.AddNetworkObject(element);
+    return element;
+}
+
+// An FBD program: g drives inst.in (inst a Motor), the expression "g + gg" and a call of Scale;
+// an LD program: contact g, coil x, a Motor box inst2.
+void AddGraphicPrograms(Project& p, CPlcProgram*& fbd, CPlcProgram*& ld)
+{
+    CPlcFBDCode fbdCode;
+    auto* network = new CPlcFBDNetwork;
+    CPlcFBDElement* inst = Element(*network, FBDOBJ_FUNCTIONBLOCK, L"1", L"Motor", L"inst");
+    inst->AddPin(FBDPinDirection::Input, L"in");
+    inst->AddPin(FBDPinDirection::Output, L"out");
+    CPlcFBDElement* var = Element(*network, FBDOBJ_VARIABLE, L"2", L"g");
+    var->AddPin(FBDPinDirection::Output, L"");
+    Element(*network, FBDOBJ_EXPRESSION, L"3", L"g + gg");
+    CPlcFBDElement* call = Element(*network, FBDOBJ_FUNCTION, L"4", L"Scale");
+    call->AddPin(FBDPinDirection::Output, L"Scale")->SetKind(1);
+    fbdCode.AddNetwork(network);
+    fbd = MakePou<CPlcProgram>(L"Chart", TYSRC_FBD, fbdCode.Serialize(false, false));
+    fbd->AddVariable(Var(L"inst", L"Motor"), PLCVARLIST_LOCAL);
+    p.module->AddObject(fbd);
+
+    CPlcFBDCode ldCode;
+    auto* rung = new CPlcLDNetwork;
+    Element(*rung, FBDOBJ_CONTACT, L"1", L"g");
+    Element(*rung, FBDOBJ_COIL, L"2", L"x");
+    Element(*rung, FBDOBJ_FUNCTIONBLOCK, L"3", L"Motor", L"inst2")->AddPin(FBDPinDirection::Input, L"in");
+    ldCode.AddNetwork(rung);
+    ld = MakePou<CPlcProgram>(L"Ladder", TYSRC_LD, ldCode.Serialize(true, true));
+    ld->AddVariable(Var(L"inst2", L"Motor"), PLCVARLIST_LOCAL);
+    ld->AddVariable(Var(L"x", L"BOOL"), PLCVARLIST_LOCAL);
+    p.module->AddObject(ld);
+}
+
+// The texts of the FBD or LD body's elements and pins, read back from the body.
+std::vector<std::wstring> Texts(CPlcProgram* pou)
+{
+    std::wstring error;
+    std::unique_ptr<CPlcFBDCode> code(pou->GetLanguage() == TYSRC_LD
+                                          ? CPlcFBDCode::DeserializeLD(pou->GetSourceText(), &error)
+                                          : CPlcFBDCode::DeserializeFBD(pou->GetSourceText(), &error));
+    EXPECT_TRUE(code) << utils::ToStdString(error);
+    std::vector<std::wstring> out;
+    if (!code)
+        return out;
+    for (CPlcObject* network : code->GetNetworks())
+        for (CPlcObject* object : static_cast<CPlcFBDNetwork*>(network)->GetObjects()) {
+            auto* element = static_cast<CPlcFBDElement*>(object);
+            std::wstring text = element->GetText();
+            if (!element->GetInstance().empty())
+                text += L"/" + element->GetInstance();
+            for (const CPlcObjList* pins : {&element->GetInputs(), &element->GetOutputs()})
+                for (CPlcObject* pin : *pins)
+                    if (!static_cast<CPlcFBDPin*>(pin)->GetPinName().empty())
+                        text += L":" + static_cast<CPlcFBDPin*>(pin)->GetPinName();
+            out.push_back(text);
+        }
+    return out;
+}
+
+TEST_F(RefactorTest, RenamesReachFbdAndLdBodies)
+{
+    CPlcProgram *fbd = nullptr, *ld = nullptr;
+    AddGraphicPrograms(p, fbd, ld);
+    using T = std::vector<std::wstring>;
+    ASSERT_EQ(Texts(fbd), (T{L"Motor/inst:in:out", L"g", L"g + gg", L"Scale:Scale"}));
+
+    ASSERT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"speedRef").error, "");
+    EXPECT_EQ(Texts(fbd), (T{L"Motor/inst:in:out", L"speedRef", L"speedRef + gg", L"Scale:Scale"}));
+    EXPECT_EQ(Texts(ld), (T{L"speedRef", L"x", L"Motor/inst2:in"}));
+    EXPECT_EQ(fbd->GetSourceText().find(L"<"), std::wstring::npos); // kept in the text form
+    EXPECT_EQ(ld->GetSourceText().find(L"<"), 0u);                  // kept in XML
+
+    ASSERT_EQ(RenamePlcObject(m_manager, *Find(p.motor->GetInputVars(), L"in"), L"enable").error, "");
+    EXPECT_EQ(Texts(fbd)[0], L"Motor/inst:enable:out");
+    EXPECT_EQ(Texts(ld)[2], L"Motor/inst2:enable");
+
+    ASSERT_EQ(RenamePlcObject(m_manager, *p.motor, L"Drive").error, "");
+    EXPECT_EQ(Texts(fbd)[0], L"Drive/inst:enable:out");
+    EXPECT_EQ(Texts(ld)[2], L"Drive/inst2:enable");
+
+    ASSERT_EQ(RenamePlcObject(m_manager, *Find(ld->GetLocalVars(), L"inst2"), L"pump").error, "");
+    EXPECT_EQ(Texts(ld)[2], L"Drive/pump:enable");
+
+    fbd->SetSourceText(L"@network broken");
+    EXPECT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"speedRef"), L"h")
+                  .error.rfind("Could not deserialize FBD program Chart", 0),
+              0u);
 }
 
 // ---- new-name validation ----

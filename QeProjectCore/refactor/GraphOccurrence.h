@@ -1,0 +1,64 @@
+#pragma once
+// Occurrences in the elements of FBD and LD bodies; each replacement writes the body back.
+#include "QeProjectCore/refactor/Occurrence.h"
+
+class CPlcFBDCode;
+class CPlcFBDElement;
+class CPlcFBDPin;
+
+namespace prj {
+
+// A range of an FBD element's text: a block's instance name, a call text, a variable or an expression.
+class CPlcObjectOccurrenceVarInFBDExpression : public CPlcObjectOccurrence {
+public:
+    CPlcObjectOccurrenceVarInFBDExpression(const std::wstring& oldName, CPlcObject* parent, int first, int last,
+                                           CPlcFBDElement* element, CPlcFBDCode* code);
+    void Replace(const std::wstring& newName) override;
+    int GetFirst() const override { return m_first; }
+
+private:
+    int m_first, m_last;
+    CPlcFBDElement* m_element;
+    CPlcFBDCode* m_code;
+};
+
+// A pin name (a block input or output, a call's result pin).
+class CPlcObjectOccurrenceInFBDPin : public CPlcObjectOccurrence {
+public:
+    CPlcObjectOccurrenceInFBDPin(const std::wstring& oldName, CPlcObject* parent, CPlcFBDPin* pin, CPlcFBDCode* code,
+                                 bool silent);
+    void Replace(const std::wstring& newName) override;
+    bool IsSilent() const override { return m_silent; }
+
+private:
+    CPlcFBDPin* m_pin;
+    CPlcFBDCode* m_code;
+    bool m_silent;
+};
+
+// An LD element named exactly by the name: a box's type or function name, a contact's or coil's variable.
+class CPlcObjectOccurrenceInFBD : public CPlcObjectOccurrence {
+public:
+    CPlcObjectOccurrenceInFBD(const std::wstring& oldName, CPlcObject* parent, CPlcFBDElement* element,
+                              CPlcFBDCode* code);
+    void Replace(const std::wstring& newName) override;
+
+private:
+    CPlcFBDElement* m_element;
+    CPlcFBDCode* m_code;
+};
+
+// The type name of an FBD or LD block instance.
+class CPlcObjectOccurrenceTypeInFBDFunctionBlock : public CPlcObjectOccurrence {
+public:
+    CPlcObjectOccurrenceTypeInFBDFunctionBlock(const std::wstring& oldName, CPlcObject* parent, CPlcFBDElement* block,
+                                               CPlcFBDCode* code);
+    void Replace(const std::wstring& newName) override;
+    bool IsSilent() const override { return true; }
+
+private:
+    CPlcFBDElement* m_block;
+    CPlcFBDCode* m_code;
+};
+
+} // namespace prj
