@@ -71,6 +71,7 @@ public:
     static bool IsFormalParameter(const CParser& parser, int token);
 
 private:
+    template <class Owner> void FindOccurrencesInDeclaration(const std::wstring& name, Owner* owner);
     CPlcModule* m_module;
     CPlcObjectOccurrenceBank* m_bank;
     CPlcObjectOccurrenceFinderTypeUtils* m_types = nullptr;

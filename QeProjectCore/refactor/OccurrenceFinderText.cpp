@@ -260,36 +260,33 @@ void CPlcObjectOccurrenceFinderTextUtils::UpdateParent(CPlcObject*& structure, C
     }
 }
 
-void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInVarGroupDeclaration(const std::wstring& name,
-                                                                               CPlcVarGroup* group)
+// The simple search over the IEC declaration text of a variable group or a POU.
+template <class Owner>
+void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInDeclaration(const std::wstring& name, Owner* owner)
 {
-    const CPlcVarIECDeclaration& decl = NotNull(group)->GetIECDeclaration();
+    const CPlcVarIECDeclaration& decl = NotNull(owner)->GetIECDeclaration();
     if (decl.GetIECDeclarationHasErrors())
         Fail("Error in IEC declaration");
     CParser parser = MakeParser(TextKind::Declaration);
     const std::wstring text = decl.GetIECDeclarationString();
     ParseOrFail(parser, text);
     const OccurrenceMaker maker = [&](int first, int last) {
-        return new CPlcObjectOccurrenceVarInIecDeclaration<CPlcVarGroup>(name, group, first, last);
+        return new CPlcObjectOccurrenceVarInIecDeclaration<Owner>(name, owner, first, last);
     };
     for (int t = 0; t < parser.GetSize(); ++t)
         FindOccurrencesInTextSimple(name, text, parser, maker, t);
 }
 
+void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInVarGroupDeclaration(const std::wstring& name,
+                                                                               CPlcVarGroup* group)
+{
+    FindOccurrencesInDeclaration(name, group);
+}
+
 void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInProgramDeclaration(const std::wstring& name,
                                                                               CPlcProgram* program)
 {
-    const CPlcVarIECDeclaration& decl = NotNull(program)->GetIECDeclaration();
-    if (decl.GetIECDeclarationHasErrors())
-        Fail("Error in IEC declaration");
-    CParser parser = MakeParser(TextKind::Declaration);
-    const std::wstring text = decl.GetIECDeclarationString();
-    ParseOrFail(parser, text);
-    const OccurrenceMaker maker = [&](int first, int last) {
-        return new CPlcObjectOccurrenceVarInIecDeclaration<CPlcProgram>(name, program, first, last);
-    };
-    for (int t = 0; t < parser.GetSize(); ++t)
-        FindOccurrencesInTextSimple(name, text, parser, maker, t);
+    FindOccurrencesInDeclaration(name, program);
 }
 
 } // namespace prj
