@@ -4,6 +4,7 @@
 #include "QeProjectCore/refactor/Occurrence.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
+#include "QeTranslator/graph/ld2/PlcLD2Code.h"
 
 namespace prj {
 
@@ -18,6 +19,27 @@ CPlcFBDCode* CPlcCodeFactory::GetFBDCode(CPlcProgram* program)
 CPlcFBDCode* CPlcCodeFactory::GetLDCode(CPlcProgram* program)
 {
     return GetCode(program, true);
+}
+
+CPlcLD2Code* CPlcCodeFactory::GetLD2Code(CPlcProgram* program)
+{
+    auto& slot = m_ld2[NotNull(program)];
+    if (!slot) {
+        auto code = std::make_unique<CPlcLD2Code>();
+        try {
+            code->XMLDeserialize(program->GetSourceText());
+        } catch (const std::exception& e) {
+            throw CPlcObjectOccurrenceFinderException("Could not deserialize LD2 program " +
+                                                      utils::ToStdString(program->GetName()) + ": " + e.what());
+        }
+        slot = std::move(code);
+    }
+    return slot.get();
+}
+
+void CPlcCodeFactory::WriteBack(CPlcProgram* program, const CPlcLD2Code& code)
+{
+    program->SetSourceText(code.XMLSerialize());
 }
 
 CPlcFBDCode* CPlcCodeFactory::GetCode(CPlcProgram* program, bool ladder)

@@ -7,6 +7,7 @@
 
 class CPlcProgram;
 class CPlcFBDCode;
+class CPlcLD2Code;
 
 namespace prj {
 
@@ -20,14 +21,17 @@ public:
     // The FBD or LD model of the POU's body; a body that cannot be read raises the finder exception.
     CPlcFBDCode* GetFBDCode(CPlcProgram* program);
     CPlcFBDCode* GetLDCode(CPlcProgram* program);
+    CPlcLD2Code* GetLD2Code(CPlcProgram* program);
 
     // Writes a changed FBD or LD model back into the body of the POU, in the form (text or XML) it was
     // stored in.
     static void WriteBack(CPlcProgram* program, const CPlcFBDCode& code);
+    static void WriteBack(CPlcProgram* program, const CPlcLD2Code& code);
 
 private:
     CPlcFBDCode* GetCode(CPlcProgram* program, bool ladder);
     std::map<CPlcProgram*, std::unique_ptr<CPlcFBDCode>> m_fbd;
+    std::map<CPlcProgram*, std::unique_ptr<CPlcLD2Code>> m_ld2;
 };
 
 } // namespace prj

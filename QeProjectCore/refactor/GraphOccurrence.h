@@ -5,6 +5,9 @@
 class CPlcFBDCode;
 class CPlcFBDElement;
 class CPlcFBDPin;
+class CPlcLD2Code;
+class CPlcLD2Object;
+class CPlcLD2Pin;
 
 namespace prj {
 
@@ -59,6 +62,45 @@ public:
 private:
     CPlcFBDElement* m_block;
     CPlcFBDCode* m_code;
+};
+
+// A range of an LD2 element's text: a function box's name, a variable, contact, coil or expression.
+class CPlcObjectOccurrenceVarInLD2Expression : public CPlcObjectOccurrence {
+public:
+    CPlcObjectOccurrenceVarInLD2Expression(const std::wstring& oldName, CPlcObject* parent, int first, int last,
+                                           CPlcLD2Object* element, CPlcLD2Code* code);
+    void Replace(const std::wstring& newName) override;
+    int GetFirst() const override { return m_first; }
+
+private:
+    int m_first, m_last;
+    CPlcLD2Object* m_element;
+    CPlcLD2Code* m_code;
+};
+
+// An LD2 box named by the name: what changes is chosen by the kind.
+class CPlcObjectOccurrenceInLD2Box : public CPlcObjectOccurrence {
+public:
+    enum class Field { Instance, Function, Type, MethodCall };
+    CPlcObjectOccurrenceInLD2Box(const std::wstring& oldName, CPlcObject* parent, CPlcLD2Object* box, CPlcLD2Code* code,
+                                 Field field);
+    void Replace(const std::wstring& newName) override;
+    bool IsSilent() const override { return m_field == Field::Type; }
+
+private:
+    CPlcLD2Object* m_box;
+    CPlcLD2Code* m_code;
+    Field m_field;
+};
+
+class CPlcObjectOccurrenceInLD2Pin : public CPlcObjectOccurrence {
+public:
+    CPlcObjectOccurrenceInLD2Pin(const std::wstring& oldName, CPlcObject* parent, CPlcLD2Pin* pin, CPlcLD2Code* code);
+    void Replace(const std::wstring& newName) override;
+
+private:
+    CPlcLD2Pin* m_pin;
+    CPlcLD2Code* m_code;
 };
 
 } // namespace prj

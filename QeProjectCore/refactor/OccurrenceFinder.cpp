@@ -16,6 +16,7 @@
 #include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
+#include "QeTranslator/graph/ld2/PlcLD2Code.h"
 
 namespace prj {
 
@@ -29,8 +30,6 @@ namespace {
 const wchar_t* GraphicLanguageName(int language)
 {
     switch (language) {
-    case TYSRC_LD2:
-        return L"LD2";
     case TYSRC_SFC:
         return L"SFC";
     default:
@@ -38,7 +37,7 @@ const wchar_t* GraphicLanguageName(int language)
     }
 }
 
-// LD2 and SFC bodies are not searched yet: a rename that would have to look into
+// SFC bodies are not searched yet: a rename that would have to look into
 // one is refused before anything changes, rather than leaving uses behind.
 void RefuseGraphicBody(const CPlcProgram& program)
 {
@@ -98,6 +97,16 @@ void CPlcObjectOccurrenceFinderTypeUtils::FindTypeOccurrencesInProgram(const std
                     m_bank->StoreOccurrence(
                         new CPlcObjectOccurrenceTypeInFBDFunctionBlock(typeName, program, instance, code));
             }
+    } else if (program->GetLanguage() == TYSRC_LD2) {
+        CPlcLD2Code* code = NotNull(m_factory)->GetLD2Code(program);
+        std::vector<CPlcLD2Object*> all;
+        for (CPlcLD2Network* network : code->GetNetworks())
+            NotNull(network)->GetChildrenRecursive(all);
+        for (CPlcLD2Object* object : all)
+            if (object->GetType() == FBDOBJ_FUNCTIONBLOCK &&
+                CPlcObject::CompareStrings(static_cast<CPlcLD2ExeObject*>(object)->GetTypeName(), typeName))
+                m_bank->StoreOccurrence(new CPlcObjectOccurrenceInLD2Box(typeName, program, object, code,
+                                                                         CPlcObjectOccurrenceInLD2Box::Field::Type));
     }
     FindTypeOccurrencesInVariableList(typeName, program->GetVariableList(true));
     if (program->GetIECDeclaration().GetIECDeclarationActive())
@@ -219,8 +228,8 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
         break;
     case TYSRC_FBD:
     case TYSRC_LD:
-        break;
     case TYSRC_LD2:
+        break;
     case TYSRC_SFC:
         RefuseGraphicBody(*program);
         break;
@@ -235,6 +244,98 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
         FindOccurrencesInFBDProgram(name, program, filter);
     else if (program->GetLanguage() == TYSRC_LD)
         FindOccurrencesInLDProgram(name, program, filter);
+    else if (program->GetLanguage() == TYSRC_LD2)
+        FindOccurrencesInLD2Program(name, program, filter);
+}
+
+namespace {
+
+// Every object of an LD2 body once, in drawing order (networks, then their objects depth first).
+std::vector<CPlcLD2Object*> RetrieveLD2Objects(const CPlcLD2Code& code)
+{
+    std::vector<CPlcLD2Object*> all, out;
+    std::set<CPlcLD2Object*> seen;
+    for (CPlcLD2Network* network : code.GetNetworks())
+        NotNull(network)->GetChildrenRecursive(all);
+    for (CPlcLD2Object* object : all)
+        if (seen.insert(NotNull(object)).second)
+            out.push_back(object);
+    return out;
+}
+
+} // namespace
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const std::wstring& name, CPlcProgram* program,
+                                                                         const ObjectVector& filter)
+{
+    using Field = CPlcObjectOccurrenceInLD2Box::Field;
+    CPlcLD2Code* code = m_factory->GetLD2Code(program);
+    auto store = [&](CPlcObjectOccurrence* occurrence) { m_bank->StoreOccurrence(occurrence); };
+    for (CPlcLD2Object* object : RetrieveLD2Objects(*code)) {
+        switch (object->GetType()) {
+        case FBDOBJ_FUNCTIONBLOCK:
+            if (CPlcObject::CompareStrings(static_cast<CPlcLD2ExeObject*>(object)->GetInstanceName(), name))
+                store(new CPlcObjectOccurrenceInLD2Box(name, program, object, code, Field::Instance));
+            break;
+        case FBDOBJ_FUNCTION:
+            if (CPlcObject::CompareStrings(static_cast<CPlcLD2ExeObject*>(object)->GetTypeName(), name))
+                store(new CPlcObjectOccurrenceInLD2Box(name, program, object, code, Field::Function));
+            break;
+        case FBDOBJ_VARIABLE:
+        case FBDOBJ_CONTACT:
+        case FBDOBJ_COIL:
+            if (CPlcObject::CompareStrings(static_cast<CPlcLD2Leaf*>(object)->GetName2(), name))
+                store(new CPlcObjectOccurrenceVarInLD2Expression(name, program, 0, int(name.size()) - 1, object, code));
+            break;
+        case FBDOBJ_EXPRESSION: {
+            CParser parser = MakeParser(TextKind::ST);
+            NotNull(m_text)->FindOccurrencesInText(
+                name, program, filter, static_cast<CPlcLD2Leaf*>(object)->GetName2(), parser, [&](int first, int last) {
+                    return new CPlcObjectOccurrenceVarInLD2Expression(name, program, first, last, object, code);
+                });
+            break;
+        }
+        case FBDOBJ_METHOD: {
+            // The call "inst.Method" in the instance field, or the object there and the method as type.
+            auto* box = static_cast<CPlcLD2ExeObject*>(object);
+            const std::wstring& call = box->GetInstanceName();
+            const auto point = call.find(L'.');
+            const std::wstring method = point == std::wstring::npos ? box->GetTypeName() : call.substr(point + 1);
+            const std::wstring callText = point == std::wstring::npos ? call + L"." + method : call;
+            if (!CPlcObject::CompareStrings(method, name))
+                break;
+            const std::wstring type = NotNull(m_text->GetTypeSearch())->FindTypeForMethod(program, callText);
+            for (CPlcObject* owner : filter)
+                if (CPlcObject::CompareStrings(type, NotNull(owner)->GetName())) {
+                    store(new CPlcObjectOccurrenceInLD2Box(name, program, object, code, Field::MethodCall));
+                    break;
+                }
+            break;
+        }
+        case FBDOBJ_PIN: {
+            auto* pin = static_cast<CPlcLD2Pin*>(object);
+            if (!CPlcObject::CompareStrings(pin->GetPinName(), name) || filter.empty())
+                break; // a pin names a parameter of its box, never a plain variable
+            CPlcLD2ExeObject* box = pin->GetOwnerBox();
+            if (!box)
+                break;
+            for (CPlcObject* owner : filter) {
+                bool match = false;
+                if (box->GetType() == FBDOBJ_FUNCTIONBLOCK && owner->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                    match = CPlcObject::CompareStrings(box->GetTypeName(), owner->GetName());
+                else if (box->GetType() == FBDOBJ_FUNCTION && owner->GetObjType() == PLCOBJ_FUNCTION)
+                    match = CPlcObject::CompareStrings(box->GetTypeName(), owner->GetName());
+                if (match) {
+                    store(new CPlcObjectOccurrenceInLD2Pin(name, program, pin, code));
+                    break;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
 void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInFBDProgram(const std::wstring& name, CPlcProgram* program,

@@ -156,6 +156,7 @@ private:
     void FindOccurrencesInTextualProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
     void FindOccurrencesInFBDProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
     void FindOccurrencesInLDProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
+    void FindOccurrencesInLD2Program(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
     void FindInFBDFunctionList(const std::wstring& name, CPlcProgram* program, CPlcFBDCode* code,
                                const CPlcObjList& blocks, CPlcObject* filter);
     void FindInPinList(const std::wstring& name, CPlcProgram* program, CPlcFBDCode* code, const CPlcObjList& pins);

@@ -20,6 +20,7 @@
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
+#include "QeTranslator/graph/ld2/PlcLD2Code.h"
 #include "QeTranslator/st/StParser.h"
 
 using namespace prj;
@@ -466,7 +467,7 @@ TEST_F(RefactorTest, RefusalsChangeNothing)
 {
     const std::wstring before = p.main->GetSourceText();
     CPlcTask task(L"T1");
-    auto* fbd = MakePou<CPlcProgram>(L"Chart", TYSRC_LD2, L"<ld2/>");
+    auto* fbd = MakePou<CPlcProgram>(L"Chart", TYSRC_SFC, L"<SFC/>");
     struct Case {
         CPlcObject* object;
         const char* message;
@@ -479,7 +480,7 @@ TEST_F(RefactorTest, RefusalsChangeNothing)
         EXPECT_EQ(RenamePlcObject(m_manager, *c.object, L"Other2").error, c.message);
     p.module->AddObject(fbd);
     RenameResult result = RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"h");
-    EXPECT_EQ(result.error, "Renaming in LD2 bodies (Chart) is not supported yet");
+    EXPECT_EQ(result.error, "Renaming in SFC bodies (Chart) is not supported yet");
     EXPECT_FALSE(result.renamed);
     EXPECT_EQ(p.main->GetSourceText(), before);
     p.group->GetIECDeclaration().SetIECDeclarationValid(false);
@@ -586,6 +587,70 @@ TEST_F(RefactorTest, RenamesReachFbdAndLdBodies)
     fbd->SetSourceText(L"@network broken");
     EXPECT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"speedRef"), L"h")
                   .error.rfind("Could not deserialize FBD program Chart", 0),
+              0u);
+}
+
+// An LD2 program: contact g in series with a Motor box inst3 (pin in driven by g + 1) into coil x, and
+// the method box d.Go.
+CPlcProgram* AddLd2Program(Project& p)
+{
+    CPlcLD2Code code;
+    auto* n = new CPlcLD2Network;
+    code.AddNetwork(n);
+    auto* a = new CPlcLD2Assignment;
+    n->AddAssignment(a);
+    auto* series = new CPlcLD2And;
+    series->SetID(n->GetNextID());
+    a->SetInput(series);
+    auto* contact = new CPlcLD2Contact(L"g");
+    contact->SetID(n->GetNextID());
+    series->AddOperand(contact);
+    auto* fb = new CPlcLD2FunctionBlock;
+    fb->SetID(n->GetNextID());
+    fb->SetTypeName(L"Motor");
+    fb->SetInstanceName(L"inst3");
+    fb->AddInputPin(L"in", true)->Connect(new CPlcLD2Expression(L"g + 1"));
+    fb->AddPin(L"out", LD2PinDirection::Output, true)->SetOutputLine(true);
+    series->AddOperand(fb);
+    auto* method = new CPlcLD2Method;
+    method->SetID(n->GetNextID());
+    method->SetInstanceName(L"d.Go");
+    series->AddOperand(method);
+    auto* coil = new CPlcLD2Coil(L"x");
+    coil->SetID(n->GetNextID());
+    a->AddOutput(coil);
+    auto* pou = MakePou<CPlcProgram>(L"Rungs", TYSRC_LD2, code.XMLSerialize());
+    pou->AddVariable(Var(L"inst3", L"Motor"), PLCVARLIST_LOCAL);
+    pou->AddVariable(Var(L"d", L"Derived"), PLCVARLIST_LOCAL);
+    pou->AddVariable(Var(L"x", L"BOOL"), PLCVARLIST_LOCAL);
+    p.module->AddObject(pou);
+    return pou;
+}
+
+TEST_F(RefactorTest, RenamesReachLd2Bodies)
+{
+    CPlcProgram* pou = AddLd2Program(p);
+    const std::wstring before = pou->GetSourceText();
+    auto body = [&] { return pou->GetSourceText(); };
+    auto has = [&](const std::wstring& text) { return body().find(text) != std::wstring::npos; };
+    ASSERT_TRUE(has(L"\"g + 1\"") && has(L"\"inst3\"") && has(L"\"d.Go\"")) << utils::ToStdString(before);
+
+    ASSERT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"speedRef").error, "");
+    EXPECT_TRUE(has(L"\"speedRef + 1\"") && has(L"\"speedRef\"")) << utils::ToStdString(body());
+    ASSERT_EQ(RenamePlcObject(m_manager, *Find(p.motor->GetInputVars(), L"in"), L"enable").error, "");
+    EXPECT_TRUE(has(L"\"enable\"")) << utils::ToStdString(body());
+    ASSERT_EQ(RenamePlcObject(m_manager, *p.motor, L"Drive").error, "");
+    EXPECT_TRUE(has(L"\"Drive\"") && !has(L"\"Motor\"")) << utils::ToStdString(body());
+    ASSERT_EQ(RenamePlcObject(m_manager, *Find(pou->GetLocalVars(), L"inst3"), L"pump").error, "");
+    EXPECT_TRUE(has(L"\"pump\"") && !has(L"\"inst3\""));
+    ASSERT_EQ(RenamePlcObject(m_manager, *p.derived->GetMethods()[0], L"Start").error, "");
+    EXPECT_TRUE(has(L"\"d.Start\""));
+    CPlcLD2Code back;
+    back.XMLDeserialize(body()); // still a readable body
+
+    pou->SetSourceText(L"<LD2><network order=\"N:1\"><rocket/></network></LD2>");
+    EXPECT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"speedRef"), L"h")
+                  .error.rfind("Could not deserialize LD2 program Rungs", 0),
               0u);
 }
 
