@@ -5,6 +5,7 @@
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
 #include "QeTranslator/graph/ld2/PlcLD2Code.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
 
 namespace prj {
 
@@ -42,6 +43,35 @@ void CPlcCodeFactory::WriteBack(CPlcProgram* program, const CPlcLD2Code& code)
     program->SetSourceText(code.XMLSerialize());
 }
 
+namespace {
+
+bool StoredAsXml(const std::wstring& body)
+{
+    const auto first = body.find_first_not_of(L" \t\r\n");
+    return first != std::wstring::npos && body[first] == L'<';
+}
+
+} // namespace
+
+CPlcSFCParsingResult* CPlcCodeFactory::GetSFCCode(CPlcProgram* program)
+{
+    auto& slot = m_sfc[NotNull(program)];
+    if (!slot) {
+        std::wstring error;
+        slot.reset(CPlcSFCCode::Deserialize(program->GetSourceText(), program, nullptr, nullptr, &error));
+        if (!slot)
+            throw CPlcObjectOccurrenceFinderException("Could not deserialize SFC program " +
+                                                      utils::ToStdString(program->GetName()) + ": " +
+                                                      utils::ToStdString(error));
+    }
+    return slot.get();
+}
+
+void CPlcCodeFactory::WriteBack(CPlcProgram* program, CPlcSFCParsingResult& result)
+{
+    program->SetSourceText(CPlcSFCCode::SerializeSFC(result, StoredAsXml(program->GetSourceText())));
+}
+
 CPlcFBDCode* CPlcCodeFactory::GetCode(CPlcProgram* program, bool ladder)
 {
     auto& slot = m_fbd[NotNull(program)];
@@ -59,10 +89,7 @@ CPlcFBDCode* CPlcCodeFactory::GetCode(CPlcProgram* program, bool ladder)
 
 void CPlcCodeFactory::WriteBack(CPlcProgram* program, const CPlcFBDCode& code)
 {
-    const std::wstring& body = program->GetSourceText();
-    const auto first = body.find_first_not_of(L" \t\r\n");
-    const bool xml = first != std::wstring::npos && body[first] == L'<';
-    program->SetSourceText(code.Serialize(xml, program->GetLanguage() == TYSRC_LD));
+    program->SetSourceText(code.Serialize(StoredAsXml(program->GetSourceText()), program->GetLanguage() == TYSRC_LD));
 }
 
 } // namespace prj

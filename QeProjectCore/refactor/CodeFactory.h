@@ -8,6 +8,7 @@
 class CPlcProgram;
 class CPlcFBDCode;
 class CPlcLD2Code;
+class CPlcSFCParsingResult;
 
 namespace prj {
 
@@ -22,16 +23,20 @@ public:
     CPlcFBDCode* GetFBDCode(CPlcProgram* program);
     CPlcFBDCode* GetLDCode(CPlcProgram* program);
     CPlcLD2Code* GetLD2Code(CPlcProgram* program);
+    // The chart of an SFC POU with its action and transition bodies as POUs of their own.
+    CPlcSFCParsingResult* GetSFCCode(CPlcProgram* program);
 
     // Writes a changed FBD or LD model back into the body of the POU, in the form (text or XML) it was
     // stored in.
     static void WriteBack(CPlcProgram* program, const CPlcFBDCode& code);
     static void WriteBack(CPlcProgram* program, const CPlcLD2Code& code);
+    static void WriteBack(CPlcProgram* program, CPlcSFCParsingResult& result);
 
 private:
     CPlcFBDCode* GetCode(CPlcProgram* program, bool ladder);
     std::map<CPlcProgram*, std::unique_ptr<CPlcFBDCode>> m_fbd;
     std::map<CPlcProgram*, std::unique_ptr<CPlcLD2Code>> m_ld2;
+    std::map<CPlcProgram*, std::unique_ptr<CPlcSFCParsingResult>> m_sfc;
 };
 
 } // namespace prj

@@ -5,6 +5,7 @@
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
 #include "QeTranslator/graph/ld2/PlcLD2Code.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
 
 namespace prj {
 
@@ -195,6 +196,27 @@ void CPlcObjectOccurrenceInLD2Pin::Replace(const std::wstring& newName)
                                                   " does not match " + utils::ToStdString(GetName()));
     m_pin->SetPinName(newName);
     CPlcCodeFactory::WriteBack(Pou(GetParent()), *m_code);
+}
+
+CPlcObjectOccurrenceVarInSFCExpression::CPlcObjectOccurrenceVarInSFCExpression(const std::wstring& oldName,
+                                                                               CPlcObject* parent, int first, int last,
+                                                                               CPlcSFCCondition* condition,
+                                                                               CPlcSFCParsingResult* result)
+    : CPlcObjectOccurrence(oldName, parent), m_first(first), m_last(last), m_condition(NotNull(condition)),
+      m_result(NotNull(result))
+{
+    if (std::size_t(last - first + 1) != oldName.size())
+        Fail("Unexpected name length");
+    if (parent->GetObjType() != PLCOBJ_PROGRAM && !parent->IsPOU())
+        Fail("Unexpected parent type");
+}
+
+void CPlcObjectOccurrenceVarInSFCExpression::Replace(const std::wstring& newName)
+{
+    if (!m_condition->expression && !m_condition->variable)
+        Fail("Unexpected pin attribute");
+    utils::ReplaceWithRange(m_condition->text, m_first, m_last, GetName(), newName);
+    CPlcCodeFactory::WriteBack(Pou(GetParent()), *m_result);
 }
 
 } // namespace prj

@@ -8,6 +8,8 @@ class CPlcFBDPin;
 class CPlcLD2Code;
 class CPlcLD2Object;
 class CPlcLD2Pin;
+class CPlcSFCCondition;
+class CPlcSFCParsingResult;
 
 namespace prj {
 
@@ -101,6 +103,20 @@ public:
 private:
     CPlcLD2Pin* m_pin;
     CPlcLD2Code* m_code;
+};
+
+// A range of an SFC transition condition (a variable or an expression).
+class CPlcObjectOccurrenceVarInSFCExpression : public CPlcObjectOccurrence {
+public:
+    CPlcObjectOccurrenceVarInSFCExpression(const std::wstring& oldName, CPlcObject* parent, int first, int last,
+                                           CPlcSFCCondition* condition, CPlcSFCParsingResult* result);
+    void Replace(const std::wstring& newName) override;
+    int GetFirst() const override { return m_first; }
+
+private:
+    int m_first, m_last;
+    CPlcSFCCondition* m_condition;
+    CPlcSFCParsingResult* m_result;
 };
 
 } // namespace prj

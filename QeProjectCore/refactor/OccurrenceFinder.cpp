@@ -1,5 +1,8 @@
 #include "QeProjectCore/refactor/OccurrenceFinder.h"
 
+#include <algorithm>
+
+#include "QeBase/Utils.h"
 #include "QeProjectCore/refactor/GraphOccurrence.h"
 #include "QeProjectCore/refactor/OccurrenceFinderUtils.h"
 #include "QeSyntax/Parser.h"
@@ -17,6 +20,7 @@
 #include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
 #include "QeTranslator/graph/ld2/PlcLD2Code.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
 
 namespace prj {
 
@@ -27,26 +31,33 @@ namespace {
     throw CPlcObjectOccurrenceFinderException(std::string(message));
 }
 
-const wchar_t* GraphicLanguageName(int language)
+} // namespace
+
+// ---- SFC program manager ----
+
+void CPlcSFCProgramManager::RegisterProgram(CPlcProgram* code, CPlcProgram* sfc, CPlcSFCParsingResult* result)
 {
-    switch (language) {
-    case TYSRC_SFC:
-        return L"SFC";
-    default:
-        return nullptr;
+    m_results[code] = result;
+    m_owners[code] = sfc;
+    m_order.push_back(code);
+}
+
+void CPlcSFCProgramManager::SerializePrograms()
+{
+    // The chart and every action and transition body come from the one parsing result the rename
+    // changed, so each SFC POU is written once.
+    std::set<CPlcProgram*> written;
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+        CPlcProgram* sfc = m_owners[*it];
+        if (written.insert(sfc).second)
+            CPlcCodeFactory::WriteBack(sfc, *m_results[*it]);
     }
 }
 
-// SFC bodies are not searched yet: a rename that would have to look into
-// one is refused before anything changes, rather than leaving uses behind.
-void RefuseGraphicBody(const CPlcProgram& program)
+bool CPlcSFCProgramManager::ProgramIsInTheList(const CPlcProgram* program, const ObjectVector& list)
 {
-    if (const wchar_t* language = GraphicLanguageName(program.GetLanguage()))
-        throw CPlcObjectOccurrenceFinderException(std::wstring(L"Renaming in ") + language + L" bodies (" +
-                                                  program.GetName() + L") is not supported yet");
+    return std::find(list.begin(), list.end(), program) != list.end();
 }
-
-} // namespace
 
 // ---- type search ----
 
@@ -86,8 +97,14 @@ void CPlcObjectOccurrenceFinderTypeUtils::FindTypeOccurrencesInProgram(const std
 {
     if (program->GetLanguage() > TYSRC_EXTERNAL)
         Fail("Unknown program type");
-    RefuseGraphicBody(*program);
-    if (program->GetLanguage() == TYSRC_FBD || program->GetLanguage() == TYSRC_LD) {
+    if (program->GetLanguage() == TYSRC_SFC) {
+        CPlcSFCParsingResult* result = NotNull(m_factory)->GetSFCCode(program);
+        for (CPlcObjList* list : {&result->GetActions(), &result->GetTransitions()})
+            for (CPlcObject* code : *list) {
+                FindTypeOccurrencesInProgram(typeName, static_cast<CPlcProgram*>(NotNull(code)));
+                m_sfc->RegisterProgram(static_cast<CPlcProgram*>(code), program, result);
+            }
+    } else if (program->GetLanguage() == TYSRC_FBD || program->GetLanguage() == TYSRC_LD) {
         CPlcFBDCode* code = program->GetLanguage() == TYSRC_FBD ? NotNull(m_factory)->GetFBDCode(program)
                                                                 : NotNull(m_factory)->GetLDCode(program);
         for (CPlcObject* network : code->GetNetworks())
@@ -229,9 +246,7 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
     case TYSRC_FBD:
     case TYSRC_LD:
     case TYSRC_LD2:
-        break;
     case TYSRC_SFC:
-        RefuseGraphicBody(*program);
         break;
     default:
         Fail("Unknown program type");
@@ -246,6 +261,47 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
         FindOccurrencesInLDProgram(name, program, filter);
     else if (program->GetLanguage() == TYSRC_LD2)
         FindOccurrencesInLD2Program(name, program, filter);
+    else if (program->GetLanguage() == TYSRC_SFC)
+        FindOccurrencesInSFCProgram(name, program, filter);
+}
+
+void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInSFCProgram(const std::wstring& name, CPlcProgram* program,
+                                                                         const ObjectVector& filter)
+{
+    CPlcSFCParsingResult* result = m_factory->GetSFCCode(program);
+    if (CPlcSFCCode* chart = result->GetSFCCode()) {
+        for (CPlcObject* object : chart->GetNetworks()) {
+            for (CPlcObject* transition : static_cast<CPlcSFCNetwork*>(NotNull(object))->GetTransitions()) {
+                auto* tr = static_cast<CPlcSFCTransition*>(NotNull(transition));
+                for (const CPlcObjList* pins : {&tr->GetInputs(), &tr->GetOutputs()})
+                    for (CPlcObject* pin : *pins)
+                        for (auto& condition : static_cast<CPlcSFCPin*>(NotNull(pin))->GetConditions()) {
+                            CPlcSFCCondition* c = condition.get();
+                            const bool equal = CPlcObject::CompareStrings(c->text, name);
+                            if (c->variable && equal) {
+                                m_bank->StoreOccurrence(new CPlcObjectOccurrenceVarInSFCExpression(
+                                    name, program, 0, int(name.size()) - 1, c, result));
+                            } else if (c->code && equal) {
+                                throw CPlcObjectOccurrenceFinderException(
+                                    "Refactoring of '" + utils::ToStdString(name) +
+                                    "' implies refactoring of an SFC transition, which is currently not supported.");
+                            } else if (c->expression) {
+                                CParser parser = MakeParser(TextKind::ST);
+                                NotNull(m_text)->FindOccurrencesInText(
+                                    name, program, filter, c->text, parser, [&](int first, int last) {
+                                        return new CPlcObjectOccurrenceVarInSFCExpression(name, program, first, last, c,
+                                                                                          result);
+                                    });
+                            }
+                        }
+            }
+        }
+    }
+    for (CPlcObjList* list : {&result->GetActions(), &result->GetTransitions()})
+        for (CPlcObject* code : *list) {
+            FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(NotNull(code)), filter);
+            m_sfc->RegisterProgram(static_cast<CPlcProgram*>(code), program, result);
+        }
 }
 
 namespace {
@@ -562,7 +618,7 @@ CPlcObjectOccurrenceFinder::CPlcObjectOccurrenceFinder(CPlcModule* module, const
     m_oo.Initialize(&m_programs);
     m_text.Initialize(&m_types);
     m_types.Initialize(&m_text, &m_oo);
-    m_types.SetCodeFactory(factory);
+    m_types.SetCodeFactory(factory, sfc);
     m_programs.Initialize(&m_text, &m_oo);
 }
 

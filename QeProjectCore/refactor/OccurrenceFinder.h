@@ -25,14 +25,26 @@ class CPlcVar;
 class CPlcVarGroup;
 class CPlcFBDCode;
 class CPlcFBDElement;
+class CPlcSFCParsingResult;
 
 namespace prj {
+
+using ObjectVector = std::vector<CPlcObject*>;
 
 // Remembers the SFC POUs whose action and transition bodies a rename searched, to write them back.
 class CPlcSFCProgramManager {
 public:
     explicit CPlcSFCProgramManager(const CPlcCodeFactory&) {}
-    void SerializePrograms() {}
+    void RegisterProgram(CPlcProgram* code, CPlcProgram* sfc, CPlcSFCParsingResult* result);
+    // Writes each registered SFC POU's body from its chart and its (renamed) action and transition bodies.
+    void SerializePrograms();
+    static bool ProgramIsInTheList(const CPlcProgram* program, const ObjectVector& list);
+    std::size_t GetCount() const { return m_order.size(); }
+
+private:
+    std::map<CPlcProgram*, CPlcSFCParsingResult*> m_results;
+    std::map<CPlcProgram*, CPlcProgram*> m_owners;
+    std::vector<CPlcProgram*> m_order;
 };
 
 enum class TextKind { IL, ST, Declaration };
@@ -40,7 +52,6 @@ enum class TextKind { IL, ST, Declaration };
 CParser MakeParser(TextKind kind);
 
 using OccurrenceMaker = std::function<CPlcObjectOccurrence*(int first, int last)>;
-using ObjectVector = std::vector<CPlcObject*>;
 
 class CPlcObjectOccurrenceFinderTypeUtils;
 class CPlcObjectOccurrenceFinderProgramUtils;
@@ -118,7 +129,11 @@ public:
         m_text = NotNull(text);
         m_oo = NotNull(oo);
     }
-    void SetCodeFactory(CPlcCodeFactory* factory) { m_factory = NotNull(factory); }
+    void SetCodeFactory(CPlcCodeFactory* factory, CPlcSFCProgramManager* sfc)
+    {
+        m_factory = NotNull(factory);
+        m_sfc = NotNull(sfc);
+    }
 
     // Declared types of variables: POUs (with their methods), global variables, structure members.
     void FindTypeOccurrences(const std::wstring& typeName);
@@ -136,6 +151,7 @@ private:
     CPlcObjectOccurrenceFinderTextUtils* m_text = nullptr;
     CPlcObjectOccurrenceFinderOOUtils* m_oo = nullptr;
     CPlcCodeFactory* m_factory = nullptr;
+    CPlcSFCProgramManager* m_sfc = nullptr;
     std::map<std::pair<CPlcProgram*, std::wstring>, CPlcType*> m_cache;
 };
 
@@ -157,6 +173,7 @@ private:
     void FindOccurrencesInFBDProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
     void FindOccurrencesInLDProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
     void FindOccurrencesInLD2Program(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
+    void FindOccurrencesInSFCProgram(const std::wstring& name, CPlcProgram* program, const ObjectVector& filter);
     void FindInFBDFunctionList(const std::wstring& name, CPlcProgram* program, CPlcFBDCode* code,
                                const CPlcObjList& blocks, CPlcObject* filter);
     void FindInPinList(const std::wstring& name, CPlcProgram* program, CPlcFBDCode* code, const CPlcObjList& pins);

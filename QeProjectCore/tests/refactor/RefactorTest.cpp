@@ -21,6 +21,7 @@
 #include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
 #include "QeTranslator/graph/ld2/PlcLD2Code.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
 #include "QeTranslator/st/StParser.h"
 
 using namespace prj;
@@ -463,11 +464,54 @@ TEST_F(RefactorTest, CyclicExtendsEnds)
     ASSERT_TRUE(RenamePlcObject(m_manager, *a->GetMethods()[0], L"Walk").renamed);
 }
 
+// An SFC program: a transition with the variable condition c1 and the expression condition c2 (or a
+// transition code object named c2 when codeCondition), an ST action "Fill" with the body action.
+CPlcProgram* AddSfcProgram(Project& p, const wchar_t* c1, const wchar_t* c2, const wchar_t* action,
+                           bool codeCondition = false)
+{
+    CPlcSFCParseResult result;
+    auto* n = new CPlcSFCNetwork;
+    result.GetSFCCode()->AddNetwork(n);
+    n->SetNumber(1);
+    auto* step = new CPlcSFCAction;
+    step->SetObjectName(L"Fill");
+    step->SetInitial(true);
+    step->SetActionN(L"Fill");
+    step->AddPin(false, L"O0")->SetReference(1);
+    n->AddNetworkObject(step);
+    auto* tr = new CPlcSFCTransition;
+    tr->SetObjectName(L"1");
+    tr->AddPin(true, L"I0")->AddCondition(c1)->variable = true;
+    CPlcSFCCondition* second = tr->AddPin(false, L"O0")->AddCondition(c2);
+    (codeCondition ? second->code : second->expression) = true;
+    n->AddNetworkObject(tr);
+    CPlcProgram* code = CPlcSFCCode::NewCodeObject(nullptr, L"Fill", false, TYSRC_ST);
+    code->SetSourceText(action);
+    result.GetActions().AddTail(code);
+    auto* pou = MakePou<CPlcProgram>(L"Chart", TYSRC_SFC, CPlcSFCCode::SerializeSFC(result, false));
+    p.module->AddObject(pou);
+    return pou;
+}
+
+TEST_F(RefactorTest, RenameReachesSfcConditionsAndActions)
+{
+    CPlcProgram* chart = AddSfcProgram(p, L"g", L"g > 3 AND gg", L"g := g + 1;\n");
+    ASSERT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"level").error, "");
+    std::wstring error;
+    std::unique_ptr<CPlcSFCParsingResult> back(
+        CPlcSFCCode::Deserialize(chart->GetSourceText(), chart, nullptr, nullptr, &error));
+    ASSERT_TRUE(back) << utils::ToStdString(error);
+    auto* tr = static_cast<CPlcSFCTransition*>(back->GetSFCCode()->GetNetwork(0)->GetTransitions()[0]);
+    EXPECT_EQ(static_cast<CPlcSFCPin*>(tr->GetInputs()[0])->GetConditions()[0]->text, L"level");
+    EXPECT_EQ(static_cast<CPlcSFCPin*>(tr->GetOutputs()[0])->GetConditions()[0]->text, L"level > 3 AND gg");
+    ASSERT_EQ(back->GetActions().GetCount(), 1u);
+    EXPECT_EQ(static_cast<CPlcProgram*>(back->GetActions()[0])->GetSourceText(), L"level := level + 1;\n");
+}
+
 TEST_F(RefactorTest, RefusalsChangeNothing)
 {
     const std::wstring before = p.main->GetSourceText();
     CPlcTask task(L"T1");
-    auto* fbd = MakePou<CPlcProgram>(L"Chart", TYSRC_SFC, L"<SFC/>");
     struct Case {
         CPlcObject* object;
         const char* message;
@@ -478,15 +522,19 @@ TEST_F(RefactorTest, RefusalsChangeNothing)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RenamePlcObject(m_manager, *c.object, L"Other2").error, c.message);
-    p.module->AddObject(fbd);
-    RenameResult result = RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"h");
-    EXPECT_EQ(result.error, "Renaming in SFC bodies (Chart) is not supported yet");
+    CPlcProgram* chart = AddSfcProgram(p, L"x", L"g", L"", true);
+    CPlcVar* g = p.module->GetGlobalVars().FindVar(L"g");
+    RenameResult result = RenamePlcObject(m_manager, *g, L"h");
+    EXPECT_EQ(result.error,
+              "Refactoring of 'g' implies refactoring of an SFC transition, which is currently not supported.");
     EXPECT_FALSE(result.renamed);
     EXPECT_EQ(p.main->GetSourceText(), before);
+    chart->SetSourceText(L"@bogus");
+    EXPECT_EQ(RenamePlcObject(m_manager, *g, L"h").error.rfind("Could not deserialize SFC program Chart", 0), 0u);
+    chart->SetLanguage(TYSRC_ST);
+    chart->SetSourceText(L"");
     p.group->GetIECDeclaration().SetIECDeclarationValid(false);
-    fbd->SetLanguage(TYSRC_ST);
-    EXPECT_EQ(RenamePlcObject(m_manager, *p.module->GetGlobalVars().FindVar(L"g"), L"h").error,
-              "Error in IEC declaration");
+    EXPECT_EQ(RenamePlcObject(m_manager, *g, L"h").error, "Error in IEC declaration");
     EXPECT_FALSE(m_manager.IsModified());
 }
 
