@@ -264,7 +264,7 @@ bool CPrjManager::ResolveSourceRefObj(CSourceRef& reference)
 
 // ---- find in project and cross reference
 
-int CPrjManager::FindInPrj(const std::wstring& text, bool wholeWord, bool matchCase, unsigned flags, int location,
+int CPrjManager::FindInPrj(const std::wstring& text, bool matchCase, bool wholeWord, unsigned flags, int location,
                            const CPlcObjList* objects, const std::wstring& scope)
 {
     SendPrjEvent(prj::PRJEVT_SHOW_OUTPUT, OUTWND_FIND);
@@ -272,7 +272,7 @@ int CPrjManager::FindInPrj(const std::wstring& text, bool wholeWord, bool matchC
         m_findSymbols = std::make_unique<CPrjSymbols>(this);
         m_findResults = std::make_unique<CFindManager>(m_findSymbols.get(), m_findWindow);
     }
-    return m_findResults->FindInPrj(text, wholeWord, matchCase, flags, location, objects, scope);
+    return m_findResults->FindInPrj(text, matchCase, wholeWord, prj::SearchFlags(flags), location, objects, scope);
 }
 
 bool CPrjManager::OpenFindResult(int index)
@@ -301,17 +301,17 @@ int CPrjManager::GetCurFindResultsID() const
 
 std::wstring CPrjManager::GetFindResults_XMLString() const
 {
-    return m_findResults ? m_findResults->GetResultsXML() : std::wstring();
+    return m_findResults ? m_findResults->GetResultsXMLString() : std::wstring();
 }
 
 void CPrjManager::ReloadCrossReference()
 {
     bool loaded;
     if (m_crossReference) {
-        loaded = m_crossReference->Load();
+        loaded = m_crossReference->Reload();
     } else {
         m_crossReference = new CCrossReferenceQuery(this);
-        loaded = m_crossReference->IsValid();
+        loaded = m_crossReference->Load();
     }
     if (loaded)
         SendPrjEvent(prj::PRJEVT_XREF_RELOADED);
@@ -324,10 +324,10 @@ void CPrjManager::GetAllSymbolsName(std::map<std::wstring, bool>& names)
 }
 
 void CPrjManager::GetAllReferencesFromName(std::list<REF_TO_VIEW>& references, const std::wstring& name,
-                                           const std::wstring&)
+                                           const std::wstring& context)
 {
     if (m_crossReference)
-        m_crossReference->GetAllReferencesFromName(name, references);
+        m_crossReference->GetAllReferencesFromName(references, name, context);
 }
 
 void CPrjManager::GetAllContextFromName(const std::wstring& name, std::map<std::wstring, bool>& contexts, bool flag)

@@ -408,7 +408,7 @@ public:
     CSymbolTable* GetTargetSymbolTable() const { return m_targetSymbolTable; }
     // A new source reference for a PLC link (the caller deletes it), or null.
     CSourceRef* ResolvePLCLink(const wchar_t* link);
-    int FindInPrj(const std::wstring& text, bool wholeWord, bool matchCase, unsigned flags, int location,
+    int FindInPrj(const std::wstring& text, bool matchCase, bool wholeWord, unsigned flags, int location,
                   const CPlcObjList* objects, const std::wstring& scope);
     bool OpenFindResult(int index);
     int GetTotFindResults() const;
