@@ -1,6 +1,7 @@
 // Renaming a global variable used 10 000 times across 1 000 ST POUs: the collection of its occurrences
 // (the finder over every body and declaration) and their replacement, measured apart. Each iteration
-// renames the variable back and forth, so the project keeps its size.
+// renames the variable back and forth, so the project keeps its size. Beside it, one whole-word find in
+// project for the same name over the same project.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "QeProjectCore/find/FindManager.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/refactor/OccurrenceFinder.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -79,6 +81,18 @@ void BM_RenameGlobal(benchmark::State& state)
     state.counters["replace_ms"] = replace / double(state.iterations());
 }
 BENCHMARK(BM_RenameGlobal)->Unit(benchmark::kMillisecond);
+
+void BM_FindGlobal(benchmark::State& state)
+{
+    Project project = BuildProject();
+    project.manager->SetTargetModule(std::make_unique<CPlcModule>(L"TGT"));
+    int found = 0;
+    for (auto _ : state)
+        found = project.manager->FindInPrj(L"gSpeed", true, true, prj::Programs | prj::FunctionBlocks | prj::Functions,
+                                           0, nullptr, L"gSpeed");
+    state.counters["results"] = found;
+}
+BENCHMARK(BM_FindGlobal)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
