@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../manager/ManagerTestSupport.h"
+#include "../refactor/GraphElements.h"
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/find/FindManager.h"
 #include "QeProjectCore/manager/PrjWindows.h"
@@ -26,17 +27,6 @@ struct RecordingBox : CMessageBoxHost {
     }
     std::vector<std::wstring> texts;
 };
-
-CPlcFBDElement* Element(CPlcFBDNetwork& network, int type, const wchar_t* id, const wchar_t* text,
-                        const wchar_t* instance = L"")
-{
-    CPlcFBDElement* element = NewFBDElement(type);
-    element->SetIdentity(id);
-    element->SetText(text);
-    element->SetInstance(instance);
-    network.AddNetworkObject(element);
-    return element;
-}
 
 CPlcProgram* Pou(CPlcModule& module, const wchar_t* name, int language, const std::wstring& body)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../manager/ManagerTestSupport.h"
+#include "GraphElements.h"
 #include "QeBase/Utils.h"
 #include "QeProjectCore/refactor/OccurrenceFinder.h"
 #include "QeProjectCore/refactor/OccurrenceFinderUtils.h"
@@ -539,17 +540,6 @@ TEST_F(RefactorTest, RefusalsChangeNothing)
 }
 
 // ---- FBD and LD bodies ----
-
-CPlcFBDElement* Element(CPlcFBDNetwork& network, int type, const wchar_t* id, const wchar_t* text,
-                        const wchar_t* instance = L"")
-{
-    CPlcFBDElement* element = NewFBDElement(type);
-    element->SetIdentity(id);
-    element->SetText(text);
-    element->SetInstance(instance);
-    network.AddNetworkObject(element);
-    return element;
-}
 
 // An FBD program: g drives inst.in (inst a Motor), the expression "g + gg" and a call of Scale;
 // an LD program: contact g, coil x, a Motor box inst2.
