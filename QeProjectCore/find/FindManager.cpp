@@ -324,9 +324,13 @@ void CFindManager::FindInProgram(CPlcProgram* pou)
         break;
     case TYSRC_FBD:
     case TYSRC_LD:
+        FindInFBD(pou, pou->GetLanguage() == TYSRC_LD);
+        break;
     case TYSRC_LD2:
+        FindInLD2(pou);
+        break;
     case TYSRC_SFC:
-        // The search in graphic bodies (their blocks' texts, with code references) plugs in here.
+        FindInSFC(pou);
         break;
     case TYSRC_EMBEDDED:
     case TYSRC_EXTERNAL:

@@ -1,11 +1,9 @@
 #pragma once
-// Find in project: searches the names, declarations, IL and ST bodies, descriptions and types of the
-// project's objects for a pattern (an ECMAScript regular expression, see FindManagerUtils.h), keeps every
-// match as a find record of its own list, reports them to the find output pane and gives them as XML
-// (root "findResults").
-//
-// Bodies of the graphic languages (FBD, LD, LD2, SFC) are not searched yet: their POUs are found through
-// their names, declarations and descriptions (FindInProgram marks where the body search plugs in).
+// Find in project: searches the names, declarations, bodies (IL and ST text; the texts typed into the
+// blocks of FBD, LD, LD2 and SFC bodies, with a code reference to the network and block), descriptions and
+// types of the project's objects for a pattern (an ECMAScript regular expression, see FindManagerUtils.h),
+// keeps every match as a find record of its own list, reports them to the find output pane and gives them
+// as XML (root "findResults").
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,8 +38,14 @@ public:
     void AddEnumMemberResult(CPlcObject* enumeration, const std::wstring& member);
     void AddTypeReferenceResult(CPlcObject* type);
     void AddDescriptionResult(CPlcObject* object);
+    // A matching block of a graphic body; codeRef names the network and the block.
+    void AddFBDResult(CPlcObject* pou, const std::wstring& codeRef) { AddGraphicResult(pou, codeRef, L"FBD Scheme"); }
+    void AddLDResult(CPlcObject* pou, const std::wstring& codeRef) { AddGraphicResult(pou, codeRef, L"LD Scheme"); }
+    void AddLD2Result(CPlcObject* pou, const std::wstring& codeRef) { AddGraphicResult(pou, codeRef, L"LD2 Scheme"); }
+    void AddSFCResult(CPlcObject* pou, const std::wstring& codeRef) { AddGraphicResult(pou, codeRef, L"SFC Scheme"); }
 
 private:
+    void AddGraphicResult(CPlcObject* pou, const std::wstring& codeRef, const wchar_t* scheme);
     // Where the object comes from, as the record names it: the target's text, "<library> library",
     // "Resources", or the project's text; external is set for all but the project.
     std::wstring Category(CPlcObject* object, bool& external, const wchar_t* targetText, const wchar_t* projectText);
@@ -78,6 +82,11 @@ private:
     bool Matches(const std::wstring& text) const;
     void SearchObject(CPlcObject* object);
     void FindInProgram(CPlcProgram* pou);
+    // The graphic bodies (FindGraphic.cpp): the texts typed into their blocks.
+    void FindInFBD(CPlcProgram* pou, bool ladder);
+    void FindInLD2(CPlcProgram* pou);
+    void FindInSFC(CPlcProgram* pou);
+    void FindInObjList(const CPlcObjList& list);
     void FindInDeclarations(CPlcProgram* pou);
     void FindInVarList(const CPlcObjList& list, CPlcObject* owner);
     void FindInDeclarationText(const std::wstring& text, CPlcObject* owner);

@@ -191,6 +191,7 @@ public:
     void GetChildren(std::vector<CPlcLD2Object*>& out) const override;
 
     const std::wstring& GetPinName() const { return m_name; }
+    void SetPinName(const std::wstring& name) { m_name = name; } // a rename of the block's parameter
     LD2PinDirection GetDirection() const { return LD2PinDirection(m_direction); }
     bool IsInput() const { return m_direction == int(LD2PinDirection::Input); }
     bool IsBool() const { return m_bool; }
