@@ -207,7 +207,7 @@ int main(int argc, char** argv)
     if (embedding)
         broker.SetOnNoExternalReferences([&] { stop = true; });
     std::uint32_t cookie = broker.RegisterClassObject(
-        single ? kSingleClass : kMultiClass, [] { return static_cast<IUnknown*>(new TestObject); },
+        single ? kSingleClass : kMultiClass, [] { return static_cast<IUnknown*>(MakeRef<TestObject>().Detach()); },
         single ? broker::ClassUse::SingleUse : broker::ClassUse::MultipleUse, &loop);
     if (!cookie) {
         std::fprintf(stderr, "qe_broker_testserver: cannot publish the class\n");
@@ -218,6 +218,10 @@ int main(int argc, char** argv)
     if (!rotName.empty()) {
         named = MakeRef<TestObject>();
         broker::RunningObjectTable::Process().Register(WideFromUtf8(rotName), named.Get(), rotCookie);
+    }
+    if (!embedding) {
+        std::printf("ready\n");
+        std::fflush(stdout);
     }
     loop.RunUntil([&] { return stop.load(); }, 20);
     broker::RunningObjectTable::Process().RevokeAll();
