@@ -955,6 +955,12 @@ bool Broker::Listen()
     return true;
 }
 
+void Broker::ServeConnection(int fd)
+{
+    auto conn = std::make_shared<Connection>(*m, fd);
+    conn->Start();
+}
+
 fs::path Broker::SocketPath() const
 {
     std::lock_guard g(m->listenLock);

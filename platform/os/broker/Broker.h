@@ -74,6 +74,9 @@ public:
     static bool SetCallTimeout(IDispatch* proxy, int milliseconds);
     static bool IsProxy(IUnknown* object);
 
+    // Serves a peer over an already connected socket (taken over and closed by the broker).
+    void ServeConnection(int fd);
+
     // For the handler of a MessageTarget given to RegisterClassObject: runs a broker job; false for other
     // messages.
     static bool HandleTargetMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -66,6 +66,9 @@ public:
     }
 };
 
+// Registered once for the whole executable.
+inline ::testing::Environment* const g_surroundings = ::testing::AddGlobalTestEnvironment(new Surroundings);
+
 // True when the process is gone or a zombie.
 inline bool Exited(pid_t pid)
 {

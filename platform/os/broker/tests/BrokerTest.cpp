@@ -12,8 +12,6 @@ using namespace brokertest;
 using namespace qe::broker;
 
 namespace {
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new Surroundings);
-
 // An object of the test process that the server calls back.
 class Doubler : public DispatchImpl<Doubler> {
 public:
