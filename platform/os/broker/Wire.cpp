@@ -60,6 +60,7 @@ void Writer::U64(std::uint64_t v)
 void Writer::Text(const std::wstring& text)
 {
     size_t at = m_bytes.size();
+    m_bytes.reserve(at + 4 + 2 * text.size());
     U32(0);
     std::uint32_t units = 0;
     for (wchar_t wc : text) {
