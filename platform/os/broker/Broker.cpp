@@ -44,12 +44,16 @@ bool SafeFolder(const fs::path& folder)
         return false;
     return st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
 }
-bool MakeFolder(const fs::path& folder)
+} // namespace
+
+bool MakePrivateFolder(const fs::path& folder)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
     return SafeFolder(folder);
 }
+
+namespace {
 
 // Fills the address; long paths go through "/proc/self/fd/<n>/<name>" of a descriptor on the folder, which
 // the caller closes after bind or connect.
@@ -85,10 +89,10 @@ fs::path RuntimeFolder()
         if (!fs::exists(base, ec))
             fs::create_directories(base, ec);
         fs::path folder = base / "qe";
-        return MakeFolder(folder) ? folder : fs::path();
+        return MakePrivateFolder(folder) ? folder : fs::path();
     }
     fs::path folder = fs::temp_directory_path() / ("qe-" + std::to_string(::geteuid()));
-    return MakeFolder(folder) ? folder : fs::path();
+    return MakePrivateFolder(folder) ? folder : fs::path();
 }
 
 int ListenUnix(const fs::path& path)
@@ -148,10 +152,11 @@ std::uint64_t ProcessStartTime(int pid)
 }
 
 namespace {
-bool SendAll(int fd, const std::uint8_t* data, size_t size)
+// Sends or receives exactly `size` bytes; false when the peer closed or the socket failed.
+bool Transfer(int fd, std::uint8_t* data, size_t size, bool sending)
 {
     while (size > 0) {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        ssize_t n = sending ? ::send(fd, data, size, MSG_NOSIGNAL) : ::recv(fd, data, size, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -161,18 +166,13 @@ bool SendAll(int fd, const std::uint8_t* data, size_t size)
     }
     return true;
 }
+bool SendAll(int fd, std::uint8_t* data, size_t size)
+{
+    return Transfer(fd, data, size, true);
+}
 bool RecvAll(int fd, std::uint8_t* data, size_t size)
 {
-    while (size > 0) {
-        ssize_t n = ::recv(fd, data, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return Transfer(fd, data, size, false);
 }
 
 struct Job {
@@ -277,8 +277,8 @@ struct Connection : ObjectMapper, std::enable_shared_from_this<Connection> {
     std::uint32_t nextCall = 1;
     std::map<std::uint32_t, Pending*> pending;
     std::vector<Waiter*> waiters;
-    std::map<std::uint64_t, size_t> held;      // our objects the peer holds, with its reference count
-    std::map<std::uint64_t, Proxy*> proxies;   // the peer's objects we hold
+    std::map<std::uint64_t, size_t> held;    // our objects the peer holds, with its reference count
+    std::map<std::uint64_t, Proxy*> proxies; // the peer's objects we hold
 
     Connection(Broker::Impl& o, int f) : owner(o), fd(f)
     {
@@ -476,8 +476,7 @@ HRESULT Proxy::GetIDsOfNames(std::span<const std::wstring> names, DISPID* ids)
     return r.Ok() ? hr : RPC_E_DISCONNECTED;
 }
 
-HRESULT Proxy::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> args, Variant* result,
-                      ExcepInfo* excep)
+HRESULT Proxy::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> args, Variant* result, ExcepInfo* excep)
 {
     std::uint32_t call = m_conn->NewCallId();
     Writer w(Msg::Invoke, call);
@@ -974,7 +973,7 @@ fs::path ClassFolder()
     if (folder.empty())
         return {};
     folder /= "classes";
-    return MakeFolder(folder) ? folder : fs::path();
+    return MakePrivateFolder(folder) ? folder : fs::path();
 }
 std::string ClassFilePrefix(const Guid& clsid)
 {
@@ -1114,10 +1113,8 @@ void Broker::SetActivationTimeout(int milliseconds)
 
 void Broker::InstallActivator()
 {
-    ClassRegistry::Process().SetLocalActivator(
-        [this](const Guid& clsid, const std::wstring& command, const Guid& iid, void** out) {
-            return Activate(clsid, command, iid, out);
-        });
+    ClassRegistry::Process().SetLocalActivator([this](const Guid& clsid, const std::wstring& command, const Guid& iid,
+                                                      void** out) { return Activate(clsid, command, iid, out); });
 }
 
 namespace {

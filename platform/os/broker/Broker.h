@@ -30,6 +30,8 @@ inline constexpr UINT WM_BROKER_CALL = WM_USER + 0x7B0;
 // "$XDG_RUNTIME_DIR/qe", else "<temp>/qe-<uid>", created with mode 0700; empty when the folder belongs to
 // another user, is writable by others or is no folder.
 std::filesystem::path RuntimeFolder();
+// Creates the folder with mode 0700 when missing; false when it is not a folder of ours closed to others.
+bool MakePrivateFolder(const std::filesystem::path& folder);
 // Socket helpers: paths longer than an address holds are reached through a descriptor of their folder.
 // -1 on failure (errno set).
 int ListenUnix(const std::filesystem::path& path);

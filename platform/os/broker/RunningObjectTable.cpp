@@ -23,11 +23,7 @@ fs::path RotFolder()
     if (folder.empty())
         return {};
     folder /= "rot";
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 022) != 0)
+    if (!MakePrivateFolder(folder))
         return {};
     return folder;
 }
@@ -122,9 +118,8 @@ HRESULT RunningObjectTable::Register(const std::wstring& name, IDispatch* object
     fs::path temp = folder / (std::string(stem) + ".tmp");
     {
         std::ofstream out(temp, std::ios::trunc | std::ios::binary);
-        out << "name=" << Utf8FromWide(name) << "\nsocket=" << broker.SocketPath().native()
-            << "\npid=" << ::getpid() << "\nstart=" << ProcessStartTime(::getpid()) << "\nobject=" << id
-            << "\nsequence=" << seq << "\n";
+        out << "name=" << Utf8FromWide(name) << "\nsocket=" << broker.SocketPath().native() << "\npid=" << ::getpid()
+            << "\nstart=" << ProcessStartTime(::getpid()) << "\nobject=" << id << "\nsequence=" << seq << "\n";
         if (!out) {
             broker.Unpublish(id);
             return E_FAIL;

@@ -19,13 +19,13 @@ inline constexpr std::uint32_t kMaxFrame = 16u * 1024 * 1024;
 inline constexpr int kMaxDepth = 16;
 
 enum class Msg : std::uint8_t {
-    Create = 1,       // clsid, iid -> hr, objref
+    Create = 1,         // clsid, iid -> hr, objref
     QueryInterface = 2, // object, iid -> hr, objref
-    Release = 3,      // object, count (one-way, no answer)
-    GetIDsOfNames = 4, // object, names -> hr, dispids
-    Invoke = 5,       // object, dispid, flags, args -> hr, result, excepinfo
-    Bind = 6,         // object (published in the running-object table) -> hr, objref
-    Reply = 0x80,     // hr, then what the request answers
+    Release = 3,        // object, count (one-way, no answer)
+    GetIDsOfNames = 4,  // object, names -> hr, dispids
+    Invoke = 5,         // object, dispid, flags, args -> hr, result, excepinfo
+    Bind = 6,           // object (published in the running-object table) -> hr, objref
+    Reply = 0x80,       // hr, then what the request answers
 };
 
 // Reference to an object in a frame: whose object it is, seen from the frame's writer.

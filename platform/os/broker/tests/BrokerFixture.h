@@ -54,8 +54,7 @@ public:
         auto& hive = RegistryHive::Process();
         auto add = [&](const wchar_t* progId, const wchar_t* clsid, const std::wstring& command) {
             hive.SetString(RegRoot::ClassesRoot, std::wstring(progId) + L"\\CLSID", L"", clsid);
-            hive.SetString(RegRoot::ClassesRoot, std::wstring(L"CLSID\\") + clsid + L"\\LocalServer32", L"",
-                           command);
+            hive.SetString(RegRoot::ClassesRoot, std::wstring(L"CLSID\\") + clsid + L"\\LocalServer32", L"", command);
         };
         std::wstring program = WideFromUtf8(ServerProgram());
         add(L"QeBrokerTest.Object.1", kMultiClsid, program);

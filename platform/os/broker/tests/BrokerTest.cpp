@@ -54,12 +54,26 @@ TEST_F(BrokerTest, CallsCarryEveryValueKindAcrossProcesses)
     EXPECT_DOUBLE_EQ(real.value.GetReal(), 0.25); // true is -1
 
     const Variant values[] = {
-        Variant::FromInt(VT_I1, -128), Variant::FromUInt(VT_UI1, 255), Variant::FromInt(VT_I2, -32768),
-        Variant::FromUInt(VT_UI2, 65535), Variant::FromInt(VT_I4, INT32_MIN), Variant::FromUInt(VT_UI4, 4294967295u),
-        Variant::FromInt(VT_I8, INT64_MIN), Variant::FromUInt(VT_UI8, UINT64_MAX), Variant::FromInt(VT_INT, -5),
-        Variant::FromUInt(VT_UINT, 7), Variant::FromReal(VT_R4, 0.1f), Variant(-0.0), Variant(true), Variant(false),
+        Variant::FromInt(VT_I1, -128),
+        Variant::FromUInt(VT_UI1, 255),
+        Variant::FromInt(VT_I2, -32768),
+        Variant::FromUInt(VT_UI2, 65535),
+        Variant::FromInt(VT_I4, INT32_MIN),
+        Variant::FromUInt(VT_UI4, 4294967295u),
+        Variant::FromInt(VT_I8, INT64_MIN),
+        Variant::FromUInt(VT_UI8, UINT64_MAX),
+        Variant::FromInt(VT_INT, -5),
+        Variant::FromUInt(VT_UINT, 7),
+        Variant::FromReal(VT_R4, 0.1f),
+        Variant(-0.0),
+        Variant(true),
+        Variant(false),
         Variant(std::wstring(L"Gr\u00fc\u00dfe \u6f22\U0001F600", 10) + std::wstring(1, L'\0') + L"tail"),
-        Variant(L""), Variant::FromError(E_FAIL), Variant(), Variant::Null(), NestedArray(),
+        Variant(L""),
+        Variant::FromError(E_FAIL),
+        Variant(),
+        Variant::Null(),
+        NestedArray(),
         Variant::FromArray(SafeArray(VT_BSTR, {Variant(L"a"), Variant(L"b")}))};
     for (const Variant& v : values) {
         auto echo = CallByName(object.Get(), L"Echo", {v});
@@ -73,8 +87,8 @@ TEST_F(BrokerTest, CallsCarryEveryValueKindAcrossProcesses)
 
     // A callback into this process during the call.
     auto doubler = MakeRef<Doubler>();
-    auto back = CallByName(object.Get(), L"Call", {Variant::FromDispatch(doubler.Get()), Variant(L"Twice"),
-                                                   Variant::FromInt(VT_I4, 21)});
+    auto back = CallByName(object.Get(), L"Call",
+                           {Variant::FromDispatch(doubler.Get()), Variant(L"Twice"), Variant::FromInt(VT_I4, 21)});
     ASSERT_EQ(back.hr, S_OK);
     EXPECT_EQ(back.value.GetInt(), 42);
     EXPECT_EQ(doubler->calls, 1);
@@ -238,7 +252,8 @@ std::vector<std::uint8_t> CreateFrame()
 TEST_F(BrokerTest, HostileFramesCloseOnlyTheirConnection)
 {
     auto server = StartServer();
-    auto socket = std::filesystem::path(broker::RuntimeFolder() / ("broker-" + std::to_string(server->Pid()) + ".sock"));
+    auto socket =
+        std::filesystem::path(broker::RuntimeFolder() / ("broker-" + std::to_string(server->Pid()) + ".sock"));
     auto good = Create(L"QeBrokerTest.Object.1");
     ASSERT_TRUE(good);
 
@@ -314,8 +329,7 @@ TEST_F(BrokerTest, ClientsOfAnotherUserAreRefused)
     int status = 0;
     EXPECT_EQ(RunCommand(base + " 2>&1", status), "42\n");
     EXPECT_EQ(status, 0);
-    std::string refused =
-        RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + base + " 2>&1", status);
+    std::string refused = RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + base + " 2>&1", status);
     EXPECT_NE(status, 0);
     EXPECT_NE(refused.find("closed"), std::string::npos) << refused;
     std::filesystem::remove(open);
