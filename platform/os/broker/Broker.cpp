@@ -178,6 +178,8 @@ bool RecvAll(int fd, std::uint8_t* data, size_t size)
 struct Job {
     std::function<void()> run;
 };
+
+thread_local int t_callerPid = 0;
 } // namespace
 
 bool Broker::HandleTargetMessage(UINT message, WPARAM, LPARAM lParam)
@@ -830,6 +832,7 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             Variant result;
             ExcepInfo excep;
             HRESULT hr;
+            int outer = std::exchange(t_callerPid, self->peerPid);
             try {
                 hr = object->Invoke(dispid, flags, args, &result, &excep);
             } catch (...) {
@@ -837,6 +840,7 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
                 excep.description = L"The call failed in the server.";
                 excep.scode = E_FAIL;
             }
+            t_callerPid = outer;
             Writer w(Msg::Reply, callId);
             w.I32(hr);
             if (!w.Value(result, self.get())) {
@@ -1098,6 +1102,11 @@ bool Broker::SetCallTimeout(IDispatch* proxy, int milliseconds)
         return false;
     p->m_timeoutMs = milliseconds;
     return true;
+}
+
+int Broker::CallerPid()
+{
+    return t_callerPid;
 }
 
 bool Broker::IsProxy(IUnknown* object)

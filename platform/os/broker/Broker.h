@@ -76,6 +76,9 @@ public:
     static bool SetCallTimeout(IDispatch* proxy, int milliseconds);
     static bool IsProxy(IUnknown* object);
 
+    // The pid of the process whose call the current thread is serving (0 outside a call from a peer).
+    static int CallerPid();
+
     // Serves a peer over an already connected socket (taken over and closed by the broker).
     void ServeConnection(int fd);
 

@@ -2,7 +2,8 @@
 // single-use with --single) and ends on SIGTERM, or, started with "-Embedding", when its last outside
 // reference goes. --rot NAME also registers an object in the running-object table; --no-register starts
 // without publishing anything and ends after a second. As a client (--client PROGID N) it creates N objects,
-// prints the server's pid and waits to be killed.
+// prints the server's pid and waits to be killed; --rot-call NAME MEMBER [ARG...] calls a member of an object
+// of the running-object table and prints the result.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -141,6 +142,27 @@ TestObject::TestObject() : DispatchImpl(kMembers)
     ++g_live;
 }
 
+// Finds the object registered under `name` and calls `member` (method or property get) with an optional text
+// argument; prints the result as text.
+int RunRotCall(const std::wstring& name, const std::wstring& member, const std::vector<std::wstring>& args)
+{
+    RefPtr<IDispatch> object;
+    HRESULT hr = broker::RunningObjectTable::Process().GetObject(name, object);
+    DISPID id = DISPID_UNKNOWN;
+    if (Succeeded(hr))
+        hr = object->GetIDsOfNames(std::span(&member, 1), &id);
+    Variant result;
+    std::vector<Variant> values(args.begin(), args.end());
+    if (Succeeded(hr))
+        hr = object->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, values, &result, nullptr);
+    if (Failed(hr)) {
+        std::printf("error %08X\n", static_cast<unsigned>(hr));
+        return 1;
+    }
+    std::printf("%s\n", Utf8FromWide(VariantToText(result)).c_str());
+    return 0;
+}
+
 int RunClient(const std::wstring& progId, int count)
 {
     broker::Broker::Process().InstallActivator();
@@ -178,7 +200,12 @@ int main(int argc, char** argv)
             noRegister = true;
         else if (a == "--rot" && i + 1 < argc)
             rotName = argv[++i];
-        else if (a == "--client" && i + 2 < argc)
+        else if (a == "--rot-call" && i + 2 < argc) {
+            std::vector<std::wstring> rest;
+            for (int k = i + 3; k < argc; ++k)
+                rest.push_back(WideFromUtf8(argv[k]));
+            return RunRotCall(WideFromUtf8(argv[i + 1]), WideFromUtf8(argv[i + 2]), rest);
+        } else if (a == "--client" && i + 2 < argc)
             return RunClient(WideFromUtf8(argv[i + 1]), std::atoi(argv[i + 2]));
     }
     if (noRegister) {
