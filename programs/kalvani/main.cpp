@@ -61,34 +61,19 @@ int main(int argc, char** argv)
             embedding = true;
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::atomic<bool> stop{false};
-    std::thread([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        stop = true;
-    }).detach();
-
-    MessageLoop loop([](UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        broker::Broker::HandleTargetMessage(m, w, l);
-        return 0;
-    });
+    broker::ServerLoop loop;
     auto doc = MakeRef<kalvani::KalvaniDoc>();
     auto& broker = broker::Broker::Process();
     // Kalvani stays for the next activation while a workspace is open.
     broker.SetOnNoExternalReferences([&] {
         if (!doc->WorkspaceOpen())
-            stop = true;
+            loop.Stop();
     });
     // Each creation is a new instance simulating one target: the class object serves this process's document
     // once; the next creation starts another Kalvani.
     std::uint32_t cookie = broker.RegisterClassObject(
         kalvani::kDocumentClass, [doc] { return static_cast<IUnknown*>(RefPtr<IDispatch>(doc.Get()).Detach()); },
-        broker::ClassUse::SingleUse, &loop);
+        broker::ClassUse::SingleUse, loop.Target());
     std::uint32_t entry = 0;
     HRESULT hr = broker::RunningObjectTable::Process().Register(L"!KalvaniInstance:" + std::to_wstring(::getpid()),
                                                                 doc.Get(), entry);
@@ -100,7 +85,7 @@ int main(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
     }
-    loop.RunUntil([&] { return stop.load(); }, 20);
+    loop.Run();
     broker::RunningObjectTable::Process().RevokeAll();
     broker.RevokeClassObject(cookie);
     std::fflush(stdout);

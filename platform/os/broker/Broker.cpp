@@ -95,7 +95,9 @@ fs::path RuntimeFolder()
     return MakePrivateFolder(folder) ? folder : fs::path();
 }
 
-int ListenUnix(const fs::path& path)
+namespace {
+// A stream socket bound and listening on the path, or connected to it.
+int OpenUnix(const fs::path& path, bool listening)
 {
     sockaddr_un addr;
     int folderFd;
@@ -103,8 +105,12 @@ int ListenUnix(const fs::path& path)
         return -1;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
-        ::unlink(path.c_str());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
+        auto* address = reinterpret_cast<sockaddr*>(&addr);
+        if (listening)
+            ::unlink(path.c_str());
+        bool ok = listening ? ::bind(fd, address, sizeof addr) == 0 && ::listen(fd, 64) == 0
+                            : ::connect(fd, address, sizeof addr) == 0;
+        if (!ok) {
             ::close(fd);
             fd = -1;
         }
@@ -113,21 +119,16 @@ int ListenUnix(const fs::path& path)
         ::close(folderFd);
     return fd;
 }
+} // namespace
+
+int ListenUnix(const fs::path& path)
+{
+    return OpenUnix(path, true);
+}
 
 int ConnectUnix(const fs::path& path)
 {
-    sockaddr_un addr;
-    int folderFd;
-    if (!MakeAddress(path, addr, folderFd))
-        return -1;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (folderFd >= 0)
-        ::close(folderFd);
-    return fd;
+    return OpenUnix(path, false);
 }
 
 std::uint64_t ProcessStartTime(int pid)
@@ -181,6 +182,29 @@ struct Job {
 
 thread_local int t_callerPid = 0;
 } // namespace
+
+ServerLoop::ServerLoop()
+    : m_loop([](UINT m, WPARAM w, LPARAM l) -> LRESULT {
+          Broker::HandleTargetMessage(m, w, l);
+          return 0;
+      })
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::thread([this, stopSignals] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        m_stop = true;
+    }).detach();
+}
+
+void ServerLoop::Run()
+{
+    m_loop.RunUntil([this] { return m_stop.load(); }, 20);
+}
 
 bool Broker::HandleTargetMessage(UINT message, WPARAM, LPARAM lParam)
 {

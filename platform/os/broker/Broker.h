@@ -8,6 +8,7 @@
 // the class was registered (the broker's own headless loop otherwise); while a thread waits for an answer,
 // calls that arrive on the same connection are served on the waiting thread, so callbacks never deadlock.
 // Nothing here throws; failures come back as HRESULTs.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -91,5 +92,18 @@ public:
 private:
     Broker();
     Impl* m;
+};
+// The main loop of a server program: calls of its objects run on the thread that calls Run, which returns on
+// SIGTERM or SIGINT (blocked for every thread from construction on) or after Stop. Build it before threads.
+class ServerLoop {
+public:
+    ServerLoop();
+    MessageTarget* Target() { return &m_loop; }
+    void Stop() { m_stop = true; }
+    void Run();
+
+private:
+    MessageLoop m_loop;
+    std::atomic<bool> m_stop{false};
 };
 } // namespace qe::broker

@@ -213,29 +213,13 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    std::atomic<bool> stop{false};
-    MessageLoop loop([](UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        broker::Broker::HandleTargetMessage(m, w, l);
-        return 0;
-    });
-    std::thread([&] {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
-        stop = true;
-    }).detach();
-
+    broker::ServerLoop loop;
     auto& broker = broker::Broker::Process();
     if (embedding)
-        broker.SetOnNoExternalReferences([&] { stop = true; });
+        broker.SetOnNoExternalReferences([&] { loop.Stop(); });
     std::uint32_t cookie = broker.RegisterClassObject(
         single ? kSingleClass : kMultiClass, [] { return static_cast<IUnknown*>(MakeRef<TestObject>().Detach()); },
-        single ? broker::ClassUse::SingleUse : broker::ClassUse::MultipleUse, &loop);
+        single ? broker::ClassUse::SingleUse : broker::ClassUse::MultipleUse, loop.Target());
     if (!cookie) {
         std::fprintf(stderr, "qe_broker_testserver: cannot publish the class\n");
         return 1;
@@ -250,7 +234,7 @@ int main(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
     }
-    loop.RunUntil([&] { return stop.load(); }, 20);
+    loop.Run();
     broker::RunningObjectTable::Process().RevokeAll();
     broker.RevokeClassObject(cookie);
     std::fflush(stdout);
