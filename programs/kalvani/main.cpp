@@ -1,0 +1,93 @@
+// Kalvani, the simulator program, headless. "/RegServer" and "/UnregServer" write and remove its class in the
+// registry hive; otherwise (by hand or started by the broker with "-Embedding") it publishes a single-use class
+// object and registers "!KalvaniInstance:<pid>" with its document. It ends on SIGTERM, or when its last outside
+// reference goes while no workspace is open, and revokes its table entry on the way out.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "KalvaniDoc.h"
+#include "os/MessageTarget.h"
+#include "os/Registry.h"
+#include "os/Utf8.h"
+#include "os/broker/Broker.h"
+#include "os/broker/RunningObjectTable.h"
+
+namespace {
+using namespace qe;
+
+const wchar_t* kProgId = L"Kalvani.Document";
+
+std::wstring ClassKey()
+{
+    return L"CLSID\\" + kalvani::kDocumentClass.ToString();
+}
+
+int Register(bool add)
+{
+    auto& hive = RegistryHive::Process();
+    if (!add) {
+        bool ok = hive.DeleteTree(RegRoot::ClassesRoot, ClassKey()) && hive.DeleteTree(RegRoot::ClassesRoot, kProgId);
+        return ok ? 0 : 1;
+    }
+    std::error_code ec;
+    auto program = std::filesystem::canonical("/proc/self/exe", ec);
+    bool ok = !ec &&
+              hive.SetString(RegRoot::ClassesRoot, ClassKey() + L"\\LocalServer32", L"", WideFromPath(program)) &&
+              hive.SetString(RegRoot::ClassesRoot, ClassKey() + L"\\ProgID", L"", kProgId) &&
+              hive.SetString(RegRoot::ClassesRoot, std::wstring(kProgId) + L"\\CLSID", L"",
+                             kalvani::kDocumentClass.ToString());
+    if (!ok)
+        std::fprintf(stderr, "Kalvani: the registration cannot be written\n");
+    return ok ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool embedding = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "/RegServer" || a == "-RegServer")
+            return Register(true);
+        if (a == "/UnregServer" || a == "-UnregServer")
+            return Register(false);
+        if (a == "-Embedding" || a == "/Embedding")
+            embedding = true;
+    }
+
+    broker::ServerLoop loop;
+    auto doc = MakeRef<kalvani::KalvaniDoc>();
+    auto& broker = broker::Broker::Process();
+    // Kalvani stays for the next activation while a workspace is open.
+    broker.SetOnNoExternalReferences([&] {
+        if (!doc->WorkspaceOpen())
+            loop.Stop();
+    });
+    // Each creation is a new instance simulating one target: the class object serves this process's document
+    // once; the next creation starts another Kalvani.
+    std::uint32_t cookie = broker.RegisterClassObject(
+        kalvani::kDocumentClass, [doc] { return static_cast<IUnknown*>(RefPtr<IDispatch>(doc.Get()).Detach()); },
+        broker::ClassUse::SingleUse, loop.Target());
+    std::uint32_t entry = 0;
+    HRESULT hr = broker::RunningObjectTable::Process().Register(L"!KalvaniInstance:" + std::to_wstring(::getpid()),
+                                                                doc.Get(), entry);
+    if (!cookie || Failed(hr)) {
+        std::fprintf(stderr, "Kalvani: cannot publish the simulator (runtime folder refused?)\n");
+        return 1;
+    }
+    if (!embedding) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
+    loop.Run();
+    broker::RunningObjectTable::Process().RevokeAll();
+    broker.RevokeClassObject(cookie);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
