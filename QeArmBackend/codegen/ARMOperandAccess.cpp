@@ -5,6 +5,7 @@
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
+#include "QeEmitter/CodeGenUtils.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeArmBackend/codegen/ARMCodeGen.h"
 #include "QeEmitter/AddressGen.h"
@@ -15,18 +16,6 @@
 #include "QeTranslator/PlcVar.h"
 
 namespace {
-
-// The class a variable's value is handled as: enumerations are INT values.
-int ValueClass(const CPlcVar* var, CPlcModule* module)
-{
-    const int type = var->GetTypeClass();
-    if (type != TYVAR_DERIVED)
-        return type;
-    CPlcObject* base = var->GetBaseObject();
-    if (base == nullptr && module != nullptr)
-        base = module->FindObject(var->GetTypeName(), PLCOBJ_ENUM);
-    return base != nullptr && base->GetObjType() == PLCOBJ_ENUM ? TYVAR_INT : type;
-}
 
 int Bits(int type)
 {
@@ -88,7 +77,7 @@ bool CARMCodeGen::Locate(const CPlcOprRef* operand, Place& place)
         return false;
     }
     place.var = var;
-    place.type = ValueClass(var, GetModule());
+    place.type = codegen::ValueClass(var, GetModule());
     place.exchange = var->IsFunctionAccess();
     const CPlcVar* base = operand->GetBaseVar();
     // A VAR_EXTERNAL has no place of its own: it is the global variable of its name.
@@ -467,7 +456,7 @@ bool CARMCodeGen::StoreVar(const CPlcOprRef* operand, bool negate)
         Error(CODEGEN_ERR_ACCESS, var->GetName());
         return false;
     }
-    const int type = ValueClass(var, GetModule());
+    const int type = codegen::ValueClass(var, GetModule());
     const bool accReal = acc == TYVAR_REAL || acc == TYVAR_LREAL;
     const bool varReal = type == TYVAR_REAL || type == TYVAR_LREAL;
     if (m_immediateConst) {
@@ -687,7 +676,7 @@ bool CARMCodeGen::CallExchangeRoutine(const CPlcVar& var, bool put, bool indexed
     const CPlcVar* handle = HandleOf(var);
     if (handle == nullptr)
         return false;
-    const int type = ValueClass(&var, GetModule());
+    const int type = codegen::ValueClass(&var, GetModule());
     const int bits = Bits(type);
     const wchar_t* size = type == TYVAR_REAL       ? L"R"
                           : bits == 1 || bits == 8 ? L"I8"
@@ -718,7 +707,7 @@ bool CARMCodeGen::LoadExchangeVar(const CPlcVar& var, CPlcVar* dest, bool indexe
     if (d != ArmR0)
         ok = ok && Emit(L"mov %ls, %ls", RegName(d), L"r0");
     ok = PopMultipleRegisters(saved) && ok;
-    SetRegType(dest, ValueClass(&var, GetModule()));
+    SetRegType(dest, codegen::ValueClass(&var, GetModule()));
     return ok;
 }
 

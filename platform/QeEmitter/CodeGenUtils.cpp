@@ -14,6 +14,17 @@
 #include "QeTranslator/PlcVar.h"
 
 namespace codegen {
+// The class a variable's value is handled as: enumerations are INT values.
+int ValueClass(const CPlcVar* var, CPlcModule* module)
+{
+    const int type = var->GetTypeClass();
+    if (type != TYVAR_DERIVED)
+        return type;
+    CPlcObject* base = var->GetBaseObject();
+    if (base == nullptr && module != nullptr)
+        base = module->FindObject(var->GetTypeName(), PLCOBJ_ENUM);
+    return base != nullptr && base->GetObjType() == PLCOBJ_ENUM ? TYVAR_INT : type;
+}
 
 namespace {
 

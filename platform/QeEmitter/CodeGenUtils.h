@@ -8,6 +8,7 @@
 
 class CImgFile;
 class CPlcObjList;
+class CPlcModule;
 class CPlcVar;
 
 // One function description. The references point into the table that holds the record (or into static
@@ -31,6 +32,9 @@ constexpr std::uint32_t PLUGIN_FUNCTION_OPCODE = 1190;
 constexpr std::uint32_t PLUGIN_FUNCTION_CLASS = 1122;
 // Longest plug-in declaration read (characters); a longer one is left out.
 constexpr std::size_t MAX_PLUGIN_DECLARATION = 16384;
+
+// The class a variable's value is handled as by the code generators: enumerations are INT values.
+int ValueClass(const CPlcVar* var, CPlcModule* module);
 
 // The optional firmware modules, as bits of the selection.
 enum : unsigned { FWMOD_REAL = 1, FWMOD_STRING = 2, FWMOD_MATH = 4 };

@@ -1,3 +1,4 @@
+#include "QeEmitter/CodeGenUtils.h"
 #include "QeTinyBackEnd/TinyBackEnd.h"
 
 #include <algorithm>
@@ -46,18 +47,6 @@ bool ParseNumber(const std::wstring& text, long long& value)
     } catch (...) {
         return false;
     }
-}
-
-// The class a variable's value is handled as: enumerations are INT values.
-int ValueClass(const CPlcVar* var, CPlcModule* module)
-{
-    const int type = var->GetTypeClass();
-    if (type != TYVAR_DERIVED)
-        return type;
-    CPlcObject* base = var->GetBaseObject();
-    if (base == nullptr && module != nullptr)
-        base = module->FindObject(var->GetTypeName(), PLCOBJ_ENUM);
-    return base != nullptr && base->GetObjType() == PLCOBJ_ENUM ? TYVAR_INT : type;
 }
 
 int WidthCode(int width)
@@ -171,7 +160,7 @@ bool CTinyCodeGen::OperandText(const CPlcOprRef* opr, std::wstring& text, int& w
         CodeGenInternalError(L"operand is no variable");
         return false;
     }
-    type = ValueClass(var, GetModule());
+    type = codegen::ValueClass(var, GetModule());
     width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
     if (WidthCode(width) < 0) {
         CodeGenInternalError(fmt::sprintf(L"type of %ls not supported", var->GetName()));
@@ -578,7 +567,7 @@ CPlcVar* CTinyCodeGen::FindModuleVar(const std::wstring& name) const
 
 bool CTinyCodeGen::InitVar(CPlcVar* var)
 {
-    const int type = ValueClass(var, GetModule());
+    const int type = codegen::ValueClass(var, GetModule());
     const int width = type == TYVAR_BOOL ? 1 : CPlcType::NumBits(type) / 8;
     if (WidthCode(width) < 0 || var->GetAddr().IsBaseRelative()) {
         CodeGenInternalError(fmt::sprintf(L"cannot initialise %ls", var->GetName()));

@@ -297,7 +297,8 @@ TEST(OperandAccess, CasesWriteTheIntendedLinesAndLlvmAgrees)
                 origin.push_back(c.what);
             }
         }
-        if (llvm)
+        if (llvm) {
             EXPECT_GT(armtest::ExpectLlvmAgrees(core, lines, origin), 5) << armtest::CoreName(core);
+        }
     }
 }

@@ -225,8 +225,9 @@ TEST(OperatorLines, CasesWriteTheIntendedLinesAndLlvmAgrees)
                 continue;
             }
             EXPECT_TRUE(built) << rig.Messages();
-            if (c.warning != 0)
+            if (c.warning != 0) {
                 EXPECT_TRUE(rig.HasError(c.warning)) << rig.Messages();
+            }
             std::vector<std::string> texts;
             for (const auto& line : rig.all)
                 texts.push_back(line.text);
@@ -242,8 +243,9 @@ TEST(OperatorLines, CasesWriteTheIntendedLinesAndLlvmAgrees)
                 origin.push_back(c.what);
             }
         }
-        if (llvm)
+        if (llvm) {
             EXPECT_GT(armtest::ExpectLlvmAgrees(core, lines, origin), 100) << armtest::CoreName(core);
+        }
     }
 }
 

@@ -155,8 +155,9 @@ TEST(GraphPositions, NetworksAndCallBlocksAreFoundByIdentity)
             auto* instr = static_cast<CPlcInstr*>(o);
             EXPECT_TRUE(instr->GetSourceRef().IsCodeRefMode());
             const std::wstring& pragma = instr->GetPragma();
-            if (!pragma.empty() && pragma.back() == L'$')
+            if (!pragma.empty() && pragma.back() == L'$') {
                 EXPECT_EQ(CPPlcPragma::GetNetworkFromPragmaGraphDesc(pragma), ++network) << pragma;
+            }
         }
         EXPECT_EQ(network, 3);
     }
