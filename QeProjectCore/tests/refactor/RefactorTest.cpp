@@ -830,6 +830,7 @@ TEST_F(RenameRoundTripTest, EachRenameChangesExactlyItsGoldenLines)
         const wchar_t* newName;
     } cases[] = {
         {"local_x.iec", local(L"Main", L"x"), L"ready"},
+        {"local_in.iec", local(L"User", L"in"), L"start"},
         {"global_count.iec", global(L"count"), L"total"},
         {"global_g.iec", global(L"g"), L"level"},
         {"input_in.iec",
