@@ -827,6 +827,25 @@ void CPlcObjectOccurrenceFinder::VisitMethodVar(CPlcVar* var, CPlcObject* method
             if (prototype->CompareName(method->GetName()))
                 m_oo.FindOccurrencesInMethodInputVariables(name, prototype);
     m_programs.FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(method), {});
+    FindFormalsInMethodCalls(name, method->GetName(), interfaces, blocks);
+}
+
+void CPlcObjectOccurrenceFinder::FindFormalsInMethodCalls(const std::wstring& name, const std::wstring& method,
+                                                          ObjectVector interfaces, ObjectVector blocks)
+{
+    ObjectVector filter = std::move(interfaces);
+    filter.insert(filter.end(), blocks.begin(), blocks.end());
+    std::sort(filter.begin(), filter.end());
+    filter.erase(std::unique(filter.begin(), filter.end()), filter.end());
+    m_text.SetFormalsOfMethod(method);
+    try {
+        for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+            m_programs.FindOccurrencesInProgramList(name, *list, filter);
+    } catch (...) {
+        m_text.SetFormalsOfMethod({});
+        throw;
+    }
+    m_text.SetFormalsOfMethod({});
 }
 
 void CPlcObjectOccurrenceFinder::VisitPrototypeVar(CPlcVar* var, CPlcObject* prototype)
@@ -850,6 +869,7 @@ void CPlcObjectOccurrenceFinder::VisitPrototypeVar(CPlcVar* var, CPlcObject* pro
         for (CPlcObject* other : static_cast<CPlcInterface*>(itf)->GetPrototypes())
             if (other != prototype && other->CompareName(prototype->GetName()))
                 m_oo.FindOccurrencesInMethodInputVariables(name, other);
+    FindFormalsInMethodCalls(name, prototype->GetName(), interfaces, blocks);
 }
 
 } // namespace prj

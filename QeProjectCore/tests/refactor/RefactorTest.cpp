@@ -460,7 +460,7 @@ TEST_F(RefactorTest, RenameMethodInputRenamesEveryImplementationAndPrototype)
     ASSERT_TRUE(RenamePlcObject(m_manager, *Find(baseGo->GetInputVars(), L"speed"), L"rate").renamed);
     auto* derivedGo = static_cast<CPlcMethod*>(p.derived->GetMethods()[0]);
     EXPECT_EQ(baseGo->GetSourceText(), L"g := rate;\n");
-    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Go(speed := rate * 2);\nTHIS.Go(speed := 0);\n");
+    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Go(rate := rate * 2);\nTHIS.Go(rate := 0);\n");
     EXPECT_TRUE(Find(derivedGo->GetInputVars(), L"rate"));
     auto* proto = static_cast<CPlcMethodPrototype*>(p.irun->GetPrototypes()[0]);
     EXPECT_TRUE(Find(proto->GetInputVars(), L"rate"));
@@ -846,6 +846,22 @@ TEST_F(RenameRoundTripTest, EachRenameChangesExactlyItsGoldenLines)
         {"member_m.iec",
          [](CPlcModule& m) -> CPlcObject* { return static_cast<CPlcStruct*>(m.FindObject(L"S2"))->GetMember(0); },
          L"level"},
+        {"member_s_m.iec",
+         [](CPlcModule& m) -> CPlcObject* { return static_cast<CPlcStruct*>(m.FindObject(L"S"))->GetMember(1); },
+         L"limit"},
+        {"type_s2.iec", [](CPlcModule& m) -> CPlcObject* { return m.FindObject(L"S2"); }, L"Inner"},
+        {"method_input.iec",
+         [](CPlcModule& m) -> CPlcObject* {
+             auto* base = static_cast<CPlcFunctionBlock*>(m.FindObject(L"Base"));
+             return static_cast<CPlcProgram*>(base->GetMethods()[0])->GetInputVars().FindEl(L"speed");
+         },
+         L"rate"},
+        {"prototype_input.iec",
+         [](CPlcModule& m) -> CPlcObject* {
+             auto* itf = static_cast<CPlcInterface*>(m.FindObject(L"IRun"));
+             return static_cast<CPlcMethodPrototype*>(itf->GetPrototypes()[0])->GetInputVars().FindEl(L"speed");
+         },
+         L"rate"},
         {"type_motor.iec", [](CPlcModule& m) -> CPlcObject* { return m.FindObject(L"Motor"); }, L"Drive"},
     };
     const std::filesystem::path data = std::filesystem::path(QE_TEST_DATA) / "refactor";
