@@ -251,6 +251,14 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
     default:
         Fail("Unknown program type");
     }
+    if (!NotNull(m_text)->GetFormalsOfMethod().empty()) {
+        // Formal parameters of method calls: ST and IL statements and the pins of LD2 method boxes.
+        if (program->GetLanguage() == TYSRC_IL || program->GetLanguage() == TYSRC_ST)
+            FindOccurrencesInTextualProgram(name, program, filter);
+        else if (program->GetLanguage() == TYSRC_LD2)
+            FindOccurrencesInLD2Program(name, program, filter);
+        return;
+    }
     if (program->GetIECDeclaration().GetIECDeclarationActive())
         NotNull(m_text)->FindOccurrencesInProgramDeclaration(name, program);
     if (program->GetLanguage() == TYSRC_IL || program->GetLanguage() == TYSRC_ST)
@@ -327,7 +335,10 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const s
     using Field = CPlcObjectOccurrenceInLD2Box::Field;
     CPlcLD2Code* code = m_factory->GetLD2Code(program);
     auto store = [&](CPlcObjectOccurrence* occurrence) { m_bank->StoreOccurrence(occurrence); };
+    const std::wstring& formalsOf = m_text->GetFormalsOfMethod();
     for (CPlcLD2Object* object : RetrieveLD2Objects(*code)) {
+        if (!formalsOf.empty() && object->GetType() != FBDOBJ_PIN)
+            continue;
         switch (object->GetType()) {
         case FBDOBJ_FUNCTIONBLOCK:
             if (CPlcObject::CompareStrings(static_cast<CPlcLD2ExeObject*>(object)->GetInstanceName(), name))
@@ -375,9 +386,24 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const s
             CPlcLD2ExeObject* box = pin->GetOwnerBox();
             if (!box)
                 break;
+            std::wstring methodType;
+            if (!formalsOf.empty()) {
+                if (box->GetType() != FBDOBJ_METHOD)
+                    break;
+                const std::wstring& call = box->GetInstanceName();
+                const auto point = call.find(L'.');
+                const std::wstring method = point == std::wstring::npos ? box->GetTypeName() : call.substr(point + 1);
+                if (!CPlcObject::CompareStrings(method, formalsOf))
+                    break;
+                methodType =
+                    NotNull(m_text->GetTypeSearch())
+                        ->FindTypeForMethod(program, point == std::wstring::npos ? call + L"." + method : call);
+            }
             for (CPlcObject* owner : filter) {
                 bool match = false;
-                if (box->GetType() == FBDOBJ_FUNCTIONBLOCK && owner->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                if (!formalsOf.empty())
+                    match = CPlcObject::CompareStrings(methodType, owner->GetName());
+                else if (box->GetType() == FBDOBJ_FUNCTIONBLOCK && owner->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
                     match = CPlcObject::CompareStrings(box->GetTypeName(), owner->GetName());
                 else if (box->GetType() == FBDOBJ_FUNCTION && owner->GetObjType() == PLCOBJ_FUNCTION)
                     match = CPlcObject::CompareStrings(box->GetTypeName(), owner->GetName());

@@ -83,6 +83,7 @@ public:
     // While set, the searches with a filter look only for the name as a formal parameter in calls of the
     // method so named whose object is of a filter type (the inputs of a method renamed with it).
     void SetFormalsOfMethod(const std::wstring& method) { m_formalsOfMethod = method; }
+    const std::wstring& GetFormalsOfMethod() const { return m_formalsOfMethod; }
 
 private:
     template <class Owner> void FindOccurrencesInDeclaration(const std::wstring& name, Owner* owner);
