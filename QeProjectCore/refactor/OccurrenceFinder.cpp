@@ -329,6 +329,20 @@ std::vector<CPlcLD2Object*> RetrieveLD2Objects(const CPlcLD2Code& code)
 
 } // namespace
 
+namespace {
+
+// The method an LD2 method box calls and the call as a text ("inst.Method"): the call in the instance
+// field, or the object there and the method as the box's type.
+void LD2MethodCall(const CPlcLD2ExeObject& box, std::wstring& method, std::wstring& callText)
+{
+    const std::wstring& call = box.GetInstanceName();
+    const auto point = call.find(L'.');
+    method = point == std::wstring::npos ? box.GetTypeName() : call.substr(point + 1);
+    callText = point == std::wstring::npos ? call + L"." + method : call;
+}
+
+} // namespace
+
 void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const std::wstring& name, CPlcProgram* program,
                                                                          const ObjectVector& filter)
 {
@@ -363,12 +377,8 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const s
             break;
         }
         case FBDOBJ_METHOD: {
-            // The call "inst.Method" in the instance field, or the object there and the method as type.
-            auto* box = static_cast<CPlcLD2ExeObject*>(object);
-            const std::wstring& call = box->GetInstanceName();
-            const auto point = call.find(L'.');
-            const std::wstring method = point == std::wstring::npos ? box->GetTypeName() : call.substr(point + 1);
-            const std::wstring callText = point == std::wstring::npos ? call + L"." + method : call;
+            std::wstring method, callText;
+            LD2MethodCall(*static_cast<CPlcLD2ExeObject*>(object), method, callText);
             if (!CPlcObject::CompareStrings(method, name))
                 break;
             const std::wstring type = NotNull(m_text->GetTypeSearch())->FindTypeForMethod(program, callText);
@@ -390,14 +400,11 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const s
             if (!formalsOf.empty()) {
                 if (box->GetType() != FBDOBJ_METHOD)
                     break;
-                const std::wstring& call = box->GetInstanceName();
-                const auto point = call.find(L'.');
-                const std::wstring method = point == std::wstring::npos ? box->GetTypeName() : call.substr(point + 1);
+                std::wstring method, callText;
+                LD2MethodCall(*box, method, callText);
                 if (!CPlcObject::CompareStrings(method, formalsOf))
                     break;
-                methodType =
-                    NotNull(m_text->GetTypeSearch())
-                        ->FindTypeForMethod(program, point == std::wstring::npos ? call + L"." + method : call);
+                methodType = NotNull(m_text->GetTypeSearch())->FindTypeForMethod(program, callText);
             }
             for (CPlcObject* owner : filter) {
                 bool match = false;
