@@ -251,6 +251,14 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInProgram(const std:
     default:
         Fail("Unknown program type");
     }
+    if (!NotNull(m_text)->GetFormalsOfMethod().empty()) {
+        // Formal parameters of method calls: ST and IL statements and the pins of LD2 method boxes.
+        if (program->GetLanguage() == TYSRC_IL || program->GetLanguage() == TYSRC_ST)
+            FindOccurrencesInTextualProgram(name, program, filter);
+        else if (program->GetLanguage() == TYSRC_LD2)
+            FindOccurrencesInLD2Program(name, program, filter);
+        return;
+    }
     if (program->GetIECDeclaration().GetIECDeclarationActive())
         NotNull(m_text)->FindOccurrencesInProgramDeclaration(name, program);
     if (program->GetLanguage() == TYSRC_IL || program->GetLanguage() == TYSRC_ST)
@@ -321,13 +329,30 @@ std::vector<CPlcLD2Object*> RetrieveLD2Objects(const CPlcLD2Code& code)
 
 } // namespace
 
+namespace {
+
+// The method an LD2 method box calls and the call as a text ("inst.Method"): the call in the instance
+// field, or the object there and the method as the box's type.
+void LD2MethodCall(const CPlcLD2ExeObject& box, std::wstring& method, std::wstring& callText)
+{
+    const std::wstring& call = box.GetInstanceName();
+    const auto point = call.find(L'.');
+    method = point == std::wstring::npos ? box.GetTypeName() : call.substr(point + 1);
+    callText = point == std::wstring::npos ? call + L"." + method : call;
+}
+
+} // namespace
+
 void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const std::wstring& name, CPlcProgram* program,
                                                                          const ObjectVector& filter)
 {
     using Field = CPlcObjectOccurrenceInLD2Box::Field;
     CPlcLD2Code* code = m_factory->GetLD2Code(program);
     auto store = [&](CPlcObjectOccurrence* occurrence) { m_bank->StoreOccurrence(occurrence); };
+    const std::wstring& formalsOf = m_text->GetFormalsOfMethod();
     for (CPlcLD2Object* object : RetrieveLD2Objects(*code)) {
+        if (!formalsOf.empty() && object->GetType() != FBDOBJ_PIN)
+            continue;
         switch (object->GetType()) {
         case FBDOBJ_FUNCTIONBLOCK:
             if (CPlcObject::CompareStrings(static_cast<CPlcLD2ExeObject*>(object)->GetInstanceName(), name))
@@ -352,12 +377,8 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const s
             break;
         }
         case FBDOBJ_METHOD: {
-            // The call "inst.Method" in the instance field, or the object there and the method as type.
-            auto* box = static_cast<CPlcLD2ExeObject*>(object);
-            const std::wstring& call = box->GetInstanceName();
-            const auto point = call.find(L'.');
-            const std::wstring method = point == std::wstring::npos ? box->GetTypeName() : call.substr(point + 1);
-            const std::wstring callText = point == std::wstring::npos ? call + L"." + method : call;
+            std::wstring method, callText;
+            LD2MethodCall(*static_cast<CPlcLD2ExeObject*>(object), method, callText);
             if (!CPlcObject::CompareStrings(method, name))
                 break;
             const std::wstring type = NotNull(m_text->GetTypeSearch())->FindTypeForMethod(program, callText);
@@ -375,9 +396,21 @@ void CPlcObjectOccurrenceFinderProgramUtils::FindOccurrencesInLD2Program(const s
             CPlcLD2ExeObject* box = pin->GetOwnerBox();
             if (!box)
                 break;
+            std::wstring methodType;
+            if (!formalsOf.empty()) {
+                if (box->GetType() != FBDOBJ_METHOD)
+                    break;
+                std::wstring method, callText;
+                LD2MethodCall(*box, method, callText);
+                if (!CPlcObject::CompareStrings(method, formalsOf))
+                    break;
+                methodType = NotNull(m_text->GetTypeSearch())->FindTypeForMethod(program, callText);
+            }
             for (CPlcObject* owner : filter) {
                 bool match = false;
-                if (box->GetType() == FBDOBJ_FUNCTIONBLOCK && owner->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                if (!formalsOf.empty())
+                    match = CPlcObject::CompareStrings(methodType, owner->GetName());
+                else if (box->GetType() == FBDOBJ_FUNCTIONBLOCK && owner->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
                     match = CPlcObject::CompareStrings(box->GetTypeName(), owner->GetName());
                 else if (box->GetType() == FBDOBJ_FUNCTION && owner->GetObjType() == PLCOBJ_FUNCTION)
                     match = CPlcObject::CompareStrings(box->GetTypeName(), owner->GetName());
@@ -827,6 +860,25 @@ void CPlcObjectOccurrenceFinder::VisitMethodVar(CPlcVar* var, CPlcObject* method
             if (prototype->CompareName(method->GetName()))
                 m_oo.FindOccurrencesInMethodInputVariables(name, prototype);
     m_programs.FindOccurrencesInProgram(name, static_cast<CPlcProgram*>(method), {});
+    FindFormalsInMethodCalls(name, method->GetName(), interfaces, blocks);
+}
+
+void CPlcObjectOccurrenceFinder::FindFormalsInMethodCalls(const std::wstring& name, const std::wstring& method,
+                                                          ObjectVector interfaces, ObjectVector blocks)
+{
+    ObjectVector filter = std::move(interfaces);
+    filter.insert(filter.end(), blocks.begin(), blocks.end());
+    std::sort(filter.begin(), filter.end());
+    filter.erase(std::unique(filter.begin(), filter.end()), filter.end());
+    m_text.SetFormalsOfMethod(method);
+    try {
+        for (CPlcObjList* list : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+            m_programs.FindOccurrencesInProgramList(name, *list, filter);
+    } catch (...) {
+        m_text.SetFormalsOfMethod({});
+        throw;
+    }
+    m_text.SetFormalsOfMethod({});
 }
 
 void CPlcObjectOccurrenceFinder::VisitPrototypeVar(CPlcVar* var, CPlcObject* prototype)
@@ -850,6 +902,7 @@ void CPlcObjectOccurrenceFinder::VisitPrototypeVar(CPlcVar* var, CPlcObject* pro
         for (CPlcObject* other : static_cast<CPlcInterface*>(itf)->GetPrototypes())
             if (other != prototype && other->CompareName(prototype->GetName()))
                 m_oo.FindOccurrencesInMethodInputVariables(name, other);
+    FindFormalsInMethodCalls(name, prototype->GetName(), interfaces, blocks);
 }
 
 } // namespace prj

@@ -80,10 +80,17 @@ public:
 
     // True when the token is a formal parameter: ':=' or '=>' follows it inside parentheses.
     static bool IsFormalParameter(const CParser& parser, int token);
+    // While set, the searches with a filter look only for the name as a formal parameter in calls of the
+    // method so named whose object is of a filter type (the inputs of a method renamed with it).
+    void SetFormalsOfMethod(const std::wstring& method) { m_formalsOfMethod = method; }
+    const std::wstring& GetFormalsOfMethod() const { return m_formalsOfMethod; }
 
 private:
     template <class Owner> void FindOccurrencesInDeclaration(const std::wstring& name, Owner* owner);
+    void FindFormalsInMethodCall(const std::wstring& name, CPlcProgram* program, CPlcObject* parentType,
+                                 CParser& parser, const OccurrenceMaker& maker, int token);
     CPlcModule* m_module;
+    std::wstring m_formalsOfMethod;
     CPlcObjectOccurrenceBank* m_bank;
     CPlcObjectOccurrenceFinderTypeUtils* m_types = nullptr;
 };
@@ -224,6 +231,9 @@ private:
     void VisitFunctionBlockVar(CPlcVar* var, CPlcFunctionBlock* block);
     void VisitFunctionVar(CPlcVar* var, CPlcProgram* function);
     void VisitMethodVar(CPlcVar* var, CPlcObject* method);
+    // The input so named as a formal parameter in the calls of the method on objects of the given types.
+    void FindFormalsInMethodCalls(const std::wstring& name, const std::wstring& method, ObjectVector interfaces,
+                                  ObjectVector blocks);
     void VisitPrototypeVar(CPlcVar* var, CPlcObject* prototype);
     void SearchPouAndMethods(const std::wstring& name, CPlcProgram* pou);
 

@@ -23,6 +23,24 @@ void Store(CPlcObjectOccurrenceBank& bank, const OccurrenceMaker& maker, int fir
     bank.StoreOccurrence(maker(first, last));
 }
 
+// The formal parameters so named (a token followed by ':=' or '=>' at the call's own level) from the
+// token after the call's '(' up to its ')'.
+void StoreFormalsOfCall(CPlcObjectOccurrenceBank& bank, const std::wstring& name, CParser& parser,
+                        const OccurrenceMaker& maker, int first)
+{
+    int depth = 0;
+    for (int i = first; i < parser.GetSize(); ++i) {
+        const std::wstring& inner = parser[i].text;
+        if (inner == L"(")
+            ++depth;
+        else if (inner == L")" && depth-- == 0)
+            break;
+        else if (depth == 0 && CPlcObject::CompareStrings(inner, name) &&
+                 CPlcObjectOccurrenceFinderTextUtils::IsFormalParameter(parser, i))
+            Store(bank, maker, parser[i].start, parser[i].start + int(name.size()) - 1);
+    }
+}
+
 } // namespace
 
 CParser MakeParser(TextKind kind)
@@ -132,6 +150,10 @@ void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInTextComplex(const std
     const std::wstring& t = tok.text;
     if (tok.isQuoted || (!t.empty() && t[0] == L'\'') || t == L"..")
         return;
+    if (!m_formalsOfMethod.empty()) {
+        FindFormalsInMethodCall(name, program, parentType, parser, maker, token);
+        return;
+    }
     const bool hasNext = token + 1 < parser.GetSize();
     if (hasNext && CPlcObjectOccurrenceFinderUtils::IsMethodCall(t, parser[token + 1].text)) {
         const auto point = t.find(L'.');
@@ -154,16 +176,22 @@ void CPlcObjectOccurrenceFinderTextUtils::FindOccurrencesInTextComplex(const std
     CPlcType* type = NotNull(m_types)->FindTypeForVariable(t, program);
     if (!type || !CPlcObject::CompareStrings(type->GetBaseTypeName(), parentType->GetName()))
         return;
-    int depth = 0;
-    for (int i = token + 2; i < parser.GetSize(); ++i) {
-        const std::wstring& inner = parser[i].text;
-        if (inner == L"(")
-            ++depth;
-        else if (inner == L")" && depth-- == 0)
-            break;
-        else if (depth == 0 && CPlcObject::CompareStrings(inner, name) && IsFormalParameter(parser, i))
-            Store(*m_bank, maker, parser[i].start, parser[i].start + int(name.size()) - 1);
-    }
+    StoreFormalsOfCall(*m_bank, name, parser, maker, token + 2);
+}
+
+void CPlcObjectOccurrenceFinderTextUtils::FindFormalsInMethodCall(const std::wstring& name, CPlcProgram* program,
+                                                                  CPlcObject* parentType, CParser& parser,
+                                                                  const OccurrenceMaker& maker, int token)
+{
+    const std::wstring& t = parser[token].text;
+    if (token + 1 >= parser.GetSize() || parser[token + 1].text != L"(" ||
+        !CPlcObjectOccurrenceFinderUtils::IsMethodCall(t, parser[token + 1].text))
+        return;
+    const auto point = t.rfind(L'.');
+    if (point == std::wstring::npos || !CPlcObject::CompareStrings(t.substr(point + 1), m_formalsOfMethod) ||
+        !CPlcObject::CompareStrings(NotNull(m_types)->FindTypeForMethod(program, t), parentType->GetName()))
+        return;
+    StoreFormalsOfCall(*m_bank, name, parser, maker, token + 2);
 }
 
 void CPlcObjectOccurrenceFinderTextUtils::FindStructOccurrencesInText(const std::wstring& name, CPlcProgram* program,

@@ -1,17 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../manager/ManagerTestSupport.h"
 #include "GraphElements.h"
+#include "QeBase/FileManager.h"
+#include "QeBase/Utf8.h"
 #include "QeBase/Utils.h"
 #include "QeProjectCore/refactor/OccurrenceFinder.h"
 #include "QeProjectCore/refactor/OccurrenceFinderUtils.h"
 #include "QeProjectCore/refactor/Rename.h"
 #include "QeProjectCore/refactor/ValidateNewName.h"
 #include "QeSyntax/Parser.h"
+#include "QeTest/RunCommand.h"
+#include "QeTest/TempFolder.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcSource.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcInterface.h"
 #include "QeTranslator/PlcMethodPrototype.h"
@@ -132,6 +143,44 @@ Project FillProject(CPrjManager& manager)
     return p;
 }
 
+// Every ST body of the module parses without an error message.
+void ExpectStBodiesParse(CPlcModule& module)
+{
+    auto check = [](CPlcProgram* pou, StPouKind kind) {
+        if (pou->GetLanguage() != TYSRC_ST)
+            return;
+        CStParser parser;
+        StParseOptions options;
+        options.pouKind = kind;
+        options.caseSensitive = true;
+        const std::wstring body = pou->GetSourceText();
+        const CStTree& tree = parser.Parse(body, options);
+        EXPECT_TRUE(tree.messages.empty()) << "body of " << utils::ToStdString(pou->GetName());
+    };
+    for (CPlcObject* object : module.GetPrograms())
+        check(static_cast<CPlcProgram*>(object), StPouKind::Program);
+    for (CPlcObject* object : module.GetFunctionBlocks()) {
+        check(static_cast<CPlcProgram*>(object), StPouKind::FunctionBlock);
+        for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(object)->GetMethods())
+            check(static_cast<CPlcProgram*>(method), StPouKind::Method);
+    }
+}
+
+// The module as IEC text; the module writer leaves LD2 programs to the project store, so they follow
+// in the form of the POU writer.
+std::wstring WriteProject(CPlcModule& module)
+{
+    CPlcSource source(true);
+    source.SaveModule(module, nullptr);
+    std::wstring text = source.GetSourceText();
+    for (CPlcObject* object : module.GetPrograms())
+        if (static_cast<CPlcProgram*>(object)->GetLanguage() == TYSRC_LD2) {
+            source.SaveProgram(static_cast<CPlcProgram*>(object), true, true, 0, true);
+            text += L"\n" + source.GetSourceText();
+        }
+    return text;
+}
+
 class RefactorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -146,28 +195,7 @@ protected:
     {
         return static_cast<CPlcVar*>(list.FindEl(name));
     }
-    // Every ST body of the project parses without an error message.
-    void ExpectStBodiesParse()
-    {
-        auto check = [](CPlcProgram* pou, StPouKind kind) {
-            if (pou->GetLanguage() != TYSRC_ST)
-                return;
-            CStParser parser;
-            StParseOptions options;
-            options.pouKind = kind;
-            options.caseSensitive = true;
-            const std::wstring body = pou->GetSourceText();
-            const CStTree& tree = parser.Parse(body, options);
-            EXPECT_TRUE(tree.messages.empty()) << "body of " << utils::ToStdString(pou->GetName());
-        };
-        for (CPlcObject* object : p.module->GetPrograms())
-            check(static_cast<CPlcProgram*>(object), StPouKind::Program);
-        for (CPlcObject* object : p.module->GetFunctionBlocks()) {
-            check(static_cast<CPlcProgram*>(object), StPouKind::FunctionBlock);
-            for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(object)->GetMethods())
-                check(static_cast<CPlcProgram*>(method), StPouKind::Method);
-        }
-    }
+    void ExpectStBodiesParse() { ::ExpectStBodiesParse(*p.module); }
 
     TestPrjManager m_manager;
     Project p;
@@ -432,7 +460,7 @@ TEST_F(RefactorTest, RenameMethodInputRenamesEveryImplementationAndPrototype)
     ASSERT_TRUE(RenamePlcObject(m_manager, *Find(baseGo->GetInputVars(), L"speed"), L"rate").renamed);
     auto* derivedGo = static_cast<CPlcMethod*>(p.derived->GetMethods()[0]);
     EXPECT_EQ(baseGo->GetSourceText(), L"g := rate;\n");
-    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Go(speed := rate * 2);\nTHIS.Go(speed := 0);\n");
+    EXPECT_EQ(derivedGo->GetSourceText(), L"SUPER.Go(rate := rate * 2);\nTHIS.Go(rate := 0);\n");
     EXPECT_TRUE(Find(derivedGo->GetInputVars(), L"rate"));
     auto* proto = static_cast<CPlcMethodPrototype*>(p.irun->GetPrototypes()[0]);
     EXPECT_TRUE(Find(proto->GetInputVars(), L"rate"));
@@ -739,3 +767,134 @@ TEST_F(RefactorTest, NewNameValidationMessages)
 }
 
 } // namespace
+
+// ---- golden round trip ----
+
+// The fixture project (ST, IL, FBD, LD, LD2 and SFC bodies) is read by the front end; each rename runs
+// on a fresh copy, the project is written as IEC text, compared by `diff` with its golden text, read back
+// without errors (writing it again gives the same text), its IL bodies compile and its ST bodies parse.
+// QE_REGEN_GOLDEN=1 writes the golden texts instead (review them with `diff project.iec <golden>`).
+class RenameRoundTripTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldSensitivity = CPlcObject::GetCaseSensitivity();
+        CPlcObject::SetCaseSensitivity(true);
+    }
+    void TearDown() override { CPlcObject::SetCaseSensitivity(m_oldSensitivity); }
+
+    static std::string Errors(CPlcErrors& errors)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < errors.GetCount(); ++i)
+            out += WideToUtf8String(errors.GetNextErrorString()) + "\n";
+        return out;
+    }
+    // Reads the text into the module: no error allowed.
+    static void Read(const std::wstring& text, CPlcModule& module)
+    {
+        CPlcErrors errors;
+        CPPlcModule reader(&module, nullptr, nullptr, &errors);
+        EXPECT_TRUE(reader.PreProcessModule(text, L"project.iec")) << Errors(errors);
+        EXPECT_EQ(errors.GetCount(), 0u) << Errors(errors);
+    }
+    // The IL bodies compile and the ST bodies parse.
+    static void ExpectBodiesCompile(CPlcModule& module)
+    {
+        CPlcErrors errors;
+        CPPlcModule front(&module, nullptr, nullptr, &errors);
+        for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
+            EXPECT_TRUE(front.ParseCode(*list)) << Errors(errors);
+        ExpectStBodiesParse(module);
+    }
+
+    TestPrjManager m_manager;
+    bool m_oldSensitivity = true;
+};
+
+TEST_F(RenameRoundTripTest, EachRenameChangesExactlyItsGoldenLines)
+{
+    using Locate = std::function<CPlcObject*(CPlcModule&)>;
+    auto global = [](const wchar_t* name) -> Locate {
+        return [=](CPlcModule& m) -> CPlcObject* { return m.GetGlobalVars().FindVar(name); };
+    };
+    auto local = [](const wchar_t* pou, const wchar_t* name) -> Locate {
+        return [=](CPlcModule& m) -> CPlcObject* {
+            auto* program = static_cast<CPlcProgram*>(m.FindObject(pou));
+            return program ? program->GetLocalVars().FindEl(name) : nullptr;
+        };
+    };
+    struct Case {
+        const char* golden;
+        Locate locate;
+        const wchar_t* newName;
+    } cases[] = {
+        {"local_x.iec", local(L"Main", L"x"), L"ready"},
+        {"local_in.iec", local(L"User", L"in"), L"start"},
+        {"global_count.iec", global(L"count"), L"total"},
+        {"global_g.iec", global(L"g"), L"level"},
+        {"input_in.iec",
+         [](CPlcModule& m) -> CPlcObject* {
+             return static_cast<CPlcProgram*>(m.FindObject(L"Motor"))->GetInputVars().FindEl(L"in");
+         },
+         L"enable"},
+        {"method_go.iec",
+         [](CPlcModule& m) -> CPlcObject* {
+             return static_cast<CPlcFunctionBlock*>(m.FindObject(L"Derived"))->GetMethods()[0];
+         },
+         L"Start"},
+        {"member_m.iec",
+         [](CPlcModule& m) -> CPlcObject* { return static_cast<CPlcStruct*>(m.FindObject(L"S2"))->GetMember(0); },
+         L"level"},
+        {"member_s_m.iec",
+         [](CPlcModule& m) -> CPlcObject* { return static_cast<CPlcStruct*>(m.FindObject(L"S"))->GetMember(1); },
+         L"limit"},
+        {"type_s2.iec", [](CPlcModule& m) -> CPlcObject* { return m.FindObject(L"S2"); }, L"Inner"},
+        {"method_input.iec",
+         [](CPlcModule& m) -> CPlcObject* {
+             auto* base = static_cast<CPlcFunctionBlock*>(m.FindObject(L"Base"));
+             return static_cast<CPlcProgram*>(base->GetMethods()[0])->GetInputVars().FindEl(L"speed");
+         },
+         L"rate"},
+        {"prototype_input.iec",
+         [](CPlcModule& m) -> CPlcObject* {
+             auto* itf = static_cast<CPlcInterface*>(m.FindObject(L"IRun"));
+             return static_cast<CPlcMethodPrototype*>(itf->GetPrototypes()[0])->GetInputVars().FindEl(L"speed");
+         },
+         L"rate"},
+        {"type_motor.iec", [](CPlcModule& m) -> CPlcObject* { return m.FindObject(L"Motor"); }, L"Drive"},
+    };
+    const std::filesystem::path data = std::filesystem::path(QE_TEST_DATA) / "refactor";
+    std::wstring fixture;
+    ASSERT_TRUE(CFileManager::ReadFullFile(qe::Utf8ToWide((data / "project.iec").string()), fixture));
+    const bool regenerate = std::getenv("QE_REGEN_GOLDEN") != nullptr;
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        auto module = std::make_unique<CPlcModule>(L"MAIN");
+        Read(fixture, *module);
+        CPlcModule* project = module.get();
+        m_manager.SetMainModule(std::move(module));
+        m_manager.SetTargetModule(std::make_unique<CPlcModule>(L"TARGET"));
+        CPlcObject* object = c.locate(*project);
+        ASSERT_NE(object, nullptr);
+        RenameResult result = RenamePlcObject(m_manager, *object, c.newName);
+        ASSERT_EQ(result.error, "");
+        ASSERT_TRUE(result.renamed);
+
+        const std::wstring written = WriteProject(*project);
+        const std::filesystem::path golden = data / c.golden;
+        if (regenerate)
+            std::ofstream(golden, std::ios::binary) << WideToUtf8String(written);
+        folder.Write(c.golden, WideToUtf8String(written));
+        int status = 0;
+        const std::string diff =
+            RunCommand("diff -u '" + golden.string() + "' '" + (folder.path() / c.golden).string() + "'", status);
+        EXPECT_EQ(status, 0) << diff;
+
+        CPlcModule back(L"MAIN");
+        Read(written, back);
+        EXPECT_EQ(WriteProject(back), written);
+        ExpectBodiesCompile(back);
+    }
+}
