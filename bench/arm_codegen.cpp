@@ -176,8 +176,9 @@ bool GenerateOnce(benchmark::State& state, const std::wstring& text, bool thumb,
         state.SkipWithError("image fixture not found (run from the build folder or set DRAVONIX_IMAGE_DIR)");
         return false;
     }
-    // Room for the whole module's code.
+    // Room for the whole module's code and data.
     image.GetTargetInfo().t.dimCode = 0x4000000;
+    image.GetTargetInfo().t.dimData = 0x4000000;
     CPlcModule module(L"bench");
     CPlcErrors errors;
     std::unique_ptr<CARMAddressGen> addressGen(thumb ? new CARMThumb2AddressGen : new CARMAddressGen);
