@@ -50,36 +50,35 @@ std::wstring IlBody(int p, bool tiny)
            L"\tST\tc\n\tLD\ta\n\tHelper\tb\n\tST\tc\n\tRET\n";
 }
 
-std::wstring IlModule(int pous, bool tiny = false)
+// The POUs (every third a program, the others function blocks) behind the function Helper, each with the
+// body the function gives, in the language named ("IL" or "ST").
+template <typename Body> std::wstring Module(int pous, const wchar_t* language, const std::wstring& helper, Body body)
 {
-    std::wstring text = L"FUNCTION Helper : DINT\nVAR_INPUT\n\tx : DINT;\n\ty : DINT;\nEND_VAR\n{CODE:IL}\n"
-                        L"\tLD\tx\n\tADD\ty\n\tST\tHelper\n\tRET\nEND_FUNCTION\n";
+    std::wstring text = L"FUNCTION Helper : DINT\nVAR_INPUT\n\tx : DINT;\n\ty : DINT;\nEND_VAR\n{CODE:" +
+                        std::wstring(language) + L"}\n" + helper + L"END_FUNCTION\n";
     const wchar_t* const vars =
         L"VAR\n\ta : DINT; b : DINT; c : DINT; f : BOOL; i : INT; r : REAL; arr : ARRAY[0..9] OF DINT;\nEND_VAR\n";
     for (int p = 0; p < pous; ++p) {
-        const std::wstring name = L"Pou" + std::to_wstring(p);
         const std::wstring kind = p % 3 == 0 ? L"PROGRAM" : L"FUNCTION_BLOCK";
-        text += kind + L" " + name + L"\n" + vars + L"{CODE:IL}\n" + IlBody(p, tiny) + L"END_" + kind + L"\n";
+        text += kind + L" Pou" + std::to_wstring(p) + L"\n" + vars + L"{CODE:" + language + L"}\n" + body(p) + L"END_" +
+                kind + L"\n";
     }
     return text;
+}
+
+std::wstring IlModule(int pous, bool tiny = false)
+{
+    return Module(pous, L"IL", L"\tLD\tx\n\tADD\ty\n\tST\tHelper\n\tRET\n", [tiny](int p) { return IlBody(p, tiny); });
 }
 
 // The same POUs in ST (the statements of the IL body, one a line).
 std::wstring StModule(int pous)
 {
-    std::wstring text = L"FUNCTION Helper : DINT\nVAR_INPUT\n\tx : DINT;\n\ty : DINT;\nEND_VAR\n{CODE:ST}\n"
-                        L"\tHelper := x + y;\nEND_FUNCTION\n";
-    const wchar_t* const vars =
-        L"VAR\n\ta : DINT; b : DINT; c : DINT; f : BOOL; i : INT; r : REAL; arr : ARRAY[0..9] OF DINT;\nEND_VAR\n";
-    for (int p = 0; p < pous; ++p) {
-        const std::wstring name = L"Pou" + std::to_wstring(p);
-        const std::wstring kind = p % 3 == 0 ? L"PROGRAM" : L"FUNCTION_BLOCK";
-        text += kind + L" " + name + L"\n" + vars + L"{CODE:ST}\n\tc := (a + b) * " + std::to_wstring(p % 7 + 1) +
-                L";\n\tb := (c - 3) AND 16#FF;\n\tf := a > b;\n\tc := LIMIT(a, 0, 100);\n\ta := MAX(c, b);\n"
-                L"\tarr[i] := arr[i] + c;\n\tr := r * r;\n\tc := SHL(a, 2);\n\tc := Helper(a, b);\nEND_" +
-                kind + L"\n";
-    }
-    return text;
+    return Module(pous, L"ST", L"\tHelper := x + y;\n", [](int p) {
+        return L"\tc := (a + b) * " + std::to_wstring(p % 7 + 1) +
+               L";\n\tb := (c - 3) AND 16#FF;\n\tf := a > b;\n\tc := LIMIT(a, 0, 100);\n\ta := MAX(c, b);\n"
+               L"\tarr[i] := arr[i] + c;\n\tr := r * r;\n\tc := SHL(a, 2);\n\tc := Helper(a, b);\n";
+    });
 }
 
 // The same POUs as C functions.
