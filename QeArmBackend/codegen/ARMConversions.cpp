@@ -130,7 +130,7 @@ bool CARMCodeGen::ConvertRegistersToLReal(CPlcVar* low, CPlcVar* high)
         return false;
     }
     if (!IsRealOptModSupported()) {
-        InternalError(L"LREAL without the real module");
+        Error(CODEGEN_ERR_UNSUPPORTED);
         return false;
     }
     const int type = low->GetTypeClass();
@@ -204,7 +204,7 @@ bool CARMCodeGen::RegTypeConv(CPlcVar* var, CPlcVar* high, int target)
     auto realToDint = [&]() {
         if (source == TYVAR_LREAL) {
             if (!IsRealOptModSupported()) {
-                InternalError(L"LREAL without the real module");
+                Error(CODEGEN_ERR_UNSUPPORTED);
                 return false;
             }
             return m_useVfp ? ConvertUsingVfp(TYVAR_LREAL, TYVAR_DINT, var, high, var, nullptr)
@@ -265,7 +265,7 @@ bool CARMCodeGen::RegTypeConv(CPlcVar* var, CPlcVar* high, int target)
             }
         } else if (source == TYVAR_LREAL) {
             if (!IsRealOptModSupported()) {
-                InternalError(L"LREAL without the real module");
+                Error(CODEGEN_ERR_UNSUPPORTED);
                 return false;
             }
             ok = m_useVfp ? ConvertUsingVfp(TYVAR_LREAL, TYVAR_UDINT, var, high, var, nullptr)
@@ -280,7 +280,7 @@ bool CARMCodeGen::RegTypeConv(CPlcVar* var, CPlcVar* high, int target)
                           : CallFirmwareConversion(math ? L"DINT_TO_REAL" : L"_i_to_float", var);
         else if (source == TYVAR_LREAL) {
             if (!IsRealOptModSupported()) {
-                InternalError(L"LREAL without the real module");
+                Error(CODEGEN_ERR_UNSUPPORTED);
                 return false;
             }
             ok = m_useVfp ? ConvertUsingVfp(TYVAR_LREAL, TYVAR_REAL, var, high, var, nullptr)
@@ -332,7 +332,7 @@ bool CARMCodeGen::ExtendAcc(const CPlcVar* var)
         if (a == TYVAR_LREAL)
             return true;
         if (!IsRealOptModSupported()) {
-            InternalError(L"LREAL without the real module");
+            Error(CODEGEN_ERR_UNSUPPORTED);
             return false;
         }
         Warning(CODEGEN_WARN_REAL_CONVERSION);

@@ -392,7 +392,7 @@ bool CARMCodeGen::AddSubVar(const CPlcOprRef* operand, int opCode)
             IsMathOptModSupported() ? (add ? L"ADD_REAL" : L"SUB_REAL") : (add ? L"_fadd" : L"_fsub"), x);
     case TYVAR_LREAL:
         if (!IsRealOptModSupported()) {
-            InternalError(L"LREAL arithmetic without the real module");
+            Error(CODEGEN_ERR_UNSUPPORTED);
             return false;
         }
         if (m_useVfp)
@@ -501,7 +501,7 @@ bool CARMCodeGen::DivVar(const CPlcOprRef* operand)
         break;
     case TYVAR_LREAL:
         if (!IsRealOptModSupported()) {
-            InternalError(L"LREAL division without the real module");
+            Error(CODEGEN_ERR_UNSUPPORTED);
             return false;
         }
         if (vfp)

@@ -257,3 +257,27 @@ TEST(OperatorLines, AClosingParenthesisWithoutAnOpenOneIsRefused)
     EXPECT_FALSE(rig.generator->GenerateInstruction(&close));
     EXPECT_TRUE(rig.HasError(50)) << rig.Messages();
 }
+
+TEST(OperatorLines, PointerComparedWithANonPointerWarnsOnlyUnderStrictChecks)
+{
+    struct {
+        const wchar_t* body;
+        bool strict;
+        bool warns;
+    } const cases[] = {
+        {L"LD p\nEQ d\nST ob", true, true},  {L"LD d\nNE p\nST ob", true, true},  {L"LD p\nEQ d\nST ob", false, false},
+        {L"LD p\nEQ q\nST ob", true, false}, {L"LD p\nEQ 0\nST ob", true, false},
+    };
+    for (const auto& c : cases)
+        for (Core core : {Core::Arm32, Core::Thumb2}) {
+            SCOPED_TRACE(testing::Message()
+                         << armtest::CoreName(core) << ": " << std::string(c.body, c.body + wcslen(c.body))
+                         << (c.strict ? " (strict)" : ""));
+            armtest::Rig rig(core);
+            CCompilerOptions options;
+            options.SetStrictPointerCheck(c.strict);
+            const std::wstring text = Program(c.body);
+            EXPECT_TRUE(armtest::Generate(rig, text.c_str(), &options));
+            EXPECT_EQ(rig.HasError(128), c.warns) << rig.Messages();
+        }
+}
