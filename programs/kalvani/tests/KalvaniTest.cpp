@@ -125,7 +125,8 @@ TEST_F(KalvaniTest, ActivationWorkspaceAndClients)
 
     ::kill(pid, SIGKILL);
     EXPECT_TRUE(WaitFor([&] { return Exited(pid); }));
-    EXPECT_TRUE(Instances().empty());
+    // The killed instance's entry goes at the next look once its socket no longer answers.
+    EXPECT_TRUE(WaitFor([&] { return Instances().empty(); }));
 }
 
 TEST_F(KalvaniTest, WorkspacesReopenAndFollowRewrites)
