@@ -395,8 +395,9 @@ TEST(ExecutedOperators, RealsComputeAsTheHostWithAndWithoutVfp)
                 EXPECT_EQ(app.Get<std::uint32_t>(L"radd"), Bits(a + b));
                 EXPECT_EQ(app.Get<std::uint32_t>(L"rsub"), Bits(a - b));
                 EXPECT_EQ(app.Get<std::uint32_t>(L"rmul"), Bits(a * b));
-                if (b != 0.0f)
+                if (b != 0.0f) {
                     EXPECT_EQ(app.Get<std::uint32_t>(L"rdiv"), Bits(a / b));
+                }
                 EXPECT_EQ(app.Get<float>(L"rmin"), std::min(a, b));
                 EXPECT_EQ(app.Get<float>(L"rmax"), std::max(a, b));
                 EXPECT_EQ(app.Get<float>(L"rlim"), std::min(std::max(a, b), c));
@@ -436,8 +437,9 @@ TEST(ExecutedOperators, LRealsKeepBothWordsThroughOperatorsAndParentheses)
             EXPECT_EQ(app.Get<double>(L"ladd"), a + b);
             EXPECT_EQ(app.Get<double>(L"lsub"), a - b);
             EXPECT_EQ(app.Get<double>(L"lmul"), a * b);
-            if (b != 0.0)
+            if (b != 0.0) {
                 EXPECT_EQ(app.Get<double>(L"ldiv"), a / b);
+            }
             EXPECT_EQ(app.Get<double>(L"lmin"), std::min(a, b));
             EXPECT_EQ(app.Get<double>(L"lmax"), std::max(a, b));
             EXPECT_EQ(app.Get<double>(L"llim"), std::min(std::max(a, b), c));

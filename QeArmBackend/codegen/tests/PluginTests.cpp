@@ -132,7 +132,7 @@ TEST(Embedded, FunctionRecordsTypesAndTheirConditions)
         SCOPED_TRACE(math ? "math module" : "no math module");
         CARM32CodeGen generator;
         CImgFile image;
-        image.SetOptionFlags(math ? CImgFile::CO_MATH_FIRMWARE : 0);
+        image.SetOptionFlags(math ? static_cast<unsigned>(CImgFile::CO_MATH_FIRMWARE) : 0u);
         image.AddPluginRec({L"ext", L"1", {{L"TWICE", L"FUNCTION TWICE : DINT VAR_INPUT x : DINT; END_VAR"}}});
         CPlcObjList functions(true);
         ASSERT_TRUE(generator.GetEmbeddedFunctions(functions, &image));
@@ -140,8 +140,9 @@ TEST(Embedded, FunctionRecordsTypesAndTheirConditions)
         const std::size_t own = math ? 24u : 42u;
         ASSERT_GE(records.size(), own);
         EXPECT_EQ(records.size(), own + 1) << "the plug-in's function";
-        if (records.size() > own)
+        if (records.size() > own) {
             EXPECT_EQ(std::wstring(records[own].name), L"TWICE");
+        }
         const std::pair<const wchar_t*, std::uint32_t> firsts[] = {{L"TO_BOOL", TYVAR_BOOL},
                                                                    {L"TO_LREAL", TYVAR_LREAL},
                                                                    {L"TO_POINTER", TYVAR_POINTER},

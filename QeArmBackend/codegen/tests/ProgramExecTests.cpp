@@ -295,8 +295,9 @@ TEST(ExecutedProgram, EveryTypeMovesAndConvertsAsTheHostDoes)
             EXPECT_EQ(app.Get<float>(L"tR"), float(in.i));
             EXPECT_EQ(app.Get<std::int32_t>(L"tD"), ToInt(in.r));
             // Without an unsigned routine a negative REAL goes through the signed one; VFP saturates.
-            if (in.r >= 0 || vfp)
+            if (in.r >= 0 || vfp) {
                 EXPECT_EQ(app.Get<std::uint32_t>(L"tUD"), ToUInt(in.r));
+            }
             EXPECT_EQ(app.Get<float>(L"tR2"), float(in.ud));
             EXPECT_EQ(app.GetBool(L"tB"), in.d != 0 ? 1 : 0);
             EXPECT_EQ(app.Get<std::uint16_t>(L"tW"), std::uint16_t(~in.ui));

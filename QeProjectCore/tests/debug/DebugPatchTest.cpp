@@ -147,8 +147,9 @@ TEST(DebugPatchText, AsmInfoCoversTheHook)
         if (!ok || c.instruction == nullptr)
             continue;
         EXPECT_EQ(instruction, c.instruction) << c.line << " size " << c.size;
-        if (*c.comment)
+        if (*c.comment) {
             EXPECT_EQ(comment, c.comment) << c.line;
+        }
         EXPECT_EQ(address, code[0].address + 2 * (c.line - 3));
     }
 }

@@ -79,9 +79,10 @@ TEST(PatchPlacement, GraphicTriggerBelowTheSlotsInUse)
         EXPECT_EQ(p.blockAddress, 0x20400u);
         EXPECT_EQ(p.blockWords, (c.length - 1024) / 4) << c.used.size();
         // The samples end where the lowest reserved slot begins.
-        if (!c.used.empty())
+        if (!c.used.empty()) {
             EXPECT_EQ(p.codeStart + c.length,
                       PlaceTrigger(area, *std::max_element(c.used.begin(), c.used.end())).codeStart);
+        }
     }
     // A trace area is the graphic trigger's alone; its start is rounded up to 256 bytes.
     const Placement trace = PlaceGraphTrigger({0x40010, 0x42000}, {0, 1, 2}, false);

@@ -229,8 +229,9 @@ TEST_F(PrjBuild, FailurePaths)
         else
             EXPECT_EQ(output.find(L"2072"), std::wstring::npos) << Narrow(output);
         EXPECT_EQ(fs::is_regular_file(Out(".cod")), c.codeFile);
-        if (c.inCode)
+        if (c.inCode) {
             EXPECT_NE(ReadCodeFile(Out(".cod")).find(c.inCode), std::string::npos) << ReadCodeFile(Out(".cod"));
+        }
         if (c.noProcessor) {
             EXPECT_FALSE(fs::exists(Out(".sym.xml")));
             for (const char* listing :
@@ -286,12 +287,15 @@ TEST_F(PrjBuild, TasksAndMemoryReport)
             EXPECT_NE(output.find(c.error), std::wstring::npos) << Narrow(output);
             EXPECT_FALSE(fs::exists(code));
         }
-        if (c.inCode)
+        if (c.inCode) {
             EXPECT_NE(ReadCodeFile(code).find(c.inCode), std::string::npos) << ReadCodeFile(code);
-        if (c.shown)
+        }
+        if (c.shown) {
             EXPECT_NE(output.find(c.shown), std::wstring::npos) << Narrow(output);
-        if (c.notShown)
+        }
+        if (c.notShown) {
             EXPECT_EQ(output.find(c.notShown), std::wstring::npos) << Narrow(output);
+        }
     }
 }
 

@@ -38,7 +38,11 @@ TEST_F(PrjCompile, RefusedWhilePreprocessingRunsAndWithoutImage)
         ide.ClearEvents();
         EXPECT_FALSE(ide.manager->Compile());
     });
-    EXPECT_TRUE(ide.Codes().empty());
+    // Events Open posted may still arrive; the refused request adds none of a compilation.
+    for (unsigned code : ide.Codes())
+        EXPECT_TRUE(code != prj::PRJEVT_COMPILE_REQUEST && code != prj::PRJEVT_COMPILE_START &&
+                    code != prj::PRJEVT_BUILD_END && code != prj::PRJEVT_COMPILED_CHECK)
+            << code;
     ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
 
     // An image description that does not load: its position and 20013, no task.

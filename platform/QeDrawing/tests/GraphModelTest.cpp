@@ -435,8 +435,9 @@ TEST(GraphDrop, NamesFromDroppedTextOrTheResolver)
         data.SetText(CF_UNICODETEXT, c.text);
         const auto name = DroppedName(data);
         EXPECT_EQ(name.has_value(), c.name != nullptr) << c.text;
-        if (name && c.name)
+        if (name && c.name) {
             EXPECT_EQ(*name, c.name);
+        }
     }
     DataObject longText;
     longText.SetText(CF_UNICODETEXT, std::wstring(kMaxDroppedName, L'x'));

@@ -69,7 +69,7 @@ struct PaneSpec {
     wxSize size{200, 200};
     DockSide side = DockSide::Left;
     int neighbour = 0;          // docked beside this pane (same side and row, after it)
-    wxString name;              // a name of its own ("dockResources")
+    wxString name{};            // a name of its own ("dockResources")
     bool openByDefault = false; // shown when no stored layout holds the pane
 };
 

@@ -163,8 +163,9 @@ TEST(DockContainer, ToolbarOnTopContentBelowForEveryClientSize)
         box->SetClientSize(c.w, c.h);
         box->Relayout();
         const int y = c.toolbar ? kDockToolbarHeight : 0;
-        if (bar)
+        if (bar) {
             EXPECT_EQ(Rect(bar), wxRect(0, 0, c.w, kDockToolbarHeight)) << c.w << "x" << c.h;
+        }
         EXPECT_EQ(Rect(content), wxRect(0, y, c.w, std::max(0, c.h - y))) << c.w << "x" << c.h;
         box->Destroy();
     }

@@ -67,16 +67,16 @@ struct SfcAppendContext {
     int charts = 0;
     // Given when the chart is done (CompileSfcBody): the names of the bodies' labels and members, and
     // the members themselves.
-    std::vector<std::pair<CPlcObject*, std::wstring>> renames;
-    std::vector<CPlcObject*> bodyMembers;
+    std::vector<std::pair<CPlcObject*, std::wstring>> renames{};
+    std::vector<CPlcObject*> bodyMembers{};
     // The chart's members by name, and those that join the POU when the chart is done (hidden or not).
-    std::unordered_map<std::wstring, CPlcVar*> members;
-    std::vector<std::pair<CPlcVar*, bool>> deferredMembers;
-    std::unordered_set<CPlcObject*> renamedLabels;
+    std::unordered_map<std::wstring, CPlcVar*> members{};
+    std::vector<std::pair<CPlcVar*, bool>> deferredMembers{};
+    std::unordered_set<CPlcObject*> renamedLabels{};
     // The compilers of the bodies (made on first use).
-    std::shared_ptr<struct CSfcBodyTools> tools;
+    std::shared_ptr<struct CSfcBodyTools> tools{};
     // Temporaries of condition expressions, which stay out of the bodies' compiles.
-    std::vector<CPlcObject*> expressionTemps;
+    std::vector<CPlcObject*> expressionTemps{};
 };
 
 // Compiles the body in its own language and appends its instructions to the POU's list. The body keeps

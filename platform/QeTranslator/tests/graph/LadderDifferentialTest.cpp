@@ -59,7 +59,8 @@ struct LdBuilder {
     Ends Build(const Sp& s, const Ends& from, int x)
     {
         if (s.kind == 0) {
-            auto* c = Box<CPlcLDContact>(n, L"CN:" + std::to_wstring(++next), L"i" + std::to_wstring(s.input), x, next);
+            ++next;
+            auto* c = Box<CPlcLDContact>(n, L"CN:" + std::to_wstring(next), L"i" + std::to_wstring(s.input), x, next);
             c->SetKind(s.negated ? 1 : 0);
             for (auto& [e, pin] : from)
                 Connect(n, e, pin, c, L"in");
@@ -145,8 +146,9 @@ void RunBatch(int language, unsigned seed)
     int networks = 0;
     for (CPlcObject* o : m.Pou(L"G")->GetInstrList()) {
         const std::wstring& pragma = static_cast<CPlcInstr*>(o)->GetPragma();
-        if (!pragma.empty())
+        if (!pragma.empty()) {
             EXPECT_EQ(pragma, std::to_wstring(++networks) + L"$");
+        }
     }
     EXPECT_EQ(networks, Batch) << "each network's code starts with its descriptor";
     CIlInterpreter run(m.module);
