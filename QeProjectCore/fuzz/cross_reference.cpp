@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 
 #include "QeBase/ProgramError.h"
 #include "QeFuzz/FuzzSupport.h"
@@ -13,13 +14,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static CPrjManager* manager = [] {
+    // Destroyed at exit before the statics it uses, so its connection watcher stops while they still exist.
+    static std::unique_ptr<CPrjManager> owner = [] {
         qe::SetProgramErrorReporter([](const qe::ProgramErrorInfo&) {});
-        auto* m = new CPrjManager(qe::WideFromPath(qefuzz::ScratchFolder::Path()),
-                                  qe::WideFromPath(qefuzz::ScratchFolder::Path()));
+        auto m = std::make_unique<CPrjManager>(qe::WideFromPath(qefuzz::ScratchFolder::Path()),
+                                               qe::WideFromPath(qefuzz::ScratchFolder::Path()));
         m->GetWorkspace().Init(qe::WideFromPath(qefuzz::ScratchFolder::Path() / "app"));
         return m;
     }();
+    CPrjManager* manager = owner.get();
     qefuzz::WriteFile("app.crf", qefuzz::Bytes(data, size));
     CCrossReferenceQuery query(manager);
     query.Load();

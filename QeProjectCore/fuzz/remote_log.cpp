@@ -13,8 +13,9 @@
 namespace {
 CPrjManager& Manager()
 {
-    static CPrjManager* manager = [] {
-        auto* m = new CPrjManager(L"/nonexistent", L"/tmp");
+    // Destroyed at exit before the statics it uses, so its connection watcher stops while they still exist.
+    static std::unique_ptr<CPrjManager> manager = [] {
+        auto m = std::make_unique<CPrjManager>(L"/nonexistent", L"/tmp");
         auto resource = std::make_unique<CPlcResource>(L"Cpu", L"TINY");
         resource->GetTaskList().AddTail(new CPlcTask(L"Fast", 1));
         m->SetPlcResource(std::move(resource));
