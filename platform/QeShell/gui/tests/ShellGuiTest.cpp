@@ -532,11 +532,15 @@ TEST_F(ShellGui, WindowPlacementIsStoredAndRestored)
     EXPECT_EQ(profile.GetInt(L"Settings", L"Bottom", -1), placed.y + placed.height);
     frame->SetSize(50, 60, 300, 200);
     EXPECT_EQ(frame->RestoreWindowPlacement(kShowNormal), kShowNormal); // "WinPos" decides for a normal start
-    qetest::Pump();
+    // The display applies sizes when it gets to them: wait for the size, within bounds.
+    qetest::PumpUntil([&] { return frame->GetSize() == placed.GetSize(); });
     EXPECT_EQ(frame->GetSize(), placed.GetSize());
     // A rectangle outside the screen keeps the frame where it is.
     profile.WriteInt(L"Settings", L"Right", 100000);
+    // Let the display deliver the sizes it still owes before the frame is sized again.
+    qetest::PumpUntil([] { return false; }, 300);
     frame->SetSize(50, 60, 300, 200);
+    qetest::PumpUntil([] { return false; }, 300);
     frame->RestoreWindowPlacement(kShowNormal);
     qetest::Pump();
     EXPECT_EQ(frame->GetSize(), wxSize(300, 200));
