@@ -23,7 +23,7 @@ bool IsIntegerType(int type)
     return (type >= 2 && type <= 7) || (type >= 9 && type <= 13) || type == 20 || type == 21;
 }
 
-// One conversion found in a format: the text before and after it, and the spec rebuilt without length
+// One conversion found in a format: the text before and after it, and the conversion rebuilt without length
 // modifiers.
 struct Conversion {
     std::wstring before, flags, after;
@@ -80,10 +80,10 @@ std::optional<Conversion> ParseFormat(const std::wstring& format)
     return found;
 }
 
-std::wstring Print(const std::wstring& spec, auto value)
+std::wstring Print(const std::wstring& format, auto value)
 {
     wchar_t buffer[1200];
-    const int n = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], spec.c_str(), value);
+    const int n = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], format.c_str(), value);
     return n < 0 ? std::wstring() : std::wstring(buffer, std::size_t(n));
 }
 
@@ -104,10 +104,10 @@ std::optional<std::wstring> Apply(const std::wstring& format, const Value& v)
         return std::nullopt;
     const std::wstring head = c->before + L"%" + c->flags;
     if (v.kind == 'i' && std::wcschr(L"diuxXo", c->letter)) {
-        const std::wstring spec = head + L"ll" + c->letter + c->after;
+        const std::wstring rebuilt = head + L"ll" + c->letter + c->after;
         if (c->letter == L'd' || c->letter == L'i')
-            return Print(spec, v.signedValue);
-        return Print(spec, v.unsignedValue);
+            return Print(rebuilt, v.signedValue);
+        return Print(rebuilt, v.unsignedValue);
     }
     if (v.kind == 'f' && std::wcschr(L"fFeEgGaA", c->letter))
         return Print(head + c->letter + c->after, v.real);
