@@ -7,6 +7,7 @@
 
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
 
@@ -19,6 +20,16 @@ CAddressGen* CoreAddressGen(int processorCode)
     if (core == kCoreThumb2)
         return new CARMThumb2AddressGen;
     return new CARMAddressGen;
+}
+// A REAL or LREAL result or parameter.
+bool TakesReals(const CPlcFunction& function)
+{
+    if (function.GetReturnType().IsReal())
+        return true;
+    for (CPlcObject* object : const_cast<CPlcFunction&>(function).GetParameters())
+        if (const auto* parameter = dynamic_cast<const CPlcVar*>(object); parameter && parameter->GetType().IsReal())
+            return true;
+    return false;
 }
 } // namespace
 
@@ -54,6 +65,13 @@ bool CARMFwHeaderGenerator::GenerateStructHeader(const CPlcStruct* structure)
             return ok;
         },
         L"#pragma pack(pop)");
+}
+
+bool CARMFwHeaderGenerator::GenerateFunctionHeader(const CPlcFunction* function)
+{
+    if (function != nullptr && function->IsEmbedded() && TakesReals(*function))
+        Write(L"#ifdef __ARM_PCS_VFP\n__attribute__((pcs(\"aapcs\")))\n#endif\n");
+    return CFwHeaderGenerator::GenerateFunctionHeader(function);
 }
 
 bool CARMFwHeaderGenerator::GenerateFBlockHeader(const CPlcFunctionBlock* block)

@@ -8,7 +8,11 @@
 // - a structure takes a multiple of 4 bytes, of 8 with an LREAL or 64-bit integer member of its own (two
 //   BYTEs take 4, where C would take 2): a trailing "fill_<offset>" member pads it to its PLC size, so that
 //   arrays of it have the PLC's stride.
-// With data fill off the header is the base generator's, member for member.
+// With data fill off the structures and frames are the base generator's, member for member.
+//
+// The PLC code passes REAL and LREAL arguments and results of firmware functions in core registers, with
+// or without VFP: the prototype of such a function asks a firmware built for the VFP calling convention
+// (__ARM_PCS_VFP) for the base convention.
 #include "QeProjectCore/build/FwHeaderGenerator.h"
 
 class CARMFwHeaderGenerator : public CFwHeaderGenerator {
@@ -18,6 +22,7 @@ public:
     ~CARMFwHeaderGenerator() override;
 
     bool GenerateStructHeader(const CPlcStruct* structure) override;
+    bool GenerateFunctionHeader(const CPlcFunction* function) override;
     bool GenerateFBlockHeader(const CPlcFunctionBlock* block) override;
     // The base's padding; inside a structure also the trailing fill up to the structure's PLC size.
     int AddStructSpareData(CPlcObjList& members, int offset) override;

@@ -4,7 +4,9 @@
 // member offset and structure size that the address generator gave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -230,7 +232,10 @@ TEST(FwHeader, ExportAnswersTheArmGeneratorOfEachCore)
     EXPECT_EQ(loader.AllocateFwHeaderGenerator(L"NO_SUCH_PROCESSOR"), nullptr);
 }
 
-// Without data fill the ARM header is the base generator's, byte for byte, and a C compiler reads it.
+constexpr const char* kPcsGuard = "#ifdef __ARM_PCS_VFP\n__attribute__((pcs(\"aapcs\")))\n#endif\n";
+
+// Without data fill the ARM header is the base generator's, byte for byte, but for the calling convention
+// asked of firmware functions with REAL or LREAL values; a C compiler reads it.
 TEST(FwHeader, WithoutDataFillTheHeaderIsTheBaseGenerators)
 {
     Plugin plugin;
@@ -245,16 +250,64 @@ TEST(FwHeader, WithoutDataFillTheHeaderIsTheBaseGenerators)
     CFwHeaderGenerator base;
     ASSERT_TRUE(arm->LoadConfigFile(dir("types.xml")));
     ASSERT_TRUE(base.LoadConfigFile(dir("types.xml")));
-    ASSERT_TRUE(arm->GenerateHeaders(module, dir("arm.h")));
-    ASSERT_TRUE(base.GenerateHeaders(module, dir("base.h")));
+    ASSERT_TRUE(arm->GenerateHeaders(module, dir("fw.h")));
+    const std::string text = dir.Read("fw.h");
+    const auto [rc, output] = RunTool("gcc -fsyntax-only -Werror -x c " + Quote(dir.path() / "fw.h"));
+    EXPECT_EQ(rc, 0) << output << text;
     // The same guard from the same file name.
-    const std::string text = dir.Read("arm.h");
-    ASSERT_TRUE(base.GenerateHeaders(module, dir("arm.h")));
-    EXPECT_EQ(text, dir.Read("arm.h"));
+    ASSERT_TRUE(base.GenerateHeaders(module, dir("fw.h")));
+    std::string withoutGuard = text;
+    const std::size_t guard = withoutGuard.find(std::string(kPcsGuard) + "double Scale(");
+    ASSERT_NE(guard, std::string::npos) << text;
+    withoutGuard.erase(guard, std::strlen(kPcsGuard));
+    EXPECT_EQ(withoutGuard, dir.Read("fw.h"));
     EXPECT_EQ(text.find("pragma"), std::string::npos);
     EXPECT_EQ(text.find("fill_"), std::string::npos);
-    const auto [rc, output] = RunTool("gcc -fsyntax-only -x c " + Quote(dir.path() / "arm.h"));
-    EXPECT_EQ(rc, 0) << output << text;
+}
+
+// The PLC passes REAL values to firmware functions in core registers, VFP or not: a firmware compiled for
+// the VFP calling convention from the ARM header takes them there (llvm-objdump reads its code); from the
+// base generator's header it would read s0, which the PLC code never sets.
+TEST(FwHeader, FirmwareBuiltForVfpTakesRealsInCoreRegisters)
+{
+    Plugin plugin;
+    ASSERT_NE(plugin.allocateHeader, nullptr);
+    TempFolder dir;
+    CPlcModule module(L"fw");
+    auto* twice = new CPlcFunction(L"Twice", TYSRC_EMBEDDED);
+    twice->SetReturnType(L"REAL");
+    twice->AddVariable(Var(L"value", L"REAL"), PLCVARLIST_INPUT);
+    module.AddObject(twice);
+    auto* count = new CPlcFunction(L"Count", TYSRC_EMBEDDED);
+    count->SetReturnType(L"DINT");
+    count->AddVariable(Var(L"n", L"DINT"), PLCVARLIST_INPUT);
+    module.AddObject(count);
+    dir.Write("firmware.c", "#include \"fw.h\"\nfloat Twice( float value ) { return value + value; }\n"
+                            "long Count( long n ) { return n + 1; }\n");
+    // The code of Twice as llvm-objdump reads it, from the firmware compiled against the header.
+    const auto twiceCode = [&](CFwHeaderGenerator& generator) {
+        EXPECT_TRUE(generator.GenerateHeaders(module, dir("fw.h")));
+        const auto [rc, output] = RunTool("clang --target=armv7a-none-eabihf -mfpu=vfpv3-d16 -O2 -c -o " +
+                                          Quote(dir.path() / "firmware.o") + " " + Quote(dir.path() / "firmware.c"));
+        EXPECT_EQ(rc, 0) << output;
+        auto [dumpRc, dump] = RunTool("llvm-objdump -d --no-show-raw-insn " + Quote(dir.path() / "firmware.o"));
+        EXPECT_EQ(dumpRc, 0) << dump;
+        std::replace(dump.begin(), dump.end(), '\t', ' ');
+        const std::size_t start = dump.find("<Twice>:");
+        return start == std::string::npos ? dump : dump.substr(start, dump.find("\n\n", start) - start);
+    };
+    std::unique_ptr<CFwHeaderGenerator> arm(plugin.allocateHeader(10));
+    const std::string code = twiceCode(*arm);
+    const std::string text = dir.Read("fw.h");
+    EXPECT_NE(text.find(std::string(kPcsGuard) + "float Twice( float value );"), std::string::npos) << text;
+    EXPECT_NE(text.find("Count */\nlong Count( long n );"), std::string::npos) << "no guard without REAL values\n"
+                                                                               << text;
+    EXPECT_NE(code.find("vmov s0, r0"), std::string::npos) << code;
+    EXPECT_NE(code.find("vmov r0, s0"), std::string::npos) << code;
+
+    CFwHeaderGenerator base;
+    const std::string baseCode = twiceCode(base);
+    EXPECT_EQ(baseCode.find("r0"), std::string::npos) << baseCode;
 }
 
 // With data fill the C layout of every structure and of the block's frame is the ARM address generator's,
