@@ -8,6 +8,7 @@
 
 #include "QeArmBackend/codegen/ARM32CodeGen.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
+#include "QeArmBackend/codegen/ARMFwHeaderGenerator.h"
 #include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeArmBackend/codegen/ARMThumb2CodeGen.h"
 #include "QeBase/ProgramError.h"
@@ -79,4 +80,9 @@ CGraphRealDebug* AllocateGraphRealDebugger(CRealDebManager* manager, CImgFile* i
     if (qe::arm::DecodeCore(processorCode) == kCoreThumb2)
         return new (std::nothrow) CARMThumb2GraphRealDebug(manager, image);
     return new (std::nothrow) CARM32GraphRealDebug(manager, image);
+}
+
+CFwHeaderGenerator* AllocateFwHeaderGenerator(int processorCode)
+{
+    return new (std::nothrow) CARMFwHeaderGenerator(processorCode);
 }

@@ -4,6 +4,7 @@
 // used. The caller owns every object returned and deletes it through its virtual destructor.
 class CAddressGen;
 class CCodeGenerator;
+class CFwHeaderGenerator;
 class CGraphRealDebug;
 class CImgFile;
 class CPlcModule;
@@ -24,6 +25,8 @@ QE_ARM_EXPORT CCodeGenerator* AllocateCodeGen(CAddressGen* addressGen, CPlcModul
 QE_ARM_EXPORT CRealDebug* AllocateRealDebugger(CRealDebManager* manager, CImgFile* image, int processorCode);
 // The graphic trigger's patch of the core (CARM32GraphRealDebug or CARMThumb2GraphRealDebug).
 QE_ARM_EXPORT CGraphRealDebug* AllocateGraphRealDebugger(CRealDebManager* manager, CImgFile* image, int processorCode);
+// The firmware header generator, a CARMFwHeaderGenerator laid out by the ProcessorCode's address generator.
+QE_ARM_EXPORT CFwHeaderGenerator* AllocateFwHeaderGenerator(int processorCode);
 
 namespace qe::arm {
 // The core of a ProcessorCode (0 or 7); an unknown core is reported as a program error and taken as ARM32.
