@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 #include <utility>
 
 #include "QeEmitter/AddressGen.h"
@@ -238,9 +239,16 @@ CPlcVar* CDataBlockAllocator::GetIOTargetVar(int locClass, int dataBlock) const
         return nullptr;
     CPlcObjList globals(true, L"Data blocks");
     m_manager->GetGlobalVariables(globals);
+    std::unordered_set<const CPlcObject*> placed;
+    if (m_located)
+        placed.insert(m_located->begin(), m_located->end());
     for (CPlcObject* object : globals) {
         auto* var = dynamic_cast<CPlcVar*>(object);
         if (!var || !var->IsDataBlock() || var->GetDescription().empty())
+            continue;
+        // The project's own located variables carry the mark of the block they lie in (the address check
+        // copies it), and the main module comes first: a described one must not pass for the block.
+        if (placed.count(var))
             continue;
         const CLocVar& location = var->GetLocation();
         if (location.GetKind() == locClass && location.GetDataBlock() == dataBlock)

@@ -65,7 +65,8 @@ public:
     // for a variable outside the data blocks or of unknown size, and when none overlaps.
     CPlcVar* GetOverlappingDatablockVar(CPlcVar* var) const;
     // The target variable that declares data block number dataBlock of location class locClass (LOCVAR_*):
-    // the first global variable of the project with the data-block mark and a description. Null when none.
+    // the first global variable of the project with the data-block mark and a description that is not one
+    // of the located variables. Null when none.
     CPlcVar* GetIOTargetVar(int locClass, int dataBlock) const;
 
     bool IsBitAddressing() const { return m_bitAddressing; }

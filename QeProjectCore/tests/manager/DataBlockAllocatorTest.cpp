@@ -275,6 +275,23 @@ TEST_F(DataBlocks, DeclaredBlocksAreFoundByClassAndNumber)
     std::unique_ptr<CPlcVar> automatic = Var(L"auto", L"", L"INT");
     EXPECT_FALSE(allocator.Add(automatic.get()));
 
+    // A project variable placed in a block carries the block's mark once checked; with a description it
+    // still is no declaration of the block.
+    CPlcVar* speed = Global(L"speed");
+    speed->SetDescription(L"Motor speed");
+    RecordingUser user;
+    bool kept = false;
+    s_ide->Ui([&] { kept = M().CheckDataBlockAllocation(speed, user); });
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(user.boxes.empty());
+    EXPECT_TRUE(speed->IsDataBlock());
+    Allocator after;
+    ASSERT_TRUE(after.Init(&M()));
+    ASSERT_NE(after.GetIOTargetVar(LOCVAR_MEMORY, 60000), nullptr);
+    EXPECT_EQ(after.GetIOTargetVar(LOCVAR_MEMORY, 60000)->GetName(), L"sysBytes");
+    speed->SetDescription(L"");
+    speed->SetDataBlock(false);
+
     Allocator closed;
     TestPrjManager none;
     EXPECT_FALSE(closed.Init(&none)) << "no open project";
