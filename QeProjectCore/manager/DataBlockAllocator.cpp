@@ -309,27 +309,20 @@ long long CDataBlockAllocator::DerivedBitSize(const CPlcVar* var, int depth) con
     if (!type)
         return -1;
     switch (type->GetObjType()) {
-    case PLCOBJ_FUNCTIONBLOCK: {
-        CPlcObjList keep;
-        std::unique_ptr<CPlcFunctionBlock> copy(static_cast<CPlcFunctionBlock*>(type->CreateCopy()));
-        bool resolved = true;
-        for (PlcVarListKind list : kInstanceLists)
-            resolved = resolved && ResolveMembers(copy->GetVarList(list), keep, depth + 1);
+    case PLCOBJ_FUNCTIONBLOCK:
+    case PLCOBJ_STRUCT: {
+        // Laid out on a copy whose member types are copies too: the project's own types keep their layout.
+        TypeCopies copies;
+        CPlcObject* copy = copies.Take(*type);
         m_addressGen->SetErrorCode(0);
-        if (!resolved || !m_addressGen->FunctionBlockAllocation(copy.get()))
+        if (!LayOut(copy, copies, depth + 1))
             return -1;
-        return 8LL * copy->GetInstanceSize();
+        if (auto* block = dynamic_cast<CPlcFunctionBlock*>(copy))
+            return 8LL * block->GetInstanceSize();
+        return 8LL * static_cast<CPlcStruct*>(copy)->GetSize();
     }
     case PLCOBJ_ENUM:
         return CPlcType::NumBits(TYVAR_DINT);
-    case PLCOBJ_STRUCT: {
-        CPlcObjList keep;
-        std::unique_ptr<CPlcStruct> copy(static_cast<CPlcStruct*>(type->CreateCopy()));
-        m_addressGen->SetErrorCode(0);
-        if (!ResolveMembers(copy->GetMembers(), keep, depth + 1) || !m_addressGen->StructAllocation(copy.get()))
-            return -1;
-        return 8LL * copy->GetSize();
-    }
     case PLCOBJ_SUBRANGE:
         return static_cast<const CPlcSubrange*>(type)->GetBaseType().NumBits();
     case PLCOBJ_TYPEDEF:
@@ -340,12 +333,43 @@ long long CDataBlockAllocator::DerivedBitSize(const CPlcVar* var, int depth) con
     }
 }
 
-bool CDataBlockAllocator::ResolveStructDependencies(CPlcStruct* structure, CPlcObjList& keep) const
+CPlcObject* CDataBlockAllocator::TypeCopies::Take(const CPlcObject& type)
 {
-    return structure && ResolveMembers(structure->GetMembers(), keep, 0);
+    auto [at, added] = made.try_emplace(&type, nullptr);
+    if (added) {
+        at->second = type.CreateCopy();
+        keep.AddTail(at->second);
+    }
+    return at->second;
 }
 
-bool CDataBlockAllocator::ResolveMembers(CPlcObjList& members, CPlcObjList& keep, int depth) const
+bool CDataBlockAllocator::ResolveStructDependencies(CPlcStruct* structure, CPlcObjList& keep) const
+{
+    if (!structure)
+        return false;
+    TypeCopies copies;
+    if (!ResolveMembers(structure->GetMembers(), copies, 0))
+        return false;
+    // The copies go to the caller's list, which the members now point into.
+    keep.AddTail(copies.keep);
+    copies.keep.RemoveAll();
+    return true;
+}
+
+bool CDataBlockAllocator::LayOut(CPlcObject* type, TypeCopies& copies, int depth) const
+{
+    if (auto* structure = dynamic_cast<CPlcStruct*>(type))
+        return ResolveMembers(structure->GetMembers(), copies, depth) && m_addressGen->StructAllocation(structure);
+    if (auto* block = dynamic_cast<CPlcFunctionBlock*>(type)) {
+        for (PlcVarListKind list : kInstanceLists)
+            if (!ResolveMembers(block->GetVarList(list), copies, depth))
+                return false;
+        return m_addressGen->FunctionBlockAllocation(block);
+    }
+    return true;
+}
+
+bool CDataBlockAllocator::ResolveMembers(CPlcObjList& members, TypeCopies& copies, int depth) const
 {
     if (depth > kMaxTypeDepth)
         return false;
@@ -356,20 +380,13 @@ bool CDataBlockAllocator::ResolveMembers(CPlcObjList& members, CPlcObjList& keep
         const CPlcObject* type = FindType(member->GetTypeName());
         if (!type)
             return false;
-        CPlcObject* copy = type->CreateCopy();
-        keep.AddTail(copy);
+        // One copy per type: members of one type share it, and a type that contains itself meets its own
+        // copy, which the address generator refuses as cyclic.
+        const bool known = copies.made.count(type) != 0;
+        CPlcObject* copy = copies.Take(*type);
         member->SetBaseObject(copy);
-        // Nested types are laid out before the member's owner asks for their size.
-        if (auto* nested = dynamic_cast<CPlcStruct*>(copy)) {
-            if (!ResolveMembers(nested->GetMembers(), keep, depth + 1) || !m_addressGen->StructAllocation(nested))
-                return false;
-        } else if (auto* block = dynamic_cast<CPlcFunctionBlock*>(copy)) {
-            for (PlcVarListKind list : kInstanceLists)
-                if (!ResolveMembers(block->GetVarList(list), keep, depth + 1))
-                    return false;
-            if (!m_addressGen->FunctionBlockAllocation(block))
-                return false;
-        }
+        if (!known && !LayOut(copy, copies, depth + 1))
+            return false;
     }
     return true;
 }

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "QeTranslator/PlcObjList.h"
+
 class CAddressGen;
-class CPlcObjList;
 class CPlcObject;
 class CPlcStruct;
 class CPlcVar;
@@ -78,7 +80,9 @@ protected:
     // unknown or cannot be laid out, or the size does not fit 31 bits.
     int CalcBitSize(const CPlcVar* var, bool withElements) const;
     // Gives every member of the structure whose type is a derived one its type object: a copy kept in
-    // keep (which owns it), nested structures resolved and laid out first. False when a type is unknown.
+    // keep (which owns it), nested structures and blocks resolved and laid out first. The members point
+    // into keep afterwards, so structure is normally a copy living no longer than keep. False when a type
+    // is unknown, contains itself or cannot be laid out.
     bool ResolveStructDependencies(CPlcStruct* structure, CPlcObjList& keep) const;
 
 private:
@@ -87,8 +91,16 @@ private:
 
     long long BitSize(const CPlcVar* var, bool withElements, int depth) const;
     long long DerivedBitSize(const CPlcVar* var, int depth) const;
-    // The same for a list of members (of a structure or a block instance).
-    bool ResolveMembers(CPlcObjList& members, CPlcObjList& keep, int depth) const;
+    // The copies of project types made for one measurement, one per type, owned by keep.
+    struct TypeCopies {
+        CPlcObjList keep;
+        std::unordered_map<const CPlcObject*, CPlcObject*> made;
+        CPlcObject* Take(const CPlcObject& type);
+    };
+    // Resolves the members of a structure or block copy, then lays it out; other types need nothing.
+    bool LayOut(CPlcObject* type, TypeCopies& copies, int depth) const;
+    // Resolves a list of members (of a structure or of a block instance).
+    bool ResolveMembers(CPlcObjList& members, TypeCopies& copies, int depth) const;
     // The first project type (block, enumeration, structure, subrange, type definition) of the name.
     const CPlcObject* FindType(const std::wstring& name) const;
     // Units the variable covers from its index: its bits divided by the unit, rounded up; -1 when unknown.

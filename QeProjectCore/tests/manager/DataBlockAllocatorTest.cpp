@@ -12,6 +12,7 @@
 #include "QeProjectCore/store/UserInteraction.h"
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -128,6 +129,14 @@ protected:
                 {L"sysNothing", L"%MB60005.0", L"ARRAY[0..3] OF Nothing", L"Elements without size"},
                 {L"sysUndescribed", L"%MB60006.0", L"ARRAY[0..3] OF BYTE", L""},
             };
+            // Types the reader would refuse, as an editor may still hold them: structures that contain
+            // themselves, directly and through another one.
+            CPlcModule& main = *s_ide->manager->GetMainModule();
+            for (auto [name, member] : {std::pair{L"Loop", L"Loop"}, {L"LoopA", L"LoopB"}, {L"LoopB", L"LoopA"}}) {
+                auto* loop = new CPlcStruct(name);
+                loop->AddMember(new CPlcVar(L"next", member));
+                main.AddObject(loop);
+            }
             for (const auto& block : blocks) {
                 std::unique_ptr<CPlcVar> var = Var(block.name, block.location, block.type);
                 var->SetDataBlock(true);
@@ -191,6 +200,8 @@ TEST_F(DataBlocks, SizesFollowTheTypesOfTheProject)
         {"function block: INT local, then DINT input at 4", L"Counter", 64, 64},
         {"array of structures", L"ARRAY[0..2] OF Rec", 64, 192},
         {"unknown type", L"Missing", -1, -1},
+        {"a structure that contains itself", L"Loop", -1, -1},
+        {"two structures that contain each other", L"LoopA", -1, -1},
         {"array of an unknown type", L"ARRAY[0..2] OF Missing", -1, -1},
     };
     for (const auto& row : rows) {
