@@ -249,6 +249,15 @@ TEST_F(DataBlocks, UnitsComeFromTheBlock)
         EXPECT_EQ(allocator.GetTotalFreeSpace(), row.freeUnits);
     }
 
+    // A block whose end lies past the last index a location can hold.
+    std::unique_ptr<CPlcVar> late = Var(L"late", L"%MB60010.2147483600", L"ARRAY[0..63] OF BYTE");
+    ASSERT_EQ(late->GetLocation().GetIndex(), 2147483600);
+    ASSERT_TRUE(allocator.SetDataBlock(late.get()));
+    EXPECT_FALSE(allocator.RecalcHoles());
+    late->GetLocation().SetIndex(2147483647 - 64);
+    EXPECT_TRUE(allocator.RecalcHoles()) << "ending right at the last index";
+    EXPECT_EQ(Text(allocator.GetArrHoles()), "(2147483583,512)");
+
     // An element type that is unknown (-1) or has no size (0) gives no unit: refused, and the block that was
     // current before is forgotten, so nothing divides by it.
     for (int refused : {60004, 60005}) {
