@@ -6,7 +6,7 @@
 #include "QeTranslator/PlcVar.h"
 
 namespace {
-constexpr unsigned kMsgOverlapNoRoom = 20212;  // overlapping name, its address
+constexpr unsigned kMsgOverlapNoRoom = 20212;   // overlapping name, its address
 constexpr unsigned kMsgOverlapProposal = 20213; // overlapping name, its address, the proposed address
 
 // The location size class of an elementary type code, -1 for the codes whose class stays as it is.

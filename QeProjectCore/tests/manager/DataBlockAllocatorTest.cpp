@@ -179,8 +179,8 @@ TEST_F(DataBlocks, SizesFollowTheTypesOfTheProject)
     const struct {
         const char* why;
         const wchar_t* type;
-        int bits;     // one element
-        int allBits;  // all elements
+        int bits;    // one element
+        int allBits; // all elements
     } rows[] = {
         {"a BOOL takes a byte without bit addressing", L"BOOL", 8, 8},
         {"elementary", L"INT", 16, 16},
