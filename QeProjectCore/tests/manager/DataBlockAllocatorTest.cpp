@@ -115,7 +115,8 @@ protected:
         s_ide = new HeadlessIde;
         ASSERT_TRUE(s_ide->UiOpen(path));
         ASSERT_TRUE(s_ide->WaitFor(prj::PRJEVT_PREPROCESS_END));
-        // The target's blocks: 64 bytes, 2 bytes (full), 8 words, 4 records, and two that cannot be used.
+        // The target's blocks: 64 bytes, 4 bytes (full), 8 words, 4 records, two that cannot be used and one
+        // that is not described.
         s_ide->Ui([] {
             CPlcGlobalVars& target = s_ide->manager->GetTargetModule()->GetGlobalVars();
             const struct {
@@ -143,6 +144,7 @@ protected:
                 var->SetDescription(block.description);
                 ASSERT_TRUE(target.AddVar(var.release()));
             }
+            s_ready = true;
         });
     }
     static void TearDownTestSuite()
@@ -160,16 +162,12 @@ protected:
         return probe.GetIOTargetVar(LOCVAR_MEMORY, number);
     }
     CPlcVar* Global(const wchar_t* name) { return M().GetMainModule()->GetGlobalVars().FindVar(name); }
-    // An allocator over the project whose current block is the target's block of that number.
-    void Take(Allocator& allocator, int number)
-    {
-        ASSERT_TRUE(allocator.Init(&M()));
-        ASSERT_TRUE(allocator.SetDataBlock(Block(number))) << number;
-    }
+    void SetUp() override { ASSERT_TRUE(s_ready) << "the example project did not open"; }
 
     static inline HeadlessIde* s_ide = nullptr;
     static inline TempFolder* s_dir = nullptr;
     static inline bool s_case = false;
+    static inline bool s_ready = false;
 };
 
 TEST_F(DataBlocks, SizesFollowTheTypesOfTheProject)
