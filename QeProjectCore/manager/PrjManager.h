@@ -433,6 +433,16 @@ public:
     bool GetAutoPropViewEnable() const;
     bool GetUseAutoDeclOfVar() const;
 
+    // ---- addresses in data blocks (PrjDataBlocks.cpp, over a CDataBlockAllocator)
+    // The project's located variable that shares a place with var in its data block; null when none, when
+    // var lies in no data block, or the target declares no such block.
+    CPlcVar* VarIsOverlapped(CPlcVar* var);
+    // Whether var may keep its address. An overlap asks the user (through the facade's message box, or
+    // through user): message 20212 (OK/Cancel) when the block has no room for var, else 20213 (Yes/No/
+    // Cancel) proposing the first free place, which var takes on Yes. False only when the user cancels.
+    bool CheckDataBlockAllocation(CPlcVar* var);
+    bool CheckDataBlockAllocation(CPlcVar* var, CUserInteraction& user);
+
     // ---- build pipeline: task assignments and periods, protected POUs, external commands
     // A task of the target with the period a build gives it (override 1 when the project sets another).
     struct CTaskConfData {
