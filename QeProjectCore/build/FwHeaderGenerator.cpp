@@ -293,8 +293,9 @@ int CFwHeaderGenerator::AddStructSpareData(CPlcObjList& members, int offset)
             members.InsertAt(i, fill);
             ++i;
         }
-        offset = memberOffset + (IsInOut(*member) ? kAddressBytes
-                                                  : member->GetNumElems() * static_cast<int>(m_addressGen->ElementSize(member)));
+        offset = memberOffset + (IsInOut(*member)
+                                     ? kAddressBytes
+                                     : member->GetNumElems() * static_cast<int>(m_addressGen->ElementSize(member)));
     }
     return offset;
 }
@@ -432,9 +433,8 @@ bool CFwHeaderGenerator::GenerateFBlockHeader(const CPlcFunctionBlock* block)
     // The instance in the address generator's order. Temporaries live in the stack frame of each call, not
     // in the instance: they are left out.
     static constexpr Section kSections[] = {
-        {PLCVARLIST_LOCAL, L"VAR"},          {PLCVARLIST_GEN, L"VAR_GEN"},
-        {PLCVARLIST_INPUT, L"VAR_INPUT"},    {PLCVARLIST_OUTPUT, L"VAR_OUTPUT"},
-        {PLCVARLIST_INOUT, L"VAR_IN_OUT"},
+        {PLCVARLIST_LOCAL, L"VAR"},         {PLCVARLIST_GEN, L"VAR_GEN"},      {PLCVARLIST_INPUT, L"VAR_INPUT"},
+        {PLCVARLIST_OUTPUT, L"VAR_OUTPUT"}, {PLCVARLIST_INOUT, L"VAR_IN_OUT"},
     };
     bool anyVars = false;
     for (const Section& section : kSections)

@@ -184,8 +184,8 @@ std::string LayoutAssertions(CPlcModule& module, CAddressGen& layout, const std:
         const long size = var.GetClass() == VARCLASS_INOUT ? 4 : layout.NumBytes(&var);
         checks << "_Static_assert(offsetof(" << type << ", " << name << ") == " << offset << ", \"" << owner << "."
                << name << "\");\n";
-        checks << "_Static_assert(sizeof(((" << type << " *)0)->" << name << ") == " << size << ", \"sizeof "
-               << owner << "." << name << "\");\n";
+        checks << "_Static_assert(sizeof(((" << type << " *)0)->" << name << ") == " << size << ", \"sizeof " << owner
+               << "." << name << "\");\n";
     };
     for (CPlcObject* object : module.GetStructs()) {
         std::unique_ptr<CPlcStruct> copy(static_cast<CPlcStruct*>(object->CreateCopy()));

@@ -71,8 +71,7 @@ CPlcStruct* Struct(CPlcModule& module, const wchar_t* name, std::vector<CPlcVar*
     return structure;
 }
 
-CPlcFunctionBlock* Block(CPlcModule& module, const wchar_t* name,
-                         std::vector<std::pair<PlcVarListKind, CPlcVar*>> vars)
+CPlcFunctionBlock* Block(CPlcModule& module, const wchar_t* name, std::vector<std::pair<PlcVarListKind, CPlcVar*>> vars)
 {
     auto* block = new CPlcFunctionBlock(name, TYSRC_EMBEDDED);
     for (auto [kind, var] : vars)
@@ -121,7 +120,8 @@ std::string LayoutAssertions(const LayoutCase& c, const std::string& header)
         auto* structure = static_cast<CPlcStruct*>(object);
         if (structure->GetSize() == 0 && !layout.StructAllocation(structure))
             return "#error cannot lay out " + WideToUtf8String(object->GetName()) + "\n";
-        const std::string type = prefix + (c.keepCase ? WideToUtf8String(structure->GetName()) : Upper(structure->GetName()));
+        const std::string type =
+            prefix + (c.keepCase ? WideToUtf8String(structure->GetName()) : Upper(structure->GetName()));
         for (std::size_t i = 0; i < structure->GetMemberCount(); ++i)
             member(type, *structure->GetMember(i), structure->GetMemberOffset(i));
         checks << "_Static_assert(sizeof(" << type << ") == " << structure->GetSize() << ", \"sizeof " << type
@@ -173,9 +173,10 @@ const std::vector<LayoutCase>& Cases()
              Struct(m, L"Named",
                     {Var(L"name", L"STRING(10)"), Var(L"id", L"DINT"), Var(L"alias", L"Name"),
                      Var(L"tags", L"STRING(6)", 3), Var(L"plain", L"STRING"), Var(L"last", L"BYTE")});
-             Block(m, L"Label", {{PLCVARLIST_INPUT, Var(L"text", L"STRING(5)")},
-                                 {PLCVARLIST_INPUT, Var(L"count", L"INT")},
-                                 {PLCVARLIST_OUTPUT, Var(L"lines", L"STRING(3)", 2)}});
+             Block(m, L"Label",
+                   {{PLCVARLIST_INPUT, Var(L"text", L"STRING(5)")},
+                    {PLCVARLIST_INPUT, Var(L"count", L"INT")},
+                    {PLCVARLIST_OUTPUT, Var(L"lines", L"STRING(3)", 2)}});
          },
          {"typedef char Name[ 21 ];",
           "\tchar name[ 11 ];\n\tlong id;\n\tName alias;\n\tchar tags[ 3 ][ 7 ];\n\tchar plain[ 33 ];\n",
@@ -186,12 +187,13 @@ const std::vector<LayoutCase>& Cases()
          false},
         {"VAR_TEMP lives in the stack frame, not in the instance",
          [](CPlcModule& m) {
-             Block(m, L"Filter", {{PLCVARLIST_LOCAL, Var(L"last", L"INT")},
-                                  {PLCVARLIST_TEMP, Var(L"scratch", L"DINT")},
-                                  {PLCVARLIST_TEMP, Var(L"work", L"WORD", 4)},
-                                  {PLCVARLIST_INPUT, Var(L"enable", L"BOOL")},
-                                  {PLCVARLIST_INPUT, Var(L"limit", L"DINT")},
-                                  {PLCVARLIST_OUTPUT, Var(L"out", L"INT")}});
+             Block(m, L"Filter",
+                   {{PLCVARLIST_LOCAL, Var(L"last", L"INT")},
+                    {PLCVARLIST_TEMP, Var(L"scratch", L"DINT")},
+                    {PLCVARLIST_TEMP, Var(L"work", L"WORD", 4)},
+                    {PLCVARLIST_INPUT, Var(L"enable", L"BOOL")},
+                    {PLCVARLIST_INPUT, Var(L"limit", L"DINT")},
+                    {PLCVARLIST_OUTPUT, Var(L"out", L"INT")}});
              // Only temporaries: no instance data at all.
              Block(m, L"Step", {{PLCVARLIST_TEMP, Var(L"t", L"INT")}});
          },
@@ -203,13 +205,14 @@ const std::vector<LayoutCase>& Cases()
         {"VAR_IN_OUT members hold the address of the caller's variable",
          [](CPlcModule& m) {
              CPlcStruct* pair = Struct(m, L"Pair", {Var(L"a", L"INT"), Var(L"b", L"INT")});
-             Block(m, L"Adjust", {{PLCVARLIST_INPUT, Var(L"gain", L"SINT")},
-                                  {PLCVARLIST_OUTPUT, Var(L"ok", L"BOOL")},
-                                  {PLCVARLIST_INOUT, Var(L"io", L"INT")},
-                                  {PLCVARLIST_INOUT, Var(L"values", L"DINT", 3)},
-                                  {PLCVARLIST_INOUT, Var(L"text", L"STRING(10)")},
-                                  {PLCVARLIST_INOUT, Var(L"pair", L"Pair", 0, pair)},
-                                  {PLCVARLIST_INOUT, Var(L"flag", L"BOOL")}});
+             Block(m, L"Adjust",
+                   {{PLCVARLIST_INPUT, Var(L"gain", L"SINT")},
+                    {PLCVARLIST_OUTPUT, Var(L"ok", L"BOOL")},
+                    {PLCVARLIST_INOUT, Var(L"io", L"INT")},
+                    {PLCVARLIST_INOUT, Var(L"values", L"DINT", 3)},
+                    {PLCVARLIST_INOUT, Var(L"text", L"STRING(10)")},
+                    {PLCVARLIST_INOUT, Var(L"pair", L"Pair", 0, pair)},
+                    {PLCVARLIST_INOUT, Var(L"flag", L"BOOL")}});
          },
          {"\t/* VAR_IN_OUT */\n\t\tshort * io;\n\t\tlong * values;\n\t\tchar * text;\n\t\tSTRU_PAIR * pair;\n"
           "\t\tunsigned char * flag;\n"},
@@ -225,9 +228,9 @@ const std::vector<LayoutCase>& Cases()
              mode->AddElement(L"OFF", 0);
              mode->AddElement(L"ON", 1);
              m.AddObject(mode);
-             Struct(m, L"Reading",
-                    {Var(L"mode", L"Mode"), Var(L"raw", L"INT"), Var(L"modes", L"Mode", 3, mode),
-                     Var(L"last", L"BYTE")});
+             Struct(
+                 m, L"Reading",
+                 {Var(L"mode", L"Mode"), Var(L"raw", L"INT"), Var(L"modes", L"Mode", 3, mode), Var(L"last", L"BYTE")});
              Block(m, L"Select",
                    {{PLCVARLIST_INPUT, Var(L"mode", L"Mode")}, {PLCVARLIST_INPUT, Var(L"count", L"INT")}});
          },
@@ -241,12 +244,13 @@ const std::vector<LayoutCase>& Cases()
          [](CPlcModule& m) {
              CPlcStruct* inner = Struct(m, L"Inner", {Var(L"a", L"BYTE"), Var(L"b", L"BYTE")});
              // One member points at its type, the others name it only.
-             Struct(m, L"Outer",
-                    {Var(L"c", L"BYTE"), Var(L"in", L"Inner", 0, inner), Var(L"pair", L"Inner", 2),
-                     Var(L"tail", L"INT")});
-             Block(m, L"Holder", {{PLCVARLIST_LOCAL, Var(L"count", L"SINT")},
-                                  {PLCVARLIST_INPUT, Var(L"point", L"Inner", 0, inner)},
-                                  {PLCVARLIST_OUTPUT, Var(L"outer", L"Outer")}});
+             Struct(
+                 m, L"Outer",
+                 {Var(L"c", L"BYTE"), Var(L"in", L"Inner", 0, inner), Var(L"pair", L"Inner", 2), Var(L"tail", L"INT")});
+             Block(m, L"Holder",
+                   {{PLCVARLIST_LOCAL, Var(L"count", L"SINT")},
+                    {PLCVARLIST_INPUT, Var(L"point", L"Inner", 0, inner)},
+                    {PLCVARLIST_OUTPUT, Var(L"outer", L"Outer")}});
          },
          {"\tSTRU_INNER in;\n\tSTRU_INNER pair[ 2 ];\n", "\t\tSTRU_INNER point;\n", "\t\tSTRU_OUTER outer;\n"},
          {},
