@@ -244,15 +244,16 @@ const std::vector<LayoutCase>& Cases()
          [](CPlcModule& m) {
              CPlcStruct* inner = Struct(m, L"Inner", {Var(L"a", L"BYTE"), Var(L"b", L"BYTE")});
              // One member points at its type, the others name it only.
-             Struct(
-                 m, L"Outer",
-                 {Var(L"c", L"BYTE"), Var(L"in", L"Inner", 0, inner), Var(L"pair", L"Inner", 2), Var(L"tail", L"INT")});
+             Struct(m, L"Outer",
+                    {Var(L"c", L"BYTE"), Var(L"in", L"Inner", 0, inner), Var(L"pair", L"Inner", 2),
+                     Var(L"tail", L"INT"), Var(L"link", L"POINTER TO Inner")});
              Block(m, L"Holder",
                    {{PLCVARLIST_LOCAL, Var(L"count", L"SINT")},
                     {PLCVARLIST_INPUT, Var(L"point", L"Inner", 0, inner)},
                     {PLCVARLIST_OUTPUT, Var(L"outer", L"Outer")}});
          },
-         {"\tSTRU_INNER in;\n\tSTRU_INNER pair[ 2 ];\n", "\t\tSTRU_INNER point;\n", "\t\tSTRU_OUTER outer;\n"},
+         {"\tSTRU_INNER in;\n\tSTRU_INNER pair[ 2 ];\n\tshort tail;\n\tSTRU_INNER * link;\n", "\t\tSTRU_INNER point;\n",
+          "\t\tSTRU_OUTER outer;\n"},
          {},
          "",
          "",
