@@ -1,14 +1,11 @@
 #include "QeArmBackend/codegen/ARMFwHeaderGenerator.h"
 
-#include <memory>
-
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcProgram.h"
-#include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -51,20 +48,7 @@ template <class Generate> bool CARMFwHeaderGenerator::Packed(Generate generate, 
 
 bool CARMFwHeaderGenerator::GenerateStructHeader(const CPlcStruct* structure)
 {
-    return Packed(
-        [&] {
-            // The structure's size as the address generator gives it (the base lays out a copy of its own).
-            m_structureSize = 0;
-            if (m_dataFill && structure != nullptr && m_addressGen != nullptr) {
-                std::unique_ptr<CPlcStruct> copy(static_cast<CPlcStruct*>(structure->CreateCopy()));
-                if (m_addressGen->StructAllocation(copy.get()))
-                    m_structureSize = copy->GetSize();
-            }
-            const bool ok = CFwHeaderGenerator::GenerateStructHeader(structure);
-            m_structureSize = 0;
-            return ok;
-        },
-        L"#pragma pack(pop)");
+    return Packed([&] { return CFwHeaderGenerator::GenerateStructHeader(structure); }, L"#pragma pack(pop)");
 }
 
 bool CARMFwHeaderGenerator::GenerateFunctionHeader(const CPlcFunction* function)

@@ -30,7 +30,4 @@ public:
 private:
     // Writes the entry between the packing pragmas when data fill is on; `pop` ends the packing.
     template <class Generate> bool Packed(Generate generate, const wchar_t* pop);
-
-    // The PLC size of the structure being written; 0 outside a structure.
-    int m_structureSize = 0;
 };

@@ -1,7 +1,9 @@
 #include "QeProjectCore/build/FwHeaderGenerator.h"
 
 #include <cwctype>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -71,6 +73,68 @@ const wchar_t* BuiltInCType(int code)
         return nullptr;
     }
 }
+
+// What an in-out parameter takes in an instance: the address of the caller's variable.
+constexpr int kAddressBytes = 4;
+
+bool IsInOut(const CPlcVar& var)
+{
+    return var.GetClass() == VARCLASS_INOUT;
+}
+
+// Copies of the structures and blocks that the members of a copy name, made once each, so that laying the
+// copy out lays out copies only and the module's types keep their layout. Each member that names a type
+// points at it afterwards (at the copy of a structure or block), so that the address generator finds the
+// type without a module.
+class LayoutCopies {
+public:
+    using Resolve = std::function<CPlcObject*(const CPlcVar&)>;
+    // The copy stands for the original where members name it.
+    LayoutCopies(Resolve resolve, const CPlcObject* original, CPlcObject* copy) : m_resolve(std::move(resolve))
+    {
+        m_copies[original] = copy;
+    }
+
+    void Adopt(CPlcObjList& members)
+    {
+        for (CPlcObject* object : members)
+            if (auto* member = dynamic_cast<CPlcVar*>(object))
+                if (CPlcObject* type = m_resolve(*member))
+                    member->SetBaseObject(CopyOf(type));
+    }
+    void Adopt(CPlcFunctionBlock& block)
+    {
+        for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
+            Adopt(block.GetVarList(PlcVarListKind(kind)));
+    }
+
+private:
+    CPlcObject* CopyOf(CPlcObject* type)
+    {
+        const int kind = type->GetObjType();
+        if (kind != PLCOBJ_STRUCT && kind != PLCOBJ_FUNCTIONBLOCK)
+            return type;
+        if (auto found = m_copies.find(type); found != m_copies.end())
+            return found->second;
+        CPlcObject* copy = m_owned.emplace_back(type->CreateCopy()).get();
+        m_copies[type] = copy;
+        // Laid out afresh by the generator's address generator.
+        if (kind == PLCOBJ_STRUCT) {
+            auto* structure = static_cast<CPlcStruct*>(copy);
+            structure->SetSize(0);
+            Adopt(structure->GetMembers());
+        } else {
+            auto* block = static_cast<CPlcFunctionBlock*>(copy);
+            block->ResetAllocation();
+            Adopt(*block);
+        }
+        return copy;
+    }
+
+    Resolve m_resolve;
+    std::map<const CPlcObject*, CPlcObject*> m_copies;
+    std::vector<std::unique_ptr<CPlcObject>> m_owned;
+};
 } // namespace
 
 CFwHeaderGenerator::CFwHeaderGenerator(bool pointersAsIntegers, CAddressGen* addressGen)
@@ -128,13 +192,7 @@ std::wstring CFwHeaderGenerator::GetCType(const CPlcType& type, bool asParameter
         code = m_pointersAsIntegers ? TYVAR_DWORD : CPlcType::GetTypeFromName(name);
         pointer = true;
     }
-    std::wstring text;
-    if (auto found = m_typeMap.find(code); found != m_typeMap.end())
-        text = found->second;
-    else if (const wchar_t* builtIn = BuiltInCType(code))
-        text = builtIn;
-    else
-        text = name;
+    std::wstring text = CTypeOfCode(code, name);
     if (code == TYVAR_STRING && asParameter)
         text += L" *";
     if (pointer && !m_pointersAsIntegers)
@@ -142,19 +200,68 @@ std::wstring CFwHeaderGenerator::GetCType(const CPlcType& type, bool asParameter
     return text;
 }
 
+std::wstring CFwHeaderGenerator::CTypeOfCode(int code, const std::wstring& name) const
+{
+    if (auto found = m_typeMap.find(code); found != m_typeMap.end())
+        return found->second;
+    if (const wchar_t* builtIn = BuiltInCType(code))
+        return builtIn;
+    // A structure of the module is written under its typedef name.
+    if (m_module != nullptr && !name.empty() && m_module->FindObject(name, PLCOBJ_STRUCT) != nullptr)
+        return StructTypeName(name);
+    return name;
+}
+
+std::wstring CFwHeaderGenerator::StructTypeName(const std::wstring& name) const
+{
+    return m_structPrefix + (m_upperCaseStructs ? Upper(name) : name);
+}
+
+CPlcObject* CFwHeaderGenerator::TypeObject(const CPlcVar& var) const
+{
+    if (var.GetTypeClass() != TYVAR_DERIVED)
+        return nullptr;
+    if (CPlcObject* base = var.GetBaseObject())
+        return base;
+    if (m_module == nullptr)
+        return nullptr;
+    return m_module->FindObject(var.GetTypeName(), PLCOBJ_STRUCT | PLCOBJ_FUNCTIONBLOCK | PLCOBJ_ENUM |
+                                                       PLCOBJ_SUBRANGE | PLCOBJ_TYPEDEF | PLCOBJ_INTERFACE);
+}
+
+std::wstring CFwHeaderGenerator::MemberCType(const CPlcVar& member) const
+{
+    if (const CPlcObject* type = TypeObject(member)) {
+        if (type->GetObjType() == PLCOBJ_STRUCT)
+            return StructTypeName(type->GetName());
+        // The values are the enumeration's typedef; the member takes the PLC's bytes (2, as the address
+        // generator gives an enumeration), which a C enum, an int, does not.
+        if (type->GetObjType() == PLCOBJ_ENUM) {
+            const long bytes = m_addressGen != nullptr ? m_addressGen->ElementSize(&member) : 2;
+            return CTypeOfCode(bytes == 1 ? TYVAR_SINT : bytes == 4 ? TYVAR_DINT : TYVAR_INT, {});
+        }
+    }
+    return GetCType(member.GetType(), false);
+}
+
 void CFwHeaderGenerator::AppendStructElementComment(const CPlcVar& member, std::wstring& line) const
 {
-    const bool pointerAsInteger = member.GetTypeClass() == TYVAR_POINTER && m_pointersAsIntegers;
-    if (member.GetDescription().empty() && !m_printOffsets && !pointerAsInteger)
+    // What an address written as an integer points at, and the enumeration a member's values are of.
+    std::wstring note;
+    if (m_pointersAsIntegers && IsInOut(member))
+        note = L"(" + member.GetTypeName() + L" *) ";
+    else if (m_pointersAsIntegers && member.GetTypeClass() == TYVAR_POINTER)
+        note = L"(" + member.GetType().GetPointedTypeName() + L" *) ";
+    else if (const CPlcObject* type = TypeObject(member); type && type->GetObjType() == PLCOBJ_ENUM)
+        note = L"(" + type->GetName() + L") ";
+    if (member.GetDescription().empty() && !m_printOffsets && note.empty())
         return;
     line += L"\t/* ";
     if (m_printOffsets)
         line += fmt::sprintf(L"0x%04X ", static_cast<unsigned>(member.GetAddr().GetOffset()));
     if (!member.GetDescription().empty())
         line += member.GetDescription() + L" ";
-    if (pointerAsInteger)
-        line += L"(" + member.GetType().GetPointedTypeName() + L" *) ";
-    line += L"*/";
+    line += note + L"*/";
 }
 
 void CFwHeaderGenerator::Write(const std::wstring& text)
@@ -186,7 +293,9 @@ int CFwHeaderGenerator::AddStructSpareData(CPlcObjList& members, int offset)
             members.InsertAt(i, fill);
             ++i;
         }
-        offset = memberOffset + member->GetNumElems() * static_cast<int>(m_addressGen->ElementSize(member));
+        offset = memberOffset + (IsInOut(*member)
+                                     ? kAddressBytes
+                                     : member->GetNumElems() * static_cast<int>(m_addressGen->ElementSize(member)));
     }
     return offset;
 }
@@ -197,11 +306,29 @@ void CFwHeaderGenerator::WriteMembers(const CPlcObjList& members, const wchar_t*
         const auto* member = dynamic_cast<const CPlcVar*>(object);
         if (!member)
             continue;
-        std::wstring line = indent + GetCType(member->GetType(), false) + L" " + member->GetName() +
-                            Dimensions(*member, spacedDims) + L";";
+        std::wstring type = MemberCType(*member);
+        std::wstring dims;
+        if (IsInOut(*member)) // the address of the caller's variable (of its first element)
+            type = m_pointersAsIntegers ? CTypeOfCode(TYVAR_DWORD, {}) : type + L" *";
+        else
+            dims = MemberDimensions(*member, spacedDims);
+        std::wstring line = indent + type + L" " + member->GetName() + dims + L";";
         AppendStructElementComment(*member, line);
         Write(line + L"\n");
     }
+}
+
+std::wstring CFwHeaderGenerator::MemberDimensions(const CPlcVar& var, bool spacedDims) const
+{
+    std::wstring dims = Dimensions(var, spacedDims);
+    if (var.GetTypeClass() == TYVAR_STRING) {
+        // The characters and the terminator, as the address generator sizes a STRING.
+        long bytes = m_addressGen != nullptr ? m_addressGen->ElementSize(&var) : -1;
+        if (bytes <= 0)
+            bytes = var.GetDims().IsString() && var.GetDims()[0] > 0 ? var.GetDims()[0] : CPlcType::DefaultLen() + 1;
+        dims += spacedDims ? fmt::format(L"[ {} ]", bytes) : fmt::format(L"[{}]", bytes);
+    }
+    return dims;
 }
 
 bool CFwHeaderGenerator::GenerateTypeDefHeader(const CPlcTypeDef* typeDef)
@@ -211,7 +338,7 @@ bool CFwHeaderGenerator::GenerateTypeDefHeader(const CPlcTypeDef* typeDef)
         return false;
     }
     Write(L"typedef " + GetCType(typeDef->GetBaseType(), false) + L" " + typeDef->GetName() +
-          Dimensions(*typeDef, true) + L";\n\n");
+          MemberDimensions(*typeDef, true) + L";\n\n");
     return true;
 }
 
@@ -244,17 +371,21 @@ bool CFwHeaderGenerator::GenerateStructHeader(const CPlcStruct* structure)
         QE_PROGRAM_ERROR_TEXT(L"FwHeaderGenerator: no structure");
         return false;
     }
-    const std::wstring name = m_upperCaseStructs ? Upper(structure->GetName()) : structure->GetName();
-    Write(L"typedef struct _" + m_structPrefix + name + L"\n{\n");
+    const std::wstring name = StructTypeName(structure->GetName());
+    Write(L"typedef struct _" + name + L"\n{\n");
     // The padding goes into a copy: the project's structure keeps its members.
     std::unique_ptr<CPlcStruct> copy(static_cast<CPlcStruct*>(structure->CreateCopy()));
+    LayoutCopies types([this](const CPlcVar& var) { return TypeObject(var); }, structure, copy.get());
     if (m_addressGen && m_dataFill) {
+        types.Adopt(copy->GetMembers());
         if (!m_addressGen->StructAllocation(copy.get()))
             return false;
+        m_structureSize = copy->GetSize();
         AddStructSpareData(copy->GetMembers(), 0);
+        m_structureSize = 0;
     }
     WriteMembers(copy->GetMembers(), L"\t", true);
-    Write(L"}\n" + m_structPrefix + name + L";\n\n");
+    Write(L"}\n" + name + L";\n\n");
     return true;
 }
 
@@ -288,7 +419,9 @@ bool CFwHeaderGenerator::GenerateFBlockHeader(const CPlcFunctionBlock* block)
         return false;
     }
     std::unique_ptr<CPlcFunctionBlock> copy(static_cast<CPlcFunctionBlock*>(block->CreateCopy()));
+    LayoutCopies types([this](const CPlcVar& var) { return TypeObject(var); }, block, copy.get());
     if (m_addressGen && m_dataFill) {
+        types.Adopt(*copy);
         copy->ResetAllocation();
         if (!m_addressGen->FunctionBlockAllocation(copy.get()))
             return false;
@@ -297,9 +430,11 @@ bool CFwHeaderGenerator::GenerateFBlockHeader(const CPlcFunctionBlock* block)
         PlcVarListKind kind;
         const wchar_t* label;
     };
+    // The instance in the address generator's order. Temporaries live in the stack frame of each call, not
+    // in the instance: they are left out.
     static constexpr Section kSections[] = {
-        {PLCVARLIST_LOCAL, L"VAR"},       {PLCVARLIST_GEN, L"VAR_GEN"},       {PLCVARLIST_TEMP, L"VAR_TMP"},
-        {PLCVARLIST_INPUT, L"VAR_INPUT"}, {PLCVARLIST_OUTPUT, L"VAR_OUTPUT"}, {PLCVARLIST_INOUT, L"VAR_IN_OUT"},
+        {PLCVARLIST_LOCAL, L"VAR"},         {PLCVARLIST_GEN, L"VAR_GEN"},      {PLCVARLIST_INPUT, L"VAR_INPUT"},
+        {PLCVARLIST_OUTPUT, L"VAR_OUTPUT"}, {PLCVARLIST_INOUT, L"VAR_IN_OUT"},
     };
     bool anyVars = false;
     for (const Section& section : kSections)
@@ -334,6 +469,7 @@ bool CFwHeaderGenerator::GenerateHeaders(CPlcModule& module, const std::wstring&
     m_output = std::fopen(CFileManager::ToNativePath(path).c_str(), "wb");
     if (!m_output)
         return false;
+    m_module = &module;
     Write(L" /* ---------------------------------------------------\n"
           L"     Headers of firmware functions and function blocks\n"
           L"             invoked from the PLC project\n"
@@ -381,5 +517,6 @@ bool CFwHeaderGenerator::GenerateHeaders(CPlcModule& module, const std::wstring&
     }
     const bool closed = std::fclose(m_output) == 0;
     m_output = nullptr;
+    m_module = nullptr;
     return ok && closed && !m_writeFailed;
 }

@@ -4,8 +4,14 @@
 // instance structures, laid out as the PLC code lays them out. A processor plug-in returns one (or a class
 // derived from it) from its AllocateFwHeaderGenerator export.
 //
+// Members are written as the PLC code holds them: a STRING as a char array of its bytes (capacity and
+// terminator), an enumeration as the integer of its PLC size, a structure by its typedef name, an in-out
+// parameter as the address of the caller's variable. Temporaries live in a stack frame, not in the instance,
+// and are left out of the instance structure.
+//
 // With data fill on, padding members are inserted so that the C layout matches the PLC layout. The
-// padding goes into copies of the structures and blocks: the module itself is never changed.
+// padding goes into copies of the structures and blocks, laid out with copies of the structures and blocks
+// their members name: the module itself is never changed.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,6 +21,7 @@ class CPlcEnum;
 class CPlcFunction;
 class CPlcFunctionBlock;
 class CPlcModule;
+class CPlcObject;
 class CPlcObjList;
 class CPlcStruct;
 class CPlcType;
@@ -74,8 +81,27 @@ protected:
     std::map<int, std::wstring> m_typeMap;
     CAddressGen* m_addressGen = nullptr;
     bool m_writeFailed = false;
+    // The PLC size of the structure being padded (data fill); 0 outside a structure.
+    int m_structureSize = 0;
 
 private:
+    // The C type of the elementary type code (the type map's, else the built-in one), else the C type that
+    // the type name stands for.
+    std::wstring CTypeOfCode(int code, const std::wstring& name) const;
+    // The C type of one element of a structure member or instance variable (an in-out parameter: of the
+    // variable it refers to).
+    std::wstring MemberCType(const CPlcVar& member) const;
+    // The typedef name of a structure: prefix and name, upper-cased when so configured.
+    std::wstring StructTypeName(const std::wstring& name) const;
+    // The structure, block, enumeration, alias or subrange a variable's type names: the variable's base
+    // object, else the object of that name in the module being written; null for other types.
+    CPlcObject* TypeObject(const CPlcVar& var) const;
     // Members with their dimensions and comment, one line each.
     void WriteMembers(const CPlcObjList& members, const wchar_t* indent, bool spacedDims);
+    // The array dimensions of a variable and, for a STRING, its bytes as the last one.
+    std::wstring MemberDimensions(const CPlcVar& var, bool spacedDims) const;
+
+    // The module being written (types that members name only are looked up there); null outside
+    // GenerateHeaders.
+    CPlcModule* m_module = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/ProcExtLoader.h"
 #include "QeTest/TempFolder.h"
+#include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
@@ -83,8 +85,12 @@ std::string Quote(const std::filesystem::path& path)
 CPlcVar* Var(const std::wstring& name, const std::wstring& type, int elems = 0, CPlcObject* base = nullptr)
 {
     auto* var = new CPlcVar(name, type);
-    if (elems > 0)
-        var->SetDims(CVarDims(elems));
+    if (elems > 0) {
+        // A string keeps its length in the first dimension.
+        CVarDims dims = var->GetDims();
+        dims.Set(dims.IsString() ? 1 : 0, elems);
+        var->SetDims(dims);
+    }
     var->SetBaseObject(base);
     return var;
 }
@@ -117,6 +123,16 @@ void FillModule(CPlcModule& module)
     Struct(module, L"Nested",
            {Var(L"c", L"BYTE"), Var(L"inner", L"Bytes", 0, bytes), Var(L"pair", L"Bytes", 2, bytes),
             Var(L"wide", L"Wide", 0, wide), Var(L"tail", L"INT")});
+    // Strings take their capacity and terminator, byte-aligned; enumeration values take 2 bytes. Members
+    // that name their type only are found in the module.
+    auto* mode = new CPlcEnum(L"Mode");
+    mode->AddElement(L"IDLE", 0);
+    mode->AddElement(L"RUN", 1);
+    module.AddObject(mode);
+    CPlcStruct* mixed = Struct(module, L"Mixed",
+                               {Var(L"c", L"BYTE"), Var(L"name", L"STRING(10)"), Var(L"id", L"DINT"),
+                                Var(L"mode", L"Mode"), Var(L"level", L"INT"), Var(L"modes", L"Mode", 3, mode),
+                                Var(L"tags", L"STRING(4)", 2), Var(L"inner", L"Bytes"), Var(L"last", L"BYTE")});
 
     auto* drive = new CPlcFunctionBlock(L"Drive", TYSRC_EMBEDDED);
     drive->AddVariable(Var(L"state", L"SINT"), PLCVARLIST_LOCAL);
@@ -126,6 +142,14 @@ void FillModule(CPlcModule& module)
     drive->AddVariable(Var(L"points", L"Bytes", 3, bytes), PLCVARLIST_INPUT);
     drive->AddVariable(Var(L"done", L"BOOL"), PLCVARLIST_OUTPUT);
     drive->AddVariable(Var(L"position", L"DINT"), PLCVARLIST_OUTPUT);
+    // Temporaries live in the stack frame, in-out parameters are addresses.
+    drive->AddVariable(Var(L"scratch", L"DINT"), PLCVARLIST_TEMP);
+    drive->AddVariable(Var(L"buffer", L"STRING(20)"), PLCVARLIST_TEMP);
+    drive->AddVariable(Var(L"label", L"STRING(7)"), PLCVARLIST_INPUT);
+    drive->AddVariable(Var(L"mode", L"Mode"), PLCVARLIST_OUTPUT);
+    drive->AddVariable(Var(L"count", L"INT"), PLCVARLIST_INOUT);
+    drive->AddVariable(Var(L"mixed", L"Mixed", 0, mixed), PLCVARLIST_INOUT);
+    drive->AddVariable(Var(L"limits", L"LREAL", 2), PLCVARLIST_INOUT);
     module.AddObject(drive);
     auto* scale = new CPlcFunction(L"Scale", TYSRC_EMBEDDED);
     scale->SetReturnType(L"LREAL");
@@ -134,44 +158,55 @@ void FillModule(CPlcModule& module)
     module.AddObject(scale);
 }
 
-// Data fill on, structures under their own names (so that members can name them), and the C types of the
-// 64-bit IEC types.
+// Data fill on and the C types of the 64-bit IEC types.
 constexpr const char* kDataFillConfig =
-    "<IEC_Embedded><fwHeaderGen><options><struprefix label=\"\" upperCase=\"no\"/><datafill active=\"yes\"/>"
+    "<IEC_Embedded><fwHeaderGen><options><datafill active=\"yes\"/>"
     "<printoffs active=\"yes\"/></options><types><type iec=\"LREAL\" c=\"double\"/>"
     "<type iec=\"LINT\" c=\"long long\"/><type iec=\"ULINT\" c=\"unsigned long long\"/></types>"
     "</fwHeaderGen></IEC_Embedded>";
 
-// Every member offset and structure size of the module as the address generator lays them out, as C
-// assertions over the header.
+std::string Upper(const std::wstring& text)
+{
+    std::string upper = WideToUtf8String(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return upper;
+}
+
+// Every member offset and size and every structure size of the module as the address generator lays them
+// out, as C assertions over the header (structures under the default prefix).
 std::string LayoutAssertions(CPlcModule& module, CAddressGen& layout, const std::string& header)
 {
+    layout.SetModule(&module);
     std::ostringstream checks;
     checks << "#include <stddef.h>\n#include \"" << header << "\"\n";
+    const auto member = [&](const std::string& type, const std::string& owner, const CPlcVar& var, long offset) {
+        const std::string name = WideToUtf8String(var.GetName());
+        const long size = var.GetClass() == VARCLASS_INOUT ? 4 : layout.NumBytes(&var);
+        checks << "_Static_assert(offsetof(" << type << ", " << name << ") == " << offset << ", \"" << owner << "."
+               << name << "\");\n";
+        checks << "_Static_assert(sizeof(((" << type << " *)0)->" << name << ") == " << size << ", \"sizeof " << owner
+               << "." << name << "\");\n";
+    };
     for (CPlcObject* object : module.GetStructs()) {
         std::unique_ptr<CPlcStruct> copy(static_cast<CPlcStruct*>(object->CreateCopy()));
         if (!layout.StructAllocation(copy.get()))
             return "#error cannot lay out " + WideToUtf8String(object->GetName()) + "\n";
         const std::string name = WideToUtf8String(copy->GetName());
-        for (std::size_t i = 0; i < copy->GetMemberCount(); ++i) {
-            const std::string member = WideToUtf8String(copy->GetMember(i)->GetName());
-            checks << "_Static_assert(offsetof(" << name << ", " << member << ") == " << copy->GetMemberOffset(i)
-                   << ", \"" << name << "." << member << "\");\n";
-        }
-        checks << "_Static_assert(sizeof(" << name << ") == " << copy->GetSize() << ", \"sizeof " << name << "\");\n";
+        const std::string type = "STRU_" + Upper(copy->GetName());
+        for (std::size_t i = 0; i < copy->GetMemberCount(); ++i)
+            member(type, name, *copy->GetMember(i), copy->GetMemberOffset(i));
+        checks << "_Static_assert(sizeof(" << type << ") == " << copy->GetSize() << ", \"sizeof " << name << "\");\n";
     }
     for (CPlcObject* object : module.GetFunctionBlocks()) {
         std::unique_ptr<CPlcFunctionBlock> frame(static_cast<CPlcFunctionBlock*>(object->CreateCopy()));
         frame->ResetAllocation();
         if (!layout.FunctionBlockAllocation(frame.get()))
             return "#error cannot lay out " + WideToUtf8String(object->GetName()) + "\n";
-        for (PlcVarListKind kind : {PLCVARLIST_LOCAL, PLCVARLIST_INPUT, PLCVARLIST_OUTPUT})
-            for (CPlcObject* var : frame->GetVarList(kind)) {
-                const std::string member = WideToUtf8String(var->GetName());
-                checks << "_Static_assert(offsetof(FB_DRIVE, " << member
-                       << ") == " << static_cast<CPlcVar*>(var)->GetAddr().GetOffset() << ", \"Drive." << member
-                       << "\");\n";
-            }
+        const std::string name = WideToUtf8String(frame->GetName());
+        for (PlcVarListKind kind : {PLCVARLIST_LOCAL, PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVARLIST_INOUT})
+            for (CPlcObject* var : frame->GetVarList(kind))
+                member("FB_" + Upper(frame->GetName()), name, *static_cast<CPlcVar*>(var),
+                       static_cast<CPlcVar*>(var)->GetAddr().GetOffset());
     }
     return checks.str();
 }
@@ -243,7 +278,7 @@ TEST(FwHeader, WithoutDataFillTheHeaderIsTheBaseGenerators)
     TempFolder dir;
     dir.Write("types.xml", "<c><fwHeaderGen><types><type iec=\"LREAL\" c=\"double\"/><type iec=\"LINT\" "
                            "c=\"long long\"/><type iec=\"ULINT\" c=\"unsigned long long\"/></types>"
-                           "<options><struprefix label=\"\" upperCase=\"no\"/></options></fwHeaderGen></c>");
+                           "</fwHeaderGen></c>");
     CPlcModule module(L"fw");
     FillModule(module);
     std::unique_ptr<CFwHeaderGenerator> arm(plugin.allocateHeader(0));
@@ -328,8 +363,13 @@ TEST(FwHeader, DataFillGivesTheArmLayoutOnEachTarget)
         ASSERT_TRUE(generator->LoadConfigFile(dir("IEC_Embedded.xml")));
         ASSERT_TRUE(generator->GenerateHeaders(module, dir("fw.h")));
         const std::string text = dir.Read("fw.h");
-        // The module keeps its members; the padding went into copies.
+        // The module keeps its members and its (empty) layout; the padding went into copies, and copies of
+        // the structures that members name were laid out.
         EXPECT_EQ(static_cast<CPlcStruct*>(module.GetStructs()[0])->GetMemberCount(), 2u);
+        for (CPlcObject* object : module.GetStructs())
+            EXPECT_EQ(static_cast<CPlcStruct*>(object)->GetSize(), 0) << WideToUtf8String(object->GetName());
+        for (CPlcObject* object : module.GetFunctionBlocks())
+            EXPECT_FALSE(static_cast<CPlcFunctionBlock*>(object)->IsAllocated());
 
         std::unique_ptr<CAddressGen> layout(plugin.allocateAddressGen(code));
         const std::string checks = LayoutAssertions(module, *layout, "fw.h");
@@ -344,11 +384,16 @@ TEST(FwHeader, DataFillGivesTheArmLayoutOnEachTarget)
     // The text of the ARM additions.
     const std::string text = dir.Read("fw.h");
     for (const char* expected : {
-             "\t/* STRUCT: Bytes */\n#pragma pack(push, 4)\ntypedef struct _Bytes\n{\n"
+             "\t/* STRUCT: Bytes */\n#pragma pack(push, 4)\ntypedef struct _STRU_BYTES\n{\n"
              "\tunsigned char a;\t/* 0x0000 */\n\tunsigned char b;\t/* 0x0001 */\n"
-             "\tunsigned char fill_2[ 2 ];\t/* 0x0002 */\n}\nBytes;\n\n#pragma pack(pop)\n\n",
+             "\tunsigned char fill_2[ 2 ];\t/* 0x0002 */\n}\nSTRU_BYTES;\n\n#pragma pack(pop)\n\n",
              "\tlong a;\t/* 0x0000 */\n\tdouble b;\t/* 0x0004 */\n",
              "extern void Drive( FB_DRIVE * frame );\n#pragma pack(pop)\n\n",
+             "\tSTRU_BYTES inner;\t/* 0x0001 */\n\tSTRU_BYTES pair[ 2 ];\t/* 0x0005 */\n",
+             "\tchar name[ 11 ];\t/* 0x0001 */\n\tlong id;\t/* 0x000C */\n\tshort mode;\t/* 0x0010 (Mode) */\n",
+             "\tchar tags[ 2 ][ 5 ];\t/* 0x001A */\n",
+             "\t/* VAR_IN_OUT */\n\t\tunsigned char fill_54[2];\t/* 0x0036 */\n\t\tshort * count;\t/* 0x0038 */\n"
+             "\t\tSTRU_MIXED * mixed;\t/* 0x003C */\n\t\tdouble * limits;\t/* 0x0040 */\n",
          })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n---\n" << text;
 
@@ -364,6 +409,8 @@ TEST(FwHeader, DataFillGivesTheArmLayoutOnEachTarget)
     const auto [rc, output] =
         RunTool("clang --target=armv7a-none-eabi -ffreestanding -fsyntax-only " + Quote(dir.path() / "base.c"));
     EXPECT_NE(rc, 0);
+    EXPECT_EQ(text.find("scratch"), std::string::npos) << text;
+    EXPECT_EQ(text.find("buffer"), std::string::npos) << text;
     for (const char* broken : {"\"Wide.b\"", "\"sizeof Bytes\"", "\"Nested.pair\"", "\"Drive.ratio\""})
         EXPECT_NE(output.find(broken), std::string::npos) << broken << "\n" << output;
     EXPECT_EQ(output.find("\"Gaps.count\""), std::string::npos) << output;
