@@ -54,14 +54,6 @@ std::wstring Text(unsigned number)
     return qe::store::LoadString(number);
 }
 
-// Copies a file over another; the system's error number, 0 on success.
-int CopyOver(const std::wstring& from, const std::wstring& to)
-{
-    std::error_code ec;
-    std::filesystem::copy_file(CFileManager::ToNativePath(from), CFileManager::ToNativePath(to),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
-}
 } // namespace
 
 // ---- what the target accepts
@@ -218,16 +210,10 @@ void CPrjManager::OnEndBckDownload()
 {
     const bool success = m_downloadTask && m_downloadTask->m_success.load();
     ShowErrors(success, true, false);
-    const std::wstring symbols = GetSymFilename(true);
-    const std::wstring targetSymbols = GetTargSymFilename(true);
-    const int copyError = CopyOver(symbols, targetSymbols);
-    if (copyError == 0) {
+    // When the copy fails the code may be on the target all the same: the host still hears the end and the
+    // post-download command still runs; only the target symbol table stays as it was.
+    if (CopySymbolFileToTarget())
         LoadTargetSymbolTable(true);
-    } else {
-        // The code may be on the target all the same: the host still hears the end and the post-download
-        // command still runs; only the target symbol table stays as it was.
-        Print(qe::store::FormatString(kMsgSymbolCopyFailed, symbols.c_str(), targetSymbols.c_str(), copyError));
-    }
     if (success && m_comm.IsConnected()) {
         std::uint32_t id = 0;
         if (m_comm.GetCodeId(id))
@@ -240,6 +226,20 @@ void CPrjManager::OnEndBckDownload()
     DownloadSequenceEnd();
     m_downloadTask.reset();
     ResumeWatcher();
+}
+
+bool CPrjManager::CopySymbolFileToTarget()
+{
+    const std::wstring symbols = GetSymFilename(true);
+    const std::wstring targetSymbols = GetTargSymFilename(true);
+    std::error_code ec;
+    std::filesystem::copy_file(CFileManager::ToNativePath(symbols), CFileManager::ToNativePath(targetSymbols),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec)
+        return true;
+    Print(qe::store::FormatString(kMsgSymbolCopyFailed, symbols.c_str(), targetSymbols.c_str(),
+                                  ec.value() != 0 ? ec.value() : EIO));
+    return false;
 }
 
 void CPrjManager::EnterCriticalDownloadSection()

@@ -602,6 +602,8 @@ protected:
     bool OnBoardSourceCodeUpdateAvailable();
     bool OnBoardDebugSymbolsUpdateAvailable();
     void UpdateDebugSymbolTable();
+    // Copies the build's symbol file over the target symbol file; a failure is reported with 20159.
+    bool CopySymbolFileToTarget();
     // Runs a pre- or post-download command with the project's variables set, waiting for its end.
     void RunDownloadCommand(const std::wstring& command, unsigned message, const wchar_t* batchName);
     // Takes the target capabilities, the data blocks and (withTaskPeriods) the task-period map of an image.

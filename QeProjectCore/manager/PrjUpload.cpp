@@ -28,7 +28,6 @@ constexpr unsigned kMsgUploadingImage = 20012;
 constexpr unsigned kMsgUpdatingImage = 20033;
 constexpr unsigned kMsgImageSaved = 20034;
 constexpr unsigned kMsgUploadingSymbols = 20143;
-constexpr unsigned kMsgSymbolCopyFailed = 20159;
 // The temporary project of a source package, in the system's temporary folder.
 constexpr const wchar_t* kTmpRsmBaseName = L"DRTMPRSMTSC";
 
@@ -37,13 +36,6 @@ void Trace(const std::wstring& text)
     AltTraceIn0(kTraceManager, text.c_str());
 }
 
-int CopyOver(const std::wstring& from, const std::wstring& to)
-{
-    std::error_code ec;
-    std::filesystem::copy_file(CFileManager::ToNativePath(from), CFileManager::ToNativePath(to),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? (ec.value() != 0 ? ec.value() : EIO) : 0;
-}
 } // namespace
 
 // ---- the image description
@@ -168,12 +160,8 @@ bool CPrjManager::UpdateTargetSymbolTable()
     if (describesTarget(m_targetSymbolTable))
         return true;
     if (describesTarget(m_symbolTable)) {
-        const std::wstring symbols = GetSymFilename(true);
-        const std::wstring targetSymbols = GetTargSymFilename(true);
-        if (const int error = CopyOver(symbols, targetSymbols)) {
-            Print(qe::store::FormatString(kMsgSymbolCopyFailed, symbols.c_str(), targetSymbols.c_str(), error));
+        if (!CopySymbolFileToTarget())
             return false;
-        }
         LoadTargetSymbolTable(true);
         return m_targetSymbolTable != nullptr;
     }

@@ -214,3 +214,23 @@ TEST_F(Download, PackagesForTheDisconnectionGoWhenTheUserAgrees)
     EXPECT_EQ(Count(prj::PRJEVT_ASK_SYMBOLS_DOWNLOAD), 0);
 }
 } // namespace
+
+namespace {
+// The download task given only a path for the debug symbols (no package loaded by the facade) packs the
+// file itself; a file that cannot be read is a failed step, not the end of the program.
+TEST_F(Download, AnUnreadableSymbolFileIsAFailedStep)
+{
+    Ready();
+    CPlcErrors errors;
+    CBackGndDownload task(&M(), 0);
+    task.m_comm = &Comm();
+    task.m_errors = &errors;
+    task.m_codeFilePath = qe::WideFromUtf8(Out(".cod"));
+    task.m_debugSymbolsPath = dir("no-such-symbols.zip");
+    task.m_resetAfter = false;
+    task.RunTask();
+    EXPECT_TRUE(task.m_success.load()) << "a failed symbol step is a warning in the IDE";
+    EXPECT_EQ(errors.NumWarnings(), 1);
+    EXPECT_FALSE(Commanded(qe::sim::CMD_SYMBOLS_BEGIN));
+}
+} // namespace
