@@ -188,7 +188,8 @@ bool CPrjManager::Download(bool resetAfter, bool commandLineOption)
     }
     task->m_phase.store(CBackGndDownload::PHASE_NONE);
     task->m_resetAfter = resetAfter;
-    task->m_commandLine = commandLineOption;
+    // A command-line run (or a caller that asks for its behaviour) ends the task at a failed package step.
+    task->m_commandLine = m_cmdLineMode || commandLineOption;
     task->m_progressMessages = commandLineOption;
     // Set before the start: the task may end (and its end be dispatched) before Start returns.
     task->m_running.store(true);

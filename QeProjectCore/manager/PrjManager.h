@@ -609,6 +609,8 @@ protected:
     // Takes the target capabilities, the data blocks and (withTaskPeriods) the task-period map of an image.
     void TakeImageCapabilities(const CImgFile& image, bool withTaskPeriods);
     OpenDocumentHook m_openDocumentHook;
+    // The import's own connection: the project's connection stays as it is while a project is imported.
+    std::unique_ptr<CCommManager> m_importComm;
     void SetTaskRunning(bool on) { m_taskRunning.store(on); }
     // Writes a line to the output pane, or only with the debug-info option when debugOnly is set.
     void WriteOutput(const std::wstring& text, bool debugOnly);

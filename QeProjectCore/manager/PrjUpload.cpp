@@ -233,11 +233,17 @@ bool CPrjManager::ImportSourceFromTarget(const std::wstring& targetName, const s
         if (m_uploadTask->IsRunning())
             return false;
         m_uploadTask.reset();
+        m_importComm.reset();
     }
     m_uploadTask = std::make_unique<CBackGndUpload>(this, m_taskMessage, commString, targetName);
+    m_importComm = std::make_unique<CCommManager>(this);
+    m_importComm->SetConfigFile(GetExtConfigPath());
+    m_importComm->SetOutputWindow(m_outWindow);
+    m_uploadTask->m_comm = m_importComm.get();
     m_taskRunning.store(true);
     if (!m_uploadTask->Start()) {
         m_uploadTask.reset();
+        m_importComm.reset();
         m_taskRunning.store(false);
         return false;
     }
@@ -254,6 +260,7 @@ void CPrjManager::OnEndBckUpload()
         m_importSourceConnString.clear();
     }
     m_uploadTask.reset();
+    m_importComm.reset();
 }
 
 std::wstring CPrjManager::GetTmpRsmFromTsc(const std::wstring& package)

@@ -125,7 +125,6 @@ TEST_F(Upload, TheDebugSymbolTableIsLeftAloneWhenItFits)
 TEST_F(Upload, AProjectImportedFromTheTargetOpens)
 {
     Downloaded();
-    ide->Ui([&] { ASSERT_TRUE(M().Connect(false, nullptr, nullptr)); });
     std::vector<std::wstring> opened;
     std::wstring importString;
     ide->Ui([&] {
@@ -149,6 +148,8 @@ TEST_F(Upload, AProjectImportedFromTheTargetOpens)
         ide->Ui([&] { uploading = M().IsUploading(); });
     }
     ASSERT_FALSE(uploading);
+    // The import had a connection of its own: the project's is still there.
+    ide->Ui([&] { EXPECT_TRUE(M().IsConnected()); });
     ASSERT_EQ(opened.size(), 1u) << Narrow(ide->output.Text());
     EXPECT_EQ(importString, kCommString);
     ide->Ui([&] { EXPECT_TRUE(M().GetImportSourceConnString().empty()); });
