@@ -169,7 +169,8 @@ TEST_F(Download, ASymbolFileThatCannotBeCopiedStillEndsTheDownload)
     EXPECT_TRUE(fs::is_directory(Out(".syt.xml")));
     ide->Ui([&] { EXPECT_FALSE(M().IsDownloading()); });
     // The code is on the target all the same.
-    EXPECT_EQ(Memory(kCodeAddress, ReaderStream().size()), ReaderStream());
+    const std::vector<unsigned char> stream = ReaderStream();
+    EXPECT_EQ(Memory(kCodeAddress, stream.size()), stream);
 }
 
 TEST_F(Download, PackagesForTheDisconnectionGoWhenTheUserAgrees)
