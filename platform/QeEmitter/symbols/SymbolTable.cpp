@@ -544,12 +544,20 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
     std::size_t seen = 0;
     for (pugi::xml_node b = blocks.first_child(); ok && b; b = b.next_sibling(), ++seen) {
         std::uint32_t id = 0, kind = 0, address = 0, elems = 0, size = 0, access = 0, flags = 0, img = 0;
+        // The element size is signed: handle blocks are written with a negative size (-4).
+        const char* sizeText = b.attribute("elemSize").value();
+        const bool negativeSize = sizeText[0] == '-';
         ok = (seen < claimed || bad(b, L"more data blocks than counted")) && attributesOk(b) && number(b, "id", id) &&
              number(b, "kind", kind) && number(b, "address", address) && number(b, "numElems", elems) &&
-             number(b, "elemSize", size) && number(b, "access", access) && number(b, "flags", flags) &&
-             number(b, "img", img) &&
-             ((id <= 0xFFFF && kind <= 0xFF && size <= 0x7FFF && access <= 0xFF && flags <= 0xFF && img <= 0xFF) ||
+             (!negativeSize || ParseNumber(sizeText + 1, size) ||
+              bad(b, L"attribute elemSize is not a number")) &&
+             (negativeSize || number(b, "elemSize", size)) && number(b, "access", access) &&
+             number(b, "flags", flags) && number(b, "img", img) &&
+             ((id <= 0xFFFF && kind <= 0xFF && size <= (negativeSize ? 0x8000u : 0x7FFFu) && access <= 0xFF &&
+               flags <= 0xFF && img <= 0xFF) ||
               bad(b, L"data block field out of range"));
+        if (ok && negativeSize)
+            size = std::uint32_t(-std::int32_t(size));
         if (ok)
             m_dataBlocks.emplace_back(_DATABLOCKREC_EXT{std::uint8_t(img), std::uint8_t(kind), std::uint16_t(id),
                                                         address, elems, std::int16_t(size), std::uint8_t(access),

@@ -67,6 +67,24 @@ TEST(SymbolTable, WrittenFileIsXmlAndLoadsBackToTheSameBytes)
     EXPECT_EQ(plain.GetDBlkRecs().size(), built.addressGen.GetDataBlocks().size());
 }
 
+// Handle blocks carry a negative element size; the file keeps it and reads it back.
+TEST(SymbolTable, NegativeElementSizeOfAHandleBlockReadsBack)
+{
+    symtest::BuiltModule built;
+    std::string text = built.table.WriteString(L"s");
+    const std::size_t at = text.find("elemSize=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t from = at + std::string("elemSize=\"").size();
+    text.replace(from, text.find('"', from) - from, "-4");
+    CSymbolTable t;
+    const bool loaded = t.LoadString(text);
+    const std::wstring error = t.GetLastErrorText();
+    ASSERT_TRUE(loaded) << std::string(error.begin(), error.end());
+    ASSERT_FALSE(t.GetDBlkRecs().empty());
+    EXPECT_EQ(t.GetDBlkRecs().front().GetRecord().elemSize, -4);
+    EXPECT_EQ(t.WriteString(L"s"), text);
+}
+
 TEST(SymbolTable, Queries)
 {
     symtest::BuiltModule built;
@@ -174,6 +192,9 @@ TEST(SymbolTable, DamagedFilesAreRefusedWithAPosition)
         {"count beyond the limit", counted("symbols", "4000001"), SYMTAB_ERR_LIMIT, "limit"},
         {"data blocks beyond the limit", counted("dataBlocks", "99999"), SYMTAB_ERR_LIMIT, "limit"},
         {"bad number", replaced("typeCode=\"", "typeCode=\"-"), SYMTAB_ERR_CONTENT, "not a number"},
+        {"element size only a sign", replaced("elemSize=\"", "elemSize=\"-x"), SYMTAB_ERR_CONTENT, "not a number"},
+        {"element size below a short", replaced("elemSize=\"", "elemSize=\"-4000"), SYMTAB_ERR_CONTENT,
+         "out of range"},
         {"bad relocation", replaced("reloc=\"D:", "reloc=\"D:g"), SYMTAB_ERR_CONTENT, "relocation"},
         {"four dimensions", replaced("dims=\"", "dims=\"1,1,1,"), SYMTAB_ERR_CONTENT, "dimensions"},
         {"area letter not a letter", replaced("letter=\"D\"", "letter=\"\xB6\""), SYMTAB_ERR_CONTENT, "area letter"},
