@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "IdeTestSupport.h"
+#include "manager/IdeTestSupport.h"
 #include "QeProjectCore/build/ProgramToTaskAssignments.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
@@ -347,6 +347,41 @@ TEST_F(PrjBuild, BatchFileThatCannotBeWrittenRunsNothing)
     const std::wstring output = ide.output.Text();
     EXPECT_EQ(output.find(L"should-not-run"), std::wstring::npos);
     EXPECT_NE(output.find(qe::store::FormatString(20126, 0)), std::wstring::npos) << Narrow(output);
+}
+
+TEST(PrjExternal, BatchFilesLieInAFolderOfTheFacadesOwn)
+{
+    // A link planted under the shared name in the shared temporary folder is never written through.
+    const fs::path shared = fs::temp_directory_path() / "postbuild.bat";
+    const bool planted = !fs::exists(fs::symlink_status(shared));
+    TempFolder victim;
+    const fs::path victimFile = victim.path() / "victim.txt";
+    std::ofstream(victimFile) << "keep";
+    if (planted)
+        fs::create_symlink(victimFile, shared);
+    std::string first, second;
+    {
+        TestPrjManager one(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string()));
+        TestPrjManager two(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string()));
+        const std::wstring a = one.GenTmpBatFile(L"echo one", L"postbuild.bat");
+        const std::wstring b = two.GenTmpBatFile(L"echo two", L"postbuild.bat");
+        first = Narrow(one.GetPrivateTempFolder());
+        second = Narrow(two.GetPrivateTempFolder());
+        EXPECT_NE(first, second);
+        EXPECT_EQ(a, L"\"" + one.GetPrivateTempFolder() + L"/postbuild.bat\"");
+        EXPECT_EQ(b, L"\"" + two.GetPrivateTempFolder() + L"/postbuild.bat\"");
+        for (const std::string& folder : {first, second})
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+        std::ifstream written(first + "/postbuild.bat");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), {}), "echo one");
+    }
+    // Each facade removes its folder.
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    std::ifstream kept(victimFile);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "keep");
+    if (planted)
+        fs::remove(shared);
 }
 
 TEST(ProgramToTaskAssignments, KeepsFirstMetOrderAndAppendsPrograms)
