@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -115,10 +116,9 @@ ListingCheck CompareListingWithCode(const std::string& listing, const std::strin
     return check;
 }
 
-// The lines of the compiler error list that carry the number.
-int ErrorLines(CPrjManager& manager, const std::wstring& number)
+// The lines of an error list text that carry the number.
+int ErrorCount(const std::wstring& all, const std::wstring& number)
 {
-    const std::wstring all = manager.GetCompilerErrString();
     const std::wregex pattern(L"(^|[^0-9])0*" + number + L"([^0-9]|$)");
     int n = 0;
     std::wistringstream in(all);
@@ -248,7 +248,7 @@ TEST_F(FillerBuild, AGlobalTheTargetDoesNotInitialiseKeepsItsValueButGetsNoInitC
     ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
     ide.Ui([&] {
         ASSERT_EQ(ide.manager->GetErrorNum(), 0) << Narrow(ide.output.Text());
-        EXPECT_EQ(ErrorLines(*ide.manager, L"66"), 1) << Narrow(ide.manager->GetCompilerErrString());
+        EXPECT_EQ(ErrorCount(ide.manager->GetCompilerErrString(), L"66"), 1) << Narrow(ide.manager->GetCompilerErrString());
         auto* level = dynamic_cast<CPlcVar*>(ide.manager->GetMainModule()->GetGlobalVars().FindVar(L"level"));
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->GetInit().GetInitString(), L"42");
@@ -291,4 +291,87 @@ TEST_F(FillerBuild, TheArmPlugInBuildsTheFixture)
     EXPECT_NE(code.find(WordBytes(0x20000000)), std::string::npos);
 }
 
+} // namespace
+
+namespace {
+// Builds a copy of the fixture in the IDE (warnings are recorded there); the output text and the error list.
+struct IdeBuild {
+    std::wstring output, errors;
+    int errorCount = -1;
+};
+IdeBuild BuildInIde(const std::wstring& project)
+{
+    IdeBuild result;
+    idetest::HeadlessIde ide(FixtureProgramFolder());
+    if (!ide.UiOpen(project) || !ide.WaitFor(prj::PRJEVT_PREPROCESS_END))
+        return result;
+    ide.ClearEvents();
+    bool started = false;
+    ide.Ui([&] { started = ide.manager->Compile(); });
+    if (!started || !ide.WaitFor(prj::PRJEVT_BUILD_END))
+        return result;
+    ide.Ui([&] {
+        result.output = ide.output.Text();
+        result.errors = ide.manager->GetCompilerErrString();
+        result.errorCount = ide.manager->GetErrorNum();
+    });
+    return result;
+}
+
+// Applies a sed expression to a file of the fixture copy.
+void Edit(const TempFolder& dir, const std::string& file, const std::string& expression)
+{
+    ASSERT_EQ(Shell("sed -i " + Quoted(expression) + " " + Quoted((dir.path() / "filler" / file).string())), 0);
+}
+
+TEST_F(FillerBuild, TaskUnknownToTheTargetStopsTheBuild)
+{
+    Edit(dir, "filler.plcprj", R"(s/<task name="Slow" id="2">/<task name="Nope" id="2">/)");
+    const IdeBuild build = BuildInIde(project);
+    EXPECT_EQ(build.errorCount, 1) << Narrow(build.output);
+    EXPECT_EQ(ErrorCount(build.errors, L"2067"), 1) << Narrow(build.errors);
+    EXPECT_NE(build.errors.find(L"Nope"), std::wstring::npos);
+    EXPECT_FALSE(fs::exists(Out(".cod")));
+    EXPECT_FALSE(fs::exists(Out(".sym.xml")));
+}
+
+TEST_F(FillerBuild, MemoryReportOfTheTargetsAreas)
+{
+    // How much of the code area the fixture takes: the area's size less what the report calls free.
+    const IdeBuild plain = BuildInIde(project);
+    ASSERT_EQ(plain.errorCount, 0) << Narrow(plain.output);
+    std::wsmatch m;
+    ASSERT_TRUE(std::regex_search(plain.output, m, std::wregex(L"Code memory: used \\d+ .*, free (\\d+) ")));
+    const unsigned long taken = 0x40000 - std::stoul(m[1].str());
+    const unsigned long nearlyFull = taken * 100 / 95 + 1; // 95 % used
+
+    struct Case {
+        const char* what;
+        std::string imageEdit; // sed expression on arm32.imgx
+        std::vector<std::wstring> warnings, shown, notShown;
+    } cases[] = {
+        {"code area 95 % used", "s/dimCode=\"0x00040000\"/dimCode=\"" + std::to_string(nearlyFull) + "\"/",
+         {L"2063"}, {L"Code memory: used"}, {}},
+        {"retained area full", R"(s/dimRitData="0x00002000"/dimRitData="0x00000004"/)", {L"2065"},
+         {L"Retained data: used 4 (0 kByte), free 0"}, {}},
+        {"data area size given by the application", R"(s/relocatableLayout="false"/relocatableLayout="true"/)", {},
+         {L"Code size:", L"Data used:"}, {L"Code memory", L"Data memory", L"Bit data", L"Retained data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::wstring copy = CopyFixture(folder);
+        Edit(folder, "arm32.imgx", c.imageEdit);
+        const IdeBuild build = BuildInIde(copy);
+        EXPECT_EQ(build.errorCount, 0) << Narrow(build.output);
+        for (const wchar_t* number : {L"2063", L"2064", L"2065", L"2066", L"2075"}) {
+            const bool expected = std::find(c.warnings.begin(), c.warnings.end(), number) != c.warnings.end();
+            EXPECT_EQ(ErrorCount(build.errors, number), expected ? 1 : 0) << Narrow(number) << Narrow(build.errors);
+        }
+        for (const std::wstring& text : c.shown)
+            EXPECT_NE(build.output.find(text), std::wstring::npos) << Narrow(text) << Narrow(build.output);
+        for (const std::wstring& text : c.notShown)
+            EXPECT_EQ(build.output.find(text), std::wstring::npos) << Narrow(text) << Narrow(build.output);
+    }
+}
 } // namespace

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "manager/IdeTestSupport.h"
+#include "BuildTestSupport.h"
 #include "QeProjectCore/build/ProgramToTaskAssignments.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
@@ -18,6 +18,7 @@
 
 namespace {
 using namespace idetest;
+using namespace buildtest;
 
 const wchar_t* const kBuildMain = LR"(CONFIGURATION Conveyor
 	RESOURCE Cpu1 ON ArmCortex
@@ -44,16 +45,6 @@ END_VAR
 x := x + 1;
 END_PROGRAM
 )";
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    return qe::Utf8FromWide(text);
-}
 
 class PrjBuild : public ::testing::Test {
 protected:
@@ -112,7 +103,7 @@ TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
     for (const char* extension : {".cod", ".sym.xml", ".lst", "_dyn.lst", ".tsc", ".tds"})
         EXPECT_TRUE(fs::exists(Out(extension))) << extension;
     // Judges we did not write.
-    const std::string reader = "python3 " QE_TEST_DATA "/../tools/targetfiles.py";
+    const std::string& reader = kReader;
     EXPECT_EQ(Shell(reader + " cod '" + Out(".cod") + "' > /dev/null"), 0);
     EXPECT_EQ(Shell(reader + " tsc '" + Out(".tsc") + "' > /dev/null"), 0);
     EXPECT_EQ(Shell(reader + " tds '" + Out(".tds") + "' > /dev/null"), 0);
@@ -176,20 +167,6 @@ TEST_F(PrjBuild, FailedPreprocessingLeavesThePreviousCodeFile)
     EXPECT_EQ(Shell("cmp -s '" + Out(".cod") + "' '" + saved + "'"), 0);
 }
 
-// The reader's JSON summary of a code file.
-std::string ReadCodeFile(const std::string& file)
-{
-    const std::string command = "python3 " QE_TEST_DATA "/../tools/targetfiles.py cod '" + file + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 TEST_F(PrjBuild, FailurePaths)
 {
     struct Case {
@@ -230,7 +207,7 @@ TEST_F(PrjBuild, FailurePaths)
             EXPECT_EQ(output.find(L"2072"), std::wstring::npos) << Narrow(output);
         EXPECT_EQ(fs::is_regular_file(Out(".cod")), c.codeFile);
         if (c.inCode) {
-            EXPECT_NE(ReadCodeFile(Out(".cod")).find(c.inCode), std::string::npos) << ReadCodeFile(Out(".cod"));
+            EXPECT_NE(ReadTargetFile("cod", Out(".cod")).find(c.inCode), std::string::npos) << ReadTargetFile("cod", Out(".cod"));
         }
         if (c.noProcessor) {
             EXPECT_FALSE(fs::exists(Out(".sym.xml")));
@@ -288,7 +265,7 @@ TEST_F(PrjBuild, TasksAndMemoryReport)
             EXPECT_FALSE(fs::exists(code));
         }
         if (c.inCode) {
-            EXPECT_NE(ReadCodeFile(code).find(c.inCode), std::string::npos) << ReadCodeFile(code);
+            EXPECT_NE(ReadTargetFile("cod", code).find(c.inCode), std::string::npos) << ReadTargetFile("cod", code);
         }
         if (c.shown) {
             EXPECT_NE(output.find(c.shown), std::wstring::npos) << Narrow(output);
