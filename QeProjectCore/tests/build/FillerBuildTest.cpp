@@ -375,3 +375,21 @@ TEST_F(FillerBuild, MemoryReportOfTheTargetsAreas)
     }
 }
 } // namespace
+
+namespace {
+TEST_F(FillerBuild, TargetTasksWithoutProgramsBecomeDummyTasksWhenAllTasksGoIntoTheCode)
+{
+    // Three target tasks, one used: with every task in the code the other two are "$$DUMMYTASK".
+    Edit(dir, "filler.plcprj", R"(s/\(TASK Slow(ID := 2, PERIOD := 100000);\)/\1\n\t\tTASK Idle(ID := 3, PERIOD := 200000);/)");
+    Edit(dir, "filler.plcprj", R"(/<task name="Slow"/,/<\/task>/d)");
+    Edit(dir, "arm32.imgx", R"(s/allTasksInCode="false"/allTasksInCode="true"/)");
+    const IdeBuild build = BuildInIde(project);
+    ASSERT_EQ(build.errorCount, 0) << Narrow(build.output);
+    EXPECT_EQ(SummaryNumber(ReadTargetFile("cod", Out(".cod")), "numTask"), 3);
+    const std::string listing = ReadAll(Out(".lst"));
+    int dummies = 0;
+    for (std::size_t at = 0; (at = listing.find("; TASK $$DUMMYTASK\n", at)) != std::string::npos; ++at)
+        ++dummies;
+    EXPECT_EQ(dummies, 2) << listing;
+}
+} // namespace

@@ -291,9 +291,13 @@ TEST_F(PrjBuild, PostBuildCommandSeesTheProjectVariables)
         EXPECT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
         return ide.output.Text();
     };
-    std::wstring output =
-        build(L"env | grep -E '^(PRJ|IMGNAME|APPLPATH|SIMUL)' | sort\r\nprintf 'second\\r\\nline\\n'\r\n");
+    // The target definition file is named only for a project of several files: not for this XML project.
+    ::unsetenv("TARGETDEFNAME");
+    std::wstring output = build(
+        L"env | grep -E '^(PRJ|IMGNAME|TARGETDEFNAME|APPLPATH|SIMUL)' | sort\r\nprintf 'second\\r\\nline\\n'\r\n");
     EXPECT_NE(output.find(L"PRJTITLE=conveyor"), std::wstring::npos) << Narrow(output);
+    EXPECT_NE(output.find(L"SIMUL=0"), std::wstring::npos);
+    EXPECT_EQ(output.find(L"TARGETDEFNAME="), std::wstring::npos);
     EXPECT_NE(output.find(L"IMGNAME="), std::wstring::npos);
     EXPECT_NE(output.find(L"second\nline\n"), std::wstring::npos) << Narrow(output);
     EXPECT_EQ(output.find(L"\r"), std::wstring::npos);
