@@ -14,6 +14,7 @@
 #include "BuildTestSupport.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
+#include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PlcVar.h"
 #include "os/Environment.h"
 
@@ -173,8 +174,12 @@ TEST_F(FillerBuild, CommandLineBuildWritesWhatOutsideReadersAccept)
     EXPECT_EQ(ide.manager->GetErrorNum(), 0) << Narrow(ide.output.Text());
     for (const char* extension : {".cod", ".sym.xml", ".lst", "_dyn.lst", ".crf", ".tsc", ".tds"})
         EXPECT_TRUE(fs::is_regular_file(Out(extension))) << extension;
-    for (const char* copy : {"filler.bin", "filler_source.bin", "filler_debug.bin"})
+    for (const char* copy : {"filler.bin", "filler_source.bin", "filler_debug.bin"}) {
         EXPECT_TRUE(fs::is_regular_file(Download(copy))) << copy;
+        EXPECT_NE(ide.output.Text().find(qe::store::FormatString(20171, qe::WideFromUtf8(Download(copy)))),
+                  std::wstring::npos)
+            << copy << Narrow(ide.output.Text());
+    }
 
     // The reader accepts the code file and both packages and rebuilds their download streams as the
     // target plug-in's generator writes them: big-endian.
@@ -391,5 +396,31 @@ TEST_F(FillerBuild, TargetTasksWithoutProgramsBecomeDummyTasksWhenAllTasksGoInto
     for (std::size_t at = 0; (at = listing.find("; TASK $$DUMMYTASK\n", at)) != std::string::npos; ++at)
         ++dummies;
     EXPECT_EQ(dummies, 2) << listing;
+}
+} // namespace
+
+namespace {
+TEST_F(FillerBuild, FailedCodeGenerationKeepsThePreviousOutputsAndRunsNoPostBuildCommand)
+{
+    Edit(dir, "filler.plcprj", R"(s#<postbuild></postbuild>#<postbuild>echo post-build-ran</postbuild>#)");
+    IdeBuild build = BuildInIde(project);
+    ASSERT_EQ(build.errorCount, 0) << Narrow(build.output);
+    EXPECT_NE(build.output.find(L"post-build-ran"), std::wstring::npos) << Narrow(build.output);
+    const std::string saved = (dir.path() / "saved.cod").string();
+    fs::copy_file(Out(".cod"), saved);
+    const std::string savedSymbols = ReadAll(Out(".sym.xml"));
+
+    // A code area of 16 bytes cannot take the code: the generator fails.
+    Edit(dir, "arm32.imgx", R"(s/dimCode="0x00040000"/dimCode="0x00000010"/)");
+    build = BuildInIde(project);
+    EXPECT_GT(build.errorCount, 0) << Narrow(build.output);
+    const std::wstring failed = qe::store::LoadString(20011);
+    std::size_t shown = 0;
+    for (std::size_t at = 0; (at = build.output.find(failed, at)) != std::wstring::npos; at += failed.size())
+        ++shown;
+    EXPECT_EQ(shown, 1u) << Narrow(build.output);
+    EXPECT_EQ(build.output.find(L"post-build-ran"), std::wstring::npos) << Narrow(build.output);
+    EXPECT_EQ(Shell("cmp -s " + Quoted(Out(".cod")) + " " + Quoted(saved)), 0);
+    EXPECT_EQ(ReadAll(Out(".sym.xml")), savedSymbols);
 }
 } // namespace
