@@ -65,8 +65,8 @@ MemoryReportResult ReportMemory(const MemoryFigures& f)
         if (f.retained.size != 0) {
             const DataAreaFigures& rt = f.retained;
             const unsigned long used = rt.size > rt.free ? rt.size - rt.free : 0;
-            r.lines.push_back(qe::store::FormatString(kMsgRetainedData, used, Kb(used), dataUnit, rt.free,
-                                                      Kb(rt.free), dataUnit, rt.size, Kb(rt.size), dataUnit));
+            r.lines.push_back(qe::store::FormatString(kMsgRetainedData, used, Kb(used), dataUnit, rt.free, Kb(rt.free),
+                                                      dataUnit, rt.size, Kb(rt.size), dataUnit));
         }
     }
     r.lines.push_back(L"\n");

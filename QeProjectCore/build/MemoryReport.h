@@ -25,11 +25,11 @@ struct MemoryFigures {
     bool dataByWords = false;
     // The application gives the data area size (target capability bit 20): only used sizes are shown.
     bool usedSizesOnly = false;
-    CodeAreaFigures code;                    // the main code area
-    std::vector<CodeAreaFigures> moreCode;   // further code areas 1, 2, ... (not with usedSizesOnly)
-    unsigned long codeFreeForWarning = 0;    // free units of the code area selected last
-    unsigned long maxCodeSize = 0;           // 0: no code warning
-    unsigned long usedData = 0;              // with usedSizesOnly
+    CodeAreaFigures code;                     // the main code area
+    std::vector<CodeAreaFigures> moreCode;    // further code areas 1, 2, ... (not with usedSizesOnly)
+    unsigned long codeFreeForWarning = 0;     // free units of the code area selected last
+    unsigned long maxCodeSize = 0;            // 0: no code warning
+    unsigned long usedData = 0;               // with usedSizesOnly
     DataAreaFigures data, aux, bit, retained; // sizes already in data units
 };
 

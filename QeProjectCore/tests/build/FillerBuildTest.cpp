@@ -1,7 +1,8 @@
-// The build of the fixture project "filler" as the command-line compiler runs it: a facade in command-line
-// mode, events through the message callback. Outside judges: the independent reader of the target files
-// (tests/tools/targetfiles.py), xmllint, unzip, cmp; for the ARM plug-in also llvm-objdump's view of
-// the code is left to the plug-in's own tests, the listing is checked byte by byte against the code file.
+// Builds of the fixture project "filler" (tests/data/build): as the command-line compiler runs them (a facade
+// in command-line mode, events through the message callback), in the IDE where warnings count, and with the
+// ARM processor plug-in. Outside judges: the independent reader of the target files
+// (tests/tools/targetfiles.py), xmllint, unzip and cmp; the listing is checked byte by byte against the code
+// file.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,8 +81,8 @@ std::string WordBytes(unsigned long word)
 }
 
 struct ListingCheck {
-    std::size_t lines = 0;      // listing lines with code bytes
-    std::size_t bytes = 0;      // bytes compared
+    std::size_t lines = 0; // listing lines with code bytes
+    std::size_t bytes = 0; // bytes compared
     std::vector<std::string> mismatches;
 };
 
@@ -194,14 +195,14 @@ TEST_F(FillerBuild, CommandLineBuildWritesWhatOutsideReadersAccept)
     EXPECT_NE(modId, 0);
     EXPECT_EQ(SummaryNumber(source, "app"), modId);
     EXPECT_EQ(SummaryNumber(debug, "app"), modId);
-    const std::string symbolCodeId = Capture("xmllint --xpath 'string(/symbolTable/application/@codeId)' " + Quoted(Out(".sym.xml")));
+    const std::string symbolCodeId =
+        Capture("xmllint --xpath 'string(/symbolTable/application/@codeId)' " + Quoted(Out(".sym.xml")));
     ASSERT_FALSE(symbolCodeId.empty());
     EXPECT_EQ(std::stoll(symbolCodeId, nullptr, 16), modId) << symbolCodeId;
 
     // Every byte this build's listing shows is the code file's byte at that address.
     const std::string bytes = CodeBytes(Out(".cod"), code);
-    const unsigned long base =
-        Hex(SymbolFileValue(Out(".sym.xml"), "/symbolTable/areas/area[@letter=\"C\"]/@base"));
+    const unsigned long base = Hex(SymbolFileValue(Out(".sym.xml"), "/symbolTable/areas/area[@letter=\"C\"]/@base"));
     const ListingCheck listed = CompareListingWithCode(ReadAll(Out(".lst")), bytes, base, false);
     EXPECT_GT(listed.lines, 50u);
     EXPECT_GT(listed.bytes, bytes.size() * 9 / 10);
@@ -240,7 +241,6 @@ TEST_F(FillerBuild, CommandLineBuildWritesWhatOutsideReadersAccept)
     EXPECT_EQ(static_cast<unsigned char>(binary[1]), 0x51);
 }
 
-
 TEST_F(FillerBuild, AGlobalTheTargetDoesNotInitialiseKeepsItsValueButGetsNoInitCode)
 {
     // "level" lies in data block 60000, which the target does not initialise at a restart. Built in the
@@ -253,7 +253,8 @@ TEST_F(FillerBuild, AGlobalTheTargetDoesNotInitialiseKeepsItsValueButGetsNoInitC
     ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
     ide.Ui([&] {
         ASSERT_EQ(ide.manager->GetErrorNum(), 0) << Narrow(ide.output.Text());
-        EXPECT_EQ(ErrorCount(ide.manager->GetCompilerErrString(), L"66"), 1) << Narrow(ide.manager->GetCompilerErrString());
+        EXPECT_EQ(ErrorCount(ide.manager->GetCompilerErrString(), L"66"), 1)
+            << Narrow(ide.manager->GetCompilerErrString());
         auto* level = dynamic_cast<CPlcVar*>(ide.manager->GetMainModule()->GetGlobalVars().FindVar(L"level"));
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->GetInit().GetInitString(), L"42");
@@ -284,8 +285,7 @@ TEST_F(FillerBuild, TheArmPlugInBuildsTheFixture)
 
     // Every byte the listing shows is the code file's byte at that address.
     const std::string code = CodeBytes(Out(".cod"), summary);
-    const unsigned long base =
-        Hex(SymbolFileValue(Out(".sym.xml"), "/symbolTable/areas/area[@letter=\"C\"]/@base"));
+    const unsigned long base = Hex(SymbolFileValue(Out(".sym.xml"), "/symbolTable/areas/area[@letter=\"C\"]/@base"));
     const ListingCheck check = CompareListingWithCode(ReadAll(Out(".lst")), code, base, true);
     EXPECT_GT(check.lines, 100u);
     EXPECT_GT(check.bytes, code.size() * 9 / 10);
@@ -355,12 +355,21 @@ TEST_F(FillerBuild, MemoryReportOfTheTargetsAreas)
         std::string imageEdit; // sed expression on arm32.imgx
         std::vector<std::wstring> warnings, shown, notShown;
     } cases[] = {
-        {"code area 95 % used", "s/dimCode=\"0x00040000\"/dimCode=\"" + std::to_string(nearlyFull) + "\"/",
-         {L"2063"}, {L"Code memory: used"}, {}},
-        {"retained area full", R"(s/dimRitData="0x00002000"/dimRitData="0x00000004"/)", {L"2065"},
-         {L"Retained data: used 4 (0 kByte), free 0"}, {}},
-        {"data area size given by the application", R"(s/relocatableLayout="false"/relocatableLayout="true"/)", {},
-         {L"Code size:", L"Data used:"}, {L"Code memory", L"Data memory", L"Bit data", L"Retained data"}},
+        {"code area 95 % used",
+         "s/dimCode=\"0x00040000\"/dimCode=\"" + std::to_string(nearlyFull) + "\"/",
+         {L"2063"},
+         {L"Code memory: used"},
+         {}},
+        {"retained area full",
+         R"(s/dimRitData="0x00002000"/dimRitData="0x00000004"/)",
+         {L"2065"},
+         {L"Retained data: used 4 (0 kByte), free 0"},
+         {}},
+        {"data area size given by the application",
+         R"(s/relocatableLayout="false"/relocatableLayout="true"/)",
+         {},
+         {L"Code size:", L"Data used:"},
+         {L"Code memory", L"Data memory", L"Bit data", L"Retained data"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -385,7 +394,8 @@ namespace {
 TEST_F(FillerBuild, TargetTasksWithoutProgramsBecomeDummyTasksWhenAllTasksGoIntoTheCode)
 {
     // Three target tasks, one used: with every task in the code the other two are "$$DUMMYTASK".
-    Edit(dir, "filler.plcprj", R"(s/\(TASK Slow(ID := 2, PERIOD := 100000);\)/\1\n\t\tTASK Idle(ID := 3, PERIOD := 200000);/)");
+    Edit(dir, "filler.plcprj",
+         R"(s/\(TASK Slow(ID := 2, PERIOD := 100000);\)/\1\n\t\tTASK Idle(ID := 3, PERIOD := 200000);/)");
     Edit(dir, "filler.plcprj", R"(/<task name="Slow"/,/<\/task>/d)");
     Edit(dir, "arm32.imgx", R"(s/allTasksInCode="false"/allTasksInCode="true"/)");
     const IdeBuild build = BuildInIde(project);

@@ -55,8 +55,10 @@ TEST(MemoryReport, LinesAndWarningsPerArea)
          },
          {20018, 20019, 20209, 20210, 0},
          {2063}},
-        {"exactly a tenth free is enough", [](MemoryFigures& f) { f.codeFreeForWarning = 400; }, {20018, 20019, 20209,
-         20210, 0}, {}},
+        {"exactly a tenth free is enough",
+         [](MemoryFigures& f) { f.codeFreeForWarning = 400; },
+         {20018, 20019, 20209, 20210, 0},
+         {}},
         {"maximum code size 0: no code warning",
          [](MemoryFigures& f) {
              f.codeFreeForWarning = 0;

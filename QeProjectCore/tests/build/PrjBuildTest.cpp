@@ -207,7 +207,8 @@ TEST_F(PrjBuild, FailurePaths)
             EXPECT_EQ(output.find(L"2072"), std::wstring::npos) << Narrow(output);
         EXPECT_EQ(fs::is_regular_file(Out(".cod")), c.codeFile);
         if (c.inCode) {
-            EXPECT_NE(ReadTargetFile("cod", Out(".cod")).find(c.inCode), std::string::npos) << ReadTargetFile("cod", Out(".cod"));
+            EXPECT_NE(ReadTargetFile("cod", Out(".cod")).find(c.inCode), std::string::npos)
+                << ReadTargetFile("cod", Out(".cod"));
         }
         if (c.noProcessor) {
             EXPECT_FALSE(fs::exists(Out(".sym.xml")));
