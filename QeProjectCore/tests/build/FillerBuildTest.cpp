@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <algorithm>
+#include <cwctype>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
 #include "QeProjectCore/store/ProjectStrings.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 #include "os/Environment.h"
 
@@ -432,5 +434,62 @@ TEST_F(FillerBuild, FailedCodeGenerationKeepsThePreviousOutputsAndRunsNoPostBuil
     EXPECT_EQ(build.output.find(L"post-build-ran"), std::wstring::npos) << Narrow(build.output);
     EXPECT_EQ(Shell("cmp -s " + Quoted(Out(".cod")) + " " + Quoted(saved)), 0);
     EXPECT_EQ(ReadAll(Out(".sym.xml")), savedSymbols);
+}
+} // namespace
+
+namespace {
+TEST_F(FillerBuild, ProjectTaskPeriodsAreCheckedAgainstTheTargetsRules)
+{
+    // The target description: "Slow" must run at a multiple of "Fast" (1 ms) and at most every 200 ms.
+    const std::string description =
+        R"(<targetXML><target id="ArmCortex"><resources><resource name="FillerPlc" processor="ArmCortex">)"
+        R"(<task name="Fast" id="1" period="1000"/><task name="Slow" id="2" period="100000">)"
+        R"(<constraints multipleOfTask="1" maxPeriod="200000"/></task></resource></resources></target></targetXML>)";
+    struct Case {
+        const char* what;
+        const char* period; // the project's period of "Slow", microseconds
+        bool builds;
+        const wchar_t* shown;
+    } cases[] = {
+        {"a multiple within the maximum", "150000", true, L"Task SLOW's execution period set to 150 [ms]"},
+        {"not a multiple of the other task", "1500", false, nullptr},
+        {"beyond the maximum", "300000", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::wstring copy = CopyFixture(folder);
+        Edit(folder, "filler.plcprj", "s#]]></target>#&" + description + "#");
+        Edit(folder, "filler.plcprj",
+             std::string(R"(s#<task name="Slow" id="2">#<task name="Slow" id="2" period=")") + c.period + "\">#");
+        const IdeBuild build = BuildInIde(copy);
+        EXPECT_EQ(ErrorCount(build.errors, L"2083"), c.builds ? 0 : 1) << Narrow(build.output);
+        EXPECT_EQ(build.errorCount, c.builds ? 0 : 1) << Narrow(build.output);
+        if (!c.builds) {
+            EXPECT_NE(build.errors.find(L"Slow"), std::wstring::npos) << Narrow(build.errors);
+        }
+        if (c.shown) {
+            EXPECT_NE(build.output.find(c.shown), std::wstring::npos) << Narrow(build.output);
+        }
+    }
+}
+
+TEST_F(FillerBuild, AProgramAssignedToTwoTasksBelongsToTheLaterOne)
+{
+    Edit(dir, "filler.plcprj", R"(s#<task name="Slow" id="2">#&<program name="Fill"></program>#)");
+    idetest::HeadlessIde ide(FixtureProgramFolder());
+    ASSERT_TRUE(ide.UiOpen(project));
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    ide.Ui([&] { EXPECT_TRUE(ide.manager->Compile()); });
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
+    ide.Ui([&] {
+        EXPECT_EQ(ide.manager->GetErrorNum(), 0) << Narrow(ide.output.Text());
+        auto* fill = dynamic_cast<CPlcProgram*>(ide.manager->GetMainModule()->FindObject(L"Fill", PLCOBJ_PROGRAM));
+        ASSERT_NE(fill, nullptr);
+        std::wstring owner = fill->GetTaskName();
+        for (wchar_t& c : owner)
+            c = wchar_t(std::towupper(wint_t(c)));
+        EXPECT_EQ(owner, L"SLOW");
+    });
 }
 } // namespace
