@@ -284,6 +284,8 @@ TEST_F(FillerBuild, TheArmPlugInBuildsTheFixture)
     EXPECT_EQ(SummaryNumber(ReadTargetFile("tsc", Out(".tsc")), "app"), modId);
     EXPECT_EQ(SummaryNumber(ReadTargetFile("tds", Out(".tds")), "app"), modId);
     EXPECT_EQ(SummaryNumber(summary, "numTask"), 2);
+    const std::string symbolCodeId = SymbolFileValue(Out(".sym.xml"), "/symbolTable/application/@codeId");
+    EXPECT_EQ(static_cast<long long>(Hex(symbolCodeId)), modId) << symbolCodeId;
 
     // Every byte the listing shows is the code file's byte at that address.
     const std::string code = CodeBytes(Out(".cod"), summary);
