@@ -21,6 +21,7 @@
 #include "QeEmitter/symbols/CrossReference.h"
 #include "QeEmitter/symbols/SymbolTable.h"
 #include "QeProjectCore/build/BackGndParsing.h"
+#include "QeProjectCore/build/MemoryReport.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcFile.h"
@@ -50,17 +51,11 @@ constexpr unsigned kMsgPreprocessed = 20017;
 constexpr unsigned kMsgWriting = 20168;
 constexpr unsigned kMsgBinaryMade = 20171;
 constexpr unsigned kMsgDecodeFailed = 20238;
-constexpr unsigned kMsgCodeUsage = 20018;
-constexpr unsigned kMsgDataUsage = 20019;
-constexpr unsigned kMsgCodeUsed = 20207;
-constexpr unsigned kMsgDataUsed = 20208;
 
 constexpr int kErrSymbolFile = 2049;
 constexpr int kErrListing = 2059;
 constexpr int kErrCodeFile = 2060;
 constexpr int kErrNoProcessor = 2062;
-constexpr int kWarnLowCode = 2063;
-constexpr int kWarnLowData = 2064;
 constexpr int kErrTaskNotFound = 2067;
 constexpr int kErrNoTask = 2068;
 constexpr int kWarnReleaseLong = 2072;
@@ -498,11 +493,15 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     if (options.IsGenerateListing()) {
         writing(listingFile);
         CListing& listing = generator.GetListing();
+        // The generated lines (kept without their line ends) go behind the application information.
         const std::vector<std::wstring> lines = listing.GetLines();
+        const std::wstring pending = listing.GetPendingText();
         listing.OpenFile(listingFile);
         generator.PrintListApplicationInfo(codeId, debugMemoId, fullMemoId);
         for (const std::wstring& line : lines)
-            listing.AddLine(line);
+            listing.AddLine(line + L"\n");
+        if (!pending.empty())
+            listing.AddLine(pending + L"\n");
         if (listing.CloseFile()) {
             s.listingWritten = listingFile;
             done();
@@ -621,11 +620,13 @@ void CBackGndParsing::WriteDownloadBinaries(const CImgFile& image, CPlcFile& cod
     const std::wstring configured = manager.m_binDestPath;
     const bool customFolder = cmdBinaries && !configured.empty();
     std::wstring folder;
+    // The project folder ends with its separator.
+    const std::wstring projectFolder = project.empty() || project.back() == L'/' ? project : project + L"/";
     if (customFolder)
         folder = fs::path(configured).is_absolute() || configured.rfind(L"//", 0) == 0 ? configured
-                                                                                       : project + L"/" + configured;
+                                                                                       : projectFolder + configured;
     else
-        folder = project + L"/Download";
+        folder = projectFolder + L"Download";
     std::error_code ec;
     fs::create_directories(fs::path(folder), ec);
 
@@ -671,40 +672,34 @@ void CBackGndParsing::WriteDownloadBinaries(const CImgFile& image, CPlcFile& cod
 
 void CBackGndParsing::ReportMemoryUsage(const CImgFile& image, CCodeGenerator& generator, CAddressGen& addressGen)
 {
-    CPrjManager& manager = *m_manager;
-    const std::wstring codeUnit = addressGen.IsCodeAddressedByWords() ? L"Word" : L"Byte";
-    const std::wstring dataUnit = addressGen.IsDataAddressedByWords() ? L"Word" : L"Byte";
-    const unsigned long divisor = addressGen.IsDataAddressedByWords() ? 2 : 1;
-    const auto kb = [](unsigned long v) { return v >> 10; };
     for (CPlcObject* object : generator.GetModule() ? generator.GetModule()->GetTasks() : CPlcObjList()) {
         auto* task = dynamic_cast<CPlcTask*>(object);
         if (task && task->GetPeriod() != 0)
             Show(fmt::sprintf(L"%sTask %s's execution period set to %.3g [ms]\n", L"\n", task->GetName(),
                               task->GetPeriod() / 1000.0));
     }
-    const bool usedOnly = image.HasExtendedFlag(CImgFile::XF_RELOCATABLE_LAYOUT);
-    if (usedOnly) {
-        const unsigned long size = generator.GetCodeSize();
-        Show(qe::store::FormatString(kMsgCodeUsed, size, kb(size), codeUnit));
-        const unsigned long data = addressGen.GetUsedDataSize();
-        Show(qe::store::FormatString(kMsgDataUsed, data, kb(data), dataUnit));
-    } else {
-        const unsigned long used = generator.GetCodeSize(), free = generator.GetCodeFreeSpace();
-        Show(qe::store::FormatString(kMsgCodeUsage, used, kb(used), codeUnit, free, kb(free), codeUnit, used + free,
-                                     kb(used + free), codeUnit));
-        const unsigned long total = addressGen.GetDataAreaSize() / divisor;
-        const unsigned long dataFree = addressGen.GetFreeDataSpace();
-        const unsigned long dataUsed = total > dataFree ? total - dataFree : 0;
-        Show(qe::store::FormatString(kMsgDataUsage, dataUsed, kb(dataUsed), dataUnit, dataFree, kb(dataFree), dataUnit,
-                                     total, kb(total), dataUnit));
-    }
-    Show(L"\n");
-    const unsigned long maxCode = addressGen.GetMaxCodeSize();
-    if (maxCode != 0 && float(generator.GetCodeFreeSpace()) / float(maxCode) < 0.1f)
-        manager.m_errors.AddWarning(kWarnLowCode, L'P', nullptr);
-    const unsigned long dataSize = addressGen.GetDataAreaSize() / divisor;
-    if (dataSize != 0 && float(addressGen.GetFreeDataSpace()) / float(dataSize) < 0.1f)
-        manager.m_errors.AddWarning(kWarnLowData, L'P', nullptr);
+    qe::build::MemoryFigures f;
+    f.codeByWords = addressGen.IsCodeAddressedByWords();
+    f.dataByWords = addressGen.IsDataAddressedByWords();
+    f.usedSizesOnly = image.HasExtendedFlag(CImgFile::XF_RELOCATABLE_LAYOUT);
+    f.code = {generator.GetCodeSize(), generator.GetCodeFreeSpace()};
+    if (!f.usedSizesOnly)
+        for (int i = 1; i < generator.GetNumberOfCodeAreas(); ++i)
+            if (generator.SetCodeAreaByIndex(i))
+                f.moreCode.push_back({generator.GetCodeSize(), generator.GetCodeFreeSpace()});
+    f.codeFreeForWarning = generator.GetCodeFreeSpace();
+    f.maxCodeSize = addressGen.GetMaxCodeSize();
+    f.usedData = addressGen.GetUsedDataSize();
+    const unsigned long divisor = f.dataByWords ? 2 : 1;
+    f.data = {addressGen.GetDataAreaSize() / divisor, addressGen.GetFreeDataSpace()};
+    f.aux = {addressGen.GetAuxDataSize() / divisor, addressGen.GetFreeDataExtSpace()};
+    f.bit = {addressGen.GetBitDataSize() / divisor, addressGen.GetFreeBitDataSpace()};
+    f.retained = {addressGen.GetRetainDataSize() / divisor, addressGen.GetFreeRitenDataSpace()};
+    const qe::build::MemoryReportResult report = qe::build::ReportMemory(f);
+    for (const std::wstring& line : report.lines)
+        Show(line);
+    for (int warning : report.warnings)
+        m_manager->m_errors.AddWarning(warning, L'P', nullptr);
 }
 
 void CBackGndParsing::ReportDebugInformation(std::size_t memoryAtStart, CCodeGenerator& generator,

@@ -1289,9 +1289,10 @@ void CCodeGenerator::CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<C
 {
     std::vector<CPlcVar*> all;
     auto take = [&](CPlcVar* var) {
-        // Located variables are the target's inputs and outputs; constants and externals have no memory
-        // of their own here.
-        if (var->LaysOnDataBlock() || var->IsConstant() || !var->GetAddr().IsAllocated() ||
+        // Located variables lie in the target's data blocks: only a build whose filter knows which blocks
+        // the target initialises itself gives them init code (the filter refuses the others, with the
+        // warning). Constants and externals have no memory of their own here.
+        if ((var->LaysOnDataBlock() && !m_initFilter) || var->IsConstant() || !var->GetAddr().IsAllocated() ||
             var->GetAddr().IsBaseRelative())
             return;
         all.push_back(var);

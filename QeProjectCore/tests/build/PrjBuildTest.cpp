@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "IdeTestSupport.h"
+#include "BuildTestSupport.h"
 #include "QeProjectCore/build/ProgramToTaskAssignments.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcTargetDebugSymbolsFile.h"
@@ -18,6 +18,7 @@
 
 namespace {
 using namespace idetest;
+using namespace buildtest;
 
 const wchar_t* const kBuildMain = LR"(CONFIGURATION Conveyor
 	RESOURCE Cpu1 ON ArmCortex
@@ -44,16 +45,6 @@ END_VAR
 x := x + 1;
 END_PROGRAM
 )";
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    return qe::Utf8FromWide(text);
-}
 
 class PrjBuild : public ::testing::Test {
 protected:
@@ -112,7 +103,7 @@ TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
     for (const char* extension : {".cod", ".sym.xml", ".lst", "_dyn.lst", ".tsc", ".tds"})
         EXPECT_TRUE(fs::exists(Out(extension))) << extension;
     // Judges we did not write.
-    const std::string reader = "python3 " QE_TEST_DATA "/../tools/targetfiles.py";
+    const std::string& reader = kReader;
     EXPECT_EQ(Shell(reader + " cod '" + Out(".cod") + "' > /dev/null"), 0);
     EXPECT_EQ(Shell(reader + " tsc '" + Out(".tsc") + "' > /dev/null"), 0);
     EXPECT_EQ(Shell(reader + " tds '" + Out(".tds") + "' > /dev/null"), 0);
@@ -176,20 +167,6 @@ TEST_F(PrjBuild, FailedPreprocessingLeavesThePreviousCodeFile)
     EXPECT_EQ(Shell("cmp -s '" + Out(".cod") + "' '" + saved + "'"), 0);
 }
 
-// The reader's JSON summary of a code file.
-std::string ReadCodeFile(const std::string& file)
-{
-    const std::string command = "python3 " QE_TEST_DATA "/../tools/targetfiles.py cod '" + file + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 TEST_F(PrjBuild, FailurePaths)
 {
     struct Case {
@@ -230,7 +207,8 @@ TEST_F(PrjBuild, FailurePaths)
             EXPECT_EQ(output.find(L"2072"), std::wstring::npos) << Narrow(output);
         EXPECT_EQ(fs::is_regular_file(Out(".cod")), c.codeFile);
         if (c.inCode) {
-            EXPECT_NE(ReadCodeFile(Out(".cod")).find(c.inCode), std::string::npos) << ReadCodeFile(Out(".cod"));
+            EXPECT_NE(ReadTargetFile("cod", Out(".cod")).find(c.inCode), std::string::npos)
+                << ReadTargetFile("cod", Out(".cod"));
         }
         if (c.noProcessor) {
             EXPECT_FALSE(fs::exists(Out(".sym.xml")));
@@ -288,7 +266,7 @@ TEST_F(PrjBuild, TasksAndMemoryReport)
             EXPECT_FALSE(fs::exists(code));
         }
         if (c.inCode) {
-            EXPECT_NE(ReadCodeFile(code).find(c.inCode), std::string::npos) << ReadCodeFile(code);
+            EXPECT_NE(ReadTargetFile("cod", code).find(c.inCode), std::string::npos) << ReadTargetFile("cod", code);
         }
         if (c.shown) {
             EXPECT_NE(output.find(c.shown), std::wstring::npos) << Narrow(output);
@@ -314,9 +292,13 @@ TEST_F(PrjBuild, PostBuildCommandSeesTheProjectVariables)
         EXPECT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
         return ide.output.Text();
     };
-    std::wstring output =
-        build(L"env | grep -E '^(PRJ|IMGNAME|APPLPATH|SIMUL)' | sort\r\nprintf 'second\\r\\nline\\n'\r\n");
+    // The target definition file is named only for a project of several files: not for this XML project.
+    ::unsetenv("TARGETDEFNAME");
+    std::wstring output = build(
+        L"env | grep -E '^(PRJ|IMGNAME|TARGETDEFNAME|APPLPATH|SIMUL)' | sort\r\nprintf 'second\\r\\nline\\n'\r\n");
     EXPECT_NE(output.find(L"PRJTITLE=conveyor"), std::wstring::npos) << Narrow(output);
+    EXPECT_NE(output.find(L"SIMUL=0"), std::wstring::npos);
+    EXPECT_EQ(output.find(L"TARGETDEFNAME="), std::wstring::npos);
     EXPECT_NE(output.find(L"IMGNAME="), std::wstring::npos);
     EXPECT_NE(output.find(L"second\nline\n"), std::wstring::npos) << Narrow(output);
     EXPECT_EQ(output.find(L"\r"), std::wstring::npos);
@@ -347,6 +329,41 @@ TEST_F(PrjBuild, BatchFileThatCannotBeWrittenRunsNothing)
     const std::wstring output = ide.output.Text();
     EXPECT_EQ(output.find(L"should-not-run"), std::wstring::npos);
     EXPECT_NE(output.find(qe::store::FormatString(20126, 0)), std::wstring::npos) << Narrow(output);
+}
+
+TEST(PrjExternal, BatchFilesLieInAFolderOfTheFacadesOwn)
+{
+    // A link planted under the shared name in the shared temporary folder is never written through.
+    const fs::path shared = fs::temp_directory_path() / "postbuild.bat";
+    const bool planted = !fs::exists(fs::symlink_status(shared));
+    TempFolder victim;
+    const fs::path victimFile = victim.path() / "victim.txt";
+    std::ofstream(victimFile) << "keep";
+    if (planted)
+        fs::create_symlink(victimFile, shared);
+    std::string first, second;
+    {
+        TestPrjManager one(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string()));
+        TestPrjManager two(ProgramFolder(), qe::WideFromUtf8(fs::temp_directory_path().string()));
+        const std::wstring a = one.GenTmpBatFile(L"echo one", L"postbuild.bat");
+        const std::wstring b = two.GenTmpBatFile(L"echo two", L"postbuild.bat");
+        first = Narrow(one.GetPrivateTempFolder());
+        second = Narrow(two.GetPrivateTempFolder());
+        EXPECT_NE(first, second);
+        EXPECT_EQ(a, L"\"" + one.GetPrivateTempFolder() + L"/postbuild.bat\"");
+        EXPECT_EQ(b, L"\"" + two.GetPrivateTempFolder() + L"/postbuild.bat\"");
+        for (const std::string& folder : {first, second})
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+        std::ifstream written(first + "/postbuild.bat");
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(written)), {}), "echo one");
+    }
+    // Each facade removes its folder.
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    std::ifstream kept(victimFile);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "keep");
+    if (planted)
+        fs::remove(shared);
 }
 
 TEST(ProgramToTaskAssignments, KeepsFirstMetOrderAndAppendsPrograms)
