@@ -157,6 +157,26 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
         pou.SetSourceText(xml::GetText(node.child("body")));
 }
 
+// The module the project manager reads its target definition into.
+constexpr const wchar_t* kTargetModuleName = L"TGT";
+
+// A global of the target module declares a data block when it lies in one (%I, %Q or %M) from the
+// block's first element (index 0, no further word) and is an array, the block's elements. The mark
+// (CPlcVar::IsDataBlock) is the reader's: no written form carries it, reading the target again sets it.
+void MarkDataBlocks(CPlcModule& module)
+{
+    if (module.GetName() != kTargetModuleName)
+        return;
+    for (CPlcObject* object : module.GetGlobalVars()) {
+        auto* var = dynamic_cast<CPlcVar*>(object);
+        if (!var)
+            continue;
+        const CLocVar& location = var->GetLocation();
+        var->SetDataBlock(location.IsDataBlock() && location.GetIndex() == 0 && location.GetExtra() == 0 &&
+                          var->IsArray());
+    }
+}
+
 } // namespace
 
 CPPlcModule::CPPlcModule() = default;
@@ -206,6 +226,7 @@ bool CPPlcModule::PreProcessModule(const std::wstring& text, const std::wstring&
     bool ok = IsXmlText(body) ? ReadXml(body, name) : ReadText(body, name);
     if (m_libraryMark)
         MarkLibrary();
+    MarkDataBlocks(*m_module);
     return ok;
 }
 
@@ -233,7 +254,9 @@ bool CPPlcModule::PreProcessPlcString(const std::wstring& text, const std::wstri
     if (!m_module)
         return false;
     const std::size_t marks = LeadingMarks(text);
-    return marks == 0 ? ReadText(text, sourceName) : ReadText(text.substr(marks), sourceName);
+    bool ok = marks == 0 ? ReadText(text, sourceName) : ReadText(text.substr(marks), sourceName);
+    MarkDataBlocks(*m_module);
+    return ok;
 }
 
 bool CPPlcModule::ReadText(const std::wstring& text, const std::wstring& sourceName)
