@@ -88,6 +88,8 @@ void CBackGndPing::Poll()
     }
     m_connected.store(connected);
     m_codeIdRead.store(connected);
+    if (m_stop.load())
+        return; // being stopped: whoever stops it may be the receiver of the events below
     m_lastPollOk.store(connected);
     if (connected) {
         if (m_targetCodeId)

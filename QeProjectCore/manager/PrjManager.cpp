@@ -71,17 +71,19 @@ CPrjManager::CPrjManager(const std::wstring& appPath, const std::wstring& tempDi
 CPrjManager::~CPrjManager()
 {
     AltTraceIn0(kTraceManager, L"Deleting project manager");
+    // The watcher first, while everything it reports about still stands. It may be waiting for this very
+    // thread to answer an event it sent, so the wait pumps (CWndTask::SetWaitPump) instead of only blocking.
+    if (m_ping) {
+        m_ping->Stop();
+        m_ping->WaitEnd(10, 500, true);
+        m_ping.reset();
+    }
     m_executeTask.reset();
     m_buildTask.reset();
     m_mainModule.reset();
     m_resource.reset();
     m_resource2.reset();
     m_targetModule.reset();
-    if (m_ping) {
-        m_ping->Stop();
-        m_ping->WaitEnd(10, 100, false);
-        m_ping.reset();
-    }
     if (m_msgLoop) {
         m_msgLoop->Stop();
         m_msgLoop->WaitEnd(10, 100, false);

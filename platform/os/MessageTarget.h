@@ -60,6 +60,8 @@ public:
     // Handles messages until done() is true (checked after each message and at least every `pollMs`) or the
     // loop stops; true when done() became true.
     bool RunUntil(const std::function<bool()>& done, int pollMs = 10);
+    // True on the thread that runs the loop now (its own thread, or a thread pumping it).
+    bool OnOwnThread() const;
 
 private:
     struct Item {
@@ -69,7 +71,6 @@ private:
         // Set for Send: where the sender waits for the result.
         std::shared_ptr<SendSlot> reply;
     };
-    bool OnOwnThread() const;
     bool Enqueue(Item item, bool front);
     // Takes one item (waiting up to `waitMs`, -1 forever); false on time-out or stop.
     bool Take(Item& item, int waitMs);

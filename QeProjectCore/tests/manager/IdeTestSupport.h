@@ -17,6 +17,7 @@
 #include <pugixml.hpp>
 
 #include "ManagerTestSupport.h"
+#include "QeBase/WndTask.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeTranslator/PPlcModule.h"
@@ -110,6 +111,11 @@ public:
         : qe::MessageLoop([this](qe::UINT m, qe::WPARAM w, qe::LPARAM l) { return Handle(m, w, l); })
     {
         Start();
+        // Waits of tasks on this thread keep answering what their threads send to it, as a GUI's would.
+        CWndTask::SetWaitPump([this] {
+            if (OnOwnThread())
+                Pump();
+        });
         manager = std::make_unique<TestPrjManager>(program, qe::WideFromUtf8(fs::temp_directory_path().string()));
         manager->SetOutputWindow(&output);
         manager->SetMainWindow(this, prj::kIdeEventMessage, prj::kIdeTaskMessage, false);
@@ -123,6 +129,7 @@ public:
             }
         });
         Stop();
+        CWndTask::SetWaitPump(nullptr);
     }
 
     // Runs fn on the user-interface thread and waits for it.

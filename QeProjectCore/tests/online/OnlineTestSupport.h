@@ -128,13 +128,6 @@ protected:
         m_case = CPlcObject::GetCaseSensitivity();
         path = MakeProject(dir, kOnlineMain);
         ASSERT_FALSE(path.empty());
-        // The symbol file reader refuses the negative element size of a handle block ("elemSize" -4), so a
-        // build for an image with one cannot load its own symbol table: the example's handle block is left
-        // out here.
-        EditImage("\t\t<dataBlock id=\"10\" kind=\"handle\" img=\"false\" address=\"0x20033000\" elems=\"16\" "
-                  "elemSize=\"-4\" access=\"rw\" codeBlock=\"true\" />\n",
-                  "");
-        EditImage("numDataBlockRec=\"6\"", "numDataBlockRec=\"5\"");
         Log().Reset();
         CPrjManager::SetMessageCallbackFunc(&RecordEvent);
     }
