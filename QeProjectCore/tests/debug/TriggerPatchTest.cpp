@@ -1,0 +1,358 @@
+// Trigger and breakpoint patches of the ARM plug-in compiled into their slots on the simulated target, their
+// code judged by llvm-objdump and run with the target's memory in the unicorn harness; the counters, the
+// data block's words and the debug manager's placement.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "PatchFixture.h"
+#include "QeBase/ProgramError.h"
+#include "QeEmitter/ImgFile.h"
+
+namespace patchtest {
+namespace {
+
+constexpr std::uint32_t SlotOf(int id)
+{
+    return 0x00800000 - std::uint32_t(id + 1) * 1024;
+}
+constexpr std::uint32_t BlockWord(int id, int word)
+{
+    return SlotOf(id) + 896 + 4 * std::uint32_t(word);
+}
+
+const wchar_t* const kGoldenTrigger3 = L"\n\t(* Codice eseguito alla prima compilazione *)\n\n"
+                                       L"\tLD\t\t%MB9990.29\n\tLD\t\t%MD9990.30\n\tLD\t\t%MD9990.31\n"
+                                       L"\tLD\t\t%MD9990.28\n\tADD\t\t1\n\tST\t\t%MD9990.28\n"
+                                       L"\n\t(* Segmento di copiatura variabili *)\n\n"
+                                       L"\tLD\t\tx\n\tST\t\t%MD9990.0\nendofpatch_3:\n";
+
+TEST(TriggerPatchText, BreakpointNamesAndFiles)
+{
+    const bool cased = CPlcObject::GetCaseSensitivity();
+    CPlcObject::SetCaseSensitivity(false);
+    CImgFile image;
+    CRealDebug breakpoint(CRealDebug::Breakpoint, nullptr, &image);
+    breakpoint.SetID(2);
+    breakpoint.SetTrigger(0x8001A4, L"mov r0, r1", L"");
+    EXPECT_EQ(breakpoint.BreakpointText(), L"\tLD\t\t2\n\t_plcbreakpoint 16#008001A4\n");
+    EXPECT_EQ(breakpoint.GetPatchName(), L"BREAKPOINT_2");
+    CRealDebug trigger(CRealDebug::Trigger, nullptr, &image);
+    trigger.SetID(3);
+    EXPECT_EQ(trigger.GetPatchName(), L"TRIGGER_3");
+    EXPECT_EQ(trigger.GetFileName(4), L"patch_jmp.lst");
+    const unsigned before = qe::ProgramErrorCount();
+    EXPECT_EQ(trigger.GetFileName(5), L"err.txt");
+    EXPECT_EQ(qe::ProgramErrorCount(), before + 1);
+    CPlcObject::SetCaseSensitivity(true);
+    EXPECT_EQ(trigger.GetPatchName(), L"Trigger_3");
+    CPlcObject::SetCaseSensitivity(cased);
+}
+
+// The trigger with id 3 capturing x: its first text, its code in the slot (no VFP instruction even for an
+// ARM32-with-VFP image), and the hooked program run from the target's memory.
+TEST_F(PatchTarget, TriggerCompiledIntoItsSlotHookedAndRun)
+{
+    struct Case {
+        const Program& program;
+        int code;
+        std::uint32_t in, out;
+    };
+    const Case cases[] = {
+        {Arm32Program(), 0, 35, 42},
+        {Thumb2Program(), 7, 35, 42},
+        {Arm32Program(), 10, 35, 42},
+        {Arm32PcProgram(), 0, 0, kProgram + 8 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("processor code {}, program of {} lines", c.code, c.program.code.size()));
+        LoadProgram(c.program);
+        const std::vector<std::uint8_t> original = At(kProgram, 16);
+        std::unique_ptr<CRealDebug> trigger = NewTrigger(c.code, 3);
+        ASSERT_TRUE(trigger);
+        auto x = Var(L"x", L"DINT", kX);
+        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage() << "\n"
+                                                   << qe::Utf8FromWide(trigger->GetProgramText());
+        EXPECT_EQ(trigger->GetProgramText(), kGoldenTrigger3);
+        EXPECT_EQ(x->GetAddr().GetAbsoluteAddress(), BlockWord(3, 0));
+        EXPECT_EQ(trigger->GetExeStateAddr(), BlockWord(3, 28));
+        EXPECT_EQ(trigger->GetEnableAddr(), BlockWord(3, 29));
+        EXPECT_EQ(trigger->GetIncrAddr(), BlockWord(3, 30));
+        EXPECT_EQ(trigger->GetDecrAddr(), BlockWord(3, 31));
+        EXPECT_TRUE(trigger->IsInstalled());
+        EXPECT_GE(trigger->GetEntryAddr(), SlotOf(3));
+        EXPECT_LT(trigger->GetEntryAddr(), SlotOf(3) + 896);
+
+        const bool thumb = c.program.exec == armexec::Core::Thumb2;
+        const std::vector<std::string> code = Disassemble(At(SlotOf(3), 896), SlotOf(3), thumb);
+        ASSERT_GT(code.size(), 8u);
+        for (const std::string& line : code)
+            EXPECT_FALSE(line.rfind("v", 0) == 0 || line.find("vmov") != std::string::npos) << line;
+
+        // Enabled by the watch: two passes count 2 and copy x; the displaced code still acts and the
+        // program goes on behind the hook with the stack as it was.
+        auto machine = MachineOfTarget(c.program.exec);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        for (int pass = 0; pass < 2; ++pass) {
+            machine->SetReg(0, c.in);
+            const armexec::Machine::Result run = machine->Call(kProgram | (thumb ? 1u : 0u), 2000);
+            ASSERT_TRUE(run.returned) << run.error;
+            EXPECT_EQ(machine->Reg(0), c.out);
+            EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
+        }
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 2u);
+        EXPECT_EQ(machine->Read32(x->GetAddr().GetAbsoluteAddress()), 1234u);
+
+        // Removed: the original bytes come back and the program runs as before, past no patch.
+        trigger.reset();
+        EXPECT_EQ(At(kProgram, 16), original);
+        auto after = MachineOfTarget(c.program.exec);
+        after->SetReg(0, c.in);
+        ASSERT_TRUE(after->Call(kProgram | (thumb ? 1u : 0u), 2000).returned);
+        EXPECT_EQ(after->Reg(0), c.out);
+        EXPECT_EQ(after->Read32(BlockWord(3, 28)), Word(BlockWord(3, 28))) << "the patch no longer runs";
+    }
+}
+
+// A breakpoint calls the run-time's routine with its id and its address, and does not wait for an enable
+// byte.
+TEST_F(PatchTarget, BreakpointCallsTheRuntimeRoutine)
+{
+    for (const Program* program : {&Arm32Program(), &Thumb2Program()}) {
+        LoadProgram(*program);
+        std::unique_ptr<CRealDebug> breakpoint = NewTrigger(program->processorCode, 2);
+        ASSERT_TRUE(breakpoint);
+        ASSERT_TRUE(breakpoint->AddBreakpoint()) << breakpoint->GetLastMessage();
+        const bool thumb = program->exec == armexec::Core::Thumb2;
+        auto machine = MachineOfTarget(program->exec);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+        machine->AddRoutine(kBreakRoutine, [&](armexec::Machine& m) { calls.emplace_back(m.Reg(0), m.Reg(1)); });
+        machine->SetReg(0, 35);
+        const armexec::Machine::Result run = machine->Call(kProgram | (thumb ? 1u : 0u), 2000);
+        ASSERT_TRUE(run.returned) << run.error;
+        EXPECT_EQ(machine->Reg(0), 42u);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].first, 2u);
+        EXPECT_EQ(calls[0].second, kProgram);
+    }
+}
+
+TEST_F(PatchTarget, CountersWriteTheirWordsAndRecompileOnlyWhenTheTextChanges)
+{
+    LoadProgram(Arm32Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(0, 0);
+    ASSERT_TRUE(trigger);
+    auto x = Var(L"x", L"DINT", kX);
+    ASSERT_TRUE(trigger->AddVar(x.get(), L"x"));
+    const auto writes = [&] {
+        std::vector<std::string> lines;
+        for (const qe::sim::SimAccess& access : engine->GetAccessLog())
+            if (access.Text().rfind("write", 0) == 0)
+                lines.push_back(access.Text());
+        return lines;
+    };
+    const auto downloaded = [&] {
+        const std::vector<std::string> lines = writes();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind(fmt::format("write 0x{:08X}", SlotOf(0)), 0) == 0;
+        });
+    };
+    bool decr = false, incr = false;
+
+    engine->ClearAccessLog();
+    ASSERT_TRUE(trigger->SetCounters(0, 5));
+    EXPECT_EQ(Word(trigger->GetDecrAddr()), 5u);
+    EXPECT_TRUE(downloaded()) << "the decremental counter's code is compiled in";
+    EXPECT_NE(trigger->GetProgramText().find(L"contatore decrementale"), std::wstring::npos);
+    trigger->GetCounters(decr, incr);
+    EXPECT_TRUE(decr);
+    EXPECT_FALSE(incr);
+
+    ASSERT_TRUE(engine->Poke(trigger->GetExeStateAddr(), {9, 0, 0, 0}));
+    engine->ClearAccessLog();
+    ASSERT_TRUE(trigger->SetCounters(0, 7));
+    EXPECT_EQ(Word(trigger->GetDecrAddr()), 7u);
+    EXPECT_FALSE(downloaded()) << "same counters: the hook only comes out and back";
+    EXPECT_EQ(Word(trigger->GetExeStateAddr()), 0u);
+    EXPECT_TRUE(trigger->IsInstalled());
+
+    ASSERT_TRUE(trigger->SetCounters(3, 0));
+    EXPECT_EQ(Word(trigger->GetIncrAddr()), 0xFFFFFFFDu);
+    EXPECT_NE(trigger->GetProgramText().find(L"contatore incrementale"), std::wstring::npos);
+    EXPECT_EQ(trigger->GetProgramText().find(L"contatore decrementale"), std::wstring::npos);
+
+    engine->ClearAccessLog();
+    EXPECT_FALSE(trigger->SetCounters(2, 4));
+    EXPECT_TRUE(writes().empty());
+    trigger->GetCounters(decr, incr);
+    EXPECT_TRUE(incr);
+
+    ASSERT_TRUE(engine->Poke(trigger->GetDecrAddr(), {1, 2, 3, 4}));
+    engine->ClearAccessLog();
+    ASSERT_TRUE(trigger->SetCounters(0, 0));
+    const std::vector<std::string> lines = writes();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), fmt::format("write 0x{:08X} 8", trigger->GetIncrAddr())), 1);
+    EXPECT_EQ(Word(trigger->GetIncrAddr()), 0u);
+    EXPECT_EQ(Word(trigger->GetDecrAddr()), 0u);
+
+    // Run: skipping nothing, taking everything.
+    auto machine = MachineOfTarget(armexec::Core::Arm32);
+    const std::uint8_t one = 1;
+    machine->Write(trigger->GetEnableAddr(), &one, 1);
+    machine->SetReg(0, 35);
+    ASSERT_TRUE(machine->Call(kProgram, 2000).returned);
+    EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
+}
+
+// Hit counters as the patch runs them: skip 2 hits, then take 2.
+TEST_F(PatchTarget, CountersSkipAndTakeHits)
+{
+    LoadProgram(Arm32Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(0, 0);
+    ASSERT_TRUE(trigger);
+    auto x = Var(L"x", L"DINT", kX);
+    ASSERT_TRUE(trigger->AddVar(x.get(), L"x"));
+    const auto hits = [&](int runs) {
+        auto machine = MachineOfTarget(armexec::Core::Arm32);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        for (int i = 0; i < runs; ++i) {
+            machine->SetReg(0, 35);
+            EXPECT_TRUE(machine->Call(kProgram, 2000).returned);
+            EXPECT_EQ(machine->Reg(0), 42u);
+        }
+        return machine->Read32(trigger->GetExeStateAddr());
+    };
+    ASSERT_TRUE(trigger->SetCounters(2, 0));
+    EXPECT_EQ(hits(5), 3u);
+    ASSERT_TRUE(trigger->SetCounters(0, 2));
+    EXPECT_EQ(hits(5), 2u);
+}
+
+TEST_F(PatchTarget, DataBlockWordsOfTheCapturedVariables)
+{
+    LoadProgram(Arm32Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(0, 0);
+    ASSERT_TRUE(trigger);
+    std::vector<std::unique_ptr<CPlcVar>> vars;
+    for (int i = 0; i < 27; ++i) {
+        vars.push_back(Var(fmt::format(L"v{}", i).c_str(), L"DINT", kX));
+        ASSERT_TRUE(trigger->AddVar(vars.back().get(), fmt::format(L"v{}", i))) << i;
+        EXPECT_EQ(vars.back()->GetAddr().GetAbsoluteAddress(), BlockWord(0, i));
+    }
+    EXPECT_EQ(trigger->CountInstdVars(), 27);
+    auto last = Var(L"v27", L"DINT", kX);
+    EXPECT_FALSE(trigger->AddVar(last.get(), L"v27"));
+    EXPECT_EQ(trigger->GetLastMessage(), 0) << "no word left: no message";
+    EXPECT_EQ(trigger->CountInstdVars(), 27);
+
+    // An LREAL takes two free words, never a used one: with word 1 free between used words it goes behind.
+    ASSERT_TRUE(trigger->RemoveVar(L"v1"));
+    ASSERT_TRUE(trigger->RemoveVar(L"v5"));
+    ASSERT_TRUE(trigger->RemoveVar(L"v6"));
+    EXPECT_EQ(trigger->CountInstdVars(), 24);
+    auto wide = Var(L"big", L"LREAL", kY);
+    ASSERT_TRUE(trigger->AddVar(wide.get(), L"big")) << qe::Utf8FromWide(trigger->GetProgramText());
+    EXPECT_EQ(wide->GetAddr().GetAbsoluteAddress(), BlockWord(0, 5));
+    EXPECT_EQ(trigger->CountInstdVars(), 25);
+    auto second = Var(L"big2", L"LREAL", kY);
+    EXPECT_FALSE(trigger->AddVar(second.get(), L"big2")) << "only word 1 is free";
+    EXPECT_TRUE(trigger->RemoveVar(L"big"));
+    EXPECT_FALSE(trigger->RemoveVar(L"big"));
+
+    // The accumulator of a line that holds none takes no word.
+    trigger->SetResultType(TYVAR_UNDEFINED);
+    CPlcVar accumulator(CAbstractRealDebug::kAccumulator, L"DWORD");
+    EXPECT_TRUE(trigger->AddVar(&accumulator, CAbstractRealDebug::kAccumulator));
+    EXPECT_EQ(trigger->CountInstdVars(), 24);
+}
+
+TEST_F(PatchTarget, WithoutTargetNothingIsCompiled)
+{
+    LoadProgram(Arm32Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(0, 0);
+    ASSERT_TRUE(trigger);
+    trigger->SetComm(nullptr);
+    auto x = Var(L"x", L"DINT", kX);
+    EXPECT_FALSE(trigger->AddVar(x.get(), L"x"));
+    EXPECT_EQ(trigger->GetLastMessage(), CRealDebug::kNoCommForVar);
+    EXPECT_FALSE(trigger->DefineCondition(L"LD x\nGT 3", false));
+    EXPECT_EQ(trigger->GetLastMessage(), CRealDebug::kNoCommForCompile);
+    EXPECT_FALSE(trigger->AddBreakpoint());
+    EXPECT_EQ(trigger->GetLastMessage(), CRealDebug::kNoCommForVar);
+}
+
+// A condition that holds only for some values of x: the copy and the counter follow it.
+TEST_F(PatchTarget, ConditionGuardsTheBody)
+{
+    LoadProgram(Thumb2Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(7, 0);
+    ASSERT_TRUE(trigger);
+    auto x = Var(L"x", L"DINT", kX);
+    ASSERT_TRUE(trigger->AddVar(x.get(), L"x"));
+    ASSERT_TRUE(trigger->DefineCondition(L"LD x\nGT 2000\n", false)) << trigger->GetLastMessage();
+    EXPECT_NE(trigger->GetProgramText().find(L"(* Codice di condizione utente *)\n\nLD x\nGT 2000\n\tJMPCN\t\tendofpatch_0\n"),
+              std::wstring::npos);
+    for (const auto& [value, counted] : {std::pair{1234u, 0u}, std::pair{2001u, 1u}}) {
+        auto machine = MachineOfTarget(armexec::Core::Thumb2);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        machine->Write32(kX, value);
+        machine->SetReg(0, 35);
+        ASSERT_TRUE(machine->Call(kProgram | 1u, 2000).returned);
+        EXPECT_EQ(machine->Reg(0), 42u);
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), counted) << value;
+    }
+}
+
+// The debug manager places patches by the listing in the slots of the target's debug area.
+TEST_F(PatchTarget, ManagerPlacesTriggersAndBreakpoints)
+{
+    LoadProgram(Arm32Program());
+    UseProcessor(L"ARM32");
+    CRealDebug* first = debug->AddTrigger(1, nullptr, L"main");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetId(), 0);
+    EXPECT_EQ(first->GetPatchAddr(), kProgram);
+    EXPECT_EQ(first->GetImage()->GetTargetInfo().t.addrCode, SlotOf(0));
+    EXPECT_EQ(first->GetModuleName(), L"MAIN");
+    EXPECT_EQ(first->GetComm(), comm);
+    EXPECT_TRUE(debug->TriggerExistAt(1, L"main"));
+    EXPECT_EQ(debug->GetTrigger(1, L"MAIN"), first);
+    // The same line again: refused, and no id is used up.
+    EXPECT_EQ(debug->AddTrigger(1, nullptr, L"MAIN"), nullptr);
+    EXPECT_EQ(debug->GetTriggerNum(), 1);
+    // A line without code, a line and a label together.
+    EXPECT_EQ(debug->AddTrigger(9, nullptr, L"MAIN"), nullptr);
+    const unsigned before = qe::ProgramErrorCount();
+    EXPECT_EQ(debug->AddTrigger(5, L"L1", L"MAIN"), nullptr);
+    EXPECT_EQ(qe::ProgramErrorCount(), before + 1);
+
+    CRealDebug* breakpoint = debug->AddBreakpoint(2, nullptr, L"MAIN");
+    ASSERT_NE(breakpoint, nullptr);
+    EXPECT_EQ(breakpoint->GetId(), 1);
+    EXPECT_TRUE(breakpoint->IsInstalled());
+    EXPECT_EQ(debug->GetBreakpointById(1), breakpoint);
+    std::vector<std::uint16_t> lines;
+    EXPECT_TRUE(debug->GetLineBreakpointOnModule(L"main", lines));
+    EXPECT_EQ(lines, std::vector<std::uint16_t>{2});
+
+    // A breakpoint whose hook cannot be taken out stays, with its slot.
+    comm->GetTargetComm()->SetCommandTiming(50, 1);
+    engine->InjectFault({qe::sim::FaultKind::FailBlock, std::nullopt, 1, 0});
+    EXPECT_FALSE(debug->RemoveBreakpoint(breakpoint));
+    EXPECT_EQ(debug->GetBreakpointNum(), 1);
+    CRealDebug* next = debug->AddTrigger(3, nullptr, L"MAIN");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetId(), 2);
+    EXPECT_TRUE(debug->RemoveBreakpoint(breakpoint));
+    EXPECT_EQ(At(kProgram + 4, 4), Arm32Program().code[1].bytes);
+    EXPECT_TRUE(debug->RemoveTrigger(first));
+    EXPECT_FALSE(debug->TriggerExistAt(1, L"MAIN"));
+}
+
+} // namespace
+} // namespace patchtest
