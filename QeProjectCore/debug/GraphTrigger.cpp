@@ -227,6 +227,8 @@ bool CGraphRealDebug::CompileBody(const std::wstring& condition, bool force)
     c.variables.push_back(m_index.get());
     c.variables.push_back(m_counter.get());
     c.variables.push_back(m_start.get());
+    // The graphic trigger has no enable byte: its start flag and index say whether it samples.
+    c.enableTest = false;
     c.noComm = kNoCommForCompile;
     c.notParsed = kNotParsed;
     c.symbolsNotWritten = kSymbolsNotWritten;

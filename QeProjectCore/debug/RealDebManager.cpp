@@ -261,6 +261,8 @@ CRealDebug* CRealDebManager::AddBreakpoint(int line, const wchar_t* label, const
 
 CGraphRealDebug* CRealDebManager::AddGraphTrigger(int line, const std::wstring& module)
 {
+    if (m_graphTrigger)
+        return nullptr; // one graphic trigger at a time
     m_graphTrigger.reset(CalcGraphTrigAddrs());
     if (!m_graphTrigger)
         return nullptr;
@@ -275,6 +277,8 @@ CGraphRealDebug* CRealDebManager::AddGraphTrigger(int line, const std::wstring& 
 
 CGraphRealDebug* CRealDebManager::AddGraphTrigger(const wchar_t* label, const std::wstring& module)
 {
+    if (m_graphTrigger)
+        return nullptr; // one graphic trigger at a time
     m_graphTrigger.reset(CalcGraphTrigAddrs());
     if (!m_graphTrigger)
         return nullptr;

@@ -12,11 +12,13 @@ namespace {
 
 class GraphTarget : public PatchTarget {
 protected:
+    // Line 2 of the ARM32 program (kProgram + 4), line 1 of the Thumb-2 one (kProgram).
     CGraphRealDebug* AddGraph(const wchar_t* processor)
     {
-        LoadProgram(Arm32Program());
+        const bool thumb = std::wstring(processor) == L"THUMB2";
+        LoadProgram(thumb ? Thumb2Program() : Arm32Program());
         UseProcessor(processor);
-        return debug->AddGraphTrigger(2, L"MAIN");
+        return debug->AddGraphTrigger(thumb ? 1 : 2, L"MAIN");
     }
     std::vector<std::string> Writes() const
     {
@@ -67,7 +69,7 @@ TEST_F(GraphTarget, PlacedInTheTraceAreaAndSampling)
     for (int hit = 0; hit < 3; ++hit) {
         machine->Write32(kX, 100 + std::uint32_t(hit));
         machine->SetReg(0, 35);
-        ASSERT_TRUE(machine->Call(kProgram, 4000).returned) << hit;
+        ASSERT_TRUE(machine->Call(Entry(Arm32Program()), 4000).returned) << hit;
         EXPECT_EQ(machine->Reg(0), 42u);
     }
     EXPECT_EQ(machine->Read32(graph->GetIdxVarAddr()), 3u);
@@ -79,7 +81,7 @@ TEST_F(GraphTarget, PlacedInTheTraceAreaAndSampling)
     EXPECT_FALSE(graph->SetTrgContext(L"OTHER"));
     EXPECT_EQ(graph->GetTrgContext(), L"MAIN");
     ASSERT_TRUE(debug->RemoveGraphTrigger());
-    EXPECT_EQ(At(kProgram + 4, 4), Arm32Program().code[1].bytes);
+    EXPECT_EQ(At(kProgram + 4, 4), Arm32Program().code[2].bytes);
 }
 
 // The counter piece comes and goes with the counter; the new code never goes under a live hook.
@@ -99,7 +101,7 @@ TEST_F(GraphTarget, CounterRecompilesWithTheHookOut)
     ASSERT_TRUE(graph->SetCounter(0));
     EXPECT_EQ(graph->GetProgramText().find(L"campioni richiesti"), std::wstring::npos);
     const std::vector<std::string> writes = Writes();
-    const std::string hook = fmt::format("write 0x{:08X} 4", kProgram + 4);
+    const std::string hook = fmt::format("write 0x{:08X} 4", graph->GetPatchAddr());
     const auto code = std::find_if(writes.begin(), writes.end(), [](const std::string& w) {
         return w.rfind(fmt::format("write 0x{:08X}", 0x007D0000), 0) == 0;
     });

@@ -65,6 +65,8 @@ void PatchTarget::SetUp()
     allocate = reinterpret_cast<decltype(allocate)>(arm->GetProcAddress("AllocateRealDebugger"));
     allocateGraph = reinterpret_cast<decltype(allocateGraph)>(arm->GetProcAddress("AllocateGraphRealDebugger"));
     ASSERT_TRUE(allocate && allocateGraph);
+    // The run-time's breakpoint routine, as the target tells it.
+    engine->SetAnswer(1552, kBreakRoutine);
     // The project variables' values.
     ASSERT_TRUE(engine->Poke(kX, {0xD2, 0x04, 0, 0})); // 1234
     ASSERT_TRUE(engine->Poke(kY, {0x00, 0x00, 0x28, 0x40})); // 2.625f
@@ -83,7 +85,8 @@ void PatchTarget::LoadProgram(const Program& program)
 {
     listing.Reset();
     listing.BeginModule(L"MAIN");
-    std::uint32_t address = kProgram;
+    const std::uint32_t start = Entry(program) & ~1u;
+    std::uint32_t address = start;
     std::vector<std::uint8_t> bytes;
     for (const Instr& i : program.code) {
         codegen::FastListingEntry entry;
@@ -99,7 +102,7 @@ void PatchTarget::LoadProgram(const Program& program)
         bytes.insert(bytes.end(), i.bytes.begin(), i.bytes.end());
         address += std::uint32_t(i.bytes.size());
     }
-    ASSERT_TRUE(engine->Poke(kProgram, bytes));
+    ASSERT_TRUE(engine->Poke(start, bytes));
 }
 
 void PatchTarget::UseProcessor(const wchar_t* name)
@@ -116,10 +119,6 @@ std::unique_ptr<CRealDebug> PatchTarget::NewTrigger(int processorCode, int id)
     qe::debug::DebugArea(*image, area);
     const std::uint32_t codeArea = image->GetCodeAreaAddress();
     qe::debug::ApplyPlacement(*image, qe::debug::PlaceTrigger(area, id), qe::debug::kTriggerBlock);
-    _PLCIEC_FCNREC routine{};
-    std::snprintf(routine.name, sizeof routine.name, "%s", "_PLCBREAKPOINT");
-    routine.address = kBreakRoutine;
-    image->AddEmbeddedBlockRec(routine);
     std::unique_ptr<CRealDebug> patch(allocate(debug, image.get(), processorCode));
     if (!patch)
         return nullptr;

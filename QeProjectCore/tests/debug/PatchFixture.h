@@ -37,7 +37,8 @@ struct Instr {
     std::vector<std::uint8_t> bytes;
 };
 
-// The program of a core: r0 in, r0 + 7 out; line 1 is hooked.
+// The program of a core: r0 in, r0 + 7 out; line 1 is hooked and starts at kProgram. Like generated code,
+// the program keeps lr on the stack (line 0), so that a patch may call routines.
 struct Program {
     int processorCode;
     armexec::Core exec;
@@ -46,13 +47,13 @@ struct Program {
 
 inline const Program& Arm32Program()
 {
-    // add r0, r0, #1 / add r0, r0, #2 / add r0, r0, #4 / mov pc, lr
     static const Program p{0,
                            armexec::Core::Arm32,
-                           {{1, L"add r0, r0, #1", {0x01, 0x00, 0x80, 0xE2}},
+                           {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                            {1, L"add r0, r0, #1", {0x01, 0x00, 0x80, 0xE2}},
                             {2, L"add r0, r0, #2", {0x02, 0x00, 0x80, 0xE2}},
                             {3, L"add r0, r0, #4", {0x04, 0x00, 0x80, 0xE2}},
-                            {4, L"mov pc, lr", {0x0E, 0xF0, 0xA0, 0xE1}}}};
+                            {4, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
     return p;
 }
 
@@ -61,10 +62,11 @@ inline const Program& Thumb2Program()
     // Line 1 has two 16-bit instructions: the wide hook takes both.
     static const Program p{7,
                            armexec::Core::Thumb2,
-                           {{1, L"adds r0, #1", {0x01, 0x30}},
+                           {{0, L"push {lr}", {0x00, 0xB5}},
+                            {1, L"adds r0, #1", {0x01, 0x30}},
                             {1, L"adds r0, #2", {0x02, 0x30}},
                             {3, L"adds r0, #4", {0x04, 0x30}},
-                            {4, L"bx lr", {0x70, 0x47}}}};
+                            {4, L"pop {pc}", {0x00, 0xBD}}}};
     return p;
 }
 
@@ -73,10 +75,18 @@ inline const Program& Arm32PcProgram()
 {
     static const Program p{0,
                            armexec::Core::Arm32,
-                           {{1, L"add r0, pc, #0", {0x00, 0x00, 0x8F, 0xE2}},
+                           {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                            {1, L"add r0, pc, #0", {0x00, 0x00, 0x8F, 0xE2}},
                             {2, L"add r0, r0, #2", {0x02, 0x00, 0x80, 0xE2}},
-                            {4, L"mov pc, lr", {0x0E, 0xF0, 0xA0, 0xE1}}}};
+                            {4, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
     return p;
+}
+
+// Where the program is called (line 0, in front of kProgram; Thumb-2 with the state bit).
+inline std::uint32_t Entry(const Program& program)
+{
+    const std::uint32_t entry = kProgram - std::uint32_t(program.code.front().bytes.size());
+    return program.exec == armexec::Core::Thumb2 ? entry | 1u : entry;
 }
 
 class PatchTarget : public testing::Test {

@@ -98,7 +98,7 @@ TEST_F(PatchTarget, TriggerCompiledIntoItsSlotHookedAndRun)
         machine->Write(trigger->GetEnableAddr(), &one, 1);
         for (int pass = 0; pass < 2; ++pass) {
             machine->SetReg(0, c.in);
-            const armexec::Machine::Result run = machine->Call(kProgram | (thumb ? 1u : 0u), 2000);
+            const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
             ASSERT_TRUE(run.returned) << run.error;
             EXPECT_EQ(machine->Reg(0), c.out);
             EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
@@ -111,7 +111,7 @@ TEST_F(PatchTarget, TriggerCompiledIntoItsSlotHookedAndRun)
         EXPECT_EQ(At(kProgram, 16), original);
         auto after = MachineOfTarget(c.program.exec);
         after->SetReg(0, c.in);
-        ASSERT_TRUE(after->Call(kProgram | (thumb ? 1u : 0u), 2000).returned);
+        ASSERT_TRUE(after->Call(Entry(c.program), 2000).returned);
         EXPECT_EQ(after->Reg(0), c.out);
         EXPECT_EQ(after->Read32(BlockWord(3, 28)), Word(BlockWord(3, 28))) << "the patch no longer runs";
     }
@@ -126,12 +126,11 @@ TEST_F(PatchTarget, BreakpointCallsTheRuntimeRoutine)
         std::unique_ptr<CRealDebug> breakpoint = NewTrigger(program->processorCode, 2);
         ASSERT_TRUE(breakpoint);
         ASSERT_TRUE(breakpoint->AddBreakpoint()) << breakpoint->GetLastMessage();
-        const bool thumb = program->exec == armexec::Core::Thumb2;
         auto machine = MachineOfTarget(program->exec);
         std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
         machine->AddRoutine(kBreakRoutine, [&](armexec::Machine& m) { calls.emplace_back(m.Reg(0), m.Reg(1)); });
         machine->SetReg(0, 35);
-        const armexec::Machine::Result run = machine->Call(kProgram | (thumb ? 1u : 0u), 2000);
+        const armexec::Machine::Result run = machine->Call(Entry(*program), 2000);
         ASSERT_TRUE(run.returned) << run.error;
         EXPECT_EQ(machine->Reg(0), 42u);
         ASSERT_EQ(calls.size(), 1u);
@@ -203,7 +202,7 @@ TEST_F(PatchTarget, CountersWriteTheirWordsAndRecompileOnlyWhenTheTextChanges)
     const std::uint8_t one = 1;
     machine->Write(trigger->GetEnableAddr(), &one, 1);
     machine->SetReg(0, 35);
-    ASSERT_TRUE(machine->Call(kProgram, 2000).returned);
+    ASSERT_TRUE(machine->Call(Entry(Arm32Program()), 2000).returned);
     EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
 }
 
@@ -221,7 +220,7 @@ TEST_F(PatchTarget, CountersSkipAndTakeHits)
         machine->Write(trigger->GetEnableAddr(), &one, 1);
         for (int i = 0; i < runs; ++i) {
             machine->SetReg(0, 35);
-            EXPECT_TRUE(machine->Call(kProgram, 2000).returned);
+            EXPECT_TRUE(machine->Call(Entry(Arm32Program()), 2000).returned);
             EXPECT_EQ(machine->Reg(0), 42u);
         }
         return machine->Read32(trigger->GetExeStateAddr());
@@ -302,7 +301,7 @@ TEST_F(PatchTarget, ConditionGuardsTheBody)
         machine->Write(trigger->GetEnableAddr(), &one, 1);
         machine->Write32(kX, value);
         machine->SetReg(0, 35);
-        ASSERT_TRUE(machine->Call(kProgram | 1u, 2000).returned);
+        ASSERT_TRUE(machine->Call(Entry(Thumb2Program()), 2000).returned);
         EXPECT_EQ(machine->Reg(0), 42u);
         EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), counted) << value;
     }
@@ -349,7 +348,7 @@ TEST_F(PatchTarget, ManagerPlacesTriggersAndBreakpoints)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetId(), 2);
     EXPECT_TRUE(debug->RemoveBreakpoint(breakpoint));
-    EXPECT_EQ(At(kProgram + 4, 4), Arm32Program().code[1].bytes);
+    EXPECT_EQ(At(kProgram + 4, 4), Arm32Program().code[2].bytes);
     EXPECT_TRUE(debug->RemoveTrigger(first));
     EXPECT_FALSE(debug->TriggerExistAt(1, L"MAIN"));
 }
