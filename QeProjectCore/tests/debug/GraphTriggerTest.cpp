@@ -141,3 +141,27 @@ TEST_F(GraphTarget, SampleCountsOfTheDataBlock)
 
 } // namespace
 } // namespace patchtest
+
+namespace patchtest {
+namespace {
+
+// The index is 16 bits: however large the data block, at most 65535 samples per buffer.
+TEST_F(PatchTarget, GraphSamplesAtMost65535)
+{
+    debug->SetGraphDBlockLen(70000);
+    CImgFile image;
+    CGraphRealDebug graph(debug, &image);
+    graph.SetComm(comm);
+    auto x = Var(L"x", L"DINT", kX);
+    graph.AddVar(x.get(), L"x"); // no processor here to compile it
+    EXPECT_EQ(graph.GetMaxSamplesNum(), 65535u);
+    EXPECT_EQ(graph.CountInstdVars(), 1);
+    debug->SetGraphDBlockLen(4);
+    auto y = Var(L"y", L"DINT", kX);
+    EXPECT_FALSE(graph.AddVar(y.get(), L"y"));
+    EXPECT_EQ(graph.GetLastMessage(), CGraphRealDebug::kBuffersDoNotFit);
+    EXPECT_EQ(graph.CountInstdVars(), 1) << "a variable whose buffer does not fit is not kept";
+}
+
+} // namespace
+} // namespace patchtest

@@ -10,6 +10,9 @@
 #include "PatchFixture.h"
 #include "QeBase/ProgramError.h"
 #include "QeEmitter/ImgFile.h"
+#include "QeProjectCore/manager/PrjWindows.h"
+#include "QeProjectCore/store/ProjectStrings.h"
+#include "QeTranslator/PPlcPragma.h"
 
 namespace patchtest {
 namespace {
@@ -22,6 +25,12 @@ constexpr std::uint32_t BlockWord(int id, int word)
 {
     return SlotOf(id) + 896 + 4 * std::uint32_t(word);
 }
+
+class RecordingMessages : public CMsgWindow {
+public:
+    void ShowText(const std::wstring& text, unsigned flags) override { shown.emplace_back(text, flags); }
+    std::vector<std::pair<std::wstring, unsigned>> shown;
+};
 
 const wchar_t* const kGoldenTrigger3 = L"\n\t(* Codice eseguito alla prima compilazione *)\n\n"
                                        L"\tLD\t\t%MB9990.29\n\tLD\t\t%MD9990.30\n\tLD\t\t%MD9990.31\n"
@@ -351,6 +360,90 @@ TEST_F(PatchTarget, ManagerPlacesTriggersAndBreakpoints)
     EXPECT_EQ(At(kProgram + 4, 4), Arm32Program().code[2].bytes);
     EXPECT_TRUE(debug->RemoveTrigger(first));
     EXPECT_FALSE(debug->TriggerExistAt(1, L"MAIN"));
+}
+
+} // namespace
+} // namespace patchtest
+
+namespace patchtest {
+namespace {
+
+// A hooked line whose accumulator is a REAL, on an ARM32-with-VFP image: the patch keeps and restores it
+// with core registers only (the run-time does not save a VFP context for patches), and copies the REAL.
+TEST_F(PatchTarget, PatchOfAVfpImageUsesNoVfp)
+{
+    LoadProgram(Arm32Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(10, 1);
+    ASSERT_TRUE(trigger);
+    trigger->SetResultType(TYVAR_REAL);
+    auto y = Var(L"y", L"REAL", kY);
+    ASSERT_TRUE(trigger->AddVar(y.get(), L"y"));
+    EXPECT_NE(trigger->GetProgramText().find(L"\tLD\t\ty\n\tST\t\t%MR9990.0\n"), std::wstring::npos);
+    const std::vector<std::string> code = Disassemble(At(SlotOf(1), 896), SlotOf(1), false);
+    ASSERT_GT(code.size(), 8u);
+    for (const std::string& line : code) {
+        EXPECT_NE(line.rfind("v", 0), 0u) << line;
+        EXPECT_EQ(line.find("fst"), std::string::npos) << line;
+    }
+    auto machine = MachineOfTarget(armexec::Core::Arm32);
+    const std::uint8_t one = 1;
+    machine->Write(trigger->GetEnableAddr(), &one, 1);
+    machine->SetReg(0, 35);
+    ASSERT_TRUE(machine->Call(Entry(Arm32Program()), 2000).returned);
+    EXPECT_EQ(machine->Reg(0), 42u);
+    EXPECT_EQ(machine->Read32(y->GetAddr().GetAbsoluteAddress()), 0x40280000u);
+    EXPECT_EQ(machine->Read32(BlockWord(1, 27)), 35u) << "the saved accumulator";
+}
+
+// A label of the listing names the line; failures reach the message window.
+TEST_F(PatchTarget, LabelPositionsAndMessages)
+{
+    LoadProgram(Arm32Program());
+    UseProcessor(L"ARM32");
+    const std::wstring label = CPPlcPragma::MkPragmaLineRef(3);
+    CRealDebug* trigger = debug->AddTrigger(-1, label.c_str(), L"MAIN");
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->GetPatchAddr(), kProgram + 8);
+    EXPECT_EQ(trigger->GetLineCode(), 3);
+    EXPECT_EQ(trigger->GetRef(), label);
+    EXPECT_EQ(trigger->GetCodePosString(), L"MAIN#3") << "a label that names a line shows the line";
+    EXPECT_EQ(debug->GetTrigger(label, L"main"), trigger);
+    EXPECT_EQ(debug->AddTrigger(-1, L"__LINE_9", L"MAIN"), nullptr);
+
+    RecordingMessages messages;
+    trigger->SetMsgWindow(&messages);
+    trigger->SetComm(nullptr);
+    auto x = Var(L"x", L"DINT", kX);
+    EXPECT_FALSE(trigger->AddVar(x.get(), L"x"));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, qe::store::LoadString(CRealDebug::kNoCommForVar));
+    EXPECT_EQ(messages.shown[0].second, 0x10u);
+}
+
+// Halts reported one change at a time, departures first; the first status after a resume is ignored.
+TEST_F(PatchTarget, BreakStatesAndResume)
+{
+    debug->UpdateStatus(0b0101);
+    int id = -1;
+    bool reached = false;
+    while (debug->GetBreakStateChange(id, reached)) {
+    }
+    debug->UpdateStatus(0b0110);
+    ASSERT_TRUE(debug->GetBreakStateChange(id, reached));
+    EXPECT_EQ(id, 0);
+    EXPECT_FALSE(reached);
+    ASSERT_TRUE(debug->GetBreakStateChange(id, reached));
+    EXPECT_EQ(id, 1);
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(debug->GetBreakStateChange(id, reached));
+
+    EXPECT_TRUE(debug->IsHalted());
+    ASSERT_TRUE(debug->TargetRun());
+    EXPECT_TRUE(debug->IsHalted()) << "until the target's status is read again";
+    debug->UpdateStatus(0b1);
+    EXPECT_EQ(debug->GetBreakMask(), 0u);
+    debug->UpdateStatus(0b1);
+    EXPECT_EQ(debug->GetBreakMask(), 0b1u);
 }
 
 } // namespace
