@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,8 @@
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
 
 namespace patchtest {
 namespace {
@@ -444,6 +447,80 @@ TEST_F(PatchTarget, BreakStatesAndResume)
     EXPECT_EQ(debug->GetBreakMask(), 0u);
     debug->UpdateStatus(0b1);
     EXPECT_EQ(debug->GetBreakMask(), 0b1u);
+}
+
+} // namespace
+} // namespace patchtest
+
+namespace patchtest {
+namespace {
+
+// Without a debug area the slots lie between the end of the project's code ($$CODESIZE$$) and the end of
+// the code area ($$CODEEND$$) that the debug symbols give.
+TEST_F(PatchTarget, ManagerPlacesByTheCodeSymbols)
+{
+    std::ifstream in(commtest::SimulatorImage());
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string flag : {"debugArea=", "traceArea="}) {
+        const std::size_t at = image.find(flag + "\"true\"");
+        ASSERT_NE(at, std::string::npos);
+        image.replace(at, flag.size() + 6, flag + "\"false\"");
+    }
+    dir.Write("plain.imgx", image);
+    manager->GetWorkspace().SetImageFile(dir("plain.imgx").c_str());
+    LoadProgram(Arm32Program());
+    UseProcessor(L"ARM32");
+    RecordingMessages messages;
+    manager->SetMessagesWindow(&messages);
+
+    EXPECT_EQ(debug->AddTrigger(0, nullptr, L"MAIN"), nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u) << "no code symbols";
+    EXPECT_EQ(messages.shown[0].first, qe::store::LoadString(CRealDebManager::kNoCodeSymbols));
+
+    const std::uint32_t bottom = 0x00500000, top = bottom + 5000;
+    for (const auto& [name, address] : {std::pair{L"$$CODESTART$$", 0x00400000u}, std::pair{L"$$CODESIZE$$", bottom},
+                                        std::pair{L"$$CODEEND$$", top}}) {
+        CSymbol symbol;
+        symbol.path = name;
+        symbol.type = L"DWORD";
+        symbol.typeCode = 10;
+        symbol.address = address;
+        symbol.size = 4;
+        symbolTable.AddTail(symbol);
+    }
+    for (int line = 0; line < 4; ++line) {
+        CRealDebug* trigger = debug->AddTrigger(line, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr) << line;
+        EXPECT_EQ(trigger->GetImage()->GetTargetInfo().t.addrCode, top - 1024 * std::uint32_t(line + 1));
+        EXPECT_EQ(trigger->GetImage()->GetCodeAreaAddress(), top - 1024 * std::uint32_t(line + 1));
+        EXPECT_EQ(trigger->GetOrigCodeAreaAddress(), 0x00400000u);
+    }
+    messages.shown.clear();
+    EXPECT_EQ(debug->AddTrigger(4, nullptr, L"MAIN"), nullptr) << "5000 bytes hold 4 slots";
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, qe::store::LoadString(CRealDebManager::kNoSlot));
+    EXPECT_EQ(debug->GetTriggerNum(), 4);
+    // The graphic trigger would have to go below the four slots.
+    EXPECT_EQ(debug->AddGraphTrigger(4, L"MAIN"), nullptr);
+    EXPECT_EQ(messages.shown.back().first, qe::store::LoadString(CRealDebManager::kGraphDoesNotFit));
+    EXPECT_EQ(debug->GetGraphTrigger(), nullptr);
+    manager->SetMessagesWindow(nullptr);
+}
+
+// The module object of a position is the POU before the "/" of an action.
+TEST_F(PatchTarget, PositionsFindTheirPou)
+{
+    auto module = std::make_unique<CPlcModule>(L"APP");
+    auto* program = new CPlcProgram(L"MAIN");
+    module->AddObject(program);
+    manager->SetMainModule(std::move(module));
+    LoadProgram(Arm32Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(0, 0);
+    ASSERT_TRUE(trigger);
+    trigger->SetCodePos(1, L"MAIN/ACT");
+    EXPECT_EQ(trigger->GetDebugModule(), program);
+    trigger->SetCodePos(1, L"OTHER");
+    EXPECT_EQ(trigger->GetDebugModule(), nullptr);
 }
 
 } // namespace
