@@ -77,6 +77,12 @@ TEST_F(GraphTarget, PlacedInTheTraceAreaAndSampling)
     EXPECT_EQ(machine->Read32(block + 8), 102u);
     EXPECT_EQ(machine->Read32(buffer1 + 8), 0x40280000u);
 
+    // Reset for the next acquisition: flag and index 0 on the target.
+    ASSERT_TRUE(engine->Poke(graph->GetIdxVarAddr(), {3, 0, 0, 0}));
+    ASSERT_TRUE(graph->Reset());
+    EXPECT_EQ(Word(graph->GetIdxVarAddr()), 0u);
+    EXPECT_EQ(Word(graph->GetIdxVarAddr() - 8), 0u) << "the start flag";
+
     EXPECT_TRUE(graph->SetTrgContext(L"MAIN"));
     EXPECT_FALSE(graph->SetTrgContext(L"OTHER"));
     EXPECT_EQ(graph->GetTrgContext(), L"MAIN");

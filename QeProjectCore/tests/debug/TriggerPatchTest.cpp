@@ -361,6 +361,16 @@ TEST_F(PatchTarget, ManagerPlacesTriggersAndBreakpoints)
     EXPECT_EQ(next->GetId(), 2);
     EXPECT_TRUE(debug->RemoveBreakpoint(breakpoint));
     EXPECT_EQ(At(kProgram + 4, 4), Arm32Program().code[2].bytes);
+    // A target that lost its patches gets them again.
+    auto x = Var(L"x", L"DINT", kX);
+    ASSERT_TRUE(first->AddVar(x.get(), L"x"));
+    const std::vector<std::uint8_t> lost(64, 0);
+    ASSERT_TRUE(engine->Poke(SlotOf(0), lost));
+    EXPECT_TRUE(debug->ReinstallTrigger());
+    EXPECT_NE(At(SlotOf(0), 64), lost);
+    EXPECT_EQ(first->GetEntryAddr(), SlotOf(0));
+    EXPECT_TRUE(first->IsInstalled());
+
     EXPECT_TRUE(debug->RemoveTrigger(first));
     EXPECT_FALSE(debug->TriggerExistAt(1, L"MAIN"));
 }
