@@ -97,9 +97,10 @@ public:
         if (!this->IsInstalled())
             return true;
         // The bytes the listing gave are put back as they were; only without them is the text assembled.
-        const std::vector<std::uint8_t> code = !this->GetDisplacedBytes().empty()
-                                                   ? this->GetDisplacedBytes()
-                                                   : AssembleAt(m_core, this->GetPatchAddr(), this->GetDisplacedInstruction());
+        const std::vector<std::uint8_t> code =
+            !this->GetDisplacedBytes().empty()
+                ? this->GetDisplacedBytes()
+                : AssembleAt(m_core, this->GetPatchAddr(), this->GetDisplacedInstruction());
         if (code.empty() || !this->UninstallPatch(code.data(), std::uint32_t(code.size()))) {
             this->Report(m_removeMessage);
             return false;

@@ -50,8 +50,7 @@ bool HasAddress(const CPlcVar* var)
 } // namespace
 
 CGraphRealDebug::CGraphRealDebug(CRealDebManager* manager, CImgFile* image)
-    : CAbstractRealDebug(manager, image),
-      m_sources(std::make_unique<CPlcObjList>(false, L"List of source variables")),
+    : CAbstractRealDebug(manager, image), m_sources(std::make_unique<CPlcObjList>(false, L"List of source variables")),
       m_buffers(std::make_unique<CPlcObjList>(false, L"List of destination pseudo-variables"))
 {}
 
@@ -106,8 +105,8 @@ void CGraphRealDebug::BuildCopyCode()
         buffer->SetDims(CVarDims(int(m_samples)));
         Locate(*buffer, i * m_samples);
         m_buffers->AddTail(buffer);
-        m_copyCode += fmt::sprintf(L"\tLD\t\t%ls\n\tST\t\t%ls[%ls]\n", source->GetName(), buffer->GetName(),
-                                   Cased(kIndex));
+        m_copyCode +=
+            fmt::sprintf(L"\tLD\t\t%ls\n\tST\t\t%ls[%ls]\n", source->GetName(), buffer->GetName(), Cased(kIndex));
     }
 }
 
@@ -197,8 +196,8 @@ std::wstring CGraphRealDebug::GraphText(const std::wstring& condition) const
     if (m_counterMode)
         text += L"\n\t(* Codice contatore campioni richiesti *)\n\n" + testCounter + L":\n" +
                 fmt::sprintf(L"\tLD\t\t%ls\n\tSUB\t\t1\n\tST\t\t%ls\n", counter, counter) +
-                fmt::sprintf(L"\tNE\t\t-1\n\tJMPC\t\t%ls\n", testIndex) + fmt::sprintf(L"\tLD\t\t0\n\tST\t\t%ls\n", counter) +
-                fmt::sprintf(L"\tJMP\t\t%ls\n", end);
+                fmt::sprintf(L"\tNE\t\t-1\n\tJMPC\t\t%ls\n", testIndex) +
+                fmt::sprintf(L"\tLD\t\t0\n\tST\t\t%ls\n", counter) + fmt::sprintf(L"\tJMP\t\t%ls\n", end);
     text += L"\n\t(* Test indice *)\n" + testIndex + L":\n" +
             fmt::sprintf(L"\tLD\t\t%ls\n\tGE\t\t16#%X\n\tJMPC\t\t%ls", index, m_samples, end);
     text += L"\n\n\t(* Segmento di copiatura variabili *)\n" + m_copyCode;

@@ -294,12 +294,12 @@ CGraphRealDebug* CRealDebManager::AddGraphTrigger(const wchar_t* label, const st
 bool CRealDebManager::IsLineBusy(std::uint32_t address, bool triggersOnly) const
 {
     // The graphic trigger is being placed while it is already held: it does not count against itself.
-    const bool trigger = std::any_of(m_triggers.begin(), m_triggers.end(),
-                                     [&](const auto& p) { return p->GetPatchAddr() == address; });
+    const bool trigger =
+        std::any_of(m_triggers.begin(), m_triggers.end(), [&](const auto& p) { return p->GetPatchAddr() == address; });
     const bool breakpoint = std::any_of(m_breakpoints.begin(), m_breakpoints.end(),
                                         [&](const auto& p) { return p->GetPatchAddr() == address; });
-    const bool graph = !triggersOnly && m_graphTrigger && m_graphTrigger->IsCompiled() &&
-                       m_graphTrigger->GetPatchAddr() == address;
+    const bool graph =
+        !triggersOnly && m_graphTrigger && m_graphTrigger->IsCompiled() && m_graphTrigger->GetPatchAddr() == address;
     return !trigger && !breakpoint && !graph;
 }
 

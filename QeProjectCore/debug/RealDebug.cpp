@@ -302,8 +302,8 @@ void CopyProjectFunctions(CPrjManager& prj, CPlcModule& module)
         if (from == nullptr)
             return;
         for (CPlcObject* o : from->GetFunctions())
-            if (auto* f = dynamic_cast<CPlcFunction*>(o); f != nullptr && f->IsSystemFunction() &&
-                                                          module.FindObject(f->GetName()) == nullptr)
+            if (auto* f = dynamic_cast<CPlcFunction*>(o);
+                f != nullptr && f->IsSystemFunction() && module.FindObject(f->GetName()) == nullptr)
                 module.GetFunctions().CopyIn(f, nullptr);
     };
     copy(prj.GetMainModule());
@@ -391,8 +391,8 @@ bool CAbstractRealDebug::Compile(Compilation& c)
         }
     }
 
-    auto* program = new CPlcProgram(c.text, name, name, kSavedAccumulator, m_resultType, c.dataBlock, c.dataWords, 0,
-                                    -1, 3, 3);
+    auto* program =
+        new CPlcProgram(c.text, name, name, kSavedAccumulator, m_resultType, c.dataBlock, c.dataWords, 0, -1, 3, 3);
     for (const CPlcVar* v : c.variables) {
         auto* copy = static_cast<CPlcVar*>(v->CreateCopy());
         if (copy->GetTypeClass() == TYVAR_POINTER || copy->GetTypeClass() == TYVAR_POINTER + 1)
@@ -417,7 +417,8 @@ bool CAbstractRealDebug::Compile(Compilation& c)
     }
     // Names of paths become names of the program (the copies are declared under them).
     for (CPlcObject* v : program->GetVariableList(false))
-        if (const std::wstring name = FormatVarName(v->GetName()); v->GetName().rfind(L"$$", 0) != 0 && name != v->GetName())
+        if (const std::wstring name = FormatVarName(v->GetName());
+            v->GetName().rfind(L"$$", 0) != 0 && name != v->GetName())
             v->SetName(name);
 
     std::unique_ptr<CCodeGenerator> generator(CreatePatchCodeGen(c.module.get(), c.addressGen.get(), m_image));

@@ -36,19 +36,32 @@ std::wstring Word(const wchar_t* size, int word)
 const wchar_t* TypeName(int code)
 {
     switch (code) {
-    case TYVAR_BOOL: return L"BOOL";
-    case TYVAR_SINT: return L"SINT";
-    case TYVAR_USINT: return L"USINT";
-    case TYVAR_BYTE: return L"BYTE";
-    case TYVAR_INT: return L"INT";
-    case TYVAR_UINT: return L"UINT";
-    case TYVAR_WORD: return L"WORD";
-    case TYVAR_DINT: return L"DINT";
-    case TYVAR_UDINT: return L"UDINT";
-    case TYVAR_REAL: return L"REAL";
-    case TYVAR_LREAL: return L"LREAL";
-    case TYVAR_TIME: return L"TIME";
-    default: return L"DWORD";
+    case TYVAR_BOOL:
+        return L"BOOL";
+    case TYVAR_SINT:
+        return L"SINT";
+    case TYVAR_USINT:
+        return L"USINT";
+    case TYVAR_BYTE:
+        return L"BYTE";
+    case TYVAR_INT:
+        return L"INT";
+    case TYVAR_UINT:
+        return L"UINT";
+    case TYVAR_WORD:
+        return L"WORD";
+    case TYVAR_DINT:
+        return L"DINT";
+    case TYVAR_UDINT:
+        return L"UDINT";
+    case TYVAR_REAL:
+        return L"REAL";
+    case TYVAR_LREAL:
+        return L"LREAL";
+    case TYVAR_TIME:
+        return L"TIME";
+    default:
+        return L"DWORD";
     }
 }
 } // namespace
@@ -100,7 +113,8 @@ std::wstring CRealDebug::TriggerText(const std::wstring& condition) const
                 fmt::sprintf(L"\tJMPCN\t\t%ls\n", end);
     if (!m_compiled) {
         // The loads make the compiler give the control words addresses in the patch's symbols.
-        text += L"\n\t(* Codice eseguito alla prima compilazione *)\n\n" + fmt::sprintf(L"\tLD\t\t%ls\n", Word(L"B", L - 3));
+        text += L"\n\t(* Codice eseguito alla prima compilazione *)\n\n" +
+                fmt::sprintf(L"\tLD\t\t%ls\n", Word(L"B", L - 3));
         if (!m_incrActive)
             text += fmt::sprintf(L"\tLD\t\t%ls\n", incr);
         if (!m_decrActive)
@@ -130,8 +144,8 @@ void CRealDebug::RebuildCopyCode()
     m_copyCode.clear();
     for (std::size_t i = 0; i < m_variables->GetCount(); ++i) {
         const auto* v = static_cast<const CPlcVar*>(m_variables->GetAt(i));
-        m_copyCode += fmt::sprintf(L"\tLD\t\t%ls\n\tST\t\t%%M%lc%d.%d\n", v->GetName(), GetSizePrefix(*v), kBlock,
-                                   m_words[i]);
+        m_copyCode +=
+            fmt::sprintf(L"\tLD\t\t%ls\n\tST\t\t%%M%lc%d.%d\n", v->GetName(), GetSizePrefix(*v), kBlock, m_words[i]);
     }
 }
 

@@ -361,8 +361,8 @@ bool CWatchManager::AddResolvedItem(qe::MessageTarget* window, const std::wstrin
 }
 
 bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring& expression,
-                                   const std::wstring& lookup, void* owner, CRealDebug* trigger,
-                                   const wchar_t* format, bool askIndexValues)
+                                   const std::wstring& lookup, void* owner, CRealDebug* trigger, const wchar_t* format,
+                                   bool askIndexValues)
 {
     if (!GetAddressGen())
         return false;
@@ -388,8 +388,7 @@ bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring
             return false;
         // A subscript that is a variable changes while the trigger copies: the copy has one place only.
         const std::size_t open = path.find(L'[');
-        if (open != std::wstring::npos &&
-            path.find_first_not_of(L"0123456789, ]", open + 1) < path.find(L']', open)) {
+        if (open != std::wstring::npos && path.find_first_not_of(L"0123456789, ]", open + 1) < path.find(L']', open)) {
             if (!m_quiet)
                 ShowMessage(20113, kIconError);
             return false;

@@ -56,7 +56,8 @@ TEST_F(GraphTarget, PlacedInTheTraceAreaAndSampling)
                                     samples)),
               std::wstring::npos)
         << qe::Utf8FromWide(text);
-    EXPECT_EQ(text.rfind(L"\tLD\t\t$$STARTACQ\n\tJMPC\t\tTESTIDX\n\tLD\t\t$$STARTACQ\n\tJMPCN\t\tGRAPHPATCHEND\n", 0), 0u);
+    EXPECT_EQ(text.rfind(L"\tLD\t\t$$STARTACQ\n\tJMPC\t\tTESTIDX\n\tLD\t\t$$STARTACQ\n\tJMPCN\t\tGRAPHPATCHEND\n", 0),
+              0u);
     const std::uint32_t block = 0x007D0000 + 1024;
     const unsigned long buffer1 = graph->GetDbgAddrFromRealAddr(kY);
     EXPECT_EQ(buffer1, block + 4 * samples);

@@ -68,7 +68,7 @@ void PatchTarget::SetUp()
     // The run-time's breakpoint routine, as the target tells it.
     engine->SetAnswer(1552, kBreakRoutine);
     // The project variables' values.
-    ASSERT_TRUE(engine->Poke(kX, {0xD2, 0x04, 0, 0})); // 1234
+    ASSERT_TRUE(engine->Poke(kX, {0xD2, 0x04, 0, 0}));       // 1234
     ASSERT_TRUE(engine->Poke(kY, {0x00, 0x00, 0x28, 0x40})); // 2.625f
 }
 
@@ -167,8 +167,8 @@ std::unique_ptr<armexec::Machine> PatchTarget::MachineOfTarget(armexec::Core cor
     EXPECT_TRUE(machine->Map(0x007D0000, 0x30000));
     EXPECT_TRUE(machine->Map(0x01000000, 0x1000));
     EXPECT_TRUE(machine->Map(kBreakRoutine & ~0xFFFu, 0x1000));
-    const std::pair<std::uint32_t, std::uint32_t> areas[] = {{0x007D0000, 0x10000}, {0x007E0000, 0x20000},
-                                                              {0x01000000, 0x1000}};
+    const std::pair<std::uint32_t, std::uint32_t> areas[] = {
+        {0x007D0000, 0x10000}, {0x007E0000, 0x20000}, {0x01000000, 0x1000}};
     for (const auto& [base, size] : areas) {
         const std::vector<std::uint8_t> bytes = At(base, size);
         EXPECT_TRUE(machine->Write(base, bytes.data(), bytes.size()));
@@ -181,7 +181,8 @@ std::vector<std::string> Disassemble(const std::vector<std::uint8_t>& code, std:
     TempFolder temp;
     const std::string bin = (temp.path() / "code.bin").string();
     const std::string elf = (temp.path() / "code.elf").string();
-    std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
+    std::ofstream(bin, std::ios::binary)
+        .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
     Run("llvm-objcopy -I binary -O elf32-littlearm --rename-section=.data=.text,alloc,load,code,readonly " + bin + " " +
         elf);
     char vma[16];

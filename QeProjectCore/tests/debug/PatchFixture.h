@@ -25,9 +25,9 @@ namespace patchtest {
 
 // The hooked program lies in the data area: the simulated target takes code only through a download.
 constexpr std::uint32_t kProgram = 0x01000100;
-constexpr std::uint32_t kX = 0x01000040;       // a DINT of the project the triggers capture
-constexpr std::uint32_t kY = 0x01000044;       // a REAL of the project
-constexpr std::uint32_t kSlot0 = 0x007FFC00;   // slot of id 0 at the top of the debug area
+constexpr std::uint32_t kX = 0x01000040;     // a DINT of the project the triggers capture
+constexpr std::uint32_t kY = 0x01000044;     // a REAL of the project
+constexpr std::uint32_t kSlot0 = 0x007FFC00; // slot of id 0 at the top of the debug area
 constexpr std::uint32_t kBreakRoutine = 0x00001040;
 
 // One instruction of the hand-made program: its source line, text and encoding.

@@ -86,7 +86,7 @@ TEST_F(PatchTarget, TriggerCompiledIntoItsSlotHookedAndRun)
         ASSERT_TRUE(trigger);
         auto x = Var(L"x", L"DINT", kX);
         ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage() << "\n"
-                                                   << qe::Utf8FromWide(trigger->GetProgramText());
+                                                    << qe::Utf8FromWide(trigger->GetProgramText());
         EXPECT_EQ(trigger->GetProgramText(), kGoldenTrigger3);
         EXPECT_EQ(x->GetAddr().GetAbsoluteAddress(), BlockWord(3, 0));
         EXPECT_EQ(trigger->GetExeStateAddr(), BlockWord(3, 28));
@@ -305,7 +305,8 @@ TEST_F(PatchTarget, ConditionGuardsTheBody)
     auto x = Var(L"x", L"DINT", kX);
     ASSERT_TRUE(trigger->AddVar(x.get(), L"x"));
     ASSERT_TRUE(trigger->DefineCondition(L"LD x\nGT 2000\n", false)) << trigger->GetLastMessage();
-    EXPECT_NE(trigger->GetProgramText().find(L"(* Codice di condizione utente *)\n\nLD x\nGT 2000\n\tJMPCN\t\tendofpatch_0\n"),
+    EXPECT_NE(trigger->GetProgramText().find(
+                  L"(* Codice di condizione utente *)\n\nLD x\nGT 2000\n\tJMPCN\t\tendofpatch_0\n"),
               std::wstring::npos);
     for (const auto& [value, counted] : {std::pair{1234u, 0u}, std::pair{2001u, 1u}}) {
         auto machine = MachineOfTarget(armexec::Core::Thumb2);
