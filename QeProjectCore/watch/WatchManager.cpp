@@ -367,6 +367,8 @@ bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring
     if (!GetAddressGen())
         return false;
     CPlcVar sample(CRealDebug::kAccumulator, L"DWORD");
+    // The path the trigger names its copy after (and gives it back by).
+    std::wstring path = expression;
     if (EqualNoCase(expression, CRealDebug::kAccumulator)) {
         // The hooked code's accumulator, as the patch saved it.
         if (!trigger->AddVar(&sample, CRealDebug::kAccumulator) || sample.GetTypeClass() == TYVAR_UNDEFINED ||
@@ -378,7 +380,7 @@ bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring
                 ShowMessage(20114, kIconError);
             return false;
         }
-        std::wstring path = lookup;
+        path = lookup;
         const CPlcVar* var = FindInAddressGen(path, askIndexValues);
         if (!var && path != expression) {
             path = expression;
@@ -416,6 +418,7 @@ bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring
     item.d.size = std::uint16_t(item.d.type == TYVAR_LREAL ? 8 : std::max(1, CPlcType::NumBits(item.d.type) / 8));
     m_gen->GetBoolValues(item.d.falseValue, item.d.trueValue);
     item.format = format != nullptr ? format : L"";
+    item.fullPath = path;
     if (owner)
         item.owners = std::make_unique<std::vector<void*>>(1, owner);
     if (!AddResolvedItem(window, expression, item))
@@ -435,9 +438,8 @@ void CWatchManager::RemoveItem(int index)
     WV_ITEM& item = Item(index);
     PauseWatchThread();
     if (item.trigger != nullptr) {
-        const std::wstring name =
-            EqualNoCase(item.expression, CRealDebug::kAccumulator) ? CRealDebug::kAccumulator : item.expression;
-        if (!item.trigger->RemoveVar(name)) {
+        const bool accumulator = EqualNoCase(item.fullPath, CRealDebug::kAccumulator);
+        if (!item.trigger->RemoveVar(accumulator ? CRealDebug::kAccumulator : item.fullPath)) {
             if (!m_manager) {
                 ProgramError("WatchManager", __LINE__, L"a trigger refused to give back an item's word");
                 return;

@@ -113,6 +113,8 @@ TEST_F(WatchTrigger, ItemsLandInTheDataBlockAndACycleBracketsTheReads)
     // Removing an item gives the word back to the trigger.
     watch.RemoveItem(0);
     EXPECT_EQ(trigger->CountInstdVars(), 1);
+    watch.RemoveItem(0);
+    EXPECT_EQ(trigger->CountInstdVars(), 0) << "the accumulator's word too";
 }
 
 // While the target runs another application the trigger is not touched and its counter reads -1.
