@@ -211,7 +211,7 @@ bool CRealDebManager::Place(CAbstractRealDebug& patch, int line, const wchar_t* 
     int typeCode = type.GetTypeClass();
     if (typeCode == TYVAR_POINTER || typeCode == TYVAR_REFERENCE)
         typeCode = TYVAR_DWORD;
-    if (!IsLineBusy(std::uint32_t(address), false)) {
+    if (!IsLineBusy(std::uint32_t(address), &patch)) {
         Message(kLineBusy);
         return false;
     }
@@ -291,16 +291,18 @@ CGraphRealDebug* CRealDebManager::AddGraphTrigger(const wchar_t* label, const st
     return m_graphTrigger.get();
 }
 
-bool CRealDebManager::IsLineBusy(std::uint32_t address, bool triggersOnly) const
+bool CRealDebManager::IsLineBusy(std::uint32_t address, const CAbstractRealDebug* placing) const
 {
-    // The graphic trigger is being placed while it is already held: it does not count against itself.
+    // Every patch counts, breakpoints too: a second hook at one address would displace the first one's
+    // branch, and removing them in the other order would leave a branch into a freed slot.
+    const auto hooks = [&](const CAbstractRealDebug* p) {
+        return p != nullptr && p != placing && p->GetPatchAddr() == address;
+    };
     const bool trigger =
-        std::any_of(m_triggers.begin(), m_triggers.end(), [&](const auto& p) { return p->GetPatchAddr() == address; });
-    const bool breakpoint = std::any_of(m_breakpoints.begin(), m_breakpoints.end(),
-                                        [&](const auto& p) { return p->GetPatchAddr() == address; });
-    const bool graph =
-        !triggersOnly && m_graphTrigger && m_graphTrigger->IsCompiled() && m_graphTrigger->GetPatchAddr() == address;
-    return !trigger && !breakpoint && !graph;
+        std::any_of(m_triggers.begin(), m_triggers.end(), [&](const auto& p) { return hooks(p.get()); });
+    const bool breakpoint =
+        std::any_of(m_breakpoints.begin(), m_breakpoints.end(), [&](const auto& p) { return hooks(p.get()); });
+    return !trigger && !breakpoint && !hooks(m_graphTrigger.get());
 }
 
 namespace {

@@ -343,6 +343,18 @@ TEST_F(PatchTarget, ManagerPlacesTriggersAndBreakpoints)
     EXPECT_EQ(debug->AddTrigger(5, L"L1", L"MAIN"), nullptr);
     EXPECT_EQ(qe::ProgramErrorCount(), before + 1);
 
+    // Nor may another kind of patch hook the same code.
+    RecordingMessages messages;
+    manager->SetMessagesWindow(&messages);
+    EXPECT_EQ(debug->AddBreakpoint(1, nullptr, L"MAIN"), nullptr);
+    EXPECT_EQ(debug->AddGraphTrigger(1, L"MAIN"), nullptr);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const auto& [text, flags] : messages.shown)
+        EXPECT_EQ(text, qe::store::LoadString(CRealDebManager::kLineBusy));
+    manager->SetMessagesWindow(nullptr);
+    EXPECT_EQ(debug->GetBreakpointNum(), 0);
+    EXPECT_EQ(debug->GetGraphTrigger(), nullptr);
+
     CRealDebug* breakpoint = debug->AddBreakpoint(2, nullptr, L"MAIN");
     ASSERT_NE(breakpoint, nullptr);
     EXPECT_EQ(breakpoint->GetId(), 1);
