@@ -269,6 +269,20 @@ TEST_F(PatchTarget, DataBlockWordsOfTheCapturedVariables)
     ASSERT_TRUE(trigger->AddVar(wide.get(), L"big")) << qe::Utf8FromWide(trigger->GetProgramText());
     EXPECT_EQ(wide->GetAddr().GetAbsoluteAddress(), BlockWord(0, 5));
     EXPECT_EQ(trigger->CountInstdVars(), 25);
+    {
+        // The patch copies all eight bytes of the LREAL into its two words.
+        auto machine = MachineOfTarget(armexec::Core::Arm32);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        const double value = -1234.5625;
+        machine->Write(kY, &value, 8);
+        machine->SetReg(0, 35);
+        ASSERT_TRUE(machine->Call(Entry(Arm32Program()), 4000).returned);
+        double copied = 0;
+        machine->Read(BlockWord(0, 5), &copied, 8);
+        EXPECT_EQ(copied, value);
+        EXPECT_EQ(machine->Read32(BlockWord(0, 7)), machine->Read32(kX)) << "v7 behind it keeps its word";
+    }
     auto second = Var(L"big2", L"LREAL", kY);
     EXPECT_FALSE(trigger->AddVar(second.get(), L"big2")) << "only word 1 is free";
     EXPECT_TRUE(trigger->RemoveVar(L"big"));
