@@ -542,6 +542,9 @@ bool CARMCodeGen::EndProgram(unsigned long address, long accSaveAddress, int acc
             sum += size;
         }
         if (sum > 0) {
+            // The patch's owner knows how many bytes its hook displaced.
+            if (const int size = TakePatchReturnSize(); size > 0)
+                m_returnSizeOverride = size;
             if (m_returnSizeOverride > 0) {
                 sum = m_returnSizeOverride;
                 m_returnSizeOverride = -1;

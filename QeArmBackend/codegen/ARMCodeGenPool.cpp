@@ -116,15 +116,10 @@ bool CARMCodeGen::LoadAbsVarAddressInRegHelper(int reg, const CPlcVar& var)
         InternalError(fmt::sprintf(L"%ls has no address", var.GetName()));
         return false;
     }
-    if (addr.HasRelocation() && addr.GetRelocation().type == 'K') {
-        // The target moves its data blocks: the word gets a link and the target fills it in.
-        if (!GetOptions().IsDataBlockAccessPatch()) {
-            InternalError(
-                fmt::sprintf(L"%ls lies in a relocated data block without data-block patching", var.GetName()));
-            return false;
-        }
+    // A target that moves its data blocks (data-block patching) gets a link for the word and fills it in;
+    // on the others a block stays where the image puts it.
+    if (addr.HasRelocation() && addr.GetRelocation().type == 'K' && GetOptions().IsDataBlockAccessPatch())
         m_refs.AddDataBlockLink(addr.GetAbsoluteAddress(), var);
-    }
     return LoadAddressInReg(reg, addr.GetAbsoluteAddress());
 }
 

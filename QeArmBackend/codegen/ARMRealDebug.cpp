@@ -7,6 +7,10 @@
 
 #include "QeArmBackend/asm/ARM32Assembler.h"
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
+#include "QeArmBackend/codegen/ARM32CodeGen.h"
+#include "QeArmBackend/codegen/ARMAddressGen.h"
+#include "QeArmBackend/codegen/ARMThumb2CodeGen.h"
+#include "QeBase/ProgramError.h"
 
 namespace qe::arm {
 
@@ -31,13 +35,57 @@ std::wstring HookLine(Core core, std::uint32_t patchAddress, std::uint32_t entry
     return fmt::sprintf(L"b.w #%d", static_cast<int>(distance));
 }
 
+std::wstring Hex8(std::uint32_t value)
+{
+    return fmt::sprintf(L"%08X", value);
+}
+
+void SetReturnSize(CCodeGenerator* generator, int length)
+{
+    if (generator != nullptr)
+        generator->SetPatchReturnSize(length);
+}
+
+CAddressGen* NewPatchAddressGen()
+{
+    CAddressGen* gen = new (std::nothrow) CARMAddressGen();
+    if (gen == nullptr)
+        ProgramError(__FILE__, __LINE__, L"no memory for a patch address generator");
+    return gen;
+}
+
+CCodeGenerator* NewPatchCodeGen(Core core, CPlcModule* module, CAddressGen* addressGen, CImgFile* image)
+{
+    CARMCodeGen* gen = nullptr;
+    if (core == Core::Arm32)
+        gen = new (std::nothrow) CARM32CodeGen(module, addressGen, image);
+    else
+        gen = new (std::nothrow) CARMThumb2CodeGen(module, addressGen, image);
+    if (gen == nullptr) {
+        ProgramError(__FILE__, __LINE__, L"no memory for a patch code generator");
+        return nullptr;
+    }
+    gen->SetUseVfpInstructions(false);
+    return gen;
+}
+
+CAssembler* NewAssembler(Core core)
+{
+    CAssembler* assembler = nullptr;
+    if (core == Core::Arm32)
+        assembler = new (std::nothrow) CARM32Assembler();
+    else
+        assembler = new (std::nothrow) CARMThumb2Assembler();
+    if (assembler == nullptr)
+        ProgramError(__FILE__, __LINE__, L"no memory for a patch assembler");
+    return assembler;
+}
+
 std::vector<std::uint8_t> AssembleAt(Core core, std::uint32_t address, const std::wstring& text)
 {
-    std::unique_ptr<CAssembler> assembler;
-    if (core == Core::Arm32)
-        assembler = std::make_unique<CARM32Assembler>();
-    else
-        assembler = std::make_unique<CARMThumb2Assembler>();
+    std::unique_ptr<CAssembler> assembler(NewAssembler(core));
+    if (!assembler)
+        return {};
     assembler->SetAddr(address);
     const int start = assembler->GetCodeLength();
     std::size_t from = 0;

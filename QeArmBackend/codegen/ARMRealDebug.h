@@ -4,11 +4,16 @@
 // Thumb-2 hooks are always the 32-bit branch, so a Thumb-2 patch covers at least 4 bytes of listed code.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "QeProjectCore/debug/RealDebug.h"
 
+class CAddressGen;
 class CAssembler;
+class CCodeGenerator;
+class CImgFile;
+class CPlcModule;
 
 namespace qe::arm {
 
@@ -25,6 +30,16 @@ constexpr int kGraphHookNotRemoved = 20067;
 std::wstring HookLine(Core core, std::uint32_t patchAddress, std::uint32_t entry);
 // Assembles `text` at `address` line by line (lines split at "\n"); the code bytes, or empty when a line fails.
 std::vector<std::uint8_t> AssembleAt(Core core, std::uint32_t address, const std::wstring& text);
+std::wstring Hex8(std::uint32_t value);
+// The patch returns behind `length` bytes at the hook, whatever its own copy of them takes.
+void SetReturnSize(CCodeGenerator* generator, int length);
+
+// The core's objects a patch compilation uses: a plain ARM address generator (no Thumb-2 bit area), the
+// core's code generator without VFP instructions (patch code never needs a VFP context), the core's
+// assembler.
+CAddressGen* NewPatchAddressGen();
+CCodeGenerator* NewPatchCodeGen(Core core, CPlcModule* module, CAddressGen* addressGen, CImgFile* image);
+CAssembler* NewAssembler(Core core);
 
 // The hook and restore steps shared by the four patch classes.
 template <class Base> class CARMPatch : public Base {
@@ -46,18 +61,46 @@ public:
         const std::wstring line = HookLine(m_core, this->GetPatchAddr(), this->GetEntryAddr());
         const std::vector<std::uint8_t> code =
             line.empty() ? std::vector<std::uint8_t>() : AssembleAt(m_core, this->GetPatchAddr(), line);
+        if (!code.empty() && this->GetTrace())
+            this->Trace(L"\nInstalling patch at 0x" + Hex8(this->GetPatchAddr()) + L": " + line + L"\n");
         if (code.empty() || !this->InstallPatch(code.data(), std::uint32_t(code.size()))) {
             this->Report(m_installMessage);
             return false;
         }
         return true;
     }
+    CAddressGen* CreatePatchAddressGen() override { return NewPatchAddressGen(); }
+    CCodeGenerator* CreatePatchCodeGen(CPlcModule* module, CAddressGen* addressGen, CImgFile* image) override
+    {
+        return NewPatchCodeGen(m_core, module, addressGen, image);
+    }
+    CAssembler* CreatePatchAssembler() override { return NewAssembler(m_core); }
+    // The displaced instructions' length: Thumb-2 patches and the graphic trigger assemble them (the code
+    // generator returns behind exactly that many bytes); an ARM32 trigger leaves that to its code generator.
+    int AssemblePatch(CAssembler* assembler, const std::wstring& text) override
+    {
+        if (m_core == Core::Arm32 && std::is_base_of_v<CRealDebug, Base>)
+            return Base::AssemblePatch(assembler, text);
+        const std::vector<std::uint8_t> code = AssembleAt(m_core, this->GetPatchAddr(), text);
+        if (code.empty())
+            return -1;
+        // An assembler may pick a wider encoding than the code had: the hook displaced the listed bytes.
+        return this->GetDisplacedBytes().empty() ? int(code.size()) : int(this->GetDisplacedBytes().size());
+    }
+    void SetReturnInstr(CCodeGenerator* generator, int length) override
+    {
+        if (m_core == Core::Thumb2)
+            SetReturnSize(generator, length);
+    }
     bool RemoveHook() override
     {
         if (!this->IsInstalled())
             return true;
+        // The bytes the listing gave are put back as they were; only without them is the text assembled.
         const std::vector<std::uint8_t> code =
-            AssembleAt(m_core, this->GetPatchAddr(), this->GetDisplacedInstruction());
+            !this->GetDisplacedBytes().empty()
+                ? this->GetDisplacedBytes()
+                : AssembleAt(m_core, this->GetPatchAddr(), this->GetDisplacedInstruction());
         if (code.empty() || !this->UninstallPatch(code.data(), std::uint32_t(code.size()))) {
             this->Report(m_removeMessage);
             return false;

@@ -79,6 +79,9 @@ void ApplyPlacement(CImgFile& image, const Placement& placement, std::uint16_t b
     _TARGETADDRS_EX& info = image.GetTargetInfo();
     info.t.addrCode = placement.codeStart;
     info.t.dimCode = placement.codeSize;
+    // The code is generated for the slot, wherever the project's code is downloaded.
+    if (image.HasCodeAddress())
+        image.SetCodeAddress(placement.codeStart);
     _DATABLOCKREC_EXT record{};
     record.img = 0;
     record.kind = 0;

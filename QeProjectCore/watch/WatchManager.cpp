@@ -12,6 +12,7 @@
 #include "QeEmitter/symbols/VarParser.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/comm/CommManager.h"
+#include "QeProjectCore/debug/RealDebug.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeProjectCore/watch/WatchThread.h"
@@ -206,8 +207,9 @@ bool CWatchManager::AddItem(qe::MessageTarget* window, std::wstring& expression,
     if (!table)
         return false;
     if (trigger) {
-        // Items sampled by trigger patches come with the debug patches.
-        return false;
+        const std::wstring lookup =
+            scope.empty() || EqualNoCase(scope, L"global") ? expression : scope + L"." + expression;
+        return AddTriggerItem(window, expression, lookup, owner, trigger, format, askIndexValues);
     }
     // Several instances: the user picks one (instance question); the chosen path names the variable.
     std::wstring lookup = expression;
@@ -358,10 +360,93 @@ bool CWatchManager::AddResolvedItem(qe::MessageTarget* window, const std::wstrin
     return true;
 }
 
+bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring& expression,
+                                   const std::wstring& lookup, void* owner, CRealDebug* trigger, const wchar_t* format,
+                                   bool askIndexValues)
+{
+    if (!GetAddressGen())
+        return false;
+    CPlcVar sample(CRealDebug::kAccumulator, L"DWORD");
+    // The path the trigger names its copy after (and gives it back by).
+    std::wstring path = expression;
+    if (EqualNoCase(expression, CRealDebug::kAccumulator)) {
+        // The hooked code's accumulator, as the patch saved it.
+        if (!trigger->AddVar(&sample, CRealDebug::kAccumulator) || sample.GetTypeClass() == TYVAR_UNDEFINED ||
+            !sample.GetAddr().IsAllocated())
+            return false;
+    } else {
+        if (expression.find(L'@') != std::wstring::npos) {
+            if (!m_quiet)
+                ShowMessage(20114, kIconError);
+            return false;
+        }
+        path = lookup;
+        const CPlcVar* var = FindInAddressGen(path, askIndexValues);
+        if (!var && path != expression) {
+            path = expression;
+            var = FindInAddressGen(path, askIndexValues);
+        }
+        if (!var || var->GetObjType() != PLCOBJ_VAR)
+            return false;
+        // A subscript that is a variable changes while the trigger copies: the copy has one place only.
+        const std::size_t open = path.find(L'[');
+        if (open != std::wstring::npos && path.find_first_not_of(L"0123456789, ]", open + 1) < path.find(L']', open)) {
+            if (!m_quiet)
+                ShowMessage(20113, kIconError);
+            return false;
+        }
+        unsigned long address = 0, size = 0, mask = 0;
+        long frameOffset = 0;
+        int bit = 0;
+        bool whole = true, onStack = false;
+        if (!m_gen->GetDataAddress(var, 0, address, frameOffset, size, bit, whole, onStack, mask))
+            return false;
+        sample = *var;
+        sample.GetAddr() = CPlcAddr();
+        sample.GetAddr().SetAbsoluteAddress(std::uint32_t(address));
+        sample.SetLocation(CLocVar());
+        if (!trigger->AddVar(&sample, path)) {
+            if (!m_quiet)
+                ShowMessage(20118, kIconError);
+            return false;
+        }
+    }
+    WV_ITEM item;
+    item.d.valid = true;
+    item.d.type = sample.GetTypeClass();
+    item.d.address = sample.GetAddr().GetAbsoluteAddress();
+    item.d.size = std::uint16_t(item.d.type == TYVAR_LREAL ? 8 : std::max(1, CPlcType::NumBits(item.d.type) / 8));
+    m_gen->GetBoolValues(item.d.falseValue, item.d.trueValue);
+    item.format = format != nullptr ? format : L"";
+    item.fullPath = path;
+    if (owner)
+        item.owners = std::make_unique<std::vector<void*>>(1, owner);
+    if (!AddResolvedItem(window, expression, item))
+        return false;
+    m_items.back().trigger = trigger;
+    return true;
+}
+
+std::uint32_t CWatchManager::GetTriggerCounter(CRealDebug* trigger) const
+{
+    const auto found = m_triggers.find(trigger);
+    return found != m_triggers.end() ? found->second.load() : 0xFFFFFFFFu;
+}
+
 void CWatchManager::RemoveItem(int index)
 {
-    Item(index);
+    WV_ITEM& item = Item(index);
     PauseWatchThread();
+    if (item.trigger != nullptr) {
+        const bool accumulator = EqualNoCase(item.fullPath, CRealDebug::kAccumulator);
+        if (!item.trigger->RemoveVar(accumulator ? CRealDebug::kAccumulator : item.fullPath)) {
+            if (!m_manager) {
+                ProgramError("WatchManager", __LINE__, L"a trigger refused to give back an item's word");
+                return;
+            }
+            ShowMessage(20112, kIconError);
+        }
+    }
     m_items.erase(m_items.begin() + index);
     m_dirty = true;
     if (m_items.empty())
@@ -459,6 +544,7 @@ void CWatchManager::Reset()
     StopWatchThread();
     m_windows.clear();
     m_records.clear();
+    m_triggers.clear();
     m_items.clear();
     RemoveAddressGen();
     m_haltedPou.clear();
@@ -657,6 +743,7 @@ void CWatchManager::StartWatchThread()
     m_thread = std::make_unique<CWatchThread>(&m_windows, m_notification);
     m_thread->SetCallbackMsg(m_callback, m_callbackContext);
     m_thread->m_records = &m_records;
+    m_thread->m_triggers = &m_triggers;
     m_thread->m_manager = m_manager;
     m_thread->m_comm = comm;
     m_thread->m_blockReads = m_blockReads;
@@ -696,6 +783,7 @@ void CWatchManager::ReallocRecs()
 {
     PauseWatchThread();
     m_records.clear();
+    m_triggers.clear();
     CCommManager* comm = Comm();
     if (!comm) {
         ProgramError("WatchManager", __LINE__, L"no communication manager");
@@ -765,6 +853,9 @@ void CWatchManager::ReallocRecs()
         }
         m_records.push_back(std::move(record));
     }
+    for (const WV_ITEM& item : m_items)
+        if (item.trigger != nullptr && !item.held && item.enabled)
+            m_triggers[item.trigger].store(0);
     for (WV_ADDR& record : m_records)
         record.buffer.assign(std::max<std::size_t>(record.d.size, 8), 0);
     for (std::size_t i = 0; i < m_items.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QeBase/WndTask.h"
+#include "QeProjectCore/watch/WatchThread.h"
 #include "QeEmitter/DataBlock.h"
 #include "QeTranslator/PlcVar.h"
 #include "os/Variant.h"
@@ -143,6 +144,9 @@ public:
     virtual void Run();
     virtual void Reset();
     bool IsAccumulatorInList(qe::MessageTarget* window) const;
+    // The execution counter the watch thread read last for a trigger that owns items (-1: not read, or
+    // the target does not run the project's code).
+    std::uint32_t GetTriggerCounter(CRealDebug* trigger) const;
 
     // ---- resolution and status
     CDebugSymbolTable* GetValidSymbolTable();
@@ -198,6 +202,9 @@ private:
     bool ReadIndexesAndPointer(CCommManager& comm, WV_ITEM& item, std::uint32_t& target);
     bool AskIndexes(class CVarParser& parser, std::wstring& expression);
     bool IsMergeable(const WV_ITEM& item) const;
+    // An item whose value a trigger copies into its data block.
+    bool AddTriggerItem(qe::MessageTarget* window, const std::wstring& expression, const std::wstring& lookup,
+                        void* owner, CRealDebug* trigger, const wchar_t* format, bool askIndexValues);
     // Writes `size` bytes of a bit field: the bits of `mask` become those of `bits`; the others stay.
     bool WriteMasked(CCommManager& comm, std::uint32_t address, unsigned size, std::uint32_t mask, std::uint32_t bits);
     bool ForceBit(CCommManager& comm, WV_ITEM& item, double value);
@@ -209,6 +216,7 @@ private:
     unsigned m_instanceQuestion = 0x400 + 35;
     unsigned m_notification;
     std::vector<WV_ADDR> m_records;
+    CTriggerCounters m_triggers;
     std::unique_ptr<CWatchThread> m_thread;
     CPrjManager* m_manager = nullptr;
     std::unique_ptr<CAddressGen> m_ownedGen;

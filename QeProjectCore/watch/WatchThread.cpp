@@ -5,6 +5,7 @@
 
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/comm/CommManager.h"
+#include "QeProjectCore/debug/RealDebug.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
 
@@ -50,11 +51,47 @@ bool CWatchThread::Cycle()
         return false;
     m_error.store(false);
     const bool codeOk = m_manager ? m_manager->CheckDebugId() : true;
-    {
-        CCommLock hold(*m_comm, L"CWatchThread");
-        CWatchManager::ReadAllRecords(*m_comm, *m_records, codeOk, m_blockReads, m_recordPause.load());
-    }
+    ReadUnderLock(codeOk);
     m_readCycles.fetch_add(1);
     Msg(nullptr, false);
     return true;
+}
+
+void CWatchThread::ReadUnderLock(bool codeOk)
+{
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    CCommLock hold(*m_comm, L"CWatchThread");
+    if (m_triggers != nullptr) {
+        for (auto& [trigger, counter] : *m_triggers) {
+            if (!codeOk) {
+                counter.store(kNone);
+                continue;
+            }
+            const std::uint8_t off = 0;
+            if (trigger->GetEnableAddr() != kNone && !m_comm->WriteVar(&off, trigger->GetEnableAddr(), 1, 1)) {
+                m_error.store(true);
+                break;
+            }
+        }
+    }
+    if (m_error.load())
+        return;
+    CWatchManager::ReadAllRecords(*m_comm, *m_records, codeOk, m_blockReads, m_recordPause.load());
+    if (m_triggers == nullptr || !codeOk)
+        return;
+    for (auto& [trigger, counter] : *m_triggers) {
+        std::uint32_t count = 0;
+        if (trigger->GetExeStateAddr() != kNone) {
+            if (!m_comm->ReadVar(&count, trigger->GetExeStateAddr(), 4, 1)) {
+                m_error.store(true);
+                return;
+            }
+            counter.store(count);
+        }
+        const std::uint8_t on = 1;
+        if (trigger->GetEnableAddr() != kNone && !m_comm->WriteVar(&on, trigger->GetEnableAddr(), 1, 1)) {
+            m_error.store(true);
+            return;
+        }
+    }
 }

@@ -7,10 +7,14 @@
 #include <fmt/format.h>
 
 #include "ArmExec.h"
+#include "ArmRig.h"
 #include "LlvmMc.h"
 #include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeArmBackend/codegen/QeArmBackend.h"
 #include "QeEmitter/ImgFile.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
 #include "os/Library.h"
 
 namespace {
@@ -193,6 +197,59 @@ TEST(ArmPatchHook, HookedCodeRunsThroughThePatch)
             EXPECT_EQ(after.Reg(5), 2u) << where;
             EXPECT_EQ(after.Reg(0), c.core == Core::Arm32 ? 42u : 47u) << where;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Patch programs reach their data blocks' words as located variables. A target whose blocks stay where the
+// image puts them (no data-block patching) gets their fixed addresses, no link, and runs them.
+TEST(ArmPatchCode, LocatedWordsWithoutDataBlockPatching)
+{
+    for (armtest::Core core : {armtest::Core::Arm32, armtest::Core::Thumb2}) {
+        armtest::Rig rig(core, armtest::ImageFixture("arm32.imgx")); // the image with block 60001
+        for (const auto& block : rig.image.GetDataBlocks())
+            rig.addressGen->AddDataBlockRec(block, true);
+        ASSERT_TRUE(armtest::Generate(rig, LR"(
+VAR_GLOBAL
+	w AT %MW60001.3 : INT;
+	x : INT;
+END_VAR
+
+PROGRAM Main
+{CODE:IL}
+	LD	x
+	ADD	1
+	ST	w
+	RET
+END_PROGRAM
+)")) << rig.Messages();
+        const CPlcCodeBuffer* buffer = rig.module.GetMainCodeBuffer(false);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(buffer->relocTableOffset, 0u) << "no link for the target to fill in";
+        const bool thumb = core == armtest::Core::Thumb2;
+        armexec::Machine machine(thumb ? armexec::Core::Thumb2 : armexec::Core::Arm32);
+        ASSERT_TRUE(armtest::LoadInto(rig, machine));
+        auto* main = dynamic_cast<CPlcProgram*>(rig.module.GetPrograms().GetHead());
+        ASSERT_NE(main, nullptr);
+        auto* x = dynamic_cast<CPlcVar*>(rig.module.GetGlobalVars().GetAt(1));
+        ASSERT_NE(x, nullptr);
+        const std::int16_t value = 41;
+        machine.Write(x->GetAddr().GetAbsoluteAddress(), &value, 2);
+        const std::uint32_t entry = std::uint32_t(rig.addressGen->GetCodeAreaAddress() + main->GetCodeOffset());
+        std::uint32_t block = 0;
+        for (const _DATABLOCKREC_EXT& record : rig.image.GetDataBlocks())
+            if (record.id == 60001)
+                block = record.address;
+        ASSERT_NE(block, 0u);
+        ASSERT_TRUE(machine.Map(block & ~0xFFFu, 0x1000));
+        const armexec::Machine::Result run = machine.Call(thumb ? entry | 1u : entry, 10000);
+        ASSERT_TRUE(run.returned) << run.error;
+        std::int16_t stored = 0;
+        machine.Read(block + 6, &stored, 2);
+        EXPECT_EQ(stored, 42);
     }
 }
 
