@@ -173,8 +173,7 @@ bool KalvaniDoc::BuildSimulation(const fs::path& file, const SimWorkspace& works
     return true;
 }
 
-bool KalvaniDoc::Open(const fs::path& file, const SimWorkspace& workspace, Simulation simulation,
-                      std::wstring& error)
+bool KalvaniDoc::Open(const fs::path& file, const SimWorkspace& workspace, Simulation simulation, std::wstring& error)
 {
     std::lock_guard g(m_lock);
     // The socket belongs to the process: the target served before gives it up first.

@@ -134,11 +134,11 @@ bool CQeFrameworkAppCore::InitInstance(int exitCode)
     ShowSplash(m_parameters.showSplash);
     // Other programs find the running application's automation object by name.
     if (!m_rotCookie) {
-        HRESULT hr = broker::RunningObjectTable::Process().Register(ComObjectName(), GetComInterface().Get(),
-                                                                    m_rotCookie);
+        HRESULT hr =
+            broker::RunningObjectTable::Process().Register(ComObjectName(), GetComInterface().Get(), m_rotCookie);
         if (Failed(hr) && trace::IsOn(0x100))
-            trace::Write(0x100, L"QeShell: the automation object cannot be published as " + ComObjectName() +
-                                    L" (" + std::to_wstring(static_cast<std::uint32_t>(hr)) + L")");
+            trace::Write(0x100, L"QeShell: the automation object cannot be published as " + ComObjectName() + L" (" +
+                                    std::to_wstring(static_cast<std::uint32_t>(hr)) + L")");
     }
     return true;
 }

@@ -146,7 +146,8 @@ bool ParseTargetDescription(std::string_view bytes, SimTargetDescription& out, s
         std::uint64_t id = 0;
         if (!FitsRecord(t.name, 30))
             return fail(L"The task name \"" + t.name + L"\" is empty or longer than 30 characters.");
-        if (!ParseNumber(task.attribute("id").value(), 0xFFFF, id) || !ParseSize(task.attribute("period").value(), t.period))
+        if (!ParseNumber(task.attribute("id").value(), 0xFFFF, id) ||
+            !ParseSize(task.attribute("period").value(), t.period))
             return fail(L"The task \"" + t.name + L"\" has no valid \"id\" or \"period\".");
         t.id = std::uint16_t(id);
         for (const SimTask& other : out.tasks)

@@ -21,8 +21,8 @@ struct SimTask {
     std::wstring name; // at most 30 characters of Windows-1252
     std::uint16_t id = 0;
     std::uint32_t period = 0;
-    std::wstring type;                 // "io", "cyclic", "background", "init", "boot" or another word
-    bool programmablePeriod = false;   // "programmableTaskTime"
+    std::wstring type;               // "io", "cyclic", "background", "init", "boot" or another word
+    bool programmablePeriod = false; // "programmableTaskTime"
 };
 
 struct SimDataBlock {

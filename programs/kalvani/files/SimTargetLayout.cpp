@@ -9,6 +9,7 @@
 
 namespace kalvani {
 
+// clang-format off
 const std::array<const wchar_t*, 67> kRuntimeFunctions = {
     L"ST_STRING",      L"EQ_STRING",      L"NE_STRING",       L"LE_STRING",       L"LT_STRING",
     L"GE_STRING",      L"GT_STRING",      L"LEN",             L"LEFT",            L"RIGHT",
@@ -25,6 +26,7 @@ const std::array<const wchar_t*, 67> kRuntimeFunctions = {
     L"_DO_MOD",        L"_DO_UINT_DIV",   L"_DO_UINT_MOD",    L"_RET_MAX_VAL",    L"_RET_MIN_VAL",
     L"_RET_MIN_LIMIT", L"_RET_MAX_LIMIT",
 };
+// clang-format on
 
 const std::array<SystemBlock, 3> kSystemBlocks = {{
     {60000, 65536, 1, 0},
@@ -38,16 +40,15 @@ constexpr std::uint32_t kTargetFlags =
     CImgFile::TF_EXTENDED_HEADER | CImgFile::TF_EXTENDED_TASKS | CImgFile::TF_DOWNLOAD_REQUEST |
     CImgFile::TF_TASK_CONTROL_BITS | CImgFile::TF_DEBUG_AREA | CImgFile::TF_POU_CONTROL_BLOCKS |
     CImgFile::TF_APPLICATION_INFO | CImgFile::TF_RUNTIME_ERROR_CHECKS | CImgFile::TF_TRACE_AREA |
-    CImgFile::TF_POINTER_CHECKS | CImgFile::TF_BREAKPOINTS | CImgFile::TF_FORCED_IO |
-    CImgFile::TF_EXTENDED_FLAGS_VALID;
+    CImgFile::TF_POINTER_CHECKS | CImgFile::TF_BREAKPOINTS | CImgFile::TF_FORCED_IO | CImgFile::TF_EXTENDED_FLAGS_VALID;
 constexpr std::uint32_t kExtendedFlags = CImgFile::XF_HEADER_CHECKSUM | CImgFile::XF_RUNTIME_MONITOR |
                                          CImgFile::XF_SEPARATE_SOURCE_DOWNLOAD | CImgFile::XF_APPLICATION_STATUS |
                                          CImgFile::XF_RETAINED_DATA_SIGNATURE | CImgFile::XF_REMOTE_LOGGING |
                                          CImgFile::XF_IEC_RESTART | CImgFile::XF_VTABLE_INIT_CODE;
 constexpr std::uint32_t kHeaderOptions = CImgFile::HO_EXE_MEMORY_ID | CImgFile::HO_FULL_MEMORY_ID |
                                          CImgFile::HO_SOURCE_AREA | CImgFile::HO_EXTENDED_DATA_BLOCKS;
-constexpr std::uint32_t kOptionFlags = CImgFile::CO_REAL_FIRMWARE | CImgFile::CO_STRING_FIRMWARE |
-                                       CImgFile::CO_MATH_FIRMWARE;
+constexpr std::uint32_t kOptionFlags =
+    CImgFile::CO_REAL_FIRMWARE | CImgFile::CO_STRING_FIRMWARE | CImgFile::CO_MATH_FIRMWARE;
 constexpr std::uint32_t kExeMemoId = 0x51AA0001;
 constexpr std::uint32_t kFullMemoId = 0x51AAFFFF;
 
@@ -164,7 +165,9 @@ bool BuildTargetImage(const SimTargetDescription& target, CImgFile& image, std::
     // Addresses.
     _TARGETADDRS_EX info{};
     Placer place;
-    auto table = [&](std::uint64_t bytes) { return place.Place(kTablesBase, std::max<std::uint64_t>(bytes, 1), kTable); };
+    auto table = [&](std::uint64_t bytes) {
+        return place.Place(kTablesBase, std::max<std::uint64_t>(bytes, 1), kTable);
+    };
     info.t.addrDataBlockTab = std::uint32_t(table(sizeof(_DATABLOCKREC_EXT) * blocks.size()));
     info.t.addrFunctionTab = std::uint32_t(table(sizeof(_PLCIEC_FCNREC) * functions.size()));
     info.e.addrFunctionTable = std::uint32_t(table(4 * functions.size()));
@@ -182,7 +185,7 @@ bool BuildTargetImage(const SimTargetDescription& target, CImgFile& image, std::
     std::uint64_t taskControl = place.Place(kTaskControlBase, sizeof(_TASKCTRLBITS), kBlock);
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         std::uint64_t bytes = std::uint64_t(blocks[i].numElems) * std::uint64_t(std::abs(int(blocks[i].elemSize)));
-        std::uint64_t at = i < kSystemBlocks.size() ? place.Place(kSystemBlocksBase, bytes, kBlock)
+        std::uint64_t at = i < kSystemBlocks.size()    ? place.Place(kSystemBlocksBase, bytes, kBlock)
                            : i == kSystemBlocks.size() ? place.Place(kDataBlocksBase, bytes, kArea)
                                                        : place.Place(0, bytes, 16);
         if (at > 0xFFFFFFFFull)

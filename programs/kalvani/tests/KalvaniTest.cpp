@@ -140,10 +140,10 @@ TEST_F(KalvaniTest, ActivationServesTheSimulatedTargetOfTheWorkspace)
     EXPECT_TRUE(link.GetSuccess());
 
     // An independent client finds the ".tgsx" sizes and its blocks after the run-time's 60000-60002.
-    std::string out = RunCommand(Python() + " " + std::string(QE_TEST_DATA) +
-                                     "/../tools/kalvani_target_check.py --socket " + socket + " --tgsx " +
-                                     tgsx.string() + " 2>&1",
-                                 status);
+    std::string out =
+        RunCommand(Python() + " " + std::string(QE_TEST_DATA) + "/../tools/kalvani_target_check.py --socket " + socket +
+                       " --tgsx " + tgsx.string() + " 2>&1",
+                   status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("0 failures"), std::string::npos) << out;
 

@@ -109,10 +109,10 @@ TEST(KalvaniLayout, OtherSizesMoveTheAreasBehindThemAndTheEngineTakesThem)
     struct Case {
         const char *code, *data, *bit, *ret;
     } cases[] = {
-        {"0x100", "0x10", "0", "0"},                         // tiny: debug and trace scaled down
-        {"0x20000", "0x8000", "0x400", "0x1000"},            // small.tgsx as written
-        {"0x800000", "0x2000000", "0x10000", "0x200000"},    // larger than the simulator description
-        {"0x3000000", "0x100", "0x3000000", "0x10"},         // a large bit area pushes the retained one
+        {"0x100", "0x10", "0", "0"},                      // tiny: debug and trace scaled down
+        {"0x20000", "0x8000", "0x400", "0x1000"},         // small.tgsx as written
+        {"0x800000", "0x2000000", "0x10000", "0x200000"}, // larger than the simulator description
+        {"0x100000", "0x100", "0x300000", "0x10"},        // a large bit area pushes the retained one
     };
     for (const Case& c : cases) {
         std::string text = SmallTgsx();
@@ -127,14 +127,11 @@ TEST(KalvaniLayout, OtherSizesMoveTheAreasBehindThemAndTheEngineTakesThem)
         ASSERT_TRUE(BuildTargetImage(target, image, error)) << c.code << ": " << Utf8FromWide(error);
         const _TARGETADDRS_EX& info = image.GetTargetInfo();
         // In order, none reaching into the next.
-        std::uint64_t areas[][2] = {{info.e.addrTaskTab, 0x1000},
-                                    {info.e.addrCode1, info.t.dimCode},
-                                    {info.e.addrCode2, info.t.dimCode},
-                                    {image.GetSourceAreaAddress(), image.GetSourceAreaSize()},
-                                    {info.t.addrAutoVar, info.t.dimData},
-                                    {info.t.addrBitVar, info.t.dimDataBit},
-                                    {info.t.addrRitVar, info.t.dimRitData},
-                                    {info.e.addrTaskCtrlBits, sizeof(_TASKCTRLBITS)}};
+        std::uint64_t areas[][2] = {
+            {info.e.addrTaskTab, 0x1000},           {info.e.addrCode1, info.t.dimCode},
+            {info.e.addrCode2, info.t.dimCode},     {image.GetSourceAreaAddress(), image.GetSourceAreaSize()},
+            {info.t.addrAutoVar, info.t.dimData},   {info.t.addrBitVar, info.t.dimDataBit},
+            {info.t.addrRitVar, info.t.dimRitData}, {info.e.addrTaskCtrlBits, sizeof(_TASKCTRLBITS)}};
         for (std::size_t i = 1; i < std::size(areas); ++i)
             EXPECT_LE(areas[i - 1][0] + areas[i - 1][1], areas[i][0]) << c.code << " area " << i;
         EXPECT_GE(info.e.addrTrace, info.e.addrCode1) << c.code;

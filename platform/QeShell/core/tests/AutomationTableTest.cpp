@@ -17,8 +17,8 @@ std::string FromOtherProcess(const std::string& call)
 {
     int status = 0;
     std::string name = "Dravonix.QeCOMInterface:" + std::to_string(::getpid());
-    std::string out = RunCommand(std::string(QE_BIN_DIR) + "/qe_broker_testserver --rot-call '" + name + "' " + call,
-                                 status);
+    std::string out =
+        RunCommand(std::string(QE_BIN_DIR) + "/qe_broker_testserver --rot-call '" + name + "' " + call, status);
     return out.empty() ? out : out.substr(0, out.size() - 1);
 }
 } // namespace
