@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FixtureTgsx.h"
+#include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
 #include "files/SimTargetLayout.h"
 #include "simtarget/SimEngine.h"
@@ -218,4 +219,38 @@ TEST(KalvaniFiles, ALongRuntimeFolderGetsAShortSocketPath)
         EXPECT_TRUE(fs::is_socket(first));
     }
     EXPECT_FALSE(fs::exists(first));
+}
+
+TEST(KalvaniFiles, TheSimulatedTargetClosesClientsOfAnotherUser)
+{
+    namespace fs = std::filesystem;
+    qe::sim::CSimEngine engine;
+    std::string error;
+    ASSERT_TRUE(engine.Load(SimulatorImage(), {}, error)) << error;
+    TempFolder dir;
+    fs::path socket = dir.path() / "target.sock";
+    qe::sim::SimServer server(engine);
+    server.SetSameUserOnly(true);
+    ASSERT_TRUE(server.Listen(socket.native(), "", error)) << error;
+    ASSERT_TRUE(server.Start());
+    // A reachable name for the socket, as a shared folder would give: the server itself checks its peer.
+    fs::path open = fs::temp_directory_path() / ("qe-kalvani-open-" + std::to_string(::getpid()) + ".sock");
+    fs::remove(open);
+    ASSERT_EQ(::link(socket.c_str(), open.c_str()), 0);
+    fs::permissions(open, fs::perms::all);
+    // The greeting of the link protocol: the answer's first bytes, or "closed".
+    std::string client = Python() +
+                         " -c 'import socket,struct,sys\n"
+                         "s=socket.socket(socket.AF_UNIX); s.settimeout(5); s.connect(sys.argv[1])\n"
+                         "n=b\"x\"; body=struct.pack(\"<IBBHIH\",1,1,0,0,1,len(n))+n\n"
+                         "try:\n"
+                         "    s.sendall(struct.pack(\"<I\",len(body))+body); r=s.recv(4)\n"
+                         "except OSError:\n"
+                         "    r=b\"\"\n"
+                         "print(\"answered\" if r else \"closed\")' " +
+                         open.string();
+    int status = 0;
+    EXPECT_EQ(RunCommand(client + " 2>&1", status), "answered\n");
+    EXPECT_EQ(RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + client + " 2>&1", status), "closed\n");
+    fs::remove(open);
 }
