@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 const wchar_t* kClass = L"{37D57619-D48F-4F5C-899C-72DC448BD895}";
 const wchar_t* kDocIid = L"{FABFB58E-2C82-4C65-A843-03BF70C4B3B6}";
+// Kalvani loads the engine's libraries before it is ready: on a machine busy with builds that has taken
+// longer than the broker tests' usual 10 s.
+constexpr int kStartMs = 30000;
 
 std::string Data(const std::string& name)
 {
@@ -191,7 +194,7 @@ TEST_F(KalvaniTest, ActivationServesTheSimulatedTargetOfTheWorkspace)
 
     // A new instance on the same workspace restores the committed program from "<workspace>.state/".
     Child second({KALVANI_PROGRAM});
-    ASSERT_EQ(second.ReadLine(), "ready");
+    ASSERT_EQ(second.ReadLine(kStartMs), "ready");
     ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(second.Pid()), doc), S_OK);
     EXPECT_EQ(Get(doc.Get(), L"OpenSimWorkspace", {Variant(workspace)}), Variant(true));
     EXPECT_EQ(Get(doc.Get(), L"PlcReadyState"), Variant(true));
@@ -216,7 +219,7 @@ TEST_F(KalvaniTest, ActivationServesTheSimulatedTargetOfTheWorkspace)
 TEST_F(KalvaniTest, AnInstanceWithoutAWorkspaceEndsWithItsLastReference)
 {
     Child child({KALVANI_PROGRAM});
-    ASSERT_EQ(child.ReadLine(), "ready");
+    ASSERT_EQ(child.ReadLine(kStartMs), "ready");
     RefPtr<IDispatch> doc;
     ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(child.Pid()), doc), S_OK);
     EXPECT_EQ(Get(doc.Get(), L"PlcReadyState"), Variant(false));
@@ -236,7 +239,7 @@ TEST_F(KalvaniTest, WorkspacesReopenAndFollowRewrites)
         std::ofstream(other) << text;
     }
     auto first = std::make_unique<Child>(std::vector<std::string>{KALVANI_PROGRAM});
-    ASSERT_EQ(first->ReadLine(), "ready");
+    ASSERT_EQ(first->ReadLine(kStartMs), "ready");
     RefPtr<IDispatch> doc;
     ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(first->Pid()), doc), S_OK);
     std::wstring workspace = dir(std::string("cell.WKSX"));
@@ -259,7 +262,7 @@ TEST_F(KalvaniTest, WorkspacesReopenAndFollowRewrites)
 
     // A new instance restores the workspace.
     Child second({KALVANI_PROGRAM});
-    ASSERT_EQ(second.ReadLine(), "ready");
+    ASSERT_EQ(second.ReadLine(kStartMs), "ready");
     ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(second.Pid()), doc), S_OK);
     EXPECT_EQ(Get(doc.Get(), L"OpenSimWorkspace", {Variant(workspace)}), Variant(true));
     EXPECT_EQ(Get(doc.Get(), L"WorkspacePath"), Variant(workspace));
