@@ -1,7 +1,11 @@
 #include "KalvaniDoc.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include <unistd.h>
+
+#include "files/SimTargetLayout.h"
 #include "os/Utf8.h"
 #include "os/broker/Broker.h"
 
@@ -109,14 +113,14 @@ HRESULT KalvaniDoc::HmiProjectPath(DispatchCall& c)
 HRESULT KalvaniDoc::InstanceTargetId(DispatchCall& c)
 {
     std::lock_guard g(m_lock);
-    c.SetResult(m_target.id);
+    c.SetResult(m_sim.target.id);
     return S_OK;
 }
 
 HRESULT KalvaniDoc::InstanceTargetName(DispatchCall& c)
 {
     std::lock_guard g(m_lock);
-    c.SetResult(m_target.descr);
+    c.SetResult(m_sim.target.descr);
     return S_OK;
 }
 
@@ -127,17 +131,80 @@ HRESULT KalvaniDoc::WorkspacePath(DispatchCall& c)
     return S_OK;
 }
 
-bool KalvaniDoc::Open(const fs::path& file, const SimWorkspace& workspace)
+void KalvaniDoc::Report(const std::wstring& message)
 {
-    SimTargetDescription target;
-    std::wstring error;
-    if (!ReadTargetDescription(ResolveTargetFile(file, workspace), target, error))
+    std::fprintf(stderr, "Kalvani: %s\n", Utf8FromWide(message).c_str());
+}
+
+bool KalvaniDoc::BuildSimulation(const fs::path& file, const SimWorkspace& workspace, Simulation& out,
+                                 std::vector<fs::path>& made, std::wstring& error)
+{
+    if (!ReadTargetDescription(ResolveTargetFile(file, workspace), out.target, error))
         return false;
+    CImgFile image;
+    if (!BuildTargetImage(out.target, image, error))
+        return false;
+    fs::path state = file, files = file;
+    state += ".state";
+    files += ".files";
+    for (const fs::path& folder : {state, files}) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec))
+            continue;
+        if (!fs::create_directory(folder, ec)) {
+            error = L"The folder \"" + WideFromPath(folder) + L"\" cannot be made.";
+            return false;
+        }
+        made.push_back(folder);
+    }
+    qe::sim::SimOptions options;
+    options.targetName = Utf8FromWide(out.target.id);
+    options.id = options.targetName;
+    options.stateFolder = state;
+    options.fileFolder = files;
+    out.engine = std::make_unique<qe::sim::CSimEngine>();
+    std::string reason;
+    if (!out.engine->Load(image, options, reason)) {
+        error = L"The simulated target cannot be built: " + WideFromUtf8(reason);
+        return false;
+    }
+    if (!out.engine->StateWarning().empty())
+        Report(WideFromUtf8(out.engine->StateWarning()));
+    return true;
+}
+
+bool KalvaniDoc::Open(const fs::path& file, const SimWorkspace& workspace, Simulation simulation, std::wstring& error)
+{
     std::lock_guard g(m_lock);
+    // The socket belongs to the process: the target served before gives it up first.
+    m_sim.server.reset();
+    m_sim = Simulation();
+    m_file.clear();
+    m_workspace = SimWorkspace();
+    simulation.socket = SimSocketPath(broker::RuntimeFolder(), ::getpid());
+    simulation.server = std::make_unique<qe::sim::SimServer>(*simulation.engine);
+    simulation.server->SetSameUserOnly(true);
+    std::string reason = "no private runtime folder";
+    if (simulation.socket.empty() || !simulation.server->Listen(simulation.socket.native(), "", reason) ||
+        !simulation.server->Start()) {
+        error = L"The simulated target cannot be served: " + WideFromUtf8(reason);
+        return false;
+    }
     m_file = file;
     m_workspace = workspace;
-    m_target = std::move(target);
+    m_sim = std::move(simulation);
     return true;
+}
+
+KalvaniDoc::~KalvaniDoc()
+{
+    Shutdown();
+}
+
+void KalvaniDoc::Shutdown()
+{
+    std::lock_guard g(m_lock);
+    m_sim.server.reset();
 }
 
 HRESULT KalvaniDoc::OpenSimWorkspace(DispatchCall& c)
@@ -145,7 +212,15 @@ HRESULT KalvaniDoc::OpenSimWorkspace(DispatchCall& c)
     std::error_code ec;
     fs::path file = fs::absolute(PathArg(c.Arg(0)), ec);
     SimWorkspace workspace;
-    c.SetResult(!ec && !file.empty() && ReadWorkspace(file, workspace) && Open(file, workspace));
+    Simulation simulation;
+    std::vector<fs::path> made;
+    std::wstring error = L"The workspace \"" + WideFromPath(file) + L"\" cannot be read.";
+    bool ok = !ec && !file.empty() && ReadWorkspace(file, workspace) &&
+              BuildSimulation(file, workspace, simulation, made, error) &&
+              Open(file, workspace, std::move(simulation), error);
+    if (!ok)
+        Report(error);
+    c.SetResult(ok);
     return S_OK;
 }
 
@@ -155,31 +230,63 @@ HRESULT KalvaniDoc::CreateSimWorkspace(DispatchCall& c)
     fs::path file = fs::absolute(PathArg(c.Arg(0)), ec);
     SimWorkspace workspace{c.Arg(1).Type() == VT_BSTR ? c.Arg(1).GetText() : L"", VariantToText(c.Arg(2)),
                            VariantToText(c.Arg(3))};
-    SimTargetDescription target;
-    std::wstring error;
-    bool ok = !ec && !file.empty() && fs::is_directory(file.parent_path(), ec) &&
-              ReadTargetDescription(ResolveTargetFile(file, workspace), target, error) &&
-              WriteWorkspace(file, workspace) && Open(file, workspace);
+    Simulation simulation;
+    std::vector<fs::path> made;
+    std::wstring error = L"The folder of the workspace \"" + WideFromPath(file) + L"\" does not exist.";
+    bool existed = fs::exists(file, ec);
+    bool ok = !file.empty() && fs::is_directory(file.parent_path(), ec) &&
+              BuildSimulation(file, workspace, simulation, made, error);
+    if (ok && !WriteWorkspace(file, workspace)) {
+        error = L"The workspace \"" + WideFromPath(file) + L"\" cannot be written.";
+        ok = false;
+    }
+    ok = ok && Open(file, workspace, std::move(simulation), error);
+    if (!ok) {
+        // Nothing of a refused workspace stays behind.
+        if (!existed)
+            fs::remove(file, ec);
+        simulation = Simulation();
+        for (const fs::path& folder : made)
+            fs::remove_all(folder, ec);
+        Report(error);
+    }
     c.SetResult(ok);
     return S_OK;
 }
 
 HRESULT KalvaniDoc::SimCommString(DispatchCall& c)
 {
-    // The simulated target's own link is not served yet: no communication string until it is.
-    c.SetResult(std::wstring());
+    std::lock_guard g(m_lock);
+    if (!m_sim.server) {
+        c.SetResult(std::wstring());
+        return S_OK;
+    }
+    // The target id goes into the protocol parameters, where ',' and '#' separate and control characters
+    // are not allowed.
+    std::wstring id = m_sim.target.id;
+    for (wchar_t& ch : id)
+        if (ch == L',' || ch == L'#' || ch == L'=' || ch < 0x20 || ch == 0x7F)
+            ch = L'_';
+    c.SetResult(L"SIM:target=" + id + L"#UNIX:" + WideFromPath(m_sim.socket));
     return S_OK;
+}
+
+bool KalvaniDoc::PlcRunning() const
+{
+    return m_sim.engine && m_sim.engine->GetState().running;
 }
 
 HRESULT KalvaniDoc::PlcReadyState(DispatchCall& c)
 {
-    c.SetResult(false); // no simulated target runs yet
+    std::lock_guard g(m_lock);
+    c.SetResult(PlcRunning());
     return S_OK;
 }
 
 HRESULT KalvaniDoc::HmiReadyState(DispatchCall& c)
 {
-    c.SetResult(false); // an HMI is ready only beside a running PLC
+    std::lock_guard g(m_lock);
+    c.SetResult(!m_workspace.hmiProject.empty() && PlcRunning());
     return S_OK;
 }
 } // namespace kalvani

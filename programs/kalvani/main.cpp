@@ -1,7 +1,8 @@
 // Kalvani, the simulator program, headless. "/RegServer" and "/UnregServer" write and remove its class in the
 // registry hive; otherwise (by hand or started by the broker with "-Embedding") it publishes a single-use class
-// object and registers "!KalvaniInstance:<pid>" with its document. It ends on SIGTERM, or when its last outside
-// reference goes while no workspace is open, and revokes its table entry on the way out.
+// object and registers "!KalvaniInstance:<pid>" with its document, whose open workspace's simulated target it
+// serves. It ends on SIGTERM, or when its last outside reference goes while no workspace is open, and revokes
+// its table entry and removes the target's socket on the way out.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     loop.Run();
+    doc->Shutdown();
     broker::RunningObjectTable::Process().RevokeAll();
     broker.RevokeClassObject(cookie);
     std::fflush(stdout);

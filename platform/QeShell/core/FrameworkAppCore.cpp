@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include "QeLogging/AltTrace.h"
 #include "os/ClassRegistry.h"
 #include "os/NoCase.h"
 #include "os/Profile.h"
 #include "os/ProgramFolder.h"
 #include "os/Utf8.h"
+#include "os/broker/RunningObjectTable.h"
 
 namespace qe::shell {
 namespace {
@@ -99,6 +101,7 @@ CQeFrameworkAppCore::CQeFrameworkAppCore() : m_extensions(std::make_unique<CExte
 
 CQeFrameworkAppCore::~CQeFrameworkAppCore()
 {
+    RevokeComInterface();
     m_extensions->TerminateAll();
     m_doc.reset();
 }
@@ -129,11 +132,27 @@ bool CQeFrameworkAppCore::InitInstance(int exitCode)
     if (!m_parameters.applicationName.empty())
         Profile::SetApplicationName(m_parameters.applicationName);
     ShowSplash(m_parameters.showSplash);
+    // Other programs find the running application's automation object by name.
+    if (!m_rotCookie) {
+        HRESULT hr =
+            broker::RunningObjectTable::Process().Register(ComObjectName(), GetComInterface().Get(), m_rotCookie);
+        if (Failed(hr) && trace::IsOn(0x100))
+            trace::Write(0x100, L"QeShell: the automation object cannot be published as " + ComObjectName() + L" (" +
+                                    std::to_wstring(static_cast<std::uint32_t>(hr)) + L")");
+    }
     return true;
+}
+
+void CQeFrameworkAppCore::RevokeComInterface()
+{
+    if (m_rotCookie)
+        broker::RunningObjectTable::Process().Revoke(m_rotCookie);
+    m_rotCookie = 0;
 }
 
 int CQeFrameworkAppCore::ExitInstance()
 {
+    RevokeComInterface();
     CloseFrameworkDoc();
     m_extensions->TerminateAll();
     return m_exitCode;

@@ -55,10 +55,13 @@ public:
     std::wstring GetProjectPath() const { return m_projectPath; }
     void SetProjectPath(std::wstring path) { m_projectPath = std::move(path); }
 
-    // Sets the profile's application name and keeps the exit code; ExitInstance terminates the extensions
-    // and answers the code.
+    // Sets the profile's application name, keeps the exit code and publishes the automation object in the
+    // running-object table under ComObjectName() (a table that cannot be reached is traced, not fatal);
+    // ExitInstance revokes it, terminates the extensions and answers the code.
     virtual bool InitInstance(int exitCode = 0);
     virtual int ExitInstance();
+    // Whether the automation object is in the running-object table now.
+    bool IsComInterfaceRegistered() const { return m_rotCookie != 0; }
 
     CFrameworkDoc* GetFrameworkDocBase() const { return m_doc.get(); }
     template <class T> T* GetFrameworkDoc() const { return dynamic_cast<T*>(m_doc.get()); }
@@ -111,6 +114,8 @@ public:
     RefPtr<IDispatch> GetComInterface();
 
 private:
+    void RevokeComInterface();
+
     FrameworkParameters m_parameters;
     std::wstring m_installFolder;
     std::wstring m_programFolder;
@@ -122,6 +127,7 @@ private:
     IShellGui* m_gui = nullptr;
     CHelpMng* m_help = nullptr;
     RefPtr<IDispatch> m_comInterface;
+    std::uint32_t m_rotCookie = 0;
     int m_exitCode = 0;
     bool m_splashShown = false;
 };

@@ -1,11 +1,18 @@
 #include "files/SimFiles.h"
 
 #include <charconv>
+#include <cstdio>
+#include <initializer_list>
 #include <fstream>
 
 #include <pugixml.hpp>
 
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "os/NoCase.h"
 #include "os/Utf8.h"
+#include "os/broker/Broker.h"
 
 namespace kalvani {
 namespace fs = std::filesystem;
@@ -29,17 +36,67 @@ bool Load(pugi::xml_document& doc, std::string_view bytes)
            doc.document_element();
 }
 
-// "0x1A2B" or decimal, within 32 bits.
-bool ParseSize(const char* text, std::uint32_t& out)
+// "0x1A2B" or decimal, at most `max`.
+bool ParseNumber(std::string_view s, std::uint64_t max, std::uint64_t& out)
 {
-    std::string_view s(text);
     int base = 10;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s.remove_prefix(2);
         base = 16;
     }
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out, base);
-    return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size() && out <= max;
+}
+
+bool ParseSize(const char* text, std::uint32_t& out)
+{
+    std::uint64_t value = 0;
+    if (!ParseNumber(text, 0xFFFFFFFFu, value))
+        return false;
+    out = std::uint32_t(value);
+    return true;
+}
+
+bool ParseSigned16(std::string_view s, std::int16_t& out)
+{
+    bool negative = !s.empty() && s[0] == '-';
+    std::uint64_t value = 0;
+    if (!ParseNumber(negative ? s.substr(1) : s, negative ? 0x8000u : 0x7FFFu, value))
+        return false;
+    out = std::int16_t(negative ? -std::int64_t(value) : std::int64_t(value));
+    return true;
+}
+
+// A word of the table, or a number up to 255.
+bool ParseCode(std::string_view text, std::initializer_list<std::pair<std::string_view, std::uint8_t>> words,
+               std::uint8_t& out)
+{
+    for (auto [word, value] : words)
+        if (text == word) {
+            out = value;
+            return true;
+        }
+    std::uint64_t value = 0;
+    if (!ParseNumber(text, 0xFF, value))
+        return false;
+    out = std::uint8_t(value);
+    return true;
+}
+
+bool IsYes(std::string_view text)
+{
+    return text == "yes" || text == "1" || text == "true";
+}
+
+// Names in the simulated target's records are Windows-1252 of at most `capacity` bytes.
+bool FitsRecord(const std::wstring& name, std::size_t capacity)
+{
+    if (name.empty())
+        return false;
+    for (wchar_t c : name)
+        if (!qe::IsAnsi1252Char(c) || c == 0)
+            return false;
+    return qe::WideToAnsi1252(name).size() <= capacity;
 }
 
 std::wstring Text(const pugi::xml_node& node)
@@ -79,18 +136,68 @@ bool ParseTargetDescription(std::string_view bytes, SimTargetDescription& out, s
         error = L"The simulator target description gives no code memory (size 0).";
         return false;
     }
+    auto fail = [&](std::wstring message) {
+        error = std::move(message);
+        return false;
+    };
     for (auto task : runtime.child("tasks").children("task")) {
         SimTask t;
         t.name = WideFromUtf8(task.attribute("name").value());
-        t.id = task.attribute("id").as_uint();
-        t.period = task.attribute("period").as_uint();
+        std::uint64_t id = 0;
+        if (!FitsRecord(t.name, 30))
+            return fail(L"The task name \"" + t.name + L"\" is empty or longer than 30 characters.");
+        if (!ParseNumber(task.attribute("id").value(), 0xFFFF, id) ||
+            !ParseSize(task.attribute("period").value(), t.period))
+            return fail(L"The task \"" + t.name + L"\" has no valid \"id\" or \"period\".");
+        t.id = std::uint16_t(id);
+        for (const SimTask& other : out.tasks)
+            if (other.id == t.id)
+                return fail(L"The task id " + std::to_wstring(t.id) + L" is given twice.");
         t.type = WideFromUtf8(task.attribute("type").value());
+        t.programmablePeriod = IsYes(task.attribute("programmableTaskTime").value());
         out.tasks.push_back(std::move(t));
+        if (out.tasks.size() > kMaxTasks)
+            return fail(L"The simulator target description lists more than " + std::to_wstring(kMaxTasks) + L" tasks.");
     }
-    for (auto db : root.child("PLCRuntime").child("datablocks").children("db"))
-        out.dataBlocks.push_back(db.attribute("id").as_uint());
-    for (auto fn : root.child("PLCTargetFunctions").children("func"))
-        out.functions.push_back(Text(fn));
+    for (auto db : root.child("PLCRuntime").child("datablocks").children("db")) {
+        SimDataBlock b;
+        std::uint64_t id = 0, elems = 0;
+        std::string_view idText = db.attribute("id").value();
+        std::wstring which = L"The data block \"" + WideFromUtf8(idText) + L"\"";
+        if (!ParseNumber(idText, 0xFFFF, id) || !ParseNumber(db.attribute("elems").value(), 0xFFFFFFFFu, elems) ||
+            !ParseSigned16(db.attribute("datasize").value(), b.dataSize))
+            return fail(which + L" has no valid \"id\", \"elems\" or \"datasize\".");
+        b.id = std::uint16_t(id);
+        b.elems = std::uint32_t(elems);
+        if (!ParseCode(db.attribute("type").value(), {{"memo", 0}, {"input", 1}, {"output", 2}, {"handle", 100}},
+                       b.kind))
+            return fail(which + L" has an unknown \"type\".");
+        if (!ParseCode(db.attribute("access").value(), {{"r", 1}, {"w", 2}, {"rw", 3}}, b.access))
+            return fail(which + L" has an unknown \"access\".");
+        b.img = IsYes(db.attribute("img").value());
+        b.flags = std::uint8_t((IsYes(db.attribute("resetOnRestart").value()) ? 0x1 : 0) |
+                               (IsYes(db.attribute("retain").value()) ? 0x2 : 0) |
+                               (IsYes(db.attribute("codeBlock").value()) ? 0x4 : 0));
+        for (const SimDataBlock& other : out.dataBlocks)
+            if (other.kind == b.kind && other.id == b.id)
+                return fail(which + L" of that type is given twice.");
+        out.dataBlocks.push_back(b);
+        if (out.dataBlocks.size() > kMaxDataBlocks)
+            return fail(L"The simulator target description lists more than " + std::to_wstring(kMaxDataBlocks) +
+                        L" data blocks.");
+    }
+    for (auto fn : root.child("PLCTargetFunctions").children("func")) {
+        std::wstring name = Text(fn);
+        if (!FitsRecord(name, 31))
+            return fail(L"The function name \"" + name + L"\" is empty or longer than 31 characters.");
+        for (const std::wstring& other : out.functions)
+            if (qe::EqualsNoCase(other, name))
+                return fail(L"The function \"" + name + L"\" is listed twice.");
+        out.functions.push_back(std::move(name));
+        if (out.functions.size() > kMaxFunctions)
+            return fail(L"The simulator target description lists more than " + std::to_wstring(kMaxFunctions) +
+                        L" functions.");
+    }
     return true;
 }
 
@@ -154,5 +261,23 @@ fs::path ResolveTargetFile(const fs::path& workspaceFile, const SimWorkspace& wo
 {
     fs::path target = qe::PathFromWide(workspace.targetFile);
     return target.is_absolute() ? target : workspaceFile.parent_path() / target;
+}
+
+fs::path SimSocketPath(const fs::path& runtime, int pid)
+{
+    if (runtime.empty())
+        return {};
+    fs::path path = runtime / ("kalvani-" + std::to_string(pid) + ".sock");
+    if (path.native().size() < sizeof(sockaddr_un::sun_path))
+        return path;
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : path.native())
+        hash = (hash ^ c) * 1099511628211ull;
+    fs::path folder = fs::path("/tmp") / ("qe-" + std::to_string(::geteuid()));
+    if (!qe::broker::MakePrivateFolder(folder))
+        return {};
+    char name[48];
+    std::snprintf(name, sizeof name, "kalvani-%016llx.sock", static_cast<unsigned long long>(hash));
+    return folder / name;
 }
 } // namespace kalvani

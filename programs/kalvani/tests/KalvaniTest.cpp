@@ -1,7 +1,12 @@
 // Kalvani as its own process: registration, activation through the broker, workspaces and clients, the
-// running-object table entry; its file readers on their own.
+// simulated target it serves (reached by the device link and by an independent client), the running-object
+// table entry; its file readers on their own.
+#include <sys/stat.h>
+
 #include "BrokerFixture.h"
+#include "FixtureTgsx.h"
 #include "QeTest/RunCommand.h"
+#include "QeTest/SimTargetLink.h"
 #include "files/SimFiles.h"
 #include "os/broker/RunningObjectTable.h"
 
@@ -12,6 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 const wchar_t* kClass = L"{37D57619-D48F-4F5C-899C-72DC448BD895}";
 const wchar_t* kDocIid = L"{FABFB58E-2C82-4C65-A843-03BF70C4B3B6}";
+// Kalvani loads the engine's libraries before it is ready: on a machine busy with builds that has taken
+// longer than the broker tests' usual 10 s.
+constexpr int kStartMs = 30000;
 
 std::string Data(const std::string& name)
 {
@@ -59,6 +67,20 @@ Variant Get(IDispatch* doc, const wchar_t* name, std::vector<Variant> args = {})
     EXPECT_EQ(r.hr, S_OK) << Utf8FromWide(name);
     return r.value;
 }
+// The simulated target's socket named in a communication string.
+std::string SocketOf(const Variant& commString)
+{
+    std::string text = Utf8FromWide(commString.GetText());
+    std::size_t at = text.find("#UNIX:");
+    return at == std::string::npos ? std::string() : text.substr(at + 6);
+}
+
+bool IsSocket(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 // The broker tests' surroundings: hive, runtime folder, servers ended by pid.
 class KalvaniTest : public BrokerTest {};
 } // namespace
@@ -77,13 +99,13 @@ TEST_F(KalvaniTest, RegistersAndUnregistersItsClass)
     EXPECT_FALSE(after.KeyExists(RegRoot::ClassesRoot, L"Kalvani.Document"));
 }
 
-TEST_F(KalvaniTest, ActivationWorkspaceAndClients)
+TEST_F(KalvaniTest, ActivationServesTheSimulatedTargetOfTheWorkspace)
 {
     TempFolder dir;
-    fs::copy_file(Data("small.tgsx"), dir.path() / "small.tgsx");
+    fs::path tgsx = kalvanitest::WriteFixtureTgsx(dir.path());
     ASSERT_EQ(RunKalvani("/RegServer"), 0);
+    // 1. No instance is listed. 2. A new one is created by class id through the broker.
     ASSERT_TRUE(Instances().empty());
-
     void* made = nullptr;
     ASSERT_EQ(Broker::Process().Activate(GuidLiteral(kClass), *RegisteredServer(), IID_IUnknown, &made), S_OK);
     auto unknown = RefPtr<IUnknown>::Adopt(static_cast<IUnknown*>(made));
@@ -93,40 +115,116 @@ TEST_F(KalvaniTest, ActivationWorkspaceAndClients)
     ASSERT_EQ(instances.size(), 1u);
     int pid = instances[0].pid;
     EXPECT_EQ(Get(doc.Get(), L"WorkspacePath"), Variant(L""));
+    EXPECT_EQ(Get(doc.Get(), L"SimCommString"), Variant(L""));
 
+    // 3. The workspace, with a null HMI path. 4. The client.
     std::wstring workspace = dir(std::string("plant.WKSX"));
     auto created = Get(doc.Get(), L"CreateSimWorkspace",
-                       {Variant(workspace), Variant(L"small.tgsx"), Variant(L"/projects/plant.ppjx"), Variant(L"")});
+                       {Variant(workspace), Variant(WideFromPath(tgsx)), Variant(L"/projects/plant.ppjx"), Variant()});
     ASSERT_EQ(created, Variant(true));
     int status = 0;
     RunCommand("xmllint --noout " + dir.path().string() + "/plant.WKSX", status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Get(doc.Get(), L"InstanceTargetId"), Variant(L"SIMTEST.1"));
-    EXPECT_EQ(Get(doc.Get(), L"PlcReadyState"), Variant(false));
-
+    EXPECT_TRUE(fs::is_directory(dir.path() / "plant.WKSX.state"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "plant.WKSX.files"));
+    EXPECT_EQ(Get(doc.Get(), L"InstanceTargetId"), Variant(L"SIMFIX.1"));
     EXPECT_EQ(Get(doc.Get(), L"RegisterClient", {Variant(L"Dravonix_SIM")}), Variant(true));
-    EXPECT_EQ(FromHelper(pid, "RegisterClient", "Intruder"), "false");
-    EXPECT_EQ(Get(doc.Get(), L"RegisterClient", {Variant(L"Designer_SIM")}), Variant(true));
-    EXPECT_EQ(FromHelper(pid, "WorkspacePath"), dir.path().string() + "/plant.WKSX");
-    EXPECT_EQ(FromHelper(pid, "InstanceTargetId"), "SIMTEST.1");
-    EXPECT_EQ(FromHelper(pid, "InstanceTargetName"), "SIMTEST.1");
-    Get(doc.Get(), L"UnregisterClient", {Variant(L"Dravonix_SIM")});
-    EXPECT_EQ(FromHelper(pid, "RegisterClient", "Intruder"), "false");
-    Get(doc.Get(), L"UnregisterClient", {Variant(L"Designer_SIM")});
-    EXPECT_EQ(FromHelper(pid, "RegisterClient", "Helper"), "true");
 
-    // A put path is saved into the workspace.
-    EXPECT_EQ(CallByName(doc.Get(), L"HmiProjectPath", {Variant(L"/projects/plant.hmix")}, DISPATCH_PROPERTYPUT).hr,
+    // 5. The communication string, and the device link on it.
+    Variant comm = Get(doc.Get(), L"SimCommString");
+    std::string socket = SocketOf(comm);
+    EXPECT_EQ(Utf8FromWide(comm.GetText()), "SIM:target=SIMFIX.1#UNIX:" + socket);
+    EXPECT_EQ(fs::path(socket).parent_path(), RuntimeFolder());
+    EXPECT_TRUE(IsSocket(socket));
+    CDeviceMng link{false};
+    link.SetTimeOut(2000);
+    ASSERT_TRUE(link.Open(comm.GetText())) << Utf8FromWide(link.GetOpenError());
+    EXPECT_EQ(link.GetParDWord(qe::sim::PAR_CODE_ID), 0u);
+    EXPECT_TRUE(link.GetSuccess());
+
+    // An independent client finds the ".tgsx" sizes and its blocks after the run-time's 60000-60002.
+    std::string out =
+        RunCommand(Python() + " " + std::string(QE_TEST_DATA) + "/../tools/kalvani_target_check.py --socket " + socket +
+                       " --tgsx " + tgsx.string() + " 2>&1",
+                   status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("0 failures"), std::string::npos) << out;
+
+    // Ready once a committed download runs; the HMI with an HMI path beside it.
+    EXPECT_EQ(Get(doc.Get(), L"PlcReadyState"), Variant(false));
+    EXPECT_EQ(Get(doc.Get(), L"HmiReadyState"), Variant(false));
+    ASSERT_TRUE(Download(link, MakeProgram(0xC0DE0048, 0x51AA0001, 4096, 0x48)));
+    EXPECT_EQ(link.GetParDWord(qe::sim::PAR_CODE_ID), 0xC0DE0048u);
+    EXPECT_EQ(Get(doc.Get(), L"PlcReadyState"), Variant(true));
+    EXPECT_EQ(Get(doc.Get(), L"HmiReadyState"), Variant(false));
+    ASSERT_EQ(CallByName(doc.Get(), L"HmiProjectPath", {Variant(L"/projects/plant.hmix")}, DISPATCH_PROPERTYPUT).hr,
               S_OK);
+    EXPECT_EQ(Get(doc.Get(), L"HmiReadyState"), Variant(true));
     kalvani::SimWorkspace saved;
     ASSERT_TRUE(kalvani::ReadWorkspace(dir.path() / "plant.WKSX", saved));
     EXPECT_EQ(saved.hmiProject, L"/projects/plant.hmix");
     EXPECT_EQ(saved.plcProject, L"/projects/plant.ppjx");
 
+    // Clients: one process at a time.
+    EXPECT_EQ(FromHelper(pid, "RegisterClient", "Intruder"), "false");
+    EXPECT_EQ(Get(doc.Get(), L"RegisterClient", {Variant(L"Designer_SIM")}), Variant(true));
+    EXPECT_EQ(FromHelper(pid, "WorkspacePath"), dir.path().string() + "/plant.WKSX");
+    EXPECT_EQ(FromHelper(pid, "InstanceTargetId"), "SIMFIX.1");
+    EXPECT_EQ(FromHelper(pid, "InstanceTargetName"), "SIMFIX.1");
+    EXPECT_EQ(FromHelper(pid, "PlcReadyState"), "true");
+    Get(doc.Get(), L"UnregisterClient", {Variant(L"Dravonix_SIM")});
+    EXPECT_EQ(FromHelper(pid, "RegisterClient", "Intruder"), "false");
+    Get(doc.Get(), L"UnregisterClient", {Variant(L"Designer_SIM")});
+    EXPECT_EQ(FromHelper(pid, "RegisterClient", "Helper"), "true");
+
+    // With its workspace open Kalvani outlives its last client, and its target keeps running.
+    link.Close();
+    doc.Reset();
+    unknown.Reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Exited(pid));
+    ASSERT_TRUE(link.Open(comm.GetText())) << Utf8FromWide(link.GetOpenError());
+    EXPECT_EQ(link.GetParDWord(qe::sim::PAR_CODE_ID), 0xC0DE0048u);
+    link.Close();
+
+    // Killed, its entry goes at the next look once its socket no longer answers.
     ::kill(pid, SIGKILL);
     EXPECT_TRUE(WaitFor([&] { return Exited(pid); }));
-    // The killed instance's entry goes at the next look once its socket no longer answers.
     EXPECT_TRUE(WaitFor([&] { return Instances().empty(); }));
+
+    // A new instance on the same workspace restores the committed program from "<workspace>.state/".
+    Child second({KALVANI_PROGRAM});
+    ASSERT_EQ(second.ReadLine(kStartMs), "ready");
+    ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(second.Pid()), doc), S_OK);
+    EXPECT_EQ(Get(doc.Get(), L"OpenSimWorkspace", {Variant(workspace)}), Variant(true));
+    EXPECT_EQ(Get(doc.Get(), L"PlcReadyState"), Variant(true));
+    comm = Get(doc.Get(), L"SimCommString");
+    ASSERT_TRUE(link.Open(comm.GetText())) << Utf8FromWide(link.GetOpenError());
+    EXPECT_EQ(link.GetParDWord(qe::sim::PAR_CODE_ID), 0xC0DE0048u);
+    link.Close();
+    doc.Reset();
+
+    // A clean end (SIGTERM) leaves neither the table entry nor the target's socket behind.
+    socket = SocketOf(comm);
+    ASSERT_TRUE(IsSocket(socket));
+    ::kill(second.Pid(), SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return Exited(second.Pid()); }));
+    EXPECT_FALSE(IsSocket(socket));
+    bool listed = false;
+    for (const auto& e : RunningObjectTable::Process().Enumerate())
+        listed = listed || e.pid == second.Pid();
+    EXPECT_FALSE(listed);
+}
+
+TEST_F(KalvaniTest, AnInstanceWithoutAWorkspaceEndsWithItsLastReference)
+{
+    Child child({KALVANI_PROGRAM});
+    ASSERT_EQ(child.ReadLine(kStartMs), "ready");
+    RefPtr<IDispatch> doc;
+    ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(child.Pid()), doc), S_OK);
+    EXPECT_EQ(Get(doc.Get(), L"PlcReadyState"), Variant(false));
+    doc.Reset();
+    EXPECT_TRUE(WaitFor([&] { return Exited(child.Pid()); }));
 }
 
 TEST_F(KalvaniTest, WorkspacesReopenAndFollowRewrites)
@@ -141,7 +239,7 @@ TEST_F(KalvaniTest, WorkspacesReopenAndFollowRewrites)
         std::ofstream(other) << text;
     }
     auto first = std::make_unique<Child>(std::vector<std::string>{KALVANI_PROGRAM});
-    ASSERT_EQ(first->ReadLine(), "ready");
+    ASSERT_EQ(first->ReadLine(kStartMs), "ready");
     RefPtr<IDispatch> doc;
     ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(first->Pid()), doc), S_OK);
     std::wstring workspace = dir(std::string("cell.WKSX"));
@@ -164,7 +262,7 @@ TEST_F(KalvaniTest, WorkspacesReopenAndFollowRewrites)
 
     // A new instance restores the workspace.
     Child second({KALVANI_PROGRAM});
-    ASSERT_EQ(second.ReadLine(), "ready");
+    ASSERT_EQ(second.ReadLine(kStartMs), "ready");
     ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(second.Pid()), doc), S_OK);
     EXPECT_EQ(Get(doc.Get(), L"OpenSimWorkspace", {Variant(workspace)}), Variant(true));
     EXPECT_EQ(Get(doc.Get(), L"WorkspacePath"), Variant(workspace));
@@ -194,7 +292,10 @@ TEST(KalvaniFiles, TargetDescriptionsAreReadOrRefusedWithAMessage)
     ASSERT_EQ(target.tasks.size(), 2u);
     EXPECT_EQ(target.tasks[1].name, L"Slow");
     EXPECT_EQ(target.tasks[1].period, 100u);
-    EXPECT_EQ(target.dataBlocks, (std::vector<std::uint32_t>{1, 2}));
+    ASSERT_EQ(target.dataBlocks.size(), 2u);
+    EXPECT_EQ(target.dataBlocks[0].id, 1u);
+    EXPECT_EQ(target.dataBlocks[1].id, 2u);
+    EXPECT_EQ(target.dataBlocks[1].dataSize, 8);
     EXPECT_EQ(target.functions, std::vector<std::wstring>{L"sysGetTime"});
     const std::pair<const char*, const wchar_t*> refused[] = {{"no_memory.tgsx", L"\"memory\""},
                                                               {"no_code.tgsx", L"code"},
