@@ -502,7 +502,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         listing.OpenFile(listingFile);
         generator.PrintListApplicationInfo(codeId, debugMemoId, fullMemoId);
         for (const std::wstring& line : lines)
-            listing.AddLine(line);
+            listing.AddLine(line + L"\n"); // the kept lines have lost their line ends
         if (listing.CloseFile()) {
             s.listingWritten = listingFile;
             done();
