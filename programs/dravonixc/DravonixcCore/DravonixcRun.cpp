@@ -7,6 +7,7 @@
 #include <fmt/xchar.h>
 
 #include "DravonixcCore/ConsoleOutput.h"
+#include "QeProjectCore/manager/BackGndTasks.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "os/Utf8.h"
@@ -18,6 +19,17 @@ std::atomic<CDravonixcRun*> CDravonixcRun::s_active{nullptr};
 
 namespace {
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
+
+// A full path: the project manager works with them, and the user's relative paths start in the folder the
+// run started in (opening a project changes the current folder).
+std::wstring FullPath(const std::wstring& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(qe::PathFromWide(path), error);
+    return error ? path : qe::WideFromPath(full.lexically_normal());
+}
 
 double Seconds(std::chrono::steady_clock::duration duration)
 {
@@ -61,7 +73,10 @@ CDravonixcRun::CDravonixcRun(const CCommandLine& line, CConsoleOutput& console, 
                              std::wstring tempFolder)
     : m_line(line), m_console(console), m_programFolder(std::move(programFolder)),
       m_tempFolder(std::move(tempFolder))
-{}
+{
+    m_line.project = FullPath(m_line.project);
+    m_line.archiveFile = FullPath(m_line.archiveFile);
+}
 
 CDravonixcRun::~CDravonixcRun()
 {
@@ -117,14 +132,6 @@ ExitCode CDravonixcRun::Steps()
     return ExitCode::Done;
 }
 
-std::wstring CDravonixcRun::ProjectPath() const
-{
-    // The project manager works with full paths; the user's folder is the base of a relative one.
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(qe::PathFromWide(m_line.project), error);
-    return error ? m_line.project : qe::WideFromPath(full.lexically_normal());
-}
-
 std::wstring CDravonixcRun::CodeFile() const
 {
     return m_manager->GetWorkspace().GetBaseName() + L".cod";
@@ -134,8 +141,8 @@ ExitCode CDravonixcRun::Open()
 {
     SetPhase(Phase::Opening);
     ClearEvents();
-    if (!m_manager->Open(ProjectPath(), true, false, CPrjManager::RESTORE_NEVER)) {
-        m_console.Line(L"The project " + ProjectPath() + L" cannot be opened.");
+    if (!m_manager->Open(m_line.project, true, false, CPrjManager::RESTORE_NEVER)) {
+        m_console.Line(L"The project " + m_line.project + L" cannot be opened.");
         return ExitCode::OpenFailed;
     }
     const Event end = WaitForEvent({prj::PRJEVT_PREPROCESS_END, prj::PRJEVT_PROJECT_ABORTED});
@@ -148,15 +155,7 @@ ExitCode CDravonixcRun::Archive()
 {
     SetPhase(Phase::Archiving);
     CWorkspaceFileSystem& workspace = m_manager->GetWorkspace();
-    std::wstring file = m_line.archiveFile;
-    if (file.empty()) {
-        file = workspace.GetBaseName() + L".rsm";
-    } else {
-        std::error_code error;
-        const std::filesystem::path full = std::filesystem::absolute(qe::PathFromWide(file), error);
-        if (!error)
-            file = qe::WideFromPath(full);
-    }
+    const std::wstring file = m_line.archiveFile.empty() ? workspace.GetBaseName() + L".rsm" : m_line.archiveFile;
     if (!workspace.SaveSourceModuleFormat(file, m_line.archivePassword)) {
         m_console.Line(L"The archive " + file + L" was not written.");
         return ExitCode::ArchiveFailed;
@@ -241,8 +240,15 @@ CDravonixcRun::Event CDravonixcRun::WaitForEvent(std::initializer_list<unsigned>
             return false;
         });
         hold.unlock();
-        if (!have)
-            ShowStatus();
+        if (have)
+            break;
+        // Task ends reach the project manager through its dispatcher thread; once that thread is gone no
+        // event can come, and the step fails instead of waiting for ever.
+        if (const CBackGndMsgLoop* loop = m_manager->GetMsgLoop(); loop && !loop->IsRunning()) {
+            m_console.Line(L"The project manager stopped reporting (see the program error above).");
+            return {};
+        }
+        ShowStatus();
     }
     // The event was sent from the end of a task, on the dispatcher's thread, which marks the task done
     // right after; the next request waits for that.

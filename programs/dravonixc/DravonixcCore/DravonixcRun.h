@@ -79,7 +79,6 @@ private:
     // Connects with the command line's communication string and target; true when connected.
     bool Connect();
     void Disconnect();
-    std::wstring ProjectPath() const;
     std::wstring CodeFile() const;
 
     // The project manager's event callback; answers 6 to the questions of sources and debug symbols due
