@@ -42,6 +42,7 @@ void CBackGndPing::RunTask()
         if (m_stop.load())
             break;
         if (m_pause.load() || !m_comm || !m_comm->IsConnected()) {
+            m_noCycleSinceWake.store(true);
             m_connected.store(false);
             m_idle.store(true);
             m_failedPolls.store(0);
@@ -62,6 +63,7 @@ void CBackGndPing::Poll()
     bool connected = false;
     std::uint32_t codeId = 0;
     std::vector<_PLCREMOTELOG> records;
+    const unsigned serial = m_wakeSerial.load();
     m_idle.store(false);
     {
         CCommLock hold(*m_comm, L"");
@@ -121,6 +123,8 @@ void CBackGndPing::Poll()
     } else {
         m_failedPolls.fetch_add(1);
     }
-    m_noCycleSinceWake.store(false);
+    // A poll that began before a wake-up or a pause tells nothing about the state after it.
+    if (m_wakeSerial.load() == serial)
+        m_noCycleSinceWake.store(false);
     m_cycles.fetch_add(1);
 }

@@ -43,14 +43,18 @@ public:
         m_stop.store(true);
         m_wake.Set();
     }
+    // Wakes the body; until it has polled a connection again, m_noCycleSinceWake holds (a poll that was
+    // already running when woken does not count).
     void Wake()
     {
-        m_noCycleSinceWake.store(true);
+        MarkNoCycle();
         m_wake.Set();
     }
     void SetPause(bool pause)
     {
         m_pause.store(pause);
+        if (pause)
+            MarkNoCycle();
         m_wake.Set();
     }
     // The period between polls (tests shorten it).
@@ -75,8 +79,8 @@ public:
 
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{false};
-    // No cycle with a connection has run since the last Wake.
-    std::atomic<bool> m_noCycleSinceWake{false};
+    // No cycle with a connection has run since the start, the last Wake or the last pause.
+    std::atomic<bool> m_noCycleSinceWake{true};
     // The last cycle read the code id; the last poll succeeded.
     std::atomic<bool> m_codeIdRead{false};
     std::atomic<bool> m_lastPollOk{false};
@@ -85,9 +89,15 @@ public:
 
 private:
     void ReadProfile();
+    void MarkNoCycle()
+    {
+        m_wakeSerial.fetch_add(1);
+        m_noCycleSinceWake.store(true);
+    }
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_idle{true};
+    std::atomic<unsigned> m_wakeSerial{0};
     std::atomic<int> m_failedPolls{0};
     std::atomic<int> m_period{kPeriodMs};
     std::atomic<int> m_readMax{kDefaultRemoteLogsReadMax};

@@ -59,13 +59,16 @@ void CBackGndDownload::Completed()
 
 void CBackGndDownload::StepFailed(const std::wstring& name, bool warning)
 {
+    const int error = m_comm->GetErrCode();
+    if (!warning)
+        m_errCode.store(error);
     if (!m_errors)
         return;
     const std::wstring text = qe::store::FormatString(20005, name.c_str());
     if (warning)
-        m_errors->AddWarning(m_comm->GetErrCode(), L'T', nullptr, text);
+        m_errors->AddWarning(error, L'T', nullptr, text);
     else
-        m_errors->AddError(m_comm->GetErrCode(), L'T', nullptr, text);
+        m_errors->AddError(error, L'T', nullptr, text);
 }
 
 bool CBackGndDownload::CodeStep()
@@ -73,6 +76,9 @@ bool CBackGndDownload::CodeStep()
     m_phase.store(PHASE_CODE);
     const std::wstring name = FileName(m_codeFilePath);
     CPlcFile codeFile(m_codeFilePath.c_str());
+    std::error_code ec;
+    const std::uintmax_t length = std::filesystem::file_size(CFileManager::ToNativePath(m_codeFilePath), ec);
+    m_openCodeFileLength.store(ec ? 0 : length);
     bool ok = true;
     Line(20001);
     if (!m_comm->PrepareDownload(&codeFile)) {
@@ -90,6 +96,8 @@ bool CBackGndDownload::CodeStep()
             Completed();
         }
     }
+    codeFile.Close();
+    m_openCodeFileLength.store(0);
     m_phase.store(PHASE_NONE);
     if (!ok)
         StepFailed(name, false);
@@ -126,16 +134,24 @@ bool CBackGndDownload::SymbolsStep()
 {
     m_phase.store(PHASE_SYMBOLS);
     const std::wstring name = FileName(m_debugSymbolsPath);
-    CPlcTargetDebugSymbolsFile symbols(m_debugSymbolsCodeId, m_debugSymbolsPath);
+    std::unique_ptr<CPlcTargetDebugSymbolsFile> packed;
+    if (!m_debugSymbols) {
+        try {
+            packed = std::make_unique<CPlcTargetDebugSymbolsFile>(m_debugSymbolsCodeId, m_debugSymbolsPath);
+        } catch (const std::exception&) {
+            // An unreadable file is a failed step, not the end of the program.
+        }
+    }
+    CPlcTargetDebugSymbolsFile* symbols = m_debugSymbols ? m_debugSymbols.get() : packed.get();
     bool ok = true;
     Line(20169);
-    if (!m_comm->InitDebugSymbolsDownload(m_bufferedSymbols, &symbols)) {
+    if (!symbols || !m_comm->InitDebugSymbolsDownload(m_bufferedSymbols, symbols)) {
         Line(20002);
         ok = false;
     } else {
         Line(20009);
         Line(20004, name);
-        ok = m_comm->DownloadDebugSymbols(m_bufferedSymbols, &symbols);
+        ok = m_comm->DownloadDebugSymbols(m_bufferedSymbols, symbols);
         Line(ok ? 20003 : 20002);
     }
     if (!ok)
@@ -179,7 +195,8 @@ void CBackGndDownload::RunTask()
         return;
     }
     SetCallbackMsg(&CPrjManager::TaskMessage, m_manager);
-    if (m_commandLine)
+    // The end goes to the dispatcher of a command-line run, else to the main window.
+    if (m_manager->IsCmdLineComp())
         SetCallbackEv(&CPrjManager::TaskEvent, m_manager);
     else if (m_manager->GetMainWindow())
         AddWnd(m_manager->GetMainWindow());
@@ -241,7 +258,8 @@ void CBackGndUpload::RunTask()
         m_resultFile = CFileManager::GetTemporaryPath() + kResultBaseName + CCustomOption::GetTscFileExt();
         CPlcTargetSourceFile archive(m_resultFile.c_str());
         Msg(qe::store::LoadString(20156).c_str(), true);
-        if (comm->UploadSourceCode(archive)) {
+        if (comm->UploadSourceCode(archive) &&
+            !(m_extractedProject = m_manager->GetTmpRsmFromTsc(m_resultFile)).empty()) {
             Msg(qe::store::LoadString(20009).c_str(), true);
             m_success.store(true);
         } else {

@@ -10,6 +10,7 @@
 // An abort request is honoured between the steps and skips the closing steps.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,7 @@
 
 class CCommManager;
 class CPlcErrors;
+class CPlcTargetDebugSymbolsFile;
 class CPrjManager;
 
 class CBackGndDownload : public CWndTask {
@@ -37,6 +39,9 @@ public:
     CCommManager* m_comm = nullptr;
     CPlcErrors* m_errors = nullptr;
     std::wstring m_codeFilePath, m_sourcePackagePath, m_debugSymbolsPath;
+    // The debug-symbol package as loaded by the project manager; without one, the file at m_debugSymbolsPath
+    // is packed under m_debugSymbolsCodeId.
+    std::unique_ptr<CPlcTargetDebugSymbolsFile> m_debugSymbols;
     std::uint32_t m_debugSymbolsCodeId = 0; // the id written into the debug-symbol package
     std::uint32_t m_totalBytes = 0;
     bool m_resetAfter = true;
@@ -48,6 +53,10 @@ public:
     std::atomic<bool> m_success{false};
     std::atomic<int> m_phase{PHASE_NONE};
     std::atomic<bool> m_abort{false};
+    // The target's error code of the step that failed (the communication manager keeps a thread's own error).
+    std::atomic<int> m_errCode{0};
+    // The length of the code file while the task has it open, else 0.
+    std::atomic<std::uint64_t> m_openCodeFileLength{0};
     std::mutex m_lock; // the task's own critical section
 
 private:
@@ -79,12 +88,14 @@ public:
     ~CBackGndUpload() override;
     void RunTask() override;
 
+    const std::wstring& GetCommString() const { return m_commString; }
+
     CCommManager* m_comm = nullptr;
     std::wstring m_targetId;
+    // The package was read and its project extracted.
     std::atomic<bool> m_success{false};
-    // Valid once the task has ended: the uploaded source package.
+    // Valid once the task has ended: the uploaded source package and the project file extracted from it.
     std::wstring m_resultFile;
-    // Kept for the project manager's end handler.
     std::wstring m_extractedProject;
 
 private:

@@ -190,12 +190,6 @@ void CPrjManager::SetBinFilesGeneration(bool on, const wchar_t* folder, const wc
     m_binCustomName = on && name ? name : L"";
 }
 
-bool CPrjManager::UpdateTargetImage()
-{
-    // Refreshing the image description needs an open project and a connected target.
-    return false;
-}
-
 bool CPrjManager::GetTargetImage(CImgFile& image)
 {
     UpdateTargetImage();

@@ -159,7 +159,6 @@ public:
     bool GetLiveDebugState() const { return m_liveDebug; }
     bool IsCmdLineComp() const { return m_cmdLineMode; }
     bool GetSimulationMode() const { return m_simulation; }
-    void SetSimulationMode(bool on) { m_simulation = on; }
     bool IsOpen() const { return m_open; }
     bool IsPreProcessed() const { return m_preprocessed; }
     bool IsModified() const { return m_modified; }
@@ -213,6 +212,91 @@ public:
     // read counts as equal) against the project's. A change is told once as event 59, or 60 when the id
     // read is 0.
     bool CheckDebugId();
+
+    // ---- on line: connection and target state (PrjConnect.cpp), download (PrjDownload.cpp), upload of the
+    // image, the symbols and the sources (PrjUpload.cpp)
+    // The state the IDE shows, decided in this order: the watcher has not polled the connection since it was
+    // woken or paused (or nothing is connected); its last poll could not read the code id; no application;
+    // the application stopped; the target runs the last build; it runs the code the target symbol table
+    // describes, but the project changed since; otherwise.
+    enum enuPrjConnStatus : int {
+        PRJCONN_UNKNOWN = 0,
+        PRJCONN_NO_ANSWER = 1,
+        PRJCONN_CODE_CURRENT = 2,
+        PRJCONN_CODE_CHANGED = 3,
+        PRJCONN_CODE_FOREIGN = 4,
+        PRJCONN_NO_APPLICATION = 5,
+        PRJCONN_STOPPED = 6,
+    };
+    // Connects (communication string, else the project's; target name, else the resource's) or, with
+    // connect false, disconnects after sending what waits for the disconnection. Connecting without
+    // protocol or communication string fails (the latter with event 41); a disconnection the user cancels
+    // keeps the connection.
+    bool Connect(bool connect, const wchar_t* commString, const wchar_t* targetName);
+    bool IsConnected() const { return m_comm.IsConnected(); }
+    bool ConfigComm();
+    void ConfigCommString(const std::wstring& text);
+    // Whether the target answers; true without traffic while a download runs.
+    bool Ping();
+    enuPrjConnStatus ConnectionStatus() const;
+    // The connected target against the project (asking the user when allowed); true in simulation mode.
+    bool CheckTargetRuntimeInfo(bool askUser);
+    // The same without asking, for the given names (null or empty: the project's).
+    bool VerifyTargetIdentity(const wchar_t* processor, const wchar_t* commName, const wchar_t* targetId);
+    std::wstring GetTargetID() const;
+    bool VerifyCodeID();
+    bool VerifyTargetSymTabCodeID(bool& matches);
+    // Writes the id at the debug-id address and arms the notification of a change (debug mode only).
+    void SetDebugId(std::uint32_t id);
+    bool StartPLC(std::uint16_t command);
+    bool StopPLC();
+    bool Reboot();
+    // Resumes a target halted at a breakpoint of the last build.
+    bool TargetRun();
+    // False, with the target's error code, when the target reports a faulty application.
+    bool AssurePlcApplicationLoaded(std::uint16_t& errorCode);
+    // After a connection: identity (with check), image, target and debug symbol tables, then event 49.
+    bool UpdateOnLineInformation(bool check);
+    bool GetRuntimeMonitor(CRuntimeStatus*& monitor);
+    bool IsTaskExecutionPeriodConfigurable(std::uint16_t task) const;
+    bool HasIECRestartSupport() const { return m_iecRestart; }
+    void SetSimulationMode(bool on);
+
+    // What the target accepts: 0, 2, 7 and 8 allow a download; 0 also without connection or image.
+    std::uint16_t CanDownload();
+    bool CheckCodeCompatibility(bool& compatible, bool showAll);
+    // Starts the download of the last build on the download task; its end arrives as event 20 with 0, the
+    // target's error code or -1. False when refused before the task starts.
+    bool Download(bool resetAfter, bool commandLineOption);
+    void EnterCriticalDownloadSection();
+    void LeaveCriticalDownloadSection();
+    int GetWhatIsDownloading() const;
+    std::uint32_t GetDataToTransfer() const;
+    std::uint32_t GetDataTransferred() const;
+    std::uint32_t GetPLCDataToTransfer() const;
+    std::uint32_t GetSRCCDataToTransfer() const;
+    bool SwapCodeArea();
+    bool IsDownloadSourceCodeSeparately() const { return m_capSeparateSourceDownload; }
+    bool IsDownloadDebugSymbolsSeparately() const { return m_capSeparateDebugSymbolsDownload; }
+    bool HasOnBoardDebugSymbolsSupport() const { return m_capOnBoardDebugSymbols; }
+    // Sends the source and debug-symbol packages whose download time is the disconnection, when the user
+    // agrees; false keeps the connection.
+    bool DownloadBeforeDisconnection();
+
+    bool CheckCompatibleTargetImage();
+    // Brings the image description up to date from the target; false without an open project or connection.
+    bool UpdateTargetImage();
+    bool UploadTargetImage(bool notify);
+    bool UpdateTargetSymbolTable();
+    bool UploadDebugSymbols();
+    // Starts the upload task that reads the source package of a target; its end asks the host to open the
+    // extracted project (SetOpenDocumentHook). False while an upload runs.
+    bool ImportSourceFromTarget(const std::wstring& targetName, const std::wstring& commString);
+    // The archived project of a source package written to the temporary folder; empty when it cannot be.
+    std::wstring GetTmpRsmFromTsc(const std::wstring& package);
+    // The host's way to open a document (the IDE's open-document command); none: nothing is opened.
+    using OpenDocumentHook = std::function<void(const std::wstring& path)>;
+    void SetOpenDocumentHook(OpenDocumentHook hook) { m_openDocumentHook = std::move(hook); }
 
     // ---- windows
     void SetOutputWindow(COutWindow* window);
@@ -288,8 +372,6 @@ public:
     CTargetBinaryGenerator* CreateTargetBinaryGenerator();
 
     // ---- project life cycle (the parts this facade has so far)
-    // Brings the image description up to date from the target; false without an open project.
-    bool UpdateTargetImage();
     // Leaves the facade without a project: modules, resources, debug points and state flags dropped.
     void Reset();
 
@@ -512,6 +594,19 @@ protected:
     virtual void OnEndBckExecute();
     virtual void OnEndBckDownload();
     virtual void OnEndBckUpload();
+    // On line (PrjConnect.cpp, PrjDownload.cpp, PrjUpload.cpp).
+    void PauseWatcher();
+    void ResumeWatcher();
+    bool DownloadSequenceBegin();
+    void DownloadSequenceEnd();
+    bool OnBoardSourceCodeUpdateAvailable();
+    bool OnBoardDebugSymbolsUpdateAvailable();
+    void UpdateDebugSymbolTable();
+    // Runs a pre- or post-download command with the project's variables set, waiting for its end.
+    void RunDownloadCommand(const std::wstring& command, unsigned message, const wchar_t* batchName);
+    // Takes the target capabilities, the data blocks and (withTaskPeriods) the task-period map of an image.
+    void TakeImageCapabilities(const CImgFile& image, bool withTaskPeriods);
+    OpenDocumentHook m_openDocumentHook;
     void SetTaskRunning(bool on) { m_taskRunning.store(on); }
     // Writes a line to the output pane, or only with the debug-info option when debugOnly is set.
     void WriteOutput(const std::wstring& text, bool debugOnly);

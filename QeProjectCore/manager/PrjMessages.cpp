@@ -107,21 +107,12 @@ void CPrjManager::Message(unsigned wParam, long lParam)
         m_taskRunning.store(false);
 }
 
-// The command and transfer ends release their ended task, so that the next request of its kind may
-// start; the build task's end is OnEndBckParser (PrjCompile.cpp).
+// The command end releases its ended task, so that the next command may start; the build task's end is
+// OnEndBckParser (PrjCompile.cpp), the transfer ends are OnEndBckDownload (PrjDownload.cpp) and
+// OnEndBckUpload (PrjUpload.cpp).
 void CPrjManager::OnEndBckExecute()
 {
     m_executeTask.reset();
-}
-
-void CPrjManager::OnEndBckDownload()
-{
-    m_downloadTask.reset();
-}
-
-void CPrjManager::OnEndBckUpload()
-{
-    m_uploadTask.reset();
 }
 
 int CPrjManager::TaskMessage(const wchar_t* text, bool, void* manager)

@@ -61,6 +61,8 @@ public:
     using CPrjManager::CheckListingFile;
     void SetSaving(bool on) { m_saving = on; }
     void SetIecRestart(bool on) { m_iecRestart = on; }
+    void SetDebugIdAddressForTest(long address) { m_debugIdAddress = address; }
+    using CPrjManager::UpdateDebugSymbolTable;
     std::vector<_DATABLOCKREC_EXT>& DataBlocks() { return m_dataBlocks; }
     using CPrjManager::LoadSymbolTable;
     using CPrjManager::LoadTargetSymbolTable;

@@ -269,8 +269,9 @@ TEST(PrjManager, MessageCases)
     const Case cases[] = {
         {"an end whose task is gone", nullptr, 0, prj::TASK_DOWNLOAD, true, L"",
          [](TestPrjManager& m) { EXPECT_EQ(m.downloadEnds.load(), 0); }},
+        // A task that never ran did not succeed; without a project there is no symbol file to copy.
         {"the end of a present download task", [](TestPrjManager& m) { m.AdoptDownloadTask(); }, 0, prj::TASK_DOWNLOAD,
-         false, L"",
+         false, L"0 warning(s), 1 error(s)\nThe symbol file .sym.xml could not be copied to .syt.xml (error 2).\n",
          [](TestPrjManager& m) {
              EXPECT_EQ(m.downloadEnds.load(), 1);
              EXPECT_FALSE(m.IsDownloading());
