@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -83,6 +84,18 @@ bool MakeProject(const fs::path& folder, fs::path& project)
 {
     fs::copy(kRepo / "examples" / "conveyor", folder, fs::copy_options::recursive);
     project = folder / "conveyor.plcprj";
+    // 10 000 programs need more than the example target's 256 KiB of code: 16 MiB.
+    {
+        const fs::path image = folder / "conveyor.imgx";
+        std::ifstream in(image);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string from = "dimCode=\"0x00040000\"";
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), "dimCode=\"0x01000000\"");
+        std::ofstream(image, std::ios::trunc) << text;
+    }
     CPlcModule module(L"MAIN");
     CPlcErrors errors;
     CPPlcModule reader(&module, nullptr, nullptr, &errors);

@@ -185,6 +185,66 @@ class Online(Case):
         daemon = self.daemon()
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
         self.assertEqual(exit_code, 4, out + err)
+        self.assertIn('No code file to download', out)
+
+    def test_identity_check(self):
+        daemon = self.daemon()
+        rows = [
+            ('another processor', '/uP:CortexM0', 6, 'Processor differs: project CortexM0, target ArmCortex'),
+            ('only the target id differs', '/ID:Plant7', 0, 'Target id differs: project Plant7, target ArmCortex'),
+            ('everything as the project says', None, 0, ''),
+        ]
+        for why, switch, code, text in rows:
+            with self.subTest(why):
+                args = [self.project, '/WRU', '/x', daemon.comm()] + ([switch] if switch else [])
+                exit_code, out, err, _ = self.run_dravonixc(*args)
+                self.assertEqual(exit_code, code, out + err)
+                self.assertIn(text, out)
+
+    def test_download_then_download_again_without_build(self):
+        daemon = self.daemon()
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertLess(out.find('Transferring...'), out.find('Transfer complete.'))
+        first = daemon.code_id()
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/DR', '/D', '/NORELOADPLC', daemon.comm())
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertNotIn('Transferring...', out)  # no /PERC
+        self.assertEqual(daemon.code_id(), first)
+
+    def test_a_target_killed_during_the_download(self):
+        daemon = self.daemon(delay=50)
+        process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+        self.wait_for_line(process, 'Transferring...')
+        daemon.kill()
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 4, out + err)
+
+    def test_interrupt_during_a_download(self):
+        daemon = self.daemon(delay=50)
+        process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+        self.wait_for_line(process, 'Transferring...')
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 130, out + err)
+        self.assertIn('exit code 130', out)
+        # The download ran to its end and the connection was closed: the target takes the next one.
+        code, target_id = daemon.code_id()
+        self.assertEqual(code, 0)
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
+        self.assertEqual(exit_code, 0, out + err)
+
+    def test_a_second_interrupt_ends_at_once(self):
+        daemon = self.daemon(delay=200)
+        process = self.start_dravonixc(self.project, '/A', '/DR', daemon.comm())
+        self.wait_for_line(process, 'Downloading file')
+        process.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        started = time.monotonic()
+        process.send_signal(signal.SIGINT)
+        process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 130)
+        self.assertLess(time.monotonic() - started, 2)
 
 
 class Terminal(Case):
