@@ -79,6 +79,8 @@ private:
     // Connects with the command line's communication string and target; true when connected.
     bool Connect();
     void Disconnect();
+    // The target's identity against /uP:, /T:, /ID: or the project's; what the target reports is printed.
+    bool VerifyIdentity();
     std::wstring CodeFile() const;
 
     // The project manager's event callback; answers 6 to the questions of sources and debug symbols due

@@ -62,13 +62,31 @@ ExitCode CDravonixcRun::PrepareTarget()
         m_console.Line(L"Note: the target cannot be reached; the build goes on without it.");
         return ExitCode::Done;
     }
-    if (m_line.verifyIdentity &&
-        !m_manager->VerifyTargetIdentity(OrNull(m_line.processor), OrNull(m_line.targetName),
-                                         OrNull(m_line.targetId)))
+    if (m_line.verifyIdentity && !VerifyIdentity())
         return ExitCode::IdentityFailed;
     if (!m_line.skipImageUpdate)
         m_manager->UpdateTargetImage();
     return ExitCode::Done;
+}
+
+bool CDravonixcRun::VerifyIdentity()
+{
+    // As the project manager's check, but "always": the log of a batch run shows what the target reported
+    // even when everything matches.
+    if (m_manager->GetSimulationMode())
+        return true;
+    const CPlcResource* resource = m_manager->GetPlcResource();
+    const auto given = [](const std::optional<std::wstring>& value, std::wstring fallback) {
+        return value && !value->empty() ? *value : fallback;
+    };
+    const std::wstring id = given(m_line.targetId, m_manager->GetTargetID());
+    const std::wstring processor = given(m_line.processor, resource ? resource->GetTypeName() : L"");
+    const std::wstring comm = given(m_line.targetName, resource ? resource->GetName() : L"");
+    if (id.empty() || processor.empty() || comm.empty()) {
+        m_console.Line(L"The identity check needs the project's target id, processor and target.");
+        return false;
+    }
+    return m_manager->GetComm()->VerifyTargetIdentity(id, processor, comm, true, m_manager.get());
 }
 
 ExitCode CDravonixcRun::Download()

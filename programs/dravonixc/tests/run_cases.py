@@ -192,7 +192,8 @@ class Online(Case):
         rows = [
             ('another processor', '/uP:CortexM0', 6, 'Processor differs: project CortexM0, target ArmCortex'),
             ('only the target id differs', '/ID:Plant7', 0, 'Target id differs: project Plant7, target ArmCortex'),
-            ('everything as the project says', None, 0, ''),
+            ("everything as the project says: the target's report is printed all the same", None, 0,
+             'Target: ArmCortex, processor: ArmCortex'),
         ]
         for why, switch, code, text in rows:
             with self.subTest(why):
