@@ -249,10 +249,11 @@ class Online(Case):
 
 
 class Terminal(Case):
-    def run_with_stderr_on_a_terminal(self, term):
+    def run_with_stderr_on_a_terminal(self, term, *args):
         master, slave = pty.openpty()
         env = dict(os.environ, TERM=term)
-        process = subprocess.Popen([program('dravonixc'), self.project, '/A', '/c'], stdout=subprocess.PIPE,
+        process = subprocess.Popen([program('dravonixc'), self.project] + list(args or ['/A', '/c']),
+                                   stdout=subprocess.PIPE,
                                    stderr=slave, env=env, cwd=self.folder)
         os.close(slave)
         seen = b''
@@ -280,6 +281,13 @@ class Terminal(Case):
         self.assertTrue(seen.endswith(b'\r\x1b[K'), seen[-80:])
         self.assertNotIn(b'\r', out)
         self.assertNotIn(b'\x1b', out)
+
+    def test_download_progress_on_a_terminal(self):
+        daemon = self.daemon(delay=50)
+        code, out, seen = self.run_with_stderr_on_a_terminal('xterm', '/A', '/DR', daemon.comm())
+        self.assertEqual(code, 0, out)
+        self.assertRegex(seen, rb'\rdravonixc: downloading [0-9.]+ s  +\d+ % \d+/\d+ KiB, \d+ KiB/s\x1b\[K')
+        self.assertTrue(seen.endswith(b'\r\x1b[K'), seen[-80:])
 
     def test_no_escapes_for_a_dumb_terminal(self):
         code, out, seen = self.run_with_stderr_on_a_terminal('dumb')
