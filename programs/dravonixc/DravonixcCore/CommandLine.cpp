@@ -1,20 +1,11 @@
 #include "DravonixcCore/CommandLine.h"
 
 #include <array>
-#include <cwctype>
+
+#include "os/NoCase.h"
 
 namespace dravonixc {
 namespace {
-
-bool SameNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
-}
 
 struct FlagSwitch {
     const wchar_t* name;
@@ -64,7 +55,7 @@ bool IsHelp(const std::wstring& word)
 bool SetFlag(const std::wstring& word, CCommandLine& line)
 {
     for (const FlagSwitch& flag : kFlags) {
-        if (SameNoCase(word, flag.name)) {
+        if (qe::EqualsNoCase(word, flag.name)) {
             line.*flag.field = true;
             return true;
         }
@@ -80,13 +71,13 @@ std::wstring* SetValue(const std::wstring& word, CCommandLine& line, std::wstrin
         return nullptr;
     const std::wstring_view name = std::wstring_view(word).substr(0, colon + 1);
     const std::wstring value = word.substr(colon + 1);
-    if (SameNoCase(name, std::wstring(kArchive) + L":")) {
+    if (qe::EqualsNoCase(name, std::wstring(kArchive) + L":")) {
         line.archive = true;
         archiveSpec = value;
         return &archiveSpec;
     }
     for (const ValueSwitch& option : kValues) {
-        if (SameNoCase(name, option.name)) {
+        if (qe::EqualsNoCase(name, option.name)) {
             line.*option.field = value;
             return &*(line.*option.field);
         }
@@ -120,7 +111,7 @@ ParseResult ParseCommandLine(const std::vector<std::wstring>& words, CCommandLin
                 open = nullptr;
                 continue;
             }
-            if (SameNoCase(word, kArchive)) {
+            if (qe::EqualsNoCase(word, kArchive)) {
                 line.archive = true;
                 archiveSpec.clear();
                 open = nullptr;
