@@ -3,6 +3,8 @@
 //    build's own report (pre-processing, code generation, total, read from Dravonixc's output);
 //  - the wall time of "dravonixc <project> /R /c" right after it, with nothing changed;
 //  - gcc -O0 -c of the same programs written as C (one function per program, the task calling them all).
+// Each row also gives the processor time of its child processes (child_cpu_s): on a shared machine the wall time
+// alone says little.
 // Run it from the build's bin folder (bench_dravonixc_build): dravonixc and its plug-ins are found beside it.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,8 @@
 #include <regex>
 #include <string>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <pugixml.hpp>
@@ -132,6 +136,16 @@ Project& TheProject()
     return project;
 }
 
+// The processor time of the ended child processes so far, in seconds (the machine may be shared: the wall time
+// then says little on its own).
+double ChildCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Runs a command; its exit code and standard output.
 int Run(const std::string& command, std::string& out)
 {
@@ -164,6 +178,7 @@ void Dravonixc(benchmark::State& state, const char* mode)
     }
     const std::string command = "'" + (kBin / "dravonixc").string() + "' '" + project.file.string() + "' " + mode + " /c";
     std::string out;
+    const double cpuBefore = ChildCpuSeconds();
     for (auto _ : state) {
         if (Run(command, out) != 0) {
             state.SkipWithError("dravonixc failed");
@@ -171,7 +186,11 @@ void Dravonixc(benchmark::State& state, const char* mode)
             return;
         }
     }
-    // The build's own timers (seconds), from the last run.
+    // The build's own report, once per row, and its three timers (seconds) as counters.
+    const std::size_t report = out.find("Compilation process execution times");
+    if (report != std::string::npos)
+        std::cout << mode << ": " << out.substr(report, out.find("Code memory", report) - report) << std::endl;
+    state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
     state.counters["preprocessing_s"] = ReportTimer(out, "Pre-processing");
     state.counters["codegen_s"] = ReportTimer(out, "Code generation");
     state.counters["total_s"] = ReportTimer(out, "TOTAL PROCESS TIME");
@@ -195,11 +214,13 @@ void BM_GccO0Equivalent(benchmark::State& state)
     std::ofstream(source) << CSource();
     const std::string command =
         "gcc -O0 -c '" + source.string() + "' -o '" + (project.folder / "programs.o").string() + "' 2>/dev/null";
+    const double cpuBefore = ChildCpuSeconds();
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("gcc failed");
             return;
         }
+    state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
 }
 } // namespace
 
