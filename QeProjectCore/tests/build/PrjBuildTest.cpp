@@ -179,7 +179,7 @@ TEST_F(PrjBuild, FailurePaths)
     } cases[] = {
         {"release of 10 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJ"); }, nullptr, true,
          "ABCDEFGHIJ"},
-        {"release of 11 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJK"); }, L"2072", true,
+        {"release of 11 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJK"); }, L"P2072", true,
          "ABCDEFGHIJ\""},
         {"code file cannot be written", [this](CPrjManager&) { fs::create_directories(Out(".cod")); }, L"2060", false,
          nullptr},
@@ -204,7 +204,7 @@ TEST_F(PrjBuild, FailurePaths)
         if (c.expected)
             EXPECT_NE(output.find(c.expected), std::wstring::npos) << Narrow(output);
         else
-            EXPECT_EQ(output.find(L"2072"), std::wstring::npos) << Narrow(output);
+            EXPECT_EQ(output.find(L"P2072"), std::wstring::npos) << Narrow(output); // not "free 262072" of the report
         EXPECT_EQ(fs::is_regular_file(Out(".cod")), c.codeFile);
         if (c.inCode) {
             EXPECT_NE(ReadTargetFile("cod", Out(".cod")).find(c.inCode), std::string::npos)

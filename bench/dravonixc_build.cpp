@@ -1,0 +1,231 @@
+// Dravonixc on a generated project of 10 000 programs (5 000 IL, 5 000 ST; debug information on), in one run:
+//  - the wall time of "dravonixc <project> /A /c" (a full build with the ARM back end, no target), beside the
+//    build's own report (pre-processing, code generation, total, read from Dravonixc's output);
+//  - the wall time of "dravonixc <project> /R /c" right after it, with nothing changed;
+//  - gcc -O0 -c of the same programs written as C (one function per program, the task calling them all).
+// Each row also gives the processor time of its child processes (child_cpu_s): on a shared machine the wall time
+// alone says little.
+// Run it from the build's bin folder (bench_dravonixc_build): dravonixc and its plug-ins are found beside it.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include "QeBase/XmlHelpers.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcSource.h"
+#include "os/Utf8.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kPrograms = 10000;
+
+const fs::path kBin = fs::read_symlink("/proc/self/exe").parent_path();
+// The source tree: this file's path is absolute, or relative to the build folder (the bin folder's parent).
+const fs::path kRepo = [] {
+    const fs::path file(__FILE__);
+    return (file.is_absolute() ? file : fs::weakly_canonical(kBin.parent_path() / file)).parent_path().parent_path();
+}();
+
+std::wstring Source()
+{
+    std::wstring text = L"CONFIGURATION Conveyor\n\tRESOURCE Cpu1 ON ArmCortex\n\tEND_RESOURCE\nEND_CONFIGURATION\n";
+    for (int i = 0; i < kPrograms; ++i)
+        text += L"PROGRAM P" + std::to_wstring(i) + L" WITH Fast;\n";
+    text += L"VAR_GLOBAL\n\tspeed : INT := 5;\nEND_VAR\n";
+    for (int i = 0; i < kPrograms; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        text += L"PROGRAM P" + n + L"\nVAR\n\ta : INT;\n\tb : INT;\nEND_VAR\n";
+        if (i % 2 == 0)
+            text += L"{CODE:IL}\n\tLD speed\n\tADD " + n + L"\n\tST a\n\tLD a\n\tMUL 3\n\tST b\nEND_PROGRAM\n";
+        else
+            text += L"{CODE:ST}\na := speed + " + n + L";\nIF a > 10 THEN\n\tb := a * 3;\nELSE\n\tb := 0;\nEND_IF;\n"
+                    L"END_PROGRAM\n";
+    }
+    return text;
+}
+
+// The same programs in C: their variables keep their values between calls, as a program's do.
+std::string CSource()
+{
+    std::string text = "short speed = 5;\n";
+    for (int i = 0; i < kPrograms; ++i) {
+        const std::string n = std::to_string(i);
+        text += "static short P" + n + "_a, P" + n + "_b;\nvoid P" + n + "(void)\n{\n";
+        if (i % 2 == 0)
+            text += "    P" + n + "_a = (short)(speed + " + n + ");\n    P" + n + "_b = (short)(P" + n + "_a * 3);\n";
+        else
+            text += "    P" + n + "_a = (short)(speed + " + n + ");\n    if (P" + n + "_a > 10)\n        P" + n +
+                    "_b = (short)(P" + n + "_a * 3);\n    else\n        P" + n + "_b = 0;\n";
+        text += "}\n";
+    }
+    text += "void Fast(void)\n{\n";
+    for (int i = 0; i < kPrograms; ++i)
+        text += "    P" + std::to_string(i) + "();\n";
+    return text + "}\n";
+}
+
+// A copy of the example project with the generated programs as its main source.
+bool MakeProject(const fs::path& folder, fs::path& project)
+{
+    fs::copy(kRepo / "examples" / "conveyor", folder, fs::copy_options::recursive);
+    project = folder / "conveyor.plcprj";
+    // 10 000 programs need more than the example target's 256 KiB of code: 16 MiB.
+    {
+        const fs::path image = folder / "conveyor.imgx";
+        std::ifstream in(image);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string from = "dimCode=\"0x00040000\"";
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), "dimCode=\"0x01000000\"");
+        std::ofstream(image, std::ios::trunc) << text;
+    }
+    CPlcModule module(L"MAIN");
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    if (!reader.PreProcessModule(Source(), L"main.plc"))
+        return false;
+    CPlcSource writer(true);
+    pugi::xml_document doc;
+    CWorkspaceFileSystem wks;
+    wks.Init(qe::WideFromPath(project));
+    std::wstring message;
+    if (!wks.LoadWorkspace(message, nullptr))
+        return false;
+    wks.GetCompilerOptions().SetDebugInfo(true);
+    wks.SetSourceContent(XmlGetFormattedString(writer.XMLSaveModule(module, nullptr, doc), true, true));
+    return wks.SaveWorkspace(nullptr, message, true, L"");
+}
+
+struct Project {
+    fs::path folder;
+    fs::path file;
+    bool ready = false;
+    Project()
+    {
+        folder = fs::temp_directory_path() / ("qe-bench-dravonixc-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        ready = MakeProject(folder, file);
+    }
+    ~Project() { fs::remove_all(folder); }
+};
+
+Project& TheProject()
+{
+    static Project project;
+    return project;
+}
+
+// The processor time of the ended child processes so far, in seconds (the machine may be shared: the wall time
+// then says little on its own).
+double ChildCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs a command; its exit code and standard output.
+int Run(const std::string& command, std::string& out)
+{
+    out.clear();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::array<char, 65536> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A timer of the build's report ("Pre-processing       12.345"), in seconds; -1 when absent.
+double ReportTimer(const std::string& out, const char* label)
+{
+    std::smatch match;
+    if (std::regex_search(out, match, std::regex(std::string(label) + R"(\s+([0-9.]+))")))
+        return std::stod(match[1]);
+    return -1;
+}
+
+void Dravonixc(benchmark::State& state, const char* mode)
+{
+    Project& project = TheProject();
+    if (!project.ready) {
+        state.SkipWithError("project not written");
+        return;
+    }
+    const std::string command = "'" + (kBin / "dravonixc").string() + "' '" + project.file.string() + "' " + mode + " /c";
+    std::string out;
+    const double cpuBefore = ChildCpuSeconds();
+    for (auto _ : state) {
+        if (Run(command, out) != 0) {
+            state.SkipWithError("dravonixc failed");
+            std::cerr << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+            return;
+        }
+    }
+    // The build's own report, once per row, and its three timers (seconds) as counters.
+    const std::size_t report = out.find("Compilation process execution times");
+    if (report != std::string::npos)
+        std::cout << mode << ": " << out.substr(report, out.find("Code memory", report) - report) << std::endl;
+    state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
+    state.counters["preprocessing_s"] = ReportTimer(out, "Pre-processing");
+    state.counters["codegen_s"] = ReportTimer(out, "Code generation");
+    state.counters["total_s"] = ReportTimer(out, "TOTAL PROCESS TIME");
+}
+
+void BM_DravonixcRebuildAll(benchmark::State& state)
+{
+    Dravonixc(state, "/A");
+}
+
+// Right after the full build: nothing changed.
+void BM_DravonixcNothingChanged(benchmark::State& state)
+{
+    Dravonixc(state, "/R");
+}
+
+void BM_GccO0Equivalent(benchmark::State& state)
+{
+    Project& project = TheProject();
+    const fs::path source = project.folder / "programs.c";
+    std::ofstream(source) << CSource();
+    const std::string command =
+        "gcc -O0 -c '" + source.string() + "' -o '" + (project.folder / "programs.o").string() + "' 2>/dev/null";
+    const double cpuBefore = ChildCpuSeconds();
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("gcc failed");
+            return;
+        }
+    state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
+}
+} // namespace
+
+BENCHMARK(BM_DravonixcRebuildAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DravonixcNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_GccO0Equivalent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK_MAIN();

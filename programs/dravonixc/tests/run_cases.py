@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""Dravonixc as its callers run it: a process with the example project and, where a case needs one, the simulated
+target as a daemon of its own. The exit codes, the output, and what the terminal sees.
+
+    run_cases.py <build dir> <source dir> [unittest arguments, e.g. ExitCodes or Terminal]
+"""
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD = SOURCE = None
+# The built-in customer id, the password of every protected archive (CEncDecode::BuiltInCustomerId).
+CUSTOMER_ID = 'AaJfsiujPtkCEFouu82qqcU6yDWWAarbb8qJ/jYDYMXzX6DkY5vha2Ql'
+RUN_TIMEOUT = 60
+
+
+def program(name):
+    return os.path.join(BUILD, 'bin', name)
+
+
+class Daemon:
+    """The simulated target on a socket in a folder of its own; killed by its pid."""
+
+    def __init__(self, folder, image, delay=0):
+        self.socket = os.path.join(folder, 'plc1.sock')
+        state = os.path.join(folder, 'state')
+        os.makedirs(state, exist_ok=True)
+        args = [program('qesimtarget'), '--image', image, '--socket', self.socket, '--state', state,
+                '--name', 'plc1', '--id', 'ArmCortex', '--proc', 'ArmCortex', '--comm', 'Cpu1']
+        if delay:
+            args += ['--delay', str(delay)]
+        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        ready, _, _ = select.select([self.process.stdout], [], [], 5)
+        if not ready or self.process.stdout.readline().strip() != 'ready':
+            self.kill()
+            raise RuntimeError('the simulated target did not start')
+
+    def comm(self):
+        return '/F:SIM:target=plc1#UNIX:' + self.socket
+
+    def kill(self):
+        if self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGKILL)
+        self.process.wait()
+
+    def code_id(self):
+        out = subprocess.run([sys.executable, os.path.join(SOURCE, 'programs/dravonixc/tests/simquery.py'),
+                              '--socket', self.socket, 'codeid'], capture_output=True, text=True, timeout=10)
+        return out.returncode, out.stdout.strip()
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix='dravonixc-cases-')
+        self.project_folder = os.path.join(self.folder, 'conveyor')
+        shutil.copytree(os.path.join(SOURCE, 'examples', 'conveyor'), self.project_folder)
+        self.project = os.path.join(self.project_folder, 'conveyor.plcprj')
+        self.daemons = []
+
+    def tearDown(self):
+        for daemon in self.daemons:
+            daemon.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def daemon(self, delay=0):
+        folder = tempfile.mkdtemp(dir=self.folder)
+        daemon = Daemon(folder, os.path.join(self.project_folder, 'conveyor.imgx'), delay)
+        self.daemons.append(daemon)
+        return daemon
+
+    def run_dravonixc(self, *args, env=None):
+        started = time.monotonic()
+        out = subprocess.run([program('dravonixc')] + list(args), capture_output=True, text=True,
+                             timeout=RUN_TIMEOUT, env=env, cwd=self.folder)
+        return out.returncode, out.stdout, out.stderr, time.monotonic() - started
+
+    def start_dravonixc(self, *args):
+        return subprocess.Popen([program('dravonixc')] + list(args), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, cwd=self.folder)
+
+    def wait_for_line(self, process, text, limit=30):
+        """Reads stdout until a line holds text; the lines read so far."""
+        lines = []
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            ready, _, _ = select.select([process.stdout], [], [], 0.5)
+            if not ready:
+                continue
+            line = process.stdout.readline()
+            if not line:
+                break
+            lines.append(line)
+            if text in line:
+                return lines
+        self.fail('no line with %r; read:\n%s' % (text, ''.join(lines)))
+
+
+class ExitCodes(Case):
+    def test_usage_help_and_unknown_switches(self):
+        rows = [
+            ('an unknown switch', [self.project, '/RX'], 64, 'unknown switch'),
+            ('no project', ['/R', '/PERC'], 64, 'no project'),
+            ('help', ['/?'], 0, ''),
+            ('help', ['--help'], 0, ''),
+        ]
+        for why, args, code, text in rows:
+            with self.subTest(why):
+                exit_code, out, err, _ = self.run_dravonixc(*args)
+                self.assertEqual(exit_code, code, out + err)
+                self.assertIn('Exit codes:', out + err)
+                self.assertIn(text, err)
+
+    def test_a_missing_project_does_not_open(self):
+        exit_code, out, err, _ = self.run_dravonixc(os.path.join(self.folder, 'missing.plcprj'), '/R')
+        self.assertEqual(exit_code, 1, out + err)
+        self.assertIn('exit code 1', out)
+
+    def test_a_build_error_names_number_pou_and_line(self):
+        with open(self.project, encoding='utf-8') as f:
+            text = f.read()
+        broken = text.replace('\t\t\tstate := 1;\n\t\tEND_IF;\n', '\t\t\tstate := 1;\n', 1)
+        self.assertNotEqual(broken, text, 'the fixture has the IF to break')
+        with open(self.project, 'w', encoding='utf-8') as f:
+            f.write(broken)
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
+        self.assertEqual(exit_code, 2, out + err)
+        # "<POU>(<line>): error <kind><number>: <text>"
+        self.assertRegex(out, r'(?m)^BELTCONTROL\((\d+)\): error S1284: Missing END_IF$')
+        self.assertFalse(os.path.exists(os.path.join(self.project_folder, 'conveyor.cod')))
+
+    def test_no_target_within_the_time_out(self):
+        missing = os.path.join(self.folder, 'nobody.sock')
+        exit_code, out, err, seconds = self.run_dravonixc(self.project, '/A', '/DR',
+                                                          '/F:SIM:target=plc1#UNIX:' + missing)
+        self.assertEqual(exit_code, 3, out + err)
+        self.assertLess(seconds, 30)
+
+    def test_an_unreachable_target_only_notes_for_a_build(self):
+        missing = os.path.join(self.folder, 'nobody.sock')
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/F:SIM:target=plc1#UNIX:' + missing)
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertIn('the build goes on without it', out)
+
+    def test_archive_with_password(self):
+        # Beside the project, where the archive finds the project's image description when it is opened.
+        archive = os.path.join(self.project_folder, 'out.rsm')
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/M:conveyor/out.rsm,pw')
+        self.assertEqual(exit_code, 0, out + err)
+        listing = subprocess.run(['unzip', '-P', CUSTOMER_ID, '-l', archive], capture_output=True, text=True)
+        self.assertEqual(listing.returncode, 0, listing.stderr)
+        names = re.findall(r'\s(\S+)\n', listing.stdout)
+        self.assertIn('conveyor.plcprj', names)
+        self.assertIn('ID', names)
+        test = subprocess.run(['unzip', '-P', CUSTOMER_ID, '-t', archive], capture_output=True, text=True)
+        self.assertEqual(test.returncode, 0, test.stdout)
+        password = subprocess.run(['unzip', '-P', CUSTOMER_ID, '-p', archive, 'ID'], capture_output=True)
+        self.assertEqual(password.stdout, b'pw')
+        # The project store opens what was written.
+        exit_code, out, err, _ = self.run_dravonixc(archive)
+        self.assertEqual(exit_code, 0, out + err)
+
+    def test_archive_by_default_beside_the_project(self):
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/M')
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertTrue(os.path.isfile(os.path.join(self.project_folder, 'conveyor.rsm')))
+
+    def test_archive_not_written(self):
+        os.mkdir(os.path.join(self.folder, 'taken.rsm'))
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/M:taken.rsm')
+        self.assertEqual(exit_code, 7, out + err)
+
+
+class Online(Case):
+    """Runs that connect to the simulated target."""
+
+    def test_download_without_code_file(self):
+        daemon = self.daemon()
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
+        self.assertEqual(exit_code, 4, out + err)
+        self.assertIn('No code file to download', out)
+
+    def test_identity_check(self):
+        daemon = self.daemon()
+        rows = [
+            ('another processor', '/uP:CortexM0', 6, 'Processor differs: project CortexM0, target ArmCortex'),
+            ('only the target id differs', '/ID:Plant7', 0, 'Target id differs: project Plant7, target ArmCortex'),
+            ("everything as the project says: the target's report is printed all the same", None, 0,
+             'Target: ArmCortex, processor: ArmCortex'),
+        ]
+        for why, switch, code, text in rows:
+            with self.subTest(why):
+                args = [self.project, '/WRU', '/x', daemon.comm()] + ([switch] if switch else [])
+                exit_code, out, err, _ = self.run_dravonixc(*args)
+                self.assertEqual(exit_code, code, out + err)
+                self.assertIn(text, out)
+
+    def test_download_then_download_again_without_build(self):
+        daemon = self.daemon()
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertLess(out.find('Transferring...'), out.find('Transfer complete.'))
+        first = daemon.code_id()
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/DR', '/D', '/NORELOADPLC', daemon.comm())
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertNotIn('Transferring...', out)  # no /PERC
+        self.assertEqual(daemon.code_id(), first)
+
+    def test_a_target_killed_during_the_download(self):
+        daemon = self.daemon(delay=50)
+        process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+        self.wait_for_line(process, 'Transferring...')
+        daemon.kill()
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 4, out + err)
+
+    def test_interrupt_during_a_download(self):
+        daemon = self.daemon(delay=50)
+        process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+        self.wait_for_line(process, 'Transferring...')
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 130, out + err)
+        self.assertIn('exit code 130', out)
+        # The download ran to its end and the connection was closed: the target takes the next one.
+        code, target_id = daemon.code_id()
+        self.assertEqual(code, 0)
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
+        self.assertEqual(exit_code, 0, out + err)
+
+    def test_a_second_interrupt_ends_at_once(self):
+        daemon = self.daemon(delay=200)
+        process = self.start_dravonixc(self.project, '/A', '/DR', daemon.comm())
+        self.wait_for_line(process, 'Downloading file')
+        process.send_signal(signal.SIGINT)
+        time.sleep(0.2)
+        started = time.monotonic()
+        process.send_signal(signal.SIGINT)
+        process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 130)
+        self.assertLess(time.monotonic() - started, 2)
+
+
+class Terminal(Case):
+    def run_with_stderr_on_a_terminal(self, term, *args):
+        master, slave = pty.openpty()
+        env = dict(os.environ, TERM=term)
+        process = subprocess.Popen([program('dravonixc'), self.project] + list(args or ['/A', '/c']),
+                                   stdout=subprocess.PIPE,
+                                   stderr=slave, env=env, cwd=self.folder)
+        os.close(slave)
+        seen = b''
+        while True:
+            ready, _, _ = select.select([master], [], [], 0.2)
+            if ready:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+            elif process.poll() is not None:
+                break
+        out = process.stdout.read()
+        process.wait(timeout=RUN_TIMEOUT)
+        os.close(master)
+        return process.returncode, out, seen
+
+    def test_status_line_on_a_terminal(self):
+        code, out, seen = self.run_with_stderr_on_a_terminal('xterm')
+        self.assertEqual(code, 0, out)
+        self.assertIn(b'\rdravonixc: building', seen)
+        self.assertTrue(seen.endswith(b'\r\x1b[K'), seen[-80:])
+        self.assertNotIn(b'\r', out)
+        self.assertNotIn(b'\x1b', out)
+
+    def test_download_progress_on_a_terminal(self):
+        daemon = self.daemon(delay=50)
+        code, out, seen = self.run_with_stderr_on_a_terminal('xterm', '/A', '/DR', daemon.comm())
+        self.assertEqual(code, 0, out)
+        self.assertRegex(seen, rb'\rdravonixc: downloading [0-9.]+ s  +\d+ % \d+/\d+ KiB, \d+ KiB/s\x1b\[K')
+        self.assertTrue(seen.endswith(b'\r\x1b[K'), seen[-80:])
+
+    def test_no_escapes_for_a_dumb_terminal(self):
+        code, out, seen = self.run_with_stderr_on_a_terminal('dumb')
+        self.assertEqual(code, 0, out)
+        for stream in (out, seen):
+            self.assertNotIn(b'\r', stream)
+            self.assertNotIn(b'\x1b', stream)
+
+    def test_no_escapes_when_piped(self):
+        code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c', env=dict(os.environ, TERM='xterm'))
+        self.assertEqual(code, 0, out + err)
+        for stream in (out, err):
+            self.assertNotIn('\r', stream)
+            self.assertNotIn('\x1b', stream)
+
+
+if __name__ == '__main__':
+    BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
