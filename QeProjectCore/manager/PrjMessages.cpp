@@ -1,5 +1,8 @@
 // Project events, task ends and the dispatcher of command-line mode.
+#include <exception>
+
 #include "QeBase/ProgramError.h"
+#include "QeBase/Utf8.h"
 #include "QeProjectCore/comm/BackGndPing.h"
 #include "QeProjectCore/comm/BackGndTransfer.h"
 #include "QeProjectCore/manager/BackGndTasks.h"
@@ -171,7 +174,14 @@ void CBackGndMsgLoop::RunTask()
             m_manager->GetMsgParam(&wParam, &lParam);
             if (wParam == static_cast<unsigned>(-1))
                 break;
-            m_manager->Message(wParam, lParam);
+            // A failing end handler must not take the dispatcher down with it: later ends would never arrive.
+            try {
+                m_manager->Message(wParam, lParam);
+            } catch (const std::exception& e) {
+                ProgramError("PrjManager", __LINE__, L"task end handler failed: " + qe::Utf8ToWide(e.what()));
+            } catch (...) {
+                ProgramError("PrjManager", __LINE__, L"task end handler failed");
+            }
         }
     }
 }

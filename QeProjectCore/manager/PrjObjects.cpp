@@ -2,7 +2,11 @@
 // standard operator and embedded lists.
 #include <memory>
 
+#include <fmt/xchar.h>
+
 #include "QeBase/ProgramError.h"
+#include "QeBase/Utf8.h"
+#include "QeEmitter/CodeGenerationException.h"
 #include "QeEmitter/CodeGenerator.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -544,9 +548,19 @@ void CPrjManager::CreateStdOpList(CImgFile* image)
     std::unique_ptr<CCodeGenerator> generator(CreateCodeGen(nullptr, nullptr, nullptr));
     if (!generator)
         return;
-    generator->CreateOperators(m_stdOperators);
-    generator->CreateEmbeddedFunctions(m_embeddedFunctions, image);
-    generator->CreateEmbeddedTypes(m_embeddedTypes, image);
+    // A generator may refuse the embedded lists by throwing (the ARM one does without an image description):
+    // the lists then stay as far as they came, and the end of the preprocessing still reaches the host.
+    try {
+        generator->CreateOperators(m_stdOperators);
+        generator->CreateEmbeddedFunctions(m_embeddedFunctions, image);
+        generator->CreateEmbeddedTypes(m_embeddedTypes, image);
+    } catch (const CCodeGenerationException& e) {
+        ProgramError("PrjManager", __LINE__,
+                     fmt::format(L"the processor's embedded lists were refused ({}{})", e.GetClass(), e.GetCode()));
+    } catch (const std::exception& e) {
+        ProgramError("PrjManager", __LINE__,
+                     L"the processor's embedded lists were refused: " + qe::Utf8ToWide(e.what()));
+    }
 }
 
 void CPrjManager::RefreshEmbeddedTypes(CImgFile& image)

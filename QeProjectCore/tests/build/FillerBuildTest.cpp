@@ -333,6 +333,25 @@ void Edit(const TempFolder& dir, const std::string& file, const std::string& exp
     ASSERT_EQ(Shell("sed -i " + Quoted(expression) + " " + Quoted((dir.path() / "filler" / file).string())), 0);
 }
 
+// The ARM plug-in refuses its embedded lists without an image description (it throws): the end of the
+// preprocessing must still reach a command-line host (its dispatcher thread used to die there), and the
+// dispatcher must still hand over the ends of later tasks.
+TEST_F(FillerBuild, AProjectWithoutItsImageDescriptionStillEndsItsPreprocessing)
+{
+    fs::rename(dir.path() / "filler" / "arm32.imgx", dir.path() / "arm32.imgx");
+    CmdLineFacade ide(FixtureProgramFolder("arm"));
+    ASSERT_TRUE(ide.manager->Open(project, true, false, CPrjManager::RESTORE_NEVER)) << Narrow(ide.output.Text());
+    EXPECT_TRUE(EventLog::Get().WaitFor(prj::PRJEVT_PREPROCESS_END, 10000)) << Narrow(ide.output.Text());
+    EXPECT_FALSE(ide.manager->Compile()); // refused without the image description
+
+    fs::rename(dir.path() / "arm32.imgx", dir.path() / "filler" / "arm32.imgx");
+    ide.manager->Close(false);
+    EventLog::Get().Clear();
+    ASSERT_TRUE(ide.Open(project)) << Narrow(ide.output.Text());
+    ASSERT_TRUE(ide.Build()) << Narrow(ide.output.Text());
+    EXPECT_TRUE(fs::exists(Out(".cod")));
+}
+
 TEST_F(FillerBuild, TaskUnknownToTheTargetStopsTheBuild)
 {
     Edit(dir, "filler.plcprj", R"(s/<task name="Slow" id="2">/<task name="Nope" id="2">/)");
