@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 // The command's standard output; status is what pclose reports (-1 when it could not start).
 inline std::string RunCommand(const std::string& command, int& status)
@@ -18,6 +19,21 @@ inline std::string RunCommand(const std::string& command, int& status)
         output.append(buffer, n);
     status = ::pclose(pipe);
     return output;
+}
+
+// The command's standard output alone.
+inline std::string RunCommand(const std::string& command)
+{
+    int status = 0;
+    return RunCommand(command, status);
+}
+
+// The exit status (as pclose reports it) and everything the command printed, its errors included.
+inline std::pair<int, std::string> RunTool(const std::string& command)
+{
+    int status = 0;
+    std::string output = RunCommand(command + " 2>&1", status);
+    return {status, status == -1 ? "cannot run " + command : output};
 }
 
 // The distribution's interpreter (the python3 package); a shim earlier in PATH may take seconds to start.

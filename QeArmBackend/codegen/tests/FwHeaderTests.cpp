@@ -20,6 +20,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/ProcExtLoader.h"
+#include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcModule.h"
@@ -63,19 +64,6 @@ public:
 private:
     qe::ProgramErrorReporter m_previous;
 };
-
-// The exit code and what the command printed.
-std::pair<int, std::string> RunTool(const std::string& command)
-{
-    std::string output;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return {-1, "cannot run " + command};
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    return {::pclose(pipe), output};
-}
 
 std::string Quote(const std::filesystem::path& path)
 {

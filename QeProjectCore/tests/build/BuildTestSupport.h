@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "QeTest/RunCommand.h"
 #include "manager/IdeTestSupport.h"
 
 namespace buildtest {
@@ -26,14 +27,7 @@ inline int Shell(const std::string& command)
 // The standard output of a command.
 inline std::string Capture(const std::string& command)
 {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return RunCommand(command);
 }
 
 inline std::string Narrow(const std::wstring& text)

@@ -7,6 +7,7 @@
 
 #include "QeEmitter/ImgFile.h"
 #include "QeProjectCore/debug/PatchPlacement.h"
+#include "QeTest/RunCommand.h"
 #include "QeTranslator/AsmInstructionData.h"
 
 namespace patchtest {
@@ -27,14 +28,7 @@ const char* const kConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 std::string Run(const std::string& command)
 {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return RunCommand(command);
 }
 } // namespace
 
