@@ -276,7 +276,7 @@ bool CPrjManager::UpdateDebugStatus()
 // ---- step support
 
 std::pair<plc::NextSTLine, plc::NextSTLine> CPrjManager::GetNextLines(const std::wstring& position,
-                                                                        const std::wstring& module)
+                                                                      const std::wstring& module)
 {
     codegen::CFastCodeGenerationListing& listing = codegen::CFastCodeGenerationListingUtils::GetInstance();
     if (!listing.Initialize(m_workspace.GetPrjPath()))

@@ -1,5 +1,7 @@
 // Debug points and stepping through the facade on projects really built: the next Structured Text lines
 // come from the code listing the last build stored in the project folder.
+#include <ctime>
+
 #include "OnlineTestSupport.h"
 #include "QeTranslator/PPlcPragma.h"
 
@@ -61,6 +63,12 @@ namespace {
 // The project built by the ARM plug-in ("ArmCortex" mapped to it) and downloaded to the simulated target.
 class ArmDebug : public OnlineTest {
 protected:
+    std::vector<unsigned char> ReadMemory(std::uint32_t address, std::uint32_t length)
+    {
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(engine->Peek(address, length, bytes));
+        return {bytes.begin(), bytes.end()};
+    }
     void StartArmIde()
     {
         programs.Write("DRExtConfig.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -115,6 +123,57 @@ TEST_F(ArmDebug, DebugPointsOnTheDownloadedBuild)
     EXPECT_TRUE(removed);
     EXPECT_EQ(Count(prj::PRJEVT_DEBUG_POINT_REMOVED), 1);
     EXPECT_EQ(LastValue(prj::PRJEVT_DEBUG_POINT_REMOVED), 0);
+}
+
+// Debug mode on the downloaded build binds the target: the time is written at "$$DEBUGID$$" (its address
+// read from the symbol file by xmllint); off releases it with 0.
+TEST_F(ArmDebug, DebugModeWritesTheDebugIdOnTheTarget)
+{
+    path = MakeProject(dir, kStMain, "st");
+    ASSERT_FALSE(path.empty());
+    StartTarget();
+    StartArmIde();
+    ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
+    FILE* pipe = popen(
+        ("xmllint --xpath 'string(//*[@path=\"$$DEBUGID$$\"]/@addr)' '" + Narrow(dir("st/conveyor.sym.xml")) + "'")
+            .c_str(),
+        "r");
+    ASSERT_NE(pipe, nullptr);
+    char text[64] = {};
+    const std::size_t read = fread(text, 1, sizeof text - 1, pipe);
+    pclose(pipe);
+    ASSERT_GT(read, 0u) << "no $$DEBUGID$$ in the symbol file";
+    const std::uint32_t address = std::uint32_t(std::stoul(text, nullptr, 16));
+    const auto word = [&] {
+        const std::vector<unsigned char> bytes = ReadMemory(address, 4);
+        return bytes.size() == 4
+                   ? std::uint32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24)
+                   : 0xDEADBEEFu;
+    };
+
+    ClearEvents();
+    bool on = false, can = false;
+    const std::uint32_t before = std::uint32_t(std::time(nullptr));
+    ide->Ui([&] {
+        can = M().CanEnableDebug();
+        on = M().SetDebugState(true);
+    });
+    const std::uint32_t after = std::uint32_t(std::time(nullptr));
+    EXPECT_TRUE(can);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(LastValue(prj::PRJEVT_READ_ONLY), 1);
+    const std::uint32_t id = word();
+    EXPECT_GE(id, before);
+    EXPECT_LE(id, after);
+
+    bool off = false;
+    ide->Ui([&] { off = M().SetDebugState(false); });
+    EXPECT_TRUE(off);
+    EXPECT_EQ(word(), 0u);
+    EXPECT_EQ(LastValue(prj::PRJEVT_READ_ONLY), 0);
 }
 
 } // namespace

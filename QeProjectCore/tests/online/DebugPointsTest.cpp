@@ -192,8 +192,8 @@ TEST_F(FacadeDebug, TwoHaltsInOneStatusChangeAndTheResume)
         EXPECT_EQ(list.FindIndex(0)->argument, qe::store::FormatString(20195, L"MAIN", 1));
         EXPECT_EQ(list.FindIndex(1)->argument, qe::store::FormatString(20195, L"MAIN", 2));
     }
-    EXPECT_EQ(pane.Text(), qe::store::FormatString(20195, L"MAIN", 1) + L"\n" +
-                               qe::store::FormatString(20195, L"MAIN", 2) + L"\n");
+    EXPECT_EQ(pane.Text(),
+              qe::store::FormatString(20195, L"MAIN", 1) + L"\n" + qe::store::FormatString(20195, L"MAIN", 2) + L"\n");
     std::vector<std::uint16_t> lines;
     EXPECT_TRUE(manager->GetActiveBreakpointOnModule(L"main", lines));
     EXPECT_EQ(lines, (std::vector<std::uint16_t>{1, 2}));
