@@ -1,6 +1,8 @@
 // Debug points through the facade: triggers, breakpoints and the graphic trigger, debug mode, the
 // processing of the breakpoint halts the connection watcher reads, and the step support.
+#include <algorithm>
 #include <ctime>
+#include <cwctype>
 
 #include "QeEmitter/symbols/DebugSymbolTable.h"
 #include "QeEmitter/symbols/VarParser.h"
@@ -11,6 +13,7 @@
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PlcObject.h"
 
 namespace {
 constexpr int kMsgListingCaption = 20165;
@@ -25,6 +28,22 @@ constexpr int kBreakpointKind = 2;
 std::wstring Text(const wchar_t* text)
 {
     return text ? text : L"";
+}
+
+// Names and labels compare as the project compares names.
+bool SameName(const std::wstring& a, const wchar_t* b)
+{
+    const std::wstring other = Text(b);
+    if (CPlcObject::GetCaseSensitivity())
+        return a == other;
+    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(),
+                                                  [](wchar_t x, wchar_t y) { return towupper(x) == towupper(y); });
+}
+
+bool IsAt(const CAbstractRealDebug* point, const wchar_t* position, const wchar_t* module)
+{
+    return point && !point->GetRef().empty() && SameName(point->GetRef(), position) &&
+           SameName(point->GetModuleName(), module);
 }
 } // namespace
 
@@ -101,6 +120,48 @@ CRealDebug* CPrjManager::GetBreakpoint(int line, const wchar_t* module) const
     return m_debugManager.GetBreakpoint(line, Text(module));
 }
 
+bool CPrjManager::TriggerExistAt(const wchar_t* position, const wchar_t* module) const
+{
+    return GetTrigger(position, module) != nullptr;
+}
+
+bool CPrjManager::BreakpointExistAt(const wchar_t* position, const wchar_t* module) const
+{
+    return GetBreakpoint(position, module) != nullptr;
+}
+
+bool CPrjManager::GraphTriggerExistAt(const wchar_t* position, const wchar_t* module) const
+{
+    return IsAt(m_debugManager.GetGraphTrigger(), position, module);
+}
+
+CRealDebug* CPrjManager::GetBreakpoint(const wchar_t* position, const wchar_t* module) const
+{
+    for (int i = 0; i < m_debugManager.GetBreakpointNum(); ++i)
+        if (CRealDebug* breakpoint = m_debugManager.GetBreakpoint(i); IsAt(breakpoint, position, module))
+            return breakpoint;
+    return nullptr;
+}
+
+bool CPrjManager::GetLineTriggerOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const
+{
+    positions.clear();
+    for (int i = 0; i < m_debugManager.GetTriggerNum(); ++i)
+        if (const CRealDebug* trigger = m_debugManager.GetTrigger(i); SameName(trigger->GetModuleName(), module))
+            positions.push_back(trigger->GetRef());
+    return !positions.empty();
+}
+
+bool CPrjManager::GetLineBreakpointOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const
+{
+    positions.clear();
+    for (int i = 0; i < m_debugManager.GetBreakpointNum(); ++i)
+        if (const CRealDebug* breakpoint = m_debugManager.GetBreakpoint(i);
+            SameName(breakpoint->GetModuleName(), module))
+            positions.push_back(breakpoint->GetRef());
+    return !positions.empty();
+}
+
 qe::MessageTarget* CPrjManager::GetTriggerWnd(int index) const
 {
     const CRealDebug* trigger = m_debugManager.GetTrigger(index);
@@ -117,21 +178,35 @@ bool CPrjManager::GetLineBreakpointOnModule(const wchar_t* module, std::vector<s
     return m_debugManager.GetLineBreakpointOnModule(Text(module), lines);
 }
 
+std::vector<const CRealDebug*> CPrjManager::HaltedBreakpoints(const wchar_t* module) const
+{
+    std::vector<const CRealDebug*> halted;
+    const std::uint32_t mask = m_debugManager.GetBreakMask();
+    if (mask == CRealDebManager::kResumeRequested)
+        return halted; // resuming: nothing is known to be halted until the next status
+    for (int i = 0; i < m_debugManager.GetBreakpointNum(); ++i) {
+        const CRealDebug* breakpoint = m_debugManager.GetBreakpoint(i);
+        const int id = breakpoint->GetID();
+        if (id >= 0 && id < 32 && (mask >> id & 1u) && SameName(breakpoint->GetModuleName(), module))
+            halted.push_back(breakpoint);
+    }
+    return halted;
+}
+
 bool CPrjManager::GetActiveBreakpointOnModule(const wchar_t* module, std::vector<std::uint16_t>& lines) const
 {
     lines.clear();
-    const std::uint32_t mask = m_debugManager.GetBreakMask();
-    if (mask == CRealDebManager::kResumeRequested)
-        return false; // resuming: nothing is known to be halted until the next status
-    for (int i = 0; i < m_debugManager.GetBreakpointNum(); ++i) {
-        CRealDebug* breakpoint = m_debugManager.GetBreakpoint(i);
-        const int id = breakpoint->GetID();
-        // The manager's own lookup decides whether the breakpoint lies in the module (letter case).
-        if (id >= 0 && id < 32 && (mask >> id & 1u) &&
-            m_debugManager.GetBreakpoint(breakpoint->GetLine(), Text(module)) == breakpoint)
-            lines.push_back(std::uint16_t(breakpoint->GetLine()));
-    }
+    for (const CRealDebug* breakpoint : HaltedBreakpoints(module))
+        lines.push_back(std::uint16_t(breakpoint->GetLine()));
     return !lines.empty();
+}
+
+bool CPrjManager::GetActiveBreakpointOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const
+{
+    positions.clear();
+    for (const CRealDebug* breakpoint : HaltedBreakpoints(module))
+        positions.push_back(breakpoint->GetRef());
+    return !positions.empty();
 }
 
 // ---- removing

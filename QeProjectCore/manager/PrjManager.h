@@ -315,6 +315,10 @@ public:
     CRealDebug* GetTrigger(int line, const wchar_t* module) const;
     CRealDebug* GetTrigger(const wchar_t* position, const wchar_t* module) const;
     CRealDebug* GetBreakpoint(int line, const wchar_t* module) const;
+    bool TriggerExistAt(const wchar_t* position, const wchar_t* module) const;
+    bool BreakpointExistAt(const wchar_t* position, const wchar_t* module) const;
+    bool GraphTriggerExistAt(const wchar_t* position, const wchar_t* module) const;
+    CRealDebug* GetBreakpoint(const wchar_t* position, const wchar_t* module) const;
     // The element of the list; null outside 0 to count - 1.
     CRealDebug* GetTrigger(int index) const { return m_debugManager.GetTrigger(index); }
     CRealDebug* GetBreakpoint(int index) const { return m_debugManager.GetBreakpoint(index); }
@@ -325,8 +329,12 @@ public:
     qe::MessageTarget* GetTriggerWnd(int index) const;
     bool GetLineTriggerOnModule(const wchar_t* module, std::vector<std::uint16_t>& lines) const;
     bool GetLineBreakpointOnModule(const wchar_t* module, std::vector<std::uint16_t>& lines) const;
+    // The position texts of the module's points (empty for points set at a line).
+    bool GetLineTriggerOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const;
+    bool GetLineBreakpointOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const;
     // The lines of the module at which the PLC is halted.
     bool GetActiveBreakpointOnModule(const wchar_t* module, std::vector<std::uint16_t>& lines) const;
+    bool GetActiveBreakpointOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const;
     // Each removal sends event 29 when it succeeded (RemoveBreakpoint of a patch only when notify is set).
     bool RemoveTrigger(int line, const wchar_t* module);
     bool RemoveTrigger(CRealDebug* trigger);
@@ -680,6 +688,8 @@ protected:
     void WriteOutput(const std::wstring& text, bool debugOnly);
     CPlcErrors* ListOfPane(int windowType);
     COutWindow* Pane(int windowType) const;
+    // The breakpoints of the module the PLC is halted at (none while a resume is pending).
+    std::vector<const CRealDebug*> HaltedBreakpoints(const wchar_t* module) const;
     // CheckListingFile, else message 20166 (caption 20165).
     bool ListingMatchesForDebug();
     // Event 29 after a removal that succeeded, when notify is set; returns removed.

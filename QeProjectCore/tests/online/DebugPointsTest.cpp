@@ -288,6 +288,19 @@ TEST_F(FacadeDebug, LookupsAndRemovals)
     EXPECT_EQ(manager->GetTriggerWnd(0), nullptr) << "no window bound";
     EXPECT_TRUE(manager->TriggerExistAt(1, L"main"));
     EXPECT_EQ(manager->GetBreakpoint(2, L"MAIN"), breakpoint);
+    // A breakpoint at a position text: found by it, in the module's list of positions.
+    const std::wstring label = CPPlcPragma::MkPragmaLineRef(3);
+    CRealDebug* atLabel = debug->AddBreakpoint(-1, label.c_str(), L"MAIN");
+    ASSERT_NE(atLabel, nullptr);
+    EXPECT_EQ(manager->GetBreakpoint(label.c_str(), L"main"), atLabel);
+    EXPECT_TRUE(manager->BreakpointExistAt(label.c_str(), L"MAIN"));
+    EXPECT_FALSE(manager->BreakpointExistAt(label.c_str(), L"OTHER"));
+    EXPECT_FALSE(manager->TriggerExistAt(label.c_str(), L"MAIN"));
+    EXPECT_FALSE(manager->GraphTriggerExistAt(label.c_str(), L"MAIN"));
+    std::vector<std::wstring> positions;
+    EXPECT_TRUE(manager->GetLineBreakpointOnModule(L"MAIN", positions));
+    EXPECT_EQ(positions, (std::vector<std::wstring>{L"", label}));
+    EXPECT_TRUE(manager->RemoveBreakpoint(atLabel, false));
     TakeEvents();
 
     // The breakpoint goes, its hook is taken out of the target, and no event is sent.
