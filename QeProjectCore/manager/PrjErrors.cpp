@@ -144,5 +144,7 @@ bool CPrjManager::CheckListingFile()
         return false;
     CImgFile image;
     GetTargetImage(image);
-    return listing.TestApplicationInfo(m_currentCodeId, image.GetDebugMemoID(false), image.GetFullMemoID());
+    // The memory id the build gives the listing: with two ids in the image, the one of the executable.
+    const std::uint32_t memoId = image.HasDualMemoId() ? image.GetExeMemoID() : image.GetFullMemoID();
+    return listing.TestApplicationInfo(m_currentCodeId, image.GetDebugMemoID(false), memoId);
 }

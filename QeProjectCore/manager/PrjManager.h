@@ -36,6 +36,7 @@
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeProjectCore/build/ProgramToTaskAssignments.h"
+#include "QeTranslator/NextSTLine.h"
 
 class CAddressGen;
 class CBackGndDownload;
@@ -297,6 +298,67 @@ public:
     // The host's way to open a document (the IDE's open-document command); none: nothing is opened.
     using OpenDocumentHook = std::function<void(const std::wstring& path)>;
     void SetOpenDocumentHook(OpenDocumentHook hook) { m_openDocumentHook = std::move(hook); }
+
+    // ---- debug points and debug mode (PrjDebugPoints.cpp)
+    // A trigger, breakpoint or graphic trigger at a line or a position (a code label of the module's
+    // listing); null when the listing of the last build does not describe the code on the target (message
+    // 20166) or the debug manager cannot place it. The third argument is not used.
+    CRealDebug* SetTrigger(int line, const wchar_t* module, bool unused = false);
+    CRealDebug* SetTrigger(const wchar_t* position, const wchar_t* module, bool unused = false);
+    CRealDebug* SetBreakpoint(int line, const wchar_t* module, bool unused = false);
+    CRealDebug* SetBreakpoint(const wchar_t* position, const wchar_t* module, bool unused = false);
+    CGraphRealDebug* SetGraphTrigger(int line, const wchar_t* module, bool unused = false);
+    CGraphRealDebug* SetGraphTrigger(const wchar_t* position, const wchar_t* module, bool unused = false);
+    bool TriggerExistAt(int line, const wchar_t* module) const;
+    bool BreakpointExistAt(int line, const wchar_t* module) const;
+    bool GraphTriggerExistAt(int line, const wchar_t* module) const;
+    CRealDebug* GetTrigger(int line, const wchar_t* module) const;
+    CRealDebug* GetTrigger(const wchar_t* position, const wchar_t* module) const;
+    CRealDebug* GetBreakpoint(int line, const wchar_t* module) const;
+    bool TriggerExistAt(const wchar_t* position, const wchar_t* module) const;
+    bool BreakpointExistAt(const wchar_t* position, const wchar_t* module) const;
+    bool GraphTriggerExistAt(const wchar_t* position, const wchar_t* module) const;
+    CRealDebug* GetBreakpoint(const wchar_t* position, const wchar_t* module) const;
+    // The element of the list; null outside 0 to count - 1.
+    CRealDebug* GetTrigger(int index) const { return m_debugManager.GetTrigger(index); }
+    CRealDebug* GetBreakpoint(int index) const { return m_debugManager.GetBreakpoint(index); }
+    int GetTriggerNum() const { return m_debugManager.GetTriggerNum(); }
+    int GetBreakpointNum() const { return m_debugManager.GetBreakpointNum(); }
+    CGraphRealDebug* GetGraphTrigger() const { return m_debugManager.GetGraphTrigger(); }
+    // The window bound to the trigger of the list index; null without one.
+    qe::MessageTarget* GetTriggerWnd(int index) const;
+    bool GetLineTriggerOnModule(const wchar_t* module, std::vector<std::uint16_t>& lines) const;
+    bool GetLineBreakpointOnModule(const wchar_t* module, std::vector<std::uint16_t>& lines) const;
+    // The position texts of the module's points (empty for points set at a line).
+    bool GetLineTriggerOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const;
+    bool GetLineBreakpointOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const;
+    // The lines of the module at which the PLC is halted.
+    bool GetActiveBreakpointOnModule(const wchar_t* module, std::vector<std::uint16_t>& lines) const;
+    bool GetActiveBreakpointOnModule(const wchar_t* module, std::vector<std::wstring>& positions) const;
+    // Each removal sends event 29 when it succeeded (RemoveBreakpoint of a patch only when notify is set).
+    bool RemoveTrigger(int line, const wchar_t* module);
+    bool RemoveTrigger(CRealDebug* trigger);
+    bool RemoveBreakpoint(int line, const wchar_t* module);
+    bool RemoveBreakpoint(CRealDebug* breakpoint, bool notify);
+    bool RemoveGraphTrigger();
+    bool ReinstallTrigger();
+    // The target runs the last build, its debug symbols are loaded and the application runs.
+    bool CanEnableDebug() const;
+    // On: refused (false, nothing changed) unless CanEnableDebug and a connection exist; binds the target
+    // by a new debug id written at "$$DEBUGID$$". Off: releases the id. Both send event 32.
+    bool SetDebugState(bool on);
+    void SetLiveDebugState(bool on) { m_liveDebug = on; }
+    // From a resume request until the next status update the PLC counts as halted.
+    bool IsHalted() const;
+    const std::wstring& GetLastHitModName() const { return m_lastHitModule; }
+    // Reports the breakpoints halted (message, event 57) or left (event 58) since the last call; false
+    // without breakpoint support or while the watcher's last poll failed.
+    bool UpdateDebugStatus();
+    // Event 6 with the debug messages pane.
+    void DebugWinSetFocus();
+    // The Structured Text lines that can run after the position (a line reference) of the module; both
+    // UNDEFINED_VALUE without the code listing.
+    std::pair<plc::NextSTLine, plc::NextSTLine> GetNextLines(const std::wstring& position, const std::wstring& module);
 
     // ---- windows
     void SetOutputWindow(COutWindow* window);
@@ -626,6 +688,15 @@ protected:
     void WriteOutput(const std::wstring& text, bool debugOnly);
     CPlcErrors* ListOfPane(int windowType);
     COutWindow* Pane(int windowType) const;
+    // The breakpoints of the module the PLC is halted at (none while a resume is pending).
+    std::vector<const CRealDebug*> HaltedBreakpoints(const wchar_t* module) const;
+    // CheckListingFile, else message 20166 (caption 20165).
+    bool ListingMatchesForDebug();
+    // Event 29 after a removal that succeeded, when notify is set; returns removed.
+    bool DebugPointRemoved(bool removed, bool notify);
+    // Adds a line with its source reference to the debug message list, shows its link and writes it to
+    // the debug window.
+    void AddDebugMessage(const std::wstring& message, CSourceRef& reference);
     // Whether the code listing of the last build describes the application on the target (the image's ids
     // and the current code id); setting triggers and breakpoints relies on it.
     bool CheckListingFile();

@@ -183,15 +183,8 @@ void CPrjManager::PrintPlcRemoteLog(const _PLCREMOTELOG& record)
         // The place in the project, when the module names one of its POUs.
         if (m_mainModule)
             ref.SetObject(m_mainModule->FindObject(module, PLCOBJ_MASK_POUS));
-        std::wstring link;
-        {
-            auto hold = LockDebugMessages();
-            m_debugMessages.AddGenericMsg(message, &ref);
-            if (const PLCERRREC* added = m_debugMessages.FindIndex(m_debugMessages.GetCount() - 1))
-                link = added->link;
-        }
-        if (!link.empty())
-            GoToPLCLink(link);
+        AddDebugMessage(message, ref);
+        return;
     }
     if (COutWindow* window = m_debugWindow)
         window->AddText(message + L"\n");
