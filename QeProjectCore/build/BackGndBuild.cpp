@@ -30,6 +30,7 @@
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeProjectCore/store/TargetBinaryGenerator.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
@@ -514,8 +515,10 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         done();
     }
 
-    // Code and debug ids.
+    // Code and debug ids; then the code listing with them goes beside the project, where debug points and
+    // stepping read it back.
     generator.AddCodeDebugFullIDs(codeId, debugMemoId, image.HasDualMemoId() ? image.GetExeMemoID() : fullMemoId);
+    codegen::CFastCodeGenerationListingUtils::GetInstance().Serialize(workspace.GetPrjPath());
 
     // Source package.
     const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();

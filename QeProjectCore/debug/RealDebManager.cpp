@@ -238,8 +238,9 @@ CRealDebug* CRealDebManager::AddPoint(int line, const wchar_t* label, const std:
     if (!patch || !Place(*patch, line, label, module))
         return nullptr;
     patch->SetComm(m_owner->GetComm());
+    // Breakpoints report their failures too: the user would otherwise get nothing at all.
+    patch->SetMsgWindow(m_owner->GetMessagesWindow());
     if (!breakpoint) {
-        patch->SetMsgWindow(m_owner->GetMessagesWindow());
         m_triggers.push_back(std::move(patch));
         return m_triggers.back().get();
     }

@@ -296,6 +296,23 @@ bool CAbstractRealDebug::WriteHook(const std::uint8_t* code, std::uint32_t lengt
 namespace {
 // The project's firmware and system functions, callable from the patch program without being compiled
 // into the slot.
+// Generic functions of the processor (conversions, ABS, SEL, LEN...: a parameter without a type or of an
+// ANY... type) are generated inline by the code generator and have no frame a patch module could lay out.
+bool IsGeneric(const CPlcFunction& function)
+{
+    static const PlcVarListKind lists[] = {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVARLIST_INOUT};
+    for (PlcVarListKind kind : lists)
+        for (const CPlcObject* o : function.GetVarList(kind)) {
+            const auto* var = static_cast<const CPlcVar*>(o);
+            const std::wstring& type = var->GetTypeName();
+            if (var->GetTypeClass() == TYVAR_UNDEF ||
+                (type.size() >= 3 && std::towupper(type[0]) == L'A' && std::towupper(type[1]) == L'N' &&
+                 std::towupper(type[2]) == L'Y'))
+                return true;
+        }
+    return false;
+}
+
 void CopyProjectFunctions(CPrjManager& prj, CPlcModule& module)
 {
     auto copy = [&](CPlcModule* from) {
@@ -310,7 +327,8 @@ void CopyProjectFunctions(CPrjManager& prj, CPlcModule& module)
     for (const auto& lib : prj.GetLibModules())
         copy(lib.get());
     for (CPlcObject* o : prj.GetEmbeddedFunctions())
-        if (auto* f = dynamic_cast<CPlcFunction*>(o); f != nullptr && module.FindObject(f->GetName()) == nullptr)
+        if (auto* f = dynamic_cast<CPlcFunction*>(o);
+            f != nullptr && !IsGeneric(*f) && module.FindObject(f->GetName()) == nullptr)
             module.GetFunctions().CopyIn(f, nullptr);
 }
 

@@ -10,7 +10,6 @@
 #include "QeProjectCore/debug/RuntimeStatus.h"
 #include "QeProjectCore/manager/BackGndTasks.h"
 #include "QeProjectCore/manager/PrjManager.h"
-#include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "QeTranslator/PlcObject.h"
 
@@ -141,12 +140,8 @@ void CPrjManager::OnEndBckParser()
     if (m_preprocessed)
         m_workspace.GenerateBackup(nullptr);
     SetCodeUpdateStatus();
-    if (mode == CBackGndParsing::ModeBuild) {
-        // The code listing of this build goes beside the project: debug points and stepping read it.
-        if (result)
-            codegen::CFastCodeGenerationListingUtils::GetInstance().Serialize(m_workspace.GetPrjPath());
+    if (mode == CBackGndParsing::ModeBuild)
         RunPostBuildCommand();
-    }
     switch (mode) {
     case CBackGndParsing::ModeProject:
         SendPrjEvent(prj::PRJEVT_PREPROCESS_END, 0);

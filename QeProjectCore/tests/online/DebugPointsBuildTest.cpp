@@ -123,6 +123,28 @@ TEST_F(ArmDebug, DebugPointsOnTheDownloadedBuild)
     EXPECT_TRUE(removed);
     EXPECT_EQ(Count(prj::PRJEVT_DEBUG_POINT_REMOVED), 1);
     EXPECT_EQ(LastValue(prj::PRJEVT_DEBUG_POINT_REMOVED), 0);
+
+    // A breakpoint on the same build: its program calls the run-time's breakpoint routine at the address the
+    // target reports (command 1552). This target reports none, so the patch is refused, and the user is told.
+    struct Messages : CMsgWindow {
+        void ShowText(const std::wstring& text, unsigned) override { shown += text + L"\n"; }
+        std::wstring shown;
+    } messages;
+    CRealDebug* breakpoint = nullptr;
+    ide->Ui([&] {
+        M().SetMessagesWindow(&messages);
+        breakpoint = M().SetBreakpoint(3, L"Main");
+        CPlcErrors& errors = *M().GetErrorManager();
+        errors.GoTop();
+        for (std::wstring line = errors.GetNextErrorString(); !line.empty(); line = errors.GetNextErrorString())
+            messages.shown += line + L"\n";
+    });
+    EXPECT_EQ(breakpoint, nullptr);
+    // The one refusal is the missing routine; the processor's generic functions are no part of a patch module.
+    EXPECT_NE(messages.shown.find(L"A4108: _PLCBREAKPOINT"), std::wstring::npos) << Narrow(messages.shown);
+    EXPECT_EQ(messages.shown.find(L"A4109"), std::wstring::npos) << Narrow(messages.shown);
+    EXPECT_NE(messages.shown.find(L"Generating the patch code failed"), std::wstring::npos) << Narrow(messages.shown);
+    ide->Ui([&] { M().SetMessagesWindow(nullptr); });
 }
 
 // Debug mode on the downloaded build binds the target: the time is written at "$$DEBUGID$$" (its address

@@ -268,6 +268,15 @@ class Terminal(Case):
                     break
                 seen += chunk
             elif process.poll() is not None:
+                # Exited: what it wrote last may still be on its way through the terminal; read it all.
+                while select.select([master], [], [], 0.5)[0]:
+                    try:
+                        chunk = os.read(master, 4096)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    seen += chunk
                 break
         out = process.stdout.read()
         process.wait(timeout=RUN_TIMEOUT)
