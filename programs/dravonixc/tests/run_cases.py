@@ -257,27 +257,22 @@ class Terminal(Case):
                                    stderr=slave, env=env, cwd=self.folder)
         os.close(slave)
         seen = b''
+        exited = False
         while True:
-            ready, _, _ = select.select([master], [], [], 0.2)
-            if ready:
-                try:
-                    chunk = os.read(master, 4096)
-                except OSError:
+            # Once it has exited, what it wrote last may still be on its way through the terminal: wait a
+            # little longer for it, then stop at the first silence.
+            if not select.select([master], [], [], 0.5 if exited else 0.2)[0]:
+                if exited:
                     break
-                if not chunk:
-                    break
-                seen += chunk
-            elif process.poll() is not None:
-                # Exited: what it wrote last may still be on its way through the terminal; read it all.
-                while select.select([master], [], [], 0.5)[0]:
-                    try:
-                        chunk = os.read(master, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    seen += chunk
+                exited = process.poll() is not None
+                continue
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
                 break
+            if not chunk:
+                break
+            seen += chunk
         out = process.stdout.read()
         process.wait(timeout=RUN_TIMEOUT)
         os.close(master)
