@@ -660,5 +660,58 @@ TEST_F(PatchTarget, ThirtyOnePatchesAtMost)
     manager->SetMessagesWindow(nullptr);
 }
 
+// A hooked line that loads a literal relative to pc: the patch runs the load from the hooked address's pc, so
+// the value is the literal's, on both cores (the Thumb-2 line lies at an address that is not a multiple of 4,
+// where the load aligns pc down).
+TEST_F(PatchTarget, DisplacedLiteralLoadReadsTheLiteral)
+{
+    static const Program arm{0,
+                             armexec::Core::Arm32,
+                             {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                              {1, L"ldr r1, [pc, #4]", {0x04, 0x10, 0x9F, 0xE5}},
+                              {2, L"add r0, r0, r1", {0x01, 0x00, 0x80, 0xE0}},
+                              {3, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumb{7,
+                               armexec::Core::Thumb2,
+                               {{0, L"push {lr}", {0x00, 0xB5}},
+                                {1, L"adds r0, #1", {0x01, 0x30}},
+                                {2, L"ldr r1, [pc, #4]", {0x01, 0x49}},
+                                {3, L"adds r0, r0, r1", {0x40, 0x18}},
+                                {4, L"pop {pc}", {0x00, 0xBD}}}};
+    struct Case {
+        const Program& program;
+        const wchar_t* processor;
+        int line;
+        std::uint32_t literal; // where the load finds it
+        std::uint32_t out;     // for 35 in
+    };
+    const Case cases[] = {
+        {arm, L"ARM32", 1, kProgram + 12, 35 + 0x11},
+        {thumb, L"THUMB2", 2, kProgram + 8, 35 + 1 + 0x11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qe::Utf8FromWide(c.processor));
+        debug->Reset();
+        LoadProgram(c.program);
+        ASSERT_TRUE(engine->Poke(c.literal, {0x11, 0, 0, 0}));
+        UseProcessor(c.processor);
+        CRealDebug* trigger = debug->AddTrigger(c.line, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
+        ASSERT_TRUE(trigger->IsInstalled());
+        auto machine = MachineOfTarget(c.program.exec);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        machine->SetReg(0, 35);
+        const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
+        ASSERT_TRUE(run.returned) << run.error;
+        EXPECT_EQ(machine->Reg(0), c.out);
+        EXPECT_EQ(machine->Reg(1), 0x11u);
+        EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
+    }
+}
+
 } // namespace
 } // namespace patchtest
