@@ -217,28 +217,33 @@ TEST_F(ArmDebug, DebugPointsOnTheDownloadedBuild)
 // The hooks of a trigger and of a breakpoint on the downloaded build, read back from the target and judged by
 // llvm-mc: a branch over the first instruction of the line to the patch's entry in its slot, nothing else of
 // the program changed; removing the points puts the code back as it was downloaded. The patch slots lie in
-// the debug area, or without one below the end of the code area.
+// the debug area, or without one below the end of the code area; the hooks are written directly or, when the
+// image says so, by the run-time from the patch descriptor at the start of the debug area.
 TEST_F(ArmDebug, HooksBranchToTheirPatchesAndRemovalRestoresTheProgram)
 {
     const struct {
         int core;
         const char* triple;
         bool debugArea;
-    } cases[] = {{0, "armv7", true}, {7, "thumbv7", false}};
+        bool descriptor;
+    } cases[] = {{0, "armv7", true, false}, {7, "thumbv7", false, false}, {0, "armv7", true, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.triple);
-        const std::string sub = std::string("hook") + c.triple;
+        const std::string sub = std::string("hook") + c.triple + (c.descriptor ? "d" : "");
+        SCOPED_TRACE(sub);
         path = MakeProject(dir, kStMain, sub);
         ASSERT_FALSE(path.empty());
-        if (!c.debugArea)
-            for (const std::string& image : {Narrow(dir(sub + "/conveyor.imgx")), ImagePath()}) {
-                std::ifstream in(image);
-                std::string text((std::istreambuf_iterator<char>(in)), {});
-                const std::size_t at = text.find(R"(debugArea="true")");
-                ASSERT_NE(at, std::string::npos);
-                text.replace(at, 16, R"(debugArea="false")");
-                std::ofstream(image, std::ios::trunc) << text;
+        // The project's image and the target's, the same file in two folders.
+        for (const std::string& image : {Narrow(dir(sub + "/conveyor.imgx")), ImagePath()}) {
+            std::ifstream in(image);
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            for (auto [flag, on] : {std::pair{std::string("debugArea"), c.debugArea},
+                                    std::pair{std::string("patchDescriptor"), c.descriptor}}) {
+                const std::string from = flag + (on ? R"(="false")" : R"(="true")");
+                if (const std::size_t at = text.find(from); at != std::string::npos)
+                    text.replace(at, from.size(), flag + (on ? R"(="true")" : R"(="false")"));
             }
+            std::ofstream(image, std::ios::trunc) << text;
+        }
         ClearEvents();
         StartTarget();
         StartArmIde(c.core);
@@ -286,6 +291,7 @@ TEST_F(ArmDebug, HooksBranchToTheirPatchesAndRemovalRestoresTheProgram)
             std::copy(hook.begin(), hook.end(), expected.begin() + (at - base));
         }
         EXPECT_EQ(ReadMemory(base, length), expected) << "only the hooks changed the program";
+        EXPECT_EQ(engine->GetState().patches, c.descriptor ? 2u : 0u) << "command 1536 only for the descriptor";
 
         // The breakpoint's program calls the routine the target reported (command 1552).
         std::string text;
