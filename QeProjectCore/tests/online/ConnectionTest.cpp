@@ -117,9 +117,23 @@ TEST_F(Connection, DeletingTheFacadeWhileTheWatcherWaitsForTheUserInterfaceEnds)
     long toldBefore = -1;
     std::chrono::steady_clock::duration deleting{};
     ide->Ui([&] {
+        CBackGndPing& ping = *M().GetPing();
         ASSERT_TRUE(M().StopPLC());
-        // The watcher polls every 20 ms: it has seen the stop and now waits for this thread to take event 48.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The watcher (every 20 ms) stopped counting its polls: it has seen the stop and waits for this thread
+        // to take event 48.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        unsigned last = ping.m_cycles.load();
+        auto still = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const unsigned now = ping.m_cycles.load();
+            if (now != last) {
+                last = now;
+                still = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - still > std::chrono::milliseconds(300)) {
+                break;
+            }
+        }
         toldBefore = told();
         const auto start = std::chrono::steady_clock::now();
         ide->manager.reset();
