@@ -89,7 +89,6 @@ CPrjManager::~CPrjManager()
         m_msgLoop->WaitEnd(10, 100, false);
         m_msgLoop.reset();
     }
-    m_procLoader.reset();
     m_image.reset();
     delete m_crossReference;
     m_crossReference = nullptr;
@@ -101,6 +100,9 @@ CPrjManager::~CPrjManager()
     m_debugManager.Reset();
     m_comm.Close();
     ReleaseProjectTables();
+    // The processor plug-ins last: the debug points and the address generators of the symbol tables are
+    // objects of theirs, deleted through code the plug-in's library holds.
+    m_procLoader.reset();
 }
 
 void CPrjManager::Reset()

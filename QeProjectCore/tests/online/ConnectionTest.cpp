@@ -99,6 +99,51 @@ TEST_F(Connection, TheStateFollowsTheTargetThroughDownloadStopRebuildAndSilence)
     ide->Ui([&] { EXPECT_EQ(M().GetTargetCodeId(), 0u); });
 }
 
+// The facade deleted on the user-interface thread while the watcher waits there for the answer to event 48
+// (the application stopped): the deletion answers it while it waits for the watcher, and ends.
+TEST_F(Connection, DeletingTheFacadeWhileTheWatcherWaitsForTheUserInterfaceEnds)
+{
+    StartTarget();
+    StartIde();
+    ASSERT_TRUE(OpenAndBuild());
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT)) << int(Status());
+    ide->ClearEvents();
+    auto told = [&] {
+        const std::vector<unsigned> codes = ide->Codes();
+        return std::count(codes.begin(), codes.end(), unsigned(prj::PRJEVT_PLC_APP_STOPPED));
+    };
+    long toldBefore = -1;
+    std::chrono::steady_clock::duration deleting{};
+    ide->Ui([&] {
+        CBackGndPing& ping = *M().GetPing();
+        ASSERT_TRUE(M().StopPLC());
+        // The watcher (every 20 ms) stopped counting its polls: it has seen the stop and waits for this thread
+        // to take event 48.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        unsigned last = ping.m_cycles.load();
+        auto still = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const unsigned now = ping.m_cycles.load();
+            if (now != last) {
+                last = now;
+                still = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - still > std::chrono::milliseconds(300)) {
+                break;
+            }
+        }
+        toldBefore = told();
+        const auto start = std::chrono::steady_clock::now();
+        ide->manager.reset();
+        deleting = std::chrono::steady_clock::now() - start;
+    });
+    EXPECT_EQ(toldBefore, 0);
+    EXPECT_EQ(told(), 1) << "event 48 was answered while the facade was being deleted";
+    EXPECT_LT(deleting, std::chrono::seconds(2));
+}
+
 TEST_F(Connection, WithoutSettingsNothingConnectsAndEvent41Comes)
 {
     StartTarget();

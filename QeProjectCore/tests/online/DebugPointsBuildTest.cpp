@@ -345,6 +345,30 @@ TEST_F(ArmDebug, HooksBranchToTheirPatchesAndRemovalRestoresTheProgram)
     }
 }
 
+// The facade deleted with the project still open (a close refused by a failed save leaves it so) and a
+// trigger set: the trigger and the symbol tables' address generators are the processor plug-in's objects,
+// and go before its library does.
+TEST_F(ArmDebug, DeletingTheFacadeWithTheProjectOpenAndATriggerSet)
+{
+    path = MakeProject(dir, kStMain, "st");
+    ASSERT_FALSE(path.empty());
+    StartTarget();
+    StartArmIde();
+    ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    CRealDebug* trigger = nullptr;
+    bool open = false;
+    ide->Ui([&] {
+        trigger = M().SetTrigger(3, L"Main");
+        open = M().IsOpen();
+        ide->manager.reset();
+    });
+    EXPECT_NE(trigger, nullptr);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(ide->manager, nullptr);
+}
+
 // Debug mode on the downloaded build binds the target: the time is written at "$$DEBUGID$$" (its address
 // read from the symbol file by xmllint); off releases it with 0.
 TEST_F(ArmDebug, DebugModeWritesTheDebugIdOnTheTarget)
