@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
 #include <iostream>
@@ -33,7 +34,12 @@ const fs::path kRepo = [] {
     const fs::path buildFolder = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     return fs::weakly_canonical(buildFolder / file).parent_path().parent_path();
 }();
-constexpr int kPous = 2000;
+// 2 000 POUs; QE_BENCH_BUILD_POUS sets another count, to see how the build grows with the project.
+const int kPous = [] {
+    const char* text = std::getenv("QE_BENCH_BUILD_POUS");
+    const int count = text != nullptr ? std::atoi(text) : 0;
+    return count > 0 ? count : 2000;
+}();
 
 std::mutex g_lock;
 std::condition_variable g_wake;
