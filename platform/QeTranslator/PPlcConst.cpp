@@ -500,8 +500,7 @@ std::wstring CPPlcConst::RealConstantName(double value, bool lreal)
         double back = std::wcstod(text.c_str(), nullptr);
         if (lreal)
             return back == value || (std::isnan(back) && std::isnan(value));
-        return static_cast<float>(back) == static_cast<float>(value) ||
-               (std::isnan(back) && std::isnan(value));
+        return static_cast<float>(back) == static_cast<float>(value) || (std::isnan(back) && std::isnan(value));
     };
     std::wstring fixed = fmt::sprintf(L"%f", value);
     if (holds(fixed))
