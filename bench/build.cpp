@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -33,7 +35,12 @@ const fs::path kRepo = [] {
     const fs::path buildFolder = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     return fs::weakly_canonical(buildFolder / file).parent_path().parent_path();
 }();
-constexpr int kPous = 2000;
+// 2 000 POUs; QE_BENCH_BUILD_POUS sets another count, to see how the build grows with the project.
+const int kPous = [] {
+    const char* text = std::getenv("QE_BENCH_BUILD_POUS");
+    const int count = text != nullptr ? std::atoi(text) : 0;
+    return count > 0 ? count : 2000;
+}();
 
 std::mutex g_lock;
 std::condition_variable g_wake;
@@ -87,6 +94,19 @@ std::wstring MakeProject(const fs::path& folder)
 {
     fs::copy(kRepo / "examples" / "conveyor", folder, fs::copy_options::recursive);
     const std::wstring path = qe::WideFromUtf8((folder / "conveyor.plcprj").string());
+    // More than 2 000 POUs need more than the example target's 256 KiB of code: 16 MiB.
+    if (kPous > 2000) {
+        const fs::path image = folder / "conveyor.imgx";
+        std::ifstream in(image);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string from = "dimCode=\"0x00040000\"";
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return L"";
+        text.replace(at, from.size(), "dimCode=\"0x01000000\"");
+        in.close();
+        std::ofstream(image, std::ios::trunc) << text;
+    }
     CPlcModule module(L"MAIN");
     CPlcErrors errors;
     CPPlcModule reader(&module, nullptr, nullptr, &errors);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -176,15 +177,18 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
             projectTaskList.push_back(static_cast<CPlcTask*>(object));
     for (CPlcObject* object : manager.m_mainModule->GetTasks())
         projectTaskList.push_back(static_cast<CPlcTask*>(object));
+    // Program names under the project's case rule, each with the last task naming it: one pass, however
+    // many programs the tasks run.
+    std::unordered_map<std::wstring, std::wstring> owners;
+    for (CPlcTask* task : projectTaskList)
+        for (const std::wstring& name : task->GetPrograms())
+            owners[CPlcObject::CaseTransformString(name)] = task->GetName();
     for (CPlcObject* object : manager.m_mainModule->GetPrograms()) {
         auto* program = dynamic_cast<CPlcProgram*>(object);
         if (!program)
             continue;
-        std::wstring owner;
-        for (CPlcTask* task : projectTaskList)
-            if (task->FindProgram(program->GetName()) >= 0)
-                owner = task->GetName();
-        program->SetTaskName(owner);
+        const auto owner = owners.find(CPlcObject::CaseTransformString(program->GetName()));
+        program->SetTaskName(owner == owners.end() ? std::wstring() : owner->second);
     }
     // The project's tasks: those of its resource and any its main module declares itself.
     const std::size_t projectTasks = manager.m_mainModule->GetTasks().GetCount() +

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "QeEmitter/AddressGen.h"
+#include "QeEmitter/MessageRows.h"
 #include "QeEmitter/symbols/DebugSymbolTable.h"
 #include "QeEmitter/symbols/SymbolTable.h"
 #include "QeEmitter/symbols/VarParser.h"
@@ -79,8 +80,12 @@ std::unique_ptr<CSymbolTable> LoadTable(CPrjManager& manager, const std::wstring
     table->SetCaseSensitive(CPlcObject::GetCaseSensitivity());
     std::unique_ptr<CAddressGen> fresh(manager.CreateAddressGen(false, false));
     const bool loaded = table->LoadFile(file, fresh.get());
-    if (!table->GetErrors().IsEmpty() && debugInfo)
+    if (!table->GetErrors().IsEmpty() && debugInfo) {
+        std::size_t rows = 0;
+        const PLCERR_TAB* texts = CSymbolTable::GetErrTab(rows);
+        qe::emitter::AddMessageRows(*manager.GetErrorManager(), texts, rows);
         manager.GetErrorManager()->AddErrors(table->GetErrors());
+    }
     if (!loaded)
         return nullptr;
     generator = std::move(fresh);

@@ -941,13 +941,12 @@ CPlcVar* CIlOperandResolver::Literal(const std::wstring& text, int line, bool& f
         if (existing->GetObjType() == PLCOBJ_VAR && static_cast<CPlcVar*>(existing)->GetTypeClass() == type)
             return static_cast<CPlcVar*>(existing);
     CPPlcConst parser;
-    CPlcVar* var = parser.GetConst(text);
+    CPlcVar* var = parser.GetConst(text, name);
     if (var == nullptr) {
         Error(parser.GetStatus() != PLCCONST_OK ? parser.GetStatus() : ErrOperand, L'C', line, text);
         failed = true;
         return nullptr;
     }
-    var->SetName(name);
     if (var->GetTypeClass() != type)
         var->GetType().SetType(type, 0);
     var->SetClass(VARCLASS_CONSTANT | VARCLASS_GENERATED);

@@ -465,13 +465,13 @@ int CPPlcConst::ParseLiteral(std::wstring_view text, CPlcLiteral& lit)
     return lit.status;
 }
 
-CPlcVar* CPPlcConst::GetConst(const std::wstring& text)
+CPlcVar* CPPlcConst::GetConst(const std::wstring& text, const std::wstring& name)
 {
     CPlcLiteral lit;
     m_status = ParseLiteral(text, lit);
     if (!lit.isLiteral || m_status != PLCCONST_OK)
         return nullptr;
-    auto* var = new CPlcVar(std::wstring(Trim(text)));
+    auto* var = new CPlcVar(name.empty() ? std::wstring(Trim(text)) : name);
     var->SetAttribute(ATTVAR_CONSTANT);
     var->GetType().SetType(lit.typeClass, 0);
     CPlcInitValue value;
@@ -500,8 +500,7 @@ std::wstring CPPlcConst::RealConstantName(double value, bool lreal)
         double back = std::wcstod(text.c_str(), nullptr);
         if (lreal)
             return back == value || (std::isnan(back) && std::isnan(value));
-        return static_cast<float>(back) == static_cast<float>(value) ||
-               (std::isnan(back) && std::isnan(value));
+        return static_cast<float>(back) == static_cast<float>(value) || (std::isnan(back) && std::isnan(value));
     };
     std::wstring fixed = fmt::sprintf(L"%f", value);
     if (holds(fixed))

@@ -31,7 +31,9 @@ class CPPlcConst {
 public:
     // A new constant variable (owned by the caller) for a literal, or null. After the call the status
     // is 1 for success or for a text that is no literal at all (a name), else the error code.
-    CPlcVar* GetConst(const std::wstring& text);
+    // The constant is named name (the trimmed text when empty): naming it afterwards would count as a
+    // rename and make every list rebuild its name index.
+    CPlcVar* GetConst(const std::wstring& text, const std::wstring& name = {});
     int GetStatus() const { return m_status; }
 
     // The text is a numeric literal (integer, based or real, typed or not).

@@ -165,6 +165,12 @@ TEST_F(PrjBuild, FailedPreprocessingLeavesThePreviousCodeFile)
     ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_BUILD_END));
     ide.Ui([&] { EXPECT_GT(ide.manager->GetErrorNum(), 0); });
     EXPECT_EQ(Shell("cmp -s '" + Out(".cod") + "' '" + saved + "'"), 0);
+    // The failure is told once.
+    const std::wstring output = ide.output.Text(), failed = qe::store::LoadString(20011);
+    std::size_t shown = 0;
+    for (std::size_t at = 0; (at = output.find(failed, at)) != std::wstring::npos; at += failed.size())
+        ++shown;
+    EXPECT_EQ(shown, 1u) << Narrow(output);
 }
 
 TEST_F(PrjBuild, FailurePaths)
@@ -179,8 +185,8 @@ TEST_F(PrjBuild, FailurePaths)
     } cases[] = {
         {"release of 10 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJ"); }, nullptr, true,
          "ABCDEFGHIJ"},
-        {"release of 11 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJK"); }, L"P2072", true,
-         "ABCDEFGHIJ\""},
+        {"release of 11 characters", [](CPrjManager& m) { m.GetWorkspace().SetRelease(L"ABCDEFGHIJK"); }, L"P2072",
+         true, "ABCDEFGHIJ\""},
         {"code file cannot be written", [this](CPrjManager&) { fs::create_directories(Out(".cod")); }, L"2060", false,
          nullptr},
         {"no processor plug-in", [](CPrjManager&) {}, L"2062", false, nullptr, true},
@@ -195,6 +201,8 @@ TEST_F(PrjBuild, FailurePaths)
         ASSERT_TRUE(ide.UiOpen(path));
         ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
         ide.output.Clear();
+        // Listings older than this build do not count (the temporary folder is shared).
+        const auto started = fs::file_time_type::clock::now() - std::chrono::seconds(1);
         ide.Ui([&] {
             c.prepare(*ide.manager);
             EXPECT_TRUE(ide.manager->Compile());
@@ -212,9 +220,12 @@ TEST_F(PrjBuild, FailurePaths)
         }
         if (c.noProcessor) {
             EXPECT_FALSE(fs::exists(Out(".sym.xml")));
-            for (const char* listing :
-                 {"DRGraphPreProc.lst", "DRSTPreProc.lst", "DRSFCPreProc.lst", "DRMacroPreProc.lst", "DRD2PreProc.lst"})
-                EXPECT_TRUE(fs::exists(fs::temp_directory_path() / listing)) << listing;
+            for (const char* listing : {"DRGraphPreProc.lst", "DRSTPreProc.lst", "DRSFCPreProc.lst",
+                                        "DRMacroPreProc.lst", "DRD2PreProc.lst"}) {
+                const fs::path file = fs::temp_directory_path() / listing;
+                ASSERT_TRUE(fs::exists(file)) << listing;
+                EXPECT_GE(fs::last_write_time(file), started) << listing;
+            }
         }
     }
 }

@@ -1,6 +1,9 @@
 // PLC links resolved against the opened example project; file names and the symbol tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "IdeTestSupport.h"
 #include "QeEmitter/symbols/DebugSymbolTable.h"
 #include "QeEmitter/symbols/SymbolTable.h"
@@ -144,5 +147,35 @@ TEST_F(PrjLinks, TargetSymbolTablesGetTheirDebugTable)
     const std::vector<unsigned> framed = {prj::PRJEVT_SYMBOLS_UPDATE_BEGIN, prj::PRJEVT_SYMBOLS_UPDATE_END,
                                           prj::PRJEVT_SYMBOLS_UPDATE_BEGIN, prj::PRJEVT_SYMBOLS_UPDATE_END};
     EXPECT_EQ(ide.Codes(), framed);
+}
+
+TEST_F(PrjLinks, SymbolFilesThatDoNotLoadAreListedWithTheirReason)
+{
+    // With debug information on, the table's own refusal joins the error list, with its text.
+    struct Case {
+        const char* what;
+        const char* content; // nullptr: no file
+        const wchar_t* shown;
+    } cases[] = {
+        {"no file", nullptr, L"S4180"},
+        {"not XML", "<symbolTable", L"S4181"},
+        {"another document", "<root/>", L"S4182"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ide.Ui([&] {
+            M().GetWorkspace().GetCompilerOptions().SetDebugInfo(true);
+            M().GetErrorManager()->Reset();
+            const std::string file = qe::Utf8FromWide(M().GetSymFilename(true));
+            std::filesystem::remove(file);
+            if (c.content)
+                std::ofstream(file) << c.content;
+            EXPECT_FALSE(M().LoadSymbolTable(true));
+            const std::wstring errors = M().GetCompilerErrString();
+            EXPECT_NE(errors.find(c.shown), std::wstring::npos) << qe::Utf8FromWide(errors);
+            EXPECT_NE(errors.find(L"=> Symbol file "), std::wstring::npos) << qe::Utf8FromWide(errors);
+            EXPECT_EQ(errors.find(L"Message text not found"), std::wstring::npos) << qe::Utf8FromWide(errors);
+        });
+    }
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/CompilerOptions.h"
 #include "QeEmitter/ImgFile.h"
+#include "QeEmitter/MessageRows.h"
 #include "QeEmitter/symbols/VarParser.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
@@ -90,7 +91,28 @@ std::wstring CSymbol::Name() const
     return dot == std::wstring::npos ? path : path.substr(dot + 1);
 }
 
-CSymbolTable::CSymbolTable() = default;
+namespace {
+// clang-format off
+const PLCERR_TAB g_symbolFileRows[] = {
+    {PLCERR_MAKECODE(SYMTAB_ERR_OPEN, 'S'), L"Symbol file cannot be read"},
+    {PLCERR_MAKECODE(SYMTAB_ERR_SYNTAX, 'S'), L"Symbol file is not well-formed XML"},
+    {PLCERR_MAKECODE(SYMTAB_ERR_CONTENT, 'S'), L"Symbol file holds an element or attribute the symbol table does not accept"},
+    {PLCERR_MAKECODE(SYMTAB_ERR_LIMIT, 'S'), L"Symbol file exceeds the limits of the symbol table"},
+    {PLCERR_MAKECODE(SYMTAB_ERR_WRITE, 'S'), L"Symbol file cannot be written"},
+};
+// clang-format on
+} // namespace
+
+const PLCERR_TAB* CSymbolTable::GetErrTab(std::size_t& count)
+{
+    count = std::size(g_symbolFileRows);
+    return g_symbolFileRows;
+}
+
+CSymbolTable::CSymbolTable()
+{
+    qe::emitter::AddMessageRows(m_errors, g_symbolFileRows, std::size(g_symbolFileRows));
+}
 CSymbolTable::~CSymbolTable() = default;
 
 void CSymbolTable::SetCompilerOptions(const CCompilerOptions& options)
@@ -549,8 +571,7 @@ bool CSymbolTable::LoadString(std::string_view text, CAddressGen* addressGen)
         const bool negativeSize = sizeText[0] == '-';
         ok = (seen < claimed || bad(b, L"more data blocks than counted")) && attributesOk(b) && number(b, "id", id) &&
              number(b, "kind", kind) && number(b, "address", address) && number(b, "numElems", elems) &&
-             (!negativeSize || ParseNumber(sizeText + 1, size) ||
-              bad(b, L"attribute elemSize is not a number")) &&
+             (!negativeSize || ParseNumber(sizeText + 1, size) || bad(b, L"attribute elemSize is not a number")) &&
              (negativeSize || number(b, "elemSize", size)) && number(b, "access", access) &&
              number(b, "flags", flags) && number(b, "img", img) &&
              ((id <= 0xFFFF && kind <= 0xFF && size <= (negativeSize ? 0x8000u : 0x7FFFu) && access <= 0xFF &&

@@ -70,6 +70,8 @@ public:
 
     CSymbolTable();
     ~CSymbolTable();
+    // The texts of the messages above; lists that take this table's errors install them.
+    static const PLCERR_TAB* GetErrTab(std::size_t& count);
     CSymbolTable(const CSymbolTable&) = delete;
     CSymbolTable& operator=(const CSymbolTable&) = delete;
 

@@ -193,8 +193,7 @@ TEST(SymbolTable, DamagedFilesAreRefusedWithAPosition)
         {"data blocks beyond the limit", counted("dataBlocks", "99999"), SYMTAB_ERR_LIMIT, "limit"},
         {"bad number", replaced("typeCode=\"", "typeCode=\"-"), SYMTAB_ERR_CONTENT, "not a number"},
         {"element size only a sign", replaced("elemSize=\"", "elemSize=\"-x"), SYMTAB_ERR_CONTENT, "not a number"},
-        {"element size below a short", replaced("elemSize=\"", "elemSize=\"-4000"), SYMTAB_ERR_CONTENT,
-         "out of range"},
+        {"element size below a short", replaced("elemSize=\"", "elemSize=\"-4000"), SYMTAB_ERR_CONTENT, "out of range"},
         {"bad relocation", replaced("reloc=\"D:", "reloc=\"D:g"), SYMTAB_ERR_CONTENT, "relocation"},
         {"four dimensions", replaced("dims=\"", "dims=\"1,1,1,"), SYMTAB_ERR_CONTENT, "dimensions"},
         {"area letter not a letter", replaced("letter=\"D\"", "letter=\"\xB6\""), SYMTAB_ERR_CONTENT, "area letter"},
@@ -216,10 +215,16 @@ TEST(SymbolTable, DamagedFilesAreRefusedWithAPosition)
         if (c.text.size() > 100) {
             EXPECT_NE(error.find(L"line "), std::wstring::npos) << c.what;
         }
+        // The printed message has a text of its own.
+        const std::wstring printed = t.GetErrors().FindIndex(0)->message;
+        EXPECT_NE(printed.find(L"=> Symbol file "), std::wstring::npos) << c.what << ": " << Path(printed);
     }
     CSymbolTable missing;
     EXPECT_FALSE(missing.LoadFile(L"/nonexistent/app.sym.xml"));
     EXPECT_EQ(missing.GetErrors().NumErrors(), 1);
+    ASSERT_NE(missing.GetErrors().FindIndex(0), nullptr);
+    EXPECT_NE(missing.GetErrors().FindIndex(0)->message.find(L"=> Symbol file cannot be read"), std::wstring::npos)
+        << Path(missing.GetErrors().FindIndex(0)->message);
 }
 
 TEST(CrossReference, FileAnswersTheViewsQueries)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -328,6 +329,23 @@ struct ProgramFixture {
     }
 };
 } // namespace
+
+// Literals become constants of the module under their own names. Creating them renames nothing: a rename
+// would make every large list rebuild its name index, once per literal of the project.
+TEST(IlCompiler, LiteralConstantsAreNamedWithoutARename)
+{
+    ProgramFixture f;
+    const std::uint64_t stamp = CPlcObject::GetRenameStamp();
+    ASSERT_TRUE(f.Compile(L"\tLD\t1\n\tADD\t2\n\tST\ta\n\tLD\t16#FF\n\tST\tw\n"))
+        << ErrorLines(f.errors).size() << " errors";
+    EXPECT_EQ(CPlcObject::GetRenameStamp(), stamp);
+    for (const wchar_t* name : {L"DINT#1", L"DINT#2", L"DWORD#255"}) {
+        const CPlcObject* constant = f.module.GetConstants().FindEl(name);
+        ASSERT_NE(constant, nullptr) << name;
+        EXPECT_EQ(constant->GetName(), name);
+    }
+    EXPECT_EQ(f.module.GetConstants().GetCount(), 3u);
+}
 
 TEST(IlCompiler, EveryOperatorCompiles)
 {
