@@ -156,6 +156,12 @@ ExitCode CDravonixcRun::Archive()
     SetPhase(Phase::Archiving);
     CWorkspaceFileSystem& workspace = m_manager->GetWorkspace();
     const std::wstring file = m_line.archiveFile.empty() ? workspace.GetBaseName() + L".rsm" : m_line.archiveFile;
+    // An archive written over the project file would leave a project that no longer opens as such.
+    std::error_code error;
+    if (std::filesystem::equivalent(qe::PathFromWide(file), qe::PathFromWide(m_line.project), error)) {
+        m_console.Line(L"The archive " + file + L" was not written: it would replace the project.");
+        return ExitCode::ArchiveFailed;
+    }
     if (!workspace.SaveSourceModuleFormat(file, m_line.archivePassword)) {
         m_console.Line(L"The archive " + file + L" was not written.");
         return ExitCode::ArchiveFailed;

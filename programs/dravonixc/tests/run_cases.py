@@ -209,8 +209,21 @@ class ExitCodes(Case):
 
     def test_archive_not_written(self):
         os.mkdir(os.path.join(self.folder, 'taken.rsm'))
-        exit_code, out, err, _ = self.run_dravonixc(self.project, '/M:taken.rsm')
-        self.assertEqual(exit_code, 7, out + err)
+        with open(self.project, 'rb') as f:
+            project = f.read()
+        rows = [
+            ('a folder of that name', '/M:taken.rsm', 'was not written'),
+            ('a folder that does not exist', '/M:missing/x.rsm', 'was not written'),
+            ('the project file itself', '/M:conveyor/conveyor.plcprj,pw', 'it would replace the project'),
+            ('the project file by another path', '/M:conveyor/../conveyor/conveyor.plcprj', 'it would replace'),
+        ]
+        for why, switch, text in rows:
+            with self.subTest(why):
+                exit_code, out, err, _ = self.run_dravonixc(self.project, switch)
+                self.assertEqual(exit_code, 7, out + err)
+                self.assertIn(text, out)
+                with open(self.project, 'rb') as f:
+                    self.assertEqual(f.read(), project)
 
 
 class Online(Case):
