@@ -308,18 +308,20 @@ class Online(Case):
         self.assertEqual(process.returncode, 4, out + err)
 
     def test_interrupt_during_a_download(self):
-        daemon = self.daemon(delay=50)
-        process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
-        self.wait_for_line(process, 'Transferring...')
-        process.send_signal(signal.SIGINT)
-        out, err = process.communicate(timeout=30)
-        self.assertEqual(process.returncode, 130, out + err)
-        self.assertIn('exit code 130', out)
-        # The download ran to its end and the connection was closed: the target takes the next one.
-        code, target_id = daemon.code_id()
-        self.assertEqual(code, 0)
-        exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
-        self.assertEqual(exit_code, 0, out + err)
+        for sent in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sent.name):
+                daemon = self.daemon(delay=50)
+                process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+                self.wait_for_line(process, 'Transferring...')
+                process.send_signal(sent)
+                out, err = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, 130, out + err)
+                self.assertIn('exit code 130', out)
+                # The download ran to its end and the connection was closed: the target takes the next one.
+                code, target_id = daemon.code_id()
+                self.assertEqual(code, 0)
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
+                self.assertEqual(exit_code, 0, out + err)
 
     def test_a_second_interrupt_ends_at_once(self):
         daemon = self.daemon(delay=200)
