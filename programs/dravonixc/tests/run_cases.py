@@ -202,6 +202,15 @@ class ExitCodes(Case):
         exit_code, out, err, _ = self.run_dravonixc(archive)
         self.assertEqual(exit_code, 0, out + err)
 
+    def test_relative_paths_start_in_the_callers_folder(self):
+        # Opening the project changes the process's folder; the caller's relative paths still mean its own.
+        exit_code, out, err, _ = self.run_dravonixc('conveyor/conveyor.plcprj', '/A', '/c')
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertTrue(os.path.isfile(os.path.join(self.project_folder, 'conveyor.cod')))
+        exit_code, out, err, _ = self.run_dravonixc('conveyor/conveyor.plcprj', '/M:copy.rsm')
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertTrue(os.path.isfile(os.path.join(self.folder, 'copy.rsm')))
+
     def test_archive_by_default_beside_the_project(self):
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/M')
         self.assertEqual(exit_code, 0, out + err)
@@ -248,6 +257,24 @@ class Online(Case):
                 self.assertEqual(exit_code, code, out + err)
                 self.assertIn(text, out)
                 self.assertEqual(os.path.exists(os.path.join(daemon.state, 'program.state')), code == 0)
+
+    def test_packages_with_the_download(self):
+        # The sources and debug symbols go with the code; a package step the target refuses fails the download
+        # (without /PERC too).
+        rows = [
+            ('all go', None, 0, 'Completing debug symbol download... OK', ['source.state', 'symbols.state']),
+            ('the target refuses the sources', 'fault nack 772 0', 4, 'Download of file conveyor.tsc failed', []),
+        ]
+        for why, fault, code, text, packages in rows:
+            with self.subTest(why):
+                daemon = self.daemon()
+                if fault:
+                    daemon.control(fault)
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
+                self.assertEqual(exit_code, code, out + err)
+                self.assertIn(text, out)
+                stored = sorted(n for n in os.listdir(daemon.state) if n != 'program.state')
+                self.assertEqual(stored, packages)
 
     def test_packages_due_before_disconnection(self):
         # Sources and debug symbols go when the run disconnects, after the code's download has ended; a failed
