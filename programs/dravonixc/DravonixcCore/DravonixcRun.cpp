@@ -38,7 +38,7 @@ double Seconds(std::chrono::steady_clock::duration duration)
 
 const wchar_t* PhaseName(int phase)
 {
-    static const wchar_t* const names[] = {L"opening", L"archiving", L"connecting",
+    static const wchar_t* const names[] = {L"opening",  L"archiving",   L"connecting",
                                            L"building", L"downloading", L"closing"};
     return names[phase];
 }
@@ -71,8 +71,7 @@ const wchar_t* DescribeExitCode(ExitCode code)
 
 CDravonixcRun::CDravonixcRun(const CCommandLine& line, CConsoleOutput& console, std::wstring programFolder,
                              std::wstring tempFolder)
-    : m_line(line), m_console(console), m_programFolder(std::move(programFolder)),
-      m_tempFolder(std::move(tempFolder))
+    : m_line(line), m_console(console), m_programFolder(std::move(programFolder)), m_tempFolder(std::move(tempFolder))
 {
     m_line.project = FullPath(m_line.project);
     m_line.archiveFile = FullPath(m_line.archiveFile);
@@ -107,7 +106,8 @@ ExitCode CDravonixcRun::Run()
     if (code == ExitCode::Done && StopRequested())
         code = ExitCode::Interrupted;
     SetPhase(Phase::Closing);
-    Disconnect();
+    if (!Disconnect() && code == ExitCode::Done)
+        code = ExitCode::DownloadFailed;
     if (m_manager->IsOpen())
         m_manager->Close(false);
     Summary(code);
@@ -156,6 +156,12 @@ ExitCode CDravonixcRun::Archive()
     SetPhase(Phase::Archiving);
     CWorkspaceFileSystem& workspace = m_manager->GetWorkspace();
     const std::wstring file = m_line.archiveFile.empty() ? workspace.GetBaseName() + L".rsm" : m_line.archiveFile;
+    // An archive written over the project file would leave a project that no longer opens as such.
+    std::error_code error;
+    if (std::filesystem::equivalent(qe::PathFromWide(file), qe::PathFromWide(m_line.project), error)) {
+        m_console.Line(L"The archive " + file + L" was not written: it would replace the project.");
+        return ExitCode::ArchiveFailed;
+    }
     if (!workspace.SaveSourceModuleFormat(file, m_line.archivePassword)) {
         m_console.Line(L"The archive " + file + L" was not written.");
         return ExitCode::ArchiveFailed;
@@ -274,8 +280,8 @@ void CDravonixcRun::ShowStatus()
 std::wstring CDravonixcRun::StatusText()
 {
     const auto now = std::chrono::steady_clock::now();
-    std::wstring text = fmt::format(L"dravonixc: {} {:.1f} s", PhaseName(static_cast<int>(m_phase)),
-                                    Seconds(now - m_start));
+    std::wstring text =
+        fmt::format(L"dravonixc: {} {:.1f} s", PhaseName(static_cast<int>(m_phase)), Seconds(now - m_start));
     if (m_phase == Phase::Downloading)
         text += L"  " + DownloadProgress(now);
     return text;

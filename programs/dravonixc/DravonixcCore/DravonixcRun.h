@@ -11,7 +11,7 @@
 //      download or the identity check needs it, otherwise the build goes on without it;
 //   4. build (/R, /A, /DR without /D; event 2; BuildFailed);
 //   5. download the new or the last code file (/DR, /D; event 20; NoConnection, DownloadFailed), then
-//      disconnect.
+//      disconnect: the packages due before disconnection go then, and their failure is DownloadFailed too.
 // A stop request (the first SIGINT or SIGTERM) ends the run after the current step with Interrupted.
 //
 // The project manager reports through one library-wide callback, so one run at a time exists per process.
@@ -78,7 +78,8 @@ private:
     ExitCode Download();
     // Connects with the command line's communication string and target; true when connected.
     bool Connect();
-    void Disconnect();
+    // Disconnects; false when the sources or debug symbols due before disconnection failed to go.
+    bool Disconnect();
     // The target's identity against /uP:, /T:, /ID: or the project's; what the target reports is printed.
     bool VerifyIdentity();
     std::wstring CodeFile() const;
@@ -104,7 +105,7 @@ private:
     std::wstring m_tempFolder;
     std::unique_ptr<CPrjManager> m_manager;
     bool m_connected = false;
-    int m_errors = 0;   // of the last step, kept for the summary once the project is closed
+    int m_errors = 0; // of the last step, kept for the summary once the project is closed
     int m_warnings = 0;
 
     std::mutex m_eventLock;

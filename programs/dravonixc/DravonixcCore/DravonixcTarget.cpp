@@ -34,13 +34,17 @@ bool CDravonixcRun::Connect()
     return m_connected;
 }
 
-void CDravonixcRun::Disconnect()
+bool CDravonixcRun::Disconnect()
 {
     if (!m_connected)
-        return;
-    // Sources and debug symbols due before disconnection go now (the callback says yes to both).
-    m_manager->Connect(false, nullptr, nullptr);
+        return true;
+    // Sources and debug symbols due before disconnection go now (the callback says yes to both). When one of
+    // them fails the project manager stays connected; closing the project closes the connection.
     m_connected = false;
+    if (m_manager->Connect(false, nullptr, nullptr))
+        return true;
+    m_console.Line(L"The packages due before disconnection were not downloaded.");
+    return false;
 }
 
 ExitCode CDravonixcRun::PrepareTarget()
@@ -48,8 +52,7 @@ ExitCode CDravonixcRun::PrepareTarget()
     if (m_line.compileOnly)
         return ExitCode::Done;
     const bool needed = m_line.Downloads() || m_line.verifyIdentity;
-    const std::wstring commString =
-        m_line.commString ? *m_line.commString : m_manager->GetWorkspace().GetCommString();
+    const std::wstring commString = m_line.commString ? *m_line.commString : m_manager->GetWorkspace().GetCommString();
     if (commString.empty()) {
         if (!needed)
             return ExitCode::Done;

@@ -10,6 +10,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -31,9 +32,11 @@ class Daemon:
 
     def __init__(self, folder, image, delay=0):
         self.socket = os.path.join(folder, 'plc1.sock')
-        state = os.path.join(folder, 'state')
-        os.makedirs(state, exist_ok=True)
-        args = [program('qesimtarget'), '--image', image, '--socket', self.socket, '--state', state,
+        self.control_socket = os.path.join(folder, 'control.sock')
+        self.state = os.path.join(folder, 'state')
+        os.makedirs(self.state, exist_ok=True)
+        args = [program('qesimtarget'), '--image', image, '--socket', self.socket, '--state', self.state,
+                '--control', self.control_socket,
                 '--name', 'plc1', '--id', 'ArmCortex', '--proc', 'ArmCortex', '--comm', 'Cpu1']
         if delay:
             args += ['--delay', str(delay)]
@@ -45,6 +48,21 @@ class Daemon:
 
     def comm(self):
         return '/F:SIM:target=plc1#UNIX:' + self.socket
+
+    def control(self, line):
+        """One line on the daemon's control socket; its answer must be "ok"."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.settimeout(5)
+            s.connect(self.control_socket)
+            s.sendall(line.encode() + b'\n')
+            answer = b''
+            while not answer.endswith(b'\n'):
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        if not answer.startswith(b'ok'):
+            raise RuntimeError('control %r: %r' % (line, answer))
 
     def kill(self):
         if self.process.poll() is None:
@@ -75,6 +93,15 @@ class Case(unittest.TestCase):
         daemon = Daemon(folder, os.path.join(self.project_folder, 'conveyor.imgx'), delay)
         self.daemons.append(daemon)
         return daemon
+
+    def edit(self, name, old, new):
+        """Replaces a text of a file of the project copy."""
+        path = os.path.join(self.project_folder, name)
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+        self.assertIn(old, text, 'the fixture has the text to replace')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text.replace(old, new, 1))
 
     def run_dravonixc(self, *args, env=None):
         started = time.monotonic()
@@ -137,11 +164,19 @@ class ExitCodes(Case):
         self.assertFalse(os.path.exists(os.path.join(self.project_folder, 'conveyor.cod')))
 
     def test_no_target_within_the_time_out(self):
-        missing = os.path.join(self.folder, 'nobody.sock')
-        exit_code, out, err, seconds = self.run_dravonixc(self.project, '/A', '/DR',
-                                                          '/F:SIM:target=plc1#UNIX:' + missing)
-        self.assertEqual(exit_code, 3, out + err)
-        self.assertLess(seconds, 30)
+        missing = '/F:SIM:target=plc1#UNIX:' + os.path.join(self.folder, 'nobody.sock')
+        rows = [
+            ('build and download', ['/A', '/DR', missing], 'could not be opened'),
+            ('download of the last code file', ['/D', missing], 'could not be opened'),
+            ('identity check', ['/WRU', missing], 'could not be opened'),
+            ('no communication string at all', ['/A', '/DR'], 'No communication string'),
+        ]
+        for why, args, text in rows:
+            with self.subTest(why):
+                exit_code, out, err, seconds = self.run_dravonixc(self.project, *args)
+                self.assertEqual(exit_code, 3, out + err)
+                self.assertIn(text, out)
+                self.assertLess(seconds, 30)
 
     def test_an_unreachable_target_only_notes_for_a_build(self):
         missing = os.path.join(self.folder, 'nobody.sock')
@@ -167,6 +202,15 @@ class ExitCodes(Case):
         exit_code, out, err, _ = self.run_dravonixc(archive)
         self.assertEqual(exit_code, 0, out + err)
 
+    def test_relative_paths_start_in_the_callers_folder(self):
+        # Opening the project changes the process's folder; the caller's relative paths still mean its own.
+        exit_code, out, err, _ = self.run_dravonixc('conveyor/conveyor.plcprj', '/A', '/c')
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertTrue(os.path.isfile(os.path.join(self.project_folder, 'conveyor.cod')))
+        exit_code, out, err, _ = self.run_dravonixc('conveyor/conveyor.plcprj', '/M:copy.rsm')
+        self.assertEqual(exit_code, 0, out + err)
+        self.assertTrue(os.path.isfile(os.path.join(self.folder, 'copy.rsm')))
+
     def test_archive_by_default_beside_the_project(self):
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/M')
         self.assertEqual(exit_code, 0, out + err)
@@ -174,8 +218,21 @@ class ExitCodes(Case):
 
     def test_archive_not_written(self):
         os.mkdir(os.path.join(self.folder, 'taken.rsm'))
-        exit_code, out, err, _ = self.run_dravonixc(self.project, '/M:taken.rsm')
-        self.assertEqual(exit_code, 7, out + err)
+        with open(self.project, 'rb') as f:
+            project = f.read()
+        rows = [
+            ('a folder of that name', '/M:taken.rsm', 'was not written'),
+            ('a folder that does not exist', '/M:missing/x.rsm', 'was not written'),
+            ('the project file itself', '/M:conveyor/conveyor.plcprj,pw', 'it would replace the project'),
+            ('the project file by another path', '/M:conveyor/../conveyor/conveyor.plcprj', 'it would replace'),
+        ]
+        for why, switch, text in rows:
+            with self.subTest(why):
+                exit_code, out, err, _ = self.run_dravonixc(self.project, switch)
+                self.assertEqual(exit_code, 7, out + err)
+                self.assertIn(text, out)
+                with open(self.project, 'rb') as f:
+                    self.assertEqual(f.read(), project)
 
 
 class Online(Case):
@@ -186,6 +243,62 @@ class Online(Case):
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
         self.assertEqual(exit_code, 4, out + err)
         self.assertIn('No code file to download', out)
+
+    def test_the_targets_answer_to_the_download_request(self):
+        # The image asks the target first; its answer lets the download go ahead (0, 2, 7, 8) or refuses it.
+        self.edit('conveyor.imgx', 'downloadRequest="false"', 'downloadRequest="true"')
+        rows = [(0, 0, ''), (2, 0, ''), (8, 0, ''), (1, 4, 'The target refuses the download (1).'),
+                (5, 4, 'The target refuses the download (5).')]
+        for answer, code, text in rows:
+            with self.subTest(answer=answer):
+                daemon = self.daemon()
+                daemon.control('answer 187 %d' % answer)
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
+                self.assertEqual(exit_code, code, out + err)
+                self.assertIn(text, out)
+                self.assertEqual(os.path.exists(os.path.join(daemon.state, 'program.state')), code == 0)
+
+    def test_packages_with_the_download(self):
+        # The sources and debug symbols go with the code; a package step the target refuses fails the download
+        # (without /PERC too).
+        rows = [
+            ('all go', None, 0, 'Completing debug symbol download... OK', ['source.state', 'symbols.state']),
+            ('the target refuses the sources', 'fault nack 772 0', 4, 'Download of file conveyor.tsc failed', []),
+        ]
+        for why, fault, code, text, packages in rows:
+            with self.subTest(why):
+                daemon = self.daemon()
+                if fault:
+                    daemon.control(fault)
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
+                self.assertEqual(exit_code, code, out + err)
+                self.assertIn(text, out)
+                stored = sorted(n for n in os.listdir(daemon.state) if n != 'program.state')
+                self.assertEqual(stored, packages)
+
+    def test_packages_due_before_disconnection(self):
+        # Sources and debug symbols go when the run disconnects, after the code's download has ended; a failed
+        # package fails the run as a failed download does.
+        self.edit('conveyor.plcprj', 'sourceCode="onPLCApplicationDownload" debugSymbols="onPLCApplicationDownload"',
+                  'sourceCode="beforeDisconnection" debugSymbols="beforeDisconnection"')
+        rows = [
+            ('both go', None, 0, 'Completing debug symbol download... OK', ['source.state', 'symbols.state']),
+            ('the target refuses the sources', 'fault nack 772 0', 4, 'Preparing source code download... FAILED',
+             []),
+        ]
+        for why, fault, code, text, packages in rows:
+            with self.subTest(why):
+                daemon = self.daemon()
+                if fault:
+                    daemon.control(fault)
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
+                self.assertEqual(exit_code, code, out + err)
+                self.assertIn(text, out)
+                self.assertLess(out.find('Downloading file conveyor.cod'), out.find('Preparing source code download'))
+                self.assertLess(out.find('Preparing source code download'), out.find('Dravonixc: '))
+                self.assertIn('exit code %d' % code, out)
+                stored = sorted(n for n in os.listdir(daemon.state) if n != 'program.state')
+                self.assertEqual(stored, packages)
 
     def test_identity_check(self):
         daemon = self.daemon()
@@ -222,18 +335,20 @@ class Online(Case):
         self.assertEqual(process.returncode, 4, out + err)
 
     def test_interrupt_during_a_download(self):
-        daemon = self.daemon(delay=50)
-        process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
-        self.wait_for_line(process, 'Transferring...')
-        process.send_signal(signal.SIGINT)
-        out, err = process.communicate(timeout=30)
-        self.assertEqual(process.returncode, 130, out + err)
-        self.assertIn('exit code 130', out)
-        # The download ran to its end and the connection was closed: the target takes the next one.
-        code, target_id = daemon.code_id()
-        self.assertEqual(code, 0)
-        exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
-        self.assertEqual(exit_code, 0, out + err)
+        for sent in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sent.name):
+                daemon = self.daemon(delay=50)
+                process = self.start_dravonixc(self.project, '/A', '/DR', '/PERC', daemon.comm())
+                self.wait_for_line(process, 'Transferring...')
+                process.send_signal(sent)
+                out, err = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, 130, out + err)
+                self.assertIn('exit code 130', out)
+                # The download ran to its end and the connection was closed: the target takes the next one.
+                code, target_id = daemon.code_id()
+                self.assertEqual(code, 0)
+                exit_code, out, err, _ = self.run_dravonixc(self.project, '/D', daemon.comm())
+                self.assertEqual(exit_code, 0, out + err)
 
     def test_a_second_interrupt_ends_at_once(self):
         daemon = self.daemon(delay=200)
