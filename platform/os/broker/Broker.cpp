@@ -248,6 +248,7 @@ struct Broker::Impl {
     std::map<std::uint32_t, ClassEntry> classes;
     std::uint32_t nextCookie = 1;
     std::map<std::string, std::shared_ptr<Connection>> clients;
+    std::map<Guid, InterfaceMarshaller> marshallers;
     int activationMs = 10000;
 
     std::mutex listenLock;
@@ -270,6 +271,12 @@ struct Broker::Impl {
     }
     std::shared_ptr<Connection> ClientFor(const fs::path& socket);
     void DropRefs(std::uint64_t id, size_t count);
+    InterfaceMarshaller MarshallerFor(const Guid& iid)
+    {
+        std::lock_guard g(lock);
+        auto it = marshallers.find(iid);
+        return it == marshallers.end() ? InterfaceMarshaller() : it->second;
+    }
     std::uint64_t ExportLocked(IDispatch* object, MessageTarget* target);
 };
 
@@ -334,6 +341,8 @@ struct Connection : ObjectMapper, std::enable_shared_from_this<Connection> {
     bool HandleRequest(const Header& h, Reader& r);
     void Serve(std::uint64_t objectId, std::function<void()> job);
     void Close();
+    // Hands back the references a frame that is not sent would have given the peer.
+    void Unexport(const std::vector<std::uint64_t>& ids);
 
     ObjRef Export(IUnknown* object) override;
     IDispatch* Import(const ObjRef& ref, bool& valid) override;
@@ -473,10 +482,20 @@ HRESULT Proxy::QueryInterface(const Guid& iid, void** out)
     hr = r.I32();
     ObjRef ref = r.Ref();
     bool valid = true;
-    IDispatch* object = r.Ok() && Succeeded(hr) ? m_conn->Import(ref, valid) : nullptr;
+    auto object = RefPtr<IDispatch>::Adopt(r.Ok() && Succeeded(hr) ? m_conn->Import(ref, valid) : nullptr);
     if (!object)
         return Failed(hr) ? hr : E_NOINTERFACE;
-    *out = object;
+    // An IID with a marshaller here is no dispatch interface: the caller gets the marshaller's object, never the
+    // bare proxy. Without one, only the object's own IDispatch (a dispatch interface) may be handed out.
+    InterfaceMarshaller marshaller = m_conn->owner.MarshallerFor(iid);
+    if (marshaller.fromDispatch) {
+        *out = marshaller.fromDispatch(object.Get());
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    auto* proxy = dynamic_cast<Proxy*>(object.Get());
+    if (!proxy || proxy->m_id != m_id)
+        return E_NOINTERFACE; // the server's marshaller object, which nothing here can turn into the interface
+    *out = object.Detach();
     return S_OK;
 }
 
@@ -510,9 +529,12 @@ HRESULT Proxy::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> a
     w.I32(id);
     w.U16(flags);
     w.U32(static_cast<std::uint32_t>(args.size()));
-    for (const Variant& a : args)
-        if (!w.Value(a, m_conn.get()))
+    for (const Variant& a : args) {
+        if (!w.Value(a, m_conn.get())) {
+            m_conn->Unexport(w.Exported());
             return DISP_E_BADVARTYPE;
+        }
+    }
     std::vector<std::uint8_t> reply;
     HRESULT hr = m_conn->Call(w, call, reply, m_timeoutMs);
     if (Failed(hr))
@@ -534,11 +556,18 @@ HRESULT Proxy::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> a
 
 HRESULT Connection::Call(Writer& w, std::uint32_t callId, std::vector<std::uint8_t>& reply, int timeoutMs)
 {
+    if (!w.Fits()) {
+        // The peer would close the connection on it: the call fails alone.
+        Unexport(w.Exported());
+        return E_OUTOFMEMORY;
+    }
     Pending slot;
     Waiter waiter;
     std::unique_lock lk(lock);
-    if (dead)
+    if (dead) {
+        Unexport(w.Exported());
         return RPC_E_DISCONNECTED;
+    }
     pending[callId] = &slot;
     waiters.push_back(&waiter);
     lk.unlock();
@@ -789,20 +818,34 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             reply(CO_E_OBJNOTCONNECTED);
             return true;
         }
-        Serve(id, [self, callId, object, iid] {
+        Serve(id, [self, callId, object, id, iid] {
             Writer w(Msg::Reply, callId);
             void* asked = nullptr;
             HRESULT hr = object->QueryInterface(iid, &asked);
             RefPtr<IUnknown> got = RefPtr<IUnknown>::Adopt(static_cast<IUnknown*>(asked));
-            // Dispatch interfaces answer with the object's IDispatch; other interfaces need a marshaller.
-            if (Succeeded(hr) && got.Get() != static_cast<IUnknown*>(object.Get()))
-                hr = E_NOINTERFACE;
+            // Dispatch interfaces answer with the object's IDispatch; other interfaces need a marshaller, whose
+            // dispatch object crosses in their place and runs where the object runs.
+            RefPtr<IDispatch> answer = object;
+            if (Succeeded(hr) && got.Get() != static_cast<IUnknown*>(object.Get())) {
+                InterfaceMarshaller marshaller = self->owner.MarshallerFor(iid);
+                answer = marshaller.toDispatch ? marshaller.toDispatch(got.Get()) : RefPtr<IDispatch>();
+                if (!answer)
+                    hr = E_NOINTERFACE;
+            }
             if (Failed(hr)) {
                 self->Send(Answer(w, hr));
                 return;
             }
+            ObjRef ref = self->Export(answer.Get());
+            if (answer.Get() != object.Get()) {
+                std::lock_guard g(self->owner.lock);
+                auto from = self->owner.objects.find(id);
+                auto to = self->owner.objects.find(ref.id);
+                if (from != self->owner.objects.end() && to != self->owner.objects.end() && !to->second.target)
+                    to->second.target = from->second.target;
+            }
             w.I32(S_OK);
-            w.Ref(self->Export(object.Get()));
+            w.Ref(ref);
             self->Send(w.Finish());
         });
         return true;
@@ -867,21 +910,39 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             t_callerPid = outer;
             Writer w(Msg::Reply, callId);
             w.I32(hr);
-            if (!w.Value(result, self.get())) {
+            bool written = w.Value(result, self.get());
+            if (written && hr == DISP_E_EXCEPTION)
+                w.Excep(excep);
+            if (!written || !w.Fits()) {
+                // A result the wire cannot carry, or one too large for the caller to accept.
+                self->Unexport(w.Exported());
                 Writer bad(Msg::Reply, callId);
-                bad.I32(DISP_E_BADVARTYPE);
+                bad.I32(written ? E_OUTOFMEMORY : DISP_E_BADVARTYPE);
                 bad.U16(VT_EMPTY);
                 self->Send(bad.Finish());
                 return;
             }
-            if (hr == DISP_E_EXCEPTION)
-                w.Excep(excep);
             self->Send(w.Finish());
         });
         return true;
     }
     default:
         return false; // unknown type code: the connection closes
+    }
+}
+
+void Connection::Unexport(const std::vector<std::uint64_t>& ids)
+{
+    for (std::uint64_t id : ids) {
+        {
+            std::lock_guard g(lock);
+            auto it = held.find(id);
+            if (it == held.end())
+                continue; // the connection closed and released it meanwhile
+            if (--it->second == 0)
+                held.erase(it);
+        }
+        owner.DropRefs(id, 1);
     }
 }
 
@@ -1136,6 +1197,15 @@ int Broker::CallerPid()
 bool Broker::IsProxy(IUnknown* object)
 {
     return dynamic_cast<Proxy*>(object) != nullptr;
+}
+
+void Broker::RegisterMarshaller(const Guid& iid, InterfaceMarshaller marshaller)
+{
+    std::lock_guard g(m->lock);
+    if (marshaller.toDispatch || marshaller.fromDispatch)
+        m->marshallers[iid] = std::move(marshaller);
+    else
+        m->marshallers.erase(iid);
 }
 
 void Broker::SetActivationTimeout(int milliseconds)

@@ -159,9 +159,13 @@ bool Writer::Value(const Variant& v, ObjectMapper* mapper, int depth)
         Text(v.GetText());
         return true;
     case VT_DISPATCH:
-    case VT_UNKNOWN:
-        Ref(v.GetUnknown() && mapper ? mapper->Export(v.GetUnknown()) : ObjRef{});
+    case VT_UNKNOWN: {
+        ObjRef ref = v.GetUnknown() && mapper ? mapper->Export(v.GetUnknown()) : ObjRef{};
+        if (ref.kind == RefKind::Writer)
+            m_exported.push_back(ref.id);
+        Ref(ref);
         return true;
+    }
     default:
         m_bytes.resize(mark);
         return false;

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include "../testserver/TestCounter.h"
 #include "BrokerFixture.h"
 #include "QeTest/RunCommand.h"
 #include "os/broker/Wire.h"
@@ -129,7 +130,65 @@ TEST_F(BrokerTest, ValuesWithoutAWireFormAreRefusedBeforeSending)
     auto object = Create(L"QeBrokerTest.Object.1");
     ASSERT_TRUE(object);
     EXPECT_EQ(CallByName(object.Get(), L"Echo", {Variant::FromArray(SafeArray(VT_DECIMAL))}).hr, DISP_E_BADVARTYPE);
+    // An object put into the refused frame before the bad value is not left exported.
+    auto doubler = MakeRef<Doubler>();
+    size_t before = Broker::Process().ExternalReferences();
+    EXPECT_EQ(CallByName(object.Get(), L"Add",
+                         {Variant::FromDispatch(doubler.Get()), Variant::FromArray(SafeArray(VT_DECIMAL))})
+                  .hr,
+              DISP_E_BADVARTYPE);
+    EXPECT_EQ(Broker::Process().ExternalReferences(), before);
     EXPECT_EQ(CallByName(object.Get(), L"Echo", {Variant(1)}).value, Variant(1)); // the connection is still fine
+}
+
+TEST_F(BrokerTest, PlainInterfacesCrossOnlyThroughAMarshaller)
+{
+    auto object = Create(L"QeBrokerTest.Object.1");
+    auto watcher = Create(L"QeBrokerTest.Object.1");
+    ASSERT_TRUE(object && watcher);
+    // The object answers both plain interfaces; its server has a marshaller for the counter only, this process
+    // none yet: neither crosses.
+    void* out = nullptr;
+    EXPECT_EQ(object->QueryInterface(kPlainIid, &out), E_NOINTERFACE);
+    EXPECT_EQ(object->QueryInterface(kCounterIid, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+
+    Broker::Process().RegisterMarshaller(kCounterIid, CounterMarshaller());
+    ASSERT_EQ(object->QueryInterface(kCounterIid, &out), S_OK);
+    auto counter = RefPtr<ICounter>::Adopt(static_cast<ICounter*>(out));
+    EXPECT_EQ(counter->Next(), 1);
+    EXPECT_EQ(counter->Next(), 2);
+    EXPECT_EQ(object->QueryInterface(kPlainIid, &out), E_NOINTERFACE);
+    // The marshalled interface keeps its object alive, and lets it go with its last reference.
+    EXPECT_EQ(CallByName(watcher.Get(), L"Count").value.GetInt(), 2);
+    object.Reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(CallByName(watcher.Get(), L"Count").value.GetInt(), 2);
+    EXPECT_EQ(counter->Next(), 3);
+    counter.Reset();
+    EXPECT_TRUE(WaitFor([&] { return CallByName(watcher.Get(), L"Count").value.GetInt() == 1; }, 1000));
+    Broker::Process().RegisterMarshaller(kCounterIid, {});
+}
+
+TEST_F(BrokerTest, FramesTooLargeForThePeerFailTheirCallAlone)
+{
+    auto object = Create(L"QeBrokerTest.Object.1");
+    ASSERT_TRUE(object);
+    auto doubler = MakeRef<Doubler>();
+    const size_t units = kMaxFrame / 2; // two bytes a unit: beyond the limit with the frame's other fields
+    size_t before = Broker::Process().ExternalReferences();
+    // An argument: refused before sending; the object beside it is not left exported.
+    auto sent =
+        CallByName(object.Get(), L"Add", {Variant::FromDispatch(doubler.Get()), Variant(std::wstring(units, L'x'))});
+    EXPECT_EQ(sent.hr, E_OUTOFMEMORY);
+    EXPECT_EQ(Broker::Process().ExternalReferences(), before);
+    // A result: the server answers the failure in its place.
+    EXPECT_EQ(CallByName(object.Get(), L"Repeat", {Variant(L"ab"), Variant(int(units / 2))}).hr, E_OUTOFMEMORY);
+    // Just below the limit both ways, on the same connection.
+    auto echo = CallByName(object.Get(), L"Echo", {Variant(std::wstring(units - 64, L'y'))});
+    EXPECT_EQ(echo.hr, S_OK);
+    EXPECT_EQ(echo.value.GetText().size(), units - 64);
+    EXPECT_GT(PidOf(object.Get()), 0);
 }
 
 TEST_F(BrokerTest, SingleUseServesOneCreationMultipleUseServesAll)

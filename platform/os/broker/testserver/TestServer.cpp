@@ -4,6 +4,7 @@
 // without publishing anything and ends after a second. As a client (--client PROGID N) it creates N objects,
 // prints the server's pid and waits to be killed; --rot-call NAME MEMBER [ARG...] calls a member of an object
 // of the running-object table and prints the result.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include "os/Utf8.h"
 #include "os/broker/Broker.h"
 #include "os/broker/RunningObjectTable.h"
+#include "TestCounter.h"
 
 namespace {
 using namespace qe;
@@ -30,11 +32,17 @@ const Guid kTestDocIid = GuidLiteral(L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E10}");
 
 std::atomic<int> g_live{0};
 
-class TestObject : public DispatchImpl<TestObject> {
+class TestObject : public DispatchImpl<TestObject>, public brokertest::ICounter {
 public:
     static const Member kMembers[];
     TestObject();
     ~TestObject() override { --g_live; }
+
+    // One reference count for both faces.
+    HRESULT QueryInterface(const Guid& iid, void** out) override { return DispatchImpl::QueryInterface(iid, out); }
+    std::uint32_t AddRef() override { return DispatchImpl::AddRef(); }
+    std::uint32_t Release() override { return DispatchImpl::Release(); }
+    int Next() override { return ++m_next; }
 
     HRESULT Add(DispatchCall& c)
     {
@@ -84,6 +92,17 @@ public:
         return S_OK;
     }
     HRESULT Fail(DispatchCall& c) { return c.Fail(c.Arg(0).GetText()); }
+    // Repeat(text, count): the text `count` times, for results of a given size.
+    HRESULT Repeat(DispatchCall& c)
+    {
+        std::wstring unit = c.Arg(0).GetText(), out;
+        int count = VariantToInt(c.Arg(1), 0);
+        out.reserve(unit.size() * static_cast<size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i)
+            out += unit;
+        c.SetResult(Variant(std::move(out)));
+        return S_OK;
+    }
     HRESULT Sleep(DispatchCall& c)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(VariantToInt(c.Arg(0), 0)));
@@ -117,11 +136,16 @@ protected:
     std::wstring SourceName() const override { return L"QeBrokerTest"; }
     void* QueryExtraInterface(const Guid& iid) override
     {
-        return iid == kTestDocIid ? static_cast<IDispatch*>(this) : nullptr;
+        if (iid == kTestDocIid)
+            return static_cast<IDispatch*>(this);
+        if (iid == brokertest::kCounterIid || iid == brokertest::kPlainIid)
+            return static_cast<brokertest::ICounter*>(this);
+        return nullptr;
     }
 
 private:
     Variant m_value;
+    std::atomic<int> m_next{0};
 };
 
 const TestObject::Member TestObject::kMembers[] = {
@@ -136,6 +160,7 @@ const TestObject::Member TestObject::kMembers[] = {
     {L"Count", 9, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &TestObject::Count},
     {L"Value", 10, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, &TestObject::Value},
     {L"IsMine", 11, DISPATCH_METHOD, &TestObject::IsMine},
+    {L"Repeat", 12, DISPATCH_METHOD, &TestObject::Repeat},
 };
 TestObject::TestObject() : DispatchImpl(kMembers)
 {
@@ -215,10 +240,12 @@ int main(int argc, char** argv)
 
     broker::ServerLoop loop;
     auto& broker = broker::Broker::Process();
+    broker.RegisterMarshaller(brokertest::kCounterIid, brokertest::CounterMarshaller());
     if (embedding)
         broker.SetOnNoExternalReferences([&] { loop.Stop(); });
     std::uint32_t cookie = broker.RegisterClassObject(
-        single ? kSingleClass : kMultiClass, [] { return static_cast<IUnknown*>(MakeRef<TestObject>().Detach()); },
+        single ? kSingleClass : kMultiClass,
+        [] { return static_cast<IUnknown*>(static_cast<IDispatch*>(MakeRef<TestObject>().Detach())); },
         single ? broker::ClassUse::SingleUse : broker::ClassUse::MultipleUse, loop.Target());
     if (!cookie) {
         std::fprintf(stderr, "qe_broker_testserver: cannot publish the class\n");
