@@ -241,8 +241,8 @@ TEST_F(BrokerTest, FailuresAnswerWithTheirCodes)
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(CallByName(object.Get(), L"Pid").hr, RPC_E_DISCONNECTED);
         EXPECT_EQ(CallByName(object.Get(), L"Pid").hr, RPC_E_DISCONNECTED);
-        // Far below the call time-out: the dead peer is seen, not waited for.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Far below the call time-out: the dead peer is seen at once, not waited for.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
     {
         SCOPED_TRACE("time-out");
