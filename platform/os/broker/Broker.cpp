@@ -1272,12 +1272,12 @@ HRESULT CreateFromPublished(Broker::Impl& impl, const Guid& clsid, const Guid& i
     return S_FALSE;
 }
 
-// Starts the server program with "-Embedding"; the flag turns true when it ends.
-bool StartServer(const std::wstring& command, std::shared_ptr<std::atomic<bool>> ended)
+// Starts the server program with "-Embedding"; the flag turns true when it ends. Its pid, 0 when it did not start.
+pid_t StartServer(const std::wstring& command, std::shared_ptr<std::atomic<bool>> ended)
 {
     std::vector<std::wstring> words = SplitCommandLine(command);
     if (words.empty())
-        return false;
+        return 0;
     words.push_back(L"-Embedding");
     std::vector<std::string> args;
     for (const auto& w : words)
@@ -1296,14 +1296,14 @@ bool StartServer(const std::wstring& command, std::shared_ptr<std::atomic<bool>>
     int rc = ::posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
-        return false;
+        return 0;
     std::thread([pid, ended] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         *ended = true;
     }).detach();
-    return true;
+    return pid;
 }
 } // namespace
 
@@ -1316,7 +1316,8 @@ HRESULT Broker::Activate(const Guid& clsid, const std::wstring& serverCommand, c
     if (hr != S_FALSE)
         return hr;
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    if (!StartServer(serverCommand, ended))
+    pid_t started = StartServer(serverCommand, ended);
+    if (!started)
         return CO_E_SERVER_EXEC_FAILURE;
     int waitMs;
     {
@@ -1335,6 +1336,11 @@ HRESULT Broker::Activate(const Guid& clsid, const std::wstring& serverCommand, c
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // Nobody is left to make its object: a server registering late would stay without a reference, and so
+    // without the end that its last reference brings. It is asked to end (it is still our child: the waiting
+    // thread has not reaped it).
+    if (!*ended)
+        ::kill(started, SIGTERM);
     return CO_E_SERVER_EXEC_FAILURE;
 }
 } // namespace qe::broker

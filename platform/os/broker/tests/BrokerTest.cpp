@@ -255,12 +255,20 @@ TEST_F(BrokerTest, FailuresAnswerWithTheirCodes)
         EXPECT_TRUE(WaitFor([&] { return CallByName(object.Get(), L"Pid").value.GetInt() == server->Pid(); }));
     }
     Broker::Process().SetActivationTimeout(400);
-    for (auto progId : {L"QeBrokerTest.Silent.1", L"QeBrokerTest.Missing.1"}) {
+    for (auto progId : {L"QeBrokerTest.Silent.1", L"QeBrokerTest.Missing.1", L"QeBrokerTest.Late.1"}) {
         HRESULT hr = S_OK;
         EXPECT_FALSE(Create(progId, &hr));
         EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE) << Utf8FromWide(progId);
     }
     Broker::Process().SetActivationTimeout(10000);
+    {
+        // The server that would have published too late is ended, not left waiting for a reference.
+        SCOPED_TRACE("late registration");
+        std::ifstream in(LatePidFile());
+        int late = 0;
+        ASSERT_TRUE(in >> late);
+        EXPECT_TRUE(WaitFor([&] { return Exited(late); }, 3000));
+    }
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // The broker tests' server program. As a server it publishes a class of test objects (multiple-use, or
 // single-use with --single) and ends on SIGTERM, or, started with "-Embedding", when its last outside
 // reference goes. --rot NAME also registers an object in the running-object table; --no-register starts
-// without publishing anything and ends after a second. As a client (--client PROGID N) it creates N objects,
+// without publishing anything and ends after a second; --late MS publishes only after MS milliseconds;
+// --pid-file PATH writes the pid there first. As a client (--client PROGID N) it creates N objects,
 // prints the server's pid and waits to be killed; --rot-call NAME MEMBER [ARG...] calls a member of an object
 // of the running-object table and prints the result.
 #include <algorithm>
@@ -214,7 +215,8 @@ int RunClient(const std::wstring& progId, int count)
 int main(int argc, char** argv)
 {
     bool single = false, embedding = false, noRegister = false;
-    std::string rotName;
+    int lateMs = 0;
+    std::string rotName, pidFile;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--single")
@@ -225,6 +227,10 @@ int main(int argc, char** argv)
             noRegister = true;
         else if (a == "--rot" && i + 1 < argc)
             rotName = argv[++i];
+        else if (a == "--late" && i + 1 < argc)
+            lateMs = std::atoi(argv[++i]);
+        else if (a == "--pid-file" && i + 1 < argc)
+            pidFile = argv[++i];
         else if (a == "--rot-call" && i + 2 < argc) {
             std::vector<std::wstring> rest;
             for (int k = i + 3; k < argc; ++k)
@@ -232,6 +238,12 @@ int main(int argc, char** argv)
             return RunRotCall(WideFromUtf8(argv[i + 1]), WideFromUtf8(argv[i + 2]), rest);
         } else if (a == "--client" && i + 2 < argc)
             return RunClient(WideFromUtf8(argv[i + 1]), std::atoi(argv[i + 2]));
+    }
+    if (!pidFile.empty()) {
+        if (FILE* f = std::fopen(pidFile.c_str(), "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
+            std::fclose(f);
+        }
     }
     if (noRegister) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -241,6 +253,7 @@ int main(int argc, char** argv)
     broker::ServerLoop loop;
     auto& broker = broker::Broker::Process();
     broker.RegisterMarshaller(brokertest::kCounterIid, brokertest::CounterMarshaller());
+    std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
     if (embedding)
         broker.SetOnNoExternalReferences([&] { loop.Stop(); });
     std::uint32_t cookie = broker.RegisterClassObject(
