@@ -181,6 +181,8 @@ struct Job {
 };
 
 thread_local int t_callerPid = 0;
+// The target of the object whose call the thread is running: objects that call hands out run there too.
+thread_local MessageTarget* t_servingTarget = nullptr;
 } // namespace
 
 ServerLoop::ServerLoop()
@@ -386,7 +388,7 @@ ObjRef Connection::Export(IUnknown* object)
     std::uint64_t id;
     {
         std::lock_guard g(owner.lock);
-        id = owner.ExportLocked(dispatch.Get(), nullptr);
+        id = owner.ExportLocked(dispatch.Get(), t_servingTarget);
         ++owner.objects[id].remoteRefs;
         ++owner.external;
     }
@@ -617,6 +619,17 @@ HRESULT Connection::Call(Writer& w, std::uint32_t callId, std::vector<std::uint8
 
 void Connection::Serve(std::uint64_t objectId, std::function<void()> job)
 {
+    MessageTarget* target = nullptr;
+    {
+        std::lock_guard g(owner.lock);
+        if (auto it = owner.objects.find(objectId); it != owner.objects.end())
+            target = it->second.target;
+    }
+    job = [target, run = std::move(job)] {
+        MessageTarget* outer = std::exchange(t_servingTarget, target);
+        run();
+        t_servingTarget = outer;
+    };
     {
         std::lock_guard g(lock);
         if (!waiters.empty()) {
@@ -624,12 +637,6 @@ void Connection::Serve(std::uint64_t objectId, std::function<void()> job)
             cv.notify_all();
             return;
         }
-    }
-    MessageTarget* target = nullptr;
-    {
-        std::lock_guard g(owner.lock);
-        if (auto it = owner.objects.find(objectId); it != owner.objects.end())
-            target = it->second.target;
     }
     if (!target)
         target = owner.DefaultTarget();
@@ -749,6 +756,7 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             return true;
         }
         auto job = [self, callId, factory, iid, target] {
+            MessageTarget* outer = std::exchange(t_servingTarget, target);
             Writer w(Msg::Reply, callId);
             RefPtr<IUnknown> object = RefPtr<IUnknown>::Adopt(factory ? factory() : nullptr);
             RefPtr<IDispatch> dispatch = object.Query<IDispatch>(IID_IDispatch);
@@ -769,6 +777,7 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             } else {
                 self->Send(Answer(w, hr));
             }
+            t_servingTarget = outer;
         };
         if (!target)
             target = owner.DefaultTarget();
@@ -818,7 +827,7 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             reply(CO_E_OBJNOTCONNECTED);
             return true;
         }
-        Serve(id, [self, callId, object, id, iid] {
+        Serve(id, [self, callId, object, iid] {
             Writer w(Msg::Reply, callId);
             void* asked = nullptr;
             HRESULT hr = object->QueryInterface(iid, &asked);
@@ -837,13 +846,6 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
                 return;
             }
             ObjRef ref = self->Export(answer.Get());
-            if (answer.Get() != object.Get()) {
-                std::lock_guard g(self->owner.lock);
-                auto from = self->owner.objects.find(id);
-                auto to = self->owner.objects.find(ref.id);
-                if (from != self->owner.objects.end() && to != self->owner.objects.end() && !to->second.target)
-                    to->second.target = from->second.target;
-            }
             w.I32(S_OK);
             w.Ref(ref);
             self->Send(w.Finish());
@@ -1123,12 +1125,14 @@ void Broker::SetOnNoExternalReferences(std::function<void()> hook)
     m->onNoExternal = std::move(hook);
 }
 
-std::uint64_t Broker::Publish(IDispatch* object)
+std::uint64_t Broker::Publish(IDispatch* object, MessageTarget* target)
 {
     if (!object || !Listen())
         return 0;
     std::lock_guard g(m->lock);
-    std::uint64_t id = m->ExportLocked(object, nullptr);
+    std::uint64_t id = m->ExportLocked(object, target);
+    if (target)
+        m->objects[id].target = target;
     ++m->objects[id].published;
     return id;
 }

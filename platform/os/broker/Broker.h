@@ -76,7 +76,9 @@ public:
     size_t ExternalReferences() const;
     void SetOnNoExternalReferences(std::function<void()> hook);
     // Objects exported (for the running-object table): one process-held reference keeps the object exported.
-    std::uint64_t Publish(IDispatch* object);
+    // Calls of the object run on `target` (null: where it ran before, else the broker's own loop). Objects
+    // that a call hands out run where that call ran.
+    std::uint64_t Publish(IDispatch* object, MessageTarget* target = nullptr);
     void Unpublish(std::uint64_t id);
     // A proxy for a published object of the process listening on `socket`, or the local object for our own.
     HRESULT Bind(const std::filesystem::path& socket, std::uint64_t objectId, RefPtr<IDispatch>& out);

@@ -102,6 +102,9 @@ TEST_F(BrokerTest, CallsCarryEveryValueKindAcrossProcesses)
     EXPECT_EQ(CallByName(childObject.Get(), L"Value", {}, DISPATCH_PROPERTYGET).value, Variant(L"kept"));
     EXPECT_EQ(CallByName(childObject.Get(), L"Value", {Variant(3)}, DISPATCH_PROPERTYPUT).hr, S_OK);
     EXPECT_EQ(CallByName(childObject.Get(), L"Value", {}, DISPATCH_PROPERTYGET).value, Variant(3));
+    // Both run on the loop the server named for its class, the result as the object that made it.
+    EXPECT_EQ(CallByName(object.Get(), L"OnServerLoop").value, Variant(true));
+    EXPECT_EQ(CallByName(childObject.Get(), L"OnServerLoop").value, Variant(true));
     EXPECT_EQ(CallByName(object.Get(), L"IsMine", {Variant::FromDispatch(childObject.Get())}).value, Variant(true));
     EXPECT_EQ(CallByName(object.Get(), L"IsMine", {Variant::FromDispatch(doubler.Get())}).value, Variant(false));
 

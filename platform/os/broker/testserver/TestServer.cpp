@@ -32,6 +32,7 @@ const Guid kSingleClass = GuidLiteral(L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E02}")
 const Guid kTestDocIid = GuidLiteral(L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E10}");
 
 std::atomic<int> g_live{0};
+std::thread::id g_loopThread; // the server loop's thread, where every call of ours should run
 
 class TestObject : public DispatchImpl<TestObject>, public brokertest::ICounter {
 public:
@@ -127,6 +128,11 @@ public:
             c.SetResult(m_value);
         return S_OK;
     }
+    HRESULT OnServerLoop(DispatchCall& c)
+    {
+        c.SetResult(std::this_thread::get_id() == g_loopThread);
+        return S_OK;
+    }
     HRESULT IsMine(DispatchCall& c)
     {
         c.SetResult(dynamic_cast<TestObject*>(c.Arg(0).GetDispatch()) != nullptr);
@@ -162,6 +168,7 @@ const TestObject::Member TestObject::kMembers[] = {
     {L"Value", 10, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, &TestObject::Value},
     {L"IsMine", 11, DISPATCH_METHOD, &TestObject::IsMine},
     {L"Repeat", 12, DISPATCH_METHOD, &TestObject::Repeat},
+    {L"OnServerLoop", 13, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &TestObject::OnServerLoop},
 };
 TestObject::TestObject() : DispatchImpl(kMembers)
 {
@@ -251,6 +258,7 @@ int main(int argc, char** argv)
     }
 
     broker::ServerLoop loop;
+    g_loopThread = std::this_thread::get_id();
     auto& broker = broker::Broker::Process();
     broker.RegisterMarshaller(brokertest::kCounterIid, brokertest::CounterMarshaller());
     std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
@@ -268,7 +276,7 @@ int main(int argc, char** argv)
     std::uint32_t rotCookie = 0;
     if (!rotName.empty()) {
         named = MakeRef<TestObject>();
-        broker::RunningObjectTable::Process().Register(WideFromUtf8(rotName), named.Get(), rotCookie);
+        broker::RunningObjectTable::Process().Register(WideFromUtf8(rotName), named.Get(), rotCookie, loop.Target());
     }
     if (!embedding) {
         std::printf("ready\n");
