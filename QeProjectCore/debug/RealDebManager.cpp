@@ -211,7 +211,7 @@ bool CRealDebManager::Place(CAbstractRealDebug& patch, int line, const wchar_t* 
     int typeCode = type.GetTypeClass();
     if (typeCode == TYVAR_POINTER || typeCode == TYVAR_REFERENCE)
         typeCode = TYVAR_DWORD;
-    if (!IsLineBusy(std::uint32_t(address), &patch)) {
+    if (!IsLineBusy(std::uint32_t(address), bytes.size(), &patch)) {
         Message(kLineBusy);
         return false;
     }
@@ -292,12 +292,19 @@ CGraphRealDebug* CRealDebManager::AddGraphTrigger(const wchar_t* label, const st
     return m_graphTrigger.get();
 }
 
-bool CRealDebManager::IsLineBusy(std::uint32_t address, const CAbstractRealDebug* placing) const
+bool CRealDebManager::IsLineBusy(std::uint32_t address, std::size_t length, const CAbstractRealDebug* placing) const
 {
-    // Every patch counts, breakpoints too: a second hook at one address would displace the first one's
-    // branch, and removing them in the other order would leave a branch into a freed slot.
+    // Every patch counts, breakpoints too: a second hook over bytes of the first one would break its branch,
+    // and removing them in the other order would leave a branch into a freed slot. Hooks are compared by
+    // the code they displace, not by their address alone.
+    const std::uint64_t start = address;
+    const std::uint64_t end = start + std::max<std::size_t>(length, 1);
     const auto hooks = [&](const CAbstractRealDebug* p) {
-        return p != nullptr && p != placing && p->GetPatchAddr() == address;
+        if (p == nullptr || p == placing)
+            return false;
+        const std::uint64_t from = p->GetPatchAddr();
+        const std::uint64_t to = from + std::max<std::size_t>(p->GetDisplacedBytes().size(), 1);
+        return from < end && start < to;
     };
     const bool trigger =
         std::any_of(m_triggers.begin(), m_triggers.end(), [&](const auto& p) { return hooks(p.get()); });

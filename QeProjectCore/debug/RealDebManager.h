@@ -112,8 +112,9 @@ private:
     bool FreeArea(const CImgFile& image, std::uint32_t& bottom, std::uint32_t& top, std::uint32_t& codeStart);
     // Places the patch at the line or label: false when its code cannot be hooked there.
     bool Place(CAbstractRealDebug& patch, int line, const wchar_t* label, const std::wstring& module);
-    // True when no patch but the one being placed hooks the address.
-    bool IsLineBusy(std::uint32_t address, const CAbstractRealDebug* placing) const;
+    // True when no patch but the one being placed hooks any of the `length` bytes from `address` (a Thumb-2
+    // hook over a 16-bit line reaches into the next line's code).
+    bool IsLineBusy(std::uint32_t address, std::size_t length, const CAbstractRealDebug* placing) const;
     std::vector<int> UsedIds() const;
     void Message(int number);
     static bool RemoveFrom(Points& points, CRealDebug* point);

@@ -132,8 +132,10 @@ bool CAbstractRealDebug::GetAsmInfo(codegen::CFastCodeGenerationListing& listing
         instruction += (first ? L"" : L"\n") + item.GetText();
         comment += (first ? L"" : L"\n") + item.GetComment();
         covered += static_cast<unsigned long>(item.GetSize());
+        // The listing keeps an instruction's bytes as a little-endian read of its address gives them, most
+        // significant first: in memory they lie the other way round.
         if (bytes != nullptr)
-            bytes->insert(bytes->end(), item.GetBytes().begin(), item.GetBytes().end());
+            bytes->insert(bytes->end(), item.GetBytes().rbegin(), item.GetBytes().rend());
         first = false;
     };
     for (;;) {

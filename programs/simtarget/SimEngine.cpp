@@ -321,6 +321,12 @@ bool CSimEngine::PlaceSystemBlock(std::string& error)
         place(AreaKind::Symbols, "debug-symbol area", kSymbolsAreaSize, unused);
     if (!ok)
         return false;
+    // The breakpoint routine is code of the run-time: the target does not run it, but its address is stable
+    // and never one of the program's.
+    m_breakpointAddress = 0;
+    if (m_image.HasTargetFlag(CImgFile::TF_BREAKPOINTS) &&
+        !place(AreaKind::BreakpointRoutine, "breakpoint routine", kBreakpointRoutineSize, m_breakpointAddress))
+        return false;
     m_tasks.clear();
     for (std::size_t i = 0; i < tasks.size(); ++i)
         m_tasks.push_back(TaskSlot{tasks[i], std::uint32_t(m_runtimeAddress + kTaskWordsOffset + kTaskWordsSize * i)});
@@ -706,6 +712,9 @@ LinkReply CSimEngine::WriteBlock(SessionState& s, std::uint32_t address, const s
     Staging* staging = nullptr;
     switch (area->kind) {
     case AreaKind::Code:
+        // Outside a download of this connection: hooks and patch code written into the running program.
+        if (!s.code.active)
+            return WriteLiveCode(address, data, length) ? reply : LinkReply::Refused();
         staging = &s.code;
         break;
     case AreaKind::Source:
@@ -913,10 +922,13 @@ CSimEngine::CommandResult CSimEngine::Dispatch(SessionState& s, std::uint16_t co
             return refused;
         m_lastPatch.assign(debug->bytes.begin(), debug->bytes.begin() + kPatchDescriptorSize);
         ++m_patches;
-        return answer(0);
+        // Only a target whose image keeps the descriptor there applies it; 1 tells the client it was not.
+        if (!m_image.HasPatchDescriptor())
+            return answer(0);
+        return answer(ApplyPatchDescriptor(*debug) ? 0 : 1);
     }
     case CMD_BREAKPOINT_ADDRESS:
-        return answer(m_breakpointAddress);
+        return m_breakpointAddress != 0 ? answer(m_breakpointAddress) : refused;
     case CMD_BREAKPOINT_MASK_ADDRESS:
         return answer(m_runtimeAddress + kBreakpointMaskOffset);
     case CMD_BREAKPOINT_RESUME: {
@@ -1084,6 +1096,8 @@ bool CSimEngine::CommitCode(SessionState& s)
     std::vector<std::uint8_t> previous;
     previous.swap(code->bytes);
     code->bytes.swap(s.code.bytes);
+    std::vector<std::uint8_t> previousCommitted = std::move(m_committed);
+    m_committed = std::move(staged);
     m_programLength = s.code.high;
     m_codeId = modId;
     m_exeMemoId = memoId;
@@ -1091,6 +1105,7 @@ bool CSimEngine::CommitCode(SessionState& s)
     if (!SaveProgram()) {
         // Not on disk: not committed either.
         code->bytes.swap(previous);
+        m_committed = std::move(previousCommitted);
         m_programLength = previousLength;
         m_codeId = previousId;
         m_exeMemoId = previousMemo;
@@ -1127,6 +1142,28 @@ bool CSimEngine::CommitPackage(Staging& staging, AreaKind kind, std::uint16_t he
     return valid;
 }
 
+bool CSimEngine::WriteLiveCode(std::uint32_t address, const std::uint8_t* data, std::uint32_t length)
+{
+    SimArea* area = m_memory.Find(address, length);
+    if (!area || (area->kind != AreaKind::Code && area->kind != AreaKind::Code2))
+        return false;
+    // Without a program there is nothing to hook: code reaches an empty area only through a download.
+    if (area->kind == AreaKind::Code && m_programLength == 0)
+        return false;
+    std::copy(data, data + length, area->bytes.begin() + (address - area->base));
+    return true;
+}
+
+bool CSimEngine::ApplyPatchDescriptor(const SimArea& debug)
+{
+    const std::uint32_t address = GetU32(debug.bytes.data());
+    const std::uint32_t length = GetU32(debug.bytes.data() + 4);
+    // The bytes follow the two words inside the debug area; the area never overlaps the code areas.
+    if (length == 0 || length > debug.bytes.size() - 8)
+        return false;
+    return WriteLiveCode(address, debug.bytes.data() + 8, length);
+}
+
 void CSimEngine::SetRunning(bool running)
 {
     m_runState = running ? (m_runState | RUNSTATE_RUNNING) : (m_runState & ~RUNSTATE_RUNNING);
@@ -1137,10 +1174,9 @@ bool CSimEngine::SaveProgram()
 {
     if (m_options.stateFolder.empty())
         return true;
-    const SimArea* code = m_memory.Area(AreaKind::Code);
     StateRecord record;
     record.fields = {m_codeId, m_exeMemoId, m_fullMemoId, (m_runState & RUNSTATE_RUNNING) ? 1u : 0u};
-    record.bytes.assign(code->bytes.begin(), code->bytes.begin() + m_programLength);
+    record.bytes = m_committed;
     return WriteStateFile(m_options.stateFolder / kProgramState, record);
 }
 
@@ -1162,6 +1198,7 @@ void CSimEngine::LoadState()
         record.bytes.size() <= code->bytes.size()) {
         std::copy(record.bytes.begin(), record.bytes.end(), code->bytes.begin());
         m_programLength = std::uint32_t(record.bytes.size());
+        m_committed = std::move(record.bytes);
         m_codeId = record.fields[0];
         m_exeMemoId = record.fields[1];
         m_fullMemoId = record.fields[2];

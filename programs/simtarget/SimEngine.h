@@ -110,6 +110,8 @@ public:
     std::uint32_t DynamicAddress() const { return m_dynamicAddress; }
     std::uint32_t RuntimeAddress() const { return m_runtimeAddress; }
     std::uint32_t SysInfoAddress() const { return m_sysInfoAddress; }
+    // The run-time's breakpoint routine that command 1552 reports; 0 when the image offers no breakpoints.
+    std::uint32_t BreakpointRoutineAddress() const { return m_breakpointAddress; }
     unsigned ActiveSessions() const;
     // Why a state file that exists could not be loaded (the target then starts without that part); empty
     // when everything loaded.
@@ -165,6 +167,11 @@ private:
     bool CommitPackage(Staging& staging, AreaKind kind, std::uint16_t headerId, const char* stateName,
                        std::uint32_t& id);
     bool CheckImageHeader(const std::vector<std::uint8_t>& code, std::uint32_t& modId, std::uint32_t& memoId) const;
+    // Debug hooks and patch code: a write into the running code outside a download, as the run-time's own
+    // memory write does it. Only inside one code area and, for the first one, only over a committed program.
+    bool WriteLiveCode(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
+    // Applies the patch descriptor at the start of the debug area (target address, length, bytes).
+    bool ApplyPatchDescriptor(const SimArea& debug);
     void SetRunning(bool running);
     bool SaveProgram();
     void LoadState();
@@ -186,6 +193,8 @@ private:
     std::uint32_t m_exeMemoId = 0;
     std::uint32_t m_fullMemoId = 0;
     std::uint32_t m_programLength = 0;
+    // The program as it was committed: what the state folder keeps, without the hooks written since.
+    std::vector<std::uint8_t> m_committed;
     std::uint32_t m_runState = 0;
     std::uint32_t m_sourceId = 0;
     std::uint32_t m_symbolsId = 0;

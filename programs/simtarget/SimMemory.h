@@ -30,6 +30,7 @@ enum class AreaKind {
     RemoteLog,
     SymbolsBuffer,
     Symbols,
+    BreakpointRoutine,
 };
 
 struct SimArea {

@@ -91,6 +91,8 @@ constexpr std::uint32_t kSymbolsBufferSize = 4096;
 constexpr std::uint32_t kSymbolsAreaSize = 1u << 20;
 constexpr std::uint32_t kSysInfoAreaSize = 4096;
 constexpr std::uint32_t kPatchDescriptorSize = 32;
+// The run-time's breakpoint routine (command 1552): a few bytes of its own above the other run-time blocks.
+constexpr std::uint32_t kBreakpointRoutineSize = 16;
 // Non-download area in front of the image header of a whole code file.
 constexpr std::uint32_t kCodeFilePrefix = 334;
 

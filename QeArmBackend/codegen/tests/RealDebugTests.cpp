@@ -10,6 +10,7 @@
 #include "ArmRig.h"
 #include "LlvmMc.h"
 #include "QeArmBackend/codegen/ARMRealDebug.h"
+#include "QeBase/ProgramError.h"
 #include "QeArmBackend/codegen/QeArmBackend.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeTranslator/PlcModule.h"
@@ -113,6 +114,16 @@ TEST(ArmPatchHook, ExportsPerProcessorCode)
         EXPECT_EQ(trigger->GetImage(), &image);
         // Nothing hooked: removal succeeds without a target.
         EXPECT_TRUE(trigger->UninstallPatch());
+    }
+    // An unknown core is a program error, and the patches are ARM32 ones.
+    for (int code : {3, 12}) {
+        CImgFile image;
+        const unsigned before = qe::ProgramErrorCount();
+        std::unique_ptr<CRealDebug> trigger(real(nullptr, &image, code));
+        std::unique_ptr<CGraphRealDebug> scope(graph(nullptr, &image, code));
+        EXPECT_NE(dynamic_cast<CARM32RealDebug*>(trigger.get()), nullptr) << code;
+        EXPECT_NE(dynamic_cast<CARM32GraphRealDebug*>(scope.get()), nullptr) << code;
+        EXPECT_EQ(qe::ProgramErrorCount(), before + 2) << code;
     }
 }
 

@@ -90,8 +90,9 @@ void PatchTarget::LoadProgram(const Program& program)
         entry.instrText = L"ADD 1";
         codegen::AsmInstructionDataList list;
         codegen::AsmInstructionData& data = list.Add(address, i.text, L"; " + std::to_wstring(i.line));
-        for (std::uint8_t b : i.bytes)
-            data.AddByte(b);
+        // As the assemblers hand them over: most significant first, the reverse of memory order.
+        for (auto b = i.bytes.rbegin(); b != i.bytes.rend(); ++b)
+            data.AddByte(*b);
         listing.AddBlock(entry, list);
         bytes.insert(bytes.end(), i.bytes.begin(), i.bytes.end());
         address += std::uint32_t(i.bytes.size());

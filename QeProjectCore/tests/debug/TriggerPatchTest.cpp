@@ -562,3 +562,156 @@ TEST_F(PatchTarget, PositionsFindTheirPou)
 
 } // namespace
 } // namespace patchtest
+
+namespace patchtest {
+namespace {
+
+// Lines of one 16-bit instruction each: a Thumb-2 hook takes its line's instruction and the next line's.
+const Program& ShortLinesThumb2Program()
+{
+    static const Program p{7,
+                           armexec::Core::Thumb2,
+                           {{0, L"push {lr}", {0x00, 0xB5}},
+                            {1, L"adds r0, #1", {0x01, 0x30}},
+                            {2, L"adds r0, #2", {0x02, 0x30}},
+                            {3, L"adds r0, #4", {0x04, 0x30}},
+                            {4, L"adds r0, #8", {0x08, 0x30}},
+                            {5, L"pop {pc}", {0x00, 0xBD}}}};
+    return p;
+}
+
+// A hook that reaches into the next line's code makes that line busy too: a second hook there would break
+// the first one's branch. The hooks read back from the target decode (llvm-objdump) to branches into their
+// slots.
+TEST_F(PatchTarget, HooksNeverOverlap)
+{
+    LoadProgram(ShortLinesThumb2Program());
+    UseProcessor(L"THUMB2");
+    RecordingMessages messages;
+    manager->SetMessagesWindow(&messages);
+    const auto branchTo = [&](std::uint32_t at, std::uint32_t entry) {
+        const std::vector<std::string> code = Disassemble(At(at, 4), at, true);
+        ASSERT_EQ(code.size(), 1u);
+        EXPECT_EQ(code[0].rfind(fmt::format("b.w\t0x{:x}", entry & ~1u), 0), 0u) << code[0];
+    };
+
+    CRealDebug* first = debug->AddBreakpoint(1, nullptr, L"MAIN");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPatchAddr(), kProgram);
+    EXPECT_EQ(first->GetDisplacedBytes().size(), 4u) << "lines 1 and 2";
+    branchTo(kProgram, first->GetEntryAddr());
+    EXPECT_EQ(debug->AddBreakpoint(2, nullptr, L"MAIN"), nullptr);
+    EXPECT_EQ(debug->AddTrigger(2, nullptr, L"MAIN"), nullptr);
+    EXPECT_EQ(debug->AddGraphTrigger(2, L"MAIN"), nullptr);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    for (const auto& [text, flags] : messages.shown)
+        EXPECT_EQ(text, qe::store::LoadString(CRealDebManager::kLineBusy));
+    branchTo(kProgram, first->GetEntryAddr());
+
+    // Line 3 and the line behind it are free.
+    CRealDebug* third = debug->AddBreakpoint(3, nullptr, L"MAIN");
+    ASSERT_NE(third, nullptr);
+    branchTo(kProgram + 4, third->GetEntryAddr());
+    branchTo(kProgram, first->GetEntryAddr());
+
+    // The other way round: a hook placed first at line 2 makes line 1 busy, whose hook would reach into it.
+    ASSERT_TRUE(debug->RemoveBreakpoint(first));
+    ASSERT_TRUE(debug->RemoveBreakpoint(third));
+    EXPECT_EQ(At(kProgram, 6), (std::vector<std::uint8_t>{0x01, 0x30, 0x02, 0x30, 0x04, 0x30}));
+    CRealDebug* second = debug->AddBreakpoint(2, nullptr, L"MAIN");
+    ASSERT_NE(second, nullptr);
+    branchTo(kProgram + 2, second->GetEntryAddr());
+    messages.shown.clear();
+    EXPECT_EQ(debug->AddTrigger(1, nullptr, L"MAIN"), nullptr);
+    EXPECT_EQ(debug->AddTrigger(3, nullptr, L"MAIN"), nullptr);
+    EXPECT_EQ(messages.shown.size(), 2u);
+    branchTo(kProgram + 2, second->GetEntryAddr());
+    manager->SetMessagesWindow(nullptr);
+}
+
+// Ids go from 0 to 30: with 31 patches a further one gets none, and the user is told nothing.
+TEST_F(PatchTarget, ThirtyOnePatchesAtMost)
+{
+    static const Program program = [] {
+        Program p{0, armexec::Core::Arm32, {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}}}};
+        for (int line = 1; line <= 32; ++line)
+            p.code.push_back({line, L"add r0, r0, #1", {0x01, 0x00, 0x80, 0xE2}});
+        p.code.push_back({33, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}});
+        return p;
+    }();
+    LoadProgram(program);
+    UseProcessor(L"ARM32");
+    RecordingMessages messages;
+    manager->SetMessagesWindow(&messages);
+    for (int line = 1; line <= 31; ++line) {
+        CRealDebug* trigger = debug->AddTrigger(line, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr) << line;
+        EXPECT_EQ(trigger->GetId(), line - 1);
+    }
+    EXPECT_EQ(debug->AddTrigger(32, nullptr, L"MAIN"), nullptr);
+    EXPECT_EQ(debug->AddBreakpoint(32, nullptr, L"MAIN"), nullptr);
+    EXPECT_TRUE(messages.shown.empty()) << qe::Utf8FromWide(messages.shown.front().first);
+    EXPECT_EQ(debug->GetTriggerNum(), 31);
+    // A freed id is handed out again.
+    ASSERT_TRUE(debug->RemoveTrigger(debug->GetTrigger(5, L"MAIN")));
+    CRealDebug* again = debug->AddTrigger(32, nullptr, L"MAIN");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetId(), 4);
+    manager->SetMessagesWindow(nullptr);
+}
+
+// A hooked line that loads a literal relative to pc: the patch runs the load from the hooked address's pc, so
+// the value is the literal's, on both cores (the Thumb-2 line lies at an address that is not a multiple of 4,
+// where the load aligns pc down).
+TEST_F(PatchTarget, DisplacedLiteralLoadReadsTheLiteral)
+{
+    static const Program arm{0,
+                             armexec::Core::Arm32,
+                             {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                              {1, L"ldr r1, [pc, #4]", {0x04, 0x10, 0x9F, 0xE5}},
+                              {2, L"add r0, r0, r1", {0x01, 0x00, 0x80, 0xE0}},
+                              {3, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumb{7,
+                               armexec::Core::Thumb2,
+                               {{0, L"push {lr}", {0x00, 0xB5}},
+                                {1, L"adds r0, #1", {0x01, 0x30}},
+                                {2, L"ldr r1, [pc, #4]", {0x01, 0x49}},
+                                {3, L"adds r0, r0, r1", {0x40, 0x18}},
+                                {4, L"pop {pc}", {0x00, 0xBD}}}};
+    struct Case {
+        const Program& program;
+        const wchar_t* processor;
+        int line;
+        std::uint32_t literal; // where the load finds it
+        std::uint32_t out;     // for 35 in
+    };
+    const Case cases[] = {
+        {arm, L"ARM32", 1, kProgram + 12, 35 + 0x11},
+        {thumb, L"THUMB2", 2, kProgram + 8, 35 + 1 + 0x11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qe::Utf8FromWide(c.processor));
+        debug->Reset();
+        LoadProgram(c.program);
+        ASSERT_TRUE(engine->Poke(c.literal, {0x11, 0, 0, 0}));
+        UseProcessor(c.processor);
+        CRealDebug* trigger = debug->AddTrigger(c.line, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
+        ASSERT_TRUE(trigger->IsInstalled());
+        auto machine = MachineOfTarget(c.program.exec);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        machine->SetReg(0, 35);
+        const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
+        ASSERT_TRUE(run.returned) << run.error;
+        EXPECT_EQ(machine->Reg(0), c.out);
+        EXPECT_EQ(machine->Reg(1), 0x11u);
+        EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
+    }
+}
+
+} // namespace
+} // namespace patchtest

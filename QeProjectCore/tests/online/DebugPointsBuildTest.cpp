@@ -1,8 +1,15 @@
 // Debug points and stepping through the facade on projects really built: the next Structured Text lines
 // come from the code listing the last build stored in the project folder.
 #include <ctime>
+#include <optional>
+#include <regex>
+#include <sstream>
+
+#include <fmt/format.h>
 
 #include "OnlineTestSupport.h"
+#include "QeProjectCore/debug/RealDebug.h"
+#include "QeTest/RunCommand.h"
 #include "QeTranslator/PPlcPragma.h"
 
 namespace onlinetest {
@@ -69,12 +76,14 @@ protected:
         EXPECT_TRUE(engine->Peek(address, length, bytes));
         return {bytes.begin(), bytes.end()};
     }
-    void StartArmIde()
+    // The plug-in's core: 0 ARM32, 7 Thumb-2.
+    void StartArmIde(int core = 0)
     {
         programs.Write("DRExtConfig.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
 <DravonixConfiguration version="2">
 	<ProcExt>
-		<processor name="ArmCortex" dll="QeArmBackend.dll" init="0"/>
+		<processor name="ArmCortex" dll="QeArmBackend.dll" init=")" +
+                                              std::to_string(core) + R"("/>
 	</ProcExt>
 	<TargetExt>
 		<target name="Cpu1" dll="QeTargetSim.dll" init="1" desc="Simulated PLC" hasSourcecodeDownload="true"/>
@@ -87,6 +96,66 @@ protected:
         Log().comm = ide->manager->GetComm();
     }
     TempFolder programs;
+};
+
+// Where the unconditional branch in `bytes` at `address` goes, as llvm-mc disassembles it (the offset counts
+// from the address + 8 in ARM state, + 4 in Thumb state); nullopt when it is no such branch.
+std::optional<std::uint32_t> BranchTarget(const std::string& triple, std::uint32_t address,
+                                          const std::vector<unsigned char>& bytes, std::string& text)
+{
+    std::string input;
+    for (unsigned char b : bytes)
+        input += fmt::format("0x{:02x} ", b);
+    text = RunCommand("echo '" + input + "' | llvm-mc --disassemble -triple=" + triple + " 2>&1");
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(R"(\n\s*b(?:\.w)?\s+#(-?\d+)\s*\n)")))
+        return std::nullopt;
+    const std::uint32_t ahead = triple.starts_with("thumb") ? 4 : 8;
+    return std::uint32_t(address + ahead + std::uint32_t(std::stol(match[1])));
+}
+
+// Whether the code at `address` calls `routine` as llvm-mc disassembles it: a pc-relative load of a literal
+// that holds the routine's address, then a call through that register ("mov pc" or "blx").
+bool CallsThrough(const std::string& triple, std::uint32_t address, const std::vector<unsigned char>& code,
+                  std::uint32_t routine, std::string& text)
+{
+    std::string input;
+    for (unsigned char b : code)
+        input += fmt::format("0x{:02x} ", b);
+    text = RunCommand("echo '" + input + "' | llvm-mc --disassemble -show-encoding -triple=" + triple + " 2>/dev/null");
+    const bool thumb = triple.starts_with("thumb");
+    const std::regex line(R"(^\s+(\S+)\s+([^@]*?)\s*@ encoding: \[([^\]]*)\])");
+    const std::regex load(R"((r\d+), \[pc, #(-?\d+)\])");
+    std::uint32_t at = address;
+    std::string loaded;
+    std::istringstream lines(text);
+    for (std::string row; std::getline(lines, row);) {
+        std::smatch m, operands;
+        if (!std::regex_search(row, m, line))
+            continue;
+        const std::string mnemonic = m[1], args = m[2];
+        if ((mnemonic == "ldr" || mnemonic == "ldr.w") && std::regex_search(args, operands, load)) {
+            const std::uint32_t pc = thumb ? ((at + 4) & ~3u) : at + 8;
+            const std::uint32_t literal = pc + std::uint32_t(std::stol(operands[2]));
+            if (literal >= address && literal + 4 <= address + code.size()) {
+                const std::size_t o = literal - address;
+                const std::uint32_t word =
+                    code[o] | code[o + 1] << 8 | code[o + 2] << 16 | std::uint32_t(code[o + 3]) << 24;
+                if (word == routine)
+                    loaded = operands[1];
+            }
+        } else if (!loaded.empty() &&
+                   ((mnemonic == "mov" && args == "pc, " + loaded) || (mnemonic == "blx" && args == loaded))) {
+            return true;
+        }
+        at += std::uint32_t(std::count(m[3].first, m[3].second, ',') + 1);
+    }
+    return false;
+}
+
+struct Messages : CMsgWindow {
+    void ShowText(const std::wstring& text, unsigned) override { shown += text + L"\n"; }
+    std::wstring shown;
 };
 
 // The listing the build stores describes the code it downloaded, so debug points can be set through the
@@ -125,11 +194,9 @@ TEST_F(ArmDebug, DebugPointsOnTheDownloadedBuild)
     EXPECT_EQ(LastValue(prj::PRJEVT_DEBUG_POINT_REMOVED), 0);
 
     // A breakpoint on the same build: its program calls the run-time's breakpoint routine at the address the
-    // target reports (command 1552). This target reports none, so the patch is refused, and the user is told.
-    struct Messages : CMsgWindow {
-        void ShowText(const std::wstring& text, unsigned) override { shown += text + L"\n"; }
-        std::wstring shown;
-    } messages;
+    // target reports (command 1552). A target that refuses to tell gets no patch, and the user is told.
+    engine->InjectFault({qe::sim::FaultKind::Nack, 1552, 0});
+    Messages messages;
     CRealDebug* breakpoint = nullptr;
     ide->Ui([&] {
         M().SetMessagesWindow(&messages);
@@ -145,6 +212,137 @@ TEST_F(ArmDebug, DebugPointsOnTheDownloadedBuild)
     EXPECT_EQ(messages.shown.find(L"A4109"), std::wstring::npos) << Narrow(messages.shown);
     EXPECT_NE(messages.shown.find(L"Generating the patch code failed"), std::wstring::npos) << Narrow(messages.shown);
     ide->Ui([&] { M().SetMessagesWindow(nullptr); });
+}
+
+// The hooks of a trigger and of a breakpoint on the downloaded build, read back from the target and judged by
+// llvm-mc: a branch over the first instruction of the line to the patch's entry in its slot, nothing else of
+// the program changed; removing the points puts the code back as it was downloaded. The patch slots lie in
+// the debug area, or without one below the end of the code area; the hooks are written directly or, when the
+// image says so, by the run-time from the patch descriptor at the start of the debug area.
+TEST_F(ArmDebug, HooksBranchToTheirPatchesAndRemovalRestoresTheProgram)
+{
+    const struct {
+        int core;
+        const char* triple;
+        bool debugArea;
+        bool descriptor;
+    } cases[] = {{0, "armv7", true, false}, {7, "thumbv7", false, false}, {0, "armv7", true, true}};
+    for (const auto& c : cases) {
+        const std::string sub = std::string("hook") + c.triple + (c.descriptor ? "d" : "");
+        SCOPED_TRACE(sub);
+        path = MakeProject(dir, kStMain, sub);
+        ASSERT_FALSE(path.empty());
+        // The project's image and the target's, the same file in two folders.
+        for (const std::string& image : {Narrow(dir(sub + "/conveyor.imgx")), ImagePath()}) {
+            std::ifstream in(image);
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            for (auto [flag, on] : {std::pair{std::string("debugArea"), c.debugArea},
+                                    std::pair{std::string("patchDescriptor"), c.descriptor}}) {
+                const std::string from = flag + (on ? R"(="false")" : R"(="true")");
+                if (const std::size_t at = text.find(from); at != std::string::npos)
+                    text.replace(at, from.size(), flag + (on ? R"(="true")" : R"(="false")"));
+            }
+            std::ofstream(image, std::ios::trunc) << text;
+        }
+        ClearEvents();
+        StartTarget();
+        StartArmIde(c.core);
+        ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
+        ASSERT_TRUE(Connect());
+        ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+        const qe::sim::SimArea* codeArea = engine->Memory().Area(qe::sim::AreaKind::Code);
+        ASSERT_NE(codeArea, nullptr);
+        const std::uint32_t base = codeArea->base;
+        const std::uint32_t length = engine->GetState().programLength;
+        const std::vector<unsigned char> downloaded = ReadMemory(base, length);
+
+        Messages messages;
+        CRealDebug* trigger = nullptr;
+        CRealDebug* breakpoint = nullptr;
+        bool compiled = false;
+        ide->Ui([&] {
+            M().SetMessagesWindow(&messages);
+            trigger = M().SetTrigger(3, L"Main");
+            if (trigger != nullptr)
+                compiled = trigger->DefineCondition(L"", true);
+            breakpoint = M().SetBreakpoint(5, L"Main");
+        });
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_TRUE(compiled) << Narrow(messages.shown);
+        ASSERT_NE(breakpoint, nullptr) << Narrow(messages.shown);
+        EXPECT_TRUE(messages.shown.empty()) << Narrow(messages.shown);
+
+        // Each hook: 4 bytes at the line's first instruction, a branch into its own slot.
+        std::vector<unsigned char> expected = downloaded;
+        for (CRealDebug* point : {trigger, breakpoint}) {
+            const std::uint32_t at = point->GetPatchAddr();
+            ASSERT_GE(at, base);
+            ASSERT_LE(at + 4, base + length);
+            const std::vector<unsigned char> hook = ReadMemory(at, 4);
+            std::string text;
+            const std::optional<std::uint32_t> target = BranchTarget(c.triple, at, hook, text);
+            ASSERT_TRUE(target.has_value()) << text;
+            EXPECT_EQ(*target, point->GetEntryAddr()) << text;
+            const qe::sim::SimArea* slot = engine->Memory().Find(*target, 4);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(slot->kind, c.debugArea ? qe::sim::AreaKind::Debug : qe::sim::AreaKind::Code);
+            EXPECT_GE(*target, base + length) << "patch code lies behind the program";
+            EXPECT_NE(ReadMemory(*target, 4), std::vector<unsigned char>(4, 0)) << "patch code was downloaded";
+            std::copy(hook.begin(), hook.end(), expected.begin() + (at - base));
+        }
+        EXPECT_EQ(ReadMemory(base, length), expected) << "only the hooks changed the program";
+        EXPECT_EQ(engine->GetState().patches, c.descriptor ? 2u : 0u) << "command 1536 only for the descriptor";
+
+        // The breakpoint's program calls the routine the target reported (command 1552).
+        std::string text;
+        unsigned long routine = 0;
+        ide->Ui([&] { EXPECT_TRUE(Comm().GetPlcBreakpointAddress(routine)); });
+        EXPECT_NE(routine, 0u);
+        EXPECT_TRUE(CallsThrough(c.triple, breakpoint->GetEntryAddr(), ReadMemory(breakpoint->GetEntryAddr(), 128),
+                                 std::uint32_t(routine), text))
+            << std::hex << "routine 0x" << routine << "\n"
+            << text;
+
+        const std::uint32_t hooks[] = {trigger->GetPatchAddr() - base, breakpoint->GetPatchAddr() - base};
+        bool removedTrigger = false, removedBreakpoint = false;
+        ide->Ui([&] {
+            removedBreakpoint = M().RemoveBreakpoint(5, L"Main");
+            removedTrigger = M().RemoveTrigger(3, L"Main");
+            M().SetMessagesWindow(nullptr);
+        });
+        EXPECT_TRUE(removedBreakpoint);
+        EXPECT_TRUE(removedTrigger);
+        EXPECT_TRUE(messages.shown.empty()) << Narrow(messages.shown);
+        // The restore puts back each displaced instruction as the build compiled it: the code file's code at
+        // the listed address (the code starts at offset 334 + codeOffs of the file, the listing's addresses at
+        // the code area's start). The simulated target keeps the download stream where a real run-time runs
+        // the code, so there the restore only has to match the code file.
+        const std::vector<unsigned char> cod = ReadAll(Narrow(dir(sub + "/conveyor.cod")));
+        ASSERT_GT(cod.size(), 334u + 64u);
+        const auto le32 = [&](std::size_t at) {
+            return std::uint32_t(cod[at] | cod[at + 1] << 8 | cod[at + 2] << 16 | std::uint32_t(cod[at + 3]) << 24);
+        };
+        ASSERT_EQ(cod[334] | cod[335] << 8, 0x5751) << "extended image header";
+        const std::size_t codeStart = 334 + le32(334 + 24);
+        const std::uint32_t codeSize = le32(334 + 20);
+        ASSERT_LE(codeStart + codeSize, cod.size());
+        const std::vector<unsigned char> restored = ReadMemory(base, length);
+        for (const std::uint32_t at : hooks) {
+            ASSERT_LE(at + 4, codeSize);
+            EXPECT_EQ(std::vector<unsigned char>(restored.begin() + at, restored.begin() + at + 4),
+                      std::vector<unsigned char>(cod.begin() + std::ptrdiff_t(codeStart + at),
+                                                 cod.begin() + std::ptrdiff_t(codeStart + at + 4)))
+                << "the hooked instruction back in memory order at 0x" << std::hex << base + at;
+        }
+        for (std::uint32_t i = 0; i < length; ++i) {
+            if (restored[i] == downloaded[i])
+                continue;
+            const bool displaced = (i >= hooks[0] && i < hooks[0] + 16) || (i >= hooks[1] && i < hooks[1] + 16);
+            EXPECT_TRUE(displaced && i < codeSize && restored[i] == cod[codeStart + i])
+                << std::hex << "at 0x" << base + i << ": 0x" << int(restored[i]);
+        }
+        ide.reset();
+    }
 }
 
 // Debug mode on the downloaded build binds the target: the time is written at "$$DEBUGID$$" (its address

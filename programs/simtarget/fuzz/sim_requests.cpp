@@ -22,7 +22,8 @@ qe::sim::CSimEngine& Engine()
     static qe::sim::CSimEngine* engine = [] {
         CImgFile image;
         _TARGETADDRS_EX info{};
-        info.t.targId = CImgFile::TF_EXTENDED_HEADER | CImgFile::TF_DEBUG_AREA;
+        info.t.targId = CImgFile::TF_EXTENDED_HEADER | CImgFile::TF_DEBUG_AREA | CImgFile::TF_PATCH_DESCRIPTOR |
+                        CImgFile::TF_BREAKPOINTS;
         info.t.addrCode = 0x00400000;
         info.t.dimCode = 0x00010000;
         info.t.addrAutoVar = 0x01000000;

@@ -115,6 +115,34 @@ TEST_F(DaemonDownload, TheEndOfTheDownloadSequenceAndTheDisconnectNoticeCommitTo
     EXPECT_EQ(link.GetParDWord(PAR_CODE_ID), 0xB0B0B0B0u);
 }
 
+// A debugger on another connection hooks the running program through the socket; the hook lives until the
+// target restarts, which brings the program back as it was committed.
+TEST_F(DaemonDownload, HooksOfAnotherConnectionChangeTheRunningCodeUntilTheRestart)
+{
+    Reconnect();
+    ASSERT_TRUE(Download(link, programA));
+    CDeviceMng debugger(false);
+    debugger.SetTimeOut(1000);
+    ASSERT_TRUE(debugger.Open(daemon.CommString()));
+    unsigned long routine = 0;
+    ASSERT_TRUE(Ask(debugger, CMD_BREAKPOINT_ADDRESS, &routine));
+    EXPECT_NE(routine, 0u);
+    const unsigned long code = debugger.GetParDWord(PAR_DOWNLOAD_ADDRESS);
+    const std::vector<std::uint8_t> hook{0xFE, 0xFF, 0xFF, 0xEA};
+    ASSERT_TRUE(debugger.WriteBlock(code + 0x400, hook.data(), hook.size()));
+    std::vector<std::uint8_t> hooked = programA;
+    std::copy(hook.begin(), hook.end(), hooked.begin() + 0x400);
+    EXPECT_EQ(CodeArea(programA.size()), hooked);
+    EXPECT_EQ(link.GetParDWord(PAR_CODE_ID), 0xA0A0A0A0u);
+    debugger.Close();
+
+    daemon.Kill(SIGKILL);
+    ASSERT_TRUE(daemon.Start());
+    Reconnect();
+    EXPECT_EQ(CodeArea(programA.size()), programA);
+    EXPECT_TRUE(Running());
+}
+
 } // namespace
 
 TEST(Daemon, SigtermEndsItCleanlyAndBadArgumentsAreRefused)

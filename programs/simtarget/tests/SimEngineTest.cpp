@@ -268,6 +268,157 @@ TEST_F(SimEngine, BreakpointStatusAndPatchDescriptor)
     EXPECT_EQ(engine->GetState().lastPatchDescriptor, descriptor);
 }
 
+// Debug hooks: after a committed download the code area takes writes as a real target's memory does (hooks
+// over the program, patch code below the area's end); the state folder keeps the program as committed.
+TEST_F(SimEngine, HooksAreWrittenIntoTheRunningProgramAndTheStateKeepsTheCommittedOne)
+{
+    TempFolder folder;
+    SimOptions options;
+    options.stateFolder = folder.path() / "state";
+    Start(options);
+    const std::uint32_t code = std::uint32_t(link.GetParDWord(PAR_DOWNLOAD_ADDRESS));
+    const SimArea* area = engine->Memory().Area(AreaKind::Code);
+    ASSERT_NE(area, nullptr);
+    const std::uint32_t end = std::uint32_t(area->End());
+    const std::vector<std::uint8_t> hook{0x3E, 0xFF, 0x0F, 0xEA};
+    EXPECT_FALSE(link.WriteBlock(code + 0x100, hook.data(), hook.size())) << "no program to hook yet";
+
+    const std::vector<std::uint8_t> program = MakeProgram(0xC0DE, 0x51AA0001, 3000, 4);
+    ASSERT_TRUE(Download(link, program));
+    const std::vector<std::uint8_t> patch(896, 0xA5);
+    struct Case {
+        const char* what;
+        std::uint32_t address;
+        std::vector<std::uint8_t> bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"hook over the program", code + 0x100, hook, true},
+        {"patch code in the highest slot", end - 1024, patch, true},
+        {"the last bytes of the area", end - 4, hook, true},
+        {"past the area's end", end - 2, hook, false},
+        {"in front of the area", code - 2, hook, false},
+        {"the run-time's words", engine->RuntimeAddress(), hook, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> before;
+        const bool readable = engine->Peek(c.address, std::uint32_t(c.bytes.size()), before);
+        EXPECT_EQ(link.WriteBlock(c.address, c.bytes.data(), c.bytes.size()), c.taken) << c.what;
+        std::vector<std::uint8_t> after;
+        if (readable && engine->Peek(c.address, std::uint32_t(c.bytes.size()), after))
+            EXPECT_EQ(after, c.taken ? c.bytes : before) << c.what;
+    }
+    EXPECT_EQ(engine->GetState().codeId, 0xC0DEu) << "a hook is no new program";
+
+    // The stop saves the state: the program as committed, not the hooks of this run.
+    ASSERT_TRUE(Ask(link, CMD_STOP));
+    link.Close();
+    qe::targets::UnregisterLoopEndpoint(L"engine-test");
+    engine = std::make_unique<CSimEngine>();
+    std::string error;
+    ASSERT_TRUE(engine->Load(qe::WideFromUtf8(SimulatorImage()), options, error)) << error;
+    EXPECT_EQ(engine->GetState().codeId, 0xC0DEu);
+    std::vector<std::uint8_t> restarted;
+    ASSERT_TRUE(engine->Peek(code, std::uint32_t(program.size()), restarted));
+    EXPECT_EQ(restarted, program);
+}
+
+// With the descriptor capability the run-time writes the hook itself when the patch download ends (1536):
+// the target address, the length and the bytes at the start of the debug area, in the target's byte order.
+TEST_F(SimEngine, APatchDescriptorIsAppliedToTheCodeOrRefusedWithAnswerOne)
+{
+    for (bool bigEndian : {false, true}) {
+        CImgFile image;
+        ASSERT_TRUE(image.LoadFile(qe::WideFromUtf8(SimulatorImage())));
+        _TARGETADDRS_EX info = image.GetTargetInfo();
+        info.t.targId |= CImgFile::TF_PATCH_DESCRIPTOR;
+        image.SetTargetInfo(info);
+        link.Close();
+        qe::targets::UnregisterLoopEndpoint(L"engine-test");
+        engine = std::make_unique<CSimEngine>();
+        SimOptions options;
+        options.bigEndian = bigEndian;
+        std::string error;
+        ASSERT_TRUE(engine->Load(image, options, error)) << error;
+        qe::targets::RegisterLoopEndpoint(L"engine-test", engine.get());
+        ASSERT_TRUE(link.Open(L"SIM:target=plc1#LOOP:engine-test"));
+
+        const std::uint32_t code = std::uint32_t(link.GetParDWord(PAR_DOWNLOAD_ADDRESS));
+        const std::uint32_t debug = info.e.addrDebug;
+        auto word = [bigEndian](std::uint32_t value) {
+            std::vector<std::uint8_t> bytes(4);
+            for (int i = 0; i < 4; ++i)
+                bytes[bigEndian ? 3 - i : i] = std::uint8_t(value >> (8 * i));
+            return bytes;
+        };
+        // Bytes, length, address: as the debugger writes them.
+        auto describe = [&](std::uint32_t address, std::uint32_t length, const std::vector<std::uint8_t>& bytes) {
+            EXPECT_TRUE(link.WriteBlock(debug + 8, bytes.data(), bytes.size()));
+            EXPECT_TRUE(link.WriteBlock(debug + 4, word(length).data(), 4));
+            EXPECT_TRUE(link.WriteBlock(debug, word(address).data(), 4));
+        };
+        const std::vector<std::uint8_t> hook{0x11, 0x22, 0x33, 0x44};
+        describe(code + 0x200, 4, hook);
+        EXPECT_EQ(Answer(CMD_PATCH_END), 1u) << "no program to hook yet";
+
+        const std::vector<std::uint8_t> program = MakeProgram(0xC0DE, 0x51AA0001, 3000, 4, bigEndian);
+        ASSERT_TRUE(Download(link, program));
+        struct Case {
+            const char* what;
+            std::uint32_t address;
+            std::uint32_t length;
+            bool applied;
+        };
+        const Case cases[] = {
+            {"hook over the program", code + 0x200, 4, true},
+            {"no bytes", code + 0x300, 0, false},
+            {"longer than the debug area holds", code + 0x300, info.t.dimDebug - 7, false},
+            {"the length's sign bit", code + 0x300, 0x80000004u, false},
+            {"into the data area", info.t.addrAutoVar, 4, false},
+            {"outside every area", 0xFFFFFFF0u, 4, false},
+            {"across the code area's end", std::uint32_t(engine->Memory().Area(AreaKind::Code)->End()) - 2, 4, false},
+        };
+        for (const Case& c : cases) {
+            std::vector<std::uint8_t> before;
+            const bool readable = engine->Peek(c.address, 4, before);
+            describe(c.address, c.length, hook);
+            EXPECT_EQ(Answer(CMD_PATCH_END), c.applied ? 0u : 1u) << c.what << (bigEndian ? ", big-endian" : "");
+            std::vector<std::uint8_t> after;
+            if (readable && engine->Peek(c.address, 4, after))
+                EXPECT_EQ(after, c.applied ? hook : before) << c.what;
+        }
+    }
+}
+
+// Breakpoint patches call the run-time's breakpoint routine: a stable address of the run-time's own, never in
+// an area a program, its data or a patch may use, and not writable.
+TEST_F(SimEngine, TheBreakpointRoutineIsTheRuntimesOwnAddress)
+{
+    const unsigned long routine = Answer(CMD_BREAKPOINT_ADDRESS);
+    ASSERT_NE(routine, 0u);
+    EXPECT_EQ(routine, engine->BreakpointRoutineAddress());
+    const SimArea* area = engine->Memory().Find(std::uint32_t(routine), 4);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->kind, AreaKind::BreakpointRoutine);
+    const unsigned char bytes[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(link.WriteBlock(routine, bytes, 4));
+    EXPECT_FALSE(link.GetErrTimeOut());
+    Start(SimOptions{});
+    EXPECT_EQ(Answer(CMD_BREAKPOINT_ADDRESS), routine) << "the same for the same image";
+
+    // An image without breakpoints: the target does not know the command.
+    CImgFile image;
+    ASSERT_TRUE(image.LoadFile(qe::WideFromUtf8(SimulatorImage())));
+    _TARGETADDRS_EX info = image.GetTargetInfo();
+    info.t.targId &= ~CImgFile::TF_BREAKPOINTS;
+    image.SetTargetInfo(info);
+    CSimEngine without;
+    std::string error;
+    ASSERT_TRUE(without.Load(image, SimOptions{}, error)) << error;
+    EXPECT_EQ(without.BreakpointRoutineAddress(), 0u);
+    EXPECT_EQ(without.Memory().Area(AreaKind::BreakpointRoutine), nullptr);
+}
+
 TEST_F(SimEngine, BigEndianTargetKeepsItsWordsInItsOrder)
 {
     SimOptions options;
