@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         broker::ClassUse::SingleUse, loop.Target());
     std::uint32_t entry = 0;
     HRESULT hr = broker::RunningObjectTable::Process().Register(L"!KalvaniInstance:" + std::to_wstring(::getpid()),
-                                                                doc.Get(), entry);
+                                                                doc.Get(), entry, loop.Target());
     if (!cookie || Failed(hr)) {
         std::fprintf(stderr, "Kalvani: cannot publish the simulator (runtime folder refused?)\n");
         return 1;

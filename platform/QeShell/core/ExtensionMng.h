@@ -197,15 +197,16 @@ public:
 
     CQeFrameworkAppCore& App() const { return m_app; }
 
+    bool OnUiThread() const;
+    // Runs fn on the UI thread (sent there from others; not run when the main window is gone meanwhile).
+    void RunOnUi(const std::function<void()>& fn);
+
 private:
     class Host;
     struct Loaded {
         std::unique_ptr<CExtension> extension;
         std::unique_ptr<Host> host;
     };
-    bool OnUiThread() const;
-    // Runs fn on the UI thread (sent there from others).
-    void RunOnUi(const std::function<void()>& fn);
     // A guarded call: exceptions become a trace line and false.
     bool GuardedCall(CExtension& extension, std::wstring_view member, std::span<const Variant> args, Variant& result);
     void Adopt(std::unique_ptr<CExtension> extension);

@@ -19,10 +19,20 @@ std::wstring WithSlash(std::wstring folder)
     return folder;
 }
 
-// The framework's automation object: the extension manager's services by name.
+// The framework's automation object: the extension manager's services by name. Its calls come from other
+// processes on the broker's threads as well: each runs on the user-interface thread, as everything else that
+// touches the manager's values and extensions.
 class CQeCOMInterface : public DispatchImpl<CQeCOMInterface> {
 public:
     explicit CQeCOMInterface(CExtensionMng& mng);
+
+    HRESULT Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> args, Variant* result,
+                   ExcepInfo* excep) override
+    {
+        HRESULT hr = E_ABORT; // the user-interface thread no longer takes calls
+        m_mng.RunOnUi([&] { hr = DispatchImpl::Invoke(id, flags, args, result, excep); });
+        return hr;
+    }
 
     HRESULT GetValue(DispatchCall& call)
     {

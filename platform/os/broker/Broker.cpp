@@ -181,6 +181,8 @@ struct Job {
 };
 
 thread_local int t_callerPid = 0;
+// The target of the object whose call the thread is running: objects that call hands out run there too.
+thread_local MessageTarget* t_servingTarget = nullptr;
 } // namespace
 
 ServerLoop::ServerLoop()
@@ -248,6 +250,7 @@ struct Broker::Impl {
     std::map<std::uint32_t, ClassEntry> classes;
     std::uint32_t nextCookie = 1;
     std::map<std::string, std::shared_ptr<Connection>> clients;
+    std::map<Guid, InterfaceMarshaller> marshallers;
     int activationMs = 10000;
 
     std::mutex listenLock;
@@ -270,6 +273,12 @@ struct Broker::Impl {
     }
     std::shared_ptr<Connection> ClientFor(const fs::path& socket);
     void DropRefs(std::uint64_t id, size_t count);
+    InterfaceMarshaller MarshallerFor(const Guid& iid)
+    {
+        std::lock_guard g(lock);
+        auto it = marshallers.find(iid);
+        return it == marshallers.end() ? InterfaceMarshaller() : it->second;
+    }
     std::uint64_t ExportLocked(IDispatch* object, MessageTarget* target);
 };
 
@@ -334,6 +343,8 @@ struct Connection : ObjectMapper, std::enable_shared_from_this<Connection> {
     bool HandleRequest(const Header& h, Reader& r);
     void Serve(std::uint64_t objectId, std::function<void()> job);
     void Close();
+    // Hands back the references a frame that is not sent would have given the peer.
+    void Unexport(const std::vector<std::uint64_t>& ids);
 
     ObjRef Export(IUnknown* object) override;
     IDispatch* Import(const ObjRef& ref, bool& valid) override;
@@ -377,7 +388,7 @@ ObjRef Connection::Export(IUnknown* object)
     std::uint64_t id;
     {
         std::lock_guard g(owner.lock);
-        id = owner.ExportLocked(dispatch.Get(), nullptr);
+        id = owner.ExportLocked(dispatch.Get(), t_servingTarget);
         ++owner.objects[id].remoteRefs;
         ++owner.external;
     }
@@ -473,10 +484,20 @@ HRESULT Proxy::QueryInterface(const Guid& iid, void** out)
     hr = r.I32();
     ObjRef ref = r.Ref();
     bool valid = true;
-    IDispatch* object = r.Ok() && Succeeded(hr) ? m_conn->Import(ref, valid) : nullptr;
+    auto object = RefPtr<IDispatch>::Adopt(r.Ok() && Succeeded(hr) ? m_conn->Import(ref, valid) : nullptr);
     if (!object)
         return Failed(hr) ? hr : E_NOINTERFACE;
-    *out = object;
+    // An IID with a marshaller here is no dispatch interface: the caller gets the marshaller's object, never the
+    // bare proxy. Without one, only the object's own IDispatch (a dispatch interface) may be handed out.
+    InterfaceMarshaller marshaller = m_conn->owner.MarshallerFor(iid);
+    if (marshaller.fromDispatch) {
+        *out = marshaller.fromDispatch(object.Get());
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    auto* proxy = dynamic_cast<Proxy*>(object.Get());
+    if (!proxy || proxy->m_id != m_id)
+        return E_NOINTERFACE; // the server's marshaller object, which nothing here can turn into the interface
+    *out = object.Detach();
     return S_OK;
 }
 
@@ -510,9 +531,12 @@ HRESULT Proxy::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> a
     w.I32(id);
     w.U16(flags);
     w.U32(static_cast<std::uint32_t>(args.size()));
-    for (const Variant& a : args)
-        if (!w.Value(a, m_conn.get()))
+    for (const Variant& a : args) {
+        if (!w.Value(a, m_conn.get())) {
+            m_conn->Unexport(w.Exported());
             return DISP_E_BADVARTYPE;
+        }
+    }
     std::vector<std::uint8_t> reply;
     HRESULT hr = m_conn->Call(w, call, reply, m_timeoutMs);
     if (Failed(hr))
@@ -534,11 +558,18 @@ HRESULT Proxy::Invoke(DISPID id, std::uint16_t flags, std::span<const Variant> a
 
 HRESULT Connection::Call(Writer& w, std::uint32_t callId, std::vector<std::uint8_t>& reply, int timeoutMs)
 {
+    if (!w.Fits()) {
+        // The peer would close the connection on it: the call fails alone.
+        Unexport(w.Exported());
+        return E_OUTOFMEMORY;
+    }
     Pending slot;
     Waiter waiter;
     std::unique_lock lk(lock);
-    if (dead)
+    if (dead) {
+        Unexport(w.Exported());
         return RPC_E_DISCONNECTED;
+    }
     pending[callId] = &slot;
     waiters.push_back(&waiter);
     lk.unlock();
@@ -588,6 +619,17 @@ HRESULT Connection::Call(Writer& w, std::uint32_t callId, std::vector<std::uint8
 
 void Connection::Serve(std::uint64_t objectId, std::function<void()> job)
 {
+    MessageTarget* target = nullptr;
+    {
+        std::lock_guard g(owner.lock);
+        if (auto it = owner.objects.find(objectId); it != owner.objects.end())
+            target = it->second.target;
+    }
+    job = [target, run = std::move(job)] {
+        MessageTarget* outer = std::exchange(t_servingTarget, target);
+        run();
+        t_servingTarget = outer;
+    };
     {
         std::lock_guard g(lock);
         if (!waiters.empty()) {
@@ -595,12 +637,6 @@ void Connection::Serve(std::uint64_t objectId, std::function<void()> job)
             cv.notify_all();
             return;
         }
-    }
-    MessageTarget* target = nullptr;
-    {
-        std::lock_guard g(owner.lock);
-        if (auto it = owner.objects.find(objectId); it != owner.objects.end())
-            target = it->second.target;
     }
     if (!target)
         target = owner.DefaultTarget();
@@ -720,6 +756,7 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             return true;
         }
         auto job = [self, callId, factory, iid, target] {
+            MessageTarget* outer = std::exchange(t_servingTarget, target);
             Writer w(Msg::Reply, callId);
             RefPtr<IUnknown> object = RefPtr<IUnknown>::Adopt(factory ? factory() : nullptr);
             RefPtr<IDispatch> dispatch = object.Query<IDispatch>(IID_IDispatch);
@@ -740,6 +777,7 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             } else {
                 self->Send(Answer(w, hr));
             }
+            t_servingTarget = outer;
         };
         if (!target)
             target = owner.DefaultTarget();
@@ -794,15 +832,22 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             void* asked = nullptr;
             HRESULT hr = object->QueryInterface(iid, &asked);
             RefPtr<IUnknown> got = RefPtr<IUnknown>::Adopt(static_cast<IUnknown*>(asked));
-            // Dispatch interfaces answer with the object's IDispatch; other interfaces need a marshaller.
-            if (Succeeded(hr) && got.Get() != static_cast<IUnknown*>(object.Get()))
-                hr = E_NOINTERFACE;
+            // Dispatch interfaces answer with the object's IDispatch; other interfaces need a marshaller, whose
+            // dispatch object crosses in their place and runs where the object runs.
+            RefPtr<IDispatch> answer = object;
+            if (Succeeded(hr) && got.Get() != static_cast<IUnknown*>(object.Get())) {
+                InterfaceMarshaller marshaller = self->owner.MarshallerFor(iid);
+                answer = marshaller.toDispatch ? marshaller.toDispatch(got.Get()) : RefPtr<IDispatch>();
+                if (!answer)
+                    hr = E_NOINTERFACE;
+            }
             if (Failed(hr)) {
                 self->Send(Answer(w, hr));
                 return;
             }
+            ObjRef ref = self->Export(answer.Get());
             w.I32(S_OK);
-            w.Ref(self->Export(object.Get()));
+            w.Ref(ref);
             self->Send(w.Finish());
         });
         return true;
@@ -867,21 +912,39 @@ bool Connection::HandleRequest(const Header& h, Reader& r)
             t_callerPid = outer;
             Writer w(Msg::Reply, callId);
             w.I32(hr);
-            if (!w.Value(result, self.get())) {
+            bool written = w.Value(result, self.get());
+            if (written && hr == DISP_E_EXCEPTION)
+                w.Excep(excep);
+            if (!written || !w.Fits()) {
+                // A result the wire cannot carry, or one too large for the caller to accept.
+                self->Unexport(w.Exported());
                 Writer bad(Msg::Reply, callId);
-                bad.I32(DISP_E_BADVARTYPE);
+                bad.I32(written ? E_OUTOFMEMORY : DISP_E_BADVARTYPE);
                 bad.U16(VT_EMPTY);
                 self->Send(bad.Finish());
                 return;
             }
-            if (hr == DISP_E_EXCEPTION)
-                w.Excep(excep);
             self->Send(w.Finish());
         });
         return true;
     }
     default:
         return false; // unknown type code: the connection closes
+    }
+}
+
+void Connection::Unexport(const std::vector<std::uint64_t>& ids)
+{
+    for (std::uint64_t id : ids) {
+        {
+            std::lock_guard g(lock);
+            auto it = held.find(id);
+            if (it == held.end())
+                continue; // the connection closed and released it meanwhile
+            if (--it->second == 0)
+                held.erase(it);
+        }
+        owner.DropRefs(id, 1);
     }
 }
 
@@ -1062,12 +1125,14 @@ void Broker::SetOnNoExternalReferences(std::function<void()> hook)
     m->onNoExternal = std::move(hook);
 }
 
-std::uint64_t Broker::Publish(IDispatch* object)
+std::uint64_t Broker::Publish(IDispatch* object, MessageTarget* target)
 {
     if (!object || !Listen())
         return 0;
     std::lock_guard g(m->lock);
-    std::uint64_t id = m->ExportLocked(object, nullptr);
+    std::uint64_t id = m->ExportLocked(object, target);
+    if (target)
+        m->objects[id].target = target;
     ++m->objects[id].published;
     return id;
 }
@@ -1138,6 +1203,15 @@ bool Broker::IsProxy(IUnknown* object)
     return dynamic_cast<Proxy*>(object) != nullptr;
 }
 
+void Broker::RegisterMarshaller(const Guid& iid, InterfaceMarshaller marshaller)
+{
+    std::lock_guard g(m->lock);
+    if (marshaller.toDispatch || marshaller.fromDispatch)
+        m->marshallers[iid] = std::move(marshaller);
+    else
+        m->marshallers.erase(iid);
+}
+
 void Broker::SetActivationTimeout(int milliseconds)
 {
     std::lock_guard g(m->lock);
@@ -1202,12 +1276,12 @@ HRESULT CreateFromPublished(Broker::Impl& impl, const Guid& clsid, const Guid& i
     return S_FALSE;
 }
 
-// Starts the server program with "-Embedding"; the flag turns true when it ends.
-bool StartServer(const std::wstring& command, std::shared_ptr<std::atomic<bool>> ended)
+// Starts the server program with "-Embedding"; the flag turns true when it ends. Its pid, 0 when it did not start.
+pid_t StartServer(const std::wstring& command, std::shared_ptr<std::atomic<bool>> ended)
 {
     std::vector<std::wstring> words = SplitCommandLine(command);
     if (words.empty())
-        return false;
+        return 0;
     words.push_back(L"-Embedding");
     std::vector<std::string> args;
     for (const auto& w : words)
@@ -1226,14 +1300,14 @@ bool StartServer(const std::wstring& command, std::shared_ptr<std::atomic<bool>>
     int rc = ::posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
-        return false;
+        return 0;
     std::thread([pid, ended] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         *ended = true;
     }).detach();
-    return true;
+    return pid;
 }
 } // namespace
 
@@ -1246,7 +1320,8 @@ HRESULT Broker::Activate(const Guid& clsid, const std::wstring& serverCommand, c
     if (hr != S_FALSE)
         return hr;
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    if (!StartServer(serverCommand, ended))
+    pid_t started = StartServer(serverCommand, ended);
+    if (!started)
         return CO_E_SERVER_EXEC_FAILURE;
     int waitMs;
     {
@@ -1265,6 +1340,11 @@ HRESULT Broker::Activate(const Guid& clsid, const std::wstring& serverCommand, c
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // Nobody is left to make its object: a server registering late would stay without a reference, and so
+    // without the end that its last reference brings. It is asked to end (it is still our child: the waiting
+    // thread has not reaped it).
+    if (!*ended)
+        ::kill(started, SIGTERM);
     return CO_E_SERVER_EXEC_FAILURE;
 }
 } // namespace qe::broker

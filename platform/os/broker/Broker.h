@@ -42,6 +42,18 @@ std::uint64_t ProcessStartTime(int pid);
 
 enum class ClassUse { SingleUse, MultipleUse };
 
+// Carries an interface that is not a dispatch interface across a connection. The serving process turns the
+// interface its object answers into an object with IDispatch, which crosses as any object does; the calling
+// process turns the proxy of that object into the interface again. Both processes register the marshaller
+// for the IID; without one on either side, QueryInterface of the IID answers E_NOINTERFACE.
+struct InterfaceMarshaller {
+    // Serving side: the interface (as QueryInterface gave it) to a dispatch object; null when it cannot.
+    std::function<RefPtr<IDispatch>(IUnknown* iface)> toDispatch;
+    // Calling side: the proxy to the interface pointer of the IID, with one reference for the caller; null when
+    // it cannot.
+    std::function<void*(IDispatch* proxy)> fromDispatch;
+};
+
 class Broker {
 public:
     static Broker& Process();
@@ -64,7 +76,9 @@ public:
     size_t ExternalReferences() const;
     void SetOnNoExternalReferences(std::function<void()> hook);
     // Objects exported (for the running-object table): one process-held reference keeps the object exported.
-    std::uint64_t Publish(IDispatch* object);
+    // Calls of the object run on `target` (null: where it ran before, else the broker's own loop). Objects
+    // that a call hands out run where that call ran.
+    std::uint64_t Publish(IDispatch* object, MessageTarget* target = nullptr);
     void Unpublish(std::uint64_t id);
     // A proxy for a published object of the process listening on `socket`, or the local object for our own.
     HRESULT Bind(const std::filesystem::path& socket, std::uint64_t objectId, RefPtr<IDispatch>& out);
@@ -73,6 +87,9 @@ public:
     // the activation time-out (10 s) for its registration.
     HRESULT Activate(const Guid& clsid, const std::wstring& serverCommand, const Guid& iid, void** out);
     void SetActivationTimeout(int milliseconds);
+    // Registers (or, with an empty marshaller, removes) the marshaller of an interface; see InterfaceMarshaller.
+    void RegisterMarshaller(const Guid& iid, InterfaceMarshaller marshaller);
+
     // Per-proxy call time-out (60 s unless set); false when the object is no proxy.
     static bool SetCallTimeout(IDispatch* proxy, int milliseconds);
     static bool IsProxy(IUnknown* object);

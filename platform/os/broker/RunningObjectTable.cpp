@@ -99,7 +99,8 @@ bool RunningObjectTable::ParseEntry(const std::string& text, RotEntry& entry)
     return seen == 63 && !entry.name.empty() && entry.socket.is_absolute();
 }
 
-HRESULT RunningObjectTable::Register(const std::wstring& name, IDispatch* object, std::uint32_t& cookie)
+HRESULT RunningObjectTable::Register(const std::wstring& name, IDispatch* object, std::uint32_t& cookie,
+                                     MessageTarget* target)
 {
     cookie = 0;
     if (!object || name.empty() || name.find_first_of(L"\r\n") != std::wstring::npos)
@@ -108,7 +109,7 @@ HRESULT RunningObjectTable::Register(const std::wstring& name, IDispatch* object
     Broker& broker = Broker::Process();
     if (folder.empty() || !broker.Listen())
         return E_FAIL;
-    std::uint64_t id = broker.Publish(object);
+    std::uint64_t id = broker.Publish(object, target);
     std::uint64_t seq = Now();
     std::lock_guard g(m_lock);
     std::uint32_t mine = m_nextCookie++;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/Dispatch.h"
+#include "os/MessageTarget.h"
 
 namespace qe::broker {
 struct RotEntry {
@@ -29,8 +30,9 @@ public:
     static RunningObjectTable& Process();
 
     // Publishes the object under the name; cookie 0 on failure (E_FAIL, or E_INVALIDARG for an empty name or
-    // one holding a line break).
-    HRESULT Register(const std::wstring& name, IDispatch* object, std::uint32_t& cookie);
+    // one holding a line break). Calls from other processes run on `target` (null: the broker's own loop).
+    HRESULT Register(const std::wstring& name, IDispatch* object, std::uint32_t& cookie,
+                     MessageTarget* target = nullptr);
     HRESULT Revoke(std::uint32_t cookie);
     // Every live entry, in registration order.
     std::vector<RotEntry> Enumerate();

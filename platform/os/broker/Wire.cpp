@@ -74,22 +74,28 @@ void Writer::U64(std::uint64_t v)
 }
 void Writer::Text(const std::wstring& text)
 {
+    // Written in place: at most two units a character, trimmed to what was written.
     size_t at = m_bytes.size();
-    m_bytes.reserve(at + 4 + 2 * text.size());
-    U32(0);
+    m_bytes.resize(at + 4 + 4 * text.size());
+    std::uint8_t* p = m_bytes.data() + at + 4;
     std::uint32_t units = 0;
+    auto put = [&](std::uint32_t unit) {
+        p[0] = static_cast<std::uint8_t>(unit);
+        p[1] = static_cast<std::uint8_t>(unit >> 8);
+        p += 2;
+        ++units;
+    };
     for (wchar_t wc : text) {
         auto c = static_cast<std::uint32_t>(wc);
         if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
-            U16(static_cast<std::uint16_t>(0xD800 + (c >> 10)));
-            U16(static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF)));
-            units += 2;
+            put(0xD800 + (c >> 10));
+            put(0xDC00 + (c & 0x3FF));
         } else {
-            U16(c > 0x10FFFF ? 0xFFFD : static_cast<std::uint16_t>(c));
-            ++units;
+            put(c > 0x10FFFF ? 0xFFFD : c);
         }
     }
+    m_bytes.resize(at + 4 + 2 * static_cast<size_t>(units));
     for (int i = 0; i < 4; ++i)
         m_bytes[at + i] = static_cast<std::uint8_t>(units >> (8 * i));
 }
@@ -159,9 +165,13 @@ bool Writer::Value(const Variant& v, ObjectMapper* mapper, int depth)
         Text(v.GetText());
         return true;
     case VT_DISPATCH:
-    case VT_UNKNOWN:
-        Ref(v.GetUnknown() && mapper ? mapper->Export(v.GetUnknown()) : ObjRef{});
+    case VT_UNKNOWN: {
+        ObjRef ref = v.GetUnknown() && mapper ? mapper->Export(v.GetUnknown()) : ObjRef{};
+        if (ref.kind == RefKind::Writer)
+            m_exported.push_back(ref.id);
+        Ref(ref);
         return true;
+    }
     default:
         m_bytes.resize(mark);
         return false;
@@ -219,20 +229,24 @@ std::wstring Reader::Text()
         m_ok = false;
         return {};
     }
-    std::wstring out;
-    out.reserve(units);
+    // The count is checked against the frame: the units are read without further checks.
+    const std::uint8_t* p = m_data.data() + m_pos;
+    auto unit = [p](std::uint32_t i) { return static_cast<std::uint32_t>(p[2 * i] | (p[2 * i + 1] << 8)); };
+    std::wstring out(units, L'\0');
+    wchar_t* q = out.data();
     for (std::uint32_t i = 0; i < units; ++i) {
-        std::uint32_t c = U16();
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && Left() >= 2) {
-            std::uint32_t low = static_cast<std::uint32_t>(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+        std::uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+            std::uint32_t low = unit(i + 1);
             if (low >= 0xDC00 && low < 0xE000) {
-                m_pos += 2;
                 ++i;
                 c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             }
         }
-        out.push_back(static_cast<wchar_t>(c));
+        *q++ = static_cast<wchar_t>(c);
     }
+    out.resize(static_cast<size_t>(q - out.data()));
+    m_pos += 2 * static_cast<size_t>(units);
     return out;
 }
 Guid Reader::GuidValue()

@@ -65,9 +65,15 @@ public:
     void Excep(const ExcepInfo& e);
     // The frame with its length prefix filled in.
     std::vector<std::uint8_t>& Finish();
+    // False when the body outgrew what a peer accepts (kMaxFrame): such a frame is never sent.
+    bool Fits() const { return m_bytes.size() - 4 <= kMaxFrame; }
+    // Ids of the writer's own objects that Value put into the frame (each gave the reader a reference): a frame
+    // that is not sent hands them back.
+    const std::vector<std::uint64_t>& Exported() const { return m_exported; }
 
 private:
     std::vector<std::uint8_t> m_bytes;
+    std::vector<std::uint64_t> m_exported;
 };
 
 class Reader {

@@ -227,6 +227,49 @@ TEST_F(KalvaniTest, AnInstanceWithoutAWorkspaceEndsWithItsLastReference)
     EXPECT_TRUE(WaitFor([&] { return Exited(child.Pid()); }));
 }
 
+TEST_F(KalvaniTest, TheBridgesCallsByDispatchIdAreAnswered)
+{
+    // The bridge calls by number, never by name, with the kinds of its table; a missing path is a null BSTR.
+    Child child({KALVANI_PROGRAM});
+    ASSERT_EQ(child.ReadLine(kStartMs), "ready");
+    RefPtr<IDispatch> doc;
+    ASSERT_EQ(RunningObjectTable::Process().GetObject(L"!KalvaniInstance:" + std::to_wstring(child.Pid()), doc), S_OK);
+    const Variant none(std::wstring{});
+    struct Call {
+        DISPID id;
+        std::uint16_t kind;
+        std::vector<Variant> args;
+        Variant result;
+    };
+    const Call calls[] = {
+        {5, DISPATCH_PROPERTYGET, {}, Variant(L"")},
+        {6, DISPATCH_PROPERTYGET, {}, Variant(L"")},
+        {9, DISPATCH_PROPERTYGET, {}, Variant(L"")},
+        {10, DISPATCH_PROPERTYGET, {}, Variant(L"")},
+        {11, DISPATCH_PROPERTYGET, {}, Variant(false)},
+        {12, DISPATCH_PROPERTYGET, {}, Variant(false)},
+        {1, DISPATCH_METHOD, {Variant(L"Dravonix_SIM")}, Variant(true)},
+        {3, DISPATCH_PROPERTYPUT, {Variant(L"/p/a.ppjx")}, Variant()},
+        {4, DISPATCH_PROPERTYPUT, {Variant(L"/p/a.hmix")}, Variant()},
+        {7, DISPATCH_METHOD, {none}, Variant(false)},
+        {8, DISPATCH_METHOD, {none, none, none, none}, Variant(false)},
+        {2, DISPATCH_METHOD, {Variant(L"Dravonix_SIM")}, Variant(true)},
+    };
+    for (const Call& c : calls) {
+        Variant result;
+        EXPECT_EQ(doc->Invoke(c.id, c.kind, c.args, &result, nullptr), S_OK) << c.id;
+        EXPECT_EQ(result, c.result) << c.id;
+    }
+    EXPECT_EQ(Get(doc.Get(), L"PlcProjectPath"), Variant(L"/p/a.ppjx"));
+    std::wstring names[12] = {L"RegisterClient",     L"UnregisterClient", L"PlcProjectPath",   L"HmiProjectPath",
+                              L"InstanceTargetId",   L"WorkspacePath",    L"OpenSimWorkspace", L"CreateSimWorkspace",
+                              L"InstanceTargetName", L"SimCommString",    L"PlcReadyState",    L"HmiReadyState"};
+    DISPID ids[12];
+    ASSERT_EQ(doc->GetIDsOfNames(names, ids), S_OK);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(ids[i], i + 1) << Utf8FromWide(names[i]);
+}
+
 TEST_F(KalvaniTest, WorkspacesReopenAndFollowRewrites)
 {
     TempFolder dir;

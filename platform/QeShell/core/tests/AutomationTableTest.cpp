@@ -2,6 +2,9 @@
 // broker's test program as the client): published by InitInstance, gone after a clean end.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <unistd.h>
 
 #include "QeTest/RunCommand.h"
@@ -45,4 +48,25 @@ TEST(FrameworkAppAutomation, AnotherProcessReachesTheAutomationObjectUntilAClean
         EXPECT_EQ(FromOtherProcess("GetValue '$$NOTHING$$'"), "");
     }
     EXPECT_EQ(FromOtherProcess("GetValue '$$NOTHING$$'"), "error 800401E3");
+}
+
+TEST(FrameworkAppAutomation, CallsFromAnotherProcessRunOnTheUserInterfaceThread)
+{
+    TestApp app;
+    MessageLoop window([&](UINT m, WPARAM w, LPARAM l) {
+        LRESULT r = 0;
+        app.HandleMainWindowMessage(m, w, l, r);
+        return r;
+    });
+    app.GetExtensionMng().SetUiThread(&window);
+    ASSERT_TRUE(app.InitInstance());
+    auto other = std::async(std::launch::async, [] { return FromOtherProcess("SetValue '$$FROM_OUTSIDE$$' yes"); });
+    // While this thread does not pump its messages, the call waits for it.
+    EXPECT_EQ(other.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    EXPECT_TRUE(app.GetExtensionMng().GetValue(L"$$FROM_OUTSIDE$$").IsEmpty());
+    EXPECT_TRUE(window.RunUntil([&] { return other.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(other.get(), "true");
+    EXPECT_EQ(app.GetExtensionMng().GetValue(L"$$FROM_OUTSIDE$$"), Variant(L"yes"));
+    EXPECT_EQ(app.ExitInstance(), 0);
+    app.GetExtensionMng().SetUiThread(nullptr);
 }

@@ -31,12 +31,16 @@ inline const wchar_t* kMultiClsid = L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E01}";
 inline const wchar_t* kSingleClsid = L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E02}";
 inline const wchar_t* kSilentClsid = L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E03}";
 inline const wchar_t* kMissingClsid = L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E04}";
+inline const wchar_t* kLateClsid = L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E05}";
 inline const wchar_t* kTestDocIid = L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E10}";
 
 inline std::string ServerProgram()
 {
     return std::string(QE_BIN_DIR) + "/qe_broker_testserver";
 }
+
+// Where the server that publishes late writes its pid.
+inline std::filesystem::path LatePidFile();
 
 // The process-wide surroundings, made once before the first test.
 class Surroundings : public ::testing::Environment {
@@ -61,9 +65,15 @@ public:
         add(L"QeBrokerTest.Single.1", kSingleClsid, program + L" --single");
         add(L"QeBrokerTest.Silent.1", kSilentClsid, program + L" --no-register");
         add(L"QeBrokerTest.Missing.1", kMissingClsid, L"/nonexistent/qe_no_such_server");
+        add(L"QeBrokerTest.Late.1", kLateClsid, program + L" --late 800 --pid-file " + WideFromPath(LatePidFile()));
         broker::Broker::Process().InstallActivator();
     }
 };
+
+inline std::filesystem::path LatePidFile()
+{
+    return Surroundings::Home().path() / "late.pid";
+}
 
 // Registered once for the whole executable.
 inline ::testing::Environment* const g_surroundings = ::testing::AddGlobalTestEnvironment(new Surroundings);

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include "../testserver/TestCounter.h"
 #include "BrokerFixture.h"
 #include "QeTest/RunCommand.h"
 #include "os/broker/Wire.h"
@@ -101,6 +102,9 @@ TEST_F(BrokerTest, CallsCarryEveryValueKindAcrossProcesses)
     EXPECT_EQ(CallByName(childObject.Get(), L"Value", {}, DISPATCH_PROPERTYGET).value, Variant(L"kept"));
     EXPECT_EQ(CallByName(childObject.Get(), L"Value", {Variant(3)}, DISPATCH_PROPERTYPUT).hr, S_OK);
     EXPECT_EQ(CallByName(childObject.Get(), L"Value", {}, DISPATCH_PROPERTYGET).value, Variant(3));
+    // Both run on the loop the server named for its class, the result as the object that made it.
+    EXPECT_EQ(CallByName(object.Get(), L"OnServerLoop").value, Variant(true));
+    EXPECT_EQ(CallByName(childObject.Get(), L"OnServerLoop").value, Variant(true));
     EXPECT_EQ(CallByName(object.Get(), L"IsMine", {Variant::FromDispatch(childObject.Get())}).value, Variant(true));
     EXPECT_EQ(CallByName(object.Get(), L"IsMine", {Variant::FromDispatch(doubler.Get())}).value, Variant(false));
 
@@ -129,7 +133,65 @@ TEST_F(BrokerTest, ValuesWithoutAWireFormAreRefusedBeforeSending)
     auto object = Create(L"QeBrokerTest.Object.1");
     ASSERT_TRUE(object);
     EXPECT_EQ(CallByName(object.Get(), L"Echo", {Variant::FromArray(SafeArray(VT_DECIMAL))}).hr, DISP_E_BADVARTYPE);
+    // An object put into the refused frame before the bad value is not left exported.
+    auto doubler = MakeRef<Doubler>();
+    size_t before = Broker::Process().ExternalReferences();
+    EXPECT_EQ(CallByName(object.Get(), L"Add",
+                         {Variant::FromDispatch(doubler.Get()), Variant::FromArray(SafeArray(VT_DECIMAL))})
+                  .hr,
+              DISP_E_BADVARTYPE);
+    EXPECT_EQ(Broker::Process().ExternalReferences(), before);
     EXPECT_EQ(CallByName(object.Get(), L"Echo", {Variant(1)}).value, Variant(1)); // the connection is still fine
+}
+
+TEST_F(BrokerTest, PlainInterfacesCrossOnlyThroughAMarshaller)
+{
+    auto object = Create(L"QeBrokerTest.Object.1");
+    auto watcher = Create(L"QeBrokerTest.Object.1");
+    ASSERT_TRUE(object && watcher);
+    // The object answers both plain interfaces; its server has a marshaller for the counter only, this process
+    // none yet: neither crosses.
+    void* out = nullptr;
+    EXPECT_EQ(object->QueryInterface(kPlainIid, &out), E_NOINTERFACE);
+    EXPECT_EQ(object->QueryInterface(kCounterIid, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+
+    Broker::Process().RegisterMarshaller(kCounterIid, CounterMarshaller());
+    ASSERT_EQ(object->QueryInterface(kCounterIid, &out), S_OK);
+    auto counter = RefPtr<ICounter>::Adopt(static_cast<ICounter*>(out));
+    EXPECT_EQ(counter->Next(), 1);
+    EXPECT_EQ(counter->Next(), 2);
+    EXPECT_EQ(object->QueryInterface(kPlainIid, &out), E_NOINTERFACE);
+    // The marshalled interface keeps its object alive, and lets it go with its last reference.
+    EXPECT_EQ(CallByName(watcher.Get(), L"Count").value.GetInt(), 2);
+    object.Reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(CallByName(watcher.Get(), L"Count").value.GetInt(), 2);
+    EXPECT_EQ(counter->Next(), 3);
+    counter.Reset();
+    EXPECT_TRUE(WaitFor([&] { return CallByName(watcher.Get(), L"Count").value.GetInt() == 1; }, 1000));
+    Broker::Process().RegisterMarshaller(kCounterIid, {});
+}
+
+TEST_F(BrokerTest, FramesTooLargeForThePeerFailTheirCallAlone)
+{
+    auto object = Create(L"QeBrokerTest.Object.1");
+    ASSERT_TRUE(object);
+    auto doubler = MakeRef<Doubler>();
+    const size_t units = kMaxFrame / 2; // two bytes a unit: beyond the limit with the frame's other fields
+    size_t before = Broker::Process().ExternalReferences();
+    // An argument: refused before sending; the object beside it is not left exported.
+    auto sent =
+        CallByName(object.Get(), L"Add", {Variant::FromDispatch(doubler.Get()), Variant(std::wstring(units, L'x'))});
+    EXPECT_EQ(sent.hr, E_OUTOFMEMORY);
+    EXPECT_EQ(Broker::Process().ExternalReferences(), before);
+    // A result: the server answers the failure in its place.
+    EXPECT_EQ(CallByName(object.Get(), L"Repeat", {Variant(L"ab"), Variant(int(units / 2))}).hr, E_OUTOFMEMORY);
+    // Just below the limit both ways, on the same connection.
+    auto echo = CallByName(object.Get(), L"Echo", {Variant(std::wstring(units - 64, L'y'))});
+    EXPECT_EQ(echo.hr, S_OK);
+    EXPECT_EQ(echo.value.GetText().size(), units - 64);
+    EXPECT_GT(PidOf(object.Get()), 0);
 }
 
 TEST_F(BrokerTest, SingleUseServesOneCreationMultipleUseServesAll)
@@ -182,8 +244,8 @@ TEST_F(BrokerTest, FailuresAnswerWithTheirCodes)
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(CallByName(object.Get(), L"Pid").hr, RPC_E_DISCONNECTED);
         EXPECT_EQ(CallByName(object.Get(), L"Pid").hr, RPC_E_DISCONNECTED);
-        // Far below the call time-out: the dead peer is seen, not waited for.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Far below the call time-out: the dead peer is seen at once, not waited for.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
     {
         SCOPED_TRACE("time-out");
@@ -196,12 +258,20 @@ TEST_F(BrokerTest, FailuresAnswerWithTheirCodes)
         EXPECT_TRUE(WaitFor([&] { return CallByName(object.Get(), L"Pid").value.GetInt() == server->Pid(); }));
     }
     Broker::Process().SetActivationTimeout(400);
-    for (auto progId : {L"QeBrokerTest.Silent.1", L"QeBrokerTest.Missing.1"}) {
+    for (auto progId : {L"QeBrokerTest.Silent.1", L"QeBrokerTest.Missing.1", L"QeBrokerTest.Late.1"}) {
         HRESULT hr = S_OK;
         EXPECT_FALSE(Create(progId, &hr));
         EXPECT_EQ(hr, CO_E_SERVER_EXEC_FAILURE) << Utf8FromWide(progId);
     }
     Broker::Process().SetActivationTimeout(10000);
+    {
+        // The server that would have published too late is ended, not left waiting for a reference.
+        SCOPED_TRACE("late registration");
+        std::ifstream in(LatePidFile());
+        int late = 0;
+        ASSERT_TRUE(in >> late);
+        EXPECT_TRUE(WaitFor([&] { return Exited(late); }, 3000));
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "BrokerFixture.h"
+#include "QeTest/RunCommand.h"
 #include "os/broker/RunningObjectTable.h"
 
 using namespace brokertest;
@@ -63,6 +64,46 @@ TEST_F(BrokerTest, OwnEntriesAnswerTheObjectItself)
     EXPECT_EQ(rot.Register(L"two\nlines", remote.Get(), cookie), E_INVALIDARG);
     rot.RevokeAll();
     EXPECT_EQ(rot.GetObject(L"!Mine", back), MK_E_UNAVAILABLE);
+}
+
+namespace {
+// Answers whether its call runs on the given thread.
+class Where : public DispatchImpl<Where> {
+public:
+    static const Member kMembers[];
+    explicit Where(std::thread::id loop);
+    HRESULT OnServerLoop(DispatchCall& c)
+    {
+        c.SetResult(std::this_thread::get_id() == m_loop);
+        return S_OK;
+    }
+    std::thread::id m_loop;
+};
+const Where::Member Where::kMembers[] = {{L"OnServerLoop", 1, DISPATCH_METHOD, &Where::OnServerLoop}};
+Where::Where(std::thread::id loop) : DispatchImpl(kMembers), m_loop(loop) {}
+} // namespace
+
+TEST_F(BrokerTest, TableEntriesAreCalledOnTheTargetTheyNamed)
+{
+    constexpr UINT kWhichThread = WM_USER + 1;
+    std::thread::id loopThread;
+    MessageLoop loop([&](UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == kWhichThread)
+            loopThread = std::this_thread::get_id();
+        Broker::HandleTargetMessage(m, w, l);
+        return 0;
+    });
+    loop.Start();
+    loop.Send(kWhichThread, 0, 0);
+    auto onLoop = MakeRef<Where>(loopThread);
+    auto& rot = RunningObjectTable::Process();
+    std::uint32_t cookie = 0;
+    ASSERT_EQ(rot.Register(L"!QeBrokerTest:onLoop", onLoop.Get(), cookie, &loop), S_OK);
+    int status = 0;
+    std::string out = RunCommand(ServerProgram() + " --rot-call '!QeBrokerTest:onLoop' OnServerLoop", status);
+    EXPECT_EQ(out, "true\n");
+    rot.Revoke(cookie);
+    loop.Stop();
 }
 
 TEST(BrokerEntry, MalformedEntriesAreRejected)

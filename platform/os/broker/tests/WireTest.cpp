@@ -24,7 +24,10 @@ Variant Nested(int depth)
 TEST(BrokerWire, ValuesRoundTripAndDepthIsBounded)
 {
     const Variant values[] = {Variant(std::wstring(L"a\0b\U0001F600", 4)), Variant::FromUInt(VT_UI8, UINT64_MAX),
-                              Variant::FromInt(VT_I1, -1), Nested(kMaxDepth)};
+                              Variant::FromInt(VT_I1, -1), Nested(kMaxDepth),
+                              // Unpaired surrogates stay as they are.
+                              Variant(std::wstring{L'x', wchar_t(0xD800)}),
+                              Variant(std::wstring{wchar_t(0xD800), L'y', wchar_t(0xDC00)})};
     for (const Variant& v : values) {
         Writer w(Msg::Invoke, 7);
         ASSERT_TRUE(w.Value(v, nullptr));

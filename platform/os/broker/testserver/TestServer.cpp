@@ -1,9 +1,11 @@
 // The broker tests' server program. As a server it publishes a class of test objects (multiple-use, or
 // single-use with --single) and ends on SIGTERM, or, started with "-Embedding", when its last outside
 // reference goes. --rot NAME also registers an object in the running-object table; --no-register starts
-// without publishing anything and ends after a second. As a client (--client PROGID N) it creates N objects,
+// without publishing anything and ends after a second; --late MS publishes only after MS milliseconds;
+// --pid-file PATH writes the pid there first. As a client (--client PROGID N) it creates N objects,
 // prints the server's pid and waits to be killed; --rot-call NAME MEMBER [ARG...] calls a member of an object
 // of the running-object table and prints the result.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -19,6 +21,7 @@
 #include "os/Utf8.h"
 #include "os/broker/Broker.h"
 #include "os/broker/RunningObjectTable.h"
+#include "TestCounter.h"
 
 namespace {
 using namespace qe;
@@ -29,12 +32,19 @@ const Guid kSingleClass = GuidLiteral(L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E02}")
 const Guid kTestDocIid = GuidLiteral(L"{7E3A1C52-0B6D-4F7A-9C1E-5A2B3C4D5E10}");
 
 std::atomic<int> g_live{0};
+std::thread::id g_loopThread; // the server loop's thread, where every call of ours should run
 
-class TestObject : public DispatchImpl<TestObject> {
+class TestObject : public DispatchImpl<TestObject>, public brokertest::ICounter {
 public:
     static const Member kMembers[];
     TestObject();
     ~TestObject() override { --g_live; }
+
+    // One reference count for both faces.
+    HRESULT QueryInterface(const Guid& iid, void** out) override { return DispatchImpl::QueryInterface(iid, out); }
+    std::uint32_t AddRef() override { return DispatchImpl::AddRef(); }
+    std::uint32_t Release() override { return DispatchImpl::Release(); }
+    int Next() override { return ++m_next; }
 
     HRESULT Add(DispatchCall& c)
     {
@@ -84,6 +94,17 @@ public:
         return S_OK;
     }
     HRESULT Fail(DispatchCall& c) { return c.Fail(c.Arg(0).GetText()); }
+    // Repeat(text, count): the text `count` times, for results of a given size.
+    HRESULT Repeat(DispatchCall& c)
+    {
+        std::wstring unit = c.Arg(0).GetText(), out;
+        int count = VariantToInt(c.Arg(1), 0);
+        out.reserve(unit.size() * static_cast<size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i)
+            out += unit;
+        c.SetResult(Variant(std::move(out)));
+        return S_OK;
+    }
     HRESULT Sleep(DispatchCall& c)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(VariantToInt(c.Arg(0), 0)));
@@ -107,6 +128,11 @@ public:
             c.SetResult(m_value);
         return S_OK;
     }
+    HRESULT OnServerLoop(DispatchCall& c)
+    {
+        c.SetResult(std::this_thread::get_id() == g_loopThread);
+        return S_OK;
+    }
     HRESULT IsMine(DispatchCall& c)
     {
         c.SetResult(dynamic_cast<TestObject*>(c.Arg(0).GetDispatch()) != nullptr);
@@ -117,11 +143,16 @@ protected:
     std::wstring SourceName() const override { return L"QeBrokerTest"; }
     void* QueryExtraInterface(const Guid& iid) override
     {
-        return iid == kTestDocIid ? static_cast<IDispatch*>(this) : nullptr;
+        if (iid == kTestDocIid)
+            return static_cast<IDispatch*>(this);
+        if (iid == brokertest::kCounterIid || iid == brokertest::kPlainIid)
+            return static_cast<brokertest::ICounter*>(this);
+        return nullptr;
     }
 
 private:
     Variant m_value;
+    std::atomic<int> m_next{0};
 };
 
 const TestObject::Member TestObject::kMembers[] = {
@@ -136,6 +167,8 @@ const TestObject::Member TestObject::kMembers[] = {
     {L"Count", 9, DISPATCH_PROPERTYGET | DISPATCH_METHOD, &TestObject::Count},
     {L"Value", 10, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, &TestObject::Value},
     {L"IsMine", 11, DISPATCH_METHOD, &TestObject::IsMine},
+    {L"Repeat", 12, DISPATCH_METHOD, &TestObject::Repeat},
+    {L"OnServerLoop", 13, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &TestObject::OnServerLoop},
 };
 TestObject::TestObject() : DispatchImpl(kMembers)
 {
@@ -189,7 +222,8 @@ int RunClient(const std::wstring& progId, int count)
 int main(int argc, char** argv)
 {
     bool single = false, embedding = false, noRegister = false;
-    std::string rotName;
+    int lateMs = 0;
+    std::string rotName, pidFile;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--single")
@@ -200,6 +234,10 @@ int main(int argc, char** argv)
             noRegister = true;
         else if (a == "--rot" && i + 1 < argc)
             rotName = argv[++i];
+        else if (a == "--late" && i + 1 < argc)
+            lateMs = std::atoi(argv[++i]);
+        else if (a == "--pid-file" && i + 1 < argc)
+            pidFile = argv[++i];
         else if (a == "--rot-call" && i + 2 < argc) {
             std::vector<std::wstring> rest;
             for (int k = i + 3; k < argc; ++k)
@@ -208,17 +246,27 @@ int main(int argc, char** argv)
         } else if (a == "--client" && i + 2 < argc)
             return RunClient(WideFromUtf8(argv[i + 1]), std::atoi(argv[i + 2]));
     }
+    if (!pidFile.empty()) {
+        if (FILE* f = std::fopen(pidFile.c_str(), "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(::getpid()));
+            std::fclose(f);
+        }
+    }
     if (noRegister) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         return 0;
     }
 
     broker::ServerLoop loop;
+    g_loopThread = std::this_thread::get_id();
     auto& broker = broker::Broker::Process();
+    broker.RegisterMarshaller(brokertest::kCounterIid, brokertest::CounterMarshaller());
+    std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
     if (embedding)
         broker.SetOnNoExternalReferences([&] { loop.Stop(); });
     std::uint32_t cookie = broker.RegisterClassObject(
-        single ? kSingleClass : kMultiClass, [] { return static_cast<IUnknown*>(MakeRef<TestObject>().Detach()); },
+        single ? kSingleClass : kMultiClass,
+        [] { return static_cast<IUnknown*>(static_cast<IDispatch*>(MakeRef<TestObject>().Detach())); },
         single ? broker::ClassUse::SingleUse : broker::ClassUse::MultipleUse, loop.Target());
     if (!cookie) {
         std::fprintf(stderr, "qe_broker_testserver: cannot publish the class\n");
@@ -228,7 +276,7 @@ int main(int argc, char** argv)
     std::uint32_t rotCookie = 0;
     if (!rotName.empty()) {
         named = MakeRef<TestObject>();
-        broker::RunningObjectTable::Process().Register(WideFromUtf8(rotName), named.Get(), rotCookie);
+        broker::RunningObjectTable::Process().Register(WideFromUtf8(rotName), named.Get(), rotCookie, loop.Target());
     }
     if (!embedding) {
         std::printf("ready\n");
