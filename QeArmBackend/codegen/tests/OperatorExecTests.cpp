@@ -320,7 +320,7 @@ const wchar_t* const kLRealApplication = LR"(
 VAR_GLOBAL
 	la : LREAL; lb : LREAL; lc : LREAL;
 	ladd : LREAL; lsub : LREAL; lmul : LREAL; ldiv : LREAL; lmin : LREAL; lmax : LREAL; llim : LREAL;
-	labs : LREAL; lpar : LREAL; lgt : BOOL; lle : BOOL; leq : BOOL;
+	labs : LREAL; lpar : LREAL; lgt : BOOL; lle : BOOL; leq : BOOL; lgtpar : BOOL;
 END_VAR
 PROGRAM Main
 {CODE:IL}
@@ -362,6 +362,11 @@ PROGRAM Main
 	LD	la
 	EQ	lb
 	ST	leq
+	LD	la
+	GT(	lb
+	MUL	la
+	)
+	ST	lgtpar
 	RET
 END_PROGRAM
 )";
@@ -448,6 +453,7 @@ TEST(ExecutedOperators, LRealsKeepBothWordsThroughOperatorsAndParentheses)
             EXPECT_EQ(app.GetBool(L"lgt"), a > b);
             EXPECT_EQ(app.GetBool(L"lle"), a <= b);
             EXPECT_EQ(app.GetBool(L"leq"), a == b);
+            EXPECT_EQ(app.GetBool(L"lgtpar"), a > b * a);
         }
     }
     EXPECT_EQ(ran, 3);
