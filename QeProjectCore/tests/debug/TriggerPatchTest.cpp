@@ -713,5 +713,92 @@ TEST_F(PatchTarget, DisplacedLiteralLoadReadsTheLiteral)
     }
 }
 
+// Hooked lines that read pc while r1 to r3 hold values the code goes on with (here from the caller): the
+// patch runs the displaced reader with the pc of its place and leaves every register it does not write as
+// it was. The readers: a literal load, a pc read into a register (Thumb-2 at an address that is not a
+// multiple of 4, where pc is not rounded down), and an addition whose destination is also its source.
+TEST_F(PatchTarget, DisplacedPcReadersKeepTheOtherRegisters)
+{
+    static const Program armLoad{0,
+                                 armexec::Core::Arm32,
+                                 {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                                  {1, L"ldr r12, [pc, #8]", {0x08, 0xC0, 0x9F, 0xE5}},
+                                  {2, L"add r0, r0, r12", {0x0C, 0x00, 0x80, 0xE0}},
+                                  {3, L"add r0, r0, r3", {0x03, 0x00, 0x80, 0xE0}},
+                                  {4, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program armAdd{0,
+                                armexec::Core::Arm32,
+                                {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                                 {1, L"add r0, r0, pc", {0x0F, 0x00, 0x80, 0xE0}},
+                                 {2, L"add r0, r0, r3", {0x03, 0x00, 0x80, 0xE0}},
+                                 {3, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumbLoad{7,
+                                   armexec::Core::Thumb2,
+                                   {{0, L"push {lr}", {0x00, 0xB5}},
+                                    {1, L"ldr r7, [pc, #4]", {0x01, 0x4F}},
+                                    {2, L"adds r0, r0, r7", {0xC0, 0x19}},
+                                    {3, L"adds r0, r0, r3", {0xC0, 0x18}},
+                                    {4, L"pop {pc}", {0x00, 0xBD}}}};
+    static const Program thumbMove{7,
+                                   armexec::Core::Thumb2,
+                                   {{0, L"push {lr}", {0x00, 0xB5}},
+                                    {1, L"adds r0, #1", {0x01, 0x30}},
+                                    {2, L"mov r7, pc", {0x7F, 0x46}},
+                                    {3, L"adds r0, r0, r7", {0xC0, 0x19}},
+                                    {4, L"adds r0, r0, r3", {0xC0, 0x18}},
+                                    {5, L"pop {pc}", {0x00, 0xBD}}}};
+    static const Program thumbAdd{7,
+                                  armexec::Core::Thumb2,
+                                  {{0, L"push {lr}", {0x00, 0xB5}},
+                                   {1, L"adds r0, #1", {0x01, 0x30}},
+                                   {2, L"add r0, pc", {0x78, 0x44}},
+                                   {3, L"adds r0, r0, r3", {0xC0, 0x18}},
+                                   {4, L"pop {pc}", {0x00, 0xBD}}}};
+    struct Case {
+        const char* name;
+        const Program& program;
+        const wchar_t* processor;
+        int line;
+        std::uint32_t literal; // where the load finds 0x11 (0: no load)
+        std::uint32_t out;     // for 35 in and r3 = 0x300
+    };
+    const Case cases[] = {
+        {"ARM32 literal load", armLoad, L"ARM32", 1, kProgram + 16, 35 + 0x11 + 0x300},
+        {"ARM32 addition of pc", armAdd, L"ARM32", 1, 0, 35 + kProgram + 8 + 0x300},
+        {"Thumb-2 literal load", thumbLoad, L"THUMB2", 1, kProgram + 8, 35 + 0x11 + 0x300},
+        {"Thumb-2 pc into a register", thumbMove, L"THUMB2", 2, 0, 35 + 1 + kProgram + 2 + 4 + 0x300},
+        {"Thumb-2 addition of pc", thumbAdd, L"THUMB2", 2, 0, 35 + 1 + kProgram + 2 + 4 + 0x300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug->Reset();
+        LoadProgram(c.program);
+        if (c.literal != 0) {
+            ASSERT_TRUE(engine->Poke(c.literal, {0x11, 0, 0, 0}));
+        }
+        UseProcessor(c.processor);
+        CRealDebug* trigger = debug->AddTrigger(c.line, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
+        ASSERT_TRUE(trigger->IsInstalled());
+        auto machine = MachineOfTarget(c.program.exec);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        machine->SetReg(0, 35);
+        machine->SetReg(1, 0x100);
+        machine->SetReg(2, 0x200);
+        machine->SetReg(3, 0x300);
+        const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
+        ASSERT_TRUE(run.returned) << run.error;
+        EXPECT_EQ(machine->Reg(0), c.out);
+        EXPECT_EQ(machine->Reg(1), 0x100u);
+        EXPECT_EQ(machine->Reg(2), 0x200u);
+        EXPECT_EQ(machine->Reg(3), 0x300u);
+        EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
+    }
+}
+
 } // namespace
 } // namespace patchtest
