@@ -800,5 +800,35 @@ TEST_F(PatchTarget, DisplacedPcReadersKeepTheOtherRegisters)
     }
 }
 
+// A line that starts with an LREAL in r0 and r1 is never hooked: the patch could not keep the accumulator's
+// high word, which its own code is free to change. The compilation fails and the code stays as it was.
+TEST_F(PatchTarget, LineHoldingAnLRealIsNotHooked)
+{
+    static const Program arm{0,
+                             armexec::Core::Arm32,
+                             {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                              {1, L"add r0, r0, #1", {0x01, 0x00, 0x80, 0xE2}, L"LREAL"},
+                              {2, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumb{7,
+                               armexec::Core::Thumb2,
+                               {{0, L"push {lr}", {0x00, 0xB5}},
+                                {1, L"adds r0, #1", {0x01, 0x30}, L"LREAL"},
+                                {1, L"adds r0, #2", {0x02, 0x30}, L"LREAL"},
+                                {2, L"pop {pc}", {0x00, 0xBD}}}};
+    for (const auto& [program, processor] : {std::pair{&arm, L"ARM32"}, std::pair{&thumb, L"THUMB2"}}) {
+        SCOPED_TRACE(qe::Utf8FromWide(processor));
+        debug->Reset();
+        LoadProgram(*program);
+        UseProcessor(processor);
+        const std::vector<std::uint8_t> original = At(kProgram, 8);
+        CRealDebug* trigger = debug->AddTrigger(1, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        EXPECT_FALSE(trigger->AddVar(x.get(), L"x"));
+        EXPECT_FALSE(trigger->IsInstalled());
+        EXPECT_EQ(At(kProgram, 8), original);
+    }
+}
+
 } // namespace
 } // namespace patchtest
