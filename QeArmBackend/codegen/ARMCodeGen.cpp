@@ -576,6 +576,35 @@ bool CARMCodeGen::RunDisplacedLine(const std::wstring& text, unsigned long addre
 {
     std::wstring line = text;
     std::transform(line.begin(), line.end(), line.begin(), [](wchar_t c) { return wchar_t(std::towlower(wint_t(c))); });
+    // A branch by distance goes where it went from the hooked place. A conditional Thumb-2 branch reaches
+    // 1 MiB only: a farther target is taken by an unconditional branch that the inverse condition skips.
+    static const std::wregex branch(
+        LR"(^\s*b(l|eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le)?(\.w|\.n)?\s+#\s*([+-]?(?:0x[0-9a-f]+|\d+))\s*$)");
+    if (std::wsmatch b; std::regex_match(line, b, branch)) {
+        const bool thumb = GetPCOffsetInBytes() == 4;
+        long distance = std::stol(b[3].str(), nullptr, 0);
+        // ARM32 lines give the distance as a 25-bit two's complement or as a whole word.
+        if (!thumb && distance >= 0 && distance <= 0x1FFFFFF && (distance & 0x1000000) != 0)
+            distance -= 0x2000000;
+        else if (!thumb && distance > 0x1FFFFFF)
+            distance = long(std::int32_t(std::uint32_t(distance)));
+        const long target = long(address) + GetPCOffsetInBytes() + distance;
+        if (target > long(m_patchHookAddress) && target < long(m_patchHookAddress) + 4) {
+            CodeGenInternalError(fmt::sprintf(L"the displaced branch \"%ls\" leads into the hook", text));
+            return false;
+        }
+        const std::wstring condition = b[1].str();
+        const auto from = [this](long at) { return at - long(GetAssembler()->GetAddr()) - GetPCOffsetInBytes(); };
+        if (!thumb || condition.empty() || condition == L"l" || std::labs(from(target)) < 0x100000 - 4)
+            return DoBranch(L"b" + condition, from(target));
+        static const std::pair<const wchar_t*, const wchar_t*> inverse[] = {
+            {L"eq", L"ne"}, {L"cs", L"cc"}, {L"hs", L"lo"}, {L"mi", L"pl"},
+            {L"vs", L"vc"}, {L"hi", L"ls"}, {L"ge", L"lt"}, {L"gt", L"le"}};
+        std::wstring skip;
+        for (const auto& [one, other] : inverse)
+            skip = condition == one ? other : condition == other ? one : skip;
+        return Emit(L"b%ls.w #4", skip) && DoBranch(L"b", from(target));
+    }
     // A line that only writes pc (a return, a branch through a register or a list) leaves the patch as the
     // hooked code would: it runs as it stands.
     static const std::wregex firstIsPc(LR"(^\s*[a-z.]+\s+pc\s*,.*$)");

@@ -7,6 +7,7 @@
 
 #include "ArmExec.h"
 #include "ArmRig.h"
+#include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
@@ -342,6 +343,49 @@ TEST(Executed, PatchRunsPcReadersWithThePcOfTheirPlace)
     const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
     ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
     EXPECT_FALSE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true));
+}
+
+// A displaced branch by distance goes where it went from the hooked place, near the patch or (Thumb-2,
+// conditional, beyond its 1 MiB reach) far from it; not taken, the patch goes on with the next line.
+TEST(Executed, PatchTakesDisplacedBranchesToTheirTargets)
+{
+    struct Case {
+        Core core;
+        std::uint32_t at; // hook address from the code area's start
+        const wchar_t* text;
+        std::uint32_t target; // of the branch, from the hook: r0 = 7 and a return
+    };
+    const Case cases[] = {
+        {Core::Arm32, 0x1000, L"cmp r0, #0\nbeq #0x0000F8\nadd r0, r0, #1", 0x104},
+        {Core::Thumb2, 0x1000, L"cmp r0, #0\nbeq.w #252\nadds r0, #1", 258},
+        {Core::Thumb2, 0x200000, L"cmp r0, #0\nbeq.w #252\nadds r0, #1", 258},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << armtest::CoreName(c.core) << " hook at +0x" << std::hex << c.at);
+        Exec exec(c.core);
+        const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + c.at;
+        exec.Gen().InitPatch(hook, c.text, L"", exec.rig.image.GetCodeAreaAddress());
+        const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
+        ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
+        ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+        exec.Load();
+        exec.machine.Map(hook & ~0xFFFu, 0x1000);
+        // Behind the displaced lines, as the assembler makes them: a return.
+        const auto back = std::uint32_t(
+            qe::arm::AssembleAt(c.core == Core::Thumb2 ? qe::arm::Core::Thumb2 : qe::arm::Core::Arm32, hook, c.text)
+                .size());
+        if (c.core == Core::Thumb2) {
+            const std::uint16_t ret[] = {0x4770}, taken[] = {0x2007, 0x4770}; // bx lr; movs r0, #7
+            exec.machine.Write(hook + back, ret, sizeof ret);
+            exec.machine.Write(hook + c.target, taken, sizeof taken);
+        } else {
+            exec.machine.Write32(hook + back, 0xE1A0F00E);     // mov pc, lr
+            exec.machine.Write32(hook + c.target, 0xE3A00007); // mov r0, #7
+            exec.machine.Write32(hook + c.target + 4, 0xE1A0F00E);
+        }
+        EXPECT_EQ(exec.Run(entry, {{0, 0}}), 7u) << "taken";
+        EXPECT_EQ(exec.Run(entry, {{0, 5}}), 6u) << "not taken";
+    }
 }
 
 TEST(Executed, FirmwareParametersSurviveTheRoutinesThatEvaluateOthers)
