@@ -830,5 +830,60 @@ TEST_F(PatchTarget, LineHoldingAnLRealIsNotHooked)
     }
 }
 
+// Hooked lines with branches: an ARM32 JMP line, and a Thumb-2 line whose code (all of it displaced) holds a
+// conditional branch whose target lies beyond its reach from the patch slot. The patch, 8 MiB below the
+// code, goes where the branch went from the hooked place.
+TEST_F(PatchTarget, DisplacedBranchesKeepTheirTargets)
+{
+    static const Program arm{0,
+                             armexec::Core::Arm32,
+                             {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                              {1, L"b #0x000004", {0x01, 0x00, 0x00, 0xEA}},
+                              {2, L"add r0, r0, #1", {0x01, 0x00, 0x80, 0xE2}},
+                              {2, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}},
+                              {3, L"add r0, r0, #100", {0x64, 0x00, 0x80, 0xE2}},
+                              {4, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumb{7,
+                               armexec::Core::Thumb2,
+                               {{0, L"push {lr}", {0x00, 0xB5}},
+                                {1, L"cmp r0, #0", {0x00, 0x28}},
+                                {1, L"beq.w #4", {0x00, 0xF0, 0x02, 0x80}},
+                                {2, L"adds r0, #1", {0x01, 0x30}},
+                                {2, L"pop {pc}", {0x00, 0xBD}},
+                                {3, L"adds r0, #100", {0x64, 0x30}},
+                                {4, L"pop {pc}", {0x00, 0xBD}}}};
+    struct Case {
+        const char* name;
+        const Program& program;
+        const wchar_t* processor;
+        std::uint32_t in, out;
+    };
+    const Case cases[] = {
+        {"ARM32 jump", arm, L"ARM32", 5, 105},
+        {"Thumb-2 branch taken", thumb, L"THUMB2", 0, 100},
+        {"Thumb-2 branch not taken", thumb, L"THUMB2", 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug->Reset();
+        LoadProgram(c.program);
+        UseProcessor(c.processor);
+        CRealDebug* trigger = debug->AddTrigger(1, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
+        ASSERT_TRUE(trigger->IsInstalled());
+        auto machine = MachineOfTarget(c.program.exec);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        machine->SetReg(0, c.in);
+        const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
+        ASSERT_TRUE(run.returned) << run.error;
+        EXPECT_EQ(machine->Reg(0), c.out);
+        EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
+    }
+}
+
 } // namespace
 } // namespace patchtest
