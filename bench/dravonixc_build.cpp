@@ -25,6 +25,7 @@
 
 #include <pugixml.hpp>
 
+#include "GeneratedProject.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PPlcModule.h"
@@ -39,30 +40,6 @@ namespace {
 constexpr int kPrograms = 10000;
 
 const fs::path kBin = fs::read_symlink("/proc/self/exe").parent_path();
-// The source tree: this file's path is absolute, or relative to the build folder (the bin folder's parent).
-const fs::path kRepo = [] {
-    const fs::path file(__FILE__);
-    return (file.is_absolute() ? file : fs::weakly_canonical(kBin.parent_path() / file)).parent_path().parent_path();
-}();
-
-std::wstring Source()
-{
-    std::wstring text = L"CONFIGURATION Conveyor\n\tRESOURCE Cpu1 ON ArmCortex\n\tEND_RESOURCE\nEND_CONFIGURATION\n";
-    for (int i = 0; i < kPrograms; ++i)
-        text += L"PROGRAM P" + std::to_wstring(i) + L" WITH Fast;\n";
-    text += L"VAR_GLOBAL\n\tspeed : INT := 5;\nEND_VAR\n";
-    for (int i = 0; i < kPrograms; ++i) {
-        const std::wstring n = std::to_wstring(i);
-        text += L"PROGRAM P" + n + L"\nVAR\n\ta : INT;\n\tb : INT;\nEND_VAR\n";
-        if (i % 2 == 0)
-            text += L"{CODE:IL}\n\tLD speed\n\tADD " + n + L"\n\tST a\n\tLD a\n\tMUL 3\n\tST b\nEND_PROGRAM\n";
-        else
-            text += L"{CODE:ST}\na := speed + " + n + L";\nIF a > 10 THEN\n\tb := a * 3;\nELSE\n\tb := 0;\nEND_IF;\n"
-                    L"END_PROGRAM\n";
-    }
-    return text;
-}
-
 // The same programs in C: their variables keep their values between calls, as a program's do.
 std::string CSource()
 {
@@ -83,40 +60,6 @@ std::string CSource()
     return text + "}\n";
 }
 
-// A copy of the example project with the generated programs as its main source.
-bool MakeProject(const fs::path& folder, fs::path& project)
-{
-    fs::copy(kRepo / "examples" / "conveyor", folder, fs::copy_options::recursive);
-    project = folder / "conveyor.plcprj";
-    // 10 000 programs need more than the example target's 256 KiB of code: 16 MiB.
-    {
-        const fs::path image = folder / "conveyor.imgx";
-        std::ifstream in(image);
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        const std::string from = "dimCode=\"0x00040000\"";
-        const std::size_t at = text.find(from);
-        if (at == std::string::npos)
-            return false;
-        text.replace(at, from.size(), "dimCode=\"0x01000000\"");
-        std::ofstream(image, std::ios::trunc) << text;
-    }
-    CPlcModule module(L"MAIN");
-    CPlcErrors errors;
-    CPPlcModule reader(&module, nullptr, nullptr, &errors);
-    if (!reader.PreProcessModule(Source(), L"main.plc"))
-        return false;
-    CPlcSource writer(true);
-    pugi::xml_document doc;
-    CWorkspaceFileSystem wks;
-    wks.Init(qe::WideFromPath(project));
-    std::wstring message;
-    if (!wks.LoadWorkspace(message, nullptr))
-        return false;
-    wks.GetCompilerOptions().SetDebugInfo(true);
-    wks.SetSourceContent(XmlGetFormattedString(writer.XMLSaveModule(module, nullptr, doc), true, true));
-    return wks.SaveWorkspace(nullptr, message, true, L"");
-}
-
 struct Project {
     fs::path folder;
     fs::path file;
@@ -125,7 +68,7 @@ struct Project {
     {
         folder = fs::temp_directory_path() / ("qe-bench-dravonixc-" + std::to_string(::getpid()));
         fs::remove_all(folder);
-        ready = MakeProject(folder, file);
+        ready = WriteGeneratedProject(folder, kPrograms, file);
     }
     ~Project() { fs::remove_all(folder); }
 };
@@ -176,7 +119,8 @@ void Dravonixc(benchmark::State& state, const char* mode)
         state.SkipWithError("project not written");
         return;
     }
-    const std::string command = "'" + (kBin / "dravonixc").string() + "' '" + project.file.string() + "' " + mode + " /c";
+    const std::string command =
+        "'" + (kBin / "dravonixc").string() + "' '" + project.file.string() + "' " + mode + " /c";
     std::string out;
     const double cpuBefore = ChildCpuSeconds();
     for (auto _ : state) {

@@ -99,6 +99,9 @@ function(qe_tests name)
             ENVIRONMENT "NO_AT_BRIDGE=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
         return()
     endif()
+    # Test code is compiled for debugging, not speed: optimising it at -O2 took most of a cold build's time
+    # while the libraries under test keep the configuration's optimisation.
+    target_compile_options(${name} PRIVATE -Og)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
 endfunction()

@@ -188,22 +188,21 @@ bool CAssembler::ResolveJump(const PendingJump& jump, bool updateListing, int pc
     const long offset = GetJumpOffset(jump.address + static_cast<unsigned long>(jump.size), m_address, pcAdjust);
     const std::wstring text = fmt::sprintf(std::wstring_view(jump.text), static_cast<unsigned>(offset));
 
-    // Assemble the branch again where it stands, keeping what follows it.
+    // Assemble the branch again behind the code: its bytes depend on its text and address alone, so only
+    // they are copied over its first bytes, and the code between the branch and the end is never moved.
     const int savedLength = m_length;
     const unsigned long savedAddress = m_address;
-    const std::wstring savedLine = m_line;
-    const std::wstring savedComment = m_comment;
-    std::vector<unsigned char> tail(m_buffer.begin() + jump.pos, m_buffer.begin() + savedLength);
+    std::wstring savedLine = std::move(m_line);
+    std::wstring savedComment = std::move(m_comment);
 
-    m_length = jump.pos;
     m_address = jump.address;
-    m_line = Substitute(text);
+    SubstituteInto(text, m_line);
     m_comment = jump.comment;
     bool codeFlag = false;
-    int size = GenerateCode(codeFlag);
-    bool ok = size == jump.size && m_length == jump.pos + size;
+    const int size = GenerateCode(codeFlag);
+    const bool ok = size == jump.size && m_length == savedLength + size;
+    m_length = savedLength;
     if (!ok) {
-        std::memcpy(m_buffer.data() + jump.pos, tail.data(), tail.size());
         if (size < 0)
             ReportError(size, m_line);
         else
@@ -211,24 +210,21 @@ bool CAssembler::ResolveJump(const PendingJump& jump, bool updateListing, int pc
                 __FILE__, __LINE__,
                 fmt::sprintf(L"%ls: branch \"%ls\" changed size from %d to %d", m_name, m_line, jump.size, size));
     } else {
-        // Only the branch's own bytes changed.
-        std::memcpy(m_buffer.data() + jump.pos + size, tail.data() + size,
-                    tail.size() - static_cast<std::size_t>(size));
+        std::memcpy(m_buffer.data() + jump.pos, m_buffer.data() + savedLength, static_cast<std::size_t>(size));
         if (m_branchObserver)
             m_branchObserver(jump.pos, m_line);
         if (updateListing && m_listing != nullptr && IsListingActive() && jump.listingLine >= 0) {
             const int savedPosition = m_listing->GetPosition();
             // Lines inserted before it since (a literal pool, say) only move the branch's line forward.
             m_listing->SetPosition(jump.listingLine);
-            if (m_listing->SetFwPosition(fmt::sprintf(L"%08X", jump.address)) && m_listing->RemoveCurrentLine()) {
+            // Removing the line and writing it anew leaves the number of lines as it was.
+            if (m_listing->SetFwPosition(fmt::sprintf(L"%08X", jump.address)) && m_listing->RemoveCurrentLine())
                 WriteAsmList(size, jump.pos);
-                m_listing->SetPosition(savedPosition);
-            }
+            m_listing->SetPosition(savedPosition);
         }
     }
-    m_length = savedLength;
     m_address = savedAddress;
-    m_line = savedLine;
-    m_comment = savedComment;
+    m_line = std::move(savedLine);
+    m_comment = std::move(savedComment);
     return ok;
 }

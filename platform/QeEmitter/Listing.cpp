@@ -16,6 +16,7 @@ bool CListing::OpenFile(const std::wstring& path)
 
 bool CListing::CloseFile()
 {
+    CloseGap();
     if (!m_pending.empty()) {
         std::wstring rest = m_pending;
         m_pending.clear();
@@ -64,15 +65,31 @@ void CListing::AddLine(const std::wstring& text)
             return;
         }
         m_pending.append(text, start, end - start);
-        m_lines.insert(m_lines.begin() + m_position, m_pending);
+        if (m_gap == m_position) {
+            m_lines[static_cast<std::size_t>(m_position)].swap(m_pending);
+            m_gap = -1;
+        } else {
+            m_lines.insert(m_lines.begin() + m_position, m_pending);
+        }
         ++m_position;
         m_pending.clear();
         start = end + 1;
     }
 }
 
+void CListing::CloseGap() const
+{
+    if (m_gap < 0)
+        return;
+    m_lines.erase(m_lines.begin() + m_gap);
+    m_gap = -1;
+}
+
 void CListing::SetPosition(int position)
 {
+    if (position == m_position)
+        return;
+    CloseGap();
     if (position < 0)
         position = 0;
     if (position > static_cast<int>(m_lines.size()))
@@ -82,6 +99,7 @@ void CListing::SetPosition(int position)
 
 bool CListing::SetFwPosition(const std::wstring& addressText)
 {
+    CloseGap();
     for (int i = m_position; i < static_cast<int>(m_lines.size()); ++i) {
         if (m_lines[static_cast<std::size_t>(i)].compare(0, addressText.size(), addressText) == 0) {
             m_position = i;
@@ -93,6 +111,7 @@ bool CListing::SetFwPosition(const std::wstring& addressText)
 
 std::wstring CListing::GetCurrentLine() const
 {
+    CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return {};
     return m_lines[static_cast<std::size_t>(m_position)];
@@ -100,6 +119,7 @@ std::wstring CListing::GetCurrentLine() const
 
 bool CListing::SetCurrentLine(const std::wstring& text)
 {
+    CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return false;
     m_lines[static_cast<std::size_t>(m_position)] = text;
@@ -108,15 +128,17 @@ bool CListing::SetCurrentLine(const std::wstring& text)
 
 bool CListing::RemoveCurrentLine()
 {
+    CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return false;
-    m_lines.erase(m_lines.begin() + m_position);
+    m_gap = m_position;
     return true;
 }
 
 void CListing::Clear()
 {
     m_lines.clear();
+    m_gap = -1;
     m_pending.clear();
     m_position = 0;
     m_path.clear();

@@ -41,16 +41,28 @@ public:
     // The line at the current position; empty at the end.
     std::wstring GetCurrentLine() const;
     bool SetCurrentLine(const std::wstring& text);
+    // Removes the line at the current position. A line completed next at the same position takes its
+    // place without moving the lines behind it (a branch's line written anew stays cheap in a long listing).
     bool RemoveCurrentLine();
 
-    const std::vector<std::wstring>& GetLines() const { return m_lines; }
+    const std::vector<std::wstring>& GetLines() const
+    {
+        CloseGap();
+        return m_lines;
+    }
     // Text added but not yet ended by "\n".
     const std::wstring& GetPendingText() const { return m_pending; }
     void Clear();
 
 private:
+    // Takes the removed line out for good (every operation but adding at its position does this first).
+    void CloseGap() const;
+
     std::wstring m_path;
-    std::vector<std::wstring> m_lines;
+    // A removed line stays in m_lines at m_gap (always the position) until a line fills it or CloseGap;
+    // mutable so that the const readers can close it.
+    mutable std::vector<std::wstring> m_lines;
+    mutable int m_gap = -1;
     std::wstring m_pending;
     int m_position = 0;
     bool m_active = false;

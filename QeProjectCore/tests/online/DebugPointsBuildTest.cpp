@@ -95,6 +95,20 @@ protected:
         std::lock_guard hold(Log().lock);
         Log().comm = ide->manager->GetComm();
     }
+    // Starts the target and the ARM plug-in's facade, builds the open test project and downloads it.
+    ::testing::AssertionResult StartBuildAndDownload(int core = 0)
+    {
+        StartTarget();
+        StartArmIde(core);
+        if (!OpenAndBuild())
+            return ::testing::AssertionFailure() << "the build failed: " << Narrow(ide->output.Text());
+        if (!Connect())
+            return ::testing::AssertionFailure() << "no connection";
+        if (const int result = DownloadAndWait(); result != 0)
+            return ::testing::AssertionFailure()
+                   << "the download ended with " << result << ": " << Narrow(ide->output.Text());
+        return ::testing::AssertionSuccess();
+    }
     TempFolder programs;
 };
 
@@ -164,11 +178,7 @@ TEST_F(ArmDebug, DebugPointsOnTheDownloadedBuild)
 {
     path = MakeProject(dir, kStMain, "st");
     ASSERT_FALSE(path.empty());
-    StartTarget();
-    StartArmIde();
-    ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
-    ASSERT_TRUE(Connect());
-    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    ASSERT_TRUE(StartBuildAndDownload());
     bool listing = false;
     CRealDebug* trigger = nullptr;
     std::vector<std::uint16_t> lines;
@@ -245,11 +255,7 @@ TEST_F(ArmDebug, HooksBranchToTheirPatchesAndRemovalRestoresTheProgram)
             std::ofstream(image, std::ios::trunc) << text;
         }
         ClearEvents();
-        StartTarget();
-        StartArmIde(c.core);
-        ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
-        ASSERT_TRUE(Connect());
-        ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+        ASSERT_TRUE(StartBuildAndDownload(c.core));
         const qe::sim::SimArea* codeArea = engine->Memory().Area(qe::sim::AreaKind::Code);
         ASSERT_NE(codeArea, nullptr);
         const std::uint32_t base = codeArea->base;
@@ -352,11 +358,7 @@ TEST_F(ArmDebug, DeletingTheFacadeWithTheProjectOpenAndATriggerSet)
 {
     path = MakeProject(dir, kStMain, "st");
     ASSERT_FALSE(path.empty());
-    StartTarget();
-    StartArmIde();
-    ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
-    ASSERT_TRUE(Connect());
-    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    ASSERT_TRUE(StartBuildAndDownload());
     CRealDebug* trigger = nullptr;
     bool open = false;
     ide->Ui([&] {
@@ -375,11 +377,7 @@ TEST_F(ArmDebug, DebugModeWritesTheDebugIdOnTheTarget)
 {
     path = MakeProject(dir, kStMain, "st");
     ASSERT_FALSE(path.empty());
-    StartTarget();
-    StartArmIde();
-    ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
-    ASSERT_TRUE(Connect());
-    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    ASSERT_TRUE(StartBuildAndDownload());
     ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
     FILE* pipe = popen(
         ("xmllint --xpath 'string(//*[@path=\"$$DEBUGID$$\"]/@addr)' '" + Narrow(dir("st/conveyor.sym.xml")) + "'")

@@ -2,13 +2,17 @@
 
 #include <cwchar>
 #include <fstream>
+#include <functional>
+#include <vector>
 
+#include "QeBase/ProgramError.h"
 #include "QeEmitter/Assembler.h"
 #include "QeTest/TempFolder.h"
 
 namespace {
 
-// A tiny instruction set: "mov rN, #imm" (4 bytes), "b"/"bne #off" (4 bytes), "ret" (2 bytes).
+// A tiny instruction set: "mov rN, #imm" (4 bytes), "b"/"bne #off" (4 bytes), "ret" (2 bytes), "bs #off"
+// (2 bytes up to 0xFF, else 4: a branch whose size depends on its distance).
 class CTestAssembler : public CAssembler {
 public:
     CTestAssembler(int initialSize = 8) : CAssembler(L"TEST", initialSize) {}
@@ -34,6 +38,15 @@ public:
                                            static_cast<unsigned char>(value >> 8)};
             AppendBytes(bytes, 4);
             return 4;
+        }
+        if (m == L"bs") {
+            if (std::swscanf(line.c_str() + m.size(), L" #0x%x", &value) != 1)
+                return -5;
+            const unsigned char bytes[] = {0x04, static_cast<unsigned char>(value),
+                                           static_cast<unsigned char>(value >> 8), 0x00};
+            const int size = value <= 0xFF ? 2 : 4;
+            AppendBytes(bytes, size);
+            return size;
         }
         if (m == L"b" || m == L"bne") {
             if (std::swscanf(line.c_str() + m.size(), L" #0x%x", &value) != 1)
@@ -306,4 +319,243 @@ TEST(Assembler, ForgottenCodeTakesItsPendingJumpsWithIt)
     as.Assemble(L"ret");
     EXPECT_TRUE(as.JumpTarget(fresh, false, 0));
     EXPECT_EQ(as.GetCodeBuffer()[3], 2);
+}
+
+namespace {
+
+std::wstring Hex(const unsigned char* bytes, int count)
+{
+    std::wstring text;
+    for (int i = 0; i < count; ++i)
+        text += fmt::sprintf(L"%02X", bytes[i]);
+    return text;
+}
+
+// Program error reports while it lives.
+struct ProgramErrors {
+    ProgramErrors()
+        : previous(
+              qe::SetProgramErrorReporter([this](const qe::ProgramErrorInfo& info) { texts.push_back(info.text); }))
+    {}
+    ~ProgramErrors() { qe::SetProgramErrorReporter(previous); }
+    std::vector<std::wstring> texts;
+    qe::ProgramErrorReporter previous;
+};
+
+} // namespace
+
+TEST(Assembler, CallsResolvedAtTheEndRewriteOnlyTheirOwnBytesAndLines)
+{
+    // As a compilation's calls are resolved once every POU has its address: many branches, each among other
+    // lines and behind a heading that was inserted before its lines later, resolved backward in another order.
+    constexpr int kCalls = 40;
+    constexpr unsigned long kStart = 0x1000;
+    CTestAssembler as;
+    CListing listing;
+    listing.Activate();
+    as.SetListing(&listing);
+    as.SetAddr(kStart);
+    std::vector<int> ids;
+    for (int i = 0; i < kCalls; ++i) {
+        const int mark = listing.GetPosition();
+        ASSERT_EQ(as.Assemble(L"mov r%d, #%d", i % 8, i), 4);
+        as.AddComment(fmt::sprintf(L"call %d", i));
+        ids.push_back(as.MemoJump(-1, L"b #0x%06X"));
+        ASSERT_EQ(as.Assemble(L"ret"), 2);
+        const int end = listing.GetPosition();
+        listing.SetPosition(mark);
+        listing.AddLine(fmt::sprintf(L"; %d\n", i));
+        listing.SetPosition(end + 1);
+    }
+    ASSERT_EQ(as.Assemble(L"mov r7, #77"), 4);
+    const unsigned long end = as.GetAddr();
+    ASSERT_EQ(end, kStart + 10 * kCalls + 4);
+
+    // Call i goes to the start of piece i % 5, resolved from the last call to the first; the PC adjustment
+    // of 2 makes every distance a different, backward one.
+    auto target = [](int i) { return kStart + 10 * static_cast<unsigned long>(i % 5); };
+    for (int i = kCalls - 1; i >= 0; --i) {
+        as.SetAddr(target(i));
+        ASSERT_TRUE(as.JumpTarget(ids[static_cast<std::size_t>(i)], true, 2)) << i;
+    }
+    as.SetAddr(end);
+    EXPECT_FALSE(as.HasPendingJumps());
+    EXPECT_EQ(listing.GetPosition(), 4 * kCalls + 1);
+    ASSERT_EQ(as.Assemble(L"ret"), 2);
+
+    ASSERT_EQ(as.GetCodeLength(), 10 * kCalls + 6);
+    const std::vector<std::wstring>& lines = listing.GetLines();
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(4 * kCalls + 2));
+    const unsigned char* code = as.GetCodeBuffer();
+    for (int i = 0; i < kCalls; ++i) {
+        const unsigned long mov = kStart + 10 * static_cast<unsigned long>(i), branch = mov + 4;
+        const unsigned distance = static_cast<unsigned>(target(i) - (branch + 4) - 2);
+        const unsigned char bytes[] = {0x01,
+                                       static_cast<unsigned char>(i % 8),
+                                       static_cast<unsigned char>(i),
+                                       0x00,
+                                       0x02,
+                                       static_cast<unsigned char>(distance),
+                                       static_cast<unsigned char>(distance >> 8),
+                                       static_cast<unsigned char>(distance >> 16),
+                                       0xFF,
+                                       0x00};
+        EXPECT_EQ(Hex(code + 10 * i, 10), Hex(bytes, 10)) << "piece " << i;
+        const std::size_t at = 4 * static_cast<std::size_t>(i);
+        EXPECT_EQ(lines[at], fmt::sprintf(L"; %d", i));
+        EXPECT_EQ(lines[at + 1], fmt::sprintf(L"%08X  %ls\t\tmov r%d, #%d", mov, Hex(bytes, 4), i % 8, i));
+        EXPECT_EQ(lines[at + 2],
+                  fmt::sprintf(L"%08X  %ls\t\tb #0x%06X ; call %d", branch, Hex(bytes + 4, 4), distance, i));
+        EXPECT_EQ(lines[at + 3], fmt::sprintf(L"%08X  FF00\t\tret", branch + 4));
+    }
+    EXPECT_EQ(lines[4 * kCalls], fmt::sprintf(L"%08X  01074D00\t\tmov r7, #77", end - 4));
+    EXPECT_EQ(lines[4 * kCalls + 1], fmt::sprintf(L"%08X  FF00\t\tret", end));
+}
+
+TEST(Assembler, BranchThatWouldChangeItsSizeLeavesCodeAndListingAsTheyWere)
+{
+    CTestAssembler as;
+    CListing listing;
+    listing.Activate();
+    as.SetListing(&listing);
+    as.SetAddr(0x400);
+    as.Assemble(L"mov r0, #1");
+    const int near = as.MemoJump(-1, L"bs #0x%06X"); // 2 bytes while the distance is small
+    const int far = as.MemoJump(-1, L"bs #0x%06X");
+    for (int i = 0; i < 100; ++i)
+        as.Assemble(L"mov r1, #%d", i);
+    as.AddComment(L"pending");
+    const std::vector<unsigned char> before(as.GetCodeBuffer(), as.GetCodeBuffer() + as.GetCodeLength());
+    const std::vector<std::wstring> linesBefore = listing.GetLines();
+    const unsigned long end = as.GetAddr();
+    ASSERT_EQ(end, 0x400u + 4 + 2 + 2 + 400);
+
+    {
+        ProgramErrors errors;
+        EXPECT_FALSE(as.JumpTarget(far, true, 0)); // 0x190 away: the long form
+        ASSERT_EQ(errors.texts.size(), 1u);
+        EXPECT_NE(errors.texts[0].find(L"changed size from 2 to 4"), std::wstring::npos) << errors.texts[0];
+    }
+    {
+        ProgramErrors errors;
+        EXPECT_FALSE(as.JumpTarget(far, true, 0)); // the refused branch is forgotten
+        EXPECT_TRUE(errors.texts.empty());
+    }
+    EXPECT_EQ(std::vector<unsigned char>(as.GetCodeBuffer(), as.GetCodeBuffer() + as.GetCodeLength()), before);
+    EXPECT_EQ(listing.GetLines(), linesBefore);
+    EXPECT_EQ(listing.GetPosition(), static_cast<int>(linesBefore.size()));
+    EXPECT_EQ(as.GetAddr(), end);
+    EXPECT_EQ(as.GetComment(), L"pending");
+
+    // The short one still resolves, and what follows is assembled behind everything.
+    as.SetAddr(0x408);
+    EXPECT_TRUE(as.JumpTarget(near, true, 0));
+    as.SetAddr(end);
+    EXPECT_EQ(as.GetCodeBuffer()[4], 0x04);
+    EXPECT_EQ(as.GetCodeBuffer()[5], 0x408 - 0x406);
+    EXPECT_EQ(listing.GetLines()[1], L"00000404  0402\t\tbs #0x000002");
+    ASSERT_EQ(as.Assemble(L"ret"), 2);
+    EXPECT_EQ(listing.GetLines().back(), fmt::sprintf(L"%08X  FF00\t\tret ; pending", end));
+    EXPECT_EQ(as.GetCodeLength(), static_cast<int>(before.size()) + 2);
+}
+
+TEST(Assembler, ListingGoesOnAtItsEndWhenABranchLineIsNotFound)
+{
+    // The branch's listing line was replaced meanwhile: the branch is patched, its line left alone, and the
+    // next lines still go to the end of the listing.
+    CTestAssembler as;
+    CListing listing;
+    listing.Activate();
+    as.SetListing(&listing);
+    as.SetAddr(0x80);
+    const int id = as.MemoJump(-1, L"b #0x%06X");
+    as.Assemble(L"ret");
+    listing.SetPosition(0);
+    listing.SetCurrentLine(L"; replaced");
+    listing.SetPosition(2);
+    EXPECT_TRUE(as.JumpTarget(id, true, 0));
+    EXPECT_EQ(as.GetCodeBuffer()[1], 0x86 - 0x84);
+    EXPECT_EQ(listing.GetPosition(), 2);
+    as.Assemble(L"ret");
+    EXPECT_EQ(listing.GetLines(),
+              (std::vector<std::wstring>{L"; replaced", L"00000084  FF00\t\tret", L"00000086  FF00\t\tret"}));
+}
+
+TEST(Listing, RemovedLineAndWhatFollows)
+{
+    // Lines "a" to "d", the position at 1 ("b") and "b" removed; then each case's steps.
+    struct Case {
+        const char* name;
+        std::function<void(CListing&)> steps;
+        std::vector<std::wstring> lines;
+        int position;
+        std::wstring pending;
+    };
+    const Case cases[] = {
+        {"written again", [](CListing& l) { l.AddLine(L"B\n"); }, {L"a", L"B", L"c", L"d"}, 2, L""},
+        {"written again in pieces",
+         [](CListing& l) { l.AddLine(L"B"), l.AddLine(L"1\n"); },
+         {L"a", L"B1", L"c", L"d"},
+         2,
+         L""},
+        {"two lines in its place",
+         [](CListing& l) { l.AddLine(L"B\nB2\nx"); },
+         {L"a", L"B", L"B2", L"c", L"d"},
+         3,
+         L"x"},
+        {"nothing written", [](CListing&) {}, {L"a", L"c", L"d"}, 1, L""},
+        {"same position set",
+         [](CListing& l) { l.SetPosition(1), l.AddLine(L"B\n"); },
+         {L"a", L"B", L"c", L"d"},
+         2,
+         L""},
+        {"moved away, then written",
+         [](CListing& l) { l.SetPosition(3), l.AddLine(L"x\n"); },
+         {L"a", L"c", L"d", L"x"},
+         4,
+         L""},
+        {"moved past the end", [](CListing& l) { l.SetPosition(9); }, {L"a", L"c", L"d"}, 3, L""},
+        {"removed twice", [](CListing& l) { l.RemoveCurrentLine(), l.AddLine(L"y\n"); }, {L"a", L"y", L"d"}, 2, L""},
+        {"current line read",
+         [](CListing& l) { l.AddLine(l.GetCurrentLine() + L"!\n"); },
+         {L"a", L"c!", L"c", L"d"},
+         2,
+         L""},
+        {"current line set", [](CListing& l) { l.SetCurrentLine(L"C"); }, {L"a", L"C", L"d"}, 1, L""},
+        {"searched forward",
+         [](CListing& l) { l.SetFwPosition(L"d"), l.AddLine(L"x\n"); },
+         {L"a", L"c", L"x", L"d"},
+         3,
+         L""},
+        {"search fails",
+         [](CListing& l) { l.SetFwPosition(L"b"), l.AddLine(L"x\n"); },
+         {L"a", L"x", L"c", L"d"},
+         2,
+         L""},
+        {"closed with text pending",
+         [](CListing& l) { l.AddLine(L"tail"), l.CloseFile(); },
+         {L"a", L"tail", L"c", L"d"},
+         2,
+         L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CListing listing;
+        listing.Activate();
+        listing.AddLine(L"a\nb\nc\nd\n");
+        listing.SetPosition(1);
+        ASSERT_TRUE(listing.RemoveCurrentLine());
+        c.steps(listing);
+        EXPECT_EQ(listing.GetPosition(), c.position);
+        EXPECT_EQ(listing.GetLines(), c.lines);
+        EXPECT_EQ(listing.GetPendingText(), c.pending);
+    }
+
+    // Nothing to remove at the end.
+    CListing listing;
+    listing.Activate();
+    listing.AddLine(L"a\n");
+    EXPECT_FALSE(listing.RemoveCurrentLine());
+    listing.AddLine(L"b\n");
+    EXPECT_EQ(listing.GetLines(), (std::vector<std::wstring>{L"a", L"b"}));
 }

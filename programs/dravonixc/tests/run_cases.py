@@ -258,13 +258,9 @@ class Online(Case):
                 self.assertIn(text, out)
                 self.assertEqual(os.path.exists(os.path.join(daemon.state, 'program.state')), code == 0)
 
-    def test_packages_with_the_download(self):
-        # The sources and debug symbols go with the code; a package step the target refuses fails the download
-        # (without /PERC too).
-        rows = [
-            ('all go', None, 0, 'Completing debug symbol download... OK', ['source.state', 'symbols.state']),
-            ('the target refuses the sources', 'fault nack 772 0', 4, 'Download of file conveyor.tsc failed', []),
-        ]
+    def download_rows(self, rows, check=None):
+        # Each row (why, daemon fault or None, exit code, a line of the output, the packages the target stored):
+        # "/A /DR" against a fresh daemon; `check(out, code)` looks further at the output.
         for why, fault, code, text, packages in rows:
             with self.subTest(why):
                 daemon = self.daemon()
@@ -273,32 +269,35 @@ class Online(Case):
                 exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
                 self.assertEqual(exit_code, code, out + err)
                 self.assertIn(text, out)
+                if check:
+                    check(out, code)
                 stored = sorted(n for n in os.listdir(daemon.state) if n != 'program.state')
                 self.assertEqual(stored, packages)
+
+    def test_packages_with_the_download(self):
+        # The sources and debug symbols go with the code; a package step the target refuses fails the download
+        # (without /PERC too).
+        self.download_rows([
+            ('all go', None, 0, 'Completing debug symbol download... OK', ['source.state', 'symbols.state']),
+            ('the target refuses the sources', 'fault nack 772 0', 4, 'Download of file conveyor.tsc failed', []),
+        ])
 
     def test_packages_due_before_disconnection(self):
         # Sources and debug symbols go when the run disconnects, after the code's download has ended; a failed
         # package fails the run as a failed download does.
         self.edit('conveyor.plcprj', 'sourceCode="onPLCApplicationDownload" debugSymbols="onPLCApplicationDownload"',
                   'sourceCode="beforeDisconnection" debugSymbols="beforeDisconnection"')
-        rows = [
+
+        def in_order(out, code):
+            self.assertLess(out.find('Downloading file conveyor.cod'), out.find('Preparing source code download'))
+            self.assertLess(out.find('Preparing source code download'), out.find('Dravonixc: '))
+            self.assertIn('exit code %d' % code, out)
+
+        self.download_rows([
             ('both go', None, 0, 'Completing debug symbol download... OK', ['source.state', 'symbols.state']),
             ('the target refuses the sources', 'fault nack 772 0', 4, 'Preparing source code download... FAILED',
              []),
-        ]
-        for why, fault, code, text, packages in rows:
-            with self.subTest(why):
-                daemon = self.daemon()
-                if fault:
-                    daemon.control(fault)
-                exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
-                self.assertEqual(exit_code, code, out + err)
-                self.assertIn(text, out)
-                self.assertLess(out.find('Downloading file conveyor.cod'), out.find('Preparing source code download'))
-                self.assertLess(out.find('Preparing source code download'), out.find('Dravonixc: '))
-                self.assertIn('exit code %d' % code, out)
-                stored = sorted(n for n in os.listdir(daemon.state) if n != 'program.state')
-                self.assertEqual(stored, packages)
+        ], in_order)
 
     def test_identity_check(self):
         daemon = self.daemon()

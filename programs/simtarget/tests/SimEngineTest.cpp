@@ -305,8 +305,9 @@ TEST_F(SimEngine, HooksAreWrittenIntoTheRunningProgramAndTheStateKeepsTheCommitt
         const bool readable = engine->Peek(c.address, std::uint32_t(c.bytes.size()), before);
         EXPECT_EQ(link.WriteBlock(c.address, c.bytes.data(), c.bytes.size()), c.taken) << c.what;
         std::vector<std::uint8_t> after;
-        if (readable && engine->Peek(c.address, std::uint32_t(c.bytes.size()), after))
+        if (readable && engine->Peek(c.address, std::uint32_t(c.bytes.size()), after)) {
             EXPECT_EQ(after, c.taken ? c.bytes : before) << c.what;
+        }
     }
     EXPECT_EQ(engine->GetState().codeId, 0xC0DEu) << "a hook is no new program";
 
@@ -384,8 +385,9 @@ TEST_F(SimEngine, APatchDescriptorIsAppliedToTheCodeOrRefusedWithAnswerOne)
             describe(c.address, c.length, hook);
             EXPECT_EQ(Answer(CMD_PATCH_END), c.applied ? 0u : 1u) << c.what << (bigEndian ? ", big-endian" : "");
             std::vector<std::uint8_t> after;
-            if (readable && engine->Peek(c.address, 4, after))
+            if (readable && engine->Peek(c.address, 4, after)) {
                 EXPECT_EQ(after, c.applied ? hook : before) << c.what;
+            }
         }
     }
 }

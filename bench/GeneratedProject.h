@@ -1,0 +1,91 @@
+#pragma once
+// The generated project the build benchmarks share: a copy of the example project (examples/conveyor) whose main
+// source holds `count` programs of the fast task, even ones in IL and odd ones in ST, with debug information on.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "QeBase/XmlHelpers.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcSource.h"
+#include "os/Utf8.h"
+
+namespace {
+
+// The source tree: this file's path is absolute, or relative to the build folder (the bin folder's parent).
+inline const std::filesystem::path& RepoFolder()
+{
+    static const std::filesystem::path repo = [] {
+        const std::filesystem::path file(__FILE__);
+        if (file.is_absolute())
+            return file.parent_path().parent_path();
+        const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+        return std::filesystem::weakly_canonical(build / file).parent_path().parent_path();
+    }();
+    return repo;
+}
+
+inline std::wstring GeneratedSource(int count)
+{
+    std::wstring text = L"CONFIGURATION Conveyor\n\tRESOURCE Cpu1 ON ArmCortex\n\tEND_RESOURCE\nEND_CONFIGURATION\n";
+    for (int i = 0; i < count; ++i)
+        text += L"PROGRAM P" + std::to_wstring(i) + L" WITH Fast;\n";
+    text += L"VAR_GLOBAL\n\tspeed : INT := 5;\nEND_VAR\n";
+    for (int i = 0; i < count; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        text += L"PROGRAM P" + n + L"\nVAR\n\ta : INT;\n\tb : INT;\nEND_VAR\n";
+        if (i % 2 == 0)
+            text += L"{CODE:IL}\n\tLD speed\n\tADD " + n + L"\n\tST a\n\tLD a\n\tMUL 3\n\tST b\nEND_PROGRAM\n";
+        else
+            text += L"{CODE:ST}\na := speed + " + n +
+                    L";\nIF a > 10 THEN\n\tb := a * 3;\nELSE\n\tb := 0;\nEND_IF;\n"
+                    L"END_PROGRAM\n";
+    }
+    return text;
+}
+
+// Writes the project into `folder` (which must not exist) and sets `project` to its file; false when a step
+// failed. More than 2 000 programs need more than the example target's 256 KiB of code: its code area then
+// gets 16 MiB.
+inline bool WriteGeneratedProject(const std::filesystem::path& folder, int count, std::filesystem::path& project)
+{
+    namespace fs = std::filesystem;
+    fs::copy(RepoFolder() / "examples" / "conveyor", folder, fs::copy_options::recursive);
+    project = folder / "conveyor.plcprj";
+    if (count > 2000) {
+        const fs::path image = folder / "conveyor.imgx";
+        std::ifstream in(image);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        const std::string from = "dimCode=\"0x00040000\"";
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return false;
+        text.replace(at, from.size(), "dimCode=\"0x01000000\"");
+        std::ofstream(image, std::ios::trunc) << text;
+    }
+    CPlcModule module(L"MAIN");
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    if (!reader.PreProcessModule(GeneratedSource(count), L"main.plc"))
+        return false;
+    CPlcSource writer(true);
+    pugi::xml_document doc;
+    CWorkspaceFileSystem wks;
+    wks.Init(qe::WideFromPath(project));
+    std::wstring message;
+    if (!wks.LoadWorkspace(message, nullptr))
+        return false;
+    wks.GetCompilerOptions().SetDebugInfo(true);
+    wks.SetSourceContent(XmlGetFormattedString(writer.XMLSaveModule(module, nullptr, doc), true, true));
+    return wks.SaveWorkspace(nullptr, message, true, L"");
+}
+
+} // namespace
