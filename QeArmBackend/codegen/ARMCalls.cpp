@@ -176,7 +176,10 @@ bool CARMCodeGen::OpCal()
         return false;
     }
     const int accType = GetAccumulatorType();
-    bool ok = PushMultipleRegisters({ArmR0, m_idxReg});
+    // The accumulator outlives the call: both words of an LREAL.
+    const std::vector<int> kept =
+        accType == TYVAR_LREAL ? std::vector<int>{ArmR0, ArmR1, m_idxReg} : std::vector<int>{ArmR0, m_idxReg};
+    bool ok = PushMultipleRegisters(kept);
     if (firmware) {
         ok = ok && LoadAddr(operand, nullptr);
         ok = ok && CallCFunction(block->GetName());
@@ -185,7 +188,7 @@ bool CARMCodeGen::OpCal()
         ok = ok && LoadAddr(operand, m_idxVar.get());
         ok = ok && AddAsmUnresolved(block->GetName(), L"bl #%d", GetPCOffsetInBytes() - 4) >= 0;
     }
-    ok = PopMultipleRegisters({ArmR0, m_idxReg}) && ok;
+    ok = PopMultipleRegisters(kept) && ok;
     SetAccumulatorType(accType);
     if (skip >= 0)
         ok = GetAssembler()->JumpTarget(skip, true, GetPCOffsetInBytes() == 4 ? 0 : pcAdjust) && ok;

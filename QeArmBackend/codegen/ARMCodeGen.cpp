@@ -1,12 +1,15 @@
 #include "QeArmBackend/codegen/ARMCodeGen.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <iterator>
+#include <regex>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
 #include "QeArmBackend/codegen/ARMAddressGen.h"
+#include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeBase/ProgramError.h"
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/AllocRealInitValuePolicy.h"
@@ -521,25 +524,16 @@ bool CARMCodeGen::EndProgram(unsigned long address, long accSaveAddress, int acc
                 lines.push_back(m_patchText.substr(start, end - start));
             start = end + 1;
         }
-        int scratch = -1;
-        if (m_patchText.find(L"pc") != std::wstring::npos) {
-            for (int reg : {ArmR3, ArmR2, ArmR1})
-                if (scratch < 0 && m_patchText.find(RegName(reg)) == std::wstring::npos)
-                    scratch = reg;
-            if (scratch < 0)
-                return false;
-        }
+        // Each line runs with the pc of its place at the hook: the bytes of the lines before it are those
+        // the hooked code has there, whatever the patch's copies take.
+        const auto core = GetPCOffsetInBytes() == 4 ? qe::arm::Core::Thumb2 : qe::arm::Core::Arm32;
         int sum = 0;
-        for (std::wstring line : lines) {
-            if (const std::size_t at = line.find(L"pc"); at != std::wstring::npos) {
-                line.replace(at, 2, RegName(scratch));
-                const unsigned long pc = (m_patchHookAddress + ulong(sum) + ulong(GetPCOffsetInBytes())) & ~3ul;
-                ok = LoadAddressInReg(scratch, std::uint32_t(pc)) && ok;
-            }
-            const int size = GetAssembler()->AssembleLine(line);
-            if (size < 0)
+        for (const std::wstring& line : lines) {
+            const unsigned long at = m_patchHookAddress + ulong(sum);
+            const std::size_t size = qe::arm::AssembleAt(core, std::uint32_t(at), line).size();
+            if (size == 0 || !RunDisplacedLine(line, at))
                 return false;
-            sum += size;
+            sum += int(size);
         }
         if (sum > 0) {
             // The patch's owner knows how many bytes its hook displaced.
@@ -556,6 +550,110 @@ bool CARMCodeGen::EndProgram(unsigned long address, long accSaveAddress, int acc
     }
     ok = TurnIntoCode(address) && ok;
     return EndCodeBlock(GetAssembler()->GetAddr(), accSaveAddress) && ok;
+}
+
+namespace {
+
+// Register number of "r0".."r12" or "lr"; -1 for any other name (sp and pc included).
+int WrittenRegister(const std::wstring& name)
+{
+    if (name == L"lr")
+        return ArmLr;
+    if (name.size() < 2 || name[0] != L'r' || !std::all_of(name.begin() + 1, name.end(), ::iswdigit))
+        return -1;
+    const int reg = std::stoi(name.substr(1));
+    return reg <= 12 ? reg : -1;
+}
+
+bool NamesRegister(const std::wstring& line, const wchar_t* name)
+{
+    return std::regex_search(line, std::wregex(std::wstring(L"\\b") + name + L"\\b"));
+}
+
+} // namespace
+
+bool CARMCodeGen::RunDisplacedLine(const std::wstring& text, unsigned long address)
+{
+    std::wstring line = text;
+    std::transform(line.begin(), line.end(), line.begin(), [](wchar_t c) { return wchar_t(std::towlower(wint_t(c))); });
+    // A branch by distance goes where it went from the hooked place. A conditional Thumb-2 branch reaches
+    // 1 MiB only: a farther target is taken by an unconditional branch that the inverse condition skips.
+    static const std::wregex branch(
+        LR"(^\s*b(l|eq|ne|cs|hs|cc|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le)?(\.w|\.n)?\s+#\s*([+-]?(?:0x[0-9a-f]+|\d+))\s*$)");
+    if (std::wsmatch b; std::regex_match(line, b, branch)) {
+        const bool thumb = GetPCOffsetInBytes() == 4;
+        long distance = std::stol(b[3].str(), nullptr, 0);
+        // ARM32 lines give the distance as a 25-bit two's complement or as a whole word.
+        if (!thumb && distance >= 0 && distance <= 0x1FFFFFF && (distance & 0x1000000) != 0)
+            distance -= 0x2000000;
+        else if (!thumb && distance > 0x1FFFFFF)
+            distance = long(std::int32_t(std::uint32_t(distance)));
+        const long target = long(address) + GetPCOffsetInBytes() + distance;
+        if (target > long(m_patchHookAddress) && target < long(m_patchHookAddress) + 4) {
+            CodeGenInternalError(fmt::sprintf(L"the displaced branch \"%ls\" leads into the hook", text));
+            return false;
+        }
+        const std::wstring condition = b[1].str();
+        const auto from = [this](long at) { return at - long(GetAssembler()->GetAddr()) - GetPCOffsetInBytes(); };
+        if (!thumb || condition.empty() || condition == L"l" || std::labs(from(target)) < 0x100000 - 4)
+            return DoBranch(L"b" + condition, from(target));
+        static const std::pair<const wchar_t*, const wchar_t*> inverse[] = {
+            {L"eq", L"ne"}, {L"cs", L"cc"}, {L"hs", L"lo"}, {L"mi", L"pl"},
+            {L"vs", L"vc"}, {L"hi", L"ls"}, {L"ge", L"lt"}, {L"gt", L"le"}};
+        std::wstring skip;
+        for (const auto& [one, other] : inverse)
+            skip = condition == one ? other : condition == other ? one : skip;
+        return Emit(L"b%ls.w #4", skip) && DoBranch(L"b", from(target));
+    }
+    // A line that only writes pc (a return, a branch through a register or a list) leaves the patch as the
+    // hooked code would: it runs as it stands.
+    static const std::wregex firstIsPc(LR"(^\s*[a-z.]+\s+pc\s*,.*$)");
+    static const std::wregex writesPc(
+        LR"(^\s*(mov|ldr)(\.w)?\s+pc\s*,.*$|^\s*(pop|ldm\w*)\s+(sp!?\s*,\s*)?\{[^}]*\}\s*$)");
+    static const std::wregex pcName(L"\\bpc\\b");
+    const auto pcCount =
+        std::distance(std::wsregex_iterator(line.begin(), line.end(), pcName), std::wsregex_iterator());
+    if (pcCount == 0 || (pcCount == 1 && std::regex_match(line, writesPc)))
+        return GetAssembler()->AssembleLine(text) > 0;
+    // The value pc reads there; loads and address computations see it rounded down to a word.
+    const unsigned long pc = address + ulong(GetPCOffsetInBytes());
+    const unsigned long word = pc & ~3ul;
+    static const std::wregex load(
+        LR"(^\s*(ldr|ldrb|ldrh|ldrsb|ldrsh)(\.w)?\s+(\w+)\s*,\s*\[\s*pc\s*(?:,\s*#\s*([+-]?(?:0x[0-9a-f]+|\d+)))?\s*\]\s*$)");
+    static const std::wregex move(LR"(^\s*mov\s+(\w+)\s*,\s*pc\s*$)");
+    static const std::wregex offset(LR"(^\s*(add|sub)\s+(\w+)\s*,\s*pc\s*,\s*#\s*([+-]?(?:0x[0-9a-f]+|\d+))\s*$)");
+    auto number = [](const std::wstring& digits) { return digits.empty() ? 0l : std::stol(digits, nullptr, 0); };
+    // The usual readers of pc put what they read into the register they write: that register alone
+    // carries the value, so nothing the hooked code holds elsewhere is touched.
+    std::wsmatch m;
+    if (std::regex_match(line, m, load) && WrittenRegister(m[3]) >= 0) {
+        const int reg = WrittenRegister(m[3]);
+        return LoadAddressInReg(reg, std::uint32_t(long(word) + number(m[4]))) &&
+               Emit(L"%ls %ls, [%ls]", m[1].str(), RegName(reg), RegName(reg));
+    }
+    if (std::regex_match(line, m, move) && WrittenRegister(m[1]) >= 0)
+        return LoadAddressInReg(WrittenRegister(m[1]), std::uint32_t(pc));
+    if (std::regex_match(line, m, offset) && WrittenRegister(m[2]) >= 0) {
+        const long distance = number(m[3]);
+        return LoadAddressInReg(WrittenRegister(m[2]),
+                                std::uint32_t(long(word) + (m[1].str() == L"add" ? distance : -distance)));
+    }
+    // Any other reader gets pc in a register it does not name, saved around it on the stack; a line that
+    // reads sp would see the stack moved, a register list may hide the registers it writes, and a line
+    // that also writes pc would write the stand-in instead.
+    int scratch = -1;
+    for (int reg : {ArmR3, ArmR2, ArmR1})
+        if (scratch < 0 && !NamesRegister(line, RegName(reg)))
+            scratch = reg;
+    if (scratch < 0 || std::regex_match(line, firstIsPc) || NamesRegister(line, L"sp") ||
+        line.find(L'{') != std::wstring::npos) {
+        CodeGenInternalError(fmt::sprintf(L"the displaced instruction \"%ls\" cannot run in a debug patch", text));
+        return false;
+    }
+    line = std::regex_replace(line, pcName, RegName(scratch));
+    bool ok = PushRegister(scratch) && LoadAddressInReg(scratch, std::uint32_t(pc));
+    ok = ok && GetAssembler()->AssembleLine(line) > 0;
+    return PopRegister(scratch) && ok;
 }
 
 bool CARMCodeGen::GenerateProgramCall(CPlcProgram* program)

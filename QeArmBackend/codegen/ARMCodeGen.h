@@ -314,6 +314,9 @@ protected:
     bool StoreValue(const CPlcOprRef* operand, const CPlcVar& var, bool negate);
     // Saves (or restores) _ADRCALL in the slot below the locals of the function being generated.
     bool AdrCallSlot(bool save);
+    // Runs, in a debug patch, one instruction its hook displaced from `address`, with the value pc had
+    // there; every register but the ones the instruction itself writes keeps its value.
+    bool RunDisplacedLine(const std::wstring& line, unsigned long address);
     bool PassParameter(CPlcFunction& function, CPlcVar& formal, std::size_t index, int accType);
     // A parameter's value into its register (held on the stack until all are evaluated) or frame place.
     bool PlaceParameter(const CPlcAddr& place, int reg, int high, int offset);

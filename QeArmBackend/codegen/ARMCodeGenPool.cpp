@@ -105,6 +105,7 @@ bool CARMCodeGen::LoadAddressInReg(int reg, std::uint32_t value)
     load.listingLine = GetListing().IsActive() ? GetListing().GetPosition() : -1;
     if (!Emit(L"ldr %ls, [%ls, %ls]", RegName(reg), L"pc", L"#+0"))
         return false;
+    load.text = as->GetCurrentLine();
     m_refs.AddWaitingLoad(value, load);
     return true;
 }
@@ -187,6 +188,12 @@ bool CARMCodeGen::WritePointerTable()
             }
             codegen::CFastCodeGenerationListingUtils::GetInstance().PatchInstruction(load.address, oldWord, newWord,
                                                                                      L"#+0", offsetText);
+            // The line's text reads as the patched load too: the code-generation listing is built from the
+            // texts, and a debug patch assembles the text of a line it displaces again.
+            if (const std::size_t at = load.text.find(L"#+0"); at != std::wstring::npos && as->GetBranchObserver()) {
+                std::wstring text = load.text;
+                as->GetBranchObserver()(load.bufferPos, text.replace(at, 3, offsetText));
+            }
         }
         record.poolAddress = std::uint32_t(e);
         record.written = true;

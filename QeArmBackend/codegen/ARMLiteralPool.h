@@ -21,12 +21,13 @@ public:
 
 class CFwRefTable {
 public:
-    // A load waiting for the next pool: its code address, its place in the assembler's buffer and the
-    // listing line it was listed on (-1 without a listing).
+    // A load waiting for the next pool: its code address, its place in the assembler's buffer, the
+    // listing line it was listed on (-1 without a listing) and its assembly text with the offset "#+0".
     struct WaitingLoad {
         unsigned long address = 0;
         int bufferPos = -1;
         int listingLine = -1;
+        std::wstring text;
     };
     struct Record {
         // Where the last pool of this block wrote the literal; valid once written.

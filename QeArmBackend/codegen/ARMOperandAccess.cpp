@@ -256,11 +256,16 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
     const int d = dest->GetAddr().GetRegister();
     const wchar_t* rd = RegName(d);
     if (operand == nullptr) {
-        // The Temp register's value.
-        if (m_tmpReg == d)
-            return true;
-        SetRegType(dest, m_tempVar->GetTypeClass());
-        return Emit(L"mov %ls, _TMP", rd);
+        // The Temp register's value; an LREAL's high word waits in _TMP1.
+        const int type = m_tempVar->GetTypeClass();
+        bool ok = true;
+        if (m_tmpReg != d) {
+            SetRegType(dest, type);
+            ok = Emit(L"mov %ls, _TMP", rd);
+        }
+        if (type == TYVAR_LREAL && dest2 != nullptr && dest2->GetAddr().GetRegister() != m_tmp1Reg)
+            ok = ok && Emit(L"mov %ls, _TMP1", RegName(dest2->GetAddr().GetRegister()));
+        return ok;
     }
     Place p;
     if (!Locate(operand, p))

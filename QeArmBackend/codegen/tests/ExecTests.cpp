@@ -7,6 +7,7 @@
 
 #include "ArmExec.h"
 #include "ArmRig.h"
+#include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
@@ -269,6 +270,122 @@ TEST(Executed, PatchRunsTheDisplacedInstructionsAndBranchesBack)
     EXPECT_EQ(exec.Run(entry, {{0, 41}}), 42u);
     // The displaced "mov r1, pc" read pc as it would have at hook + 4.
     EXPECT_EQ(exec.machine.Reg(1), hook + 4 + 8);
+}
+
+// The readers of pc a patch may displace, each run with the pc of its place at the hook while r1 to r3 hold
+// values of the hooked code: pc into a register (Thumb-2 at an address that is not a multiple of 4), pc plus
+// or minus an offset, loads at both signs of offset, and an addition that also reads its destination.
+TEST(Executed, PatchRunsPcReadersWithThePcOfTheirPlace)
+{
+    struct Expect {
+        int reg;
+        bool loaded;         // the tagged word at hook + offset, else the address hook + offset
+        std::int32_t offset; // from the hook
+    };
+    struct Case {
+        Core core;
+        std::uint32_t at; // hook address from the code area's start
+        const wchar_t* text;
+        std::uint32_t back;              // behind the displaced lines: a return
+        std::vector<std::int32_t> words; // where the loads find their tagged words
+        std::vector<Expect> regs;
+        std::int32_t r0; // 41 in plus the pc read, less the hook address
+    };
+    const std::uint32_t tag = 0xC0DE0000;
+    const Case cases[] = {
+        {Core::Arm32,
+         0x1000,
+         L"sub  r4, pc, #+0x10\nldr r5, [pc, #-8]\nldr r6, [pc, #+8]\nadd r0, r0, pc\nmov r7, pc",
+         20,
+         {4, 24},
+         {{4, false, 8 - 16}, {5, true, 4}, {6, true, 24}, {7, false, 24}},
+         41 + 20},
+        // (The assembler takes the load's wide form here.)
+        {Core::Thumb2,
+         0x1002,
+         L"mov r4, pc\nldr r5, [pc, #4]\nadd r0, pc",
+         8,
+         {10},
+         {{4, false, 4}, {5, true, 10}},
+         41 + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(armtest::CoreName(c.core));
+        Exec exec(c.core);
+        const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + c.at;
+        exec.Gen().InitPatch(hook, c.text, L"", exec.rig.image.GetCodeAreaAddress());
+        const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
+        ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
+        ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+        exec.Load();
+        for (std::int32_t offset : c.words)
+            exec.machine.Write32(hook + std::uint32_t(offset), tag | std::uint32_t(offset));
+        if (c.core == Core::Thumb2) {
+            const std::uint16_t bx = 0x4770; // bx lr
+            exec.machine.Write(hook + c.back, &bx, 2);
+        } else {
+            exec.machine.Write32(hook + c.back, 0xE1A0F00E); // mov pc, lr
+        }
+        exec.Run(entry, {{0, 41}, {1, 0x100}, {2, 0x200}, {3, 0x300}});
+        EXPECT_EQ(std::int32_t(exec.machine.Reg(0) - hook), c.r0);
+        for (const Expect& e : c.regs)
+            EXPECT_EQ(exec.machine.Reg(e.reg),
+                      e.loaded ? tag | std::uint32_t(e.offset) : hook + std::uint32_t(e.offset))
+                << "r" << e.reg;
+        EXPECT_EQ(exec.machine.Reg(1), 0x100u);
+        EXPECT_EQ(exec.machine.Reg(2), 0x200u);
+        EXPECT_EQ(exec.machine.Reg(3), 0x300u);
+    }
+    // A line that reads and writes pc has no place in a patch.
+    Exec exec(Core::Arm32);
+    exec.Gen().InitPatch(exec.rig.image.GetCodeAreaAddress() + 0x1000, L"add pc, pc, r0", L"",
+                         exec.rig.image.GetCodeAreaAddress());
+    const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
+    ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
+    EXPECT_FALSE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true));
+}
+
+// A displaced branch by distance goes where it went from the hooked place, near the patch or (Thumb-2,
+// conditional, beyond its 1 MiB reach) far from it; not taken, the patch goes on with the next line.
+TEST(Executed, PatchTakesDisplacedBranchesToTheirTargets)
+{
+    struct Case {
+        Core core;
+        std::uint32_t at; // hook address from the code area's start
+        const wchar_t* text;
+        std::uint32_t target; // of the branch, from the hook: r0 = 7 and a return
+    };
+    const Case cases[] = {
+        {Core::Arm32, 0x1000, L"cmp r0, #0\nbeq #0x0000F8\nadd r0, r0, #1", 0x104},
+        {Core::Thumb2, 0x1000, L"cmp r0, #0\nbeq.w #252\nadds r0, #1", 258},
+        {Core::Thumb2, 0x200000, L"cmp r0, #0\nbeq.w #252\nadds r0, #1", 258},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << armtest::CoreName(c.core) << " hook at +0x" << std::hex << c.at);
+        Exec exec(c.core);
+        const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + c.at;
+        exec.Gen().InitPatch(hook, c.text, L"", exec.rig.image.GetCodeAreaAddress());
+        const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
+        ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
+        ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+        exec.Load();
+        exec.machine.Map(hook & ~0xFFFu, 0x1000);
+        // Behind the displaced lines, as the assembler makes them: a return.
+        const auto back = std::uint32_t(
+            qe::arm::AssembleAt(c.core == Core::Thumb2 ? qe::arm::Core::Thumb2 : qe::arm::Core::Arm32, hook, c.text)
+                .size());
+        if (c.core == Core::Thumb2) {
+            const std::uint16_t ret[] = {0x4770}, taken[] = {0x2007, 0x4770}; // bx lr; movs r0, #7
+            exec.machine.Write(hook + back, ret, sizeof ret);
+            exec.machine.Write(hook + c.target, taken, sizeof taken);
+        } else {
+            exec.machine.Write32(hook + back, 0xE1A0F00E);     // mov pc, lr
+            exec.machine.Write32(hook + c.target, 0xE3A00007); // mov r0, #7
+            exec.machine.Write32(hook + c.target + 4, 0xE1A0F00E);
+        }
+        EXPECT_EQ(exec.Run(entry, {{0, 0}}), 7u) << "taken";
+        EXPECT_EQ(exec.Run(entry, {{0, 5}}), 6u) << "not taken";
+    }
 }
 
 TEST(Executed, FirmwareParametersSurviveTheRoutinesThatEvaluateOthers)

@@ -12,8 +12,10 @@
 
 #include "ArmRig.h"
 #include "LlvmMc.h"
+#include "QeArmBackend/codegen/ARMRealDebug.h"
 #include "QeEmitter/CompilerOptions.h"
 #include "QeTest/TempFolder.h"
+#include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -350,5 +352,63 @@ TEST(LiteralPool, LinkRecordsInTheRelocationTableAndEveryLoadReadsItsListedValue
         ASSERT_TRUE(listed.count(address)) << std::hex << address;
         const bool link = word == 0xFFFFFFFFu;
         EXPECT_TRUE(link || word == listed[address]) << std::hex << address << ": " << word;
+    }
+}
+
+// A debug patch runs the instructions its hook displaced from their listed text, assembled again: every
+// line of the code-generation listing, a load whose literal a later pool placed included, assembles at its
+// address to the bytes the target runs there.
+TEST(LiteralPool, ListedTextsAssembleToTheCodeTheTargetRuns)
+{
+    const wchar_t* const text = LR"(
+VAR_GLOBAL
+	a : DINT; b : DINT; c : DINT; arr : ARRAY[0..9] OF DINT; k : INT;
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	a
+	ADD	b
+	ST	c
+	LD	16#12345678
+	ST	arr[k]
+	LD	a
+	GT	b
+	JMPC	skip
+	LD	c
+	ST	a
+skip:
+	LD	arr[3]
+	ST	b
+	RET
+END_PROGRAM
+)";
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        armtest::Rig rig(core);
+        ASSERT_TRUE(armtest::Generate(rig, text));
+        const std::vector<std::uint8_t> code = CodeImage(rig);
+        const std::uint32_t base = std::uint32_t(rig.addressGen->GetCodeAreaAddress());
+        const auto asmCore = core == Core::Thumb2 ? qe::arm::Core::Thumb2 : qe::arm::Core::Arm32;
+        auto& listing = codegen::CFastCodeGenerationListingUtils::GetInstance();
+        int line = 1;
+        while (line < 40 && !listing.Seek(L"Main", line))
+            ++line;
+        int checked = 0, pooled = 0;
+        for (codegen::CFastCodeGenerationBlock block; listing.GetNextBlock(block);) {
+            const codegen::AsmInstructionDataList& items = block.GetCode();
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const auto address = std::uint32_t(items[i].GetAddress());
+                const std::wstring& line = items[i].GetText();
+                SCOPED_TRACE(std::string(line.begin(), line.end()));
+                ASSERT_LE(address - base + items[i].GetSize(), code.size());
+                const std::vector<std::uint8_t> expected(code.begin() + long(address - base),
+                                                         code.begin() + long(address - base + items[i].GetSize()));
+                EXPECT_EQ(qe::arm::AssembleAt(asmCore, address, line), expected);
+                pooled += line.find(L"[pc, #") != std::wstring::npos && line.find(L"#+0]") == std::wstring::npos;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 20);
+        EXPECT_GT(pooled, 5) << "loads of literals that a later pool placed";
     }
 }

@@ -320,8 +320,18 @@ const wchar_t* const kLRealApplication = LR"(
 VAR_GLOBAL
 	la : LREAL; lb : LREAL; lc : LREAL;
 	ladd : LREAL; lsub : LREAL; lmul : LREAL; ldiv : LREAL; lmin : LREAL; lmax : LREAL; llim : LREAL;
-	labs : LREAL; lpar : LREAL; lgt : BOOL; lle : BOOL; leq : BOOL;
+	labs : LREAL; lpar : LREAL; lgt : BOOL; lle : BOOL; leq : BOOL; lgtpar : BOOL; spoil : Spoil; lcal : LREAL;
 END_VAR
+FUNCTION_BLOCK Spoil
+VAR_OUTPUT
+	q : LREAL;
+END_VAR
+{CODE:IL}
+	LD	lb
+	MUL	lc
+	ST	q
+	RET
+END_FUNCTION_BLOCK
 PROGRAM Main
 {CODE:IL}
 	LD	la
@@ -362,6 +372,14 @@ PROGRAM Main
 	LD	la
 	EQ	lb
 	ST	leq
+	LD	la
+	GT(	lb
+	MUL	la
+	)
+	ST	lgtpar
+	LD	la
+	CAL	spoil
+	ST	lcal
 	RET
 END_PROGRAM
 )";
@@ -448,6 +466,8 @@ TEST(ExecutedOperators, LRealsKeepBothWordsThroughOperatorsAndParentheses)
             EXPECT_EQ(app.GetBool(L"lgt"), a > b);
             EXPECT_EQ(app.GetBool(L"lle"), a <= b);
             EXPECT_EQ(app.GetBool(L"leq"), a == b);
+            EXPECT_EQ(app.GetBool(L"lgtpar"), a > b * a);
+            EXPECT_EQ(app.Get<double>(L"lcal"), a) << "the accumulator through a block's call";
         }
     }
     EXPECT_EQ(ran, 3);

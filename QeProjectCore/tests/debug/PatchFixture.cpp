@@ -86,7 +86,7 @@ void PatchTarget::LoadProgram(const Program& program)
         codegen::FastListingEntry entry;
         entry.line = i.line;
         entry.address = address;
-        entry.typeText = L"DINT";
+        entry.typeText = i.type;
         entry.instrText = L"ADD 1";
         codegen::AsmInstructionDataList list;
         codegen::AsmInstructionData& data = list.Add(address, i.text, L"; " + std::to_wstring(i.line));

@@ -30,11 +30,13 @@ constexpr std::uint32_t kY = 0x01000044;     // a REAL of the project
 constexpr std::uint32_t kSlot0 = 0x007FFC00; // slot of id 0 at the top of the debug area
 constexpr std::uint32_t kBreakRoutine = 0x00001040;
 
-// One instruction of the hand-made program: its source line, text and encoding.
+// One instruction of the hand-made program: its source line, text and encoding, and the type of the
+// accumulator where it starts.
 struct Instr {
     int line;
     const wchar_t* text;
     std::vector<std::uint8_t> bytes;
+    const wchar_t* type = L"DINT";
 };
 
 // The program of a core: r0 in, r0 + 7 out; line 1 is hooked and starts at kProgram. Like generated code,

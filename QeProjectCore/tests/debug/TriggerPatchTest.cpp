@@ -713,5 +713,177 @@ TEST_F(PatchTarget, DisplacedLiteralLoadReadsTheLiteral)
     }
 }
 
+// Hooked lines that read pc while r1 to r3 hold values the code goes on with (here from the caller): the
+// patch runs the displaced reader with the pc of its place and leaves every register it does not write as
+// it was. The readers: a literal load, a pc read into a register (Thumb-2 at an address that is not a
+// multiple of 4, where pc is not rounded down), and an addition whose destination is also its source.
+TEST_F(PatchTarget, DisplacedPcReadersKeepTheOtherRegisters)
+{
+    static const Program armLoad{0,
+                                 armexec::Core::Arm32,
+                                 {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                                  {1, L"ldr r12, [pc, #8]", {0x08, 0xC0, 0x9F, 0xE5}},
+                                  {2, L"add r0, r0, r12", {0x0C, 0x00, 0x80, 0xE0}},
+                                  {3, L"add r0, r0, r3", {0x03, 0x00, 0x80, 0xE0}},
+                                  {4, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program armAdd{0,
+                                armexec::Core::Arm32,
+                                {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                                 {1, L"add r0, r0, pc", {0x0F, 0x00, 0x80, 0xE0}},
+                                 {2, L"add r0, r0, r3", {0x03, 0x00, 0x80, 0xE0}},
+                                 {3, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumbLoad{7,
+                                   armexec::Core::Thumb2,
+                                   {{0, L"push {lr}", {0x00, 0xB5}},
+                                    {1, L"ldr r7, [pc, #4]", {0x01, 0x4F}},
+                                    {2, L"adds r0, r0, r7", {0xC0, 0x19}},
+                                    {3, L"adds r0, r0, r3", {0xC0, 0x18}},
+                                    {4, L"pop {pc}", {0x00, 0xBD}}}};
+    static const Program thumbMove{7,
+                                   armexec::Core::Thumb2,
+                                   {{0, L"push {lr}", {0x00, 0xB5}},
+                                    {1, L"adds r0, #1", {0x01, 0x30}},
+                                    {2, L"mov r7, pc", {0x7F, 0x46}},
+                                    {3, L"adds r0, r0, r7", {0xC0, 0x19}},
+                                    {4, L"adds r0, r0, r3", {0xC0, 0x18}},
+                                    {5, L"pop {pc}", {0x00, 0xBD}}}};
+    static const Program thumbAdd{7,
+                                  armexec::Core::Thumb2,
+                                  {{0, L"push {lr}", {0x00, 0xB5}},
+                                   {1, L"adds r0, #1", {0x01, 0x30}},
+                                   {2, L"add r0, pc", {0x78, 0x44}},
+                                   {3, L"adds r0, r0, r3", {0xC0, 0x18}},
+                                   {4, L"pop {pc}", {0x00, 0xBD}}}};
+    struct Case {
+        const char* name;
+        const Program& program;
+        const wchar_t* processor;
+        int line;
+        std::uint32_t literal; // where the load finds 0x11 (0: no load)
+        std::uint32_t out;     // for 35 in and r3 = 0x300
+    };
+    const Case cases[] = {
+        {"ARM32 literal load", armLoad, L"ARM32", 1, kProgram + 16, 35 + 0x11 + 0x300},
+        {"ARM32 addition of pc", armAdd, L"ARM32", 1, 0, 35 + kProgram + 8 + 0x300},
+        {"Thumb-2 literal load", thumbLoad, L"THUMB2", 1, kProgram + 8, 35 + 0x11 + 0x300},
+        {"Thumb-2 pc into a register", thumbMove, L"THUMB2", 2, 0, 35 + 1 + kProgram + 2 + 4 + 0x300},
+        {"Thumb-2 addition of pc", thumbAdd, L"THUMB2", 2, 0, 35 + 1 + kProgram + 2 + 4 + 0x300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug->Reset();
+        LoadProgram(c.program);
+        if (c.literal != 0) {
+            ASSERT_TRUE(engine->Poke(c.literal, {0x11, 0, 0, 0}));
+        }
+        UseProcessor(c.processor);
+        CRealDebug* trigger = debug->AddTrigger(c.line, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
+        ASSERT_TRUE(trigger->IsInstalled());
+        auto machine = MachineOfTarget(c.program.exec);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        machine->SetReg(0, 35);
+        machine->SetReg(1, 0x100);
+        machine->SetReg(2, 0x200);
+        machine->SetReg(3, 0x300);
+        const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
+        ASSERT_TRUE(run.returned) << run.error;
+        EXPECT_EQ(machine->Reg(0), c.out);
+        EXPECT_EQ(machine->Reg(1), 0x100u);
+        EXPECT_EQ(machine->Reg(2), 0x200u);
+        EXPECT_EQ(machine->Reg(3), 0x300u);
+        EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
+    }
+}
+
+// A line that starts with an LREAL in r0 and r1 is never hooked: the patch could not keep the accumulator's
+// high word, which its own code is free to change. The compilation fails and the code stays as it was.
+TEST_F(PatchTarget, LineHoldingAnLRealIsNotHooked)
+{
+    static const Program arm{0,
+                             armexec::Core::Arm32,
+                             {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                              {1, L"add r0, r0, #1", {0x01, 0x00, 0x80, 0xE2}, L"LREAL"},
+                              {2, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumb{7,
+                               armexec::Core::Thumb2,
+                               {{0, L"push {lr}", {0x00, 0xB5}},
+                                {1, L"adds r0, #1", {0x01, 0x30}, L"LREAL"},
+                                {1, L"adds r0, #2", {0x02, 0x30}, L"LREAL"},
+                                {2, L"pop {pc}", {0x00, 0xBD}}}};
+    for (const auto& [program, processor] : {std::pair{&arm, L"ARM32"}, std::pair{&thumb, L"THUMB2"}}) {
+        SCOPED_TRACE(qe::Utf8FromWide(processor));
+        debug->Reset();
+        LoadProgram(*program);
+        UseProcessor(processor);
+        const std::vector<std::uint8_t> original = At(kProgram, 8);
+        CRealDebug* trigger = debug->AddTrigger(1, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        EXPECT_FALSE(trigger->AddVar(x.get(), L"x"));
+        EXPECT_FALSE(trigger->IsInstalled());
+        EXPECT_EQ(At(kProgram, 8), original);
+    }
+}
+
+// Hooked lines with branches: an ARM32 JMP line, and a Thumb-2 line whose code (all of it displaced) holds a
+// conditional branch whose target lies beyond its reach from the patch slot. The patch, 8 MiB below the
+// code, goes where the branch went from the hooked place.
+TEST_F(PatchTarget, DisplacedBranchesKeepTheirTargets)
+{
+    static const Program arm{0,
+                             armexec::Core::Arm32,
+                             {{0, L"str lr, [sp, #-4]!", {0x04, 0xE0, 0x2D, 0xE5}},
+                              {1, L"b #0x000004", {0x01, 0x00, 0x00, 0xEA}},
+                              {2, L"add r0, r0, #1", {0x01, 0x00, 0x80, 0xE2}},
+                              {2, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}},
+                              {3, L"add r0, r0, #100", {0x64, 0x00, 0x80, 0xE2}},
+                              {4, L"ldr pc, [sp], #4", {0x04, 0xF0, 0x9D, 0xE4}}}};
+    static const Program thumb{7,
+                               armexec::Core::Thumb2,
+                               {{0, L"push {lr}", {0x00, 0xB5}},
+                                {1, L"cmp r0, #0", {0x00, 0x28}},
+                                {1, L"beq.w #4", {0x00, 0xF0, 0x02, 0x80}},
+                                {2, L"adds r0, #1", {0x01, 0x30}},
+                                {2, L"pop {pc}", {0x00, 0xBD}},
+                                {3, L"adds r0, #100", {0x64, 0x30}},
+                                {4, L"pop {pc}", {0x00, 0xBD}}}};
+    struct Case {
+        const char* name;
+        const Program& program;
+        const wchar_t* processor;
+        std::uint32_t in, out;
+    };
+    const Case cases[] = {
+        {"ARM32 jump", arm, L"ARM32", 5, 105},
+        {"Thumb-2 branch taken", thumb, L"THUMB2", 0, 100},
+        {"Thumb-2 branch not taken", thumb, L"THUMB2", 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        debug->Reset();
+        LoadProgram(c.program);
+        UseProcessor(c.processor);
+        CRealDebug* trigger = debug->AddTrigger(1, nullptr, L"MAIN");
+        ASSERT_NE(trigger, nullptr);
+        auto x = Var(L"x", L"DINT", kX);
+        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
+        ASSERT_TRUE(trigger->IsInstalled());
+        auto machine = MachineOfTarget(c.program.exec);
+        const std::uint8_t one = 1;
+        machine->Write(trigger->GetEnableAddr(), &one, 1);
+        machine->SetReg(0, c.in);
+        const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
+        ASSERT_TRUE(run.returned) << run.error;
+        EXPECT_EQ(machine->Reg(0), c.out);
+        EXPECT_EQ(machine->Reg(13), armexec::Machine::kStackTop);
+        EXPECT_EQ(machine->Read32(trigger->GetExeStateAddr()), 1u);
+    }
+}
+
 } // namespace
 } // namespace patchtest
