@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "ArmExec.h"
 #include "ArmRig.h"
@@ -43,6 +44,17 @@ struct Exec {
         // The block's literals follow its return.
         EXPECT_TRUE(Gen().WritePointerTable());
         return address;
+    }
+    // The program of a debug patch hooked at `hook` over the displaced `text`: its entry, or nothing when the
+    // generator refuses it (the messages then tell why).
+    std::optional<std::uint32_t> Patch(std::uint32_t hook, const std::wstring& text)
+    {
+        Gen().InitPatch(hook, text, L"", rig.image.GetCodeAreaAddress());
+        const auto entry = std::uint32_t(rig.Asm().GetAddr());
+        if (!Gen().InitProgram(entry, -1, TYVAR_DINT, true) ||
+            !Gen().EndProgram(rig.Asm().GetAddr(), -1, TYVAR_DINT, true))
+            return std::nullopt;
+        return entry;
     }
     // Loads the code into the emulator (after the last block).
     void Load()
@@ -259,10 +271,9 @@ TEST(Executed, PatchRunsTheDisplacedInstructionsAndBranchesBack)
     // register) and branching back behind them, where the hooked code goes on.
     Exec exec(Core::Arm32);
     const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + 0x1000;
-    exec.Gen().InitPatch(hook, L"add r0, r0, #1\nmov r1, pc", L"", exec.rig.image.GetCodeAreaAddress());
-    const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
-    ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
-    ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+    const std::optional<std::uint32_t> patch = exec.Patch(hook, L"add r0, r0, #1\nmov r1, pc");
+    ASSERT_TRUE(patch.has_value()) << exec.rig.Messages();
+    const std::uint32_t entry = *patch;
     exec.Load();
     // Behind the displaced instructions: a return to the caller.
     const std::uint32_t ret = 0xE1A0F00E; // mov pc, lr
@@ -313,10 +324,9 @@ TEST(Executed, PatchRunsPcReadersWithThePcOfTheirPlace)
         SCOPED_TRACE(armtest::CoreName(c.core));
         Exec exec(c.core);
         const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + c.at;
-        exec.Gen().InitPatch(hook, c.text, L"", exec.rig.image.GetCodeAreaAddress());
-        const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
-        ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
-        ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+        const std::optional<std::uint32_t> patch = exec.Patch(hook, c.text);
+        ASSERT_TRUE(patch.has_value()) << exec.rig.Messages();
+        const std::uint32_t entry = *patch;
         exec.Load();
         for (std::int32_t offset : c.words)
             exec.machine.Write32(hook + std::uint32_t(offset), tag | std::uint32_t(offset));
@@ -338,11 +348,7 @@ TEST(Executed, PatchRunsPcReadersWithThePcOfTheirPlace)
     }
     // A line that reads and writes pc has no place in a patch.
     Exec exec(Core::Arm32);
-    exec.Gen().InitPatch(exec.rig.image.GetCodeAreaAddress() + 0x1000, L"add pc, pc, r0", L"",
-                         exec.rig.image.GetCodeAreaAddress());
-    const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
-    ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
-    EXPECT_FALSE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true));
+    EXPECT_FALSE(exec.Patch(exec.rig.image.GetCodeAreaAddress() + 0x1000, L"add pc, pc, r0").has_value());
 }
 
 // A displaced branch by distance goes where it went from the hooked place, near the patch or (Thumb-2,
@@ -364,10 +370,9 @@ TEST(Executed, PatchTakesDisplacedBranchesToTheirTargets)
         SCOPED_TRACE(testing::Message() << armtest::CoreName(c.core) << " hook at +0x" << std::hex << c.at);
         Exec exec(c.core);
         const std::uint32_t hook = exec.rig.image.GetCodeAreaAddress() + c.at;
-        exec.Gen().InitPatch(hook, c.text, L"", exec.rig.image.GetCodeAreaAddress());
-        const auto entry = std::uint32_t(exec.rig.Asm().GetAddr());
-        ASSERT_TRUE(exec.Gen().InitProgram(entry, -1, TYVAR_DINT, true));
-        ASSERT_TRUE(exec.Gen().EndProgram(exec.rig.Asm().GetAddr(), -1, TYVAR_DINT, true)) << exec.rig.Messages();
+        const std::optional<std::uint32_t> patch = exec.Patch(hook, c.text);
+        ASSERT_TRUE(patch.has_value()) << exec.rig.Messages();
+        const std::uint32_t entry = *patch;
         exec.Load();
         exec.machine.Map(hook & ~0xFFFu, 0x1000);
         // Behind the displaced lines, as the assembler makes them: a return.

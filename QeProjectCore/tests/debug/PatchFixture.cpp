@@ -154,6 +154,34 @@ std::uint32_t PatchTarget::Word(std::uint32_t address) const
     return b.size() == 4 ? std::uint32_t(b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24) : 0;
 }
 
+std::unique_ptr<armexec::Machine> PatchTarget::EnabledTrigger(const Program& program, const wchar_t* processor,
+                                                              int line, std::uint32_t in, CRealDebug*& trigger,
+                                                              std::uint32_t literal)
+{
+    debug->Reset();
+    LoadProgram(program);
+    if (literal != 0 && !engine->Poke(literal, {0x11, 0, 0, 0})) {
+        ADD_FAILURE() << "no literal at 0x" << std::hex << literal;
+        return nullptr;
+    }
+    UseProcessor(processor);
+    trigger = debug->AddTrigger(line, nullptr, L"MAIN");
+    if (trigger == nullptr) {
+        ADD_FAILURE() << "no trigger at line " << line;
+        return nullptr;
+    }
+    captured.push_back(Var(L"x", L"DINT", kX));
+    if (!trigger->AddVar(captured.back().get(), L"x") || !trigger->IsInstalled()) {
+        ADD_FAILURE() << "trigger not installed: message " << trigger->GetLastMessage();
+        return nullptr;
+    }
+    auto machine = MachineOfTarget(program.exec);
+    const std::uint8_t one = 1;
+    machine->Write(trigger->GetEnableAddr(), &one, 1);
+    machine->SetReg(0, in);
+    return machine;
+}
+
 std::unique_ptr<armexec::Machine> PatchTarget::MachineOfTarget(armexec::Core core) const
 {
     auto machine = std::make_unique<armexec::Machine>(core);

@@ -110,6 +110,11 @@ protected:
     // Loads the program page, the debug area and the data the tests use from the target into a fresh
     // machine (the emulator keeps code it translated, so every run after a change gets a new one).
     std::unique_ptr<armexec::Machine> MachineOfTarget(armexec::Core core) const;
+    // Loads `program` afresh (0x11 in the word at `literal` unless it is 0), hooks an enabled trigger that
+    // captures x at `line` and returns the target as a machine with r0 = `in`; null, with the failure
+    // recorded, when the trigger is not installed.
+    std::unique_ptr<armexec::Machine> EnabledTrigger(const Program& program, const wchar_t* processor, int line,
+                                                     std::uint32_t in, CRealDebug*& trigger, std::uint32_t literal = 0);
 
     TempFolder dir;
     std::unique_ptr<TestPrjManager> manager;
@@ -123,6 +128,7 @@ protected:
     std::unique_ptr<CDebugSymbolTable> debugSymbols;
     codegen::CFastCodeGenerationListing listing;
     bool caseSensitive = false;
+    std::vector<std::unique_ptr<CPlcVar>> captured; // the variables of EnabledTrigger's triggers
 };
 
 // Disassembly by llvm-objdump: one "mnemonic operands" per instruction.

@@ -691,19 +691,9 @@ TEST_F(PatchTarget, DisplacedLiteralLoadReadsTheLiteral)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qe::Utf8FromWide(c.processor));
-        debug->Reset();
-        LoadProgram(c.program);
-        ASSERT_TRUE(engine->Poke(c.literal, {0x11, 0, 0, 0}));
-        UseProcessor(c.processor);
-        CRealDebug* trigger = debug->AddTrigger(c.line, nullptr, L"MAIN");
-        ASSERT_NE(trigger, nullptr);
-        auto x = Var(L"x", L"DINT", kX);
-        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
-        ASSERT_TRUE(trigger->IsInstalled());
-        auto machine = MachineOfTarget(c.program.exec);
-        const std::uint8_t one = 1;
-        machine->Write(trigger->GetEnableAddr(), &one, 1);
-        machine->SetReg(0, 35);
+        CRealDebug* trigger = nullptr;
+        auto machine = EnabledTrigger(c.program, c.processor, c.line, 35, trigger, c.literal);
+        ASSERT_NE(machine, nullptr);
         const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
         ASSERT_TRUE(run.returned) << run.error;
         EXPECT_EQ(machine->Reg(0), c.out);
@@ -771,21 +761,9 @@ TEST_F(PatchTarget, DisplacedPcReadersKeepTheOtherRegisters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        debug->Reset();
-        LoadProgram(c.program);
-        if (c.literal != 0) {
-            ASSERT_TRUE(engine->Poke(c.literal, {0x11, 0, 0, 0}));
-        }
-        UseProcessor(c.processor);
-        CRealDebug* trigger = debug->AddTrigger(c.line, nullptr, L"MAIN");
-        ASSERT_NE(trigger, nullptr);
-        auto x = Var(L"x", L"DINT", kX);
-        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
-        ASSERT_TRUE(trigger->IsInstalled());
-        auto machine = MachineOfTarget(c.program.exec);
-        const std::uint8_t one = 1;
-        machine->Write(trigger->GetEnableAddr(), &one, 1);
-        machine->SetReg(0, 35);
+        CRealDebug* trigger = nullptr;
+        auto machine = EnabledTrigger(c.program, c.processor, c.line, 35, trigger, c.literal);
+        ASSERT_NE(machine, nullptr);
         machine->SetReg(1, 0x100);
         machine->SetReg(2, 0x200);
         machine->SetReg(3, 0x300);
@@ -865,18 +843,9 @@ TEST_F(PatchTarget, DisplacedBranchesKeepTheirTargets)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        debug->Reset();
-        LoadProgram(c.program);
-        UseProcessor(c.processor);
-        CRealDebug* trigger = debug->AddTrigger(1, nullptr, L"MAIN");
-        ASSERT_NE(trigger, nullptr);
-        auto x = Var(L"x", L"DINT", kX);
-        ASSERT_TRUE(trigger->AddVar(x.get(), L"x")) << trigger->GetLastMessage();
-        ASSERT_TRUE(trigger->IsInstalled());
-        auto machine = MachineOfTarget(c.program.exec);
-        const std::uint8_t one = 1;
-        machine->Write(trigger->GetEnableAddr(), &one, 1);
-        machine->SetReg(0, c.in);
+        CRealDebug* trigger = nullptr;
+        auto machine = EnabledTrigger(c.program, c.processor, 1, c.in, trigger);
+        ASSERT_NE(machine, nullptr);
         const armexec::Machine::Result run = machine->Call(Entry(c.program), 2000);
         ASSERT_TRUE(run.returned) << run.error;
         EXPECT_EQ(machine->Reg(0), c.out);
