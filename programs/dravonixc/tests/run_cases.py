@@ -395,7 +395,15 @@ class Terminal(Case):
     def test_status_line_on_a_terminal(self):
         code, out, seen = self.run_with_stderr_on_a_terminal('xterm')
         self.assertEqual(code, 0, out)
-        self.assertIn(b'\rdravonixc: building', seen)
+        # Every drawing is one whole status line (a phase shorter than the redraw period may go unseen: the
+        # example builds in about 0.1 s), erased before a line of the run and at the end, the phases in the
+        # run's order.
+        drawing = rb'\rdravonixc: ([a-z]+) \d+\.\d s\x1b\[K(?:\r\x1b\[K)?'
+        self.assertRegex(seen, rb'^(?:' + drawing + rb')+$')
+        drawn = re.findall(drawing, seen)
+        order = [b'opening', b'building', b'closing']
+        self.assertTrue(all(phase in order for phase in drawn), seen)
+        self.assertEqual([order.index(phase) for phase in drawn], sorted(order.index(phase) for phase in drawn))
         self.assertTrue(seen.endswith(b'\r\x1b[K'), seen[-80:])
         self.assertNotIn(b'\r', out)
         self.assertNotIn(b'\x1b', out)
