@@ -166,7 +166,7 @@ std::int64_t Expected(const IntType& t, const std::string& r, std::int64_t a, st
     if (r == "abs")
         return Cut(t, a < 0 ? -a : a);
     if (r == "par")
-        return Cut(t, a - b * a);
+        return Cut(t, std::int64_t(std::uint64_t(a) - std::uint64_t(b) * std::uint64_t(a)));
     if (r == "sel")
         return g ? b : a;
     if (r == "mux")
