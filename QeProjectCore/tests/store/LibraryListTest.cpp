@@ -196,7 +196,7 @@ TEST(XmlLibraryFile, EnvelopeAroundTheOnlyLibrary)
     EXPECT_EQ(XmllintNames(file, "/plcLibrary/@*"), "schemaVersion\n");
     EXPECT_EQ(XmllintNames(file, "/plcLibrary"), "lib\n");
     EXPECT_EQ(XmllintNames(file, "/plcLibrary/lib/@*"), "version\nname\nfullXml\n");
-    EXPECT_EQ(RunCommand("xmllint --xpath 'string(/plcLibrary/lib/@name)' '" + file + "'").first, "Motion Lib\n");
+    EXPECT_EQ(RunCommand("xmllint --xpath 'string(/plcLibrary/lib/@name)' '" + file + "'"), "Motion Lib\n");
 
     // Linking it back gives the "lib" element.
     CWorkspaceFileSystem project;

@@ -197,7 +197,7 @@ TEST_F(PrjXmlFileTest, WriteReadWriteGivesTheSameBytesAndEveryText)
     EXPECT_EQ(XmllintNames(file, "/plcProject/sources/libraries/lib[1]/@*"), "version\nname\nlink\nfullXml\n");
     EXPECT_EQ(XmllintNames(file, "/plcProject/sources/libraries/lib[2]/@*"), "name\nfullXml\nlink\n");
     EXPECT_EQ(XmllintNames(file, "/plcProject/sources/aux/src[1]/@*"), "externalFile\nname\norder\nhidden\n");
-    EXPECT_EQ(RunCommand("xmllint --xpath 'string(/plcProject/codegen/@crossReferenceOptions)' '" + file + "'").first,
+    EXPECT_EQ(RunCommand("xmllint --xpath 'string(/plcProject/codegen/@crossReferenceOptions)' '" + file + "'"),
               "0x0000001F\n");
     // The embedded external source of a source module carries its text and no mark.
     std::unique_ptr<CXmlDocument> module;
@@ -249,7 +249,7 @@ TEST_F(PrjXmlFileTest, OlderFormWritesUtf16AndListsWhatItCannotHold)
     using qe::store::LoadString;
     EXPECT_EQ(notes, LoadString(20186) + L"\n" + LoadString(20217) + L"\n" + LoadString(20236) + L"\n" +
                          LoadString(20235) + L"\n");
-    EXPECT_EQ(RunCommand("od -An -tx1 -N2 '" + Path("plant.ppjs") + "'").first, " ff fe\n");
+    EXPECT_EQ(RunCommand("od -An -tx1 -N2 '" + Path("plant.ppjs") + "'"), " ff fe\n");
     EXPECT_TRUE(XmllintAccepts(Path("plant.ppjs")));
     EXPECT_EQ(XmllintNames(Path("plant.ppjs"), "/plcProject/@*"),
               "caseSensitive\ndebugMode\nextcheck\nSFCControl\nstrictPointerCheck\nstrictEnumsCheck\n"
@@ -281,7 +281,7 @@ TEST_F(PrjXmlFileTest, OlderFormWritesUtf16AndListsWhatItCannotHold)
     multiple.AddAuxSource(L"aux.st", L"", false, 0, false);
     notes.clear();
     ASSERT_TRUE(CPrjXmlFile(&multiple).SaveOldProjectFile(m_dir("plant.ppjx"), notes));
-    EXPECT_EQ(RunCommand("od -An -tx1 -N2 '" + Path("plant.ppjx") + "'").first, " ff fe\n");
+    EXPECT_EQ(RunCommand("od -An -tx1 -N2 '" + Path("plant.ppjx") + "'"), " ff fe\n");
     EXPECT_TRUE(XmllintAccepts(Path("plant.ppjx")));
     for (bool withList : {true, false}) {
         std::filesystem::remove(m_dir.path() / "kept.pll");

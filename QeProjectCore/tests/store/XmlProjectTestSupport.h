@@ -11,6 +11,7 @@
 #include "QeProjectCore/store/UserInteraction.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTest/RunCommand.h"
 #include "StoreTestSupport.h"
 #include "os/Environment.h"
 
@@ -59,32 +60,19 @@ inline std::vector<int> MessageNumbers(CPlcErrors& errors)
     return numbers;
 }
 
-// What a shell command prints (stdout), and whether it ended with 0.
-inline std::pair<std::string, bool> RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return {out, false};
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    return {out, ::pclose(pipe) == 0};
-}
-
 inline bool XmllintAccepts(const std::string& path)
 {
-    return RunCommand("xmllint --noout '" + path + "' 2>&1").second;
+    int status = 0;
+    RunCommand("xmllint --noout '" + path + "' 2>&1", status);
+    return status == 0;
 }
 
 // The names of an element's children ("/a/b") or attributes ("/a/b/@*") as xmllint sees them, one per line.
 inline std::string XmllintNames(const std::string& path, const std::string& xpath)
 {
     const bool attributes = xpath.size() > 3 && xpath.compare(xpath.size() - 3, 3, "/@*") == 0;
-    const std::string out = attributes
-                                ? RunCommand("xmllint --xpath '" + xpath + "' '" + path + "'").first
-                                : RunCommand("printf 'ls " + xpath + "\\n' | xmllint --shell '" + path + "'").first;
+    const std::string out = attributes ? RunCommand("xmllint --xpath '" + xpath + "' '" + path + "'")
+                                       : RunCommand("printf 'ls " + xpath + "\\n' | xmllint --shell '" + path + "'");
     std::string names;
     size_t start = 0;
     while (start < out.size()) {
