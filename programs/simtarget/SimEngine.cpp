@@ -525,7 +525,7 @@ SimStateView CSimEngine::GetState() const
     view.exeMemoId = m_exeMemoId;
     view.fullMemoId = m_fullMemoId;
     view.running = (m_runState & RUNSTATE_RUNNING) != 0;
-    view.programLength = m_programLength;
+    view.programLength = std::uint32_t(m_committed.size());
     view.sourceId = m_sourceId;
     view.symbolsId = m_symbolsId;
     view.patches = m_patches;
@@ -1091,14 +1091,12 @@ bool CSimEngine::CommitCode(SessionState& s)
         return false;
     }
     SimArea* code = m_memory.Area(AreaKind::Code);
-    std::uint32_t previousLength = m_programLength;
     std::uint32_t previousId = m_codeId, previousMemo = m_exeMemoId, previousState = m_runState;
     std::vector<std::uint8_t> previous;
     previous.swap(code->bytes);
     code->bytes.swap(s.code.bytes);
     std::vector<std::uint8_t> previousCommitted = std::move(m_committed);
     m_committed = std::move(staged);
-    m_programLength = s.code.high;
     m_codeId = modId;
     m_exeMemoId = memoId;
     m_runState |= RUNSTATE_RUNNING;
@@ -1106,7 +1104,6 @@ bool CSimEngine::CommitCode(SessionState& s)
         // Not on disk: not committed either.
         code->bytes.swap(previous);
         m_committed = std::move(previousCommitted);
-        m_programLength = previousLength;
         m_codeId = previousId;
         m_exeMemoId = previousMemo;
         m_runState = previousState;
@@ -1148,7 +1145,7 @@ bool CSimEngine::WriteLiveCode(std::uint32_t address, const std::uint8_t* data, 
     if (!area || (area->kind != AreaKind::Code && area->kind != AreaKind::Code2))
         return false;
     // Without a program there is nothing to hook: code reaches an empty area only through a download.
-    if (area->kind == AreaKind::Code && m_programLength == 0)
+    if (area->kind == AreaKind::Code && m_committed.empty())
         return false;
     std::copy(data, data + length, area->bytes.begin() + (address - area->base));
     return true;
@@ -1197,7 +1194,6 @@ void CSimEngine::LoadState()
     if (ReadStateFile(m_options.stateFolder / kProgramState, record) && record.fields.size() >= 4 &&
         record.bytes.size() <= code->bytes.size()) {
         std::copy(record.bytes.begin(), record.bytes.end(), code->bytes.begin());
-        m_programLength = std::uint32_t(record.bytes.size());
         m_committed = std::move(record.bytes);
         m_codeId = record.fields[0];
         m_exeMemoId = record.fields[1];

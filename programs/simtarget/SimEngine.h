@@ -192,8 +192,8 @@ private:
     std::uint32_t m_codeId = 0;
     std::uint32_t m_exeMemoId = 0;
     std::uint32_t m_fullMemoId = 0;
-    std::uint32_t m_programLength = 0;
-    // The program as it was committed: what the state folder keeps, without the hooks written since.
+    // The program as it was committed (its length is the program's): what the state folder keeps, without the
+    // hooks written since.
     std::vector<std::uint8_t> m_committed;
     std::uint32_t m_runState = 0;
     std::uint32_t m_sourceId = 0;
