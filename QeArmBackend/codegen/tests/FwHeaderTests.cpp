@@ -18,8 +18,10 @@
 #include "QeArmBackend/codegen/ARMAddressGen.h"
 #include "QeArmBackend/codegen/ARMFwHeaderGenerator.h"
 #include "QeBase/ProgramError.h"
+#include "QeTest/ProgramErrors.h"
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/ProcExtLoader.h"
+#include "QeTest/PlcModelParts.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcEnum.h"
@@ -50,46 +52,9 @@ struct Plugin {
     }
 };
 
-// Counts the program errors reported while it lives.
-class ProgramErrorCatcher {
-public:
-    ProgramErrorCatcher()
-    {
-        m_previous =
-            qe::SetProgramErrorReporter([this](const qe::ProgramErrorInfo& info) { texts.push_back(info.text); });
-    }
-    ~ProgramErrorCatcher() { qe::SetProgramErrorReporter(m_previous); }
-    std::vector<std::wstring> texts;
-
-private:
-    qe::ProgramErrorReporter m_previous;
-};
-
 std::string Quote(const std::filesystem::path& path)
 {
     return "'" + path.string() + "'";
-}
-
-CPlcVar* Var(const std::wstring& name, const std::wstring& type, int elems = 0, CPlcObject* base = nullptr)
-{
-    auto* var = new CPlcVar(name, type);
-    if (elems > 0) {
-        // A string keeps its length in the first dimension.
-        CVarDims dims = var->GetDims();
-        dims.Set(dims.IsString() ? 1 : 0, elems);
-        var->SetDims(dims);
-    }
-    var->SetBaseObject(base);
-    return var;
-}
-
-CPlcStruct* Struct(CPlcModule& module, const wchar_t* name, std::vector<CPlcVar*> members)
-{
-    auto* structure = new CPlcStruct(name);
-    for (CPlcVar* member : members)
-        structure->AddMember(member);
-    module.AddObject(structure);
-    return structure;
 }
 
 // One structure per ARM layout rule the header has to keep, and a firmware block's frame.

@@ -11,6 +11,7 @@
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
 #include "QeArmBackend/codegen/QeArmBackend.h"
 #include "QeBase/ProgramError.h"
+#include "QeTest/ProgramErrors.h"
 #include "QeEmitter/CodeGenerationException.h"
 #include "QeEmitter/CodeGenUtils.h"
 #include "QeEmitter/MessageRows.h"
@@ -41,21 +42,6 @@ Exports LoadPlugin()
     e.allocateCodeGen = reinterpret_cast<AllocateCodeGenFn>(e.library->GetProcAddress("AllocateCodeGen"));
     return e;
 }
-
-// Counts the program errors reported while it lives.
-class ProgramErrorCatcher {
-public:
-    ProgramErrorCatcher()
-    {
-        m_previous =
-            qe::SetProgramErrorReporter([this](const qe::ProgramErrorInfo& info) { texts.push_back(info.text); });
-    }
-    ~ProgramErrorCatcher() { qe::SetProgramErrorReporter(m_previous); }
-    std::vector<std::wstring> texts;
-
-private:
-    qe::ProgramErrorReporter m_previous;
-};
 
 } // namespace
 

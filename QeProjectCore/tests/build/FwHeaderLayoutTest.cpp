@@ -14,6 +14,7 @@
 
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/build/FwHeaderGenerator.h"
+#include "QeTest/PlcModelParts.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
 #include "QeTinyBackEnd/TinyBackEnd.h"
@@ -36,27 +37,6 @@ std::string Upper(std::wstring text)
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper;
-}
-
-CPlcVar* Var(const std::wstring& name, const std::wstring& type, int elems = 0, CPlcObject* base = nullptr)
-{
-    auto* var = new CPlcVar(name, type);
-    if (elems > 0) {
-        CVarDims dims = var->GetDims();
-        dims.Set(dims.IsString() ? 1 : 0, elems);
-        var->SetDims(dims);
-    }
-    var->SetBaseObject(base);
-    return var;
-}
-
-CPlcStruct* Struct(CPlcModule& module, const wchar_t* name, std::vector<CPlcVar*> members)
-{
-    auto* structure = new CPlcStruct(name);
-    for (CPlcVar* member : members)
-        structure->AddMember(member);
-    module.AddObject(structure);
-    return structure;
 }
 
 CPlcFunctionBlock* Block(CPlcModule& module, const wchar_t* name, std::vector<std::pair<PlcVarListKind, CPlcVar*>> vars)

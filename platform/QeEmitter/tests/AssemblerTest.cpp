@@ -7,6 +7,7 @@
 
 #include "QeBase/ProgramError.h"
 #include "QeEmitter/Assembler.h"
+#include "QeTest/ProgramErrors.h"
 #include "QeTest/TempFolder.h"
 
 namespace {
@@ -331,17 +332,6 @@ std::wstring Hex(const unsigned char* bytes, int count)
     return text;
 }
 
-// Program error reports while it lives.
-struct ProgramErrors {
-    ProgramErrors()
-        : previous(
-              qe::SetProgramErrorReporter([this](const qe::ProgramErrorInfo& info) { texts.push_back(info.text); }))
-    {}
-    ~ProgramErrors() { qe::SetProgramErrorReporter(previous); }
-    std::vector<std::wstring> texts;
-    qe::ProgramErrorReporter previous;
-};
-
 } // namespace
 
 TEST(Assembler, CallsResolvedAtTheEndRewriteOnlyTheirOwnBytesAndLines)
@@ -431,13 +421,13 @@ TEST(Assembler, BranchThatWouldChangeItsSizeLeavesCodeAndListingAsTheyWere)
     ASSERT_EQ(end, 0x400u + 4 + 2 + 2 + 400);
 
     {
-        ProgramErrors errors;
+        ProgramErrorCatcher errors;
         EXPECT_FALSE(as.JumpTarget(far, true, 0)); // 0x190 away: the long form
         ASSERT_EQ(errors.texts.size(), 1u);
         EXPECT_NE(errors.texts[0].find(L"changed size from 2 to 4"), std::wstring::npos) << errors.texts[0];
     }
     {
-        ProgramErrors errors;
+        ProgramErrorCatcher errors;
         EXPECT_FALSE(as.JumpTarget(far, true, 0)); // the refused branch is forgotten
         EXPECT_TRUE(errors.texts.empty());
     }
