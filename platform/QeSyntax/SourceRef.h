@@ -4,8 +4,7 @@
 #include <string>
 
 class CPlcObject;
-class CHmiPage;
-class CPageCode;
+class CPageCodeObj;
 
 class CSourceRef {
 public:
@@ -77,11 +76,11 @@ public:
     std::uint8_t GetFlags() const { return m_flags; }
     void SetFlags(std::uint8_t flags) { m_flags = flags; }
 
-    // HMI positions: the page and the page code object (opaque here).
-    CHmiPage* GetPage() const { return m_page; }
-    void SetPage(CHmiPage* page) { m_page = page; }
-    CPageCode* GetPageCode() const { return m_pageCode; }
-    void SetPageCode(CPageCode* pageCode) { m_pageCode = pageCode; }
+    // HMI positions: the page and the object on it (page code objects of the HMI model, opaque here).
+    CPageCodeObj* GetPage() const { return m_page; }
+    void SetPage(CPageCodeObj* page) { m_page = page; }
+    CPageCodeObj* GetPageObj() const { return m_pageObj; }
+    void SetPageObj(CPageCodeObj* object) { m_pageObj = object; }
 
 private:
     int m_line = 0;
@@ -94,8 +93,8 @@ private:
     std::wstring m_codeRef;
     std::wstring m_nameInfo;
     CPlcObject* m_object = nullptr;
-    CHmiPage* m_page = nullptr;
-    CPageCode* m_pageCode = nullptr;
+    CPageCodeObj* m_page = nullptr;
+    CPageCodeObj* m_pageObj = nullptr;
     bool m_codeRefMode = false;
     bool m_external = false;
     bool m_declText = false;

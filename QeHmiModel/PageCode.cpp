@@ -1,0 +1,639 @@
+#include "QeHmiModel/PageCode.h"
+
+#include <algorithm>
+#include <new>
+
+#include "QeBase/ProgramError.h"
+#include "QeBase/XmlDocument.h"
+#include "QeBase/XmlNode.h"
+#include "QeHmiModel/HmiInterfaces.h"
+#include "QeHmiModel/PageCodeAnimation.h"
+#include "QeHmiModel/PageCodeButton.h"
+#include "QeHmiModel/PageCodeChart.h"
+#include "QeHmiModel/PageCodeCheckBox.h"
+#include "QeHmiModel/PageCodeComboBox.h"
+#include "QeHmiModel/PageCodeCustomCtrl.h"
+#include "QeHmiModel/PageCodeEdit.h"
+#include "QeHmiModel/PageCodeEvent.h"
+#include "QeHmiModel/PageCodeImage.h"
+#include "QeHmiModel/PageCodeLine.h"
+#include "QeHmiModel/PageCodeProgress.h"
+#include "QeHmiModel/PageCodeRect.h"
+#include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTextBox.h"
+#include "QeHmiModel/PageCodeTrend.h"
+#include "QeHmiModel/PageErrors.h"
+#include "QeHmiModel/PageProcManager.h"
+#include "QeHmiModel/PageXmlForms.h"
+#include "QeSyntax/MsgParser.h"
+#include "QeTranslator/PPlcConst.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcSource.h"
+
+using namespace qe::hmi;
+
+namespace {
+
+int g_fileVersion = 0;
+CTargetDefIntf* g_targetDef = nullptr;
+CUserInteraction* g_userInteraction = nullptr;
+
+void Report(CPlcErrors* errors, const std::wstring& what, const CXmlException& e)
+{
+    if (errors)
+        errors->AddGenericMsg(what + L": " + e.Text());
+}
+
+} // namespace
+
+namespace qe::hmi {
+
+CUserInteraction* SetUserInteraction(CUserInteraction* interaction)
+{
+    CUserInteraction* previous = g_userInteraction;
+    g_userInteraction = interaction;
+    return previous;
+}
+
+CUserInteraction* GetUserInteraction()
+{
+    return g_userInteraction;
+}
+
+} // namespace qe::hmi
+
+CPageCode::CPageCode()
+{
+    Reset();
+}
+
+CPageCode::~CPageCode() = default;
+
+int CPageCode::GetVersion()
+{
+    return g_fileVersion;
+}
+
+void CPageCode::SetVersion(int version)
+{
+    g_fileVersion = version;
+}
+
+void CPageCode::SetTargetDefIntf(CTargetDefIntf* target)
+{
+    g_targetDef = target;
+}
+
+CTargetDefIntf* CPageCode::GetTargetDefIntf()
+{
+    return g_targetDef;
+}
+
+void CPageCode::Reset()
+{
+    m_stringsEnumsOnTarget = false;
+    m_bitmapsOnTarget = false;
+    m_fontsOnTarget = false;
+    m_downloadOnlyUsedBitmaps = true;
+    m_spareFlag = false;
+    m_downloadChangedBitmapsOnly = true;
+    m_downloadUsedFontChars = false;
+    m_frameSetEnabled = false;
+    m_pages.Reset();
+    m_actions.Reset();
+    m_enums.Reset();
+    m_imageLists.Reset();
+    m_sets.Reset();
+    m_fontStyles.Reset();
+    m_expressions.Reset();
+    // The enumerations keep the project's languages.
+    std::vector<std::int32_t> ids;
+    m_stringTable.GetLanguages(ids);
+    for (const auto& [name, id] : m_languages)
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    for (std::int32_t id : ids)
+        m_enums.AddLang(id);
+}
+
+// ---- pages ------------------------------------------------------------------------------------------------
+
+CPageCodeWnd* CPageCode::GetPage(int index)
+{
+    if (index < 0 || index > 0xFFFF)
+        return nullptr;
+    return static_cast<CPageCodeWnd*>(m_pages[std::uint16_t(index)]);
+}
+
+CPageCodeWnd* CPageCode::GetPage(const std::wstring& name)
+{
+    for (CPageCodeObj* page : m_pages)
+        if (page->m_name == name)
+            return static_cast<CPageCodeWnd*>(page);
+    return nullptr;
+}
+
+bool CPageCode::RemovePage(CPageCodeWnd* page)
+{
+    return page && m_pages.Remove(page, true);
+}
+
+bool CPageCode::AddPageObj(const std::wstring& pageName, const std::wstring&, CPageCodeObj* object)
+{
+    if (!object || pageName.empty())
+        return false;
+    CPageCodeWnd* page = pageName == FrameSetName ? &m_frameset : GetPage(pageName);
+    if (!page)
+        return false;
+    CPageCodeObjList* list = page->GetListForKind(object->m_kind);
+    if (!list) {
+        ProgramError("PageCode", 638);
+        return false;
+    }
+    object->m_owner = page;
+    list->AddTail(object);
+    return true;
+}
+
+bool CPageCode::RemovePageObj(CPageCodeWnd* page, CPageCodeObj* object)
+{
+    if (!page || !object)
+        return false;
+    CPageCodeObjList* list = page->GetListForKind(object->m_kind);
+    if (!list) {
+        ProgramError("PageCode", 501);
+        return false;
+    }
+    list->Remove(object, true);
+    return true;
+}
+
+CPageCodeAction* CPageCode::CreateAction()
+{
+    return new (std::nothrow) CPageCodeAction;
+}
+
+CPageCodeObj* CPageCode::CreatePageObj(PAGEObjType kind)
+{
+    switch (kind) {
+    case PAGEOBJ_WND: return new (std::nothrow) CPageCodeWnd;
+    case PAGEOBJ_EDIT: return new (std::nothrow) CPageCodeEdit;
+    case PAGEOBJ_STRING: return new (std::nothrow) CPageCodeString;
+    case PAGEOBJ_BUTTON:
+        if (CPageCodeButton::GetVersion() < 4)
+            return new (std::nothrow) CPageCodeButton00_03;
+        return new (std::nothrow) CPageCodeButton04;
+    case PAGEOBJ_IMAGE: return new (std::nothrow) CPageCodeImage;
+    case PAGEOBJ_LINE: return new (std::nothrow) CPageCodeLine;
+    case PAGEOBJ_RECT: return new (std::nothrow) CPageCodeRect;
+    case PAGEOBJ_EVENT: return new (std::nothrow) CPageCodeEvent;
+    case PAGEOBJ_ACTION: return new (std::nothrow) CPageCodeAction;
+    case PAGEOBJ_CUSTOM: return new (std::nothrow) CPageCodeCustomCtrl;
+    case PAGEOBJ_ANIMATION: return new (std::nothrow) CPageCodeAnimation;
+    case PAGEOBJ_CHART: return new (std::nothrow) CPageCodeChart;
+    case PAGEOBJ_TREND: return new (std::nothrow) CPageCodeTrend;
+    case PAGEOBJ_TEXTBOX: return new (std::nothrow) CPageCodeTextBox;
+    case PAGEOBJ_PROGRESS: return new (std::nothrow) CPageCodeProgress;
+    case PAGEOBJ_CHECKBOX: return new (std::nothrow) CPageCodeCheckBox;
+    case PAGEOBJ_COMBOBOX: return new (std::nothrow) CPageCodeComboBox;
+    default: return nullptr;
+    }
+}
+
+// ---- geometry ---------------------------------------------------------------------------------------------
+
+qe::CRect CPageCode::GetScreenArea() const
+{
+    return qe::CRect(0, 0, m_screenWidth, m_screenHeight);
+}
+
+qe::CRect CPageCode::GetClientArea() const
+{
+    return qe::CRect(m_frameset.m_leftMargin, m_frameset.m_topMargin, m_screenWidth - m_frameset.m_rightMargin,
+                     m_screenHeight - m_frameset.m_bottomMargin);
+}
+
+void CPageCode::ResizePages()
+{
+    m_frameset.m_x = 0;
+    m_frameset.m_y = 0;
+    m_frameset.m_width = m_screenWidth;
+    m_frameset.m_height = m_screenHeight;
+    const qe::CRect c = GetClientArea();
+    for (CPageCodeObj* object : m_pages) {
+        auto* page = static_cast<CPageCodeWnd*>(object);
+        if (page->m_windowMode == 0) {
+            page->m_x = c.left;
+            page->m_y = c.top;
+            page->m_width = c.Width();
+            page->m_height = c.Height();
+        } else if (page->m_windowMode == 1) {
+            if (page->m_width < c.Width()) {
+                if (page->m_x < c.left)
+                    page->m_x = c.left;
+                else if (page->m_x + page->m_width > c.right)
+                    page->m_x = c.right - page->m_width;
+            } else {
+                page->m_x = c.left;
+                page->m_width = c.Width();
+            }
+            if (page->m_height >= c.Height()) {
+                page->m_height = c.Height();
+                page->m_y = c.top;
+            } else if (page->m_y + page->m_height > c.bottom) {
+                page->m_y = c.bottom - page->m_height;
+            } else if (page->m_y < c.top) {
+                page->m_y = c.top;
+            }
+        }
+    }
+}
+
+// ---- languages --------------------------------------------------------------------------------------------
+
+bool CPageCode::AddLanguage(std::int32_t id, const std::wstring& name)
+{
+    if (id < 0 || id > MaxLanguageId || name.empty() || m_languages.count(name))
+        return false;
+    for (const auto& [other, otherId] : m_languages)
+        if (otherId == id)
+            return false;
+    if (!m_stringTable.AddLanguage(id))
+        return false;
+    if (!m_enums.AddLang(id)) {
+        m_stringTable.RemoveLanguage(id);
+        return false;
+    }
+    m_languages.emplace(name, id);
+    return true;
+}
+
+bool CPageCode::RemoveLanguage(std::int32_t id)
+{
+    m_stringTable.RemoveLanguage(id);
+    m_enums.DeleteLang(id);
+    for (auto it = m_languages.begin(); it != m_languages.end(); ++it)
+        if (it->second == id) {
+            m_languages.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool CPageCode::RemoveLanguage(const std::wstring& name)
+{
+    auto it = m_languages.find(name);
+    return it != m_languages.end() && RemoveLanguage(it->second);
+}
+
+bool CPageCode::GetLangID(const std::wstring& name, std::int32_t& id) const
+{
+    id = -1;
+    auto it = m_languages.find(name);
+    if (it == m_languages.end())
+        return false;
+    id = it->second;
+    return true;
+}
+
+std::wstring CPageCode::GetLangName(std::int32_t id) const
+{
+    for (const auto& [name, languageId] : m_languages)
+        if (languageId == id)
+            return name;
+    return {};
+}
+
+void CPageCode::GetLangList(std::vector<std::wstring>& names) const
+{
+    for (const auto& [name, id] : m_languages) {
+        // Ids are kept within 0..MaxLanguageId by AddLanguage.
+        if (id < 0 || id > MaxLanguageId)
+            continue;
+        if (names.size() <= std::size_t(id))
+            names.resize(std::size_t(id) + 1);
+        names[std::size_t(id)] = name;
+    }
+}
+
+// ---- document ---------------------------------------------------------------------------------------------
+
+std::wstring CPageCode::ParseXMLVersion(pugi::xml_document&, pugi::xml_node root)
+{
+    return qe::xml::GetAttribute(root, L"version");
+}
+
+bool CPageCode::ParseXMLVersionAndSet(pugi::xml_document& doc, pugi::xml_node root)
+{
+    std::int32_t version = 0;
+    if (!qe::xml::ParseInt32(ParseXMLVersion(doc, root), version))
+        version = 0;
+    SetVersion(version);
+    return true;
+}
+
+void CPageCode::SerializeLanguages(pugi::xml_document& doc, pugi::xml_node root)
+{
+    pugi::xml_node languages = qe::xml::AppendElement(root, L"LANGUAGES");
+    // In id order, so that a project is written the same way every time.
+    std::vector<std::pair<std::int32_t, std::wstring>> byId;
+    for (const auto& [name, id] : m_languages)
+        byId.emplace_back(id, name);
+    std::sort(byId.begin(), byId.end());
+    for (const auto& [id, name] : byId) {
+        pugi::xml_node language = qe::xml::AppendElement(languages, L"LANG");
+        qe::xml::SetAttribute(language, L"id", id);
+        qe::xml::SetAttribute(language, L"descr", name);
+        m_enums.SerializeXML(doc, language, nullptr);
+        m_stringTable.SerializeXML(doc, language);
+    }
+}
+
+void CPageCode::SerializeXMLResources(pugi::xml_document&, pugi::xml_node root) const
+{
+    pugi::xml_node resources = qe::xml::AppendElement(root, L"RESOURCES");
+    pugi::xml_node strings = qe::xml::AppendElement(resources, L"STRINGSENUMS");
+    qe::xml::SetAttribute(strings, L"useOnTarget", m_stringsEnumsOnTarget);
+    pugi::xml_node bitmaps = qe::xml::AppendElement(resources, L"BITMAPS");
+    qe::xml::SetAttribute(bitmaps, L"useOnTarget", m_bitmapsOnTarget);
+    qe::xml::SetAttribute(bitmaps, L"downloadOnlyUsed", m_downloadOnlyUsedBitmaps);
+    qe::xml::SetAttribute(bitmaps, L"downloadChanged", m_downloadChangedBitmapsOnly);
+    pugi::xml_node fonts = qe::xml::AppendElement(resources, L"FONTS");
+    qe::xml::SetAttribute(fonts, L"useOnTarget", m_fontsOnTarget);
+    qe::xml::SetAttribute(fonts, L"downloadUsedChars", m_downloadUsedFontChars);
+}
+
+void CPageCode::SerializeXML(pugi::xml_document& doc, pugi::xml_node root, CPageProcManager* procs)
+{
+    SerializeLanguages(doc, root);
+    m_pagesInfo.SerializeXML(doc, root, nullptr);
+    pugi::xml_node common = qe::xml::AppendElement(root, L"COMMON_OBJECTS");
+    m_imageLists.SerializeXML(doc, common);
+    m_sets.SerializeXML(doc, common);
+    m_frameset.SerializeXML(doc, root, nullptr);
+    SerializeXMLResources(doc, root);
+    SerControlListInXML(doc, qe::xml::AppendElement(root, L"PAGES"), L"PAGE", PAGEOBJ_WND, m_pages, procs);
+    SerControlListInXML(doc, qe::xml::AppendElement(root, L"ACTIONS"), L"ACTION", PAGEOBJ_ACTION, m_actions, nullptr);
+    m_fontStyles.SerializeXML(doc, root);
+    m_expressions.SerializeXML(doc, root);
+}
+
+bool CPageCode::ParseXMLResources(pugi::xml_document&, pugi::xml_node root, CPlcErrors*)
+{
+    struct Flag {
+        const char* element;
+        const wchar_t* attribute;
+        bool CPageCode::*flag;
+    };
+    static constexpr Flag flags[] = {
+        {"STRINGSENUMS", L"useOnTarget", &CPageCode::m_stringsEnumsOnTarget},
+        {"BITMAPS", L"useOnTarget", &CPageCode::m_bitmapsOnTarget},
+        {"BITMAPS", L"downloadOnlyUsed", &CPageCode::m_downloadOnlyUsedBitmaps},
+        {"BITMAPS", L"downloadChanged", &CPageCode::m_downloadChangedBitmapsOnly},
+        {"FONTS", L"useOnTarget", &CPageCode::m_fontsOnTarget},
+        {"FONTS", L"downloadUsedChars", &CPageCode::m_downloadUsedFontChars},
+    };
+    pugi::xml_node resources = root.child("RESOURCES");
+    for (const Flag& f : flags) {
+        pugi::xml_node element = resources.child(f.element);
+        if (element && qe::xml::HasAttribute(element, f.attribute))
+            this->*f.flag = form::ReadBoolAttribute(element, f.attribute, false);
+    }
+    return true;
+}
+
+bool CPageCode::ParseLanguages(pugi::xml_document& doc, pugi::xml_node root, CPageErrors* errors)
+{
+    const std::vector<pugi::xml_node> elements = qe::xml::SelectNodes(root, L"LANGUAGES/LANG");
+    m_languages.clear();
+    m_enums.Reset();
+    m_stringTable.Reset();
+    m_imageLists.Reset();
+    // Each "LANG" by its own id, ascending: ids keep the gaps that removed languages left.
+    std::vector<std::pair<std::int32_t, pugi::xml_node>> byId;
+    for (pugi::xml_node element : elements) {
+        const std::int32_t id = qe::xml::RequireAttributeInt(element, L"id");
+        if (id < 0 || id > MaxLanguageId) {
+            if (errors)
+                errors->AddGenericMsg(L"Language id " + std::to_wstring(id) + L" is outside 0.." +
+                                      std::to_wstring(MaxLanguageId));
+            return false;
+        }
+        byId.emplace_back(id, element);
+    }
+    std::stable_sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < byId.size(); ++i)
+        if (byId[i].first == byId[i - 1].first) {
+            if (errors)
+                errors->AddGenericMsg(L"Language id " + std::to_wstring(byId[i].first) + L" is used twice");
+            return false;
+        }
+    for (const auto& [id, element] : byId) {
+        AddLanguage(id, qe::xml::GetAttribute(element, L"descr"));
+        if (!m_enums.ParseXML(doc, element, errors, nullptr, true) || !m_stringTable.ParseXML(doc, element))
+            return false;
+    }
+    return true;
+}
+
+bool CPageCode::ParseDocument(pugi::xml_document& doc, pugi::xml_node root, CPageErrors* errors,
+                              CPageProcManager* procs)
+{
+    if (!ParseLanguages(doc, root, errors))
+        return false;
+    if (!m_pagesInfo.ParseXML(doc, root, nullptr))
+        return false;
+    if (!m_imageLists.ParseXML(doc, root) || !m_sets.ParseXML(doc, root))
+        return false;
+    m_frameset.ParseXML(doc, root, m_frameSetEnabled, nullptr, errors);
+    ParseXMLResources(doc, root, errors);
+    m_pages.Reset();
+    if (!GenControlListFromXML(doc, root, L"PAGES/PAGE", PAGEOBJ_WND, m_pages, procs, errors))
+        return false;
+    m_actions.Reset();
+    if (!GenControlListFromXML(doc, root, L"ACTIONS/ACTION", PAGEOBJ_ACTION, m_actions, nullptr, errors))
+        return false;
+    return m_fontStyles.ParseXML(doc, root) && m_expressions.ParseXML(doc, root);
+}
+
+bool CPageCode::ParseXML(pugi::xml_document& doc, pugi::xml_node root, CPageErrors* errors, CPageProcManager* procs)
+{
+    if (!root)
+        return false;
+    try {
+        return ParseDocument(doc, root, errors, procs);
+    } catch (const CXmlException& e) {
+        Report(errors, L"Page resources", e);
+        return false;
+    }
+}
+
+CPageCodeObj* CPageCode::GenControlFromXML(pugi::xml_document& doc, pugi::xml_node element, PAGEObjType kind,
+                                           CPageProcManager* procs, CPlcErrors* errors)
+{
+    if (!element)
+        return nullptr;
+    CPageCodeObj* object = CreatePageObj(kind);
+    if (!object)
+        return nullptr;
+    bool read = false;
+    try {
+        read = object->ParseXML(doc, element, procs);
+    } catch (const CXmlException& e) {
+        Report(errors, qe::xml::Name(element), e);
+        read = false;
+    }
+    if (!read) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+
+bool CPageCode::GenControlListFromXML(pugi::xml_document& doc, pugi::xml_node parent, const wchar_t* path,
+                                      PAGEObjType kind, CPageCodeObjList& list, CPageProcManager* procs,
+                                      CPlcErrors* errors)
+{
+    if (!parent)
+        return false;
+    std::vector<pugi::xml_node> nodes;
+    try {
+        nodes = qe::xml::SelectNodes(parent, path);
+    } catch (const CXmlException& e) {
+        Report(errors, path, e);
+        return false;
+    }
+    for (pugi::xml_node node : nodes) {
+        if (node.type() != pugi::node_element)
+            return true;
+        CPageCodeObj* object = GenControlFromXML(doc, node, kind, procs, errors);
+        if (!object)
+            return false;
+        list.AddTail(object);
+    }
+    return true;
+}
+
+void CPageCode::SerControlInXML(pugi::xml_document& doc, pugi::xml_node parent, const wchar_t* elementName,
+                                CPageCodeObj* object, CPageProcManager* procs)
+{
+    if (!object)
+        return;
+    object->SerializeXML(doc, qe::xml::AppendElement(parent, elementName), procs);
+}
+
+void CPageCode::SerControlListInXML(pugi::xml_document& doc, pugi::xml_node parent, const wchar_t* elementName,
+                                    PAGEObjType kind, const CPageCodeObjList& list, CPageProcManager* procs)
+{
+    for (CPageCodeObj* object : list)
+        if (object && object->m_kind == kind)
+            SerControlInXML(doc, parent, elementName, object, procs);
+}
+
+// ---- events and script code -------------------------------------------------------------------------------
+
+bool CPageCode::ConvertEventsFromOnClickToOnPress()
+{
+    bool converted = false;
+    for (CPageCodeObj* page : m_pages)
+        for (CPageCodeObj* button : static_cast<CPageCodeWnd*>(page)->m_buttonList) {
+            const std::wstring code = button->GetEventCode(L"OnClick");
+            if (code.empty())
+                continue;
+            button->RemoveEventCode(L"OnClick");
+            button->SetEventCode(L"OnPress", code);
+            converted = true;
+        }
+    return converted;
+}
+
+bool CPageCode::HasAlmostOneOnPressEvents() const
+{
+    for (CPageCodeObj* page : m_pages)
+        for (CPageCodeObj* button : static_cast<CPageCodeWnd*>(page)->m_buttonList)
+            if (!button->GetEventCode(L"OnPress").empty())
+                return true;
+    return false;
+}
+
+std::wstring CPageCode::GenerateScriptCode(CPlcObjList* variables, CPlcObjList* procedures)
+{
+    std::wstring text;
+    CPlcSource source(true);
+    if (variables) {
+        // Global, retained and constant variables, each section with its attribute.
+        const int sections[3][2] = {{PLCSRC_VAR_GLOBAL, ATTVAR_NONE},
+                                    {PLCSRC_VAR_GLOBAL_RETAIN, ATTVAR_RETAIN},
+                                    {PLCSRC_VAR_GLOBAL_CONSTANT, ATTVAR_CONSTANT}};
+        for (const auto& [section, attribute] : sections) {
+            source.SaveVars(section, *variables, attribute, false, true, true, false, true);
+            text += source.GetSourceText();
+        }
+    }
+    if (procedures)
+        for (CPlcObject* procedure : *procedures) {
+            source.SaveProgram(static_cast<const CPlcProgram*>(procedure), true, true, 0, true);
+            text += source.GetSourceText();
+        }
+    return text;
+}
+
+bool CPageCode::LoadScriptCode(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text,
+                               CPlcErrors* errors)
+{
+    if (!variables || !procedures)
+        return false;
+    if (text.empty())
+        return true;
+    CPlcErrors ownErrors;
+    CPlcErrors* list = errors ? errors : &ownErrors;
+    const int errorsBefore = list->NumErrors();
+    CPlcModule module;
+    CMsgParser messages;
+    CPPlcModule parser(&module, nullptr, &messages, list);
+    if (!parser.PreProcessPlcString(text, L"PageScript") || list->NumErrors() != errorsBefore)
+        return false;
+    variables->Reset();
+    variables->CopyIn(module.GetGlobalVars());
+    procedures->Reset();
+    procedures->CopyIn(module.GetPrograms());
+    return true;
+}
+
+bool CPageCode::LoadScriptCodeWithRetry(CPlcObjList* variables, CPlcObjList* procedures, const std::wstring& text)
+{
+    std::wstring script = text;
+    for (;;) {
+        CPlcErrors errors;
+        if (LoadScriptCode(variables, procedures, script, &errors))
+            return true;
+        CUserInteraction* user = GetUserInteraction();
+        if (!user || !variables || !procedures || !user->RetryScript(errors, script))
+            return false;
+    }
+}
+
+std::wstring CPageCode::GetTemplateVar(const std::wstring& name, CPagePlcModule* module, bool constantAllowed)
+{
+    if (constantAllowed && CPPlcConst::IsNumericConst(name))
+        return name;
+    if (!module)
+        return {};
+    if (!module->GetVar(CPagePlcModule::GetNameWithoutArray(name)))
+        return {};
+    const std::wstring index = CPagePlcModule::GetIndexNameOfArray(name);
+    if (!index.empty() && !module->GetVar(index))
+        return {};
+    return name;
+}
+
+void CPageCode::TransformControlListinTemplate(PAGEObjType kind, CPageCodeObjList& list, CPagePlcModule* module)
+{
+    for (CPageCodeObj* object : list)
+        if (object && object->m_kind == kind)
+            object->TransformInTemplate(module);
+}

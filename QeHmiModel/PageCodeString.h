@@ -1,0 +1,13 @@
+#pragma once
+// A static text ("StaticList"). For now a control shell (PageCodeCtrlShell.h): base fields and name only.
+#include "QeHmiModel/PageCodeCtrlShell.h"
+
+class CPageCodeString : public CPageCodeCtrlShell<CPageCodeString, PAGEOBJ_STRING> {
+public:
+    // The control version of the class, set by the page manager from the target definition.
+    static void SetVersion(int version) { s_version = version; }
+    static int GetVersion() { return s_version; }
+
+private:
+    static inline int s_version = 0;
+};
