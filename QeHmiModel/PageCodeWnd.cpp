@@ -164,7 +164,8 @@ void CPageCodeWnd::SerializeXML(pugi::xml_document& doc, pugi::xml_node element,
                                    m_events, nullptr);
     CPageCode::SerControlListInXML(doc, qe::xml::AppendElement(element, L"ACTIONS"), L"ACTION", PAGEOBJ_ACTION,
                                    m_actionList, nullptr);
-    if (!procs)
+    // An empty name would address the project's global module, which is not the page's.
+    if (!procs || m_name.empty())
         return;
     if (CPagePlcModule* module = procs->GetPagePLCModule(m_name))
         form::AppendCDataElement(element, L"SCRIPT",
@@ -231,7 +232,8 @@ bool CPageCodeWnd::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPa
         return false;
     SetOwnerOfObjects();
 
-    if (!procs)
+    // A page without name has no module of its own (the empty name addresses the global one).
+    if (!procs || m_name.empty())
         return true;
     CPagePlcModule* module = procs->CreatePagePLCModule(m_name);
     if (!module)

@@ -125,6 +125,23 @@ TEST(ScriptTest, PageScriptGoesThroughTheProcedureManager)
     EXPECT_FALSE(ReadProject(failed, broken, &failedProcs));
     EXPECT_EQ(user.questions.size(), 1u);
 
+    // A page without name neither reads nor writes the project's global script.
+    CPageProcManager globalProcs;
+    globalProcs.CreateProc(L"", L"GlobalStart");
+    CXmlDocument nameless;
+    ASSERT_TRUE(nameless.LoadText(LR"(<PAGE><OBJECTS/><EVENTS/><ACTIONS/><SCRIPT><![CDATA[VAR_GLOBAL
+    Stray : INT;
+END_VAR
+]]></SCRIPT></PAGE>)"));
+    std::unique_ptr<CPageCodeObj> page(
+        CPageCode::GenControlFromXML(nameless, nameless.document_element(), PAGEOBJ_WND, &globalProcs));
+    ASSERT_TRUE(page);
+    EXPECT_NE(globalProcs.GetProc(L"", L"GlobalStart"), nullptr);
+    EXPECT_FALSE(globalProcs.ExistsVar(L"", L"Stray"));
+    CXmlDocument written;
+    page->SerializeXML(written, qe::xml::AppendElement(written, L"PAGE"), &globalProcs);
+    EXPECT_FALSE(written.document_element().child("SCRIPT"));
+
     // Without manager no script is written or read.
     CPageCode plain;
     ASSERT_TRUE(ReadProject(plain, broken, nullptr));
