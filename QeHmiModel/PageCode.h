@@ -34,6 +34,8 @@ public:
     using LanguageMap = std::unordered_map<std::wstring, std::int32_t>;
     // Language ids a project may use: the ids index arrays of names (GetLangList).
     static constexpr std::int32_t MaxLanguageId = 1023;
+    // Files of this version or older hold palette indices where newer ones hold colour words.
+    static constexpr int LastPaletteVersion = 20131010;
     // The name that addresses the frame set in AddPageObj.
     static constexpr const wchar_t* FrameSetName = L"Frame set";
 

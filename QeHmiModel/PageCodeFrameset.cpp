@@ -9,15 +9,6 @@
 
 using namespace qe::hmi;
 
-namespace {
-
-bool InHalfOpen(const qe::CRect& rect, qe::CPoint point)
-{
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
-} // namespace
-
 CPageCodeFrameset::CPageCodeFrameset()
 {
     m_kind = PAGEOBJ_FRAMESET;

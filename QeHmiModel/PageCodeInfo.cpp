@@ -68,8 +68,7 @@ void CPageCodeInfo::SerializeXML(pugi::xml_document&, pugi::xml_node element, CP
 
 std::uint32_t CPageCodeInfo::DefaultTitleColour(std::int32_t paletteIndex) const
 {
-    constexpr int LastPaletteVersion = 20131010;
-    if (CPageCode::GetVersion() <= LastPaletteVersion)
+    if (CPageCode::GetVersion() <= CPageCode::LastPaletteVersion)
         return std::uint32_t(paletteIndex);
     // Without a target definition the colour stays "none".
     CTargetDefIntf* target = CPageCode::GetTargetDefIntf();

@@ -288,8 +288,7 @@ qe::CRect CPageCodeObj::GetObjectRect() const
 std::uint32_t CPageCodeObj::GetRGBColorFromNodeOrAttribute(pugi::xml_node element, const wchar_t* name,
                                                           std::uint32_t defaultColour, bool fromAttribute) const
 {
-    constexpr int LastPaletteVersion = 20131010;
-    if (CPageCode::GetVersion() > LastPaletteVersion) {
+    if (CPageCode::GetVersion() > CPageCode::LastPaletteVersion) {
         if (fromAttribute)
             return qe::xml::RequireAttributeUInt(element, name);
         return std::uint32_t(qe::xml::SelectInt(element, name, std::int32_t(defaultColour)));

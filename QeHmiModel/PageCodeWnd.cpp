@@ -55,12 +55,6 @@ constexpr CPageCodeObjList CPageCodeWnd::*AllLists[] = {
     &CPageCodeWnd::m_progressList,      &CPageCodeWnd::m_actionList,
 };
 
-// A point in the rectangle with left and top inclusive, right and bottom exclusive.
-bool InHalfOpen(const qe::CRect& rect, qe::CPoint point)
-{
-    return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
 } // namespace
 
 CPageCodeWnd::CPageCodeWnd()

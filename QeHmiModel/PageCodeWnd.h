@@ -89,6 +89,11 @@ protected:
     void CopyPage(const CPageCodeWnd& source, CPageCodeObj* owner);
     void SetOwnerOfObjects();
     bool IsControlInside(const qe::CRect& page, const CPageCodeObj& control, int dx, int dy) const;
+    // Left and top inclusive, right and bottom exclusive.
+    static bool InHalfOpen(const qe::CRect& rect, qe::CPoint point)
+    {
+        return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+    }
 };
 
 // Walks the controls of one page: "StaticList", "EditList", "TextboxList", "ComboBoxList", "ButtonList",
