@@ -108,12 +108,12 @@ CPageCodeObj* CPageCodeObjList::FindEl(const std::wstring& name)
     return nullptr;
 }
 
-bool CPageCodeObjList::Find(const CPageCodeObj* object) const
+CPageCodeObj* CPageCodeObjList::Find(const CPageCodeObj* object) const
 {
     for (CPageCodeObj* item : m_items)
         if (item == object)
-            return true;
-    return false;
+            return item;
+    return nullptr;
 }
 
 void CPageCodeObjList::AddTail(CPageCodeObj* object)

@@ -77,8 +77,8 @@ public:
     CPageCodeObj* GetNext();
     // The first object of that name from the top (the cursor stands on it); null and the cursor off when none.
     CPageCodeObj* FindEl(const std::wstring& name);
-    // Whether the object is in the list.
-    bool Find(const CPageCodeObj* object) const;
+    // The object when it is in the list, else null.
+    CPageCodeObj* Find(const CPageCodeObj* object) const;
 
     // Adding takes ownership for an owning list. Null objects are not added.
     void AddTail(CPageCodeObj* object);
