@@ -180,27 +180,44 @@ CPageCodeAction* CPageCode::CreateAction()
 CPageCodeObj* CPageCode::CreatePageObj(PAGEObjType kind)
 {
     switch (kind) {
-    case PAGEOBJ_WND: return new (std::nothrow) CPageCodeWnd;
-    case PAGEOBJ_EDIT: return new (std::nothrow) CPageCodeEdit;
-    case PAGEOBJ_STRING: return new (std::nothrow) CPageCodeString;
+    case PAGEOBJ_WND:
+        return new (std::nothrow) CPageCodeWnd;
+    case PAGEOBJ_EDIT:
+        return new (std::nothrow) CPageCodeEdit;
+    case PAGEOBJ_STRING:
+        return new (std::nothrow) CPageCodeString;
     case PAGEOBJ_BUTTON:
         if (CPageCodeButton::GetVersion() < 4)
             return new (std::nothrow) CPageCodeButton00_03;
         return new (std::nothrow) CPageCodeButton04;
-    case PAGEOBJ_IMAGE: return new (std::nothrow) CPageCodeImage;
-    case PAGEOBJ_LINE: return new (std::nothrow) CPageCodeLine;
-    case PAGEOBJ_RECT: return new (std::nothrow) CPageCodeRect;
-    case PAGEOBJ_EVENT: return new (std::nothrow) CPageCodeEvent;
-    case PAGEOBJ_ACTION: return new (std::nothrow) CPageCodeAction;
-    case PAGEOBJ_CUSTOM: return new (std::nothrow) CPageCodeCustomCtrl;
-    case PAGEOBJ_ANIMATION: return new (std::nothrow) CPageCodeAnimation;
-    case PAGEOBJ_CHART: return new (std::nothrow) CPageCodeChart;
-    case PAGEOBJ_TREND: return new (std::nothrow) CPageCodeTrend;
-    case PAGEOBJ_TEXTBOX: return new (std::nothrow) CPageCodeTextBox;
-    case PAGEOBJ_PROGRESS: return new (std::nothrow) CPageCodeProgress;
-    case PAGEOBJ_CHECKBOX: return new (std::nothrow) CPageCodeCheckBox;
-    case PAGEOBJ_COMBOBOX: return new (std::nothrow) CPageCodeComboBox;
-    default: return nullptr;
+    case PAGEOBJ_IMAGE:
+        return new (std::nothrow) CPageCodeImage;
+    case PAGEOBJ_LINE:
+        return new (std::nothrow) CPageCodeLine;
+    case PAGEOBJ_RECT:
+        return new (std::nothrow) CPageCodeRect;
+    case PAGEOBJ_EVENT:
+        return new (std::nothrow) CPageCodeEvent;
+    case PAGEOBJ_ACTION:
+        return new (std::nothrow) CPageCodeAction;
+    case PAGEOBJ_CUSTOM:
+        return new (std::nothrow) CPageCodeCustomCtrl;
+    case PAGEOBJ_ANIMATION:
+        return new (std::nothrow) CPageCodeAnimation;
+    case PAGEOBJ_CHART:
+        return new (std::nothrow) CPageCodeChart;
+    case PAGEOBJ_TREND:
+        return new (std::nothrow) CPageCodeTrend;
+    case PAGEOBJ_TEXTBOX:
+        return new (std::nothrow) CPageCodeTextBox;
+    case PAGEOBJ_PROGRESS:
+        return new (std::nothrow) CPageCodeProgress;
+    case PAGEOBJ_CHECKBOX:
+        return new (std::nothrow) CPageCodeCheckBox;
+    case PAGEOBJ_COMBOBOX:
+        return new (std::nothrow) CPageCodeComboBox;
+    default:
+        return nullptr;
     }
 }
 

@@ -9,8 +9,7 @@
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCodeObj.h"
 
-template <class Derived, PAGEObjType Kind, class Base = CPageCodeObj>
-class CPageCodeCtrlShell : public Base {
+template <class Derived, PAGEObjType Kind, class Base = CPageCodeObj> class CPageCodeCtrlShell : public Base {
 public:
     CPageCodeCtrlShell() { this->m_kind = Kind; }
 

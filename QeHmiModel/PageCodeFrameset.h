@@ -39,5 +39,8 @@ public:
     std::int32_t m_leftMargin = 0;
     std::int32_t m_rightMargin = 0;
 
-    bool HasMargins() const { return m_topMargin != 0 || m_bottomMargin != 0 || m_leftMargin != 0 || m_rightMargin != 0; }
+    bool HasMargins() const
+    {
+        return m_topMargin != 0 || m_bottomMargin != 0 || m_leftMargin != 0 || m_rightMargin != 0;
+    }
 };

@@ -286,7 +286,7 @@ qe::CRect CPageCodeObj::GetObjectRect() const
 }
 
 std::uint32_t CPageCodeObj::GetRGBColorFromNodeOrAttribute(pugi::xml_node element, const wchar_t* name,
-                                                          std::uint32_t defaultColour, bool fromAttribute) const
+                                                           std::uint32_t defaultColour, bool fromAttribute) const
 {
     if (CPageCode::GetVersion() > CPageCode::LastPaletteVersion) {
         if (fromAttribute)
@@ -326,13 +326,12 @@ CPageCodeObj& CPageCodeObj::operator=(const CPageCodeObj& source)
 const wchar_t* const* CPageCodeObj::GetKeywords()
 {
     static const wchar_t* const keywords[] = {
-        L"MSG_ID",      L"FONT",         L"COLOR",      L"SELECTION", L"DATATYPE",    L"BORDER",
-        L"STYLE",       L"PAGE",         L"END_PAGE",   L"STATIC",    L"STRING",      L"IMAGE",
-        L"LINE",        L"RECT",         L"END_STATIC", L"GROUP",     L"EDIT",        L"EDIT01",
-        L"TEXTBOX",     L"END_EDIT",     L"END_GROUP",  L"BUTTONS",   L"BUTTON",      L"BUTTON01",
-        L"END_BUTTONS", L"CUSTOM_CTRLS", L"CUSTOM_CTRL", L"END_CUSTOM_CTRLS", L"ACTION", L"END_ACTION",
-        L"EVENT",       L"END_EVENT",    L"PAGES_INFO", L"FIRSTPAGE", L"PAGES_INFO_END", L"ENUMS",
-        L"ENUMS_END",   L"ENUM",         L"ENUM_END",   L"TRACK",     L"CHART",       L"TREND",
+        L"MSG_ID",     L"FONT",       L"COLOR",    L"SELECTION",   L"DATATYPE",     L"BORDER",      L"STYLE",
+        L"PAGE",       L"END_PAGE",   L"STATIC",   L"STRING",      L"IMAGE",        L"LINE",        L"RECT",
+        L"END_STATIC", L"GROUP",      L"EDIT",     L"EDIT01",      L"TEXTBOX",      L"END_EDIT",    L"END_GROUP",
+        L"BUTTONS",    L"BUTTON",     L"BUTTON01", L"END_BUTTONS", L"CUSTOM_CTRLS", L"CUSTOM_CTRL", L"END_CUSTOM_CTRLS",
+        L"ACTION",     L"END_ACTION", L"EVENT",    L"END_EVENT",   L"PAGES_INFO",   L"FIRSTPAGE",   L"PAGES_INFO_END",
+        L"ENUMS",      L"ENUMS_END",  L"ENUM",     L"ENUM_END",    L"TRACK",        L"CHART",       L"TREND",
         nullptr,
     };
     return keywords;

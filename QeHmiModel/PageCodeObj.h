@@ -20,23 +20,23 @@ class CPageProcManager;
 
 // Kind of a page code object; also the kind stored in error records and named in location texts.
 enum PAGEObjType : std::int32_t {
-    PAGEOBJ_INFO = 0,      // page settings (CPageCodeInfo)
-    PAGEOBJ_FRAMESET = 1,  // CPageCodeFrameset
-    PAGEOBJ_WND = 2,       // a page, CPageCodeWnd
-    PAGEOBJ_GROUP = 3,     // named in messages only
-    PAGEOBJ_EDIT = 4,      // "EditList"
-    PAGEOBJ_STRING = 5,    // static text, "StaticList"
-    PAGEOBJ_BUTTON = 6,    // "ButtonList"
-    PAGEOBJ_IMAGE = 7,     // "StaticList"
-    PAGEOBJ_LINE = 8,      // "StaticList"
-    PAGEOBJ_RECT = 9,      // "StaticList"
-    PAGEOBJ_EVENT = 10,    // an object's "EventsList"
-    PAGEOBJ_ACTION = 11,   // a page's "ActionList" or the project's actions
-    PAGEOBJ_CUSTOM = 12,   // "CustomControlList"
-    PAGEOBJ_IMGLIST = 13,  // named in messages only
+    PAGEOBJ_INFO = 0,     // page settings (CPageCodeInfo)
+    PAGEOBJ_FRAMESET = 1, // CPageCodeFrameset
+    PAGEOBJ_WND = 2,      // a page, CPageCodeWnd
+    PAGEOBJ_GROUP = 3,    // named in messages only
+    PAGEOBJ_EDIT = 4,     // "EditList"
+    PAGEOBJ_STRING = 5,   // static text, "StaticList"
+    PAGEOBJ_BUTTON = 6,   // "ButtonList"
+    PAGEOBJ_IMAGE = 7,    // "StaticList"
+    PAGEOBJ_LINE = 8,     // "StaticList"
+    PAGEOBJ_RECT = 9,     // "StaticList"
+    PAGEOBJ_EVENT = 10,   // an object's "EventsList"
+    PAGEOBJ_ACTION = 11,  // a page's "ActionList" or the project's actions
+    PAGEOBJ_CUSTOM = 12,  // "CustomControlList"
+    PAGEOBJ_IMGLIST = 13, // named in messages only
     PAGEOBJ_ANIMATION = 14,
-    PAGEOBJ_CHART = 15,    // "ChartList"
-    PAGEOBJ_TREND = 16,    // "ChartList"
+    PAGEOBJ_CHART = 15, // "ChartList"
+    PAGEOBJ_TREND = 16, // "ChartList"
     PAGEOBJ_TEXTBOX = 17,
     PAGEOBJ_PROGRESS = 18,
     PAGEOBJ_CHECKBOX = 19,

@@ -154,8 +154,8 @@ void CPageCodeWnd::SerializeXML(pugi::xml_document& doc, pugi::xml_node element,
     form::AppendTextElement(attributes, L"BORDER", m_border);
     form::AppendTextElement(attributes, L"DESC", m_description);
     SerializeObjects(doc, qe::xml::AppendElement(element, L"OBJECTS"));
-    CPageCode::SerControlListInXML(doc, qe::xml::AppendElement(element, L"EVENTS"), L"EVENT", PAGEOBJ_EVENT,
-                                   m_events, nullptr);
+    CPageCode::SerControlListInXML(doc, qe::xml::AppendElement(element, L"EVENTS"), L"EVENT", PAGEOBJ_EVENT, m_events,
+                                   nullptr);
     CPageCode::SerControlListInXML(doc, qe::xml::AppendElement(element, L"ACTIONS"), L"ACTION", PAGEOBJ_ACTION,
                                    m_actionList, nullptr);
     // An empty name would address the project's global module, which is not the page's.
@@ -221,8 +221,7 @@ bool CPageCodeWnd::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPa
         return false;
     pugi::xml_node actions = element.child("ACTIONS");
     m_actionList.Reset();
-    if (!actions ||
-        !CPageCode::GenControlListFromXML(doc, actions, L"ACTION", PAGEOBJ_ACTION, m_actionList, nullptr))
+    if (!actions || !CPageCode::GenControlListFromXML(doc, actions, L"ACTION", PAGEOBJ_ACTION, m_actionList, nullptr))
         return false;
     SetOwnerOfObjects();
 

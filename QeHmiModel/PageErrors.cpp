@@ -12,24 +12,42 @@
 const wchar_t* CPageErrorString::KindCode(int kind)
 {
     switch (kind) {
-    case PAGEOBJ_GROUP: return L"GRP";
-    case PAGEOBJ_EDIT: return L"EDI";
-    case PAGEOBJ_STRING: return L"ST";
-    case PAGEOBJ_BUTTON: return L"BTN";
-    case PAGEOBJ_IMAGE: return L"IMG";
-    case PAGEOBJ_LINE: return L"LINE";
-    case PAGEOBJ_EVENT: return L"EVT";
-    case PAGEOBJ_ACTION: return L"ACT";
-    case PAGEOBJ_IMGLIST: return L"IMGL";
-    case PAGEOBJ_ANIMATION: return L"ANM";
-    case PAGEOBJ_CHART: return L"CHT";
-    case PAGEOBJ_TREND: return L"TRN";
-    case PAGEOBJ_TEXTBOX: return L"TXTB";
-    case PAGEOBJ_PROGRESS: return L"PGB";
-    case PAGEOBJ_CHECKBOX: return L"CHX";
-    case PAGEOBJ_COMBOBOX: return L"CBX";
-    case PAGEOBJ_EXPRESSION: return L"EXPR";
-    default: return L"";
+    case PAGEOBJ_GROUP:
+        return L"GRP";
+    case PAGEOBJ_EDIT:
+        return L"EDI";
+    case PAGEOBJ_STRING:
+        return L"ST";
+    case PAGEOBJ_BUTTON:
+        return L"BTN";
+    case PAGEOBJ_IMAGE:
+        return L"IMG";
+    case PAGEOBJ_LINE:
+        return L"LINE";
+    case PAGEOBJ_EVENT:
+        return L"EVT";
+    case PAGEOBJ_ACTION:
+        return L"ACT";
+    case PAGEOBJ_IMGLIST:
+        return L"IMGL";
+    case PAGEOBJ_ANIMATION:
+        return L"ANM";
+    case PAGEOBJ_CHART:
+        return L"CHT";
+    case PAGEOBJ_TREND:
+        return L"TRN";
+    case PAGEOBJ_TEXTBOX:
+        return L"TXTB";
+    case PAGEOBJ_PROGRESS:
+        return L"PGB";
+    case PAGEOBJ_CHECKBOX:
+        return L"CHX";
+    case PAGEOBJ_COMBOBOX:
+        return L"CBX";
+    case PAGEOBJ_EXPRESSION:
+        return L"EXPR";
+    default:
+        return L"";
     }
 }
 

@@ -92,12 +92,12 @@ TEST_F(DocumentTest, XmllintAcceptsTheFixtureAndSeesTheTopLevelOrder)
     for (int i = 1; i <= 10; ++i)
         order += Xpath(folder, "fixture.xml", "name(/PRJ_RESOURCES/*[" + std::to_string(i) + "])") + " ";
     EXPECT_EQ(order, "LANGUAGES PAGES_INFO COMMON_OBJECTS FRAMESET RESOURCES PAGES ACTIONS FONTSTYLES EXPRESSIONS  ");
-    EXPECT_EQ(Xpath(folder, "fixture.xml", "string(/PRJ_RESOURCES/PAGES/PAGE[1]/SCRIPT)").find("HmiLoads := HmiLoads + 1;") !=
-                  std::string::npos,
-              true);
+    EXPECT_EQ(
+        Xpath(folder, "fixture.xml", "string(/PRJ_RESOURCES/PAGES/PAGE[1]/SCRIPT)").find("HmiLoads := HmiLoads + 1;") !=
+            std::string::npos,
+        true);
     EXPECT_EQ(Xpath(folder, "fixture.xml", "string(//LANG[@id=1]/STRINGTABLE/VAL[@id='Greeting'])"), "Ciao");
-    EXPECT_EQ(Xpath(folder, "fixture.xml", "string(//LANG[@id=0]/STRINGTABLE/VAL[@id='Farewell'])"),
-              "Bye & <see you>");
+    EXPECT_EQ(Xpath(folder, "fixture.xml", "string(//LANG[@id=0]/STRINGTABLE/VAL[@id='Farewell'])"), "Bye & <see you>");
 
     // Without margins no "FRAMESET"; the empty containers are still there.
     CPageCode empty;
@@ -331,9 +331,9 @@ TEST_F(DocumentTest, LanguageIdsAreChecked)
     for (const Case& c : cases) {
         CPageCode reader;
         CPageErrors errors;
-        EXPECT_EQ(ReadProject(reader, Document(std::string("<LANGUAGES>") + c.languages + "</LANGUAGES>"), nullptr,
-                              &errors),
-                  c.reads)
+        EXPECT_EQ(
+            ReadProject(reader, Document(std::string("<LANGUAGES>") + c.languages + "</LANGUAGES>"), nullptr, &errors),
+            c.reads)
             << c.why;
         if (!c.reads) {
             EXPECT_EQ(errors.GetCount(), 1u) << c.why << ": the reason is in the error list";

@@ -83,8 +83,8 @@ TEST_F(PageErrorsTest, LocationsNamePageAndObject)
         ref.SetSourceName(c.sourceName);
         errors.AddError(2371, L'V', &ref);
         ASSERT_EQ(errors.GetPageRecordCount(), 1u) << c.why;
-        EXPECT_EQ(Texts(errors), std::vector<std::wstring>{std::wstring(c.text) +
-                                                           L"The page contains controls outside the page size"})
+        EXPECT_EQ(Texts(errors),
+                  std::vector<std::wstring>{std::wstring(c.text) + L"The page contains controls outside the page size"})
             << c.why;
     }
 }

@@ -159,10 +159,13 @@ TEST(ScriptTest, TemplateVariablesMustExistInTheModule)
         const wchar_t* result;
     };
     const Case cases[] = {
-        {L"12", true, L"12"},           {L"12", false, L""},
-        {L"Level", false, L"Level"},    {L"Missing", false, L""},
+        {L"12", true, L"12"},
+        {L"12", false, L""},
+        {L"Level", false, L"Level"},
+        {L"Missing", false, L""},
         {L"Level[Index]", false, L"Level[Index]"},
-        {L"Level[Other]", false, L""},  {L"Level[3]", false, L"Level[3]"},
+        {L"Level[Other]", false, L""},
+        {L"Level[3]", false, L"Level[3]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CPageCode::GetTemplateVar(c.name, &module, c.constants), c.result)
@@ -258,7 +261,8 @@ END_PROGRAM
     }
     CPlcErrors errors;
     procs.m_errors = &errors;
-    ASSERT_TRUE(procs.Load(folder("hmi.plc"))) << (errors.GoTop(), std::string(errors.GetNextErrorString().size(), 'x'));
+    ASSERT_TRUE(procs.Load(folder("hmi.plc")))
+        << (errors.GoTop(), std::string(errors.GetNextErrorString().size(), 'x'));
     ASSERT_NE(procs.GetPagePLCModule(L"My"), nullptr);
     EXPECT_NE(procs.GetPagePLCModule(L"My")->GetProc(L"Page_Click"), nullptr);
     EXPECT_NE(procs.GetPagePLCModule(L"Main")->GetProc(L"OnOpen"), nullptr);

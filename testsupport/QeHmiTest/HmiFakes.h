@@ -87,7 +87,8 @@ public:
         : m_version(CPageCode::GetVersion()), m_target(CPageCode::GetTargetDefIntf()),
           m_user(qe::hmi::GetUserInteraction()), m_buttonVersion(CPageCodeButton::GetVersion()),
           m_titleColour(CPageCodeInfo::GetDefaultTitleColor()),
-          m_titleBackColour(CPageCodeInfo::GetDefaultTitleBackColor()), m_titleFont(CPageCodeInfo::GetDefaultTitleFont())
+          m_titleBackColour(CPageCodeInfo::GetDefaultTitleBackColor()),
+          m_titleFont(CPageCodeInfo::GetDefaultTitleFont())
     {}
     ~HmiSettings()
     {
