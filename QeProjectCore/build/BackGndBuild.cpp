@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+
 #include <memory>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
+#include "os/Utf8.h"
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/CodeGenerator.h"
 #include "QeEmitter/ImgFile.h"
@@ -297,6 +299,11 @@ void CBackGndParsing::Build()
     m_times[TimeStart] = NowMs();
     m_result = false;
     BuildState s;
+    if (errors.NumErrors() > 0) {
+        // Sources that did not read (their messages are in the list): no code from what is left of them.
+        Show(qe::store::LoadString(kMsgFailed));
+        return;
+    }
 
     OpenListings();
     s.addressGen.reset(manager.CreateAddressGen(false, false));
@@ -495,19 +502,25 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
 
     // Listings.
     const std::wstring listingFile = manager.GetLstFilename(true);
+    CListing& listing = generator.GetListing();
+    // The generated lines (kept without their line ends) go behind the application information.
+    const std::vector<std::wstring> listingLines = listing.GetLines();
+    const std::wstring listingPending = listing.GetPendingText();
+    const auto writeListing = [&](const std::wstring& file) {
+        listing.OpenFile(file);
+        generator.PrintListApplicationInfo(codeId, debugMemoId, fullMemoId);
+        for (const std::wstring& line : listingLines)
+            listing.AddLine(line + L"\n");
+        if (!listingPending.empty())
+            listing.AddLine(listingPending + L"\n");
+        return listing.CloseFile();
+    };
+    // Without listings the debug-symbol package still holds this build's listing, written aside under the
+    // listing's name.
+    std::filesystem::path listingAside;
     if (options.IsGenerateListing()) {
         writing(listingFile);
-        CListing& listing = generator.GetListing();
-        // The generated lines (kept without their line ends) go behind the application information.
-        const std::vector<std::wstring> lines = listing.GetLines();
-        const std::wstring pending = listing.GetPendingText();
-        listing.OpenFile(listingFile);
-        generator.PrintListApplicationInfo(codeId, debugMemoId, fullMemoId);
-        for (const std::wstring& line : lines)
-            listing.AddLine(line + L"\n");
-        if (!pending.empty())
-            listing.AddLine(pending + L"\n");
-        if (listing.CloseFile()) {
+        if (writeListing(listingFile)) {
             s.listingWritten = listingFile;
             done();
         } else {
@@ -517,6 +530,14 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         writing(relocation);
         addressGen.PrintRelocationTableLst(relocation);
         done();
+    } else if (image.OnBoardDebugSymbols()) {
+        std::error_code error;
+        listingAside = qe::PathFromWide(CFileManager::GetTemporaryFileName() + L".lst.d");
+        std::filesystem::create_directories(listingAside, error);
+        const std::wstring aside =
+            qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
+        if (!error && writeListing(aside))
+            s.listingWritten = aside;
     }
 
     // Code and debug ids; then the code listing with them goes beside the project, where debug points and
@@ -589,6 +610,10 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             failed(kWarnDebugPackage, debugPackage);
         }
         RemoveFile(temp);
+    }
+    if (!listingAside.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(listingAside, error);
     }
 
     // Code file.
