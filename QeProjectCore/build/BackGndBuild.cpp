@@ -227,7 +227,10 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
         } else if (task->GetProcessImageSetting() != 0) {
             task->SetProcessImage(task->GetProcessImageSetting() == 1);
         }
-        task->MakeUpper();
+        // Names are upper-cased with the build module only without the case rule: with it, the programs keep
+        // their spelling and the task must name them so.
+        if (!CPlcObject::GetCaseSensitivity())
+            task->MakeUpper();
         build.GetTasks().AddTail(task.release());
         ++count;
     }
