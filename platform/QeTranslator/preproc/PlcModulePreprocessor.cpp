@@ -415,6 +415,19 @@ private:
         return held;
     }
 
+    // The member of a structure (or the type definition itself) that holds a type: the declaration a message
+    // about the cycle points at.
+    CPlcObject* Holder(CPlcObject* type, CPlcObject* held) const
+    {
+        if (type->GetObjType() != PLCOBJ_STRUCT)
+            return type;
+        auto* s = static_cast<CPlcStruct*>(type);
+        for (std::size_t i = 0; i < s->GetMemberCount(); ++i)
+            if (s->GetMember(i)->GetType().IsDerived() && FindType(s->GetMember(i)->GetTypeName()) == held)
+                return s->GetMember(i);
+        return type;
+    }
+
     // Types that hold themselves by value (8195, on the type the cycle comes back to). One depth-first
     // walk over all types, without recursion: chains of any length are fine.
     void CheckCycles()
@@ -450,7 +463,7 @@ private:
                 CPlcObject* to = top.held[top.next++];
                 int& st = state[to];
                 if (st == 1 && reported.insert(to).second)
-                    Error(8195, L'G', *home[to], to, to->GetName());
+                    Error(8195, L'G', *home[to], Holder(top.type, to), to->GetName());
                 if (st == 0) {
                     st = 1;
                     walk.push_back({to, HeldTypes(to)});
