@@ -578,6 +578,8 @@ void CStCompiler::Impl::Check(const Stmt* s)
             if (block != nullptr && block->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
                 var->SetBaseObject(block);
         }
+        if (block == nullptr && var != nullptr && !VarType(*var).ok())
+            return; // a type that names nothing, refused with the declaration
         if (block == nullptr || block->GetObjType() != PLCOBJ_FUNCTIONBLOCK || (var->IsArray() && !inst->IsIndexed())) {
             Report(ErrNotInstance, line, inst->GetText());
             return;
@@ -709,9 +711,12 @@ Ty CStCompiler::Impl::VarType(const CPlcVar& v)
             if (FindIn(module->GetTypeDefs(), t.name) != nullptr || FindIn(module->GetInterfaces(), t.name) != nullptr)
                 known = true;
         }
-        // A type that names nothing was refused with its declaration; its uses say nothing more.
-        if (!known && m_st.m_module != nullptr)
+        // A type that names nothing was refused with its declaration; its uses say nothing more, but the
+        // body is not lowered.
+        if (!known && m_st.m_module != nullptr) {
+            ++m_errors;
             return Bad();
+        }
     }
     if (t.cls == TYVAR_STRING)
         t.name = fmt::sprintf(L"STRING[%d]", std::max(1, var->GetStringLen()));

@@ -146,10 +146,9 @@ ExitCode CDravonixcRun::Open()
         return ExitCode::OpenFailed;
     }
     const Event end = WaitForEvent({prj::PRJEVT_PREPROCESS_END, prj::PRJEVT_PROJECT_ABORTED});
+    // A project whose file reads but whose declarations are refused (printed at their place) fails as a build.
     if (end.code != prj::PRJEVT_PREPROCESS_END)
-        return ExitCode::OpenFailed;
-    // The project file was read; errors in its declarations or bodies (printed at their POU and line) are
-    // the build's.
+        return m_manager->GetErrorNum() > 0 ? ExitCode::BuildFailed : ExitCode::OpenFailed;
     if (!m_manager->IsPreProcessed())
         return m_manager->GetErrorNum() > 0 ? ExitCode::BuildFailed : ExitCode::OpenFailed;
     return ExitCode::Done;
