@@ -748,11 +748,11 @@ bool CStCompiler::Impl::Assignable(const Ty& target, const Ty& value, const Expr
         return false;
     if (!targetScalar)
         return CPlcObject::CompareStrings(target.name, value.name);
-    // A truth value is no number: BOOL takes BOOL only, and numbers take no BOOL (TO_BOOL, TO_INT, ...
-    // convert). Pointers take pointers, addresses and double words; between numbers the IL's rules hold
-    // (lossy stores warn).
+    // A number is no truth value: BOOL takes BOOL only (TO_BOOL converts); a BOOL stored into an integer is
+    // 0 or 1. Pointers take pointers, addresses and double words; between numbers the IL's rules hold (lossy
+    // stores warn).
     (void)valueExpr;
-    if ((target.cls == TYVAR_BOOL) != (value.cls == TYVAR_BOOL))
+    if (target.cls == TYVAR_BOOL && value.cls != TYVAR_BOOL)
         return false;
     return true;
 }

@@ -29,7 +29,7 @@
 // them whole) or of an elementary type name (structures and blocks are laid out by the back end: 1299).
 //
 // Messages ('S' unless said): 1285 WAITING in a function or method, 1286 an assignment without IL
-// meaning (STRING and numbers, BOOL and numbers, structures and scalars), 1299 SIZEOF of anything else,
+// meaning (STRING and numbers, numbers into BOOL, structures and scalars), 1299 SIZEOF of anything else,
 // 1300 (warning) a function result ignored, 1301 positional actuals of a block or "=>" of a function,
 // 1302 a parameter of a named call not given, 1303 a statement that is an expression but no call,
 // 1305 unknown function, 1306 named and positional actuals mixed, 1307 unknown formal, 1309 the lowered
