@@ -94,6 +94,7 @@ struct CBackGndParsing::BuildState {
     std::unique_ptr<CPlcModule> module;
     std::unique_ptr<CImgFile> image;
     std::unique_ptr<CCompilerOptions> options;
+    bool writeListing = false; // the project's listing option: the generator lists for the debug package too
     std::unique_ptr<CPlcFile> codeFile;
     std::unique_ptr<CPlcModulePreprocessor> preprocessor;
     std::unique_ptr<CCodeGenerator> generator;
@@ -333,6 +334,9 @@ void CBackGndParsing::Build()
     s.options->ReadOptionsFromImg(image);
     PrepareTargetOptions(*s.options);
     s.options->SetHideSourceCodeInListingFile(false);
+    s.writeListing = s.options->IsGenerateListing();
+    if (image.OnBoardDebugSymbols())
+        s.options->SetGenerateListing(true); // the debug-symbol package holds this build's listing
 
     if (!manager.m_symbolTable) {
         ProgramError("BackGndParsing", __LINE__, L"build without a symbol table");
@@ -521,7 +525,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // Without listings the debug-symbol package still holds this build's listing, written aside under the
     // listing's name.
     std::filesystem::path listingAside;
-    if (options.IsGenerateListing()) {
+    if (s.writeListing) {
         writing(listingFile);
         if (writeListing(listingFile)) {
             s.listingWritten = listingFile;

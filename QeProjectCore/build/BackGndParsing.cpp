@@ -170,8 +170,9 @@ bool CBackGndParsing::PreprocessAuxSources()
     for (std::size_t i = 0; i < m_manager->m_auxModules.size(); ++i) {
         CPlcModule& module = *m_manager->m_auxModules[i];
         module.SetAllReadOnly(true);
-        // Messages about its POUs name the source they come from.
-        for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
+        // Messages about its POUs and types name the source they come from.
+        for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions(),
+                                  &module.GetStructs(), &module.GetTypeDefs()})
             for (CPlcObject* pou : *list)
                 pou->SetSourceFileName(module.GetName());
         if (i < sources.size() && sources[i].m_hidden)

@@ -328,7 +328,8 @@ END_TYPE
 """, [('listing="true"', 'listing="false"')]),
     ]
 
-    # (why, source, the message's head "<place>(<line>): error <letter><number>", a text of the message)
+    # (why, source, the message's head "<file>: <place>(<line>): error <letter><number>", a text of the message):
+    # lines of bodies as the POU's editor shows them, lines of declarations the file's.
     REFUSED = [
         ('a result of an unknown type', """FUNCTION F : NO_SUCH_TYPE
 VAR_INPUT
@@ -336,7 +337,7 @@ VAR_INPUT
 END_VAR
     F := a;
 END_FUNCTION
-""", 'F/F(1): error C4097', 'NO_SUCH_TYPE'),
+""", 'extra.st: F/F(1): error C4097', 'NO_SUCH_TYPE'),
         ('INT assigned to BOOL', """FUNCTION IntToBool : BOOL
 VAR
     i : INT;
@@ -346,7 +347,7 @@ END_VAR
     b := i;
     IntToBool := b;
 END_FUNCTION
-""", 'INTTOBOOL(2): error S1286', 'Invalid assignment'),
+""", 'extra.st: INTTOBOOL(2): error S1286', 'Invalid assignment'),
         ('too few actuals', """FUNCTION Two : INT
 VAR_INPUT
     a : INT;
@@ -357,14 +358,14 @@ END_FUNCTION
 FUNCTION CallTwo : INT
     CallTwo := Two(1);
 END_FUNCTION
-""", 'CALLTWO(1): error S1316', 'Wrong number of function parameters'),
+""", 'extra.st: CALLTWO(1): error S1316', 'Wrong number of function parameters'),
         ('a structure that holds itself', """TYPE
     S_Self : STRUCT
         x : INT;
         me : S_Self;
     END_STRUCT;
 END_TYPE
-""", 'S_SELF/ME(4): error G8195', 'Cyclic definition'),
+""", 'extra.st: S_SELF/ME(4): error G8195', 'Cyclic definition'),
         ('bit access', """FUNCTION Bits : BOOL
 VAR
     x : WORD;
@@ -372,7 +373,7 @@ END_VAR
     x := 5;
     Bits := x.0;
 END_FUNCTION
-""", 'BITS(2): error C4359', 'x.0: bit access is not supported'),
+""", 'extra.st: BITS(2): error C4359', 'x.0: bit access is not supported'),
         ('a keyword as a name', """FUNCTION Kw : INT
 VAR
     step : INT;
@@ -394,18 +395,18 @@ VAR
 END_VAR
     t(IN := TRUE, PT := T#1s);
 END_PROGRAM
-""", 'TIMERS/T(3): error C4097', 'TON'),
+""", 'extra.st: TIMERS/T(3): error C4097', 'TON'),
         ('a typed conversion', """FUNCTION Typed : INT
 VAR
     d : DINT;
 END_VAR
     Typed := DINT_TO_INT(d);
 END_FUNCTION
-""", 'TYPED(1): error S1305', 'DINT_TO_INT'),
+""", 'extra.st: TYPED(1): error S1305', 'DINT_TO_INT'),
         ('EXPT', """FUNCTION Power : DINT
     Power := EXPT(2, 3);
 END_FUNCTION
-""", 'POWER(1): error S1305', 'EXPT'),
+""", 'extra.st: POWER(1): error S1305', 'EXPT'),
     ]
 
     def build_with_aux(self, source, edits=()):
