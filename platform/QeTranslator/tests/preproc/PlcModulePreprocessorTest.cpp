@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "QeTranslator/PPlcInitValues.h"
@@ -371,6 +372,31 @@ TEST(PlcModulePreprocessor, AliasesAreTheirBaseTypes)
     ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
     EXPECT_FALSE(b.Execute());
     EXPECT_EQ(b.errors.GetCount(), 2u) << ErrorsOf(b.errors);
+}
+
+// A keyword as a variable's name, as a project file's grid can hold it: refused at the declaration, and each
+// statement that uses it gives at most one message.
+TEST(PlcModulePreprocessor, KeywordAsANameRefusedOnce)
+{
+    CaseRuleGuard rule(false);
+    Build b;
+    CPlcModule* main = b.Add(L"main", L"PROGRAM P\nVAR x : INT; y : INT; END_VAR\n{ CODE:ST }\nx := 1;\nEND_PROGRAM\n");
+    ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+    auto* pou = static_cast<CPlcProgram*>(main->FindObject(L"P", PLCOBJ_PROGRAM));
+    ASSERT_NE(pou, nullptr);
+    ASSERT_NE(pou->FindVariable(L"x"), nullptr);
+    pou->FindVariable(L"x")->SetName(L"step");
+    pou->SetSourceText(L"STEP := 1;\ny := STEP + STEP * 2 + MAX(STEP, 3);\nIF STEP > 3 AND STEP < 10 THEN\n\ty := 0;\n"
+                       L"END_IF;\nFOR y := STEP TO STEP + 3 DO\n\tSTEP := STEP + y;\nEND_FOR;\n");
+    EXPECT_FALSE(b.Execute());
+    b.errors.GoTop();
+    const PLCERRREC* first = b.errors.GetNext();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->number, 9);
+    EXPECT_LE(b.errors.GetCount(), 6u) << ErrorsOf(b.errors);
+    std::set<int> lines;
+    for (PLCERRREC* r = b.errors.GetNext(); r != nullptr; r = b.errors.GetNext())
+        EXPECT_TRUE(lines.insert(r->GetLine()).second) << ErrorsOf(b.errors);
 }
 
 // Object-oriented forms: refused without the support (one message per construct), checked and compiled
