@@ -335,10 +335,6 @@ private:
     // valueRequired: a constant must have its value here (externals take the global's).
     void CheckVariable(CPlcModule& module, CPlcVar* var, const std::wstring& what, bool valueRequired = true)
     {
-        // A keyword as a name (the text reader refuses it; a project file's grid can hold it): its uses would
-        // not read as names.
-        if (CPlcObject::IsReservedName(var->GetName()))
-            Error(9, L'C', module, var, what);
         CheckType(module, var, what, 4097);
         const CPlcInit& init = var->GetInit();
         if (valueRequired && var->IsConstant() && init.IsEmpty())

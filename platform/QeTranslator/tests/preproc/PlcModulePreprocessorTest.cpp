@@ -374,9 +374,9 @@ TEST(PlcModulePreprocessor, AliasesAreTheirBaseTypes)
     EXPECT_EQ(b.errors.GetCount(), 2u) << ErrorsOf(b.errors);
 }
 
-// A keyword as a variable's name, as a project file's grid can hold it: refused at the declaration, and each
+// A keyword as a variable's name, as a project file's grid can hold it (IL bodies may use it): each ST
 // statement that uses it gives at most one message.
-TEST(PlcModulePreprocessor, KeywordAsANameRefusedOnce)
+TEST(PlcModulePreprocessor, KeywordAsANameOneMessageAStatement)
 {
     CaseRuleGuard rule(false);
     Build b;
@@ -389,12 +389,10 @@ TEST(PlcModulePreprocessor, KeywordAsANameRefusedOnce)
     pou->SetSourceText(L"STEP := 1;\ny := STEP + STEP * 2 + MAX(STEP, 3);\nIF STEP > 3 AND STEP < 10 THEN\n\ty := 0;\n"
                        L"END_IF;\nFOR y := STEP TO STEP + 3 DO\n\tSTEP := STEP + y;\nEND_FOR;\n");
     EXPECT_FALSE(b.Execute());
-    b.errors.GoTop();
-    const PLCERRREC* first = b.errors.GetNext();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->number, 9);
-    EXPECT_LE(b.errors.GetCount(), 6u) << ErrorsOf(b.errors);
+    EXPECT_GE(b.errors.GetCount(), 1u);
+    EXPECT_LE(b.errors.GetCount(), 5u) << ErrorsOf(b.errors);
     std::set<int> lines;
+    b.errors.GoTop();
     for (PLCERRREC* r = b.errors.GetNext(); r != nullptr; r = b.errors.GetNext())
         EXPECT_TRUE(lines.insert(r->GetLine()).second) << ErrorsOf(b.errors);
 }
