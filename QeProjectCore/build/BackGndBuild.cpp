@@ -541,8 +541,7 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         std::error_code error;
         listingAside = qe::PathFromWide(CFileManager::GetTemporaryFileName() + L".lst.d");
         std::filesystem::create_directories(listingAside, error);
-        const std::wstring aside =
-            qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
+        const std::wstring aside = qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
         if (!error && writeListing(aside))
             s.listingWritten = aside;
     }

@@ -295,7 +295,7 @@ private:
     std::unordered_map<std::wstring, CPlcVar*> m_literals;                    // literal texts
     std::unordered_map<const Expr*, Ty> m_types;
     std::unordered_map<const Expr*, CPlcVar*> m_hoisted;
-    std::unordered_map<const Expr*, long long> m_sizes; // SIZEOF calls
+    std::unordered_map<const Expr*, long long> m_sizes;    // SIZEOF calls
     std::map<std::wstring, std::vector<CPlcVar*>> m_temps; // by type text
     std::map<std::wstring, std::size_t> m_tempsUsed;
     std::vector<Loop> m_loops;

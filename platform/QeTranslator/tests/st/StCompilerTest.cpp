@@ -171,9 +171,13 @@ TEST(StCompiler, MessagesWithLines)
          L"a := Nope(1);\na := Add3(1, 2);\na := Add3(x := 1, y := 2, w := 3);\na := Add3(1, 2, 3, 4);",
          {{1305, 1}, {1316, 2}, {1307, 3}, {1315, 4}}},
         {"a named call without a parameter", L"a := Add3(x := 1, y := 2);", {{1302, 1}}},
-        {"a number is no BOOL", L"on := a;\na := on;\non := a > 0;\non := TO_BOOL(a);\non := 1;", {{1286, 1}, {1286, 5}}},
+        {"a number is no BOOL",
+         L"on := a;\na := on;\non := a > 0;\non := TO_BOOL(a);\non := 1;",
+         {{1286, 1}, {1286, 5}}},
         {"bit access", L"on := TO_BOOL(a);\non := a.3;", {{4359, 2}}},
-        {"ADR and SIZEOF", L"x := ADR(5);\nx := ADR(a, b);\na := TO_INT(SIZEOF(m));\nx := ADR(a);", {{4355, 1}, {1316, 2}, {1299, 3}}},
+        {"ADR and SIZEOF",
+         L"x := ADR(5);\nx := ADR(a, b);\na := TO_INT(SIZEOF(m));\nx := ADR(a);",
+         {{4355, 1}, {1316, 2}, {1299, 3}}},
         {"block calls",
          L"a(speed := 1);\nm(speed := 1, stopped => on);\nm(nothing := 1);\nm(3);",
          {{1310, 1}, {1322, 2}, {1307, 3}, {1301, 4}}},
@@ -348,5 +352,6 @@ TEST(StCompiler, PrintedMessagesGiveTheLinesOfTheBodies)
     ref.SetObject(m.Pou(L"First"));
     ref.SetLine(4);
     m.errors.AddError(4360, L'C', &ref, L"x");
-    EXPECT_NE(m.Text().find(L"extra.st: First(5): error C4360"), std::wstring::npos) << testing::PrintToString(m.Text());
+    EXPECT_NE(m.Text().find(L"extra.st: First(5): error C4360"), std::wstring::npos)
+        << testing::PrintToString(m.Text());
 }
