@@ -667,6 +667,8 @@ void CStCompiler::Impl::Check(const Stmt* s)
             TypeOf(s->step);
         if (var.ok() && (!IsDesignator(s->target) || !CPlcType::IsInteger(var.cls)))
             Report(ErrAssignment, line);
+        else if (var.ok() && !IsSimple(s->target))
+            Report(ErrExpression, line); // the counter is read and written each pass: its subscripts must be names
         CheckList(s->body);
         return;
     }
