@@ -445,7 +445,8 @@ END_FUNCTION
         self.edit('conveyor.plcprj', 'type="ARRAY[0..7] OF INT"', 'type="ARRAY[1..8] OF INT"')
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
         self.assertEqual(exit_code, 2, out + err)
-        self.assertIn('error C4358', out)
+        # At its POU and variable.
+        self.assertRegex(out, r'(?m)^BeltControl/samples\(\d+\): error C4358: ARRAY\[1\.\.8\] OF INT => ')
 
 
 class Online(Case):
