@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+
 #include <memory>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
+#include "os/Utf8.h"
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/CodeGenerator.h"
 #include "QeEmitter/ImgFile.h"
@@ -92,6 +94,7 @@ struct CBackGndParsing::BuildState {
     std::unique_ptr<CPlcModule> module;
     std::unique_ptr<CImgFile> image;
     std::unique_ptr<CCompilerOptions> options;
+    bool writeListing = false; // the project's listing option: the generator lists for the debug package too
     std::unique_ptr<CPlcFile> codeFile;
     std::unique_ptr<CPlcModulePreprocessor> preprocessor;
     std::unique_ptr<CCodeGenerator> generator;
@@ -225,7 +228,10 @@ bool CBackGndParsing::PrepareTasks(CPlcModule& build, const CImgFile& image, uns
         } else if (task->GetProcessImageSetting() != 0) {
             task->SetProcessImage(task->GetProcessImageSetting() == 1);
         }
-        task->MakeUpper();
+        // Names are upper-cased with the build module only without the case rule: with it, the programs keep
+        // their spelling and the task must name them so.
+        if (!CPlcObject::GetCaseSensitivity())
+            task->MakeUpper();
         build.GetTasks().AddTail(task.release());
         ++count;
     }
@@ -297,6 +303,11 @@ void CBackGndParsing::Build()
     m_times[TimeStart] = NowMs();
     m_result = false;
     BuildState s;
+    if (errors.NumErrors() > 0) {
+        // Sources that did not read (their messages are in the list): no code from what is left of them.
+        Show(qe::store::LoadString(kMsgFailed));
+        return;
+    }
 
     OpenListings();
     s.addressGen.reset(manager.CreateAddressGen(false, false));
@@ -323,6 +334,9 @@ void CBackGndParsing::Build()
     s.options->ReadOptionsFromImg(image);
     PrepareTargetOptions(*s.options);
     s.options->SetHideSourceCodeInListingFile(false);
+    s.writeListing = s.options->IsGenerateListing();
+    if (image.OnBoardDebugSymbols())
+        s.options->SetGenerateListing(true); // the debug-symbol package holds this build's listing
 
     if (!manager.m_symbolTable) {
         ProgramError("BackGndParsing", __LINE__, L"build without a symbol table");
@@ -495,19 +509,25 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
 
     // Listings.
     const std::wstring listingFile = manager.GetLstFilename(true);
-    if (options.IsGenerateListing()) {
-        writing(listingFile);
-        CListing& listing = generator.GetListing();
-        // The generated lines (kept without their line ends) go behind the application information.
-        const std::vector<std::wstring> lines = listing.GetLines();
-        const std::wstring pending = listing.GetPendingText();
-        listing.OpenFile(listingFile);
+    CListing& listing = generator.GetListing();
+    // The generated lines (kept without their line ends) go behind the application information.
+    const std::vector<std::wstring> listingLines = listing.GetLines();
+    const std::wstring listingPending = listing.GetPendingText();
+    const auto writeListing = [&](const std::wstring& file) {
+        listing.OpenFile(file);
         generator.PrintListApplicationInfo(codeId, debugMemoId, fullMemoId);
-        for (const std::wstring& line : lines)
+        for (const std::wstring& line : listingLines)
             listing.AddLine(line + L"\n");
-        if (!pending.empty())
-            listing.AddLine(pending + L"\n");
-        if (listing.CloseFile()) {
+        if (!listingPending.empty())
+            listing.AddLine(listingPending + L"\n");
+        return listing.CloseFile();
+    };
+    // Without listings the debug-symbol package still holds this build's listing, written aside under the
+    // listing's name.
+    std::filesystem::path listingAside;
+    if (s.writeListing) {
+        writing(listingFile);
+        if (writeListing(listingFile)) {
             s.listingWritten = listingFile;
             done();
         } else {
@@ -517,6 +537,13 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
         writing(relocation);
         addressGen.PrintRelocationTableLst(relocation);
         done();
+    } else if (image.OnBoardDebugSymbols()) {
+        std::error_code error;
+        listingAside = qe::PathFromWide(CFileManager::GetTemporaryFileName() + L".lst.d");
+        std::filesystem::create_directories(listingAside, error);
+        const std::wstring aside = qe::WideFromPath(listingAside / qe::PathFromWide(listingFile).filename());
+        if (!error && writeListing(aside))
+            s.listingWritten = aside;
     }
 
     // Code and debug ids; then the code listing with them goes beside the project, where debug points and
@@ -589,6 +616,10 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             failed(kWarnDebugPackage, debugPackage);
         }
         RemoveFile(temp);
+    }
+    if (!listingAside.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(listingAside, error);
     }
 
     // Code file.

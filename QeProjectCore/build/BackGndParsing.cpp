@@ -57,6 +57,7 @@ void CBackGndParsing::RunTask()
         CPlcErrors& errors = m_manager->m_errors;
         const CCompilerOptions& options = m_manager->m_workspace.GetCompilerOptions();
         errors.Reset();
+        errors.AddErrors(m_manager->m_sourceErrors);
         errors.SetNoWarnings(m_manager->IsCmdLineComp() || !options.IsWarningEnable());
         for (const std::wstring& warning : options.GetMaskedWarnings())
             if (warning.size() > 1)
@@ -157,11 +158,23 @@ std::vector<CPlcModule*> Pointers(const std::vector<std::unique_ptr<CPlcModule>>
 bool CBackGndParsing::PreprocessAuxSources()
 {
     const std::clock_t start = std::clock();
+    CPlcErrors& errors = m_manager->m_errors;
+    const std::size_t before = errors.GetCount();
     const bool result = PreprocessModules(Pointers(m_manager->m_auxModules));
+    m_manager->m_sourceErrors.Reset();
+    for (std::size_t i = before; i < errors.GetCount(); ++i)
+        if (const PLCERRREC* record = errors.FindIndex(i); record != nullptr && record->IsError())
+            m_manager->m_sourceErrors.AddError(record->number, record->letter, record->hasRef ? &record->ref : nullptr,
+                                               record->argument);
     const auto& sources = m_manager->m_workspace.GetAuxSources();
     for (std::size_t i = 0; i < m_manager->m_auxModules.size(); ++i) {
         CPlcModule& module = *m_manager->m_auxModules[i];
         module.SetAllReadOnly(true);
+        // Messages about its POUs and types name the source they come from.
+        for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions(),
+                                  &module.GetStructs(), &module.GetTypeDefs()})
+            for (CPlcObject* pou : *list)
+                pou->SetSourceFileName(module.GetName());
         if (i < sources.size() && sources[i].m_hidden)
             module.SetAllHidden(true);
     }

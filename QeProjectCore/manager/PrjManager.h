@@ -747,6 +747,9 @@ protected:
     CDebugSymbolTable* m_debugSymbolTable = nullptr;
     CCommManager m_comm{this};
     CPlcErrors m_errors;
+    // Errors of the auxiliary sources read when the project opened: every build reports them again and
+    // fails until the sources are mended and read again.
+    CPlcErrors m_sourceErrors;
     std::unique_ptr<CFindManager> m_findResults;
     std::unique_ptr<CPrjSymbols> m_findSymbols;
     CPlcErrors m_debugMessages;

@@ -1066,6 +1066,8 @@ struct IecReaderImpl {
             CPlcVar result;
             Type(result);
             pou->SetReturnType(Slice(typeTok, pos - 1));
+            if (CPlcVar* declared = pou->GetResultVar())
+                declared->SetDeclLine(T(typeTok).line + 1); // messages about the result type point here
             endWord = L"END_FUNCTION";
         }
         int language = -1;

@@ -36,6 +36,7 @@ namespace {
 struct XmlEntryError {
     int number;
     std::wstring text;
+    std::wstring var = {}; // the variable of the entry the error is in; empty when none
 };
 
 // The message argument: the text near the error and its column.
@@ -65,13 +66,13 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
     if (var->GetName().empty())
         throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name"};
     if (int code = plc::CIecReader::ParseDeclType(Attr(node, "type"), *var))
-        throw XmlEntryError{code, var->GetName()};
+        throw XmlEntryError{code, Attr(node, "type"), var->GetName()};
     std::wstring address = Attr(node, "address");
     if (!address.empty()) {
         CLocVar loc;
         if (address[0] == L'%') {
             if (!loc.FromString(address))
-                throw XmlEntryError{plc::IECERR_INVALID_LOCATION, address};
+                throw XmlEntryError{plc::IECERR_INVALID_LOCATION, address, var->GetName()};
             var->SetLocation(loc);
         } else {
             var->SetAtBlockName(address);
@@ -83,7 +84,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
         if (word.empty())
             return 0;
         if (word != first && word != second)
-            throw XmlEntryError{plc::IECERR_SYNTAX, var->GetName() + L" " + word};
+            throw XmlEntryError{plc::IECERR_SYNTAX, word, var->GetName()};
         return word == first ? 1 : 2;
     };
     static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
@@ -92,7 +93,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
     var->SetRetention(qualifier("retention", L"NON_RETAIN", L"PERSISTENT"));
     std::wstring init = Attr(node, "init");
     if (!init.empty() && !var->GetInit().SetInitString(init))
-        throw XmlEntryError{16385, var->GetName() + L" := " + init};
+        throw XmlEntryError{16385, init, var->GetName()};
     var->SetDescription(Attr(node, "descr"));
     var->SetEmbedded(node.attribute("embedded").as_bool());
     return var;
@@ -351,6 +352,19 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             int line = 1;
             if (m_xmlText && offset > 0 && std::size_t(offset) <= m_xmlText->size())
                 line += int(std::count(m_xmlText->begin(), m_xmlText->begin() + offset, '\n'));
+            // A variable's error names the entry and the variable ("POU/var"), as a declaration check does.
+            if (!e.var.empty()) {
+                ++m_errorCount;
+                CSourceRef ref;
+                ref.SetSourceName(what.empty() || what == e.var ? e.var : what + L"/" + e.var);
+                ref.SetLine(line);
+                ref.SetRange(int(offset), int(offset));
+                if (m_errors)
+                    m_errors->AddError(e.number, L'C', &ref, e.text);
+                if (m_messages && !m_messages->IsError())
+                    m_messages->Error(e.number, ref, e.text.c_str(), false);
+                return;
+            }
             Report(e.number, line, 1, int(offset), what.empty() ? e.text : what + L": " + e.text, sourceName);
         }
     };

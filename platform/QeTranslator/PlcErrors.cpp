@@ -75,8 +75,14 @@ const wchar_t* CPlcErrors::FindMessageText(int number, wchar_t letter) const
 
 std::wstring CPlcErrors::LocationOf(const CSourceRef& ref)
 {
-    if (ref.GetObject())
+    if (ref.GetObject()) {
+        // Objects read from a source file of their own (auxiliary sources) name it first: "file: POU".
+        int guard = 0;
+        for (const CPlcObject* o = ref.GetObject(); o != nullptr && guard < 64; o = o->GetOwner(), ++guard)
+            if (!o->GetSourceFileName().empty())
+                return o->GetSourceFileName() + L": " + ref.GetObject()->GetFullObjPath();
         return ref.GetObject()->GetFullObjPath();
+    }
     if (!ref.GetSourceName().empty())
         return ref.GetSourceName();
     return ref.GetPathName();

@@ -52,12 +52,13 @@ public:
     const std::wstring& GetSourceText() const { return m_source; }
     void SetSourceText(const std::wstring& text) { m_source = text; }
     // Line of the file (from 1) that holds the body's first line; 0 when the body was not read from a file.
-    // Source references count lines within the body (from 0); printed messages add this line.
+    // Source references count lines within the body (from 0).
     int GetBodyLine() const { return m_bodyLine; }
     void SetBodyLine(int line) { m_bodyLine = line; }
-    // The line a message prints for a line within the body (from 0): the file line when the body was read
-    // from one, else the body line counted from 1.
-    int GetPrintedLine(int bodyLine) const { return m_bodyLine > 0 ? m_bodyLine + bodyLine : bodyLine + 1; }
+    // The line a message prints for a line within the body (from 0): the line as the POU's editor shows it,
+    // counted from 1 (the file a body was read from may be a generated text, such as a project file's
+    // section written out again, whose lines the user never sees).
+    int GetPrintedLine(int bodyLine) const { return bodyLine + 1; }
     // "block.method" for a method, else the name.
     std::wstring GetFullPOUName() const;
     // Task that runs the program (names from the resource's task list).

@@ -137,15 +137,32 @@ TEST_F(PrjBuild, WritesTheOutputsThatOutsideReadersAccept)
     EXPECT_EQ(Shell("unzip -P '" + password + "' -t '" + zip + "' > /dev/null"), 0);
 }
 
-TEST_F(PrjBuild, ListingOffWithAStaleListingMakesNoDebugPackage)
+// Without listings the debug-symbol package still goes out, with this build's listing (written aside, under the
+// listing's name); a listing an earlier build left beside the project stays as it was and is not packed.
+TEST_F(PrjBuild, ListingOffStillMakesTheDebugPackageWithThisBuildsListing)
 {
     SaveOptions([](CCompilerOptions& o) { o.SetGenerateListing(false); });
     std::ofstream(Out(".lst")) << "; an earlier build\n";
     HeadlessIde ide;
     ASSERT_TRUE(OpenAndBuild(ide));
-    EXPECT_FALSE(fs::exists(Out(".tds")));
     EXPECT_TRUE(fs::exists(Out(".cod")));
-    EXPECT_NE(ide.output.Text().find(L"2079"), std::wstring::npos);
+    EXPECT_EQ(ide.output.Text().find(L"2079"), std::wstring::npos);
+    ASSERT_TRUE(fs::exists(Out(".tds")));
+    CPlcTargetDebugSymbolsFile package;
+    ASSERT_TRUE(package.Load(qe::WideFromUtf8(Out(".tds")).c_str()));
+    const std::string zip = Narrow(dir("tds.zip"));
+    ASSERT_TRUE(package.SaveContentsOnly(qe::WideFromUtf8(zip).c_str()));
+    const std::string password = Narrow(CCustomOption::GetCustomID());
+    const std::string listing = Narrow(dir("packed.lst"));
+    ASSERT_EQ(Shell("unzip -P '" + password + "' -p '" + zip + "' conveyor.lst > '" + listing + "'"), 0);
+    std::ifstream packed(listing);
+    const std::string text((std::istreambuf_iterator<char>(packed)), std::istreambuf_iterator<char>());
+    EXPECT_GT(text.size(), 100u);
+    EXPECT_EQ(text.find("an earlier build"), std::string::npos);
+    std::ifstream stale(Out(".lst"));
+    std::string first;
+    std::getline(stale, first);
+    EXPECT_EQ(first, "; an earlier build");
 }
 
 TEST_F(PrjBuild, FailedPreprocessingLeavesThePreviousCodeFile)

@@ -203,7 +203,7 @@ TEST_F(FindManagerTest, ReportCounterAndInvalidPattern)
     ASSERT_FALSE(head.empty());
     EXPECT_EQ(report.substr(0, head.size()), head);
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
-    EXPECT_NE(report.find(L"Main(59): speed := Scale(x := gSpeed); [Main]"), std::wstring::npos)
+    EXPECT_NE(report.find(L"Main(2): speed := Scale(x := gSpeed); [Main]"), std::wstring::npos)
         << qe::Utf8FromWide(report);
     // Opening a find goes to its link.
     EXPECT_TRUE(m_manager.OpenFindResult(0));

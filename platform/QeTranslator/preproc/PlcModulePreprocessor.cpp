@@ -134,6 +134,8 @@ public:
         for (CPlcModule* m : m_all)
             CheckDeclarations(*m);
         CheckCycles();
+        for (CPlcModule* m : m_all)
+            ResolveAliases(*m);
         m_owner.m_timers[PPT_STREAM] += MsSince(start);
 
         Progress(m_owner.m_env.textProject);
@@ -276,6 +278,8 @@ private:
                     var->SetAttribute(ATTVAR_CONSTANT);
             }
         }
+        if (CPlcVar* result = pou.GetResultVar())
+            CheckType(module, result, pou.GetName(), 4097);
         if (pou.GetLanguage() == TYSRC_EXTERNAL)
             Error(PPERR_EXTERNAL_SOURCE, L'P', module, &pou, pou.GetName());
         if (!m_owner.m_env.objectOriented && pou.GetObjType() == PLCOBJ_FUNCTIONBLOCK) {
@@ -411,6 +415,19 @@ private:
         return held;
     }
 
+    // The member of a structure (or the type definition itself) that holds a type: the declaration a message
+    // about the cycle points at.
+    CPlcObject* Holder(CPlcObject* type, CPlcObject* held) const
+    {
+        if (type->GetObjType() != PLCOBJ_STRUCT)
+            return type;
+        auto* s = static_cast<CPlcStruct*>(type);
+        for (std::size_t i = 0; i < s->GetMemberCount(); ++i)
+            if (s->GetMember(i)->GetType().IsDerived() && FindType(s->GetMember(i)->GetTypeName()) == held)
+                return s->GetMember(i);
+        return type;
+    }
+
     // Types that hold themselves by value (8195, on the type the cycle comes back to). One depth-first
     // walk over all types, without recursion: chains of any length are fine.
     void CheckCycles()
@@ -446,13 +463,79 @@ private:
                 CPlcObject* to = top.held[top.next++];
                 int& st = state[to];
                 if (st == 1 && reported.insert(to).second)
-                    Error(8195, L'G', *home[to], to, to->GetName());
+                    Error(8195, L'G', *home[to], Holder(top.type, to), to->GetName());
                 if (st == 0) {
                     st = 1;
                     walk.push_back({to, HeldTypes(to)});
                 }
             }
         }
+    }
+
+    // ---- type aliases ----
+
+    // The type definition at the end of the chain of aliases a declaration names; null when its type is no
+    // alias (or the chain is cyclic, reported with the declarations).
+    const CPlcTypeDef* BaseAlias(const CPlcVar& var) const
+    {
+        const CPlcTypeDef* base = nullptr;
+        const CPlcVar* at = &var;
+        for (int depth = 0; at->GetType().IsDerived(); ++depth) {
+            CPlcObject* def = FindType(at->GetTypeName());
+            if (def == nullptr || def->GetObjType() != PLCOBJ_TYPEDEF)
+                return base;
+            if (depth == 64)
+                return nullptr;
+            base = static_cast<CPlcTypeDef*>(def);
+            at = base;
+        }
+        return base;
+    }
+
+    // A variable of an alias type becomes a variable of the alias's base type, its dimensions and initial
+    // value: the compilers and the back ends see elementary types, arrays and structures only.
+    void ResolveAlias(CPlcVar* var)
+    {
+        const CPlcTypeDef* base = var != nullptr ? BaseAlias(*var) : nullptr;
+        if (base == nullptr)
+            return;
+        const bool ownDims = var->IsArray() || var->GetDims().IsString();
+        const bool baseDims = base->IsArray() || base->GetDims().IsString();
+        if (ownDims && baseDims)
+            return; // an array of an aliased array or string: left as declared
+        var->SetType(base->GetType());
+        if (!ownDims)
+            var->SetDims(base->GetDims());
+        if (var->GetInit().IsEmpty() && !base->GetInit().IsEmpty())
+            var->SetInit(base->GetInit());
+        var->SetBaseObject(nullptr);
+    }
+
+    void ResolveAliases(CPlcModule& module)
+    {
+        for (CPlcObject* o : module.GetGlobalVars())
+            ResolveAlias(static_cast<CPlcVar*>(o));
+        for (CPlcObject* o : module.GetVarList())
+            if (o->GetObjType() == PLCOBJ_VAR)
+                ResolveAlias(static_cast<CPlcVar*>(o));
+        for (CPlcObject* o : module.GetStructs()) {
+            auto* s = static_cast<CPlcStruct*>(o);
+            for (std::size_t i = 0; i < s->GetMemberCount(); ++i)
+                ResolveAlias(s->GetMember(i));
+        }
+        auto pou = [&](CPlcProgram& p) {
+            for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
+                for (CPlcObject* o : p.GetVarList(PlcVarListKind(kind)))
+                    ResolveAlias(static_cast<CPlcVar*>(o));
+            ResolveAlias(p.GetResultVar());
+        };
+        for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
+            for (CPlcObject* o : *list) {
+                pou(*static_cast<CPlcProgram*>(o));
+                if (o->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+                    for (CPlcObject* method : static_cast<CPlcFunctionBlock*>(o)->GetMethods())
+                        pou(*static_cast<CPlcProgram*>(method));
+            }
     }
 
     // ---- bodies ----

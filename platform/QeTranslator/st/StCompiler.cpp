@@ -42,10 +42,12 @@ enum : int {
     ErrCaseOverlap = 1314,
     ErrTooManyParams = 1315,
     ErrParamCount = 1316,
+    ErrSize = 1299,
     ErrQuery = 1319,
     ErrNoSuchOutput = 1322,
     ErrConstant = 4354,
     ErrConstantAddress = 4355,
+    ErrInvalidOperand = 4359,
     ErrUndefined = 4360,
 };
 
@@ -227,6 +229,12 @@ private:
     Ty CallType(const Expr* e, bool statement);
     bool Assignable(const Ty& target, const Ty& value, const Expr* valueExpr) const;
     CPlcFunction* Callee(const Expr* e) const;
+    // ADR(x) and SIZEOF(x): 'A', 'S'; 0 for other calls (a function or variable of that name wins).
+    wchar_t Intrinsic(const Expr* e) const;
+    // The type of "?x" (at: the expression reported).
+    Ty AddressType(const Expr* at, const Expr* x);
+    // The bytes of a variable, an element or an elementary type; false (reported) for anything else.
+    bool SizeOf(const Expr* call, long long& size);
     // Actuals of a function call in parameter order; false (reported) when they don't fit.
     bool OrderActuals(const Expr* call, CPlcFunction* fn, std::vector<const Expr*>& out, bool report);
     bool ConstantValue(const Expr* e, long long& value);
@@ -271,7 +279,9 @@ private:
     // Evaluates an expression of a statement into the accumulator (temporaries first).
     Ty Top(const Expr* e, const Ty& want = {}, bool freshTemps = true);
     void Hoist(const Expr* e);
-    void HoistOperand(const Expr* e);
+    // force: a variable of its own even when the expression is one already (subscripts that are members or
+    // elements).
+    void HoistOperand(const Expr* e, bool force = false);
     Ty Lower(const Expr* e, const Ty& want = {});
     void Apply(int code, const std::wstring& name, const Expr* right, const Ty& want);
     Ty LowerCall(const Expr* e);
@@ -285,6 +295,7 @@ private:
     std::unordered_map<std::wstring, CPlcVar*> m_literals;                    // literal texts
     std::unordered_map<const Expr*, Ty> m_types;
     std::unordered_map<const Expr*, CPlcVar*> m_hoisted;
+    std::unordered_map<const Expr*, long long> m_sizes;    // SIZEOF calls
     std::map<std::wstring, std::vector<CPlcVar*>> m_temps; // by type text
     std::map<std::wstring, std::size_t> m_tempsUsed;
     std::vector<Loop> m_loops;
@@ -567,6 +578,8 @@ void CStCompiler::Impl::Check(const Stmt* s)
             if (block != nullptr && block->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
                 var->SetBaseObject(block);
         }
+        if (block == nullptr && var != nullptr && !VarType(*var).ok())
+            return; // a type that names nothing, refused with the declaration
         if (block == nullptr || block->GetObjType() != PLCOBJ_FUNCTIONBLOCK || (var->IsArray() && !inst->IsIndexed())) {
             Report(ErrNotInstance, line, inst->GetText());
             return;
@@ -654,6 +667,8 @@ void CStCompiler::Impl::Check(const Stmt* s)
             TypeOf(s->step);
         if (var.ok() && (!IsDesignator(s->target) || !CPlcType::IsInteger(var.cls)))
             Report(ErrAssignment, line);
+        else if (var.ok() && !IsSimple(s->target))
+            Report(ErrExpression, line); // the counter is read and written each pass: its subscripts must be names
         CheckList(s->body);
         return;
     }
@@ -683,15 +698,26 @@ Ty CStCompiler::Impl::VarType(const CPlcVar& v)
     t.name = var->GetTypeName();
     if (t.cls == TYVAR_DERIVED && !t.name.empty() && FindDefinition(t.name) == nullptr) {
         // Enumerations are DINT values; subranges their base type.
+        bool known = false;
         for (CPlcModule* module : Modules()) {
             if (FindIn(module->GetEnums(), t.name) != nullptr) {
                 t = Elementary(TYVAR_DINT);
+                known = true;
                 break;
             }
             if (CPlcObject* sub = FindIn(module->GetSubranges(), t.name)) {
                 t = Elementary(static_cast<CPlcSubrange*>(sub)->GetBaseType().GetTypeClass());
+                known = true;
                 break;
             }
+            if (FindIn(module->GetTypeDefs(), t.name) != nullptr || FindIn(module->GetInterfaces(), t.name) != nullptr)
+                known = true;
+        }
+        // A type that names nothing was refused with its declaration; its uses say nothing more, but the
+        // body is not lowered.
+        if (!known && m_st.m_module != nullptr) {
+            ++m_errors;
+            return Bad();
         }
     }
     if (t.cls == TYVAR_STRING)
@@ -724,8 +750,12 @@ bool CStCompiler::Impl::Assignable(const Ty& target, const Ty& value, const Expr
         return false;
     if (!targetScalar)
         return CPlcObject::CompareStrings(target.name, value.name);
-    // Pointers take pointers, addresses and double words; the rest is the IL's (lossy stores warn).
+    // A number is no truth value: BOOL takes BOOL only (TO_BOOL converts); a BOOL stored into an integer is
+    // 0 or 1. Pointers take pointers, addresses and double words; between numbers the IL's rules hold (lossy
+    // stores warn).
     (void)valueExpr;
+    if (target.cls == TYVAR_BOOL && value.cls != TYVAR_BOOL)
+        return false;
     return true;
 }
 
@@ -737,6 +767,95 @@ CPlcFunction* CStCompiler::Impl::Callee(const Expr* e) const
     if (FindVar(name) != nullptr)
         return nullptr;
     return FindFunction(name);
+}
+
+wchar_t CStCompiler::Impl::Intrinsic(const Expr* e) const
+{
+    if (e->kind != ExprKind::Call || e->left->kind != ExprKind::Name || Callee(e) != nullptr)
+        return 0;
+    const std::wstring name = Text(e->left->text);
+    if (FindVar(name) != nullptr)
+        return 0;
+    if (CPlcObject::CompareStrings(name, L"ADR"))
+        return L'A';
+    if (CPlcObject::CompareStrings(name, L"SIZEOF"))
+        return L'S';
+    return 0;
+}
+
+Ty CStCompiler::Impl::AddressType(const Expr* at, const Expr* x)
+{
+    int line = LineOf(at->span);
+    if (x->kind == ExprKind::Literal && x->literal == LiteralKind::String) {
+        if (!TypeOf(x).ok())
+            return Bad();
+        return Elementary(TYVAR_UDINT);
+    }
+    if (IsNumericLiteral(x) || x->kind == ExprKind::Literal) {
+        Report(ErrConstantAddress, line, Text(x->text), L'C');
+        return Bad();
+    }
+    if (!IsDesignator(x) || !TypeOf(x).ok()) {
+        if (!IsDesignator(x))
+            Report(ErrExpression, line);
+        return Bad();
+    }
+    std::unique_ptr<CPlcOprRef> opr(Designator(x, false));
+    // A string constant has its characters in memory, as a string literal has; numeric constants are
+    // folded into the code.
+    if (opr && opr->IsConst() && !(opr->GetVar() != nullptr && opr->GetVar()->GetTypeClass() == TYVAR_STRING)) {
+        Report(ErrConstantAddress, line, opr->GetText(), L'C');
+        return Bad();
+    }
+    return Elementary(TYVAR_UDINT);
+}
+
+bool CStCompiler::Impl::SizeOf(const Expr* call, long long& size)
+{
+    int line = LineOf(call->span);
+    const Actual* a = call->actuals;
+    if (a == nullptr || a->next != nullptr || a->kind != ActualKind::Positional) {
+        Report(ErrSize, line);
+        return false;
+    }
+    const Expr* x = a->value;
+    auto bytes = [](int cls, int stringLen) -> long long {
+        if (cls == TYVAR_BOOL)
+            return 1;
+        if (cls == TYVAR_STRING)
+            return stringLen + 1;
+        if (cls > TYVAR_BOOL && cls <= TYVAR_LREAL)
+            return CPlcType::NumBits(cls) / 8;
+        if (cls == TYVAR_POINTER || cls == TYVAR_REFERENCE)
+            return 4;
+        return 0; // structures and blocks: laid out by the back end
+    };
+    if (x->kind == ExprKind::Name && FindVar(Text(x->text)) == nullptr) {
+        const int cls = CPlcType::GetTypeFromName(Text(x->text));
+        size = cls == TYVAR_STRING ? 0 : bytes(cls, 0);
+        if (size == 0)
+            Report(ErrSize, line, Text(x->text));
+        return size != 0;
+    }
+    if (!IsDesignator(x)) {
+        Report(ErrSize, line);
+        return false;
+    }
+    if (!TypeOf(x).ok())
+        return false;
+    std::unique_ptr<CPlcOprRef> opr(Designator(x, false));
+    CPlcVar* var = opr ? opr->GetVar() : nullptr;
+    if (var == nullptr)
+        return false;
+    const Ty type = VarType(*var);
+    size = bytes(type.cls, var->GetStringLen() > 0 ? var->GetStringLen() : 0);
+    if (size == 0) {
+        Report(ErrSize, line, opr->GetText());
+        return false;
+    }
+    if (var->IsArray() && !opr->IsIndexed())
+        size *= var->GetNumElems();
+    return true;
 }
 
 bool CStCompiler::Impl::OrderActuals(const Expr* call, CPlcFunction* fn, std::vector<const Expr*>& out, bool report)
@@ -800,7 +919,10 @@ bool CStCompiler::Impl::OrderActuals(const Expr* call, CPlcFunction* fn, std::ve
     }
     for (std::size_t i = 0; i < out.size(); ++i)
         if (out[i] == nullptr) {
-            if (report)
+            // Positional actuals too few: the count is wrong; named ones: this parameter is not given.
+            if (report && positional)
+                Report(ErrParamCount, line, fn->GetName());
+            else if (report)
                 Report(ErrParamMissing, line, params[i]->GetName());
             return false;
         }
@@ -812,6 +934,21 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
     (void)statement;
     int line = LineOf(e->span);
     CPlcFunction* fn = Callee(e);
+    if (wchar_t intrinsic = Intrinsic(e)) {
+        if (intrinsic == L'S') {
+            long long size = 0;
+            if (!SizeOf(e, size))
+                return Bad();
+            m_sizes[e] = size;
+            return Elementary(TYVAR_UDINT);
+        }
+        const Actual* a = e->actuals;
+        if (a == nullptr || a->next != nullptr || a->kind != ActualKind::Positional) {
+            Report(ErrParamCount, line, L"ADR");
+            return Bad();
+        }
+        return AddressType(e, a->value);
+    }
     if (fn == nullptr) {
         if (e->left->kind == ExprKind::Name && FindVar(Text(e->left->text)) == nullptr) {
             Report(ErrUnknownFunction, line, Text(e->left->text));
@@ -905,6 +1042,13 @@ Ty CStCompiler::Impl::ComputeType(const Expr* e)
             for (const ExprList* ix = e->indexes; ix != nullptr; ix = ix->next)
                 if (!TypeOf(ix->expr).ok())
                     return Bad();
+        if (e->kind == ExprKind::Member && !e->text.empty() && std::iswdigit(e->text[0])) {
+            // "x.3": the dialect has no bit access (SHR and AND take a bit out).
+            std::wstring text;
+            DesignatorText(e, text, false);
+            Report(ErrInvalidOperand, line, text + L": bit access is not supported", L'C');
+            return Bad();
+        }
         std::unique_ptr<CPlcOprRef> opr(Designator(e, false));
         if (!opr)
             return Bad();
@@ -967,29 +1111,8 @@ Ty CStCompiler::Impl::ComputeType(const Expr* e)
             return Bad();
         }
         return CallType(e, false);
-    case ExprKind::AddressOf: {
-        const Expr* x = e->left;
-        if (x->kind == ExprKind::Literal && x->literal == LiteralKind::String) {
-            if (!TypeOf(x).ok())
-                return Bad();
-            return Elementary(TYVAR_UDINT);
-        }
-        if (IsNumericLiteral(x) || x->kind == ExprKind::Literal) {
-            Report(ErrConstantAddress, line, Text(x->text), L'C');
-            return Bad();
-        }
-        if (!IsDesignator(x) || !TypeOf(x).ok()) {
-            if (!IsDesignator(x))
-                Report(ErrExpression, line);
-            return Bad();
-        }
-        std::unique_ptr<CPlcOprRef> opr(Designator(x, false));
-        if (opr && opr->IsConst()) {
-            Report(ErrConstantAddress, line, opr->GetText(), L'C');
-            return Bad();
-        }
-        return Elementary(TYVAR_UDINT);
-    }
+    case ExprKind::AddressOf:
+        return AddressType(e, e->left);
     case ExprKind::Bad:
         return Bad();
     }
@@ -1159,6 +1282,8 @@ bool CStCompiler::Impl::StartsWithLoad(const Expr* e) const
     case ExprKind::Unary:
         return e->unary == UnaryOp::Negate || StartsWithLoad(e->left);
     case ExprKind::Call:
+        if (wchar_t intrinsic = Intrinsic(e))
+            return intrinsic == L'S';
         return e->actuals != nullptr && e->actuals->kind == ActualKind::Positional && StartsWithLoad(e->actuals->value);
     default:
         return false;
@@ -1586,9 +1711,9 @@ Ty CStCompiler::Impl::Top(const Expr* e, const Ty& want, bool freshTemps)
     return Lower(e, want);
 }
 
-void CStCompiler::Impl::HoistOperand(const Expr* e)
+void CStCompiler::Impl::HoistOperand(const Expr* e, bool force)
 {
-    if (IsSimple(e))
+    if (m_hoisted.count(e) || (!force && IsSimple(e)))
         return;
     Ty type = TypeOf(e);
     type.literal = false;
@@ -1610,7 +1735,7 @@ void CStCompiler::Impl::Hoist(const Expr* e)
             Hoist(ix->expr);
             const Expr* x = ix->expr;
             if (!(x->kind == ExprKind::Name || (x->kind == ExprKind::Literal && x->literal == LiteralKind::Integer)))
-                HoistOperand(x);
+                HoistOperand(x, true);
         }
         return;
     case ExprKind::Member:
@@ -1626,6 +1751,10 @@ void CStCompiler::Impl::Hoist(const Expr* e)
             HoistOperand(e->right);
         return;
     case ExprKind::Call: {
+        if (Intrinsic(e) == L'A') {
+            Hoist(e->actuals->value); // subscripts of the operand
+            return;
+        }
         CPlcFunction* fn = Callee(e);
         std::vector<const Expr*> actuals;
         if (fn == nullptr || !OrderActuals(e, fn, actuals, false))
@@ -1717,6 +1846,15 @@ Ty CStCompiler::Impl::Lower(const Expr* e, const Ty& want)
 Ty CStCompiler::Impl::LowerCall(const Expr* e)
 {
     const Ty& type = TypeOf(e);
+    if (wchar_t intrinsic = Intrinsic(e)) {
+        if (intrinsic == L'S') {
+            Load(Constant(m_sizes[e], type));
+            return type;
+        }
+        const Expr* x = e->actuals->value;
+        Emit(OPT_ADDR, L"ADDR", x->kind == ExprKind::Literal ? LiteralOperand(x, {}) : Designator(x, true));
+        return type;
+    }
     CPlcFunction* fn = Callee(e);
     std::vector<const Expr*> actuals;
     if (fn == nullptr || !OrderActuals(e, fn, actuals, false))

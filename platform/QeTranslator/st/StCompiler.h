@@ -25,15 +25,19 @@
 // Each statement's first instruction carries the line reference pragma ("__LINE_n", n the body line
 // from 1) and a source reference with the line (from 0).
 //
+// ADR(x) is "?x"; SIZEOF(x) a constant: the bytes of a variable or element of an elementary type (arrays of
+// them whole) or of an elementary type name (structures and blocks are laid out by the back end: 1299).
+//
 // Messages ('S' unless said): 1285 WAITING in a function or method, 1286 an assignment without IL
-// meaning (STRING and numbers, structures and scalars), 1300 (warning) a function result ignored,
-// 1301 positional actuals of a block or "=>" of a function, 1302 a parameter of a function not given,
-// 1303 a statement that is an expression but no call, 1305 unknown function, 1306 named and positional
-// actuals mixed, 1307 unknown formal, 1309 the lowered body passes the record bound, 1310 a call of
-// something that is no block instance or function, 1313 CASE range low > high, 1314 overlapping CASE
-// values, 1315 too many actuals, 1316 a standard function without actuals, 1319 "?=" (no interfaces
-// here), 1322 an output that the block does not have; 'C' 4354 a store to a constant, 4355 the address
-// of a numeric constant, 4360 an undefined name (once per name and POU).
+// meaning (STRING and numbers, numbers into BOOL, structures and scalars), 1299 SIZEOF of anything else,
+// 1300 (warning) a function result ignored, 1301 positional actuals of a block or "=>" of a function,
+// 1302 a parameter of a named call not given, 1303 a statement that is an expression but no call,
+// 1305 unknown function, 1306 named and positional actuals mixed, 1307 unknown formal, 1309 the lowered
+// body passes the record bound, 1310 a call of something that is no block instance or function,
+// 1313 CASE range low > high, 1314 overlapping CASE values, 1315 too many actuals, 1316 too few
+// positional actuals (a standard function without any), 1319 "?=" (no interfaces here), 1322 an output
+// that the block does not have; 'C' 4354 a store to a constant, 4355 the address of a numeric constant,
+// 4359 bit access ("x.3: bit access is not supported"), 4360 an undefined name (once per name and POU).
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -629,9 +629,11 @@ TEST(IlCompiler, ACopiedPOUsCompiledFormPointsIntoTheCopy)
     EXPECT_EQ(instr(0)->GetSourceRef().GetObject(), copy.get());
 }
 
-// Messages of a body print the line of the file it was read from: the lines grep finds for the bad
-// instructions, in the first and the fifth POU of a file, in text and in XML.
-TEST(IlCompiler, PrintedLinesAreTheLinesOfTheFile)
+// Messages of a body print its line as the POU's editor shows it, whatever file it was read from: the bad
+// instructions on lines 7 and 30 of a file (as grep finds them) are lines 1 and 4 of the first and the fifth
+// POU's bodies, in text and in XML (a project's section is written out again before it is read, so its lines
+// are no lines the user sees).
+TEST(IlCompiler, PrintedLinesAreTheLinesOfTheBodies)
 {
     CaseRuleGuard rule(true);
     const std::string text = "(* five programs *)\n"
@@ -668,7 +670,7 @@ TEST(IlCompiler, PrintedLinesAreTheLinesOfTheFile)
     CPPlcModule front(&module, nullptr, nullptr, &errors);
     ASSERT_TRUE(front.PreProcessPlc(dir(std::string("five.plc"))));
     EXPECT_FALSE(front.ParseCode(module.GetPrograms()));
-    EXPECT_EQ(printedLines(errors), (std::vector<int>{first, fifth}));
+    EXPECT_EQ(printedLines(errors), (std::vector<int>{1, 4}));
     // The places within the bodies stay as editors and links count them.
     errors.GoTop();
     EXPECT_EQ(errors.GetNext()->link, L"PRG::First#0");
@@ -684,6 +686,6 @@ TEST(IlCompiler, PrintedLinesAreTheLinesOfTheFile)
     CPPlcModule xmlFront(&fromXml, nullptr, nullptr, &xmlErrors);
     ASSERT_TRUE(xmlFront.PreProcessModule(xml, L"five.xml"));
     EXPECT_FALSE(xmlFront.ParseCode(fromXml.GetPrograms()));
-    EXPECT_EQ(printedLines(xmlErrors),
-              (std::vector<int>{grepLine("FIRSTBAD", "five.xml"), grepLine("FIFTHBAD", "five.xml")}));
+    EXPECT_GT(grepLine("FIFTHBAD", "five.xml"), 4);
+    EXPECT_EQ(printedLines(xmlErrors), (std::vector<int>{1, 4}));
 }

@@ -97,10 +97,11 @@ TEST(PlcErrors, FindErrorRecordFindsThePrintedLineAndItsLink)
     EXPECT_EQ(errors.FindErrorRecord(L"no such line"), nullptr);
     EXPECT_EQ(errors.FindErrorRecord(L""), nullptr);
 
-    // A body read from a file shows the file's line; the link keeps the line within the body.
+    // A body read from a file shows the line as the POU's editor shows it, not the file's; the link keeps the
+    // line within the body.
     main.SetBodyLine(40);
     errors.AddError(4102, 'C', &ref, L"Y");
-    EXPECT_NE(errors.FindIndex(2)->message.find(L"MAIN(52)"), std::wstring::npos) << errors.FindIndex(2)->message;
+    EXPECT_NE(errors.FindIndex(2)->message.find(L"MAIN(13)"), std::wstring::npos) << errors.FindIndex(2)->message;
     EXPECT_EQ(errors.FindIndex(2)->link, L"PRG::MAIN#12");
 }
 

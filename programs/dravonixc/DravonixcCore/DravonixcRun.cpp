@@ -146,8 +146,11 @@ ExitCode CDravonixcRun::Open()
         return ExitCode::OpenFailed;
     }
     const Event end = WaitForEvent({prj::PRJEVT_PREPROCESS_END, prj::PRJEVT_PROJECT_ABORTED});
-    if (end.code != prj::PRJEVT_PREPROCESS_END || !m_manager->IsPreProcessed())
-        return ExitCode::OpenFailed;
+    // A project whose file reads but whose declarations are refused (printed at their place) fails as a build.
+    if (end.code != prj::PRJEVT_PREPROCESS_END)
+        return m_manager->GetErrorNum() > 0 ? ExitCode::BuildFailed : ExitCode::OpenFailed;
+    if (!m_manager->IsPreProcessed())
+        return m_manager->GetErrorNum() > 0 ? ExitCode::BuildFailed : ExitCode::OpenFailed;
     return ExitCode::Done;
 }
 

@@ -235,6 +235,220 @@ class ExitCodes(Case):
                     self.assertEqual(f.read(), project)
 
 
+class FrontEnd(Case):
+    """Small programs as the auxiliary source of the example, built by "/A /c": the valid ones build to ARM code
+    without a message, the others are refused with their number at their line."""
+
+    VALID = [
+        ('aliases of an elementary and an array type', """TYPE
+    T_Millis : DINT;
+    T_Table : ARRAY[0..9] OF INT;
+END_TYPE
+FUNCTION UseAlias : DINT
+VAR_INPUT
+    k : INT;
+END_VAR
+VAR
+    ms : T_Millis;
+    tab : T_Table;
+END_VAR
+    ms := 0;
+    ms := ms + 5;
+    tab[k] := 3;
+    tab[2] := tab[k] + 1;
+    UseAlias := ms;
+END_FUNCTION
+""", []),
+        ('subscripts that are members and elements', """TYPE
+    S_Pos : STRUCT
+        i : INT;
+    END_STRUCT;
+END_TYPE
+FUNCTION Nested : INT
+VAR_INPUT
+    k : INT;
+END_VAR
+VAR
+    a : ARRAY[0..9] OF INT;
+    b : ARRAY[0..9] OF INT;
+    s : S_Pos;
+END_VAR
+    s.i := 2;
+    a[s.i] := 1;
+    b[k] := 3;
+    a[b[k]] := a[s.i] + 2;
+    Nested := a[b[k]];
+END_FUNCTION
+""", []),
+        ('ADR, SIZEOF and the address of a string constant', """VAR_GLOBAL CONSTANT
+    kStr : STRING[10] := 'hello';
+END_VAR
+VAR_GLOBAL
+    gX : DINT;
+    gArr : ARRAY[0..3] OF INT;
+END_VAR
+FUNCTION AdrSize : UDINT
+VAR
+    p : UDINT;
+    n : UDINT;
+END_VAR
+    p := ADR(gX);
+    n := SIZEOF(gX);
+    n := n + SIZEOF(gArr) + SIZEOF(REAL);
+    p := ?kStr;
+    AdrSize := p + n;
+END_FUNCTION
+""", []),
+        ('the integer and BOOL conversions', """FUNCTION Conversions : DINT
+VAR
+    b : BOOL; si : SINT; usi : USINT; bt : BYTE; i : INT; ui : UINT; w : WORD;
+    di : DINT; udi : UDINT; dw : DWORD;
+END_VAR
+    i := 7;
+    b := TO_BOOL(i);
+    si := TO_SINT(i);
+    usi := TO_USINT(i);
+    bt := TO_BYTE(i);
+    ui := TO_UINT(i);
+    w := TO_WORD(i);
+    di := TO_DINT(i);
+    udi := TO_UDINT(i);
+    dw := TO_DWORD(i);
+    i := TO_INT(b);
+    Conversions := di;
+END_FUNCTION
+""", []),
+        ('a case-sensitive project', """TYPE
+    T_Count : INT;
+END_TYPE
+""", [('caseSensitive="false"', 'caseSensitive="true"')]),
+        ('a project without listings still writes its debug-symbol package', """TYPE
+    T_Count : INT;
+END_TYPE
+""", [('listing="true"', 'listing="false"')]),
+    ]
+
+    # (why, source, the message's head "<file>: <place>(<line>): error <letter><number>", a text of the message):
+    # lines of bodies as the POU's editor shows them, lines of declarations the file's.
+    REFUSED = [
+        ('a result of an unknown type', """FUNCTION F : NO_SUCH_TYPE
+VAR_INPUT
+    a : INT;
+END_VAR
+    F := a;
+END_FUNCTION
+""", 'extra.st: F/F(1): error C4097', 'NO_SUCH_TYPE'),
+        ('INT assigned to BOOL', """FUNCTION IntToBool : BOOL
+VAR
+    i : INT;
+    b : BOOL;
+END_VAR
+    i := 3;
+    b := i;
+    IntToBool := b;
+END_FUNCTION
+""", 'extra.st: INTTOBOOL(2): error S1286', 'Invalid assignment'),
+        ('too few actuals', """FUNCTION Two : INT
+VAR_INPUT
+    a : INT;
+    b : INT;
+END_VAR
+    Two := a + b;
+END_FUNCTION
+FUNCTION CallTwo : INT
+    CallTwo := Two(1);
+END_FUNCTION
+""", 'extra.st: CALLTWO(1): error S1316', 'Wrong number of function parameters'),
+        ('a structure that holds itself', """TYPE
+    S_Self : STRUCT
+        x : INT;
+        me : S_Self;
+    END_STRUCT;
+END_TYPE
+""", 'extra.st: S_SELF/ME(4): error G8195', 'Cyclic definition'),
+        ('bit access', """FUNCTION Bits : BOOL
+VAR
+    x : WORD;
+END_VAR
+    x := 5;
+    Bits := x.0;
+END_FUNCTION
+""", 'extra.st: BITS(2): error C4359', 'x.0: bit access is not supported'),
+        ('a keyword as a name', """FUNCTION Kw : INT
+VAR
+    step : INT;
+END_VAR
+    step := 1;
+    Kw := step;
+END_FUNCTION
+""", 'extra.st(3): error C9', 'Reserved keyword'),
+        ('an array base other than 0', """FUNCTION Base1 : DINT
+VAR
+    a : ARRAY[1..10] OF DINT;
+END_VAR
+    Base1 := 0;
+END_FUNCTION
+""", 'extra.st(3): error C4358', 'Invalid array base'),
+        ('a standard function block', """PROGRAM Timers
+VAR
+    t : TON;
+END_VAR
+    t(IN := TRUE, PT := T#1s);
+END_PROGRAM
+""", 'extra.st: TIMERS/T(3): error C4097', 'TON'),
+        ('a typed conversion', """FUNCTION Typed : INT
+VAR
+    d : DINT;
+END_VAR
+    Typed := DINT_TO_INT(d);
+END_FUNCTION
+""", 'extra.st: TYPED(1): error S1305', 'DINT_TO_INT'),
+        ('EXPT', """FUNCTION Power : DINT
+    Power := EXPT(2, 3);
+END_FUNCTION
+""", 'extra.st: POWER(1): error S1305', 'EXPT'),
+    ]
+
+    def build_with_aux(self, source, edits=()):
+        self.edit('conveyor.plcprj', '<aux></aux>', '<aux><src name="extra.st" externalFile="true"></src></aux>')
+        for old, new in edits:
+            self.edit('conveyor.plcprj', old, new)
+        with open(os.path.join(self.project_folder, 'extra.st'), 'w', encoding='utf-8') as f:
+            f.write(source)
+        return self.run_dravonixc(self.project, '/A', '/c')
+
+    def test_valid_programs_build_without_a_message(self):
+        for why, source, edits in self.VALID:
+            with self.subTest(why):
+                self.setUp()
+                exit_code, out, err, _ = self.build_with_aux(source, edits)
+                self.assertEqual(exit_code, 0, out + err)
+                self.assertIn('(0 error(s), 0 warning(s)', out)
+                self.assertNotIn('FAILED', out)
+                for name in ('conveyor.cod', 'conveyor.tds'):
+                    self.assertTrue(os.path.isfile(os.path.join(self.project_folder, name)), name)
+
+    def test_refused_programs_name_number_and_line(self):
+        for why, source, head, text in self.REFUSED:
+            with self.subTest(why):
+                self.setUp()
+                exit_code, out, err, _ = self.build_with_aux(source)
+                self.assertEqual(exit_code, 2, out + err)
+                lines = [line for line in out.splitlines() if ': error ' in line]
+                self.assertTrue(lines and lines[0].startswith(head), out)
+                self.assertIn(text, lines[0])
+                # One refusal, not its follow-ons.
+                self.assertEqual(len(set(lines)), 1, out)
+                self.assertFalse(os.path.exists(os.path.join(self.project_folder, 'conveyor.cod')))
+
+    def test_a_declaration_the_project_file_refuses_is_a_build_error(self):
+        self.edit('conveyor.plcprj', 'type="ARRAY[0..7] OF INT"', 'type="ARRAY[1..8] OF INT"')
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
+        self.assertEqual(exit_code, 2, out + err)
+        # At its POU and variable.
+        self.assertRegex(out, r'(?m)^BeltControl/samples\(\d+\): error C4358: ARRAY\[1\.\.8\] OF INT => ')
+
+
 class Online(Case):
     """Runs that connect to the simulated target."""
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "QeTranslator/PPlcInitValues.h"
@@ -171,8 +172,11 @@ TEST(PlcModulePreprocessor, BadSources)
         {"unknown member type", L"TYPE T : STRUCT x : NOSUCH; END_STRUCT; END_TYPE\n", nullptr, 8193, L'G', 1, L"T.x"},
         {"array of four dimensions in a type", L"TYPE A4 : ARRAY[0..1, 0..1, 0..1, 0..1] OF INT; END_TYPE\n", nullptr,
          8194, L'G', 1},
-        {"structure holding itself", L"TYPE T : STRUCT x : INT; me : T; END_STRUCT; END_TYPE\n", nullptr, 8195, L'G',
-         0},
+        {"structure holding itself, at the member", L"TYPE T : STRUCT\n x : INT;\n me : T;\nEND_STRUCT; END_TYPE\n",
+         nullptr, 8195, L'G', 3},
+        {"unknown result type",
+         L"FUNCTION F : NOSUCH\nVAR_INPUT i : INT; END_VAR\n{ CODE:ST }\nF := i;\nEND_FUNCTION\n", nullptr, 4097, L'C',
+         1, L"NOSUCH"},
         {"pointer to a pointer type", L"TYPE PI : @INT; END_TYPE\nVAR_GLOBAL\n pp : @PI;\nEND_VAR\n", nullptr, 8196,
          L'G', 3},
         {"no enumeration elements", L"TYPE E : (); END_TYPE\n", nullptr, 8197, L'G', 1},
@@ -198,14 +202,14 @@ TEST(PlcModulePreprocessor, BadSources)
         {"store into an external constant",
          L"VAR_GLOBAL CONSTANT\n K : INT := 1;\nEND_VAR\nPROGRAM P\nVAR_EXTERNAL\n K : INT;\nEND_VAR\n{CODE:ST}\n"
          L"K := 2;\nEND_PROGRAM\n",
-         nullptr, 4354, L'C', 9},
+         nullptr, 4354, L'C', 1}, // body lines as the editor shows them
         {"imported conversion that is no function",
          L"PROGRAM P\nVAR x : REAL; u : UINT; END_VAR\n{ CODE:ST }\nx := 0.0;\nx := UTO_REAL(u);\nEND_PROGRAM\n",
-         nullptr, 1305, L'S', 5, L"UTO_REAL"},
+         nullptr, 1305, L'S', 2, L"UTO_REAL"},
         {"call of no block instance", L"PROGRAM P\nVAR x : INT; END_VAR\n{ CODE:ST }\nx();\nEND_PROGRAM\n", nullptr,
-         1310, L'S', 4},
+         1310, L'S', 1},
         {"standard function without actuals",
-         L"PROGRAM P\nVAR x : REAL; END_VAR\n{ CODE:ST }\nx := SQRT();\nEND_PROGRAM\n", nullptr, 1316, L'S', 4},
+         L"PROGRAM P\nVAR x : REAL; END_VAR\n{ CODE:ST }\nx := SQRT();\nEND_PROGRAM\n", nullptr, 1316, L'S', 1},
         {"interface without object support", L"INTERFACE I\nEND_INTERFACE\n", nullptr, 3, L'P', 0},
         {"block in external-source form",
          L"FUNCTION_BLOCK X\nVAR a : INT; END_VAR\n{CODE:EXTERNAL}\nEND_FUNCTION_BLOCK\n", nullptr, 2, L'P', 0},
@@ -350,6 +354,48 @@ TEST(PlcModulePreprocessor, LongTypeChains)
     EXPECT_EQ(b.errors.GetCount(), 1u);
     b.errors.GoTop();
     EXPECT_EQ(b.errors.GetNext()->number, 8195);
+}
+
+// A variable of an alias type is one of the alias's base type (through aliases of aliases), in ST and IL bodies;
+// a declaration of an unknown type gives one message, its uses none.
+TEST(PlcModulePreprocessor, AliasesAreTheirBaseTypes)
+{
+    ExpectCleanBuild(L"TYPE\n T_Ms : DINT;\n T_Ms2 : T_Ms;\n T_Tab : ARRAY[0..9] OF INT;\nEND_TYPE\n"
+                     L"VAR_GLOBAL\n g : T_Ms2;\nEND_VAR\n"
+                     L"PROGRAM P\nVAR\n ms : T_Ms;\n tab : T_Tab;\n k : INT;\nEND_VAR\n{ CODE:ST }\n"
+                     L"ms := 0;\ng := ms + 5;\ntab[k] := 3;\ntab[2] := tab[k] + 1;\nEND_PROGRAM\n"
+                     L"PROGRAM Q\nVAR\n tab : T_Tab;\nEND_VAR\n\tLD\t1\n\tST\ttab[3]\nEND_PROGRAM\n");
+
+    CaseRuleGuard rule(true);
+    Build b;
+    b.Add(L"main", L"FUNCTION F : NOSUCH\nVAR_INPUT i : INT; END_VAR\n{ CODE:ST }\nF := i;\nF := F + 1;\nEND_FUNCTION\n"
+                   L"PROGRAM P\nVAR t : TON; END_VAR\n{ CODE:ST }\nt(IN := TRUE);\nEND_PROGRAM\n");
+    ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+    EXPECT_FALSE(b.Execute());
+    EXPECT_EQ(b.errors.GetCount(), 2u) << ErrorsOf(b.errors);
+}
+
+// A keyword as a variable's name, as a project file's grid can hold it (IL bodies may use it): each ST
+// statement that uses it gives at most one message.
+TEST(PlcModulePreprocessor, KeywordAsANameOneMessageAStatement)
+{
+    CaseRuleGuard rule(false);
+    Build b;
+    CPlcModule* main = b.Add(L"main", L"PROGRAM P\nVAR x : INT; y : INT; END_VAR\n{ CODE:ST }\nx := 1;\nEND_PROGRAM\n");
+    ASSERT_TRUE(b.readOk) << ErrorsOf(b.errors);
+    auto* pou = static_cast<CPlcProgram*>(main->FindObject(L"P", PLCOBJ_PROGRAM));
+    ASSERT_NE(pou, nullptr);
+    ASSERT_NE(pou->FindVariable(L"x"), nullptr);
+    pou->FindVariable(L"x")->SetName(L"step");
+    pou->SetSourceText(L"STEP := 1;\ny := STEP + STEP * 2 + MAX(STEP, 3);\nIF STEP > 3 AND STEP < 10 THEN\n\ty := 0;\n"
+                       L"END_IF;\nFOR y := STEP TO STEP + 3 DO\n\tSTEP := STEP + y;\nEND_FOR;\n");
+    EXPECT_FALSE(b.Execute());
+    EXPECT_GE(b.errors.GetCount(), 1u);
+    EXPECT_LE(b.errors.GetCount(), 5u) << ErrorsOf(b.errors);
+    std::set<int> lines;
+    b.errors.GoTop();
+    for (PLCERRREC* r = b.errors.GetNext(); r != nullptr; r = b.errors.GetNext())
+        EXPECT_TRUE(lines.insert(r->GetLine()).second) << ErrorsOf(b.errors);
 }
 
 // Object-oriented forms: refused without the support (one message per construct), checked and compiled

@@ -169,7 +169,15 @@ TEST(StCompiler, MessagesWithLines)
         {"STRING and numbers", L"a := s;\ns := a;\ns := 'ok';", {{1286, 1}, {1286, 2}}},
         {"function calls",
          L"a := Nope(1);\na := Add3(1, 2);\na := Add3(x := 1, y := 2, w := 3);\na := Add3(1, 2, 3, 4);",
-         {{1305, 1}, {1302, 2}, {1307, 3}, {1315, 4}}},
+         {{1305, 1}, {1316, 2}, {1307, 3}, {1315, 4}}},
+        {"a named call without a parameter", L"a := Add3(x := 1, y := 2);", {{1302, 1}}},
+        {"a number is no BOOL",
+         L"on := a;\na := on;\non := a > 0;\non := TO_BOOL(a);\non := 1;",
+         {{1286, 1}, {1286, 5}}},
+        {"bit access", L"on := TO_BOOL(a);\non := a.3;", {{4359, 2}}},
+        {"ADR and SIZEOF",
+         L"x := ADR(5);\nx := ADR(a, b);\na := TO_INT(SIZEOF(m));\nx := ADR(a);",
+         {{4355, 1}, {1316, 2}, {1299, 3}}},
         {"block calls",
          L"a(speed := 1);\nm(speed := 1, stopped => on);\nm(nothing := 1);\nm(3);",
          {{1310, 1}, {1322, 2}, {1307, 3}, {1301, 4}}},
@@ -327,14 +335,23 @@ END_FUNCTION_BLOCK
 
 } // namespace
 
-TEST(StCompiler, PrintedMessagesGiveTheLinesOfTheText)
+TEST(StCompiler, PrintedMessagesGiveTheLinesOfTheBodies)
 {
-    // Undefined names on lines 7 and 12 of the text; the records keep the lines within the bodies.
+    // Undefined names on lines 7 and 12 of the text, lines 2 and 2 of the bodies: the messages print the
+    // lines as the POUs' editors show them (the text may be a generated one the user never sees).
     StModule m(L"PROGRAM First\nVAR\n\ta : INT;\nEND_VAR\n{CODE:ST}\na := 1;\na := nope;\nEND_PROGRAM\n"
                L"PROGRAM Second\n{CODE:ST}\n\nb := 2;\nEND_PROGRAM\n");
     ASSERT_TRUE(m.read);
     EXPECT_EQ(m.Messages(), (std::vector<std::pair<int, int>>{{4360, 2}, {4360, 2}}));
     const std::wstring text = m.Text();
-    EXPECT_NE(text.find(L"First(7)"), std::wstring::npos) << testing::PrintToString(text);
-    EXPECT_NE(text.find(L"Second(12)"), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(L"First(2)"), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(L"Second(2)"), std::wstring::npos) << testing::PrintToString(text);
+    // A POU of a source file of its own names the file first.
+    m.Pou(L"First")->SetSourceFileName(L"extra.st");
+    CSourceRef ref;
+    ref.SetObject(m.Pou(L"First"));
+    ref.SetLine(4);
+    m.errors.AddError(4360, L'C', &ref, L"x");
+    EXPECT_NE(m.Text().find(L"extra.st: First(5): error C4360"), std::wstring::npos)
+        << testing::PrintToString(m.Text());
 }

@@ -330,6 +330,21 @@ b.v := b.v + 10;)",
      4,
      {{L"MAIN.done", 1}, {L"MAIN.fbP.n", 2}, {L"MAIN.fbP.$$cell_bPageDone", 0}}},
     {"... and not a cycle earlier", g_pageCaller, 3, {{L"MAIN.done", 0}, {L"MAIN.fbP.$$cell_bPageDone", 1}}},
+    {"subscripts that are elements and expressions of elements, SIZEOF of an array and a variable",
+     LR"(VAR
+	a : ARRAY[0..4] OF INT;
+	b : ARRAY[0..4] OF INT;
+	k, n, sz : INT;
+END_VAR
+{CODE:ST}
+k := 1;
+b[k] := 3;
+a[b[k]] := 7;
+b[a[3] - 5] := 4;
+n := a[b[1]] + b[2];
+sz := TO_INT(SIZEOF(a)) + TO_INT(SIZEOF(k)) + TO_INT(SIZEOF(DINT));)",
+     1,
+     {{L"MAIN.a[3]", 7}, {L"MAIN.b[2]", 4}, {L"MAIN.n", 11}, {L"MAIN.sz", 16}}},
 };
 
 void PrintTo(const RunCase& c, std::ostream* os)
