@@ -423,6 +423,19 @@ TEST_F(RefactorTest, RenameGlobalSkipsShadowingLocalsAndReachesEveryBody)
     EXPECT_NE(p.group->GetIECDeclaration().GetIECDeclarationString().find(L"total : INT;"), std::wstring::npos);
 }
 
+// Without an explicit flag the project's compiler option decides whether a block may use a global without an
+// external declaration: Motor uses g without one.
+TEST_F(RefactorTest, RenameTakesTheExternalDeclarationOptionOfTheProject)
+{
+    m_manager.GetWorkspace().GetCompilerOptions().SetBExtCheck(true);
+    CPlcVar* g = p.module->GetGlobalVars().FindVar(L"g");
+    ASSERT_TRUE(RenamePlcObject(m_manager, *g, L"speedRef").renamed);
+    EXPECT_EQ(p.motor->GetSourceText(), L"out := in AND g > 0;\n") << "not the global: Motor declares no external";
+    EXPECT_EQ(p.other->GetSourceText(), L"LD speedRef\nADD 1\nST speedRef\n");
+    ASSERT_TRUE(RenamePlcObject(m_manager, *g, L"g2", false).renamed) << "the caller's flag wins";
+    EXPECT_EQ(p.other->GetSourceText(), L"LD g2\nADD 1\nST g2\n");
+}
+
 TEST_F(RefactorTest, RenameBlockInputReachesInstanceUsesInProgramsAndBlocks)
 {
     RenameResult result = RenamePlcObject(m_manager, *Find(p.motor->GetInputVars(), L"in"), L"enable");
