@@ -187,6 +187,8 @@ protected:
     {
         m_oldSensitivity = CPlcObject::GetCaseSensitivity();
         CPlcObject::SetCaseSensitivity(true);
+        // The project's blocks use globals without external declarations, as its option allows.
+        m_manager.GetWorkspace().GetCompilerOptions().SetBExtCheck(false);
         p = FillProject(m_manager);
     }
     void TearDown() override { CPlcObject::SetCaseSensitivity(m_oldSensitivity); }
@@ -793,6 +795,8 @@ protected:
     {
         m_oldSensitivity = CPlcObject::GetCaseSensitivity();
         CPlcObject::SetCaseSensitivity(true);
+        // The fixture's blocks use globals without external declarations, as its option allows.
+        m_manager.GetWorkspace().GetCompilerOptions().SetBExtCheck(false);
     }
     void TearDown() override { CPlcObject::SetCaseSensitivity(m_oldSensitivity); }
 
