@@ -131,8 +131,7 @@ std::wstring CDravonixcRun::DownloadProgress(std::chrono::steady_clock::time_poi
     const double seconds = std::chrono::duration<double>(now - m_phaseStart).count();
     const double rate = seconds > 0 ? done / 1024.0 / seconds : 0.0;
     const unsigned percent = static_cast<unsigned>(std::min<std::uint64_t>(100, std::uint64_t(done) * 100 / total));
-    return fmt::format(rate < 10 ? L"{:2} % {}/{} KiB, {:.1f} KiB/s" : L"{:2} % {}/{} KiB, {:.0f} KiB/s", percent,
-                       done / 1024, total / 1024, rate);
+    return fmt::format(L"{:2} % {}/{} KiB, {:.{}f} KiB/s", percent, done / 1024, total / 1024, rate, rate < 10 ? 1 : 0);
 }
 
 } // namespace dravonixc
