@@ -64,6 +64,13 @@ protected:
         return watch.AddItem(&window, expression, scope, owner, choose, quiet, nullptr, false, nullptr, true);
     }
     std::uint32_t AddressOf(const wchar_t* path) { return built.table.FindSymbol(path).front()->address; }
+    // One watch cycle that notifies the window (re-armed first).
+    bool Cycle()
+    {
+        const int before = window.Count(1);
+        watch.ResetMsgFlag(&window);
+        return RecordingTarget::WaitFor([&] { return window.Count(1) > before; });
+    }
 
     symtest::BuiltModule built{WatchShape()};
     StackTable table{built.table};
@@ -149,13 +156,8 @@ TEST_F(WatchResolution, VariableSubscriptsPointersAndConstantsReadTheirValues)
     EXPECT_EQ(watch.GetItem(4).index[0].constValue, 2u);
 
     watch.AddWnd(&window);
-    auto cycle = [&] {
-        const int before = window.Count(1);
-        watch.ResetMsgFlag(&window);
-        return RecordingTarget::WaitFor([&] { return window.Count(1) > before; });
-    };
     watch.Run();
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     const wchar_t* values[] = {L"201", L"1003", L"12345", L"2", L"203", L"102"};
     for (int n = 0; n < 6; ++n) {
         EXPECT_FALSE(watch.GetErrorState(n)) << n;
@@ -166,21 +168,21 @@ TEST_F(WatchResolution, VariableSubscriptsPointersAndConstantsReadTheirValues)
     // is read.
     poke(L"I", 0, 0, 2);
     poke(L"J", 0, 1, 4);
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_EQ(watch.GetVarText(0), L"1");
     EXPECT_EQ(watch.GetVarText(1), L"1001");
     EXPECT_EQ(watch.GetVarText(5), L"100");
     poke(L"I", 0, 3, 2); // ARR has 3 rows and 4 columns
     poke(L"J", 0, 4, 4);
     poke(L"P", 0, 0, 4);
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(0));
     EXPECT_TRUE(watch.GetErrorState(1));
     EXPECT_TRUE(watch.GetErrorState(2));
     EXPECT_FALSE(watch.GetErrorState(5)) << "3 is out of the rows only";
     EXPECT_EQ(watch.GetVarText(5), L"103");
     poke(L"I", 0, -1, 2);
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(5));
 
     // What cannot be watched so is refused: what is no pointer dereferenced, an index that is no integer
@@ -297,29 +299,24 @@ TEST_F(WatchResolution, AnOnStackItemIsReadableOnlyWhileHaltedInItsPou)
     ASSERT_TRUE(watch.AddResolvedItem(&window, L"v", local));
     watch.SetRefreshRate(5);
     watch.AddWnd(&window);
-    auto cycle = [&] {
-        const int before = window.Count(1);
-        watch.ResetMsgFlag(&window);
-        return RecordingTarget::WaitFor([&] { return window.Count(1) > before; });
-    };
     watch.Run();
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(0));
 
     watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"SECOND"));
     EXPECT_EQ(watch.GetHaltedStackPointer(), frame);
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_FALSE(watch.GetErrorState(0));
     EXPECT_EQ(watch.GetVarText(0), L"42");
 
     watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"MAIN")); // another POU
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(0));
     watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"SECOND"));
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_FALSE(watch.GetErrorState(0));
     watch.OnPrjChange(prj::PRJEVT_RUN_RESUMED, 0);
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(0));
 }
 
