@@ -204,8 +204,17 @@ std::uint32_t CSymbolTable::GetRetainDataSignature() const
             hash *= 16777619u;
         }
     };
+    // The members listed for element 0 of an array of structures add nothing to the array's own row (and
+    // were not listed before): left out, so that a build of an unchanged project keeps its signature.
+    auto inArrayElement = [&](const std::wstring& path) {
+        for (std::size_t dot = path.find(L'.'); dot != std::wstring::npos; dot = path.find(L'.', dot + 1))
+            for (const CSymbol* outer : FindSymbol(path.substr(0, dot), L"", true, true))
+                if (!outer->dims.empty())
+                    return true;
+        return false;
+    };
     for (const CSymbol& s : m_symbols) {
-        if (s.kind != CSymbol::Variable || !s.retain)
+        if (s.kind != CSymbol::Variable || !s.retain || inArrayElement(s.path))
             continue;
         for (wchar_t c : Key(s.path))
             mix(std::uint32_t(c));
