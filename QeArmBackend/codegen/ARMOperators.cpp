@@ -282,10 +282,10 @@ bool CARMCodeGen::LoadLocationText(int reg, const std::wstring& text)
                                ? dynamic_cast<const CPlcVar*>(GetModule()->GetConstants().FindEl(L"_" + text))
                                : nullptr;
     std::uint32_t address = 0;
-    if (constant == nullptr || !constant->GetAddr().IsAllocated())
-        ProgramError(__FILE__, __LINE__, (L"location text without an address: " + text).c_str());
-    else
+    if (constant != nullptr && constant->GetAddr().IsAllocated())
         address = constant->GetAddr().GetAbsoluteAddress();
+    else if (!IsPatch()) // a patch program has no texts of its own: 0 says "no location"
+        ProgramError(__FILE__, __LINE__, (L"location text without an address: " + text).c_str());
     return LoadAddressInReg(m_tmpReg, address) && Emit(L"mov %ls, _TMP", RegName(reg));
 }
 
