@@ -17,12 +17,14 @@ set(QE_WX_PCH_HEADERS <wx/wx.h> <wx/clipbrd.h> <wx/dnd.h> <wx/dcgraph.h> <wx/gra
 if(QE_WX_PCH_HEADERS)
     # Shared libraries and executables compile alike only when both are position-independent the same way:
     # the PCH holder is an object library (-fPIC) for libraries and an executable-side twin (-fPIE) for tests.
-    file(WRITE ${CMAKE_BINARY_DIR}/qe_wx_pch.cpp "// precompiled wx headers\n")
+    # Written only when the text changes: a rewritten source would rebuild the precompiled headers and every
+    # GUI object on each configure.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qe_wx_pch.cpp CONTENT "// precompiled wx headers\n")
     add_library(QeWxPch OBJECT ${CMAKE_BINARY_DIR}/qe_wx_pch.cpp)
     target_link_libraries(QeWxPch PUBLIC QeWx)
     target_precompile_headers(QeWxPch PRIVATE ${QE_WX_PCH_HEADERS})
     qe_warnings(QeWxPch)
-    file(WRITE ${CMAKE_BINARY_DIR}/qe_wx_pch_main.cpp "int main() { return 0; }\n")
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/qe_wx_pch_main.cpp CONTENT "int main() { return 0; }\n")
     add_executable(QeWxPchExe ${CMAKE_BINARY_DIR}/qe_wx_pch_main.cpp)
     target_link_libraries(QeWxPchExe PRIVATE QeWx)
     target_precompile_headers(QeWxPchExe PRIVATE ${QE_WX_PCH_HEADERS})

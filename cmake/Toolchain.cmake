@@ -28,9 +28,12 @@ if(QE_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "QE_FUZZ needs clang (CC=clang CXX=clang++)")
     endif()
-    add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    # QE_FUZZ_CHECK: only what clang accepts and links is checked (CI): no instrumentation, no sanitizers.
+    if(NOT QE_FUZZ_CHECK)
+        add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
+                            -fno-sanitize-recover=undefined)
+        add_link_options(-fsanitize=address,undefined)
+    endif()
 endif()
 
 # Warnings apply to our own targets only (see qe_warnings in QeTargets.cmake).

@@ -107,6 +107,8 @@ public:
     bool InitGenerateOutputImageCode(unsigned long address) override;
     void PrintFunctionVarAllocation(CPlcVar* var) override;
     bool BeforeInstructionGeneration() override;
+    // The location texts the run-time checks hand to "_plcerror", placed in the code area before the code.
+    bool GenerateConst() override;
 
     // ---- per core ----
     using CCodeGenerator::IsConstSpaceAllocRequired;
@@ -346,8 +348,19 @@ protected:
     bool CallCFunction32bits(const std::wstring& routine, CPlcVar* operand);
     bool CallCFunction64bits(const std::wstring& routine, CPlcVar* low, CPlcVar* high);
     bool CallVfpDoubleFunction(const std::wstring& mnemonic, int a, int b, int c, int d, bool three);
-    // "_plcerror" (code, _IDX or 0, 0, 0, line on the stack) with r0-r3 kept.
+    // Where a failed check lies, as "_plcerror" gets it. Textual bodies (line mode): the source's name and
+    // the line counted from 1. Graphic bodies, whose instructions point at an element (text mode): the name
+    // and the element's code reference ("3$F:2"), the line word -1.
+    struct CheckLocation {
+        std::wstring name, detail;
+        int line = -1;
+        bool textMode = false;
+    };
+    static CheckLocation LocationOf(const CPlcInstr* instr);
+    // "_plcerror" (code, _IDX or 0, name text, detail text, line on the stack) with r0-r3 kept.
     bool PlcErrorCall(int code, bool subscript);
+    // The address of the location text in r (0 for an empty text).
+    bool LoadLocationText(int reg, const std::wstring& text);
     static int CommonType(int current, int next);
     bool ConvertAcc(int type);
     bool BoundInRegister(const CPlcOprRef* bound, CPlcVar*& x);

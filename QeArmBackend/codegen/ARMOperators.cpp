@@ -1,16 +1,21 @@
 // The IL operators on the accumulator: arithmetic and logic, comparisons, set/reset, parentheses; ABS and
 // the standard functions expanded inline (SEL, MUX, MIN, MAX, LIMIT, the shifts and rotations); the
 // division-by-zero and array-bound checks with their call of "_plcerror".
+#include <algorithm>
 #include <cwctype>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
 #include "QeArmBackend/codegen/ARMCodeGen.h"
+#include "QeBase/ProgramError.h"
 #include "QeEmitter/AddressGen.h"
 #include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
+#include "os/Utf8.h"
 
 namespace {
 
@@ -175,19 +180,127 @@ bool CARMCodeGen::CallVfpDoubleFunction(const std::wstring& mnemonic, int a, int
     return ok && Emit(L"%ls d0, d0, d1", mnemonic) && Emit(L"fmrrd %ls, %ls, d0", RegName(a), RegName(b));
 }
 
+CARMCodeGen::CheckLocation CARMCodeGen::LocationOf(const CPlcInstr* instr)
+{
+    CheckLocation where;
+    if (instr == nullptr)
+        return where;
+    CSourceRef ref = instr->GetSourceRef();
+    where.textMode = ref.IsCodeRefMode();
+    if (where.textMode && ref.GetSourceName().empty() && ref.GetSecondName().empty() && instr->GetPOU() != nullptr)
+        ref.SetSourceName(instr->GetPOU()->GetName());
+    where.name = ref.GetSourceName();
+    if (!ref.GetSecondName().empty())
+        where.name += (where.name.empty() ? L"" : L".") + ref.GetSecondName();
+    if (where.textMode)
+        where.detail = ref.GetCodeRef();
+    else
+        where.line = ref.GetEffectiveLine() + 1;
+    return where;
+}
+
+bool CARMCodeGen::GenerateConst()
+{
+    CPlcModule* module = GetModule();
+    CAddressGen* addressGen = GetAddressGen();
+    if (module == nullptr || addressGen == nullptr ||
+        (!GetOptions().IsCheckArrayBounds() && !GetOptions().IsCheckDivisionByZero()))
+        return true;
+    // Instructions that may call "_plcerror": a subscript that is no constant, a division.
+    auto mayCheck = [&](const CPlcInstr& instr) {
+        const int op = instr.GetOpCode();
+        if (GetOptions().IsCheckDivisionByZero() && (op == OPT_DIV || op == OPT_MOD || op == OPT_CLOSE))
+            return true;
+        if (!GetOptions().IsCheckArrayBounds())
+            return false;
+        for (std::size_t o = 0; o < instr.GetNumOperands(); ++o)
+            for (const CPlcOprRef* operand = instr.GetOperand(o); operand != nullptr;
+                 operand = operand->GetPointerOpr())
+                for (std::size_t k = 0; k < operand->GetNumIndexes(); ++k)
+                    if (!operand->GetIndex(k)->IsConstant())
+                        return true;
+        return false;
+    };
+    std::vector<std::wstring> texts;
+    auto collect = [&](CPlcObject* object) {
+        auto* pou = dynamic_cast<CPlcProgram*>(object);
+        if (pou == nullptr || !pou->HasBody())
+            return;
+        for (CPlcObject* o : pou->GetInstrList()) {
+            const auto* instr = static_cast<const CPlcInstr*>(o);
+            if (!mayCheck(*instr))
+                continue;
+            const CheckLocation where = LocationOf(instr);
+            for (const std::wstring* text : {&where.name, &where.detail})
+                if (!text->empty() && std::find(texts.begin(), texts.end(), *text) == texts.end())
+                    texts.push_back(*text);
+        }
+    };
+    for (CPlcObject* o : module->GetPrograms())
+        collect(o);
+    for (CPlcObject* o : module->GetFunctionBlocks()) {
+        collect(o);
+        for (CPlcObject* m : static_cast<CPlcFunctionBlock*>(o)->GetMethods())
+            collect(m);
+    }
+    for (CPlcObject* o : module->GetFunctions())
+        collect(o);
+    // Each text once, as a string constant "_<text>" of the module, its UTF-8 bytes and a terminating zero
+    // in the code area.
+    for (const std::wstring& text : texts) {
+        const std::wstring name = L"_" + text;
+        auto* constant = dynamic_cast<CPlcVar*>(module->GetConstants().FindEl(name));
+        if (constant != nullptr && constant->GetAddr().IsAllocated())
+            continue;
+        std::string bytes = qe::Utf8FromWide(text);
+        bytes.push_back('\0');
+        if (constant == nullptr) {
+            constant = new CPlcVar(name, L"STRING[" + std::to_wstring(bytes.size() - 1) + L"]");
+            constant->SetAttribute(ATTVAR_CONSTANT);
+            constant->SetClass(VARCLASS_CONSTANT | VARCLASS_GENERATED);
+            module->GetConstants().AddTail(constant);
+        }
+        const unsigned long address = addressGen->GetCurrentCodeAddr();
+        if (!addressGen->WriteCode(address, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+            addressGen->ReportError(name);
+            return false;
+        }
+        CPlcAddr& addr = constant->GetAddr();
+        addr = CPlcAddr();
+        addr.SetAbsoluteAddress(std::uint32_t(address));
+        addr.SetRelocation(CPlcRelocation{L'C', 0, std::uint32_t(address - addressGen->GetCodeAreaAddress())});
+    }
+    addressGen->AlignTo(4);
+    return true;
+}
+
+bool CARMCodeGen::LoadLocationText(int reg, const std::wstring& text)
+{
+    if (text.empty())
+        return Emit(L"mov %ls, #0", RegName(reg));
+    const auto* constant = GetModule() != nullptr
+                               ? dynamic_cast<const CPlcVar*>(GetModule()->GetConstants().FindEl(L"_" + text))
+                               : nullptr;
+    std::uint32_t address = 0;
+    if (constant != nullptr && constant->GetAddr().IsAllocated())
+        address = constant->GetAddr().GetAbsoluteAddress();
+    else if (!IsPatch()) // a patch program has no texts of its own: 0 says "no location"
+        ProgramError(__FILE__, __LINE__, (L"location text without an address: " + text).c_str());
+    return LoadAddressInReg(m_tmpReg, address) && Emit(L"mov %ls, _TMP", RegName(reg));
+}
+
 bool CARMCodeGen::PlcErrorCall(int code, bool subscript)
 {
-    const CPlcInstr* instr = GetCurrentInstr();
-    const int line = instr != nullptr ? instr->GetLine() + 1 : -1;
+    const CheckLocation where = LocationOf(GetCurrentInstr());
     bool ok = PushMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3});
-    if (line < 0)
+    if (where.line < 0)
         ok = ok && Emit(L"mvn _TMP, #0");
-    else if (line <= 255)
-        ok = ok && Emit(L"mov _TMP, #%d", line);
+    else if (where.line <= 255)
+        ok = ok && Emit(L"mov _TMP, #%d", where.line);
     else
-        ok = ok && LoadAddressInReg(m_tmpReg, std::uint32_t(line));
+        ok = ok && LoadAddressInReg(m_tmpReg, std::uint32_t(where.line));
     ok = ok && PushRegister(m_tmpReg);
-    ok = ok && Emit(L"mov %ls, #0", RegName(ArmR3)) && Emit(L"mov %ls, #0", RegName(ArmR2));
+    ok = ok && LoadLocationText(ArmR3, where.detail) && LoadLocationText(ArmR2, where.name);
     ok = ok && (subscript ? Emit(L"mov %ls, _IDX", RegName(ArmR1)) : Emit(L"mov %ls, #0", RegName(ArmR1)));
     ok = ok && Emit(L"mov %ls, #%d", RegName(ArmR0), code);
     // The call's parameters are the ones just pushed: nothing else may go on the stack.

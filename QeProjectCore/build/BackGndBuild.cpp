@@ -502,7 +502,16 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     symbols.SetDBlkRecs(addressGen.GetDataBlocks());
     const std::wstring symbolFile = manager.GetSymFilename(true);
     writing(symbolFile);
-    if (symbols.WriteFile(symbolFile, manager.GetAppPath() + L"/DRSymTab.xsl\" "))
+    // The stylesheet goes beside the symbol file and is named without folder: the file shows the same on any
+    // machine it is copied to with its folder.
+    {
+        std::error_code ignored;
+        const std::filesystem::path sheet = qe::PathFromWide(manager.GetAppPath() + L"/DRSymTab.xsl");
+        if (std::filesystem::is_regular_file(sheet, ignored))
+            std::filesystem::copy_file(sheet, qe::PathFromWide(symbolFile).parent_path() / "DRSymTab.xsl",
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+    if (symbols.WriteFile(symbolFile, L"DRSymTab.xsl\" "))
         done();
     else
         failed(kErrSymbolFile, symbolFile);

@@ -50,7 +50,9 @@ bool CAbstractComm::Connect(bool on)
         return false;
     }
     if (!m_device->Open(GetConfigString())) {
-        ShowMessage(qe::store::LoadString(kMsgLinkNotOpened));
+        // The endpoint tried and why it failed ("cannot connect to <socket>: Connection refused").
+        const std::wstring why = m_device->GetOpenError().empty() ? L"no answer" : m_device->GetOpenError();
+        ShowMessage(qe::store::FormatString(kMsgLinkNotOpened, GetConfigString(), why));
         delete m_device;
         m_device = nullptr;
         return false;

@@ -52,6 +52,11 @@ IDispatch* CTargetComm::GetDeviceLinkDispatch() const
     return m_device ? m_device->GetDeviceLinkDispatch() : nullptr;
 }
 
+void CTargetComm::SetError(int error)
+{
+    m_lastError.store(error == TCOMM_TIMEOUT && m_device && m_device->IsBroken() ? int(TCOMM_LINK_CLOSED) : error);
+}
+
 // ---- parameter access
 
 bool CTargetComm::GetParWord(unsigned short& value, unsigned short index)
@@ -416,7 +421,7 @@ bool CTargetComm::UploadImage(const wchar_t* path, CImgFile& image)
     // target. Any other failure marks it invalid, since the target no longer matches it.
     auto fail = [&] {
         const int error = GetErrCode();
-        if (error != TCOMM_NO_DEVICE && error != TCOMM_TIMEOUT)
+        if (error != TCOMM_NO_DEVICE && error != TCOMM_TIMEOUT && error != TCOMM_LINK_CLOSED)
             image.Invalidate(file);
         return false;
     };

@@ -58,6 +58,7 @@ enum TargetCommError : int {
     TCOMM_READ_RECORD = 8212,
     TCOMM_PREPARE_REFUSED = 8214,
     TCOMM_READ_REFUSED = 8215, // parameter word read refused (not a time-out)
+    TCOMM_LINK_CLOSED = 8216,  // the target closed the connection (or died): no answer will come
 };
 
 class CTargetComm {
@@ -232,7 +233,8 @@ public:
 
 protected:
     CDeviceMng* CreateDeviceMng();
-    void SetError(int error) { m_lastError.store(error); }
+    // A time-out on a link whose peer has gone is told as the closed connection it is.
+    void SetError(int error);
     void AppendLog(const std::wstring& text) { m_connLog += text; }
     // Reads `size` bytes in pieces of at most GetMaxPacketSize bytes.
     bool ReadInPackets(unsigned char* data, unsigned long address, unsigned long size);

@@ -129,7 +129,10 @@ bool CRuntimeStatus::Start()
     m_countAddr.clear();
     m_runningAddr.clear();
     m_maxTimeAddr.clear();
-    for (auto& [id, task] : m_tasks) {
+    for (auto& entry : m_tasks) {
+        // Plain names: the lambda below captures them, and clang 14 cannot capture structured bindings.
+        const auto id = entry.first;
+        auto& task = entry.second;
         std::uint32_t answer = 0;
         if (!SendCommandAndReadResponse(std::uint16_t(kCmdReady + id), answer))
             return false;

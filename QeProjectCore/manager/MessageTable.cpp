@@ -131,6 +131,7 @@ const PLCERR_TAB g_prjErrTab[] = {
     {PLCERR_MAKECODE(8213, 'T'), L"Memory write error"},
     {PLCERR_MAKECODE(8214, 'T'), L"Not enough space available on the target device for the PLC application binary"},
     {PLCERR_MAKECODE(8215, 'T'), L"Generic communication failure"},
+    {PLCERR_MAKECODE(8216, 'T'), L"The target closed the connection"},
     {PLCERR_MAKECODE(1025, 'F'), L"Invalid network"},
     {PLCERR_MAKECODE(1026, 'F'), L"Unconnected pin"},
     {PLCERR_MAKECODE(1027, 'F'), L"Invalid connection (incomplete, more than a source etc.)"},

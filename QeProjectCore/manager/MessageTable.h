@@ -4,7 +4,7 @@
 
 #include "QeTranslator/PlcErrors.h"
 
-inline constexpr std::size_t kPrjErrTabRows = 199;
+inline constexpr std::size_t kPrjErrTabRows = 200;
 
 // The table (static, never freed) and its row count.
 const PLCERR_TAB* GetPrjErrTab(std::size_t& count);

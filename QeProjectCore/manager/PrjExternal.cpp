@@ -74,11 +74,14 @@ bool CPrjManager::RunExternal(const std::wstring& commandLine, bool wait, bool p
     m_executeTask->Start();
     if (!wait)
         return true;
-    // The end notice of the task is handled by the caller's message loop once this returns (it deletes the
-    // task); pumping here could delete the task under this loop.
-    (void)pump;
-    while (m_executeTask && m_executeTask->IsRunning())
+    // With pump, the wait keeps handling the thread's messages (the command's output, the user's requests).
+    // The task's end notice, handled then, deletes the task: the loop looks at the member anew each time and
+    // holds no pointer to the task across the pump.
+    while (m_executeTask && m_executeTask->IsRunning()) {
+        if (pump)
+            CWndTask::RunWaitPump();
         std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
+    }
     return true;
 }
 

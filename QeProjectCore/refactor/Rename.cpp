@@ -7,8 +7,10 @@
 namespace prj {
 
 RenameResult RenamePlcObject(CPrjManager& manager, CPlcObject& object, const std::wstring& newName,
-                             bool externalRequired)
+                             std::optional<bool> externalOption)
 {
+    const bool externalRequired =
+        externalOption.value_or(manager.GetWorkspace().GetCompilerOptions().IsBExtCheck());
     RenameResult result;
     CPlcModule* module = manager.GetMainModule();
     if (!module) {

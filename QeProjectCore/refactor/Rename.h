@@ -2,6 +2,7 @@
 // The rename sequence over a PLC object: collect its occurrences, check the new name, replace them all,
 // rename the object, mark the project modified.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class CPrjManager;
@@ -16,8 +17,9 @@ struct RenameResult {
 };
 
 // externalRequired: the compiler option that makes a function block use a global only through an
-// external declaration. A failure while collecting or validating changes nothing.
+// external declaration; without it, the open project's option. A failure while collecting or validating
+// changes nothing.
 RenameResult RenamePlcObject(CPrjManager& manager, CPlcObject& object, const std::wstring& newName,
-                             bool externalRequired = false);
+                             std::optional<bool> externalRequired = std::nullopt);
 
 } // namespace prj

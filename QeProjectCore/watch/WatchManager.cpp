@@ -19,7 +19,10 @@
 #include "QeProjectCore/watch/WatchValues.h"
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcCodes.h"
+#include "QeProjectCore/symbols/PrjSymbols.h"
 #include "QeTranslator/PlcEnum.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
 
 namespace {
@@ -137,6 +140,12 @@ void CWatchManager::SetAddressGen(CAddressGen* generator)
     RemoveAddressGen();
 }
 
+void CWatchManager::SetGlobalVars(const CPlcObjList* globals)
+{
+    m_givenGlobals = globals;
+    RemoveAddressGen();
+}
+
 // ---- items
 
 WV_ITEM& CWatchManager::Item(int index)
@@ -211,84 +220,144 @@ bool CWatchManager::AddItem(qe::MessageTarget* window, std::wstring& expression,
             scope.empty() || EqualNoCase(scope, L"global") ? expression : scope + L"." + expression;
         return AddTriggerItem(window, expression, lookup, owner, trigger, format, askIndexValues);
     }
-    // Several instances: the user picks one (instance question); the chosen path names the variable.
+    std::unique_ptr<CPlcOprRef> reference =
+        FindSymbol(table, expression, scope, chooseInstance, true, askIndexValues);
+    if (!reference || !reference->GetVar())
+        return false;
+    return AddPlcObject(table, *reference, expression, scope, owner, window, nullptr, format);
+}
+
+std::unique_ptr<CPlcOprRef> CWatchManager::FindSymbol(CDebugSymbolTable* table, std::wstring& expression,
+                                                      std::wstring& scope, bool throughInstances, bool askInTable,
+                                                      bool askInAddressGen)
+{
+    std::unique_ptr<CPlcOprRef> reference;
+    // The path that resolved: its part before the expression is the scope the caller gets back.
     std::wstring lookup = expression;
-    if (chooseInstance) {
-        std::vector<std::wstring> paths;
-        std::vector<CVarParser*> parsers;
-        if (table->GetInstancesList(paths, parsers, expression, scope) && !paths.empty()) {
-            long chosen = 0;
-            if (paths.size() > 1) {
-                chosen = m_mainWnd ? long(m_mainWnd->Send(m_instanceQuestion, reinterpret_cast<qe::WPARAM>(&paths),
-                                                          reinterpret_cast<qe::LPARAM>(expression.c_str())))
-                                   : -1;
-                if (chosen < 0 || chosen >= long(paths.size())) {
-                    table->ResetInstanceList();
-                    return false;
-                }
-            }
-            lookup = paths[std::size_t(chosen)];
-            table->ResetInstanceList();
-        } else {
-            table->ResetInstanceList();
+    if (throughInstances && table) {
+        bool reported = false;
+        reference = FindInSymbolTable(*table, expression, scope, askInTable, askInAddressGen, reported);
+        if (reported)
+            return nullptr;
+        lookup = CDebugSymbolTable::VarPath(expression, scope);
+        if (!reference) {
+            lookup = expression;
+            reference = FindInAddressGen(lookup, askInAddressGen);
         }
-    } else if (!scope.empty() && !EqualNoCase(scope, L"global")) {
-        lookup = scope + L"." + expression;
+    } else {
+        if (!scope.empty() && !EqualNoCase(scope, L"global"))
+            lookup = scope + L"." + expression;
+        reference = FindInAddressGen(lookup, askInAddressGen);
+        if (!reference && lookup != expression && m_lastParserResult != VARPARSER_UNDEFINED_INDEXES) {
+            lookup = expression;
+            reference = FindInAddressGen(lookup, askInAddressGen);
+        }
     }
-    const CPlcVar* var = FindInAddressGen(lookup, askIndexValues);
-    if (!var && lookup != expression && !chooseInstance) {
-        std::wstring plain = expression;
-        var = FindInAddressGen(plain, askIndexValues);
-        if (!var)
-            lookup = plain;
-    }
-    if (!var) {
+    if (!reference) {
         // The index question may have rewritten the expression: the caller sees it.
         if (m_lastParserResult == VARPARSER_UNDEFINED_INDEXES) {
-            expression = lookup.size() > expression.size() && !scope.empty() && !chooseInstance &&
+            expression = lookup.size() > expression.size() && !scope.empty() && !throughInstances &&
                                  lookup.compare(0, scope.size() + 1, scope + L".") == 0
                              ? lookup.substr(scope.size() + 1)
                              : lookup;
-            return false;
+            return nullptr;
         }
         if (!m_quiet) {
-            if (chooseInstance && m_lastParserResult == VARFIND_AMBIGUOUS)
+            if (throughInstances && m_lastParserResult == VARFIND_AMBIGUOUS)
                 ShowMessage(20123, kIconExclamation);
-            else if (chooseInstance && m_lastParserResult == VARFIND_UNKNOWN)
+            else if (throughInstances && m_lastParserResult == VARFIND_UNKNOWN)
                 ShowMessage(20121, kIconExclamation, expression);
             else
                 ShowMessage(20119, kIconExclamation, expression);
         }
-        return false;
+        return nullptr;
     }
-    if (var->GetObjType() != PLCOBJ_VAR) {
+    const CPlcObject* object = reference->GetRefObj();
+    if (!object || (object->GetObjType() != PLCOBJ_VAR && object->GetObjType() != PLCOBJ_CONSTREF)) {
         if (!m_quiet)
             ShowMessage(20120, kIconError);
-        return false;
+        return nullptr;
     }
-    if (chooseInstance) {
-        std::wstring var2, scope2;
-        if (table->SplitVarPath(lookup, var2, scope2)) {
-            expression = var2;
-            scope = scope2;
-        }
+    // The expression may have been rewritten (index values filled in); the scope is what precedes it.
+    if (lookup.size() > expression.size() && lookup.compare(lookup.size() - expression.size(), std::wstring::npos,
+                                                            expression) == 0) {
+        scope = lookup.substr(0, lookup.size() - expression.size());
+        if (!scope.empty() && scope.back() == L'.')
+            scope.pop_back();
+    } else {
+        scope.clear();
     }
-    std::wstring pathScope =
-        lookup.size() > expression.size() ? lookup.substr(0, lookup.size() - expression.size()) : std::wstring();
-    if (!pathScope.empty() && pathScope.back() == L'.')
-        pathScope.pop_back();
-    return AddPlcObject(*var, expression, pathScope, owner, window, format);
+    return reference;
 }
 
-bool CWatchManager::AddPlcObject(const CPlcVar& var, const std::wstring& expression, std::wstring scope, void* owner,
-                                 qe::MessageTarget* window, const wchar_t* format)
+std::unique_ptr<CPlcOprRef> CWatchManager::FindInSymbolTable(CDebugSymbolTable& table, std::wstring& expression,
+                                                             std::wstring& scope, bool, bool askIndexValues,
+                                                             bool& reported)
 {
-    if (!GetAddressGen() || var.GetObjType() != PLCOBJ_VAR)
+    reported = false;
+    std::vector<std::wstring> paths;
+    std::vector<CVarParser*> parsers;
+    if (!table.GetInstancesList(paths, parsers, expression, scope) || paths.empty()) {
+        table.ResetInstanceList();
+        return nullptr;
+    }
+    // Several instances: the user picks one (instance question); the chosen path names the variable.
+    long chosen = 0;
+    if (paths.size() > 1) {
+        chosen = m_mainWnd ? long(m_mainWnd->Send(m_instanceQuestion, reinterpret_cast<qe::WPARAM>(&paths),
+                                                  reinterpret_cast<qe::LPARAM>(expression.c_str())))
+                           : -1;
+        if (chosen < 0 || chosen >= long(paths.size())) {
+            table.ResetInstanceList();
+            reported = true;
+            return nullptr;
+        }
+    }
+    std::wstring path = paths[std::size_t(chosen)];
+    table.ResetInstanceList();
+    std::unique_ptr<CPlcOprRef> reference = FindInAddressGen(path, askIndexValues);
+    if (!reference)
+        return nullptr;
+    std::wstring var, split;
+    if (table.SplitVarPath(path, var, split)) {
+        expression = var;
+        scope = split;
+    } else {
+        expression = path;
+        scope.clear();
+    }
+    return reference;
+}
+
+bool CWatchManager::AddPlcObject(CDebugSymbolTable*, const CPlcOprRef& reference, const std::wstring& expression,
+                                 std::wstring scope, void* owner, qe::MessageTarget* window, CRealDebug* trigger,
+                                 const wchar_t* format)
+{
+    const CPlcVar* found = reference.GetVar();
+    const CPlcObject* object = reference.GetRefObj();
+    if (!GetAddressGen() || !found || !object ||
+        (object->GetObjType() != PLCOBJ_VAR && object->GetObjType() != PLCOBJ_CONSTREF) ||
+        reference.GetNumIndexes() > 3)
         return false;
+    const CPlcVar& var = *found;
     CCommManager* comm = Comm();
     WV_ITEM item;
-    item.held = var.GetAttribute() == ATTVAR_CONSTANT;
+    item.held = var.GetAttribute() == ATTVAR_CONSTANT || object->GetObjType() == PLCOBJ_CONSTREF;
     item.access = var.GetAccessFlags();
+    unsigned long address = 0, size = 0, mask = 0;
+    long frameOffset = 0;
+    int bit = 0;
+    bool whole = true, onStack = false;
+    // Reached through a pointer: the pointer is read first.
+    if (const CPlcOprRef* pointerOperand = reference.GetPointerOpr()) {
+        const CPlcVar* pointer = pointerOperand->GetVar();
+        if (!pointer || pointer->GetObjType() != PLCOBJ_VAR || !pointer->IsReference() ||
+            !m_gen->GetDataAddress(pointer, 0, address, frameOffset, size, bit, whole, onStack, mask) || onStack ||
+            !whole || size != 4)
+            return false;
+        item.d.indirect = true;
+        item.d.pointerAddress = std::uint32_t(address);
+    }
     item.d.funcAccess = var.IsFunctionAccess() && (!comm || comm->AccessFunctionEnable());
     const CLocVar& location = var.GetLocation();
     if (comm && location.GetKind() != 0 && comm->CustomAccessRequired(std::uint8_t(location.GetKind()))) {
@@ -299,12 +368,46 @@ bool CWatchManager::AddPlcObject(const CPlcVar& var, const std::wstring& express
             item.d.locVar = location;
         }
     }
+    // Variable subscripts: each index variable is read before the element, which lies value times stride
+    // bytes after element 0.
+    for (std::size_t k = 0; k < reference.GetNumIndexes(); ++k) {
+        const CPlcIndexRef* index = reference.GetIndex(k);
+        const CPlcVar* indexVar = index ? index->GetRefVar() : nullptr;
+        if (!indexVar)
+            break;
+        WV_READ& sub = item.index[k];
+        ++item.d.varIndexCount;
+        item.d.indexStrides[k] = index->GetAbsMulFactor();
+        item.d.indexLimits[k] = index->GetDimCount();
+        sub.funcAccess = indexVar->IsFunctionAccess() && (!comm || comm->AccessFunctionEnable());
+        sub.type = indexVar->GetTypeClass();
+        m_gen->GetBoolValues(sub.falseValue, sub.trueValue);
+        if (indexVar->GetAttribute() == ATTVAR_CONSTANT) {
+            sub.constant = true;
+            sub.constValue =
+                indexVar->GetInit().GetCount() > 0 ? std::uint32_t(std::int64_t(indexVar->GetInit()[0].Value)) : 0;
+            sub.valid = true;
+            continue;
+        }
+        if (!m_gen->GetDataAddress(indexVar, 0, address, frameOffset, size, bit, whole, onStack, mask))
+            return false;
+        sub.address = std::uint32_t(address);
+        sub.frameOffset = std::uint32_t(frameOffset);
+        sub.size = std::uint16_t(size);
+        sub.bitNumber = std::uint16_t(bit < 0 ? 0 : bit);
+        sub.wholeValue = whole;
+        sub.onStack = onStack;
+        sub.bitMask = std::uint32_t(mask);
+        sub.valid = true;
+    }
     m_gen->GetBoolValues(item.d.falseValue, item.d.trueValue);
-    unsigned long address = 0, size = 0, mask = 0;
-    long frameOffset = 0;
-    int bit = 0;
-    bool whole = true, onStack = false;
-    if (!m_gen->GetDataAddress(&var, 0, address, frameOffset, size, bit, whole, onStack, mask))
+    address = size = mask = 0;
+    frameOffset = 0;
+    bit = 0;
+    whole = true;
+    onStack = false;
+    // A constant shows its declared value: it needs no place of its own.
+    if (!m_gen->GetDataAddress(&var, 0, address, frameOffset, size, bit, whole, onStack, mask) && !item.held)
         return false;
     item.d.type = var.GetTypeClass();
     item.d.address = std::uint32_t(address);
@@ -332,7 +435,10 @@ bool CWatchManager::AddPlcObject(const CPlcVar& var, const std::wstring& express
         item.owners = std::make_unique<std::vector<void*>>(1, owner);
     if (const CPlcObject* base = var.GetBaseObject(); base && base->GetObjType() == PLCOBJ_ENUM)
         item.enumType = dynamic_cast<const CPlcEnum*>(base);
-    return AddResolvedItem(window, expression, item);
+    if (!AddResolvedItem(window, expression, item))
+        return false;
+    m_items.back().trigger = trigger;
+    return true;
 }
 
 bool CWatchManager::AddResolvedItem(qe::MessageTarget* window, const std::wstring& expression, const WV_ITEM& from)
@@ -381,20 +487,22 @@ bool CWatchManager::AddTriggerItem(qe::MessageTarget* window, const std::wstring
             return false;
         }
         path = lookup;
-        const CPlcVar* var = FindInAddressGen(path, askIndexValues);
-        if (!var && path != expression) {
+        std::unique_ptr<CPlcOprRef> reference = FindInAddressGen(path, askIndexValues);
+        if (!reference && path != expression) {
             path = expression;
-            var = FindInAddressGen(path, askIndexValues);
+            reference = FindInAddressGen(path, askIndexValues);
         }
+        const CPlcVar* var = reference ? reference->GetVar() : nullptr;
         if (!var || var->GetObjType() != PLCOBJ_VAR)
             return false;
         // A subscript that is a variable changes while the trigger copies: the copy has one place only.
-        const std::size_t open = path.find(L'[');
-        if (open != std::wstring::npos && path.find_first_not_of(L"0123456789, ]", open + 1) < path.find(L']', open)) {
+        if (reference->GetNumIndexes() > 0) {
             if (!m_quiet)
                 ShowMessage(20113, kIconError);
             return false;
         }
+        if (reference->GetPointerOpr() != nullptr)
+            return false;
         unsigned long address = 0, size = 0, mask = 0;
         long frameOffset = 0;
         int bit = 0;
@@ -570,6 +678,15 @@ bool CWatchManager::GetAddressGen()
     }
     m_blockReads = m_gen->HasPCCompatibleMemoryOrganization();
     m_gen->SetServesDebugging(true);
+    // The project's global variables: their constants are shown from their declarations.
+    if (m_givenGlobals) {
+        m_globals = m_givenGlobals;
+    } else if (m_manager && m_manager->IsOpen() && m_manager->GetMainModule()) {
+        CPrjSymbols symbols(m_manager);
+        symbols.SetFiltObjType(PLCOBJ_VAR);
+        m_ownedGlobals.reset(symbols.Query(L"", L"Global vars"));
+        m_globals = m_ownedGlobals.get();
+    }
     return true;
 }
 
@@ -577,6 +694,9 @@ void CWatchManager::RemoveAddressGen()
 {
     m_gen = nullptr;
     m_ownedGen.reset();
+    m_globals = nullptr;
+    m_ownedGlobals.reset();
+    m_madeVars.clear();
 }
 
 CDebugSymbolTable* CWatchManager::GetValidSymbolTable()
@@ -600,27 +720,171 @@ bool CWatchManager::AskIndexes(CVarParser& parser, std::wstring& expression)
     return true;
 }
 
-const CPlcVar* CWatchManager::FindInAddressGen(std::wstring& expression, bool askIndexValues)
+void CWatchManager::AskForUnresolvedIndexes(std::wstring& expression)
+{
+    FindInAddressGen(expression, true);
+}
+
+CPlcVar* CWatchManager::Keep(std::unique_ptr<CPlcVar> var)
+{
+    m_madeVars.push_back(std::move(var));
+    return m_madeVars.back().get();
+}
+
+const CPlcVar* CWatchManager::GlobalConstant(const std::wstring& name) const
+{
+    if (!m_globals)
+        return nullptr;
+    const bool sensitive = CPlcObject::GetCaseSensitivity();
+    for (CPlcObject* object : *m_globals) {
+        const auto* var = dynamic_cast<const CPlcVar*>(object);
+        if (var && var->IsConstant() && (sensitive ? var->GetName() == name : EqualNoCase(var->GetName(), name)))
+            return var;
+    }
+    return nullptr;
+}
+
+CPlcVar* CWatchManager::PlacedVariable(const std::wstring& expression)
+{
+    CPlcVar* var = m_gen->GetVariableAddress(expression);
+    // A global constant has no value in target memory (nothing initialises it): its declaration gives it.
+    const CPlcVar* constant =
+        expression.find_first_of(L".[^%") == std::wstring::npos ? GlobalConstant(expression) : nullptr;
+    if (!constant)
+        return var;
+    auto made = std::make_unique<CPlcVar>(var ? *var : *constant);
+    made->SetAttribute(ATTVAR_CONSTANT);
+    made->GetInit() = constant->GetInit();
+    return Keep(std::move(made));
+}
+
+std::unique_ptr<CPlcOprRef> CWatchManager::FindInAddressGen(std::wstring& expression, bool askIndexValues)
 {
     if (!GetAddressGen())
         return nullptr;
+    const CVarParser parsed(expression);
+    if (parsed.GetMainError() != VARPARSER_SYNTAX && parsed.IsDereferenced()) {
+        // "p^": the value p points at, read through p; p must be a pointer to an elementary type.
+        m_lastParserResult = VARFIND_UNKNOWN;
+        std::wstring pointerText = parsed.GetParsedString();
+        pointerText.pop_back();
+        std::unique_ptr<CPlcOprRef> pointerRef = FindInAddressGen(pointerText, false);
+        const CPlcVar* pointer = pointerRef ? pointerRef->GetVar() : nullptr;
+        if (!pointer || pointerRef->GetNumIndexes() > 0 || pointerRef->GetPointerOpr() || pointer->IsConstant() ||
+            !pointer->GetType().IsPointer())
+            return nullptr;
+        const std::wstring pointed = pointer->GetType().GetPointedTypeName();
+        const CPlcType pointedType(pointed);
+        const int type = pointedType.GetTypeClass();
+        if (type == TYVAR_UNDEFINED || type == TYVAR_DERIVED || type == TYVAR_POINTER || type == TYVAR_REFERENCE ||
+            CPlcType::NumBits(type) <= 0)
+            return nullptr;
+        auto target = std::make_unique<CPlcVar>(parsed.GetParsedString(), pointed);
+        target->GetAddr().SetAbsoluteAddress(0); // the offset inside the pointed value
+        auto pointerCopy = std::make_unique<CPlcVar>(*pointer);
+        pointerCopy->SetReference(true);
+        auto reference = std::make_unique<CPlcOprRef>(Keep(std::move(target)), parsed.GetParsedString());
+        reference->SetPointerOpr(new CPlcOprRef(Keep(std::move(pointerCopy)), pointerText));
+        expression = parsed.GetParsedString();
+        m_lastParserResult = VARPARSER_CONTINUE;
+        return reference;
+    }
+    if (parsed.GetMainError() != VARPARSER_SYNTAX && parsed.HasVariableSubscripts()) {
+        // "arr[i]": element 0 of arr, with i read before each read and multiplied by the stride.
+        m_lastParserResult = VARFIND_UNKNOWN;
+        const std::vector<CVarParser::Part>& parts = parsed.GetParts();
+        CSymbolTable* symbols = m_gen->GetSymbolTable();
+        if (!symbols)
+            return nullptr;
+        std::wstring baseText;
+        struct Pending {
+            std::wstring text;
+            int dimCount, stride, level;
+        };
+        std::vector<Pending> pending;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            baseText += (p == 0 ? L"" : L".") + parts[p].name;
+            if (parts[p].subscripts.empty())
+                continue;
+            std::wstring zeros;
+            for (std::size_t k = 0; k < parts[p].subscripts.size(); ++k) {
+                const std::wstring& subscript = parts[p].subscripts[k];
+                zeros += (k == 0 ? L"" : L",") + (CVarParser::IsVariableSubscript(subscript) ? L"0" : subscript);
+            }
+            baseText += L"[" + zeros + L"]";
+            if (std::none_of(parts[p].subscripts.begin(), parts[p].subscripts.end(), CVarParser::IsVariableSubscript))
+                continue;
+            // The array this part names: its dimensions and element size give the strides.
+            CVarParser arrayParser(baseText);
+            std::vector<CResolvedSymbol> found;
+            if (symbols->Resolve(arrayParser, L"", found) != 0 || found.size() != 1 || found[0].symbol->bit >= 0)
+                return nullptr;
+            const CSymbol& array = *found[0].symbol;
+            for (std::size_t k = 0; k < parts[p].subscripts.size() && k < array.dims.size(); ++k) {
+                if (!CVarParser::IsVariableSubscript(parts[p].subscripts[k]))
+                    continue;
+                std::int64_t stride = array.size;
+                for (std::size_t later = k + 1; later < array.dims.size(); ++later)
+                    stride *= array.dims[later];
+                if (stride > 0x7FFFFFFF)
+                    return nullptr;
+                pending.push_back({parts[p].subscripts[k], array.dims[k], int(stride), int(p)});
+            }
+        }
+        if (pending.size() > std::size_t(CPlcOprRef::MaxIndexes))
+            return nullptr;
+        std::unique_ptr<CPlcOprRef> base = FindInAddressGen(baseText, false);
+        if (!base || base->GetNumIndexes() > 0 || base->GetPointerOpr())
+            return nullptr;
+        // An index variable is looked for in the scopes the array lies in, innermost first ("MAIN.t.arr[i]":
+        // "MAIN.t.i", "MAIN.i", then "i").
+        for (const Pending& index : pending) {
+            std::unique_ptr<CPlcOprRef> indexRef;
+            for (std::size_t scopeParts = index.level + 1; scopeParts-- > 0 && !indexRef;) {
+                std::wstring text = index.text;
+                if (scopeParts > 0)
+                    text = parsed.GetPath(scopeParts - 1) + L"." + index.text;
+                if (scopeParts == 0 || CVarParser(text).GetMainError() == VARPARSER_CONTINUE)
+                    indexRef = FindInAddressGen(text, false);
+            }
+            const CPlcVar* indexVar = indexRef ? indexRef->GetVar() : nullptr;
+            if (!indexVar || indexRef->GetNumIndexes() > 0 || indexRef->GetPointerOpr() ||
+                !CPlcType::IsInteger(indexVar->GetTypeClass()))
+                return nullptr;
+            auto* subscript = new CPlcIndexRef(const_cast<CPlcVar*>(indexVar), index.text, index.dimCount, 1,
+                                               index.stride);
+            subscript->SetLevel(index.level);
+            base->AddIndex(subscript);
+        }
+        base->SetText(parsed.GetParsedString());
+        expression = parsed.GetParsedString();
+        m_lastParserResult = VARPARSER_CONTINUE;
+        return base;
+    }
     std::unique_ptr<CVarParser> parser(m_gen->BuildParseList(expression));
     if (!parser)
         return nullptr;
     m_lastParserResult = parser->GetMainError();
+    const CPlcVar* constant = expression.find_first_of(L".[^%") == std::wstring::npos
+                                  ? GlobalConstant(parser->GetParsedString())
+                                  : nullptr;
     if (m_lastParserResult == VARPARSER_UNDEFINED_INDEXES) {
         expression = parser->GetParsedString();
         if (m_mainWnd && askIndexValues)
             AskIndexes(*parser, expression);
         return nullptr;
     }
-    if (m_lastParserResult != VARPARSER_CONTINUE)
+    if (m_lastParserResult != VARPARSER_CONTINUE && !constant)
         return nullptr;
-    expression = parser->GetParsedString();
-    const CPlcVar* var = m_gen->GetVariableAddress(expression);
-    if (!var)
+    if (m_lastParserResult == VARPARSER_CONTINUE)
+        expression = parser->GetParsedString();
+    CPlcVar* var = PlacedVariable(expression);
+    if (!var) {
         m_lastParserResult = VARFIND_UNKNOWN;
-    return var;
+        return nullptr;
+    }
+    m_lastParserResult = VARPARSER_CONTINUE;
+    return std::make_unique<CPlcOprRef>(var, expression);
 }
 
 bool CWatchManager::CheckID()
@@ -665,10 +929,13 @@ void CWatchManager::OnPrjChange(unsigned event, qe::LPARAM parameter)
     case prj::PRJEVT_DOWNLOAD_END:
     case prj::PRJEVT_COMM_CONFIG_END:
     case prj::PRJEVT_SYMBOLS_UPDATE_END:
-        if (!m_givenGen)
+        if (!m_givenGen) {
             RemoveAddressGen();
-        else
+        } else {
             m_gen = nullptr;
+            m_globals = nullptr;
+            m_madeVars.clear();
+        }
         break;
     case prj::PRJEVT_BREAKPOINT_HIT:
         BreakpointChangeState(reinterpret_cast<const wchar_t*>(parameter), true);
@@ -917,15 +1184,18 @@ bool CWatchManager::ReadAllRecords(CCommManager& comm, std::vector<WV_ADDR>& rec
         if (record.trigger && !codeOk)
             continue;
         record.error = 0;
-        for (int k = 0; k < record.d.varIndexCount && k < 3; ++k) {
+        for (int k = 0; k < record.d.varIndexCount && k < 3 && !record.error; ++k) {
             WV_READ& index = record.index[k];
             std::uint8_t bytes[8] = {};
             const bool read = ReadRecord(comm, index, bytes, blockReads);
-            record.d.indexValues[k] =
-                index.constant ? std::int32_t(index.constValue)
-                               : std::int32_t(watch::ConvertValue(index.type, &comm, bytes, index.bitNumber,
-                                                                  index.wholeValue, index.bitMask, index.size));
-            record.error = read ? 0 : 1;
+            const double value = index.constant ? double(std::int32_t(index.constValue))
+                                                : watch::ConvertValue(index.type, &comm, bytes, index.bitNumber,
+                                                                      index.wholeValue, index.bitMask, index.size);
+            record.d.indexValues[k] = std::int32_t(value);
+            // A subscript outside the array reads nothing rather than the memory beside it.
+            const std::int32_t limit = record.d.indexLimits[k];
+            if (!read || (limit > 0 && (value < 0 || value >= limit)))
+                record.error = 1;
         }
         if (!record.error && !ReadRecord(comm, record.d, record.buffer.data(), blockReads))
             record.error = 1;

@@ -21,6 +21,8 @@ class CAddressGen;
 class CCommManager;
 class CDebugSymbolTable;
 class CPlcEnum;
+class CPlcObjList;
+class CPlcOprRef;
 class CPrjManager;
 class CRealDebug;
 class CWatchThread;
@@ -50,6 +52,9 @@ struct WV_READ {
     std::uint8_t varIndexCount = 0;
     std::int32_t indexValues[3] = {0, 0, 0};
     std::int32_t indexStrides[3] = {0, 0, 0};
+    // Elements of each dimension a variable index selects: a value outside fails the read instead of
+    // reading beside the array (0: unchecked).
+    std::int32_t indexLimits[3] = {0, 0, 0};
 };
 
 // One watched expression of one window.
@@ -120,14 +125,18 @@ public:
     void SetRefreshRate(unsigned milliseconds);
     // The generator used to resolve expressions (not owned); without one the project manager makes one.
     void SetAddressGen(CAddressGen* generator);
+    // The global variables whose constants items show without reading (not owned); without them the
+    // open project's globals.
+    void SetGlobalVars(const CPlcObjList* globals);
 
     // ---- items
     bool AddItem(qe::MessageTarget* window, std::wstring& expression, std::wstring& scope, void* owner,
                  bool chooseInstance, bool quiet, CRealDebug* trigger, bool skipDuplicateCheck, const wchar_t* format,
                  bool askIndexValues);
-    // Appends an item for a variable placed by the address generator.
-    bool AddPlcObject(const CPlcVar& var, const std::wstring& expression, std::wstring scope, void* owner,
-                      qe::MessageTarget* window, const wchar_t* format);
+    // Appends an item for a resolved reference: its variable, pointer operand and variable subscripts.
+    bool AddPlcObject(CDebugSymbolTable* table, const CPlcOprRef& reference, const std::wstring& expression,
+                      std::wstring scope, void* owner, qe::MessageTarget* window, CRealDebug* trigger,
+                      const wchar_t* format);
     // Appends an item read as described (the descriptor's address, size and type); for callers that
     // place variables themselves.
     bool AddResolvedItem(qe::MessageTarget* window, const std::wstring& expression, const WV_ITEM& item);
@@ -150,10 +159,22 @@ public:
 
     // ---- resolution and status
     CDebugSymbolTable* GetValidSymbolTable();
-    // The variable the expression names, placed by the address generator; null when none (the index
-    // question may have rewritten the expression).
-    virtual const CPlcVar* FindInAddressGen(std::wstring& expression, bool askIndexValues);
-    void AskForUnresolvedIndexes(std::wstring& expression) { FindInAddressGen(expression, true); }
+    // The variable an expression names, with its pointer operand and variable subscripts; null when none
+    // (told to the user unless quiet). Through instances the table's instances are offered to the user
+    // first; the expression and scope come back as the chosen path splits them.
+    std::unique_ptr<CPlcOprRef> FindSymbol(CDebugSymbolTable* table, std::wstring& expression, std::wstring& scope,
+                                           bool throughInstances, bool askInTable, bool askInAddressGen);
+    // The instance the user picks among those the expression lies in. Null with reported set when the user
+    // cancelled or the failure was told already.
+    virtual std::unique_ptr<CPlcOprRef> FindInSymbolTable(CDebugSymbolTable& table, std::wstring& expression,
+                                                          std::wstring& scope, bool exact, bool askIndexValues,
+                                                          bool& reported);
+    // The variable the expression names, placed by the address generator, as a reference: "arr[i]" gives
+    // element 0 of arr with i as a variable subscript, "p^" the pointed value with p as pointer operand, a
+    // global constant the constant itself. Null when none (the index question may have rewritten the
+    // expression). The variables stay valid until the generator is removed.
+    virtual std::unique_ptr<CPlcOprRef> FindInAddressGen(std::wstring& expression, bool askIndexValues);
+    void AskForUnresolvedIndexes(std::wstring& expression);
     int GetLastParserResult() const { return m_lastParserResult; }
     bool CheckID();
     bool CheckPlcStatus(plc_status_t& status);
@@ -201,6 +222,10 @@ private:
     void ShowMessage(unsigned number, unsigned icon, const std::wstring& argument = L"");
     bool ReadIndexesAndPointer(CCommManager& comm, WV_ITEM& item, std::uint32_t& target);
     bool AskIndexes(class CVarParser& parser, std::wstring& expression);
+    // One variable by the generator: kept by it, or a constant of the global list.
+    CPlcVar* PlacedVariable(const std::wstring& expression);
+    const CPlcVar* GlobalConstant(const std::wstring& name) const;
+    CPlcVar* Keep(std::unique_ptr<CPlcVar> var);
     bool IsMergeable(const WV_ITEM& item) const;
     // An item whose value a trigger copies into its data block.
     bool AddTriggerItem(qe::MessageTarget* window, const std::wstring& expression, const std::wstring& lookup,
@@ -222,6 +247,11 @@ private:
     std::unique_ptr<CAddressGen> m_ownedGen;
     CAddressGen* m_gen = nullptr;
     CAddressGen* m_givenGen = nullptr;
+    std::unique_ptr<CPlcObjList> m_ownedGlobals;
+    const CPlcObjList* m_globals = nullptr;
+    const CPlcObjList* m_givenGlobals = nullptr;
+    // Variables resolution made (pointed values, constants with their values): live with the generator.
+    std::vector<std::unique_ptr<CPlcVar>> m_madeVars;
     CWndMap m_windows;
     bool m_dirty = false;
     bool m_quiet = false;

@@ -48,6 +48,17 @@ void CWndTask::SetWaitPump(std::function<void()> pump)
     g_pump = std::move(pump);
 }
 
+void CWndTask::RunWaitPump()
+{
+    std::function<void()> pump;
+    {
+        std::lock_guard<std::mutex> guard(g_pumpLock);
+        pump = g_pump;
+    }
+    if (pump)
+        pump();
+}
+
 bool CWndTask::Start()
 {
     std::thread previous;
@@ -142,15 +153,8 @@ bool CWndTask::WaitEnd(int intervalMs, int count, bool pump)
             if (m_endSignal.wait_for(guard, std::chrono::milliseconds(intervalMs), [this] { return !m_running; }))
                 return true;
         }
-        if (pump) {
-            std::function<void()> pumpFn;
-            {
-                std::lock_guard<std::mutex> guard(g_pumpLock);
-                pumpFn = g_pump;
-            }
-            if (pumpFn)
-                pumpFn();
-        }
+        if (pump)
+            RunWaitPump();
         if (count <= 0)
             break;
     }

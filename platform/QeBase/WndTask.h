@@ -82,6 +82,8 @@ public:
     // What WaitEnd runs between intervals when asked to pump (the GUI installs its event pump); may be
     // empty. Process-wide.
     static void SetWaitPump(std::function<void()> pump);
+    // Runs the wait pump once (nothing when none is installed).
+    static void RunWaitPump();
 
 protected:
     // Every armed window is disarmed and notified with the task message (wParam 1, lParam text):

@@ -64,7 +64,7 @@ const qe::ResourceStringEntry kCoreStrings[] = {
      L"No trigger or breakpoint can be added while the graphic trigger is set: the target has no trace area for it."},
     {20089, L"No debug slot is left for another trigger or breakpoint."},
     {20090, L"The device link is not created or not ready."},
-    {20091, L"The device link could not be opened."},
+    {20091, L"The device link \"%s\" could not be opened: %s."},
     {20092, L"The device link is not active (port %d)."},
     {20093, L"Save project as"},
     {20094, L"The folder %s could not be copied."},

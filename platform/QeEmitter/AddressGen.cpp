@@ -34,14 +34,15 @@ const PLCERR_TAB g_addressGenRows[] = {
     {PLCERR_MAKECODE(4109, 'A'), L"Size of data type unknown"},
     {PLCERR_MAKECODE(4110, 'A'), L"Data type contains itself"},
     {PLCERR_MAKECODE(4111, 'A'), L"Parameters or local variables of the function exceed 65535 bytes"},
+    {PLCERR_MAKECODE(4113, 'A'), L"Data types nested more than 32 levels deep"},
     {PLCERR_MAKECODE(4152, 'A'), L"Variable of 2 bytes at an odd address"},
     {PLCERR_MAKECODE(4153, 'A'), L"Variable of 4 or more bytes at an address not multiple of 4"},
 };
 
 using ulong = unsigned long;
 
-// Nesting deeper than this can only be a type that contains itself.
-constexpr int MaxNesting = 32;
+// Structures and block instances nest at most this deep (LIMITS.md).
+constexpr int MaxNesting = CAddressGen::MaxTypeNesting;
 
 bool IsBool(const CPlcVar* var)
 {
@@ -784,16 +785,63 @@ bool CAddressGen::PlaceMember(CPlcVar* var, int& size)
     return true;
 }
 
+bool CAddressGen::EnterLayout(const CPlcObject* type)
+{
+    // A type laid out again while its own layout is under way contains itself; a chain of other types only
+    // nests deep.
+    if (std::find(m_layoutChain.begin(), m_layoutChain.end(), type) != m_layoutChain.end()) {
+        m_errorCode = ADDRGEN_ERR_CYCLIC_TYPE;
+        m_errorName = type->GetName();
+        return false;
+    }
+    if (m_depth >= MaxNesting) {
+        // Too deep: still a ring when a type under this one leads back into the chain.
+        std::vector<const CPlcObject*> seen;
+        m_errorCode = LeadsIntoLayoutChain(type, seen) ? ADDRGEN_ERR_CYCLIC_TYPE : ADDRGEN_ERR_NESTING_TOO_DEEP;
+        m_errorName = type->GetName();
+        return false;
+    }
+    ++m_depth;
+    m_layoutChain.push_back(type);
+    return true;
+}
+
+bool CAddressGen::LeadsIntoLayoutChain(const CPlcObject* type, std::vector<const CPlcObject*>& seen) const
+{
+    if (type == nullptr || std::find(seen.begin(), seen.end(), type) != seen.end())
+        return false;
+    if (std::find(m_layoutChain.begin(), m_layoutChain.end(), type) != m_layoutChain.end())
+        return true;
+    seen.push_back(type);
+    auto inner = [&](const CPlcObject* member) {
+        const auto* var = dynamic_cast<const CPlcVar*>(member);
+        return var != nullptr && var->GetTypeClass() == TYVAR_DERIVED &&
+               LeadsIntoLayoutChain(ResolveType(var), seen);
+    };
+    if (const auto* s = dynamic_cast<const CPlcStruct*>(type)) {
+        for (std::size_t i = 0; i < s->GetMemberCount(); ++i)
+            if (inner(s->GetMember(i)))
+                return true;
+    } else if (const auto* b = dynamic_cast<const CPlcFunctionBlock*>(type)) {
+        for (CPlcObject* member : b->GetVariableList(false))
+            if (inner(member))
+                return true;
+    }
+    return false;
+}
+
+void CAddressGen::LeaveLayout()
+{
+    --m_depth;
+    m_layoutChain.pop_back();
+}
+
 bool CAddressGen::StructAllocation(CPlcStruct* structure)
 {
     if (structure == nullptr)
         return false;
-    if (m_depth >= MaxNesting) {
-        m_errorCode = ADDRGEN_ERR_CYCLIC_TYPE;
-        m_errorName = structure->GetName();
+    if (!EnterLayout(structure))
         return false;
-    }
-    ++m_depth;
     structure->SetSize(0);
     bool ok = true;
     for (std::size_t i = 0; ok && i < structure->GetMemberCount(); ++i) {
@@ -810,7 +858,7 @@ bool CAddressGen::StructAllocation(CPlcStruct* structure)
             structure->SetSize(size);
         }
     }
-    --m_depth;
+    LeaveLayout();
     if (ok)
         ok = EndStructAllocation(structure);
     if (!ok)
@@ -822,12 +870,8 @@ bool CAddressGen::FunctionBlockAllocation(CPlcFunctionBlock* block)
 {
     if (block == nullptr)
         return false;
-    if (m_depth >= MaxNesting) {
-        m_errorCode = ADDRGEN_ERR_CYCLIC_TYPE;
-        m_errorName = block->GetName();
+    if (!EnterLayout(block))
         return false;
-    }
-    ++m_depth;
     block->SetInstanceSize(0);
     block->SetStackFrameSize(0);
     // Instance layout: the lists in the order of the block's header; temporaries live in a stack frame,
@@ -853,7 +897,7 @@ bool CAddressGen::FunctionBlockAllocation(CPlcFunctionBlock* block)
     }
     if (ok)
         ok = AllocateFunctionBlockTmpVars(block);
-    --m_depth;
+    LeaveLayout();
     if (ok)
         ok = EndFunctionBlockAllocation(block);
     if (!ok)

@@ -44,12 +44,16 @@ enum : int {
     ADDRGEN_ERR_UNKNOWN_TYPE = 4109,         // type of a variable unknown to the layout
     ADDRGEN_ERR_CYCLIC_TYPE = 4110,          // a structure or block contains itself
     ADDRGEN_ERR_FRAME_TOO_LARGE = 4111,      // parameters or locals of a function above 64 KiB
+    ADDRGEN_ERR_NESTING_TOO_DEEP = 4113,     // structures or instances nested deeper than MaxTypeNesting
     ADDRGEN_ERR_MISALIGNED_2 = 4152,         // 2-byte variable at an odd address
     ADDRGEN_ERR_MISALIGNED_4 = 4153,         // wider variable not at a multiple of 4
 };
 
 class CAddressGen : public CDynamicLinkManager, public CRuntimeAddresses {
 public:
+    // Structures and block instances nest at most this many levels deep.
+    static constexpr int MaxTypeNesting = 32;
+
     CAddressGen();
     ~CAddressGen() override;
 
@@ -303,12 +307,19 @@ private:
     };
     // Lays out the structure or block a member's type names, when not done yet.
     bool AllocateNested(CPlcObject* type, const CPlcVar* var);
+    // A structure or block whose layout begins: false (error set) when it is under way already (it contains
+    // itself) or the nesting is too deep. LeaveLayout ends what EnterLayout began.
+    bool EnterLayout(const CPlcObject* type);
+    void LeaveLayout();
+    // Whether a structure or block member of the type (at any depth) has a type whose layout is under way.
+    bool LeadsIntoLayoutChain(const CPlcObject* type, std::vector<const CPlcObject*>& seen) const;
     bool PlaceMember(CPlcVar* var, int& size);
 
     TableSink m_sink{*this};
     CTightIncrementalAllocator m_ownDataAllocator;
     CFirstFitDataSpaceManager m_ownHoles;
     int m_depth = 0;
+    std::vector<const CPlcObject*> m_layoutChain;
 };
 
 namespace codegen {

@@ -738,6 +738,11 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
             }
         }
     }
+    // The processor's own constants (texts its code refers to) lie before the code.
+    if (!m_isPatch && !GenerateConst()) {
+        Progress(5);
+        return false;
+    }
     if (!m_isPatch && !PrepareTasks()) {
         Progress(5);
         return false;

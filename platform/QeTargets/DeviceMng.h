@@ -69,6 +69,8 @@ public:
     void SetParDWord(unsigned long value, unsigned short index, int device = 0);
     bool GetSuccess() const { return m_success; }
     bool GetErrTimeOut() const { return m_timedOut; }
+    // The peer closed the connection or died: every access fails until the next Open.
+    bool IsBroken() const { return m_broken; }
 
     // Block movement for the target plug-ins' downloaders and uploaders; any length (sent in pieces of
     // kMaxBlockLength). False at the first piece that fails.

@@ -47,6 +47,14 @@ int Register(bool add)
         std::fprintf(stderr, "Kalvani: the registration cannot be written\n");
     return ok ? 0 : 1;
 }
+const char kUsage[] =
+    "usage: Kalvani [/RegServer | /UnregServer | -Embedding | --help]\n"
+    "  (none)        start the simulator by hand: it publishes its document as \"!KalvaniInstance:<pid>\" and\n"
+    "                serves the simulated target of the workspace a client opens (OpenSimWorkspace)\n"
+    "  /RegServer    write the class \"Kalvani.Document\" into the registry hive (this program as its server)\n"
+    "  /UnregServer  remove the class again\n"
+    "  -Embedding    started by the object broker for a client (prints nothing)\n"
+    "It ends on Ctrl+C or SIGTERM, or when its last client lets go while no workspace is open.\n";
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,8 +66,15 @@ int main(int argc, char** argv)
             return Register(true);
         if (a == "/UnregServer" || a == "-UnregServer")
             return Register(false);
-        if (a == "-Embedding" || a == "/Embedding")
+        if (a == "-Embedding" || a == "/Embedding") {
             embedding = true;
+        } else if (a == "--help" || a == "-h" || a == "/?") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "Kalvani: unknown argument \"%s\"\n%s", a.c_str(), kUsage);
+            return 64;
+        }
     }
 
     broker::ServerLoop loop;
@@ -84,6 +99,9 @@ int main(int argc, char** argv)
     }
     if (!embedding) {
         std::printf("ready\n");
+        std::printf("Kalvani %d serves \"!KalvaniInstance:%d\"; clients open a workspace to simulate its target. "
+                    "Ctrl+C ends it.\n",
+                    int(::getpid()), int(::getpid()));
         std::fflush(stdout);
     }
     loop.Run();

@@ -269,9 +269,16 @@ struct App {
         machine.Read(Address(name), text, 21);
         return text;
     }
-    void Cycle()
+    // The zero-terminated text at an address of the target (at most 80 bytes).
+    std::string Text(std::uint32_t address) const
     {
-        const long entry = rig.generator->GetPOUAddress(L"Main");
+        char text[81] = {};
+        machine.Read(address, text, 80);
+        return text;
+    }
+    void Cycle(const wchar_t* program = L"Main")
+    {
+        const long entry = rig.generator->GetPOUAddress(program);
         ASSERT_GE(entry, 0);
         for (int r = 0; r <= 12; ++r)
             machine.SetReg(r, 0x1000u * std::uint32_t(r) + 0xA5);

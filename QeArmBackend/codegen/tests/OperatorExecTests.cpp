@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -15,6 +16,9 @@
 #include "ArmRig.h"
 #include "ExecApp.h"
 #include "QeEmitter/CompilerOptions.h"
+#include "QeTranslator/IecReader.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/preproc/PlcModulePreprocessor.h"
 
 namespace {
 
@@ -505,14 +509,15 @@ END_PROGRAM
         std::uint16_t u;
         std::int32_t q;
         std::vector<std::array<std::uint32_t, 2>> errors; // r0, r1 of each "_plcerror" call
+        std::vector<std::uint32_t> lines;                  // the body's line of each (arr[i] 1, big[i] 3, arr[u] 5, DIV 8)
     };
     const Case cases[] = {
-        {3, 4, 7, {}},
-        {10, 9, 7, {{2, 10}}},
-        {-1, 0, 7, {{2, 0xFFFFFFFFu}, {2, 0xFFFFFFFFu}}},
-        {-32768, 10, 7, {{2, 0xFFFF8000u}, {2, 0xFFFF8000u}, {2, 10}}},
-        {299, 9, 0, {{2, 299}, {1, 0}}},
-        {300, 9, 7, {{2, 300}, {2, 300}}},
+        {3, 4, 7, {}, {}},
+        {10, 9, 7, {{2, 10}}, {1}},
+        {-1, 0, 7, {{2, 0xFFFFFFFFu}, {2, 0xFFFFFFFFu}}, {1, 3}},
+        {-32768, 10, 7, {{2, 0xFFFF8000u}, {2, 0xFFFF8000u}, {2, 10}}, {1, 3, 5}},
+        {299, 9, 0, {{2, 299}, {1, 0}}, {1, 8}},
+        {300, 9, 7, {{2, 300}, {2, 300}}, {1, 3}},
     };
     for (Core core : kCores) {
         SCOPED_TRACE(armtest::CoreName(core));
@@ -534,9 +539,10 @@ END_PROGRAM
             for (std::size_t k = 0; k < c.errors.size(); ++k) {
                 EXPECT_EQ(app.plcErrors[k][0], c.errors[k][0]);
                 EXPECT_EQ(app.plcErrors[k][1], c.errors[k][1]);
-                EXPECT_EQ(app.plcErrors[k][2], 0u);
+                // An IL body: the POU's name and the line (from 1), no detail.
+                EXPECT_EQ(app.Text(app.plcErrors[k][2]), "Main");
                 EXPECT_EQ(app.plcErrors[k][3], 0u);
-                EXPECT_GT(app.plcErrors[k][4], 0u) << "line word";
+                EXPECT_EQ(app.plcErrors[k][4], c.lines[k]) << "line word";
             }
             const bool arrIn = c.i >= 0 && c.i < 10, bigIn = c.i >= 0 && c.i < 300;
             EXPECT_EQ(app.Get<std::int32_t>(L"fromArr"), 100 + (arrIn ? c.i : 0));
@@ -616,5 +622,86 @@ END_PROGRAM
         EXPECT_EQ(app.Get<std::uint32_t>(L"p"), app.Address(L"target"));
         app.Cycle();
         EXPECT_EQ(app.Get<std::int32_t>(L"out"), 5);
+    }
+}
+
+// The location "_plcerror" gets in a Structured Text and an FBD body: the name and line of the statement, or
+// the name and the element's code reference with the line word -1.
+TEST(ExecutedOperators, CheckLocationsNameTheLineOrTheGraphicElement)
+{
+    CCompilerOptions options;
+    options.SetCheckArrayBounds(true);
+    options.SetCheckDivisionByZero(true);
+    const wchar_t* const text = LR"(
+VAR_GLOBAL
+	arr : ARRAY[0..9] OF DINT; i : INT; d : DINT; q : DINT; quot : DINT; fromArr : DINT;
+	quot2 : DINT; fromArr2 : DINT;
+END_VAR
+PROGRAM Main
+{CODE:ST}
+quot := d / q;
+
+fromArr := arr[i];
+END_PROGRAM
+PROGRAM Graphic
+{CODE:FBD}
+{BODY:"$$N:1^ 0,0$N@variable id=$"V:1$" x=1 y=1 name=$"d$" direction=1$N@.output wire=1 wireType=7$N@variable id=$"V:2$" x=1 y=3 name=$"q$" direction=1$N@.output wire=2 wireType=7$N@operator id=$"F:1$" x=8 y=1 name=$"DIV$"$N@.input name=$"0$" wire=1 wireType=7$N@.input name=$"1$" wire=2 wireType=7$N@.output name=$"2$" wire=3 wireType=7$N@variable id=$"V:3$" x=16 y=1 name=$"quot2$" direction=2$N@.input wire=3 wireType=7$N@connection number=1 points=$"-2,-1 10,4$" from=$"V:1$" fromKind=2 to=$"F:1$" toKind=1 toPin=$"0$"$N@connection number=2 points=$"-2,-1 10,4$" from=$"V:2$" fromKind=2 to=$"F:1$" toKind=1 toPin=$"1$"$N@connection number=3 points=$"-2,-1 10,4$" from=$"F:1$" fromKind=2 fromPin=$"2$" to=$"V:3$" toKind=1$N$$E$N$$N:2^ 0,0$N@variable id=$"V:4$" x=1 y=1 name=$"arr[i]$" direction=1$N@.output wire=1 wireType=7$N@variable id=$"V:5$" x=16 y=1 name=$"fromArr2$" direction=2$N@.input wire=1 wireType=7$N@connection number=1 points=$"-2,-1 10,4$" from=$"V:4$" fromKind=2 to=$"V:5$" toKind=1$N$$E$N"}
+END_PROGRAM
+)";
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        plc::CIecReader reader(text, L"app");
+        ASSERT_TRUE(reader.ReadModule(app.rig.module, nullptr));
+        CPlcErrors errors;
+        CPlcModulePreprocessor pre(&app.rig.module, &errors, {});
+        if (!pre.Execute()) {
+            errors.GoTop();
+            std::string messages;
+            for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
+                messages += std::string(line.begin(), line.end()) + "\n";
+            FAIL() << messages;
+        }
+        ASSERT_TRUE(app.rig.generator->GenerateCode(options)) << app.rig.Messages();
+        ASSERT_TRUE(armtest::LoadInto(app.rig, app.machine));
+        app.Set(L"i", std::int16_t(12));
+        app.Set(L"d", std::int32_t(5));
+        app.Set(L"q", std::int32_t(0));
+        struct Expected {
+            const wchar_t* program;
+            std::uint32_t code, value;
+            const char* name;
+            const char* detail; // null: none (r3 = 0)
+            std::uint32_t line;
+        };
+        const Expected expected[] = {
+            {L"Main", 1, 0, "Main", nullptr, 1},
+            {L"Main", 2, 12, "Main", nullptr, 3},
+            {L"Graphic", 1, 0, "Graphic", "1$F:1", 0xFFFFFFFFu},
+            {L"Graphic", 2, 12, "Graphic", "2$V:5", 0xFFFFFFFFu},
+        };
+        for (const wchar_t* program : {L"Main", L"Graphic"}) {
+            app.plcErrors.clear();
+            app.Cycle(program);
+            std::size_t k = 0;
+            for (const Expected& e : expected) {
+                if (std::wstring(e.program) != program)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "call " << k << " of " << std::string(program, program + std::wcslen(program)));
+                ASSERT_LT(k, app.plcErrors.size());
+                const auto& call = app.plcErrors[k++];
+                EXPECT_EQ(call[0], e.code);
+                EXPECT_EQ(call[1], e.value);
+                EXPECT_EQ(app.Text(call[2]), e.name);
+                if (e.detail)
+                    EXPECT_EQ(app.Text(call[3]), e.detail);
+                else
+                    EXPECT_EQ(call[3], 0u);
+                EXPECT_EQ(call[4], e.line);
+            }
+            EXPECT_EQ(k, app.plcErrors.size());
+        }
+        EXPECT_EQ(app.Get<std::int32_t>(L"quot"), 0);
+        EXPECT_EQ(app.Get<std::int32_t>(L"quot2"), 0);
     }
 }

@@ -210,13 +210,13 @@ TEST_F(FillerBuild, CommandLineBuildWritesWhatOutsideReadersAccept)
     EXPECT_GT(listed.bytes, bytes.size() * 9 / 10);
     EXPECT_TRUE(listed.mismatches.empty()) << listed.mismatches.front();
 
-    // XML outputs: well formed; the symbol file's stylesheet lies in the program folder.
+    // XML outputs: well formed; the symbol file names its stylesheet without folder (the build puts it beside).
     EXPECT_EQ(Shell("xmllint --noout " + Quoted(Out(".sym.xml"))), 0);
     EXPECT_EQ(Shell("xmllint --noout " + Quoted(Out(".crf"))), 0);
     EXPECT_NE(ReadAll(Out(".crf")).find("name=\"SPEED\""), std::string::npos);
     const std::string stylesheet =
         Capture("xmllint --xpath 'string(/processing-instruction(\"xml-stylesheet\"))' " + Quoted(Out(".sym.xml")));
-    EXPECT_NE(stylesheet.find("href=\"" + Narrow(FixtureProgramFolder()) + "/DRSymTab.xsl\""), std::string::npos)
+    EXPECT_NE(stylesheet.find("href=\"DRSymTab.xsl\""), std::string::npos)
         << stylesheet;
 
     // The packages' contents: archives under the customer id.

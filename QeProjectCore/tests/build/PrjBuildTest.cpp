@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <functional>
 #include <fstream>
+#include <atomic>
 #include <thread>
 
 #include "BuildTestSupport.h"
@@ -339,6 +340,31 @@ TEST_F(PrjBuild, PostBuildCommandSeesTheProjectVariables)
     });
     output = build(L"echo ran-anyway");
     EXPECT_EQ(output.find(L"ran-anyway"), std::wstring::npos);
+}
+
+// Waiting for an outside command with pumping asked for, the user-interface thread still answers: a request
+// sent to it while the command runs is handled before the wait ends.
+TEST_F(PrjBuild, AWaitThatPumpsKeepsAnsweringWhileTheCommandRuns)
+{
+    HeadlessIde ide;
+    TempFolder folder;
+    const fs::path started = folder.path() / "started";
+    std::atomic<bool> returned{false}, answeredWhileWaiting{false};
+    std::thread waiting([&] {
+        ide.Ui([&] {
+            const std::wstring file =
+                ide.manager->GenTmpBatFile(qe::WideFromUtf8("touch '" + started.string() + "'; sleep 2"), L"wait.bat");
+            EXPECT_TRUE(ide.manager->RunExternal(file, true, true));
+            returned = true;
+        });
+    });
+    for (int i = 0; i < 1000 && !fs::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(started)) << "the command did not start";
+    ide.Ui([&] { answeredWhileWaiting = !returned.load(); });
+    waiting.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(answeredWhileWaiting.load());
 }
 
 TEST_F(PrjBuild, BatchFileThatCannotBeWrittenRunsNothing)

@@ -153,7 +153,7 @@ TEST_F(CommManagerConnection, EndPatchDownloadByTheTargetsAnswer)
     engine->InjectFault({FaultKind::Drop, 1536, 1, 0});
     EXPECT_FALSE(comm.EndPatchDownload(true)) << "link dropped";
     EXPECT_FALSE(comm.EndPatchDownload(true)) << "link gone";
-    EXPECT_EQ(comm.GetErrCode(), 8193);
+    EXPECT_EQ(comm.GetErrCode(), 8216) << "a closed connection is no time-out";
 }
 
 TEST_F(CommManagerConnection, SmallCommandsOfTheRuntime)

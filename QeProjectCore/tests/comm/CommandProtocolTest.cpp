@@ -145,7 +145,7 @@ TEST_F(CommandProtocol, ParameterAccessWithoutLinkOrWithALostLink)
     Protocol().SetCommandTiming(50, 1);
     engine->InjectFault({FaultKind::Drop, 85, 1, 0});
     EXPECT_FALSE(comm.SendCommand(85));
-    EXPECT_EQ(comm.GetErrCode(), 8193);
+    EXPECT_EQ(comm.GetErrCode(), 8216) << "the target closed the link: no time-out";
     std::uint32_t id = 0;
     EXPECT_FALSE(comm.GetCodeId(id)) << "the link stays lost";
 }

@@ -14,7 +14,7 @@ TEST(MessageTable, RowsAreWellFormedAndUnique)
 {
     std::size_t count = 0;
     const PLCERR_TAB* table = GetPrjErrTab(count);
-    ASSERT_EQ(count, 199u);
+    ASSERT_EQ(count, 200u);
     std::set<std::pair<int, wchar_t>> seen;
     for (std::size_t i = 0; i < count; ++i) {
         EXPECT_EQ(table[i].code & 0xFF00u, 0u) << i;
@@ -27,7 +27,7 @@ TEST(MessageTable, RowsAreWellFormedAndUnique)
     CPlcErrors& errors = *manager.GetErrorManager();
     std::size_t installed = 0;
     EXPECT_EQ(errors.GetErrTab(installed), table);
-    EXPECT_EQ(installed, 199u);
+    EXPECT_EQ(installed, 200u);
     EXPECT_EQ(std::wstring(errors.FindMessageText(8193, L'G')), L"Type definition of unknown data type");
     EXPECT_EQ(std::wstring(errors.FindMessageText(8193, L'T')), L"Communication timeout");
     EXPECT_EQ(std::wstring(errors.FindMessageText(2085, L'P')), L"Missing external aux source");

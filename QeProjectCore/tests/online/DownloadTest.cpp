@@ -62,7 +62,9 @@ TEST_F(Download, PutsTheCodeFileOnTheTargetAndEndsWithEvent20)
     ClearEvents();
     std::uint16_t allowed = 99;
     ide->Ui([&] { allowed = M().CanDownload(); });
-    EXPECT_TRUE(allowed == 0 || allowed == 2 || allowed == 7 || allowed == 8) << allowed;
+    // The project's image asks the target nothing before a download (flag bits 3 and 4 clear): nothing to refuse.
+    EXPECT_EQ(allowed, 0);
+    EXPECT_EQ(ide->output.Text().find(qe::store::LoadString(20013)), std::wstring::npos) << "the image was read";
 
     EXPECT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
     const std::vector<unsigned> codes = Codes();

@@ -187,6 +187,8 @@ protected:
     {
         m_oldSensitivity = CPlcObject::GetCaseSensitivity();
         CPlcObject::SetCaseSensitivity(true);
+        // The project's blocks use globals without external declarations, as its option allows.
+        m_manager.GetWorkspace().GetCompilerOptions().SetBExtCheck(false);
         p = FillProject(m_manager);
     }
     void TearDown() override { CPlcObject::SetCaseSensitivity(m_oldSensitivity); }
@@ -421,6 +423,19 @@ TEST_F(RefactorTest, RenameGlobalSkipsShadowingLocalsAndReachesEveryBody)
     ASSERT_TRUE(RenamePlcObject(m_manager, *count, L"total").renamed);
     EXPECT_NE(p.main->GetSourceText().find(L"count := count + 1;"), std::wstring::npos);
     EXPECT_NE(p.group->GetIECDeclaration().GetIECDeclarationString().find(L"total : INT;"), std::wstring::npos);
+}
+
+// Without an explicit flag the project's compiler option decides whether a block may use a global without an
+// external declaration: Motor uses g without one.
+TEST_F(RefactorTest, RenameTakesTheExternalDeclarationOptionOfTheProject)
+{
+    m_manager.GetWorkspace().GetCompilerOptions().SetBExtCheck(true);
+    CPlcVar* g = p.module->GetGlobalVars().FindVar(L"g");
+    ASSERT_TRUE(RenamePlcObject(m_manager, *g, L"speedRef").renamed);
+    EXPECT_EQ(p.motor->GetSourceText(), L"out := in AND g > 0;\n") << "not the global: Motor declares no external";
+    EXPECT_EQ(p.other->GetSourceText(), L"LD speedRef\nADD 1\nST speedRef\n");
+    ASSERT_TRUE(RenamePlcObject(m_manager, *g, L"g2", false).renamed) << "the caller's flag wins";
+    EXPECT_EQ(p.other->GetSourceText(), L"LD g2\nADD 1\nST g2\n");
 }
 
 TEST_F(RefactorTest, RenameBlockInputReachesInstanceUsesInProgramsAndBlocks)
@@ -780,6 +795,8 @@ protected:
     {
         m_oldSensitivity = CPlcObject::GetCaseSensitivity();
         CPlcObject::SetCaseSensitivity(true);
+        // The fixture's blocks use globals without external declarations, as its option allows.
+        m_manager.GetWorkspace().GetCompilerOptions().SetBExtCheck(false);
     }
     void TearDown() override { CPlcObject::SetCaseSensitivity(m_oldSensitivity); }
 

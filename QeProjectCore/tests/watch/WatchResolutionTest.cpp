@@ -25,6 +25,15 @@ public:
     std::uint32_t stackVariable = 0;
 };
 
+// The symbol module with the watch tests' variables, its data where the simulated target has its data.
+symtest::ModuleShape WatchShape()
+{
+    symtest::ModuleShape shape;
+    shape.watchExtras = true;
+    shape.dataBase = 0x01000000;
+    return shape;
+}
+
 class WatchResolution : public SimTargetTest {
 protected:
     void SetUp() override
@@ -55,8 +64,15 @@ protected:
         return watch.AddItem(&window, expression, scope, owner, choose, quiet, nullptr, false, nullptr, true);
     }
     std::uint32_t AddressOf(const wchar_t* path) { return built.table.FindSymbol(path).front()->address; }
+    // One watch cycle that notifies the window (re-armed first).
+    bool Cycle()
+    {
+        const int before = window.Count(1);
+        watch.ResetMsgFlag(&window);
+        return RecordingTarget::WaitFor([&] { return window.Count(1) > before; });
+    }
 
-    symtest::BuiltModule built;
+    symtest::BuiltModule built{WatchShape()};
     StackTable table{built.table};
     CWatchManager watch{0x801F};
     RecordingTarget window;
@@ -97,6 +113,83 @@ TEST_F(WatchResolution, ItemsOwnersAndScopes)
 
     ASSERT_TRUE(Add(L"t2.count", L"MAIN")) << "a block member by instance path";
     EXPECT_EQ(watch.GetItem(2).d.address, AddressOf(L"MAIN.T2.COUNT"));
+}
+
+// Items the manager makes from expressions read their values from the target: a variable subscript (read
+// before the element each cycle), a member of an array element, a pointer's target and a named constant.
+TEST_F(WatchResolution, VariableSubscriptsPointersAndConstantsReadTheirValues)
+{
+    watch.SetGlobalVars(&built.module.GetGlobalVars());
+    auto poke = [&](const wchar_t* path, std::uint32_t offset, std::int64_t value, int bytes) {
+        std::vector<std::uint8_t> data;
+        for (int b = 0; b < bytes; ++b)
+            data.push_back(std::uint8_t(std::uint64_t(value) >> (8 * b)));
+        ASSERT_TRUE(engine->Poke(AddressOf(path) + offset, data)) << symtest::Narrow(path);
+    };
+    const std::uint32_t ptSize = built.table.FindSymbol(L"PTS").front()->size;
+    ASSERT_EQ(ptSize, 8u);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            poke(L"ARR", std::uint32_t((row * 4 + col) * 2), 100 * row + col, 2);
+    for (int e = 0; e < 4; ++e)
+        poke(L"PTS.Y", std::uint32_t(e) * ptSize, 1000 + e, 4);
+    const std::uint32_t pointed = engine->Image().GetTargetInfo().t.addrAutoVar + 0x800;
+    ASSERT_TRUE(engine->Poke(pointed, {0x39, 0x30})); // 12345
+    poke(L"I", 0, 2, 2);
+    poke(L"J", 0, 3, 4);
+    poke(L"P", 0, pointed, 4);
+
+    const wchar_t* expressions[] = {L"ARR[i,1]", L"pts[j].y", L"p^", L"k", L"ARR[k,3]", L"ARR[1,i]"};
+    for (const wchar_t* e : expressions)
+        ASSERT_TRUE(Add(e)) << symtest::Narrow(e);
+    const WV_ITEM& indexed = watch.GetItem(0);
+    EXPECT_EQ(indexed.d.address, AddressOf(L"ARR") + 1 * 2) << "element [0,1]";
+    EXPECT_EQ(indexed.d.varIndexCount, 1);
+    EXPECT_EQ(indexed.d.indexStrides[0], 4 * 2);
+    EXPECT_EQ(indexed.index[0].address, AddressOf(L"I"));
+    EXPECT_EQ(watch.GetItem(1).d.address, AddressOf(L"PTS.Y"));
+    EXPECT_EQ(watch.GetItem(1).d.indexStrides[0], int(ptSize));
+    EXPECT_TRUE(watch.GetItem(2).d.indirect);
+    EXPECT_EQ(watch.GetItem(2).d.pointerAddress, AddressOf(L"P"));
+    EXPECT_TRUE(watch.GetItem(3).held) << "a constant is not read";
+    EXPECT_TRUE(watch.GetItem(4).index[0].constant);
+    EXPECT_EQ(watch.GetItem(4).index[0].constValue, 2u);
+
+    watch.AddWnd(&window);
+    watch.Run();
+    ASSERT_TRUE(Cycle());
+    const wchar_t* values[] = {L"201", L"1003", L"12345", L"2", L"203", L"102"};
+    for (int n = 0; n < 6; ++n) {
+        EXPECT_FALSE(watch.GetErrorState(n)) << n;
+        EXPECT_EQ(watch.GetVarText(n), values[n]) << symtest::Narrow(expressions[n]);
+    }
+
+    // The subscripts move with the index variables; outside the array or through a null pointer nothing
+    // is read.
+    poke(L"I", 0, 0, 2);
+    poke(L"J", 0, 1, 4);
+    ASSERT_TRUE(Cycle());
+    EXPECT_EQ(watch.GetVarText(0), L"1");
+    EXPECT_EQ(watch.GetVarText(1), L"1001");
+    EXPECT_EQ(watch.GetVarText(5), L"100");
+    poke(L"I", 0, 3, 2); // ARR has 3 rows and 4 columns
+    poke(L"J", 0, 4, 4);
+    poke(L"P", 0, 0, 4);
+    ASSERT_TRUE(Cycle());
+    EXPECT_TRUE(watch.GetErrorState(0));
+    EXPECT_TRUE(watch.GetErrorState(1));
+    EXPECT_TRUE(watch.GetErrorState(2));
+    EXPECT_FALSE(watch.GetErrorState(5)) << "3 is out of the rows only";
+    EXPECT_EQ(watch.GetVarText(5), L"103");
+    poke(L"I", 0, -1, 2);
+    ASSERT_TRUE(Cycle());
+    EXPECT_TRUE(watch.GetErrorState(5));
+
+    // What cannot be watched so is refused: what is no pointer dereferenced, an index that is no integer
+    // variable or none at all.
+    EXPECT_FALSE(Add(L"counter^"));
+    EXPECT_FALSE(Add(L"ARR[kept2,1]"));
+    EXPECT_FALSE(Add(L"ARR[nowhere,1]"));
 }
 
 TEST_F(WatchResolution, UpperCaseSpellingInACaseInsensitiveProject)
@@ -206,29 +299,24 @@ TEST_F(WatchResolution, AnOnStackItemIsReadableOnlyWhileHaltedInItsPou)
     ASSERT_TRUE(watch.AddResolvedItem(&window, L"v", local));
     watch.SetRefreshRate(5);
     watch.AddWnd(&window);
-    auto cycle = [&] {
-        const int before = window.Count(1);
-        watch.ResetMsgFlag(&window);
-        return RecordingTarget::WaitFor([&] { return window.Count(1) > before; });
-    };
     watch.Run();
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(0));
 
     watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"SECOND"));
     EXPECT_EQ(watch.GetHaltedStackPointer(), frame);
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_FALSE(watch.GetErrorState(0));
     EXPECT_EQ(watch.GetVarText(0), L"42");
 
     watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"MAIN")); // another POU
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(0));
     watch.OnPrjChange(prj::PRJEVT_BREAKPOINT_HIT, reinterpret_cast<qe::LPARAM>(L"SECOND"));
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_FALSE(watch.GetErrorState(0));
     watch.OnPrjChange(prj::PRJEVT_RUN_RESUMED, 0);
-    ASSERT_TRUE(cycle());
+    ASSERT_TRUE(Cycle());
     EXPECT_TRUE(watch.GetErrorState(0));
 }
 

@@ -204,8 +204,17 @@ std::uint32_t CSymbolTable::GetRetainDataSignature() const
             hash *= 16777619u;
         }
     };
+    // The members listed for element 0 of an array of structures add nothing to the array's own row (and
+    // were not listed before): left out, so that a build of an unchanged project keeps its signature.
+    auto inArrayElement = [&](const std::wstring& path) {
+        for (std::size_t dot = path.find(L'.'); dot != std::wstring::npos; dot = path.find(L'.', dot + 1))
+            for (const CSymbol* outer : FindSymbol(path.substr(0, dot), L"", true, true))
+                if (!outer->dims.empty())
+                    return true;
+        return false;
+    };
     for (const CSymbol& s : m_symbols) {
-        if (s.kind != CSymbol::Variable || !s.retain)
+        if (s.kind != CSymbol::Variable || !s.retain || inArrayElement(s.path))
             continue;
         for (wchar_t c : Key(s.path))
             mix(std::uint32_t(c));
@@ -274,7 +283,9 @@ void CSymbolTable::AddVariable(const CPlcVar& var, const std::wstring& path, con
     }
     m_symbols.push_back(s);
     Index(m_symbols.size() - 1);
-    if ((block == nullptr && structure == nullptr) || s.frame || !s.dims.empty() ||
+    // An array of structures names the members of its element 0 ("pts.x"); a subscript moves them by
+    // elements (Resolve). Arrays of blocks list no members.
+    if ((block == nullptr && structure == nullptr) || s.frame || (!s.dims.empty() && structure == nullptr) ||
         std::count(path.begin(), path.end(), L'.') >= MaxNesting)
         return;
     const std::uint32_t base = s.address;
@@ -740,12 +751,36 @@ int CSymbolTable::Resolve(CVarParser& parser, const std::wstring& scope, std::ve
     if (parser.GetMainError() == VARPARSER_SYNTAX || parser.GetParts().empty())
         return VARFIND_UNKNOWN;
     const std::size_t last = parser.GetParts().size() - 1;
-    for (std::size_t i = 0; i < last; ++i)
-        if (!parser.GetParts()[i].subscripts.empty())
-            return VARFIND_UNKNOWN;
     const std::vector<const CSymbol*> matches = FindSymbol(parser.GetPath(), scope, true, exact);
     if (matches.empty())
         return VARFIND_UNKNOWN;
+    // Subscripts of an array of structures before the last part: the member lies that many elements after
+    // the member of element 0.
+    auto elementOffset = [&](const CSymbol& member, std::uint64_t& offset) {
+        offset = 0;
+        std::wstring path = member.path;
+        for (std::size_t i = last; i-- > 0;) {
+            const std::size_t dot = path.rfind(L'.');
+            if (dot == std::wstring::npos)
+                return false;
+            path.resize(dot);
+            const std::vector<std::wstring>& subscripts = parser.GetParts()[i].subscripts;
+            if (subscripts.empty())
+                continue;
+            const std::vector<const CSymbol*> arrays = FindSymbol(path, L"", true, true);
+            std::vector<long> indexes;
+            if (arrays.size() != 1 || !parser.GetIndexes(i, indexes) || indexes.size() != arrays[0]->dims.size())
+                return false;
+            std::uint64_t linear = 0;
+            for (std::size_t d = 0; d < indexes.size(); ++d) {
+                if (indexes[d] < 0 || indexes[d] >= arrays[0]->dims[d])
+                    return false;
+                linear = linear * std::uint64_t(arrays[0]->dims[d]) + std::uint64_t(indexes[d]);
+            }
+            offset += linear * arrays[0]->size;
+        }
+        return true;
+    };
     const CSymbol& first = *matches.front();
     if (!first.dims.empty() && parser.GetParts()[last].subscripts.empty())
         parser.SetUndefinedIndexes(last, first.dims.size());
@@ -761,15 +796,18 @@ int CSymbolTable::Resolve(CVarParser& parser, const std::wstring& scope, std::ve
                 return VARFIND_UNKNOWN;
             linear = linear * std::uint64_t(s->dims[d]) + std::uint64_t(indexes[d]);
         }
+        std::uint64_t element = 0;
+        if (!elementOffset(*s, element))
+            return VARFIND_UNKNOWN;
         CResolvedSymbol r;
         r.symbol = s;
         if (s->bit >= 0) {
             const std::uint64_t bit = std::uint64_t(s->bit) + linear;
-            r.address = s->address + std::uint32_t(bit / 8);
+            r.address = s->address + std::uint32_t(bit / 8) + std::uint32_t(element);
             r.bit = int(bit % 8);
             r.offset = std::uint32_t(linear);
         } else {
-            r.offset = std::uint32_t(linear * s->size);
+            r.offset = std::uint32_t(linear * s->size + element);
             r.address = s->address + r.offset;
         }
         found.push_back(r);

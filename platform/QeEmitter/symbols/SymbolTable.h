@@ -137,8 +137,8 @@ public:
     std::wstring GetInstanceNameToView(const std::wstring& path) const;
     // Resolves a parsed expression in the scope: 0 with every match, or the parser's or finder's code
     // (4136 after the parser got the placeholders of an array named without subscripts, 4138 unknown,
-    // 4134 several matches, which are in found too). Subscripts count from 0 and only the last part may
-    // have them.
+    // 4134 several matches, which are in found too). Subscripts count from 0 and are numbers; before the
+    // last part only an array of structures may have them ("pts[2].x").
     int Resolve(CVarParser& parser, const std::wstring& scope, std::vector<CResolvedSymbol>& found,
                 bool exact = false) const;
     const std::vector<CSymbol>& GetSymbols() const { return m_symbols; }

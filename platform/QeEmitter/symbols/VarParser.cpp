@@ -19,6 +19,26 @@ bool Digits(const std::wstring& text)
     return true;
 }
 
+// The path of an index variable: names joined by dots, none starting with a digit.
+bool IndexPath(const std::wstring& text)
+{
+    if (text.empty() || text.size() > CVarParser::MaxLength)
+        return false;
+    bool start = true;
+    for (wchar_t c : text) {
+        if (c == L'.') {
+            if (start)
+                return false;
+            start = true;
+            continue;
+        }
+        if (!NameChar(c) || (start && std::iswdigit(wint_t(c))))
+            return false;
+        start = false;
+    }
+    return !start;
+}
+
 std::wstring Trim(const std::wstring& text)
 {
     const std::size_t from = text.find_first_not_of(L" \t");
@@ -79,13 +99,19 @@ bool CVarParser::Parse(const std::wstring& text)
                 if (index.size() > 1 && index[0] == L'#' && Digits(index.substr(1))) {
                     ++m_placeholders;
                     m_error = VARPARSER_UNDEFINED_INDEXES;
-                } else if (!Digits(index)) {
+                } else if (!Digits(index) && !IndexPath(index)) {
                     return false;
                 }
                 part.subscripts.push_back(index);
                 p = q + 1;
             }
             i = close + 1;
+        }
+        // Only the last part may be dereferenced.
+        if (i < text.size() && text[i] == L'^') {
+            part.deref = true;
+            if (++i != text.size())
+                return false;
         }
         m_parts.push_back(std::move(part));
         if (i == text.size())
@@ -161,6 +187,8 @@ std::wstring CVarParser::GetParsedString() const
             text += (k == 0 ? L"" : L",") + m_parts[i].subscripts[k];
         text += L']';
     }
+    if (IsDereferenced())
+        text += L'^';
     return text;
 }
 
@@ -175,6 +203,20 @@ bool CVarParser::GetIndexes(std::size_t i, std::vector<long>& indexes) const
         indexes.push_back(std::stol(s));
     }
     return true;
+}
+
+bool CVarParser::IsVariableSubscript(const std::wstring& subscript)
+{
+    return !subscript.empty() && subscript[0] != L'#' && !Digits(subscript);
+}
+
+bool CVarParser::HasVariableSubscripts() const
+{
+    for (const Part& p : m_parts)
+        for (const std::wstring& s : p.subscripts)
+            if (IsVariableSubscript(s))
+                return true;
+    return false;
 }
 
 void CSymbolContext::AddToContext(const std::vector<std::wstring>& names, bool replace, bool caseSensitive)

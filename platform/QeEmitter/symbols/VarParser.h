@@ -1,6 +1,7 @@
 #pragma once
-// Watch expressions: a variable path ("MAIN.t2.count", "ARR[1,2]", "%MD9990.27") split into its parts,
-// each with up to three subscripts. An array named without subscripts gets placeholders "#1", "#2", ...
+// Watch expressions: a variable path ("MAIN.t2.count", "ARR[1,2]", "ARR[i,2]", "p^", "%MD9990.27") split
+// into its parts, each with up to three subscripts (numbers, or the path of an index variable) and the last
+// one possibly dereferenced ("^"). An array named without subscripts gets placeholders "#1", "#2", ...
 // that the user fills in (ReplaceUndefinedIndexes), after which the parsed string names the element.
 #include <set>
 #include <string>
@@ -23,7 +24,8 @@ public:
 
     struct Part {
         std::wstring name;
-        std::vector<std::wstring> subscripts; // decimal numbers, or "#n" while undefined
+        std::vector<std::wstring> subscripts; // decimal numbers, index variable paths, or "#n" while undefined
+        bool deref = false;                   // "p^": the value the pointer points at (last part only)
     };
 
     explicit CVarParser(const std::wstring& expression);
@@ -45,8 +47,13 @@ public:
     bool ReplaceUndefinedIndexes(const std::vector<std::wstring>& values);
     // The expression as parsed, placeholders included: "ARR[#1,#2]".
     std::wstring GetParsedString() const;
-    // The subscripts of part i as numbers; false while one is undefined.
+    // The subscripts of part i as numbers; false while one is undefined or a variable.
     bool GetIndexes(std::size_t i, std::vector<long>& indexes) const;
+    // Whether a subscript is the path of an index variable (not a number, not a placeholder).
+    static bool IsVariableSubscript(const std::wstring& subscript);
+    bool HasVariableSubscripts() const;
+    // The last part is dereferenced ("p^").
+    bool IsDereferenced() const { return !m_parts.empty() && m_parts.back().deref; }
 
 private:
     bool Parse(const std::wstring& text);

@@ -193,6 +193,38 @@ TEST(AddressGen, ATypeThatContainsItselfIsRefused)
     EXPECT_EQ(f.gen.GetErrorCode(), ADDRGEN_ERR_CYCLIC_TYPE);
 }
 
+// A chain of structures S0 > S1 > ... > S<n-1> > INT, and the same chain closed into a ring: the ring contains
+// itself at any length, the chain is only too deep beyond the bound.
+TEST(AddressGen, DeepNestingIsNotReportedAsATypeThatContainsItself)
+{
+    struct Case {
+        int levels;
+        bool ring;
+        int error;
+    } cases[] = {
+        {CAddressGen::MaxTypeNesting, false, 0},
+        {CAddressGen::MaxTypeNesting + 1, false, ADDRGEN_ERR_NESTING_TOO_DEEP},
+        {3, true, ADDRGEN_ERR_CYCLIC_TYPE},
+        {CAddressGen::MaxTypeNesting + 5, true, ADDRGEN_ERR_CYCLIC_TYPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.levels << (c.ring ? " in a ring" : " in a chain"));
+        Fixture f;
+        std::vector<std::unique_ptr<CPlcStruct>> types;
+        for (int i = 0; i < c.levels; ++i)
+            types.push_back(std::make_unique<CPlcStruct>(L"S" + std::to_wstring(i)));
+        for (int i = 0; i < c.levels; ++i) {
+            const bool last = i + 1 == c.levels;
+            CPlcStruct* inner = last ? (c.ring ? types[0].get() : nullptr) : types[std::size_t(i) + 1].get();
+            CPlcVar* member = Var(L"m", (inner ? inner->GetName() : std::wstring(L"INT")).c_str());
+            member->SetBaseObject(inner);
+            types[std::size_t(i)]->AddMember(member);
+        }
+        EXPECT_EQ(f.gen.StructAllocation(types[0].get()), c.error == 0);
+        EXPECT_EQ(f.gen.GetErrorCode(), c.error);
+    }
+}
+
 TEST(AddressGen, ModuleVariablesGetDataAreaRetainAreaAndDataBlocks)
 {
     Fixture f;

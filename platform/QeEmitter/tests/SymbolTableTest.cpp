@@ -158,6 +158,27 @@ TEST(SymbolTable, ApplicationIdsAndRetainedSignature)
         symtest::BuiltModule other(shape);
         EXPECT_EQ(other.table.GetRetainDataSignature() != base, c.changes) << c.what;
     }
+    // The member rows of element 0 of a retained array of structures leave the signature as the array's own
+    // row makes it (tables written before listed no such rows).
+    auto retained = [](const std::wstring& path, std::uint32_t address, std::vector<int> dims) {
+        CSymbol symbol;
+        symbol.path = path;
+        symbol.type = L"INT";
+        symbol.typeCode = 5;
+        symbol.address = address;
+        symbol.size = 2;
+        symbol.dims = std::move(dims);
+        symbol.retain = true;
+        return symbol;
+    };
+    CSymbolTable arrayOnly, withMembers;
+    arrayOnly.AddTail(retained(L"pts", 0x100, {4}));
+    withMembers.AddTail(retained(L"pts", 0x100, {4}));
+    withMembers.AddTail(retained(L"pts.x", 0x100, {}));
+    EXPECT_EQ(withMembers.GetRetainDataSignature(), arrayOnly.GetRetainDataSignature());
+    arrayOnly.AddTail(retained(L"kept3", 0x108, {}));
+    withMembers.AddTail(retained(L"kept3", 0x108, {}));
+    EXPECT_EQ(withMembers.GetRetainDataSignature(), arrayOnly.GetRetainDataSignature());
     CSymbolTable copy;
     ASSERT_TRUE(copy.LoadString(t.WriteString(L"x")));
     copy.Invalidate();

@@ -1,7 +1,8 @@
 #pragma once
 // A small application built with the test back end, with its symbol table and cross reference: globals
 // (one a two-dimensional array, two retained, one in an input block), two programs that both declare "n",
-// a block with two instances, and a patch program whose variable lies at %MD9990.27.
+// a block with two instances, and a patch program whose variable lies at %MD9990.27. The watch tests add
+// index variables, a constant, a pointer and an array of structures.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace symtest {
@@ -39,15 +41,17 @@ struct ModuleShape {
     std::wstring keptType = L"INT";
     bool retainSwapped = false;
     bool extraPlain = false;
+    bool watchExtras = false;
+    std::uint32_t dataBase = 0x20000000;
 };
 
-inline CImgFile SymbolImage()
+inline CImgFile SymbolImage(std::uint32_t dataBase = 0x20000000)
 {
     CImgFile image;
     _TARGETADDRS_EX info{};
     info.t.addrCode = 0x1000;
     info.t.dimCode = 0x1000;
-    info.t.addrAutoVar = 0x20000000;
+    info.t.addrAutoVar = dataBase;
     info.t.dimData = 0x400;
     info.t.addrRitVar = 0x20010000;
     info.t.dimRitData = 0x40;
@@ -59,7 +63,7 @@ inline CImgFile SymbolImage()
 
 struct BuiltModule {
     CPlcModule module{L"app"};
-    CImgFile image = SymbolImage();
+    CImgFile image;
     tiny::CTinyAddressGen addressGen;
     CPlcErrors errors;
     CSymbolTable table;
@@ -70,7 +74,7 @@ struct BuiltModule {
     CPlcProgram* second = nullptr;
     CPlcProgram* patch = nullptr;
 
-    explicit BuiltModule(const ModuleShape& shape = {})
+    explicit BuiltModule(const ModuleShape& shape = {}) : image(SymbolImage(shape.dataBase))
     {
         auto* arr = new CPlcVar(L"ARR", L"INT");
         arr->SetDims(CVarDims(3, 4));
@@ -90,6 +94,22 @@ struct BuiltModule {
         module.GetGlobalVars().AddVar(sw);
         if (shape.extraPlain)
             module.GetGlobalVars().AddVar(new CPlcVar(L"extra", L"LREAL"));
+        if (shape.watchExtras) {
+            auto* point = new CPlcStruct(L"PT");
+            point->AddMember(new CPlcVar(L"x", L"INT"));
+            point->AddMember(new CPlcVar(L"y", L"DINT"));
+            module.AddObject(point);
+            auto* pts = new CPlcVar(L"pts", L"PT");
+            pts->SetDims(CVarDims(4));
+            module.GetGlobalVars().AddVar(pts);
+            module.GetGlobalVars().AddVar(new CPlcVar(L"i", L"INT"));
+            module.GetGlobalVars().AddVar(new CPlcVar(L"j", L"UDINT"));
+            module.GetGlobalVars().AddVar(new CPlcVar(L"p", L"POINTER TO INT"));
+            auto* k = new CPlcVar(L"k", L"INT");
+            k->SetAttribute(ATTVAR_CONSTANT);
+            EXPECT_TRUE(k->GetInit().SetInitString(L"2"));
+            module.GetGlobalVars().AddVar(k);
+        }
 
         toggle = new CPlcFunctionBlock(L"TOGGLE");
         toggle->AddVariable(new CPlcVar(L"in", L"BOOL"), PLCVARLIST_INPUT);

@@ -26,7 +26,14 @@ TEST(VarParser, PathsSubscriptsAndPlaceholders)
         {L"ARR[#1,#2]", VARPARSER_UNDEFINED_INDEXES, L"ARR[#1,#2]", L"ARR"},
         {L"%MD9990.27", VARPARSER_CONTINUE, L"%MD9990.27", L"%MD9990.27"},
         {L"a[1,2,3,4]", VARPARSER_SYNTAX, L"", L""},
-        {L"a[x]", VARPARSER_SYNTAX, L"", L""},
+        {L"a[x]", VARPARSER_CONTINUE, L"a[x]", L"a"}, // an index variable
+        {L"a[ MAIN.i , 2].b^", VARPARSER_CONTINUE, L"a[MAIN.i,2].b^", L"a.b"},
+        {L"p^", VARPARSER_CONTINUE, L"p^", L"p"},
+        {L"p^.x", VARPARSER_SYNTAX, L"", L""}, // only the last part is dereferenced
+        {L"p^^", VARPARSER_SYNTAX, L"", L""},
+        {L"a[1x]", VARPARSER_SYNTAX, L"", L""},
+        {L"a[.x]", VARPARSER_SYNTAX, L"", L""},
+        {L"a[x.]", VARPARSER_SYNTAX, L"", L""},
         {L"a[1", VARPARSER_SYNTAX, L"", L""},
         {L"a..b", VARPARSER_SYNTAX, L"", L""},
         {L"a+b", VARPARSER_SYNTAX, L"", L""},

@@ -64,10 +64,21 @@ std::wstring DockSizesOf(const wxString& perspective)
 }
 
 // A copy of a menu (a menu can belong to one menu bar only).
+// A copy for a menu bar (whose entry names the menu): without title. GTK holds a menu's title as its first item
+// and a separator; the copy leaves them out, so that the menu lists each entry once.
 wxMenu* CloneMenu(const wxMenu* source)
 {
-    auto* copy = new wxMenu(source->GetTitle());
-    for (const wxMenuItem* item : source->GetMenuItems()) {
+    auto* copy = new wxMenu();
+    const wxMenuItemList& items = source->GetMenuItems();
+    auto it = items.begin();
+    if (!source->GetTitle().empty() && it != items.end() && !(*it)->IsSeparator() && !(*it)->IsSubMenu() &&
+        (*it)->GetItemLabelText() == wxMenuItem::GetLabelText(source->GetTitle())) {
+        ++it;
+        if (it != items.end() && (*it)->IsSeparator())
+            ++it;
+    }
+    for (; it != items.end(); ++it) {
+        const wxMenuItem* item = *it;
         if (item->IsSeparator())
             copy->AppendSeparator();
         else if (item->IsSubMenu())

@@ -270,7 +270,6 @@ void CDravonixcRun::SetPhase(Phase phase)
 {
     m_phase = phase;
     m_phaseStart = std::chrono::steady_clock::now();
-    m_rateBytes = 0;
     ShowStatus();
 }
 

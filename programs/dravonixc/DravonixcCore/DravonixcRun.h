@@ -116,8 +116,6 @@ private:
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_phaseStart;
     // Download rate: the bytes and the time of the first progress reading of the download.
-    std::uint32_t m_rateBytes = 0;
-    std::chrono::steady_clock::time_point m_rateStart;
 
     static std::atomic<bool> s_stopRequested;
     static std::atomic<CDravonixcRun*> s_active;

@@ -126,14 +126,12 @@ std::wstring CDravonixcRun::DownloadProgress(std::chrono::steady_clock::time_poi
     const std::uint32_t done = m_manager->GetDataTransferred();
     if (total == 0)
         return {};
-    if (m_rateBytes == 0 && done > 0) {
-        m_rateBytes = done;
-        m_rateStart = now;
-    }
-    const double seconds = std::chrono::duration<double>(now - m_rateStart).count();
-    const double rate = m_rateBytes && seconds > 0.05 ? (done - m_rateBytes) / 1024.0 / seconds : 0.0;
+    // The average since the download began: a small file goes in one block, so a rate between two looks
+    // would mostly be 0.
+    const double seconds = std::chrono::duration<double>(now - m_phaseStart).count();
+    const double rate = seconds > 0 ? done / 1024.0 / seconds : 0.0;
     const unsigned percent = static_cast<unsigned>(std::min<std::uint64_t>(100, std::uint64_t(done) * 100 / total));
-    return fmt::format(L"{:2} % {}/{} KiB, {:.0f} KiB/s", percent, done / 1024, total / 1024, rate);
+    return fmt::format(L"{:2} % {}/{} KiB, {:.{}f} KiB/s", percent, done / 1024, total / 1024, rate, rate < 10 ? 1 : 0);
 }
 
 } // namespace dravonixc

@@ -176,6 +176,9 @@ class ExitCodes(Case):
                 exit_code, out, err, seconds = self.run_dravonixc(self.project, *args)
                 self.assertEqual(exit_code, 3, out + err)
                 self.assertIn(text, out)
+                if 'could not' in text:
+                    # The endpoint tried and the reason.
+                    self.assertIn('nobody.sock', out)
                 self.assertLess(seconds, 30)
 
     def test_an_unreachable_target_only_notes_for_a_build(self):
@@ -626,7 +629,11 @@ class Terminal(Case):
         daemon = self.daemon(delay=50)
         code, out, seen = self.run_with_stderr_on_a_terminal('xterm', '/A', '/DR', daemon.comm())
         self.assertEqual(code, 0, out)
-        self.assertRegex(seen, rb'\rdravonixc: downloading [0-9.]+ s  +\d+ % \d+/\d+ KiB, \d+ KiB/s\x1b\[K')
+        self.assertRegex(seen, rb'\rdravonixc: downloading [0-9.]+ s  +\d+ % \d+/\d+ KiB, [0-9.]+ KiB/s\x1b\[K')
+        # Once bytes went, the rate (the average since the download began) is not 0.
+        for done, rate in re.findall(rb'% (\d+)/\d+ KiB, ([0-9.]+) KiB/s', seen):
+            if int(done) > 0:
+                self.assertGreater(float(rate), 0, seen[-200:])
         self.assertTrue(seen.endswith(b'\r\x1b[K'), seen[-80:])
 
     def test_no_escapes_for_a_dumb_terminal(self):

@@ -85,6 +85,18 @@ bool IsSocket(const std::string& path)
 class KalvaniTest : public BrokerTest {};
 } // namespace
 
+TEST_F(KalvaniTest, HelpAndUnknownArgumentsShowTheUsage)
+{
+    int status = -1;
+    const std::string help = RunCommand(std::string(KALVANI_PROGRAM) + " --help", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(help.rfind("usage: Kalvani [/RegServer | /UnregServer | -Embedding | --help]\n", 0), 0u) << help;
+    const std::string wrong = RunCommand(std::string(KALVANI_PROGRAM) + " --bogus 2>&1", status);
+    EXPECT_EQ(WEXITSTATUS(status), 64);
+    EXPECT_EQ(wrong.rfind("Kalvani: unknown argument \"--bogus\"\nusage: Kalvani", 0), 0u) << wrong;
+    EXPECT_TRUE(Instances().empty()) << "nothing was published";
+}
+
 TEST_F(KalvaniTest, RegistersAndUnregistersItsClass)
 {
     ASSERT_EQ(RunKalvani("/RegServer"), 0);

@@ -302,6 +302,12 @@ public:
             out << "child " << child->GetTitle().utf8_str() << " " << rect(child) << "\n";
         out << "menus " << GetMenuBar()->GetMenuCount() << " " << (GetMenuBar()->FindMenu("Test Ext") != wxNOT_FOUND)
             << "\n";
+        if (const int at = GetMenuBar()->FindMenu("Test Ext"); at != wxNOT_FOUND) {
+            out << "testext-items";
+            for (const wxMenuItem* item : GetMenuBar()->GetMenu(std::size_t(at))->GetMenuItems())
+                out << " " << (item->IsSeparator() ? std::string("-") : std::string(item->GetItemLabelText().utf8_str()));
+            out << "\n";
+        }
         if (wxAuiMDIChildFrame* child = GetActiveChild(); child && child->GetMenuBar())
             out << "childmenus " << (child->GetMenuBar()->FindMenu("Test Ext") != wxNOT_FOUND) << "\n";
         for (const std::wstring& path : App().GetOpenDocumentPaths())

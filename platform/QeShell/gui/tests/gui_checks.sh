@@ -116,6 +116,7 @@ check "extension pane in dockProperties" 'near "$(pane_centre dockProperties)" "
 check "an unresolved pane answer leaves dockTemplates empty" 'grep "^pane [0-9]* dockTemplates " "$DUMP" | grep -q " 0$"'
 check "three extension toolbars docked" 'for b in 5221 5222 5223; do field "bar $b" | grep -q "^bar $b 1 " || exit 1; done'
 check "extension menu in the menu bar" 'grep -q "^menus [0-9]* 1" "$DUMP"'
+check "extension menu lists its entry once" 'grep -qx "testext-items Ext Command" "$DUMP"'
 key ctrl+2
 dump
 cp "$DUMP" "$WORK/before-restart.txt"

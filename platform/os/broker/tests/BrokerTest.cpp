@@ -394,8 +394,14 @@ TEST_F(BrokerTest, ClientsOfAnotherUserAreRefused)
     std::filesystem::remove(open);
     ASSERT_EQ(::link(socket.c_str(), open.c_str()), 0);
     std::filesystem::permissions(open, std::filesystem::perms::all);
-    std::string script = std::string(QE_TEST_DATA) + "/../tools/broker_client.py";
-    std::string base = Python() + " " + script + " " + open.string() + " " + Utf8FromWide(kMultiClsid) + " 20 22";
+    // The other user gets a copy of the client it can read: the clone may lie in a folder only we can enter.
+    auto script = std::filesystem::temp_directory_path() / ("qe-broker-client-" + std::to_string(::getpid()) + ".py");
+    std::filesystem::copy_file(std::string(QE_TEST_DATA) + "/../tools/broker_client.py", script,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(script, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    std::string base =
+        Python() + " " + script.string() + " " + open.string() + " " + Utf8FromWide(kMultiClsid) + " 20 22";
     int status = 0;
     EXPECT_EQ(RunCommand(base + " 2>&1", status), "42\n");
     EXPECT_EQ(status, 0);
@@ -403,6 +409,7 @@ TEST_F(BrokerTest, ClientsOfAnotherUserAreRefused)
     EXPECT_NE(status, 0);
     EXPECT_NE(refused.find("closed"), std::string::npos) << refused;
     std::filesystem::remove(open);
+    std::filesystem::remove(script);
 }
 
 TEST_F(BrokerTest, OutsideClientCallsByName)
