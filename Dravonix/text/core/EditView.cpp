@@ -108,7 +108,7 @@ void CCrystalEditView::AfterEditStep(ActionKind action, const std::wstring& text
         return;
     const std::wstring previous = GetLineText(m_cursor.y - 1);
     size_t n = 0;
-    while (n < previous.size() && std::iswspace(wint_t(previous[n])))
+    while (n < previous.size() && IsBlankChar(previous[n]))
         ++n;
     if (n == 0)
         return;
@@ -136,11 +136,18 @@ bool CCrystalEditView::ReplaceSelection(const std::wstring& text)
 {
     if (!IsSelection() || !IsEditable())
         return false;
+    // A tracked selection that ends where the replaced text ends keeps covering the replacement (an
+    // insertion at a kept position would otherwise leave it before the new text).
+    CTextPosition selectionStart, selectionEnd;
+    GetSelection(selectionStart, selectionEnd);
+    const bool extendTracked = m_replaceTracking && m_savedSelEnd == selectionEnd;
     DeleteCurrentSelection();
     const CTextPosition start = m_cursor;
     CTextPosition end;
     if (!m_buffer->InsertText(this, start, text, end, ActionKind::Replace))
         return false;
+    if (extendTracked)
+        m_savedSelEnd = end;
     m_cursor = m_anchor = end;
     SetSelection(start, end);
     EnsureVisible(end);

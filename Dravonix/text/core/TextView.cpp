@@ -1,7 +1,11 @@
 #include "text/core/TextView.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cwctype>
+
+#include <locale.h>
+#include <wctype.h>
 
 #include "QeBase/ProgramError.h"
 #include "os/Clipboard.h"
@@ -20,7 +24,21 @@ using qe::RGB;
 // ---------------------------------------------------------------------------------------------------------
 // Helpers
 
-bool IsWordChar(wchar_t c) { return std::iswalnum(wint_t(c)) || c == L'_'; }
+namespace {
+// Classification by the C library in a UTF-8 locale of its own, so that letters beyond ASCII are letters
+// whatever locale the program runs in.
+locale_t ClassLocale()
+{
+    static const locale_t locale = [] {
+        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+        return l ? l : ::newlocale(LC_CTYPE_MASK, "C", locale_t(0));
+    }();
+    return locale;
+}
+} // namespace
+
+bool IsWordChar(wchar_t c) { return ::iswalnum_l(wint_t(c), ClassLocale()) || c == L'_'; }
+bool IsBlankChar(wchar_t c) { return ::iswspace_l(wint_t(c), ClassLocale()) != 0; }
 
 int MatchInLine(const std::wstring& text, const std::wstring& pattern, bool wholeWord)
 {
@@ -73,7 +91,7 @@ namespace {
 std::wstring Upper(std::wstring text)
 {
     for (wchar_t& c : text)
-        c = wchar_t(std::towupper(wint_t(c)));
+        c = wchar_t(::towupper_l(wint_t(c), ClassLocale()));
     return text;
 }
 } // namespace
@@ -759,13 +777,13 @@ void CCrystalTextView::MoveWordLeft(bool select)
     }
     const std::wstring text = GetLineText(m_cursor.y);
     int x = m_cursor.x;
-    while (x > 0 && std::iswspace(wint_t(text[size_t(x - 1)])))
+    while (x > 0 && IsBlankChar(text[size_t(x - 1)]))
         --x;
     if (x > 0 && IsWordChar(text[size_t(x - 1)])) {
         while (x > 0 && IsWordChar(text[size_t(x - 1)]))
             --x;
     } else {
-        while (x > 0 && !IsWordChar(text[size_t(x - 1)]) && !std::iswspace(wint_t(text[size_t(x - 1)])))
+        while (x > 0 && !IsWordChar(text[size_t(x - 1)]) && !IsBlankChar(text[size_t(x - 1)]))
             --x;
     }
     m_cursor.x = x;
@@ -796,10 +814,10 @@ void CCrystalTextView::MoveWordRight(bool select)
         while (x < n && IsWordChar(text[size_t(x)]))
             ++x;
     } else {
-        while (x < n && !IsWordChar(text[size_t(x)]) && !std::iswspace(wint_t(text[size_t(x)])))
+        while (x < n && !IsWordChar(text[size_t(x)]) && !IsBlankChar(text[size_t(x)]))
             ++x;
     }
-    while (x < n && std::iswspace(wint_t(text[size_t(x)])))
+    while (x < n && IsBlankChar(text[size_t(x)]))
         ++x;
     m_cursor.x = x;
     m_rememberedColumn = ExpandedColumn(m_cursor.y, m_cursor.x);
@@ -870,7 +888,7 @@ void CCrystalTextView::MoveToLineStart(bool select)
 {
     const std::wstring text = GetLineText(m_cursor.y);
     int first = 0;
-    while (first < int(text.size()) && std::iswspace(wint_t(text[size_t(first)])))
+    while (first < int(text.size()) && IsBlankChar(text[size_t(first)]))
         ++first;
     m_cursor.x = (first == int(text.size()) || m_cursor.x == first) ? 0 : first;
     m_rememberedColumn = ExpandedColumn(m_cursor.y, m_cursor.x);

@@ -44,6 +44,8 @@ int ExpandedColumnOf(const std::wstring& line, int index, int tabSize);
 std::wstring ExpandTabs(const std::wstring& text, int startColumn, int tabSize);
 // A letter or digit by the C library, or "_" (the whole 16-bit character is classified).
 bool IsWordChar(wchar_t c);
+// White space by the C library.
+bool IsBlankChar(wchar_t c);
 
 class CCrystalTextView : public CTextBufferClient {
 public:
