@@ -397,9 +397,11 @@ void CCrystalTextView::MeasureFont()
     qe::CFont* font = GetFont(false, false);
     qe::CFont* old = dc->SelectObject(font);
     const CSize size = dc->GetTextExtent(L"X");
+    // The advance of ten characters, so that a fractional advance rounds to the nearest pixel.
+    const CSize ten = dc->GetTextExtent(L"XXXXXXXXXX");
     dc->SelectObject(old);
     m_lineHeight = std::max(size.cy, 1);
-    m_charWidth = std::max(size.cx, 1);
+    m_charWidth = std::max((ten.cx + 5) / 10, 1);
     m_marginWidth = int(m_charWidth * 7.5);
 }
 

@@ -20,8 +20,10 @@ std::function<void(const std::wstring&)>& MessageHook()
     return hook;
 }
 
-// The effect a drop of ours chose, so that a drag within the process knows it whatever the toolkit reports.
+// The effect a drop onto a view of ours chose (None when it refused), so that a drag within the process knows
+// it whatever the toolkit reports.
 DropEffect g_inProcessDropEffect = DropEffect::None;
+bool g_inProcessDropHandled = false;
 
 wxDragResult ToWx(DropEffect effect)
 {
@@ -47,7 +49,8 @@ public:
     {
         CWxEditView& view = m_window.View();
         view.ScrollForDrop(qe::CPoint(x, y));
-        return ToWx(view.OnDragOver(qe::CPoint(x, y), CtrlHeld()));
+        m_lastEffect = view.OnDragOver(qe::CPoint(x, y), CtrlHeld());
+        return ToWx(m_lastEffect);
     }
     void OnLeave() override { m_window.View().OnDragLeave(); }
 
@@ -61,13 +64,19 @@ private:
             return wxDragNone;
         }
         const bool foreign = data != qe::DragSession::Current();
-        const DropEffect effect = CtrlHeld() ? DropEffect::Copy : DropEffect::Move;
+        g_inProcessDropHandled = !foreign;
+        g_inProcessDropEffect = DropEffect::None;
+        // The effect shown while the pointer moved: the data arrives a few round trips after the button
+        // went up, when Ctrl may already be released.
+        const DropEffect effect =
+            (CtrlHeld() || m_lastEffect == DropEffect::Copy) ? DropEffect::Copy : DropEffect::Move;
         if (!view.InsertDroppedText(*text, qe::CPoint(x, y), foreign))
             return wxDragNone;
         g_inProcessDropEffect = foreign ? DropEffect::None : effect;
         return ToWx(effect);
     }
     CEditViewWnd& m_window;
+    DropEffect m_lastEffect = DropEffect::None;
 };
 } // namespace
 
@@ -164,8 +173,9 @@ DropEffect CWxEditView::RunDragDrop(const std::wstring& text)
     auto data = std::make_shared<qe::DataObject>();
     data->SetText(qe::CF_UNICODETEXT, text);
     g_inProcessDropEffect = DropEffect::None;
+    g_inProcessDropHandled = false;
     const wxDragResult result = qe::DoDragDrop(&m_window, data, wxDrag_AllowMove);
-    if (g_inProcessDropEffect != DropEffect::None)
+    if (g_inProcessDropHandled)
         return g_inProcessDropEffect;
     switch (result) {
     case wxDragCopy: return DropEffect::Copy;
@@ -214,7 +224,7 @@ CEditViewWnd::CEditViewWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetCursor(wxCursor(wxCURSOR_IBEAM));
     m_back.Resize();
-    // The system's colours, and a fixed-pitch font of 10 points.
+    // The system's colours, and a fixed-pitch font 15 pixels high (its advance is close to a whole pixel).
     const auto colour = [](wxSystemColour which) {
         const wxColour c = wxSystemSettings::GetColour(which);
         return qe::RGB(c.Red(), c.Green(), c.Blue());
@@ -226,7 +236,7 @@ CEditViewWnd::CEditViewWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     m_view.SetColor(colour(wxSYS_COLOUR_HIGHLIGHTTEXT), COLORINDEX_SELTEXT);
     m_view.SetColor(colour(wxSYS_COLOUR_WINDOW), COLORINDEX_MARGINBKGND);
     qe::LOGFONT font;
-    font.lfHeight = -13;
+    font.lfHeight = -15;
     std::wcscpy(font.lfFaceName, L"Courier");
     m_view.SetTextFont(font);
     SetDropTarget(new CEditDropTarget(*this));
