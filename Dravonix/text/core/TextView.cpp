@@ -208,7 +208,22 @@ void CCrystalTextView::OnBufferChange(CTextBufferClient*, const CUpdateContext* 
         InvalidateRect(CRect(CPoint(0, 0), ClientSize()));
         return;
     }
-    InvalidateCaches(line, (flags & UPDATE_SINGLELINE) != 0);
+    // The widest line survives a change of one line unless that line was the widest and became narrower.
+    const bool single = (flags & UPDATE_SINGLELINE) != 0;
+    const int oldLength = single && line >= 0 && size_t(line) < m_expandedLengths.size()
+                              ? m_expandedLengths[size_t(line)]
+                              : -1;
+    InvalidateCaches(line, single);
+    bool keepLongest = false;
+    if (single && !(flags & UPDATE_FLAGSONLY) && m_longestLine >= 0 && oldLength >= 0 && line < GetLineCount()) {
+        const int newLength = GetExpandedLineLength(line);
+        if (newLength >= m_longestLine) {
+            m_longestLine = newLength;
+            keepLongest = true;
+        } else if (oldLength < m_longestLine) {
+            keepLongest = true;
+        }
+    }
     RepaintLines(std::max(line, 0), -1);
     if (context) {
         context->MovePosition(m_cursor);
@@ -227,7 +242,8 @@ void CCrystalTextView::OnBufferChange(CTextBufferClient*, const CUpdateContext* 
     if (flags & UPDATE_VERTRANGE)
         UpdateVerticalScrollBar();
     if (flags & UPDATE_HORZRANGE) {
-        m_longestLine = -1;
+        if (!keepLongest)
+            m_longestLine = -1;
         if (!m_inBlockIndent)
             UpdateHorizontalScrollBar();
     }
@@ -1565,11 +1581,35 @@ void CCrystalTextView::OnDraw(qe::CDC& dc)
     const int height = GetLineHeight();
     const int margin = GetMarginWidth();
     const int count = GetLineCount();
+    // The rows' backgrounds are filled as they are painted; their texts are collected and drawn afterwards
+    // grouped by font and colour, since changing the text colour costs more than drawing a run.
+    std::vector<TextRun> runs;
+    m_textRuns = &runs;
     for (int line = m_topLine, top = 0; top < client.cy; ++line, top += height) {
         const int index = line < count ? line : -1;
         PaintLineMargin(dc, CRect(0, top, margin, top + height), index);
         PaintLineText(dc, CRect(margin, top, std::max(client.cx, margin), top + height), index);
     }
+    m_textRuns = nullptr;
+    std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
+        return a.font != b.font ? a.font < b.font : a.color < b.color;
+    });
+    const int oldMode = dc.SetBkMode(qe::TRANSPARENT);
+    const COLORREF oldColor = dc.GetTextColor();
+    qe::CFont* oldFont = nullptr;
+    for (const TextRun& run : runs) {
+        qe::CFont* previous = dc.SelectObject(run.font);
+        if (!oldFont)
+            oldFont = previous;
+        dc.SetTextColor(run.color);
+        dc.SelectClipRect(&run.clip);
+        dc.TextOut(run.x, run.y, run.text);
+    }
+    dc.SelectClipRect(nullptr);
+    if (oldFont)
+        dc.SelectObject(oldFont);
+    dc.SetTextColor(oldColor);
+    dc.SetBkMode(oldMode);
 }
 
 int CCrystalTextView::MarkImageOf(std::uint32_t flags)
@@ -1711,7 +1751,10 @@ void CCrystalTextView::DrawLinePart(qe::CDC& dc, CPoint& origin, const CRect& cl
             const int x = origin.x + skip * width;
             dc.FillSolidRect(CRect(x, clip.top, std::min<int>(clip.right, x + int(shown.size()) * width), clip.bottom),
                              dc.GetBkColor());
-            dc.TextOut(x, origin.y, shown);
+            if (m_textRuns)
+                m_textRuns->push_back(TextRun{x, origin.y, shown, m_runFont, dc.GetTextColor(), clip});
+            else
+                dc.TextOut(x, origin.y, shown);
         }
         origin.x += int(expanded.size()) * width;
     };
@@ -1788,7 +1831,8 @@ void CCrystalTextView::PaintLineText(qe::CDC& dc, const CRect& rect, int line)
             return;
         dc.SetTextColor(ownText ? textColor : GetColor(colorIndex));
         dc.SetBkColor(ownText || !useBg ? background : GetColor(bgIndex));
-        qe::CFont* previous = dc.SelectObject(GetFont(IsItalicIndex(colorIndex), IsBoldIndex(colorIndex)));
+        m_runFont = GetFont(IsItalicIndex(colorIndex), IsBoldIndex(colorIndex));
+        qe::CFont* previous = dc.SelectObject(m_runFont);
         if (!oldFont)
             oldFont = previous;
         DrawLinePart(dc, origin, rect, text, from, to - from, line);

@@ -307,5 +307,15 @@ protected:
     std::unique_ptr<CFindTextLogic> m_findLogic;
     qe::LOGFONT m_fontDescription;
     std::unique_ptr<qe::CDC> m_measureDC;
+    // Text runs collected while OnDraw paints the rows (null outside it).
+    struct TextRun {
+        int x, y;
+        std::wstring text;
+        qe::CFont* font;
+        qe::COLORREF color;
+        qe::CRect clip;
+    };
+    std::vector<TextRun>* m_textRuns = nullptr;
+    qe::CFont* m_runFont = nullptr;
     qe::CPoint m_lastMousePoint;
 };

@@ -49,6 +49,7 @@ public:
     {
         CWxEditView& view = m_window.View();
         view.ScrollForDrop(qe::CPoint(x, y));
+        m_window.Update();
         m_lastEffect = view.OnDragOver(qe::CPoint(x, y), CtrlHeld());
         return ToWx(m_lastEffect);
     }
@@ -94,7 +95,8 @@ void CWxEditView::InvalidateRect(const qe::CRect& rect)
     m_window.RefreshRect(wxRect(rect.left, rect.top, rect.Width(), rect.Height()), false);
 }
 
-void CWxEditView::UpdateWindowNow() { m_window.Update(); }
+// Paints are left to the toolkit's next frame, so that a scroll and the caret move after it cost one paint.
+void CWxEditView::UpdateWindowNow() {}
 
 void CWxEditView::SetCaret(bool visible, qe::CPoint at, qe::CSize size, bool)
 {
@@ -115,8 +117,18 @@ void CWxEditView::SetCaret(bool visible, qe::CPoint at, qe::CSize size, bool)
 
 void CWxEditView::SetScrollBar(bool vertical, int position, int range, int page)
 {
-    // A bar that has nothing to scroll stays visible but disabled.
-    m_window.SetScrollbar(vertical ? wxVERTICAL : wxHORIZONTAL, position, std::max(page, 1), std::max(range, 1));
+    // The toolkit lays the window out again on every change of a bar, which costs more than a paint: the
+    // values are kept and given to the bars once the events of the moment are handled.
+    // The horizontal range grows in steps of eight columns, so that typing at the end of the widest line
+    // changes it once in eight keystrokes (positions are kept within the text by the view).
+    if (!vertical)
+        range = (range + 7) / 8 * 8;
+    CEditViewWnd::ScrollState& bar = vertical ? m_window.m_vertical : m_window.m_horizontal;
+    bar.wanted = {position, std::max(range, 1), std::max(page, 1)};
+    if (bar.wanted != bar.shown && !m_window.m_scrollUpdateQueued) {
+        m_window.m_scrollUpdateQueued = true;
+        m_window.CallAfter([window = &m_window] { window->ApplyScrollBars(); });
+    }
 }
 
 void CWxEditView::CaptureMouse()
@@ -271,6 +283,18 @@ CEditViewWnd::~CEditViewWnd()
         m_findDialog = nullptr;
     }
     m_view.DisconnectBuffer();
+}
+
+void CEditViewWnd::ApplyScrollBars()
+{
+    m_scrollUpdateQueued = false;
+    for (auto [bar, orientation] : {std::pair{&m_vertical, wxVERTICAL}, std::pair{&m_horizontal, wxHORIZONTAL}}) {
+        if (bar->wanted == bar->shown)
+            continue;
+        // A bar that has nothing to scroll stays visible but disabled.
+        SetScrollbar(orientation, bar->wanted[0], bar->wanted[2], bar->wanted[1]);
+        bar->shown = bar->wanted;
+    }
 }
 
 void CEditViewWnd::SetMessageHook(std::function<void(const std::wstring&)> hook) { MessageHook() = std::move(hook); }

@@ -4,6 +4,7 @@
 // qe::CBackBuffer, then put on the screen in one piece. Keys go through the view's key table, the Edit
 // menu's command ids arrive as wxEVT_MENU (the frame routes them here, see TextFileDocument.h), the
 // clipboard is the process clipboard mirrored to the desktop, drags use the platform's drag bridge.
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -90,7 +91,16 @@ private:
     void OnUpdateUI(wxUpdateUIEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
+    // Scroll bar values (position, range, page) as wanted by the view and as last given to the toolkit.
+    struct ScrollState {
+        std::array<int, 3> wanted{-1, -1, -1};
+        std::array<int, 3> shown{-2, -2, -2};
+    };
+    void ApplyScrollBars();
+
     CWxEditView m_view;
+    ScrollState m_vertical, m_horizontal;
+    bool m_scrollUpdateQueued = false;
     qe::CBackBuffer m_back;
     wxTimer m_timer;
     CFindTextDlg* m_findDialog = nullptr;

@@ -56,7 +56,8 @@ TEST(Painting, ColourTableAndLineAttributes)
     f.buffer.ChangeLineFlag(0, LF_EXECUTION, true, false);
     qe::CRecordingDC dc;
     f.view.OnDraw(dc);
-    EXPECT_TRUE(HasRecord(dc, "\"run\" h=10 monospace #FFFFFF bk=#008000"));
+    EXPECT_TRUE(HasRecord(dc, "\"run\" h=10 monospace #FFFFFF"));
+    EXPECT_TRUE(HasRecord(dc, "," + std::to_string(f.view.GetLineHeight()) + " #008000")) << "filled to the end";
     EXPECT_TRUE(HasRecord(dc, "\"stop\" h=10 monospace #000000"));
     EXPECT_TRUE(HasRecord(dc, "\"0001\""));
 }
@@ -111,5 +112,5 @@ TEST(Painting, SelectedLineBreakCellsAndNoSelectionWithoutFocus)
     EXPECT_TRUE(HasRecord(focused, cell(2, 0)));
     EXPECT_TRUE(HasRecord(focused, cell(2, 1)));
     EXPECT_FALSE(HasRecord(focused, cell(2, 2)));
-    EXPECT_TRUE(HasRecord(focused, "\"b\" h=10 monospace #FFFFFF bk=#3367D1"));
+    EXPECT_TRUE(HasRecord(focused, "\"b\" h=10 monospace #FFFFFF"));
 }
