@@ -39,8 +39,8 @@ void GetlineSplit(benchmark::State& state)
     }
 }
 
-// 100 000 characters typed into one line (a space every eighth), then every undo step that the history
-// holds taken back.
+// 100 000 characters typed through the edit view in lines of 80 (a space every eighth, Enter at each line's
+// end), then every step the history holds (its last 1 024 records) taken back.
 void TypeAndUndo(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -49,7 +49,7 @@ void TypeAndUndo(benchmark::State& state)
         CCrystalEditView view;
         view.AttachBuffer(&buffer);
         for (int i = 0; i < 100000; ++i)
-            view.OnChar(i % 8 == 7 ? L' ' : wchar_t(L'a' + i % 26));
+            view.OnChar(i % 80 == 79 ? L'\r' : i % 8 == 7 ? L' ' : wchar_t(L'a' + i % 26));
         while (buffer.CanUndo())
             view.Undo();
         view.DisconnectBuffer();

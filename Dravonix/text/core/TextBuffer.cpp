@@ -519,6 +519,13 @@ void CCrystalTextBuffer::AddUndoRecord(bool insert, CTextPosition start, CTextPo
         size_t n = 1;
         while (n < m_undo.size() && !(m_undo[n].kind & 0x100))
             ++n;
+        // When one group is the whole history (a long run of typing), dropping it would lose the change
+        // being made as well: only its oldest record goes, and the next one starts the group.
+        if (n == m_undo.size()) {
+            n = 1;
+            if (m_undo.size() > 1)
+                m_undo[1].kind |= 0x100;
+        }
         m_undo.erase(m_undo.begin(), m_undo.begin() + std::ptrdiff_t(n));
         if (m_savedPosition >= 0) {
             m_savedPosition -= int(n);

@@ -90,6 +90,16 @@ TEST(Undo, TheRecordBeyondTheLimitDropsTheOldestGroup)
     EXPECT_TRUE(buffer.IsModified());
 }
 
+TEST(Undo, ALongRunOfTypingKeepsItsLast1024Characters)
+{
+    ViewFixture f(L"\n");
+    f.view.Type(std::wstring(1100, L'x'));
+    EXPECT_EQ(f.buffer.UndoRecordCount(), 1024);
+    f.view.Undo();
+    EXPECT_EQ(f.buffer.GetLineText(0), std::wstring(76, L'x'));
+    EXPECT_FALSE(f.buffer.CanUndo());
+}
+
 TEST(Undo, SaveUndoTypeUndoRedoStaysModified)
 {
     ViewFixture f(L"\n");
