@@ -134,7 +134,7 @@ bool CCrystalTextBuffer::InitEmpty(int style)
 bool CCrystalTextBuffer::LoadFromFile(const std::filesystem::path& path)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || std::uintmax_t(info.st_size) > MaxFileBytes)
         return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)

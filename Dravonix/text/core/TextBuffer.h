@@ -102,7 +102,10 @@ public:
 
     // --- loading and saving
     bool InitEmpty(int style = CRLF);
-    // False for a missing or unreadable file (the buffer keeps what was read so far and the views are not told).
+    // Files larger than this are refused (they would take four times the bytes as text).
+    static constexpr std::uintmax_t MaxFileBytes = 32u << 20;
+    // False for a missing, unreadable, not regular or too large file (the buffer keeps what was read so far
+    // and the views are not told).
     bool LoadFromFile(const std::filesystem::path& path);
     // Splits at each LF; style LF.
     bool LoadFromString(const std::wstring& text);

@@ -162,6 +162,12 @@ TEST(TextBufferFiles, MissingFileAndUnwritableFolderFailWithoutHarm)
     TempFolder folder;
     CCrystalTextBuffer buffer;
     EXPECT_FALSE(buffer.LoadFromFile(folder.path() / "missing.txt"));
+    EXPECT_FALSE(buffer.LoadFromFile(folder.path())) << "a folder";
+    // A (sparse) file one byte past the limit is refused without being read.
+    const auto large = folder.path() / "large.txt";
+    { std::ofstream(large, std::ios::binary) << ""; }
+    std::filesystem::resize_file(large, CCrystalTextBuffer::MaxFileBytes + 1);
+    EXPECT_FALSE(buffer.LoadFromFile(large));
     buffer.InitEmpty();
     EXPECT_FALSE(buffer.SaveToFile(folder.path() / "no" / "such" / "folder.txt"));
 }
