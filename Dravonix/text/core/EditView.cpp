@@ -209,6 +209,43 @@ void CCrystalEditView::OnEditDeleteBack()
     m_buffer->DeleteText(this, start, end, ActionKind::Backspace);
 }
 
+void CCrystalEditView::ShiftBlock(CTextPosition start, CTextPosition end, bool indent)
+{
+    // The lines from the selection's first to its last, without the last when the selection ends in its
+    // column 0; the new selection covers them whole.
+    m_buffer->OpenUndoGroup(false);
+    const int last = end.x == 0 ? end.y - 1 : end.y;
+    const bool toTextEnd = end.x != 0 && end.y == GetLineCount() - 1;
+    CTextPosition newEnd = end.x == 0 || toTextEnd ? CTextPosition(0, end.y) : CTextPosition(0, end.y + 1);
+    m_inBlockIndent = true;
+    for (int y = start.y; y <= last; ++y) {
+        if (indent) {
+            CTextPosition ignored;
+            m_buffer->InsertText(this, CTextPosition(0, y), L"\t", ignored, ActionKind::Indent);
+            continue;
+        }
+        // Up to a tab's width of spaces, or fewer spaces and a tab.
+        const std::wstring text = GetLineText(y);
+        int n = 0;
+        while (n < m_tabSize && n < int(text.size()) && text[size_t(n)] == L' ')
+            ++n;
+        if (n < m_tabSize && n < int(text.size()) && text[size_t(n)] == L'\t')
+            ++n;
+        if (n > 0)
+            m_buffer->DeleteText(this, CTextPosition(0, y), CTextPosition(n, y), ActionKind::Indent);
+    }
+    m_inBlockIndent = false;
+    if (toTextEnd)
+        newEnd.x = GetLineLength(newEnd.y);
+    m_anchor = CTextPosition(0, start.y);
+    m_cursor = newEnd;
+    SetSelection(m_anchor, m_cursor);
+    EnsureVisible(m_cursor);
+    UpdateCaret();
+    UpdateHorizontalScrollBar();
+    m_buffer->CloseUndoGroup();
+}
+
 void CCrystalEditView::OnEditTab()
 {
     if (!IsEditable())
@@ -216,33 +253,11 @@ void CCrystalEditView::OnEditTab()
     CTextPosition start, end;
     GetSelection(start, end);
     if (start.y != end.y) {
-        m_buffer->OpenUndoGroup(false);
-        const int last = end.x == 0 ? end.y - 1 : end.y;
-        CTextPosition newEnd;
-        if (end.x == 0)
-            newEnd = CTextPosition(0, end.y);
-        else if (end.y == GetLineCount() - 1)
-            newEnd = CTextPosition(GetLineLength(end.y), end.y);
-        else
-            newEnd = CTextPosition(0, end.y + 1);
-        m_inBlockIndent = true;
-        for (int y = start.y; y <= last; ++y) {
-            CTextPosition ignored;
-            m_buffer->InsertText(this, CTextPosition(0, y), L"\t", ignored, ActionKind::Indent);
-        }
-        m_inBlockIndent = false;
-        if (newEnd.x != 0)
-            newEnd.x = GetLineLength(newEnd.y);
-        m_anchor = CTextPosition(0, start.y);
-        m_cursor = newEnd;
-        SetSelection(m_anchor, m_cursor);
-        EnsureVisible(m_cursor);
-        UpdateCaret();
-        UpdateHorizontalScrollBar();
-        m_buffer->CloseUndoGroup();
+        ShiftBlock(start, end, true);
         return;
     }
     if (m_overwrite && m_cursor.x < GetLineLength(m_cursor.y)) {
+        // To the next tab stop without changing the text; a tab stepped over ends the move.
         const std::wstring text = GetLineText(m_cursor.y);
         int n = m_tabSize - ExpandedColumn(m_cursor.y, m_cursor.x) % m_tabSize;
         int x = m_cursor.x;
@@ -271,41 +286,12 @@ void CCrystalEditView::OnEditUntab()
     CTextPosition start, end;
     GetSelection(start, end);
     if (start.y != end.y) {
-        m_buffer->OpenUndoGroup(false);
-        const int last = end.x == 0 ? end.y - 1 : end.y;
-        CTextPosition newEnd;
-        if (end.x == 0)
-            newEnd = CTextPosition(0, end.y);
-        else if (end.y == GetLineCount() - 1)
-            newEnd = CTextPosition(0, end.y); // corrected to the line end below
-        else
-            newEnd = CTextPosition(0, end.y + 1);
-        const bool toLineEnd = end.x != 0 && end.y == GetLineCount() - 1;
-        m_inBlockIndent = true;
-        for (int y = start.y; y <= last; ++y) {
-            const std::wstring text = GetLineText(y);
-            int n = 0;
-            while (n < m_tabSize && n < int(text.size()) && text[size_t(n)] == L' ')
-                ++n;
-            if (n < m_tabSize && n < int(text.size()) && text[size_t(n)] == L'\t')
-                ++n;
-            if (n > 0)
-                m_buffer->DeleteText(this, CTextPosition(0, y), CTextPosition(n, y), ActionKind::Indent);
-        }
-        m_inBlockIndent = false;
-        if (toLineEnd)
-            newEnd.x = GetLineLength(newEnd.y);
-        m_anchor = CTextPosition(0, start.y);
-        m_cursor = newEnd;
-        SetSelection(m_anchor, m_cursor);
-        EnsureVisible(m_cursor);
-        UpdateCaret();
-        UpdateHorizontalScrollBar();
-        m_buffer->CloseUndoGroup();
+        ShiftBlock(start, end, false);
         return;
     }
     if (m_cursor.x == 0)
         return;
+    // Back to the largest tab stop below the cursor's column.
     const int column = ExpandedColumn(m_cursor.y, m_cursor.x);
     const int target = ((column - 1) / m_tabSize) * m_tabSize;
     int x = 0;

@@ -78,6 +78,8 @@ public:
 
 protected:
     void PlaceCursorAfter(CTextPosition position);
+    // Block Tab (indent) and Shift+Tab over the selection's lines, one undo step.
+    void ShiftBlock(CTextPosition start, CTextPosition end, bool indent);
 
     bool m_dropIndicatorShown = false;
     CTextPosition m_savedCursor;

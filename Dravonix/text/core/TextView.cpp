@@ -982,6 +982,18 @@ CTextPosition CCrystalTextView::FindWordEnd(CTextPosition position) const
 // ---------------------------------------------------------------------------------------------------------
 // Bookmarks
 
+void CCrystalTextView::GoToLineStart(int line)
+{
+    if (line < 0)
+        return;
+    m_cursor = CTextPosition(0, line);
+    m_rememberedColumn = 0;
+    m_anchor = m_cursor;
+    SetSelection(m_cursor, m_cursor);
+    EnsureVisible(m_cursor);
+    UpdateCaret();
+}
+
 void CCrystalTextView::ToggleBookmark(int n)
 {
     if (!m_buffer || n < 0 || n > 9)
@@ -994,15 +1006,7 @@ void CCrystalTextView::GoBookmark(int n)
 {
     if (!m_buffer || n < 0 || n > 9)
         return;
-    const int line = m_buffer->FirstFlaggedLine(LF_BOOKMARK(n));
-    if (line < 0)
-        return;
-    m_cursor = CTextPosition(0, line);
-    m_rememberedColumn = 0;
-    m_anchor = m_cursor;
-    SetSelection(m_cursor, m_cursor);
-    EnsureVisible(m_cursor);
-    UpdateCaret();
+    GoToLineStart(m_buffer->FirstFlaggedLine(LF_BOOKMARK(n)));
 }
 
 void CCrystalTextView::ToggleBookmark()
@@ -1018,30 +1022,14 @@ void CCrystalTextView::NextBookmark()
 {
     if (!m_buffer)
         return;
-    const int line = m_buffer->NextBookmarkLine(m_cursor.y);
-    if (line < 0)
-        return;
-    m_cursor = CTextPosition(0, line);
-    m_rememberedColumn = 0;
-    m_anchor = m_cursor;
-    SetSelection(m_cursor, m_cursor);
-    EnsureVisible(m_cursor);
-    UpdateCaret();
+    GoToLineStart(m_buffer->NextBookmarkLine(m_cursor.y));
 }
 
 void CCrystalTextView::PrevBookmark()
 {
     if (!m_buffer)
         return;
-    const int line = m_buffer->PrevBookmarkLine(m_cursor.y);
-    if (line < 0)
-        return;
-    m_cursor = CTextPosition(0, line);
-    m_rememberedColumn = 0;
-    m_anchor = m_cursor;
-    SetSelection(m_cursor, m_cursor);
-    EnsureVisible(m_cursor);
-    UpdateCaret();
+    GoToLineStart(m_buffer->PrevBookmarkLine(m_cursor.y));
 }
 
 void CCrystalTextView::ClearBookmarks()

@@ -258,6 +258,8 @@ public:
 protected:
     void MeasureFont();
     void CommonMoveEnd(bool select, bool fromSelectionStart);
+    // Cursor, anchor and an empty selection at column 0 of the line, made visible; nothing for -1.
+    void GoToLineStart(int line);
     void DrawLinePart(qe::CDC& dc, qe::CPoint& origin, const qe::CRect& clip, const std::wstring& line, int offset,
                       int count, int lineIndex);
     bool SelectionDrawn() const { return m_focused || m_findActive; }

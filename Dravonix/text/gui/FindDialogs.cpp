@@ -25,6 +25,34 @@ wxTextCtrl* AddField(wxWindow* parent, wxFlexGridSizer* grid, const wxString& la
     grid->Add(text, 1, wxEXPAND);
     return text;
 }
+
+// The two check boxes both dialogs have, under each other.
+wxSizer* AddOptions(wxWindow* parent, wxCheckBox*& wholeWord, wxCheckBox*& matchCase, bool whole, bool match)
+{
+    auto* options = new wxBoxSizer(wxVERTICAL);
+    wholeWord = new wxCheckBox(parent, IDC_EDIT_WHOLE_WORD, "Match &whole word only");
+    matchCase = new wxCheckBox(parent, IDC_EDIT_MATCH_CASE, "Match &case");
+    wholeWord->SetValue(whole);
+    matchCase->SetValue(match);
+    options->Add(wholeWord, 0, wxBOTTOM, 4);
+    options->Add(matchCase);
+    return options;
+}
+
+// Fields on top, options and the radio group below them, the buttons in a column at the right.
+void LayOut(wxDialog* dialog, wxSizer* fields, wxSizer* options, wxSizer* group, wxSizer* buttons)
+{
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(options, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    row->Add(group, 0);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(fields, 0, wxEXPAND | wxBOTTOM, 10);
+    left->Add(row, 0, wxEXPAND);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(left, 1, wxALL | wxEXPAND, 10);
+    top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
+    dialog->SetSizerAndFit(top);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -37,13 +65,7 @@ CFindTextDlg::CFindTextDlg(wxWindow* parent, CFindTextLogic& logic)
     grid->AddGrowableCol(1);
     m_text = AddField(this, grid, "Fi&nd what:", IDC_EDIT_TEXT, logic.findText);
 
-    auto* options = new wxBoxSizer(wxVERTICAL);
-    m_wholeWord = new wxCheckBox(this, IDC_EDIT_WHOLE_WORD, "Match &whole word only");
-    m_matchCase = new wxCheckBox(this, IDC_EDIT_MATCH_CASE, "Match &case");
-    m_wholeWord->SetValue(logic.wholeWord);
-    m_matchCase->SetValue(logic.matchCase);
-    options->Add(m_wholeWord, 0, wxBOTTOM, 4);
-    options->Add(m_matchCase);
+    wxSizer* options = AddOptions(this, m_wholeWord, m_matchCase, logic.wholeWord, logic.matchCase);
 
     auto* direction = new wxStaticBoxSizer(wxHORIZONTAL, this, "Direction");
     m_up = new wxRadioButton(direction->GetStaticBox(), IDC_EDIT_DIRECTION_UP, "&Up", wxDefaultPosition,
@@ -57,24 +79,13 @@ CFindTextDlg::CFindTextDlg(wxWindow* parent, CFindTextLogic& logic)
         m_down->Disable();
     }
 
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(options, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-    row->Add(direction, 0);
-
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(grid, 0, wxEXPAND | wxBOTTOM, 10);
-    left->Add(row, 0, wxEXPAND);
-
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     m_ok = new wxButton(this, wxID_OK, "&Find Next");
     m_ok->SetDefault();
     buttons->Add(m_ok, 0, wxEXPAND | wxBOTTOM, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxEXPAND);
 
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(left, 1, wxALL | wxEXPAND, 10);
-    top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
+    LayOut(this, grid, options, direction, buttons);
 
     m_ok->Enable(!logic.findText.empty());
     Bind(wxEVT_BUTTON, &CFindTextDlg::OnFindNext, this, wxID_OK);
@@ -136,13 +147,7 @@ CEditReplaceDlg::CEditReplaceDlg(wxWindow* parent, CEditReplaceLogic& logic)
     m_text = AddField(this, grid, "Fi&nd what:", IDC_EDIT_TEXT, logic.findText);
     m_replace = AddField(this, grid, "Re&place with:", IDC_EDIT_REPLACE_WITH, logic.replaceText);
 
-    auto* options = new wxBoxSizer(wxVERTICAL);
-    m_wholeWord = new wxCheckBox(this, IDC_EDIT_WHOLE_WORD, "Match &whole word only");
-    m_matchCase = new wxCheckBox(this, IDC_EDIT_MATCH_CASE, "Match &case");
-    m_wholeWord->SetValue(logic.wholeWord);
-    m_matchCase->SetValue(logic.matchCase);
-    options->Add(m_wholeWord, 0, wxBOTTOM, 4);
-    options->Add(m_matchCase);
+    wxSizer* options = AddOptions(this, m_wholeWord, m_matchCase, logic.wholeWord, logic.matchCase);
 
     auto* scope = new wxStaticBoxSizer(wxVERTICAL, this, "Replace in");
     m_selection = new wxRadioButton(scope->GetStaticBox(), IDC_EDIT_SCOPE_SELECTION, "&Selection", wxDefaultPosition,
@@ -153,14 +158,6 @@ CEditReplaceDlg::CEditReplaceDlg(wxWindow* parent, CEditReplaceLogic& logic)
     scope->Add(m_selection, 0, wxALL, 4);
     scope->Add(m_wholeFile, 0, wxALL, 4);
 
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(options, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
-    row->Add(scope, 0);
-
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(grid, 0, wxEXPAND | wxBOTTOM, 10);
-    left->Add(row, 0, wxEXPAND);
-
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     m_findNext = new wxButton(this, IDC_EDIT_FIND_NEXT, "&Find Next");
     m_findNext->SetDefault();
@@ -169,10 +166,7 @@ CEditReplaceDlg::CEditReplaceDlg(wxWindow* parent, CEditReplaceLogic& logic)
     buttons->Add(new wxButton(this, IDC_EDIT_REPLACE_ALL, "Replace &All"), 0, wxEXPAND | wxBOTTOM, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxEXPAND);
 
-    auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(left, 1, wxALL | wxEXPAND, 10);
-    top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
+    LayOut(this, grid, options, scope, buttons);
 
     m_findNext->Enable(!logic.findText.empty());
     m_logic.found = false;

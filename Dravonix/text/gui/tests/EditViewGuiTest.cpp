@@ -124,7 +124,7 @@ struct HostFrame : ::testing::Test {
     void Click(CTextPosition p)
     {
         Xdo("mousemove " + Coords(p) + " click 1");
-        qetest::PumpUntil([&] { return view->HasFocus(); });
+        qetest::PumpUntil([&] { return view->HasFocus() && view->View().GetCursorPos() == p; });
     }
     void Keys(const std::string& keys)
     {
@@ -255,7 +255,7 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     ASSERT_TRUE(findNext && findNext->IsEnabled());
     const wxPoint onButton = findNext->ClientToScreen(wxPoint(10, 10));
     Xdo("mousemove " + std::to_string(onButton.x) + " " + std::to_string(onButton.y) + " click 1");
-    qetest::Pump();
+    qetest::PumpUntil([&] { return view->View().IsSelection(); });
     CTextPosition start, end;
     view->View().GetSelection(start, end);
     EXPECT_EQ(start, CTextPosition(8, 2)) << "Find Next from the caret, downward; searched for \""
