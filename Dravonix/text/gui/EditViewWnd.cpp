@@ -479,6 +479,13 @@ void CEditViewWnd::UpdateCommand(wxUpdateUIEvent& event)
         event.Enable(m_view.GetBuffer() != nullptr);
         return;
     }
+    // The status indicators of the edit view: never, read-only, overwrite.
+    if (id == ID_EDIT_INDICATOR_COL || id == ID_EDIT_INDICATOR_READ || id == ID_INDICATOR_OVR) {
+        event.Enable(id == ID_EDIT_INDICATOR_READ   ? m_view.GetBuffer() && m_view.GetBuffer()->IsReadOnly()
+                     : id == ID_INDICATOR_OVR ? m_view.IsOverwrite()
+                                              : false);
+        return;
+    }
     event.Enable(m_view.IsCommandEnabled(id));
     if (id == ID_EDIT_SWITCH_OVRMODE)
         event.Check(m_view.IsCommandChecked(id));
@@ -486,8 +493,9 @@ void CEditViewWnd::UpdateCommand(wxUpdateUIEvent& event)
 
 void CEditViewWnd::OnUpdateUI(wxUpdateUIEvent& event)
 {
-    if (m_view.HandlesCommand(event.GetId()) || event.GetId() == ID_EDIT_INDICATOR_POSITION ||
-        event.GetId() == ID_EDIT_INDICATOR_CRLF)
+    const int id = event.GetId();
+    if (m_view.HandlesCommand(id) || id == ID_EDIT_INDICATOR_POSITION || id == ID_EDIT_INDICATOR_CRLF ||
+        id == ID_EDIT_INDICATOR_COL || id == ID_EDIT_INDICATOR_READ || id == ID_INDICATOR_OVR)
         UpdateCommand(event);
     else
         event.Skip();
