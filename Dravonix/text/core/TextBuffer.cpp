@@ -224,8 +224,15 @@ bool CCrystalTextBuffer::WriteLines(const std::filesystem::path& file) const
     return ok;
 }
 
-bool CCrystalTextBuffer::SaveToFile(const std::filesystem::path& path)
+bool CCrystalTextBuffer::SaveToFile(const std::filesystem::path& linkOrPath)
 {
+    // A link stays a link: the file it names is replaced.
+    std::error_code linkError;
+    const std::filesystem::path path = std::filesystem::is_symlink(linkOrPath, linkError)
+                                           ? std::filesystem::weakly_canonical(linkOrPath, linkError)
+                                           : linkOrPath;
+    if (linkError)
+        return false;
     // 1-2. A unique temporary file in the target's folder.
     std::filesystem::path folder = path.parent_path();
     if (folder.empty())

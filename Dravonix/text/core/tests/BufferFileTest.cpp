@@ -157,6 +157,22 @@ TEST(TextBufferFiles, BackupKeepsTheOldFileAndAFailedRenameLeavesTheTargetIntact
     EXPECT_EQ(ReadBytes(backup), "old\r\n");
 }
 
+TEST(TextBufferFiles, SavingThroughALinkReplacesTheFileItNames)
+{
+    TempFolder folder;
+    const auto file = folder.path() / "real.txt";
+    const auto link = folder.path() / "link.txt";
+    WriteBytes(file, "a\r\n");
+    std::filesystem::create_symlink(file, link);
+    CCrystalTextBuffer buffer;
+    ASSERT_TRUE(buffer.LoadFromFile(link));
+    CTextPosition end;
+    buffer.InsertText(nullptr, CTextPosition(1, 0), L"b", end);
+    ASSERT_TRUE(buffer.SaveToFile(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(file), "ab\r\n");
+}
+
 TEST(TextBufferFiles, MissingFileAndUnwritableFolderFailWithoutHarm)
 {
     TempFolder folder;
