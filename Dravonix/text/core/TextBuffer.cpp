@@ -228,10 +228,9 @@ bool CCrystalTextBuffer::SaveToFile(const std::filesystem::path& linkOrPath)
 {
     // A link stays a link: the file it names is replaced.
     std::error_code linkError;
-    const std::filesystem::path path = std::filesystem::is_symlink(linkOrPath, linkError)
-                                           ? std::filesystem::weakly_canonical(linkOrPath, linkError)
-                                           : linkOrPath;
-    if (linkError)
+    const bool isLink = std::filesystem::is_symlink(std::filesystem::symlink_status(linkOrPath, linkError));
+    const std::filesystem::path path = isLink ? std::filesystem::weakly_canonical(linkOrPath, linkError) : linkOrPath;
+    if (isLink && linkError)
         return false;
     // 1-2. A unique temporary file in the target's folder.
     std::filesystem::path folder = path.parent_path();
