@@ -21,7 +21,10 @@ std::wstring NormalizeForeignLineEnds(const std::wstring& text)
     return out;
 }
 
-CCrystalEditView::CCrystalEditView() { ClearViewState(); }
+CCrystalEditView::CCrystalEditView()
+{
+    ClearViewState();
+}
 
 CCrystalEditView::~CCrystalEditView() = default;
 
@@ -530,45 +533,80 @@ bool CCrystalEditView::HandlesCommand(int id) const
     case ID_EDIT_REPLACE:
     case ID_EDIT_UNDO:
     case ID_EDIT_REDO:
-    case ID_EDIT_DELETE_LINE: return true;
-    default: return CCrystalTextView::HandlesCommand(id);
+    case ID_EDIT_DELETE_LINE:
+        return true;
+    default:
+        return CCrystalTextView::HandlesCommand(id);
     }
 }
 
 bool CCrystalEditView::OnCommand(int id)
 {
     switch (id) {
-    case ID_EDIT_DELETE: OnEditDelete(); return true;
-    case ID_EDIT_DELETE_BACK: OnEditDeleteBack(); return true;
-    case ID_EDIT_TAB: OnEditTab(); return true;
-    case ID_EDIT_UNTAB: OnEditUntab(); return true;
-    case ID_EDIT_SWITCH_OVRMODE: OnEditSwitchOverwrite(); return true;
-    case ID_EDIT_CUT: Cut(); return true;
-    case ID_EDIT_PASTE: Paste(); return true;
-    case ID_EDIT_REPLACE: OnEditReplace(); return true;
-    case ID_EDIT_UNDO: Undo(); return true;
-    case ID_EDIT_REDO: Redo(); return true;
-    case ID_EDIT_DELETE_LINE: DeleteCurrentLine(); return true;
-    default: return CCrystalTextView::OnCommand(id);
+    case ID_EDIT_DELETE:
+        OnEditDelete();
+        return true;
+    case ID_EDIT_DELETE_BACK:
+        OnEditDeleteBack();
+        return true;
+    case ID_EDIT_TAB:
+        OnEditTab();
+        return true;
+    case ID_EDIT_UNTAB:
+        OnEditUntab();
+        return true;
+    case ID_EDIT_SWITCH_OVRMODE:
+        OnEditSwitchOverwrite();
+        return true;
+    case ID_EDIT_CUT:
+        Cut();
+        return true;
+    case ID_EDIT_PASTE:
+        Paste();
+        return true;
+    case ID_EDIT_REPLACE:
+        OnEditReplace();
+        return true;
+    case ID_EDIT_UNDO:
+        Undo();
+        return true;
+    case ID_EDIT_REDO:
+        Redo();
+        return true;
+    case ID_EDIT_DELETE_LINE:
+        DeleteCurrentLine();
+        return true;
+    default:
+        return CCrystalTextView::OnCommand(id);
     }
 }
 
 bool CCrystalEditView::IsCommandEnabled(int id)
 {
     switch (id) {
-    case ID_EDIT_CUT: return IsEditable() && IsSelection();
-    case ID_EDIT_PASTE: return IsEditable() && CanPaste();
-    case ID_EDIT_UNDO: return m_buffer && m_buffer->CanUndo() && IsEditable();
-    case ID_EDIT_REDO: return m_buffer && m_buffer->CanRedo() && IsEditable();
+    case ID_EDIT_CUT:
+        return IsEditable() && IsSelection();
+    case ID_EDIT_PASTE:
+        return IsEditable() && CanPaste();
+    case ID_EDIT_UNDO:
+        return m_buffer && m_buffer->CanUndo() && IsEditable();
+    case ID_EDIT_REDO:
+        return m_buffer && m_buffer->CanRedo() && IsEditable();
     case ID_EDIT_REPLACE:
     case ID_EDIT_DELETE:
     case ID_EDIT_DELETE_BACK:
     case ID_EDIT_TAB:
     case ID_EDIT_UNTAB:
-    case ID_EDIT_DELETE_LINE: return IsEditable();
-    case ID_EDIT_SWITCH_OVRMODE: return true;
-    default: return CCrystalTextView::IsCommandEnabled(id);
+    case ID_EDIT_DELETE_LINE:
+        return IsEditable();
+    case ID_EDIT_SWITCH_OVRMODE:
+        return true;
+    default:
+        return CCrystalTextView::IsCommandEnabled(id);
     }
 }
 
-bool CCrystalEditView::IsCommandChecked(int id) { return id == ID_EDIT_SWITCH_OVRMODE && m_overwrite; }
+bool CCrystalEditView::IsCommandChecked(int id)
+{
+    return id == ID_EDIT_SWITCH_OVRMODE && m_overwrite;
+}

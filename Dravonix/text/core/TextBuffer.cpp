@@ -19,11 +19,17 @@ bool g_failNextRename = false;
 constexpr size_t kChunk = 32768;
 
 // Bit pattern of a flag with exactly one bit set.
-bool SingleBit(std::uint32_t flag) { return flag != 0 && (flag & (flag - 1)) == 0; }
+bool SingleBit(std::uint32_t flag)
+{
+    return flag != 0 && (flag & (flag - 1)) == 0;
+}
 } // namespace
 
 namespace textbuffer_testing {
-void FailNextRename(bool fail) { g_failNextRename = fail; }
+void FailNextRename(bool fail)
+{
+    g_failNextRename = fail;
+}
 } // namespace textbuffer_testing
 
 // ---------------------------------------------------------------------------------------------------------
@@ -398,8 +404,7 @@ void CCrystalTextBuffer::RemoveView(CTextBufferClient* view)
     m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
 }
 
-void CCrystalTextBuffer::NotifyViews(CTextBufferClient* source, const CUpdateContext* context, unsigned flags,
-                                     int line)
+void CCrystalTextBuffer::NotifyViews(CTextBufferClient* source, const CUpdateContext* context, unsigned flags, int line)
 {
     // A view may leave the list while it is told (a document closing its window).
     const std::vector<CTextBufferClient*> views = m_views;
@@ -447,8 +452,8 @@ bool CCrystalTextBuffer::PlaceText(CTextBufferClient* source, CTextPosition star
     last.text += tail;
 
     const CInsertContext context(start, end);
-    NotifyViews(source, &context, newLines ? (UPDATE_HORZRANGE | UPDATE_VERTRANGE) : (UPDATE_SINGLELINE | UPDATE_HORZRANGE),
-                start.y);
+    NotifyViews(source, &context,
+                newLines ? (UPDATE_HORZRANGE | UPDATE_VERTRANGE) : (UPDATE_SINGLELINE | UPDATE_HORZRANGE), start.y);
     if (!m_modified)
         SetModified(true);
     return true;

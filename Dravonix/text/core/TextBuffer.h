@@ -33,7 +33,10 @@ enum : std::uint32_t {
     LF_INVALID_BREAKPOINT = 0x40000,
     LF_BOOKMARK_UNNAMED = 0x80000,
 };
-inline constexpr std::uint32_t LF_BOOKMARK(int n) { return 1u << n; }
+inline constexpr std::uint32_t LF_BOOKMARK(int n)
+{
+    return 1u << n;
+}
 
 // Update flags of a change notification.
 enum : unsigned {

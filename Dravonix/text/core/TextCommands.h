@@ -83,7 +83,7 @@ enum : int {
 };
 
 struct KeyBinding {
-    int key;           // virtual key; letters and digits as their upper-case character
+    int key;            // virtual key; letters and digits as their upper-case character
     unsigned modifiers; // KEYMOD_...
     int command;
 };

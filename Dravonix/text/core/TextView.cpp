@@ -15,10 +15,10 @@
 #include "text/core/TextCommands.h"
 #include "text/core/TextStrings.h"
 
+using qe::COLORREF;
 using qe::CPoint;
 using qe::CRect;
 using qe::CSize;
-using qe::COLORREF;
 using qe::RGB;
 
 // ---------------------------------------------------------------------------------------------------------
@@ -37,8 +37,14 @@ locale_t ClassLocale()
 }
 } // namespace
 
-bool IsWordChar(wchar_t c) { return ::iswalnum_l(wint_t(c), ClassLocale()) || c == L'_'; }
-bool IsBlankChar(wchar_t c) { return ::iswspace_l(wint_t(c), ClassLocale()) != 0; }
+bool IsWordChar(wchar_t c)
+{
+    return ::iswalnum_l(wint_t(c), ClassLocale()) || c == L'_';
+}
+bool IsBlankChar(wchar_t c)
+{
+    return ::iswspace_l(wint_t(c), ClassLocale()) != 0;
+}
 
 int MatchInLine(const std::wstring& text, const std::wstring& pattern, bool wholeWord)
 {
@@ -115,7 +121,7 @@ CCrystalTextView::CCrystalTextView()
     m_colors[10] = RGB(128, 0, 0);
     m_colors[11] = RGB(0, 0, 0);
     m_colors[13] = RGB(0, 128, 192);
-    m_colors[14] = RGB(0, 0, 0);      // index 20
+    m_colors[14] = RGB(0, 0, 0);       // index 20
     m_colors[15] = RGB(155, 255, 155); // index 21
     m_marginBackground = RGB(255, 255, 255);
     std::wcscpy(m_fontDescription.lfFaceName, L"Courier");
@@ -210,9 +216,8 @@ void CCrystalTextView::OnBufferChange(CTextBufferClient*, const CUpdateContext* 
     }
     // The widest line survives a change of one line unless that line was the widest and became narrower.
     const bool single = (flags & UPDATE_SINGLELINE) != 0;
-    const int oldLength = single && line >= 0 && size_t(line) < m_expandedLengths.size()
-                              ? m_expandedLengths[size_t(line)]
-                              : -1;
+    const int oldLength =
+        single && line >= 0 && size_t(line) < m_expandedLengths.size() ? m_expandedLengths[size_t(line)] : -1;
     InvalidateCaches(line, single);
     bool keepLongest = false;
     if (single && !(flags & UPDATE_FLAGSONLY) && m_longestLine >= 0 && oldLength >= 0 && line < GetLineCount()) {
@@ -252,13 +257,22 @@ void CCrystalTextView::OnBufferChange(CTextBufferClient*, const CUpdateContext* 
 // ---------------------------------------------------------------------------------------------------------
 // Reading
 
-int CCrystalTextView::GetLineCount() const { return m_buffer ? m_buffer->GetLineCount() : 1; }
-int CCrystalTextView::GetLineLength(int line) const { return m_buffer ? m_buffer->GetLineLength(line) : 0; }
+int CCrystalTextView::GetLineCount() const
+{
+    return m_buffer ? m_buffer->GetLineCount() : 1;
+}
+int CCrystalTextView::GetLineLength(int line) const
+{
+    return m_buffer ? m_buffer->GetLineLength(line) : 0;
+}
 std::wstring CCrystalTextView::GetLineText(int line) const
 {
     return m_buffer ? m_buffer->GetLineText(line) : std::wstring();
 }
-std::uint32_t CCrystalTextView::GetLineFlags(int line) const { return m_buffer ? m_buffer->GetLineFlags(line) : 0; }
+std::uint32_t CCrystalTextView::GetLineFlags(int line) const
+{
+    return m_buffer ? m_buffer->GetLineFlags(line) : 0;
+}
 std::wstring CCrystalTextView::GetText(CTextPosition start, CTextPosition end) const
 {
     return m_buffer ? m_buffer->GetText(start, end) : std::wstring();
@@ -673,13 +687,27 @@ void CCrystalTextView::OnVScroll(ScrollRequest request, int thumb)
     const int page = std::max(GetVisibleLines(), 1);
     int top = m_topLine;
     switch (request) {
-    case ScrollRequest::LineUp: --top; break;
-    case ScrollRequest::LineDown: ++top; break;
-    case ScrollRequest::PageUp: top -= page - 1; break;
-    case ScrollRequest::PageDown: top += page - 1; break;
-    case ScrollRequest::Top: top = 0; break;
-    case ScrollRequest::Bottom: top = GetLineCount() - page + 1; break;
-    case ScrollRequest::Thumb: top = thumb; break;
+    case ScrollRequest::LineUp:
+        --top;
+        break;
+    case ScrollRequest::LineDown:
+        ++top;
+        break;
+    case ScrollRequest::PageUp:
+        top -= page - 1;
+        break;
+    case ScrollRequest::PageDown:
+        top += page - 1;
+        break;
+    case ScrollRequest::Top:
+        top = 0;
+        break;
+    case ScrollRequest::Bottom:
+        top = GetLineCount() - page + 1;
+        break;
+    case ScrollRequest::Thumb:
+        top = thumb;
+        break;
     }
     top = std::clamp(top, 0, std::max(GetLineCount() - 1, 0));
     ScrollToLine(top, true);
@@ -692,13 +720,27 @@ void CCrystalTextView::OnHScroll(ScrollRequest request, int thumb)
     const int page = std::max(GetVisibleColumns(), 1);
     int first = m_firstColumn;
     switch (request) {
-    case ScrollRequest::LineUp: --first; break;
-    case ScrollRequest::LineDown: ++first; break;
-    case ScrollRequest::PageUp: first -= page - 1; break;
-    case ScrollRequest::PageDown: first += page - 1; break;
-    case ScrollRequest::Top: first = 0; break;
-    case ScrollRequest::Bottom: first = GetLongestLineWidth() - page + 1; break;
-    case ScrollRequest::Thumb: first = thumb; break;
+    case ScrollRequest::LineUp:
+        --first;
+        break;
+    case ScrollRequest::LineDown:
+        ++first;
+        break;
+    case ScrollRequest::PageUp:
+        first -= page - 1;
+        break;
+    case ScrollRequest::PageDown:
+        first += page - 1;
+        break;
+    case ScrollRequest::Top:
+        first = 0;
+        break;
+    case ScrollRequest::Bottom:
+        first = GetLongestLineWidth() - page + 1;
+        break;
+    case ScrollRequest::Thumb:
+        first = thumb;
+        break;
     }
     first = std::clamp(first, 0, std::max(GetLongestLineWidth() - 1, 0));
     if (first != m_firstColumn) {
@@ -1076,7 +1118,10 @@ bool CCrystalTextView::ReadTextFromClipboard(std::wstring& text)
     return true;
 }
 
-bool CCrystalTextView::CanPaste() { return qe::Clipboard::Process().IsFormatAvailable(qe::CF_UNICODETEXT); }
+bool CCrystalTextView::CanPaste()
+{
+    return qe::Clipboard::Process().IsFormatAvailable(qe::CF_UNICODETEXT);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Mouse
@@ -1094,7 +1139,7 @@ void CCrystalTextView::OnLButtonDown(CPoint point, bool shift, bool ctrl)
             if (!shift)
                 m_anchor = m_cursor;
             const CTextPosition end = m_anchor.y + 1 < count ? CTextPosition(0, m_anchor.y + 1)
-                                                              : CTextPosition(GetLineLength(m_anchor.y), m_anchor.y);
+                                                             : CTextPosition(GetLineLength(m_anchor.y), m_anchor.y);
             m_rememberedColumn = 0;
             UpdateCaret();
             EnsureVisible(m_cursor);
@@ -1146,8 +1191,8 @@ void CCrystalTextView::OnMouseMove(CPoint point)
         const int upper = std::min(m_anchor.y, position.y);
         const int lower = std::max(m_anchor.y, position.y);
         const CTextPosition start(0, upper);
-        const CTextPosition end = lower + 1 < count ? CTextPosition(0, lower + 1)
-                                                    : CTextPosition(GetLineLength(lower), lower);
+        const CTextPosition end =
+            lower + 1 < count ? CTextPosition(0, lower + 1) : CTextPosition(GetLineLength(lower), lower);
         m_cursor = CTextPosition(0, position.y);
         UpdateCaret();
         SetSelection(start, end);
@@ -1394,8 +1439,7 @@ bool CCrystalTextView::SearchText(const std::wstring& what, CTextPosition start,
                                   CTextPosition& result)
 {
     const int last = GetLineCount() - 1;
-    return SearchBlock(what, start, CTextPosition(0, 0), CTextPosition(GetLineLength(last), last), flags, wrap,
-                       result);
+    return SearchBlock(what, start, CTextPosition(0, 0), CTextPosition(GetLineLength(last), last), flags, wrap, result);
 }
 
 bool CCrystalTextView::SelectFound(CTextPosition position, int length)
@@ -1413,8 +1457,8 @@ void CCrystalTextView::StoreLastSearch(const std::wstring& text, bool matchCase,
 {
     SetFindActive(false);
     m_lastSearchText = text;
-    m_lastSearchFlags = (matchCase ? FIND_MATCH_CASE : 0) | (wholeWord ? FIND_WHOLE_WORD : 0) |
-                        (searchUp ? FIND_DIRECTION_UP : 0);
+    m_lastSearchFlags =
+        (matchCase ? FIND_MATCH_CASE : 0) | (wholeWord ? FIND_WHOLE_WORD : 0) | (searchUp ? FIND_DIRECTION_UP : 0);
     m_lastSearchPresent = true;
     qe::Profile& profile = qe::Profile::Application();
     profile.WriteInt(L"TextEdit\\Find", L"MatchCase", matchCase ? 1 : 0);
@@ -1494,24 +1538,48 @@ bool CCrystalTextView::OnCommand(int id)
     if (id >= ID_EDIT_CHAR_LEFT && id <= ID_EDIT_EXT_TEXT_END) {
         const bool select = (id - ID_EDIT_CHAR_LEFT) % 2 == 1 && id != ID_EDIT_SCROLL_DOWN;
         switch ((id - ID_EDIT_CHAR_LEFT) / 2) {
-        case 0: MoveLeft(select); break;
-        case 1: MoveRight(select); break;
-        case 2: MoveWordLeft(select); break;
-        case 3: MoveWordRight(select); break;
-        case 4: MoveUp(select); break;
-        case 5: MoveDown(select); break;
+        case 0:
+            MoveLeft(select);
+            break;
+        case 1:
+            MoveRight(select);
+            break;
+        case 2:
+            MoveWordLeft(select);
+            break;
+        case 3:
+            MoveWordRight(select);
+            break;
+        case 4:
+            MoveUp(select);
+            break;
+        case 5:
+            MoveDown(select);
+            break;
         case 6:
             if (id == ID_EDIT_SCROLL_UP)
                 ScrollUp();
             else
                 ScrollDown();
             break;
-        case 7: MovePageUp(select); break;
-        case 8: MovePageDown(select); break;
-        case 9: MoveToLineEnd(select); break;
-        case 10: MoveToLineStart(select); break;
-        case 11: MoveToTextStart(select); break;
-        case 12: MoveToTextEnd(select); break;
+        case 7:
+            MovePageUp(select);
+            break;
+        case 8:
+            MovePageDown(select);
+            break;
+        case 9:
+            MoveToLineEnd(select);
+            break;
+        case 10:
+            MoveToLineStart(select);
+            break;
+        case 11:
+            MoveToTextStart(select);
+            break;
+        case 12:
+            MoveToTextEnd(select);
+            break;
         }
         return true;
     }
@@ -1524,16 +1592,35 @@ bool CCrystalTextView::OnCommand(int id)
         return true;
     }
     switch (id) {
-    case ID_EDIT_TOGGLE_BOOKMARK: ToggleBookmark(); return true;
-    case ID_EDIT_GOTO_NEXT_BOOKMARK: NextBookmark(); return true;
-    case ID_EDIT_GOTO_PREV_BOOKMARK: PrevBookmark(); return true;
-    case ID_EDIT_CLEAR_BOOKMARKS: ClearBookmarks(); return true;
-    case ID_EDIT_COPY: Copy(); return true;
-    case ID_EDIT_SELECT_ALL: SelectAll(); return true;
-    case ID_EDIT_FIND: OnFind(); return true;
-    case ID_EDIT_REPEAT: FindNext(); return true;
-    case ID_EDIT_FIND_PREVIOUS: FindPrevious(); return true;
-    default: return false;
+    case ID_EDIT_TOGGLE_BOOKMARK:
+        ToggleBookmark();
+        return true;
+    case ID_EDIT_GOTO_NEXT_BOOKMARK:
+        NextBookmark();
+        return true;
+    case ID_EDIT_GOTO_PREV_BOOKMARK:
+        PrevBookmark();
+        return true;
+    case ID_EDIT_CLEAR_BOOKMARKS:
+        ClearBookmarks();
+        return true;
+    case ID_EDIT_COPY:
+        Copy();
+        return true;
+    case ID_EDIT_SELECT_ALL:
+        SelectAll();
+        return true;
+    case ID_EDIT_FIND:
+        OnFind();
+        return true;
+    case ID_EDIT_REPEAT:
+        FindNext();
+        return true;
+    case ID_EDIT_FIND_PREVIOUS:
+        FindPrevious();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -1542,10 +1629,13 @@ bool CCrystalTextView::IsCommandEnabled(int id)
     switch (id) {
     case ID_EDIT_GOTO_NEXT_BOOKMARK:
     case ID_EDIT_GOTO_PREV_BOOKMARK:
-    case ID_EDIT_CLEAR_BOOKMARKS: return m_bookmarksPresent;
+    case ID_EDIT_CLEAR_BOOKMARKS:
+        return m_bookmarksPresent;
     case ID_EDIT_REPEAT:
-    case ID_EDIT_FIND_PREVIOUS: return m_lastSearchPresent;
-    default: return HandlesCommand(id);
+    case ID_EDIT_FIND_PREVIOUS:
+        return m_lastSearchPresent;
+    default:
+        return HandlesCommand(id);
     }
 }
 
@@ -1631,7 +1721,7 @@ void CCrystalTextView::DrawMarkImage(qe::CDC& dc, int image, int x, int y)
         qe::CBrush brush(fill);
         qe::CPen* oldPen = dc.SelectObject(&outline);
         qe::CBrush* oldBrush = dc.SelectObject(&brush);
-        const CPoint points[] = {{x + 1, y + 5}, {x + 8, y + 5}, {x + 8, y + 1}, {x + 15, y + 8},
+        const CPoint points[] = {{x + 1, y + 5},  {x + 8, y + 5},  {x + 8, y + 1}, {x + 15, y + 8},
                                  {x + 8, y + 15}, {x + 8, y + 11}, {x + 1, y + 11}};
         dc.Polygon(points, 7);
         dc.SelectObject(oldPen);
@@ -1663,15 +1753,25 @@ void CCrystalTextView::DrawMarkImage(qe::CDC& dc, int image, int x, int y)
         dc.SelectObject(old);
     };
     switch (image) {
-    case 0: arrow(RGB(255, 255, 0)); break;
+    case 0:
+        arrow(RGB(255, 255, 0));
+        break;
     case 16:
         arrow(RGB(255, 255, 0));
         cross(6);
         break;
-    case 1: cross(3); break;
-    case 2: disc(RGB(160, 160, 160), false); break;
-    case 14: disc(RGB(220, 0, 0), false); break;
-    case 15: disc(RGB(220, 0, 0), true); break;
+    case 1:
+        cross(3);
+        break;
+    case 2:
+        disc(RGB(160, 160, 160), false);
+        break;
+    case 14:
+        disc(RGB(220, 0, 0), false);
+        break;
+    case 15:
+        disc(RGB(220, 0, 0), true);
+        break;
     default:
         if (image >= 3 && image <= 13) {
             dc.FillSolidRect(CRect(x + 2, y + 1, x + 14, y + 15), RGB(40, 90, 200));
@@ -1706,8 +1806,7 @@ void CCrystalTextView::PaintLineMargin(qe::CDC& dc, const CRect& rect, int line)
         return;
     wchar_t number[16];
     std::swprintf(number, 16, L"%04d", line + 1);
-    qe::CFont* old = dc.SelectObject(
-        GetFont(IsItalicIndex(COLORINDEX_NORMALTEXT), IsBoldIndex(COLORINDEX_NORMALTEXT)));
+    qe::CFont* old = dc.SelectObject(GetFont(IsItalicIndex(COLORINDEX_NORMALTEXT), IsBoldIndex(COLORINDEX_NORMALTEXT)));
     const COLORREF oldColor = dc.SetTextColor(GetColor(COLORINDEX_LINENUMBERS));
     const int oldMode = dc.SetBkMode(qe::TRANSPARENT);
     CRect area(rect.left + 20, rect.top, rect.right - 2, rect.bottom);

@@ -28,13 +28,19 @@ bool g_inProcessDropHandled = false;
 wxDragResult ToWx(DropEffect effect)
 {
     switch (effect) {
-    case DropEffect::Copy: return wxDragCopy;
-    case DropEffect::Move: return wxDragMove;
-    default: return wxDragNone;
+    case DropEffect::Copy:
+        return wxDragCopy;
+    case DropEffect::Move:
+        return wxDragMove;
+    default:
+        return wxDragNone;
     }
 }
 
-bool CtrlHeld() { return wxGetKeyState(WXK_CONTROL); }
+bool CtrlHeld()
+{
+    return wxGetKeyState(WXK_CONTROL);
+}
 
 // Drops onto the edit view: the indicator follows the pointer, the text is inserted where it is let go.
 class CEditDropTarget : public qe::CDropTarget {
@@ -143,8 +149,14 @@ void CWxEditView::ReleaseMouse()
         m_window.ReleaseMouse();
 }
 
-void CWxEditView::StartTimer() { m_window.m_timer.Start(100); }
-void CWxEditView::StopTimer() { m_window.m_timer.Stop(); }
+void CWxEditView::StartTimer()
+{
+    m_window.m_timer.Start(100);
+}
+void CWxEditView::StopTimer()
+{
+    m_window.m_timer.Stop();
+}
 
 void CWxEditView::ShowMessage(const std::wstring& text)
 {
@@ -156,7 +168,10 @@ void CWxEditView::ShowMessage(const std::wstring& text)
                  wxGetTopLevelParent(&m_window));
 }
 
-qe::CDC* CWxEditView::MeasureDC() { return &m_window.m_back.DC(); }
+qe::CDC* CWxEditView::MeasureDC()
+{
+    return &m_window.m_back.DC();
+}
 
 void CWxEditView::ShowFindDialog(CFindTextLogic& logic)
 {
@@ -190,9 +205,12 @@ DropEffect CWxEditView::RunDragDrop(const std::wstring& text)
     if (g_inProcessDropHandled)
         return g_inProcessDropEffect;
     switch (result) {
-    case wxDragCopy: return DropEffect::Copy;
-    case wxDragMove: return DropEffect::Move;
-    default: return DropEffect::None;
+    case wxDragCopy:
+        return DropEffect::Copy;
+    case wxDragMove:
+        return DropEffect::Move;
+    default:
+        return DropEffect::None;
     }
 }
 
@@ -216,7 +234,10 @@ bool CWxEditView::CanPaste()
     return wxTheClipboard && wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
 }
 
-void CWxEditView::TakeFocus() { m_window.SetFocus(); }
+void CWxEditView::TakeFocus()
+{
+    m_window.SetFocus();
+}
 
 std::vector<CCrystalTextView*> CWxEditView::SiblingPanes(bool vertical)
 {
@@ -255,14 +276,14 @@ CEditViewWnd::CEditViewWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
 
     Bind(wxEVT_PAINT, &CEditViewWnd::OnPaint, this);
     Bind(wxEVT_SIZE, &CEditViewWnd::OnSize, this);
-    for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-                      wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
-                      wxEVT_SCROLLWIN_THUMBRELEASE})
+    for (auto type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+          wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
         Bind(type, &CEditViewWnd::OnScroll, this);
     Bind(wxEVT_KEY_DOWN, &CEditViewWnd::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CEditViewWnd::OnChar, this);
-    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_MOTION,
-                      wxEVT_MOUSEWHEEL})
+    for (auto type :
+         {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
         Bind(type, &CEditViewWnd::OnMouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CEditViewWnd::OnCaptureLost, this);
     Bind(wxEVT_SET_FOCUS, &CEditViewWnd::OnFocus, this);
@@ -297,7 +318,10 @@ void CEditViewWnd::ApplyScrollBars()
     }
 }
 
-void CEditViewWnd::SetMessageHook(std::function<void(const std::wstring&)> hook) { MessageHook() = std::move(hook); }
+void CEditViewWnd::SetMessageHook(std::function<void(const std::wstring&)> hook)
+{
+    MessageHook() = std::move(hook);
+}
 
 void CEditViewWnd::AttachBuffer(CCrystalTextBuffer* buffer)
 {
@@ -366,7 +390,8 @@ void CEditViewWnd::OnKeyDown(wxKeyEvent& event)
     int key = event.GetKeyCode();
     if (key >= 'a' && key <= 'z')
         key -= 'a' - 'A';
-    const int virtualKey = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ? key : qe::VirtualKeyFromWxKey(key);
+    const int virtualKey =
+        (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ? key : qe::VirtualKeyFromWxKey(key);
     const int command = virtualKey ? CommandOfKey(virtualKey, modifiers) : 0;
     if (command && DoCommand(command))
         return;
@@ -410,9 +435,15 @@ void CEditViewWnd::OnMouse(wxMouseEvent& event)
         if (event.LeftIsDown() || m_view.IsCapturing())
             m_view.OnMouseMove(point);
         switch (m_view.CursorAt(point)) {
-        case CCrystalTextView::CursorShape::Arrow: SetCursor(wxCursor(wxCURSOR_ARROW)); break;
-        case CCrystalTextView::CursorShape::Margin: SetCursor(wxCursor(wxCURSOR_RIGHT_ARROW)); break;
-        default: SetCursor(wxCursor(wxCURSOR_IBEAM)); break;
+        case CCrystalTextView::CursorShape::Arrow:
+            SetCursor(wxCursor(wxCURSOR_ARROW));
+            break;
+        case CCrystalTextView::CursorShape::Margin:
+            SetCursor(wxCursor(wxCURSOR_RIGHT_ARROW));
+            break;
+        default:
+            SetCursor(wxCursor(wxCURSOR_IBEAM));
+            break;
         }
     } else if (type == wxEVT_MOUSEWHEEL) {
         const int lines = -event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1) * 3;
@@ -481,9 +512,9 @@ void CEditViewWnd::UpdateCommand(wxUpdateUIEvent& event)
     }
     // The status indicators of the edit view: never, read-only, overwrite.
     if (id == ID_EDIT_INDICATOR_COL || id == ID_EDIT_INDICATOR_READ || id == ID_INDICATOR_OVR) {
-        event.Enable(id == ID_EDIT_INDICATOR_READ   ? m_view.GetBuffer() && m_view.GetBuffer()->IsReadOnly()
-                     : id == ID_INDICATOR_OVR ? m_view.IsOverwrite()
-                                              : false);
+        event.Enable(id == ID_EDIT_INDICATOR_READ ? m_view.GetBuffer() && m_view.GetBuffer()->IsReadOnly()
+                     : id == ID_INDICATOR_OVR     ? m_view.IsOverwrite()
+                                                  : false);
         return;
     }
     event.Enable(m_view.IsCommandEnabled(id));

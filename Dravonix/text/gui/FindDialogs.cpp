@@ -68,8 +68,8 @@ CFindTextDlg::CFindTextDlg(wxWindow* parent, CFindTextLogic& logic)
     wxSizer* options = AddOptions(this, m_wholeWord, m_matchCase, logic.wholeWord, logic.matchCase);
 
     auto* direction = new wxStaticBoxSizer(wxHORIZONTAL, this, "Direction");
-    m_up = new wxRadioButton(direction->GetStaticBox(), IDC_EDIT_DIRECTION_UP, "&Up", wxDefaultPosition,
-                             wxDefaultSize, wxRB_GROUP);
+    m_up = new wxRadioButton(direction->GetStaticBox(), IDC_EDIT_DIRECTION_UP, "&Up", wxDefaultPosition, wxDefaultSize,
+                             wxRB_GROUP);
     m_down = new wxRadioButton(direction->GetStaticBox(), IDC_EDIT_DIRECTION_DOWN, "&Down");
     (logic.direction == 0 ? m_up : m_down)->SetValue(true);
     direction->Add(m_up, 0, wxALL, 4);
@@ -106,7 +106,10 @@ bool CFindTextDlg::TransferDataFromWindow()
     return true;
 }
 
-void CFindTextDlg::OnTextChanged(wxCommandEvent&) { m_ok->Enable(!m_text->IsEmpty()); }
+void CFindTextDlg::OnTextChanged(wxCommandEvent&)
+{
+    m_ok->Enable(!m_text->IsEmpty());
+}
 
 void CFindTextDlg::OnFindNext(wxCommandEvent&)
 {
@@ -187,16 +190,29 @@ bool CEditReplaceDlg::TransferDataFromWindow()
     return true;
 }
 
-void CEditReplaceDlg::OnTextChanged(wxCommandEvent&) { m_findNext->Enable(!m_text->IsEmpty()); }
+void CEditReplaceDlg::OnTextChanged(wxCommandEvent&)
+{
+    m_findNext->Enable(!m_text->IsEmpty());
+}
 
 void CEditReplaceDlg::OnButton(wxCommandEvent& event)
 {
     TransferDataFromWindow();
     switch (event.GetId()) {
-    case IDC_EDIT_FIND_NEXT: m_logic.OnFindNext(); break;
-    case IDC_EDIT_SKIP: m_logic.OnReplace(); break;
-    case IDC_EDIT_REPLACE_ALL: m_logic.OnReplaceAll(); break;
-    case wxID_CANCEL: EndModal(wxID_CANCEL); break;
-    default: event.Skip(); break;
+    case IDC_EDIT_FIND_NEXT:
+        m_logic.OnFindNext();
+        break;
+    case IDC_EDIT_SKIP:
+        m_logic.OnReplace();
+        break;
+    case IDC_EDIT_REPLACE_ALL:
+        m_logic.OnReplaceAll();
+        break;
+    case wxID_CANCEL:
+        EndModal(wxID_CANCEL);
+        break;
+    default:
+        event.Skip();
+        break;
     }
 }

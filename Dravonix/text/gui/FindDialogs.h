@@ -15,7 +15,7 @@ enum : int {
     IDC_EDIT_WHOLE_WORD = 8603,
     IDC_EDIT_MATCH_CASE = 8604,
     IDC_EDIT_TEXT = 8605,
-    IDC_EDIT_SKIP = 8607,      // "&Replace"
+    IDC_EDIT_SKIP = 8607, // "&Replace"
     IDC_EDIT_REPLACE_ALL = 8608,
     IDC_EDIT_REPLACE_WITH = 8609,
     IDC_EDIT_FIND_NEXT = 8610, // replace dialog's "&Find Next"

@@ -27,7 +27,10 @@ bool CTextFileDocument::OnNewDocument()
     return true;
 }
 
-bool CTextFileDocument::IsModified() const { return m_buffer.IsModified() || wxDocument::IsModified(); }
+bool CTextFileDocument::IsModified() const
+{
+    return m_buffer.IsModified() || wxDocument::IsModified();
+}
 
 void CTextFileDocument::Modify(bool modified)
 {
@@ -52,12 +55,10 @@ bool CTextFileDocument::DoSaveDocument(const wxString& file)
     return m_buffer.SaveToFile(qe::PathFromWide(file.ToStdWstring()));
 }
 
-wxBEGIN_EVENT_TABLE(CTextFileView, wxView)
-    EVT_MENU_RANGE(32000, 59999, CTextFileView::OnCommand)
-    EVT_UPDATE_UI_RANGE(32000, 59999, CTextFileView::OnUpdate)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CTextFileView, wxView) EVT_MENU_RANGE(32000, 59999, CTextFileView::OnCommand)
+    EVT_UPDATE_UI_RANGE(32000, 59999, CTextFileView::OnUpdate) wxEND_EVENT_TABLE()
 
-bool CTextFileView::OnCreate(wxDocument* document, long flags)
+        bool CTextFileView::OnCreate(wxDocument* document, long flags)
 {
     if (!wxView::OnCreate(document, flags))
         return false;

@@ -125,8 +125,7 @@ TEST(TextBufferFiles, SavingAnEditedBufferWritesTheStyleSeparatorsWithoutAFinalO
     EXPECT_TRUE(buffer.IsModified());
     ASSERT_TRUE(buffer.SaveToFile(file));
     EXPECT_FALSE(buffer.IsModified());
-    EXPECT_EQ(Shell("od -c '" + file.string() + "'"),
-              "0000000   a   x  \\n   y  \\n   b  \\n\n0000007\n");
+    EXPECT_EQ(Shell("od -c '" + file.string() + "'"), "0000000   a   x  \\n   y  \\n   b  \\n\n0000007\n");
 }
 
 TEST(TextBufferFiles, BackupKeepsTheOldFileAndAFailedRenameLeavesTheTargetIntact)
@@ -181,7 +180,9 @@ TEST(TextBufferFiles, MissingFileAndUnwritableFolderFailWithoutHarm)
     EXPECT_FALSE(buffer.LoadFromFile(folder.path())) << "a folder";
     // A (sparse) file one byte past the limit is refused without being read.
     const auto large = folder.path() / "large.txt";
-    { std::ofstream(large, std::ios::binary) << ""; }
+    {
+        std::ofstream(large, std::ios::binary) << "";
+    }
     std::filesystem::resize_file(large, CCrystalTextBuffer::MaxFileBytes + 1);
     EXPECT_FALSE(buffer.LoadFromFile(large));
     buffer.InitEmpty();

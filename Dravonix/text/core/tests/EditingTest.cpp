@@ -35,8 +35,11 @@ TEST(Editing, DeleteAndBackspace)
     };
     const std::wstring text = L"l0\nl1\nl2\nl3\nl4\nline5\n";
     const std::vector<Case> cases = {
-        {"Backspace at (0, 5) joins line 5 to line 4", {0, 5}, ID_EDIT_DELETE_BACK,
-         L"l0\nl1\nl2\nl3\nl4line5\n", {2, 4}},
+        {"Backspace at (0, 5) joins line 5 to line 4",
+         {0, 5},
+         ID_EDIT_DELETE_BACK,
+         L"l0\nl1\nl2\nl3\nl4line5\n",
+         {2, 4}},
         {"Backspace at (0, 0) does nothing", {0, 0}, ID_EDIT_DELETE_BACK, text, {0, 0}},
         {"Backspace mid-line", {2, 5}, ID_EDIT_DELETE_BACK, L"l0\nl1\nl2\nl3\nl4\nlne5\n", {1, 5}},
         {"Delete at a line end joins the next", {2, 0}, ID_EDIT_DELETE, L"l0l1\nl2\nl3\nl4\nline5\n", {2, 0}},

@@ -66,7 +66,9 @@ TEST(Painting, ACommentFromLine3ColoursLine30WithoutPaintingLines4To19)
 {
     std::wstring text;
     for (int i = 1; i <= 50; ++i)
-        text += (i == 3 ? L"x (* open" : i == 40 ? L"close *) y" : L"IF a THEN " + std::to_wstring(i)) +
+        text += (i == 3    ? L"x (* open"
+                 : i == 40 ? L"close *) y"
+                           : L"IF a THEN " + std::to_wstring(i)) +
                 std::wstring(L"\n");
     CCrystalTextBuffer buffer;
     buffer.LoadFromString(text);

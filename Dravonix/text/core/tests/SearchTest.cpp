@@ -14,8 +14,8 @@ TEST(Search, WholeWordAndMatchCaseTables)
         int expected;
     };
     const std::vector<Case> cases = {
-        {L"xab ab", L"ab", true, 4}, {L"x_ab ab", L"ab", true, 5}, {L"ab", L"ab", true, 0},
-        {L"xab ab", L"ab", false, 1}, {L"abc", L"abd", false, -1}, {L"a_b", L"b", true, -1},
+        {L"xab ab", L"ab", true, 4},  {L"x_ab ab", L"ab", true, 5}, {L"ab", L"ab", true, 0},
+        {L"xab ab", L"ab", false, 1}, {L"abc", L"abd", false, -1},  {L"a_b", L"b", true, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchInLine(c.line, c.pattern, c.wholeWord), c.expected) << std::string(c.line.begin(), c.line.end());

@@ -27,26 +27,43 @@ TEST(Undo, GroupsOfTyping)
         std::vector<std::wstring> afterEachUndo; // the text after the first, second ... undo
     };
     const std::vector<Case> cases = {
-        {"a, b, space, c, d give two groups", L"\n", {0, 0}, {0, 0}, [](CTestEditView& v) { v.Type(L"ab cd"); },
+        {"a, b, space, c, d give two groups",
+         L"\n",
+         {0, 0},
+         {0, 0},
+         [](CTestEditView& v) { v.Type(L"ab cd"); },
          {L"ab\n", L"\n"}},
-        {"Enter after four spaces and x undoes the indent, then the break", L"    x\n", {5, 0}, {5, 0},
+        {"Enter after four spaces and x undoes the indent, then the break",
+         L"    x\n",
+         {5, 0},
+         {5, 0},
          [](CTestEditView& v) { v.Type(L"\n"); },
          {L"    x\n\n", L"    x\n"}},
-        {"typing over a selection joins the group before it", L"hello\n", {5, 0}, {5, 0},
+        {"typing over a selection joins the group before it",
+         L"hello\n",
+         {5, 0},
+         {5, 0},
          [](CTestEditView& v) {
              v.Type(L"!");
              v.Select(CTextPosition(0, 0), CTextPosition(2, 0));
              v.Type(L"J");
          },
          {L"hello\n"}},
-        {"paste of three lines is one step", L"x\n", {1, 0}, {1, 0},
+        {"paste of three lines is one step",
+         L"x\n",
+         {1, 0},
+         {1, 0},
          [](CTestEditView& v) {
              v.CopyTextToClipboard(L"1\r\n2\r\n3");
              v.Paste();
          },
          {L"x\n"}},
-        {"block indent is one step", L"a\nb\nc\n", {0, 0}, {1, 2},
-         [](CTestEditView& v) { v.OnEditTab(); }, {L"a\nb\nc\n"}},
+        {"block indent is one step",
+         L"a\nb\nc\n",
+         {0, 0},
+         {1, 2},
+         [](CTestEditView& v) { v.OnEditTab(); },
+         {L"a\nb\nc\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

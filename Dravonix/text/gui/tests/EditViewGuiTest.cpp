@@ -20,9 +20,15 @@
 #include "text/gui/TextFileDocument.h"
 
 namespace {
-std::string Xdo(const std::string& args) { return qetest::RunPumping("xdotool " + args).output; }
+std::string Xdo(const std::string& args)
+{
+    return qetest::RunPumping("xdotool " + args).output;
+}
 
-std::string Xclip(const std::string& args) { return qetest::RunPumping("xclip -selection clipboard " + args).output; }
+std::string Xclip(const std::string& args)
+{
+    return qetest::RunPumping("xclip -selection clipboard " + args).output;
+}
 
 // Writes the picture for a person to look at when QE_SAVE_SHOTS names a folder.
 void Keep(const qe::PixelImage& image, const std::string& name)
@@ -61,12 +67,12 @@ struct HostFrame : ::testing::Test {
         qe::InstallClipboardBridge();
         // The system's command ids (57634 ...) lie above the range wx's menus check for, as in the IDE's
         // application object; any other failed check is printed.
-        wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                              const wxString& msg) {
-            if (!cond.Contains("itemid < 0x7fff"))
-                std::fprintf(stderr, "wx check failed: %s(%d) %s: %s %s\n", file.utf8_str().data(), line,
-                             func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
-        });
+        wxSetAssertHandler(
+            [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+                if (!cond.Contains("itemid < 0x7fff"))
+                    std::fprintf(stderr, "wx check failed: %s(%d) %s: %s %s\n", file.utf8_str().data(), line,
+                                 func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+            });
     }
 
     void Build(const std::wstring& text, bool language = false)
@@ -138,7 +144,10 @@ struct HostFrame : ::testing::Test {
     }
     std::wstring Text() { return buffer.GetAllText(CCrystalTextBuffer::LF); }
     // Lets the toolkit paint what was invalidated.
-    static void Settle() { qetest::PumpUntil([] { return false; }, 300); }
+    static void Settle()
+    {
+        qetest::PumpUntil([] { return false; }, 300);
+    }
 };
 } // namespace
 
@@ -258,8 +267,10 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     qetest::PumpUntil([&] { return view->View().IsSelection(); });
     CTextPosition start, end;
     view->View().GetSelection(start, end);
-    EXPECT_EQ(start, CTextPosition(8, 2)) << "Find Next from the caret, downward; searched for \""
-                                          << std::string(wxString(view->View().GetFindLogic() ? view->View().GetFindLogic()->findText : L"-").utf8_str()) << "\"";
+    EXPECT_EQ(start, CTextPosition(8, 2))
+        << "Find Next from the caret, downward; searched for \""
+        << std::string(wxString(view->View().GetFindLogic() ? view->View().GetFindLogic()->findText : L"-").utf8_str())
+        << "\"";
     const qe::PixelImage selectedShot = qetest::Screenshot(view);
     Keep(selectedShot, "find-selected");
     Keys("Escape");
@@ -282,8 +293,8 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     const std::string shotFile = std::string(QE_BIN_DIR) + "/text-replace-dialog.png";
     std::remove(shotFile.c_str());
     std::system(("(sleep 1.0; xdotool key --delay 40 ctrl+a; xdotool type --delay 40 ab; xdotool key Tab ctrl+a; "
-                 "xdotool type --delay 40 XY; sleep 0.3; import -window root '" + shotFile +
-                 "'; xdotool key alt+a; sleep 0.4; xdotool key Escape) >/dev/null 2>&1 &")
+                 "xdotool type --delay 40 XY; sleep 0.3; import -window root '" +
+                 shotFile + "'; xdotool key alt+a; sleep 0.4; xdotool key Escape) >/dev/null 2>&1 &")
                     .c_str());
     view->DoCommand(ID_EDIT_REPLACE);
     EXPECT_EQ(Text(), L"XY XY\nab ab ab\nx ab ab ab y\nlast\n");
@@ -401,4 +412,29 @@ TEST(TextFileTemplate, OpensEditsAndSavesAPlainFile)
     manager.CloseDocuments(true);
     qetest::Pump();
     std::filesystem::remove_all(folder);
+}
+
+TEST(FindDialogWithoutView, AsksForASearchTextModally)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(400, 300));
+    parent->Show();
+    qetest::PumpUntil([&] { return parent->IsShownOnScreen(); });
+    CFindTextLogic logic(nullptr);
+    logic.findText = L"old";
+    {
+        CFindTextDlg dialog(parent, logic);
+        EXPECT_FALSE(dialog.FindWindow(IDC_EDIT_DIRECTION_UP)->IsEnabled()) << "no direction without a view";
+        // Once the dialog runs, a user clicks into its text field, types a text and presses Enter.
+        dialog.CallAfter([&] {
+            wxWindow* field = dialog.FindWindow(IDC_EDIT_TEXT);
+            const wxPoint at = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
+            std::system(("(sleep 0.5; xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " click 1 sleep 0.2 key ctrl+a type --delay 40 needle; xdotool key Return) >/dev/null 2>&1 &")
+                            .c_str());
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    }
+    EXPECT_EQ(logic.findText, L"needle");
+    parent->Destroy();
+    qetest::Pump();
 }
