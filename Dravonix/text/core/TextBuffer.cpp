@@ -162,6 +162,7 @@ bool CCrystalTextBuffer::LoadFromFile(const std::filesystem::path& path)
 
     const std::string separator = qe::WideToAnsi1252(Separator(style));
     m_lines.clear();
+    m_lines.reserve(size_t(info.st_size) / 32 + 1);
     std::string line;
     line.reserve(256);
     size_t matched = 0;

@@ -362,7 +362,8 @@ unsigned CCrystalTextView::GetLineCookie(int line)
         if (m_language) {
             int blocks = 0;
             const unsigned start = i == 0 ? 0u : unsigned(m_cookies[size_t(i - 1)]);
-            cookie = m_language->ParseLine(start, i, GetLineText(i), nullptr, blocks);
+            static const std::wstring empty;
+            cookie = m_language->ParseLine(start, i, m_buffer ? m_buffer->GetLineText(i) : empty, nullptr, blocks);
         }
         m_cookies[size_t(i)] = int(cookie & 0x7FFFFFFF);
     }
