@@ -1,0 +1,161 @@
+// The edit view over a file of 100 000 lines: a keystroke on line 50 000 until the window is repainted, and
+// a page of scrolling, beside a bare wxWindow that draws the same rows with wxDC::DrawText.
+// Needs a display: xvfb-run -a build/test/bin/bench_text_view
+#include <benchmark/benchmark.h>
+#include <wx/dcclient.h>
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include "TextFile.h"
+#include "WxBenchMain.h"
+#include "text/core/SampleLanguage.h"
+#include "text/gui/EditViewWnd.h"
+
+namespace {
+void Pump()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop && loop->Pending())
+        loop->Dispatch();
+    // Work queued for after the events (the edit view's scroll bar update).
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+    while (loop && loop->Pending())
+        loop->Dispatch();
+}
+
+// The baseline: rows of the same text in a monospace font, drawn on every paint.
+class BareRows : public wxWindow {
+public:
+    BareRows(wxWindow* parent, const CCrystalTextBuffer& buffer) : wxWindow(parent, wxID_ANY), m_buffer(buffer)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SetFont(m_font);
+            const int h = dc.GetCharHeight();
+            const int rows = GetClientSize().y / h + 1;
+            for (int i = 0; i < rows && top + i < m_buffer.GetLineCount(); ++i)
+                dc.DrawText(wxString(m_buffer.GetLineText(top + i)), 60, i * h);
+        });
+    }
+    int top = 0;
+
+private:
+    const CCrystalTextBuffer& m_buffer;
+    wxFont m_font{wxFontInfo(11).Family(wxFONTFAMILY_TELETYPE)};
+};
+
+struct Views {
+    wxFrame* frame;
+    CCrystalTextBuffer buffer;
+    CCrystalTextBuffer bareBuffer;
+    CEditViewWnd* ours;
+    BareRows* bare;
+    Views()
+    {
+        buffer.LoadFromFile(LargeTextFile());
+        bareBuffer.LoadFromFile(LargeTextFile());
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1400, 800));
+        auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+        ours = new CEditViewWnd(frame);
+        ours->View().SetLanguage(std::make_unique<CSampleLanguage>());
+        ours->AttachBuffer(&buffer);
+        bare = new BareRows(frame, bareBuffer);
+        sizer->Add(ours, 1, wxEXPAND);
+        sizer->Add(bare, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        frame->Layout();
+        Pump();
+        ours->SetFocus();
+        ours->View().SetCursorPos(CTextPosition(10, 50000));
+        ours->View().EnsureVisible(CTextPosition(10, 50000));
+        bare->top = ours->View().GetTopLine();
+        Pump();
+    }
+};
+
+Views& TheViews()
+{
+    static Views* views = new Views;
+    return *views;
+}
+
+void KeystrokeOurs(benchmark::State& state)
+{
+    Views& v = TheViews();
+    for (auto _ : state) {
+        v.ours->View().OnChar(L'x');
+        v.ours->Update();
+        Pump();
+    }
+}
+
+void KeystrokeWithoutPaint(benchmark::State& state)
+{
+    Views& v = TheViews();
+    for (auto _ : state)
+        v.ours->View().OnChar(L'x');
+    Pump();
+}
+
+void RepaintOurs(benchmark::State& state)
+{
+    Views& v = TheViews();
+    for (auto _ : state) {
+        v.ours->Refresh(false);
+        v.ours->Update();
+        Pump();
+    }
+}
+
+void KeystrokeBare(benchmark::State& state)
+{
+    Views& v = TheViews();
+    for (auto _ : state) {
+        CTextPosition end;
+        v.bareBuffer.InsertText(nullptr, CTextPosition(10, 50000), L"x", end);
+        v.bare->Refresh(false);
+        v.bare->Update();
+        Pump();
+    }
+}
+
+void PageDownOurs(benchmark::State& state)
+{
+    Views& v = TheViews();
+    for (auto _ : state) {
+        v.ours->View().MovePageDown(false);
+        if (v.ours->View().GetTopLine() > 90000)
+            v.ours->View().MoveToTextStart(false);
+        v.ours->Update();
+        Pump();
+    }
+}
+
+void PageDownBare(benchmark::State& state)
+{
+    Views& v = TheViews();
+    for (auto _ : state) {
+        v.bare->top = v.bare->top > 90000 ? 0 : v.bare->top + 40;
+        v.bare->Refresh(false);
+        v.bare->Update();
+        Pump();
+    }
+}
+} // namespace
+
+BENCHMARK(KeystrokeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeWithoutPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageDownOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageDownBare)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return RunWxBenchmarks(argc, argv);
+}
