@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "QeProjectCore/manager/CatalogQueryIntf.h"
+#include <pugixml.hpp>
+
+#include "QeBase/XmlNodeList.h"
 #include "os/Dispatch.h"
 
 struct CNewProjectData;
@@ -69,12 +72,12 @@ private:
     int GetTemplateValues(int device, const std::wstring& xpath, std::vector<std::wstring>& values,
                           bool withFolder) const;
     std::wstring GetAttribute(int device, const std::wstring& name) const;
-    qe::RefPtr<qe::IDispatch> Device(int device) const;
+    pugi::xml_node Device(int device) const;
     std::wstring TemplateFolder(int device) const;
     std::wstring ElementPath(const std::wstring& xpath) const;
 
     qe::RefPtr<qe::IDispatch> m_server;
-    qe::RefPtr<qe::IDispatch> m_devices;
+    qe::RefPtr<qe::xml::IXmlNodeList> m_devices;
     std::wstring m_errorText;
     std::wstring m_folder;
     std::wstring m_defElement; // string 167: "targetdef"

@@ -76,7 +76,9 @@ struct CommandLinePlan {
     bool createNewProject = false; // CMainFrame::CreateNewProject(name, folder, target, false)
     bool singleProject = false;   // set after the file was opened and the new project created
     bool showWelcomePage = false; // no file and no new project
-    // A batch run (download or target change) whose project cannot be opened ends with this exit code.
+    // A batch run (download or target change) whose project cannot be opened ends the process with this
+    // code, whether the opening failed at once or later (event 35); the IDE never stays up for it.
     static constexpr int kOpenFailedExitCode = 1;
+    bool IsBatchRun() const { return batchDownload || !changeTargetId.empty(); }
 };
 CommandLinePlan MakeCommandLinePlan(const CDravonixCommandLine& commandLine);
