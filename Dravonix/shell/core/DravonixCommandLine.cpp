@@ -39,6 +39,19 @@ std::vector<std::wstring> Tokens(const std::wstring& text)
         tokens.push_back(std::move(current));
     return tokens;
 }
+// "-x" is a switch; "/x" too unless the text before its first ':' holds another '/': an absolute path
+// ("/home/me/belt.plcprj") is a file, "/DESTDIR:/home/me" a switch.
+bool IsSwitch(const std::wstring& argument)
+{
+    if (argument.size() < 2)
+        return false;
+    if (argument[0] == L'-')
+        return true;
+    if (argument[0] != L'/')
+        return false;
+    const std::wstring_view name = std::wstring_view(argument).substr(1, argument.find(L':') - 1);
+    return name.find(L'/') == std::wstring_view::npos;
+}
 } // namespace
 
 void CCommandLineInfo::ParseParam(const std::wstring& param, bool flag, bool /*last*/)
@@ -114,7 +127,7 @@ void CDravonixCommandLine::ParseCommandLine(const std::vector<std::wstring>& arg
 {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::wstring& argument = arguments[i];
-        const bool flag = argument.size() > 1 && (argument[0] == L'/' || argument[0] == L'-');
+        const bool flag = IsSwitch(argument);
         ParseParam(flag ? argument.substr(1) : argument, flag, i + 1 == arguments.size());
     }
 }

@@ -43,7 +43,8 @@ public:
     // The IDE's switches (prefix, case-insensitive, first match wins), then the desktop's parser with the
     // unchanged argument.
     void ParseParam(const std::wstring& param, bool flag, bool last) override;
-    // Parses the process arguments (argv[0] excluded): "/" or "-" marks a flag.
+    // Parses the process arguments (argv[0] excluded): "-" marks a flag, and so does "/" unless the text before
+    // the first ':' holds another '/' (an absolute path names the file to open).
     void ParseCommandLine(const std::vector<std::wstring>& arguments);
     void ParseCommandLine(int argc, char** argv);
 

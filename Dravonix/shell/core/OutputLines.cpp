@@ -184,7 +184,10 @@ COutputTabs::Request COutputTabs::GetOutputTab(std::wstring_view name)
         return request;
     }
     if (!Find(wanted.index)) {
-        m_tabs.push_back(wanted);
+        auto at = m_tabs.begin();
+        while (at != m_tabs.end() && at->index < wanted.index)
+            ++at;
+        m_tabs.insert(at, wanted);
         request.created = true;
     }
     request.tab = Find(wanted.index);
