@@ -27,7 +27,11 @@ std::wstring ResolveCatalogFolder(std::wstring text, const std::wstring& install
     std::wstring folder = installFolder;
     if (!folder.empty() && folder.back() != L'/' && folder.back() != L'\\')
         folder += L'/';
-    return folder + text;
+    folder += text;
+    for (wchar_t& c : folder)
+        if (c == L'\\')
+            c = L'/';
+    return folder;
 }
 
 CatalogSetupResult InitCatalog(CPrsDefFile& catalogue, const std::wstring& installFolder,

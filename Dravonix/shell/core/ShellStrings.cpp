@@ -4,6 +4,8 @@
 
 #include "QeBase/ResourceString.h"
 #include "QeLexicon/DictionaryMng.h"
+#include "QeProjectCore/store/CustomOption.h"
+#include "QeTranslator/PlcSource.h"
 
 namespace {
 // The shell's strings (the program's own resources).
@@ -78,4 +80,19 @@ std::wstring LoadTranslatedString(unsigned id, void* module)
             return translated;
     }
     return text;
+}
+
+void InitCustomisationStrings()
+{
+    std::wstring privateKey = GetResourceString(nullptr, 180);
+    const auto first = privateKey.find_first_not_of(L" \t");
+    privateKey = first == std::wstring::npos
+                     ? std::wstring()
+                     : privateKey.substr(first, privateKey.find_last_not_of(L" \t") - first + 1);
+    CCustomOption::Init(GetResourceString(nullptr, 159), GetResourceString(nullptr, 160),
+                        GetResourceString(nullptr, 1893), GetResourceString(nullptr, 178),
+                        GetResourceString(nullptr, 1895), privateKey, GetResourceString(nullptr, 367),
+                        GetResourceString(nullptr, 368));
+    if (!privateKey.empty())
+        CPlcSource::s_libPrivateKey = privateKey;
 }

@@ -10,6 +10,10 @@
 // Registers the shell's strings (idempotent; also done when the library is loaded).
 void RegisterDravonixShellStrings();
 
+// Hands the eight customisation strings (159, 160, 1893, 178, 1895, 180, 367, 368) to CCustomOption::Init; a
+// private key that is not blank also becomes the IEC source writer's key. The first step of the start-up.
+void InitCustomisationStrings();
+
 // The string resource of the module (null: the program), translated by the dictionary when it has a
 // translation. No cache: every call reads the resource again.
 std::wstring LoadTranslatedString(unsigned id, void* module = nullptr);
