@@ -1,0 +1,172 @@
+#include "Dravonix/shell/gui/Documents.h"
+
+#include <wx/aui/tabmdi.h>
+#include <wx/textctrl.h>
+
+#include "Dravonix/shell/gui/EmptyPane.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, wxDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(CDravonixView, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CEditorStandInView, wxView);
+
+const TemplateRow kTemplateRows[15] = {
+    {118, "CDravonixDoc", ""},
+    {212, "CILDocument", ".$$IL$$"},
+    {230, "CSTDocument", ".$$ST$$"},
+    {211, "CFBDDoc", ".$$FBD$$"},
+    {663, "CLDDoc", ".$$LD$$"},
+    {233, "CSFCDoc", ".$$SFC$$"},
+    {164, "CPLCVarsDoc", ".$$VARS$$"},
+    {976, "CTypeDefDoc", ".$$TYPEDEF$$"},
+    {985, "CSubrangeDoc", ".$$SUBRANGE$$"},
+    {974, "CStructDoc", ".$$STRUCT$$"},
+    {983, "CEnumDoc", ".$$ENUM$$"},
+    {236, "CMacroILDoc", ".$$MACIL$$"},
+    {238, "CMacroSTDoc", ".$$MACST$$"},
+    {382, "CLD2Doc", ".$$LD2$$"},
+    {1310, "CMethodPrototypeDoc", ".$$MTHDPROT$$"},
+};
+
+namespace {
+using ChildFrame = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+
+ChildFrame* MakeChild(wxDocument* doc, wxView* view)
+{
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!parent)
+        return nullptr;
+    return new ChildFrame(doc, view, parent, wxID_ANY, doc->GetUserReadableName());
+}
+} // namespace
+
+// ---- plain text
+
+wxTextCtrl* CDravonixDoc::GetText() const
+{
+    auto* view = dynamic_cast<CDravonixView*>(GetFirstView());
+    return view ? view->GetText() : nullptr;
+}
+
+bool CDravonixDoc::OnNewDocument()
+{
+    if (!wxDocument::OnNewDocument())
+        return false;
+    if (wxTextCtrl* text = GetText())
+        text->Clear();
+    return true;
+}
+
+bool CDravonixDoc::DoOpenDocument(const wxString& file)
+{
+    wxTextCtrl* text = GetText();
+    if (!text || !text->LoadFile(file))
+        return false;
+    text->SetModified(false);
+    return true;
+}
+
+bool CDravonixDoc::DoSaveDocument(const wxString& file)
+{
+    wxTextCtrl* text = GetText();
+    if (!text)
+        return false;
+    // Through a temporary file, so that a failed write leaves the file as it was.
+    const wxString temporary = file + ".tmp~";
+    if (!text->SaveFile(temporary) || !wxRenameFile(temporary, file, true)) {
+        wxRemoveFile(temporary);
+        return false;
+    }
+    text->SetModified(false);
+    return true;
+}
+
+bool CDravonixDoc::IsModified() const
+{
+    wxTextCtrl* text = GetText();
+    return wxDocument::IsModified() || (text && text->IsModified());
+}
+
+void CDravonixDoc::Modify(bool modified)
+{
+    wxDocument::Modify(modified);
+    if (wxTextCtrl* text = GetText(); text && !modified)
+        text->SetModified(false);
+}
+
+bool CDravonixView::OnCreate(wxDocument* doc, long)
+{
+    ChildFrame* child = MakeChild(doc, this);
+    if (!child)
+        return false;
+    m_text = new wxTextCtrl(child, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                            wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP | wxBORDER_NONE, wxDefaultValidator,
+                            "textDocument");
+    m_text->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
+    m_text->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+        if (GetDocument())
+            GetDocument()->Modify(true);
+        e.Skip();
+    });
+    SetFrame(child);
+    child->Show();
+    m_text->SetFocus();
+    return true;
+}
+
+bool CDravonixView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
+    return true;
+}
+
+// ---- editor stand-ins
+
+bool CEditorStandInView::OnCreate(wxDocument* doc, long)
+{
+    ChildFrame* child = MakeChild(doc, this);
+    if (!child)
+        return false;
+    const wxString type = doc->GetDocumentTemplate() ? doc->GetDocumentTemplate()->GetDescription() : wxString();
+    new CEmptyPane(child, wxID_ANY, wxString::Format("The %s editor is not part of this version", type),
+                   "editorStandIn");
+    SetFrame(child);
+    child->Show();
+    return true;
+}
+
+bool CEditorStandInView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
+    return true;
+}
+
+wxDocTemplate* CreateTextTemplate(wxDocManager& manager)
+{
+    // Type id "Ix-Vento.Document": document string 5 of resource 118.
+    return new wxDocTemplate(&manager, "Text file", "*.*", "", "", "Ix-Vento.Document", "CDravonixView",
+                             CLASSINFO(CDravonixDoc), CLASSINFO(CDravonixView));
+}
+
+void CreateEditorTemplates(wxDocManager& manager)
+{
+    for (const TemplateRow& row : kTemplateRows) {
+        if (!*row.extension)
+            continue;
+        const wxString extension = wxString(row.extension).Mid(1);
+        new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
+                          "CEditorStandInView", CLASSINFO(qe::shell::CPseudoDocument), CLASSINFO(CEditorStandInView),
+                          wxTEMPLATE_INVISIBLE);
+    }
+}
