@@ -58,6 +58,17 @@ void COutputLines::Append(std::wstring_view text)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     AppendLocked(text);
+    if (m_lines.size() > m_maxLines)
+        TrimLocked();
+}
+
+void COutputLines::TrimLocked()
+{
+    const std::size_t drop = m_lines.size() - m_maxLines + m_maxLines / 10;
+    m_lines.erase(m_lines.begin(), m_lines.begin() + static_cast<std::ptrdiff_t>(drop));
+    m_cleared = true;
+    m_firstDirty = 0;
+    ++m_revision;
 }
 
 void COutputLines::Clear()

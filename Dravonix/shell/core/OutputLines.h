@@ -18,6 +18,10 @@
 
 class COutputLines {
 public:
+    // A tab keeps at most this many lines: past it the oldest tenth is dropped and the next update says
+    // "cleared" (the view shows the whole text again), so an endless external command cannot fill the memory.
+    static constexpr std::size_t kMaxLines = 1000000;
+
     struct Update {
         bool cleared = false;            // the text was emptied (the view clears first)
         std::size_t firstLine = 0;       // first changed line
@@ -44,6 +48,7 @@ public:
 
 private:
     void AppendLocked(std::wstring_view text);
+    void TrimLocked();
     void Touch(std::size_t line);
 
     mutable std::mutex m_lock;
@@ -52,6 +57,11 @@ private:
     bool m_cleared = false;
     std::size_t m_firstDirty = 0;
     std::uint64_t m_revision = 0;
+    std::size_t m_maxLines = kMaxLines;
+
+public:
+    // Tests: a smaller limit.
+    void SetMaxLines(std::size_t lines) { m_maxLines = lines < 10 ? 10 : lines; }
 };
 
 // An output tab's model as the project manager sees it (COutWindow); the GUI tab holds one and shows it.

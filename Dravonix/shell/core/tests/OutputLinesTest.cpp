@@ -128,3 +128,20 @@ TEST(OutputTabs, ClearAllSparesTheResourcesTabs)
     EXPECT_EQ(COutputTabs::OutputSelectionIndex(1002), 1);
     EXPECT_EQ(COutputTabs::OutputSelectionIndex(1004), -1);
 }
+
+TEST(OutputLines, TheLineLimitDropsTheOldestTenth)
+{
+    COutputLines lines;
+    lines.SetMaxLines(100);
+    for (int i = 0; i < 100; ++i)
+        lines.Append(L"line " + std::to_wstring(i) + L"\n");
+    lines.TakeUpdate();
+    const std::vector<std::wstring> kept = lines.Lines();
+    // 101 lines are one past the limit: the oldest 11 went, the view is told to show everything again.
+    EXPECT_EQ(kept.size(), 90u);
+    EXPECT_EQ(kept.front(), L"line 11");
+    lines.Append(L"more");
+    const COutputLines::Update update = lines.TakeUpdate();
+    EXPECT_FALSE(update.cleared);
+    EXPECT_EQ(update.lines, std::vector<std::wstring>{L"more"});
+}
