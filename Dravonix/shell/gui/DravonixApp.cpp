@@ -68,24 +68,12 @@ std::wstring CDravonixApp::GetProgramFolder() const
     return qe::shell::CQeFrameworkAppCore::GetProgramFolder();
 }
 
-void CDravonixApp::InitCustomOptions()
-{
-    std::wstring key = LoadTranslatedString(180);
-    while (!key.empty() && key.back() == L' ')
-        key.pop_back();
-    while (!key.empty() && key.front() == L' ')
-        key.erase(0, 1);
-    CCustomOption::Init(LoadTranslatedString(159), LoadTranslatedString(160), LoadTranslatedString(1893),
-                        LoadTranslatedString(178), LoadTranslatedString(1895), key, LoadTranslatedString(367),
-                        LoadTranslatedString(368));
-}
-
 bool CDravonixApp::InitInstance(int exitCode)
 {
     RegisterDravonixGuiStrings();
     m_buildText = wxString::Format("Build: %s %s", __DATE__, __TIME__);
     m_webAddress = wxString(LoadTranslatedString(119));
-    InitCustomOptions();
+    InitCustomisationStrings();
 
     // The command line: the profile's "Options" first, then the process's arguments.
     qe::Profile::SetApplicationName(L"Dravonix");
@@ -100,11 +88,11 @@ bool CDravonixApp::InitInstance(int exitCode)
 
     const std::wstring programPath = qe::WideFromUtf8((qe::GetProgramFolder() / "dravonix").string());
     if (m_commandLine.m_nShellCommand == CCommandLineInfo::AppRegister) {
-        SetExitCode(RegisterFileTypes(programPath) ? 0 : 1);
+        SetProcessExitCode(RegisterFileTypes(programPath) ? 0 : 1);
         return false;
     }
     if (m_commandLine.m_nShellCommand == CCommandLineInfo::AppUnregister) {
-        SetExitCode(UnregisterFileTypes() ? 0 : 1);
+        SetProcessExitCode(UnregisterFileTypes() ? 0 : 1);
         return false;
     }
 
@@ -137,7 +125,7 @@ bool CDravonixApp::InitInstance(int exitCode)
                                                 m_commandLine.m_destDir, m_commandLine.m_targetId, false, &error);
         if (!created && !error.empty())
             std::fprintf(stderr, "%s\n", qe::Utf8FromWide(error).c_str());
-        SetExitCode(BatchExitCode(created));
+        SetProcessExitCode(BatchExitCode(created));
         return false;
     }
 
@@ -147,7 +135,7 @@ bool CDravonixApp::InitInstance(int exitCode)
         return false;
     BindAppCommands();
     RunCommandLinePlan();
-    return GetExitCode() == 0 || !m_commandLine.m_batchDownload;
+    return true;
 }
 
 void CDravonixApp::RunCommandLinePlan()
@@ -163,12 +151,12 @@ void CDravonixApp::RunCommandLinePlan()
         const bool opened = OpenDocumentFile(plan.fileToOpen);
         // A batch run whose project does not open ends at once with 1 (no project event would end it).
         if (batchRun && !opened) {
-            SetExitCode(CommandLinePlan::kOpenFailedExitCode);
+            SetProcessExitCode(CommandLinePlan::kOpenFailedExitCode);
             m_frame->CallAfter([this] { m_frame->Close(true); });
             return;
         }
     } else if (batchRun) {
-        SetExitCode(CommandLinePlan::kOpenFailedExitCode);
+        SetProcessExitCode(CommandLinePlan::kOpenFailedExitCode);
         m_frame->CallAfter([this] { m_frame->Close(true); });
         return;
     }
@@ -198,7 +186,8 @@ bool CDravonixApp::CreateMainFrame(bool topMost)
 int CDravonixApp::ExitInstance()
 {
     m_catalogue.Release();
-    return qe::shell::CQeFrameworkApp::ExitInstance();
+    const int code = qe::shell::CQeFrameworkApp::ExitInstance();
+    return m_processExitCode >= 0 ? m_processExitCode : code;
 }
 
 void CDravonixApp::BindAppCommands()

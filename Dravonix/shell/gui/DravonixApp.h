@@ -66,11 +66,14 @@ private:
     void* OpenWithTemplates(const std::wstring& path) override;
     void* CreateFrameworkWindow(const std::wstring& name, const std::wstring& argument) override;
 
-    void InitCustomOptions();
     void RunCommandLinePlan();
     void BindAppCommands();
 
+    // The code the process ends with when a registration, batch creation or batch run decided it (-1: none).
+    void SetProcessExitCode(int code) { m_processExitCode = code; }
+
     CPrsDefFile m_catalogue;
+    int m_processExitCode = -1;
     CDravonixCommandLine m_commandLine;
     CMainFrame* m_frame = nullptr;
     bool m_automation = false;

@@ -22,6 +22,7 @@
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PlcObject.h"
 #include "QeShell/gui/CommandImages.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -78,6 +79,15 @@ const char* const kSvgBlocks =
 wxBitmap Svg(const char* svg)
 {
     return wxBitmapBundle::FromSVG(svg, wxSize(16, 16)).GetBitmap(wxSize(16, 16));
+}
+
+// The caption with a mnemonic on the first occurrence of the letter (either case), when it has one.
+wxString Mnemonic(const wxString& caption, char letter)
+{
+    for (std::size_t i = 0; i < caption.length(); ++i)
+        if (wxToupper(caption[i]) == static_cast<wxChar>(letter))
+            return caption.Left(i) + "&" + caption.Mid(i);
+    return caption;
 }
 
 wxBitmap Art(const wxArtID& id)
@@ -251,18 +261,18 @@ void CMainFrame::BuildMenus()
     item(edit, ids::kEditPaste, "&Paste\tCtrl+V");
 
     auto* view = new wxMenu;
-    item(view, ids::kViewWorkspace, Str(1510), wxITEM_CHECK);
-    item(view, ids::kViewOutput, Str(1670), wxITEM_CHECK);
-    item(view, ids::kViewOperatorsBlocks, Str(145), wxITEM_CHECK);
-    item(view, ids::kViewLibraryTree, Str(1937), wxITEM_CHECK);
-    item(view, ids::kViewLocalVars, Str(254), wxITEM_CHECK);
+    item(view, ids::kViewWorkspace, Mnemonic(Str(1510), 'P'), wxITEM_CHECK);
+    item(view, ids::kViewOutput, Mnemonic(Str(1670), 'O'), wxITEM_CHECK);
+    item(view, ids::kViewOperatorsBlocks, Mnemonic(Str(145), 'B'), wxITEM_CHECK);
+    item(view, ids::kViewLibraryTree, Mnemonic(Str(1937), 'L'), wxITEM_CHECK);
+    item(view, ids::kViewLocalVars, Mnemonic(Str(254), 'V'), wxITEM_CHECK);
     view->AppendSeparator();
-    item(view, ids::kViewWatch, Str(1664), wxITEM_CHECK);
-    item(view, ids::kViewAsyncGraph, Str(111), wxITEM_CHECK);
-    item(view, ids::kViewRuntimeStatus, Str(1896), wxITEM_CHECK);
-    item(view, ids::kViewForceIO, "Force I/O", wxITEM_CHECK);
-    item(view, ids::kViewCrossRef, Str(392), wxITEM_CHECK);
-    item(view, ids::kViewObjectProp, Str(401), wxITEM_CHECK);
+    item(view, ids::kViewWatch, Mnemonic(Str(1664), 'W'), wxITEM_CHECK);
+    item(view, ids::kViewAsyncGraph, Mnemonic(Str(111), 'S'), wxITEM_CHECK);
+    item(view, ids::kViewRuntimeStatus, Mnemonic(Str(1896), 'R'), wxITEM_CHECK);
+    item(view, ids::kViewForceIO, "&Force I/O", wxITEM_CHECK);
+    item(view, ids::kViewCrossRef, Mnemonic(Str(392), 'C'), wxITEM_CHECK);
+    item(view, ids::kViewObjectProp, Mnemonic(Str(401), 'I'), wxITEM_CHECK);
     view->AppendSeparator();
     item(view, ids::kViewMainBar, "Main &Toolbar", wxITEM_CHECK);
     item(view, ids::kViewStatusBar, "&Status Bar", wxITEM_CHECK);
@@ -399,6 +409,7 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
         m_library->SetFolderView(qe::Profile::Application().GetInt(L"Settings", L"LibViewFolder", 0) != 0);
         IsDark() ? m_library->ApplyDarkTheme() : m_library->ApplyTabTheme();
         content = m_library;
+        CallAfter([this] { RebuildLibraryTabs(); });
         break;
     }
     case ids::kPaneLibraryTree:
@@ -702,6 +713,17 @@ void CMainFrame::FillProjectTree()
     m_projectHolder->Layout();
 }
 
+void CMainFrame::RebuildLibraryTabs()
+{
+    if (!m_library || !m_prj)
+        return;
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < m_prj->GetStdOperators().GetCount(); ++i)
+        if (CPlcObject* object = m_prj->GetStdOperators().GetAt(i))
+            names.push_back(object->GetName());
+    m_library->ShowOperators(names);
+}
+
 void CMainFrame::OnProjectEvent(unsigned code, long value)
 {
     switch (code) {
@@ -710,6 +732,7 @@ void CMainFrame::OnProjectEvent(unsigned code, long value)
         [[fallthrough]];
     case prj::PRJEVT_PREPROCESS_END:
         FillProjectTree();
+        RebuildLibraryTabs();
         UpdateTitle();
         break;
     case prj::PRJEVT_PROJECT_CLOSED:
@@ -719,6 +742,8 @@ void CMainFrame::OnProjectEvent(unsigned code, long value)
                 m_output->RemoveTabOf(tab);
         if (m_tree)
             m_tree->ClearTree();
+        if (m_library)
+            m_library->ResetTabs();
         CallAfter([this] {
             FillProjectTree();
             UpdateTitle();

@@ -116,6 +116,7 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
     void OnProjectEvent(unsigned code, long value);
     void FillProjectTree();
+    void RebuildLibraryTabs();
     void OnOutputNotify(int controlId, OutputNotify code, const wxPoint& screen);
     void TogglePaneCommand(int paneId, const char* handler);
     void OnOptions();
