@@ -1,6 +1,7 @@
 #include "Dravonix/shell/gui/Documents.h"
 
 #include <wx/aui/tabmdi.h>
+#include <wx/file.h>
 #include <wx/textctrl.h>
 
 #include "Dravonix/shell/gui/EmptyPane.h"
@@ -59,8 +60,20 @@ bool CDravonixDoc::OnNewDocument()
 bool CDravonixDoc::DoOpenDocument(const wxString& file)
 {
     wxTextCtrl* text = GetText();
-    if (!text || !text->LoadFile(file))
+    wxFile in;
+    if (!text || !in.Open(file))
         return false;
+    const wxFileOffset length = in.Length();
+    if (length < 0 || length > kMaxTextFileBytes)
+        return false;
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (length > 0 && in.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return false;
+    // UTF-8 when it is, else the ANSI code page (Windows-1252) of the older files.
+    wxString content = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (content.empty() && !bytes.empty())
+        content = wxString(bytes.data(), wxCSConv(wxFONTENCODING_CP1252), bytes.size());
+    text->ChangeValue(content); // no change event: the document is not modified by opening it
     text->SetModified(false);
     return true;
 }

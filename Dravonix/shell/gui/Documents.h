@@ -11,6 +11,9 @@
 class wxTextCtrl;
 class CEmptyPane;
 
+// The largest text file opened (a bigger one is refused with the document manager's message).
+inline constexpr long long kMaxTextFileBytes = 64ll << 20;
+
 // A plain text file.
 class CDravonixDoc : public wxDocument {
 public:

@@ -87,10 +87,9 @@ bool CWorkspaceObj::OpenItem(const wxTreeItemId& id)
     return true;
 }
 
-bool CWorkspaceObj::OnRoutedCommand(int)
+bool CWorkspaceObj::OnRoutedCommand(int command)
 {
-    // The full tree handles Delete, Copy, Paste ... on its items; the stand-in handles none of them.
-    return false;
+    return m_routed && m_routed(command);
 }
 
 void CWorkspaceObj::OnActivated(wxTreeEvent& event)
