@@ -78,8 +78,8 @@ def geometry(window):
 class Ide:
     """One run of dravonix: started, its main window found, closed as the user closes it (Alt+F4)."""
 
-    def __init__(self, config, *args):
-        self.proc = subprocess.Popen([DRAVONIX, *args], env=env_for(config), stdout=subprocess.PIPE,
+    def __init__(self, config, *args, program=DRAVONIX):
+        self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True)
         self.window = wait_for(lambda: (visible_windows("^Dravonix") or [None])[0], 30)
 
@@ -215,7 +215,11 @@ def placement_rules():
 
 
 def options_and_about(config):
-    ide = Ide(config, "/NOWELCOMESCREEN")
+    # What scripts/run starts on a desktop: the IDE on a copy of the example project.
+    ide = Ide(config, os.path.dirname(BIN), program=os.path.join(ROOT, "Dravonix", "run_ide.sh"))
+    check(ide.window is not None, "run_ide.sh (scripts/run with DISPLAY) starts dravonix")
+    check(wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15) is not None,
+          "run_ide.sh opens the example project")
     ide.keys("alt+f", "p", pause=1.0)  # File > Options...
     sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
     check(sheet is not None, "File > Options shows the option sheet")
