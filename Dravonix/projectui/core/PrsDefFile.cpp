@@ -9,6 +9,7 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "os/ClassRegistry.h"
 #include "os/ProgramFolder.h"
+#include "os/NoCase.h"
 #include "os/Utf8.h"
 #include "os/Variant.h"
 
@@ -38,16 +39,6 @@ std::wstring NodeText(const pugi::xpath_node& node)
     return qe::WideFromUtf8(node.node().text().get());
 }
 
-bool EqualNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
-}
-
 std::wstring Trimmed(std::wstring_view text)
 {
     const auto first = text.find_first_not_of(L" \t");
@@ -60,7 +51,7 @@ std::wstring Trimmed(std::wstring_view text)
 // The truth of a text attribute: "true", "yes", "1" (any case), or a non-zero number.
 bool TextIsTrue(const std::wstring& text)
 {
-    if (EqualNoCase(text, L"true") || EqualNoCase(text, L"yes"))
+    if (qe::EqualsNoCase(text, L"true") || qe::EqualsNoCase(text, L"yes"))
         return true;
     try {
         return std::stol(text) != 0;
@@ -150,7 +141,7 @@ bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std:
     for (fs::directory_iterator it(qe::PathFromWide(Slashed(defFolder)), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::wstring ext = qe::WideFromPath(it->path().extension());
-        if (it->is_regular_file(ec) && EqualNoCase(ext, L".def"))
+        if (it->is_regular_file(ec) && qe::EqualsNoCase(ext, L".def"))
             m_errorText += qe::WideFromPath(it->path().filename()) + L" - Invalid file format\n";
     }
     return m_errorText.empty();
@@ -315,7 +306,7 @@ bool CPrsDefFile::CanChangeTarget(int newDevice, int currentDevice) const
     const std::wstring newClass = GetTemplateValue(newDevice, L"/resources/@class", false);
     if (currentClass.empty() || newClass.empty())
         return false;
-    if (EqualNoCase(currentClass, newClass))
+    if (qe::EqualsNoCase(currentClass, newClass))
         return true;
     const std::wstring allowed = GetTemplateValue(newDevice, L"/resources/@allowTargetChange", false);
     std::size_t start = 0;
@@ -323,7 +314,7 @@ bool CPrsDefFile::CanChangeTarget(int newDevice, int currentDevice) const
         std::size_t comma = allowed.find(L',', start);
         if (comma == std::wstring::npos)
             comma = allowed.size();
-        if (EqualNoCase(Trimmed(std::wstring_view(allowed).substr(start, comma - start)), currentClass))
+        if (qe::EqualsNoCase(Trimmed(std::wstring_view(allowed).substr(start, comma - start)), currentClass))
             return true;
         start = comma + 1;
     }

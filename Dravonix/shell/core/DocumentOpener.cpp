@@ -11,21 +11,12 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeShell/core/FrameworkAppCore.h"
 #include "os/Environment.h"
+#include "os/NoCase.h"
 #include "os/Utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-bool EqualNoCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
-}
-
 // The extension with its dot, of the last path element ("\" and "/" both separate).
 std::wstring ExtensionOf(const std::wstring& path)
 {
@@ -54,15 +45,15 @@ PathKind ClassifyDocumentPath(const std::wstring& path)
     const std::wstring ext = ExtensionOf(path);
     if (path.rfind(qe::shell::kFrameworkWindowPrefix, 0) == 0)
         return PathKind::FrameworkWindow;
-    if (CWorkspaceFileSystem::IsWorkspaceFile(path) || EqualNoCase(ext, CCustomOption::GetRsmFileExt()) ||
-        EqualNoCase(ext, CCustomOption::GetTscFileExt())) {
-        if (EqualNoCase(ext, CCustomOption::GetRsmFileExt()))
+    if (CWorkspaceFileSystem::IsWorkspaceFile(path) || qe::EqualsNoCase(ext, CCustomOption::GetRsmFileExt()) ||
+        qe::EqualsNoCase(ext, CCustomOption::GetTscFileExt())) {
+        if (qe::EqualsNoCase(ext, CCustomOption::GetRsmFileExt()))
             return PathKind::ArchivedProject;
-        if (EqualNoCase(ext, CCustomOption::GetTscFileExt()))
+        if (qe::EqualsNoCase(ext, CCustomOption::GetTscFileExt()))
             return PathKind::SourcePackage;
         return PathKind::ProjectFile;
     }
-    if (EqualNoCase(ext, L".pcn"))
+    if (qe::EqualsNoCase(ext, L".pcn"))
         return PathKind::Resources;
     return PathKind::Other;
 }

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "os/Utf8.h"
+#include "os/NoCase.h"
 #include "os/Profile.h"
 
 namespace {
@@ -16,10 +17,6 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
     return true;
 }
 
-bool EqualNoCase(std::wstring_view a, std::wstring_view b)
-{
-    return a.size() == b.size() && StartsWithNoCase(a, b);
-}
 
 // Blank-separated tokens (blanks, tabs, commas and semicolons separate).
 std::vector<std::wstring> Tokens(const std::wstring& text)
@@ -63,13 +60,13 @@ void CCommandLineInfo::ParseParam(const std::wstring& param, bool flag, bool /*l
             m_nShellCommand = FileOpen;
         return;
     }
-    if (EqualNoCase(param, L"Embedding")) {
+    if (qe::EqualsNoCase(param, L"Embedding")) {
         m_bRunEmbedded = true;
-    } else if (EqualNoCase(param, L"Automation")) {
+    } else if (qe::EqualsNoCase(param, L"Automation")) {
         m_bRunAutomated = true;
-    } else if (EqualNoCase(param, L"RegServer") || EqualNoCase(param, L"Register")) {
+    } else if (qe::EqualsNoCase(param, L"RegServer") || qe::EqualsNoCase(param, L"Register")) {
         m_nShellCommand = AppRegister;
-    } else if (EqualNoCase(param, L"UnregServer") || EqualNoCase(param, L"Unregister")) {
+    } else if (qe::EqualsNoCase(param, L"UnregServer") || qe::EqualsNoCase(param, L"Unregister")) {
         m_nShellCommand = AppUnregister;
     }
 }
@@ -101,9 +98,9 @@ void CDravonixCommandLine::ParseParam(const std::wstring& param, bool flag, bool
             {L"NOWELCOMESCREEN", [](CDravonixCommandLine& c, const std::wstring&) { c.m_noWelcomeScreen = true; }},
             {L"RESTOREPRJ:",
              [](CDravonixCommandLine& c, const std::wstring& v) {
-                 if (EqualNoCase(v, L"yes"))
+                 if (qe::EqualsNoCase(v, L"yes"))
                      c.m_restoreMode = RestoreModeKind::Yes;
-                 else if (EqualNoCase(v, L"no"))
+                 else if (qe::EqualsNoCase(v, L"no"))
                      c.m_restoreMode = RestoreModeKind::No;
              }},
             {L"SINGLEPRJ", [](CDravonixCommandLine& c, const std::wstring&) { c.m_singlePrj = true; }},
@@ -168,4 +165,11 @@ CommandLinePlan MakeCommandLinePlan(const CDravonixCommandLine& commandLine)
     plan.singleProject = commandLine.m_singlePrj;
     plan.showWelcomePage = plan.fileToOpen.empty() && !plan.createNewProject;
     return plan;
+}
+
+std::optional<int> ExitCodeAfterOpen(const CommandLinePlan& plan, bool opened)
+{
+    if (opened || !plan.IsBatchRun())
+        return std::nullopt;
+    return CommandLinePlan::kOpenFailedExitCode;
 }

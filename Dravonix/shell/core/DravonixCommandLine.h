@@ -6,6 +6,7 @@
 //
 // Toolkit-free: the application parses argv into it and reads the fields; CommandLinePlan() says what the
 // start-up does with them once the main frame exists.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,3 +84,7 @@ struct CommandLinePlan {
     bool IsBatchRun() const { return batchDownload || !changeTargetId.empty(); }
 };
 CommandLinePlan MakeCommandLinePlan(const CDravonixCommandLine& commandLine);
+// The process exit code when the command line's project did not open (opened false: OpenDocumentFile failed,
+// or event 35 arrived): 1 in a batch download or change-target run, which must not go on without a project;
+// nullopt otherwise (the IDE stays up on the start page).
+std::optional<int> ExitCodeAfterOpen(const CommandLinePlan& plan, bool opened);

@@ -34,6 +34,20 @@ struct CatalogString {
     }
     qe::ResourceStringEntry entry[1];
 };
+
+// The set-up with an empty registry hive, recording the errors it shows.
+class CatalogSetupRun : public ::testing::Test {
+protected:
+    CatalogSetupResult Run(const std::wstring& installFolder)
+    {
+        return InitCatalog(catalogue, installFolder, qe::WideFromUtf8(QE_BIN_DIR), hive,
+                           [this](const std::wstring& text) { shown.push_back(text); });
+    }
+    TempFolder temp;
+    qe::RegistryHive hive{temp.path() / "registry.ini"};
+    CPrsDefFile catalogue;
+    std::vector<std::wstring> shown;
+};
 } // namespace
 
 TEST(CatalogSetup, FolderTexts)
@@ -59,43 +73,28 @@ TEST(CatalogSetup, FolderTexts)
     qe::UnsetEnvVar(L"QE_TEST_CATALOG_ROOT");
 }
 
-TEST(CatalogSetup, EmptyFolderShowsError136)
+TEST_F(CatalogSetupRun, EmptyFolderShowsError136)
 {
-    TempFolder temp;
-    qe::RegistryHive hive(temp.path() / "registry.ini");
     CatalogString missing(L"REG:SOFTWARE\\Nobody\\Catalog");
-    std::vector<std::wstring> shown;
-    CPrsDefFile catalogue;
-    const CatalogSetupResult result = InitCatalog(catalogue, BuildInstallFolder(), qe::WideFromUtf8(QE_BIN_DIR), hive,
-                                                  [&](const std::wstring& text) { shown.push_back(text); });
+    const CatalogSetupResult result = Run(BuildInstallFolder());
     EXPECT_FALSE(result.initialised);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], L"Error loading catalog from\nREG:SOFTWARE\\Nobody\\Catalog");
 }
 
-TEST(CatalogSetup, FolderWithoutCatalogueShowsError136WithTheFolder)
+TEST_F(CatalogSetupRun, FolderWithoutCatalogueShowsError136WithTheFolder)
 {
-    TempFolder temp;
-    qe::RegistryHive hive(temp.path() / "registry.ini");
     CatalogString missing(L"no-such-catalogue");
-    std::vector<std::wstring> shown;
-    CPrsDefFile catalogue;
-    const CatalogSetupResult result = InitCatalog(catalogue, temp(), qe::WideFromUtf8(QE_BIN_DIR), hive,
-                                                  [&](const std::wstring& text) { shown.push_back(text); });
+    const CatalogSetupResult result = Run(temp());
     EXPECT_TRUE(result.initialised);
     EXPECT_EQ(result.loadCode, CPrsDefFile::LoadFailed);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], L"Error loading catalog from\n" + temp() + L"/no-such-catalogue");
 }
 
-TEST(CatalogSetup, TheExampleDeviceIsFoundThroughString169)
+TEST_F(CatalogSetupRun, TheExampleDeviceIsFoundThroughString169)
 {
-    TempFolder temp;
-    qe::RegistryHive hive(temp.path() / "registry.ini");
-    std::vector<std::wstring> shown;
-    CPrsDefFile catalogue;
-    const CatalogSetupResult result = InitCatalog(catalogue, BuildInstallFolder(), qe::WideFromUtf8(QE_BIN_DIR), hive,
-                                                  [&](const std::wstring& text) { shown.push_back(text); });
+    const CatalogSetupResult result = Run(BuildInstallFolder());
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : qe::Utf8FromWide(shown[0]));
     EXPECT_EQ(result.loadCode, CPrsDefFile::LoadOk);
     const int device = catalogue.FindDevice(L"ArmCortex");
@@ -103,13 +102,10 @@ TEST(CatalogSetup, TheExampleDeviceIsFoundThroughString169)
     EXPECT_EQ(catalogue.GetImageFile(device).substr(catalogue.GetImageFile(device).rfind(L'/')), L"/arm32.imgx");
 }
 
-TEST(BatchProject, CreatesAProjectDravonixcBuilds)
+TEST_F(CatalogSetupRun, BatchCreationWritesAProjectDravonixcBuilds)
 {
     InitCustomisationStrings(); // the XML project kind, as the IDE starts
-    TempFolder temp;
-    qe::RegistryHive hive(temp.path() / "registry.ini");
-    CPrsDefFile catalogue;
-    InitCatalog(catalogue, BuildInstallFolder(), qe::WideFromUtf8(QE_BIN_DIR), hive, nullptr);
+    Run(BuildInstallFolder());
     const std::wstring before = qe::GetCurrentFolder();
 
     std::wstring error;

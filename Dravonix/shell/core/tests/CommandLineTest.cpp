@@ -139,5 +139,10 @@ TEST(DravonixCommandLine, PlanAfterTheFrame)
         EXPECT_EQ(plan.nonInteractive, row.nonInteractive) << row.name;
         EXPECT_EQ(plan.showWelcomePage, row.welcome) << row.name;
         EXPECT_EQ(plan.IsBatchRun(), row.batchDownload || !row.changeTarget.empty()) << row.name;
+        // A batch run whose project does not open ends with 1, the change-target run too (it used to stay
+        // on the start page); the IDE started by a user stays up.
+        EXPECT_EQ(ExitCodeAfterOpen(plan, false), plan.IsBatchRun() ? std::optional<int>(1) : std::nullopt)
+            << row.name;
+        EXPECT_EQ(ExitCodeAfterOpen(plan, true), std::nullopt) << row.name;
     }
 }
