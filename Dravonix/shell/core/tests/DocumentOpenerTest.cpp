@@ -190,3 +190,17 @@ TEST_F(UnpackTest, UnpackOverAProjectAsksFirst)
     EXPECT_EQ(CDocumentOpener(host).Open(archive).kind, OpenResultKind::ProjectMarker);
     EXPECT_NE(temp.Read("out/conveyor.plcprj").find("BeltControl"), std::string::npos);
 }
+
+TEST_F(UnpackTest, DamagedArchivesShowTheirPath)
+{
+    temp.Write("broken.rsm", "not an archive");
+    temp.Write("broken.tsc", "not a package");
+    host.folder = temp("out");
+    for (const char* name : {"broken.rsm", "broken.tsc"}) {
+        host.calls.clear();
+        EXPECT_EQ(CDocumentOpener(host).Open(temp(name)).kind, OpenResultKind::Failed) << name;
+        ASSERT_FALSE(host.calls.empty()) << name;
+        EXPECT_EQ(host.calls.back(), L"box Can't open file : " + temp(name) + L".") << name;
+        EXPECT_FALSE(temp.Exists("out")) << name;
+    }
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "QeLexicon/DictionaryMng.h"
 #include "QeProjectCore/store/CustomOption.h"
+#include "QeTest/TempFolder.h"
 
 TEST(ShellStrings, ProgramStringsAndFormats)
 {
@@ -21,4 +23,20 @@ TEST(ShellStrings, CustomisationStringsMakeXmlProjectsTheDefault)
     EXPECT_EQ(CCustomOption::GetSingleFileExt(), L".ppjs");
     EXPECT_EQ(CCustomOption::GetLibFileExt(), L".pll");
     EXPECT_FALSE(CCustomOption::HasCustomFileExt());
+}
+
+TEST(ShellStrings, TheDictionaryTranslatesEveryRead)
+{
+    TempFolder temp;
+    temp.Write("lang-de.dict", "Can't open file : %s.\tDatei %s kann nicht ge\xC3\xB6" "ffnet werden.\n");
+    {
+        CDictionaryMng dictionary(temp.path());
+        ASSERT_TRUE(dictionary.LoadLanguage(L"de"));
+        EXPECT_EQ(FormatTranslatedString(shellstr::kCantOpenFile, nullptr, std::wstring(L"a.rsm")),
+                  L"Datei a.rsm kann nicht ge\u00f6ffnet werden.");
+        EXPECT_EQ(LoadTranslatedString(shellstr::kCatalogFolder), L"..\\..\\Catalog"); // no translation
+        dictionary.Unload();
+        // No cache: without the dictionary the next read is untranslated again.
+        EXPECT_EQ(LoadTranslatedString(shellstr::kCantOpenFile), L"Can't open file : %s.");
+    }
 }
