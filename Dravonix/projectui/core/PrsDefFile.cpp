@@ -1,11 +1,20 @@
 #include "Dravonix/projectui/core/PrsDefFile.h"
 
+#include <algorithm>
 #include <climits>
+#include <cwchar>
+#include <regex>
 #include <cwctype>
 #include <filesystem>
 
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+#include "Dravonix/projectui/core/DbDefPrj.h"
+#include "QeBase/FileManager.h"
 #include "QeBase/QeInvoke.h"
 #include "QeBase/ResourceString.h"
+#include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "os/ClassRegistry.h"
 #include "os/ProgramFolder.h"
@@ -134,17 +143,179 @@ bool CPrsDefFile::FillNewProjectData(const std::wstring& deviceId, CNewProjectDa
     return true;
 }
 
-bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std::wstring& /*sourceFolder*/)
+namespace {
+std::wstring Joined(const std::wstring& folder, const std::wstring& name)
+{
+    return folder.empty() || folder.back() == L'/' ? folder + name : folder + L"/" + name;
+}
+
+bool RenameToBak(const std::wstring& path)
+{
+    std::error_code ec;
+    fs::rename(qe::PathFromWide(path), qe::PathFromWide(path + L".BAK"), ec);
+    return !ec;
+}
+
+// The element and parent of a converted file, by its extension.
+struct FileSlot {
+    const char* element;
+    const char* parent; // "targetdef", "libraries" or "files"
+    bool isLibrary;
+};
+FileSlot SlotOf(const std::wstring& file)
+{
+    const std::wstring ext = qe::WideFromPath(qe::PathFromWide(Slashed(file)).extension());
+    if (qe::EqualsNoCase(ext, L".img"))
+        return {"image", "targetdef", false};
+    if (qe::EqualsNoCase(ext, L".tgt"))
+        return {"target", "targetdef", false};
+    if (qe::EqualsNoCase(ext, L".pcn"))
+        return {"resources", "targetdef", false};
+    if (qe::EqualsNoCase(ext, CCustomOption::GetLibFileExt()))
+        return {"library", "libraries", true};
+    if (qe::EqualsNoCase(ext, CCustomOption::GetOldFileExt()) || qe::EqualsNoCase(ext, CCustomOption::GetMultipleFileExt()))
+        return {"templateprj", "targetdef", false};
+    return {"file", "files", false};
+}
+} // namespace
+
+bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std::wstring& sourceFolder)
 {
     m_errorText.clear();
+    std::vector<std::wstring> defFiles;
     std::error_code ec;
     for (fs::directory_iterator it(qe::PathFromWide(Slashed(defFolder)), ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::wstring ext = qe::WideFromPath(it->path().extension());
-        if (it->is_regular_file(ec) && qe::EqualsNoCase(ext, L".def"))
-            m_errorText += qe::WideFromPath(it->path().filename()) + L" - Invalid file format\n";
+        std::error_code typeError;
+        if (it->is_regular_file(typeError) && qe::EqualsNoCase(qe::WideFromPath(it->path().extension()), L".def"))
+            defFiles.push_back(qe::WideFromPath(it->path()));
+    }
+    if (defFiles.empty())
+        return true;
+    std::sort(defFiles.begin(), defFiles.end());
+
+    const std::wstring categoryFolder = Joined(m_folder, L"ConvertedTargetDefs");
+    const std::wstring targetsFolder = Joined(categoryFolder, L"Targets");
+    for (const std::wstring& folder : {categoryFolder, targetsFolder}) {
+        fs::create_directories(qe::PathFromWide(folder), ec);
+        if (!fs::is_directory(qe::PathFromWide(folder), ec)) {
+            m_errorText += fmt::sprintf(L"Can not create directory %s\n", folder);
+            return false;
+        }
+    }
+    const std::wstring categoryFile = Joined(categoryFolder, L"ConvertedTargetDefs.pcc");
+    if (!fs::exists(qe::PathFromWide(categoryFile), ec) &&
+        !CFileManager::WriteFullFile(categoryFile,
+                                     L"<devicecategory name=\"ConvertedTargetDefs\"><description>Converted PLC "
+                                     L"Targets DEFs</description></devicecategory>",
+                                     CFileManager::typeAnsi)) {
+        m_errorText += fmt::sprintf(L"Can not create category file %s\n", categoryFile);
+        return false;
+    }
+    int converted = 0;
+    for (const std::wstring& defFile : defFiles) {
+        CDbDefPrj database;
+        int loaded = 0;
+        try {
+            loaded = database.Load(defFile);
+        } catch (CTextDbException* error) {
+            delete error;
+            m_errorText += fmt::sprintf(L"%s - Invalid file format\n", defFile);
+            continue;
+        }
+        if (!loaded) {
+            m_errorText += fmt::sprintf(L"%s - Unable to open file\n", defFile);
+            continue;
+        }
+        for (int i = 0; i < database.m_targets.GetRecordCount(); ++i)
+            if (ConvertTarget(*static_cast<const DBDEFTARG*>(database.m_targets.GetRecord(i)), sourceFolder,
+                              categoryFolder, targetsFolder))
+                ++converted;
+        if (!RenameToBak(defFile))
+            m_errorText += fmt::sprintf(L"%s - Can not rename old DEF file\n", defFile);
+    }
+    if (converted > 0) {
+        qe::Variant ignored;
+        if (m_server)
+            QeInvoke(m_server.Get(), qe::DISPATCH_METHOD, L"ResetCache", &ignored, 1, m_folder);
     }
     return m_errorText.empty();
+}
+
+bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sourceFolder,
+                                const std::wstring& categoryFolder, const std::wstring& targetsFolder)
+{
+    // "<name> <version>" with a version of digits and points at the end; else the whole text, version 1.0.
+    const std::wstring description(record.descr, wcsnlen(record.descr, std::size(record.descr)));
+    std::wstring name = description, version = L"1.0";
+    std::wsmatch match;
+    static const std::wregex kNameVersion(L"^(.*) ([0-9.]+)$");
+    if (std::regex_match(description, match, kNameVersion)) {
+        name = Trimmed(match[1].str());
+        version = match[2].str();
+    }
+    std::wstring id;
+    for (wchar_t c : name + L"_" + version) {
+        if (c == L'.')
+            id += L'p';
+        else if (c == L'/')
+            id += L'_';
+        else if (c != L' ')
+            id += c;
+    }
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node info = document.append_child("devicetemplate").append_child("deviceinfo");
+    info.append_attribute("name") = qe::Utf8FromWide(name + L"_TargetDef").c_str();
+    info.append_attribute("caption") = qe::Utf8FromWide(name).c_str();
+    info.append_attribute("version") = qe::Utf8FromWide(version).c_str();
+    info.append_attribute("deviceid") = qe::Utf8FromWide(id).c_str();
+    pugi::xml_node targetdef = info.append_child("targetdef");
+    info.append_child("description").text() =
+        qe::Utf8FromWide(name + L" PLC Target definition (imported from old .DEF)").c_str();
+    pugi::xml_document lists; // "libraries" and "files", appended to targetdef when they got children
+    pugi::xml_node libraries = lists.append_child("libraries");
+    pugi::xml_node files = lists.append_child("files");
+
+    std::vector<std::wstring> fields{std::wstring(record.tar, wcsnlen(record.tar, std::size(record.tar)))};
+    for (const auto& file : record.file)
+        fields.emplace_back(file, wcsnlen(file, std::size(file)));
+    for (const std::wstring& field : fields) {
+        if (field.empty())
+            continue;
+        const std::wstring source = Joined(Slashed(sourceFolder), Slashed(field));
+        std::error_code ec;
+        fs::copy_file(qe::PathFromWide(source), qe::PathFromWide(Joined(targetsFolder, Slashed(field))),
+                      fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            m_errorText += fmt::sprintf(L"%s - Can not copy file\n", field);
+            continue;
+        }
+        const FileSlot slot = SlotOf(field);
+        pugi::xml_node parent = std::string(slot.parent) == "targetdef" ? targetdef
+                                : std::string(slot.parent) == "libraries" ? libraries
+                                                                          : files;
+        parent.append_child(slot.element).text() = qe::Utf8FromWide(L"Targets\\" + field).c_str();
+        if (!slot.isLibrary && !RenameToBak(source))
+            m_errorText += fmt::sprintf(L"%s - Can not rename old file\n", source);
+    }
+    if (libraries.first_child())
+        targetdef.append_copy(libraries);
+    if (files.first_child())
+        targetdef.append_copy(files);
+
+    std::wstring fileName = name + L"_" + version + L".PCT";
+    for (wchar_t& c : fileName)
+        if (c == L'/')
+            c = L'_';
+    const std::wstring path = Joined(categoryFolder, fileName);
+    if (!document.save_file(qe::PathFromWide(path).c_str(), "\t", pugi::format_default, pugi::encoding_utf8)) {
+        m_errorText += fmt::sprintf(L"%s - Can not save XML file\n", path);
+        return false;
+    }
+    return true;
 }
 
 pugi::xml_node CPrsDefFile::Device(int device) const

@@ -17,6 +17,7 @@
 #include "os/Dispatch.h"
 
 struct CNewProjectData;
+struct DBDEFTARG;
 
 class CPrsDefFile : public CCatalogQueryIntf {
 public:
@@ -36,8 +37,10 @@ public:
     qe::RefPtr<qe::IDispatch> Query(const std::wstring& xpath);
     // Fills the record from the device (id compared with case); false when no device has the id.
     bool FillNewProjectData(const std::wstring& deviceId, CNewProjectData& record);
-    // Converts old ".def" target definitions of defFolder; this build reads none: true when the folder holds
-    // no ".def" file, else false with a line per file in the error text.
+    // Converts the old ".def" target definitions of defFolder: each TARGVER record becomes a device template
+    // in the catalogue's category "ConvertedTargetDefs" (its files copied from sourceFolder into its "Targets"
+    // folder and renamed ".BAK", libraries excepted); each ".def" is renamed ".BAK". Never stops at a bad
+    // file or record; false when any problem was written to the error text (one line each).
     bool ConvertOldTargetDefs(const std::wstring& defFolder, const std::wstring& sourceFolder);
     const std::wstring& GetErrorText() const { return m_errorText; }
     const std::wstring& GetFolder() const { return m_folder; }
@@ -68,6 +71,8 @@ public:
     std::wstring GetAlternativeTargetID(int device) const;
 
 private:
+    bool ConvertTarget(const DBDEFTARG& record, const std::wstring& sourceFolder, const std::wstring& categoryFolder,
+                       const std::wstring& targetsFolder);
     std::wstring GetTemplateValue(int device, const std::wstring& xpath, bool withFolder) const;
     int GetTemplateValues(int device, const std::wstring& xpath, std::vector<std::wstring>& values,
                           bool withFolder) const;

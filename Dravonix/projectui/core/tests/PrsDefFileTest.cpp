@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTest/TempFolder.h"
 #include "os/ProgramFolder.h"
@@ -109,13 +112,48 @@ TEST_F(PrsDefFileTest, FillNewProjectData)
     EXPECT_FALSE(catalogue.FillNewProjectData(L"NoSuchDevice", data));
 }
 
-TEST(PrsDefFile, OldDefinitionsAreReportedNotConverted)
+TEST(PrsDefFile, OldDefinitionsBecomeDeviceTemplates)
 {
     TempFolder temp;
+    temp.Write("prog/old.def", "; old target definitions\n"
+                               "PARVER \"Parameters\" 3\n"
+                               "TARGVER \"PLC 32/B 2.1\" \"plc32.tgt\" \"plc32.img\" \"io.pcn\" \"std.pll\" \"tmpl.ppjx\" "
+                               "\"extra.txt\" \"missing.bin\"\n"
+                               "LANG \"IL\" \"il.dll\" \"il.err\"\n");
+    temp.Write("prog/empty.def", "PARVER \"Parameters\" 3\n");
+    temp.Write("prog/broken.def", "TARGVER \"only a name\"\n");
+    for (const char* file : {"plc32.tgt", "plc32.img", "io.pcn", "std.pll", "tmpl.ppjx", "extra.txt"})
+        temp.Write(std::string("prog/Targets/") + file, file);
     CPrsDefFile catalogue;
-    EXPECT_TRUE(catalogue.ConvertOldTargetDefs(temp(), temp("Targets")));
-    temp.Write("old.DEF", "PARVER \"x\" 1\n");
-    EXPECT_FALSE(catalogue.ConvertOldTargetDefs(temp(), temp("Targets")));
-    EXPECT_EQ(catalogue.GetErrorText(), L"old.DEF - Invalid file format\n");
-    EXPECT_TRUE(temp.Exists("old.DEF"));
+    ASSERT_TRUE(catalogue.Init(temp("catalog")));
+    EXPECT_FALSE(catalogue.ConvertOldTargetDefs(temp("prog"), temp("prog/Targets")));
+    // Every problem is one line; the conversion went on past each.
+    EXPECT_EQ(catalogue.GetErrorText(), temp("prog/broken.def") + L" - Invalid file format\n" +
+                                            L"missing.bin - Can not copy file\n");
+    EXPECT_TRUE(temp.Exists("prog/broken.def"));
+    EXPECT_TRUE(temp.Exists("prog/old.def.BAK"));
+    EXPECT_TRUE(temp.Exists("prog/empty.def.BAK")); // no TARGVER record, still renamed
+    EXPECT_TRUE(temp.Exists("prog/Targets/plc32.tgt.BAK"));
+    EXPECT_TRUE(temp.Exists("prog/Targets/std.pll")); // libraries stay
+    EXPECT_TRUE(temp.Exists("catalog/ConvertedTargetDefs/ConvertedTargetDefs.pcc"));
+    const std::string pct = temp.path().string() + "/catalog/ConvertedTargetDefs/PLC 32_B_2.1.PCT";
+    ASSERT_TRUE(std::filesystem::exists(pct));
+    EXPECT_EQ(std::system(("xmllint --noout '" + pct + "'").c_str()), 0);
+
+    ASSERT_EQ(catalogue.Load(), CPrsDefFile::LoadOk);
+    const int device = catalogue.FindDevice(L"PLC32_B_2p1");
+    ASSERT_GE(device, 0);
+    EXPECT_EQ(catalogue.GetCaption(device), L"PLC 32/B 2.1");
+    EXPECT_TRUE(EndsWith(catalogue.GetTargetFile(device), L"/ConvertedTargetDefs/Targets/plc32.tgt"));
+    EXPECT_TRUE(EndsWith(catalogue.GetImageFile(device), L"/Targets/plc32.img"));
+    EXPECT_TRUE(EndsWith(catalogue.GetResourcesFile(device), L"/Targets/io.pcn"));
+    EXPECT_TRUE(EndsWith(catalogue.GetTemplateProject(device), L"/Targets/tmpl.ppjx"));
+    std::vector<std::wstring> files, libraries;
+    EXPECT_EQ(catalogue.GetFiles(device, files), 1);
+    EXPECT_EQ(catalogue.GetLibraries(device, libraries), 1);
+    EXPECT_EQ(temp.Read("catalog/ConvertedTargetDefs/Targets/plc32.tgt"), "plc32.tgt");
+
+    // Nothing left to convert: true, and the earlier errors are gone.
+    EXPECT_TRUE(catalogue.ConvertOldTargetDefs(temp("nothing"), temp("prog/Targets")));
+    EXPECT_EQ(catalogue.GetErrorText(), L"");
 }
