@@ -156,6 +156,18 @@ bool RenameToBak(const std::wstring& path)
     return !ec;
 }
 
+// A file name of a record names a file below the source folder: no absolute path, no "..".
+bool StaysInside(const std::wstring& field)
+{
+    const fs::path path = qe::PathFromWide(Slashed(field));
+    if (path.is_absolute() || field.find(L':') != std::wstring::npos)
+        return false;
+    for (const fs::path& part : path)
+        if (part == "..")
+            return false;
+    return true;
+}
+
 // The element and parent of a converted file, by its extension.
 struct FileSlot {
     const char* element;
@@ -285,6 +297,10 @@ bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sou
     for (const std::wstring& field : fields) {
         if (field.empty())
             continue;
+        if (!StaysInside(field)) {
+            m_errorText += fmt::sprintf(L"%s - Can not copy file\n", field);
+            continue;
+        }
         const std::wstring source = Joined(Slashed(sourceFolder), Slashed(field));
         std::error_code ec;
         fs::copy_file(qe::PathFromWide(source), qe::PathFromWide(Joined(targetsFolder, Slashed(field))),

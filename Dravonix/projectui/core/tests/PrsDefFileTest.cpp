@@ -118,8 +118,9 @@ TEST(PrsDefFile, OldDefinitionsBecomeDeviceTemplates)
     temp.Write("prog/old.def", "; old target definitions\n"
                                "PARVER \"Parameters\" 3\n"
                                "TARGVER \"PLC 32/B 2.1\" \"plc32.tgt\" \"plc32.img\" \"io.pcn\" \"std.pll\" \"tmpl.ppjx\" "
-                               "\"extra.txt\" \"missing.bin\"\n"
+                               "\"extra.txt\" \"missing.bin\" \"..\\secret.txt\" \"/etc/hostname\"\n"
                                "LANG \"IL\" \"il.dll\" \"il.err\"\n");
+    temp.Write("prog/secret.txt", "outside the source folder");
     temp.Write("prog/empty.def", "PARVER \"Parameters\" 3\n");
     temp.Write("prog/broken.def", "TARGVER \"only a name\"\n");
     for (const char* file : {"plc32.tgt", "plc32.img", "io.pcn", "std.pll", "tmpl.ppjx", "extra.txt"})
@@ -129,7 +130,8 @@ TEST(PrsDefFile, OldDefinitionsBecomeDeviceTemplates)
     EXPECT_FALSE(catalogue.ConvertOldTargetDefs(temp("prog"), temp("prog/Targets")));
     // Every problem is one line; the conversion went on past each.
     EXPECT_EQ(catalogue.GetErrorText(), temp("prog/broken.def") + L" - Invalid file format\n" +
-                                            L"missing.bin - Can not copy file\n");
+                                            L"missing.bin - Can not copy file\n" +
+                                            L"..\\secret.txt - Can not copy file\n/etc/hostname - Can not copy file\n");
     EXPECT_TRUE(temp.Exists("prog/broken.def"));
     EXPECT_TRUE(temp.Exists("prog/old.def.BAK"));
     EXPECT_TRUE(temp.Exists("prog/empty.def.BAK")); // no TARGVER record, still renamed
@@ -152,6 +154,8 @@ TEST(PrsDefFile, OldDefinitionsBecomeDeviceTemplates)
     EXPECT_EQ(catalogue.GetFiles(device, files), 1);
     EXPECT_EQ(catalogue.GetLibraries(device, libraries), 1);
     EXPECT_EQ(temp.Read("catalog/ConvertedTargetDefs/Targets/plc32.tgt"), "plc32.tgt");
+    EXPECT_TRUE(temp.Exists("prog/secret.txt"));
+    EXPECT_FALSE(temp.Exists("catalog/ConvertedTargetDefs/secret.txt"));
 
     // Nothing left to convert: true, and the earlier errors are gone.
     EXPECT_TRUE(catalogue.ConvertOldTargetDefs(temp("nothing"), temp("prog/Targets")));
