@@ -145,8 +145,9 @@ std::optional<std::wstring> CDocumentOpener::Unpack(const std::wstring& archiveP
         return std::nullopt;
     }
     CWorkspaceFileSystem& workspace = manager.GetWorkspace();
+    // The archive names the project: its file name only, never a folder of it.
     std::wstring name = FileNameOf(workspace.GetSourceModuleOrigPrjName());
-    if (name.empty())
+    if (name.empty() || name.find_first_not_of(L'.') == std::wstring::npos)
         name = FileNameOf(archivePath.substr(0, archivePath.size() - ExtensionOf(archivePath).size()));
     if (ExtensionOf(name).empty())
         name += CWorkspaceFileSystem::GetDefaultExt();

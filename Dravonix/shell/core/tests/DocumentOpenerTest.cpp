@@ -127,11 +127,12 @@ protected:
     TempFolder temp;
     FakeHost host;
 
-    std::wstring MakeArchive(const std::string& name, const std::wstring& password)
+    std::wstring MakeArchive(const std::string& name, const std::wstring& password,
+                             const std::wstring& entry = L"conveyor.plcprj")
     {
         const std::wstring path = temp(name);
-        EXPECT_TRUE(CCustomOption::SaveFileCustom(path, L"conveyor.plcprj", qe::WideFromUtf8(ExampleProject()),
-                                                  password, fileTypeUtf16));
+        EXPECT_TRUE(CCustomOption::SaveFileCustom(path, entry, qe::WideFromUtf8(ExampleProject()), password,
+                                                  fileTypeUtf16));
         return path;
     }
 };
@@ -203,4 +204,20 @@ TEST_F(UnpackTest, DamagedArchivesShowTheirPath)
         EXPECT_EQ(host.calls.back(), L"box Can't open file : " + temp(name) + L".") << name;
         EXPECT_FALSE(temp.Exists("out")) << name;
     }
+}
+
+TEST_F(UnpackTest, TheArchiveNamesAFileNotAFolder)
+{
+    std::filesystem::create_directories(temp.path() / "out/deep");
+    host.folder = temp("out/deep");
+    const std::wstring escaping = MakeArchive("escape.rsm", L"", L"../../escaped.plcprj");
+    EXPECT_EQ(CDocumentOpener(host).Open(escaping).projectPath, temp("out/deep/escaped.plcprj"));
+    EXPECT_FALSE(temp.Exists("escaped.plcprj"));
+    // An entry named "..": the project is named after the archive; its text, read without the XML
+    // extension, is no project of that kind, so nothing is written and the failure is shown.
+    const std::wstring dots = MakeArchive("dots.rsm", L"", L"..");
+    host.calls.clear();
+    EXPECT_EQ(CDocumentOpener(host).Open(dots).kind, OpenResultKind::Failed);
+    EXPECT_EQ(host.calls.back(), L"box Can't open file : " + temp("out/deep/dots.plcprj") + L".");
+    EXPECT_FALSE(temp.Exists("out/deep/dots.plcprj"));
 }
