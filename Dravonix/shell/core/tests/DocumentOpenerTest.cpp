@@ -7,6 +7,7 @@
 
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/store/PlcTargetSourceFile.h"
 #include "QeTest/TempFolder.h"
 #include "os/Utf8.h"
 
@@ -220,4 +221,19 @@ TEST_F(UnpackTest, TheArchiveNamesAFileNotAFolder)
     EXPECT_EQ(CDocumentOpener(host).Open(dots).kind, OpenResultKind::Failed);
     EXPECT_EQ(host.calls.back(), L"box Can't open file : " + temp("out/deep/dots.plcprj") + L".");
     EXPECT_FALSE(temp.Exists("out/deep/dots.plcprj"));
+}
+
+TEST_F(UnpackTest, SourcePackageWithoutPasswordIsUnpackedWithoutTheDialog)
+{
+    const std::wstring archive = MakeArchive("inner.rsm", L"");
+    const std::wstring package = temp("Belt.TSC");
+    CPlcTargetSourceFile writer(package.c_str());
+    ASSERT_TRUE(writer.WriteFile(archive.c_str()));
+    std::filesystem::remove(temp.path() / "inner.rsm");
+    host.folder = temp("out");
+    std::filesystem::create_directories(temp.path() / "out");
+    const OpenResult result = CDocumentOpener(host).Open(package);
+    ASSERT_EQ(result.kind, OpenResultKind::ProjectMarker);
+    EXPECT_EQ(host.calls, (std::vector<std::wstring>{L"folder", L"close", L"open " + temp("out/conveyor.plcprj")}));
+    EXPECT_NE(temp.Read("out/conveyor.plcprj").find("BeltControl"), std::string::npos);
 }
