@@ -4,13 +4,11 @@ CSimulationManager::CSimulationManager(std::wstring clientName) : m_clientName(s
 
 CSimulationManager::~CSimulationManager() = default;
 
-enuSimActivateResult CSimulationManager::Activate(const std::wstring& /*targetId*/, const std::wstring& /*simTarget*/,
-                                                  const std::wstring& /*plcProjectPath*/,
-                                                  const std::wstring* /*hmiProjectPath*/,
-                                                  const std::wstring& /*projectFolder*/,
-                                                  std::vector<std::wstring>& /*workspaces*/,
-                                                  const std::vector<std::wstring>& /*compatibleTargets*/,
-                                                  bool /*silent*/, int /*protocol*/)
+enuSimActivateResult
+CSimulationManager::Activate(const std::wstring& /*targetId*/, const std::wstring& /*simTarget*/,
+                             const std::wstring& /*plcProjectPath*/, const std::wstring* /*hmiProjectPath*/,
+                             const std::wstring& /*projectFolder*/, std::vector<std::wstring>& /*workspaces*/,
+                             const std::vector<std::wstring>& /*compatibleTargets*/, bool /*silent*/, int /*protocol*/)
 {
     m_active = false;
     m_lastError = L"The simulator bridge of this build does not attach a simulator.";

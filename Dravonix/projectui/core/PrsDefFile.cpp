@@ -98,8 +98,7 @@ bool CPrsDefFile::Init(const std::wstring& folder)
 int CPrsDefFile::Load()
 {
     qe::Variant loaded;
-    if (!m_server || !QeInvoke(m_server.Get(), qe::DISPATCH_METHOD, L"Load", &loaded, 1, m_folder) ||
-        !loaded.GetBool())
+    if (!m_server || !QeInvoke(m_server.Get(), qe::DISPATCH_METHOD, L"Load", &loaded, 1, m_folder) || !loaded.GetBool())
         return LoadFailed;
     auto list = Query(L"//deviceinfo[" + m_defElement + L"]");
     if (!list)
@@ -185,7 +184,8 @@ FileSlot SlotOf(const std::wstring& file)
         return {"resources", "targetdef", false};
     if (qe::EqualsNoCase(ext, CCustomOption::GetLibFileExt()))
         return {"library", "libraries", true};
-    if (qe::EqualsNoCase(ext, CCustomOption::GetOldFileExt()) || qe::EqualsNoCase(ext, CCustomOption::GetMultipleFileExt()))
+    if (qe::EqualsNoCase(ext, CCustomOption::GetOldFileExt()) ||
+        qe::EqualsNoCase(ext, CCustomOption::GetMultipleFileExt()))
         return {"templateprj", "targetdef", false};
     return {"file", "files", false};
 }
@@ -196,8 +196,7 @@ bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std:
     m_errorText.clear();
     std::vector<std::wstring> defFiles;
     std::error_code ec;
-    for (fs::directory_iterator it(qe::PathFromWide(Slashed(defFolder)), ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (fs::directory_iterator it(qe::PathFromWide(Slashed(defFolder)), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (it->is_regular_file(typeError) && qe::EqualsNoCase(qe::WideFromPath(it->path().extension()), L".def"))
             defFiles.push_back(qe::WideFromPath(it->path()));
@@ -310,7 +309,7 @@ bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sou
             continue;
         }
         const FileSlot slot = SlotOf(field);
-        pugi::xml_node parent = std::string(slot.parent) == "targetdef" ? targetdef
+        pugi::xml_node parent = std::string(slot.parent) == "targetdef"   ? targetdef
                                 : std::string(slot.parent) == "libraries" ? libraries
                                                                           : files;
         parent.append_child(slot.element).text() = qe::Utf8FromWide(L"Targets\\" + field).c_str();
@@ -461,14 +460,26 @@ std::wstring CPrsDefFile::GetCaption(int device) const
     return GetAttribute(device, L"caption") + L" " + GetAttribute(device, L"version");
 }
 
-std::wstring CPrsDefFile::GetTargetFile(int device) const { return GetTemplateValue(device, L"/target", true); }
-std::wstring CPrsDefFile::GetTargetXMLFile(int device) const { return GetTemplateValue(device, L"/targetXML", true); }
-std::wstring CPrsDefFile::GetImageFile(int device) const { return GetTemplateValue(device, L"/image", true); }
+std::wstring CPrsDefFile::GetTargetFile(int device) const
+{
+    return GetTemplateValue(device, L"/target", true);
+}
+std::wstring CPrsDefFile::GetTargetXMLFile(int device) const
+{
+    return GetTemplateValue(device, L"/targetXML", true);
+}
+std::wstring CPrsDefFile::GetImageFile(int device) const
+{
+    return GetTemplateValue(device, L"/image", true);
+}
 std::wstring CPrsDefFile::GetTemplateProject(int device) const
 {
     return GetTemplateValue(device, L"/templateprj", true);
 }
-std::wstring CPrsDefFile::GetResourcesFile(int device) const { return GetTemplateValue(device, L"/resources", true); }
+std::wstring CPrsDefFile::GetResourcesFile(int device) const
+{
+    return GetTemplateValue(device, L"/resources", true);
+}
 
 bool CPrsDefFile::IsDefaultInNewPrj(int device) const
 {

@@ -11,4 +11,7 @@ bool CreateProjectBatch(CPrsDefFile& catalogue, const std::wstring& programFolde
                         const std::wstring& folder, const std::wstring& targetId, bool caseSensitive,
                         std::wstring* errorText = nullptr);
 // The process exit code of a batch creation: 0 success, 1 failure.
-inline int BatchExitCode(bool created) { return created ? 0 : 1; }
+inline int BatchExitCode(bool created)
+{
+    return created ? 0 : 1;
+}

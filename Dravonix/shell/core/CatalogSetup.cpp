@@ -40,8 +40,8 @@ CatalogSetupResult InitCatalog(CPrsDefFile& catalogue, const std::wstring& insta
 {
     CatalogSetupResult result;
     const std::wstring text = LoadTranslatedString(shellstr::kCatalogFolder);
-    result.folder = ResolveCatalogFolder(text.empty() ? std::wstring(kDefaultCatalogFolder) : text, installFolder,
-                                         registry);
+    result.folder =
+        ResolveCatalogFolder(text.empty() ? std::wstring(kDefaultCatalogFolder) : text, installFolder, registry);
     auto show = [&](const std::wstring& message) {
         if (showError)
             showError(message);

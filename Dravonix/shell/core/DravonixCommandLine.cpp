@@ -17,7 +17,6 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
     return true;
 }
 
-
 // Blank-separated tokens (blanks, tabs, commas and semicolons separate).
 std::vector<std::wstring> Tokens(const std::wstring& text)
 {

@@ -70,14 +70,14 @@ public:
 // What the start-up does after the main frame exists, in this order (the application carries it out).
 struct CommandLinePlan {
     RestoreModeKind restoreMode = RestoreModeKind::NotGiven; // stored in the main frame
-    bool autoUpdateLibs = false;  // CPrjManager::SetAutoUpdateLibs(true)
-    bool batchDownload = false;   // batch-download and non-interactive flags of the frame
-    std::wstring changeTargetId;  // non-empty: change-target run (non-interactive flag too)
+    bool autoUpdateLibs = false;                             // CPrjManager::SetAutoUpdateLibs(true)
+    bool batchDownload = false;                              // batch-download and non-interactive flags of the frame
+    std::wstring changeTargetId;                             // non-empty: change-target run (non-interactive flag too)
     bool nonInteractive = false;
-    std::wstring fileToOpen;      // opened through OpenDocumentFile
+    std::wstring fileToOpen;       // opened through OpenDocumentFile
     bool createNewProject = false; // CMainFrame::CreateNewProject(name, folder, target, false)
-    bool singleProject = false;   // set after the file was opened and the new project created
-    bool showWelcomePage = false; // no file and no new project
+    bool singleProject = false;    // set after the file was opened and the new project created
+    bool showWelcomePage = false;  // no file and no new project
     // A batch run (download or target change) whose project cannot be opened ends the process with this
     // code, whether the opening failed at once or later (event 35); the IDE never stays up for it.
     static constexpr int kOpenFailedExitCode = 1;

@@ -25,8 +25,8 @@ Placement ResolveStartPlacement(qe::Profile& profile, int processShowCommand, in
     rect.left = static_cast<int>(profile.GetInt(kSettings, L"Left", 0));
     rect.right = static_cast<int>(profile.GetInt(kSettings, L"Right", 0));
     const bool anySet = rect.top != 0 || rect.bottom != 0 || rect.left != 0 || rect.right != 0;
-    const bool onScreen = rect.top < screenHeight && rect.bottom < screenHeight && rect.left < screenWidth &&
-                          rect.right < screenWidth;
+    const bool onScreen =
+        rect.top < screenHeight && rect.bottom < screenHeight && rect.left < screenWidth && rect.right < screenWidth;
     // A rectangle turned inside out would give a frame of negative size: keep the default placement.
     if (anySet && onScreen && rect.Width() > 0 && rect.Height() > 0)
         placement.rect = rect;

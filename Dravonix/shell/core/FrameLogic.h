@@ -15,8 +15,16 @@ class CMessageBoxHost;
 
 namespace frame {
 // Show commands of the desktop (the values the profile's "WinPos" keeps).
-enum ShowCommand : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_SHOW = 5,
-                         SW_MINIMIZE = 6, SW_RESTORE = 9, SW_SHOWDEFAULT = 10 };
+enum ShowCommand : int {
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_SHOWMAXIMIZED = 3,
+    SW_SHOW = 5,
+    SW_MINIMIZE = 6,
+    SW_RESTORE = 9,
+    SW_SHOWDEFAULT = 10
+};
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -44,10 +52,10 @@ struct CloseState {
     int automationLocks = 0;
 };
 enum class CloseActionKind {
-    Ignore,       // print preview: nothing happens
-    HideOnly,     // automation clients hold locks: clear the active view, hide the application
-    Refused,      // the project's close was refused: the frame stays
-    Close,        // clear the active view, close the local-variables pane, set the closing flag, close
+    Ignore,   // print preview: nothing happens
+    HideOnly, // automation clients hold locks: clear the active view, hide the application
+    Refused,  // the project's close was refused: the frame stays
+    Close,    // clear the active view, close the local-variables pane, set the closing flag, close
 };
 struct CloseDecision {
     bool leaveFullScreen = false; // full screen is left first in every case
@@ -59,10 +67,10 @@ CloseDecision DecideClose(const CloseState& state, const std::function<bool()>& 
 // Where a command goes before the frame's own handlers.
 enum class FocusKind { None, TreeView, VarsGridView, LibraryListView, WatchListChild, Other };
 struct RouteState {
-    bool paneActive = false;              // the frame base keeps an active docking pane
-    FocusKind focus = FocusKind::None;    // the focus window's kind (None: no focus window)
-    bool localVarsPaneActive = false;     // the active pane is 59432
-    bool localVarsGridEditing = false;    // its grid edits a cell
+    bool paneActive = false;           // the frame base keeps an active docking pane
+    FocusKind focus = FocusKind::None; // the focus window's kind (None: no focus window)
+    bool localVarsPaneActive = false;  // the active pane is 59432
+    bool localVarsGridEditing = false; // its grid edits a cell
 };
 enum class RouteTargetKind { Focus, LocalVarsView, Frame };
 // The windows asked in order for WM_COMMAND; the last entry is always the frame's routing.

@@ -98,13 +98,13 @@ public:
     struct Tab {
         int index = -1;
         int controlId = 0;
-        unsigned captionId = 0;  // string resource of the caption (0: caption below)
-        std::wstring caption;    // untranslated caption
-        bool textTab = false;    // a text tab with a COutputTabModel
+        unsigned captionId = 0; // string resource of the caption (0: caption below)
+        std::wstring caption;   // untranslated caption
+        bool textTab = false;   // a text tab with a COutputTabModel
     };
     struct Request {
-        const Tab* tab = nullptr; // null: the name is no output window
-        bool created = false;     // made by this request (the GUI creates its window)
+        const Tab* tab = nullptr;   // null: the name is no output window
+        bool created = false;       // made by this request (the GUI creates its window)
         bool postShowOutput = true; // post PRJ_EVENT_MESSAGE PRJEVT_SHOW_OUTPUT (6, tab 0) to show the pane
     };
 

@@ -31,14 +31,14 @@ template <class... Args> std::wstring FormatTranslatedString(unsigned id, void* 
 
 // Numbers of the strings the shell uses.
 namespace shellstr {
-inline constexpr unsigned kCatalogFolder = 169;         // "..\..\Catalog"
-inline constexpr unsigned kErrorLoadingCatalog = 136;   // "Error loading catalog from\n"
+inline constexpr unsigned kCatalogFolder = 169;       // "..\..\Catalog"
+inline constexpr unsigned kErrorLoadingCatalog = 136; // "Error loading catalog from\n"
 inline constexpr unsigned kCatalogNotInstalled = 1891;
 inline constexpr unsigned kErrorConvertingDefs = 134;
 inline constexpr unsigned kErrorQueryingCatalog = 1732;
 inline constexpr unsigned kUnpackFolderPrompt = 139;
-inline constexpr unsigned kCantOpenFile = 1524;         // "Can't open file : %s."
-inline constexpr unsigned kInvalidPassword = 40002;     // "Invalid password" (ours)
+inline constexpr unsigned kCantOpenFile = 1524;            // "Can't open file : %s."
+inline constexpr unsigned kInvalidPassword = 40002;        // "Invalid password" (ours)
 inline constexpr unsigned kReplaceUnpackedProject = 40001; // ours: asked before an unpack replaces a project
 inline constexpr unsigned kTabBuild = 578, kTabFind = 580, kTabDebug = 125, kTabResources = 1887;
 inline constexpr unsigned kDocTitleResources = 1888, kDocTitleWelcome = 1889;

@@ -18,10 +18,10 @@ public:
     struct Item {
         ItemKind kind = ItemKind::Object;
         std::wstring text;
-        int parent = -1;           // index of the parent item, -1 for the root
+        int parent = -1;              // index of the parent item, -1 for the root
         CPlcObject* object = nullptr; // the object of an object item
         std::uint32_t objectKind = 0; // the category's or object's kind code (enuPLCObjType)
-        int language = -1;         // POU language code, -1 for other items
+        int language = -1;            // POU language code, -1 for other items
     };
 
     // Fills the model: root, then the categories "Programs", "Function blocks", "Functions", "Macros",

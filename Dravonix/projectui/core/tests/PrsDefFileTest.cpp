@@ -66,7 +66,8 @@ TEST_F(PrsDefFileTest, DevicesOfTheFixture)
     EXPECT_EQ(catalogue.GetCaption(x1), L"X one (new series)");
     EXPECT_FALSE(catalogue.IsVisible(x1));
     EXPECT_EQ(catalogue.GetAlternativeTargetID(x1), L"PLC_A");
-    EXPECT_TRUE(EndsWith(catalogue.GetTargetFile(x1), L"/Plc/Targets/B.tgt")) << qe::Utf8FromWide(catalogue.GetTargetFile(x1));
+    EXPECT_TRUE(EndsWith(catalogue.GetTargetFile(x1), L"/Plc/Targets/B.tgt"))
+        << qe::Utf8FromWide(catalogue.GetTargetFile(x1));
     std::vector<std::wstring> files, libraries, optional;
     ASSERT_EQ(catalogue.GetFiles(x1, files), 2);
     EXPECT_TRUE(EndsWith(files[0], L"/Plc/Targets/B_io.xml"));
@@ -78,6 +79,12 @@ TEST_F(PrsDefFileTest, DevicesOfTheFixture)
     EXPECT_EQ(catalogue.GetLibraries(x1, libraries), 2);
     EXPECT_EQ(catalogue.GetOptionalLibraries(x1, optional), 1);
     EXPECT_EQ(catalogue.FindDevice(L"x1_2p0"), -1); // ids compare with case
+    // The project manager asks through the interface.
+    CCatalogQueryIntf& query = catalogue;
+    EXPECT_EQ(query.FindDevice(L"X1_2p0"), x1);
+    std::vector<std::wstring> throughInterface;
+    EXPECT_EQ(query.GetLibraries(x1, throughInterface), 2);
+    EXPECT_EQ(throughInterface, libraries);
 }
 
 TEST_F(PrsDefFileTest, ChangeTargetByResourcesClass)
@@ -90,7 +97,7 @@ TEST_F(PrsDefFileTest, ChangeTargetByResourcesClass)
     EXPECT_TRUE(catalogue.CanChangeTarget(b, a));  // B lists "A, B": class A may change to it
     EXPECT_FALSE(catalogue.CanChangeTarget(a, b)); // A lists nothing
     EXPECT_FALSE(catalogue.CanChangeTarget(-1, a));
-    EXPECT_TRUE(catalogue.IsVisible(a));            // no "visible" attribute
+    EXPECT_TRUE(catalogue.IsVisible(a)); // no "visible" attribute
     EXPECT_TRUE(catalogue.IsDefaultInNewPrj(a));
     EXPECT_EQ(catalogue.GetOrderInNewPrj(a), 1);
     std::vector<std::wstring> compatible;
@@ -115,11 +122,12 @@ TEST_F(PrsDefFileTest, FillNewProjectData)
 TEST(PrsDefFile, OldDefinitionsBecomeDeviceTemplates)
 {
     TempFolder temp;
-    temp.Write("prog/old.def", "; old target definitions\n"
-                               "PARVER \"Parameters\" 3\n"
-                               "TARGVER \"PLC 32/B 2.1\" \"plc32.tgt\" \"plc32.img\" \"io.pcn\" \"std.pll\" \"tmpl.ppjx\" "
-                               "\"extra.txt\" \"missing.bin\" \"..\\secret.txt\" \"/etc/hostname\"\n"
-                               "LANG \"IL\" \"il.dll\" \"il.err\"\n");
+    temp.Write("prog/old.def",
+               "; old target definitions\n"
+               "PARVER \"Parameters\" 3\n"
+               "TARGVER \"PLC 32/B 2.1\" \"plc32.tgt\" \"plc32.img\" \"io.pcn\" \"std.pll\" \"tmpl.ppjx\" "
+               "\"extra.txt\" \"missing.bin\" \"..\\secret.txt\" \"/etc/hostname\"\n"
+               "LANG \"IL\" \"il.dll\" \"il.err\"\n");
     temp.Write("prog/secret.txt", "outside the source folder");
     temp.Write("prog/empty.def", "PARVER \"Parameters\" 3\n");
     temp.Write("prog/broken.def", "TARGVER \"only a name\"\n");

@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CDravonixCommandLine commandLine(profile);
     commandLine.ParseCommandLine(std::vector<std::wstring>(parts.begin() + 1, parts.end()));
     const CommandLinePlan plan = MakeCommandLinePlan(commandLine);
-    QEFUZZ_CHECK(!commandLine.RunsBatchNewProject() ||
-                     (!commandLine.m_newPrjName.empty() && !commandLine.m_destDir.empty() &&
-                      !commandLine.m_targetId.empty()),
-                 "a batch creation without one of its values");
+    QEFUZZ_CHECK(
+        !commandLine.RunsBatchNewProject() ||
+            (!commandLine.m_newPrjName.empty() && !commandLine.m_destDir.empty() && !commandLine.m_targetId.empty()),
+        "a batch creation without one of its values");
     QEFUZZ_CHECK(!plan.batchDownload || plan.changeTargetId.empty(), "a batch download keeps a target change");
     QEFUZZ_CHECK(plan.showWelcomePage == (plan.fileToOpen.empty() && !plan.createNewProject),
                  "the start page beside a file or a new project");

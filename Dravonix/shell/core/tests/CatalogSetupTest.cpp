@@ -126,7 +126,7 @@ TEST_F(CatalogSetupRun, BatchCreationWritesAProjectDravonixcBuilds)
                                 "/Belt/Belt.plcprj /R > " + temp.path().string() + "/build.out 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << temp.Read("build.out");
     // A folder that exists already is refused: nothing is overwritten.
-    EXPECT_FALSE(CreateProjectBatch(catalogue, qe::WideFromUtf8(QE_BIN_DIR) + L"/", L"Belt", temp("Belt"),
-                                    L"ArmCortex", false));
+    EXPECT_FALSE(
+        CreateProjectBatch(catalogue, qe::WideFromUtf8(QE_BIN_DIR) + L"/", L"Belt", temp("Belt"), L"ArmCortex", false));
     qe::SetCurrentFolder(before);
 }

@@ -47,7 +47,7 @@ TEST(DravonixCommandLine, RestoreModeValues)
         const wchar_t* argument;
         RestoreModeKind mode;
     } cases[] = {
-        {L"/RESTOREPRJ:yes", RestoreModeKind::Yes}, {L"/RESTOREPRJ:No", RestoreModeKind::No},
+        {L"/RESTOREPRJ:yes", RestoreModeKind::Yes},        {L"/RESTOREPRJ:No", RestoreModeKind::No},
         {L"/RESTOREPRJ:maybe", RestoreModeKind::NotGiven}, {L"/RESTOREPRJ:", RestoreModeKind::NotGiven},
         {L"/RESTOREPRJ:yess", RestoreModeKind::NotGiven},
     };
@@ -125,8 +125,12 @@ TEST(DravonixCommandLine, PlanAfterTheFrame)
         bool nonInteractive;
         bool welcome;
     } cases[] = {
-        {"batch download beats change target", {L"/BATCHDOWNLOAD", L"/CHANGETARGET", L"/TGT:Other", L"p.plcprj"},
-         true, L"", true, false},
+        {"batch download beats change target",
+         {L"/BATCHDOWNLOAD", L"/CHANGETARGET", L"/TGT:Other", L"p.plcprj"},
+         true,
+         L"",
+         true,
+         false},
         {"change target with TGT", {L"/CHANGETARGET", L"/TGT:Other", L"p.plcprj"}, false, L"Other", true, false},
         {"change target without TGT does nothing", {L"/CHANGETARGET", L"p.plcprj"}, false, L"", false, false},
         {"nothing given shows the start page", {}, false, L"", false, true},
@@ -141,8 +145,7 @@ TEST(DravonixCommandLine, PlanAfterTheFrame)
         EXPECT_EQ(plan.IsBatchRun(), row.batchDownload || !row.changeTarget.empty()) << row.name;
         // A batch run whose project does not open ends with 1, the change-target run too (it used to stay
         // on the start page); the IDE started by a user stays up.
-        EXPECT_EQ(ExitCodeAfterOpen(plan, false), plan.IsBatchRun() ? std::optional<int>(1) : std::nullopt)
-            << row.name;
+        EXPECT_EQ(ExitCodeAfterOpen(plan, false), plan.IsBatchRun() ? std::optional<int>(1) : std::nullopt) << row.name;
         EXPECT_EQ(ExitCodeAfterOpen(plan, true), std::nullopt) << row.name;
     }
 }

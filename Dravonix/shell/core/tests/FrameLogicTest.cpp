@@ -45,13 +45,25 @@ TEST(FramePlacement, WinPosRule)
     } cases[] = {
         {"WinPos 3 (default) ignores the rectangle", -1, {10, 10, 500, 400}, SW_SHOWNORMAL, SW_SHOWMAXIMIZED, false},
         {"WinPos 1 takes the rectangle", SW_SHOWNORMAL, {10, 20, 500, 400}, SW_SHOWNORMAL, SW_SHOWNORMAL, true},
-        {"an off-screen rectangle keeps the default", SW_SHOWNORMAL, {2000, 20, 2500, 400}, SW_SHOW, SW_SHOWNORMAL,
+        {"an off-screen rectangle keeps the default",
+         SW_SHOWNORMAL,
+         {2000, 20, 2500, 400},
+         SW_SHOW,
+         SW_SHOWNORMAL,
          false},
         {"four zeros keep the default", SW_SHOWNORMAL, {0, 0, 0, 0}, SW_SHOWDEFAULT, SW_SHOWNORMAL, false},
-        {"a minimised start stays minimised", SW_SHOWMAXIMIZED, {10, 20, 500, 400}, SW_SHOWMINIMIZED,
-         SW_SHOWMINIMIZED, true},
-        {"a rectangle turned inside out keeps the default", SW_SHOWNORMAL, {500, 20, 10, 400}, SW_SHOWNORMAL,
-         SW_SHOWNORMAL, false},
+        {"a minimised start stays minimised",
+         SW_SHOWMAXIMIZED,
+         {10, 20, 500, 400},
+         SW_SHOWMINIMIZED,
+         SW_SHOWMINIMIZED,
+         true},
+        {"a rectangle turned inside out keeps the default",
+         SW_SHOWNORMAL,
+         {500, 20, 10, 400},
+         SW_SHOWNORMAL,
+         SW_SHOWNORMAL,
+         false},
     };
     for (const auto& row : cases) {
         TempFolder folder;
@@ -122,16 +134,18 @@ TEST(FrameRouting, DeleteWithTheTreeFocusedReachesTheTreeFirst)
               RouteTargetKind::Frame);
     EXPECT_EQ(asked, (std::vector<RouteTargetKind>{RouteTargetKind::Focus, RouteTargetKind::Frame}));
     // Without an active pane, or with the focus elsewhere, the frame alone.
-    EXPECT_EQ(CommandRoute({false, FocusKind::TreeView, false, false}), std::vector<RouteTargetKind>{RouteTargetKind::Frame});
-    EXPECT_EQ(CommandRoute({true, FocusKind::Other, false, false}), std::vector<RouteTargetKind>{RouteTargetKind::Frame});
+    EXPECT_EQ(CommandRoute({false, FocusKind::TreeView, false, false}),
+              std::vector<RouteTargetKind>{RouteTargetKind::Frame});
+    EXPECT_EQ(CommandRoute({true, FocusKind::Other, false, false}),
+              std::vector<RouteTargetKind>{RouteTargetKind::Frame});
     EXPECT_EQ(CommandRoute({true, FocusKind::Other, true, true}),
               (std::vector<RouteTargetKind>{RouteTargetKind::LocalVarsView, RouteTargetKind::Frame}));
 }
 
 TEST(FramePrompt, HashesGiveTheBasePrompt)
 {
-    static const qe::ResourceStringEntry kPrompts[] = {{59001, L"Open a project\nOpen"}, {59002, L"####"},
-                                                       {59003, L""}};
+    static const qe::ResourceStringEntry kPrompts[] = {
+        {59001, L"Open a project\nOpen"}, {59002, L"####"}, {59003, L""}};
     qe::RegisterResourceStrings(nullptr, kPrompts, std::size(kPrompts));
     EXPECT_EQ(CommandPrompt(59001), std::optional<std::wstring>(L"Open a project"));
     EXPECT_EQ(CommandPrompt(59002), std::nullopt);

@@ -88,9 +88,8 @@ TEST(OutputLines, DoubleClickBelowTheTextSelectsNothing)
         int y;
         long line;
     } cases[] = {
-        {0, 0, 0}, {0, 15, 0}, {0, 16, 1}, {1, 0, 1},
-        {0, 32, -1},  // the empty line after the final line end
-        {0, 500, -1}, // far below the last line
+        {0, 0, 0},    {0, 15, 0}, {0, 16, 1}, {1, 0, 1}, {0, 32, -1}, // the empty line after the final line end
+        {0, 500, -1},                                                 // far below the last line
         {0, -3, -1},
     };
     for (const auto& row : cases)

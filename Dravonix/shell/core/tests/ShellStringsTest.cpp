@@ -28,7 +28,8 @@ TEST(ShellStrings, CustomisationStringsMakeXmlProjectsTheDefault)
 TEST(ShellStrings, TheDictionaryTranslatesEveryRead)
 {
     TempFolder temp;
-    temp.Write("lang-de.dict", "Can't open file : %s.\tDatei %s kann nicht ge\xC3\xB6" "ffnet werden.\n");
+    temp.Write("lang-de.dict", "Can't open file : %s.\tDatei %s kann nicht ge\xC3\xB6"
+                               "ffnet werden.\n");
     {
         CDictionaryMng dictionary(temp.path());
         ASSERT_TRUE(dictionary.LoadLanguage(L"de"));

@@ -34,7 +34,8 @@ PROGRAM Lift
 VAR height : INT; END_VAR
 height := 2;
 END_PROGRAM
-)", L"tree");
+)",
+                           L"tree");
     ASSERT_TRUE(reader.ReadModule(module, nullptr));
 
     CProjectTreeModel model;
