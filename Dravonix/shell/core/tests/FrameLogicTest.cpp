@@ -79,8 +79,9 @@ TEST(FramePlacement, WinPosRule)
         const Placement placement = ResolveStartPlacement(profile, row.processShow, 1280, 1024);
         EXPECT_EQ(placement.showCommand, row.showCommand) << row.name;
         EXPECT_EQ(placement.rect.has_value(), row.moved) << row.name;
-        if (row.moved)
+        if (row.moved) {
             EXPECT_EQ(*placement.rect, row.stored) << row.name;
+        }
     }
 }
 
