@@ -85,6 +85,11 @@ TEST(DravonixCommandLine, EmptyValuesAreTakenAndKeepTheBatchFromRunning)
     const CommandLinePlan plan = MakeCommandLinePlan(c);
     EXPECT_TRUE(plan.showWelcomePage); // the IDE starts normally
 
+    Fixture n;
+    auto newWithoutTarget = n.Parse(L"", {L"/NEWPRJ:Belt", L"/DESTDIR:/tmp/x"});
+    EXPECT_FALSE(newWithoutTarget.CreatesNewProject());
+    EXPECT_TRUE(MakeCommandLinePlan(newWithoutTarget).showWelcomePage); // creates nothing, starts normally
+
     Fixture g;
     auto batch = g.Parse(L"", {L"/BATCHNEWPRJ:Belt", L"/DESTDIR:/tmp/x", L"/TGT:ArmCortex", L"/NEWPRJ:Other"});
     // NEWPRJ after BATCHNEWPRJ renames the project but leaves the batch flag.
