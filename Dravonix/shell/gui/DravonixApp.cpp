@@ -1,5 +1,7 @@
 #include "Dravonix/shell/gui/DravonixApp.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <wx/dirdlg.h>
@@ -135,7 +137,20 @@ bool CDravonixApp::InitInstance(int exitCode)
         return false;
     BindAppCommands();
     RunCommandLinePlan();
+    // The start-up benchmark's signal (bench/ide_start): the first idle time, then the frame closes.
+    if (const char* first = std::getenv("DRAVONIX_FIRST_IDLE_EXIT"); first && *first == '1')
+        Bind(wxEVT_IDLE, &CDravonixApp::OnFirstIdle, this);
     return true;
+}
+
+void CDravonixApp::OnFirstIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    Unbind(wxEVT_IDLE, &CDravonixApp::OnFirstIdle, this);
+    std::printf("first idle\n");
+    std::fflush(stdout);
+    if (m_frame)
+        m_frame->Close(true);
 }
 
 void CDravonixApp::RunCommandLinePlan()

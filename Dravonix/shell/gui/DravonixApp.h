@@ -68,6 +68,7 @@ private:
 
     void RunCommandLinePlan();
     void BindAppCommands();
+    void OnFirstIdle(wxIdleEvent& event);
 
     // The code the process ends with when a registration, batch creation or batch run decided it (-1: none).
     void SetProcessExitCode(int code) { m_processExitCode = code; }

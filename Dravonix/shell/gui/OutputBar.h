@@ -10,18 +10,23 @@
 // click notifies NM_RCLICK; Ctrl+C copies.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "Dravonix/shell/core/OutputLines.h"
 
 // The notifications a text tab gives its owner (the main frame).
 enum class OutputNotify { DoubleClick, RightClick };
+
+// Lines written into the window in one turn of the event loop at most (the rest follows in the next turns).
+inline constexpr std::size_t kSyncChunkLines = 8192;
 
 class CDockOutputWnd : public wxTextCtrl, public COutWindow {
 public:
@@ -34,8 +39,8 @@ public:
     void AddText(const std::wstring& text) override;
     std::wstring GetSelectedLine() override;
 
-    // Takes the lines written since the last sync into the window now (the UI thread; also run by the event
-    // loop after each write). Answers whether the window changed.
+    // Takes the lines written since the last sync and writes at most kSyncChunkLines of them into the window (the
+    // UI thread; the event loop runs it after writes, and again while lines wait). Answers whether it changed.
     bool Sync();
     COutputLines& Lines() { return m_model.Lines(); }
     void SetNotify(NotifyFunc notify) { m_notify = std::move(notify); }
@@ -53,6 +58,9 @@ private:
     COutputTabModel m_model;
     std::uint64_t m_shownRevision = 0;
     std::size_t m_shownLines = 0; // lines now in the window (the last one possibly partial)
+    bool m_endsWithBreak = false; // the window's text ends with the line break before line m_shownLines
+    std::deque<std::wstring> m_backlog; // lines from m_shownLines on, not yet in the window
+    wxTimer m_more;                     // the next chunk of the backlog
     std::atomic<bool> m_syncPending{false};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     NotifyFunc m_notify;
