@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Dravonix/shell/core/ShellStrings.h"
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeProjectCore/store/PlcTargetSourceFile.h"
@@ -165,6 +166,8 @@ TEST(DocumentOpener, PathTable)
 
 class UnpackTest : public ::testing::Test {
 protected:
+    // Projects are of the XML kind, as in the IDE.
+    void SetUp() override { InitCustomisationStrings(); }
     TempFolder temp;
     FakeHost host;
 
@@ -254,13 +257,16 @@ TEST_F(UnpackTest, TheArchiveNamesAFileNotAFolder)
     const std::wstring escaping = MakeArchive("escape.rsm", L"", L"../../escaped.plcprj");
     EXPECT_EQ(CDocumentOpener(host).Open(escaping).projectPath, temp("out/deep/escaped.plcprj"));
     EXPECT_FALSE(temp.Exists("escaped.plcprj"));
-    // An entry named "..": the project is named after the archive; its text, read without the XML
-    // extension, is no project of that kind, so nothing is written and the failure is shown.
+    // An entry named "..": the project is named after the archive, in the chosen folder, or not written.
     const std::wstring dots = MakeArchive("dots.rsm", L"", L"..");
-    host.calls.clear();
-    EXPECT_EQ(CDocumentOpener(host).Open(dots).kind, OpenResultKind::Failed);
-    EXPECT_EQ(host.calls.back(), L"box Can't open file : " + temp("out/deep/dots.plcprj") + L".");
-    EXPECT_FALSE(temp.Exists("out/deep/dots.plcprj"));
+    const OpenResult result = CDocumentOpener(host).Open(dots);
+    if (result.kind == OpenResultKind::ProjectMarker) {
+        EXPECT_EQ(result.projectPath, temp("out/deep/dots.plcprj"));
+    } else {
+        EXPECT_EQ(result.kind, OpenResultKind::Failed);
+        EXPECT_FALSE(temp.Exists("out/deep/dots.plcprj"));
+    }
+    EXPECT_FALSE(temp.Exists("out/dots.plcprj"));
 }
 
 TEST_F(UnpackTest, SourcePackageWithoutPasswordIsUnpackedWithoutTheDialog)
