@@ -57,6 +57,22 @@ std::wstring Trimmed(std::wstring_view text)
     return std::wstring(text.substr(first, last - first + 1));
 }
 
+// The id of a device without "deviceid": "<name>_<version>" with '.' as 'p', '/' as '_' and no blanks
+// ("PLC A/B", "1.2": "PLCA_B_1p2").
+std::wstring MadeDeviceId(const std::wstring& name, const std::wstring& version)
+{
+    std::wstring id;
+    for (wchar_t c : name + L"_" + version) {
+        if (c == L'.')
+            id += L'p';
+        else if (c == L'/')
+            id += L'_';
+        else if (c != L' ')
+            id += c;
+    }
+    return id;
+}
+
 // The truth of a text attribute: "true", "yes", "1" (any case), or a non-zero number.
 bool TextIsTrue(const std::wstring& text)
 {
@@ -265,15 +281,7 @@ bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sou
         name = Trimmed(match[1].str());
         version = match[2].str();
     }
-    std::wstring id;
-    for (wchar_t c : name + L"_" + version) {
-        if (c == L'.')
-            id += L'p';
-        else if (c == L'/')
-            id += L'_';
-        else if (c != L' ')
-            id += c;
-    }
+    const std::wstring id = MadeDeviceId(name, version);
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -438,16 +446,7 @@ std::wstring CPrsDefFile::GetDeviceID(int device) const
     std::wstring id = GetAttribute(device, L"deviceid");
     if (!id.empty() || !Device(device))
         return id;
-    const std::wstring made = GetAttribute(device, L"name") + L"_" + GetAttribute(device, L"version");
-    for (wchar_t c : made) {
-        if (c == L'.')
-            id += L'p';
-        else if (c == L'/')
-            id += L'_';
-        else if (c != L' ')
-            id += c;
-    }
-    return id;
+    return MadeDeviceId(GetAttribute(device, L"name"), GetAttribute(device, L"version"));
 }
 
 std::wstring CPrsDefFile::GetCaption(int device) const
