@@ -1,5 +1,7 @@
 #include "Dravonix/shell/gui/Documents.h"
 
+#include <filesystem>
+
 #include <wx/aui/tabmdi.h>
 #include <wx/file.h>
 #include <wx/textctrl.h>
@@ -60,8 +62,11 @@ bool CDravonixDoc::OnNewDocument()
 bool CDravonixDoc::DoOpenDocument(const wxString& file)
 {
     wxTextCtrl* text = GetText();
+    std::error_code ec;
+    if (!text || !std::filesystem::is_regular_file(std::filesystem::path(file.utf8_string()), ec))
+        return false;
     wxFile in;
-    if (!text || !in.Open(file))
+    if (!in.Open(file))
         return false;
     const wxFileOffset length = in.Length();
     if (length < 0 || length > kMaxTextFileBytes)

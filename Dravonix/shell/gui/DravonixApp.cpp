@@ -14,7 +14,9 @@
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
+#include "QeAssist/HelpMng.h"
 #include "QeBase/ProgramError.h"
+#include "QeLexicon/DictionaryMng.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/CustomOption.h"
@@ -191,6 +193,7 @@ bool CDravonixApp::CreateMainFrame(bool topMost)
     }
     m_frame = frame;
     SetMainFrame(frame);
+    InitHelp();
     SetTopWindow(frame);
     frame->RestoreWindowPlacement(qe::shell::kShowNormal);
     frame->Show();
@@ -198,9 +201,24 @@ bool CDravonixApp::CreateMainFrame(bool topMost)
     return true;
 }
 
+void CDravonixApp::InitHelp()
+{
+    const std::filesystem::path docs = std::filesystem::path(qe::Utf8FromWide(GetProgramFolder())) / "Docs";
+    const std::wstring language = CDictionaryMng::GetGlobal() ? CDictionaryMng::GetGlobal()->GetLang() : L"";
+    m_help = std::make_unique<CHelpMng>(qe::WideFromUtf8(docs.string()), LoadTranslatedString(137), language,
+                                        Parameters().applicationName + L" Help");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(docs, ec))
+        if (entry.path().extension() == ".xml")
+            m_help->LoadHelpItems(qe::WideFromUtf8(entry.path().string()));
+    SetHelp(m_help.get());
+}
+
 int CDravonixApp::ExitInstance()
 {
     m_catalogue.Release();
+    SetHelp(nullptr);
+    m_help.reset();
     const int code = qe::shell::CQeFrameworkApp::ExitInstance();
     return m_processExitCode >= 0 ? m_processExitCode : code;
 }

@@ -14,6 +14,7 @@
 #include "QeShell/gui/FrameworkApp.h"
 
 class CMainFrame;
+class CHelpMng;
 
 class CDravonixApp : public qe::shell::CQeFrameworkApp, private IDocumentOpenHost {
 public:
@@ -68,12 +69,15 @@ private:
 
     void RunCommandLinePlan();
     void BindAppCommands();
+    // The help manager over the program folder's "Docs" (the manual of string 137 and its "*.xml" items).
+    void InitHelp();
     void OnFirstIdle(wxIdleEvent& event);
 
     // The code the process ends with when a registration, batch creation or batch run decided it (-1: none).
     void SetProcessExitCode(int code) { m_processExitCode = code; }
 
     CPrsDefFile m_catalogue;
+    std::unique_ptr<CHelpMng> m_help;
     int m_processExitCode = -1;
     CDravonixCommandLine m_commandLine;
     CMainFrame* m_frame = nullptr;

@@ -12,6 +12,7 @@
 #include <wx/statusbr.h>
 
 #include "Dravonix/debugwin/gui/DebugPanes.h"
+#include "Dravonix/graph/GraphicSettings.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
@@ -215,6 +216,10 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     const int widths[] = {-1, 220, 140};
     status->SetStatusWidths(3, widths);
     status->SetStatusText("Ready", 0);
+    // The dark look of the graphic settings: the frame's decorations and the output tabs follow it.
+    CGraphicSettings graphics;
+    graphics.Load(qe::Profile::Application());
+    SetDarkDecorations(graphics.m_darkTheme);
     BuildMenus();
     BuildToolBars();
     BuildPanes();
