@@ -14,6 +14,7 @@
 #include <wx/wx.h>
 
 #include "Dravonix/shell/gui/OutputBar.h"
+#include "WxBenchMain.h"
 
 namespace {
 constexpr int kLines = 100000;
@@ -89,23 +90,15 @@ void BareAppendText(benchmark::State& state)
 
 BENCHMARK(OutputTab)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond);
-BENCHMARK(BareAppendText)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BareAppendText)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    wxTheApp->CallOnInit();
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    wxEntryCleanup();
-    return 0;
+    return RunWxBenchmarks(argc, argv);
 }

@@ -11,7 +11,8 @@ class CWatchManager;
 
 class CDebugPane : public CEmptyPane {
 public:
-    CDebugPane(wxWindow* parent, const wxString& hint, const wxString& name) : CEmptyPane(parent, wxID_ANY, hint, name) {}
+    CDebugPane(wxWindow* parent, const wxString& hint, const wxString& name) : CEmptyPane(parent, wxID_ANY, hint, name)
+    {}
     void SetPrjManager(CPrjManager* manager) { m_manager = manager; }
     void SetWatchManager(CWatchManager* watch) { m_watch = watch; }
     CPrjManager* GetPrjManager() const { return m_manager; }

@@ -9,8 +9,8 @@ CPSOption::CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings
                      const std::wstring& libraryLanguagePath)
     : m_settings(settings), m_tools(tools), m_libraryLanguagePath(libraryLanguagePath)
 {
-    Create(parent, wxID_ANY, caption, wxDefaultPosition, wxSize(560, 420),
-           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "optionSheet");
+    Create(parent, wxID_ANY, caption, wxDefaultPosition, wxSize(560, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+           "optionSheet");
     // The sheet shows its frame and buttons; the pages of the editors, the build and the connection are added
     // by the subsystems that own those options.
     auto* empty = new CEmptyPane(GetBookCtrl(), wxID_ANY, "No option pages are installed", "noOptionPages");

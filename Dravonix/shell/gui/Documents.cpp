@@ -131,16 +131,19 @@ bool CDravonixView::OnCreate(wxDocument* doc, long)
     return true;
 }
 
-bool CDravonixView::OnClose(bool deleteWindow)
+bool CloseViewFrame(wxView& view, bool deleteWindow)
 {
-    if (!wxView::OnClose(deleteWindow))
-        return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    view.Activate(false);
+    if (deleteWindow && view.GetFrame()) {
+        view.GetFrame()->Destroy();
+        view.SetFrame(nullptr);
     }
     return true;
+}
+
+bool CDravonixView::OnClose(bool deleteWindow)
+{
+    return wxView::OnClose(deleteWindow) && CloseViewFrame(*this, deleteWindow);
 }
 
 // ---- editor stand-ins
@@ -160,14 +163,7 @@ bool CEditorStandInView::OnCreate(wxDocument* doc, long)
 
 bool CEditorStandInView::OnClose(bool deleteWindow)
 {
-    if (!wxView::OnClose(deleteWindow))
-        return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
-    }
-    return true;
+    return wxView::OnClose(deleteWindow) && CloseViewFrame(*this, deleteWindow);
 }
 
 wxDocTemplate* CreateTextTemplate(wxDocManager& manager)

@@ -51,6 +51,9 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CEditorStandInView);
 };
 
+// Deactivates the view and destroys its child frame (with deleteWindow); the views' OnClose after wx's own.
+bool CloseViewFrame(wxView& view, bool deleteWindow);
+
 // One row of the template table.
 struct TemplateRow {
     int resource;

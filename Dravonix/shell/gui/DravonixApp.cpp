@@ -232,8 +232,8 @@ void CDravonixApp::BindAppCommands()
     m_frame->Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnFileNew(); }, ids::kFileNew);
     // The active document's commands (wx's ids inside the document manager).
-    for (auto [ours, theirs] : {std::pair{ids::kFileSave, wxID_SAVE}, {ids::kFileSaveAs, wxID_SAVEAS},
-                                {ids::kFileClose, wxID_CLOSE}}) {
+    for (auto [ours, theirs] :
+         {std::pair{ids::kFileSave, wxID_SAVE}, {ids::kFileSaveAs, wxID_SAVEAS}, {ids::kFileClose, wxID_CLOSE}}) {
         m_frame->Bind(
             wxEVT_MENU,
             [this, id = theirs](wxCommandEvent&) {
@@ -242,14 +242,16 @@ void CDravonixApp::BindAppCommands()
             },
             ours);
     }
-    for (auto [ours, theirs] : {std::pair{ids::kEditUndo, wxID_UNDO}, {ids::kEditCut, wxID_CUT},
-                                {ids::kEditCopy, wxID_COPY}, {ids::kEditPaste, wxID_PASTE}}) {
+    for (auto [ours, theirs] : {std::pair{ids::kEditUndo, wxID_UNDO},
+                                {ids::kEditCut, wxID_CUT},
+                                {ids::kEditCopy, wxID_COPY},
+                                {ids::kEditPaste, wxID_PASTE}}) {
         m_frame->Bind(
             wxEVT_MENU,
             [id = theirs](wxCommandEvent&) {
                 if (auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
-                    id == wxID_UNDO ? text->Undo()
-                    : id == wxID_CUT ? text->Cut()
+                    id == wxID_UNDO   ? text->Undo()
+                    : id == wxID_CUT  ? text->Cut()
                     : id == wxID_COPY ? text->Copy()
                                       : text->Paste();
                 }
@@ -314,8 +316,7 @@ int CDravonixApp::MessageBox(const std::wstring& text, unsigned flags)
 
 std::wstring CDravonixApp::GetImportSourceConnString() const
 {
-    return m_frame && m_frame->GetPrjManager() ? m_frame->GetPrjManager()->GetImportSourceConnString()
-                                               : std::wstring();
+    return m_frame && m_frame->GetPrjManager() ? m_frame->GetPrjManager()->GetImportSourceConnString() : std::wstring();
 }
 
 void CDravonixApp::SetPendingConnection(const std::wstring& connection)
@@ -375,8 +376,7 @@ bool CDravonixApp::RegisterFileTypes(const std::wstring& programPath)
 {
     qe::RegistryHive& hive = qe::RegistryHive::Process();
     const std::wstring typeId = kTypeId;
-    if (!hive.SetString(qe::RegRoot::ClassesRoot, typeId + L"\\shell\\open\\command", L"",
-                        programPath + L" \"%1\""))
+    if (!hive.SetString(qe::RegRoot::ClassesRoot, typeId + L"\\shell\\open\\command", L"", programPath + L" \"%1\""))
         return false;
     bool ok = hive.SetString(qe::RegRoot::ClassesRoot, typeId + L"\\DefaultIcon", L"", programPath + L",0");
     for (const std::wstring& extension : ProjectExtensions())

@@ -50,11 +50,10 @@ const char* const kSvgCompile =
     R"(<rect x="1" y="9" width="9" height="5" rx="1" fill="#5a6b7d"/>)"
     R"(<path d="M6 9 L12 3 L14 5 L8 11 Z" fill="#c98a2b" stroke="#6b4a16" stroke-width="0.8"/>)"
     R"(<path d="M11 2 L15 6" stroke="#333" stroke-width="1.6"/></svg>)";
-const char* const kSvgWatch =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
-    R"(<circle cx="4.5" cy="9" r="3" fill="none" stroke="#2d5f8b" stroke-width="1.6"/>)"
-    R"(<circle cx="11.5" cy="9" r="3" fill="none" stroke="#2d5f8b" stroke-width="1.6"/>)"
-    R"(<path d="M7.5 9 L8.5 9" stroke="#2d5f8b" stroke-width="1.6"/></svg>)";
+const char* const kSvgWatch = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+                              R"(<circle cx="4.5" cy="9" r="3" fill="none" stroke="#2d5f8b" stroke-width="1.6"/>)"
+                              R"(<circle cx="11.5" cy="9" r="3" fill="none" stroke="#2d5f8b" stroke-width="1.6"/>)"
+                              R"(<path d="M7.5 9 L8.5 9" stroke="#2d5f8b" stroke-width="1.6"/></svg>)";
 const char* const kSvgScope =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
     R"(<rect x="1" y="2" width="14" height="12" rx="1" fill="#1f2a22" stroke="#555"/>)"
@@ -64,10 +63,9 @@ const char* const kSvgRuntime =
     R"(<rect x="2" y="1" width="12" height="14" rx="1" fill="#d9dde2" stroke="#5a6b7d"/>)"
     R"(<rect x="4" y="3" width="8" height="3" fill="#3c8f4a"/><rect x="4" y="8" width="3" height="2" fill="#5a6b7d"/>)"
     R"(<rect x="9" y="8" width="3" height="2" fill="#5a6b7d"/><rect x="4" y="11" width="8" height="2" fill="#5a6b7d"/></svg>)";
-const char* const kSvgOutput =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
-    R"(<rect x="1" y="2" width="14" height="12" rx="1" fill="#fff" stroke="#5a6b7d"/>)"
-    R"(<path d="M3 5 H12 M3 8 H10 M3 11 H13" stroke="#5a6b7d" stroke-width="1.2"/></svg>)";
+const char* const kSvgOutput = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+                               R"(<rect x="1" y="2" width="14" height="12" rx="1" fill="#fff" stroke="#5a6b7d"/>)"
+                               R"(<path d="M3 5 H12 M3 8 H10 M3 11 H13" stroke="#5a6b7d" stroke-width="1.2"/></svg>)";
 const char* const kSvgProjectTree =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
     R"(<rect x="1" y="1" width="6" height="4" fill="#c98a2b"/><rect x="7" y="6" width="8" height="3" fill="#2d5f8b"/>)"
@@ -166,8 +164,7 @@ int CFrameMessageTarget::MessageBox(const std::wstring& text, const std::wstring
     if (wxThread::IsMain())
         return m_frame.ShowBox(text, caption, flags);
     BoxRequest request{text, caption, flags};
-    return static_cast<int>(
-        m_target.Send(ids::WM_APP_MESSAGEBOX, reinterpret_cast<qe::WPARAM>(&request), 0));
+    return static_cast<int>(m_target.Send(ids::WM_APP_MESSAGEBOX, reinterpret_cast<qe::WPARAM>(&request), 0));
 }
 
 // ---- construction
@@ -555,8 +552,7 @@ void CMainFrame::BindCommands()
         },
         ids::kOutputClear);
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { TogglePaneCommand(ids::kPaneOutput, "OnOutputHide"); },
-        ids::kOutputHide);
+        wxEVT_MENU, [this](wxCommandEvent&) { TogglePaneCommand(ids::kPaneOutput, "OnOutputHide"); }, ids::kOutputHide);
     // Window commands.
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { ActivateNext(); }, ids::kViewNextDoc);
@@ -568,8 +564,7 @@ void CMainFrame::BindCommands()
         },
         ids::kViewCloseCurrDoc);
     Bind(
-        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); },
-        ids::kViewCloseCurrDoc);
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); }, ids::kViewCloseCurrDoc);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { Cascade(); }, ids::kWindowCascade);
     Bind(
@@ -577,9 +572,7 @@ void CMainFrame::BindCommands()
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { WinHelp(0, 3); }, ids::kHelpIndex);
     Bind(
-        wxEVT_MENU,
-        [](wxCommandEvent&) { wxLaunchDefaultBrowser(wxString(LoadTranslatedString(119))); },
-        ids::kHelpKb);
+        wxEVT_MENU, [](wxCommandEvent&) { wxLaunchDefaultBrowser(wxString(LoadTranslatedString(119))); }, ids::kHelpKb);
     // Commands of a document that is not there.
     for (int id : {ids::kFileSave, ids::kFileSaveAs, ids::kFileClose, ids::kEditUndo, ids::kEditCut, ids::kEditCopy,
                    ids::kEditPaste})

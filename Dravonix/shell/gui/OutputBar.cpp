@@ -96,7 +96,8 @@ bool CDockOutputWnd::Sync()
             Remove(from < 0 ? 0 : from, GetLastPosition());
             m_shownLines = update.firstLine;
             m_endsWithBreak = m_shownLines > 0;
-            m_backlog.assign(std::make_move_iterator(update.lines.begin()), std::make_move_iterator(update.lines.end()));
+            m_backlog.assign(std::make_move_iterator(update.lines.begin()),
+                             std::make_move_iterator(update.lines.end()));
         } else {
             // The backlog holds the lines from m_shownLines on: keep those before the first changed one.
             m_backlog.resize(std::min(m_backlog.size(), update.firstLine - m_shownLines));
@@ -175,8 +176,7 @@ void CDockOutputWnd::OnKey(wxKeyEvent& event)
 COutputBar::COutputBar(wxWindow* parent, bool dark)
     : wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM | wxNB_NOPAGETHEME, "outputBar"),
       m_dark(dark)
-{
-}
+{}
 
 wxWindow* COutputBar::AddTab(int index, const wxString& caption, int controlId, bool text)
 {

@@ -57,8 +57,8 @@ private:
 
     COutputTabModel m_model;
     std::uint64_t m_shownRevision = 0;
-    std::size_t m_shownLines = 0; // lines now in the window (the last one possibly partial)
-    bool m_endsWithBreak = false; // the window's text ends with the line break before line m_shownLines
+    std::size_t m_shownLines = 0;       // lines now in the window (the last one possibly partial)
+    bool m_endsWithBreak = false;       // the window's text ends with the line break before line m_shownLines
     std::deque<std::wstring> m_backlog; // lines from m_shownLines on, not yet in the window
     wxTimer m_more;                     // the next chunk of the backlog
     std::atomic<bool> m_syncPending{false};

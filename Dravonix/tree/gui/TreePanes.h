@@ -45,8 +45,7 @@ class CCrossRefView : public CEmptyPane {
 public:
     explicit CCrossRefView(wxWindow* parent)
         : CEmptyPane(parent, wxID_ANY, "Build the project to see cross references", "crossReference")
-    {
-    }
+    {}
     void ClearList() {}
     void FillSymbolList(bool) {}
 };
