@@ -311,7 +311,7 @@ std::optional<std::wstring> CDravonixApp::ChooseFolder(const std::wstring& promp
 
 int CDravonixApp::MessageBox(const std::wstring& text, unsigned flags)
 {
-    return m_frame ? m_frame->ShowBox(text, {}, flags) : MessageBox(text, Parameters().applicationName, flags);
+    return MessageBox(text, Parameters().applicationName, flags);
 }
 
 std::wstring CDravonixApp::GetImportSourceConnString() const
@@ -347,6 +347,27 @@ void CDravonixApp::ShowWelcomePage()
     if (m_noWelcome)
         return;
     ShowStartPage();
+}
+
+int CDravonixApp::MessageBox(const std::wstring& text, const std::wstring& caption, std::uint32_t type)
+{
+    if (m_commandLine.m_topMost)
+        type |= qe::shell::kMbSystemModal;
+    return qe::shell::CQeFrameworkApp::MessageBox(text, caption, type);
+}
+
+int CDravonixApp::FrameworkMessageBox(const std::wstring& text, std::uint32_t type)
+{
+    return MessageBox(text, Parameters().applicationName, type);
+}
+
+int CDravonixApp::OnTemplateLoadError(pugi::xml_node element, const std::wstring& templateId)
+{
+    const std::wstring text = FormatTranslatedString(199, nullptr, templateId);
+    if (MessageBox(text, Parameters().applicationName, qe::shell::kMbYesNo | qe::shell::kMbIconWarning) ==
+        qe::shell::kIdYes)
+        return 0;
+    return qe::shell::CQeFrameworkApp::OnTemplateLoadError(element, templateId);
 }
 
 std::wstring CDravonixApp::GetFrameworkDocTitle() const

@@ -32,12 +32,16 @@ public:
     const CDravonixCommandLine& GetCommandLine() const { return m_commandLine; }
 
     std::wstring GetProgramFolder() const override;
-    using qe::shell::CQeFrameworkApp::MessageBox;
 
     // The framework slots.
     bool OpenDocumentFile(const std::wstring& path) override;
     void AddToRecentFileList(const std::wstring& path) override;
     std::wstring GetFrameworkDocTitle() const override;
+    // Message boxes of the framework and the application: system-modal while the IDE runs top-most.
+    int MessageBox(const std::wstring& text, const std::wstring& caption, std::uint32_t type) override;
+    int FrameworkMessageBox(const std::wstring& text, std::uint32_t type) override;
+    // A device template the catalogue cannot give: Yes keeps the element (0), No leaves it to the framework.
+    int OnTemplateLoadError(pugi::xml_node element, const std::wstring& templateId) override;
     void CloseAllWindows() override;
     void SetWorkspaceStatusText(const std::wstring& text) override;
     std::wstring GetWorkspaceStatusText() const override;
