@@ -215,7 +215,9 @@ def placement_rules():
 
 
 def options_and_about(config):
-    # What scripts/run starts on a desktop: the IDE on a copy of the example project.
+    # What scripts/run starts on a desktop: the IDE on a copy of the example project (made afresh here: a copy
+    # left by a killed run would ask whether to restore its backup).
+    shutil.rmtree(os.path.join(os.path.dirname(BIN), "ide-example"), ignore_errors=True)
     ide = Ide(config, os.path.dirname(BIN), program=os.path.join(ROOT, "Dravonix", "run_ide.sh"))
     check(ide.window is not None, "run_ide.sh (scripts/run with DISPLAY) starts dravonix")
     check(wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15) is not None,
