@@ -26,7 +26,7 @@
 enum class OutputNotify { DoubleClick, RightClick };
 
 // Lines written into the window in one turn of the event loop at most (the rest follows in the next turns).
-inline constexpr std::size_t kSyncChunkLines = 8192;
+inline constexpr std::size_t kSyncChunkLines = 2048;
 
 class CDockOutputWnd : public wxTextCtrl, public COutWindow {
 public:
