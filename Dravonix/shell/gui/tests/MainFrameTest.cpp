@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTest/GuiTest.h"
@@ -25,6 +28,7 @@
 using namespace qe::shell;
 
 namespace {
+// The application of the tests: its message boxes answer as the test says, and are recorded.
 class TestApp : public CQeFrameworkApp {
 public:
     TestApp()
@@ -34,7 +38,35 @@ public:
         p.showSplash = false;
         SetParameters(p);
     }
+    int MessageBox(const std::wstring& text, const std::wstring&, std::uint32_t) override
+    {
+        asked.push_back(text);
+        return answer;
+    }
+    int answer = kIdNo;
+    std::vector<std::wstring> asked;
 };
+
+// A copy of the example project in the folder; the path of its project file.
+std::filesystem::path CopyExample(const std::filesystem::path& folder, const char* name)
+{
+    const std::filesystem::path target = folder / name;
+    // QE_TEST_DATA is Dravonix/shell/gui/tests/data (which need not exist).
+    const std::filesystem::path example =
+        (std::filesystem::path(QE_TEST_DATA) / ".." / ".." / ".." / ".." / ".." / "examples" / "conveyor")
+            .lexically_normal();
+    std::filesystem::copy(example, target, std::filesystem::copy_options::recursive);
+    return target / "conveyor.plcprj";
+}
+
+// The path as the main window's private messages carry it: a heap copy the receiver frees with free().
+qe::WPARAM HeapPath(const std::filesystem::path& path)
+{
+    const std::wstring text = path.wstring();
+    auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
+    std::wcscpy(copy, text.c_str());
+    return reinterpret_cast<qe::WPARAM>(copy);
+}
 
 // The system's command ids lie above the range wx's menus check for (as the framework application passes it
 // over, the test executable's own application does too); any other failed check fails the test.
@@ -65,6 +97,7 @@ protected:
     }
     void TearDown() override
     {
+        app->answer = kIdNo;
         app->GetDocManager()->CloseDocuments(true);
         frame->SetPrintPreview(false);
         frame->SetAutomationLocks(0);
@@ -280,4 +313,39 @@ TEST_F(MainFrameTest, SettingsAreReadAgainWhenApplied)
     frame->ApplySettings();
     EXPECT_EQ(frame->GetAutosavePeriod(), 300000);
     EXPECT_EQ(frame->GetCommandPrompt(ids::kOptions), "Change the environment options");
+}
+
+TEST_F(MainFrameTest, ARefusedCloseKeepsTheModifiedProjectUnderTheOpenRequestAndTheFrameClose)
+{
+    TempFolder folder;
+    const std::filesystem::path first = CopyExample(folder.path(), "first");
+    const std::filesystem::path second = CopyExample(folder.path(), "second");
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(first.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    manager.SetModifiedFlag(true);
+    auto openPath = [&] { return std::filesystem::path(manager.GetWorkspace().GetPathName()); };
+
+    // Cancel at the save question: the open project stays, the other one is not opened.
+    app->answer = kIdCancel;
+    frame->GetMessageTarget().Send(ids::WM_OPEN_PROJECT, HeapPath(second), 1);
+    qetest::Pump();
+    EXPECT_EQ(app->asked.size(), 1u);
+    EXPECT_TRUE(manager.IsOpen());
+    EXPECT_TRUE(std::filesystem::equivalent(openPath(), first));
+    EXPECT_TRUE(manager.IsModified());
+
+    // Closing the frame asks the same and stays.
+    frame->Close();
+    qetest::Pump();
+    EXPECT_EQ(app->asked.size(), 2u);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(manager.IsOpen());
+
+    // No: the project closes unsaved and the requested one opens.
+    app->answer = kIdNo;
+    frame->GetMessageTarget().Send(ids::WM_OPEN_PROJECT, HeapPath(second), 1);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsOpen() && manager.IsPreProcessed(); }, 30000));
+    EXPECT_TRUE(std::filesystem::equivalent(openPath(), second));
+    EXPECT_NE(frame->GetTitle().Find("second"), wxNOT_FOUND);
 }
