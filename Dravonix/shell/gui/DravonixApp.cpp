@@ -163,20 +163,19 @@ void CDravonixApp::RunCommandLinePlan()
         m_frame->GetPrjManager()->SetAutoUpdateLibs(true);
     m_frame->SetBatchDownload(plan.batchDownload);
     m_frame->SetNonInteractive(plan.nonInteractive);
-    const bool batchRun = plan.batchDownload || !plan.changeTargetId.empty();
-    if (!plan.fileToOpen.empty()) {
-        const bool opened = OpenDocumentFile(plan.fileToOpen);
-        // A batch run whose project does not open ends at once with 1 (no project event would end it).
-        if (batchRun && !opened) {
-            SetProcessExitCode(CommandLinePlan::kOpenFailedExitCode);
-            m_frame->CallAfter([this] { m_frame->Close(true); });
-            return;
-        }
-    } else if (batchRun) {
-        SetProcessExitCode(CommandLinePlan::kOpenFailedExitCode);
+    // A batch run ends with its exit code when its project does not open, now or when its preprocessing fails.
+    auto endBatchRun = [this, plan](bool opened) {
+        const std::optional<int> code = ExitCodeAfterOpen(plan, opened);
+        if (!code)
+            return false;
+        SetProcessExitCode(*code);
         m_frame->CallAfter([this] { m_frame->Close(true); });
+        return true;
+    };
+    m_frame->SetOnProjectAborted([endBatchRun] { endBatchRun(false); });
+    const bool opened = !plan.fileToOpen.empty() && OpenDocumentFile(plan.fileToOpen);
+    if (!opened && endBatchRun(false))
         return;
-    }
     if (plan.showWelcomePage)
         ShowWelcomePage();
 }

@@ -757,6 +757,8 @@ void CMainFrame::OnProjectEvent(unsigned code, long value)
         (void)prj::TakeText(value);
         UpdateTitle();
         FillProjectTree();
+        if (m_onProjectAborted)
+            m_onProjectAborted();
         break;
     case prj::PRJEVT_OBJECT_ADDED:
         (void)prj::TakeAddedObject(value);

@@ -8,6 +8,7 @@
 // carries them out with windows. Project events arrive as PRJ_EVENT_MESSAGE on the main window's message
 // target; this build reacts to the opening and closing of a project (tree, title, output) and leaves the rest
 // of the event hub to the project commands.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,8 @@ public:
     void SetBatchDownload(bool on) { m_batchDownload = on; }
     bool IsBatchDownload() const { return m_batchDownload; }
     void SetNonInteractive(bool on) { m_nonInteractive = on; }
+    // Run when the project manager abandons a project whose preprocessing failed (event 35).
+    void SetOnProjectAborted(std::function<void()> handler) { m_onProjectAborted = std::move(handler); }
     bool IsTopMost() const { return m_topMost; }
     void SetAutomationLocks(int locks) { m_closeState.automationLocks = locks; }
     void SetPrintPreview(bool on) { m_closeState.printPreview = on; }
@@ -140,6 +143,7 @@ private:
     CAsyncGraphBar* m_asyncGraph = nullptr;
     CRuntimeStatusBar* m_runtimeStatus = nullptr;
     CEmptyPane* m_properties = nullptr;
+    std::function<void()> m_onProjectAborted;
     std::wstring m_lastFolder;
     std::wstring m_pendingConnection;
     int m_restoreMode = 0;
