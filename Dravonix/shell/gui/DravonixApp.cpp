@@ -37,6 +37,15 @@ void Trace(const wchar_t* text)
     AltTraceIn0(2, text);
 }
 
+// A filter of the desktop's form ("All files (*.*)|*.*||") as the toolkit's dialog takes it (no empty pairs).
+wxString FileDialogFilter(const std::wstring& filter)
+{
+    wxString text(filter);
+    while (text.EndsWith("|"))
+        text.RemoveLast();
+    return text.empty() ? wxString("All files (*.*)|*") : text;
+}
+
 std::wstring Without(std::wstring text, wchar_t last)
 {
     if (!text.empty() && text.back() == last)
@@ -432,7 +441,7 @@ void CDravonixApp::OnFileOpen()
 {
     Trace(L"Entering CDravonixApp::OnFileOpen");
     wxFileDialog dialog(m_frame, "Open", m_frame ? wxString(m_frame->GetLastFolder()) : wxString(), wxEmptyString,
-                        "Projects (*.plcprj;*.ppjs;*.ppjx)|*.plcprj;*.ppjs;*.ppjx|All files (*.*)|*",
+                        FileDialogFilter(LoadTranslatedString(1728)),
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
