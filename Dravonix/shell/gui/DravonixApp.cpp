@@ -37,12 +37,14 @@ void Trace(const wchar_t* text)
     AltTraceIn0(2, text);
 }
 
-// A filter of the desktop's form ("All files (*.*)|*.*||") as the toolkit's dialog takes it (no empty pairs).
+// A filter of the desktop's form ("All files (*.*)|*.*||") as the toolkit's dialog takes it: no empty pairs, and
+// "*.*" as "*" (here a file name need not have a dot).
 wxString FileDialogFilter(const std::wstring& filter)
 {
     wxString text(filter);
     while (text.EndsWith("|"))
         text.RemoveLast();
+    text.Replace("|*.*", "|*");
     return text.empty() ? wxString("All files (*.*)|*") : text;
 }
 
