@@ -1,0 +1,8 @@
+// dravonix: the IDE. Everything lives in the libraries; main runs the application and answers its exit code
+// (the one a batch run or the registration stored).
+#include "Dravonix/shell/gui/DravonixApp.h"
+
+int main(int argc, char** argv)
+{
+    return qe::shell::RunFrameworkApp(new CDravonixApp, argc, argv);
+}

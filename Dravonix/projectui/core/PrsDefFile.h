@@ -1,0 +1,89 @@
+#pragma once
+// The IDE's reader of the device catalogue: it creates the catalogue server (ProgID of string 122,
+// "QeCatalogHost4.CatalogInterface"), loads the catalogue folder, queries the device list once
+// ("//deviceinfo[targetdef]") and answers per-device questions; the project manager and the dialogs ask it
+// through CCatalogQueryIntf. One instance lives in the application.
+//
+// Per-device paths: a text beginning with "/" follows the definition element ("/files/file" is
+// targetdef/files/file); "with folder" makes a file name absolute with the folder of the device's template.
+// Without a loaded list every query answers "", 0, false or 2147483647.
+#include <string>
+#include <vector>
+
+#include "QeProjectCore/manager/CatalogQueryIntf.h"
+#include <pugixml.hpp>
+
+#include "QeBase/XmlNodeList.h"
+#include "os/Dispatch.h"
+
+struct CNewProjectData;
+struct DBDEFTARG;
+
+class CPrsDefFile : public CCatalogQueryIntf {
+public:
+    enum LoadResult : int { LoadOk = 0, LoadFailed = 1, QueryFailed = 2 };
+
+    CPrsDefFile();
+    ~CPrsDefFile() override;
+    CPrsDefFile(const CPrsDefFile&) = delete;
+    CPrsDefFile& operator=(const CPrsDefFile&) = delete;
+
+    // Keeps the absolute folder and creates the server; false when the ProgID is unknown or creation fails.
+    bool Init(const std::wstring& folder);
+    // 0 loaded, 1 the server could not load the folder, 2 the device query failed.
+    int Load();
+    bool ResetCache();
+    // The server's node list for the XPath, null on failure.
+    qe::RefPtr<qe::IDispatch> Query(const std::wstring& xpath);
+    // Fills the record from the device (id compared with case); false when no device has the id.
+    bool FillNewProjectData(const std::wstring& deviceId, CNewProjectData& record);
+    // Converts the old ".def" target definitions of defFolder: each TARGVER record becomes a device template
+    // in the catalogue's category "ConvertedTargetDefs" (its files copied from sourceFolder into its "Targets"
+    // folder and renamed ".BAK", libraries excepted); each ".def" is renamed ".BAK". Never stops at a bad
+    // file or record; false when any problem was written to the error text (one line each).
+    bool ConvertOldTargetDefs(const std::wstring& defFolder, const std::wstring& sourceFolder);
+    const std::wstring& GetErrorText() const { return m_errorText; }
+    const std::wstring& GetFolder() const { return m_folder; }
+    // The server, handed to the framework's extension "catalog".
+    qe::IDispatch* GetServer() const { return m_server.Get(); }
+    void Release();
+
+    // ---- CCatalogQueryIntf, in slot order
+    int GetFiles(int device, std::vector<std::wstring>& files);
+    int GetLibraries(int device, std::vector<std::wstring>& libraries) override;
+    int GetOptionalLibraries(int device, std::vector<std::wstring>& libraries) override;
+    int GetDeviceCount() const;
+    std::wstring GetDeviceID(int device) const;
+    std::wstring GetCaption(int device) const;
+    std::wstring GetTargetFile(int device) const;
+    std::wstring GetTargetXMLFile(int device) const;
+    std::wstring GetImageFile(int device) const;
+    std::wstring GetTemplateProject(int device) const;
+    std::wstring GetResourcesFile(int device) const;
+    bool IsDefaultInNewPrj(int device) const;
+    std::wstring GetTemplatePath(int device, bool withFolder) const;
+    bool CanChangeTarget(int newDevice, int currentDevice) const;
+    int FindDevice(const std::wstring& deviceId) override;
+    bool IsVisible(int device) const;
+    int GetOrderInNewPrj(int device) const;
+    std::wstring GetSimTarget(int device) const;
+    int GetCompatibleTargets(int device, std::vector<std::wstring>& targets) const;
+    std::wstring GetAlternativeTargetID(int device) const;
+
+private:
+    bool ConvertTarget(const DBDEFTARG& record, const std::wstring& sourceFolder, const std::wstring& categoryFolder,
+                       const std::wstring& targetsFolder);
+    std::wstring GetTemplateValue(int device, const std::wstring& xpath, bool withFolder) const;
+    int GetTemplateValues(int device, const std::wstring& xpath, std::vector<std::wstring>& values,
+                          bool withFolder) const;
+    std::wstring GetAttribute(int device, const std::wstring& name) const;
+    pugi::xml_node Device(int device) const;
+    std::wstring TemplateFolder(int device) const;
+    std::wstring ElementPath(const std::wstring& xpath) const;
+
+    qe::RefPtr<qe::IDispatch> m_server;
+    qe::RefPtr<qe::xml::IXmlNodeList> m_devices;
+    std::wstring m_errorText;
+    std::wstring m_folder;
+    std::wstring m_defElement; // string 167: "targetdef"
+};

@@ -1,0 +1,98 @@
+#pragma once
+// The project dialogs the shell calls, until they are built. Each keeps the members the callers set and read;
+// DoModal answers IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing
+// changes. The environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+#include <string>
+
+#include <wx/propdlg.h>
+
+class CPrsDefFile;
+class CPrjManager;
+class CCommManager;
+class CGraphicSettings;
+class CToolsManager;
+class CPlcTask;
+
+inline constexpr int kDlgOk = 1, kDlgCancel = 2;
+
+class CProjectDialogPlaceholder {
+public:
+    virtual ~CProjectDialogPlaceholder() = default;
+    // IDCANCEL: the dialog is not built yet.
+    int DoModal() { return kDlgCancel; }
+};
+
+// 582: new project.
+class CDlgNewProject : public CProjectDialogPlaceholder {
+public:
+    std::wstring m_initialFolder, m_presetTargetId;
+    std::wstring m_name, m_projectPath, m_targetId;
+    bool m_caseSensitive = false;
+    const std::wstring& GetProjectPath() const { return m_projectPath; }
+};
+
+// 1379: save project as.
+class CDlgSaveAsProject : public CProjectDialogPlaceholder {
+public:
+    std::wstring m_baseDirectory, m_fileTypes, m_pathName;
+    void SetFileTypes(const std::wstring& types) { m_fileTypes = types; }
+    const std::wstring& GetPathName() const { return m_pathName; }
+};
+
+// 714: select a target of the catalogue.
+class CDlgPrjSelTarget : public CProjectDialogPlaceholder {
+public:
+    explicit CDlgPrjSelTarget(CPrsDefFile* catalogue = nullptr) : m_catalogue(catalogue) {}
+    CPrsDefFile* m_catalogue;
+    std::wstring m_presetTargetId, m_targetId;
+    int m_index = -1;
+};
+
+// 1352: password (mode 4 asks twice).
+class CDlgPwd : public CProjectDialogPlaceholder {
+public:
+    std::wstring m_caption, m_password;
+    int m_mode = 0;
+};
+
+// 1353: redistributable source module.
+class CDlgRsm : public CProjectDialogPlaceholder {
+public:
+    std::wstring m_moduleName, m_password;
+};
+
+// 1365: import a project from the target.
+class CDlgTargetSource : public CProjectDialogPlaceholder {
+public:
+    explicit CDlgTargetSource(CCommManager* comm = nullptr) : m_comm(comm) {}
+    CCommManager* m_comm;
+    std::wstring m_extension, m_connection;
+};
+
+// 1376: task configuration.
+class CDlgTasksConf : public CProjectDialogPlaceholder {
+public:
+    explicit CDlgTasksConf(CPlcTask* task = nullptr) : m_task(task) {}
+    CPlcTask* m_task;
+};
+
+// The project's customer view options.
+class CPrjPSOptions : public CProjectDialogPlaceholder {
+public:
+    std::wstring m_caption;
+    int m_startPage = 0;
+};
+
+// The environment options (File > Options): a modal sheet with OK and Cancel; its option pages join as their
+// subsystems are built.
+class CPSOption : public wxPropertySheetDialog {
+public:
+    CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings* settings = nullptr,
+              CToolsManager* tools = nullptr, const std::wstring& libraryLanguagePath = {});
+    int GetPageCount() const;
+
+private:
+    CGraphicSettings* m_settings;
+    CToolsManager* m_tools;
+    std::wstring m_libraryLanguagePath;
+};

@@ -1,0 +1,464 @@
+#include "Dravonix/shell/gui/DravonixApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "Dravonix/shell/core/BatchProject.h"
+#include "Dravonix/shell/core/CatalogSetup.h"
+#include "Dravonix/shell/gui/Documents.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/tree/core/WorkspaceStatus.h"
+#include "QeAssist/HelpMng.h"
+#include "QeBase/ProgramError.h"
+#include "QeLexicon/DictionaryMng.h"
+#include "QeLogging/AltTrace.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeShell/gui/DocWindows.h"
+#include "os/Profile.h"
+#include "os/ProgramFolder.h"
+#include "os/Registry.h"
+#include "os/Utf8.h"
+
+namespace {
+// The application GUID handed to the framework and the type library's id.
+constexpr const wchar_t* kTypeLibrary = L"{8E5BB25D-69DB-4533-9297-92ED2AB620E1}";
+constexpr const wchar_t* kTypeId = L"Ix-Vento.Document";
+
+void Trace(const wchar_t* text)
+{
+    AltTraceIn0(2, text);
+}
+
+// A filter of the desktop's form ("All files (*.*)|*.*||") as the toolkit's dialog takes it: no empty pairs, and
+// "*.*" as "*" (here a file name need not have a dot).
+wxString FileDialogFilter(const std::wstring& filter)
+{
+    wxString text(filter);
+    while (text.EndsWith("|"))
+        text.RemoveLast();
+    text.Replace("|*.*", "|*");
+    return text.empty() ? wxString("All files (*.*)|*") : text;
+}
+
+std::wstring Without(std::wstring text, wchar_t last)
+{
+    if (!text.empty() && text.back() == last)
+        text.pop_back();
+    return text;
+}
+
+// The project extensions registered with the type id.
+std::vector<std::wstring> ProjectExtensions()
+{
+    std::vector<std::wstring> extensions = {CCustomOption::GetSingleFileExt(), CCustomOption::GetMultipleFileExt(),
+                                            CCustomOption::GetPlcPrjFileExt()};
+    if (!CCustomOption::GetCustomFileExt().empty())
+        extensions.push_back(CCustomOption::GetCustomFileExt());
+    return extensions;
+}
+} // namespace
+
+CDravonixApp::CDravonixApp()
+{
+    SetApplicationGuid(qe::Guid{});
+}
+
+CDravonixApp::~CDravonixApp() = default;
+
+CDravonixApp* CDravonixApp::Get()
+{
+    return dynamic_cast<CDravonixApp*>(qe::shell::CQeFrameworkApp::Get());
+}
+
+std::wstring CDravonixApp::GetProgramFolder() const
+{
+    return qe::shell::CQeFrameworkAppCore::GetProgramFolder();
+}
+
+bool CDravonixApp::InitInstance(int exitCode)
+{
+    RegisterDravonixGuiStrings();
+    m_buildText = wxString::Format("Build: %s %s", __DATE__, __TIME__);
+    m_webAddress = wxString(LoadTranslatedString(119));
+    InitCustomisationStrings();
+
+    // The command line: the profile's "Options" first, then the process's arguments.
+    qe::Profile::SetApplicationName(L"Dravonix");
+    m_commandLine = CDravonixCommandLine(qe::Profile::Application());
+    m_commandLine.ParseCommandLine(argc, argv);
+    m_automation = m_commandLine.m_bRunEmbedded || m_commandLine.m_bRunAutomated;
+    m_noWelcome = m_commandLine.m_noWelcomeScreen;
+    SetAutomationMode(m_automation);
+
+    wxDocManager& documents = *GetDocManager();
+    CreateTextTemplate(documents);
+
+    const std::wstring programPath = qe::WideFromUtf8((qe::GetProgramFolder() / "dravonix").string());
+    if (m_commandLine.m_nShellCommand == CCommandLineInfo::AppRegister) {
+        SetProcessExitCode(RegisterFileTypes(programPath) ? 0 : 1);
+        return false;
+    }
+    if (m_commandLine.m_nShellCommand == CCommandLineInfo::AppUnregister) {
+        SetProcessExitCode(UnregisterFileTypes() ? 0 : 1);
+        return false;
+    }
+
+    qe::shell::FrameworkParameters parameters;
+    parameters.applicationName = L"Dravonix";
+    parameters.documentMode = m_commandLine.m_singlePrj ? 0 : 8;
+    parameters.showSplash = false;
+    SetParameters(parameters);
+    qe::shell::CQeFrameworkApp::InitInstance(exitCode);
+
+    for (auto [level, text] : {std::pair{0x100u, L"Tracing project manager (base level)"},
+                               {0x200u, L"Tracing project manager (level 1)"},
+                               {0x400u, L"Tracing project manager (level 2)"},
+                               {0x1000u, L"Tracing watch functions"},
+                               {0x4000u, L"Tracing debug functions"},
+                               {0x400000u, L"Tracing low level communication functions"},
+                               {0x100000u, L"Tracing of GDI functions"},
+                               {0x10000000u, L"Tracing of API calls"}})
+        AltTraceIn0(level, text);
+    AltTraceIn0(1, (L"Temp path " + Without(wxFileName::GetTempDir().ToStdWstring(), L'/')).c_str());
+
+    ::InitCatalog(m_catalogue, GetInstallFolder(), GetProgramFolder(), qe::RegistryHive::Process(),
+                  [this](const std::wstring& text) {
+                      MessageBox(text, Parameters().applicationName, qe::shell::kMbOk | qe::shell::kMbIconError);
+                  });
+
+    if (m_commandLine.RunsBatchNewProject()) {
+        std::wstring error;
+        const bool created = CreateProjectBatch(m_catalogue, GetProgramFolder(), m_commandLine.m_newPrjName,
+                                                m_commandLine.m_destDir, m_commandLine.m_targetId, false, &error);
+        if (!created && !error.empty())
+            std::fprintf(stderr, "%s\n", qe::Utf8FromWide(error).c_str());
+        SetProcessExitCode(BatchExitCode(created));
+        return false;
+    }
+
+    CreateEditorTemplates(documents);
+    RegisterFileTypes(programPath);
+    if (!CreateMainFrame(m_commandLine.m_topMost))
+        return false;
+    BindAppCommands();
+    RunCommandLinePlan();
+    // The start-up benchmark's signal (bench/ide_start): the first idle time, then the frame closes.
+    if (const char* first = std::getenv("DRAVONIX_FIRST_IDLE_EXIT"); first && *first == '1')
+        Bind(wxEVT_IDLE, &CDravonixApp::OnFirstIdle, this);
+    return true;
+}
+
+void CDravonixApp::OnFirstIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    Unbind(wxEVT_IDLE, &CDravonixApp::OnFirstIdle, this);
+    std::printf("first idle\n");
+    std::fflush(stdout);
+    if (m_frame)
+        m_frame->Close(true);
+}
+
+void CDravonixApp::RunCommandLinePlan()
+{
+    const CommandLinePlan plan = MakeCommandLinePlan(m_commandLine);
+    m_frame->SetRestoreMode(static_cast<int>(plan.restoreMode));
+    if (plan.autoUpdateLibs && m_frame->GetPrjManager())
+        m_frame->GetPrjManager()->SetAutoUpdateLibs(true);
+    m_frame->SetBatchDownload(plan.batchDownload);
+    m_frame->SetNonInteractive(plan.nonInteractive);
+    // A batch run ends with its exit code when its project does not open, now or when its preprocessing fails.
+    auto endBatchRun = [this, plan](bool opened) {
+        const std::optional<int> code = ExitCodeAfterOpen(plan, opened);
+        if (!code)
+            return false;
+        SetProcessExitCode(*code);
+        m_frame->CallAfter([this] { m_frame->Close(true); });
+        return true;
+    };
+    m_frame->SetOnProjectAborted([endBatchRun] { endBatchRun(false); });
+    const bool opened = !plan.fileToOpen.empty() && OpenDocumentFile(plan.fileToOpen);
+    if (!opened && endBatchRun(false))
+        return;
+    if (plan.showWelcomePage)
+        ShowWelcomePage();
+}
+
+bool CDravonixApp::CreateMainFrame(bool topMost)
+{
+    if (m_frame)
+        return false;
+    auto* frame = new CMainFrame;
+    if (!frame->Build(*this, &m_catalogue, topMost)) {
+        ProgramError("Dravonix", __LINE__, L"the main frame could not be created");
+        frame->Destroy();
+        return false;
+    }
+    m_frame = frame;
+    SetMainFrame(frame);
+    InitHelp();
+    SetTopWindow(frame);
+    frame->RestoreWindowPlacement(qe::shell::kShowNormal);
+    frame->Show();
+    SetAutomationMode(false);
+    return true;
+}
+
+void CDravonixApp::InitHelp()
+{
+    const std::filesystem::path docs = std::filesystem::path(qe::Utf8FromWide(GetProgramFolder())) / "Docs";
+    const std::wstring language = CDictionaryMng::GetGlobal() ? CDictionaryMng::GetGlobal()->GetLang() : L"";
+    m_help = std::make_unique<CHelpMng>(qe::WideFromUtf8(docs.string()), LoadTranslatedString(137), language,
+                                        Parameters().applicationName + L" Help");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(docs, ec))
+        if (entry.path().extension() == ".xml")
+            m_help->LoadHelpItems(qe::WideFromUtf8(entry.path().string()));
+    SetHelp(m_help.get());
+}
+
+int CDravonixApp::ExitInstance()
+{
+    m_catalogue.Release();
+    SetHelp(nullptr);
+    m_help.reset();
+    const int code = qe::shell::CQeFrameworkApp::ExitInstance();
+    return m_processExitCode >= 0 ? m_processExitCode : code;
+}
+
+void CDravonixApp::BindAppCommands()
+{
+    m_frame->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, ids::kAppAbout);
+    m_frame->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFileOpen(); }, ids::kFileOpen);
+    m_frame->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFileNew(); }, ids::kFileNew);
+    // The active document's commands (wx's ids inside the document manager).
+    for (auto [ours, theirs] :
+         {std::pair{ids::kFileSave, wxID_SAVE}, {ids::kFileSaveAs, wxID_SAVEAS}, {ids::kFileClose, wxID_CLOSE}}) {
+        m_frame->Bind(
+            wxEVT_MENU,
+            [this, id = theirs](wxCommandEvent&) {
+                wxCommandEvent forward(wxEVT_MENU, id);
+                GetDocManager()->ProcessEvent(forward);
+            },
+            ours);
+    }
+    for (auto [ours, theirs] : {std::pair{ids::kEditUndo, wxID_UNDO},
+                                {ids::kEditCut, wxID_CUT},
+                                {ids::kEditCopy, wxID_COPY},
+                                {ids::kEditPaste, wxID_PASTE}}) {
+        m_frame->Bind(
+            wxEVT_MENU,
+            [id = theirs](wxCommandEvent&) {
+                if (auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
+                    id == wxID_UNDO   ? text->Undo()
+                    : id == wxID_CUT  ? text->Cut()
+                    : id == wxID_COPY ? text->Copy()
+                                      : text->Paste();
+                }
+            },
+            ours);
+    }
+}
+
+// ---- opening
+
+bool CDravonixApp::OpenDocumentFile(const std::wstring& path)
+{
+    CDocumentOpener opener(*this);
+    return opener.Open(path).kind != OpenResultKind::Failed;
+}
+
+void CDravonixApp::AddToRecentFileList(const std::wstring& path)
+{
+    if (CWorkspaceFileSystem::IsWorkspaceFile(path))
+        qe::shell::CQeFrameworkApp::AddToRecentFileList(path);
+}
+
+bool CDravonixApp::CloseProject()
+{
+    return m_frame ? m_frame->CloseProject(true) : true;
+}
+
+bool CDravonixApp::OpenProject(const std::wstring& path)
+{
+    return m_frame && m_frame->OpenProject(path);
+}
+
+bool CDravonixApp::IsBatchDownload() const
+{
+    return m_frame && m_frame->IsBatchDownload();
+}
+
+std::wstring CDravonixApp::GetWorkingFolder() const
+{
+    return m_frame && m_frame->GetPrjManager() ? m_frame->GetPrjManager()->GetWorkspace().GetWorkingDir()
+                                               : GetProgramFolder();
+}
+
+std::optional<std::wstring> CDravonixApp::AskPassword()
+{
+    // The password dialog comes with the project dialogs; until then it answers Cancel.
+    return std::nullopt;
+}
+
+std::optional<std::wstring> CDravonixApp::ChooseFolder(const std::wstring& prompt)
+{
+    wxDirDialog dialog(m_frame, prompt, wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return dialog.GetPath().ToStdWstring();
+}
+
+int CDravonixApp::MessageBox(const std::wstring& text, unsigned flags)
+{
+    return MessageBox(text, Parameters().applicationName, flags);
+}
+
+std::wstring CDravonixApp::GetImportSourceConnString() const
+{
+    return m_frame && m_frame->GetPrjManager() ? m_frame->GetPrjManager()->GetImportSourceConnString() : std::wstring();
+}
+
+void CDravonixApp::SetPendingConnection(const std::wstring& connection)
+{
+    if (m_frame)
+        m_frame->SetPendingConnection(connection);
+}
+
+void* CDravonixApp::OpenWithTemplates(const std::wstring& path)
+{
+    auto* manager = dynamic_cast<qe::shell::CQeDocManager*>(GetDocManager());
+    if (manager)
+        return manager->OpenPath(path);
+    return GetDocManager()->CreateDocument(path, wxDOC_SILENT);
+}
+
+void* CDravonixApp::CreateFrameworkWindow(const std::wstring& name, const std::wstring& argument)
+{
+    // The framework opens its window (and the document's child frame) itself.
+    if (!qe::shell::CQeFrameworkApp::OpenDocumentFile(std::wstring(qe::shell::kFrameworkWindowPrefix) + name + L"," +
+                                                      argument))
+        return nullptr;
+    return GetFrameworkDocBase();
+}
+
+void CDravonixApp::ShowWelcomePage()
+{
+    if (m_noWelcome)
+        return;
+    ShowStartPage();
+}
+
+int CDravonixApp::MessageBox(const std::wstring& text, const std::wstring& caption, std::uint32_t type)
+{
+    if (m_commandLine.m_topMost)
+        type |= qe::shell::kMbSystemModal;
+    return qe::shell::CQeFrameworkApp::MessageBox(text, caption, type);
+}
+
+int CDravonixApp::FrameworkMessageBox(const std::wstring& text, std::uint32_t type)
+{
+    return MessageBox(text, Parameters().applicationName, type);
+}
+
+int CDravonixApp::OnTemplateLoadError(pugi::xml_node element, const std::wstring& templateId)
+{
+    const std::wstring text = FormatTranslatedString(199, nullptr, templateId);
+    if (MessageBox(text, Parameters().applicationName, qe::shell::kMbYesNo | qe::shell::kMbIconWarning) ==
+        qe::shell::kIdYes)
+        return 0;
+    return qe::shell::CQeFrameworkApp::OnTemplateLoadError(element, templateId);
+}
+
+std::wstring CDravonixApp::GetFrameworkDocTitle() const
+{
+    const bool open = m_frame && m_frame->GetPrjManager() && m_frame->GetPrjManager()->IsOpen();
+    return LoadTranslatedString(open ? 1888 : 1889);
+}
+
+void CDravonixApp::CloseAllWindows()
+{
+    qe::shell::CQeFrameworkApp::CloseAllWindows();
+}
+
+void CDravonixApp::SetWorkspaceStatusText(const std::wstring& text)
+{
+    qe::shell::CQeFrameworkApp::SetWorkspaceStatusText(text);
+}
+
+std::wstring CDravonixApp::GetWorkspaceStatusText() const
+{
+    return qe::shell::CQeFrameworkApp::GetWorkspaceStatusText();
+}
+
+// ---- registration
+
+bool CDravonixApp::RegisterFileTypes(const std::wstring& programPath)
+{
+    qe::RegistryHive& hive = qe::RegistryHive::Process();
+    const std::wstring typeId = kTypeId;
+    if (!hive.SetString(qe::RegRoot::ClassesRoot, typeId + L"\\shell\\open\\command", L"", programPath + L" \"%1\""))
+        return false;
+    bool ok = hive.SetString(qe::RegRoot::ClassesRoot, typeId + L"\\DefaultIcon", L"", programPath + L",0");
+    for (const std::wstring& extension : ProjectExtensions())
+        ok = hive.SetString(qe::RegRoot::ClassesRoot, extension, L"", typeId) && ok;
+    ok = hive.SetString(qe::RegRoot::ClassesRoot, std::wstring(L"TypeLib\\") + kTypeLibrary + L"\\1.0", L"",
+                        L"Dravonix") &&
+         ok;
+    return ok;
+}
+
+bool CDravonixApp::UnregisterFileTypes()
+{
+    qe::RegistryHive& hive = qe::RegistryHive::Process();
+    bool ok = hive.DeleteTree(qe::RegRoot::ClassesRoot, kTypeId);
+    for (const std::wstring& extension : ProjectExtensions())
+        ok = hive.DeleteTree(qe::RegRoot::ClassesRoot, extension) && ok;
+    ok = hive.DeleteTree(qe::RegRoot::ClassesRoot, std::wstring(L"TypeLib\\") + kTypeLibrary) && ok;
+    return ok;
+}
+
+// ---- commands
+
+void CDravonixApp::OnAppAbout()
+{
+    Trace(L"Entering CDravonixApp::OnAppAbout");
+    const std::wstring version = LoadTranslatedString(1890);
+    const wxString build = wxString::Format("Build: %s %s", __DATE__, __TIME__);
+    m_buildText = version.empty() || version == L" " ? build : build + " - " + wxString(version);
+    ShowAbout();
+}
+
+void CDravonixApp::OnFileOpen()
+{
+    Trace(L"Entering CDravonixApp::OnFileOpen");
+    wxFileDialog dialog(m_frame, "Open", m_frame ? wxString(m_frame->GetLastFolder()) : wxString(), wxEmptyString,
+                        FileDialogFilter(LoadTranslatedString(1728)),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::wstring path = dialog.GetPath().ToStdWstring();
+    OpenDocumentFile(path);
+    if (m_frame)
+        m_frame->SetLastFolder(wxFileName(path).GetPath().ToStdWstring());
+}
+
+void CDravonixApp::OnFileNew()
+{
+    Trace(L"Entering CDravonixApp::OnFileNew");
+    for (wxDocTemplate* docTemplate : GetDocManager()->GetTemplatesVector())
+        if (docTemplate->GetDocumentName() == "Ix-Vento.Document") {
+            docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW);
+            return;
+        }
+}

@@ -1,0 +1,895 @@
+#include "Dravonix/shell/gui/MainFrame.h"
+
+#include <thread>
+
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/bmpbndl.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include "Dravonix/debugwin/gui/DebugPanes.h"
+#include "Dravonix/graph/GraphicSettings.h"
+#include "Dravonix/projectui/core/PrsDefFile.h"
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/tree/core/WorkspaceStatus.h"
+#include "Dravonix/tree/gui/TreePanes.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
+#include "QeLogging/AltTrace.h"
+#include "QeProjectCore/manager/PrjEvents.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PlcObject.h"
+#include "QeShell/gui/CommandImages.h"
+#include "QeShell/gui/DockContainerWnd.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "os/Profile.h"
+
+using qe::shell::CDockContainerWnd;
+using qe::shell::DockSide;
+using qe::shell::PaneSpec;
+
+namespace {
+wxString Str(unsigned id)
+{
+    return wxString(LoadTranslatedString(id));
+}
+
+void TraceEntering(const char* handler)
+{
+    AltTraceIn0(2, (L"Entering CMainFrame::" + std::wstring(handler, handler + std::strlen(handler))).c_str());
+}
+
+// Our own images of the PLC commands (16 x 16, drawn for the toolbar; the theme has none for them).
+const char* const kSvgCompile =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<rect x="1" y="9" width="9" height="5" rx="1" fill="#5a6b7d"/>)"
+    R"(<path d="M6 9 L12 3 L14 5 L8 11 Z" fill="#c98a2b" stroke="#6b4a16" stroke-width="0.8"/>)"
+    R"(<path d="M11 2 L15 6" stroke="#333" stroke-width="1.6"/></svg>)";
+const char* const kSvgWatch = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+                              R"(<circle cx="4.5" cy="9" r="3" fill="none" stroke="#2d5f8b" stroke-width="1.6"/>)"
+                              R"(<circle cx="11.5" cy="9" r="3" fill="none" stroke="#2d5f8b" stroke-width="1.6"/>)"
+                              R"(<path d="M7.5 9 L8.5 9" stroke="#2d5f8b" stroke-width="1.6"/></svg>)";
+const char* const kSvgScope =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<rect x="1" y="2" width="14" height="12" rx="1" fill="#1f2a22" stroke="#555"/>)"
+    R"(<path d="M2 9 L4 9 L5 5 L7 12 L9 6 L11 10 L12 8 L14 8" fill="none" stroke="#5fe07a" stroke-width="1.2"/></svg>)";
+const char* const kSvgRuntime =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<rect x="2" y="1" width="12" height="14" rx="1" fill="#d9dde2" stroke="#5a6b7d"/>)"
+    R"(<rect x="4" y="3" width="8" height="3" fill="#3c8f4a"/><rect x="4" y="8" width="3" height="2" fill="#5a6b7d"/>)"
+    R"(<rect x="9" y="8" width="3" height="2" fill="#5a6b7d"/><rect x="4" y="11" width="8" height="2" fill="#5a6b7d"/></svg>)";
+const char* const kSvgOutput = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+                               R"(<rect x="1" y="2" width="14" height="12" rx="1" fill="#fff" stroke="#5a6b7d"/>)"
+                               R"(<path d="M3 5 H12 M3 8 H10 M3 11 H13" stroke="#5a6b7d" stroke-width="1.2"/></svg>)";
+const char* const kSvgProjectTree =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<rect x="1" y="1" width="6" height="4" fill="#c98a2b"/><rect x="7" y="6" width="8" height="3" fill="#2d5f8b"/>)"
+    R"(<rect x="7" y="11" width="8" height="3" fill="#2d5f8b"/><path d="M3 5 V13 H7 M3 8 H7" fill="none" stroke="#333"/></svg>)";
+const char* const kSvgBlocks =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<rect x="4" y="2" width="8" height="12" fill="#fff" stroke="#2d5f8b" stroke-width="1.2"/>)"
+    R"(<path d="M1 5 H4 M1 11 H4 M12 8 H15" stroke="#2d5f8b" stroke-width="1.2"/></svg>)";
+
+wxBitmap Svg(const char* svg)
+{
+    return wxBitmapBundle::FromSVG(svg, wxSize(16, 16)).GetBitmap(wxSize(16, 16));
+}
+
+// The caption with a mnemonic on the first occurrence of the letter (either case), when it has one.
+wxString Mnemonic(const wxString& caption, char letter)
+{
+    for (std::size_t i = 0; i < caption.length(); ++i)
+        if (wxToupper(caption[i]) == static_cast<wxChar>(letter))
+            return caption.Left(i) + "&" + caption.Mid(i);
+    return caption;
+}
+
+wxBitmap Art(const wxArtID& id)
+{
+    return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, wxSize(16, 16));
+}
+
+struct PaneRow {
+    int id;
+    unsigned caption;
+    wxSize size;
+    DockSide side;
+    int neighbour;
+    bool openByDefault;
+};
+// In the order they are made.
+const PaneRow kPaneRows[] = {
+    {ids::kPaneLocalVars, 254, {240, 100}, DockSide::Top, 0, false},
+    {ids::kPaneProject, 1510, {240, 200}, DockSide::Left, 0, true},
+    {ids::kPaneWatch, 1664, {240, 200}, DockSide::Right, 0, false},
+    {ids::kPaneProperties, 401, {240, 200}, DockSide::Right, 0, false},
+    {ids::kPaneAsyncGraph, 111, {240, 200}, DockSide::Bottom, ids::kPaneWatch, false},
+    {ids::kPaneRuntimeStatus, 1896, {200, 200}, DockSide::Right, 0, false},
+    {ids::kPaneOperatorsBlocks, 145, {200, 200}, DockSide::Bottom, 0, true},
+    {ids::kPaneLibraryTree, 1937, {240, 200}, DockSide::Right, 0, true},
+    {ids::kPaneOutput, 1670, {200, 200}, DockSide::Left, ids::kPaneOperatorsBlocks, true},
+    {ids::kPaneCrossRef, 392, {240, 200}, DockSide::Right, ids::kPaneOperatorsBlocks, false},
+    {ids::kPaneForceIO, 0, {200, 200}, DockSide::Bottom, 0, false},
+};
+
+struct ToggleRow {
+    int command;
+    int pane;
+    const char* handler;
+};
+const ToggleRow kToggles[] = {
+    {ids::kViewWatch, ids::kPaneWatch, "OnViewWatch"},
+    {ids::kViewCrossRef, ids::kPaneCrossRef, "OnViewCrossRef"},
+    {ids::kViewObjectProp, ids::kPaneProperties, "OnViewObjectProp"},
+    {ids::kViewForceIO, ids::kPaneForceIO, "OnViewForceIO"},
+    {ids::kViewRuntimeStatus, ids::kPaneRuntimeStatus, "OnViewRuntimeStatus"},
+    {ids::kViewAsyncGraph, ids::kPaneAsyncGraph, "OnViewAsyncgraph"},
+    {ids::kViewOperatorsBlocks, ids::kPaneOperatorsBlocks, "OnViewOperatorsBlocks"},
+    {ids::kViewOutput, ids::kPaneOutput, "OnViewOutput"},
+    {ids::kViewWorkspace, ids::kPaneProject, "OnViewWorkspace"},
+    {ids::kViewLibraryTree, ids::kPaneLibraryTree, "OnViewLibraryTree"},
+};
+
+// A message box asked from another thread.
+struct BoxRequest {
+    std::wstring text, caption;
+    unsigned flags;
+};
+} // namespace
+
+// ---- the main window's target
+
+bool CFrameMessageTarget::Post(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+{
+    return m_target.Post(message, wParam, lParam);
+}
+
+qe::LRESULT CFrameMessageTarget::Send(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+{
+    return m_target.Send(message, wParam, lParam);
+}
+
+bool CFrameMessageTarget::SendNotify(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+{
+    return m_target.SendNotify(message, wParam, lParam);
+}
+
+int CFrameMessageTarget::MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags)
+{
+    if (wxThread::IsMain())
+        return m_frame.ShowBox(text, caption, flags);
+    BoxRequest request{text, caption, flags};
+    return static_cast<int>(m_target.Send(ids::WM_APP_MESSAGEBOX, reinterpret_cast<qe::WPARAM>(&request), 0));
+}
+
+// ---- construction
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame()
+{
+    // The project manager's tasks write to the output tabs: it goes before them.
+    if (m_prj) {
+        m_prj->SetOutputWindow(nullptr);
+        m_prj->SetFindWindow(nullptr);
+        m_prj->SetDebugWindow(nullptr);
+        m_prj->SetMessagesWindow(nullptr);
+        m_prj->SetMainWindow(nullptr, 0, 0, false);
+    }
+    m_prj.reset();
+}
+
+bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, bool topMost)
+{
+    RegisterDravonixGuiStrings();
+    m_topMost = topMost;
+    long style = wxDEFAULT_FRAME_STYLE;
+    if (topMost)
+        style |= wxSTAY_ON_TOP;
+    if (!Create(app, app.GetDocManager(), wxString(app.Parameters().applicationName), wxDefaultPosition,
+                wxSize(1200, 820), style))
+        return false;
+    SetName("Dravonix_MainFrame");
+    SetMinSize(wxSize(640, 480));
+    m_frameTarget = std::make_unique<CFrameMessageTarget>(GetMessageTarget(), *this);
+    m_messages.SetBox(m_frameTarget.get());
+    m_messages.SetTopMost(topMost);
+
+    std::wstring programFolder = app.GetProgramFolder();
+    if (!programFolder.empty() && programFolder.back() == L'/')
+        programFolder.pop_back();
+    m_prj = std::make_unique<CPrjManager>(programFolder, wxFileName::GetTempDir().ToStdWstring());
+    m_prj->SetCatalogQueryIntf(catalogue);
+    m_prj->SetUseLastPort(m_pendingConnection.empty() &&
+                          qe::Profile::Application().GetInt(L"Settings", L"UseLastPort", 1) != 0);
+
+    // The status bar's window id stays wx's own: the system's 59393 lies outside the ids GTK windows take.
+    wxStatusBar* status = CreateStatusBar(3, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
+    const int widths[] = {-1, 220, 140};
+    status->SetStatusWidths(3, widths);
+    status->SetStatusText("Ready", 0);
+    // The dark look of the graphic settings: the frame's decorations and the output tabs follow it.
+    CGraphicSettings graphics;
+    graphics.Load(qe::Profile::Application());
+    SetDarkDecorations(graphics.m_darkTheme);
+    BuildMenus();
+    BuildToolBars();
+    BuildPanes();
+    LoadBarState("BarState");
+    WireProjectManager(catalogue);
+    ApplySettings();
+    UpdateTitle();
+    StartTimer(ids::kTimerStatus, 1000);
+    BindCommands();
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
+            ActivateNext();
+            return;
+        }
+        e.Skip();
+    });
+    return CFWMainFrame_MDI::OnCreate() >= 0;
+}
+
+void CMainFrame::BuildMenus()
+{
+    auto item = [](wxMenu* menu, int id, const wxString& label, wxItemKind kind = wxITEM_NORMAL) {
+        const std::wstring text = LoadTranslatedString(static_cast<unsigned>(id));
+        const std::optional<std::wstring> prompt = frame::PromptFromString(text);
+        menu->Append(id, label, prompt ? wxString(*prompt) : wxString(), kind);
+    };
+    auto* file = new wxMenu;
+    item(file, ids::kFileNew, "&New Text File\tCtrl+N");
+    item(file, ids::kFileOpen, "&Open...\tCtrl+O");
+    item(file, ids::kFileClose, "&Close");
+    item(file, ids::kFileSave, "&Save\tCtrl+S");
+    item(file, ids::kFileSaveAs, "Save &As...");
+    file->AppendSeparator();
+    item(file, ids::kOptions, "O&ptions...");
+    file->AppendSeparator();
+    item(file, ids::kAppExit, "E&xit\tAlt+F4");
+
+    auto* edit = new wxMenu;
+    item(edit, ids::kEditUndo, "&Undo\tCtrl+Z");
+    edit->AppendSeparator();
+    item(edit, ids::kEditCut, "Cu&t\tCtrl+X");
+    item(edit, ids::kEditCopy, "&Copy\tCtrl+C");
+    item(edit, ids::kEditPaste, "&Paste\tCtrl+V");
+
+    auto* view = new wxMenu;
+    item(view, ids::kViewWorkspace, Mnemonic(Str(1510), 'P'), wxITEM_CHECK);
+    item(view, ids::kViewOutput, Mnemonic(Str(1670), 'O'), wxITEM_CHECK);
+    item(view, ids::kViewOperatorsBlocks, Mnemonic(Str(145), 'B'), wxITEM_CHECK);
+    item(view, ids::kViewLibraryTree, Mnemonic(Str(1937), 'L'), wxITEM_CHECK);
+    item(view, ids::kViewLocalVars, Mnemonic(Str(254), 'V'), wxITEM_CHECK);
+    view->AppendSeparator();
+    item(view, ids::kViewWatch, Mnemonic(Str(1664), 'W'), wxITEM_CHECK);
+    item(view, ids::kViewAsyncGraph, Mnemonic(Str(111), 'S'), wxITEM_CHECK);
+    item(view, ids::kViewRuntimeStatus, Mnemonic(Str(1896), 'R'), wxITEM_CHECK);
+    item(view, ids::kViewForceIO, "&Force I/O", wxITEM_CHECK);
+    item(view, ids::kViewCrossRef, Mnemonic(Str(392), 'C'), wxITEM_CHECK);
+    item(view, ids::kViewObjectProp, Mnemonic(Str(401), 'I'), wxITEM_CHECK);
+    view->AppendSeparator();
+    item(view, ids::kViewMainBar, "Main &Toolbar", wxITEM_CHECK);
+    item(view, ids::kViewStatusBar, "&Status Bar", wxITEM_CHECK);
+
+    auto* project = new wxMenu;
+    item(project, ids::kCompile, "&Compile\tF7");
+
+    auto* window = new wxMenu;
+    // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).
+    item(window, ids::kViewNextDoc, "&Next Document (Ctrl+Tab)");
+    item(window, ids::kViewCloseCurrDoc, "C&lose Document\tCtrl+F4");
+    window->AppendSeparator();
+    item(window, ids::kWindowCascade, "&Cascade");
+    item(window, ids::kWindowTile, "&Tile");
+
+    auto* help = new wxMenu;
+    item(help, ids::kHelpIndex, "&Index");
+    item(help, ids::kFrameworkHelp, "&Help\tF1");
+    item(help, ids::kHelpKb, "&Knowledgebase");
+    help->AppendSeparator();
+    item(help, ids::kAppAbout, "&About Dravonix...");
+
+    // The AUI frame's own window menu would stand beside ours.
+    SetWindowMenu(nullptr);
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(view, "&View");
+    bar->Append(project, "&Project");
+    bar->Append(window, "&Window");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void CMainFrame::BuildToolBars()
+{
+    qe::shell::CCommandImages& images = qe::shell::CCommandImages::Get();
+    auto set = [&](int command, const wxBitmap& image) {
+        images.Set(command, image, wxString(ToolTipPart(LoadTranslatedString(static_cast<unsigned>(command)))));
+    };
+    set(ids::kFileNew, Art(wxART_NEW));
+    set(ids::kFileOpen, Art(wxART_FILE_OPEN));
+    set(ids::kFileSave, Art(wxART_FILE_SAVE));
+    set(ids::kEditCut, Art(wxART_CUT));
+    set(ids::kEditCopy, Art(wxART_COPY));
+    set(ids::kEditPaste, Art(wxART_PASTE));
+    set(ids::kEditUndo, Art(wxART_UNDO));
+    set(ids::kAppAbout, Art(wxART_HELP));
+    set(ids::kCompile, Svg(kSvgCompile));
+    set(ids::kViewWorkspace, Svg(kSvgProjectTree));
+    set(ids::kViewOutput, Svg(kSvgOutput));
+    set(ids::kViewOperatorsBlocks, Svg(kSvgBlocks));
+    set(ids::kViewWatch, Svg(kSvgWatch));
+    set(ids::kViewAsyncGraph, Svg(kSvgScope));
+    set(ids::kViewRuntimeStatus, Svg(kSvgRuntime));
+
+    CreateToolBar(ids::kBarMain, Str(266),
+                  {ids::kFileNew, ids::kFileOpen, ids::kFileSave, 0, ids::kEditCut, ids::kEditCopy, ids::kEditPaste, 0,
+                   ids::kEditUndo, 0, ids::kAppAbout});
+    CreateToolBar(ids::kBarProject, Str(1510),
+                  {ids::kCompile, 0, ids::kViewWorkspace, ids::kViewOperatorsBlocks, ids::kViewOutput});
+    CreateToolBar(ids::kBarDebug, Str(125), {ids::kViewWatch, ids::kViewAsyncGraph, ids::kViewRuntimeStatus});
+    // The graphic editors' bars hold their editors' commands once those land.
+    CreateToolBar(ids::kBarFbd, Str(310), {});
+    CreateToolBar(ids::kBarSfc, Str(313), {});
+    CreateToolBar(ids::kBarLd, Str(312), {});
+    CreateToolBar(ids::kBarNetwork, Str(1705), {});
+}
+
+void CMainFrame::BuildPanes()
+{
+    for (const PaneRow& row : kPaneRows) {
+        PaneSpec spec;
+        spec.id = row.id;
+        spec.caption = row.caption ? Str(row.caption) : wxString("Force I/O");
+        spec.size = row.size;
+        spec.side = row.side;
+        spec.neighbour = row.neighbour;
+        spec.openByDefault = row.openByDefault;
+        CreatePane(spec);
+    }
+    SetPaneIcons(wxBitmap(), {});
+    // The output tabs exist from the start: the project manager writes to them whether the pane shows or not.
+    CDockContainerWnd* outputPane = GetPane(ids::kPaneOutput);
+    m_output = new COutputBar(outputPane, IsDark());
+    m_output->AddTab(0, Str(578), ids::kOutBuild, true);
+    m_output->AddTab(1, Str(580), ids::kOutFind, true);
+    m_output->AddTab(2, Str(125), ids::kOutDebug, true);
+    for (int id : {ids::kOutBuild, ids::kOutFind, ids::kOutDebug})
+        m_output->TextTab(id)->SetNotify(
+            [this](int control, OutputNotify code, const wxPoint& at) { OnOutputNotify(control, code, at); });
+    m_output->SetSelection(0);
+    outputPane->SetContent(m_output, true);
+}
+
+bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
+{
+    if (code != qe::shell::kPaneNotifyShow || !pane || pane->GetContent())
+        return false;
+    wxWindow* content = nullptr;
+    switch (paneId) {
+    case ids::kPaneProject: {
+        auto* holder = new wxPanel(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "projectPane");
+        m_noProject = new CEmptyPane(holder, wxID_ANY, "No project open");
+        m_tree = new CWorkspaceObj(holder, m_frameTarget.get());
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_noProject, 1, wxEXPAND);
+        sizer->Add(m_tree, 1, wxEXPAND);
+        holder->SetSizer(sizer);
+        m_projectHolder = holder;
+        content = holder;
+        FillProjectTree();
+        break;
+    }
+    case ids::kPaneWatch:
+        content = m_watch = new CWatchBar(pane);
+        m_watch->SetPrjManager(m_prj.get());
+        break;
+    case ids::kPaneProperties:
+        content = m_properties = new CEmptyPane(pane, wxID_ANY, "Select an object to see its properties", "properties");
+        break;
+    case ids::kPaneAsyncGraph:
+        content = m_asyncGraph = new CAsyncGraphBar(pane);
+        m_asyncGraph->SetPrjManager(m_prj.get());
+        break;
+    case ids::kPaneRuntimeStatus:
+        content = m_runtimeStatus = new CRuntimeStatusBar(pane);
+        m_runtimeStatus->SetPrjManager(m_prj.get());
+        break;
+    case ids::kPaneOperatorsBlocks: {
+        m_library = new CLibraryBar(pane, Str(1820));
+        const std::int64_t view = qe::Profile::Application().GetInt(L"Settings", L"LibView", 3);
+        view == 1 ? m_library->ShowDetails() : m_library->ShowList();
+        m_library->SetFolderView(qe::Profile::Application().GetInt(L"Settings", L"LibViewFolder", 0) != 0);
+        IsDark() ? m_library->ApplyDarkTheme() : m_library->ApplyTabTheme();
+        content = m_library;
+        CallAfter([this] { RebuildLibraryTabs(); });
+        break;
+    }
+    case ids::kPaneLibraryTree:
+        content = m_libraryTree = new CLibraryTreeBar(pane);
+        break;
+    case ids::kPaneCrossRef:
+        content = m_crossRef = new CCrossRefView(pane);
+        break;
+    default:
+        // 59430 (force I/O) has no content window; 59432 gets the active POU editor's variables.
+        return false;
+    }
+    pane->SetContent(content, true);
+    return true;
+}
+
+wxWindow* CMainFrame::GetPaneContent(int paneId) const
+{
+    CDockContainerWnd* pane = GetPane(paneId);
+    return pane ? pane->GetContent() : nullptr;
+}
+
+void CMainFrame::SetDefaultLayout()
+{
+    for (const PaneRow& row : kPaneRows)
+        row.openByDefault ? ShowPane(row.id, false) : ClosePane(row.id);
+    for (int bar : {ids::kBarFbd, ids::kBarLd, ids::kBarSfc, ids::kBarNetwork})
+        ShowToolBar(bar, false);
+    for (int bar : {ids::kBarMain, ids::kBarProject, ids::kBarDebug})
+        ShowToolBar(bar, true);
+}
+
+void CMainFrame::LoadBarState(const wxString& section)
+{
+    if (!LoadState(section))
+        SetDefaultLayout();
+    // The local variables open with a POU editor.
+    ClosePane(ids::kPaneLocalVars);
+}
+
+void CMainFrame::WireProjectManager(CPrsDefFile*)
+{
+    m_prj->SetMainWindow(m_frameTarget.get(), ids::PRJ_EVENT_MESSAGE, ids::PRJ_TASK_MESSAGE, m_topMost);
+    m_prj->SetMessagesWindow(this);
+    m_prj->SetOutputWindow(m_output->TextTab(ids::kOutBuild));
+    m_prj->SetFindWindow(m_output->TextTab(ids::kOutFind));
+    m_prj->SetDebugWindow(m_output->TextTab(ids::kOutDebug));
+}
+
+void CMainFrame::ApplySettings()
+{
+    m_settings = frame::ReadFrameSettings(qe::Profile::Application());
+    if (m_prj)
+        m_prj->SetAutosaveEnable(m_settings.autosaveEnabled);
+    if (m_lastFolder.empty())
+        m_lastFolder = m_settings.lastProjectFolder;
+}
+
+// ---- commands
+
+void CMainFrame::BindCommands()
+{
+    for (const ToggleRow& row : kToggles) {
+        Bind(
+            wxEVT_MENU, [this, row](wxCommandEvent&) { TogglePaneCommand(row.pane, row.handler); }, row.command);
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this, row](wxUpdateUIEvent& e) {
+                if (row.pane == ids::kPaneForceIO) {
+                    // Enabled only while a force-I/O window exists; none is made.
+                    e.Enable(GetPaneContent(ids::kPaneForceIO) != nullptr);
+                    e.Check(false);
+                    return;
+                }
+                if (row.pane == ids::kPaneRuntimeStatus)
+                    e.Enable(m_prj && m_prj->IsOpen() && m_prj->IsRuntimeControlEnabled());
+                e.Check(IsPaneOpen(row.pane));
+            },
+            row.command);
+    }
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(false);
+            e.Check(IsPaneOpen(ids::kPaneLocalVars));
+        },
+        ids::kViewLocalVars);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            TraceEntering("OnViewMainBar");
+            ShowToolBar(ids::kBarMain, !IsToolBarVisible(ids::kBarMain));
+        },
+        ids::kViewMainBar);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(IsToolBarVisible(ids::kBarMain)); }, ids::kViewMainBar);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            GetStatusBar()->Show(!GetStatusBar()->IsShown());
+            SendSizeEvent();
+        },
+        ids::kViewStatusBar);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar()->IsShown()); }, ids::kViewStatusBar);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnOptions(); }, ids::kOptions);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ids::kAppExit);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            TraceEntering("OnCompile");
+            if (m_prj)
+                m_prj->Compile();
+        },
+        ids::kCompile);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(m_prj && m_prj->IsOpen() && !m_prj->IsDownloading() && !m_prj->IsReadOnly() &&
+                     !m_prj->GetDebugState());
+        },
+        ids::kCompile);
+    // Output pane commands (its context menu).
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (CDockOutputWnd* text = m_output->CurrentText())
+                text->Copy();
+        },
+        ids::kOutputCopy);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (CDockOutputWnd* text = m_output->CurrentText())
+                text->Clear();
+        },
+        ids::kOutputClear);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { TogglePaneCommand(ids::kPaneOutput, "OnOutputHide"); }, ids::kOutputHide);
+    // Window commands.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { ActivateNext(); }, ids::kViewNextDoc);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (wxAuiMDIChildFrame* child = GetActiveChild())
+                child->Close();
+        },
+        ids::kViewCloseCurrDoc);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); }, ids::kViewCloseCurrDoc);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Cascade(); }, ids::kWindowCascade);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Tile(wxHORIZONTAL); }, ids::kWindowTile);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { WinHelp(0, 3); }, ids::kHelpIndex);
+    Bind(
+        wxEVT_MENU, [](wxCommandEvent&) { wxLaunchDefaultBrowser(wxString(LoadTranslatedString(119))); }, ids::kHelpKb);
+    // Commands of a document that is not there.
+    for (int id : {ids::kFileSave, ids::kFileSaveAs, ids::kFileClose, ids::kEditUndo, ids::kEditCut, ids::kEditCopy,
+                   ids::kEditPaste})
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); }, id);
+}
+
+void CMainFrame::TogglePaneCommand(int paneId, const char* handler)
+{
+    TraceEntering(handler);
+    if (paneId == ids::kPaneForceIO && !GetPaneContent(paneId))
+        return;
+    if (IsPaneOpen(paneId))
+        ClosePane(paneId);
+    else
+        ShowPane(paneId, true);
+}
+
+void CMainFrame::OnOptions()
+{
+    TraceEntering("OnOptions");
+    CPSOption sheet(this, "Options");
+    sheet.ShowModal();
+}
+
+frame::FocusKind CMainFrame::FocusKindOf(wxWindow* focus) const
+{
+    if (!focus)
+        return frame::FocusKind::None;
+    if (dynamic_cast<wxTreeCtrl*>(focus))
+        return frame::FocusKind::TreeView;
+    return frame::FocusKind::Other;
+}
+
+bool CMainFrame::ProcessEvent(wxEvent& event)
+{
+    // A command reaches a focused tree of the active pane first (Delete in the project tree deletes its item).
+    if (event.GetEventType() == wxEVT_MENU) {
+        wxWindow* focus = FindFocus();
+        frame::RouteState state;
+        state.paneActive = GetActivePane() != 0;
+        state.focus = FocusKindOf(focus);
+        state.localVarsPaneActive = GetActivePane() == ids::kPaneLocalVars;
+        const frame::RouteTargetKind taken = frame::RouteCommand(state, [&](frame::RouteTargetKind target) {
+            if (target != frame::RouteTargetKind::Focus)
+                return false;
+            if (auto* tree = dynamic_cast<CWorkspaceObj*>(focus))
+                return tree->OnRoutedCommand(event.GetId());
+            return false;
+        });
+        if (taken == frame::RouteTargetKind::Focus)
+            return true;
+    }
+    return CFWMainFrame_MDI::ProcessEvent(event);
+}
+
+// ---- closing
+
+void CMainFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    const frame::CloseDecision decision = frame::DecideClose(m_closeState, [this] { return CloseProject(true); });
+    if (decision.leaveFullScreen && IsFullScreen())
+        ShowFullScreen(false);
+    switch (decision.action) {
+    case frame::CloseActionKind::Ignore:
+    case frame::CloseActionKind::Refused:
+        if (event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        break;
+    case frame::CloseActionKind::HideOnly:
+        if (event.CanVeto()) {
+            Hide();
+            event.Veto();
+            return;
+        }
+        break;
+    case frame::CloseActionKind::Close:
+        break;
+    }
+    ClosePane(ids::kPaneLocalVars);
+    m_closing = true;
+    event.Skip(); // the framework saves placement and layout and closes the documents
+}
+
+// ---- project
+
+std::wstring CMainFrame::GetPrjName() const
+{
+    return m_prj && m_prj->IsOpen() ? m_prj->GetWorkspace().GetPrjName() : std::wstring();
+}
+
+bool CMainFrame::OpenProject(const std::wstring& path)
+{
+    TraceEntering("OpenProject");
+    if (!m_prj)
+        return false;
+    m_output->ClearAll();
+    const bool opened = m_prj->Open(path, true, false, m_restoreMode);
+    UpdateTitle();
+    if (opened) {
+        const wxFileName name(path);
+        m_lastFolder = name.GetPath().ToStdWstring();
+        qe::Profile::Application().WriteString(L"Settings", L"LastPrjDir", m_lastFolder);
+    }
+    return opened;
+}
+
+bool CMainFrame::CloseProject(bool ask)
+{
+    if (!m_prj || (!m_prj->IsOpen() && !m_prj->HoldsProjectLock()))
+        return true;
+    bool save = false;
+    if (ask && (m_prj->IsModified() || m_prj->IsModifiedPrjOnly())) {
+        const int answer = ShowBox(L"Save the changes to project " + GetPrjName() + L"?", L"Dravonix",
+                                   qe::shell::kMbYesNoCancel | qe::shell::kMbIconQuestion);
+        if (answer == qe::shell::kIdCancel)
+            return false;
+        save = answer == qe::shell::kIdYes;
+    }
+    return m_prj->Close(save);
+}
+
+void CMainFrame::FillProjectTree()
+{
+    const bool open = m_prj && m_prj->IsOpen() && m_prj->GetMainModule();
+    if (!m_tree)
+        return;
+    if (open)
+        m_tree->Fill(m_prj->GetMainModule(), GetPrjName());
+    else
+        m_tree->ClearTree();
+    m_tree->Show(open);
+    m_noProject->Show(!open);
+    m_projectHolder->Layout();
+}
+
+void CMainFrame::RebuildLibraryTabs()
+{
+    if (!m_library || !m_prj)
+        return;
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < m_prj->GetStdOperators().GetCount(); ++i)
+        if (CPlcObject* object = m_prj->GetStdOperators().GetAt(i))
+            names.push_back(object->GetName());
+    m_library->ShowOperators(names);
+}
+
+void CMainFrame::OnProjectEvent(unsigned code, long value)
+{
+    switch (code) {
+    case prj::PRJEVT_PROJECT_OPENED:
+        m_workspaceStatus = std::make_unique<CWorkspaceStatus>();
+        [[fallthrough]];
+    case prj::PRJEVT_PREPROCESS_END:
+        FillProjectTree();
+        RebuildLibraryTabs();
+        UpdateTitle();
+        break;
+    case prj::PRJEVT_PROJECT_CLOSED:
+        m_workspaceStatus.reset();
+        for (int id : {ids::kOutResources, ids::kOutHmi})
+            if (wxWindow* tab = m_output->FindTab(id))
+                m_output->RemoveTabOf(tab);
+        if (m_tree)
+            m_tree->ClearTree();
+        if (m_library)
+            m_library->ResetTabs();
+        CallAfter([this] {
+            FillProjectTree();
+            UpdateTitle();
+        });
+        break;
+    case prj::PRJEVT_SHOW_OUTPUT:
+        ShowPane(ids::kPaneOutput, false);
+        if (value >= 0 && value < 3)
+            m_output->SetSelection(static_cast<std::size_t>(value));
+        break;
+    case prj::PRJEVT_PROJECT_ABORTED:
+        // The value is the path, ours to free.
+        (void)prj::TakeText(value);
+        UpdateTitle();
+        FillProjectTree();
+        if (m_onProjectAborted)
+            m_onProjectAborted();
+        break;
+    case prj::PRJEVT_OBJECT_ADDED:
+        (void)prj::TakeAddedObject(value);
+        FillProjectTree();
+        break;
+    default:
+        break;
+    }
+}
+
+qe::LRESULT CMainFrame::OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+{
+    switch (message) {
+    case ids::PRJ_EVENT_MESSAGE:
+        OnProjectEvent(static_cast<unsigned>(wParam), static_cast<long>(lParam));
+        return 0;
+    case ids::PRJ_TASK_MESSAGE:
+        if (m_prj)
+            m_prj->Message(static_cast<unsigned>(wParam), static_cast<long>(lParam));
+        return 0;
+    case ids::WM_OPEN_PROJECT: {
+        frame::OpenProjectRequest request;
+        request.closeProject = [this] { return CloseProject(true); };
+        request.open = [this](const std::wstring& path, bool flag) {
+            const bool opened = m_prj->Open(path, flag, false, m_restoreMode);
+            UpdateTitle();
+            return opened;
+        };
+        frame::HandleOpenProjectMessage(reinterpret_cast<wchar_t*>(wParam), lParam != 0, m_prj != nullptr, request);
+        return 0;
+    }
+    case WM_OPEN_OBJECT: {
+        // The object editors come with their subsystems; until then the status bar says so.
+        const int item = m_tree ? m_tree->ModelItem(m_tree->GetSelection()) : -1;
+        const wxString name =
+            item >= 0 ? wxString(m_tree->Model().Items()[static_cast<std::size_t>(item)].text) : wxString();
+        SetStatusText(wxString::Format("No editor for %s in this version", name), 0);
+        return 0;
+    }
+    case ids::WM_APP_MESSAGEBOX: {
+        const auto* request = reinterpret_cast<const BoxRequest*>(wParam);
+        return request ? ShowBox(request->text, request->caption, request->flags) : 0;
+    }
+    default:
+        return CFWMainFrame_MDI::OnWindowMessage(message, wParam, lParam);
+    }
+}
+
+void CMainFrame::OnTimer(int timerId)
+{
+    if (timerId == ids::kTimerStatus || timerId == ids::kTimerAutosave)
+        return; // connection status and autosave: the project commands' part
+    CFWMainFrame_MDI::OnTimer(timerId);
+}
+
+// ---- output
+
+CDockOutputWnd* CMainFrame::GetOutputText(int controlId) const
+{
+    return m_output ? m_output->TextTab(controlId) : nullptr;
+}
+
+wxWindow* CMainFrame::GetOutputTab(const wxString& name)
+{
+    int index = 0, id = 0;
+    wxString caption;
+    if (name == "output") {
+        index = 3;
+        id = ids::kOutResources;
+        caption = Str(1887);
+    } else if (name == "outputHMI") {
+        index = 4;
+        id = ids::kOutHmi;
+        caption = "HMI Output";
+    } else {
+        return nullptr;
+    }
+    wxWindow* tab = m_output->AddTab(index, caption, id, false);
+    m_output->SelectTabOf(tab);
+    GetMessageTarget().Post(ids::PRJ_EVENT_MESSAGE, prj::PRJEVT_SHOW_OUTPUT, 0);
+    return tab;
+}
+
+void CMainFrame::OnOutputNotify(int controlId, OutputNotify code, const wxPoint& screen)
+{
+    if (code == OutputNotify::DoubleClick) {
+        // The line jumps to its source once the editors land; the project manager finds it.
+        if (m_prj && m_prj->IsOpen())
+            m_prj->OutputSelection(controlId - ids::kOutBuild);
+        return;
+    }
+    wxMenu menu;
+    menu.Append(ids::kOutputCopy, "&Copy\tCtrl+C");
+    menu.Append(ids::kOutputClear, "C&lear");
+    menu.Append(ids::kOutputHide, "&Hide");
+    PopupMenu(&menu, ScreenToClient(screen));
+}
+
+// ---- messages
+
+void CMainFrame::ShowText(const std::wstring& text, unsigned flags)
+{
+    ShowMessage(text, flags);
+}
+
+int CMainFrame::ShowMessage(const std::wstring& text, unsigned type)
+{
+    return m_messages.ShowMessage(text, type);
+}
+
+int CMainFrame::FrameMessageBox(const std::wstring& text, const std::wstring& caption, unsigned type)
+{
+    return m_messages.FrameMessageBox(text, caption, type);
+}
+
+int CMainFrame::ShowBox(const std::wstring& text, const std::wstring& caption, unsigned type)
+{
+    return App().MessageBox(text, caption.empty() ? App().Parameters().applicationName : caption,
+                            m_topMost ? type | qe::shell::kMbSystemModal : type);
+}
+
+void CMainFrame::UpdateTitle()
+{
+    wxString title = wxString(App().Parameters().applicationName);
+    if (m_prj && m_prj->IsOpen())
+        title += " - " + wxString(m_prj->GetWorkspace().GetPathName());
+    SetTitle(title);
+}
+
+wxString CMainFrame::GetCommandPrompt(int command) const
+{
+    const std::optional<std::wstring> prompt = frame::CommandPrompt(static_cast<unsigned>(command));
+    return prompt ? wxString(*prompt) : wxString();
+}

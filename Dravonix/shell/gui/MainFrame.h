@@ -1,0 +1,154 @@
+#pragma once
+// CMainFrame: the IDE's one main window on the framework's AUI MDI frame. It owns the project manager, the
+// menu bar, seven toolbars, the status bar, eleven docking panes (their content windows attached when a pane
+// first shows) and the output pane's tabs, which the project manager writes to.
+//
+// Its decisions (placement rule, close decision, command route, settings, message boxes, the automation
+// request that opens a project) are the toolkit-free ones of Dravonix/shell/core/FrameLogic.h; this class
+// carries them out with windows. Project events arrive as PRJ_EVENT_MESSAGE on the main window's message
+// target; this build reacts to the opening and closing of a project (tree, title, output) and leaves the rest
+// of the event hub to the project commands.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Dravonix/shell/core/FrameLogic.h"
+#include "Dravonix/shell/gui/OutputBar.h"
+#include "QeProjectCore/manager/PrjWindows.h"
+#include "QeShell/gui/MainFrame.h"
+
+class CPrjManager;
+class CPrsDefFile;
+class CWorkspaceObj;
+class CWorkspaceStatus;
+class CLibraryBar;
+class CLibraryTreeBar;
+class CCrossRefView;
+class CWatchBar;
+class CAsyncGraphBar;
+class CRuntimeStatusBar;
+class CEmptyPane;
+class wxStatusBar;
+
+// The main window's message target as the project manager sees it: the frame's target, and its message box
+// (a call from another thread is sent to the user-interface thread and waits for the answer).
+class CFrameMessageTarget : public qe::MessageTarget, public CMessageBoxHost {
+public:
+    CFrameMessageTarget(qe::MessageTarget& target, class CMainFrame& frame) : m_target(target), m_frame(frame) {}
+    bool Post(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override;
+    qe::LRESULT Send(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override;
+    bool SendNotify(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override;
+    int MessageBox(const std::wstring& text, const std::wstring& caption, unsigned flags) override;
+
+private:
+    qe::MessageTarget& m_target;
+    class CMainFrame& m_frame;
+};
+
+class CMainFrame : public qe::shell::CFWMainFrame_MDI, public CMsgWindow {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Creates the window, bars, panes, the project manager and its wiring (OnCreate); false on failure.
+    bool Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, bool topMost);
+
+    // ---- project
+    CPrjManager* GetPrjManager() const { return m_prj.get(); }
+    std::wstring GetPrjName() const;
+    // Opens the project (the tree fills when it is loaded); false when the project manager refused it.
+    bool OpenProject(const std::wstring& path);
+    // Closes the open project, asking to save it when modified (ask); false when the user cancelled or the
+    // save failed. True without a project.
+    bool CloseProject(bool ask);
+    void SetRestoreMode(int mode) { m_restoreMode = mode; }
+    void SetPendingConnection(const std::wstring& connection) { m_pendingConnection = connection; }
+    const std::wstring& GetLastFolder() const { return m_lastFolder; }
+    void SetLastFolder(const std::wstring& folder) { m_lastFolder = folder; }
+    void SetBatchDownload(bool on) { m_batchDownload = on; }
+    bool IsBatchDownload() const { return m_batchDownload; }
+    void SetNonInteractive(bool on) { m_nonInteractive = on; }
+    // Run when the project manager abandons a project whose preprocessing failed (event 35).
+    void SetOnProjectAborted(std::function<void()> handler) { m_onProjectAborted = std::move(handler); }
+    bool IsTopMost() const { return m_topMost; }
+    void SetAutomationLocks(int locks) { m_closeState.automationLocks = locks; }
+    void SetPrintPreview(bool on) { m_closeState.printPreview = on; }
+
+    // ---- panes and output
+    COutputBar* GetOutputBar() const { return m_output; }
+    CDockOutputWnd* GetOutputText(int controlId) const;
+    CWorkspaceObj* GetProjectTree() const { return m_tree; }
+    wxWindow* GetOutputTab(const wxString& name) override;
+    bool OnPaneNotify(int code, int paneId, qe::shell::CDockContainerWnd* pane) override;
+    // The content window made for a pane (null before it first showed, and for 59430 and 59432).
+    wxWindow* GetPaneContent(int paneId) const;
+    // The default layout of a first start.
+    void SetDefaultLayout();
+    void LoadBarState(const wxString& section);
+    void ApplySettings();
+    std::int64_t GetAutosavePeriod() const { return m_settings.autosavePeriodMs; }
+
+    // ---- messages
+    // CMsgWindow: the project manager's messages.
+    void ShowText(const std::wstring& text, unsigned flags) override;
+    // The frame's messages window: -1 without a box when quiet or the text is empty.
+    int ShowMessage(const std::wstring& text, unsigned type);
+    int FrameMessageBox(const std::wstring& text, const std::wstring& caption, unsigned type);
+    // The box itself, on the user-interface thread.
+    int ShowBox(const std::wstring& text, const std::wstring& caption, unsigned type);
+    void SetQuiet(bool on) { m_messages.SetQuiet(on); }
+    CFrameMessageTarget& GetFrameTarget() { return *m_frameTarget; }
+
+    qe::LRESULT OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override;
+    void OnTimer(int timerId) override;
+
+    // The window title: the application name, " - " and the project's path while one is open.
+    void UpdateTitle();
+    // The status-bar prompt of a command ("####" and empty: the base's prompt).
+    wxString GetCommandPrompt(int command) const;
+
+protected:
+    bool ProcessEvent(wxEvent& event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildPanes();
+    void WireProjectManager(CPrsDefFile* catalogue);
+    void BindCommands();
+    void OnCloseWindow(wxCloseEvent& event);
+    void OnProjectEvent(unsigned code, long value);
+    void FillProjectTree();
+    void RebuildLibraryTabs();
+    void OnOutputNotify(int controlId, OutputNotify code, const wxPoint& screen);
+    void TogglePaneCommand(int paneId, const char* handler);
+    void OnOptions();
+    void OnMenuHighlight(wxMenuEvent& event);
+    frame::FocusKind FocusKindOf(wxWindow* focus) const;
+
+    std::unique_ptr<CPrjManager> m_prj;
+    std::unique_ptr<CFrameMessageTarget> m_frameTarget;
+    std::unique_ptr<CWorkspaceStatus> m_workspaceStatus;
+    frame::CFrameMessages m_messages;
+    frame::FrameSettings m_settings;
+    frame::CloseState m_closeState;
+    COutputBar* m_output = nullptr;
+    CWorkspaceObj* m_tree = nullptr;
+    CEmptyPane* m_noProject = nullptr;
+    wxWindow* m_projectHolder = nullptr;
+    CLibraryBar* m_library = nullptr;
+    CLibraryTreeBar* m_libraryTree = nullptr;
+    CCrossRefView* m_crossRef = nullptr;
+    CWatchBar* m_watch = nullptr;
+    CAsyncGraphBar* m_asyncGraph = nullptr;
+    CRuntimeStatusBar* m_runtimeStatus = nullptr;
+    CEmptyPane* m_properties = nullptr;
+    std::function<void()> m_onProjectAborted;
+    std::wstring m_lastFolder;
+    std::wstring m_pendingConnection;
+    int m_restoreMode = 0;
+    bool m_topMost = false;
+    bool m_batchDownload = false;
+    bool m_nonInteractive = false;
+    bool m_closing = false;
+};

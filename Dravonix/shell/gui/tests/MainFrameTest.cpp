@@ -1,0 +1,351 @@
+// The main frame in-process: its first layout, the output tabs fed from other threads (line ends, order,
+// double click, clear-all, the tabs asked for by name), the command route through a focused tree, the close
+// decision, the documents of a plain file and of a pseudo path, the messages window and the settings.
+// dravonix_checks.py drives the whole program from outside.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <thread>
+
+#include <wx/docview.h>
+
+#include "Dravonix/shell/gui/Documents.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeShell/gui/DockContainerWnd.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "QeTest/GuiTest.h"
+#include "QeTest/TempFolder.h"
+#include "os/Profile.h"
+
+using namespace qe::shell;
+
+namespace {
+// The application of the tests: its message boxes answer as the test says, and are recorded.
+class TestApp : public CQeFrameworkApp {
+public:
+    TestApp()
+    {
+        FrameworkParameters p;
+        p.applicationName = L"Dravonix";
+        p.showSplash = false;
+        SetParameters(p);
+    }
+    int MessageBox(const std::wstring& text, const std::wstring&, std::uint32_t) override
+    {
+        asked.push_back(text);
+        return answer;
+    }
+    int answer = kIdNo;
+    std::vector<std::wstring> asked;
+};
+
+// A copy of the example project in the folder; the path of its project file.
+std::filesystem::path CopyExample(const std::filesystem::path& folder, const char* name)
+{
+    const std::filesystem::path target = folder / name;
+    // QE_TEST_DATA is Dravonix/shell/gui/tests/data (which need not exist).
+    const std::filesystem::path example =
+        (std::filesystem::path(QE_TEST_DATA) / ".." / ".." / ".." / ".." / ".." / "examples" / "conveyor")
+            .lexically_normal();
+    std::filesystem::copy(example, target, std::filesystem::copy_options::recursive);
+    return target / "conveyor.plcprj";
+}
+
+// The path as the main window's private messages carry it: a heap copy the receiver frees with free().
+qe::WPARAM HeapPath(const std::filesystem::path& path)
+{
+    const std::wstring text = path.wstring();
+    auto* copy = static_cast<wchar_t*>(std::malloc((text.size() + 1) * sizeof(wchar_t)));
+    std::wcscpy(copy, text.c_str());
+    return reinterpret_cast<qe::WPARAM>(copy);
+}
+
+// The system's command ids lie above the range wx's menus check for (as the framework application passes it
+// over, the test executable's own application does too); any other failed check fails the test.
+void AssertHandler(const wxString& file, int line, const wxString&, const wxString& condition, const wxString& message)
+{
+    if (condition.Contains("0x7fff") || condition.Contains("32767"))
+        return;
+    ADD_FAILURE() << file << ":" << line << " " << condition << " " << message;
+}
+
+class MainFrameTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        wxSetAssertHandler(AssertHandler);
+        // A first start: no stored layout, no settings.
+        std::filesystem::remove(qe::Profile::Application().File());
+        static wxAppConsole* const wxInstance = wxApp::GetInstance();
+        app = std::make_unique<TestApp>();
+        wxApp::SetInstance(wxInstance);
+        ASSERT_TRUE(app->OnInit());
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->Build(*app, nullptr, false));
+        app->SetMainFrame(frame);
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+        qetest::Pump();
+    }
+    void TearDown() override
+    {
+        app->answer = kIdNo;
+        app->GetDocManager()->CloseDocuments(true);
+        frame->SetPrintPreview(false);
+        frame->SetAutomationLocks(0);
+        frame->Destroy();
+        qetest::Pump();
+        wxTheApp->SetTopWindow(nullptr);
+        app->GetExtensionMng().TerminateAll();
+        wxAppConsole* wxInstance = wxApp::GetInstance();
+        app.reset();
+        wxApp::SetInstance(wxInstance);
+    }
+    CDockOutputWnd& Build() { return *frame->GetOutputText(ids::kOutBuild); }
+    bool Enabled(int command)
+    {
+        wxUpdateUIEvent update(command);
+        update.SetEventObject(frame);
+        frame->ProcessWindowEvent(update);
+        return update.GetSetEnabled() ? update.GetEnabled() : true;
+    }
+
+    std::unique_ptr<TestApp> app;
+    CMainFrame* frame = nullptr;
+};
+} // namespace
+
+TEST_F(MainFrameTest, FirstStartShowsTheDefaultLayout)
+{
+    const std::set<int> open = {ids::kPaneProject, ids::kPaneOutput, ids::kPaneOperatorsBlocks, ids::kPaneLibraryTree};
+    EXPECT_EQ(frame->GetPaneIds().size(), 11u);
+    for (int id : frame->GetPaneIds())
+        EXPECT_EQ(frame->IsPaneOpen(id), open.count(id) == 1) << id;
+    for (int bar : {ids::kBarMain, ids::kBarProject, ids::kBarDebug})
+        EXPECT_TRUE(frame->IsToolBarVisible(bar)) << bar;
+    for (int bar : {ids::kBarFbd, ids::kBarSfc, ids::kBarLd, ids::kBarNetwork})
+        EXPECT_FALSE(frame->IsToolBarVisible(bar)) << bar;
+    // Panes shown get their content; the force-I/O pane never has any, so its toggle stays disabled.
+    EXPECT_NE(frame->GetPaneContent(ids::kPaneProject), nullptr);
+    EXPECT_EQ(frame->GetPaneContent(ids::kPaneWatch), nullptr);
+    EXPECT_FALSE(Enabled(ids::kViewForceIO));
+    EXPECT_TRUE(Enabled(ids::kViewWatch));
+    frame->ProcessCommand(ids::kViewWatch);
+    qetest::Pump();
+    EXPECT_TRUE(frame->IsPaneOpen(ids::kPaneWatch));
+    EXPECT_NE(frame->GetPaneContent(ids::kPaneWatch), nullptr);
+    frame->ProcessCommand(ids::kViewForceIO);
+    EXPECT_FALSE(frame->IsPaneOpen(ids::kPaneForceIO));
+    EXPECT_FALSE(Enabled(ids::kViewForceIO));
+}
+
+TEST_F(MainFrameTest, OutputTabsTakeCrLfAsOneLineEndAndLetALoneCrOverwrite)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> pieces;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"external command output", {L"a\r\nb\r\n"}, "a\nb\n"},
+        {"progress, CR, progress", {L"Transferring 10%", L"\rTransferring 20%"}, "Transferring 20%"},
+        {"CR LF cut between writes", {L"one\r", L"\ntwo"}, "one\ntwo"},
+        {"text without line end continues the line", {L"Compiling", L" MAIN", L"...\n"}, "Compiling MAIN...\n"},
+        {"tabs stay", {L"x\ty\n"}, "x\ty\n"},
+    };
+    for (const Case& c : cases) {
+        Build().Clear();
+        for (const std::wstring& piece : c.pieces)
+            Build().AddText(piece);
+        qetest::Pump();
+        EXPECT_EQ(Build().GetValue(), wxString(c.shown)) << c.name;
+    }
+}
+
+TEST_F(MainFrameTest, TextFromWorkerThreadsKeepsItsOrder)
+{
+    constexpr int kLines = 3000;
+    std::thread worker([this] {
+        for (int i = 0; i < kLines; ++i)
+            Build().AddText(L"line " + std::to_wstring(i) + L"\r\n");
+    });
+    // The window follows while the worker writes.
+    qetest::PumpUntil([&] { return Build().GetNumberOfLines() > kLines; }, 10000);
+    worker.join();
+    qetest::Pump();
+    ASSERT_EQ(Build().GetNumberOfLines(), kLines + 1);
+    for (int i = 0; i < kLines; i += 97)
+        ASSERT_EQ(Build().GetLineText(i), wxString::Format("line %d", i));
+}
+
+TEST_F(MainFrameTest, DoubleClickSelectsTheLineAndBelowTheTextNotifiesNothing)
+{
+    frame->ShowPane(ids::kPaneOutput);
+    Build().AddText(L"first\r\nsecond error\r\nthird\r\n");
+    qetest::Pump();
+    std::vector<int> notified;
+    Build().SetNotify([&](int id, OutputNotify code, const wxPoint&) {
+        if (code == OutputNotify::DoubleClick)
+            notified.push_back(id);
+    });
+    const wxPoint below(5, Build().GetClientSize().y - 3);
+    EXPECT_FALSE(Build().SelectLineAt(below));
+    EXPECT_TRUE(notified.empty());
+    const wxPoint second = Build().PositionToCoords(Build().XYToPosition(2, 1));
+    ASSERT_TRUE(Build().SelectLineAt(second));
+    EXPECT_EQ(Build().GetStringSelection(), "second error");
+    EXPECT_EQ(Build().GetSelectedLine(), L"second error");
+    EXPECT_EQ(notified, std::vector<int>{ids::kOutBuild});
+}
+
+TEST_F(MainFrameTest, ClearAllSparesTheResourcesTabsAndEachNamedTabIsMadeOnce)
+{
+    wxWindow* hmi = frame->GetOutputTab("outputHMI");
+    ASSERT_NE(hmi, nullptr);
+    EXPECT_EQ(frame->GetOutputTab("outputHMI"), hmi);
+    wxWindow* resources = frame->GetOutputTab("output");
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(frame->GetOutputTab("something"), nullptr);
+    COutputBar& bar = *frame->GetOutputBar();
+    EXPECT_EQ(bar.GetPageCount(), 5u);
+    EXPECT_EQ(bar.GetPage(3), resources);
+    EXPECT_EQ(bar.GetPage(4), hmi);
+    EXPECT_EQ(bar.GetPageText(4), "HMI Output");
+    for (int id : {ids::kOutBuild, ids::kOutFind, ids::kOutDebug})
+        frame->GetOutputText(id)->AddText(L"text\n");
+    qetest::Pump();
+    bar.ClearAll();
+    qetest::Pump();
+    for (int id : {ids::kOutBuild, ids::kOutFind, ids::kOutDebug})
+        EXPECT_TRUE(frame->GetOutputText(id)->IsEmpty()) << id;
+    EXPECT_EQ(bar.FindTab(ids::kOutResources), resources);
+    EXPECT_EQ(bar.FindTab(ids::kOutHmi), hmi);
+}
+
+TEST_F(MainFrameTest, ACommandReachesTheFocusedProjectTreeFirst)
+{
+    constexpr int kDelete = 57632;
+    std::vector<std::string> trail;
+    frame->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { trail.push_back("frame"); }, kDelete);
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    ASSERT_NE(tree, nullptr);
+    tree->Show();
+    tree->SetFocus();
+    qetest::PumpUntil([&] { return frame->GetActivePane() == ids::kPaneProject; });
+    ASSERT_EQ(frame->GetActivePane(), ids::kPaneProject);
+    auto send = [&] {
+        wxCommandEvent command(wxEVT_MENU, kDelete);
+        command.SetEventObject(frame);
+        frame->ProcessWindowEvent(command);
+    };
+    bool treeTakes = true;
+    tree->SetRoutedCommandHandler([&](int command) {
+        trail.push_back("tree " + std::to_string(command));
+        return treeTakes;
+    });
+    send();
+    EXPECT_EQ(trail, (std::vector<std::string>{"tree 57632"}));
+    trail.clear();
+    treeTakes = false;
+    send();
+    EXPECT_EQ(trail, (std::vector<std::string>{"tree 57632", "frame"}));
+    // Without the focus in the tree the frame's handler alone runs.
+    trail.clear();
+    frame->GetOutputText(ids::kOutBuild)->SetFocus();
+    qetest::Pump();
+    send();
+    EXPECT_EQ(trail, (std::vector<std::string>{"frame"}));
+}
+
+TEST_F(MainFrameTest, CloseIsIgnoredDuringPreviewAndOnlyHidesUnderAutomationLocks)
+{
+    frame->SetPrintPreview(true);
+    frame->Close();
+    qetest::Pump();
+    EXPECT_TRUE(frame->IsShown());
+    frame->SetPrintPreview(false);
+    frame->SetAutomationLocks(1);
+    frame->Close();
+    qetest::Pump();
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_FALSE(frame->IsBeingDeleted());
+}
+
+TEST_F(MainFrameTest, APlainFileOpensInTheTextTemplateAndAPseudoPathInItsEditorsTemplate)
+{
+    TempFolder folder;
+    const std::filesystem::path file = folder.path() / "notes.txt";
+    std::ofstream(file) << "first line\nzweite Zeile \xC3\xA4\n";
+    CreateTextTemplate(*app->GetDocManager());
+    CreateEditorTemplates(*app->GetDocManager());
+    auto* manager = dynamic_cast<CQeDocManager*>(app->GetDocManager());
+    ASSERT_NE(manager, nullptr);
+    auto* doc = dynamic_cast<CDravonixDoc*>(manager->OpenPath(wxString(file.string())));
+    ASSERT_NE(doc, nullptr);
+    qetest::Pump();
+    EXPECT_EQ(doc->GetText()->GetValue(), wxString::FromUTF8("first line\nzweite Zeile \xC3\xA4\n"));
+    EXPECT_FALSE(doc->IsModified());
+    // An object's document: the template by the path's suffix, in any case; nothing is read.
+    wxDocument* pseudo = manager->OpenPath("1234.$$st$$");
+    ASSERT_NE(pseudo, nullptr);
+    EXPECT_EQ(pseudo->GetDocumentTemplate()->GetDocumentName(), "CSTDocument");
+}
+
+TEST_F(MainFrameTest, QuietOrEmptyMessagesShowNoBox)
+{
+    EXPECT_EQ(frame->ShowMessage(L"", 0), -1);
+    frame->SetQuiet(true);
+    EXPECT_EQ(frame->ShowMessage(L"Connection lost", 0x10), -1);
+}
+
+TEST_F(MainFrameTest, SettingsAreReadAgainWhenApplied)
+{
+    qe::Profile::Application().WriteInt(L"Settings", L"AutosaveTime", 5);
+    frame->ApplySettings();
+    EXPECT_EQ(frame->GetAutosavePeriod(), 300000);
+    EXPECT_EQ(frame->GetCommandPrompt(ids::kOptions), "Change the environment options");
+}
+
+TEST_F(MainFrameTest, ARefusedCloseKeepsTheModifiedProjectUnderTheOpenRequestAndTheFrameClose)
+{
+    TempFolder folder;
+    const std::filesystem::path first = CopyExample(folder.path(), "first");
+    const std::filesystem::path second = CopyExample(folder.path(), "second");
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(first.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    manager.SetModifiedFlag(true);
+    auto openPath = [&] { return std::filesystem::path(manager.GetWorkspace().GetPathName()); };
+
+    // Cancel at the save question: the open project stays, the other one is not opened.
+    app->answer = kIdCancel;
+    frame->GetMessageTarget().Send(ids::WM_OPEN_PROJECT, HeapPath(second), 1);
+    qetest::Pump();
+    EXPECT_EQ(app->asked.size(), 1u);
+    EXPECT_TRUE(manager.IsOpen());
+    EXPECT_TRUE(std::filesystem::equivalent(openPath(), first));
+    EXPECT_TRUE(manager.IsModified());
+
+    // Closing the frame asks the same and stays.
+    frame->Close();
+    qetest::Pump();
+    EXPECT_EQ(app->asked.size(), 2u);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(manager.IsOpen());
+
+    // No: the project closes unsaved and the requested one opens.
+    app->answer = kIdNo;
+    frame->GetMessageTarget().Send(ids::WM_OPEN_PROJECT, HeapPath(second), 1);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsOpen() && manager.IsPreProcessed(); }, 30000));
+    EXPECT_TRUE(std::filesystem::equivalent(openPath(), second));
+    EXPECT_NE(frame->GetTitle().Find("second"), wxNOT_FOUND);
+}

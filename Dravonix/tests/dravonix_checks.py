@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""Process checks of dravonix, driven from outside as a user drives it (xdotool keys, window geometry) under an
+Xvfb of their own: first start and its default layout (screenshot kept), panes toggled and a moved frame that
+survive a restart, the start placement rules, File > Options and Help > About, the example project opened,
+the batch project creation, batch runs of a missing project, and the registration in the registry hive.
+
+    dravonix_checks.py <bin folder> <work folder>
+
+The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png)."""
+import configparser
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+BIN = os.path.abspath(sys.argv[1])
+WORK = os.path.abspath(sys.argv[2])
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+DRAVONIX = os.path.join(BIN, "dravonix")
+failures = []
+
+PANES = {59425, 59426, 59427, 59428, 59430, 59431, 59432, 59433, 59434, 59435, 59436}
+DEFAULT_PANES = {59433, 59426, 59425, 59436}
+DEFAULT_BARS = {117, 321, 1005}
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def env_for(config):
+    env = dict(os.environ)
+    env["XDG_CONFIG_HOME"] = config
+    env["XDG_RUNTIME_DIR"] = os.path.join(WORK, "run")
+    env["NO_AT_BRIDGE"] = "1"
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    return env
+
+
+def xdo(*args):
+    r = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+    return r.stdout.strip()
+
+
+def visible_windows(name):
+    out = xdo("search", "--onlyvisible", "--name", name)
+    return [w for w in out.split() if w]
+
+
+def wait_for(predicate, seconds=15.0):
+    end = time.time() + seconds
+    while time.time() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+
+def geometry(window):
+    out = xdo("getwindowgeometry", window)
+    pos = size = None
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("Position:"):
+            x, y = line.split()[1].split(",")
+            pos = (int(x), int(y))
+        elif line.startswith("Geometry:"):
+            w, h = line.split()[1].split("x")
+            size = (int(w), int(h))
+    return pos, size
+
+
+class Ide:
+    """One run of dravonix: started, its main window found, closed as the user closes it (Alt+F4)."""
+
+    def __init__(self, config, *args, program=DRAVONIX):
+        self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, text=True)
+        self.window = wait_for(lambda: (visible_windows("^Dravonix") or [None])[0], 30)
+
+    def keys(self, *keys, pause=0.4):
+        # Keys go to the focused window (menus and dialogs are windows of their own).
+        xdo("windowfocus", self.window)
+        time.sleep(0.2)
+        for key in keys:
+            xdo("key", key)
+            time.sleep(pause)
+
+    def screenshot(self, name):
+        path = os.path.join(WORK, name)
+        subprocess.run(["import", "-window", "root", path], check=False)
+        return path
+
+    def close(self):
+        if self.window:
+            xdo("key", "--window", self.window, "alt+F4")
+        try:
+            self.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            self.screenshot("close-timeout.png")
+            self.proc.kill()
+            self.proc.wait()
+        self.output = self.proc.stdout.read()
+        if self.proc.returncode != 0:
+            print(self.output[-2000:])
+        return self.proc.returncode
+
+
+def profile(config):
+    p = configparser.ConfigParser(interpolation=None, strict=False)
+    p.optionxform = str
+    p.read(os.path.join(config, "dravonix", "Dravonix.ini"))
+    return p
+
+
+def write_settings(config, **values):
+    folder = os.path.join(config, "dravonix")
+    os.makedirs(folder, exist_ok=True)
+    p = profile(config)
+    if not p.has_section("Settings"):
+        p.add_section("Settings")
+    for key, value in values.items():
+        p.set("Settings", key, str(value))
+    with open(os.path.join(folder, "Dravonix.ini"), "w") as f:
+        p.write(f, space_around_delimiters=False)
+
+
+def shown_records(config, section, prefix):
+    """Ids of the panes or bars the stored layout shows (AUI's hidden flag is bit 1 of "state")."""
+    p = profile(config)
+    shown = set()
+    if not p.has_section(section):
+        return None
+    for _, record in p.items(section):
+        fields = dict(f.split("=", 1) for f in record.split(";") if "=" in f)
+        if fields.get("name", "").startswith(prefix) and not int(fields.get("state", "2")) & 2:
+            shown.add(int(fields["name"][len(prefix):]))
+    return shown
+
+
+def colours(png):
+    r = subprocess.run(["convert", png, "-format", "%k", "info:"], capture_output=True, text=True)
+    return int(r.stdout.strip() or 0)
+
+
+def fresh(name):
+    folder = os.path.join(WORK, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def first_start():
+    config = fresh("first")
+    ide = Ide(config)
+    check(ide.window is not None, "first start: the main window maps")
+    time.sleep(2)
+    shot = ide.screenshot("first-start.png")
+    check(colours(shot) > 50, "first start: the screenshot shows a drawn frame")
+    check(ide.close() == 0, "first start: Alt+F4 ends the program with 0")
+    check(shown_records(config, "BarState_CommandBars-DockBar", "pane") == DEFAULT_PANES,
+          "first start: the default layout shows the project, output, operators-and-blocks and library-tree panes")
+    check(shown_records(config, "BarState_CommandBars-Bar", "bar") == DEFAULT_BARS,
+          "first start: the main, project and debug toolbars show, the graphic editors' bars do not")
+    return config
+
+
+def layout_survives_restart():
+    config = fresh("restart")
+    write_settings(config, WinPos=1)
+    ide = Ide(config)
+    ide.keys("alt+v", "w")          # View > Watch: opens
+    ide.keys("alt+v", "o")          # View > Output: closes
+    xdo("windowmove", ide.window, "60", "45")
+    time.sleep(0.5)
+    ide.close()
+    shown = shown_records(config, "BarState_CommandBars-DockBar", "pane") or set()
+    check(59427 in shown and 59426 not in shown, "toggles: View > Watch opened and View > Output closed are stored")
+    s = profile(config)["Settings"]
+    check((s.get("Left"), s.get("Top"), s.get("WinPos")) == ("60", "45", "1"),
+          "placement: the moved frame's rectangle and show state are stored (%s)" % dict(s))
+    ide = Ide(config)
+    time.sleep(1)
+    pos, _ = geometry(ide.window)
+    check(pos == (60, 45), "restart: the frame comes back where it was moved (%s)" % (pos,))
+    ide.close()
+    shown = shown_records(config, "BarState_CommandBars-DockBar", "pane") or set()
+    check(59427 in shown and 59426 not in shown, "restart: the toggled panes stay as they were")
+
+
+def placement_rules():
+    # A stored rectangle is applied only with a show state other than 3, inside the screen and not all zeros.
+    cases = [
+        ("WinPos 3 ignores the stored rectangle", dict(WinPos=3, Left=100, Top=80, Right=900, Bottom=700), False),
+        ("an off-screen rectangle keeps the default", dict(WinPos=1, Left=5000, Top=80, Right=5800, Bottom=700), False),
+        ("four zeros keep the default", dict(WinPos=1, Left=0, Top=0, Right=0, Bottom=0), False),
+        ("a rectangle on the screen is applied", dict(WinPos=1, Left=100, Top=80, Right=900, Bottom=700), True),
+    ]
+    for what, settings, applied in cases:
+        config = fresh("placement")
+        write_settings(config, **settings)
+        ide = Ide(config)
+        time.sleep(1)
+        pos, size = geometry(ide.window)
+        ide.close()
+        if applied:
+            check(pos == (100, 80) and size == (800, 620), "placement: %s (%s %s)" % (what, pos, size))
+        else:
+            check(pos == (0, 0) and size == (1200, 820), "placement: %s (%s %s)" % (what, pos, size))
+
+
+def options_and_about(config):
+    # What scripts/run starts on a desktop: the IDE on a copy of the example project (made afresh here: a copy
+    # left by a killed run would ask whether to restore its backup).
+    shutil.rmtree(os.path.join(os.path.dirname(BIN), "ide-example"), ignore_errors=True)
+    ide = Ide(config, os.path.dirname(BIN), program=os.path.join(ROOT, "Dravonix", "run_ide.sh"))
+    check(ide.window is not None, "run_ide.sh (scripts/run with DISPLAY) starts dravonix")
+    check(wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15) is not None,
+          "run_ide.sh opens the example project")
+    ide.keys("alt+f", "p", pause=1.0)  # File > Options...
+    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
+    check(sheet is not None, "File > Options shows the option sheet")
+    if sheet:
+        ide.screenshot("options.png")
+        xdo("key", "Escape")
+        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "Escape closes the option sheet")
+    ide.keys("alt+h", "a", pause=1.0)  # Help > About
+    about = wait_for(lambda: (visible_windows("^About") or [None])[0], 5)
+    check(about is not None, "Help > About shows the about box")
+    if about:
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^About"), 5)
+    check(ide.close() == 0, "the IDE closes after the dialogs")
+
+
+def example_project():
+    config = fresh("conveyor")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
+    check(ide.window is not None, "the example project: the IDE starts with it")
+    title = wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15)
+    check(title is not None, "the example project: the title names the project's path")
+    time.sleep(2)
+    ide.screenshot("conveyor.png")
+    ide.keys("F7", pause=3.0)  # Project > Compile
+    check(ide.close() == 0, "the example project: the IDE closes")
+
+
+def batch_new_project():
+    config = fresh("batch")
+    dest = os.path.join(config, "projects")
+
+    def run(*args, watch=True):
+        proc = subprocess.Popen([DRAVONIX, *args], env=env_for(config), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        mapped = False
+        while proc.poll() is None:
+            if watch and visible_windows("^Dravonix"):
+                mapped = True
+            time.sleep(0.05)
+        return proc.returncode, mapped, proc.stdout.read()
+
+    code, mapped, out = run("/BATCHNEWPRJ:Batch1", "/DESTDIR:" + dest, "/TGT:ArmCortex")
+    check(code == 0, "BATCHNEWPRJ with the catalogue's device exits 0 (%s)" % out.strip()[-200:])
+    check(not mapped, "BATCHNEWPRJ maps no window")
+    projects = glob.glob(os.path.join(dest, "**", "*.plcprj"), recursive=True)
+    check(len(projects) == 1, "BATCHNEWPRJ writes one project (%s)" % projects)
+    if projects:
+        r = subprocess.run([os.path.join(BIN, "dravonixc"), projects[0], "/R"], capture_output=True, text=True,
+                           env=env_for(config), timeout=120)
+        check(r.returncode == 0, "dravonixc builds the created project (exit %d)" % r.returncode)
+    code, mapped, _ = run("/BATCHNEWPRJ:Batch2", "/DESTDIR:" + dest, "/TGT:NoSuchDevice")
+    check(code == 1 and not mapped, "BATCHNEWPRJ with an unknown device exits 1 without a window")
+    # One empty value: no batch run, the IDE starts.
+    ide = Ide(config, "/BATCHNEWPRJ:Batch3", "/DESTDIR:", "/TGT:ArmCortex", "/NOWELCOMESCREEN")
+    check(ide.window is not None, "BATCHNEWPRJ with an empty value starts the IDE")
+    ide.close()
+    missing = os.path.join(config, "missing", "none.plcprj")
+    for what, args in (("BATCHDOWNLOAD", ["/BATCHDOWNLOAD", missing]),
+                       ("CHANGETARGET", ["/CHANGETARGET", "/TGT:ArmCortex", missing])):
+        proc = subprocess.Popen([DRAVONIX, *args], env=env_for(config), stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        try:
+            code = proc.wait(30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            code = None
+        check(code == 1, "%s of a missing project ends with 1 (got %s)" % (what, code))
+
+
+def registration():
+    config = fresh("registry")
+    hive = os.path.join(config, "dravonix", "registry.ini")
+
+    def sections():
+        p = configparser.ConfigParser(interpolation=None, strict=False)
+        p.optionxform = str
+        p.read(hive)
+        return p
+
+    r = subprocess.run([DRAVONIX, "/RegServer"], env=env_for(config), capture_output=True, text=True, timeout=30)
+    check(r.returncode == 0, "/RegServer exits 0")
+    p = sections()
+    command = "HKEY_CLASSES_ROOT\\Ix-Vento.Document\\shell\\open\\command"
+    check(p.has_section(command) and p.get(command, "@", fallback="").endswith('"%1"')
+          and DRAVONIX in p.get(command, "@", fallback=""), "/RegServer writes the open command of the type id")
+    for ext in (".ppjs", ".ppjx", ".plcprj"):
+        key = "HKEY_CLASSES_ROOT\\" + ext
+        check(p.has_section(key) and p.get(key, "@", fallback="") == "Ix-Vento.Document",
+              "/RegServer maps %s to the type id" % ext)
+    r = subprocess.run([DRAVONIX, "/UnregServer"], env=env_for(config), capture_output=True, text=True, timeout=30)
+    check(r.returncode == 0, "/UnregServer exits 0")
+    p = sections()
+    left = [s for s in p.sections() if "Ix-Vento" in s or s.endswith((".ppjs", ".ppjx", ".plcprj"))]
+    check(not left, "/UnregServer removes the keys (%s left)" % left)
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    config = first_start()
+    layout_survives_restart()
+    placement_rules()
+    options_and_about(config)
+    example_project()
+    batch_new_project()
+    registration()
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

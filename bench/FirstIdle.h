@@ -1,0 +1,72 @@
+#pragma once
+// The start-up benchmarks (shell_start, ide_start): a program's wall time from its start to the "first idle" line
+// it prints, and the bare wxFrame program they are compared with (the benchmark executable run with
+// --bare-frame).
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <wx/wx.h>
+
+// Starts the command, reads its output up to the "first idle" line; the time to that line. Waits for the end.
+inline double TimeToFirstIdle(const std::string& command)
+{
+    const auto start = std::chrono::steady_clock::now();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    double ms = -1;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        if (ms < 0 && std::string(line).starts_with("first idle"))
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    ::pclose(pipe);
+    return ms;
+}
+
+// One timed start a repetition (manual time).
+inline void RunFirstIdle(benchmark::State& state, const std::string& command)
+{
+    for (auto _ : state) {
+        const double ms = TimeToFirstIdle(command);
+        if (ms < 0) {
+            state.SkipWithError(("no first idle line from " + command).c_str());
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+
+// The bare program: a frame of the given size, shown, and the first idle event.
+class BareFrameApp : public wxApp {
+public:
+    explicit BareFrameApp(wxSize size) : m_size(size) {}
+    bool OnInit() override
+    {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "bare", wxPoint(0, 0), m_size);
+        frame->Show();
+        Bind(wxEVT_IDLE, [this, frame](wxIdleEvent&) {
+            if (m_done)
+                return;
+            m_done = true;
+            std::printf("first idle\n");
+            std::fflush(stdout);
+            frame->Close(true);
+        });
+        return true;
+    }
+
+private:
+    wxSize m_size;
+    bool m_done = false;
+};
+
+// Runs the bare program (main's --bare-frame branch).
+inline int RunBareFrame(char** argv, wxSize size)
+{
+    wxApp::SetInstance(new BareFrameApp(size));
+    int one = 1;
+    return wxEntry(one, argv);
+}
