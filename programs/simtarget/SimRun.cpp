@@ -263,8 +263,9 @@ bool CSimEngine::LoadProgram()
         for (std::size_t s = 0; s < m_tasks.size(); ++s)
             if (m_tasks[s].def.taskId == task.id)
                 task.slot = int(s);
+        // The record's period is in microseconds, the image's in milliseconds; the clock counts milliseconds.
         task.period = recordSize >= sizeof(_CIMG_TASK_EX) && record.exePeriod != 0
-                          ? record.exePeriod
+                          ? std::max<std::uint32_t>(1, (record.exePeriod + 999) / 1000)
                           : (task.slot >= 0 ? m_tasks[std::size_t(task.slot)].def.period : 0);
         task.stackTop = kTaskStackBase + kTaskStackSize * (i + 1);
         machine.Map(task.stackTop - kTaskStackSize, kTaskStackSize);

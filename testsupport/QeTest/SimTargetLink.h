@@ -74,7 +74,7 @@ inline std::vector<std::uint8_t> MakeProgram(std::uint32_t modId, std::uint32_t 
 // `counter` + 4 * its index when `counter` is not 0.
 struct SimTaskDef {
     std::uint16_t id;
-    std::uint32_t period;
+    std::uint32_t period; // milliseconds (the record keeps microseconds)
 };
 inline std::vector<std::uint8_t> MakeTaskProgram(std::uint32_t modId, std::uint32_t memoId,
                                                  const std::vector<SimTaskDef>& tasks, std::uint32_t counter = 0)
@@ -113,7 +113,7 @@ inline std::vector<std::uint8_t> MakeTaskProgram(std::uint32_t modId, std::uint3
         record.Id = CIMG_TASK_EX_1_ID;
         record.taskId = tasks[i].id;
         record.offTask = entries[i];
-        record.exePeriod = tasks[i].period;
+        record.exePeriod = tasks[i].period * 1000;
         std::memcpy(out.data() + sizeof header + sizeof record * i, &record, sizeof record);
     }
     std::memcpy(out.data() + headers, words.data(), codeSize);
