@@ -21,6 +21,7 @@ namespace {
 constexpr std::uint32_t kTaskStackBase = 0x7E000000;
 constexpr std::uint32_t kTaskStackSize = 0x10000;
 constexpr std::size_t kMaxTasks = 64;
+constexpr std::uint64_t kCatchUpPeriods = 10;
 constexpr std::uint64_t kInitBudget = 50'000'000;
 const char kRetainedState[] = "retained.state";
 
@@ -389,9 +390,10 @@ void CSimEngine::FinishCycle(RunTask& task)
     task.lastInstructions = task.cycleInstructions;
     task.maxInstructions = std::max(task.maxInstructions, task.cycleInstructions);
     task.cycleInstructions = 0;
-    // The next period boundary after now (cycles that fell behind are not made up).
+    // The next period boundary. A cycle that came late (the host was busy) is made up, so that the count
+    // follows the clock; more than kCatchUpPeriods behind, the missed cycles are dropped.
     task.nextDue += task.period;
-    if (task.nextDue <= m_nowMs)
+    if (task.nextDue + kCatchUpPeriods * task.period <= m_nowMs)
         task.nextDue = m_nowMs + task.period - (m_nowMs - task.nextDue) % task.period;
     PublishTaskWords(task);
 }
