@@ -8,6 +8,7 @@
 // The engine is an IDeviceEndpoint: the daemon (qesimtarget) serves it over a Unix socket, and a test
 // registers it as a LOOP endpoint. Sessions share the engine under one lock; the program runs under the
 // same lock in slices, so a request waits at most one slice.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -117,6 +118,25 @@ struct SimStateView {
     std::vector<std::uint8_t> lastPatchDescriptor;
     std::size_t logsQueued = 0;
     std::uint32_t breakpointStatus = 0;
+};
+
+// The engine's lock: recursive, and it counts the threads waiting for it, so that the run-time's clock thread
+// steps aside between slices of the program while requests wait.
+class SimLock {
+public:
+    void lock()
+    {
+        m_waiting.fetch_add(1);
+        m_mutex.lock();
+        m_waiting.fetch_sub(1);
+    }
+    bool try_lock() { return m_mutex.try_lock(); }
+    void unlock() { m_mutex.unlock(); }
+    int Waiting() const { return m_waiting.load(); }
+
+private:
+    std::recursive_mutex m_mutex;
+    std::atomic<int> m_waiting{0};
 };
 
 class CSimEngine : public qe::targets::IDeviceEndpoint {
@@ -263,7 +283,7 @@ private:
     bool ProgramStarted() const;
     std::uint32_t RetainedSignature() const;
 
-    mutable std::recursive_mutex m_lock;
+    mutable SimLock m_lock;
     CImgFile m_image;
     SimOptions m_options;
     SimMemory m_memory;

@@ -555,9 +555,10 @@ void CSimEngine::ClockThread()
         m_nowMs = std::max(m_nowMs, real);
         const bool more = Work(kSliceInstructions);
         if (more) {
-            // Let waiting requests in between slices.
+            // Requests waiting for the lock go first, between two slices.
             lock.unlock();
-            std::this_thread::yield();
+            for (int i = 0; i < 2000 && m_lock.Waiting() > 0; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
             lock.lock();
             continue;
         }

@@ -1,6 +1,7 @@
 #include "ArmExec.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <unordered_map>
 
@@ -34,6 +35,8 @@ struct Machine::Impl {
     std::uint32_t bitBase = 0, bitSize = 0;
     std::string failure;
     bool stopRequested = false;
+    std::optional<std::uint32_t> returnTo; // where a stopped routine returns to, or a paused slice goes on
+    bool paused = false;
     uc_hook blockHook = 0, readHook = 0, writeHook = 0;
     bool hooked = false;
     // Instructions per translated block, by (address, size).
@@ -209,9 +212,15 @@ void Machine::RunRoutineAt(std::uint32_t at, void* engine)
         return;
     }
     std::uint32_t lr = Reg(14);
+    if (m_impl->stopRequested) {
+        // The slice ends here: the code goes to the sentinel, where the emulator stops with every register in
+        // place (a stop requested from a hook may leave pc behind), and on at lr with the next slice.
+        m_impl->returnTo = lr;
+        std::uint32_t sentinel = kSentinel;
+        uc_reg_write(uc, UC_ARM_REG_PC, &sentinel);
+        return;
+    }
     uc_reg_write(uc, UC_ARM_REG_PC, &lr);
-    if (m_impl->stopRequested)
-        uc_emu_stop(uc);
 }
 
 void Machine::AddProbe(std::uint32_t address, std::function<void(Machine&)> probe)
@@ -275,9 +284,18 @@ void Machine::EnsureHooks()
     auto block = [](uc_engine* engine, std::uint64_t address, std::uint32_t size, void* user) {
         auto* self = static_cast<Machine*>(user);
         Impl& impl = *self->m_impl;
+        if (impl.instructions >= impl.sliceEnd && !impl.returnTo) {
+            // The budget is spent: the block has not run yet. The code goes to the sentinel (a clean stop, see
+            // RunRoutineAt) and the next slice starts with this block.
+            std::uint32_t cpsr = 0;
+            uc_reg_read(engine, UC_ARM_REG_CPSR, &cpsr);
+            impl.returnTo = std::uint32_t(address) | ((cpsr & kThumbBit) ? 1u : 0u);
+            impl.paused = true;
+            std::uint32_t sentinel = kSentinel;
+            uc_reg_write(engine, UC_ARM_REG_PC, &sentinel);
+            return;
+        }
         impl.instructions += self->CountBlock(address, size);
-        if (impl.instructions >= impl.sliceEnd)
-            uc_emu_stop(engine);
     };
     uc_hook_add(d.uc, &d.blockHook, UC_HOOK_BLOCK, reinterpret_cast<void*>(static_cast<CodeFn>(block)), this, 1, 0);
     if (d.bitSize != 0) {
@@ -359,8 +377,19 @@ Machine::Slice Machine::Resume(std::uint64_t budget)
     Slice slice;
     const std::uint64_t before = d.instructions;
     d.sliceEnd = before + std::max<std::uint64_t>(budget, 1);
+    d.returnTo.reset();
+    d.paused = false;
     const uc_err err = uc_emu_start(d.uc, ResumeAddress(), kSentinel, 0, 0);
     d.sliceEnd = ~0ull;
+    const bool diverted = d.returnTo.has_value() && err == UC_ERR_OK && d.failure.empty();
+    if (diverted) {
+        std::uint32_t cpsr = 0;
+        uc_reg_read(d.uc, UC_ARM_REG_CPSR, &cpsr);
+        cpsr = (*d.returnTo & 1u) ? cpsr | kThumbBit : cpsr & ~kThumbBit;
+        uc_reg_write(d.uc, UC_ARM_REG_CPSR, &cpsr);
+        SetReg(15, *d.returnTo & ~1u);
+    }
+    d.returnTo.reset();
     slice.instructions = d.instructions - before;
     const std::uint32_t pc = Reg(15) & ~1u;
     if (err != UC_ERR_OK) {
@@ -373,13 +402,17 @@ Machine::Slice Machine::Resume(std::uint64_t budget)
     } else if (!d.failure.empty()) {
         slice.error = d.failure;
         slice.end = Slice::End::Failed;
+    } else if (diverted && d.stopRequested) {
+        slice.end = Slice::End::Stopped;
+    } else if (diverted && d.paused) {
+        slice.end = Slice::End::Paused;
     } else if (pc == kSentinel) {
         slice.end = Slice::End::Returned;
-    } else if (d.stopRequested) {
-        slice.end = Slice::End::Stopped;
     } else {
-        slice.end = Slice::End::Paused;
+        slice.error = "the emulator stopped outside the code";
+        slice.end = Slice::End::Failed;
     }
+    d.paused = false;
     d.stopRequested = false;
     return slice;
 }
