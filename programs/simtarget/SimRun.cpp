@@ -22,6 +22,7 @@ constexpr std::uint32_t kTaskStackBase = 0x7E000000;
 constexpr std::uint32_t kTaskStackSize = 0x10000;
 constexpr std::size_t kMaxTasks = 64;
 constexpr std::uint64_t kCatchUpPeriods = 10;
+constexpr std::uint32_t kStackSlack = 64;
 constexpr std::uint64_t kInitBudget = 50'000'000;
 const char kRetainedState[] = "retained.state";
 
@@ -75,6 +76,7 @@ struct CSimEngine::RunTask {
     bool halted = false;
     std::uint32_t haltedId = 0;
     std::shared_ptr<void> context;
+    std::uint32_t resumeAt = 0;
     std::uint64_t cycleInstructions = 0;
     std::uint32_t count = 0;
     std::uint64_t lastInstructions = 0;
@@ -241,6 +243,17 @@ bool CSimEngine::LoadProgram()
         else
             machine.AddForbidden(record.address, "the firmware routine " + name + " is not in the run-time");
     }
+    // The function access table: one routine address per function record, in the records' order.
+    if (m_image.HasFunctionAccessTable() && !m_image.GetFunctionRecs().empty()) {
+        const std::uint32_t table = m_image.GetTargetInfo().e.addrFunctionTable;
+        const auto size = std::uint32_t(4 * m_image.GetFunctionRecs().size());
+        if (!machine.IsMapped(table, size) && !machine.Map(table, size)) {
+            RunError(kErrorNoProgram, -1, "the function access table overlaps the program's memory", 0xFFFF);
+            return false;
+        }
+        for (std::size_t i = 0; i < m_image.GetFunctionRecs().size(); ++i)
+            machine.Write32(table + std::uint32_t(4 * i), m_image.GetFunctionRecs()[i].address);
+    }
     if (m_breakpointAddress != 0) {
         Runtime* self = run.get();
         machine.AddRoutine(m_breakpointAddress, [this, self](armexec::Machine& m) {
@@ -268,7 +281,8 @@ bool CSimEngine::LoadProgram()
         task.period = recordSize >= sizeof(_CIMG_TASK_EX) && record.exePeriod != 0
                           ? std::max<std::uint32_t>(1, (record.exePeriod + 999) / 1000)
                           : (task.slot >= 0 ? m_tasks[std::size_t(task.slot)].def.period : 0);
-        task.stackTop = kTaskStackBase + kTaskStackSize * (i + 1);
+        // A little room above each stack's top: code may read its caller's words there.
+        task.stackTop = kTaskStackBase + kTaskStackSize * (i + 1) - kStackSlack;
         machine.Map(task.stackTop - kTaskStackSize, kTaskStackSize);
         run->tasks.push_back(task);
     }
@@ -306,7 +320,7 @@ void CSimEngine::StartProgram(StartKind kind)
         for (std::uint32_t entry : {run.initEntry, kind == StartKind::Cold ? run.retainedInitEntry : 0u}) {
             if (entry == 0)
                 continue;
-            machine.Begin(entry, armexec::Machine::kStackTop);
+            machine.Begin(entry, armexec::Machine::kStackTop - kStackSlack);
             const armexec::Machine::Slice slice = machine.Resume(kInitBudget);
             if (slice.end != armexec::Machine::Slice::End::Returned) {
                 RunError(slice.end == armexec::Machine::Slice::End::Paused ? kErrorWatchdog : kErrorCpuFault, -1,
@@ -414,6 +428,7 @@ bool CSimEngine::Work(std::uint64_t budget)
             if (task.context) {
                 // Going on after a breakpoint.
                 machine.RestoreContext(task.context);
+                machine.SetResumePoint(task.resumeAt);
                 task.context.reset();
             } else {
                 machine.Begin(task.entry, task.stackTop);
@@ -454,6 +469,7 @@ bool CSimEngine::Work(std::uint64_t budget)
             task.halted = true;
             task.haltedId = run.breakId;
             task.context = machine.SaveContext();
+            task.resumeAt = machine.ResumePoint();
             SyncFromEmulator();
             const SimArea* area = m_memory.Find(m_runtimeAddress + 4, 4);
             const std::uint32_t mask = GetU32(area->bytes.data() + (m_runtimeAddress + 4 - area->base));

@@ -37,6 +37,9 @@ struct Machine::Impl {
     bool stopRequested = false;
     std::optional<std::uint32_t> returnTo; // where a stopped routine returns to, or a paused slice goes on
     bool paused = false;
+    std::optional<std::uint32_t> faultAddress;
+    // Where the next slice starts (bit 0: Thumb state), when known better than from pc and CPSR.T.
+    std::optional<std::uint32_t> resumeAt;
     uc_hook blockHook = 0, readHook = 0, writeHook = 0;
     bool hooked = false;
     // Instructions per translated block, by (address, size).
@@ -53,12 +56,16 @@ Machine::Machine(Core core) : m_impl(new Impl), m_core(core)
     Map(kStackTop - kStackSize, kStackSize);
     Map(kScratch, kScratchSize);
     Map(kSentinel, kPage);
-    if (m_core == Core::Arm32Vfp) {
-        std::uint32_t cpacr = 0xF00000; // full access to cp10 and cp11
-        uc_reg_write(m_impl->uc, UC_ARM_REG_C1_C0_2, &cpacr);
-        std::uint32_t fpexc = 0x40000000; // EN
-        uc_reg_write(m_impl->uc, UC_ARM_REG_FPEXC, &fpexc);
-    }
+}
+
+void Machine::EnableVfp()
+{
+    if (m_core != Core::Arm32Vfp)
+        return;
+    std::uint32_t cpacr = 0xF00000; // full access to cp10 and cp11
+    uc_reg_write(m_impl->uc, UC_ARM_REG_C1_C0_2, &cpacr);
+    std::uint32_t fpexc = 0x40000000; // EN
+    uc_reg_write(m_impl->uc, UC_ARM_REG_FPEXC, &fpexc);
 }
 
 Machine::~Machine()
@@ -298,6 +305,15 @@ void Machine::EnsureHooks()
         impl.instructions += self->CountBlock(address, size);
     };
     uc_hook_add(d.uc, &d.blockHook, UC_HOOK_BLOCK, reinterpret_cast<void*>(static_cast<CodeFn>(block)), this, 1, 0);
+    // The address of an access outside memory, for the error text.
+    auto unmapped = [](uc_engine*, uc_mem_type, std::uint64_t address, int, std::int64_t, void* user) -> bool {
+        static_cast<Machine*>(user)->m_impl->faultAddress = std::uint32_t(address);
+        return false;
+    };
+    using UnmappedFn = bool (*)(uc_engine*, uc_mem_type, std::uint64_t, int, std::int64_t, void*);
+    uc_hook fault = 0;
+    uc_hook_add(d.uc, &fault, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(static_cast<UnmappedFn>(unmapped)), this,
+                1, 0);
     if (d.bitSize != 0) {
         const std::uint64_t alias = kBitBandAlias + std::uint64_t(d.bitBase - 0x20000000u) * 32u;
         auto access = [](uc_engine* engine, uc_mem_type type, std::uint64_t address, int, std::int64_t value,
@@ -331,6 +347,7 @@ Machine::Result Machine::Call(std::uint32_t entry, std::uint64_t maxInstructions
     d.failure.clear();
     d.stopRequested = false;
     d.sliceEnd = ~0ull;
+    EnableVfp();
     const bool thumb = m_core == Core::Thumb2;
     SetReg(13, kStackTop);
     SetReg(14, kSentinel | (thumb ? 1u : 0u));
@@ -351,6 +368,7 @@ Machine::Result Machine::Call(std::uint32_t entry, std::uint64_t maxInstructions
 
 void Machine::Begin(std::uint32_t entry, std::uint32_t stackTop)
 {
+    EnableVfp();
     const bool thumb = m_core == Core::Thumb2;
     SetReg(13, stackTop);
     SetReg(14, kSentinel | (thumb ? 1u : 0u));
@@ -359,6 +377,18 @@ void Machine::Begin(std::uint32_t entry, std::uint32_t stackTop)
     cpsr = thumb ? cpsr | kThumbBit : cpsr & ~kThumbBit;
     uc_reg_write(m_impl->uc, UC_ARM_REG_CPSR, &cpsr);
     SetReg(15, entry & ~1u);
+    // The emulator takes the state from the start address's bit 0, not from a written CPSR.T.
+    m_impl->resumeAt = (entry & ~1u) | (thumb ? 1u : 0u);
+}
+
+std::uint32_t Machine::ResumePoint() const
+{
+    return m_impl->resumeAt ? *m_impl->resumeAt : ResumeAddress();
+}
+
+void Machine::SetResumePoint(std::uint32_t address)
+{
+    m_impl->resumeAt = address;
 }
 
 std::uint32_t Machine::ResumeAddress() const
@@ -379,7 +409,10 @@ Machine::Slice Machine::Resume(std::uint64_t budget)
     d.sliceEnd = before + std::max<std::uint64_t>(budget, 1);
     d.returnTo.reset();
     d.paused = false;
-    const uc_err err = uc_emu_start(d.uc, ResumeAddress(), kSentinel, 0, 0);
+    d.faultAddress.reset();
+    const std::uint32_t start = ResumePoint();
+    d.resumeAt.reset();
+    const uc_err err = uc_emu_start(d.uc, start, kSentinel, 0, 0);
     d.sliceEnd = ~0ull;
     const bool diverted = d.returnTo.has_value() && err == UC_ERR_OK && d.failure.empty();
     if (diverted) {
@@ -388,16 +421,18 @@ Machine::Slice Machine::Resume(std::uint64_t budget)
         cpsr = (*d.returnTo & 1u) ? cpsr | kThumbBit : cpsr & ~kThumbBit;
         uc_reg_write(d.uc, UC_ARM_REG_CPSR, &cpsr);
         SetReg(15, *d.returnTo & ~1u);
+        d.resumeAt = *d.returnTo;
     }
     d.returnTo.reset();
     slice.instructions = d.instructions - before;
     const std::uint32_t pc = Reg(15) & ~1u;
     if (err != UC_ERR_OK) {
-        slice.error = std::string(uc_strerror(err)) + " at pc 0x" + [&] {
-            char text[16];
-            std::snprintf(text, sizeof text, "%08X", pc);
-            return std::string(text);
-        }();
+        char text[64];
+        if (d.faultAddress)
+            std::snprintf(text, sizeof text, " (address 0x%08X)", *d.faultAddress);
+        else
+            std::snprintf(text, sizeof text, " (pc 0x%08X)", pc);
+        slice.error = std::string(uc_strerror(err)) + text;
         slice.end = Slice::End::Failed;
     } else if (!d.failure.empty()) {
         slice.error = d.failure;

@@ -88,6 +88,9 @@ public:
     void RequestStop();
     // From a routine: the run fails with the text.
     void Fail(std::string why);
+    // Where the next Resume starts (bit 0 set for Thumb state); kept with a saved context.
+    std::uint32_t ResumePoint() const;
+    void SetResumePoint(std::uint32_t address);
     // Instructions counted since the machine was made.
     std::uint64_t Instructions() const;
 
@@ -103,6 +106,7 @@ private:
     struct Impl;
     void EnsureHooks();
     void InstallRoutineHook(std::uint32_t address);
+    void EnableVfp();
     std::uint32_t ResumeAddress() const;
     Impl* m_impl;
     Core m_core;
