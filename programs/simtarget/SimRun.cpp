@@ -283,7 +283,7 @@ bool CSimEngine::LoadProgram()
                           : (task.slot >= 0 ? m_tasks[std::size_t(task.slot)].def.period : 0);
         // A little room above each stack's top: code may read its caller's words there.
         task.stackTop = kTaskStackBase + kTaskStackSize * (i + 1) - kStackSlack;
-        machine.Map(task.stackTop - kTaskStackSize, kTaskStackSize);
+        machine.Map(kTaskStackBase + kTaskStackSize * i, kTaskStackSize);
         run->tasks.push_back(task);
     }
     // Shorter periods first; tasks without a period (event tasks) never run on the clock.

@@ -128,7 +128,7 @@ TEST_F(SimRun, ABreakpointHaltsItsTaskTheOtherGoesOnAndResumeFinishesTheCycle)
     EXPECT_EQ(Read(mask), 1u << 3) << "the breakpoint's bit";
     engine.StepClock(50);
     EXPECT_EQ(Read(kWordA), 1u) << "its cycle no longer runs";
-    EXPECT_EQ(Read(kWordC), 6u) << "the other task goes on";
+    EXPECT_EQ(Read(kWordC), 6u) << "the other task goes on" << engine.RunView().errorText;
     EXPECT_EQ(Read(count), 0u) << "the halted cycle is not complete";
     EXPECT_TRUE(engine.RunView().tasks[0].halted);
 
