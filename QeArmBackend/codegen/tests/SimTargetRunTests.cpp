@@ -115,11 +115,11 @@ struct Host {
     }
 };
 
-testing::AssertionResult Compile(App& app)
+testing::AssertionResult Compile(App& app, const wchar_t* text = kApplication, const CCompilerOptions& given = {})
 {
     CARMCodeGen& gen = *app.rig.generator;
     gen.EmbeddedModule_Select(true, gen.IsStringOptModSupported(), gen.IsMathOptModSupported(), false);
-    plc::CIecReader reader(kApplication, L"app");
+    plc::CIecReader reader(text, L"app");
     if (!reader.ReadModule(app.rig.module, nullptr))
         return testing::AssertionFailure() << "the application does not read";
     CPlcErrors errors;
@@ -139,7 +139,7 @@ testing::AssertionResult Compile(App& app)
             messages += std::string(line.begin(), line.end()) + "\n";
         return testing::AssertionFailure() << messages;
     }
-    CCompilerOptions options;
+    CCompilerOptions options = given;
     if (!gen.GenerateCode(options) || app.rig.errors.NumErrors() != 0)
         return testing::AssertionFailure() << app.rig.Messages();
     return testing::AssertionSuccess();
@@ -188,6 +188,34 @@ std::vector<std::uint8_t> Stream(const App& app, std::uint32_t mainOffset)
     return out;
 }
 
+// The engine on the rig's image, the application downloaded with Main as the cycle of a 10 ms task.
+testing::AssertionResult LoadAndDownload(App& app, Core core, qe::sim::CSimEngine& engine, std::uint32_t mainOffset)
+{
+    qe::sim::SimOptions options;
+    options.core = core == Core::Thumb2   ? qe::sim::SimOptions::Core::Thumb2
+                   : core == Core::Arm32 ? qe::sim::SimOptions::Core::Arm32
+                                         : qe::sim::SimOptions::Core::Arm32Vfp;
+    // The firmware records the rig added outgrow the fixture's function table: the target keeps it elsewhere.
+    CImgFile image = app.rig.image;
+    _TARGETADDRS_EX info = image.GetTargetInfo();
+    info.t.addrFunctionTab = 0x7D000000;
+    image.SetTargetInfo(info);
+    // The records in the order the code was linked against (the function access table's order).
+    image.SetFunctionRecs(app.rig.addressGen->GetFunctionRecs());
+    std::string error;
+    if (!engine.Load(image, options, error))
+        return testing::AssertionFailure() << error;
+    qe::targets::RegisterLoopEndpoint(L"sim-target-run", &engine);
+    CDeviceMng link{false};
+    const bool downloaded =
+        link.Open(L"SIM:target=plc1#LOOP:sim-target-run") && Download(link, Stream(app, mainOffset));
+    link.Close();
+    qe::targets::UnregisterLoopEndpoint(L"sim-target-run");
+    if (!downloaded)
+        return testing::AssertionFailure() << "the download failed";
+    return testing::AssertionSuccess();
+}
+
 class SimTargetRun : public testing::TestWithParam<Core> {};
 
 TEST_P(SimTargetRun, TheTargetComputesWhatTheHostComputesCycleByCycle)
@@ -203,25 +231,7 @@ TEST_P(SimTargetRun, TheTargetComputesWhatTheHostComputesCycleByCycle)
     const std::uint32_t codeBase = app.rig.image.GetCodeAreaAddress();
 
     qe::sim::CSimEngine engine;
-    qe::sim::SimOptions options;
-    options.core = core == Core::Thumb2   ? qe::sim::SimOptions::Core::Thumb2
-                   : core == Core::Arm32 ? qe::sim::SimOptions::Core::Arm32
-                                         : qe::sim::SimOptions::Core::Arm32Vfp;
-    // The firmware records the rig added outgrow the fixture's function table: the target keeps it elsewhere.
-    CImgFile image = app.rig.image;
-    _TARGETADDRS_EX info = image.GetTargetInfo();
-    info.t.addrFunctionTab = 0x7D000000;
-    image.SetTargetInfo(info);
-    // The records in the order the code was linked against (the function access table's order).
-    image.SetFunctionRecs(app.rig.addressGen->GetFunctionRecs());
-    std::string error;
-    ASSERT_TRUE(engine.Load(image, options, error)) << error;
-    qe::targets::RegisterLoopEndpoint(L"sim-target-run", &engine);
-    CDeviceMng link{false};
-    ASSERT_TRUE(link.Open(L"SIM:target=plc1#LOOP:sim-target-run"));
-    ASSERT_TRUE(Download(link, Stream(app, std::uint32_t(main) - codeBase)));
-    link.Close();
-    qe::targets::UnregisterLoopEndpoint(L"sim-target-run");
+    ASSERT_TRUE(LoadAndDownload(app, core, engine, std::uint32_t(main) - codeBase));
 
     Host host;
     for (unsigned cycle = 1; cycle <= kCycles; ++cycle) {
@@ -256,6 +266,45 @@ TEST_P(SimTargetRun, TheTargetComputesWhatTheHostComputesCycleByCycle)
             break;
     }
     EXPECT_EQ(engine.RunView().tasks.at(0).count, kCycles);
+}
+
+// The division check of the generated code calls "_plcerror": the target stops the program with error 1 and
+// the line the code passed, and the rest of the cycle does not run.
+TEST_P(SimTargetRun, ADivisionByZeroStopsTheProgramWithItsErrorAndLine)
+{
+    const Core core = GetParam();
+    App app(core);
+    app.rig.AddFirmware("_plcerror", 0x3F80);
+    CCompilerOptions options;
+    options.SetCheckDivisionByZero(true);
+    ASSERT_TRUE(Compile(app, LR"(
+VAR_GLOBAL
+	k : DINT; z : DINT; q : DINT; after : DINT;
+END_VAR
+
+PROGRAM Main
+{CODE:ST}
+k := k + 1;
+IF k = 3 THEN
+	q := 100 / z;
+END_IF;
+after := after + 1;
+END_PROGRAM
+)",
+                        options));
+    qe::sim::CSimEngine engine;
+    ASSERT_TRUE(LoadAndDownload(app, core, engine,
+                                std::uint32_t(app.rig.generator->GetPOUAddress(L"Main")) -
+                                    app.rig.image.GetCodeAreaAddress()));
+    engine.StepClock(100);
+    const qe::sim::SimRunView view = engine.RunView();
+    EXPECT_FALSE(view.running);
+    EXPECT_EQ(view.errorCode, 1) << view.errorText;
+    EXPECT_EQ(view.errorLine, 3) << "the body's line of the division";
+    std::vector<std::uint8_t> after;
+    ASSERT_TRUE(engine.Peek(app.Address(L"after"), 4, after));
+    EXPECT_EQ(after[0], 2) << "the third cycle stopped at the division";
+    EXPECT_EQ(view.tasks.at(0).count, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, SimTargetRun, testing::Values(Core::Arm32, Core::Arm32Vfp, Core::Thumb2),
