@@ -4,10 +4,13 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "OnlineTestSupport.h"
+#include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/VarParser.h"
 #include "QeProjectCore/debug/RealDebug.h"
 #include "QeTest/RunCommand.h"
 #include "QeTranslator/PPlcPragma.h"
@@ -416,6 +419,129 @@ TEST_F(ArmDebug, DebugModeWritesTheDebugIdOnTheTarget)
     EXPECT_TRUE(off);
     EXPECT_EQ(word(), 0u);
     EXPECT_EQ(LastValue(prj::PRJEVT_READ_ONLY), 0);
+}
+
+} // namespace
+} // namespace onlinetest
+
+namespace onlinetest {
+namespace {
+
+const wchar_t* const kTwoTasks = LR"(CONFIGURATION Conveyor
+	RESOURCE Cpu1 ON ArmCortex
+		TASK Fast(ID := 2, PERIOD := 10000);
+		TASK Slow(ID := 3, PERIOD := 100000);
+	END_RESOURCE
+END_CONFIGURATION
+PROGRAM Main WITH Fast;
+PROGRAM Other WITH Slow;
+VAR_GLOBAL
+	a : DINT;
+	b : DINT;
+	c : DINT;
+END_VAR
+PROGRAM Main
+{CODE:ST}
+a := a + 1;
+b := b + 1;
+END_PROGRAM
+PROGRAM Other
+{CODE:ST}
+c := c + 1;
+END_PROGRAM
+)";
+
+class ArmRun : public ArmDebug {
+protected:
+    std::uint32_t Value(const wchar_t* name)
+    {
+        std::uint32_t address = 0;
+        ide->Ui([&] {
+            const auto found = M().GetDebugSymbolTable()->FindSymbol(name, L"");
+            if (!found.empty())
+                address = found.front().address;
+        });
+        EXPECT_NE(address, 0u) << Narrow(name);
+        const std::vector<unsigned char> bytes = ReadMemory(address, 4);
+        return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+    }
+    template <class F> bool Until(F done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+};
+
+// A breakpoint set through the facade on the downloaded build halts its task on the simulated target (the
+// stepped clock): the task's cycle no longer runs while the other task's does, the watcher sees the halt,
+// and continuing runs the rest of the halted cycle.
+TEST_F(ArmRun, ABreakpointHaltsItsTaskTheWatcherSeesItAndContinueResumes)
+{
+    path = MakeProject(dir, kTwoTasks, "run");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(StartBuildAndDownload());
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
+    bool debugging = false;
+    ide->Ui([&] { debugging = M().SetDebugState(true); });
+    ASSERT_TRUE(debugging);
+    engine->StepClock(100);
+    EXPECT_EQ(Value(L"A"), 10u) << "the program runs: ten cycles of 10 ms";
+    EXPECT_EQ(Value(L"C"), 1u);
+
+    Messages messages;
+    CRealDebug* breakpoint = nullptr;
+    ide->Ui([&] {
+        M().SetMessagesWindow(&messages);
+        breakpoint = M().SetBreakpoint(2, L"Main");
+    });
+    ASSERT_NE(breakpoint, nullptr) << Narrow(messages.shown);
+    engine->StepClock(10);
+    EXPECT_EQ(Value(L"A"), 11u);
+    EXPECT_EQ(Value(L"B"), 10u) << "halted at line 2";
+    EXPECT_TRUE(Until([&] {
+        bool halted = false;
+        ide->Ui([&] {
+            M().UpdateDebugStatus();
+            halted = M().IsHalted();
+        });
+        return halted;
+    })) << "the watcher reads the breakpoint mask";
+    engine->StepClock(300);
+    EXPECT_EQ(Value(L"A"), 11u) << "the halted task's cycle no longer runs";
+    EXPECT_EQ(Value(L"C"), 4u) << "the other task goes on (100 ms)";
+    EXPECT_TRUE(engine->RunView().tasks.at(0).halted);
+
+    bool resumed = false;
+    ide->Ui([&] { resumed = M().TargetRun(); });
+    EXPECT_TRUE(resumed);
+    engine->StepClock(1);
+    EXPECT_EQ(Value(L"B"), 11u) << "the rest of the halted cycle";
+    engine->StepClock(10);
+    EXPECT_EQ(Value(L"A"), 12u) << "the next cycle reaches the breakpoint again";
+    EXPECT_EQ(Value(L"B"), 11u);
+    EXPECT_TRUE(Until([&] {
+        bool halted = false;
+        ide->Ui([&] {
+            M().UpdateDebugStatus();
+            halted = M().GetDebugManager()->GetBreakMask() != 0 && M().GetDebugManager()->GetBreakMask() != 0xFFFFFFFFu;
+        });
+        return halted;
+    }));
+
+    bool removed = false;
+    ide->Ui([&] {
+        removed = M().RemoveBreakpoint(2, L"Main");
+        M().UpdateDebugStatus();
+        resumed = M().TargetRun();
+        M().SetMessagesWindow(nullptr);
+        M().SetDebugState(false);
+    });
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(resumed);
+    engine->StepClock(30);
+    EXPECT_GE(Value(L"B"), 14u) << "without the breakpoint the task runs freely";
+    EXPECT_EQ(Value(L"A"), Value(L"B"));
 }
 
 } // namespace
