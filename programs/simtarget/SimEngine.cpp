@@ -432,7 +432,8 @@ void CSimEngine::WriteRuntimeWords()
     PutU16(m_runtimeAddress + kErrorCodeOffset, m_errorCode);
     for (TaskSlot& task : m_tasks) {
         // Measured figures of the running program (RunTask); a task at a breakpoint is not running.
-        bool running = (m_runState & RUNSTATE_RUNNING) != 0 && m_run != nullptr && !task.halted;
+        bool running = (m_runState & RUNSTATE_RUNNING) != 0 && (m_run != nullptr || !m_options.runProgram) &&
+                       !task.halted;
         PutU32(task.address + 0, task.period != 0 ? task.period : task.def.period);
         PutU32(task.address + 4, task.lastTime);
         PutU32(task.address + 8, task.count);
@@ -806,7 +807,7 @@ CSimEngine::CommandResult CSimEngine::Dispatch(SessionState& s, std::uint16_t co
             m_runState |= RUNSTATE_RUNNING;
             StartProgram(StartKind::Warm);
         }
-        SetRunning(m_run != nullptr && (m_runState & RUNSTATE_RUNNING));
+        SetRunning(m_options.runProgram ? m_run != nullptr && (m_runState & RUNSTATE_RUNNING) : m_codeId != 0);
         return ok;
     case CMD_DOWNLOAD_REQUEST:
         return answer(m_downloadAnswer);
@@ -839,6 +840,11 @@ CSimEngine::CommandResult CSimEngine::Dispatch(SessionState& s, std::uint16_t co
     case CMD_START_HOT: {
         if (m_codeId == 0)
             return answer(1); // nothing to run
+        if (!m_options.runProgram) {
+            SetRunning(true);
+            SaveProgram();
+            return answer(0);
+        }
         if (!m_run && !LoadProgram())
             return answer(1);
         // A plain start goes on where the program stopped; after an error it starts it again (warm).

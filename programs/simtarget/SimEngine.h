@@ -49,6 +49,9 @@ struct SimOptions {
     // The processor the program was compiled for. Auto: Thumb-2 when the image has a bit-band area, else
     // ARM32 with VFP switched on (ARM32 code without VFP runs on it unchanged).
     enum class Core { Auto, Arm32, Arm32Vfp, Thumb2 } core = Core::Auto;
+    // False: the target keeps and "runs" the program without executing it (the run state alone changes), for
+    // programs of processors the emulator does not run (the tests' own back ends).
+    bool runProgram = true;
 };
 
 // Run-time figures: time is counted in emulated instructions at kInstructionsPerMicrosecond (a 100 MHz core

@@ -146,7 +146,7 @@ bool CSimEngine::LoadProgram()
 {
     m_run.reset();
     m_emulatorNewer = false;
-    if (m_committed.empty())
+    if (m_committed.empty() || !m_options.runProgram)
         return false;
     if (m_options.bigEndian) {
         RunError(kErrorNoProgram, -1, "the simulated target runs little-endian programs only", 0xFFFF);

@@ -101,7 +101,7 @@ protected:
     // Starts the target and the ARM plug-in's facade, builds the open test project and downloads it.
     ::testing::AssertionResult StartBuildAndDownload(int core = 0)
     {
-        StartTarget();
+        StartTarget(qe::sim::SimOptions{}); // the ARM plug-in's code runs
         StartArmIde(core);
         if (!OpenAndBuild())
             return ::testing::AssertionFailure() << "the build failed: " << Narrow(ide->output.Text());
