@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include <unicorn/unicorn.h>
@@ -37,6 +38,7 @@ struct Machine::Impl {
     bool stopRequested = false;
     std::optional<std::uint32_t> returnTo; // where a stopped routine returns to, or a paused slice goes on
     bool paused = false;
+    bool vfpEnabled = false;
     std::optional<std::uint32_t> faultAddress;
     // Where the next slice starts (bit 0: Thumb state), when known better than from pc and CPSR.T.
     std::optional<std::uint32_t> resumeAt;
@@ -60,8 +62,10 @@ Machine::Machine(Core core) : m_impl(new Impl), m_core(core)
 
 void Machine::EnableVfp()
 {
-    if (m_core != Core::Arm32Vfp)
+    // Once: writing the coprocessor access register flushes the emulator's TLB.
+    if (m_core != Core::Arm32Vfp || m_impl->vfpEnabled)
         return;
+    m_impl->vfpEnabled = true;
     std::uint32_t cpacr = 0xF00000; // full access to cp10 and cp11
     uc_reg_write(m_impl->uc, UC_ARM_REG_C1_C0_2, &cpacr);
     std::uint32_t fpexc = 0x40000000; // EN
@@ -374,8 +378,11 @@ void Machine::Begin(std::uint32_t entry, std::uint32_t stackTop)
     SetReg(14, kSentinel | (thumb ? 1u : 0u));
     std::uint32_t cpsr = 0;
     uc_reg_read(m_impl->uc, UC_ARM_REG_CPSR, &cpsr);
-    cpsr = thumb ? cpsr | kThumbBit : cpsr & ~kThumbBit;
-    uc_reg_write(m_impl->uc, UC_ARM_REG_CPSR, &cpsr);
+    // Only when it changes: a CPSR write flushes the emulator's TLB.
+    if (((cpsr & kThumbBit) != 0) != thumb) {
+        cpsr = thumb ? cpsr | kThumbBit : cpsr & ~kThumbBit;
+        uc_reg_write(m_impl->uc, UC_ARM_REG_CPSR, &cpsr);
+    }
     SetReg(15, entry & ~1u);
     // The emulator takes the state from the start address's bit 0, not from a written CPSR.T.
     m_impl->resumeAt = (entry & ~1u) | (thumb ? 1u : 0u);
