@@ -2,7 +2,8 @@
 // stream (behind its image header and task records) is placed at the code area's start, where it was linked;
 // data, retained, bit and data-block areas, the debug and trace areas and a stack per task are mapped;
 // every function record of the image is answered by a firmware routine of the run-time or stops the task
-// with an error. Tasks run their cycles to completion in slices, highest priority (shortest period) first.
+// with an error. Tasks run their cycles to completion in slices, highest priority (shortest period) first; a
+// task with a process image copies its inputs before its cycle and its outputs after it.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -68,6 +69,9 @@ void PutText(std::vector<std::uint8_t>& record, std::size_t at, std::size_t fiel
 
 struct CSimEngine::RunTask {
     std::uint16_t id = 0;
+    // The input image block, the cycle and the output image block, run in that order (0: none).
+    std::uint32_t entries[3] = {};
+    int phase = 0;
     std::uint32_t entry = 0;
     std::uint32_t period = 0;
     int slot = -1; // the image's task, whose monitor words it fills
@@ -274,6 +278,9 @@ bool CSimEngine::LoadProgram()
         if (record.offTask >= codeSize)
             continue;
         task.entry = codeArea->base + record.offTask;
+        task.entries[0] = record.offInp != 0 && record.offInp < codeSize ? codeArea->base + record.offInp : 0;
+        task.entries[1] = task.entry;
+        task.entries[2] = record.offOut != 0 && record.offOut < codeSize ? codeArea->base + record.offOut : 0;
         for (std::size_t s = 0; s < m_tasks.size(); ++s)
             if (m_tasks[s].def.taskId == task.id)
                 task.slot = int(s);
@@ -431,7 +438,8 @@ bool CSimEngine::Work(std::uint64_t budget)
                 machine.SetResumePoint(task.resumeAt);
                 task.context.reset();
             } else {
-                machine.Begin(task.entry, task.stackTop);
+                task.phase = task.entries[0] != 0 ? 0 : 1;
+                machine.Begin(task.entries[task.phase], task.stackTop);
                 task.cycleInstructions = 0;
             }
             run.current = int(i);
@@ -450,6 +458,13 @@ bool CSimEngine::Work(std::uint64_t budget)
     using End = armexec::Machine::Slice::End;
     switch (slice.end) {
     case End::Returned:
+        // The cycle's next part (the output image after the cycle), else the cycle is complete.
+        while (++task.phase < 3 && task.entries[task.phase] == 0) {
+        }
+        if (task.phase < 3) {
+            machine.Begin(task.entries[task.phase], task.stackTop);
+            break;
+        }
         run.current = -1;
         FinishCycle(task);
         break;
