@@ -119,26 +119,8 @@ testing::AssertionResult Compile(App& app, const wchar_t* text = kApplication, c
 {
     CARMCodeGen& gen = *app.rig.generator;
     gen.EmbeddedModule_Select(true, gen.IsStringOptModSupported(), gen.IsMathOptModSupported(), false);
-    plc::CIecReader reader(text, L"app");
-    if (!reader.ReadModule(app.rig.module, nullptr))
-        return testing::AssertionFailure() << "the application does not read";
-    CPlcErrors errors;
-    CStCompiler st(&errors, &app.rig.module);
-    CIlCompiler il(&errors, &app.rig.module);
-    bool ok = true;
-    for (CPlcObjList* list :
-         {&app.rig.module.GetFunctions(), &app.rig.module.GetFunctionBlocks(), &app.rig.module.GetPrograms()})
-        for (CPlcObject* o : *list) {
-            auto* pou = static_cast<CPlcProgram*>(o);
-            ok = (pou->GetLanguage() == TYSRC_ST ? st.CompilePOU(pou) : il.CompilePOU(pou)) && ok;
-        }
-    if (!ok) {
-        errors.GoTop();
-        std::string messages;
-        for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-            messages += std::string(line.begin(), line.end()) + "\n";
-        return testing::AssertionFailure() << messages;
-    }
+    if (auto compiled = armtest::CompileBodies(app.rig, text); !compiled)
+        return compiled;
     CCompilerOptions options = given;
     if (!gen.GenerateCode(options) || app.rig.errors.NumErrors() != 0)
         return testing::AssertionFailure() << app.rig.Messages();
