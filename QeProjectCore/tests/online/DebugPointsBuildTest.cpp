@@ -512,6 +512,23 @@ TEST_F(ArmRun, ABreakpointHaltsItsTaskTheWatcherSeesItAndContinueResumes)
     EXPECT_EQ(Value(L"C"), 4u) << "the other task goes on (100 ms)";
     EXPECT_TRUE(engine->RunView().tasks.at(0).halted);
 
+    // A trigger on the other program counts its hits as the program runs.
+    CRealDebug* trigger = nullptr;
+    bool compiled = false;
+    ide->Ui([&] {
+        trigger = M().SetTrigger(1, L"Other");
+        if (trigger != nullptr)
+            compiled = trigger->DefineCondition(L"", true);
+    });
+    ASSERT_NE(trigger, nullptr) << Narrow(messages.shown);
+    ASSERT_TRUE(compiled) << Narrow(messages.shown);
+    ASSERT_TRUE(engine->Poke(trigger->GetEnableAddr(), {1}));
+    const std::vector<unsigned char> before = ReadMemory(trigger->GetExeStateAddr(), 4);
+    engine->StepClock(300);
+    const std::vector<unsigned char> after = ReadMemory(trigger->GetExeStateAddr(), 4);
+    EXPECT_EQ(std::int32_t(after[0] - before[0]), 3) << "three cycles of the 100 ms task passed the trigger";
+    EXPECT_EQ(Value(L"C"), 7u);
+
     bool resumed = false;
     ide->Ui([&] { resumed = M().TargetRun(); });
     EXPECT_TRUE(resumed);
@@ -531,6 +548,7 @@ TEST_F(ArmRun, ABreakpointHaltsItsTaskTheWatcherSeesItAndContinueResumes)
 
     bool removed = false;
     ide->Ui([&] {
+        EXPECT_TRUE(M().RemoveTrigger(1, L"Other"));
         removed = M().RemoveBreakpoint(2, L"Main");
         M().UpdateDebugStatus();
         resumed = M().TargetRun();
