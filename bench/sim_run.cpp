@@ -2,13 +2,16 @@
 // back end, "/A /c"), beside the same emulator running a bare loop of the same instruction count:
 //  - BM_ExampleTasks: StepClock(100) per iteration (ten cycles of task Fast, one of task Slow); counters: the
 //    tasks' cycles and emulated instructions per second;
+//  - BM_ExampleOnBareMachine: the same code on a bare armexec::Machine (the image's areas mapped, the task
+//    entries called as the target calls them): BM_ExampleTasks / BM_ExampleOnBareMachine is the target's own
+//    share (scheduling, monitor words, memory bookkeeping);
 //  - BM_BareLoop: a loop of subs/bne with as many instructions per call as the example's cycles took on
-//    average, as many calls, on a bare armexec::Machine (Begin/Resume). The ratio of the two times is the
-//    target's own share (monitor words, scheduling, memory bookkeeping, firmware hooks).
+//    average, as many calls, on a bare machine: the emulator's speed on code without memory accesses.
 // Run it from the build's bin folder (bench_sim_run): dravonixc and its plug-ins are found beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,8 @@
 
 #include "../testsupport/QeTest/SimTargetLink.h"
 #include "ArmExec.h"
+#include "QeEmitter/ImgFile.h"
+#include "simtarget/SimParameters.h"
 #include "QeTargets/Endpoint.h"
 #include "os/Utf8.h"
 #include "simtarget/SimEngine.h"
@@ -98,6 +103,43 @@ void BM_ExampleTasks(benchmark::State& state)
     state.counters["instr/cycle"] = g_instructionsPerCycle;
 }
 BENCHMARK(BM_ExampleTasks)->Unit(benchmark::kMicrosecond);
+
+// The example's code on a bare emulator: its image's areas mapped, the code placed at the code area's start,
+// the cycles of its tasks called as the target calls them (Fast ten times, Slow once), no target around it.
+void BM_ExampleOnBareMachine(benchmark::State& state)
+{
+    Example& example = TheExample();
+    const std::vector<std::uint8_t>& cod = example.code;
+    const std::uint8_t* head = cod.data() + qe::sim::kCodeFilePrefix;
+    _CIMG_HEAD_EX header;
+    std::memcpy(&header, head, sizeof header);
+    const CImgFile& image = example.engine.Image();
+    armexec::Machine machine(armexec::Core::Arm32Vfp);
+    machine.MapImage(image);
+    for (const auto& block : image.GetDataBlocks())
+        machine.Map(block.address, block.numElems * std::uint32_t(std::abs(block.elemSize)));
+    const std::uint32_t base = image.GetCodeAreaAddress();
+    machine.Write(base, head + header.codeOffs, header.codeSize);
+    std::vector<std::uint32_t> entries;
+    for (unsigned i = 0; i < header.numTask; ++i) {
+        _CIMG_TASK_EX_1 task;
+        std::memcpy(&task, head + sizeof header + sizeof task * i, sizeof task);
+        entries.push_back(base + task.offTask);
+    }
+    machine.Begin(base + header.initCodeOffs, armexec::Machine::kStackTop - 64);
+    machine.Resume(10'000'000);
+    std::uint64_t instructions = 0, calls = 0;
+    for (auto _ : state)
+        for (int i = 0; i < 11; ++i) {
+            machine.Begin(entries.at(i < 10 ? 0 : 1), armexec::Machine::kStackTop - 64);
+            instructions += machine.Resume(10'000'000).instructions;
+            ++calls;
+        }
+    state.counters["cycles/s"] = benchmark::Counter(double(calls), benchmark::Counter::kIsRate);
+    state.counters["instr/s"] = benchmark::Counter(double(instructions), benchmark::Counter::kIsRate);
+    state.counters["instr/cycle"] = calls ? double(instructions) / double(calls) : 0;
+}
+BENCHMARK(BM_ExampleOnBareMachine)->Unit(benchmark::kMicrosecond);
 
 void BM_BareLoop(benchmark::State& state)
 {
