@@ -13,6 +13,7 @@
 #include "QeEmitter/symbols/VarParser.h"
 #include "QeProjectCore/debug/RealDebug.h"
 #include "QeTest/RunCommand.h"
+#include "QeTest/SimTargetDaemon.h"
 #include "QeTranslator/PPlcPragma.h"
 
 namespace onlinetest {
@@ -560,6 +561,75 @@ TEST_F(ArmRun, ABreakpointHaltsItsTaskTheWatcherSeesItAndContinueResumes)
     engine->StepClock(30);
     EXPECT_GE(Value(L"B"), 14u) << "without the breakpoint the task runs freely";
     EXPECT_EQ(Value(L"A"), Value(L"B"));
+}
+
+// The same against the daemon on its real clock, through the facade's Unix-socket connection: the
+// breakpoint's task stops counting while the other goes on, the watcher sees the halt, continue resumes.
+TEST_F(ArmRun, ABreakpointHaltsItsTaskOnTheDaemon)
+{
+    path = MakeProject(dir, kTwoTasks, "daemon");
+    ASSERT_FALSE(path.empty());
+    SimTargetDaemon daemon(dir("daemon-target"), Narrow(dir("daemon/conveyor.imgx")),
+                           {"--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"});
+    std::filesystem::create_directories(dir("daemon-target"));
+    ASSERT_TRUE(daemon.Start());
+    StartArmIde();
+    ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
+    bool connected = false;
+    ide->Ui([&] {
+        connected = M().Connect(true, daemon.CommString().c_str(), nullptr);
+        if (connected)
+            Comm().GetTargetComm()->SetCommandTiming(300, 1);
+    });
+    ASSERT_TRUE(connected);
+    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
+    // The count of a task: "task<id>=<period>/<count>/..." in the control socket's "run" line.
+    const auto count = [&](int id) {
+        const std::string line = daemon.Control("run");
+        const std::string key = " task" + std::to_string(id) + "=";
+        const std::size_t at = line.find(key);
+        if (at == std::string::npos)
+            return -1L;
+        const std::size_t slash = line.find('/', at);
+        return std::stol(line.substr(slash + 1));
+    };
+    const auto halted = [&] {
+        bool h = false;
+        ide->Ui([&] {
+            M().UpdateDebugStatus();
+            h = M().GetDebugManager()->GetBreakMask() != 0 && M().GetDebugManager()->GetBreakMask() != 0xFFFFFFFFu;
+        });
+        return h;
+    };
+    EXPECT_TRUE(Until([&] { return count(2) > 5; })) << daemon.Control("run");
+
+    bool debugging = false;
+    CRealDebug* breakpoint = nullptr;
+    Messages messages;
+    ide->Ui([&] {
+        debugging = M().SetDebugState(true);
+        M().SetMessagesWindow(&messages);
+        breakpoint = M().SetBreakpoint(2, L"Main");
+    });
+    ASSERT_TRUE(debugging);
+    ASSERT_NE(breakpoint, nullptr) << Narrow(messages.shown);
+    EXPECT_TRUE(Until(halted)) << daemon.Control("run");
+    const long stopped = count(2), other = count(3);
+    EXPECT_TRUE(Until([&] { return count(3) >= other + 2; })) << "the other task goes on";
+    EXPECT_EQ(count(2), stopped) << "the halted task's cycles do not complete";
+    EXPECT_NE(daemon.Control("run").find("/halted"), std::string::npos);
+
+    bool removed = false, resumed = false;
+    ide->Ui([&] {
+        removed = M().RemoveBreakpoint(2, L"Main");
+        resumed = M().TargetRun();
+        M().SetMessagesWindow(nullptr);
+    });
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(Until([&] { return count(2) > stopped + 5; })) << daemon.Control("run");
+    ide->Ui([&] { M().SetDebugState(false); });
 }
 
 } // namespace
