@@ -228,6 +228,28 @@ TEST_F(SimRun, StopStartAndTheColdStartClearWhatTheyShould)
     EXPECT_EQ(Read(kRetainedWord), 0u) << "a cold start clears it too";
 }
 
+TEST_F(SimRun, ARefusedOrBrokenDownloadLeavesTheRunningProgramRunning)
+{
+    Run({{2, 10}}, {Cycle().Increment(kWordA).Done()});
+    engine.StepClock(30);
+    // A stream whose byte sum is wrong is refused at its commit; one never committed is dropped with its
+    // connection.
+    std::vector<std::uint8_t> broken = MakeArmProgram(0xBAD00001, kExampleMemo, {{2, 10}}, {Cycle().Done()});
+    broken.back() ^= 0xFF;
+    ASSERT_TRUE(Ask(link, CMD_PREPARE_DOWNLOAD));
+    ASSERT_TRUE(WriteProgram(link, broken));
+    EXPECT_EQ(Command(link, CMD_RESET), 255);
+    engine.StepClock(30);
+    EXPECT_EQ(Read(kWordA), 6u) << "the old program ran on";
+    ASSERT_TRUE(Ask(link, CMD_PREPARE_DOWNLOAD));
+    ASSERT_TRUE(WriteProgram(link, MakeArmProgram(0xBAD00002, kExampleMemo, {{2, 10}}, {Cycle().Done()})));
+    link.Close();
+    ASSERT_TRUE(link.Open(L"SIM:target=plc1#LOOP:run-test"));
+    engine.StepClock(30);
+    EXPECT_EQ(Read(kWordA), 9u) << "and runs on after a download broken off";
+    EXPECT_EQ(engine.GetState().codeId, 0xC0DE0001u);
+}
+
 // The daemon with its real clock.
 class SimRunDaemon : public testing::Test {
 protected:
