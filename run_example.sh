@@ -68,6 +68,17 @@ file_id="$(python3 "$root/QeProjectCore/tests/tools/targetfiles.py" cod "$projec
     python3 -c 'import json, sys; print("0x%08X" % json.load(sys.stdin)["modId"])' 2>/dev/null || echo none)"
 echo "code id: target $target_id, code file $file_id"
 
+# The program runs on the target: the ST program BeltControl (task Fast, 10 ms) counts its cycles in CYCLES;
+# read twice, 200 ms apart, it advances by the cycles the period implies.
+if [ "$code" -eq 0 ]; then
+    python3 "$root/programs/dravonixc/tests/simquery.py" --socket "$socket" watch "$project/conveyor.sym.xml" \
+        CYCLES --interval 0.2 --period 10
+    running=$?
+    if [ "$running" -ne 0 ]; then
+        code=$running
+    fi
+fi
+
 if [ -n "${DRAVONIXC_EXAMPLE_CHECK:-}" ]; then
     "$DRAVONIXC_EXAMPLE_CHECK" "$socket" "$project" "$work/dravonixc.out"
     check=$?

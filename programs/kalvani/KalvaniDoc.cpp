@@ -170,6 +170,8 @@ bool KalvaniDoc::BuildSimulation(const fs::path& file, const SimWorkspace& works
     }
     if (!out.engine->StateWarning().empty())
         Report(WideFromUtf8(out.engine->StateWarning()));
+    // The downloaded program runs on the real clock, as on the device.
+    out.engine->StartClock();
     return true;
 }
 

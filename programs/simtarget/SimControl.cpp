@@ -136,6 +136,24 @@ std::string RunControlLine(CSimEngine& engine, const std::string& line)
         engine.StepClock(a);
         return "ok";
     }
+    if (verb == "input" && w.size() == 3 && Number(w[1], a) && HexBytes(w[2], bytes, kMaxControlLine))
+        return engine.SetInput(a, bytes) ? "ok" : "error outside the input block";
+    if (verb == "force" && w.size() == 3 && Number(w[1], a) && HexBytes(w[2], bytes, kMaxControlLine))
+        return engine.Force(a, bytes) ? "ok" : "error outside the program's data";
+    if (verb == "unforce" && w.size() == 2 && (w[1] == "*" || Number(w[1], a))) {
+        engine.Unforce(w[1] == "*" ? std::nullopt : std::optional<std::uint32_t>(a));
+        return "ok";
+    }
+    if (verb == "run" && w.size() == 1) {
+        SimRunView r = engine.RunView();
+        std::string out = fmt::format("ok loaded={} running={} now={} error={} line={} instructions={}",
+                                      r.loaded ? 1 : 0, r.running ? 1 : 0, r.nowMs, r.errorCode, r.errorLine,
+                                      r.instructions);
+        for (const SimRunTask& t : r.tasks)
+            out += fmt::format(" task{}={}/{}/{}/{}{}", t.id, t.period, t.count, t.lastInstructions, t.maxInstructions,
+                               t.halted ? "/halted" : "");
+        return out;
+    }
     if (verb == "state" && w.size() == 1) {
         SimStateView s = engine.GetState();
         return fmt::format("ok codeId=0x{:08X} exeMemoId=0x{:08X} fullMemoId=0x{:08X} running={} patches={} logs={}",

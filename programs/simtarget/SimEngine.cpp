@@ -203,8 +203,6 @@ private:
     CSimEngine::SessionState m_state;
 };
 
-CSimEngine::CSimEngine() = default;
-CSimEngine::~CSimEngine() = default;
 
 bool CSimEngine::Load(const std::wstring& imagePath, const SimOptions& options, std::string& error)
 {
@@ -433,10 +431,11 @@ void CSimEngine::WriteRuntimeWords()
         area->bytes[m_runtimeAddress + kAppOkOffset - area->base] = m_appOk ? 1 : 0;
     PutU16(m_runtimeAddress + kErrorCodeOffset, m_errorCode);
     for (TaskSlot& task : m_tasks) {
-        bool running = (m_runState & RUNSTATE_RUNNING) != 0;
-        std::uint32_t time = task.count == 0 ? 0 : 40 + (task.count * 7) % 23;
-        PutU32(task.address + 0, task.def.period);
-        PutU32(task.address + 4, time);
+        // Measured figures of the running program (RunTask); a task at a breakpoint is not running.
+        bool running = (m_runState & RUNSTATE_RUNNING) != 0 && (m_run != nullptr || !m_options.runProgram) &&
+                       !task.halted;
+        PutU32(task.address + 0, task.period != 0 ? task.period : task.def.period);
+        PutU32(task.address + 4, task.lastTime);
         PutU32(task.address + 8, task.count);
         PutU32(task.address + 12, 0);
         if (SimArea* area = m_memory.Find(task.address + 12, 1))
@@ -472,13 +471,17 @@ bool CSimEngine::Poke(std::uint32_t address, const std::vector<std::uint8_t>& by
     SimArea* area = m_memory.Find(address, bytes.size());
     if (!area)
         return false;
-    std::copy(bytes.begin(), bytes.end(), area->bytes.begin() + (address - area->base));
+    SyncFromEmulator();
+    WriteThrough(address, bytes.data(), std::uint32_t(bytes.size()),
+                 area->kind == AreaKind::Code || area->kind == AreaKind::Code2 || area->kind == AreaKind::Debug ||
+                     area->kind == AreaKind::Trace);
     return true;
 }
 
 bool CSimEngine::Peek(std::uint32_t address, std::uint32_t length, std::vector<std::uint8_t>& bytes) const
 {
     std::lock_guard guard(m_lock);
+    SyncFromEmulator();
     const SimArea* area = m_memory.Find(address, length);
     if (!area)
         return false;
@@ -504,22 +507,10 @@ void CSimEngine::QueueRemoteLog(const std::vector<std::uint8_t>& record)
     WriteRuntimeWords();
 }
 
-void CSimEngine::StepClock(unsigned cycles)
-{
-    std::lock_guard guard(m_lock);
-    for (TaskSlot& task : m_tasks) {
-        if (task.def.period == 0)
-            continue;
-        task.count += cycles;
-        std::uint32_t time = task.count == 0 ? 0 : 40 + (task.count * 7) % 23;
-        task.maxTime = std::max(task.maxTime, time);
-    }
-    WriteRuntimeWords();
-}
-
 SimStateView CSimEngine::GetState() const
 {
     std::lock_guard guard(m_lock);
+    SyncFromEmulator();
     SimStateView view;
     view.codeId = m_codeId;
     view.exeMemoId = m_exeMemoId;
@@ -665,6 +656,7 @@ LinkReply CSimEngine::ReadBlock(SessionState&, std::uint32_t address, std::uint3
     LinkReply reply = Prelude(std::nullopt);
     if (reply.kind == LinkReply::Kind::Drop)
         return reply;
+    SyncFromEmulator();
     const SimArea* area = m_memory.Find(address, length);
     if (!area || TakeFault(FaultKind::FailBlock, std::nullopt))
         return LinkReply::Refused();
@@ -731,6 +723,10 @@ LinkReply CSimEngine::WriteBlock(SessionState& s, std::uint32_t address, const s
     case AreaKind::Trace:
     case AreaKind::DataBlock:
     case AreaKind::TaskControl:
+        // The program's memory: the running program sees the bytes from its next instruction on.
+        SyncFromEmulator();
+        WriteThrough(address, data, length, area->kind == AreaKind::Debug || area->kind == AreaKind::Trace);
+        return reply;
     case AreaKind::SymbolsBuffer:
         std::copy(data, data + length, area->bytes.begin() + offset);
         return reply;
@@ -804,7 +800,14 @@ CSimEngine::CommandResult CSimEngine::Dispatch(SessionState& s, std::uint16_t co
     case CMD_RESET:
         if (s.code.active && !CommitCode(s))
             return refused;
-        SetRunning(m_codeId != 0);
+        // A reset starts the program again (warm: retained data kept).
+        if (m_run || LoadProgram()) {
+            m_appOk = true;
+            m_errorCode = 0;
+            m_runState |= RUNSTATE_RUNNING;
+            StartProgram(StartKind::Warm);
+        }
+        SetRunning(m_options.runProgram ? m_run != nullptr && (m_runState & RUNSTATE_RUNNING) : m_codeId != 0);
         return ok;
     case CMD_DOWNLOAD_REQUEST:
         return answer(m_downloadAnswer);
@@ -828,17 +831,39 @@ CSimEngine::CommandResult CSimEngine::Dispatch(SessionState& s, std::uint16_t co
     }
     case CMD_STOP:
         SetRunning(false);
+        SaveRetained();
         SaveProgram();
         return answer(0);
     case CMD_START:
     case CMD_START_WARM:
     case CMD_START_COLD:
-    case CMD_START_HOT:
+    case CMD_START_HOT: {
         if (m_codeId == 0)
             return answer(1); // nothing to run
-        SetRunning(true);
+        if (!m_options.runProgram) {
+            SetRunning(true);
+            SaveProgram();
+            return answer(0);
+        }
+        if (!m_run && !LoadProgram())
+            return answer(1);
+        // A plain start goes on where the program stopped; after an error it starts it again (warm).
+        const bool failed = !m_appOk || !ProgramStarted();
+        const StartKind kind = command == CMD_START_COLD                 ? StartKind::Cold
+                               : command == CMD_START_WARM               ? StartKind::Warm
+                               : command == CMD_START_HOT                ? StartKind::Hot
+                               : failed                                  ? StartKind::Warm
+                                                                         : StartKind::Hot;
+        m_appOk = true;
+        m_errorCode = 0;
+        m_errorLine = -1;
+        m_errorText.clear();
+        m_runState |= RUNSTATE_RUNNING;
+        StartProgram(kind == StartKind::Hot && !ProgramStarted() ? StartKind::Warm : kind);
+        SetRunning(m_appOk);
         SaveProgram();
         return answer(0);
+    }
     case CMD_REBOOT:
         return answer(0);
     case CMD_MONITOR_OK_ADDRESS:
@@ -934,7 +959,9 @@ CSimEngine::CommandResult CSimEngine::Dispatch(SessionState& s, std::uint16_t co
     case CMD_BREAKPOINT_RESUME: {
         const SimArea* area = m_memory.Find(m_runtimeAddress + kBreakpointMaskOffset, 4);
         std::uint32_t status = GetU32(area->bytes.data() + (m_runtimeAddress + kBreakpointMaskOffset - area->base));
-        PutU32(m_runtimeAddress + kBreakpointMaskOffset, s.argument ? status & ~s.response : 0);
+        const std::uint32_t released = s.argument ? status & s.response : status;
+        PutU32(m_runtimeAddress + kBreakpointMaskOffset, status & ~released);
+        ResumeHalted(released);
         return ok;
     }
     case CMD_CAPABILITIES:
@@ -1113,6 +1140,16 @@ bool CSimEngine::CommitCode(SessionState& s)
     s.code.Drop();
     m_appOk = true;
     m_errorCode = 0;
+    m_errorLine = -1;
+    m_errorText.clear();
+    // The old program stopped with the commit; the new one starts cold unless its retained data keeps the
+    // layout of the one before (the same non-zero signature).
+    const std::uint32_t previousSignature = RetainedSignature();
+    if (LoadProgram()) {
+        const bool keep = previousSignature != 0 && previousSignature == RetainedSignature();
+        StartProgram(keep ? StartKind::Warm : StartKind::Cold);
+        SaveRetained();
+    }
     WriteRuntimeWords();
     return true;
 }
@@ -1147,7 +1184,7 @@ bool CSimEngine::WriteLiveCode(std::uint32_t address, const std::uint8_t* data, 
     // Without a program there is nothing to hook: code reaches an empty area only through a download.
     if (area->kind == AreaKind::Code && m_committed.empty())
         return false;
-    std::copy(data, data + length, area->bytes.begin() + (address - area->base));
+    WriteThrough(address, data, length, true);
     return true;
 }
 
@@ -1200,6 +1237,10 @@ void CSimEngine::LoadState()
         m_fullMemoId = record.fields[2];
         m_runState = record.fields[3] ? RUNSTATE_RUNNING : 0;
         m_appOk = m_codeId != 0;
+        // The program comes back with its retained data: a warm start.
+        LoadRetained();
+        if (LoadProgram() && (m_runState & RUNSTATE_RUNNING))
+            StartProgram(StartKind::Warm);
     } else {
         unreadable(kProgramState);
     }

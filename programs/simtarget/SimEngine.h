@@ -1,12 +1,18 @@
 #pragma once
 // The simulated PLC target: memory laid out from an image description, the parameter table and command
 // dispatcher of the run-time protocol, staged downloads that commit whole or not at all, a state folder
-// that keeps the committed program across restarts, and fault injection and inspection for tests. It does
-// not execute the downloaded code.
+// that keeps the committed program and the retained data across restarts, fault injection and inspection
+// for tests, and the run-time: the committed program runs on an ARM emulator (SimRun.cpp), its
+// initialisation code once at every start, then the cycle of every task at its period.
 //
 // The engine is an IDeviceEndpoint: the daemon (qesimtarget) serves it over a Unix socket, and a test
-// registers it as a LOOP endpoint. Sessions share the engine under one lock.
+// registers it as a LOOP endpoint. Sessions share the engine under one lock; the program runs under the
+// same lock in slices, so a request waits at most one slice.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -40,6 +46,47 @@ struct SimOptions {
     bool extendedAck = true;
     // Held back before every answer.
     unsigned delayMs = 0;
+    // The processor the program was compiled for. Auto: Thumb-2 when the image has a bit-band area, else
+    // ARM32 with VFP switched on (ARM32 code without VFP runs on it unchanged).
+    enum class Core { Auto, Arm32, Arm32Vfp, Thumb2 } core = Core::Auto;
+    // False: the target keeps and "runs" the program without executing it (the run state alone changes), for
+    // programs of processors the emulator does not run (the tests' own back ends).
+    bool runProgram = true;
+};
+
+// Run-time figures: time is counted in emulated instructions at kInstructionsPerMicrosecond (a 100 MHz core
+// running one instruction a cycle). A cycle that runs longer than its watchdog stops the program.
+constexpr std::uint64_t kInstructionsPerMicrosecond = 100;
+constexpr std::uint64_t kWatchdogMinimum = 2'000'000;     // 20 ms
+constexpr std::uint64_t kWatchdogPeriods = 4;              // or four periods, whichever is longer
+constexpr std::uint64_t kSliceInstructions = 200'000;      // the most the program runs under the lock at once
+constexpr std::uint32_t kRetainedSaveMs = 1000;            // the retained area is saved this often while running
+
+// Application error codes (command 33027) of the run-time's own errors; the program's own checks report
+// theirs ("_plcerror": 1 division by zero, 2 array bound).
+constexpr std::uint16_t kErrorWatchdog = 0x0100;
+constexpr std::uint16_t kErrorUnknownRoutine = 0x0101;
+constexpr std::uint16_t kErrorCpuFault = 0x0102;
+constexpr std::uint16_t kErrorNoProgram = 0x0103; // the committed program does not load (no tasks, bad offsets)
+
+// What the run-time did, for tests and the control socket.
+struct SimRunTask {
+    std::uint16_t id = 0;
+    std::uint32_t period = 0;
+    std::uint32_t count = 0;
+    std::uint64_t lastInstructions = 0;
+    std::uint64_t maxInstructions = 0;
+    bool halted = false; // at a breakpoint
+};
+struct SimRunView {
+    bool loaded = false;  // a program is loaded into the emulator
+    bool running = false;
+    std::uint64_t nowMs = 0;
+    std::uint16_t errorCode = 0;
+    std::int32_t errorLine = -1;
+    std::string errorText;
+    std::uint64_t instructions = 0; // all the program ran
+    std::vector<SimRunTask> tasks;
 };
 
 enum class FaultKind { NoAck, Nack, RefuseRead, SilentRead, FailBlock, Delay, Drop, WrongIds, FailFile };
@@ -76,6 +123,25 @@ struct SimStateView {
     std::uint32_t breakpointStatus = 0;
 };
 
+// The engine's lock: recursive, and it counts the threads waiting for it, so that the run-time's clock thread
+// steps aside between slices of the program while requests wait.
+class SimLock {
+public:
+    void lock()
+    {
+        m_waiting.fetch_add(1);
+        m_mutex.lock();
+        m_waiting.fetch_sub(1);
+    }
+    bool try_lock() { return m_mutex.try_lock(); }
+    void unlock() { m_mutex.unlock(); }
+    int Waiting() const { return m_waiting.load(); }
+
+private:
+    std::recursive_mutex m_mutex;
+    std::atomic<int> m_waiting{0};
+};
+
 class CSimEngine : public qe::targets::IDeviceEndpoint {
 public:
     CSimEngine();
@@ -99,12 +165,28 @@ public:
     void SetBreakpointStatus(std::uint32_t status);
     // Up to 128 bytes, zero-filled; the oldest record is dropped past 4096 queued.
     void QueueRemoteLog(const std::vector<std::uint8_t>& record);
-    void StepClock(unsigned cycles);
+    // Advances the simulated clock by that many milliseconds and runs what falls due, deterministically (the
+    // clock thread must be off).
+    void StepClock(unsigned milliseconds);
+    // The real clock: a thread of the engine runs the tasks as time passes, until StopClock.
+    void StartClock();
+    void StopClock();
+    // Bytes of the image's input data block(s), by offset from the first input block's start.
+    bool SetInput(std::uint32_t offset, const std::vector<std::uint8_t>& bytes);
+    // A forced value: written at the start of every cycle until unforced. False outside the data areas.
+    bool Force(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    void Unforce(std::optional<std::uint32_t> address);
+    SimRunView RunView() const;
 
     SimStateView GetState() const;
     std::vector<SimAccess> GetAccessLog() const;
     void ClearAccessLog();
-    const SimMemory& Memory() const { return m_memory; }
+    const SimMemory& Memory() const
+    {
+        std::lock_guard guard(m_lock);
+        SyncFromEmulator();
+        return m_memory;
+    }
     const CImgFile& Image() const { return m_image; }
     std::uint32_t TargetInfoAddress() const { return m_targetInfoAddress; }
     std::uint32_t DynamicAddress() const { return m_dynamicAddress; }
@@ -119,13 +201,18 @@ public:
 
 private:
     friend class SimSession;
+    struct Runtime;
+    struct RunTask;
     struct Staging;
     struct SessionState;
     struct TaskSlot {
         _PLCIEC_TASKDEF def;
         std::uint32_t address; // its five monitor words
         std::uint32_t count = 0;
+        std::uint32_t lastTime = 0; // microseconds of emulated time
         std::uint32_t maxTime = 0;
+        std::uint32_t period = 0;   // the running program's period (0: the image's)
+        bool halted = false;
     };
     struct CommandResult {
         bool ok = true;
@@ -176,7 +263,30 @@ private:
     bool SaveProgram();
     void LoadState();
 
-    mutable std::recursive_mutex m_lock;
+    // The run-time (SimRun.cpp), under m_lock.
+    enum class StartKind { Cold, Warm, Hot };
+    // Loads the committed program into a new emulator; false (and the program not runnable) on a fault.
+    bool LoadProgram();
+    // Starts the loaded program: data cleared as the kind asks, initialisation code run.
+    void StartProgram(StartKind kind);
+    // Runs at most `budget` instructions of what is due at m_nowMs; true while more is due.
+    bool Work(std::uint64_t budget);
+    void FinishCycle(RunTask& task);
+    void RunError(std::uint16_t code, std::int32_t line, const std::string& text, std::uint16_t task);
+    void PublishTaskWords(const RunTask& task);
+    void ResumeHalted(std::uint32_t released);
+    void QueueTextLog(const std::string& text);
+    // The emulator's memory is the program's: the engine's copy of the data areas is brought up to date
+    // before anything reads it, and every write goes to both.
+    void SyncFromEmulator() const;
+    void WriteThrough(std::uint32_t address, const std::uint8_t* data, std::uint32_t length, bool code);
+    bool SaveRetained();
+    void LoadRetained();
+    void ClockThread();
+    bool ProgramStarted() const;
+    std::uint32_t RetainedSignature() const;
+
+    mutable SimLock m_lock;
     CImgFile m_image;
     SimOptions m_options;
     SimMemory m_memory;
@@ -216,6 +326,17 @@ private:
     std::deque<SimAccess> m_access;
     std::string m_stateWarning;
     unsigned m_sessions = 0;
+
+    std::unique_ptr<Runtime> m_run;
+    mutable bool m_emulatorNewer = false;
+    std::uint64_t m_nowMs = 0;
+    std::uint64_t m_lastRetainedSave = 0;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> m_forces;
+    std::int32_t m_errorLine = -1;
+    std::string m_errorText;
+    std::thread m_clock;
+    std::condition_variable_any m_clockWake;
+    bool m_clockStop = false;
 };
 
 } // namespace qe::sim

@@ -63,6 +63,8 @@ public:
     // The first address above every area, aligned to `alignment`.
     std::uint64_t Top(std::uint32_t alignment) const;
     const std::vector<SimArea>& Areas() const { return m_areas; }
+    // The areas' bytes may change, never their places.
+    std::vector<SimArea>& Areas() { return m_areas; }
 
 private:
     std::vector<SimArea> m_areas;

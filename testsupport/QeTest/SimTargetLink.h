@@ -22,6 +22,11 @@ inline std::vector<std::uint8_t> MakeProgram(std::uint32_t modId, std::uint32_t 
     std::vector<std::uint8_t> code(codeSize);
     for (std::size_t i = 0; i < codeSize; ++i)
         code[i] = std::uint8_t(seed + i * 31 + (i >> 8));
+    // The target runs the initialisation code at the code's start: an ARM "bx lr" (little-endian), so that
+    // the filler program loads and runs without tasks.
+    const std::uint8_t ret[4] = {0x1E, 0xFF, 0x2F, 0xE1};
+    for (std::size_t i = 0; i < 4 && i < codeSize && !bigEndian; ++i)
+        code[i] = ret[i];
     auto serialise = [bigEndian](const auto& record) {
         std::vector<std::uint8_t> bytes;
         bigEndian ? record.GetBigEndianData(bytes) : record.GetLittleEndianData(bytes);
@@ -62,6 +67,77 @@ inline std::vector<std::uint8_t> MakeProgram(std::uint32_t modId, std::uint32_t 
     for (int i = 0; i < 4; ++i)
         out.push_back(std::uint8_t(word >> (8 * i)));
     return out;
+}
+
+// A program that runs (ARM32, little-endian, extended header with 48-byte task records): the initialisation
+// code, then one cycle per task, each a list of words placed one after the other (pc-relative loads stay
+// inside their cycle). Periods in milliseconds (the records keep microseconds).
+struct SimTaskDef {
+    std::uint16_t id;
+    std::uint32_t period;
+};
+inline std::vector<std::uint8_t> MakeArmProgram(std::uint32_t modId, std::uint32_t memoId,
+                                                const std::vector<SimTaskDef>& tasks,
+                                                const std::vector<std::vector<std::uint32_t>>& cycles,
+                                                const std::vector<std::uint32_t>& init = {0xE12FFF1E},
+                                                std::uint32_t retainedSignature = 0)
+{
+    std::vector<std::uint32_t> words = init;
+    std::vector<std::uint32_t> entries;
+    for (const std::vector<std::uint32_t>& cycle : cycles) {
+        entries.push_back(std::uint32_t(words.size() * 4));
+        words.insert(words.end(), cycle.begin(), cycle.end());
+    }
+    const std::uint32_t headers = std::uint32_t(sizeof(_CIMG_HEAD_EX) + sizeof(_CIMG_TASK_EX_1) * tasks.size());
+    const std::uint32_t codeSize = std::uint32_t(words.size() * 4);
+    _CIMG_HEAD_EX header{};
+    header.Id = CIMG_HEAD_EX_ID;
+    header.numTask = std::uint16_t(tasks.size());
+    header.memoId = memoId;
+    header.modId = modId;
+    header.codeOffs = headers;
+    header.codeSize = codeSize;
+    header.fileSize = headers + codeSize;
+    header.retDataSignature = retainedSignature;
+    std::vector<std::uint8_t> out(headers + codeSize);
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        _CIMG_TASK_EX_1 record{};
+        record.Id = CIMG_TASK_EX_1_ID;
+        record.taskId = tasks[i].id;
+        record.offTask = i < entries.size() ? entries[i] : 0;
+        record.exePeriod = tasks[i].period * 1000;
+        std::memcpy(out.data() + sizeof header + sizeof record * i, &record, sizeof record);
+    }
+    std::memcpy(out.data() + headers, words.data(), codeSize);
+    std::memcpy(out.data(), &header, sizeof header);
+    std::uint32_t sum = 0;
+    for (std::uint8_t b : out)
+        sum += b;
+    header.chksum = sum;
+    std::memcpy(out.data(), &header, sizeof header);
+    return out;
+}
+
+// Per task a cycle of about 100 instructions (a loop of 50) that adds 1 to the word at `counter` + 4 * its
+// index when `counter` is not 0.
+inline std::vector<std::uint8_t> MakeTaskProgram(std::uint32_t modId, std::uint32_t memoId,
+                                                 const std::vector<SimTaskDef>& tasks, std::uint32_t counter = 0)
+{
+    std::vector<std::vector<std::uint32_t>> cycles;
+    for (std::size_t i = 0; i < tasks.size(); ++i)
+        cycles.push_back({
+            0xE3A00032, // mov r0, #50
+            0xE2500001, // subs r0, r0, #1
+            0x1AFFFFFD, // bne the subs
+            0xE59F1010, // ldr r1, [pc, #16]: the counter's address
+            0xE3510000, // cmp r1, #0
+            0x15912000, // ldrne r2, [r1]
+            0x12822001, // addne r2, r2, #1
+            0x15812000, // strne r2, [r1]
+            0xE12FFF1E, // bx lr
+            counter == 0 ? 0u : counter + std::uint32_t(4 * i),
+        });
+    return MakeArmProgram(modId, memoId, tasks, cycles);
 }
 
 inline unsigned short Command(CDeviceMng& link, unsigned short command)

@@ -15,6 +15,8 @@
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/st/StCompiler.h"
 
 namespace armtest {
 
@@ -203,6 +205,29 @@ testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompiler
     if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
         return testing::AssertionFailure() << rig.Messages();
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult CompileBodies(Rig& rig, const wchar_t* text)
+{
+    plc::CIecReader reader(text, L"app");
+    if (!reader.ReadModule(rig.module, nullptr))
+        return testing::AssertionFailure() << "the application does not read";
+    CPlcErrors errors;
+    CStCompiler st(&errors, &rig.module);
+    CIlCompiler il(&errors, &rig.module);
+    bool ok = true;
+    for (CPlcObjList* list : {&rig.module.GetFunctions(), &rig.module.GetFunctionBlocks(), &rig.module.GetPrograms()})
+        for (CPlcObject* o : *list) {
+            auto* pou = static_cast<CPlcProgram*>(o);
+            ok = (pou->GetLanguage() == TYSRC_ST ? st.CompilePOU(pou) : il.CompilePOU(pou)) && ok;
+        }
+    if (ok)
+        return testing::AssertionSuccess();
+    errors.GoTop();
+    std::string messages;
+    for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
+        messages += std::string(line.begin(), line.end()) + "\n";
+    return testing::AssertionFailure() << messages;
 }
 
 std::map<std::uint32_t, Insn> Disassemble(const std::vector<std::uint8_t>& code, std::uint32_t base, bool thumb)

@@ -75,6 +75,10 @@ std::string ToUal(Core core, const Line& line, bool withW = true);
 // (listing on); the messages of the step that failed otherwise.
 testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompilerOptions* options = nullptr);
 
+// Reads IEC text into the rig's module and compiles every body in its language (ST or IL), without
+// generating; the compilers' messages when a step fails.
+testing::AssertionResult CompileBodies(Rig& rig, const wchar_t* text);
+
 // One instruction as llvm-objdump reads it; note is its comment ("0x100010" for a pc-relative load).
 struct Insn {
     std::uint32_t address = 0;

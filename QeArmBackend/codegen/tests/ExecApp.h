@@ -1,7 +1,7 @@
 #pragma once
 // An IEC application built for one image fixture and loaded into the ARM emulator, with the firmware
-// routines it may call answered in C++ (conversions, string copies, integer and real arithmetic; "_plcerror"
-// records its arguments), and access to its global variables by name.
+// routines it may call answered by the simulated target's own routines (conversions, string copies, integer
+// and real arithmetic; "_plcerror" records its arguments), and access to its global variables by name.
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ArmExec.h"
+#include "Firmware.h"
 #include "ArmRig.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
@@ -76,137 +77,33 @@ inline double Double(std::uint32_t low, std::uint32_t high)
     return d;
 }
 
-inline void SetDouble(armexec::Machine& m, double d)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    m.SetReg(0, std::uint32_t(bits));
-    m.SetReg(1, std::uint32_t(bits >> 32));
-}
-
-template <typename F> std::function<void(armexec::Machine&)> Real2(F f)
-{
-    return [f](armexec::Machine& m) { m.SetReg(0, Bits(f(Float(m.Reg(0)), Float(m.Reg(1))))); };
-}
-
-template <typename F> std::function<void(armexec::Machine&)> LReal2(F f)
-{
-    return [f](armexec::Machine& m) { SetDouble(m, f(Double(m.Reg(0), m.Reg(1)), Double(m.Reg(2), m.Reg(3)))); };
-}
-
-template <typename F> std::function<void(armexec::Machine&)> RealTest(F f)
-{
-    return [f](armexec::Machine& m) { m.SetReg(0, f(Float(m.Reg(0)), Float(m.Reg(1))) ? 1 : 0); };
-}
-
-template <typename F> std::function<void(armexec::Machine&)> LRealTest(F f)
-{
-    return [f](armexec::Machine& m) { m.SetReg(0, f(Double(m.Reg(0), m.Reg(1)), Double(m.Reg(2), m.Reg(3))) ? 1 : 0); };
-}
-
 // The application with its firmware answered: the routines it may call, at addresses of their own when the
 // image has none.
 struct App {
     explicit App(Core c) : rig(c), machine(ExecCore(c))
     {
-        const std::pair<const char*, std::function<void(armexec::Machine&)>> routines[] = {
-            {"_i_to_float", [](armexec::Machine& m) { m.SetReg(0, Bits(float(std::int32_t(m.Reg(0))))); }},
-            {"_ui_to_float", [](armexec::Machine& m) { m.SetReg(0, Bits(float(m.Reg(0)))); }},
-            {"_float_to_int", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(ToInt(Float(m.Reg(0))))); }},
-            {"_float_to_uint", [](armexec::Machine& m) { m.SetReg(0, ToUInt(Float(m.Reg(0)))); }},
-            {"DINT_TO_REAL", [](armexec::Machine& m) { m.SetReg(0, Bits(float(std::int32_t(m.Reg(0))))); }},
-            {"UDINT_TO_REAL", [](armexec::Machine& m) { m.SetReg(0, Bits(float(m.Reg(0)))); }},
-            {"REAL_TO_DINT", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(ToInt(Float(m.Reg(0))))); }},
-            {"REAL_TO_UDINT", [](armexec::Machine& m) { m.SetReg(0, ToUInt(Float(m.Reg(0)))); }},
-            // strncpy (r0 destination, r1 source, r2 count) and the string module's copy (r0 source, r1
-            // destination, r2 declared length, terminated).
-            {"STRNCPY",
-             [](armexec::Machine& m) {
-                 const std::uint32_t d = m.Reg(0), s = m.Reg(1), n = m.Reg(2);
-                 bool ended = false;
-                 for (std::uint32_t i = 0; i < n; ++i) {
-                     std::uint8_t c = 0;
-                     if (!ended)
-                         m.Read(s + i, &c, 1);
-                     ended = ended || c == 0;
-                     m.Write(d + i, &c, 1);
-                 }
-             }},
-            {"MOVE_STRING",
-             [](armexec::Machine& m) {
-                 const std::uint32_t s = m.Reg(0), d = m.Reg(1), n = m.Reg(2);
-                 std::uint32_t i = 0;
-                 for (std::uint8_t c = 1; i < n; ++i) {
-                     m.Read(s + i, &c, 1);
-                     if (c == 0)
-                         break;
-                     m.Write(d + i, &c, 1);
-                 }
-                 const std::uint8_t zero = 0;
-                 m.Write(d + i, &zero, 1);
-             }},
-            // Integer division and remainder (0 for a zero divisor; the most negative value divided by -1
-            // stays itself, as the hardware division does).
-            {"_do_int_div", [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(SDiv(m.Reg(0), m.Reg(1)))); }},
-            {"_do_uint_div", [](armexec::Machine& m) { m.SetReg(0, m.Reg(1) == 0 ? 0 : m.Reg(0) / m.Reg(1)); }},
-            {"_plcerror",
-             [this](armexec::Machine& m) {
-                 std::uint32_t line = 0;
-                 m.Read(m.Reg(13), &line, 4);
-                 plcErrors.push_back({m.Reg(0), m.Reg(1), m.Reg(2), m.Reg(3), line});
-             }},
-            // REAL (r0 op r1) and LREAL (r0:r1 op r2:r3) routines, under both families of names.
-            {"_fadd", Real2([](float a, float b) { return a + b; })},
-            {"ADD_REAL", Real2([](float a, float b) { return a + b; })},
-            {"_fsub", Real2([](float a, float b) { return a - b; })},
-            {"SUB_REAL", Real2([](float a, float b) { return a - b; })},
-            {"_fmul", Real2([](float a, float b) { return a * b; })},
-            {"MUL_REAL", Real2([](float a, float b) { return a * b; })},
-            {"_do_float_div", Real2([](float a, float b) { return a / b; })},
-            {"DIV_REAL", Real2([](float a, float b) { return a / b; })},
-            {"_do_float_abs", [](armexec::Machine& m) { m.SetReg(0, m.Reg(0) & 0x7FFFFFFFu); }},
-            {"ABS_REAL", [](armexec::Machine& m) { m.SetReg(0, m.Reg(0) & 0x7FFFFFFFu); }},
-            {"ABS_LREAL", [](armexec::Machine& m) { m.SetReg(1, m.Reg(1) & 0x7FFFFFFFu); }},
-            {"ADD_LREAL", LReal2([](double a, double b) { return a + b; })},
-            {"SUB_LREAL", LReal2([](double a, double b) { return a - b; })},
-            {"MUL_LREAL", LReal2([](double a, double b) { return a * b; })},
-            {"DIV_LREAL", LReal2([](double a, double b) { return a / b; })},
-            {"_do_float_gt", RealTest([](float a, float b) { return a > b; })},
-            {"GT_REAL", RealTest([](float a, float b) { return a > b; })},
-            {"_do_float_ge", RealTest([](float a, float b) { return a >= b; })},
-            {"GE_REAL", RealTest([](float a, float b) { return a >= b; })},
-            {"_do_float_eq", RealTest([](float a, float b) { return a == b; })},
-            {"EQ_REAL", RealTest([](float a, float b) { return a == b; })},
-            {"_do_float_ne", RealTest([](float a, float b) { return a != b; })},
-            {"NE_REAL", RealTest([](float a, float b) { return a != b; })},
-            {"_do_float_le", RealTest([](float a, float b) { return a <= b; })},
-            {"LE_REAL", RealTest([](float a, float b) { return a <= b; })},
-            {"_do_float_lt", RealTest([](float a, float b) { return a < b; })},
-            {"LT_REAL", RealTest([](float a, float b) { return a < b; })},
-            {"GT_LREAL", LRealTest([](double a, double b) { return a > b; })},
-            {"GE_LREAL", LRealTest([](double a, double b) { return a >= b; })},
-            {"EQ_LREAL", LRealTest([](double a, double b) { return a == b; })},
-            {"NE_LREAL", LRealTest([](double a, double b) { return a != b; })},
-            {"LE_LREAL", LRealTest([](double a, double b) { return a <= b; })},
-            {"LT_LREAL", LRealTest([](double a, double b) { return a < b; })},
-            {"_ret_min_limit", Real2([](float a, float b) { return a < b ? b : a; })},
-            {"_ret_max_limit", Real2([](float a, float b) { return a > b ? b : a; })},
-            {"_ret_min_val", Real2([](float a, float b) { return b < a ? b : a; })},
-            {"_ret_max_val", Real2([](float a, float b) { return b > a ? b : a; })},
-            {"_ret_min_limit_lreal", LReal2([](double a, double b) { return a < b ? b : a; })},
-            {"_ret_max_limit_lreal", LReal2([](double a, double b) { return a > b ? b : a; })},
-            {"_ret_min_val_lreal", LReal2([](double a, double b) { return b < a ? b : a; })},
-            {"_ret_max_val_lreal", LReal2([](double a, double b) { return b > a ? b : a; })},
-            {"DINT_TO_LREAL", [](armexec::Machine& m) { SetDouble(m, double(std::int32_t(m.Reg(0)))); }},
-            {"UDINT_TO_LREAL", [](armexec::Machine& m) { SetDouble(m, double(m.Reg(0))); }},
-            {"REAL_TO_LREAL", [](armexec::Machine& m) { SetDouble(m, double(Float(m.Reg(0)))); }},
-            {"_MEMCOPY",
-             [](armexec::Machine& m) {
-                 std::vector<std::uint8_t> bytes(m.Reg(2));
-                 m.Read(m.Reg(1), bytes.data(), bytes.size());
-                 m.Write(m.Reg(0), bytes.data(), bytes.size());
-             }},
+        // The simulated target's own routines (programs/simtarget/exec/Firmware.h); "_plcerror" records its
+        // arguments instead of stopping.
+        const char* const names[] = {
+            "_i_to_float", "_ui_to_float", "_float_to_int", "_float_to_uint", "DINT_TO_REAL", "UDINT_TO_REAL",
+            "REAL_TO_DINT", "REAL_TO_UDINT", "STRNCPY", "MOVE_STRING", "_do_int_div", "_do_uint_div", "_plcerror",
+            "_fadd", "ADD_REAL", "_fsub", "SUB_REAL", "_fmul", "MUL_REAL", "_do_float_div", "DIV_REAL",
+            "_do_float_abs", "ABS_REAL", "ABS_LREAL", "ADD_LREAL", "SUB_LREAL", "MUL_LREAL", "DIV_LREAL",
+            "_do_float_gt", "GT_REAL", "_do_float_ge", "GE_REAL", "_do_float_eq", "EQ_REAL", "_do_float_ne",
+            "NE_REAL", "_do_float_le", "LE_REAL", "_do_float_lt", "LT_REAL", "GT_LREAL", "GE_LREAL", "EQ_LREAL",
+            "NE_LREAL", "LE_LREAL", "LT_LREAL", "_ret_min_limit", "_ret_max_limit", "_ret_min_val", "_ret_max_val",
+            "_ret_min_limit_lreal", "_ret_max_limit_lreal", "_ret_min_val_lreal", "_ret_max_val_lreal",
+            "DINT_TO_LREAL", "UDINT_TO_LREAL", "REAL_TO_LREAL", "_MEMCOPY",
         };
+        std::vector<std::pair<const char*, std::function<void(armexec::Machine&)>>> routines;
+        for (const char* name : names)
+            routines.emplace_back(name, std::string(name) == "_plcerror"
+                                            ? std::function<void(armexec::Machine&)>([this](armexec::Machine& m) {
+                                                  std::uint32_t line = 0;
+                                                  m.Read(m.Reg(13), &line, 4);
+                                                  plcErrors.push_back({m.Reg(0), m.Reg(1), m.Reg(2), m.Reg(3), line});
+                                              })
+                                            : armexec::FirmwareRoutine(name, nullptr));
         std::uint32_t next = 0x3000;
         for (const auto& [name, routine] : routines) {
             long address = rig.addressGen->GetTargetFunction(std::wstring(name, name + std::strlen(name)));

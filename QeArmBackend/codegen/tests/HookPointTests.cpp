@@ -135,26 +135,8 @@ testing::AssertionResult Build(App& app)
     app.rig.AddFirmware("LREAL_TO_DINT", 0x3F00);
     app.machine.AddRoutine(
         0x3F00, [](armexec::Machine& m) { m.SetReg(0, std::uint32_t(std::int32_t(Double(m.Reg(0), m.Reg(1))))); });
-    plc::CIecReader reader(kApplication, L"app");
-    if (!reader.ReadModule(app.rig.module, nullptr))
-        return testing::AssertionFailure() << "the application does not read";
-    CPlcErrors errors;
-    CStCompiler st(&errors, &app.rig.module);
-    CIlCompiler il(&errors, &app.rig.module);
-    bool ok = true;
-    for (CPlcObjList* list :
-         {&app.rig.module.GetFunctions(), &app.rig.module.GetFunctionBlocks(), &app.rig.module.GetPrograms()})
-        for (CPlcObject* o : *list) {
-            auto* pou = static_cast<CPlcProgram*>(o);
-            ok = (pou->GetLanguage() == TYSRC_ST ? st.CompilePOU(pou) : il.CompilePOU(pou)) && ok;
-        }
-    if (!ok) {
-        errors.GoTop();
-        std::string messages;
-        for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
-            messages += std::string(line.begin(), line.end()) + "\n";
-        return testing::AssertionFailure() << messages;
-    }
+    if (auto compiled = armtest::CompileBodies(app.rig, kApplication); !compiled)
+        return compiled;
     CCompilerOptions options;
     options.SetGenerateListing(true);
     if (!gen.GenerateCode(options) || app.rig.errors.NumErrors() != 0)

@@ -74,6 +74,11 @@ inline bool MakeCodeFile(const std::wstring& path, _TARGETADDRS_EX target, std::
     main.loadAddress = target.t.addrCode;
     for (std::size_t i = 0; i < codeBytes; ++i)
         main.bytes.push_back(static_cast<std::uint8_t>(i * 7 + (i >> 9) + 3));
+    // The simulated target runs the initialisation code (offsets below): an ARM "bx lr" at each.
+    const std::uint8_t ret[4] = {0x1E, 0xFF, 0x2F, 0xE1};
+    for (std::size_t at : {0x40, 0x80, 0xC0})
+        for (std::size_t i = 0; i < 4 && at + i < main.bytes.size(); ++i)
+            main.bytes[at + i] = ret[i];
     module.SetMainCodeBuffer(false, main);
     module.SetInitOffsets(0x40, 0x80, 0xC0);
     for (const auto& [address, bytes] : aux)

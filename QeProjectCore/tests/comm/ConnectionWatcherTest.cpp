@@ -122,7 +122,7 @@ TEST_F(ConnectionWatcher, TheApplicationsStopIsSentOnceItsStartNever)
     ASSERT_TRUE(comm.PrepareDownload(&file) && comm.DownloadFile(file) && comm.Reset()) << comm.GetErrCode();
     ASSERT_TRUE(comm.SendCommand(kCmdStart));
     ping->Poll();
-    EXPECT_TRUE(running.load());
+    EXPECT_TRUE(running.load()) << engine->RunView().errorText;
     ASSERT_TRUE(comm.SendCommand(kCmdStop));
     ping->Poll();
     ping->Poll();

@@ -6,6 +6,7 @@
 
 #include "QeProjectCore/comm/BackGndPing.h"
 #include "QeProjectCore/debug/RuntimeStatus.h"
+#include "QeTest/SimTargetLink.h"
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcTask.h"
 
@@ -74,8 +75,14 @@ TEST_F(RuntimeMonitor, TasksAreAskedOnceAndPolledByWhatTheyOffer)
     EXPECT_EQ(period, 10u);
     std::uint32_t count = 0;
     EXPECT_FALSE(monitor.GetTaskExecutionCount(3, count)) << "not offered";
-    engine->StepClock(5);
-    ASSERT_TRUE(RecordingTarget::WaitFor([&] { return monitor.GetTaskExecutionCount(2, count) && count > 0; }));
+    // A program whose tasks 2 and 3 run: five cycles of task 2 in 50 ms of the target's clock.
+    {
+        CDeviceMng link{false};
+        ASSERT_TRUE(link.Open(kCommString));
+        ASSERT_TRUE(Download(link, MakeTaskProgram(0xC0DE0005, engine->Image().GetExeMemoID(), {{2, 10}, {3, 100}})));
+    }
+    engine->StepClock(50);
+    ASSERT_TRUE(RecordingTarget::WaitFor([&] { return monitor.GetTaskExecutionCount(2, count) && count == 5; }));
     EXPECT_FALSE(monitor.GetTaskExecutionPeriod(9, period)) << "unknown task";
     monitor.Stop();
     EXPECT_FALSE(monitor.IsActive());

@@ -4,12 +4,16 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "OnlineTestSupport.h"
+#include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/VarParser.h"
 #include "QeProjectCore/debug/RealDebug.h"
 #include "QeTest/RunCommand.h"
+#include "QeTest/SimTargetDaemon.h"
 #include "QeTranslator/PPlcPragma.h"
 
 namespace onlinetest {
@@ -98,7 +102,7 @@ protected:
     // Starts the target and the ARM plug-in's facade, builds the open test project and downloads it.
     ::testing::AssertionResult StartBuildAndDownload(int core = 0)
     {
-        StartTarget();
+        StartTarget(qe::sim::SimOptions{}); // the ARM plug-in's code runs
         StartArmIde(core);
         if (!OpenAndBuild())
             return ::testing::AssertionFailure() << "the build failed: " << Narrow(ide->output.Text());
@@ -416,6 +420,216 @@ TEST_F(ArmDebug, DebugModeWritesTheDebugIdOnTheTarget)
     EXPECT_TRUE(off);
     EXPECT_EQ(word(), 0u);
     EXPECT_EQ(LastValue(prj::PRJEVT_READ_ONLY), 0);
+}
+
+} // namespace
+} // namespace onlinetest
+
+namespace onlinetest {
+namespace {
+
+const wchar_t* const kTwoTasks = LR"(CONFIGURATION Conveyor
+	RESOURCE Cpu1 ON ArmCortex
+		TASK Fast(ID := 2, PERIOD := 10000);
+		TASK Slow(ID := 3, PERIOD := 100000);
+	END_RESOURCE
+END_CONFIGURATION
+PROGRAM Main WITH Fast;
+PROGRAM Other WITH Slow;
+VAR_GLOBAL
+	a : DINT;
+	b : DINT;
+	c : DINT;
+END_VAR
+PROGRAM Main
+{CODE:ST}
+a := a + 1;
+b := b + 1;
+END_PROGRAM
+PROGRAM Other
+{CODE:ST}
+c := c + 1;
+END_PROGRAM
+)";
+
+class ArmRun : public ArmDebug {
+protected:
+    std::uint32_t Value(const wchar_t* name)
+    {
+        std::uint32_t address = 0;
+        ide->Ui([&] {
+            const auto found = M().GetDebugSymbolTable()->FindSymbol(name, L"");
+            if (!found.empty())
+                address = found.front().address;
+        });
+        EXPECT_NE(address, 0u) << Narrow(name);
+        const std::vector<unsigned char> bytes = ReadMemory(address, 4);
+        return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+    }
+    template <class F> bool Until(F done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+};
+
+// A breakpoint set through the facade on the downloaded build halts its task on the simulated target (the
+// stepped clock): the task's cycle no longer runs while the other task's does, the watcher sees the halt,
+// and continuing runs the rest of the halted cycle.
+TEST_F(ArmRun, ABreakpointHaltsItsTaskTheWatcherSeesItAndContinueResumes)
+{
+    path = MakeProject(dir, kTwoTasks, "run");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(StartBuildAndDownload());
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
+    bool debugging = false;
+    ide->Ui([&] { debugging = M().SetDebugState(true); });
+    ASSERT_TRUE(debugging);
+    engine->StepClock(100);
+    EXPECT_EQ(Value(L"A"), 10u) << "the program runs: ten cycles of 10 ms";
+    EXPECT_EQ(Value(L"C"), 1u);
+
+    Messages messages;
+    CRealDebug* breakpoint = nullptr;
+    ide->Ui([&] {
+        M().SetMessagesWindow(&messages);
+        breakpoint = M().SetBreakpoint(2, L"Main");
+    });
+    ASSERT_NE(breakpoint, nullptr) << Narrow(messages.shown);
+    engine->StepClock(10);
+    EXPECT_EQ(Value(L"A"), 11u);
+    EXPECT_EQ(Value(L"B"), 10u) << "halted at line 2";
+    EXPECT_TRUE(Until([&] {
+        bool halted = false;
+        ide->Ui([&] {
+            M().UpdateDebugStatus();
+            halted = M().IsHalted();
+        });
+        return halted;
+    })) << "the watcher reads the breakpoint mask";
+    engine->StepClock(300);
+    EXPECT_EQ(Value(L"A"), 11u) << "the halted task's cycle no longer runs";
+    EXPECT_EQ(Value(L"C"), 4u) << "the other task goes on (100 ms)";
+    EXPECT_TRUE(engine->RunView().tasks.at(0).halted);
+
+    // A trigger on the other program counts its hits as the program runs.
+    CRealDebug* trigger = nullptr;
+    bool compiled = false;
+    ide->Ui([&] {
+        trigger = M().SetTrigger(1, L"Other");
+        if (trigger != nullptr)
+            compiled = trigger->DefineCondition(L"", true);
+    });
+    ASSERT_NE(trigger, nullptr) << Narrow(messages.shown);
+    ASSERT_TRUE(compiled) << Narrow(messages.shown);
+    ASSERT_TRUE(engine->Poke(trigger->GetEnableAddr(), {1}));
+    const std::vector<unsigned char> before = ReadMemory(trigger->GetExeStateAddr(), 4);
+    engine->StepClock(300);
+    const std::vector<unsigned char> after = ReadMemory(trigger->GetExeStateAddr(), 4);
+    EXPECT_EQ(std::int32_t(after[0] - before[0]), 3) << "three cycles of the 100 ms task passed the trigger";
+    EXPECT_EQ(Value(L"C"), 7u);
+
+    bool resumed = false;
+    ide->Ui([&] { resumed = M().TargetRun(); });
+    EXPECT_TRUE(resumed);
+    engine->StepClock(1);
+    EXPECT_EQ(Value(L"B"), 11u) << "the rest of the halted cycle";
+    engine->StepClock(10);
+    EXPECT_EQ(Value(L"A"), 12u) << "the next cycle reaches the breakpoint again";
+    EXPECT_EQ(Value(L"B"), 11u);
+    EXPECT_TRUE(Until([&] {
+        bool halted = false;
+        ide->Ui([&] {
+            M().UpdateDebugStatus();
+            halted = M().GetDebugManager()->GetBreakMask() != 0 && M().GetDebugManager()->GetBreakMask() != 0xFFFFFFFFu;
+        });
+        return halted;
+    }));
+
+    bool removed = false;
+    ide->Ui([&] {
+        EXPECT_TRUE(M().RemoveTrigger(1, L"Other"));
+        removed = M().RemoveBreakpoint(2, L"Main");
+        M().UpdateDebugStatus();
+        resumed = M().TargetRun();
+        M().SetMessagesWindow(nullptr);
+        M().SetDebugState(false);
+    });
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(resumed);
+    engine->StepClock(30);
+    EXPECT_GE(Value(L"B"), 14u) << "without the breakpoint the task runs freely";
+    EXPECT_EQ(Value(L"A"), Value(L"B"));
+}
+
+// The same against the daemon on its real clock, through the facade's Unix-socket connection: the
+// breakpoint's task stops counting while the other goes on, the watcher sees the halt, continue resumes.
+TEST_F(ArmRun, ABreakpointHaltsItsTaskOnTheDaemon)
+{
+    path = MakeProject(dir, kTwoTasks, "daemon");
+    ASSERT_FALSE(path.empty());
+    SimTargetDaemon daemon(dir("daemon-target"), Narrow(dir("daemon/conveyor.imgx")),
+                           {"--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"});
+    std::filesystem::create_directories(dir("daemon-target"));
+    ASSERT_TRUE(daemon.Start());
+    StartArmIde();
+    ASSERT_TRUE(OpenAndBuild()) << Narrow(ide->output.Text());
+    bool connected = false;
+    ide->Ui([&] {
+        connected = M().Connect(true, daemon.CommString().c_str(), nullptr);
+        if (connected)
+            Comm().GetTargetComm()->SetCommandTiming(300, 1);
+    });
+    ASSERT_TRUE(connected);
+    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
+    // The count of a task: "task<id>=<period>/<count>/..." in the control socket's "run" line.
+    const auto count = [&](int id) {
+        const std::string line = daemon.Control("run");
+        const std::string key = " task" + std::to_string(id) + "=";
+        const std::size_t at = line.find(key);
+        if (at == std::string::npos)
+            return -1L;
+        const std::size_t slash = line.find('/', at);
+        return std::stol(line.substr(slash + 1));
+    };
+    const auto halted = [&] {
+        bool h = false;
+        ide->Ui([&] {
+            M().UpdateDebugStatus();
+            h = M().GetDebugManager()->GetBreakMask() != 0 && M().GetDebugManager()->GetBreakMask() != 0xFFFFFFFFu;
+        });
+        return h;
+    };
+    EXPECT_TRUE(Until([&] { return count(2) > 5; })) << daemon.Control("run");
+
+    bool debugging = false;
+    CRealDebug* breakpoint = nullptr;
+    Messages messages;
+    ide->Ui([&] {
+        debugging = M().SetDebugState(true);
+        M().SetMessagesWindow(&messages);
+        breakpoint = M().SetBreakpoint(2, L"Main");
+    });
+    ASSERT_TRUE(debugging);
+    ASSERT_NE(breakpoint, nullptr) << Narrow(messages.shown);
+    EXPECT_TRUE(Until(halted)) << daemon.Control("run");
+    const long stopped = count(2), other = count(3);
+    EXPECT_TRUE(Until([&] { return count(3) >= other + 2; })) << "the other task goes on";
+    EXPECT_EQ(count(2), stopped) << "the halted task's cycles do not complete";
+    EXPECT_NE(daemon.Control("run").find("/halted"), std::string::npos);
+
+    bool removed = false, resumed = false;
+    ide->Ui([&] {
+        removed = M().RemoveBreakpoint(2, L"Main");
+        resumed = M().TargetRun();
+        M().SetMessagesWindow(nullptr);
+    });
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(Until([&] { return count(2) > stopped + 5; })) << daemon.Control("run");
+    ide->Ui([&] { M().SetDebugState(false); });
 }
 
 } // namespace

@@ -154,8 +154,15 @@ protected:
         std::ofstream(ImagePath(), std::ios::trunc) << text;
     }
 
+    // The test processor's code is no ARM code: the target keeps it without executing it.
+    static qe::sim::SimOptions TestProcessorTarget()
+    {
+        qe::sim::SimOptions options;
+        options.runProgram = false;
+        return options;
+    }
     // A fresh simulated target from the project's image description, identified as the project's target.
-    void StartTarget(qe::sim::SimOptions options = {})
+    void StartTarget(qe::sim::SimOptions options = TestProcessorTarget())
     {
         qe::targets::UnregisterLoopEndpoint(L"plc1");
         engine = std::make_unique<qe::sim::CSimEngine>();

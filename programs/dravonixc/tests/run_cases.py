@@ -488,7 +488,8 @@ class Online(Case):
                 self.assertIn(text, out)
                 if check:
                     check(out, code)
-                stored = sorted(n for n in os.listdir(daemon.state) if n != 'program.state')
+                # The program and its retained data are the run-time's, not packages.
+                stored = sorted(n for n in os.listdir(daemon.state) if n not in ('program.state', 'retained.state'))
                 self.assertEqual(stored, packages)
 
     def test_packages_with_the_download(self):

@@ -7,6 +7,12 @@ that document, not from our client).
     simquery.py --socket S compare FILE [--address A]
                                                   whether memory from A (default: the download address) holds
                                                   FILE's bytes; prints the first difference
+    simquery.py --socket S watch SYMFILE NAME [--interval S] [--period MS]
+                                                  reads the DINT variable NAME at its address in the symbol file
+                                                  (".sym.xml") twice, S seconds apart (default 0.2), and prints
+                                                  both values; with --period, fails unless it advanced by the
+                                                  cycles that period implies for the time between the reads
+                                                  (within one cycle)
 
 Exit status 0 on success (compare: equal), 1 otherwise (the reason on stderr).
 """
@@ -14,6 +20,8 @@ import argparse
 import socket
 import struct
 import sys
+import time
+import xml.etree.ElementTree as ElementTree
 
 HELLO, GET_WORD, SET_WORD, GET_DWORD, SET_DWORD, READ_BLOCK = 1, 2, 3, 4, 5, 6
 PAR_CODE_ID, PAR_DOWNLOAD_ADDRESS = 3, 7
@@ -73,6 +81,37 @@ class Target:
         return data
 
 
+def symbol_address(path, name):
+    """The address of a global variable in the symbol file (its "var" element with that path, no case)."""
+    for var in ElementTree.parse(path).getroot().iter('var'):
+        if var.get('path', '').upper() == name.upper():
+            return int(var.get('addr'), 0), int(var.get('size', '4'))
+    raise RuntimeError('%s is not in %s' % (name, path))
+
+
+def watch_variable(target, args):
+    address, size = symbol_address(args.symbols, args.name)
+    if size != 4:
+        raise RuntimeError('%s is not a 32-bit variable' % args.name)
+    first_at = time.monotonic()
+    (first,) = struct.unpack('<i', target.read(address, 4))
+    time.sleep(args.interval)
+    second_at = time.monotonic()
+    (second,) = struct.unpack('<i', target.read(address, 4))
+    elapsed = (second_at - first_at) * 1000.0
+    line = '%s at 0x%08X: %d, %.0f ms later %d (+%d)' % (args.name, address, first, elapsed, second, second - first)
+    if args.period is None:
+        print(line)
+        return 0
+    expected = elapsed / args.period
+    print('%s, %.1f cycles of %g ms expected' % (line, expected, args.period))
+    if abs((second - first) - expected) > 1.0 + 1e-9:
+        sys.stderr.write('simquery: %s advanced by %d, not %.1f within one cycle\n'
+                         % (args.name, second - first, expected))
+        return 1
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--socket', required=True)
@@ -82,6 +121,11 @@ def main():
     compare = sub.add_parser('compare')
     compare.add_argument('file')
     compare.add_argument('--address', type=lambda t: int(t, 0))
+    watch = sub.add_parser('watch')
+    watch.add_argument('symbols')
+    watch.add_argument('name')
+    watch.add_argument('--interval', type=float, default=0.2)
+    watch.add_argument('--period', type=float)
     args = parser.parse_args()
     try:
         target = Target(args.socket)
@@ -89,6 +133,8 @@ def main():
             print('0x%08X' % target.dword(PAR_CODE_ID))
         elif args.what == 'download-address':
             print('0x%08X' % target.dword(PAR_DOWNLOAD_ADDRESS))
+        elif args.what == 'watch':
+            return watch_variable(target, args)
         else:
             expected = open(args.file, 'rb').read()
             address = args.address if args.address is not None else target.dword(PAR_DOWNLOAD_ADDRESS)

@@ -17,6 +17,7 @@ namespace {
 struct Arguments {
     std::string image, socket, state, control;
     SimOptions options;
+    bool stepped = false; // the clock advances only by the control socket's "step"
 };
 
 int Usage(const char* why)
@@ -24,7 +25,8 @@ int Usage(const char* why)
     std::fprintf(stderr,
                  "qesimtarget: %s\nusage: qesimtarget --image <imgx> --socket <path> --state <folder> "
                  "[--control <path>] [--big-endian] [--name <text>] [--id <text>] [--proc <text>] "
-                 "[--comm <text>] [--delay <ms>] [--files <folder>]\n",
+                 "[--comm <text>] [--delay <ms>] [--files <folder>] [--core auto|arm32|arm32vfp|thumb2] "
+                 "[--stepped]\n",
                  why);
     return 2;
 }
@@ -35,6 +37,10 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error)
         std::string opt = argv[i];
         if (opt == "--big-endian") {
             a.options.bigEndian = true;
+            continue;
+        }
+        if (opt == "--stepped") {
+            a.stepped = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -60,6 +66,20 @@ bool ParseArguments(int argc, char** argv, Arguments& a, std::string& error)
             a.options.comm = value;
         else if (opt == "--files")
             a.options.fileFolder = value;
+        else if (opt == "--core") {
+            if (value == "auto")
+                a.options.core = SimOptions::Core::Auto;
+            else if (value == "arm32")
+                a.options.core = SimOptions::Core::Arm32;
+            else if (value == "arm32vfp")
+                a.options.core = SimOptions::Core::Arm32Vfp;
+            else if (value == "thumb2")
+                a.options.core = SimOptions::Core::Thumb2;
+            else {
+                error = "--core takes auto, arm32, arm32vfp or thumb2";
+                return false;
+            }
+        }
         else if (opt == "--delay") {
             char* end = nullptr;
             unsigned long ms = std::strtoul(value.c_str(), &end, 10);
@@ -107,8 +127,11 @@ int main(int argc, char** argv)
     }
     if (!engine.StateWarning().empty())
         std::fprintf(stderr, "qesimtarget: %s\n", engine.StateWarning().c_str());
+    if (!args.stepped)
+        engine.StartClock();
     std::printf("ready\n");
     std::fflush(stdout);
     server.Run(signals);
+    engine.StopClock();
     return 0;
 }

@@ -109,11 +109,20 @@ TEST_F(SimEngine, MonitorAnswersByTheImagesTaskCapabilities)
     EXPECT_EQ(Answer(0xC100 + 2), 10u) << "the image's period";
     unsigned long count = Answer(0x4300 + 2);
     unsigned long maxTime = Answer(0x4500 + 2);
-    std::uint32_t before = Word(count);
-    engine->StepClock(5);
-    EXPECT_EQ(Word(count), before + 5);
-    EXPECT_GT(Word(maxTime), 0u);
-    EXPECT_EQ(Word(Answer(0x4300 + 3)), 5u);
+    unsigned long time = Answer(0x4200 + 2);
+    engine->StepClock(50);
+    EXPECT_EQ(Word(count), 0u) << "no program, no cycles";
+    ASSERT_TRUE(Download(link, MakeTaskProgram(0xC0DE0001, 0x51AA0001, {{2, 10}, {3, 100}})));
+    engine->StepClock(250);
+    EXPECT_EQ(Word(count), 25u) << "a 10 ms task in 250 ms";
+    EXPECT_EQ(Word(Answer(0x4300 + 3)), 2u);
+    // About 105 instructions at 100 a microsecond: measured, not made up.
+    EXPECT_EQ(Word(time), 1u);
+    EXPECT_EQ(Word(maxTime), 1u);
+    const SimRunView run = engine->RunView();
+    ASSERT_EQ(run.tasks.size(), 2u);
+    EXPECT_EQ(run.tasks[0].id, 2u) << "the shorter period first";
+    EXPECT_EQ(run.tasks[0].lastInstructions, 1u + 2 * 50 + 6) << "mov, 50 times subs and bne, then six";
 }
 
 TEST_F(SimEngine, RemoteLogsDrainInOrderAndRewind)
@@ -426,9 +435,8 @@ TEST_F(SimEngine, BigEndianTargetKeepsItsWordsInItsOrder)
     SimOptions options;
     options.bigEndian = true;
     Start(options);
-    engine->StepClock(3);
-    unsigned long count = Answer(0x4300 + 2);
-    EXPECT_EQ(Word(count), 0x03000000u) << "3, most significant byte first";
+    unsigned long period = Answer(0x4100 + 2);
+    EXPECT_EQ(Word(period), 0x0A000000u) << "10, most significant byte first";
 }
 
 TEST(SimControl, LinesDriveTheEngineAndBadLinesGetAnError)
