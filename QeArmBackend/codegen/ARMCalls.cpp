@@ -673,12 +673,19 @@ bool CARMCodeGen::CallEmbeddedOp(const std::wstring& name, int count, int result
             made.back()->SetType(CPlcType(TYVAR_STRING));
         }
     } else {
-        for (std::size_t i = 1; i < instr->GetNumOperands(); ++i) {
+        // A function call's first operand names the function; an operator's operands are all actuals.
+        for (std::size_t i = functionCall ? 1 : 0; i < instr->GetNumOperands(); ++i) {
             const CPlcOprRef* o = instr->GetOperand(i);
             actuals.push_back(o != nullptr ? o->GetVar() : nullptr);
             operands.push_back(o);
         }
-        const int n = int(instr->GetNumOperands()) + (functionCall ? 0 : 1);
+        // The operator closing a parenthesis finds its operand in Temp.
+        if (!functionCall && instr->GetNumOperands() == 0 && m_tempVar != nullptr) {
+            madeRefs.push_back(std::make_unique<CPlcOprRef>(m_tempVar.get(), m_tempVar->GetName()));
+            actuals.push_back(m_tempVar.get());
+            operands.push_back(madeRefs.back().get());
+        }
+        const int n = int(actuals.size());
         if (n != count || n < 1 || n > 4) {
             Error(CODEGEN_ERR_PARAMETER_COUNT, name);
             return false;

@@ -107,6 +107,8 @@ public:
     bool InitGenerateOutputImageCode(unsigned long address) override;
     void PrintFunctionVarAllocation(CPlcVar* var) override;
     bool BeforeInstructionGeneration() override;
+    // String literals live in the code area, each with its terminating zero, before the first block.
+    bool GenerateCodeConstants() override;
 
     // ---- per core ----
     using CCodeGenerator::IsConstSpaceAllocRequired;

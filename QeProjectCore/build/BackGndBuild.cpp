@@ -374,6 +374,8 @@ void CBackGndParsing::Build()
     env.progress = [this](const std::wstring& text) { Show(text); };
     s.preprocessor = std::make_unique<CPlcModulePreprocessor>(s.module.get(), &errors, env);
     if (!s.preprocessor->Execute()) {
+        if (errors.NumErrors() == 0)
+            errors.AddError(CODEGEN_ERR_INTERNAL, L'G', nullptr, L"preprocessing failed without a message");
         Show(qe::store::LoadString(kMsgFailed));
         return;
     }
@@ -408,6 +410,9 @@ void CBackGndParsing::Build()
     m_result = generator.GenerateCode(*s.options);
     m_times[TimeAfterGeneration] = NowMs();
     if (!m_result) {
+        // A failure is always one of the listed and counted errors, whatever stopped the generator.
+        if (errors.NumErrors() == 0)
+            errors.AddError(CODEGEN_ERR_INTERNAL, L'G', nullptr, L"code generation failed without a message");
         Show(qe::store::LoadString(kMsgFailed));
         return;
     }

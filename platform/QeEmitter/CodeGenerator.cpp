@@ -373,6 +373,11 @@ bool CCodeGenerator::GenerateConstant(CPlcVar*)
     return true;
 }
 
+bool CCodeGenerator::GenerateCodeConstants()
+{
+    return true;
+}
+
 unsigned long CCodeGenerator::CheckConstAddr(unsigned long address, int size)
 {
     if (m_addressGen != nullptr)
@@ -738,7 +743,7 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
             }
         }
     }
-    if (!m_isPatch && !PrepareTasks()) {
+    if (!GenerateCodeConstants() || (!m_isPatch && !PrepareTasks())) {
         Progress(5);
         return false;
     }

@@ -158,6 +158,9 @@ public:
     // carry (BOOL to STRING by default), for the queries below.
     virtual void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image);
     virtual void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image);
+    // Added later: places the module's constants the processor keeps in the code area (none by default),
+    // at the current code address before the first block, after the constants of the constant space.
+    virtual bool GenerateCodeConstants();
 
     // ---- queries of a query-only generator ----
     // Appends the standard operators (one CPlcOperator each, owned by the list).

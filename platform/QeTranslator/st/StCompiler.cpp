@@ -250,6 +250,10 @@ private:
     CPlcOprRef* SimpleOperand(const Expr* e, const Ty& want);
     bool IsSimple(const Expr* e) const;
     bool StartsWithLoad(const Expr* e) const;
+    // Whether the right side of an operator can be deferred ("OP(" with its first load): the first value
+    // it loads is of the kind of its result (no comparison, conversion or selection in between).
+    bool Deferrable(const Expr* e);
+    int FirstLoadClass(const Expr* e);
     CPlcVar* Temp(const Ty& type);
     CPlcVar* DataVar(const std::wstring& prefix, const Ty& type);
     CPlcOprRef* Ref(CPlcVar* var) const { return new CPlcOprRef(var, var->GetName()); }
@@ -1165,6 +1169,38 @@ bool CStCompiler::Impl::StartsWithLoad(const Expr* e) const
     }
 }
 
+int CStCompiler::Impl::FirstLoadClass(const Expr* e)
+{
+    if (IsSimple(e))
+        return TypeOf(e).literal ? TYVAR_UNDEF : TypeOf(e).cls;
+    switch (e->kind) {
+    case ExprKind::Binary:
+        return FirstLoadClass(e->left);
+    case ExprKind::Unary:
+        return e->unary == UnaryOp::Negate ? TypeOf(e).cls : FirstLoadClass(e->left);
+    case ExprKind::Call:
+        return e->actuals != nullptr ? FirstLoadClass(e->actuals->value) : TYVAR_UNDEF;
+    default:
+        return TYVAR_UNDEF;
+    }
+}
+
+bool CStCompiler::Impl::Deferrable(const Expr* e)
+{
+    if (!StartsWithLoad(e))
+        return false;
+    // The back ends check the operator against its first operand: BOOL, REAL, LREAL and STRING values
+    // must not meet an operator of another kind (integers of every width are one kind).
+    auto kind = [](int cls) {
+        if (cls == TYVAR_BOOL || cls == TYVAR_REAL || cls == TYVAR_LREAL || cls == TYVAR_STRING)
+            return cls;
+        return CPlcType::IsInteger(cls) ? TYVAR_DINT : cls;
+    };
+    const int first = FirstLoadClass(e);
+    const Ty& type = TypeOf(e);
+    return first == TYVAR_UNDEF || !type.ok() || type.literal || kind(first) == kind(type.cls);
+}
+
 CPlcOprRef* CStCompiler::Impl::SimpleOperand(const Expr* e, const Ty& want)
 {
     auto hoisted = m_hoisted.find(e);
@@ -1622,7 +1658,7 @@ void CStCompiler::Impl::Hoist(const Expr* e)
     case ExprKind::Binary:
         Hoist(e->left);
         Hoist(e->right);
-        if (e->binary == BinaryOp::Mod || e->binary == BinaryOp::Power || !StartsWithLoad(e->right))
+        if (e->binary == BinaryOp::Mod || e->binary == BinaryOp::Power || !Deferrable(e->right))
             HoistOperand(e->right);
         return;
     case ExprKind::Call: {
