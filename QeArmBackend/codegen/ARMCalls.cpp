@@ -234,8 +234,13 @@ bool CARMCodeGen::OpFCall()
         ok = ok && AdrCallSlot(true);
     CPlcVar* result = function->GetResultVar();
     const int resultType = result != nullptr ? result->GetTypeClass() : function->GetReturnType().GetTypeClass();
-    if (!firmware && resultType == TYVAR_STRING) {
-        const int size = CARMAddressGen::StackAlign(result != nullptr ? result->GetStringLen() + 1 : 0);
+    // A STRING or structure result: room on the stack, above the parameter frame, until it is stored.
+    const bool resultInFrame = !firmware && (resultType == TYVAR_STRING || resultType == TYVAR_DERIVED);
+    if (resultInFrame) {
+        const long bytes = result == nullptr                 ? 0
+                           : resultType == TYVAR_STRING ? result->GetStringLen() + 1
+                                                        : GetAddressGen()->GetDataSize(result);
+        const int size = CARMAddressGen::StackAlign(int(bytes));
         ok = ok && (size <= 255 ? Emit(L"mov _TMP, #%d", size) : LoadAddressInReg(m_tmpReg, std::uint32_t(size)));
         ok = ok && Emit(L"sub _SP, _SP, _TMP");
         SetPendingStringBytes(GetPendingStringBytes() + size);
@@ -268,7 +273,7 @@ bool CARMCodeGen::OpFCall()
     if (frame > 0)
         ok = ok && DestroyParameterFrame(frame);
     SetAccumulatorType(resultType);
-    if (!firmware && resultType == TYVAR_STRING)
+    if (resultInFrame)
         ok = ok && Emit(L"mov %ls, _SP", RegName(ArmR0));
     if (saveAdrCall)
         ok = ok && AdrCallSlot(false);
@@ -339,6 +344,24 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
         bool ok = LoadAddr(operand, m_tempVar.get());
         SetAccumulatorType(saved);
         return ok && PlaceParameter(place, m_tmpReg, -1, offset);
+    }
+    if (ft == TYVAR_DERIVED && !firmware) {
+        // A copy of the structure in the callee's parameter frame.
+        if (at != TYVAR_DERIVED) {
+            Error(CODEGEN_ERR_NO_STRING_CONVERSION, formal.GetTypeName());
+            return false;
+        }
+        const long size = GetAddressGen()->GetDataSize(&formal);
+        bool ok = PushMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3});
+        if (index != 0) {
+            const int saved = GetAccumulatorType();
+            ok = ok && Load(operand, m_tempVar.get(), nullptr) && Emit(L"mov r0, _TMP");
+            SetAccumulatorType(saved);
+        }
+        ok = ok && LoadAddressInReg(ArmR1, std::uint32_t(offset + 16)) && Emit(L"mov r12, _SP") &&
+             Emit(L"add r12, r12, r1");
+        ok = ok && CopyBytes(size, false);
+        return PopMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3}) && ok;
     }
     if (ft == TYVAR_STRING) {
         // A copy of the string in the callee's parameter frame.

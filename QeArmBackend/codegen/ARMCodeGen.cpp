@@ -744,7 +744,7 @@ bool CARMCodeGen::EndFunction(unsigned long address)
     bool ok = true;
     const CPlcVar* result = function->GetResultVar();
     const int resultType = result != nullptr ? result->GetTypeClass() : TYVAR_UNDEF;
-    if (resultType != TYVAR_STRING) {
+    if (resultType != TYVAR_STRING && resultType != TYVAR_DERIVED) {
         ok = Emit(L"mov %ls, %ls", RegName(ArmR0), RegName(m_adrCallReg));
         if (resultType == TYVAR_LREAL)
             ok = Emit(L"mov %ls, %ls", RegName(ArmR1), RegName(m_idxReg)) && ok;

@@ -196,3 +196,152 @@ TEST(StExec, StringsAssignedComparedAndConcatenated)
         }
     }
 }
+
+namespace {
+
+const wchar_t* const kReals = LR"(
+TYPE Cplx :
+STRUCT
+	re : REAL;
+	im : REAL;
+END_STRUCT;
+END_TYPE
+
+VAR_GLOBAL
+	y : REAL; lo : REAL; hi : REAL; ly : LREAL; llo : LREAL; lhi : LREAL; c1 : BOOL; c2 : BOOL; k : INT;
+	inRange : BOOL; outRange : BOOL; lInRange : BOOL; nested : BOOL;
+	selSum : REAL; mm : REAL; lsel : LREAL; scaled : REAL; loopSum : REAL; steps : DINT;
+	ca : Cplx; cb : Cplx; cc : Cplx; mag : REAL;
+END_VAR
+
+FUNCTION CAdd : Cplx
+VAR_INPUT
+	x : Cplx;
+	z : Cplx;
+END_VAR
+{CODE:ST}
+CAdd.re := x.re + z.re;
+CAdd.im := x.im + z.im;
+END_FUNCTION
+
+FUNCTION Norm1 : REAL
+VAR_INPUT
+	v : Cplx;
+END_VAR
+{CODE:ST}
+Norm1 := ABS(v.re) + ABS(v.im);
+END_FUNCTION
+
+FUNCTION Scale : REAL
+VAR_INPUT
+	v : REAL;
+	f : REAL;
+END_VAR
+{CODE:ST}
+Scale := v * f;
+END_FUNCTION
+
+PROGRAM Main
+VAR
+	i : INT;
+	r : REAL;
+	f : REAL;
+END_VAR
+{CODE:ST}
+inRange := y > lo AND y < hi;
+outRange := NOT (y >= lo AND y <= hi) OR (y = hi);
+lInRange := (ly > llo) AND NOT (ly > lhi) XOR c1;
+nested := (c1 OR y < lo) AND (c2 OR NOT (hi <= y));
+selSum := (SEL(c1, lo, hi) + SEL(c2, y, lo)) * 2.0;
+mm := MAX(lo, hi) - MIN(y, lo) + MUX(k, lo, hi, y);
+lsel := SEL(c2 AND (ly > llo OR ly = lhi), llo, lhi);
+scaled := Scale(Scale(y, 2.0), Scale(lo, 0.5));
+cc := CAdd(ca, cb);
+mag := Norm1(CAdd(cc, ca));
+loopSum := 0.0;
+steps := 0;
+f := 0.0;
+FOR i := 1 TO 4 DO
+	f := f + 1.0;
+	IF Scale(y, f) > lo OR c1 THEN
+		loopSum := loopSum + y;
+	END_IF;
+END_FOR;
+r := lo;
+WHILE r < hi AND steps < 8 DO
+	r := r + 1.0;
+	steps := steps + 1;
+END_WHILE;
+REPEAT
+	steps := steps + 100;
+UNTIL steps > 300 OR NOT (y <> lo)
+END_REPEAT;
+END_PROGRAM
+)";
+
+struct RealCase {
+    float y, lo, hi;
+    double ly, llo, lhi;
+    bool c1, c2;
+    std::int16_t k;
+};
+
+const RealCase kRealCases[] = {
+    {1.5f, 1.0f, 2.0f, 1.5, 1.0, 2.0, false, false, 0},
+    {2.0f, 1.0f, 2.0f, 3.0, 1.0, 2.0, true, false, 1},
+    {-3.25f, -1.0f, 4.5f, -1e300, -2.0, 1e300, false, true, 2},
+    {7.0f, 7.0f, 7.0f, 0.0, 0.0, 0.0, true, true, 5},
+    {0.5f, 2.0f, -1.0f, 2.5, 3.0, 1.0, false, true, 1},
+};
+
+} // namespace
+
+TEST(StExec, RealComparisonsSelectionsStructuresAndLoops)
+{
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(kReals));
+        for (const RealCase& c : kRealCases) {
+            SCOPED_TRACE(testing::Message() << "y " << c.y << ", lo " << c.lo << ", hi " << c.hi << ", k " << c.k);
+            app.Set(L"y", c.y);
+            app.Set(L"lo", c.lo);
+            app.Set(L"hi", c.hi);
+            app.Set(L"ly", c.ly);
+            app.Set(L"llo", c.llo);
+            app.Set(L"lhi", c.lhi);
+            app.SetBool(L"c1", c.c1);
+            app.SetBool(L"c2", c.c2);
+            app.Set(L"k", c.k);
+            const float ca[2] = {c.y, -c.lo}, cb[2] = {c.hi, 0.25f};
+            app.machine.Write(app.Address(L"ca"), ca, sizeof ca);
+            app.machine.Write(app.Address(L"cb"), cb, sizeof cb);
+            app.Cycle();
+            EXPECT_EQ(app.GetBool(L"inRange"), c.y > c.lo && c.y < c.hi);
+            EXPECT_EQ(app.GetBool(L"outRange"), !(c.y >= c.lo && c.y <= c.hi) || c.y == c.hi);
+            EXPECT_EQ(app.GetBool(L"lInRange"), ((c.ly > c.llo) && !(c.ly > c.lhi)) != c.c1);
+            EXPECT_EQ(app.GetBool(L"nested"), (c.c1 || c.y < c.lo) && (c.c2 || !(c.hi <= c.y)));
+            EXPECT_EQ(app.Get<float>(L"selSum"), ((c.c1 ? c.hi : c.lo) + (c.c2 ? c.lo : c.y)) * 2.0f);
+            const float mux = c.k == 0 ? c.lo : c.k == 1 ? c.hi : c.y;
+            EXPECT_EQ(app.Get<float>(L"mm"), std::max(c.lo, c.hi) - std::min(c.y, c.lo) + mux);
+            EXPECT_EQ(app.Get<double>(L"lsel"), c.c2 && (c.ly > c.llo || c.ly == c.lhi) ? c.lhi : c.llo);
+            EXPECT_EQ(app.Get<float>(L"scaled"), (c.y * 2.0f) * (c.lo * 0.5f));
+            const float cc[2] = {ca[0] + cb[0], ca[1] + cb[1]};
+            EXPECT_EQ(app.Get<float>(L"cc", 0), cc[0]);
+            EXPECT_EQ(app.Get<float>(L"cc", 4), cc[1]);
+            EXPECT_EQ(app.Get<float>(L"mag"), std::fabs(cc[0] + ca[0]) + std::fabs(cc[1] + ca[1]));
+            float loopSum = 0.0f;
+            for (int i = 1; i <= 4; ++i)
+                if (c.y * float(i) > c.lo || c.c1)
+                    loopSum += c.y;
+            EXPECT_EQ(app.Get<float>(L"loopSum"), loopSum);
+            std::int32_t steps = 0;
+            for (float r = c.lo; r < c.hi && steps < 8; r += 1.0f)
+                ++steps;
+            do
+                steps += 100;
+            while (!(steps > 300 || !(c.y != c.lo)));
+            EXPECT_EQ(app.Get<std::int32_t>(L"steps"), steps);
+        }
+    }
+}

@@ -856,10 +856,16 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
     }
     if (returnType.GetTypeClass() != TYVAR_UNDEF && returnType.GetTypeClass() != TYVAR_DERIVED)
         return Elementary(returnType.GetTypeClass());
-    Ty first = types[0];
+    // The result has the type of the inputs: the first actual's, but SEL and MUX select among the actuals
+    // after their selector.
+    std::wstring name = fn->GetName();
+    for (wchar_t& c : name)
+        c = wchar_t(std::towupper(c));
+    const std::size_t from = (name == L"SEL" || name == L"MUX") && types.size() > 1 ? 1 : 0;
+    Ty first = types[from];
     first.literal = false;
-    if (first.cls == TYVAR_DINT && types[0].literal)
-        for (std::size_t i = 1; i < types.size(); ++i)
+    if (first.cls == TYVAR_DINT && types[from].literal)
+        for (std::size_t i = from + 1; i < types.size(); ++i)
             if (!types[i].literal)
                 first = types[i];
     return first;
@@ -1768,8 +1774,8 @@ Ty CStCompiler::Impl::LowerCall(const Expr* e)
     CPlcInstr* call = Emit(OPT_FUNCALL, name, new CPlcOprRef(fn, name));
     for (std::size_t i = 1; i < actuals.size(); ++i)
         call->AddOperand(SimpleOperand(actuals[i], want(i)));
-    if (type.cls == TYVAR_STRING) {
-        // A STRING result lives in the call's scratch room: keep it at once.
+    if (type.cls == TYVAR_STRING || (type.cls == TYVAR_DERIVED && !type.array)) {
+        // A STRING or structure result lives in the call's scratch room: keep it at once.
         CPlcVar* temp = DataVar(L"$$str", type);
         Emit(OPT_ST, L"ST", Ref(temp));
         Load(Ref(temp));
