@@ -1,6 +1,7 @@
 #include "QeEmitter/CodeGenerator.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <cstring>
 
 #include <fmt/printf.h>
@@ -1240,6 +1241,12 @@ CPlcVar* CCodeGenerator::FindHandleVar(const CPlcVar* exchangeVar) const
 
 namespace {
 
+bool SameName(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
+}
+
 bool HasNonZeroInit(const CPlcVar* var)
 {
     for (const CPlcInitValue& value : var->GetInit().GetValues())
@@ -1254,14 +1261,27 @@ const PlcVarListKind g_dataLists[] = {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVA
 
 } // namespace
 
+CPlcFunctionBlock* CCodeGenerator::BlockOfInstance(const CPlcVar* var) const
+{
+    CPlcObject* type = var->GetBaseObject();
+    if (type == nullptr && var->GetTypeClass() == TYVAR_DERIVED)
+        type = m_module->FindObject(var->GetTypeName(), PLCOBJ_FUNCTIONBLOCK);
+    return type != nullptr && type->GetObjType() == PLCOBJ_FUNCTIONBLOCK ? static_cast<CPlcFunctionBlock*>(type)
+                                                                          : nullptr;
+}
+
 void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out)
 {
-    CPlcObject* type = instance->GetBaseObject();
-    if (type == nullptr && instance->GetTypeClass() == TYVAR_DERIVED)
-        type = m_module->FindObject(instance->GetTypeName(), PLCOBJ_FUNCTIONBLOCK);
-    if (type == nullptr || type->GetObjType() != PLCOBJ_FUNCTIONBLOCK || depth > 32)
+    CPlcFunctionBlock* block = BlockOfInstance(instance);
+    if (block == nullptr || depth > 32)
         return;
-    auto* block = static_cast<CPlcFunctionBlock*>(type);
+    // The instance's own initial values ("fb : Block := (x := 1)") replace those of the members they name.
+    auto valueOf = [instance](const CPlcVar& member) -> const CPlcInitValue* {
+        for (const CPlcInitValue& value : instance->GetInit().GetValues())
+            if (!value.Member.empty() && SameName(value.Member, member.GetName()))
+                return &value;
+        return nullptr;
+    };
     const int count = std::max(1, instance->GetNumElems());
     for (int e = 0; e < count; ++e) {
         const std::uint32_t base =
@@ -1280,9 +1300,17 @@ void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::v
                 copy->GetAddr().SetAbsoluteAddress(base + std::uint32_t(member->GetAddr().GetOffset()));
                 if (instance->IsRetain())
                     copy->SetRetain(true);
+                if (const CPlcInitValue* value = valueOf(*member); value != nullptr && BlockOfInstance(member) == nullptr) {
+                    CPlcInitValue own = *value;
+                    own.Member.clear();
+                    copy->GetInit().Empty();
+                    copy->GetInit().AddValue(own);
+                }
                 CPlcVar* raw = copy.get();
                 m_initCopies.push_back(std::move(copy));
-                out.push_back(raw);
+                // An instance is initialised through its members.
+                if (BlockOfInstance(raw) == nullptr)
+                    out.push_back(raw);
                 CollectInstanceMembers(raw, depth + 1, out);
             }
         }
@@ -1300,7 +1328,9 @@ void CCodeGenerator::CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<C
         if ((var->LaysOnDataBlock() && !m_initFilter) || var->IsConstant() || !var->GetAddr().IsAllocated() ||
             var->GetAddr().IsBaseRelative())
             return;
-        all.push_back(var);
+        // An instance is initialised through its members.
+        if (BlockOfInstance(var) == nullptr)
+            all.push_back(var);
         CollectInstanceMembers(var, 0, all);
     };
     // Without global initialisation the target starts the module's globals from its own (zeroed) data.

@@ -370,6 +370,8 @@ private:
     void CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<CPlcVar*>& retained,
                          std::vector<CPlcVar*>& exchange);
     void CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out);
+    // The function block a variable is an instance of (null for other variables).
+    CPlcFunctionBlock* BlockOfInstance(const CPlcVar* var) const;
     bool GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
                            unsigned long& address);
     // Task images: the located inputs and outputs the programs of a process-image task use get copies in

@@ -107,7 +107,7 @@ template <typename F> std::function<void(armexec::Machine&)> LRealTest(F f)
 // The application with its firmware answered: the routines it may call, at addresses of their own when the
 // image has none.
 struct App {
-    explicit App(Core c, const std::wstring& imagePath = {}) : rig(c, imagePath), machine(ExecCore(c))
+    explicit App(Core c) : rig(c), machine(ExecCore(c))
     {
         const std::pair<const char*, std::function<void(armexec::Machine&)>> routines[] = {
             {"_i_to_float", [](armexec::Machine& m) { m.SetReg(0, Bits(float(std::int32_t(m.Reg(0))))); }},

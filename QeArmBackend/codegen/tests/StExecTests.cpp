@@ -6,13 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ExecApp.h"
-#include "QeTest/TempFolder.h"
 
 namespace {
 
@@ -21,23 +17,6 @@ using namespace exectest;
 
 const Core kCores[] = {Core::Arm32, Core::Arm32Vfp, Core::Thumb2};
 
-// The core's image fixture with the string module among its firmware (the Thumb-2 fixture has none).
-struct StringImage {
-    explicit StringImage(Core core)
-    {
-        std::ifstream in(std::filesystem::path(armtest::ImageFixtureOf(core)));
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string xml = text.str();
-        const std::string old = "<codeGenOptions skipDataAlignmentCheck=\"true\" />";
-        if (const auto at = xml.find(old); at != std::string::npos)
-            xml.replace(at, old.size(), "<codeGenOptions skipDataAlignmentCheck=\"true\" stringFirmware=\"true\" />");
-        std::ofstream(folder.path() / "image.imgx") << xml;
-        path = (folder.path() / "image.imgx").wstring();
-    }
-    TempFolder folder;
-    std::wstring path;
-};
 
 // The C string at an address of the emulator's memory.
 std::string TextAt(armexec::Machine& m, std::uint32_t address)
@@ -163,8 +142,10 @@ TEST(StExec, StringsAssignedComparedAndConcatenated)
     };
     for (Core core : kCores) {
         SCOPED_TRACE(armtest::CoreName(core));
-        StringImage image(core);
-        App app(core, image.path);
+        App app(core);
+        // The string module among the firmware (the Thumb-2 fixture has none).
+        CARMCodeGen& gen = *app.rig.generator;
+        gen.EmbeddedModule_Select(gen.IsRealOptModSupported(), true, gen.IsMathOptModSupported(), false);
         AddStringRoutines(app);
         ASSERT_TRUE(app.Build(kStrings));
         for (const Case& c : cases) {
@@ -343,5 +324,86 @@ TEST(StExec, RealComparisonsSelectionsStructuresAndLoops)
             while (!(steps > 300 || !(c.y != c.lo)));
             EXPECT_EQ(app.Get<std::int32_t>(L"steps"), steps);
         }
+    }
+}
+
+namespace {
+
+const wchar_t* const kBlocks = LR"(
+VAR_GLOBAL
+	fbA : Btn := (wHnd := 1, x1 := 20);
+	fbB : Btn := (x1 := -7, caption := 'ok');
+	plain : Btn;
+	len1 : DINT; len2 : DINT; first : BYTE; sum : DINT; capB : STRING[20];
+END_VAR
+
+FUNCTION_BLOCK Btn
+VAR_INPUT
+	wHnd : DINT;
+	x1 : INT := 5;
+	caption : STRING[20];
+END_VAR
+VAR_OUTPUT
+	total : DINT;
+END_VAR
+{CODE:ST}
+total := wHnd + x1;
+END_FUNCTION_BLOCK
+
+FUNCTION TextLength : DINT
+VAR_INPUT
+	p : @BYTE;
+END_VAR
+VAR
+	n : DINT;
+END_VAR
+{CODE:ST}
+n := 0;
+WHILE @p <> 0 AND n < 100 DO
+	n := n + 1;
+	p := p + 1;
+END_WHILE;
+TextLength := n;
+END_FUNCTION
+
+FUNCTION FirstByte : BYTE
+VAR_INPUT
+	p : @BYTE;
+END_VAR
+{CODE:ST}
+FirstByte := @p;
+END_FUNCTION
+
+PROGRAM Main
+{CODE:ST}
+len1 := TextLength(?'caption');
+len2 := TextLength(?'');
+first := FirstByte(?'Zed');
+fbA();
+fbB();
+plain();
+sum := fbA.total * 1000 + fbB.total * 10 + plain.total;
+capB := fbB.caption;
+END_PROGRAM
+)";
+
+} // namespace
+
+TEST(StExec, AddressesOfTextsAndBlockInstancesWithInitialValues)
+{
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(kBlocks));
+        // The initialisation code gives the instances their values, then a cycle runs.
+        const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
+        const auto result = app.machine.Call(init, 100000);
+        ASSERT_TRUE(result.returned) << result.error;
+        app.Cycle();
+        EXPECT_EQ(app.Get<std::int32_t>(L"len1"), 7);
+        EXPECT_EQ(app.Get<std::int32_t>(L"len2"), 0);
+        EXPECT_EQ(app.Get<std::uint8_t>(L"first"), 'Z');
+        EXPECT_EQ(app.Get<std::int32_t>(L"sum"), (1 + 20) * 1000 + (0 - 7) * 10 + (0 + 5));
+        EXPECT_EQ(app.String(L"capB"), "ok");
     }
 }
