@@ -29,6 +29,7 @@ class CImgFile;
 class CModulePreprocessor;
 class CPlcFunction;
 class CPlcFunctionBlock;
+class CPlcStruct;
 class CPlcInstr;
 class CPlcLabel;
 class CPlcMethod;
@@ -370,8 +371,12 @@ private:
     void CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<CPlcVar*>& retained,
                          std::vector<CPlcVar*>& exchange);
     void CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out);
-    // The function block a variable is an instance of (null for other variables).
+    // The function block a variable is an instance of, the structure type of a variable (null otherwise).
     CPlcFunctionBlock* BlockOfInstance(const CPlcVar* var) const;
+    CPlcStruct* StructOfVar(const CPlcVar* var) const;
+    bool IsComposite(const CPlcVar* var) const;
+    // Whether a member of the structure (or of one inside it) has an initial value.
+    bool StructHasValues(const CPlcStruct& type, int depth) const;
     bool GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
                            unsigned long& address);
     // Task images: the located inputs and outputs the programs of a process-image task use get copies in

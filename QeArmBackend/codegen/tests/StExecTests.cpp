@@ -330,7 +330,17 @@ TEST(StExec, RealComparisonsSelectionsStructuresAndLoops)
 namespace {
 
 const wchar_t* const kBlocks = LR"(
+TYPE Spot :
+STRUCT
+	x : INT;
+	y : REAL := 2.5;
+	tag : STRING[8] := 'def';
+END_STRUCT;
+END_TYPE
+
 VAR_GLOBAL
+	spotA : Spot := (x := -3, tag := 'abc');
+	spots : ARRAY[0..1] OF Spot;
 	fbA : Btn := (wHnd := 1, x1 := 20);
 	fbB : Btn := (x1 := -7, caption := 'ok');
 	plain : Btn;
@@ -405,5 +415,16 @@ TEST(StExec, AddressesOfTextsAndBlockInstancesWithInitialValues)
         EXPECT_EQ(app.Get<std::uint8_t>(L"first"), 'Z');
         EXPECT_EQ(app.Get<std::int32_t>(L"sum"), (1 + 20) * 1000 + (0 - 7) * 10 + (0 + 5));
         EXPECT_EQ(app.String(L"capB"), "ok");
+        // Structures: the variable's values over the type's.
+        EXPECT_EQ(app.Get<std::int16_t>(L"spotA", 0), -3);
+        EXPECT_EQ(app.Get<float>(L"spotA", 4), 2.5f);
+        char tag[9] = {};
+        app.machine.Read(app.Address(L"spotA") + 8, tag, 8);
+        EXPECT_STREQ(tag, "abc");
+        for (std::uint32_t e = 0; e < 2; ++e) {
+            EXPECT_EQ(app.Get<float>(L"spots", 20 * e + 4), 2.5f) << e;
+            app.machine.Read(app.Address(L"spots") + 20 * e + 8, tag, 8);
+            EXPECT_STREQ(tag, "def") << e;
+        }
     }
 }
