@@ -79,7 +79,33 @@ VAR_GLOBAL
 	s : STRING[20]; t : STRING[20]; k : INT; c1 : BOOL; y : REAL; hi : REAL;
 	sEmpty : BOOL; sSame : BOOL; sMix : BOOL; sLess : BOOL; both : STRING[40]; named : STRING[20];
 	caseOut : STRING[20]; lit : STRING[20]; count : DINT; total : UINT; quoted : STRING[20];
+	greeting : STRING[20]; ilSame : BOOL;
 END_VAR
+
+FUNCTION Greet : STRING[20]
+VAR_INPUT
+	n : INT;
+	name : STRING[20];
+END_VAR
+{CODE:IL}
+	LD	name
+	EQ	'go'
+	JMPC	named
+	LD	n
+	EQ	0
+	JMPC	zero
+	LD	'some'
+	ST	Greet
+	RET
+zero:
+	LD	'none'
+	ST	Greet
+	RET
+named:
+	LD	name
+	ST	Greet
+	RET
+END_FUNCTION
 
 PROGRAM Main
 VAR
@@ -88,6 +114,12 @@ VAR
 END_VAR
 {CODE:ST}
 lit := 'abc';
+greeting := Greet(k, s);
+{IL}
+	LD	s
+	NE	t
+	STN	ilSame
+{IL}
 quoted := 'it$'s';
 sEmpty := s = '';
 sSame := s = t AND c1;
@@ -160,6 +192,8 @@ TEST(StExec, StringsAssignedComparedAndConcatenated)
             const std::string s = c.s, t = c.t;
             EXPECT_EQ(app.String(L"lit"), "abc");
             EXPECT_EQ(app.String(L"quoted"), "it's");
+            EXPECT_EQ(app.String(L"greeting"), s == "go" ? "go" : c.k == 0 ? "none" : "some");
+            EXPECT_EQ(app.GetBool(L"ilSame"), s == t);
             EXPECT_EQ(app.GetBool(L"sEmpty"), s.empty());
             EXPECT_EQ(app.GetBool(L"sSame"), s == t && c.c1);
             EXPECT_EQ(app.GetBool(L"sMix"), (s != t || c.c1) && !(c.y < c.hi));

@@ -521,6 +521,20 @@ class BackEnd(Case):
                 self.assertEqual(exit_code, 0, out)
                 self.assertEqual(listed, [], out)
 
+    def test_a_derived_block_is_refused_at_its_block(self):
+        # The ARM back end has no object-oriented code: EXTENDS is refused, named with its base.
+        self.prepare('<var name="d" type="Derived" section="local"></var>', 'd();')
+        with open(self.project, encoding='utf-8') as f:
+            text = f.read()
+        text = text.replace('</functionBlocks>', '<functionBlock name="Derived" language="ST" extends="Ramp"><vars>'
+                            '<var name="c" type="INT" section="output"></var></vars>'
+                            '<body><![CDATA[c := 2;]]></body></functionBlock></functionBlocks>', 1)
+        with open(self.project, 'w', encoding='utf-8') as f:
+            f.write(text)
+        exit_code, out, listed = self.build()
+        self.assertEqual(exit_code, 2, out)
+        self.assertRegex(out, r'(?m)^DERIVED\(\d+\): error P3: DERIVED EXTENDS RAMP')
+
     def test_a_fault_inside_the_generator_is_a_counted_error(self):
         # An array loaded as a function's first parameter is beyond the generator: it says so at the line.
         functions = ('<function name="Sum4" language="ST" returnType="INT"><vars>'
