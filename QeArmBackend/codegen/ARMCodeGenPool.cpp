@@ -46,6 +46,9 @@ bool CARMCodeGen::GenerateCodeConstants()
     CAddressGen* addressGen = GetAddressGen();
     if (GetModule() == nullptr || addressGen == nullptr)
         return false;
+    // A debug patch starts at its slot: its code has nothing in front of it (nor texts of its own).
+    if (IsPatch())
+        return true;
     bool placed = false;
     for (CPlcObject* o : GetModule()->GetConstants()) {
         auto* constant = static_cast<CPlcVar*>(o);
