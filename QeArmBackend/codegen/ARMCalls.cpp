@@ -207,8 +207,13 @@ bool CARMCodeGen::OpFCall()
     // Standard functions are expanded here; firmware routines (also system functions) are called.
     const std::wstring upper = Upper(function->GetName());
     for (const FunctionRow& row : kFunctions)
-        if (upper == row.name)
+        if (upper == row.name) {
+            if (GetAccumulatorType() == TYVAR_DERIVED) {
+                Error(CODEGEN_ERR_NO_STRING_CONVERSION, function->GetName());
+                return false;
+            }
             return StandardFunction(*instr, upper);
+        }
     if (function->IsSystemFunction() && !function->IsEmbedded()) {
         InternalError(fmt::sprintf(L"standard function %ls is not in the table", function->GetName()));
         return false;

@@ -494,6 +494,10 @@ bool CARMCodeGen::StoreVar(const CPlcOprRef* operand, bool negate)
         return StoreString(*var, operand);
     if (type == TYVAR_DERIVED)
         return StoreStructure(*var, operand);
+    if (acc == TYVAR_DERIVED) {
+        Error(CODEGEN_ERR_NO_STRING_CONVERSION, var->GetName());
+        return false;
+    }
     // A register variable.
     if (var->GetAddr().IsInRegister() && !operand->HasMembers() && !operand->IsIndexed()) {
         const int r = var->GetAddr().GetRegister();

@@ -462,3 +462,30 @@ TEST(StExec, AddressesOfTextsAndBlockInstancesWithInitialValues)
         }
     }
 }
+
+TEST(StExec, AStructureInTheAccumulatorIsOnlyStoredPassedOrReplaced)
+{
+    const wchar_t* const heads = LR"(
+TYPE Pt :
+STRUCT
+	x : INT;
+END_STRUCT;
+END_TYPE
+VAR_GLOBAL
+	p : Pt; q : Pt; n : INT; b : BOOL;
+END_VAR
+PROGRAM Main
+{CODE:IL}
+	LD	p
+	ST	q
+)";
+    for (const wchar_t* misuse : {L"\tADD\t1\n\tST\tn\n", L"\tST\tn\n", L"\tABS\n\tST\tn\n", L"\tJMPC\tend\nend:\n"}) {
+        SCOPED_TRACE(std::string(misuse, misuse + std::wcslen(misuse)));
+        for (Core core : kCores) {
+            armtest::Rig rig(core);
+            const std::wstring text = std::wstring(heads) + misuse + L"\tRET\nEND_PROGRAM\n";
+            EXPECT_FALSE(armtest::Generate(rig, text.c_str()));
+            EXPECT_TRUE(rig.HasError(33) || rig.HasError(57)) << rig.Messages();
+        }
+    }
+}

@@ -524,13 +524,10 @@ class BackEnd(Case):
     def test_a_derived_block_is_refused_at_its_block(self):
         # The ARM back end has no object-oriented code: EXTENDS is refused, named with its base.
         self.prepare('<var name="d" type="Derived" section="local"></var>', 'd();')
-        with open(self.project, encoding='utf-8') as f:
-            text = f.read()
-        text = text.replace('</functionBlocks>', '<functionBlock name="Derived" language="ST" extends="Ramp"><vars>'
-                            '<var name="c" type="INT" section="output"></var></vars>'
-                            '<body><![CDATA[c := 2;]]></body></functionBlock></functionBlocks>', 1)
-        with open(self.project, 'w', encoding='utf-8') as f:
-            f.write(text)
+        self.edit('conveyor.plcprj', '</functionBlocks>',
+                  '<functionBlock name="Derived" language="ST" extends="Ramp"><vars>'
+                  '<var name="c" type="INT" section="output"></var></vars>'
+                  '<body><![CDATA[c := 2;]]></body></functionBlock></functionBlocks>')
         exit_code, out, listed = self.build()
         self.assertEqual(exit_code, 2, out)
         self.assertRegex(out, r'(?m)^DERIVED\(\d+\): error P3: DERIVED EXTENDS RAMP')
@@ -541,13 +538,9 @@ class BackEnd(Case):
                      '<var name="v" type="ARRAY[0..3] OF INT" section="input"></var></vars>'
                      '<body><![CDATA[Sum4 := v[0] + v[3];]]></body></function>')
         self.prepare('', 'state := 0;', functions, il='\tLD samples2\n\tSum4\n\tST height\n')
-        with open(self.project, encoding='utf-8') as f:
-            text = f.read()
-        text = text.replace('<var name="height" type="INT" section="local"></var>',
-                            '<var name="height" type="INT" section="local"></var>'
-                            '<var name="samples2" type="ARRAY[0..3] OF INT" section="local"></var>', 1)
-        with open(self.project, 'w', encoding='utf-8') as f:
-            f.write(text)
+        self.edit('conveyor.plcprj', '<var name="height" type="INT" section="local"></var>',
+                  '<var name="height" type="INT" section="local"></var>'
+                  '<var name="samples2" type="ARRAY[0..3] OF INT" section="local"></var>')
         exit_code, out, listed = self.build()
         self.assertEqual(exit_code, 2, out)
         self.assertEqual(len(listed), 1, out)
