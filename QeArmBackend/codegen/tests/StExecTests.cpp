@@ -489,3 +489,73 @@ PROGRAM Main
         }
     }
 }
+
+// Ordinary expressions mixing kinds under the operators: each compiles for every core without a message,
+// and a cycle of it runs and returns.
+TEST(StExec, MixedExpressionsCompileForEveryCore)
+{
+    const wchar_t* const statements[] = {
+        L"b := NOT (i > 5) AND (r < 1.0 OR s <> '');",
+        L"b := (i > 0) XOR (r < 0.0) OR NOT c;",
+        L"b := r > 0.0 = c;",
+        L"b := LEN(s) > 3 AND s <> t OR s >= 'm';",
+        L"b := NOT b OR (r >= 0.0) AND (lr <= 1.0);",
+        L"i := i MOD 3 + ABS(i) - (i * -2);",
+        L"i := SEL(b, 1, 2) * MUX(i, 3, 4, 5);",
+        L"r := -r * (r + 1.0) - -r;",
+        L"r := LIMIT(0.0, r, 10.0) + MAX(r, 1.0) + MIN(r, 0.5) * 2.0;",
+        L"r := SEL(b AND r > 1.0, r, 0.0) / (SEL(c, 2.0, 4.0) + 1.0);",
+        L"s := CONCAT(CONCAT(s, 'a'), t);",
+        L"IF Twice(r) > r AND NOT b OR s = t THEN i := 1; ELSIF r < 0.0 THEN i := 2; END_IF;",
+        L"WHILE r < 10.0 AND s <> 'x' DO r := r + 1.0; s := 'x'; END_WHILE;",
+        L"REPEAT r := r * 2.0; UNTIL r > 100.0 OR r = 0.0 OR NOT (r > -1.0) END_REPEAT;",
+        L"CASE i OF 1: s := 'a'; 2, 3: r := 1.5; ELSE b := s = ''; END_CASE;",
+        L"pt := Mirror(Mirror(pt)); r := pt.x + Twice(pt.y);",
+        L"b := Twice(pt.x) > pt.y AND (pt.x <> 0.0);",
+    };
+    for (const wchar_t* statement : statements) {
+        SCOPED_TRACE(std::string(statement, statement + std::wcslen(statement)));
+        const std::wstring text = std::wstring(LR"(
+TYPE P2 :
+STRUCT
+	x : REAL;
+	y : REAL;
+END_STRUCT;
+END_TYPE
+VAR_GLOBAL
+	b : BOOL; c : BOOL; i : INT; r : REAL; lr : LREAL; s : STRING[20]; t : STRING[20]; pt : P2;
+END_VAR
+FUNCTION Twice : REAL
+VAR_INPUT
+	v : REAL;
+END_VAR
+{CODE:ST}
+Twice := v * 2.0;
+END_FUNCTION
+FUNCTION Mirror : P2
+VAR_INPUT
+	p : P2;
+END_VAR
+{CODE:ST}
+Mirror.x := p.y;
+Mirror.y := p.x;
+END_FUNCTION
+PROGRAM Main
+{CODE:ST}
+)") + statement + L"\nEND_PROGRAM\n";
+        for (Core core : kCores) {
+            App app(core);
+            CARMCodeGen& gen = *app.rig.generator;
+            gen.EmbeddedModule_Select(gen.IsRealOptModSupported(), true, gen.IsMathOptModSupported(), false);
+            AddStringRoutines(app);
+            app.rig.AddFirmware("_do_mod", 0x3F00);
+            app.machine.AddRoutine(0x3F00, [](armexec::Machine& m) {
+                const auto a = std::int32_t(m.Reg(0)), b = std::int32_t(m.Reg(1));
+                m.SetReg(0, std::uint32_t(b == 0 ? 0 : a % b));
+            });
+            ASSERT_TRUE(app.Build(text.c_str())) << armtest::CoreName(core);
+            // A cycle from zeroed data returns with the stack where it was.
+            app.Cycle();
+        }
+    }
+}
