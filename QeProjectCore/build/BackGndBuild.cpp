@@ -55,6 +55,7 @@ constexpr unsigned kMsgBinaryMade = 20171;
 constexpr unsigned kMsgDecodeFailed = 20238;
 
 constexpr int kErrSymbolFile = 2049;
+constexpr int kErrFile = 2054;
 constexpr int kErrListing = 2059;
 constexpr int kErrCodeFile = 2060;
 constexpr int kErrNoProcessor = 2062;
@@ -283,6 +284,8 @@ bool CBackGndParsing::AssembleModule(CPlcModule& build)
     }
     if (manager.DecodeAllPOUs(&build, L"", true) != encdecOk) {
         Show(qe::store::LoadString(kMsgDecodeFailed));
+        // Listed and counted like every reason a build stops.
+        manager.m_errors.AddError(kErrFile, L'P', nullptr, qe::store::LoadString(kMsgDecodeFailed));
         return false;
     }
     return true;
@@ -314,6 +317,7 @@ void CBackGndParsing::Build()
     const std::wstring imageFile = workspace.GetImageFile(manager.m_simulation, true);
     if (imageFile.empty() || !s.image->LoadFile(imageFile)) {
         Show(qe::store::LoadString(kMsgImageNotLoaded));
+        errors.AddError(kErrFile, L'P', nullptr, imageFile);
         return;
     }
     const CImgFile& image = *s.image;

@@ -532,6 +532,14 @@ class BackEnd(Case):
         self.assertEqual(exit_code, 2, out)
         self.assertRegex(out, r'(?m)^DERIVED\(\d+\): error P3: DERIVED EXTENDS RAMP')
 
+    def test_an_image_that_does_not_load_is_a_counted_error(self):
+        with open(os.path.join(self.project_folder, 'conveyor.imgx'), 'w', encoding='utf-8') as f:
+            f.write('not an image\n')
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
+        self.assertEqual(exit_code, 2, out + err)
+        self.assertEqual(len(re.findall(r'(?m)^\S.*: error [A-Z]\d+: ', out)), 1, out)
+        self.assertIn('the build failed (1 error(s)', out)
+
     def test_a_fault_inside_the_generator_is_a_counted_error(self):
         # An array loaded as a function's first parameter is beyond the generator: it says so at the line.
         functions = ('<function name="Sum4" language="ST" returnType="INT"><vars>'
