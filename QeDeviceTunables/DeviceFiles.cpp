@@ -23,8 +23,8 @@ std::wstring Attr(pugi::xml_node element, const char* name)
     return qe::xml::AttributeText(element, name);
 }
 
-// The leading decimal integer of the text (white space and a sign allowed), saturated to int; nullopt when
-// the text does not begin with one.
+// The leading decimal integer of the text (white space and a sign allowed); nullopt when the text does not
+// begin with one or it does not fit an int.
 std::optional<int> LeadingDecimal(const std::wstring& text)
 {
     std::size_t i = 0;
@@ -36,15 +36,14 @@ std::optional<int> LeadingDecimal(const std::wstring& text)
     const std::size_t start = i;
     long long value = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-        value = std::min(value * 10 + (text[i] - L'0'), (long long)(std::numeric_limits<int>::max()) + 1);
-    if (i == start)
-        return std::nullopt;
+        value = std::min(value * 10 + (text[i] - L'0'), (long long)(std::numeric_limits<int>::max()) + 2);
     value = negative ? -value : value;
-    return int(std::clamp(value, (long long)(std::numeric_limits<int>::min()),
-                          (long long)(std::numeric_limits<int>::max())));
+    if (i == start || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
 }
 
-// An attribute read as an integer: 0 when absent or not a number.
+// An attribute read as an integer: 0 when absent, not a number or beyond an int.
 int AttrInt(pugi::xml_node element, const char* name)
 {
     return LeadingDecimal(Attr(element, name)).value_or(0);
