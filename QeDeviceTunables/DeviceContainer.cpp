@@ -133,8 +133,7 @@ bool CDeviceContainer::ChangeDeviceInfo(int id, const std::wstring& name, const 
         // Only a copy that is a file moves (a device without one must not move the folder); a failed move
         // is not reported: the copy is written again on the device's next reload.
         std::error_code error;
-        if (hadCopy &&
-            std::filesystem::is_regular_file(CFileManager::ToNativePath(oldPath), error) &&
+        if (hadCopy && std::filesystem::is_regular_file(CFileManager::ToNativePath(oldPath), error) &&
             CPath(oldPath).PathName() != CPath(newPath).PathName())
             std::filesystem::rename(CFileManager::ToNativePath(oldPath), CFileManager::ToNativePath(newPath), error);
         AddDevice(std::move(owned));

@@ -101,8 +101,8 @@ public:
     }
     // Splits an explicit reference (outputs untouched when it is none); true when its three numbers are
     // numbers (ReadParamNumber), else false with the outputs filled.
-    static bool GetValuesFromExplicitParameters(const std::wstring& text, std::wstring& deviceId,
-                                                std::wstring& address, std::wstring& subIndex, std::wstring& type);
+    static bool GetValuesFromExplicitParameters(const std::wstring& text, std::wstring& deviceId, std::wstring& address,
+                                                std::wstring& subIndex, std::wstring& type);
     // The number rule of references: whole text decimal, else whole text hexadecimal with optional "0x";
     // empty is 0; numbers beyond 32 bits give 0xFFFFFFFF. False when the text is no number.
     static bool ReadParamNumber(const std::wstring& text, std::uint32_t& value);

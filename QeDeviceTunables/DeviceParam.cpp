@@ -46,8 +46,8 @@ std::uint64_t ReadAutoBase(const std::wstring& text)
     if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
         negative = text[i++] == L'-';
     unsigned base = 10;
-    if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') &&
-        i + 2 < text.size() && std::iswxdigit(text[i + 2])) {
+    if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') && i + 2 < text.size() &&
+        std::iswxdigit(text[i + 2])) {
         base = 16;
         i += 2;
     } else if (i < text.size() && text[i] == L'0') {
@@ -132,8 +132,7 @@ bool CParameter::ExistsProtocol(const std::wstring& protocolName) const
     return GetProtocol(protocolName, unused);
 }
 
-bool CParameter::GetParAddrString(const std::wstring& protocolName, std::wstring& address,
-                                  std::wstring& subIndex) const
+bool CParameter::GetParAddrString(const std::wstring& protocolName, std::wstring& address, std::wstring& subIndex) const
 {
     CParProtocol protocol;
     if (protocolName.empty() || !GetProtocol(protocolName, protocol))

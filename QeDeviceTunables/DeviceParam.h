@@ -37,8 +37,7 @@ public:
     CParProtocol() = default;
     CParProtocol(std::wstring name, std::wstring address, std::wstring subIndex)
         : m_name(std::move(name)), m_address(std::move(address)), m_subIndex(std::move(subIndex))
-    {
-    }
+    {}
     const std::wstring& GetProtocolName() const { return m_name; }
     const std::wstring& GetAddress() const { return m_address; }
     const std::wstring& GetSubIndex() const { return m_subIndex; }

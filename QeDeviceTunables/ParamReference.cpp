@@ -28,8 +28,7 @@ bool ReferenceBody(const std::wstring& text, std::wstring_view& body)
 }
 
 // Takes one or more characters of the class from the front of the text.
-template <typename Class>
-bool TakeRun(std::wstring_view& rest, Class inClass, std::wstring_view& run)
+template <typename Class> bool TakeRun(std::wstring_view& rest, Class inClass, std::wstring_view& run)
 {
     std::size_t n = 0;
     while (n < rest.size() && inClass(rest[n]))

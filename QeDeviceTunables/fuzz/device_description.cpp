@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)quiet;
-    const std::wstring path = qe::WideFromUtf8(qefuzz::WriteFile("dev/description.xml", qefuzz::Bytes(data, size)).string());
+    const std::wstring path =
+        qe::WideFromUtf8(qefuzz::WriteFile("dev/description.xml", qefuzz::Bytes(data, size)).string());
     const std::wstring project = qe::WideFromUtf8((qefuzz::ScratchFolder::Path() / "prj").string()) + L"/";
     std::filesystem::create_directories(qefuzz::ScratchFolder::Path() / "prj");
     CDeviceContainer devices;

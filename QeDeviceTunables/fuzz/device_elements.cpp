@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 0; n < devices.GetNumDevices(); ++n) {
         const std::filesystem::path copy = qefuzz::ScratchFolder::Path() / "prj" /
                                            qe::Utf8FromWide(devices.GetDeviceByPosIndex(n)->GetLocalFilename());
-        if (!std::filesystem::is_regular_file(copy))
-            return 0; // an embedded description whose copy could not be written
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(copy, error))
+            return 0; // an embedded description whose copy could not be written (a name too long, say)
     }
     CXmlDocument saved;
     devices.SaveParametersToXml(saved.CreateWithRoot(L"parameters"), true, project);

@@ -76,8 +76,8 @@ TEST(DeviceFiles, ParametersAreReadByTheirRules)
 {
     DeviceFolders folders;
     CDeviceContainer devices;
-    CDeviceParam* device =
-        devices.CreateOrLoadDeviceParamFromFile(folders.Description("drive.xml"), L"Drive1", folders.project, L"%.2f", -1);
+    CDeviceParam* device = devices.CreateOrLoadDeviceParamFromFile(folders.Description("drive.xml"), L"Drive1",
+                                                                   folders.project, L"%.2f", -1);
     ASSERT_NE(device, nullptr);
     struct Row {
         std::wstring name;
@@ -88,15 +88,11 @@ TEST(DeviceFiles, ParametersAreReadByTheirRules)
         {L"Speed", L"float", L"%.2f", -1},         // typehmi wins over typetarg; the default real format
         {L"Count", L"unsignedShort", L"%.3d", -1}, // "%.<n>D" turns to lower case
         {L"Mask", L"unsignedInt", L"%.3X", -1},    // other forms as written
-        {L"Plain", L"short", L"3D", -1},
-        {L"Ratio", L"double", L"%.2f", -1},
-        {L"Label", L"string", L"%s", 20},
-        {L"NoSize", L"string", L"%s", -1},
-        {L"Negative", L"string", L"%s", -1},
-        {L"Letters", L"string", L"%s", -1},
+        {L"Plain", L"short", L"3D", -1},           {L"Ratio", L"double", L"%.2f", -1},
+        {L"Label", L"string", L"%s", 20},          {L"NoSize", L"string", L"%s", -1},
+        {L"Negative", L"string", L"%s", -1},       {L"Letters", L"string", L"%s", -1},
         {L"Mode", L"enumeration", L"", -1}, // an unknown type has no default format
-        {L"Group.Level", L"boolean", L"%d", -1},
-        {L"_INT", L"char", L"%d", -1}, // a type name is corrected
+        {L"Group.Level", L"boolean", L"%d", -1},   {L"_INT", L"char", L"%d", -1}, // a type name is corrected
     };
     ASSERT_EQ(device->GetNumParams(), int(std::size(rows))) << "only the pars of deviceconfig/parameters";
     for (int i = 0; i < device->GetNumParams(); ++i) {
@@ -119,8 +115,8 @@ TEST(DeviceFiles, ParametersAreReadByTheirRules)
     EXPECT_EQ(folders.root.Read("prj/Drive1.xml"), folders.root.Read("dev/drive.xml")) << "the project copy";
 
     // Without a default real format float parameters get "%f".
-    CDeviceParam* again = devices.CreateOrLoadDeviceParamFromFile(folders.Description("drive.xml"), L"Drive2",
-                                                                  folders.project, L"", -1);
+    CDeviceParam* again =
+        devices.CreateOrLoadDeviceParamFromFile(folders.Description("drive.xml"), L"Drive2", folders.project, L"", -1);
     EXPECT_EQ(again->GetParam(0).GetFormat(), L"%f");
 }
 
@@ -143,14 +139,16 @@ TEST(DeviceFiles, ParametersWithoutTheConfigurationPathAndIds)
     // Reloading keeps the device's other fields, its default protocol included.
     first->SetDefProtocol(L"ModbusTCP");
     first->SetDevId(40);
-    EXPECT_EQ(devices.CreateOrLoadDeviceParamFromFile(folders.Description("drive.xml"), L"T0", folders.project, L"", -1),
-              first);
+    EXPECT_EQ(
+        devices.CreateOrLoadDeviceParamFromFile(folders.Description("drive.xml"), L"T0", folders.project, L"", -1),
+        first);
     EXPECT_EQ(first->GetDefProtocol(), L"ModbusTCP");
     EXPECT_EQ(first->GetNumParams(), 12);
     EXPECT_EQ(first->GetParam(3).GetParentDeviceId(), 40);
 
-    EXPECT_EQ(devices.CreateOrLoadDeviceParamFromFile(folders.Description("absent.xml"), L"X", folders.project, L"", -1),
-              nullptr);
+    EXPECT_EQ(
+        devices.CreateOrLoadDeviceParamFromFile(folders.Description("absent.xml"), L"X", folders.project, L"", -1),
+        nullptr);
     EXPECT_EQ(devices.GetNumDevices(), 3);
 }
 
@@ -165,8 +163,9 @@ TEST(DeviceFiles, ExhaustedIdsGiveNoDevice)
         devices.AddDevice(std::move(device));
     }
     ProgramErrorCatcher errors;
-    EXPECT_EQ(devices.CreateOrLoadDeviceParamFromFile(folders.Description("flat.xml"), L"New", folders.project, L"", -1),
-              nullptr);
+    EXPECT_EQ(
+        devices.CreateOrLoadDeviceParamFromFile(folders.Description("flat.xml"), L"New", folders.project, L"", -1),
+        nullptr);
     EXPECT_EQ(errors.texts.size(), 1u);
     EXPECT_EQ(devices.GetNumDevices(), CDeviceContainer::MaxDeviceIds);
 }
@@ -243,7 +242,8 @@ TEST(DeviceFiles, DeviceElementsOfAProject)
 
     // The stored relative path link is made absolute against the project folder.
     CXmlDocument first;
-    ASSERT_TRUE(first.LoadText(Wide(R"(<p><device name="Copy" id="7" localFilename="Copy.xml" pathlink="..\dev\flat.xml"/></p>)")));
+    ASSERT_TRUE(first.LoadText(
+        Wide(R"(<p><device name="Copy" id="7" localFilename="Copy.xml" pathlink="..\dev\flat.xml"/></p>)")));
     CDeviceContainer one;
     ASSERT_TRUE(one.LoadDevices(first.document_element(), folders.project, L"", false));
     EXPECT_EQ(one.GetDeviceByName(L"Copy")->GetPathLink(), folders.Description("flat.xml"));

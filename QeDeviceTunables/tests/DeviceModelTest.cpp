@@ -40,7 +40,8 @@ TEST(DeviceModel, NamesAreCorrectedByTheirRules)
         {"digit, blank, letters", L"3 way", L"_3_way", L"_3_way"},
         {"a type name", L"INT", L"_INT", L"_INT"},
         {"a type name in lower case: a valid identifier under the case-sensitive rule, a type name to the "
-         "type reader", L"real", L"real", L"_real"},
+         "type reader",
+         L"real", L"real", L"_real"},
         {"a keyword", L"IF", L"_IF", L"_IF"},
         {"dots stay in parameter names only", L"a.b", L"a_b", L"a.b"},
         {"valid as it stands", L"Drive1", L"Drive1", L"Drive1"},
@@ -101,8 +102,7 @@ TEST(DeviceModel, AddressesAreCheckedByProtocol)
         EXPECT_EQ(value, hasValue ? row.value : 12345u) << row.why;
     }
     EXPECT_EQ(WithAddress(COMM_PROTOCOL_CANOPEN, L"1").GetCommDeviceProtocolConstString(), L"kCOMM_PROTO_ID_CANOPEN");
-    EXPECT_EQ(WithAddress(COMM_PROTOCOL(7), L"1").GetCommDeviceProtocolConstString(),
-              L"kCOMM_PROTO_ID_NOT_SPECIFIED");
+    EXPECT_EQ(WithAddress(COMM_PROTOCOL(7), L"1").GetCommDeviceProtocolConstString(), L"kCOMM_PROTO_ID_NOT_SPECIFIED");
 }
 
 TEST(DeviceModel, TcpAddressPacksAsTheNetworkOrderReaderDoes)
@@ -120,10 +120,13 @@ TEST(DeviceModel, TargetTypesMapToPlcTypes)
     struct Row {
         std::wstring type;
         int code;
-    } rows[] = {{L"char", 2},    {L"unsignedChar", 3}, {L"short", 5},         {L"unsignedShort", 6},
-                {L"int", 9},     {L"unsignedInt", 10}, {L"boolean", 1},       {L"digitalInput", 1},
-                {L"double", 15}, {L"float", 15},       {L"digitalOutput", 1}, {L"string", 17},
-                {L"Int", 19},    {L"", 19}};
+    } rows[] = {{L"char", 2},          {L"unsignedChar", 3},
+                {L"short", 5},         {L"unsignedShort", 6},
+                {L"int", 9},           {L"unsignedInt", 10},
+                {L"boolean", 1},       {L"digitalInput", 1},
+                {L"double", 15},       {L"float", 15},
+                {L"digitalOutput", 1}, {L"string", 17},
+                {L"Int", 19},          {L"", 19}};
     for (const Row& row : rows) {
         CParameter param;
         param.SetTypeTarg(row.type);

@@ -14,8 +14,10 @@ struct References : ::testing::Test {
     void SetUp() override
     {
         Add(L"Drive1", 1, L"ModbusRTU",
-            {{L"Speed", L"ModbusRTU", L"0x100", L"3"}, {L"Group.Speed", L"ModbusRTU", L"7", L""},
-             {L"CanOnly", L"CANopen", L"9", L"1"}, {L"BadAddr", L"ModbusRTU", L"12z", L"0"}});
+            {{L"Speed", L"ModbusRTU", L"0x100", L"3"},
+             {L"Group.Speed", L"ModbusRTU", L"7", L""},
+             {L"CanOnly", L"CANopen", L"9", L"1"},
+             {L"BadAddr", L"ModbusRTU", L"12z", L"0"}});
         Add(L"Big", 300, L"P", {{L"Level", L"P", L"70000", L"258"}});
     }
     struct Par {
@@ -114,10 +116,18 @@ TEST(ParamNumbers, TheNumberRule)
         bool isNumber;
         std::uint32_t value;
     } rows[] = {
-        {L"", true, 0},          {L"12", true, 12},           {L"0x1F", true, 31},
-        {L"0X10", true, 16},     {L"ab", true, 0xAB},         {L"010", true, 10},
-        {L"0x", false, 0},       {L"1x", false, 0},           {L" 1", false, 0},
-        {L"-1", false, 0},       {L"99999999999", true, 0xFFFFFFFFu}, {L"0x1FFFFFFFF", true, 0xFFFFFFFFu},
+        {L"", true, 0},
+        {L"12", true, 12},
+        {L"0x1F", true, 31},
+        {L"0X10", true, 16},
+        {L"ab", true, 0xAB},
+        {L"010", true, 10},
+        {L"0x", false, 0},
+        {L"1x", false, 0},
+        {L" 1", false, 0},
+        {L"-1", false, 0},
+        {L"99999999999", true, 0xFFFFFFFFu},
+        {L"0x1FFFFFFFF", true, 0xFFFFFFFFu},
     };
     for (const Row& row : rows) {
         std::uint32_t value = 0;
