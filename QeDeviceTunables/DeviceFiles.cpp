@@ -15,6 +15,7 @@
 #include "QeBase/XmlHelpers.h"
 #include "QeBase/XmlNode.h"
 #include "QeDeviceTunables/DeviceContainer.h"
+#include "QeDeviceTunables/NumberText.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ std::wstring Attr(pugi::xml_node element, const char* name)
 std::optional<int> LeadingDecimal(const std::wstring& text)
 {
     std::size_t i = 0;
-    while (i < text.size() && std::iswspace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
+    const bool negative = qe::devices::SkipBlanksAndSign(text, i);
     const std::size_t start = i;
     long long value = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "QeDeviceTunables/NumberText.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcType.h"
@@ -40,11 +41,7 @@ bool NamesType(const std::wstring& text)
 std::uint64_t ReadAutoBase(const std::wstring& text)
 {
     std::size_t i = 0;
-    while (i < text.size() && std::iswspace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
+    const bool negative = qe::devices::SkipBlanksAndSign(text, i);
     unsigned base = 10;
     if (i + 1 < text.size() && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X') && i + 2 < text.size() &&
         std::iswxdigit(text[i + 2])) {
@@ -55,16 +52,7 @@ std::uint64_t ReadAutoBase(const std::wstring& text)
     }
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        unsigned digit;
-        if (IsDecimalDigit(c))
-            digit = unsigned(c - L'0');
-        else if (c >= L'a' && c <= L'f')
-            digit = unsigned(c - L'a' + 10);
-        else if (c >= L'A' && c <= L'F')
-            digit = unsigned(c - L'A' + 10);
-        else
-            break;
+        const unsigned digit = qe::devices::DigitValue(text[i]);
         if (digit >= base)
             break;
         value = value * base + digit;
@@ -86,11 +74,7 @@ bool ReadDottedQuad(const std::wstring& text, std::uint64_t (&numbers)[4])
                 return false;
             ++i;
         }
-        while (i < text.size() && std::iswspace(text[i]))
-            ++i;
-        bool negative = false;
-        if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-            negative = text[i++] == L'-';
+        const bool negative = qe::devices::SkipBlanksAndSign(text, i);
         const std::size_t start = i;
         std::uint64_t value = 0;
         for (; i < text.size() && IsDecimalDigit(text[i]); ++i)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "QeDeviceTunables/DeviceContainer.h"
+#include "QeDeviceTunables/NumberText.h"
 
 namespace {
 
@@ -79,15 +80,7 @@ bool ReadDigits(std::wstring_view text, unsigned base, std::uint32_t& value)
         return false;
     std::uint64_t v = 0;
     for (wchar_t c : text) {
-        unsigned digit;
-        if (IsDigit(c))
-            digit = unsigned(c - L'0');
-        else if (c >= L'a' && c <= L'f')
-            digit = unsigned(c - L'a' + 10);
-        else if (c >= L'A' && c <= L'F')
-            digit = unsigned(c - L'A' + 10);
-        else
-            return false;
+        const unsigned digit = qe::devices::DigitValue(c);
         if (digit >= base)
             return false;
         v = std::min<std::uint64_t>(v * base + digit, 0xFFFFFFFFu);
