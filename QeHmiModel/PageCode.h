@@ -19,6 +19,7 @@
 #include "QeHmiModel/PageCodeWnd.h"
 #include "QeHmiModel/PageEnums.h"
 #include "QeHmiModel/PageResourceShells.h"
+#include "QeHmiModel/PageSetManager.h"
 #include "QeHmiModel/PageStringTable.h"
 
 class CPageErrors;

@@ -18,16 +18,6 @@ public:
     void SerializeXML(pugi::xml_document&, pugi::xml_node) const {}
 };
 
-class CPageSetManager {
-public:
-    std::size_t GetSetsNum() const { return 0; }
-    void Reset() {}
-    // Reads "COMMON_OBJECTS/SET" below the root. True.
-    bool ParseXML(pugi::xml_document&, pugi::xml_node) { return true; }
-    // One "SET" per set into "COMMON_OBJECTS".
-    void SerializeXML(pugi::xml_document&, pugi::xml_node) const {}
-};
-
 class CFontStylesManager {
 public:
     std::size_t GetCount() const { return 0; }
