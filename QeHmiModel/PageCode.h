@@ -18,6 +18,7 @@
 #include "QeHmiModel/PageCodeObj.h"
 #include "QeHmiModel/PageCodeWnd.h"
 #include "QeHmiModel/PageEnums.h"
+#include "QeHmiModel/PageImgListManager.h"
 #include "QeHmiModel/PageResourceShells.h"
 #include "QeHmiModel/PageSetManager.h"
 #include "QeHmiModel/PageStringTable.h"

@@ -8,16 +8,6 @@
 
 #include "QeBase/XmlNode.h"
 
-class CPageImgListManager {
-public:
-    std::size_t GetListNum() const { return 0; }
-    void Reset() {}
-    // Reads "COMMON_OBJECTS/IMAGE_LIST" below the root. True.
-    bool ParseXML(pugi::xml_document&, pugi::xml_node) { return true; }
-    // One "IMAGE_LIST" per list into "COMMON_OBJECTS".
-    void SerializeXML(pugi::xml_document&, pugi::xml_node) const {}
-};
-
 class CFontStylesManager {
 public:
     std::size_t GetCount() const { return 0; }
