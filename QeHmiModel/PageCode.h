@@ -17,9 +17,10 @@
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeObj.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/ExpressionsManager.h"
+#include "QeHmiModel/FontStylesManager.h"
 #include "QeHmiModel/PageEnums.h"
 #include "QeHmiModel/PageImgListManager.h"
-#include "QeHmiModel/PageResourceShells.h"
 #include "QeHmiModel/PageSetManager.h"
 #include "QeHmiModel/PageStringTable.h"
 
