@@ -25,7 +25,8 @@ public:
     virtual std::uint32_t PixelDataConversion(std::uint8_t sourceDepth, std::uint32_t pixel) const;
     // The display colour of a pixel of the source depth; the alpha flag is bit 30 of a bitmap's
     // transparent colour.
-    virtual std::uint32_t PixelDataToVideoConversion(std::uint8_t sourceDepth, int alphaFlag, std::uint32_t pixel) const;
+    virtual std::uint32_t PixelDataToVideoConversion(std::uint8_t sourceDepth, int alphaFlag,
+                                                     std::uint32_t pixel) const;
     virtual bool IsBitmapColorDepthOptimizationSupported() const;
     virtual bool IsBitmapAlphaChannelSupported() const;
 };
@@ -34,15 +35,15 @@ class CBitmapColorsetMngRGB : public CBitmapColorsetMng {
 public:
     CBitmapColorsetMngRGB(int depth, bool optimisation, bool alpha)
         : m_depth(depth), m_optimisation(optimisation), m_alpha(alpha)
-    {
-    }
+    {}
 
     std::uint32_t ConvertRGB(std::uint32_t colour, bool useDepth) const override;
     std::uint32_t GetPixelCode(std::uint32_t colour) const override { return colour; }
     std::uint8_t GetBitColorsDepth() const override { return std::uint8_t(m_depth); }
     std::uint32_t GetPixelDataBits() const override;
     std::uint32_t PixelDataConversion(std::uint8_t sourceDepth, std::uint32_t pixel) const override;
-    std::uint32_t PixelDataToVideoConversion(std::uint8_t sourceDepth, int alphaFlag, std::uint32_t pixel) const override;
+    std::uint32_t PixelDataToVideoConversion(std::uint8_t sourceDepth, int alphaFlag,
+                                             std::uint32_t pixel) const override;
     bool IsBitmapColorDepthOptimizationSupported() const override { return m_optimisation; }
     bool IsBitmapAlphaChannelSupported() const override { return m_alpha; }
 

@@ -18,8 +18,7 @@ public:
     CExpression() = default;
     CExpression(const std::wstring& id, const std::wstring& value, const std::wstring& iecType)
         : m_id(id), m_value(value), m_iecType(iecType)
-    {
-    }
+    {}
 
     const std::wstring& GetId() const { return m_id; }
     void SetId(const std::wstring& id) { m_id = id; }

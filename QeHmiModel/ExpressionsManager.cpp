@@ -7,7 +7,8 @@ CExpressionsManager::~CExpressionsManager()
     Reset();
 }
 
-CExpression* CExpressionsManager::AddItem(const std::wstring& id, const std::wstring& value, const std::wstring& iecType)
+CExpression* CExpressionsManager::AddItem(const std::wstring& id, const std::wstring& value,
+                                          const std::wstring& iecType)
 {
     m_expressions.push_back(std::make_unique<CExpression>(id, value, iecType));
     return m_expressions.back().get();

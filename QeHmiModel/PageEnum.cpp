@@ -167,8 +167,7 @@ void CPageEnum::SortByDescr(std::int32_t languageId)
     if (!GetLanguageIndex(languageId, index))
         return;
     const std::size_t at = std::size_t(index);
-    qe::hmi::SortLaterFirst(m_elements,
-                            [at](const auto& a, const auto& b) { return a->GetText(at) < b->GetText(at); });
+    qe::hmi::SortLaterFirst(m_elements, [at](const auto& a, const auto& b) { return a->GetText(at) < b->GetText(at); });
 }
 
 CSimpleEnum CPageEnum::GetSimpleEnum(std::int32_t languageId) const

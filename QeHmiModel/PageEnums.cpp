@@ -180,8 +180,8 @@ void CPageEnums::Reset()
     m_languages.clear();
 }
 
-bool CPageEnums::ParseXML(pugi::xml_document&, pugi::xml_node languageElement, CPageErrors* errors,
-                          CPageProcManager*, bool)
+bool CPageEnums::ParseXML(pugi::xml_document&, pugi::xml_node languageElement, CPageErrors* errors, CPageProcManager*,
+                          bool)
 {
     if (!languageElement)
         return false;

@@ -60,8 +60,8 @@ public:
 
     // Reads the "ENUMS/ENUM" of the "LANG" element. An "id" of the language, an "ENUM" or a "VAL" that is
     // absent or not a number raises CXmlException. False without an element.
-    bool ParseXML(pugi::xml_document& doc, pugi::xml_node languageElement, CPageErrors* errors,
-                  CPageProcManager* procs, bool unused);
+    bool ParseXML(pugi::xml_document& doc, pugi::xml_node languageElement, CPageErrors* errors, CPageProcManager* procs,
+                  bool unused);
     // Appends "ENUMS" to the "LANG" element, with the texts of its language.
     void SerializeXML(pugi::xml_document& doc, pugi::xml_node languageElement, CPageProcManager* procs) const;
 

@@ -46,7 +46,10 @@ public:
     // Null out of range.
     CPageImgListElem* operator[](std::uint16_t index) const;
     // Null out of range; for lists longer than 16-bit indexes reach.
-    CPageImgListElem* GetAt(std::size_t index) const { return index < m_records.size() ? m_records[index].get() : nullptr; }
+    CPageImgListElem* GetAt(std::size_t index) const
+    {
+        return index < m_records.size() ? m_records[index].get() : nullptr;
+    }
     std::size_t GetElemNum() const { return m_records.size(); }
     const std::wstring& GetName() const { return m_name; }
     void SetName(const std::wstring& name) { m_name = name; }

@@ -86,7 +86,8 @@ bool CPageImgListManager::ParseXML(pugi::xml_document&, pugi::xml_node root)
     for (pugi::xml_node element : qe::xml::SelectNodes(root, L"COMMON_OBJECTS/IMAGE_LIST")) {
         std::wstring name = qe::xml::GetAttribute(element, L"id");
         const std::size_t first = name.find_first_not_of(L'"');
-        name = first == std::wstring::npos ? std::wstring() : name.substr(first, name.find_last_not_of(L'"') - first + 1);
+        name =
+            first == std::wstring::npos ? std::wstring() : name.substr(first, name.find_last_not_of(L'"') - first + 1);
         CPageImgList* list = AddList(name);
         if (!list)
             continue;

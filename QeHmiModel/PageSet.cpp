@@ -68,7 +68,8 @@ bool CPageSet::DeleteAt(std::size_t index)
 
 bool CPageSet::ExistsElem(const std::wstring& name) const
 {
-    return std::any_of(m_elements.begin(), m_elements.end(), [&](const auto& e) { return SameName(e.GetName(), name); });
+    return std::any_of(m_elements.begin(), m_elements.end(),
+                       [&](const auto& e) { return SameName(e.GetName(), name); });
 }
 
 CPageSetElem* CPageSet::GetElement(std::size_t index)

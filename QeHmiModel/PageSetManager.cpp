@@ -34,7 +34,8 @@ bool CPageSetManager::DeleteSet(std::size_t index)
 
 bool CPageSetManager::DeleteSet(const std::wstring& name)
 {
-    auto it = std::find_if(m_sets.begin(), m_sets.end(), [&](const auto& s) { return CPageSet::SameName(s.GetName(), name); });
+    auto it = std::find_if(m_sets.begin(), m_sets.end(),
+                           [&](const auto& s) { return CPageSet::SameName(s.GetName(), name); });
     if (it == m_sets.end())
         return false;
     m_sets.erase(it);
@@ -140,10 +141,10 @@ bool CPageSetManager::ParseXML(pugi::xml_document&, pugi::xml_node root)
             type = L"STRINGS";
         else if (type != L"STRINGS" && type != L"VARIANT")
             type = L"VARIANT";
-        CPageSet* set = AddSet(qe::xml::GetAttribute(element, L"id"), type,
-                               qe::xml::GetAttributeInt(element, L"array", 0),
-                               qe::xml::GetAttributeInt(element, L"offset", 0),
-                               qe::hmi::form::ReadBoolAttribute(element, L"dynamic", false));
+        CPageSet* set =
+            AddSet(qe::xml::GetAttribute(element, L"id"), type, qe::xml::GetAttributeInt(element, L"array", 0),
+                   qe::xml::GetAttributeInt(element, L"offset", 0),
+                   qe::hmi::form::ReadBoolAttribute(element, L"dynamic", false));
         if (!set)
             continue;
         for (pugi::xml_node value : element.children()) {

@@ -9,8 +9,7 @@
 
 namespace qe::hmi {
 
-template <class T, class Less>
-void SortLaterFirst(std::vector<T>& items, Less less)
+template <class T, class Less> void SortLaterFirst(std::vector<T>& items, Less less)
 {
     for (std::size_t i = 1; i < items.size(); ++i) {
         std::size_t j = i;

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> words((size - 1) / 4);
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::uint8_t* at = data + 1 + 4 * i;
-        words[i] = std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-                   std::uint32_t(at[3]) << 24;
+        words[i] =
+            std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
     }
     const std::size_t count = words.size();
     CPageObjBitmap bitmap(L"fuzz", false);

@@ -65,11 +65,11 @@ TEST(BitmapsTest, Conversions)
         std::uint32_t pixel, result;
     };
     const Case cases[] = {
-        {L"RGB_24", 8, 0xFF, 0xFCFCFF},      // red 255, green 252, blue 252
-        {L"RGB_16", 24, 0xF8FCF8, 0xFFFF},   // red 248, green 252, blue 248
+        {L"RGB_24", 8, 0xFF, 0xFCFCFF},                  // red 255, green 252, blue 252
+        {L"RGB_16", 24, 0xF8FCF8, 0xFFFF},               // red 248, green 252, blue 248
         {L"RGB_24", 16, 15u << 11 | 32u << 5, 0x788000}, // red 0, green 128, blue 120
         {L"RGB_15", 16, 0xFFFF, 0x7FFF},
-        {L"RGB_8", 15, 0x7C00, 0xC0},        // blue 248 -> 6 in the top three bits
+        {L"RGB_8", 15, 0x7C00, 0xC0}, // blue 248 -> 6 in the top three bits
         {L"RGB_8", 1, 3, 0xFF},
         {L"RGB_15", 1, 3, 0x7FFF},
         {L"RGB_16", 1, 0, 0},

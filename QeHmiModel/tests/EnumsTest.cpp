@@ -114,8 +114,8 @@ TEST_F(EnumsTest, IdsAreRequired)
         CPageCode code;
         CPageErrors errors;
         EXPECT_FALSE(ReadProject(
-            code, Languages(std::string("<LANG id=\"0\" descr=\"A\"><ENUMS>") + element + "</ENUMS></LANG>"),
-            nullptr, &errors));
+            code, Languages(std::string("<LANG id=\"0\" descr=\"A\"><ENUMS>") + element + "</ENUMS></LANG>"), nullptr,
+            &errors));
         EXPECT_GT(errors.GetCount(), 0u) << "the reason is in the error list";
     }
 }
@@ -205,9 +205,8 @@ TEST_F(EnumsTest, CollectionLookupsAndNames)
         const wchar_t* found;
     };
     const Find finds[] = {
-        {L"Mode", L"Mode"},        {L"mode", nullptr},        {L"Enum#3", L"Mode"},
-        {L"Value of Enum#3", L"Mode"}, {L"Enum#4x", L"Enum0"}, {L"Enum#", nullptr},
-        {L"Enum#99999999999", nullptr}, {L"#3", nullptr},
+        {L"Mode", L"Mode"},     {L"mode", nullptr},  {L"Enum#3", L"Mode"},           {L"Value of Enum#3", L"Mode"},
+        {L"Enum#4x", L"Enum0"}, {L"Enum#", nullptr}, {L"Enum#99999999999", nullptr}, {L"#3", nullptr},
     };
     for (const Find& f : finds) {
         CPageEnum* pageEnum = enums.FindPagesEnum(f.text);

@@ -10,7 +10,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct Glyph {
     std::uint16_t code;
-    Bytes bytes; // b x width bytes
+    Bytes bytes;            // b x width bytes
     std::uint8_t width = 0; // proportional fonts only
 };
 
@@ -133,8 +133,8 @@ TEST(FontsTest, FixedWidthTextWidths)
         int result, out;
     };
     const Case cases[] = {
-        {6, 20, 1, 5, 18, 3}, {6, 0, 1, 5, 30, -1}, {6, 0, 1, 0, 42, -1}, {6, 100, 2, 5, 60, 8},
-        {0, 20, 1, 5, 0, 0},  {6, 20, 0, 5, 0, 0},
+        {6, 20, 1, 5, 18, 3},  {6, 0, 1, 5, 30, -1}, {6, 0, 1, 0, 42, -1},
+        {6, 100, 2, 5, 60, 8}, {0, 20, 1, 5, 0, 0},  {6, 20, 0, 5, 0, 0},
     };
     for (const Case& c : cases) {
         auto font = Load(Unicode(0, c.width, 8, 1, {}));

@@ -50,8 +50,8 @@ void BuildResources(CPageCode& code)
 
 std::string Xpath(const TempFolder& folder, const std::string& expression)
 {
-    std::string text = RunCommand("xmllint --xpath \"" + expression + "\" " + (folder.path() / "all.xml").string() +
-                                  " 2>/dev/null");
+    std::string text =
+        RunCommand("xmllint --xpath \"" + expression + "\" " + (folder.path() / "all.xml").string() + " 2>/dev/null");
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;

@@ -36,20 +36,13 @@ TEST_F(SetsTest, ReferencesResolve)
         const wchar_t* set;
     };
     const Case cases[] = {
-        {L"#Names(2)", true, 2, L"C", L"Names"},
-        {L"Label #names(1) closing remark", true, 1, L"B", L"Names"},
-        {L"#Names(3)", true, -1, L"", nullptr},
-        {L"#Names(-1)", false, -1, L"", nullptr},
-        {L"#Names()", false, -1, L"", nullptr},
-        {L"#Names(x)", false, -1, L"", nullptr},
-        {L"#(1) #Names(0)", true, 0, L"A", L"Names"},
-        {L"#Arr(007)", true, 7, L"Tank[8]", L"Arr"},
-        {L"#Arr(9)", true, 9, L"Tank[10]", L"Arr"},
-        {L"#Arr(10)", true, -1, L"", nullptr},
-        {L"#Arr(99999999999)", false, -1, L"", nullptr},
-        {L"#Arr(2147483647)", true, -1, L"", nullptr},
-        {L"#Nope(1)", true, -1, L"", nullptr},
-        {L"#Empty_array(1)", true, 1, L"", L"Empty_array"},
+        {L"#Names(2)", true, 2, L"C", L"Names"},         {L"Label #names(1) closing remark", true, 1, L"B", L"Names"},
+        {L"#Names(3)", true, -1, L"", nullptr},          {L"#Names(-1)", false, -1, L"", nullptr},
+        {L"#Names()", false, -1, L"", nullptr},          {L"#Names(x)", false, -1, L"", nullptr},
+        {L"#(1) #Names(0)", true, 0, L"A", L"Names"},    {L"#Arr(007)", true, 7, L"Tank[8]", L"Arr"},
+        {L"#Arr(9)", true, 9, L"Tank[10]", L"Arr"},      {L"#Arr(10)", true, -1, L"", nullptr},
+        {L"#Arr(99999999999)", false, -1, L"", nullptr}, {L"#Arr(2147483647)", true, -1, L"", nullptr},
+        {L"#Nope(1)", true, -1, L"", nullptr},           {L"#Empty_array(1)", true, 1, L"", L"Empty_array"},
         {L"Names(1)", false, -1, L"", nullptr},
     };
     for (const Case& c : cases) {

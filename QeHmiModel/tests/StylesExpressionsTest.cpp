@@ -99,8 +99,11 @@ TEST_F(StylesExpressionsTest, ExpressionValidationAndReferences)
     EXPECT_EQ(CExpression(L"Level", L"Tank > 50", L"BOOL").GenerateAssignmentST(), L"$$varExpr_Level := Tank > 50;");
 
     const std::pair<const wchar_t*, const wchar_t*> references[] = {
-        {L"EXPR:Level_OK", L"Level_OK"}, {L"EXPR:", L""}, {L"expr:Level", nullptr},
-        {L"EXPR", nullptr},              {L"Tank", nullptr},
+        {L"EXPR:Level_OK", L"Level_OK"},
+        {L"EXPR:", L""},
+        {L"expr:Level", nullptr},
+        {L"EXPR", nullptr},
+        {L"Tank", nullptr},
     };
     for (const auto& [text, id] : references) {
         EXPECT_EQ(CExpression::IsExpressionString(text), id != nullptr) << qe::xml::ToUtf8(text);
