@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "QeHmiModel/ResourceSort.h"
+#include "QeHmiModel/ResourceLists.h"
 
 const std::wstring& CPageEnumElem::GetText(std::size_t languageIndex) const
 {

@@ -5,18 +5,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageErrors.h"
-
-namespace {
-
-std::wstring StripQuotes(const std::wstring& text)
-{
-    const std::size_t first = text.find_first_not_of(L'"');
-    if (first == std::wstring::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(L'"') - first + 1);
-}
-
-} // namespace
+#include "QeHmiModel/ResourceLists.h"
 
 CPageEnums::~CPageEnums()
 {
@@ -192,7 +181,7 @@ bool CPageEnums::ParseXML(pugi::xml_document&, pugi::xml_node languageElement, C
         std::wstring name = qe::xml::GetAttribute(element, L"name");
         if (name.empty())
             name = qe::xml::GetAttribute(element, L"descr");
-        name = StripQuotes(name);
+        name = qe::hmi::TrimQuotes(name);
         AddEnum(name, id, errors);
         CPageEnum* pageEnum = FindPagesEnum(name);
         for (pugi::xml_node value = element.first_child(); value && value.type() == pugi::node_element;

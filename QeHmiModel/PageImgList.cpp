@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "QeBase/XmlNode.h"
-#include "QeHmiModel/ResourceSort.h"
+#include "QeHmiModel/ResourceLists.h"
 
 std::int32_t CPageImgListElem::Value(const std::wstring& limit)
 {

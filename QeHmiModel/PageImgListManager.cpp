@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "QeBase/XmlNode.h"
-#include "QeHmiModel/ResourceSort.h"
+#include "QeHmiModel/ResourceLists.h"
 
 CPageImgListManager::~CPageImgListManager()
 {
@@ -84,11 +84,7 @@ void CPageImgListManager::Sort()
 bool CPageImgListManager::ParseXML(pugi::xml_document&, pugi::xml_node root)
 {
     for (pugi::xml_node element : qe::xml::SelectNodes(root, L"COMMON_OBJECTS/IMAGE_LIST")) {
-        std::wstring name = qe::xml::GetAttribute(element, L"id");
-        const std::size_t first = name.find_first_not_of(L'"');
-        name =
-            first == std::wstring::npos ? std::wstring() : name.substr(first, name.find_last_not_of(L'"') - first + 1);
-        CPageImgList* list = AddList(name);
+        CPageImgList* list = AddList(qe::hmi::TrimQuotes(qe::xml::GetAttribute(element, L"id")));
         if (!list)
             continue;
         for (pugi::xml_node record : element.children())

@@ -5,7 +5,7 @@
 #include "HmiFixture.h"
 #include "QeHmiModel/PageEnums.h"
 #include "QeHmiModel/PageErrors.h"
-#include "QeHmiModel/ResourceSort.h"
+#include "QeHmiModel/ResourceLists.h"
 
 namespace {
 
