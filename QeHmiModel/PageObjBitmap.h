@@ -25,6 +25,10 @@ public:
     // words do not hold width x height pixels or the matrix cannot be made: the size is then 0 x 0 and
     // the matrix empty.
     bool LoadBitmapW(std::vector<std::uint32_t>& words, const CBitmapColorsetMng* manager);
+    bool LoadBitmapW(std::vector<std::uint32_t>&& words, const CBitmapColorsetMng* manager)
+    {
+        return LoadBitmapW(words, manager);
+    }
 
     const std::wstring& GetName() const { return m_name; }
     bool IsEmbedded() const { return m_embedded; }

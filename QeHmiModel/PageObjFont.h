@@ -34,6 +34,7 @@ public:
     // (band count 0, a code table past the end), a glyph past the end of the bytes, or matrices beyond
     // MaxFontPixels; the characters before stay loaded.
     bool LoadFont(std::vector<std::uint8_t>& bytes);
+    bool LoadFont(std::vector<std::uint8_t>&& bytes) { return LoadFont(bytes); }
     // Null when the font has no matrix for the character.
     const CDrawMatrix* GetMatrix(std::uint16_t character) const;
     // Pixel width of the first count characters (0: the whole text), each counted factor times. With a

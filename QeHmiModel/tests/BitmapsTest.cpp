@@ -169,6 +169,8 @@ TEST(BitmapsTest, DamagedDataIsRefusedWithoutASize)
         EXPECT_FALSE(bitmap.GetMatrix().HasPixels());
         EXPECT_EQ(bitmap.GetMatrix().m_width, 0);
     }
+    EXPECT_TRUE(bitmap.LoadBitmapW(Words(1, 1, 0, 16, {0x1F}), manager.get())) << "words handed over by move";
+    EXPECT_EQ(bitmap.GetMatrix().m_pixels, std::vector<std::uint32_t>{0xF8});
     // A zero size is a sound empty bitmap; the high 16 bits of the size words do not count.
     std::vector<std::uint32_t> empty = Words(0x10000, 3, 0, 8, {});
     EXPECT_TRUE(bitmap.LoadBitmapW(empty, manager.get()));

@@ -152,6 +152,13 @@ TEST_F(EnumsTest, ElementOperations)
     for (const Update& u : updates)
         EXPECT_EQ(pageEnum.UpdateVal(u.from, u.to), u.result) << u.from << " -> " << u.to;
     EXPECT_EQ(Values(pageEnum, 0), L"5(C) 1(A) ");
+    // The greatest value has no successor: no wrap to the least.
+    pageEnum.SetEnum(INT32_MAX, 0, L"max");
+    EXPECT_EQ(pageEnum.GetNextValue(), INT32_MAX);
+    CPageEnums enums;
+    enums.AddEnum(L"Last", INT32_MAX, nullptr);
+    enums.AddEnum(L"Next", -1, nullptr);
+    EXPECT_EQ(enums.GetPagesEnum(1)->GetID(), INT32_MAX);
 }
 
 TEST_F(EnumsTest, SortsPutLaterEqualKeysFirst)
