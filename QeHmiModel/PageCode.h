@@ -17,8 +17,11 @@
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeObj.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/ExpressionsManager.h"
+#include "QeHmiModel/FontStylesManager.h"
 #include "QeHmiModel/PageEnums.h"
-#include "QeHmiModel/PageResourceShells.h"
+#include "QeHmiModel/PageImgListManager.h"
+#include "QeHmiModel/PageSetManager.h"
 #include "QeHmiModel/PageStringTable.h"
 
 class CPageErrors;
