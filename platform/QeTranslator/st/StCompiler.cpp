@@ -1310,6 +1310,9 @@ int CStCompiler::Impl::FirstLoadClass(const Expr* e)
     case ExprKind::Unary:
         return e->unary == UnaryOp::Negate ? TypeOf(e).cls : FirstLoadClass(e->left);
     case ExprKind::Call:
+        // SIZEOF is a constant of its own type and ADR an address: neither loads its actual.
+        if (Intrinsic(e) != 0)
+            return TypeOf(e).cls;
         return e->actuals != nullptr ? FirstLoadClass(e->actuals->value) : TYVAR_UNDEF;
     default:
         return TYVAR_UNDEF;

@@ -682,11 +682,13 @@ class BackEnd(Case):
         image = os.path.join(self.project_folder, 'conveyor.imgx')
         with open(image, encoding='utf-8') as f:
             xml = f.read()
+        # Only the routines the image does not list yet: a name given twice refuses the image.
+        missing = [name for name in FIRMWARE if not re.search(r'<function name="%s"' % re.escape(name), xml, re.I)]
         rows = ''.join('\t\t<function name="%s" address="0x%08X" />\n' % (name, 0x2000 + 0x40 * i)
-                       for i, name in enumerate(FIRMWARE))
+                       for i, name in enumerate(missing))
         count = int(re.search(r'numFunctionRec="(\d+)"', xml).group(1))
         xml = xml.replace('\t</functions>', rows + '\t</functions>', 1)
-        xml = re.sub(r'numFunctionRec="\d+"', 'numFunctionRec="%d"' % (count + len(FIRMWARE)), xml)
+        xml = re.sub(r'numFunctionRec="\d+"', 'numFunctionRec="%d"' % (count + len(missing)), xml)
         with open(image, 'w', encoding='utf-8') as f:
             f.write(xml)
 
@@ -759,6 +761,7 @@ class BackEnd(Case):
             f.write('not an image\n')
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
         self.assertEqual(exit_code, 2, out + err)
+        self.assertNotIn('Program error', out + err)
         self.assertEqual(len(re.findall(r'(?m)^\S.*: error [A-Z]\d+: ', out)), 1, out)
         self.assertIn('the build failed (1 error(s)', out)
 
