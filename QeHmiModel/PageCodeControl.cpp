@@ -1,5 +1,6 @@
 #include "QeHmiModel/PageCodeControl.h"
 
+
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeEvent.h"
@@ -10,9 +11,18 @@ namespace qe::hmi::ctrl {
 
 namespace {
 
+// Element names of the document are ASCII: narrowed on the stack, without an allocation per lookup.
 pugi::xml_node Child(pugi::xml_node element, const wchar_t* name)
 {
-    return element.child(qe::xml::ToUtf8(name).c_str());
+    char narrow[32];
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i + 1 >= sizeof narrow || name[i] > 0x7F)
+            return element.child(qe::xml::ToUtf8(name).c_str());
+        narrow[i] = char(name[i]);
+    }
+    narrow[i] = 0;
+    return element.child(narrow);
 }
 
 } // namespace
