@@ -7,22 +7,8 @@ using namespace qe::hmi::ctrl;
 
 void CPageCodeButton00_03::SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    Default(m_name, L"NoName");
-    Default(m_visible, L"TRUE");
     Default(m_transparent, L"FALSE");
-    Default(m_press, L"*");
-    Default(m_select, L"*");
-    Default(m_type, L"Normal");
-    const int version = GetVersion();
-    qe::xml::SetAttribute(element, L"version", std::int32_t(version));
-    qe::xml::SetAttribute(element, L"name", m_name);
-    AppendText(element, L"FONT", m_font);
-    AppendInt(element, L"BORDPTS", m_borderWidth);
-    AppendColour(element, L"BORDCOL", m_borderColour);
-    AppendText(element, L"STYLE", m_style);
-    AppendColour(element, L"COLOR", m_colour);
-    AppendColour(element, L"SELCOL", m_selColour);
-    AppendColour(element, L"SELBORDCOL", m_selBorderColour);
+    WriteHead(element);
     AppendGeometry(element, *this);
     AppendText(element, L"VISIBLE", m_visible);
     AppendText(element, L"TRANSP", m_transparent);
@@ -33,7 +19,7 @@ void CPageCodeButton00_03::SerializeXML(pugi::xml_document& doc, pugi::xml_node 
     AppendText(element, L"TYPE", m_type);
     AppendText(element, L"DESC", m_description);
     AppendInt(element, L"ZORDER", m_zOrder);
-    if (version >= 1) {
+    if (GetVersion() >= 1) {
         AppendInt(element, L"ORDER", m_tabOrder);
         AppendText(element, L"SELTEXT", m_selText);
     }
@@ -42,28 +28,11 @@ void CPageCodeButton00_03::SerializeXML(pugi::xml_document& doc, pugi::xml_node 
 
 bool CPageCodeButton00_03::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_font = Text(element, L"FONT");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_style = Text(element, L"STYLE");
+    ReadCommon(element);
     if (m_style != L"Flat" && m_style != L"Raised" && m_style != L"Sunken")
         m_style = L"Raised";
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_colour = Colour(*this, element, L"COLOR");
-    m_selBorderColour = Colour(*this, element, L"SELBORDCOL");
-    m_selColour = Colour(*this, element, L"SELCOL");
-    ReadGeometry(element, *this);
-    m_tabOrder = Int(element, L"ORDER");
-    m_description = Text(element, L"DESC");
-    m_type = Text(element, L"TYPE");
-    Default(m_type, L"Normal");
-    m_visible = Text(element, L"VISIBLE");
     m_transparent = Text(element, L"TRANSP");
-    m_select = Text(element, L"SELECT");
-    m_press = Text(element, L"PRESS");
     m_text = ReadTextOrBitmap(element, L"TEXT", L"BMP");
-    m_align = Text(element, L"ALIGN");
-    m_zOrder = Int(element, L"ZORDER");
     if (GetVersion() >= 1)
         m_selText = ReadTextOrBitmap(element, L"SELTEXT", L"SELBMP");
     return ReadEventsAndAction(doc, element);

@@ -8,20 +8,7 @@ using namespace qe::hmi::ctrl;
 
 void CPageCodeButton04::SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    Default(m_name, L"NoName");
-    Default(m_visible, L"TRUE");
-    Default(m_press, L"*");
-    Default(m_select, L"*");
-    Default(m_type, L"Normal");
-    qe::xml::SetAttribute(element, L"version", std::int32_t(GetVersion()));
-    qe::xml::SetAttribute(element, L"name", m_name);
-    AppendText(element, L"FONT", m_font);
-    AppendInt(element, L"BORDPTS", m_borderWidth);
-    AppendColour(element, L"BORDCOL", m_borderColour);
-    AppendText(element, L"STYLE", m_style);
-    AppendColour(element, L"COLOR", m_colour);
-    AppendColour(element, L"SELCOL", m_selColour);
-    AppendColour(element, L"SELBORDCOL", m_selBorderColour);
+    WriteHead(element);
     AppendColour(element, L"TXTCOL", m_textColour);
     AppendColour(element, L"SELTXTCOL", m_selTextColour);
     AppendGeometry(element, *this);
@@ -64,14 +51,8 @@ void CPageCodeButton04::ReadTextAndBitmap(pugi::xml_node element, int elementVer
 bool CPageCodeButton04::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
     const int v = qe::xml::GetAttributeInt(element, L"version", 0);
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_font = Text(element, L"FONT");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_style = Text(element, L"STYLE");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
+    ReadCommon(element);
     m_textColour = v >= 4 || Has(element, L"TXTCOL") ? Colour(*this, element, L"TXTCOL") : m_borderColour;
-    m_colour = Colour(*this, element, L"COLOR");
-    m_selBorderColour = Colour(*this, element, L"SELBORDCOL");
     if (v >= 4)
         m_selTextColour = Colour(*this, element, L"SELTXTCOL");
     else if (Has(element, L"SELTXTCOL"))
@@ -79,19 +60,8 @@ bool CPageCodeButton04::ParseXML(pugi::xml_document& doc, pugi::xml_node element
         m_selTextColour = std::uint32_t(Int(element, L"SELTXTCOL"));
     else
         m_selTextColour = m_selBorderColour;
-    m_selColour = Colour(*this, element, L"SELCOL");
-    ReadGeometry(element, *this);
-    m_tabOrder = Int(element, L"ORDER");
-    m_description = Text(element, L"DESC");
-    m_type = Text(element, L"TYPE");
-    Default(m_type, L"Normal");
-    m_visible = Text(element, L"VISIBLE");
-    m_select = Text(element, L"SELECT");
-    m_press = Text(element, L"PRESS");
     ReadTextAndBitmap(element, v, L"TEXT", L"BMP", m_text, m_bitmap);
-    m_align = Text(element, L"ALIGN");
     m_imageAlign = v >= 4 || Has(element, L"IMGALIGN") ? Text(element, L"IMGALIGN") : m_align;
-    m_zOrder = Int(element, L"ZORDER");
     ReadTextAndBitmap(element, v, L"SELTEXT", L"SELBMP", m_selText, m_selBitmap);
     return ReadEventsAndAction(doc, element);
 }

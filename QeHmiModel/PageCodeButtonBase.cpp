@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
 #include "QeHmiModel/PageProcManager.h"
@@ -51,6 +52,46 @@ void CPageCodeButton::TransformInTemplate(CPagePlcModule* module)
             m_action->m_text.clear();
     }
     TransformEvents(*this, module);
+}
+
+void CPageCodeButton::WriteHead(pugi::xml_node element)
+{
+    Default(m_name, L"NoName");
+    Default(m_visible, L"TRUE");
+    Default(m_press, L"*");
+    Default(m_select, L"*");
+    Default(m_type, L"Normal");
+    qe::xml::SetAttribute(element, L"version", std::int32_t(GetVersion()));
+    qe::xml::SetAttribute(element, L"name", m_name);
+    AppendText(element, L"FONT", m_font);
+    AppendInt(element, L"BORDPTS", m_borderWidth);
+    AppendColour(element, L"BORDCOL", m_borderColour);
+    AppendText(element, L"STYLE", m_style);
+    AppendColour(element, L"COLOR", m_colour);
+    AppendColour(element, L"SELCOL", m_selColour);
+    AppendColour(element, L"SELBORDCOL", m_selBorderColour);
+}
+
+void CPageCodeButton::ReadCommon(pugi::xml_node element)
+{
+    m_name = qe::xml::GetAttribute(element, L"name");
+    m_font = Text(element, L"FONT");
+    m_borderWidth = Short(element, L"BORDPTS");
+    m_style = Text(element, L"STYLE");
+    m_borderColour = Colour(*this, element, L"BORDCOL");
+    m_colour = Colour(*this, element, L"COLOR");
+    m_selBorderColour = Colour(*this, element, L"SELBORDCOL");
+    m_selColour = Colour(*this, element, L"SELCOL");
+    ReadGeometry(element, *this);
+    m_tabOrder = Int(element, L"ORDER");
+    m_description = Text(element, L"DESC");
+    m_type = Text(element, L"TYPE");
+    Default(m_type, L"Normal");
+    m_visible = Text(element, L"VISIBLE");
+    m_select = Text(element, L"SELECT");
+    m_press = Text(element, L"PRESS");
+    m_align = Text(element, L"ALIGN");
+    m_zOrder = Int(element, L"ZORDER");
 }
 
 void CPageCodeButton::WriteEventsAndAction(pugi::xml_document& doc, pugi::xml_node element)

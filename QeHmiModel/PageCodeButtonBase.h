@@ -61,6 +61,13 @@ public:
     static int GetVersion() { return s_version; }
 
 protected:
+    // Normalises what both layouts normalise (name, visible, press, select, type), then writes the attributes
+    // "version" and "name" and the children "FONT" to "SELBORDCOL" both layouts begin with.
+    void WriteHead(pugi::xml_node element);
+    // Reads what both layouts read alike: the name, font, border, style (as it stands), colours but the text
+    // colours, geometry, tab order, description, type ("Normal" when empty), visible, select, press,
+    // alignment and z-order.
+    void ReadCommon(pugi::xml_node element);
     // "EVENTS", then "ACTION" when there is an action.
     void WriteEventsAndAction(pugi::xml_document& doc, pugi::xml_node element);
     // The events, then (when they read) the first "ACTION", which replaces the action; false when the

@@ -45,8 +45,9 @@ TEST_F(InputControlsTest, EditLimitsFollowTheControlVersion)
         EXPECT_EQ(back.m_maximum, version ? L"1500" : L"old max");
         EXPECT_EQ(back.m_variable, L"Motor.Speed");
         EXPECT_EQ(back.m_spareText, L"");
-        if (version)
+        if (version) {
             EXPECT_EQ(WriteControl(back, L"EDIT"), xml);
+        }
     }
 }
 
