@@ -40,8 +40,14 @@ bool ReadEvents(pugi::xml_document& doc, pugi::xml_node element, CPageCodeObj& o
     if (byPath) {
         read = CPageCode::GenControlListFromXML(doc, element, L"EVENTS/EVENT", PAGEOBJ_EVENT, object.m_events, nullptr);
     } else {
+        // The "EVENT" children of the first "EVENTS", in document order, as the list reader takes them.
         pugi::xml_node events = element.child("EVENTS");
-        read = events && CPageCode::GenControlListFromXML(doc, events, L"EVENT", PAGEOBJ_EVENT, object.m_events, nullptr);
+        read = bool(events);
+        for (pugi::xml_node node = events.child("EVENT"); read && node; node = node.next_sibling("EVENT")) {
+            CPageCodeObj* event = CPageCode::GenControlFromXML(doc, node, PAGEOBJ_EVENT, nullptr);
+            read = event != nullptr;
+            object.m_events.AddTail(event);
+        }
     }
     for (CPageCodeObj* event : object.m_events)
         event->m_owner = &object;
