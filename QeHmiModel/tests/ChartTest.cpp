@@ -144,6 +144,18 @@ TEST_F(ChartTest, ReadingDefaultsTimeFormatsAndTemplates)
     EXPECT_EQ(chart->m_gridColour, 0u);
     EXPECT_EQ(ReadNew<CPageCodeChart>("<CHART name=\"C\"/>"), nullptr);
 
+    // In a palette file the x label colour stays the integer it is; the grid colour is a palette index.
+    versions.File(20131010);
+    FakeTargetDef target;
+    target.colours = {{5, 0x00FF00}};
+    CPageCode::SetTargetDefIntf(&target);
+    auto old = ReadNew<CPageCodeChart>("<CHART name=\"C\"><GRID><COLOR>5</COLOR></GRID><LABEL><LABELXCOL>5</LABELXCOL>"
+                                       "</LABEL><EVENTS/></CHART>");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->m_labelXColour, 5u);
+    EXPECT_EQ(old->m_gridColour, 0x00FF00u);
+    versions.File(CurrentFileVersion);
+
     int count = 0;
     const TChartTimeFmt* formats = CPageCodeChart::GetChartTimeFormats(count);
     ASSERT_EQ(count, 3);
