@@ -1,6 +1,5 @@
 #include "QeHmiModel/PageCodeControl.h"
 
-
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeEvent.h"

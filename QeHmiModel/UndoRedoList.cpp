@@ -73,8 +73,8 @@ bool CUndoRedoList::RebuildPage()
     // Snapshots carry no version: they hold what this model writes, whatever file was opened before.
     CPageCodeVersionScope version(CPageCode::WriterVersion);
     if (m_page->m_kind == PAGEOBJ_WND) {
-        std::unique_ptr<CPageCodeObj> built(CPageCode::GenControlFromXML(
-            doc, qe::xml::SelectSingleNode(root, L"PAGES/PAGE"), PAGEOBJ_WND, nullptr));
+        std::unique_ptr<CPageCodeObj> built(
+            CPageCode::GenControlFromXML(doc, qe::xml::SelectSingleNode(root, L"PAGES/PAGE"), PAGEOBJ_WND, nullptr));
         return built && m_page->CopyData(built.get());
     }
     if (m_page->m_kind == PAGEOBJ_FRAMESET) {

@@ -71,7 +71,8 @@ TEST_F(ButtonTest, OldLayoutReadsStylesAndBitmapsByItsRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.children);
-        auto button = ReadNew<CPageCodeButton00_03>(std::string("<BUTTON name=\"B\">") + c.children + "<EVENTS/></BUTTON>");
+        auto button =
+            ReadNew<CPageCodeButton00_03>(std::string("<BUTTON name=\"B\">") + c.children + "<EVENTS/></BUTTON>");
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->m_style, c.style);
         EXPECT_EQ(button->m_text, c.text);
@@ -89,8 +90,9 @@ TEST_F(ButtonTest, OldLayoutReadsStylesAndBitmapsByItsRules)
 
 TEST_F(ButtonTest, NewLayoutConvertsOlderElements)
 {
-    const std::string body = "name=\"B\"><BORDCOL type=\"RGBColor\">255</BORDCOL><SELBORDCOL "
-                             "type=\"RGBColor\">0</SELBORDCOL><ALIGN>Left</ALIGN><TEXT>BmpStart</TEXT><EVENTS/></BUTTON>";
+    const std::string body =
+        "name=\"B\"><BORDCOL type=\"RGBColor\">255</BORDCOL><SELBORDCOL "
+        "type=\"RGBColor\">0</SELBORDCOL><ALIGN>Left</ALIGN><TEXT>BmpStart</TEXT><EVENTS/></BUTTON>";
     struct Case {
         const char* version;
         std::uint32_t textColour, selTextColour;
@@ -203,8 +205,9 @@ TEST_F(ButtonTest, CopiesOwnTheirActionAndTemplatesEmptyItsText)
         bool withModule;
         const wchar_t* after;
     } cases[] = {
-        {1, L"Main", false, L""},       {1, L"Main", true, L""},         {0, L"Known", true, L"Known"},
-        {0, L"Unknown", true, L""},     {0, L"Unknown", false, L"Unknown"}, {2, L"Unknown", true, L"Unknown"},
+        {1, L"Main", false, L""},           {1, L"Main", true, L""},
+        {0, L"Known", true, L"Known"},      {0, L"Unknown", true, L""},
+        {0, L"Unknown", false, L"Unknown"}, {2, L"Unknown", true, L"Unknown"},
     };
     for (const Case& c : cases) {
         CPageCodeButton00_03 button;

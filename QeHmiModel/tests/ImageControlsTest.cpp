@@ -110,12 +110,13 @@ TEST_F(ImageControlsTest, CustomControlIdentifiers)
         bool reads;
         std::uint16_t value;
     } cases[] = {
-        {"65535", true, 65535}, {"0", true, 0}, {"70000", false, 0}, {"abc", false, 0}, {"-1", false, 0}, {nullptr, false, 0},
+        {"65535", true, 65535}, {"0", true, 0},   {"70000", false, 0},
+        {"abc", false, 0},      {"-1", false, 0}, {nullptr, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id ? c.id : "(none)");
-        const std::string element = std::string("<CUSTOM name=\"C\"") + (c.id ? std::string(" id=\"") + c.id + "\"" : "") +
-                                    "><EVENTS/></CUSTOM>";
+        const std::string element = std::string("<CUSTOM name=\"C\"") +
+                                    (c.id ? std::string(" id=\"") + c.id + "\"" : "") + "><EVENTS/></CUSTOM>";
         // Through the page reader: a bad identifier makes the page's reading answer false, with the reason.
         const std::string page = "<PAGE name=\"P\"><ATTRIBUTES/><OBJECTS><CUSTOMS>" + element +
                                  "</CUSTOMS></OBJECTS><EVENTS/><ACTIONS/></PAGE>";
@@ -126,7 +127,8 @@ TEST_F(ImageControlsTest, CustomControlIdentifiers)
             CPageCode::GenControlFromXML(doc, doc.document_element(), PAGEOBJ_WND, nullptr, &errors));
         EXPECT_EQ(read != nullptr, c.reads);
         if (c.reads) {
-            auto* custom = static_cast<CPageCodeCustomCtrl*>(static_cast<CPageCodeWnd*>(read.get())->m_customControlList.GetHead());
+            auto* custom = static_cast<CPageCodeCustomCtrl*>(
+                static_cast<CPageCodeWnd*>(read.get())->m_customControlList.GetHead());
             EXPECT_EQ(custom->m_id, c.value);
             EXPECT_EQ(Lint(WriteControl(*custom, L"CUSTOM"), "string(/CUSTOM/@id)"), c.id);
         }

@@ -80,16 +80,11 @@ TEST_F(InputControlsTest, FormatRecognition)
         bool metric;
         const wchar_t* inner;
     } cases[] = {
-        {L"CF:", false, L"-", false, L"-"},
-        {L"CF:Temp", true, L"Temp", false, L"-"},
-        {L"cf:Temp", false, L"-", false, L"-"},
-        {L"[%6.2f]um", false, L"-", true, L"%6.2f"},
-        {L"[%]um", false, L"-", true, L"%"},
-        {L" [%6.2f]um", false, L"-", false, L"-"},
-        {L"[%6.2f]UM", false, L"-", false, L"-"},
-        {L"[6.2f]um", false, L"-", false, L"-"},
-        {L"[%um", false, L"-", false, L"-"},
-        {L"%6.2f", false, L"-", false, L"-"},
+        {L"CF:", false, L"-", false, L"-"},       {L"CF:Temp", true, L"Temp", false, L"-"},
+        {L"cf:Temp", false, L"-", false, L"-"},   {L"[%6.2f]um", false, L"-", true, L"%6.2f"},
+        {L"[%]um", false, L"-", true, L"%"},      {L" [%6.2f]um", false, L"-", false, L"-"},
+        {L"[%6.2f]UM", false, L"-", false, L"-"}, {L"[6.2f]um", false, L"-", false, L"-"},
+        {L"[%um", false, L"-", false, L"-"},      {L"%6.2f", false, L"-", false, L"-"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.format)));
@@ -116,8 +111,9 @@ TEST_F(InputControlsTest, ComboAndCheckBoxesNormaliseAndRoundTrip)
     std::string xml = WriteControl(combo, L"COMBOBOX");
     EXPECT_EQ(Lint(xml, "string(/COMBOBOX/REFRESH)"), "TRUE");
     EXPECT_EQ(Lint(xml, "string(/COMBOBOX/ORDER)"), "300");
-    EXPECT_EQ(ChildNames(xml), "XPOS YPOS XDIM YDIM ZORDER DESC NUMCHAR FONT STYLE COLOR BCKCOLOR SELCOL SELBCK BORDCOL "
-                               "BORDPTS VAR FORMAT ACCESS VISIBLE REFRESH SELECT ORDER EVENTS");
+    EXPECT_EQ(ChildNames(xml),
+              "XPOS YPOS XDIM YDIM ZORDER DESC NUMCHAR FONT STYLE COLOR BCKCOLOR SELCOL SELBCK BORDCOL "
+              "BORDPTS VAR FORMAT ACCESS VISIBLE REFRESH SELECT ORDER EVENTS");
     auto comboBack = ReadNew<CPageCodeComboBox>(xml);
     ASSERT_NE(comboBack, nullptr);
     EXPECT_EQ(comboBack->m_tabOrder, 300);
