@@ -7,6 +7,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 
 #include "Dravonix/shell/core/BatchProject.h"
 #include "Dravonix/shell/core/CatalogSetup.h"
@@ -23,6 +24,7 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeShell/gui/DocWindows.h"
 #include "os/Profile.h"
+#include "os/gui/ClipboardBridge.h"
 #include "os/ProgramFolder.h"
 #include "os/Registry.h"
 #include "os/Utf8.h"
@@ -146,6 +148,8 @@ bool CDravonixApp::InitInstance(int exitCode)
 
     CreateEditorTemplates(documents);
     RegisterFileTypes(programPath);
+    // Copies of the text views (the process clipboard) reach other programs, and their text reaches a paste.
+    qe::InstallClipboardBridge();
     if (!CreateMainFrame(m_commandLine.m_topMost))
         return false;
     BindAppCommands();
@@ -227,6 +231,7 @@ void CDravonixApp::InitHelp()
 int CDravonixApp::ExitInstance()
 {
     m_catalogue.Release();
+    qe::RemoveClipboardBridge();
     SetHelp(nullptr);
     m_help.reset();
     const int code = qe::shell::CQeFrameworkApp::ExitInstance();

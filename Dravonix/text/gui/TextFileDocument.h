@@ -46,6 +46,10 @@ public:
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
     CEditViewWnd* Window() const { return m_window; }
 
+protected:
+    // The frame the view lives in: the template's factory's, else a wxDocChildFrame over the top window.
+    virtual wxWindow* CreateViewFrame(wxDocument* document);
+
 private:
     void OnCommand(wxCommandEvent& event);
     void OnUpdate(wxUpdateUIEvent& event);
