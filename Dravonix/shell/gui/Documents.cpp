@@ -40,6 +40,16 @@ ChildFrame* MakeChild(wxDocument* doc, wxView* view)
 
 // ---- plain text
 
+bool CDravonixView::OnCreate(wxDocument* document, long flags)
+{
+    if (!CTextFileView::OnCreate(document, flags))
+        return false;
+    // The tab's activation came while its frame was being made, before the frame listened: the new view becomes
+    // the document manager's active one here, so that the menus and the status bar reach it.
+    Activate(true);
+    return true;
+}
+
 wxWindow* CDravonixView::CreateViewFrame(wxDocument* document)
 {
     return MakeChild(document, this);

@@ -23,6 +23,7 @@ private:
 // status bar indicators arrive through the active child (TextFileDocument.h).
 class CDravonixView : public CTextFileView {
 public:
+    bool OnCreate(wxDocument* document, long flags) override;
     bool OnClose(bool deleteWindow) override;
 
 protected:

@@ -25,6 +25,7 @@
 #include "QeShell/gui/DocWindows.h"
 #include "os/Profile.h"
 #include "os/gui/ClipboardBridge.h"
+#include "text/gui/EditViewWnd.h"
 #include "os/ProgramFolder.h"
 #include "os/Registry.h"
 #include "os/Utf8.h"
@@ -343,9 +344,12 @@ void CDravonixApp::SetPendingConnection(const std::wstring& connection)
 void* CDravonixApp::OpenWithTemplates(const std::wstring& path)
 {
     auto* manager = dynamic_cast<qe::shell::CQeDocManager*>(GetDocManager());
-    if (manager)
-        return manager->OpenPath(path);
-    return GetDocManager()->CreateDocument(path, wxDOC_SILENT);
+    wxDocument* document = manager ? manager->OpenPath(path) : GetDocManager()->CreateDocument(path, wxDOC_SILENT);
+    // The document manager raises the new tab last, and the tab strip keeps the focus: the caret goes to the
+    // text.
+    if (auto* view = document ? dynamic_cast<CTextFileView*>(document->GetFirstView()) : nullptr; view && view->Window())
+        view->Window()->SetFocus();
+    return document;
 }
 
 void* CDravonixApp::CreateFrameworkWindow(const std::wstring& name, const std::wstring& argument)
@@ -447,12 +451,16 @@ void CDravonixApp::OnAppAbout()
 void CDravonixApp::OnFileOpen()
 {
     Trace(L"Entering CDravonixApp::OnFileOpen");
-    wxFileDialog dialog(m_frame, "Open", m_frame ? wxString(m_frame->GetLastFolder()) : wxString(), wxEmptyString,
-                        FileDialogFilter(LoadTranslatedString(1728)),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const std::wstring path = dialog.GetPath().ToStdWstring();
+    std::wstring path;
+    {
+        // Gone before the document opens: its view takes the focus the dialog would hand back.
+        wxFileDialog dialog(m_frame, "Open", m_frame ? wxString(m_frame->GetLastFolder()) : wxString(),
+                            wxEmptyString, FileDialogFilter(LoadTranslatedString(1728)),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        path = dialog.GetPath().ToStdWstring();
+    }
     OpenDocumentFile(path);
     if (m_frame)
         m_frame->SetLastFolder(wxFileName(path).GetPath().ToStdWstring());

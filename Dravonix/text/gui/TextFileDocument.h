@@ -22,7 +22,8 @@ class wxMenu;
 
 class CTextFileDocument : public wxDocument {
 public:
-    CTextFileDocument() = default;
+    // An empty buffer until a file is read: the view shown before the reading has a line to stand on.
+    CTextFileDocument() { m_buffer.InitEmpty(CCrystalTextBuffer::CRLF); }
     CCrystalTextBuffer& Buffer() { return m_buffer; }
 
     bool OnNewDocument() override;
