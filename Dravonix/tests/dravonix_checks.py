@@ -2,11 +2,13 @@
 """Process checks of dravonix, driven from outside as a user drives it (xdotool keys, window geometry) under an
 Xvfb of their own: first start and its default layout (screenshot kept), panes toggled and a moved frame that
 survive a restart, the start placement rules, File > Options and Help > About, the example project opened,
-the batch project creation, batch runs of a missing project, and the registration in the registry hive.
+plain text files opened, edited, searched and saved in the edit view, the batch project creation, batch runs
+of a missing project, and the registration in the registry hive.
 
     dravonix_checks.py <bin folder> <work folder>
 
-The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png)."""
+The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
+text-find.png, text-new.png)."""
 import configparser
 import glob
 import os
@@ -148,6 +150,16 @@ def colours(png):
     return int(r.stdout.strip() or 0)
 
 
+def pixels_of(png, rgb):
+    """How many pixels of the screenshot have exactly this colour."""
+    r = subprocess.run(["convert", png, "-format", "%c", "histogram:info:-"], capture_output=True, text=True)
+    key = "(%d,%d,%d)" % rgb
+    for line in r.stdout.splitlines():
+        if key in line.replace(" ", ""):
+            return int(line.split(":")[0])
+    return 0
+
+
 def fresh(name):
     folder = os.path.join(WORK, name)
     shutil.rmtree(folder, ignore_errors=True)
@@ -252,6 +264,84 @@ def example_project():
     check(ide.close() == 0, "the example project: the IDE closes")
 
 
+def text_files():
+    """A plain file opened through File > Open, edited in the edit view (typing, the frame's Ctrl+Z and Ctrl+Y,
+    Edit > Find..., typing over the found word) and saved; a new text file from File > New saved under a name.
+    The bytes on disk are the judge: line ends and the code page 1252 byte stay as they were."""
+    config = fresh("text")
+    path = os.path.join(config, "notes.txt")
+    with open(path, "wb") as f:
+        f.write(b"alpha\r\nbeta caf\xe9\r\n")
+    ide = Ide(config, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "text file: the IDE starts")
+
+    def open_dialog(title):
+        return wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], 10)
+
+    def enter_path(dialog, name):
+        # GTK's file chooser: a typed "/" opens its location field.
+        xdo("windowfocus", dialog)
+        time.sleep(0.5)
+        xdo("type", "--delay", "20", name)
+        time.sleep(0.5)
+        xdo("key", "Return")
+
+    ide.keys("alt+f", "o", pause=1.0)  # File > Open...
+    dialog = open_dialog("Open")
+    check(dialog is not None, "File > Open shows the file dialog")
+    if dialog:
+        enter_path(dialog, path)
+        check(wait_for(lambda: not visible_windows("^Open$"), 10) is not None, "the file dialog closes on the path")
+    time.sleep(1.5)
+    shot = ide.screenshot("text-open.png")
+    check(pixels_of(shot, (156, 162, 173)) > 50, "text file: the edit view paints its line numbers")
+    # To the end of the text; "gamma" undone by Ctrl+Z, brought back by Ctrl+Y and undone again.
+    ide.keys("ctrl+End")
+    xdo("type", "--delay", "30", "gamma")
+    ide.keys("ctrl+z", "ctrl+y", "ctrl+z")
+    xdo("type", "--delay", "30", "delta")
+    time.sleep(0.3)
+    ide.keys("alt+e", "f", pause=1.0)  # Edit > Find...
+    find = open_dialog("Find")
+    check(find is not None, "Edit > Find... shows the find dialog")
+    if find:
+        xdo("windowfocus", find)
+        time.sleep(0.3)
+        xdo("type", "--delay", "30", "beta")
+        xdo("key", "Return")  # Find Next selects the word
+        time.sleep(0.6)
+        ide.screenshot("text-find.png")
+        xdo("key", "Escape")
+        check(wait_for(lambda: not visible_windows("^Find$"), 5) is not None, "Escape closes the find dialog")
+    time.sleep(0.5)
+    xdo("type", "--delay", "30", "BETA")  # typed over the selection
+    ide.keys("ctrl+s", pause=1.0)
+    with open(path, "rb") as f:
+        saved = f.read()
+    check(saved == b"alpha\r\nBETA caf\xe9\r\ndelta",
+          "text file: typing, undo, redo, find and save give the expected bytes (%r)" % saved)
+
+    ide.keys("alt+f", "n", pause=1.0)  # File > New Text File
+    xdo("type", "--delay", "30", "new text")
+    ide.keys("Return")
+    xdo("type", "--delay", "30", "line 2")
+    time.sleep(0.5)
+    ide.screenshot("text-new.png")
+    ide.keys("ctrl+s", pause=1.0)
+    dialog = open_dialog("Save As")
+    check(dialog is not None, "saving a new text file asks for its name")
+    created = os.path.join(config, "created.txt")
+    if dialog:
+        enter_path(dialog, created)
+        wait_for(lambda: os.path.exists(created), 10)
+        time.sleep(0.5)
+    saved = open(created, "rb").read() if os.path.exists(created) else None
+    check(saved == b"new text\r\nline 2", "File > New: the new text is saved with CR LF (%r)" % saved)
+    xdo("windowfocus", ide.window)  # the closed dialog took the input focus along (no window manager here)
+    time.sleep(0.3)
+    check(ide.close() == 0, "text file: the IDE closes after saving")
+
+
 def batch_new_project():
     config = fresh("batch")
     dest = os.path.join(config, "projects")
@@ -328,6 +418,7 @@ def main():
     placement_rules()
     options_and_about(config)
     example_project()
+    text_files()
     batch_new_project()
     registration()
     print("%d failure(s)" % len(failures))

@@ -1,15 +1,11 @@
 #include "Dravonix/shell/gui/Documents.h"
 
-#include <filesystem>
-
 #include <wx/aui/tabmdi.h>
-#include <wx/file.h>
-#include <wx/textctrl.h>
 
 #include "Dravonix/shell/gui/EmptyPane.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, wxDocument);
-wxIMPLEMENT_DYNAMIC_CLASS(CDravonixView, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, CTextFileDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(CDravonixView, CTextFileView);
 wxIMPLEMENT_DYNAMIC_CLASS(CEditorStandInView, wxView);
 
 const TemplateRow kTemplateRows[15] = {
@@ -44,91 +40,19 @@ ChildFrame* MakeChild(wxDocument* doc, wxView* view)
 
 // ---- plain text
 
-wxTextCtrl* CDravonixDoc::GetText() const
+bool CDravonixView::OnCreate(wxDocument* document, long flags)
 {
-    auto* view = dynamic_cast<CDravonixView*>(GetFirstView());
-    return view ? view->GetText() : nullptr;
-}
-
-bool CDravonixDoc::OnNewDocument()
-{
-    if (!wxDocument::OnNewDocument())
+    if (!CTextFileView::OnCreate(document, flags))
         return false;
-    if (wxTextCtrl* text = GetText())
-        text->Clear();
+    // The tab's activation came while its frame was being made, before the frame listened: the new view becomes
+    // the document manager's active one here, so that the menus and the status bar reach it.
+    Activate(true);
     return true;
 }
 
-bool CDravonixDoc::DoOpenDocument(const wxString& file)
+wxWindow* CDravonixView::CreateViewFrame(wxDocument* document)
 {
-    wxTextCtrl* text = GetText();
-    std::error_code ec;
-    if (!text || !std::filesystem::is_regular_file(std::filesystem::path(file.utf8_string()), ec))
-        return false;
-    wxFile in;
-    if (!in.Open(file))
-        return false;
-    const wxFileOffset length = in.Length();
-    if (length < 0 || length > kMaxTextFileBytes)
-        return false;
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    if (length > 0 && in.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        return false;
-    // UTF-8 when it is, else the ANSI code page (Windows-1252) of the older files.
-    wxString content = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (content.empty() && !bytes.empty())
-        content = wxString(bytes.data(), wxCSConv(wxFONTENCODING_CP1252), bytes.size());
-    text->ChangeValue(content); // no change event: the document is not modified by opening it
-    text->SetModified(false);
-    return true;
-}
-
-bool CDravonixDoc::DoSaveDocument(const wxString& file)
-{
-    wxTextCtrl* text = GetText();
-    if (!text)
-        return false;
-    // Through a temporary file, so that a failed write leaves the file as it was.
-    const wxString temporary = file + ".tmp~";
-    if (!text->SaveFile(temporary) || !wxRenameFile(temporary, file, true)) {
-        wxRemoveFile(temporary);
-        return false;
-    }
-    text->SetModified(false);
-    return true;
-}
-
-bool CDravonixDoc::IsModified() const
-{
-    wxTextCtrl* text = GetText();
-    return wxDocument::IsModified() || (text && text->IsModified());
-}
-
-void CDravonixDoc::Modify(bool modified)
-{
-    wxDocument::Modify(modified);
-    if (wxTextCtrl* text = GetText(); text && !modified)
-        text->SetModified(false);
-}
-
-bool CDravonixView::OnCreate(wxDocument* doc, long)
-{
-    ChildFrame* child = MakeChild(doc, this);
-    if (!child)
-        return false;
-    m_text = new wxTextCtrl(child, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                            wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP | wxBORDER_NONE, wxDefaultValidator,
-                            "textDocument");
-    m_text->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-    m_text->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
-        if (GetDocument())
-            GetDocument()->Modify(true);
-        e.Skip();
-    });
-    SetFrame(child);
-    child->Show();
-    m_text->SetFocus();
-    return true;
+    return MakeChild(document, this);
 }
 
 bool CloseViewFrame(wxView& view, bool deleteWindow)
@@ -143,7 +67,11 @@ bool CloseViewFrame(wxView& view, bool deleteWindow)
 
 bool CDravonixView::OnClose(bool deleteWindow)
 {
-    return wxView::OnClose(deleteWindow) && CloseViewFrame(*this, deleteWindow);
+    // The base destroys the frame with deleteWindow; the view is then no longer the active one.
+    if (!CTextFileView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    return true;
 }
 
 // ---- editor stand-ins

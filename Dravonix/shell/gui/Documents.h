@@ -1,42 +1,35 @@
 #pragma once
-// The IDE's document templates: 118, plain text files (CDravonixDoc and its view, a text window that reads
-// and writes the file as it is), and the editors' templates (".$$IL$$", ".$$ST$$" ...) whose documents are
-// opened by pseudo paths; until an editor lands its template shows a stand-in view that names the object's
-// editor. Templates are found by the path's suffix (CQeDocManager).
+// The IDE's document templates: 118, plain text files (CDravonixDoc and its view, the text editor's edit view
+// over a text buffer that reads and writes the file byte for byte in code page 1252), and the editors'
+// templates (".$$IL$$", ".$$ST$$" ...) whose documents are opened by pseudo paths; until an editor lands its
+// template shows a stand-in view that names the object's editor. Templates are found by the path's suffix
+// (CQeDocManager).
 #include <wx/docmdi.h>
 #include <wx/docview.h>
 
 #include "QeShell/gui/DocWindows.h"
+#include "text/gui/TextFileDocument.h"
 
-class wxTextCtrl;
 class CEmptyPane;
 
-// The largest text file opened (a bigger one is refused with the document manager's message).
-inline constexpr long long kMaxTextFileBytes = 64ll << 20;
-
-// A plain text file.
-class CDravonixDoc : public wxDocument {
-public:
-    bool OnNewDocument() override;
-    bool DoOpenDocument(const wxString& file) override;
-    bool DoSaveDocument(const wxString& file) override;
-    bool IsModified() const override;
-    void Modify(bool modified) override;
-    wxTextCtrl* GetText() const;
-
+// A plain text file (the text buffer's file rules: regular files, its size limit, code page 1252, line ends
+// kept, saved through a temporary file renamed over the target).
+class CDravonixDoc : public CTextFileDocument {
 private:
     wxDECLARE_DYNAMIC_CLASS(CDravonixDoc);
 };
 
-class CDravonixView : public wxView {
+// The edit view of a plain text file, in a child frame (tab) of the main frame. Its Edit menu commands and
+// status bar indicators arrive through the active child (TextFileDocument.h).
+class CDravonixView : public CTextFileView {
 public:
-    bool OnCreate(wxDocument* doc, long flags) override;
-    void OnDraw(wxDC*) override {}
+    bool OnCreate(wxDocument* document, long flags) override;
     bool OnClose(bool deleteWindow) override;
-    wxTextCtrl* GetText() const { return m_text; }
+
+protected:
+    wxWindow* CreateViewFrame(wxDocument* document) override;
 
 private:
-    wxTextCtrl* m_text = nullptr;
     wxDECLARE_DYNAMIC_CLASS(CDravonixView);
 };
 

@@ -7,6 +7,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/textctrl.h>
 
 #include "Dravonix/shell/core/BatchProject.h"
 #include "Dravonix/shell/core/CatalogSetup.h"
@@ -23,6 +24,8 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeShell/gui/DocWindows.h"
 #include "os/Profile.h"
+#include "os/gui/ClipboardBridge.h"
+#include "text/gui/EditViewWnd.h"
 #include "os/ProgramFolder.h"
 #include "os/Registry.h"
 #include "os/Utf8.h"
@@ -146,6 +149,8 @@ bool CDravonixApp::InitInstance(int exitCode)
 
     CreateEditorTemplates(documents);
     RegisterFileTypes(programPath);
+    // Copies of the text views (the process clipboard) reach other programs, and their text reaches a paste.
+    qe::InstallClipboardBridge();
     if (!CreateMainFrame(m_commandLine.m_topMost))
         return false;
     BindAppCommands();
@@ -227,6 +232,7 @@ void CDravonixApp::InitHelp()
 int CDravonixApp::ExitInstance()
 {
     m_catalogue.Release();
+    qe::RemoveClipboardBridge();
     SetHelp(nullptr);
     m_help.reset();
     const int code = qe::shell::CQeFrameworkApp::ExitInstance();
@@ -338,9 +344,12 @@ void CDravonixApp::SetPendingConnection(const std::wstring& connection)
 void* CDravonixApp::OpenWithTemplates(const std::wstring& path)
 {
     auto* manager = dynamic_cast<qe::shell::CQeDocManager*>(GetDocManager());
-    if (manager)
-        return manager->OpenPath(path);
-    return GetDocManager()->CreateDocument(path, wxDOC_SILENT);
+    wxDocument* document = manager ? manager->OpenPath(path) : GetDocManager()->CreateDocument(path, wxDOC_SILENT);
+    // The document manager raises the new tab last, and the tab strip keeps the focus: the caret goes to the
+    // text.
+    if (auto* view = document ? dynamic_cast<CTextFileView*>(document->GetFirstView()) : nullptr; view && view->Window())
+        view->Window()->SetFocus();
+    return document;
 }
 
 void* CDravonixApp::CreateFrameworkWindow(const std::wstring& name, const std::wstring& argument)
@@ -442,12 +451,16 @@ void CDravonixApp::OnAppAbout()
 void CDravonixApp::OnFileOpen()
 {
     Trace(L"Entering CDravonixApp::OnFileOpen");
-    wxFileDialog dialog(m_frame, "Open", m_frame ? wxString(m_frame->GetLastFolder()) : wxString(), wxEmptyString,
-                        FileDialogFilter(LoadTranslatedString(1728)),
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const std::wstring path = dialog.GetPath().ToStdWstring();
+    std::wstring path;
+    {
+        // Gone before the document opens: its view takes the focus the dialog would hand back.
+        wxFileDialog dialog(m_frame, "Open", m_frame ? wxString(m_frame->GetLastFolder()) : wxString(),
+                            wxEmptyString, FileDialogFilter(LoadTranslatedString(1728)),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        path = dialog.GetPath().ToStdWstring();
+    }
     OpenDocumentFile(path);
     if (m_frame)
         m_frame->SetLastFolder(wxFileName(path).GetPath().ToStdWstring());

@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 #include "Dravonix/debugwin/gui/DebugPanes.h"
 #include "Dravonix/graph/GraphicSettings.h"
@@ -28,6 +29,7 @@
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "os/Profile.h"
+#include "text/core/TextCommands.h"
 
 using qe::shell::CDockContainerWnd;
 using qe::shell::DockSide;
@@ -213,6 +215,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     const int widths[] = {-1, 220, 140};
     status->SetStatusWidths(3, widths);
     status->SetStatusText("Ready", 0);
+    AddTextIndicatorPanes();
     // The dark look of the graphic settings: the frame's decorations and the output tabs follow it.
     CGraphicSettings graphics;
     graphics.Load(qe::Profile::Application());
@@ -255,12 +258,27 @@ void CMainFrame::BuildMenus()
     file->AppendSeparator();
     item(file, ids::kAppExit, "E&xit\tAlt+F4");
 
+    // The text views' commands (they answer them while a text document is the active child).
     auto* edit = new wxMenu;
     item(edit, ids::kEditUndo, "&Undo\tCtrl+Z");
+    item(edit, ID_EDIT_REDO, "&Redo\tCtrl+Y");
     edit->AppendSeparator();
     item(edit, ids::kEditCut, "Cu&t\tCtrl+X");
     item(edit, ids::kEditCopy, "&Copy\tCtrl+C");
     item(edit, ids::kEditPaste, "&Paste\tCtrl+V");
+    item(edit, ID_EDIT_SELECT_ALL, "Select &All\tCtrl+A");
+    edit->AppendSeparator();
+    item(edit, ID_EDIT_FIND, "&Find...\tCtrl+F");
+    item(edit, ID_EDIT_REPEAT, "Find &Next\tF3");
+    item(edit, ID_EDIT_FIND_PREVIOUS, "Find Pre&vious\tShift+F3");
+    item(edit, ID_EDIT_REPLACE, "R&eplace...\tCtrl+H");
+    edit->AppendSeparator();
+    auto* bookmarks = new wxMenu;
+    item(bookmarks, ID_EDIT_TOGGLE_BOOKMARK, "&Toggle Bookmark\tCtrl+F2");
+    item(bookmarks, ID_EDIT_GOTO_NEXT_BOOKMARK, "&Next Bookmark\tF2");
+    item(bookmarks, ID_EDIT_GOTO_PREV_BOOKMARK, "&Previous Bookmark\tShift+F2");
+    item(bookmarks, ID_EDIT_CLEAR_BOOKMARKS, "&Remove All Bookmarks");
+    edit->AppendSubMenu(bookmarks, "&Bookmarks");
 
     auto* view = new wxMenu;
     item(view, ids::kViewWorkspace, Mnemonic(Str(1510), 'P'), wxITEM_CHECK);
@@ -574,10 +592,71 @@ void CMainFrame::BindCommands()
     Bind(
         wxEVT_MENU, [](wxCommandEvent&) { wxLaunchDefaultBrowser(wxString(LoadTranslatedString(119))); }, ids::kHelpKb);
     // Commands of a document that is not there.
-    for (int id : {ids::kFileSave, ids::kFileSaveAs, ids::kFileClose, ids::kEditUndo, ids::kEditCut, ids::kEditCopy,
-                   ids::kEditPaste})
+    for (int id : {ids::kFileSave, ids::kFileSaveAs, ids::kFileClose})
         Bind(
             wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); }, id);
+    // The Edit menu when no text view answered: undo and the clipboard act on a focused text field (the
+    // application's handlers), the rest needs a text view.
+    for (int id : {ids::kEditUndo, ids::kEditCut, ids::kEditCopy, ids::kEditPaste})
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(dynamic_cast<wxTextCtrl*>(FindFocus()) != nullptr); },
+            id);
+    for (int id : {int(ID_EDIT_REDO), int(ID_EDIT_SELECT_ALL), int(ID_EDIT_FIND), int(ID_EDIT_REPEAT),
+                   int(ID_EDIT_FIND_PREVIOUS), int(ID_EDIT_REPLACE), int(ID_EDIT_TOGGLE_BOOKMARK),
+                   int(ID_EDIT_GOTO_NEXT_BOOKMARK), int(ID_EDIT_GOTO_PREV_BOOKMARK), int(ID_EDIT_CLEAR_BOOKMARKS)})
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        UpdateTextIndicators();
+        e.Skip();
+    });
+}
+
+// ---- status bar: the text views' indicators
+
+namespace {
+struct IndicatorPane {
+    int id;
+    int width;
+    const char* text; // shown while the indicator is enabled; null: the view's text
+};
+const IndicatorPane kIndicatorPanes[] = {
+    {ID_EDIT_INDICATOR_POSITION, 120, nullptr},
+    {ID_EDIT_INDICATOR_CRLF, 50, nullptr},
+    {ID_EDIT_INDICATOR_READ, 50, "READ"},
+    {ID_INDICATOR_OVR, 40, "OVR"},
+};
+} // namespace
+
+void CMainFrame::AddTextIndicatorPanes()
+{
+    wxStatusBar* status = GetStatusBar();
+    m_firstIndicatorPane = status->GetFieldsCount();
+    std::vector<int> widths;
+    for (int i = 0; i < m_firstIndicatorPane; ++i)
+        widths.push_back(status->GetStatusWidth(i));
+    for (const IndicatorPane& pane : kIndicatorPanes)
+        widths.push_back(pane.width);
+    status->SetFieldsCount(static_cast<int>(widths.size()), widths.data());
+}
+
+void CMainFrame::UpdateTextIndicators()
+{
+    wxStatusBar* status = GetStatusBar();
+    if (!status || m_firstIndicatorPane < 0 || !status->IsShown())
+        return;
+    int field = m_firstIndicatorPane;
+    for (const IndicatorPane& pane : kIndicatorPanes) {
+        // The update request goes the way of the menu's: the active child's view answers it.
+        wxUpdateUIEvent update(pane.id);
+        update.SetEventObject(status);
+        wxString text;
+        if (ProcessWindowEvent(update) && update.GetEnabled())
+            text = pane.text ? wxString(pane.text) : update.GetText();
+        if (status->GetStatusText(field) != text)
+            status->SetStatusText(text, field);
+        ++field;
+    }
 }
 
 void CMainFrame::TogglePaneCommand(int paneId, const char* handler)

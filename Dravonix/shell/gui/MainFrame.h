@@ -124,6 +124,10 @@ private:
     void TogglePaneCommand(int paneId, const char* handler);
     void OnOptions();
     void OnMenuHighlight(wxMenuEvent& event);
+    // The panes of the text views' indicators (line and column, line ends, read-only, overwrite) after the
+    // frame's own, and their texts as the active child's view answers them.
+    void AddTextIndicatorPanes();
+    void UpdateTextIndicators();
     frame::FocusKind FocusKindOf(wxWindow* focus) const;
 
     std::unique_ptr<CPrjManager> m_prj;
@@ -151,4 +155,5 @@ private:
     bool m_batchDownload = false;
     bool m_nonInteractive = false;
     bool m_closing = false;
+    int m_firstIndicatorPane = -1;
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "QeBase/ResourceString.h"
+#include "text/core/TextCommands.h"
 
 namespace {
 // The program's string table. Commands: prompt, a line break, tooltip.
@@ -46,6 +47,16 @@ const qe::ResourceStringEntry kStrings[] = {
     {ids::kEditCut, L"Cut the selection and put it on the Clipboard\nCut"},
     {ids::kEditPaste, L"Insert Clipboard contents\nPaste"},
     {ids::kEditUndo, L"Undo the last action\nUndo"},
+    {ID_EDIT_REDO, L"Redo the previously undone action\nRedo"},
+    {ID_EDIT_SELECT_ALL, L"Select the entire document\nSelect All"},
+    {ID_EDIT_FIND, L"Find the specified text\nFind"},
+    {ID_EDIT_REPEAT, L"Find the next occurrence of the text\nFind Next"},
+    {ID_EDIT_FIND_PREVIOUS, L"Find the previous occurrence of the text\nFind Previous"},
+    {ID_EDIT_REPLACE, L"Replace specific text with different text\nReplace"},
+    {ID_EDIT_TOGGLE_BOOKMARK, L"Set or remove a bookmark on the current line\nToggle bookmark"},
+    {ID_EDIT_GOTO_NEXT_BOOKMARK, L"Go to the next bookmark\nNext bookmark"},
+    {ID_EDIT_GOTO_PREV_BOOKMARK, L"Go to the previous bookmark\nPrevious bookmark"},
+    {ID_EDIT_CLEAR_BOOKMARKS, L"Remove all bookmarks of the document\nRemove bookmarks"},
     {ids::kWindowCascade, L"Arrange windows so they overlap\nCascade Windows"},
     {ids::kWindowTile, L"Arrange windows as non-overlapping tiles\nTile Windows"},
     {ids::kOptions, L"Change the environment options\nOptions"},

@@ -522,11 +522,15 @@ void CEditViewWnd::UpdateCommand(wxUpdateUIEvent& event)
         event.Check(m_view.IsCommandChecked(id));
 }
 
+bool CEditViewWnd::AnswersUpdate(int id) const
+{
+    return m_view.HandlesCommand(id) || id == ID_EDIT_INDICATOR_POSITION || id == ID_EDIT_INDICATOR_CRLF ||
+           id == ID_EDIT_INDICATOR_COL || id == ID_EDIT_INDICATOR_READ || id == ID_INDICATOR_OVR;
+}
+
 void CEditViewWnd::OnUpdateUI(wxUpdateUIEvent& event)
 {
-    const int id = event.GetId();
-    if (m_view.HandlesCommand(id) || id == ID_EDIT_INDICATOR_POSITION || id == ID_EDIT_INDICATOR_CRLF ||
-        id == ID_EDIT_INDICATOR_COL || id == ID_EDIT_INDICATOR_READ || id == ID_INDICATOR_OVR)
+    if (AnswersUpdate(event.GetId()))
         UpdateCommand(event);
     else
         event.Skip();

@@ -66,6 +66,9 @@ public:
     bool DoCommand(int id);
     // The menu text (undo and redo carry their action), enabled and checked state of a command.
     void UpdateCommand(wxUpdateUIEvent& event);
+    // Whether UpdateCommand answers the id: the view's commands and the status bar indicators (37900-37903,
+    // 59140).
+    bool AnswersUpdate(int id) const;
 
     // Panes of one row scroll vertically together, panes of one column horizontally (splitter panes).
     void SetSiblingPanes(std::vector<CEditViewWnd*> row, std::vector<CEditViewWnd*> column);

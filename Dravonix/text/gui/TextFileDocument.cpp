@@ -63,13 +63,9 @@ wxBEGIN_EVENT_TABLE(CTextFileView, wxView) EVT_MENU_RANGE(32000, 59999, CTextFil
     if (!wxView::OnCreate(document, flags))
         return false;
     auto* doc = static_cast<CTextFileDocument*>(document);
-    if (FrameFactory())
-        m_frame = FrameFactory()(document, this);
-    if (!m_frame) {
-        wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-        m_frame = new wxDocChildFrame(document, this, wxDynamicCast(parent, wxFrame), wxID_ANY, document->GetTitle(),
-                                      wxDefaultPosition, wxSize(800, 600));
-    }
+    m_frame = CreateViewFrame(document);
+    if (!m_frame)
+        return false;
     SetFrame(m_frame);
     m_window = new CEditViewWnd(m_frame);
     if (!m_frame->GetSizer()) {
@@ -82,6 +78,16 @@ wxBEGIN_EVENT_TABLE(CTextFileView, wxView) EVT_MENU_RANGE(32000, 59999, CTextFil
     m_frame->Show();
     m_window->SetFocus();
     return true;
+}
+
+wxWindow* CTextFileView::CreateViewFrame(wxDocument* document)
+{
+    if (FrameFactory())
+        if (wxWindow* frame = FrameFactory()(document, this))
+            return frame;
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    return new wxDocChildFrame(document, this, wxDynamicCast(parent, wxFrame), wxID_ANY, document->GetTitle(),
+                               wxDefaultPosition, wxSize(800, 600));
 }
 
 bool CTextFileView::OnClose(bool deleteWindow)
@@ -113,7 +119,7 @@ void CTextFileView::OnCommand(wxCommandEvent& event)
 
 void CTextFileView::OnUpdate(wxUpdateUIEvent& event)
 {
-    if (m_window && m_window->View().HandlesCommand(event.GetId()))
+    if (m_window && m_window->AnswersUpdate(event.GetId()))
         m_window->UpdateCommand(event);
     else
         event.Skip();
@@ -156,7 +162,7 @@ bool RouteToTextView(wxEvent& event)
     for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
         if (auto* view = dynamic_cast<CEditViewWnd*>(w)) {
             if (auto* update = dynamic_cast<wxUpdateUIEvent*>(&event)) {
-                if (!view->View().HandlesCommand(update->GetId()))
+                if (!view->AnswersUpdate(update->GetId()))
                     return false;
                 view->UpdateCommand(*update);
                 return true;

@@ -22,7 +22,8 @@ class wxMenu;
 
 class CTextFileDocument : public wxDocument {
 public:
-    CTextFileDocument() = default;
+    // An empty buffer until a file is read: the view shown before the reading has a line to stand on.
+    CTextFileDocument() { m_buffer.InitEmpty(CCrystalTextBuffer::CRLF); }
     CCrystalTextBuffer& Buffer() { return m_buffer; }
 
     bool OnNewDocument() override;
@@ -45,6 +46,10 @@ public:
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
     CEditViewWnd* Window() const { return m_window; }
+
+protected:
+    // The frame the view lives in: the template's factory's, else a wxDocChildFrame over the top window.
+    virtual wxWindow* CreateViewFrame(wxDocument* document);
 
 private:
     void OnCommand(wxCommandEvent& event);

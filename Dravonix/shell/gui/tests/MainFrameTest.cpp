@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <wx/docview.h>
+#include <wx/statusbr.h>
 
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -24,6 +25,8 @@
 #include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
 #include "os/Profile.h"
+#include "text/core/TextCommands.h"
+#include "text/gui/EditViewWnd.h"
 
 using namespace qe::shell;
 
@@ -284,7 +287,7 @@ TEST_F(MainFrameTest, APlainFileOpensInTheTextTemplateAndAPseudoPathInItsEditors
 {
     TempFolder folder;
     const std::filesystem::path file = folder.path() / "notes.txt";
-    std::ofstream(file) << "first line\nzweite Zeile \xC3\xA4\n";
+    std::ofstream(file, std::ios::binary) << "first line\nzweite Zeile \xE4\n";
     CreateTextTemplate(*app->GetDocManager());
     CreateEditorTemplates(*app->GetDocManager());
     auto* manager = dynamic_cast<CQeDocManager*>(app->GetDocManager());
@@ -292,12 +295,80 @@ TEST_F(MainFrameTest, APlainFileOpensInTheTextTemplateAndAPseudoPathInItsEditors
     auto* doc = dynamic_cast<CDravonixDoc*>(manager->OpenPath(wxString(file.string())));
     ASSERT_NE(doc, nullptr);
     qetest::Pump();
-    EXPECT_EQ(doc->GetText()->GetValue(), wxString::FromUTF8("first line\nzweite Zeile \xC3\xA4\n"));
+    // The text buffer's rules: code page 1252, the line ends of the file.
+    EXPECT_EQ(doc->Buffer().GetLineText(1), L"zweite Zeile \u00E4");
+    EXPECT_EQ(doc->Buffer().GetCRLFMode(), CCrystalTextBuffer::LF);
     EXPECT_FALSE(doc->IsModified());
     // An object's document: the template by the path's suffix, in any case; nothing is read.
     wxDocument* pseudo = manager->OpenPath("1234.$$st$$");
     ASSERT_NE(pseudo, nullptr);
     EXPECT_EQ(pseudo->GetDocumentTemplate()->GetDocumentName(), "CSTDocument");
+}
+
+TEST_F(MainFrameTest, ThePlainFilesEditViewTakesTheEditMenuAndFillsTheStatusBarIndicators)
+{
+    TempFolder folder;
+    const std::filesystem::path file = folder.path() / "plain.txt";
+    std::ofstream(file, std::ios::binary) << "alpha\r\nbeta\r\n";
+    CreateTextTemplate(*app->GetDocManager());
+    // Without a text view the Edit menu's text commands are off.
+    EXPECT_FALSE(Enabled(ID_EDIT_FIND));
+    EXPECT_FALSE(Enabled(ID_EDIT_SELECT_ALL));
+    auto* doc = dynamic_cast<CDravonixDoc*>(
+        dynamic_cast<CQeDocManager*>(app->GetDocManager())->OpenPath(wxString(file.string())));
+    ASSERT_NE(doc, nullptr);
+    qetest::Pump();
+    auto* view = dynamic_cast<CDravonixView*>(doc->GetFirstView());
+    ASSERT_TRUE(view && view->Window());
+    EXPECT_EQ(view->GetFrame(), frame->GetActiveChild());
+    auto command = [&](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        return frame->ProcessWindowEvent(event);
+    };
+    EXPECT_TRUE(Enabled(ID_EDIT_FIND));
+    EXPECT_TRUE(Enabled(ID_EDIT_REPLACE));
+    EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+    EXPECT_FALSE(Enabled(ID_EDIT_GOTO_NEXT_BOOKMARK));
+
+    // Typing, then the frame's Undo and Redo reach the view.
+    view->Window()->SetFocus();
+    for (wchar_t c : std::wstring(L"xy"))
+        view->Window()->View().OnChar(c);
+    EXPECT_EQ(doc->Buffer().GetLineText(0), L"xyalpha");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
+    EXPECT_TRUE(command(ID_EDIT_UNDO));
+    EXPECT_EQ(doc->Buffer().GetLineText(0), L"alpha");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(command(ID_EDIT_REDO));
+    EXPECT_EQ(doc->Buffer().GetLineText(0), L"xyalpha");
+    // Bookmarks through the menu's ids.
+    EXPECT_TRUE(command(ID_EDIT_TOGGLE_BOOKMARK));
+    EXPECT_TRUE(Enabled(ID_EDIT_GOTO_NEXT_BOOKMARK));
+
+    // The status bar's panes after the frame's own: line and column, line ends, read-only, overwrite.
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_EQ(status->GetFieldsCount(), 7);
+    wxIdleEvent idle;
+    frame->ProcessWindowEvent(idle);
+    EXPECT_EQ(status->GetStatusText(3), "Ln 1, Col 3");
+    EXPECT_EQ(status->GetStatusText(4), "DOS");
+    EXPECT_EQ(status->GetStatusText(5), "");
+    EXPECT_EQ(status->GetStatusText(6), "");
+    view->Window()->DoCommand(ID_EDIT_SWITCH_OVRMODE);
+    frame->ProcessWindowEvent(idle);
+    EXPECT_EQ(status->GetStatusText(6), "OVR");
+
+    // Saved byte for byte; closed, the panes and the text commands go blank.
+    ASSERT_TRUE(doc->Save());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "xyalpha\r\nbeta\r\n");
+    ASSERT_TRUE(app->GetDocManager()->CloseDocument(doc, true));
+    qetest::Pump();
+    frame->ProcessWindowEvent(idle);
+    EXPECT_EQ(status->GetStatusText(3), "");
+    EXPECT_FALSE(Enabled(ID_EDIT_FIND));
 }
 
 TEST_F(MainFrameTest, QuietOrEmptyMessagesShowNoBox)
