@@ -65,8 +65,15 @@ void CAbstractRealDebug::Trace(const std::wstring& text) const
 
 std::wstring CAbstractRealDebug::TempFile(const std::wstring& name) const
 {
-    const CPrjManager* prj = GetPrjManager();
-    if (prj == nullptr || prj->GetTempDir().empty())
+    // The facade's own folder: the work files have fixed names, and two programs (or two facades) compiling
+    // patches at once in the shared temporary folder would write and remove each other's files.
+    CPrjManager* prj = GetPrjManager();
+    if (prj == nullptr)
+        return name;
+    const std::wstring& folder = prj->GetPrivateTempFolder();
+    if (!folder.empty())
+        return (std::filesystem::path(folder) / name).wstring();
+    if (prj->GetTempDir().empty())
         return name;
     return (std::filesystem::path(prj->GetTempDir()) / name).wstring();
 }

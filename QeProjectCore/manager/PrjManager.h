@@ -610,7 +610,8 @@ public:
     std::wstring GenTmpBatFile(const std::wstring& command, const std::wstring& fileName);
     // Runs the command line as an external-command task; false while an earlier one still runs.
     bool RunExternal(const std::wstring& commandLine, bool wait, bool pump);
-    // The folder of the batch files ("" until first used; made once, removed with the facade).
+    // The facade's private temporary folder (mode 0700) of its batch files and debug-patch work files ("" until
+    // first used, or when it cannot be made; made once, removed with the facade).
     const std::wstring& GetPrivateTempFolder();
     // Runs the post-build command when the project has one and the error list holds no error.
     void RunPostBuildCommand();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -127,6 +128,21 @@ TEST_F(PatchTarget, TriggerCompiledIntoItsSlotHookedAndRun)
         EXPECT_EQ(after->Reg(0), c.out);
         EXPECT_EQ(after->Read32(BlockWord(3, 28)), Word(BlockWord(3, 28))) << "the patch no longer runs";
     }
+}
+
+// The work files of a patch compilation lie in the facade's private folder: two facades (or two programs)
+// compiling patches at once never share "patch.sym".
+TEST_F(PatchTarget, PatchWorkFilesLieInTheFacadesOwnFolder)
+{
+    LoadProgram(Arm32Program());
+    std::unique_ptr<CRealDebug> trigger = NewTrigger(0, 3);
+    ASSERT_TRUE(trigger);
+    const std::wstring folder = manager->GetPrivateTempFolder();
+    ASSERT_FALSE(folder.empty());
+    for (int file = 1; file <= 4; ++file)
+        EXPECT_EQ(std::filesystem::path(trigger->GetFileName(file)).parent_path(), std::filesystem::path(folder));
+    TestPrjManager other;
+    EXPECT_NE(other.GetPrivateTempFolder(), folder);
 }
 
 // A breakpoint calls the run-time's routine with its id and its address, and does not wait for an enable
