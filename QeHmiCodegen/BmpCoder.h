@@ -22,9 +22,9 @@ enum enuBmpGenPhase { kBmpGenConstants = 0, kBmpGenGlobals = 1, kBmpGenDeclarati
 // What a coder answers. The generator reports BadData as V2316 and EmbeddedInGlobals as V2318.
 enum class CoderResult {
     Done = 0,
-    BadData = 1,            // the data does not match its header (or the colour set)
-    NoColorset = 2,         // the coder has no colour set manager
-    EmbeddedInGlobals = 3,  // an embedded font reached the global variables phase
+    BadData = 1,           // the data does not match its header (or the colour set)
+    NoColorset = 2,        // the coder has no colour set manager
+    EmbeddedInGlobals = 3, // an embedded font reached the global variables phase
 };
 
 class CBmpCoder {
@@ -36,9 +36,8 @@ public:
     // Appends the bitmap's array to out. fullInCode false: a zero-filled array initialised from the bitmap
     // file ("name.plk" from byte 12); plainInCode: every pixel an item of its own, else runs; withColourDepth:
     // the header carries the colour depth. constantDb, when not empty, places the array (AT).
-    virtual CoderResult Encode(enuBmpGenPhase phase, const CPageObjBitmap& bitmap, std::wstring& out,
-                               bool fullInCode, bool plainInCode, bool withColourDepth,
-                               const std::wstring& constantDb) const = 0;
+    virtual CoderResult Encode(enuBmpGenPhase phase, const CPageObjBitmap& bitmap, std::wstring& out, bool fullInCode,
+                               bool plainInCode, bool withColourDepth, const std::wstring& constantDb) const = 0;
     // Bytes of the bitmap's array; 0 (after a program error) for a colour depth other than 1, 8, 15, 16, 24.
     virtual std::uint64_t GetDataSize(const CPageObjBitmap& bitmap, bool withColourDepth) const = 0;
 

@@ -58,8 +58,8 @@ std::uint64_t NarrowGlyphBytes(const FontHeader& header)
 void AppendFontConstants(std::wstring& out, const std::wstring& name, std::uint32_t width, std::uint32_t height,
                          std::uint32_t first)
 {
-    const std::pair<const wchar_t*, std::uint32_t> constants[] = {{L"_len", width}, {L"_hei", height},
-                                                                  {L"_offs", first}};
+    const std::pair<const wchar_t*, std::uint32_t> constants[] = {
+        {L"_len", width}, {L"_hei", height}, {L"_offs", first}};
     for (const auto& [suffix, value] : constants) {
         out.append(L"\t").append(name).append(suffix).append(L" : USINT := ");
         AppendDecimal(out, value);
@@ -119,8 +119,7 @@ std::vector<std::uint8_t> qe::hmicode::RepackGlyphRows(const std::vector<std::ui
     return rows;
 }
 
-std::wstring qe::hmicode::FontBytesRunText(const std::vector<std::uint8_t>& bytes, bool lineBreaks,
-                                           std::size_t limit)
+std::wstring qe::hmicode::FontBytesRunText(const std::vector<std::uint8_t>& bytes, bool lineBreaks, std::size_t limit)
 {
     std::wstring text;
     std::size_t items = 0;
@@ -147,8 +146,8 @@ std::wstring qe::hmicode::FontBytesRunText(const std::vector<std::uint8_t>& byte
     return text;
 }
 
-CoderResult CFontCoderHH::Encode(enuFontGenPhase phase, const CPageObjFont& font, std::wstring& out,
-                                 bool plkInCode, const std::wstring& constantDb) const
+CoderResult CFontCoderHH::Encode(enuFontGenPhase phase, const CPageObjFont& font, std::wstring& out, bool plkInCode,
+                                 const std::wstring& constantDb) const
 {
     const std::vector<std::uint8_t>& bytes = font.GetData();
     const FontHeader header = ReadHeader(bytes);
@@ -165,8 +164,8 @@ CoderResult CFontCoderHH::Encode(enuFontGenPhase phase, const CPageObjFont& font
     // What the array of an embedded font holds: the font file's bytes, or the glyphs repacked into rows.
     const bool fromFile = font.IsPLK() && plkInCode;
     const std::uint32_t rowBytes = (header.width + 7) / 8;
-    const std::uint64_t elements = fromFile ? kNarrowHeader + NarrowGlyphBytes(header)
-                                            : std::uint64_t(header.count) * rowBytes * header.height;
+    const std::uint64_t elements =
+        fromFile ? kNarrowHeader + NarrowGlyphBytes(header) : std::uint64_t(header.count) * rowBytes * header.height;
     if (embedded && elements == 0) {
         if (rowBytes == 0)
             ProgramError("FontCoder", 362);
@@ -203,8 +202,8 @@ CoderResult CFontCoderHH::Encode(enuFontGenPhase phase, const CPageObjFont& font
     return CoderResult::Done;
 }
 
-CoderResult CFontCoderVH::Encode(enuFontGenPhase phase, const CPageObjFont& font, std::wstring& out,
-                                 bool plkInCode, const std::wstring& constantDb) const
+CoderResult CFontCoderVH::Encode(enuFontGenPhase phase, const CPageObjFont& font, std::wstring& out, bool plkInCode,
+                                 const std::wstring& constantDb) const
 {
     const std::vector<std::uint8_t>& bytes = font.GetData();
     const FontHeader header = ReadHeader(bytes);

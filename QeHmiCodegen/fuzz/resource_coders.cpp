@@ -23,7 +23,8 @@ std::pair<long long, long long> DeclaredAndWritten(const std::wstring& text, std
 {
     const std::size_t array = text.find(L"ARRAY[ 0..", from);
     const std::size_t assign = text.find(L":=", array);
-    if (array == std::wstring::npos || assign == std::wstring::npos || text.find(L"(0); { INIT", assign) != std::wstring::npos)
+    if (array == std::wstring::npos || assign == std::wstring::npos ||
+        text.find(L"(0); { INIT", assign) != std::wstring::npos)
         return {-1, 0};
     const long long declared = std::stoll(text.substr(array + 10)) + 1;
     long long written = 0;

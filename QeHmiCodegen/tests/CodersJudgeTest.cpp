@@ -29,8 +29,8 @@ std::string Narrow(const std::wstring& text)
 struct CoderCases {
     fs::path folder;
     std::ostringstream list;
-    std::wstring constants;     // phase 0: VAR_GLOBAL CONSTANT
-    std::wstring declarations;  // phase 2: VAR_GLOBAL
+    std::wstring constants;    // phase 0: VAR_GLOBAL CONSTANT
+    std::wstring declarations; // phase 2: VAR_GLOBAL
     int count = 0;
 
     void Write(const std::string& file, const std::wstring& text)
@@ -52,8 +52,8 @@ struct CoderCases {
         const std::string file = Narrow(name) + ".txt";
         Write(file, text);
         list << "kind=bitmap\ttext=" << file << "\timage=" << image << "\tdepth=" << int(bitmap.GetBmpColorDepth())
-             << "\twithdepth=" << (withDepth ? 1 : 0) << "\tform=" << form
-             << "\ttransparent=" << bitmap.GetTranspCol() << "\n";
+             << "\twithdepth=" << (withDepth ? 1 : 0) << "\tform=" << form << "\ttransparent=" << bitmap.GetTranspCol()
+             << "\n";
         ++count;
     }
 
@@ -112,9 +112,9 @@ protected:
                                               (withDepth ? L"_cd" : L"");
                     // A transparent colour on some, converted as the bitmap files convert it.
                     const std::uint32_t transparent =
-                        withDepth ? 0x80000000u | manager.PixelDataToVideoConversion(
-                                                      manager.GetBitColorsDepth(), 0,
-                                                      manager.PixelDataConversion(24, 0x00C80A28))
+                        withDepth ? 0x80000000u |
+                                        manager.PixelDataToVideoConversion(manager.GetBitColorsDepth(), 0,
+                                                                           manager.PixelDataConversion(24, 0x00C80A28))
                                   : 0;
                     cases.AddBitmap(name,
                                     BitmapOfImage(name, isMono ? mono : colour, isMono ? 1 : 24, transparent, manager),
@@ -165,8 +165,8 @@ TEST_F(CodersJudgeTest, DravonixcBuildsEveryTextAsAnAuxiliarySource)
     const fs::path dravonixc = fs::path(QE_BIN_DIR) / "dravonixc";
     if (!fs::exists(dravonixc))
         GTEST_SKIP() << "dravonixc is not built";
-    const std::wstring source = L"VAR_GLOBAL CONSTANT\n" + cases.constants + L"END_VAR\n\nVAR_GLOBAL\n" +
-                                cases.declarations + L"END_VAR\n";
+    const std::wstring source =
+        L"VAR_GLOBAL CONSTANT\n" + cases.constants + L"END_VAR\n\nVAR_GLOBAL\n" + cases.declarations + L"END_VAR\n";
     const fs::path project = temp.path() / "conveyor";
     fs::copy(fs::path(QE_TEST_DATA) / "../../../examples/conveyor", project, fs::copy_options::recursive);
     std::ifstream in(project / "conveyor.plcprj", std::ios::binary);
@@ -174,7 +174,8 @@ TEST_F(CodersJudgeTest, DravonixcBuildsEveryTextAsAnAuxiliarySource)
     in.close();
     const std::size_t aux = text.find("<aux></aux>");
     ASSERT_NE(aux, std::string::npos);
-    text.replace(aux, 11, "<aux><src name=\"HmiResources.plc\"><![CDATA[" + qe::xml::ToUtf8(source) + "]]></src></aux>");
+    text.replace(aux, 11,
+                 "<aux><src name=\"HmiResources.plc\"><![CDATA[" + qe::xml::ToUtf8(source) + "]]></src></aux>");
     std::ofstream(project / "conveyor.plcprj", std::ios::binary | std::ios::trunc) << text;
 
     const auto [status, output] = RunTool(dravonixc.string() + " " + (project / "conveyor.plcprj").string() + " /R /c");

@@ -9,9 +9,8 @@ using namespace codertest;
 
 namespace {
 
-std::wstring EncodeBitmap(const CPageObjBitmap& bitmap, const CBitmapColorsetMng& manager, bool plain,
-                          bool withDepth, bool full = true, const std::wstring& db = L"",
-                          CoderResult expected = CoderResult::Done)
+std::wstring EncodeBitmap(const CPageObjBitmap& bitmap, const CBitmapColorsetMng& manager, bool plain, bool withDepth,
+                          bool full = true, const std::wstring& db = L"", CoderResult expected = CoderResult::Done)
 {
     CBmpCoderDefault coder(&manager);
     std::wstring out;
@@ -65,8 +64,8 @@ TEST(CodersTest, BitmapTexts)
          L"\t\t16#00000001,\t\t(* Bitmap size dim y *)\n\t\t16#00000000,\t\t(* Transparency color *)\n"
          L"\t\t16#00000018,\t\t\t\t(* Color depth *)\n\t\t1(16#000000FF),16#0000FF00;\n"},
         {"plain: a line feed after the first pixel and every tenth; a transparent colour as bytes",
-         MakeBitmap(L"P12", 12, 1, 0x800000E0, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, &rgb8), rgb8, true,
-         false, true,
+         MakeBitmap(L"P12", 12, 1, 0x800000E0, 8, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, &rgb8), rgb8, true, false,
+         true,
          L"\tP12 : ARRAY[ 0..23 ] OF BYTE :=\n\t\t16#0C,16#00,16#00,16#00,\t\t(* Bitmap size dim x *)\n"
          L"\t\t16#01,16#00,16#00,16#00,\t\t(* Bitmap size dim y *)\n"
          L"\t\t16#E0,16#00,16#00,16#80,\t\t(* Transparency color *)\n\t\t16#00,\n"
@@ -95,8 +94,7 @@ TEST(CodersTest, BitmapTexts)
          L"\tRef AT DB7 : ARRAY[ 0..27 ] OF BYTE := 28(0); { INIT: \"Ref.plk+12\" }\n"},
     };
     for (Row& row : rows) {
-        EXPECT_EQ(EncodeBitmap(row.bitmap, row.manager, row.plain, row.withDepth, row.full,
-                               row.full ? L"" : L"DB7"),
+        EXPECT_EQ(EncodeBitmap(row.bitmap, row.manager, row.plain, row.withDepth, row.full, row.full ? L"" : L"DB7"),
                   row.expected)
             << row.why;
         CBmpCoderDefault coder(&row.manager);
@@ -188,8 +186,7 @@ TEST(CodersTest, FontTexts)
     std::vector<std::uint8_t> seventeen(17);
     for (std::size_t i = 0; i < seventeen.size(); ++i)
         seventeen[i] = std::uint8_t(i);
-    EXPECT_EQ(qe::hmicode::FontBytesRunText(seventeen, true),
-              L"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n\t\t\t\t16");
+    EXPECT_EQ(qe::hmicode::FontBytesRunText(seventeen, true), L"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,\n\t\t\t\t16");
     EXPECT_EQ(qe::hmicode::FontBytesRunText({}, true), L"");
     EXPECT_EQ(qe::hmicode::FontBytesRunText({4, 4, 4, 1, 2}, false, 2), L"3(4),1");
 }

@@ -19,13 +19,20 @@ TEST(ModelServicesTest, AddPageObjFilesEveryControlKindInItsList)
         PAGEObjType kind;
         CPageCodeObjList CPageCodeWnd::*list;
     } rows[] = {
-        {PAGEOBJ_EDIT, &CPageCodeWnd::m_editList},         {PAGEOBJ_STRING, &CPageCodeWnd::m_staticList},
-        {PAGEOBJ_IMAGE, &CPageCodeWnd::m_staticList},      {PAGEOBJ_LINE, &CPageCodeWnd::m_staticList},
-        {PAGEOBJ_RECT, &CPageCodeWnd::m_staticList},       {PAGEOBJ_BUTTON, &CPageCodeWnd::m_buttonList},
-        {PAGEOBJ_CUSTOM, &CPageCodeWnd::m_customControlList}, {PAGEOBJ_ANIMATION, &CPageCodeWnd::m_animationList},
-        {PAGEOBJ_CHART, &CPageCodeWnd::m_chartList},       {PAGEOBJ_TREND, &CPageCodeWnd::m_chartList},
-        {PAGEOBJ_TEXTBOX, &CPageCodeWnd::m_textboxList},   {PAGEOBJ_PROGRESS, &CPageCodeWnd::m_progressList},
-        {PAGEOBJ_CHECKBOX, &CPageCodeWnd::m_checkBoxList}, {PAGEOBJ_COMBOBOX, &CPageCodeWnd::m_comboBoxList},
+        {PAGEOBJ_EDIT, &CPageCodeWnd::m_editList},
+        {PAGEOBJ_STRING, &CPageCodeWnd::m_staticList},
+        {PAGEOBJ_IMAGE, &CPageCodeWnd::m_staticList},
+        {PAGEOBJ_LINE, &CPageCodeWnd::m_staticList},
+        {PAGEOBJ_RECT, &CPageCodeWnd::m_staticList},
+        {PAGEOBJ_BUTTON, &CPageCodeWnd::m_buttonList},
+        {PAGEOBJ_CUSTOM, &CPageCodeWnd::m_customControlList},
+        {PAGEOBJ_ANIMATION, &CPageCodeWnd::m_animationList},
+        {PAGEOBJ_CHART, &CPageCodeWnd::m_chartList},
+        {PAGEOBJ_TREND, &CPageCodeWnd::m_chartList},
+        {PAGEOBJ_TEXTBOX, &CPageCodeWnd::m_textboxList},
+        {PAGEOBJ_PROGRESS, &CPageCodeWnd::m_progressList},
+        {PAGEOBJ_CHECKBOX, &CPageCodeWnd::m_checkBoxList},
+        {PAGEOBJ_COMBOBOX, &CPageCodeWnd::m_comboBoxList},
     };
     for (const Row& row : rows)
         for (CPageCodeWnd* target : {page, static_cast<CPageCodeWnd*>(&code.m_frameset)}) {
@@ -46,10 +53,10 @@ TEST(ModelServicesTest, PageRectanglesEndAtTheirLastUnit)
     page.m_width = 100;
     page.m_height = 50;
     struct Row {
-        qe::CRect rect;  // left, top, right, bottom
+        qe::CRect rect; // left, top, right, bottom
         bool inside;
     } rows[] = {
-        {{0, 0, 99, 49}, true}, {{0, 0, 100, 49}, false}, {{0, 0, 99, 50}, false},
+        {{0, 0, 99, 49}, true},   {{0, 0, 100, 49}, false}, {{0, 0, 99, 50}, false},
         {{-1, 0, 10, 10}, false}, {{0, -1, 10, 10}, false},
     };
     for (const Row& row : rows)
