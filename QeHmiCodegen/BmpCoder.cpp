@@ -13,24 +13,6 @@ namespace {
 
 constexpr std::size_t kHeaderWords = CPageObjBitmap::HeaderWords;
 
-// Bits one pixel of a colour depth takes in the target's data; 0 for a depth the target does not know.
-std::uint32_t PixelBitsOfDepth(std::uint8_t depth)
-{
-    switch (depth) {
-    case 1:
-        return 1;
-    case 8:
-        return 8;
-    case 15:
-    case 16:
-        return 16;
-    case 24:
-        return 32;
-    default:
-        return 0;
-    }
-}
-
 // The element type of the array: its name, its size in bytes and the hex digits of one item.
 struct ElementType {
     const wchar_t* name;
@@ -197,7 +179,7 @@ CoderResult CBmpCoderDefault::Encode(enuBmpGenPhase phase, const CPageObjBitmap&
     // the array would hold other than it declares (and the display be told another size).
     const std::uint64_t size = GetDataSize(bitmap, withColourDepth);
     const std::uint32_t pixelBits = m_manager->GetPixelDataBits();
-    if (size == 0 || PixelBitsOfDepth(bitmap.GetBmpColorDepth()) != pixelBits)
+    if (size == 0 || CBitmapColorsetMngRGB(bitmap.GetBmpColorDepth(), false, false).GetPixelDataBits() != pixelBits)
         return CoderResult::BadData;
 
     AppendNameAndPlace(out, bitmap.GetName(), constantDb);
