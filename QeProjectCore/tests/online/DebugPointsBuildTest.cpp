@@ -102,7 +102,11 @@ protected:
     // Starts the target and the ARM plug-in's facade, builds the open test project and downloads it.
     ::testing::AssertionResult StartBuildAndDownload(int core = 0)
     {
-        StartTarget(qe::sim::SimOptions{}); // the ARM plug-in's code runs
+        // The ARM plug-in's code runs, on the core it was generated for.
+        qe::sim::SimOptions options;
+        if (core == 7)
+            options.core = qe::sim::SimOptions::Core::Thumb2;
+        StartTarget(options);
         StartArmIde(core);
         if (!OpenAndBuild())
             return ::testing::AssertionFailure() << "the build failed: " << Narrow(ide->output.Text());
@@ -566,11 +570,13 @@ TEST_F(ArmRun, ABreakpointHaltsItsTaskTheWatcherSeesItAndContinueResumes)
 // The graphic trigger set through the facade on the downloaded build: its patch runs in the task's cycle on
 // the simulated target (stepped clock) and fills the sample buffer of the variable with the value it has at
 // the line, one sample a cycle, its index counting the samples.
-TEST_F(ArmRun, TheGraphicTriggerFillsItsSampleBufferAsTheProgramRuns)
+class GraphRun : public ArmRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GraphRun, TheGraphicTriggerFillsItsSampleBufferAsTheProgramRuns)
 {
     path = MakeProject(dir, kTwoTasks, "graph");
     ASSERT_FALSE(path.empty());
-    ASSERT_TRUE(StartBuildAndDownload());
+    ASSERT_TRUE(StartBuildAndDownload(GetParam()));
     ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
     bool debugging = false;
     ide->Ui([&] { debugging = M().SetDebugState(true); });
@@ -625,6 +631,10 @@ TEST_F(ArmRun, TheGraphicTriggerFillsItsSampleBufferAsTheProgramRuns)
     EXPECT_EQ(word(index), 5u) << "no sampling once the hook is out";
     EXPECT_EQ(Value(L"A"), 18u);
 }
+
+// The plug-in's cores: 0 ARM32, 7 Thumb-2.
+INSTANTIATE_TEST_SUITE_P(Cores, GraphRun, ::testing::Values(0, 7),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 7 ? "Thumb2" : "Arm32"; });
 
 // Deleting the facade while a trigger is set whose hook can no longer be written: the patch's destructor
 // shows nothing in the messages window (which the program may have closed already: a window deleted before
