@@ -252,8 +252,8 @@ TEST_P(SimTargetRun, TheTargetComputesWhatTheHostComputesCycleByCycle)
 }
 
 // Strings on the target: literals from the code area, assignment, comparisons of two variables and of a
-// variable with a literal, CONCAT into a shorter string (cut at its length: "onetwoze"), LEN, strings chosen in CASE and
-// IF; the values carry from cycle to cycle. The string routines are the target's own firmware, found by name.
+// variable with a literal, CONCAT into a shorter string (cut at its length: "onetwoze"), LEN, strings chosen in CASE
+// and IF; the values carry from cycle to cycle. The string routines are the target's own firmware, found by name.
 const wchar_t* const kStrings = LR"(
 VAR_GLOBAL
 	n : DINT; s : STRING[20]; prev : STRING[20]; joined : STRING[40]; tail : STRING[8]; kind : STRING[20];
@@ -329,8 +329,8 @@ TEST_P(SimTargetRun, StringsComputeWhatTheHostComputesCycleByCycle)
     // The string routines the compiler links; the fixtures list none of them (addresses of their own).
     std::uint32_t next = 0x3C00;
     app.rig.AddFirmware("_do_mod", 0x3F00);
-    for (const char* name : {"EQ_STRING", "NE_STRING", "LT_STRING", "GT_STRING", "LE_STRING", "GE_STRING", "LEN",
-                             "CONCAT"}) {
+    for (const char* name :
+         {"EQ_STRING", "NE_STRING", "LT_STRING", "GT_STRING", "LE_STRING", "GE_STRING", "LEN", "CONCAT"}) {
         app.rig.AddFirmware(name, next);
         next += 0x40;
     }

@@ -633,8 +633,9 @@ TEST_P(GraphRun, TheGraphicTriggerFillsItsSampleBufferAsTheProgramRuns)
 }
 
 // The plug-in's cores: 0 ARM32, 7 Thumb-2.
-INSTANTIATE_TEST_SUITE_P(Cores, GraphRun, ::testing::Values(0, 7),
-                         [](const ::testing::TestParamInfo<int>& info) { return info.param == 7 ? "Thumb2" : "Arm32"; });
+INSTANTIATE_TEST_SUITE_P(Cores, GraphRun, ::testing::Values(0, 7), [](const ::testing::TestParamInfo<int>& info) {
+    return info.param == 7 ? "Thumb2" : "Arm32";
+});
 
 // Deleting the facade while a trigger is set whose hook can no longer be written: the patch's destructor
 // shows nothing in the messages window (which the program may have closed already: a window deleted before
