@@ -49,10 +49,16 @@ public:
         : Base(std::forward<Args>(args)...), m_core(core), m_installMessage(installMessage),
           m_removeMessage(removeMessage)
     {}
+    // A patch deleted while hooked puts the displaced code back if it still can. It tells nobody when that
+    // fails: its owner may be going away with the windows it was given (a message to a window deleted
+    // before the facade ended the program), and this part's own hook removal is called by name, not
+    // through the table of a derived part already gone.
     ~CARMPatch() override
     {
+        this->SetMsgWindow(nullptr);
+        this->SetOutputWindow(nullptr);
         if (this->GetComm() != nullptr)
-            RemoveHook();
+            CARMPatch::RemoveHook();
     }
     Core GetCore() const { return m_core; }
     unsigned GetPatchSize() const override { return m_core == Core::Thumb2 ? 4u : 0u; }

@@ -78,6 +78,9 @@ CPrjManager::~CPrjManager()
         m_ping->WaitEnd(10, 500, true);
         m_ping.reset();
     }
+    // The windows the program gave may be gone before the facade: nothing is shown from here on.
+    SetMessagesWindow(nullptr);
+    SetOutputWindow(nullptr);
     m_executeTask.reset();
     m_buildTask.reset();
     m_mainModule.reset();

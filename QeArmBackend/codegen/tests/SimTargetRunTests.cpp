@@ -115,10 +115,11 @@ struct Host {
     }
 };
 
-testing::AssertionResult Compile(App& app, const wchar_t* text = kApplication, const CCompilerOptions& given = {})
+testing::AssertionResult Compile(App& app, const wchar_t* text = kApplication, const CCompilerOptions& given = {},
+                                 bool strings = false)
 {
     CARMCodeGen& gen = *app.rig.generator;
-    gen.EmbeddedModule_Select(true, gen.IsStringOptModSupported(), gen.IsMathOptModSupported(), false);
+    gen.EmbeddedModule_Select(true, strings || gen.IsStringOptModSupported(), gen.IsMathOptModSupported(), false);
     if (auto compiled = armtest::CompileBodies(app.rig, text); !compiled)
         return compiled;
     CCompilerOptions options = given;
@@ -244,6 +245,136 @@ TEST_P(SimTargetRun, TheTargetComputesWhatTheHostComputesCycleByCycle)
         EXPECT_EQ(std::int32_t(get(L"evens", 4)), host.evens);
         EXPECT_EQ(std::int32_t(get(L"t1", 4)), host.t1);
         EXPECT_EQ(std::int32_t(get(L"t2", 4)), host.t2);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(engine.RunView().tasks.at(0).count, kCycles);
+}
+
+// Strings on the target: literals from the code area, assignment, comparisons of two variables and of a
+// variable with a literal, CONCAT into a shorter string (cut at its length: "onetwoze"), LEN, strings chosen in CASE
+// and IF; the values carry from cycle to cycle. The string routines are the target's own firmware, found by name.
+const wchar_t* const kStrings = LR"(
+VAR_GLOBAL
+	n : DINT; s : STRING[20]; prev : STRING[20]; joined : STRING[40]; tail : STRING[8]; kind : STRING[20];
+	lenJ : UINT; same : BOOL; less : BOOL; notTwo : BOOL;
+END_VAR
+
+PROGRAM Main
+{CODE:ST}
+n := n + 1;
+prev := s;
+CASE n MOD 4 OF
+	0: s := 'zero';
+	1: s := 'one';
+	2: s := 'two';
+ELSE
+	s := '';
+END_CASE;
+same := s = prev;
+less := s < prev;
+notTwo := s <> 'two';
+joined := CONCAT(s, '-');
+joined := CONCAT(joined, prev);
+lenJ := LEN(joined);
+tail := CONCAT(tail, s);
+IF s = '' AND LEN(tail) >= 8 THEN
+	tail := '';
+END_IF;
+IF s = 'one' THEN
+	kind := 'odd';
+ELSIF s < 'u' AND s <> '' THEN
+	kind := 'early';
+ELSE
+	kind := CONCAT(kind, '+');
+END_IF;
+END_PROGRAM
+)";
+
+struct HostStrings {
+    std::int32_t n = 0;
+    std::string s, prev, joined, tail, kind;
+    std::uint16_t lenJ = 0;
+    bool same = false, less = false, notTwo = false;
+    // An assignment keeps what fits the variable's declared length.
+    static std::string Fit(const std::string& text, std::size_t length) { return text.substr(0, length); }
+    void Cycle()
+    {
+        n += 1;
+        prev = s;
+        const char* const words[] = {"zero", "one", "two", ""};
+        s = words[n % 4];
+        same = s == prev;
+        less = s < prev;
+        notTwo = s != "two";
+        joined = Fit(s + "-", 40);
+        joined = Fit(joined + prev, 40);
+        lenJ = std::uint16_t(joined.size());
+        tail = Fit(tail + s, 8);
+        if (s.empty() && tail.size() >= 8)
+            tail.clear();
+        if (s == "one")
+            kind = "odd";
+        else if (s < "u" && !s.empty())
+            kind = "early";
+        else
+            kind = Fit(kind + "+", 20);
+    }
+};
+
+TEST_P(SimTargetRun, StringsComputeWhatTheHostComputesCycleByCycle)
+{
+    const Core core = GetParam();
+    App app(core);
+    // The string routines the compiler links; the fixtures list none of them (addresses of their own).
+    std::uint32_t next = 0x3C00;
+    app.rig.AddFirmware("_do_mod", 0x3F00);
+    for (const char* name :
+         {"EQ_STRING", "NE_STRING", "LT_STRING", "GT_STRING", "LE_STRING", "GE_STRING", "LEN", "CONCAT"}) {
+        app.rig.AddFirmware(name, next);
+        next += 0x40;
+    }
+    ASSERT_TRUE(Compile(app, kStrings, {}, true));
+    const long main = app.rig.generator->GetPOUAddress(L"Main");
+    ASSERT_GE(main, 0);
+    qe::sim::CSimEngine engine;
+    ASSERT_TRUE(LoadAndDownload(app, core, engine, std::uint32_t(main) - app.rig.image.GetCodeAreaAddress()));
+
+    HostStrings host;
+    for (unsigned cycle = 1; cycle <= kCycles; ++cycle) {
+        engine.StepClock(10);
+        host.Cycle();
+        const qe::sim::SimRunView view = engine.RunView();
+        ASSERT_EQ(view.errorCode, 0) << view.errorText;
+        auto bytes = [&](const wchar_t* name, std::uint32_t size) {
+            std::vector<std::uint8_t> out;
+            EXPECT_TRUE(engine.Peek(app.Address(name), size, out));
+            out.resize(size);
+            return out;
+        };
+        // The text up to its end byte; one byte past the declared length must be that end byte.
+        auto text = [&](const wchar_t* name, std::uint32_t length) {
+            const std::vector<std::uint8_t> b = bytes(name, length + 1);
+            EXPECT_EQ(b[length], 0) << "the end byte behind " << length << " characters";
+            return std::string(reinterpret_cast<const char*>(b.data()));
+        };
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        EXPECT_EQ(text(L"s", 20), host.s);
+        EXPECT_EQ(text(L"prev", 20), host.prev);
+        EXPECT_EQ(text(L"joined", 40), host.joined);
+        EXPECT_EQ(text(L"tail", 8), host.tail);
+        EXPECT_EQ(text(L"kind", 20), host.kind);
+        const std::vector<std::uint8_t> len = bytes(L"lenJ", 2);
+        EXPECT_EQ(std::uint16_t(len[0] | len[1] << 8), host.lenJ);
+        // A BOOL is a byte, or one bit of the bit area (Thumb-2).
+        auto flag = [&](const wchar_t* name) {
+            const CPlcAddr& a = app.Global(name).GetAddr();
+            const std::uint8_t byte = bytes(name, 1)[0];
+            return (a.IsBitAddress() ? (byte >> a.GetBitIndex()) & 1 : byte) != 0;
+        };
+        EXPECT_EQ(flag(L"same"), host.same);
+        EXPECT_EQ(flag(L"less"), host.less);
+        EXPECT_EQ(flag(L"notTwo"), host.notTwo);
         if (HasFailure())
             break;
     }

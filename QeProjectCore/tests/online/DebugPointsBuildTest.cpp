@@ -102,7 +102,11 @@ protected:
     // Starts the target and the ARM plug-in's facade, builds the open test project and downloads it.
     ::testing::AssertionResult StartBuildAndDownload(int core = 0)
     {
-        StartTarget(qe::sim::SimOptions{}); // the ARM plug-in's code runs
+        // The ARM plug-in's code runs, on the core it was generated for.
+        qe::sim::SimOptions options;
+        if (core == 7)
+            options.core = qe::sim::SimOptions::Core::Thumb2;
+        StartTarget(options);
         StartArmIde(core);
         if (!OpenAndBuild())
             return ::testing::AssertionFailure() << "the build failed: " << Narrow(ide->output.Text());
@@ -561,6 +565,116 @@ TEST_F(ArmRun, ABreakpointHaltsItsTaskTheWatcherSeesItAndContinueResumes)
     engine->StepClock(30);
     EXPECT_GE(Value(L"B"), 14u) << "without the breakpoint the task runs freely";
     EXPECT_EQ(Value(L"A"), Value(L"B"));
+}
+
+// The graphic trigger set through the facade on the downloaded build: its patch runs in the task's cycle on
+// the simulated target (stepped clock) and fills the sample buffer of the variable with the value it has at
+// the line, one sample a cycle, its index counting the samples.
+class GraphRun : public ArmRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GraphRun, TheGraphicTriggerFillsItsSampleBufferAsTheProgramRuns)
+{
+    path = MakeProject(dir, kTwoTasks, "graph");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(StartBuildAndDownload(GetParam()));
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
+    bool debugging = false;
+    ide->Ui([&] { debugging = M().SetDebugState(true); });
+    ASSERT_TRUE(debugging);
+    engine->StepClock(100);
+    ASSERT_EQ(Value(L"A"), 10u);
+
+    Messages messages;
+    CGraphRealDebug* graph = nullptr;
+    std::uint32_t addressA = 0;
+    bool added = false, started = false;
+    auto sampled = std::make_unique<CPlcVar>(L"a", L"DINT");
+    ide->Ui([&] {
+        M().SetMessagesWindow(&messages);
+        addressA = M().GetDebugSymbolTable()->FindSymbol(L"A", L"").front().address;
+        sampled->GetAddr().SetAbsoluteAddress(addressA);
+        graph = M().SetGraphTrigger(2, L"Main");
+        if (graph == nullptr)
+            return;
+        added = graph->AddVar(sampled.get(), L"a");
+        started = added && graph->BeginAcquisition();
+    });
+    ASSERT_NE(graph, nullptr) << Narrow(messages.shown);
+    ASSERT_TRUE(added) << graph->GetLastMessage() << " " << Narrow(messages.shown);
+    ASSERT_TRUE(started) << graph->GetLastMessage() << " " << Narrow(messages.shown);
+    const std::uint32_t buffer = std::uint32_t(graph->GetDbgAddrFromRealAddr(addressA));
+    const std::uint32_t index = std::uint32_t(graph->GetIdxVarAddr());
+    ASSERT_NE(buffer, 0xFFFFFFFFu);
+
+    auto word = [&](std::uint32_t address) {
+        const std::vector<unsigned char> b = ReadMemory(address, 4);
+        return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24;
+    };
+    EXPECT_EQ(word(index), 0u) << "nothing sampled before the next cycle";
+    engine->StepClock(50);
+    EXPECT_EQ(Value(L"A"), 15u) << "the program runs on with the hook in it";
+    EXPECT_EQ(Value(L"B"), 15u);
+    ASSERT_EQ(word(index), 5u) << "one sample a cycle";
+    // At line 2 the cycle has counted a already: the samples are 11 ... 15.
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(word(buffer + 4 * i), 11 + i) << "sample " << i;
+    EXPECT_EQ(engine->RunView().errorCode, 0) << engine->RunView().errorText;
+
+    bool removed = false;
+    ide->Ui([&] {
+        removed = M().RemoveGraphTrigger();
+        M().SetMessagesWindow(nullptr);
+        M().SetDebugState(false);
+    });
+    EXPECT_TRUE(removed) << Narrow(messages.shown);
+    engine->StepClock(30);
+    EXPECT_EQ(word(index), 5u) << "no sampling once the hook is out";
+    EXPECT_EQ(Value(L"A"), 18u);
+}
+
+// The plug-in's cores: 0 ARM32, 7 Thumb-2.
+INSTANTIATE_TEST_SUITE_P(Cores, GraphRun, ::testing::Values(0, 7), [](const ::testing::TestParamInfo<int>& info) {
+    return info.param == 7 ? "Thumb2" : "Arm32";
+});
+
+// Deleting the facade while a trigger is set whose hook can no longer be written: the patch's destructor
+// shows nothing in the messages window (which the program may have closed already: a window deleted before
+// the facade ended in a call of a pure virtual function) and the process goes on.
+TEST_F(ArmRun, DeletingTheFacadeWithAHookThatCannotBeRemovedShowsNothingAndLivesOn)
+{
+    path = MakeProject(dir, kTwoTasks, "unhook");
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(StartBuildAndDownload());
+    ASSERT_TRUE(WaitStatus(CPrjManager::PRJCONN_CODE_CURRENT));
+    // A window that fails the test when it is used after the program closed it.
+    struct ClosingWindow : CMsgWindow {
+        void ShowText(const std::wstring& text, unsigned) override
+        {
+            if (closed)
+                ADD_FAILURE() << "shown after the window closed: " << Narrow(text);
+            shown += text + L"\n";
+        }
+        bool closed = false;
+        std::wstring shown;
+    } window;
+    bool debugging = false, compiled = false;
+    CRealDebug* trigger = nullptr;
+    ide->Ui([&] {
+        debugging = M().SetDebugState(true);
+        M().SetMessagesWindow(&window);
+        trigger = M().SetTrigger(1, L"Other");
+        if (trigger != nullptr)
+            compiled = trigger->DefineCondition(L"", true);
+    });
+    ASSERT_TRUE(debugging);
+    ASSERT_NE(trigger, nullptr) << Narrow(window.shown);
+    ASSERT_TRUE(compiled) << Narrow(window.shown);
+    ASSERT_TRUE(trigger->IsInstalled());
+    engine->InjectFault({qe::sim::FaultKind::FailBlock, std::nullopt, 0});
+    window.closed = true;
+    ide.reset();
+    engine->ClearFaults();
+    EXPECT_EQ(ide, nullptr);
 }
 
 // The same against the daemon on its real clock, through the facade's Unix-socket connection: the
