@@ -80,13 +80,26 @@ bool IsIntegerType(const Variant& v)
     }
 }
 
+bool IsUnsignedType(const Variant& v)
+{
+    const qe::VARTYPE t = v.Type();
+    return t == qe::VT_UI1 || t == qe::VT_UI2 || t == qe::VT_UI4 || t == qe::VT_UI8 || t == qe::VT_UINT;
+}
+
+// The number of pairs a count asks for: 0 for a count of 0 or less; an unsigned count keeps its whole value
+// (a VT_UI8 above 2^63 is huge, not negative).
+std::uint64_t PairCount(const Variant& count)
+{
+    if (IsUnsignedType(count))
+        return count.GetUInt();
+    return count.GetInt() <= 0 ? 0 : static_cast<std::uint64_t>(count.GetInt());
+}
+
 // An array of Variant elements holding at least count of them: anything else cannot give count pairs.
-bool IsVariantArray(const Variant& v, std::int64_t count)
+bool IsVariantArray(const Variant& v, std::uint64_t count)
 {
     const qe::SafeArray* array = v.IsArray() ? v.GetArray() : nullptr;
-    if (!array || array->ElementType() != qe::VT_VARIANT)
-        return false;
-    return count <= 0 || static_cast<std::uint64_t>(count) <= array->Size();
+    return array && array->ElementType() == qe::VT_VARIANT && count <= array->Size();
 }
 
 // Runs the body and turns anything it throws into false.
@@ -174,13 +187,13 @@ __attribute__((visibility("default"))) Variant PagImpFile_AddEnum(Variant handle
         CPagImpFile* file = Handles().Find(handle);
         if (!file || !IsText(name) || !IsIntegerType(count) || !IsFlag(overwrite))
             return Variant::FromBool(false);
-        const std::int64_t n = count.GetInt();
+        const std::uint64_t n = PairCount(count);
         if (!IsVariantArray(values, n) || !IsVariantArray(texts, n))
             return Variant::FromBool(false);
         std::map<int, std::wstring> pairs;
-        for (std::int64_t i = 0; i < n; ++i) {
-            const Variant& value = values.GetArray()->Elements()[static_cast<size_t>(i)];
-            const Variant& text = texts.GetArray()->Elements()[static_cast<size_t>(i)];
+        for (size_t i = 0; i < n; ++i) {
+            const Variant& value = values.GetArray()->Elements()[i];
+            const Variant& text = texts.GetArray()->Elements()[i];
             if (!IsIntegerType(value) || !IsText(text))
                 return Variant::FromBool(false);
             pairs[static_cast<std::int32_t>(value.GetRawValue32())] = text.GetText();
