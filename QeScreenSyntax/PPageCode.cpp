@@ -1,0 +1,508 @@
+#include "QeScreenSyntax/PPageCode.h"
+
+#include <climits>
+#include <cwchar>
+#include <set>
+#include <string_view>
+
+#include "QeBase/FileManager.h"
+#include "QeBase/ProgramError.h"
+#include "QeHmiModel/HmiInterfaces.h"
+#include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageCodeEvent.h"
+#include "QeHmiModel/PageCodeInfo.h"
+#include "QeSyntax/PrsElem.h"
+#include "os/Utf8.h"
+
+namespace {
+
+// ---- the grammar of the project sections
+
+// Attribute statements.
+constexpr PRS_ELEM pageMsgCode[] = {PrsToken(L"MSG_ID"), PrsToken(L":", PRS_GUARD), PrsElement(58), PrsEnd()};
+constexpr PRS_ELEM pageWndMode[] = {PrsToken(L"WND_MODE"), PrsToken(L":", PRS_GUARD), PrsElement(99),
+                                    PrsToken(L","), PrsElement(100), PrsEnd()};
+constexpr PRS_ELEM pageColor[] = {PrsToken(L"COLOR"), PrsToken(L":", PRS_GUARD), PrsElement(25), PrsToken(L","),
+                                  PrsElement(26), PrsEnd()};
+constexpr PRS_ELEM editSelect[] = {PrsToken(L"SELECTION"), PrsToken(L":", PRS_GUARD), PrsElement(51), PrsToken(L","),
+                                   PrsElement(52), PrsEnd()};
+constexpr PRS_ELEM editType[] = {PrsToken(L"DATATYPE"), PrsToken(L":", PRS_GUARD), PrsElement(57), PrsEnd()};
+constexpr PRS_ELEM editBorder[] = {PrsToken(L"BORDER"), PrsToken(L":", PRS_GUARD), PrsElement(59), PrsToken(L","),
+                                   PrsElement(60), PrsEnd()};
+constexpr PRS_ELEM editStyle[] = {PrsToken(L"STYLE"), PrsToken(L":", PRS_GUARD), PrsElement(68), PrsEnd()};
+constexpr PRS_ELEM pageFont[] = {PrsToken(L"FONT"), PrsToken(L":", PRS_GUARD), PrsElement(27), PrsEnd()};
+constexpr PRS_ELEM pageAttr[] = {PrsSub(L"pageMsgCode", pageMsgCode, PRS_ALT), PrsSub(L"pageWndMode", pageWndMode, PRS_ALT),
+                                 PrsSub(L"pageColor", pageColor, PRS_ALT),     PrsSub(L"editSelect", editSelect, PRS_ALT),
+                                 PrsSub(L"editType", editType, PRS_ALT),       PrsSub(L"editBorder", editBorder, PRS_ALT),
+                                 PrsSub(L"editStyle", editStyle, PRS_ALT),     PrsSub(L"pageFont", pageFont, PRS_LAST),
+                                 PrsEnd()};
+
+// Actions and events.
+constexpr PRS_ELEM pageAction[] = {PrsElement(41), PrsToken(L","), PrsElement(42), PrsToken(L","), PrsElement(43),
+                                   PrsEnd()};
+constexpr PRS_ELEM pageActions[] = {PrsToken(L"ACTION"), PrsSub(L"pageAction", pageAction, PRS_REP),
+                                    PrsToken(L"END_ACTION"), PrsEnd()};
+constexpr PRS_ELEM pageEvent[] = {PrsElement(44), PrsToken(L":"), PrsElement(45), PrsEnd()};
+constexpr PRS_ELEM pageEvents[] = {PrsToken(L"EVENT"), PrsSub(L"pageEvent", pageEvent, PRS_REP), PrsToken(L"END_EVENT"),
+                                   PrsEnd()};
+
+// Project information.
+constexpr PRS_ELEM pagesActLang[] = {PrsToken(L"LANGUAGE"), PrsToken(L":", PRS_GUARD), PrsElement(82), PrsEnd()};
+constexpr PRS_ELEM pagesTitleBar[] = {PrsToken(L"TITLEBAR_FONT"), PrsToken(L":", PRS_GUARD), PrsElement(76),
+                                      PrsToken(L"TITLEBAR_COLOR"), PrsToken(L":"), PrsElement(77), PrsToken(L","),
+                                      PrsElement(78), PrsEnd()};
+constexpr PRS_ELEM pagesInfo[] = {PrsToken(L"PAGES_INFO"),
+                                  PrsToken(L"FIRSTPAGE"),
+                                  PrsToken(L":", PRS_GUARD),
+                                  PrsElement(46),
+                                  PrsSub(L"pagesActLang", pagesActLang, PRS_OPT),
+                                  PrsSub(L"pagesTitleBar", pagesTitleBar, PRS_OPT),
+                                  PrsSub(L"pageEvents", pageEvents, PRS_OPT),
+                                  PrsToken(L"PAGES_INFO_END"),
+                                  PrsEnd()};
+
+// Languages and the string table.
+constexpr PRS_ELEM pageLangDef[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUARD), PrsElement(79), PrsToken(L","),
+                                    PrsElement(82), PrsEnd()};
+constexpr PRS_ELEM pagesLangs[] = {PrsToken(L"LANGUAGES"), PrsSub(L"pageLangDef", pageLangDef, PRS_REP),
+                                   PrsToken(L"END_LANGUAGES"), PrsEnd()};
+constexpr PRS_ELEM pageResStr[] = {PrsElement(80), PrsToken(L":", PRS_GUARD), PrsElement(81), PrsEnd()};
+constexpr PRS_ELEM pageResLang[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUARD), PrsElement(79),
+                                    PrsSub(L"pageResStr", pageResStr, PRS_REP), PrsToken(L"END_LANG"), PrsEnd()};
+constexpr PRS_ELEM pageStrTab[] = {PrsToken(L"STRINGTABLE"), PrsSub(L"pageResLang", pageResLang, PRS_REP),
+                                   PrsToken(L"END_STRINGTABLE"), PrsEnd()};
+
+constexpr PRS_ELEM pageMain[] = {PrsSub(L"pagesLangs", pagesLangs, PRS_ALT), PrsSub(L"pagesInfo", pagesInfo, PRS_ALT),
+                                 PrsSub(L"pageActions", pageActions, PRS_ALT), PrsSub(L"pageAttr", pageAttr, PRS_ALT),
+                                 PrsSub(L"pageStrTab", pageStrTab, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM pageRoot[] = {PrsSub(L"pageMain", pageMain, PRS_REP), PrsEnd()};
+
+bool Is(const wchar_t* name, std::wstring_view expected)
+{
+    return name && expected == name;
+}
+
+bool IsAttributeState(const wchar_t* name)
+{
+    for (const wchar_t* state : {L"pageAttr", L"pageMsgCode", L"pageWndMode", L"pageColor", L"editSelect", L"editType",
+                                 L"editBorder", L"editStyle", L"pageFont"})
+        if (Is(name, state))
+            return true;
+    return false;
+}
+
+CTargetDefIntf* g_targetDef = nullptr;
+
+} // namespace
+
+// ---- value conversions
+
+std::int32_t qe::pag::ToInt(const std::wstring& text)
+{
+    wchar_t* end = nullptr;
+    const long long value = std::wcstoll(text.c_str(), &end, 10);
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t qe::pag::ToColour(const std::wstring& text)
+{
+    const std::int32_t index = ToInt(text);
+    return g_targetDef ? g_targetDef->GetColorCode(index) : index;
+}
+
+std::wstring qe::pag::StripQuotes(const std::wstring& text)
+{
+    const size_t first = text.find_first_not_of(L'"');
+    if (first == std::wstring::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(L'"') - first + 1);
+}
+
+std::wstring qe::pag::StripBlanksAndQuotes(const std::wstring& text)
+{
+    const wchar_t* strip = L" \t\"";
+    const size_t first = text.find_first_not_of(strip);
+    if (first == std::wstring::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(strip) - first + 1);
+}
+
+// ---- attribute statements
+
+CStateParser* CPPageCodeAttr::GetStateParser(const wchar_t* name)
+{
+    return IsAttributeState(name) ? this : nullptr;
+}
+
+bool CPPageCodeAttr::StateElem(const std::wstring& text, int element)
+{
+    using namespace qe::pag;
+    AttributeSet& a = m_attributes;
+    switch (element) {
+    case 25: a.backColour = ToColour(text); return true;
+    case 26: a.foreColour = ToColour(text); return true;
+    case 51: a.selectColour1 = ToColour(text); return true;
+    case 52: a.selectColour2 = ToColour(text); return true;
+    case 60: a.borderColour = ToColour(text); return true;
+    case 58: a.messageId = static_cast<std::uint16_t>(ToInt(text)); return true;
+    case 59: a.borderWidth = static_cast<std::int16_t>(ToInt(text)); return true;
+    case 99: a.windowMode = static_cast<std::int16_t>(ToInt(text)); return true;
+    case 27: a.fontName = text; return true;
+    case 57: a.dataType = text; return true;
+    case 68: a.style = text; return true;
+    case 100: a.windowModeText = text; return true;
+    default: return false;
+    }
+}
+
+// ---- events
+
+CPPageCodeEvent::~CPPageCodeEvent() = default;
+
+void CPPageCodeEvent::Bind(CPageCodeObjList* list, CPageCodeObj* owner)
+{
+    m_list = list;
+    m_owner = owner;
+}
+
+void CPPageCodeEvent::InitState(const wchar_t* name)
+{
+    if (Is(name, L"pageEvent"))
+        m_event = std::make_unique<CPageCodeEvent>();
+}
+
+bool CPPageCodeEvent::EndState(const wchar_t* name)
+{
+    if (Is(name, L"pageEvent") && m_event) {
+        if (!m_list) {
+            ProgramError("PPageCode", __LINE__);
+            m_event.reset();
+            return false;
+        }
+        m_event->m_owner = m_owner;
+        m_list->AddTail(m_event.release());
+    }
+    return true;
+}
+
+void CPPageCodeEvent::TabFailure(const wchar_t* name)
+{
+    if (Is(name, L"pageEvent"))
+        m_event.reset();
+}
+
+bool CPPageCodeEvent::StateElem(const std::wstring& text, int element)
+{
+    if (!m_event)
+        return false;
+    if (element == 44)
+        m_event->m_name = text;
+    else if (element == 45)
+        m_event->m_code = text;
+    else
+        return false;
+    return true;
+}
+
+// ---- actions
+
+CPPageCodeAction::CPPageCodeAction(CPageCode& model) : m_model(model) {}
+CPPageCodeAction::~CPPageCodeAction() = default;
+
+void CPPageCodeAction::Bind(CPageCodeObjList* list, CPageCodeObj* owner)
+{
+    m_list = list;
+    m_owner = owner;
+}
+
+void CPPageCodeAction::InitState(const wchar_t* name)
+{
+    if (Is(name, L"pageAction") && !m_action)
+        m_action.reset(m_model.CreateAction());
+}
+
+bool CPPageCodeAction::EndState(const wchar_t* name)
+{
+    if (Is(name, L"pageAction") && m_action) {
+        if (!m_list) {
+            ProgramError("PPageCode", __LINE__);
+            m_action.reset();
+            return false;
+        }
+        m_action->m_owner = m_owner;
+        m_list->AddTail(m_action.release());
+    }
+    return true;
+}
+
+void CPPageCodeAction::TabFailure(const wchar_t* name)
+{
+    if (Is(name, L"pageAction"))
+        m_action.reset();
+}
+
+bool CPPageCodeAction::StateElem(const std::wstring& text, int element)
+{
+    if (!m_action)
+        return false;
+    switch (element) {
+    case 41: m_action->m_keyCode = qe::pag::ToInt(text); return true;
+    case 42: m_action->m_actionId = qe::pag::ToInt(text); return true;
+    case 43: {
+        // One leading and one trailing quote.
+        std::wstring t = text;
+        if (!t.empty() && t.front() == L'"')
+            t.erase(0, 1);
+        if (!t.empty() && t.back() == L'"')
+            t.pop_back();
+        m_action->m_text = t;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// ---- project information
+
+CPPagesInfo::CPPagesInfo(CPageCode& model) : m_model(model), m_events(std::make_unique<CPageCodeObjList>(L"Events")) {}
+CPPagesInfo::~CPPagesInfo() = default;
+
+CStateParser* CPPagesInfo::GetStateParser(const wchar_t* name)
+{
+    if (Is(name, L"pageEvents")) {
+        m_events->Reset();
+        m_eventHandler.Bind(m_events.get(), nullptr);
+        return &m_eventHandler;
+    }
+    return this;
+}
+
+void CPPagesInfo::InitState(const wchar_t* name)
+{
+    if (Is(name, L"pagesInfo") && !m_info)
+        m_info = std::make_unique<CPageCodeInfo>();
+}
+
+void CPPagesInfo::SubStateDone(const wchar_t* name, bool succeeded)
+{
+    if (!Is(name, L"pageEvents") || !succeeded || !m_info)
+        return;
+    // Only a first event named "GlobalTimer" counts.
+    std::unique_ptr<CPageCodeObj> first(m_events->RemoveHead());
+    if (auto* event = dynamic_cast<CPageCodeEvent*>(first.get()); event && event->m_name == L"GlobalTimer")
+        m_info->m_globalTimer = *event;
+    m_events->Reset();
+}
+
+bool CPPagesInfo::EndState(const wchar_t* name)
+{
+    if (!Is(name, L"pagesInfo") || !m_info)
+        return true;
+    if (m_info->m_currentLanguage == -1 && !m_model.GetLanguages().empty())
+        m_info->m_currentLanguage = m_model.GetLanguages().begin()->second;
+    m_model.m_pagesInfo = *m_info;
+    m_info.reset();
+    return true;
+}
+
+void CPPagesInfo::TabFailure(const wchar_t* name)
+{
+    if (Is(name, L"pagesInfo"))
+        m_info.reset();
+}
+
+bool CPPagesInfo::StateElem(const std::wstring& text, int element)
+{
+    if (!m_info)
+        return false;
+    switch (element) {
+    case 46: m_info->m_firstPage = text; return true;
+    case 82: m_info->m_currentLanguage = qe::pag::ToInt(text); return true;
+    case 76: m_info->m_titleBarFont = text; return true;
+    case 77: m_info->m_titleBarColour = static_cast<std::uint32_t>(qe::pag::ToInt(text)); return true;
+    case 78: m_info->m_titleBarBackColour = static_cast<std::uint32_t>(qe::pag::ToInt(text)); return true;
+    default: return false;
+    }
+}
+
+// ---- languages
+
+void CPPageLangTab::InitState(const wchar_t* name)
+{
+    if (Is(name, L"pagesLangs"))
+        m_languages.clear();
+}
+
+bool CPPageLangTab::EndState(const wchar_t* name)
+{
+    if (Is(name, L"pageLangDef")) {
+        m_languages[m_name] = m_id;
+        return true;
+    }
+    if (!Is(name, L"pagesLangs") || m_languages.empty())
+        return true;
+    // The block's languages replace the model's. A language the model would refuse (an id outside 0..1023,
+    // an id given twice, an empty name) fails the block before anything is replaced.
+    std::set<std::int32_t> ids;
+    for (const auto& [language, id] : m_languages)
+        if (language.empty() || id < 0 || id > CPageCode::MaxLanguageId || !ids.insert(id).second) {
+            m_languages.clear();
+            return false;
+        }
+    std::vector<std::int32_t> old;
+    for (const auto& [language, id] : m_model.GetLanguages())
+        old.push_back(id);
+    for (std::int32_t id : old)
+        m_model.RemoveLanguage(id);
+    bool ok = true;
+    for (const auto& [language, id] : m_languages)
+        ok = m_model.AddLanguage(id, language) && ok;
+    m_languages.clear();
+    return ok;
+}
+
+void CPPageLangTab::TabFailure(const wchar_t* name)
+{
+    if (Is(name, L"pagesLangs"))
+        m_languages.clear();
+}
+
+bool CPPageLangTab::StateElem(const std::wstring& text, int element)
+{
+    if (element == 79)
+        m_id = qe::pag::ToInt(text);
+    else if (element == 82)
+        m_name = qe::pag::StripBlanksAndQuotes(text);
+    else
+        return false;
+    return true;
+}
+
+// ---- string table
+
+void CPPageStrTab::TokenMatched(const wchar_t* text, bool matched)
+{
+    if (matched && Is(text, L"STRINGTABLE"))
+        m_model.m_stringTable.Reset();
+}
+
+void CPPageStrTab::TabFailure(const wchar_t* name)
+{
+    if (Is(name, L"pageResStr"))
+        m_id.clear();
+    else if (Is(name, L"pageResLang"))
+        m_language = -1;
+}
+
+bool CPPageStrTab::StateElem(const std::wstring& text, int element)
+{
+    switch (element) {
+    case 79:
+        m_language = qe::pag::ToInt(text);
+        m_model.m_stringTable.AddLanguage(m_language);
+        return true;
+    case 80: m_id = text; return true;
+    case 81: m_model.m_stringTable.SetResString(m_language, m_id, qe::pag::StripQuotes(text)); return true;
+    default: return false;
+    }
+}
+
+// ---- the parser
+
+CPPageCode::CPPageCode()
+{
+    m_tokenizer.SetSeps(L"\n\r \t");
+    m_tokenizer.AddTokSep(L",");
+    m_tokenizer.AddTokSep(L":");
+    m_tokenizer.SetCharSettings(L'"', L'\\', 0);
+    std::vector<std::wstring> keywords;
+    for (const wchar_t* const* k = CPageCodeObj::GetKeywords(); k && *k; ++k)
+        keywords.emplace_back(*k);
+    m_parser.SetTokenizer(&m_tokenizer);
+    m_parser.SetRootTable(pageRoot);
+    m_parser.SetKeywords(keywords);
+}
+
+CPPageCode::CPPageCode(CPageCode* code, bool external) : CPPageCode()
+{
+    if (external)
+        SetExtCode(code);
+    else {
+        m_ownCode.reset(code);
+        m_code = code;
+    }
+}
+
+CPPageCode::~CPPageCode() = default;
+
+void CPPageCode::SetExtCode(CPageCode* code)
+{
+    m_ownCode.reset();
+    m_code = code;
+    m_external = true;
+}
+
+void CPPageCode::SetTargetDefIntf(CTargetDefIntf* target)
+{
+    g_targetDef = target;
+}
+
+CTargetDefIntf* CPPageCode::GetTargetDefIntf()
+{
+    return g_targetDef;
+}
+
+bool CPPageCode::ParseFile(const std::wstring& path)
+{
+    std::string bytes;
+    if (!CFileManager::ReadFileBytes(path, bytes))
+        return false;
+    return ParseCode(qe::Ansi1252ToWide(bytes));
+}
+
+void CPPageCode::CreateHandlers()
+{
+    m_attr = std::make_unique<CPPageCodeAttr>();
+    m_actions = std::make_unique<CPPageCodeAction>(*m_code);
+    m_actions->Bind(&m_code->m_actions, nullptr);
+    m_info = std::make_unique<CPPagesInfo>(*m_code);
+    m_strings = std::make_unique<CPPageStrTab>(*m_code);
+    m_languages = std::make_unique<CPPageLangTab>(*m_code);
+}
+
+bool CPPageCode::ParseCode(const std::wstring& text)
+{
+    if (!m_code) {
+        m_ownCode = std::make_unique<CPageCode>();
+        m_code = m_ownCode.get();
+    }
+    CreateHandlers();
+    m_parser.SetHandler(this);
+    m_parser.SetMsgParser(&m_sink);
+    const bool ok = m_parser.ParseLine(text);
+    m_parser.SetMsgParser(nullptr);
+    m_parser.SetHandler(nullptr);
+    return ok;
+}
+
+CStateParser* CPPageCode::GetStateParser(const wchar_t* name)
+{
+    if (!name || !*name || Is(name, L"pageMain"))
+        return this;
+    if (Is(name, L"pageAttr"))
+        return m_attr.get();
+    if (Is(name, L"pageActions"))
+        return m_actions.get();
+    if (Is(name, L"pagesInfo"))
+        return m_info.get();
+    if (Is(name, L"pageStrTab"))
+        return m_strings.get();
+    if (Is(name, L"pagesLangs"))
+        return m_languages.get();
+    return nullptr;
+}

@@ -1,0 +1,195 @@
+#pragma once
+// CPPageCode reads an old text page source (".pag", Windows-1252) into a page project model. The grammar is a
+// set of state tables matched by the parser framework; one handler per section turns what it matched into
+// model objects:
+//
+//   LANGUAGES LANG: 1, "English" END_LANGUAGES
+//   STRINGTABLE LANG: 1 IDS_OK: "OK" END_LANG END_STRINGTABLE
+//   PAGES_INFO FIRSTPAGE: Main LANGUAGE: 1 EVENT GlobalTimer: Tick END_EVENT PAGES_INFO_END
+//   ACTION 13, 2, "Next" END_ACTION
+//   COLOR: 3, 4                      attribute statements: colours go through the target definition
+//
+// This reader handles the project sections: attribute statements, project actions, the project
+// information with its global timer, languages and the string table. Enumerations, image lists, pages, the
+// frame set and controls are not read yet: a source holding them fails to parse. A failed parse returns false and leaves the objects finished before the
+// failure in the model; the object under construction is deleted.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "QeSyntax/CodeParser.h"
+#include "QeSyntax/MsgParser.h"
+#include "QeSyntax/Parser.h"
+#include "QeSyntax/StateParser.h"
+
+class CPageCode;
+class CPageCodeObj;
+class CPageCodeObjList;
+class CPageCodeAction;
+class CPageCodeEvent;
+class CPageCodeInfo;
+class CTargetDefIntf;
+
+// The drawing attributes that attribute statements change and that new objects take.
+struct AttributeSet {
+    std::int32_t backColour = 0;      // 25
+    std::int32_t foreColour = 1;      // 26
+    std::int32_t selectColour1 = 0;   // 51
+    std::int32_t selectColour2 = 0;   // 52
+    std::uint16_t messageId = 0;      // 58
+    std::int16_t borderWidth = 0;     // 59
+    std::int32_t borderColour = 1;    // 60
+    std::wstring fontName;            // 27
+    std::wstring dataType = L"UNDEF"; // 57
+    std::wstring style;               // 68
+    std::wstring windowModeText = L"No"; // 100
+    std::int16_t windowMode = 0;      // 99
+    friend bool operator==(const AttributeSet&, const AttributeSet&) = default;
+};
+
+namespace qe::pag {
+// Leading decimal integer (a sign may lead); 0 when the text starts with no number; clamped to 32 bits.
+std::int32_t ToInt(const std::wstring& text);
+// A colour index of an attribute statement as the target's colour word (the index itself without target).
+std::int32_t ToColour(const std::wstring& text);
+// Without every leading and trailing double quote.
+std::wstring StripQuotes(const std::wstring& text);
+// Without blanks, tabs and double quotes at both ends.
+std::wstring StripBlanksAndQuotes(const std::wstring& text);
+} // namespace qe::pag
+
+// Attribute statements ("COLOR: 3, 4", "FONT: Arial", ...) of one scope.
+class CPPageCodeAttr : public CStateParser {
+public:
+    AttributeSet m_attributes;
+
+    CStateParser* GetStateParser(const wchar_t* name) override;
+    bool StateElem(const std::wstring& text, int element) override;
+};
+
+// Events ("EVENT name: code ... END_EVENT") into a list; the owner is given to each event.
+class CPPageCodeEvent : public CStateParser {
+public:
+    ~CPPageCodeEvent() override;
+    void Bind(CPageCodeObjList* list, CPageCodeObj* owner);
+    void InitState(const wchar_t* name) override;
+    bool EndState(const wchar_t* name) override;
+    void TabFailure(const wchar_t* name) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    CPageCodeObjList* m_list = nullptr;
+    CPageCodeObj* m_owner = nullptr;
+    std::unique_ptr<CPageCodeEvent> m_event; // under construction
+};
+
+// Actions ("ACTION key, id, "text" ... END_ACTION") into a list; the owner is given to each action.
+class CPPageCodeAction : public CStateParser {
+public:
+    CPPageCodeAction(CPageCode& model);
+    ~CPPageCodeAction() override;
+    void Bind(CPageCodeObjList* list, CPageCodeObj* owner);
+    void InitState(const wchar_t* name) override;
+    bool EndState(const wchar_t* name) override;
+    void TabFailure(const wchar_t* name) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    CPageCode& m_model;
+    CPageCodeObjList* m_list = nullptr;
+    CPageCodeObj* m_owner = nullptr;
+    std::unique_ptr<CPageCodeAction> m_action; // under construction
+};
+
+// PAGES_INFO: the first page, the current language, the title bar and the global timer event.
+class CPPagesInfo : public CStateParser {
+public:
+    explicit CPPagesInfo(CPageCode& model);
+    ~CPPagesInfo() override;
+    CStateParser* GetStateParser(const wchar_t* name) override;
+    void InitState(const wchar_t* name) override;
+    bool EndState(const wchar_t* name) override;
+    void TabFailure(const wchar_t* name) override;
+    void SubStateDone(const wchar_t* name, bool succeeded) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    CPageCode& m_model;
+    std::unique_ptr<CPageCodeInfo> m_info; // under construction
+    std::unique_ptr<CPageCodeObjList> m_events;
+    CPPageCodeEvent m_eventHandler;
+};
+
+// LANGUAGES: a block that defines languages replaces the model's languages.
+class CPPageLangTab : public CStateParser {
+public:
+    explicit CPPageLangTab(CPageCode& model) : m_model(model) {}
+    void InitState(const wchar_t* name) override;
+    bool EndState(const wchar_t* name) override;
+    void TabFailure(const wchar_t* name) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    CPageCode& m_model;
+    std::map<std::wstring, std::int32_t> m_languages; // name -> id
+    std::int32_t m_id = 0;
+    std::wstring m_name;
+};
+
+// STRINGTABLE: replaces the model's string table.
+class CPPageStrTab : public CStateParser {
+public:
+    explicit CPPageStrTab(CPageCode& model) : m_model(model) {}
+    void TabFailure(const wchar_t* name) override;
+    void TokenMatched(const wchar_t* text, bool matched) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    CPageCode& m_model;
+    std::int32_t m_language = -1;
+    std::wstring m_id;
+};
+
+class CPPageCode : public CStateParser {
+public:
+    CPPageCode();
+    // Fills `code`, which stays the caller's.
+    CPPageCode(CPageCode* code, bool external);
+    ~CPPageCode() override;
+    CPPageCode(const CPPageCode&) = delete;
+    CPPageCode& operator=(const CPPageCode&) = delete;
+
+    // The parse fills `code`, which the caller owns.
+    void SetExtCode(CPageCode* code);
+    // The model filled (the parser's own when none was given), null before the first parse.
+    CPageCode* GetCode() const { return m_code; }
+    // The target definition that converts the colours of attribute statements (process-wide, not owned).
+    static void SetTargetDefIntf(CTargetDefIntf* target);
+    static CTargetDefIntf* GetTargetDefIntf();
+
+    // Reads the file as Windows-1252 text and parses it; false when it cannot be read (the model untouched).
+    bool ParseFile(const std::wstring& path);
+    // Parses a whole source; false on the first fault (the error sink keeps the parser's code and position).
+    bool ParseCode(const std::wstring& text);
+    const CMsgParser& GetErrorSink() const { return m_sink; }
+    // The attributes set by the statements at file level (the defaults before the first parse).
+    AttributeSet GetFileAttributes() const { return m_attr ? m_attr->m_attributes : AttributeSet(); }
+
+    CStateParser* GetStateParser(const wchar_t* name) override;
+
+private:
+    void CreateHandlers();
+
+    CPageCode* m_code = nullptr;
+    std::unique_ptr<CPageCode> m_ownCode;
+    bool m_external = false;
+    CMsgParser m_sink;
+    CParser m_tokenizer;
+    CCodeParser m_parser;
+    std::unique_ptr<CPPageCodeAttr> m_attr;
+    std::unique_ptr<CPPageCodeAction> m_actions;
+    std::unique_ptr<CPPagesInfo> m_info;
+    std::unique_ptr<CPPageStrTab> m_strings;
+    std::unique_ptr<CPPageLangTab> m_languages;
+};

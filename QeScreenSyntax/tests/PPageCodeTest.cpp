@@ -1,0 +1,209 @@
+// The old page source reader, project sections: a whole file in code page 1252 and a table of small sources.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QeBase/XmlDocument.h"
+#include "QeBase/XmlNode.h"
+#include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageCodeInfo.h"
+#include "QeHmiTest/HmiFakes.h"
+#include "QeScreenSyntax/PPageCode.h"
+#include "QeTest/TempFolder.h"
+
+namespace {
+
+// Installs a target definition whose colour words are 1000 + index, and removes it again.
+class PPageCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 16; ++i)
+            target.colours[i] = 1000 + i;
+        CPPageCode::SetTargetDefIntf(&target);
+    }
+    void TearDown() override { CPPageCode::SetTargetDefIntf(nullptr); }
+
+    FakeTargetDef target;
+};
+
+std::wstring ModelXml(CPageCode& model, const std::wstring& xpath)
+{
+    CXmlDocument doc;
+    pugi::xml_node root = doc.CreateWithRoot(L"PRJ_RESOURCES");
+    model.SerializeXML(doc, root);
+    return qe::xml::SelectText(root, xpath, L"<none>");
+}
+
+TEST_F(PPageCodeTest, WholeFileInCodePage1252)
+{
+    CPageCode model;
+    CPPageCode parser;
+    parser.SetExtCode(&model);
+    ASSERT_TRUE(parser.ParseFile(std::wstring(QE_TEST_DATA L"/project_sections.pag")))
+        << qe::Utf8FromWide(parser.GetErrorSink().GetMsgText());
+    EXPECT_EQ(model.GetLangName(1), L"Fran\u00e7ais");
+    EXPECT_EQ(model.GetLangName(2), L"Espa\u00f1ol");
+    EXPECT_EQ(model.m_stringTable.GetStringContent(L"IDS_HELLO", 1), L"Gr\u00fc\u00df Gott");
+    EXPECT_EQ(model.m_stringTable.GetStringContent(L"IDS_HELLO", 2), L"\u00a1Hola!");
+    EXPECT_TRUE(model.m_stringTable.ContainsResString(L"IDS_EMPTY"));
+    EXPECT_EQ(model.m_pagesInfo.m_firstPage, L"Main");
+    EXPECT_EQ(model.m_pagesInfo.m_currentLanguage, 2);
+    EXPECT_EQ(model.m_pagesInfo.m_titleBarFont, L"Arial");
+    EXPECT_EQ(model.m_pagesInfo.m_titleBarColour, 7u) << "title bar colours are stored as read";
+    EXPECT_EQ(model.m_pagesInfo.m_titleBarBackColour, 8u);
+    EXPECT_EQ(model.m_pagesInfo.m_globalTimer.m_code, L"OnTick");
+    ASSERT_EQ(model.m_actions.GetCount(), 2u);
+    auto* next = dynamic_cast<CPageCodeAction*>(model.m_actions.GetHead());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->m_keyCode, 13);
+    EXPECT_EQ(next->m_actionId, 2);
+    EXPECT_EQ(next->m_text, L"N\u00e4chste Seite");
+    EXPECT_EQ(next->m_owner, nullptr);
+    // Attribute colours went through the target definition; the title bar's did not.
+    EXPECT_EQ(target.asked, (std::vector<int>{3, 4}));
+    EXPECT_EQ(parser.GetFileAttributes().backColour, 1003);
+    EXPECT_EQ(parser.GetFileAttributes().foreColour, 1004);
+    EXPECT_EQ(parser.GetFileAttributes().fontName, L"Courier");
+    // What the model then writes, as its document holds it.
+    EXPECT_EQ(ModelXml(model, L"LANGUAGES/LANG[@id='2']/STRINGTABLE/VAL[@id='IDS_HELLO']"), L"\u00a1Hola!");
+}
+
+TEST_F(PPageCodeTest, FileThatCannotBeReadLeavesTheModel)
+{
+    CPageCode model;
+    ASSERT_TRUE(model.AddLanguage(3, L"Keep"));
+    CPPageCode parser(&model, true);
+    TempFolder folder;
+    EXPECT_FALSE(parser.ParseFile(folder("missing.pag")));
+    EXPECT_FALSE(parser.ParseFile(folder()));
+    EXPECT_EQ(model.GetNumLanguages(), 1);
+}
+
+// Small sources on a model that starts with the language "Start" (id 9) and the string S (text "s").
+TEST_F(PPageCodeTest, SourcesTable)
+{
+    struct Row {
+        const char* why;
+        std::wstring source;
+        bool ok;
+        std::wstring languages;   // "name=id;" in id order
+        std::wstring strings;     // "id=text;" of the first language in the model (ids outlive languages)
+        std::int32_t currentLanguage = -2; // -2: not checked
+        std::wstring globalTimer = L"?";   // "?": not checked
+    };
+    const std::vector<Row> rows = {
+        {"empty source: nothing changes", L"", true, L"Start=9;", L"S=s;"},
+        {"blanks only", L" \r\n\t ", true, L"Start=9;", L"S=s;"},
+        {"a LANGUAGES block replaces the languages",
+         L"LANGUAGES LANG: 1, \"English\" LANG: 2, \"\tDeutsch \" END_LANGUAGES", true, L"English=1;Deutsch=2;", L"S=;"},
+        {"a second LANGUAGES block replaces the first",
+         L"LANGUAGES LANG: 1, English END_LANGUAGES LANGUAGES LANG: 5, Italiano END_LANGUAGES", true, L"Italiano=5;",
+         L"S=;"},
+        {"an empty LANGUAGES block keeps them", L"LANGUAGES END_LANGUAGES", true, L"Start=9;", L"S=s;"},
+        {"a later definition of a name replaces its id", L"LANGUAGES LANG: 1, A LANG: 2, A END_LANGUAGES", true,
+         L"A=2;", L"S=;"},
+        {"language id -5 is refused; the languages stay", L"LANGUAGES LANG: 1, One LANG: -5, Minus END_LANGUAGES",
+         false, L"Start=9;", L""},
+        {"language id 1024 is refused", L"LANGUAGES LANG: 1024, Big END_LANGUAGES", false, L"Start=9;", L""},
+        {"one id for two names is refused", L"LANGUAGES LANG: 1, A LANG: 1, B END_LANGUAGES", false, L"Start=9;",
+         L""},
+        {"a STRINGTABLE block replaces the table",
+         L"STRINGTABLE LANG: 9 A: \"a\" B: \"b\" END_LANG END_STRINGTABLE", true, L"Start=9;", L"A=a;B=b;"},
+        {"a second STRINGTABLE block keeps only its own strings",
+         L"STRINGTABLE LANG: 9 A: \"a\" END_LANG END_STRINGTABLE STRINGTABLE LANG: 9 B: \"\"\"b\"\"\" END_LANG "
+         L"END_STRINGTABLE",
+         true, L"Start=9;", L"B=b;"},
+        {"PAGES_INFO without LANGUAGE takes a language of the model", L"PAGES_INFO FIRSTPAGE: P PAGES_INFO_END", true,
+         L"Start=9;", L"S=s;", 9},
+        {"GlobalTimer as the first event", L"PAGES_INFO FIRSTPAGE: P EVENT GlobalTimer: Tick Other: X END_EVENT "
+                                           L"PAGES_INFO_END",
+         true, L"Start=9;", L"S=s;", 9, L"Tick"},
+        {"GlobalTimer counts only as the first event",
+         L"PAGES_INFO FIRSTPAGE: P EVENT OnLoad: X GlobalTimer: Tick END_EVENT PAGES_INFO_END", true, L"Start=9;",
+         L"S=s;", 9, L""},
+        {"a broken PAGES_INFO fails and leaves the information", L"PAGES_INFO FIRSTPAGE: P LANGUAGE: 3 EVENT",
+         false, L"Start=9;", L"S=s;", -1, L""},
+        {"a broken line after a guard fails", L"COLOR: 3\nFONT: Arial", false, L"Start=9;", L"S=s;"},
+        {"sections not read yet fail", L"PAGE: Main END_PAGE", false, L"Start=9;", L"S=s;"},
+        {"ENUMS is not read yet", L"ENUMS ENUMS_END", false, L"Start=9;", L"S=s;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CPageCode model;
+        ASSERT_TRUE(model.AddLanguage(9, L"Start"));
+        ASSERT_TRUE(model.m_stringTable.SetResString(9, L"S", L"s"));
+        CPPageCode parser;
+        parser.SetExtCode(&model);
+        EXPECT_EQ(parser.ParseCode(row.source), row.ok);
+        std::vector<std::wstring> names;
+        model.GetLangList(names);
+        std::wstring languages;
+        for (size_t id = 0; id < names.size(); ++id)
+            if (!names[id].empty())
+                languages += names[id] + L"=" + std::to_wstring(id) + L";";
+        if (row.ok || !row.languages.empty()) {
+            EXPECT_EQ(languages, row.languages);
+        }
+        std::wstring strings;
+        std::vector<std::int32_t> ids;
+        model.m_stringTable.GetLanguages(ids);
+        std::vector<CStringTablePair> pairs;
+        if (!ids.empty())
+            model.m_stringTable.GetStringList(ids.front(), pairs);
+        for (const CStringTablePair& p : pairs)
+            strings += p.id + L"=" + p.text + L";";
+        if (row.ok) {
+            EXPECT_EQ(strings, row.strings);
+        }
+        if (row.currentLanguage != -2) {
+            EXPECT_EQ(model.m_pagesInfo.m_currentLanguage, row.currentLanguage);
+        }
+        if (row.globalTimer != L"?") {
+            EXPECT_EQ(model.m_pagesInfo.m_globalTimer.m_code, row.globalTimer);
+        }
+    }
+}
+
+TEST_F(PPageCodeTest, FailureIsReportedAtItsLine)
+{
+    CPageCode model;
+    CPPageCode parser(&model, true);
+    ASSERT_FALSE(parser.ParseCode(L"FONT: Arial\nCOLOR: 3\nMSG_ID: 4"));
+    EXPECT_TRUE(parser.GetErrorSink().IsError());
+    EXPECT_EQ(parser.GetErrorSink().GetPosition().GetLine(), 2) << "the line after the guard, counted from 0";
+    EXPECT_EQ(parser.GetFileAttributes().fontName, L"Arial");
+
+    // A broken action deletes the action under construction; the finished ones stay.
+    CPageCode actions;
+    CPPageCode second(&actions, true);
+    EXPECT_FALSE(second.ParseCode(L"ACTION 1, 2, \"a\" 3, 4 END_ACTION"));
+    EXPECT_EQ(actions.m_actions.GetCount(), 1u);
+}
+
+TEST_F(PPageCodeTest, AttributeStatementsSetTheirFields)
+{
+    CPPageCode parser;
+    ASSERT_TRUE(parser.ParseCode(L"MSG_ID: 70000 WND_MODE: 2, Modal COLOR: 1, 2 SELECTION: 5, 6 DATATYPE: INT "
+                                 L"BORDER: 3, 7 STYLE: Bold FONT: Tahoma"));
+    AttributeSet expected;
+    expected.messageId = static_cast<std::uint16_t>(70000);
+    expected.windowMode = 2;
+    expected.windowModeText = L"Modal";
+    expected.backColour = 1001;
+    expected.foreColour = 1002;
+    expected.selectColour1 = 1005;
+    expected.selectColour2 = 1006;
+    expected.dataType = L"INT";
+    expected.borderWidth = 3;
+    expected.borderColour = 1007;
+    expected.style = L"Bold";
+    expected.fontName = L"Tahoma";
+    EXPECT_EQ(parser.GetFileAttributes(), expected);
+    EXPECT_EQ(target.asked, (std::vector<int>{1, 2, 5, 6, 7}));
+    ASSERT_TRUE(parser.GetCode());
+}
+
+} // namespace
