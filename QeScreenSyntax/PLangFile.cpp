@@ -12,6 +12,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageErrors.h"
+#include "QeScreenSyntax/ModelEnums.h"
 #include "QeSyntax/PrsElem.h"
 
 namespace {
@@ -76,38 +77,6 @@ bool ParseInt(const std::wstring& text, std::int32_t& value)
         return false;
     value = static_cast<std::int32_t>(n);
     return true;
-}
-
-// The model's enumerations, where its CPageEnums holds them (AddEnum, FindPagesEnum and SetEnum of the
-// enumeration found). A model without them refuses every enumeration of the file.
-template <class Enums>
-concept HoldsEnumerations = requires(Enums& enums, const std::wstring& text, std::int32_t number) {
-    enums.AddEnum(text, number, static_cast<CPageErrors*>(nullptr));
-    enums.FindPagesEnum(text)->SetEnum(number, number, text);
-};
-
-template <class Enums> bool AddEnumeration(Enums& enums, std::int32_t id, const std::wstring& name)
-{
-    if constexpr (HoldsEnumerations<Enums>) {
-        enums.AddEnum(name, id, nullptr);
-        return enums.FindPagesEnum(name) != nullptr;
-    } else {
-        (void)enums, (void)id, (void)name;
-        return false;
-    }
-}
-
-template <class Enums>
-bool SetEnumerationText(Enums& enums, const std::wstring& name, std::int32_t value, std::int32_t language,
-                        const std::wstring& text)
-{
-    if constexpr (HoldsEnumerations<Enums>) {
-        auto* found = enums.FindPagesEnum(name);
-        return found && found->SetEnum(value, language, text);
-    } else {
-        (void)enums, (void)name, (void)value, (void)language, (void)text;
-        return false;
-    }
 }
 
 } // namespace
@@ -223,12 +192,12 @@ bool CPLangFile::StoreString(const std::wstring& id, const std::wstring& text)
 
 bool CPLangFile::OpenEnum(std::int32_t id, const std::wstring& name)
 {
-    return AddEnumeration(m_tmpCode->m_enums, id, name);
+    return qe::pag::AddEnumeration(m_tmpCode->m_enums, id, name);
 }
 
 bool CPLangFile::StoreEnumText(const std::wstring& enumName, std::int32_t value, const std::wstring& text)
 {
-    return SetEnumerationText(m_tmpCode->m_enums, enumName, value, LanguageId, text);
+    return qe::pag::SetEnumerationText(m_tmpCode->m_enums, enumName, value, LanguageId, text);
 }
 
 void CPLangFile::AddError(int code, wchar_t letter, const CSourceRef& where, const wchar_t* text)

@@ -12,6 +12,7 @@
 #include "QeHmiModel/PageCodeAction.h"
 #include "QeHmiModel/PageCodeEvent.h"
 #include "QeHmiModel/PageCodeInfo.h"
+#include "QeScreenSyntax/ModelEnums.h"
 #include "QeSyntax/PrsElem.h"
 #include "os/Utf8.h"
 
@@ -73,9 +74,21 @@ constexpr PRS_ELEM pageResLang[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUARD)
 constexpr PRS_ELEM pageStrTab[] = {PrsToken(L"STRINGTABLE"), PrsSub(L"pageResLang", pageResLang, PRS_REP),
                                    PrsToken(L"END_STRINGTABLE"), PrsEnd()};
 
-constexpr PRS_ELEM pageMain[] = {PrsSub(L"pagesLangs", pagesLangs, PRS_ALT), PrsSub(L"pagesInfo", pagesInfo, PRS_ALT),
-                                 PrsSub(L"pageActions", pageActions, PRS_ALT), PrsSub(L"pageAttr", pageAttr, PRS_ALT),
-                                 PrsSub(L"pageStrTab", pageStrTab, PRS_LAST), PrsEnd()};
+// Enumerations.
+constexpr PRS_ELEM pagesEnum[] = {PrsElement(49), PrsToken(L","), PrsElement(50), PrsEnd()};
+constexpr PRS_ELEM pagesEnums[] = {PrsToken(L"ENUM"),  PrsToken(L":", PRS_GUARD),
+                                   PrsElement(47),     PrsToken(L","),
+                                   PrsElement(48),     PrsSub(L"pagesEnum", pagesEnum, PRS_REP),
+                                   PrsToken(L"ENUM_END"), PrsEnd()};
+constexpr PRS_ELEM pageEnumLangs[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUARD), PrsElement(79),
+                                      PrsSub(L"pagesEnums", pagesEnums, PRS_REP), PrsToken(L"END_LANG"), PrsEnd()};
+constexpr PRS_ELEM pagesEnumsGr[] = {PrsToken(L"ENUMS"), PrsSub(L"pageEnumLangs", pageEnumLangs, PRS_REP),
+                                     PrsToken(L"ENUMS_END"), PrsEnd()};
+
+constexpr PRS_ELEM pageMain[] = {PrsSub(L"pagesLangs", pagesLangs, PRS_ALT),     PrsSub(L"pagesInfo", pagesInfo, PRS_ALT),
+                                 PrsSub(L"pageActions", pageActions, PRS_ALT),   PrsSub(L"pageAttr", pageAttr, PRS_ALT),
+                                 PrsSub(L"pagesEnumsGr", pagesEnumsGr, PRS_ALT), PrsSub(L"pageStrTab", pageStrTab, PRS_LAST),
+                                 PrsEnd()};
 constexpr PRS_ELEM pageRoot[] = {PrsSub(L"pageMain", pageMain, PRS_REP), PrsEnd()};
 
 bool Is(const wchar_t* name, std::wstring_view expected)
@@ -412,6 +425,55 @@ bool CPPageStrTab::StateElem(const std::wstring& text, int element)
     }
 }
 
+// ---- enumerations
+
+CPPageEnums::CPPageEnums(CPageCode& model) : m_model(model) {}
+CPPageEnums::~CPPageEnums() = default;
+
+void CPPageEnums::TokenMatched(const wchar_t* text, bool matched)
+{
+    if (matched && Is(text, L"ENUMS") && !m_collector)
+        m_collector = std::make_unique<CPageEnums>();
+}
+
+bool CPPageEnums::EndState(const wchar_t* name)
+{
+    if (!Is(name, L"pagesEnumsGr"))
+        return true;
+    const bool ok = m_collector && qe::pag::CopyEnumerations(m_model.m_enums, *m_collector);
+    m_collector.reset();
+    return ok;
+}
+
+void CPPageEnums::TabFailure(const wchar_t* name)
+{
+    if (Is(name, L"pagesEnumsGr"))
+        m_collector.reset();
+}
+
+bool CPPageEnums::StateElem(const std::wstring& text, int element)
+{
+    if (!m_collector)
+        return false;
+    switch (element) {
+    case 79:
+        m_language = qe::pag::ToInt(text);
+        m_collector->AddLang(m_language);
+        return true;
+    case 47: m_enumId = qe::pag::ToInt(text); return true;
+    case 48:
+        m_enumName = qe::pag::StripQuotes(text);
+        return qe::pag::AddEnumeration(*m_collector, m_enumId, m_enumName);
+    case 49: m_value = qe::pag::ToInt(text); return true;
+    case 50:
+        // A value of an enumeration not found is skipped; a refused text is ignored.
+        qe::pag::SetEnumerationText(*m_collector, m_enumName, m_value, m_language,
+                                    qe::pag::StripBlanksAndQuotes(text));
+        return true;
+    default: return false;
+    }
+}
+
 // ---- the parser
 
 CPPageCode::CPPageCode()
@@ -471,6 +533,7 @@ void CPPageCode::CreateHandlers()
     m_actions = std::make_unique<CPPageCodeAction>(*m_code);
     m_actions->Bind(&m_code->m_actions, nullptr);
     m_info = std::make_unique<CPPagesInfo>(*m_code);
+    m_enums = std::make_unique<CPPageEnums>(*m_code);
     m_strings = std::make_unique<CPPageStrTab>(*m_code);
     m_languages = std::make_unique<CPPageLangTab>(*m_code);
 }
@@ -502,6 +565,8 @@ CStateParser* CPPageCode::GetStateParser(const wchar_t* name)
         return m_info.get();
     if (Is(name, L"pageStrTab"))
         return m_strings.get();
+    if (Is(name, L"pagesEnumsGr"))
+        return m_enums.get();
     if (Is(name, L"pagesLangs"))
         return m_languages.get();
     return nullptr;

@@ -10,8 +10,9 @@
 //   COLOR: 3, 4                      attribute statements: colours go through the target definition
 //
 // This reader handles the project sections: attribute statements, project actions, the project
-// information with its global timer, languages and the string table. Enumerations, image lists, pages, the
-// frame set and controls are not read yet: a source holding them fails to parse. A failed parse returns false and leaves the objects finished before the
+// information with its global timer, languages, the string table and enumerations (where the model holds
+// enumerations). Image lists, pages, the frame set and controls are not read yet: a source holding them
+// fails to parse. A failed parse returns false and leaves the objects finished before the
 // failure in the model; the object under construction is deleted.
 #include <cstdint>
 #include <map>
@@ -25,6 +26,7 @@
 
 class CPageCode;
 class CPageCodeObj;
+class CPageEnums;
 class CPageCodeObjList;
 class CPageCodeAction;
 class CPageCodeEvent;
@@ -151,6 +153,26 @@ private:
     std::wstring m_id;
 };
 
+// ENUMS: the block's enumerations replace the model's (where the model holds enumerations; elsewhere the
+// block fails).
+class CPPageEnums : public CStateParser {
+public:
+    explicit CPPageEnums(CPageCode& model);
+    ~CPPageEnums() override;
+    bool EndState(const wchar_t* name) override;
+    void TabFailure(const wchar_t* name) override;
+    void TokenMatched(const wchar_t* text, bool matched) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    CPageCode& m_model;
+    std::unique_ptr<CPageEnums> m_collector;
+    std::int32_t m_language = -1;
+    std::int32_t m_enumId = 0;
+    std::wstring m_enumName;
+    std::int32_t m_value = 0;
+};
+
 class CPPageCode : public CStateParser {
 public:
     CPPageCode();
@@ -190,6 +212,7 @@ private:
     std::unique_ptr<CPPageCodeAttr> m_attr;
     std::unique_ptr<CPPageCodeAction> m_actions;
     std::unique_ptr<CPPagesInfo> m_info;
+    std::unique_ptr<CPPageEnums> m_enums;
     std::unique_ptr<CPPageStrTab> m_strings;
     std::unique_ptr<CPPageLangTab> m_languages;
 };

@@ -10,18 +10,14 @@
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageErrors.h"
+#include "QeScreenSyntax/ModelEnums.h"
 #include "QeScreenSyntax/PLangFile.h"
 #include "QeTest/TempFolder.h"
 
 namespace {
 
 // Whether the model keeps enumerations (the reader stores into them only then).
-template <class Enums>
-concept HoldsEnumerations = requires(Enums& enums, const std::wstring& text, std::int32_t number) {
-    enums.AddEnum(text, number, static_cast<CPageErrors*>(nullptr));
-    enums.FindPagesEnum(text)->SetEnum(number, number, text);
-};
-constexpr bool kModelHoldsEnumerations = HoldsEnumerations<CPageEnums>;
+constexpr bool kModelHoldsEnumerations = qe::pag::HoldsEnumerations<CPageEnums>;
 
 // One message as the tests compare it: code, class letter, line counted from 1, text given with it.
 struct Message {

@@ -10,6 +10,7 @@
 #include "QeHmiModel/PageCodeAction.h"
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiTest/HmiFakes.h"
+#include "QeScreenSyntax/ModelEnums.h"
 #include "QeScreenSyntax/PPageCode.h"
 #include "QeTest/TempFolder.h"
 
@@ -128,7 +129,6 @@ TEST_F(PPageCodeTest, SourcesTable)
          false, L"Start=9;", L"S=s;", -1, L""},
         {"a broken line after a guard fails", L"COLOR: 3\nFONT: Arial", false, L"Start=9;", L"S=s;"},
         {"sections not read yet fail", L"PAGE: Main END_PAGE", false, L"Start=9;", L"S=s;"},
-        {"ENUMS is not read yet", L"ENUMS ENUMS_END", false, L"Start=9;", L"S=s;"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -165,6 +165,28 @@ TEST_F(PPageCodeTest, SourcesTable)
             EXPECT_EQ(model.m_pagesInfo.m_globalTimer.m_code, row.globalTimer);
         }
     }
+}
+
+// An ENUMS block replaces the model's enumerations with what it defines (where the model holds them).
+TEST_F(PPageCodeTest, EnumsBlockReplacesTheEnumerations)
+{
+    CPageCode model;
+    ASSERT_TRUE(model.AddLanguage(9, L"Start"));
+    CPPageCode parser(&model, true);
+    const bool ok = parser.ParseCode(L"ENUMS LANG: 9 ENUM: 3, \"Old\" 0, A ENUM_END END_LANG ENUMS_END "
+                                     L"ENUMS LANG: 9 ENUM: 4, \"\"Colours\"\" 0, \" Red \" 1, Green 0, Rot ENUM_END "
+                                     L"ENUM: 5, Empty ENUM_END END_LANG ENUMS_END");
+    if constexpr (!qe::pag::HoldsEnumerations<CPageEnums>) {
+        EXPECT_FALSE(ok) << "a model without enumerations refuses the block";
+        return;
+    }
+    ASSERT_TRUE(ok) << qe::Utf8FromWide(parser.GetErrorSink().GetMsgText());
+    EXPECT_EQ(ModelXml(model, L"count(//ENUMS/ENUM)"), L"2");
+    EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Old']/@id"), L"<none>");
+    EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Colours']/@id"), L"4");
+    EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Colours']/VAL[@id='0']"), L"Rot") << "the last text of a value wins";
+    EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Colours']/VAL[@id='1']"), L"Green");
+    EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Empty']/@id"), L"5");
 }
 
 TEST_F(PPageCodeTest, FailureIsReportedAtItsLine)
