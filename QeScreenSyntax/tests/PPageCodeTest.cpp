@@ -30,11 +30,15 @@ protected:
     FakeTargetDef target;
 };
 
-std::wstring ModelXml(CPageCode& model, const std::wstring& xpath)
+// The text the path selects in the model's document ("<none>" when nothing), or with count the number of
+// nodes it selects.
+std::wstring ModelXml(CPageCode& model, const std::wstring& xpath, bool count = false)
 {
     CXmlDocument doc;
     pugi::xml_node root = doc.CreateWithRoot(L"PRJ_RESOURCES");
     model.SerializeXML(doc, root);
+    if (count)
+        return std::to_wstring(qe::xml::SelectNodes(root, xpath).size());
     return qe::xml::SelectText(root, xpath, L"<none>");
 }
 
@@ -181,7 +185,7 @@ TEST_F(PPageCodeTest, EnumsBlockReplacesTheEnumerations)
         return;
     }
     ASSERT_TRUE(ok) << qe::Utf8FromWide(parser.GetErrorSink().GetMsgText());
-    EXPECT_EQ(ModelXml(model, L"count(//ENUMS/ENUM)"), L"2");
+    EXPECT_EQ(ModelXml(model, L"//ENUMS/ENUM", true), L"2");
     EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Old']/@id"), L"<none>");
     EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Colours']/@id"), L"4");
     EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Colours']/VAL[@id='0']"), L"Rot") << "the last text of a value wins";
