@@ -11,7 +11,9 @@
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
 #include "QeHmiModel/PageCodeEvent.h"
+#include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
+#include "QeHmiModel/PageCodeWnd.h"
 #include "QeScreenSyntax/ModelEnums.h"
 #include "QeSyntax/PrsElem.h"
 #include "os/Utf8.h"
@@ -74,6 +76,21 @@ constexpr PRS_ELEM pageResLang[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUARD)
 constexpr PRS_ELEM pageStrTab[] = {PrsToken(L"STRINGTABLE"), PrsSub(L"pageResLang", pageResLang, PRS_REP),
                                    PrsToken(L"END_STRINGTABLE"), PrsEnd()};
 
+// Pages and the frame set (controls are not read yet).
+constexpr PRS_ELEM pageWndElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"pageActions", pageActions, PRS_ALT),
+                                        PrsSub(L"pageEvents", pageEvents, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM pageWnd[] = {
+    PrsToken(L"PAGE"), PrsToken(L":", PRS_GUARD), PrsElement(1),  PrsToken(L","), PrsElement(2),  PrsToken(L","),
+    PrsElement(3),     PrsToken(L","),            PrsElement(4),  PrsToken(L","), PrsElement(5),  PrsToken(L","),
+    PrsElement(6),     PrsToken(L","),            PrsElement(7),  PrsToken(L","), PrsElement(73), PrsToken(L","),
+    PrsElement(74),    PrsToken(L","),            PrsElement(75), PrsSub(L"pageWndElements", pageWndElements, PRS_REP),
+    PrsToken(L"END_PAGE"), PrsEnd()};
+constexpr PRS_ELEM pageFrames[] = {
+    PrsToken(L"FRAMESET"), PrsToken(L":", PRS_GUARD), PrsElement(95), PrsToken(L","), PrsElement(96), PrsToken(L","),
+    PrsElement(97),        PrsToken(L","),            PrsElement(98), PrsToken(L","), PrsElement(6),  PrsToken(L","),
+    PrsElement(7),         PrsToken(L","),            PrsElement(73), PrsToken(L","), PrsElement(74), PrsToken(L","),
+    PrsElement(75),        PrsSub(L"pageWndElements", pageWndElements, PRS_REP), PrsToken(L"END_FRAMESET"), PrsEnd()};
+
 // Enumerations.
 constexpr PRS_ELEM pagesEnum[] = {PrsElement(49), PrsToken(L","), PrsElement(50), PrsEnd()};
 constexpr PRS_ELEM pagesEnums[] = {PrsToken(L"ENUM"),  PrsToken(L":", PRS_GUARD),
@@ -87,7 +104,8 @@ constexpr PRS_ELEM pagesEnumsGr[] = {PrsToken(L"ENUMS"), PrsSub(L"pageEnumLangs"
 
 constexpr PRS_ELEM pageMain[] = {PrsSub(L"pagesLangs", pagesLangs, PRS_ALT),     PrsSub(L"pagesInfo", pagesInfo, PRS_ALT),
                                  PrsSub(L"pageActions", pageActions, PRS_ALT),   PrsSub(L"pageAttr", pageAttr, PRS_ALT),
-                                 PrsSub(L"pagesEnumsGr", pagesEnumsGr, PRS_ALT), PrsSub(L"pageStrTab", pageStrTab, PRS_LAST),
+                                 PrsSub(L"pagesEnumsGr", pagesEnumsGr, PRS_ALT), PrsSub(L"pageStrTab", pageStrTab, PRS_ALT),
+                                 PrsSub(L"pageFrames", pageFrames, PRS_ALT),     PrsSub(L"pageWnd", pageWnd, PRS_LAST),
                                  PrsEnd()};
 constexpr PRS_ELEM pageRoot[] = {PrsSub(L"pageMain", pageMain, PRS_REP), PrsEnd()};
 
@@ -474,6 +492,127 @@ bool CPPageEnums::StateElem(const std::wstring& text, int element)
     }
 }
 
+// ---- pages and the frame set
+
+CPPageCodeWnd::CPPageCodeWnd(CPageCode& model) : m_model(model), m_actions(model) {}
+CPPageCodeWnd::~CPPageCodeWnd() = default;
+
+CStateParser* CPPageCodeWnd::GetStateParser(const wchar_t* name)
+{
+    if (Is(name, L"pageAttr"))
+        return &m_pageAttr;
+    if (Is(name, L"pageActions")) {
+        m_actions.Bind(m_page ? &m_page->m_actionList : nullptr, m_page.get());
+        return &m_actions;
+    }
+    if (Is(name, L"pageEvents")) {
+        m_events.Bind(m_page ? &m_page->m_events : nullptr, m_page.get());
+        return &m_events;
+    }
+    return this;
+}
+
+void CPPageCodeWnd::Begin(std::unique_ptr<CPageCodeWnd> object)
+{
+    m_page = std::move(object);
+    const AttributeSet& a = m_attributes;
+    m_page->m_font = a.fontName;
+    m_page->m_backColour = static_cast<std::uint32_t>(a.backColour);
+    m_page->m_colour = static_cast<std::uint32_t>(a.foreColour);
+    m_page->m_style = a.style;
+    if (m_isFrameSet) {
+        m_page->m_modal = L"No";
+    } else {
+        m_page->m_messageId = a.messageId;
+        m_page->m_modal = a.windowModeText;
+        m_page->m_windowMode = static_cast<std::uint16_t>(a.windowMode);
+        if (m_page->m_messageId != 0) {
+            // A message page is a modal child window placed and sized by its header.
+            m_page->m_windowMode = 1;
+            m_page->m_modal = L"Yes";
+        } else if (m_page->m_windowMode == 0) {
+            const qe::CRect client = m_model.GetClientArea();
+            m_page->m_x = client.left;
+            m_page->m_y = client.top;
+            m_page->m_width = client.Width();
+            m_page->m_height = client.Height();
+        }
+    }
+    m_pageAttr.m_attributes = m_attributes;
+}
+
+void CPPageCodeWnd::InitState(const wchar_t* name)
+{
+    if (m_page)
+        return;
+    if (Is(name, L"pageWnd")) {
+        m_isFrameSet = false;
+        Begin(std::make_unique<CPageCodeWnd>());
+    } else if (Is(name, L"pageFrames")) {
+        m_isFrameSet = true;
+        Begin(std::make_unique<CPageCodeFrameset>());
+    }
+}
+
+bool CPPageCodeWnd::EndState(const wchar_t* name)
+{
+    const bool page = Is(name, L"pageWnd");
+    if (!page && !Is(name, L"pageFrames"))
+        return true;
+    m_pageAttr.m_attributes = m_attributes;
+    if (!m_page) {
+        ProgramError("PPageCode", page ? 3799 : 3814);
+        return false;
+    }
+    if (page) {
+        m_model.m_pages.AddTail(m_page.release());
+        return true;
+    }
+    const auto* frames = static_cast<const CPageCodeFrameset*>(m_page.get());
+    if (frames->m_topMargin > 0 || frames->m_bottomMargin > 0 || frames->m_leftMargin > 0 || frames->m_rightMargin > 0) {
+        m_model.m_frameset.CopyData(frames);
+        m_model.SetFrameSetEnable(true);
+    }
+    m_page.reset();
+    return true;
+}
+
+void CPPageCodeWnd::TabFailure(const wchar_t* name)
+{
+    if (Is(name, L"pageWnd") || Is(name, L"pageFrames")) {
+        m_page.reset();
+        m_pageAttr.m_attributes = m_attributes;
+    }
+}
+
+bool CPPageCodeWnd::StateElem(const std::wstring& text, int element)
+{
+    using qe::pag::ToInt;
+    if (!m_page)
+        return false;
+    CPageCodeWnd& p = *m_page;
+    // The header's place and size count only for message pages and child windows.
+    const bool placed = p.m_messageId != 0 || p.m_windowMode == 1;
+    auto* frames = m_isFrameSet ? static_cast<CPageCodeFrameset*>(m_page.get()) : nullptr;
+    switch (element) {
+    case 1: p.m_name = text; return true;
+    case 2: if (placed) p.m_width = ToInt(text); return true;
+    case 3: if (placed) p.m_height = ToInt(text); return true;
+    case 4: if (placed) p.m_x = ToInt(text); return true;
+    case 5: if (placed) p.m_y = ToInt(text); return true;
+    case 6: p.m_charGridWidth = ToInt(text); return true;
+    case 7: p.m_charGridHeight = ToInt(text); return true;
+    case 73: p.m_titleBar = text; return true;
+    case 74: p.m_caption = qe::pag::StripBlanksAndQuotes(text == L"\"*\"" ? std::wstring() : text); return true;
+    case 75: p.m_sysMenu = text; return true;
+    case 95: if (!frames) return false; frames->m_topMargin = ToInt(text); return true;
+    case 96: if (!frames) return false; frames->m_bottomMargin = ToInt(text); return true;
+    case 97: if (!frames) return false; frames->m_leftMargin = ToInt(text); return true;
+    case 98: if (!frames) return false; frames->m_rightMargin = ToInt(text); return true;
+    default: return false;
+    }
+}
+
 // ---- the parser
 
 CPPageCode::CPPageCode()
@@ -530,6 +669,7 @@ bool CPPageCode::ParseFile(const std::wstring& path)
 void CPPageCode::CreateHandlers()
 {
     m_attr = std::make_unique<CPPageCodeAttr>();
+    m_pages = std::make_unique<CPPageCodeWnd>(*m_code);
     m_actions = std::make_unique<CPPageCodeAction>(*m_code);
     m_actions->Bind(&m_code->m_actions, nullptr);
     m_info = std::make_unique<CPPagesInfo>(*m_code);
@@ -559,6 +699,10 @@ CStateParser* CPPageCode::GetStateParser(const wchar_t* name)
         return this;
     if (Is(name, L"pageAttr"))
         return m_attr.get();
+    if (Is(name, L"pageWnd") || Is(name, L"pageFrames")) {
+        m_pages->m_attributes = m_attr->m_attributes;
+        return m_pages.get();
+    }
     if (Is(name, L"pageActions"))
         return m_actions.get();
     if (Is(name, L"pagesInfo"))

@@ -10,9 +10,9 @@
 //   COLOR: 3, 4                      attribute statements: colours go through the target definition
 //
 // This reader handles the project sections: attribute statements, project actions, the project
-// information with its global timer, languages, the string table and enumerations (where the model holds
-// enumerations). Image lists, pages, the frame set and controls are not read yet: a source holding them
-// fails to parse. A failed parse returns false and leaves the objects finished before the
+// information with its global timer, languages, the string table, enumerations (where the model holds
+// enumerations), and pages and the frame set with their attributes, actions and events. Image lists and
+// controls are not read yet: a source holding them fails to parse. A failed parse returns false and leaves the objects finished before the
 // failure in the model; the object under construction is deleted.
 #include <cstdint>
 #include <map>
@@ -27,6 +27,7 @@
 class CPageCode;
 class CPageCodeObj;
 class CPageEnums;
+class CPageCodeWnd;
 class CPageCodeObjList;
 class CPageCodeAction;
 class CPageCodeEvent;
@@ -173,6 +174,32 @@ private:
     std::int32_t m_value = 0;
 };
 
+// PAGE and FRAMESET: the page (or frame set) with its attribute statements, actions and events. Controls
+// are not read yet: a block of controls fails the page.
+class CPPageCodeWnd : public CStateParser {
+public:
+    explicit CPPageCodeWnd(CPageCode& model);
+    ~CPPageCodeWnd() override;
+    // The set in force at the page's start (the file-level set).
+    AttributeSet m_attributes;
+
+    CStateParser* GetStateParser(const wchar_t* name) override;
+    void InitState(const wchar_t* name) override;
+    bool EndState(const wchar_t* name) override;
+    void TabFailure(const wchar_t* name) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    void Begin(std::unique_ptr<CPageCodeWnd> object);
+
+    CPageCode& m_model;
+    std::unique_ptr<CPageCodeWnd> m_page; // under construction: a page or a frame set
+    bool m_isFrameSet = false;
+    CPPageCodeAttr m_pageAttr;            // page-level attribute statements
+    CPPageCodeAction m_actions;
+    CPPageCodeEvent m_events;
+};
+
 class CPPageCode : public CStateParser {
 public:
     CPPageCode();
@@ -210,6 +237,7 @@ private:
     CParser m_tokenizer;
     CCodeParser m_parser;
     std::unique_ptr<CPPageCodeAttr> m_attr;
+    std::unique_ptr<CPPageCodeWnd> m_pages;
     std::unique_ptr<CPPageCodeAction> m_actions;
     std::unique_ptr<CPPagesInfo> m_info;
     std::unique_ptr<CPPageEnums> m_enums;

@@ -8,7 +8,9 @@
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
+#include "QeHmiModel/PageCodeWnd.h"
 #include "QeHmiTest/HmiFakes.h"
 #include "QeScreenSyntax/ModelEnums.h"
 #include "QeScreenSyntax/PPageCode.h"
@@ -132,7 +134,9 @@ TEST_F(PPageCodeTest, SourcesTable)
         {"a broken PAGES_INFO fails and leaves the information", L"PAGES_INFO FIRSTPAGE: P LANGUAGE: 3 EVENT",
          false, L"Start=9;", L"S=s;", -1, L""},
         {"a broken line after a guard fails", L"COLOR: 3\nFONT: Arial", false, L"Start=9;", L"S=s;"},
-        {"sections not read yet fail", L"PAGE: Main END_PAGE", false, L"Start=9;", L"S=s;"},
+        {"a PAGE header cut short fails", L"PAGE: Main END_PAGE", false, L"Start=9;", L"S=s;"},
+        {"controls are not read yet", L"PAGE: M, 1, 2, 3, 4, 6, 8, No, \"\", No STATIC END_STATIC END_PAGE", false,
+         L"Start=9;", L"S=s;"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -191,6 +195,66 @@ TEST_F(PPageCodeTest, EnumsBlockReplacesTheEnumerations)
     EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Colours']/VAL[@id='0']"), L"Rot") << "the last text of a value wins";
     EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Colours']/VAL[@id='1']"), L"Green");
     EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Empty']/@id"), L"5");
+}
+
+TEST_F(PPageCodeTest, PagesAndTheFrameSet)
+{
+    CPageCode model;
+    model.m_screenWidth = 320;
+    model.m_screenHeight = 240;
+    CPPageCode parser(&model, true);
+    const std::wstring header = L", 100, 50, 10, 20, 6, 12, Yes, \" Hello \", No";
+    ASSERT_TRUE(parser.ParseCode(L"COLOR: 3, 4 FONT: Arial STYLE: 3D\n"
+                                 L"PAGE: Main" + header + L" EVENT OnLoad: Init END_EVENT ACTION 13, 2, \"x\" END_ACTION "
+                                 L"COLOR: 5, 6 END_PAGE\n"
+                                 L"MSG_ID: 7 PAGE: Message" + header + L" END_PAGE\n"
+                                 L"MSG_ID: 0 WND_MODE: 1, Yes PAGE: Child, 100, 50, 10, 20, 6, 12, No, \"*\", No END_PAGE\n"
+                                 L"FRAMESET: 0, 0, 0, 0, 6, 8, No, \"\", No END_FRAMESET\n"))
+        << qe::Utf8FromWide(parser.GetErrorSink().GetMsgText());
+    ASSERT_EQ(model.GetPagesNum(), 3);
+    CPageCodeWnd* main = model.GetPage(0);
+    EXPECT_EQ(main->m_name, L"Main");
+    const qe::CRect client = model.GetClientArea();
+    EXPECT_EQ((std::vector<int>{main->m_x, main->m_y, main->m_width, main->m_height}),
+              (std::vector<int>{client.left, client.top, client.Width(), client.Height()}))
+        << "a plain page covers the client area whatever its header says";
+    EXPECT_EQ(main->m_backColour, 1003u);
+    EXPECT_EQ(main->m_colour, 1004u) << "the page's own COLOR changes only what follows inside it";
+    EXPECT_EQ(main->m_font, L"Arial");
+    EXPECT_EQ(main->m_style, L"3D");
+    EXPECT_EQ(main->m_charGridHeight, 12);
+    EXPECT_EQ(main->m_titleBar, L"Yes");
+    EXPECT_EQ(main->m_caption, L"Hello");
+    ASSERT_EQ(main->m_events.GetCount(), 1u);
+    EXPECT_EQ(main->m_events.GetHead()->m_owner, main);
+    ASSERT_EQ(main->m_actionList.GetCount(), 1u);
+    EXPECT_EQ(main->m_actionList.GetHead()->m_owner, main);
+
+    CPageCodeWnd* message = model.GetPage(1);
+    EXPECT_EQ(message->m_messageId, 7);
+    EXPECT_EQ(message->m_windowMode, 1);
+    EXPECT_EQ(message->m_modal, L"Yes");
+    EXPECT_EQ((std::vector<int>{message->m_x, message->m_y, message->m_width, message->m_height}),
+              (std::vector<int>{10, 20, 100, 50}))
+        << "a message page is placed and sized by its header";
+
+    CPageCodeWnd* child = model.GetPage(2);
+    EXPECT_EQ(child->m_windowMode, 1);
+    EXPECT_EQ(child->m_width, 100);
+    EXPECT_EQ(child->m_caption, L"") << "a quoted asterisk is no caption";
+    EXPECT_FALSE(model.GetFrameSetEnable()) << "an all-zero frame set is none";
+
+    CPPageCode frames(&model, true);
+    ASSERT_TRUE(frames.ParseCode(L"COLOR: 3, 4 FRAMESET: 16, 0, 0, 8, 6, 8, No, \"\", No EVENT OnLoad: F END_EVENT END_FRAMESET"));
+    EXPECT_TRUE(model.GetFrameSetEnable());
+    EXPECT_EQ(model.m_frameset.m_topMargin, 16);
+    EXPECT_EQ(model.m_frameset.m_rightMargin, 8);
+    EXPECT_EQ(model.m_frameset.m_backColour, 1003u);
+
+    // A page that breaks is deleted; the pages before it stay.
+    CPPageCode broken(&model, true);
+    EXPECT_FALSE(broken.ParseCode(L"PAGE: Broken, 1, 2"));
+    EXPECT_EQ(model.GetPagesNum(), 3);
 }
 
 TEST_F(PPageCodeTest, FailureIsReportedAtItsLine)
