@@ -61,25 +61,6 @@ bool FlagValue(const Variant& v)
     return v.Type() == qe::VT_BOOL && v.GetBoolValue() == qe::VARIANT_TRUE;
 }
 
-bool IsIntegerType(const Variant& v)
-{
-    switch (v.Type()) {
-    case qe::VT_I1:
-    case qe::VT_I2:
-    case qe::VT_I4:
-    case qe::VT_I8:
-    case qe::VT_UI1:
-    case qe::VT_UI2:
-    case qe::VT_UI4:
-    case qe::VT_UI8:
-    case qe::VT_INT:
-    case qe::VT_UINT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsUnsignedType(const Variant& v)
 {
     const qe::VARTYPE t = v.Type();
@@ -185,7 +166,7 @@ __attribute__((visibility("default"))) Variant PagImpFile_AddEnum(Variant handle
 {
     return Guarded([&] {
         CPagImpFile* file = Handles().Find(handle);
-        if (!file || !IsText(name) || !IsIntegerType(count) || !IsFlag(overwrite))
+        if (!file || !IsText(name) || !count.IsIntegerType() || !IsFlag(overwrite))
             return Variant::FromBool(false);
         const std::uint64_t n = PairCount(count);
         if (!IsVariantArray(values, n) || !IsVariantArray(texts, n))
@@ -194,7 +175,7 @@ __attribute__((visibility("default"))) Variant PagImpFile_AddEnum(Variant handle
         for (size_t i = 0; i < n; ++i) {
             const Variant& value = values.GetArray()->Elements()[i];
             const Variant& text = texts.GetArray()->Elements()[i];
-            if (!IsIntegerType(value) || !IsText(text))
+            if (!value.IsIntegerType() || !IsText(text))
                 return Variant::FromBool(false);
             pairs[static_cast<std::int32_t>(value.GetRawValue32())] = text.GetText();
         }

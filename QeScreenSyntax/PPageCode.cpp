@@ -191,99 +191,68 @@ bool CPPageCodeAttr::StateElem(const std::wstring& text, int element)
     }
 }
 
-// ---- events
+// ---- objects of a list, events and actions
 
-CPPageCodeEvent::~CPPageCodeEvent() = default;
-
-void CPPageCodeEvent::Bind(CPageCodeObjList* list, CPageCodeObj* owner)
+template <class Object> void CPPageItemHandler<Object>::InitState(const wchar_t* name)
 {
-    m_list = list;
-    m_owner = owner;
+    if (Is(name, m_itemState) && !m_item)
+        m_item = Create();
 }
 
-void CPPageCodeEvent::InitState(const wchar_t* name)
+template <class Object> bool CPPageItemHandler<Object>::EndState(const wchar_t* name)
 {
-    if (Is(name, L"pageEvent"))
-        m_event = std::make_unique<CPageCodeEvent>();
-}
-
-bool CPPageCodeEvent::EndState(const wchar_t* name)
-{
-    if (Is(name, L"pageEvent") && m_event) {
-        if (!m_list) {
-            ProgramError("PPageCode", __LINE__);
-            m_event.reset();
-            return false;
-        }
-        m_event->m_owner = m_owner;
-        m_list->AddTail(m_event.release());
+    if (!Is(name, m_itemState) || !m_item)
+        return true;
+    if (!m_list) {
+        ProgramError("PPageCode", __LINE__);
+        m_item.reset();
+        return false;
     }
+    m_item->m_owner = m_owner;
+    m_list->AddTail(m_item.release());
     return true;
 }
 
-void CPPageCodeEvent::TabFailure(const wchar_t* name)
+template <class Object> void CPPageItemHandler<Object>::TabFailure(const wchar_t* name)
 {
-    if (Is(name, L"pageEvent"))
-        m_event.reset();
+    if (Is(name, m_itemState))
+        m_item.reset();
+}
+
+template class CPPageItemHandler<CPageCodeEvent>;
+template class CPPageItemHandler<CPageCodeAction>;
+
+std::unique_ptr<CPageCodeEvent> CPPageCodeEvent::Create()
+{
+    return std::make_unique<CPageCodeEvent>();
 }
 
 bool CPPageCodeEvent::StateElem(const std::wstring& text, int element)
 {
-    if (!m_event)
+    if (!m_item)
         return false;
     if (element == 44)
-        m_event->m_name = text;
+        m_item->m_name = text;
     else if (element == 45)
-        m_event->m_code = text;
+        m_item->m_code = text;
     else
         return false;
     return true;
 }
 
-// ---- actions
-
-CPPageCodeAction::CPPageCodeAction(CPageCode& model) : m_model(model) {}
-CPPageCodeAction::~CPPageCodeAction() = default;
-
-void CPPageCodeAction::Bind(CPageCodeObjList* list, CPageCodeObj* owner)
+std::unique_ptr<CPageCodeAction> CPPageCodeAction::Create()
 {
-    m_list = list;
-    m_owner = owner;
-}
-
-void CPPageCodeAction::InitState(const wchar_t* name)
-{
-    if (Is(name, L"pageAction") && !m_action)
-        m_action.reset(m_model.CreateAction());
-}
-
-bool CPPageCodeAction::EndState(const wchar_t* name)
-{
-    if (Is(name, L"pageAction") && m_action) {
-        if (!m_list) {
-            ProgramError("PPageCode", __LINE__);
-            m_action.reset();
-            return false;
-        }
-        m_action->m_owner = m_owner;
-        m_list->AddTail(m_action.release());
-    }
-    return true;
-}
-
-void CPPageCodeAction::TabFailure(const wchar_t* name)
-{
-    if (Is(name, L"pageAction"))
-        m_action.reset();
+    return std::unique_ptr<CPageCodeAction>(m_model.CreateAction());
 }
 
 bool CPPageCodeAction::StateElem(const std::wstring& text, int element)
 {
-    if (!m_action)
+    CPageCodeAction* action = m_item.get();
+    if (!action)
         return false;
     switch (element) {
-    case 41: m_action->m_keyCode = qe::pag::ToInt(text); return true;
-    case 42: m_action->m_actionId = qe::pag::ToInt(text); return true;
+    case 41: action->m_keyCode = qe::pag::ToInt(text); return true;
+    case 42: action->m_actionId = qe::pag::ToInt(text); return true;
     case 43: {
         // One leading and one trailing quote.
         std::wstring t = text;
@@ -291,7 +260,7 @@ bool CPPageCodeAction::StateElem(const std::wstring& text, int element)
             t.erase(0, 1);
         if (!t.empty() && t.back() == L'"')
             t.pop_back();
-        m_action->m_text = t;
+        action->m_text = t;
         return true;
     }
     default: return false;

@@ -71,38 +71,54 @@ public:
     bool StateElem(const std::wstring& text, int element) override;
 };
 
-// Events ("EVENT name: code ... END_EVENT") into a list; the owner is given to each event.
-class CPPageCodeEvent : public CStateParser {
+// A handler that builds the objects of a list one at a time: its item state creates the object (unless one
+// is under construction), the item's end appends it to the bound list with the bound owner, a failed item
+// deletes it.
+template <class Object> class CPPageItemHandler : public CStateParser {
 public:
-    ~CPPageCodeEvent() override;
-    void Bind(CPageCodeObjList* list, CPageCodeObj* owner);
+    ~CPPageItemHandler() override = default;
+    void Bind(CPageCodeObjList* list, CPageCodeObj* owner)
+    {
+        m_list = list;
+        m_owner = owner;
+    }
     void InitState(const wchar_t* name) override;
     bool EndState(const wchar_t* name) override;
     void TabFailure(const wchar_t* name) override;
-    bool StateElem(const std::wstring& text, int element) override;
+
+protected:
+    explicit CPPageItemHandler(const wchar_t* itemState) : m_itemState(itemState) {}
+    virtual std::unique_ptr<Object> Create() = 0;
+
+    std::unique_ptr<Object> m_item; // under construction
 
 private:
+    std::wstring m_itemState;
     CPageCodeObjList* m_list = nullptr;
     CPageCodeObj* m_owner = nullptr;
-    std::unique_ptr<CPageCodeEvent> m_event; // under construction
 };
 
-// Actions ("ACTION key, id, "text" ... END_ACTION") into a list; the owner is given to each action.
-class CPPageCodeAction : public CStateParser {
+// Events ("EVENT name: code ... END_EVENT").
+class CPPageCodeEvent : public CPPageItemHandler<CPageCodeEvent> {
 public:
-    CPPageCodeAction(CPageCode& model);
-    ~CPPageCodeAction() override;
-    void Bind(CPageCodeObjList* list, CPageCodeObj* owner);
-    void InitState(const wchar_t* name) override;
-    bool EndState(const wchar_t* name) override;
-    void TabFailure(const wchar_t* name) override;
+    CPPageCodeEvent() : CPPageItemHandler(L"pageEvent") {}
     bool StateElem(const std::wstring& text, int element) override;
+
+protected:
+    std::unique_ptr<CPageCodeEvent> Create() override;
+};
+
+// Actions ("ACTION key, id, "text" ... END_ACTION").
+class CPPageCodeAction : public CPPageItemHandler<CPageCodeAction> {
+public:
+    explicit CPPageCodeAction(CPageCode& model) : CPPageItemHandler(L"pageAction"), m_model(model) {}
+    bool StateElem(const std::wstring& text, int element) override;
+
+protected:
+    std::unique_ptr<CPageCodeAction> Create() override;
 
 private:
     CPageCode& m_model;
-    CPageCodeObjList* m_list = nullptr;
-    CPageCodeObj* m_owner = nullptr;
-    std::unique_ptr<CPageCodeAction> m_action; // under construction
 };
 
 // PAGES_INFO: the first page, the current language, the title bar and the global timer event.
