@@ -17,8 +17,11 @@
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeObj.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/ExpressionsManager.h"
+#include "QeHmiModel/FontStylesManager.h"
 #include "QeHmiModel/PageEnums.h"
-#include "QeHmiModel/PageResourceShells.h"
+#include "QeHmiModel/PageImgListManager.h"
+#include "QeHmiModel/PageSetManager.h"
 #include "QeHmiModel/PageStringTable.h"
 
 class CPageErrors;
@@ -36,6 +39,9 @@ public:
     static constexpr std::int32_t MaxLanguageId = 1023;
     // Files of this version or older hold palette indices where newer ones hold colour words.
     static constexpr int LastPaletteVersion = 20131010;
+    // The file version this model writes; texts it wrote without a version (page snapshots, the clipboard,
+    // template files) are read under it.
+    static constexpr int WriterVersion = 20181002;
     // The name that addresses the frame set in AddPageObj.
     static constexpr const wchar_t* FrameSetName = L"Frame set";
 
@@ -175,4 +181,16 @@ private:
     void SerializeLanguages(pugi::xml_document& doc, pugi::xml_node root);
     bool ParseLanguages(pugi::xml_document& doc, pugi::xml_node root, CPageErrors* errors);
     bool ParseDocument(pugi::xml_document& doc, pugi::xml_node root, CPageErrors* errors, CPageProcManager* procs);
+};
+
+// Sets the class-wide file version for a scope and puts the earlier one back when it ends.
+class CPageCodeVersionScope {
+public:
+    explicit CPageCodeVersionScope(int version) : m_saved(CPageCode::GetVersion()) { CPageCode::SetVersion(version); }
+    ~CPageCodeVersionScope() { CPageCode::SetVersion(m_saved); }
+    CPageCodeVersionScope(const CPageCodeVersionScope&) = delete;
+    CPageCodeVersionScope& operator=(const CPageCodeVersionScope&) = delete;
+
+private:
+    int m_saved;
 };

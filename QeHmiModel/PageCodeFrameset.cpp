@@ -21,8 +21,12 @@ CPageCodeFrameset::~CPageCodeFrameset() = default;
 
 void CPageCodeFrameset::SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    if (!HasMargins())
-        return;
+    if (HasMargins())
+        SerializeFramesetElement(doc, element);
+}
+
+void CPageCodeFrameset::SerializeFramesetElement(pugi::xml_document& doc, pugi::xml_node element)
+{
     pugi::xml_node frameset = qe::xml::AppendElement(element, L"FRAMESET");
     pugi::xml_node attributes = qe::xml::AppendElement(frameset, L"ATTRIBUTES");
     form::AppendTextElement(attributes, L"FONT", m_font);

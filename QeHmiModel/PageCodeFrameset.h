@@ -14,6 +14,8 @@ public:
 
     // Creates "FRAMESET" under the element ("ATTRIBUTES", "OBJECTS"); nothing when all margins are 0.
     void SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager* procs) override;
+    // Creates "FRAMESET" under the element whatever the margins (page snapshots hold every state).
+    void SerializeFramesetElement(pugi::xml_document& doc, pugi::xml_node element);
     // Reads "FRAMESET" below the element (the document root). Without one the frame set is disabled and
     // keeps everything; enabled when a margin is above 0. False when a list fails or the document is
     // damaged (with the text in the error list when given).

@@ -285,19 +285,36 @@ qe::CRect CPageCodeObj::GetObjectRect() const
     return qe::CRect(m_x, m_y, m_x + m_width - 1, m_y + m_height - 1);
 }
 
+namespace {
+
+// SelectInt, with a plain child name looked up directly (the same node as the XPath selects, without one).
+std::int32_t SelectColourInt(pugi::xml_node element, const wchar_t* path, std::int32_t defaultValue)
+{
+    std::string name;
+    for (const wchar_t* c = path; *c; ++c) {
+        if (!(std::iswalnum(*c) || *c == L'_') || *c > 0x7F)
+            return qe::xml::SelectInt(element, path, defaultValue);
+        name += char(*c);
+    }
+    pugi::xml_node child = element.child(name.c_str());
+    return child ? qe::xml::LeadingInt(qe::xml::GetText(child)) : defaultValue;
+}
+
+} // namespace
+
 std::uint32_t CPageCodeObj::GetRGBColorFromNodeOrAttribute(pugi::xml_node element, const wchar_t* name,
                                                            std::uint32_t defaultColour, bool fromAttribute) const
 {
     if (CPageCode::GetVersion() > CPageCode::LastPaletteVersion) {
         if (fromAttribute)
             return qe::xml::RequireAttributeUInt(element, name);
-        return std::uint32_t(qe::xml::SelectInt(element, name, std::int32_t(defaultColour)));
+        return std::uint32_t(SelectColourInt(element, name, std::int32_t(defaultColour)));
     }
     CTargetDefIntf* target = CPageCode::GetTargetDefIntf();
     if (!target)
         return 1;
     const std::int32_t index = fromAttribute ? qe::xml::RequireAttributeInt(element, name)
-                                             : qe::xml::SelectInt(element, name, std::int32_t(defaultColour));
+                                             : SelectColourInt(element, name, std::int32_t(defaultColour));
     // -1 is "no colour" in both forms, not a palette place.
     if (index == -1)
         return std::uint32_t(-1);

@@ -1,10 +1,37 @@
 #pragma once
-// A text box ("TextboxList"). For now a control shell (PageCodeCtrlShell.h): base fields and name only.
-#include "QeHmiModel/PageCodeCtrlShell.h"
+// A text box ("TEXTBOXES"/"TEXTBOX") that shows a string variable on several rows.
+#include <cstdint>
+#include <string>
 
-class CPageCodeTextBox : public CPageCodeCtrlShell<CPageCodeTextBox, PAGEOBJ_TEXTBOX> {
+#include "QeHmiModel/PageCodeControl.h"
+
+struct PageCodeTextBoxFields {
+    std::int32_t m_numChars = 3;
+    std::int32_t m_numRows = 2;
+    // "Yes" or "No": whether the rows are numbered.
+    std::wstring m_rowNumbers = L"Yes";
+    std::wstring m_variable = L"*";
+    std::wstring m_access = L"RW";
+    std::wstring m_refresh = L"FALSE";
+    std::wstring m_font;
+    std::uint32_t m_backColour = 0;
+    std::uint32_t m_textColour = 0;
+    std::uint16_t m_borderWidth = 1;
+    std::uint32_t m_borderColour = 1;
+    std::wstring m_visible = L"TRUE";
+    std::wstring m_style = L"Flat";
+    std::int32_t m_tabOrder = 0;
+};
+
+class CPageCodeTextBox : public CPageCodeControl<CPageCodeTextBox, PAGEOBJ_TEXTBOX, PageCodeTextBoxFields> {
 public:
-    // The control version of the class, set by the page manager from the target definition.
+    // Empty name "NoName", variable "*", refresh "FALSE", visible "TRUE"; then writes.
+    void SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager* procs) override;
+    // The variable (no constants), refresh and visibility (constants allowed), then the events.
+    void TransformInTemplate(CPagePlcModule* module) override;
+    // False without "EVENTS" (the fields are read all the same).
+    bool ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager* procs) override;
+
     static void SetVersion(int version) { s_version = version; }
     static int GetVersion() { return s_version; }
 

@@ -4,20 +4,45 @@
 
 namespace qe::hmi::form {
 
-pugi::xml_node AppendTextElement(pugi::xml_node parent, const wchar_t* name, const std::wstring& text)
+
+namespace {
+
+// Element names of the document are ASCII: narrowed on the stack; others go through the XML layer.
+pugi::xml_node AppendNamed(pugi::xml_node parent, const wchar_t* name)
 {
-    return qe::xml::AppendElement(parent, name, text);
+    char narrow[32];
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i + 1 >= sizeof narrow || name[i] > 0x7F)
+            return qe::xml::AppendElement(parent, name);
+        narrow[i] = char(name[i]);
+    }
+    narrow[i] = 0;
+    return parent.append_child(narrow);
 }
 
+} // namespace
+
+pugi::xml_node AppendTextElement(pugi::xml_node parent, const wchar_t* name, const std::wstring& text)
+{
+    pugi::xml_node element = AppendNamed(parent, name);
+    qe::xml::SetText(element, text);
+    return element;
+}
+
+// Decimal digits need no escaping: the text goes to the DOM as it is, without wide-text round trips (pages
+// of controls write tens of thousands of these).
 pugi::xml_node AppendIntElement(pugi::xml_node parent, const wchar_t* name, std::int32_t value)
 {
-    return qe::xml::AppendElement(parent, name, std::to_wstring(value));
+    pugi::xml_node element = AppendNamed(parent, name);
+    element.append_child(pugi::node_pcdata).set_value(std::to_string(value).c_str());
+    return element;
 }
 
 pugi::xml_node AppendColorElement(pugi::xml_node parent, const wchar_t* name, std::uint32_t colour)
 {
     pugi::xml_node element = AppendIntElement(parent, name, std::int32_t(colour));
-    qe::xml::SetAttribute(element, L"type", L"RGBColor");
+    element.append_attribute("type").set_value("RGBColor");
     return element;
 }
 

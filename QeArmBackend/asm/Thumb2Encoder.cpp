@@ -23,7 +23,7 @@ add: r,sp,i8w 5 a800 (0,2); sp,i7w 7 b000 (1); sp,sp,i7w 7 b000 (2); r,r,i3 1 1c
 adds: R,M 19 f1100000 (0,0,1); R,R,M 19 f1100000 (0,1,2); R,R 13 eb100000 (0,0,1); R,R,R 13 eb100000 (0,1,2); R,R,S 16 eb100000 (0,0,1,2); R,R,R,S 16 eb100000 (0,1,2,3)
 addw: R,u12 23 f2000000 (0,0,1); R,R,u12 23 f2000000 (0,1,2)
 and: R,M 19 f0000000 (0,0,1); R,R,M 19 f0000000 (0,1,2); r2,r 2 4000 (0,2); R,R,R 13 ea000000 (0,1,2)
-asr: r,r,i5s 6 1000 (0,1,2); r2,r 2 4100 (0,2); R,R,R 13 fa40f000 (0,1,2)
+asr: R,R,i5s 27 ea4f0020 (0,1,2); r2,r 2 4100 (0,2); R,R,R 13 fa40f000 (0,1,2)
 b: s11h 9 e000 (0); s24h 21 f0009000 (0)
 beq: s8h 8 d000 (0); s20h 20 f0008000 (0)
 bne: s8h 8 d100 (0); s20h 20 f0408000 (0)
@@ -52,8 +52,8 @@ ldrb: r,r 6 7800 (0,1); R,R 15 f8900000 (0,1); r,r,i5 6 7800 (0,1,2); r,r,r 4 5c
 ldrh: r,r 6 8800 (0,1); r,r,i5h 6 8800 (0,1,2); r,r,r 4 5a00 (0,1,2); R,R 15 f8b00000 (0,1); R,R,R 14 f8300000 (0,1,2); R,R,u12 11 f8b00000 (0,1,2); R,R,n8 25 f8300000 (0,1,2)
 ldrsb: r,r 11 f9900000 (0,1); r,r,u12 11 f9900000 (0,1,2); r,r,r 4 5600 (0,1,2); R,R 15 f9900000 (0,1); R,R,R 14 f9100000 (0,1,2); R,R,u12 11 f9900000 (0,1,2); R,R,n8 25 f9100000 (0,1,2)
 ldrsh: r,r 11 f9b00000 (0,1); r,r,u12 11 f9b00000 (0,1,2); r,r,r 4 5e00 (0,1,2); R,R 15 f9b00000 (0,1); R,R,R 14 f9300000 (0,1,2); R,R,u12 11 f9b00000 (0,1,2); R,R,n8 25 f9300000 (0,1,2)
-lsl: r,r,i5 6 0000 (0,1,2); r2,r 2 4080 (0,2); R,R,R 13 fa00f000 (0,1,2)
-lsr: r,r,i5s 6 0800 (0,1,2); r2,r 2 40c0 (0,2); R,R,R 13 fa20f000 (0,1,2)
+lsl: R,R,i5 27 ea4f0000 (0,1,2); r2,r 2 4080 (0,2); R,R,R 13 fa00f000 (0,1,2)
+lsr: R,R,i5s 27 ea4f0010 (0,1,2); r2,r 2 40c0 (0,2); R,R,R 13 fa20f000 (0,1,2)
 mov: r,i8 5 2000 (0,1); R,M 18 f04f0000 (0,1); R,u16 17 f2400000 (0,1); R,R 3 4600 (0,1); R,R,S 16 ea4f0000 (0,-1,1,2)
 movs: r,i8 5 2000 (0,1); r,r 2 0000 (0,1)
 movt: R,u16 17 f2c00000 (0,1)
@@ -72,7 +72,7 @@ mul: r2,r 2 4340 (0,2); R,R,R 13 fb00f000 (0,1,2)
 mvn: r,r 2 43c0 (0,1); R,M 18 f06f0000 (0,1); R,R 13 ea6f0000 (0,-1,1)
 nop: (none) 0 bf00
 orr: R,R,M 19 f0400000 (0,1,2); r,r 2 4300 (0,1); r2,r 2 4300 (0,2); R,R 13 ea400000 (0,0,1); R,R,R 13 ea400000 (0,1,2); R,R,S 16 ea400000 (0,0,1,2); R,R,R,S 16 ea400000 (0,1,2,3)
-ror: r,r 2 41c0 (0,1); R,R 13 fa60f000 (0,0,1); R,R,R 13 fa60f000 (0,1,2)
+ror: R,R,i5 27 ea4f0030 (0,1,2); r,r 2 41c0 (0,1); R,R 13 fa60f000 (0,0,1); R,R,R 13 fa60f000 (0,1,2)
 rsb: r,r,#0 2 4240 (0,1); R,R,M 19 f1c00000 (0,1,2); R,R 13 ebc00000 (0,0,1); R,R,R 13 ebc00000 (0,1,2); R,R,S 16 ebc00000 (0,0,1,2); R,R,R,S 16 ebc00000 (0,1,2,3)
 rsbmi: r,r,#0 2 4240 (0,1) IT bf48
 sdiv: R,R,R 13 fb90f0f0 (0,1,2)
@@ -82,7 +82,7 @@ str: r,r 6 6000 (0,1); r,r,i5w 6 6000 (0,1,2); R,R 11 f8c00000 (0,1); R,R,u12 11
 strb: r,r 6 7000 (0,1); r,r,i5 6 7000 (0,1,2); r,r,r 4 5400 (0,1,2); R,R 15 f8800000 (0,1); R,R,R 14 f8000000 (0,1,2); R,R,u12 11 f8800000 (0,1,2); R,R,n8 25 f8000000 (0,1,2)
 strh: r,r 6 8000 (0,1); r,r,i5h 6 8000 (0,1,2); r,r,r 4 5200 (0,1,2); R,R 15 f8a00000 (0,1); R,R,R 14 f8200000 (0,1,2); R,R,u12 11 f8a00000 (0,1,2); R,R,n8 25 f8200000 (0,1,2)
 subs: r,r,i3 1 1e00 (0,1,2); r,i8 5 3800 (0,1); r2,i8 5 3800 (0,2); R,R,M 19 f1b00000 (0,1,2)
-sub: sp,sp,i7w 7 b080 (2); R,sp,u12 26 f2ad0000; r,r,i3 1 1e00 (0,1,2); r,i8 5 3800 (0,1); r2,i8 5 3800 (0,2); R,R,M 19 f1a00000 (0,1,2); r,r,r 4 1a00 (0,1,2); R,R,R 13 eba00000 (0,1,2)
+sub: sp,sp,i7w 7 b080 (2); R,sp,u12 26 f2ad0000; r,r,i3 1 1e00 (0,1,2); R,M 19 f1a00000 (0,0,1); R,u12 23 f2a00000 (0,0,1); r2,i8 5 3800 (0,2); R,R,M 19 f1a00000 (0,1,2); r,r,r 4 1a00 (0,1,2); R,R,R 13 eba00000 (0,1,2)
 sxtb: r,r 2 b240 (0,1)
 sxth: r,r 2 b200 (0,1)
 tst: r,r 2 4200 (0,1)
@@ -380,6 +380,11 @@ bool CThumb2Encoder::Accepts(const Thumb2Instruction& row, const ArmParsedLine& 
                 return false;
         }
     }
+    // The wide shifts by a constant move between registers other than sp and pc.
+    if (row.form == 27)
+        for (int k : {row.fields[0], row.fields[1]})
+            if (o[k].Unsigned() == 13 || o[k].Unsigned() == 15)
+                return false;
     // 32-bit byte and halfword loads and stores with pc or sp as the data register are other
     // instructions (preload hints) or unpredictable; a word store cannot store pc. A store based on pc is
     // undefined, a register offset based on pc would be read as a literal load, and sp or pc as the offset
@@ -694,6 +699,15 @@ bool CThumb2Encoder::CodeBytes(const Thumb2Instruction& row, const ArmParsedLine
         const SOPDEFARM9& off = line.opr[f[2]];
         e |= (V(line, f[1]) & 15) << 16 | (V(line, f[0]) & 15) << 12 | 0x800 | 0x400 | (off.negative ? 0 : 0x200u) |
              (line.writeback ? 0x100u : 0) | (off.Unsigned() & 0xFF);
+        break;
+    }
+    case 27: {
+        // A shift by a constant written without "s": the wide move of the shifted register, flags
+        // untouched. lsr/asr #32 keep 0 in the amount field; a shift by nothing is the plain move.
+        const std::uint32_t a = V(line, f[2]);
+        const std::uint32_t type = a == 0 ? 0 : (e >> 4) & 3;
+        e = (e & ~0x30u) | type << 4 | (V(line, f[0]) & 15) << 8 | (V(line, f[1]) & 15) | ((a & 31) >> 2) << 12 |
+            (a & 3) << 6;
         break;
     }
     case 26: {

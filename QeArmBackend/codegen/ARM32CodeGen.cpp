@@ -7,7 +7,6 @@
 
 #include "QeArmBackend/asm/ARM32Assembler.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
-#include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcType.h"
@@ -15,11 +14,6 @@
 namespace {
 
 constexpr int kR8 = 8, kR9 = 9, kR10 = 10, kR11 = 11, kR12 = 12;
-
-void Arm32InternalError(const std::wstring& text)
-{
-    ProgramError(__FILE__, __LINE__, L"ARM32CodeGen: " + text);
-}
 
 } // namespace
 
@@ -66,19 +60,19 @@ bool CARM32CodeGen::LoadConst(std::int64_t value, int type, int bits, int destRe
         if (negative)
             return Emit(L"mvn %ls, #%d", d, int(~v));
         if (v > 0xFF) {
-            Arm32InternalError(fmt::sprintf(L"constant %u is no 8-bit value", v));
+            InternalError(fmt::sprintf(L"constant %u is no 8-bit value", v));
             return false;
         }
         return Emit(L"mov %ls, #%d", d, int(v));
     }
     if (bits != 16 && bits != 32) {
-        Arm32InternalError(fmt::sprintf(L"constant of %d bits", bits));
+        InternalError(fmt::sprintf(L"constant of %d bits", bits));
         return false;
     }
     Chunk c[2];
     const int n = SplitImmediate(negative ? ~v : v, c);
     if (n < 0) {
-        Arm32InternalError(fmt::sprintf(L"constant 0x%X is no immediate", v));
+        InternalError(fmt::sprintf(L"constant 0x%X is no immediate", v));
         return false;
     }
     if (negative) {
@@ -99,7 +93,7 @@ std::wstring CARM32CodeGen::EncodeImmediate(int value)
         return fmt::sprintf(L"#%d, 0", value);
     if (value > 0 && value % 4 == 0 && value / 4 <= 255)
         return fmt::sprintf(L"#%d, 15", value / 4);
-    Arm32InternalError(fmt::sprintf(L"%d has no immediate form", value));
+    InternalError(fmt::sprintf(L"%d has no immediate form", value));
     return {};
 }
 
@@ -112,7 +106,7 @@ bool CARM32CodeGen::AdjustStack(bool release, int size)
     Chunk c[2];
     const int n = size > 0 ? SplitImmediate(std::uint32_t(size), c) : -1;
     if (n < 0) {
-        Arm32InternalError(fmt::sprintf(L"stack frame of %d bytes", size));
+        InternalError(fmt::sprintf(L"stack frame of %d bytes", size));
         return false;
     }
     bool ok = true;
@@ -324,7 +318,7 @@ bool CARM32CodeGen::SetUseVfpInstructionsImpl(bool on)
         return true;
     auto* arm32 = dynamic_cast<CARM32Assembler*>(GetAssembler());
     if (arm32 == nullptr) {
-        Arm32InternalError(L"the assembler is no ARM32 assembler");
+        InternalError(L"the assembler is no ARM32 assembler");
         return false;
     }
     arm32->SetUseVfpInstructions(on);

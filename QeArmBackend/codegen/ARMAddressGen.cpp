@@ -158,7 +158,8 @@ bool CARMAddressGen::FunctionAllocation(CPlcFunction* function)
 
     const long paramSize = StackAlign(int(m_runningOffset));
     if (CPlcVar* result = function->GetResultVar()) {
-        if (result->GetTypeClass() == TYVAR_STRING)
+        // A STRING or a structure waits in the room the caller keeps above the parameters.
+        if (result->GetTypeClass() == TYVAR_STRING || result->GetTypeClass() == TYVAR_DERIVED)
             PlaceInFrame(result, m_frameRegister, 4 * registerParams + paramSize);
         else
             PlaceInRegister(result, m_secondResultReg);

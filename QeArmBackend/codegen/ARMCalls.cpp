@@ -207,8 +207,13 @@ bool CARMCodeGen::OpFCall()
     // Standard functions are expanded here; firmware routines (also system functions) are called.
     const std::wstring upper = Upper(function->GetName());
     for (const FunctionRow& row : kFunctions)
-        if (upper == row.name)
+        if (upper == row.name) {
+            if (GetAccumulatorType() == TYVAR_DERIVED) {
+                Error(CODEGEN_ERR_NO_STRING_CONVERSION, function->GetName());
+                return false;
+            }
             return StandardFunction(*instr, upper);
+        }
     if (function->IsSystemFunction() && !function->IsEmbedded()) {
         InternalError(fmt::sprintf(L"standard function %ls is not in the table", function->GetName()));
         return false;
@@ -234,8 +239,13 @@ bool CARMCodeGen::OpFCall()
         ok = ok && AdrCallSlot(true);
     CPlcVar* result = function->GetResultVar();
     const int resultType = result != nullptr ? result->GetTypeClass() : function->GetReturnType().GetTypeClass();
-    if (!firmware && resultType == TYVAR_STRING) {
-        const int size = CARMAddressGen::StackAlign(result != nullptr ? result->GetStringLen() + 1 : 0);
+    // A STRING or structure result: room on the stack, above the parameter frame, until it is stored.
+    const bool resultInFrame = !firmware && (resultType == TYVAR_STRING || resultType == TYVAR_DERIVED);
+    if (resultInFrame) {
+        const long bytes = result == nullptr                 ? 0
+                           : resultType == TYVAR_STRING ? result->GetStringLen() + 1
+                                                        : GetAddressGen()->GetDataSize(result);
+        const int size = CARMAddressGen::StackAlign(int(bytes));
         ok = ok && (size <= 255 ? Emit(L"mov _TMP, #%d", size) : LoadAddressInReg(m_tmpReg, std::uint32_t(size)));
         ok = ok && Emit(L"sub _SP, _SP, _TMP");
         SetPendingStringBytes(GetPendingStringBytes() + size);
@@ -268,7 +278,7 @@ bool CARMCodeGen::OpFCall()
     if (frame > 0)
         ok = ok && DestroyParameterFrame(frame);
     SetAccumulatorType(resultType);
-    if (!firmware && resultType == TYVAR_STRING)
+    if (resultInFrame)
         ok = ok && Emit(L"mov %ls, _SP", RegName(ArmR0));
     if (saveAdrCall)
         ok = ok && AdrCallSlot(false);
@@ -339,6 +349,24 @@ bool CARMCodeGen::PassParameter(CPlcFunction& function, CPlcVar& formal, std::si
         bool ok = LoadAddr(operand, m_tempVar.get());
         SetAccumulatorType(saved);
         return ok && PlaceParameter(place, m_tmpReg, -1, offset);
+    }
+    if (ft == TYVAR_DERIVED && !firmware) {
+        // A copy of the structure in the callee's parameter frame.
+        if (at != TYVAR_DERIVED) {
+            Error(CODEGEN_ERR_NO_STRING_CONVERSION, formal.GetTypeName());
+            return false;
+        }
+        const long size = GetAddressGen()->GetDataSize(&formal);
+        bool ok = PushMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3});
+        if (index != 0) {
+            const int saved = GetAccumulatorType();
+            ok = ok && Load(operand, m_tempVar.get(), nullptr) && Emit(L"mov r0, _TMP");
+            SetAccumulatorType(saved);
+        }
+        ok = ok && LoadAddressInReg(ArmR1, std::uint32_t(offset + 16)) && Emit(L"mov r12, _SP") &&
+             Emit(L"add r12, r12, r1");
+        ok = ok && CopyBytes(size, false);
+        return PopMultipleRegisters({ArmR0, ArmR1, ArmR2, ArmR3}) && ok;
     }
     if (ft == TYVAR_STRING) {
         // A copy of the string in the callee's parameter frame.
@@ -673,12 +701,19 @@ bool CARMCodeGen::CallEmbeddedOp(const std::wstring& name, int count, int result
             made.back()->SetType(CPlcType(TYVAR_STRING));
         }
     } else {
-        for (std::size_t i = 1; i < instr->GetNumOperands(); ++i) {
+        // A function call's first operand names the function; an operator's operands are all actuals.
+        for (std::size_t i = functionCall ? 1 : 0; i < instr->GetNumOperands(); ++i) {
             const CPlcOprRef* o = instr->GetOperand(i);
             actuals.push_back(o != nullptr ? o->GetVar() : nullptr);
             operands.push_back(o);
         }
-        const int n = int(instr->GetNumOperands()) + (functionCall ? 0 : 1);
+        // The operator closing a parenthesis finds its operand in Temp.
+        if (!functionCall && instr->GetNumOperands() == 0 && m_tempVar != nullptr) {
+            madeRefs.push_back(std::make_unique<CPlcOprRef>(m_tempVar.get(), m_tempVar->GetName()));
+            actuals.push_back(m_tempVar.get());
+            operands.push_back(madeRefs.back().get());
+        }
+        const int n = int(actuals.size());
         if (n != count || n < 1 || n > 4) {
             Error(CODEGEN_ERR_PARAMETER_COUNT, name);
             return false;

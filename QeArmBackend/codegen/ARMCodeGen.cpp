@@ -311,6 +311,13 @@ bool CARMCodeGen::GenerateInstruction(CPlcInstr* instr)
         return false;
     }
     const int code = instr->GetOpCode();
+    // A structure in the accumulator (its address) is only stored, passed or replaced.
+    if (GetAccumulatorType() == TYVAR_DERIVED && code != OPT_MOVE && code != OPT_LD && code != OPT_ST &&
+        code != OPT_JMP && code != OPT_CAL && code != OPT_RET && code != OPT_FUNCALL && code != OPT_ADDR &&
+        code != OPT_SIZEOF && code != OPT_NOP) {
+        Error(CODEGEN_ERR_NO_STRING_CONVERSION);
+        return false;
+    }
     if ((code == OPT_LD || code == OPT_ST || code == OPT_MOVE || code == OPT_CAL || code == OPT_FUNCALL) &&
         instr->GetOperand(0) == nullptr) {
         CodeGenInternalError(L"instruction without its operand", &instr->GetSourceRef());
@@ -337,6 +344,7 @@ bool CARMCodeGen::CheckConditionAccumulator()
     case TYVAR_LREAL:
     case TYVAR_STRING:
     case TYVAR_POINTER:
+    case TYVAR_DERIVED:
         Error(CODEGEN_ERR_NOT_BOOL);
         return false;
     case TYVAR_BOOL:
@@ -744,7 +752,7 @@ bool CARMCodeGen::EndFunction(unsigned long address)
     bool ok = true;
     const CPlcVar* result = function->GetResultVar();
     const int resultType = result != nullptr ? result->GetTypeClass() : TYVAR_UNDEF;
-    if (resultType != TYVAR_STRING) {
+    if (resultType != TYVAR_STRING && resultType != TYVAR_DERIVED) {
         ok = Emit(L"mov %ls, %ls", RegName(ArmR0), RegName(m_adrCallReg));
         if (resultType == TYVAR_LREAL)
             ok = Emit(L"mov %ls, %ls", RegName(ArmR1), RegName(m_idxReg)) && ok;

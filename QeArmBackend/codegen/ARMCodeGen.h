@@ -109,6 +109,8 @@ public:
     bool BeforeInstructionGeneration() override;
     // The location texts the run-time checks hand to "_plcerror", placed in the code area before the code.
     bool GenerateConst() override;
+    // String literals live in the code area, each with its terminating zero, before the first block.
+    bool GenerateCodeConstants() override;
 
     // ---- per core ----
     using CCodeGenerator::IsConstSpaceAllocRequired;
@@ -313,6 +315,14 @@ protected:
     bool StandardFunction(CPlcInstr& instr, const std::wstring& name);
     bool CallFirmwareConversion(const std::wstring& name, CPlcVar* var);
     bool StoreString(const CPlcVar& var, const CPlcOprRef* operand);
+    // Copies the structure whose address the accumulator holds into the operand.
+    bool StoreStructure(const CPlcVar& var, const CPlcOprRef* operand);
+    // Releases the stack area of a STRING or structure result just stored; the accumulator keeps the type
+    // when there was none.
+    bool ReleaseResultArea(int type);
+    // Copies size bytes from the address in r0 to the address in r12 (words when both are aligned);
+    // r0, r12, _IDX and _TMP change.
+    bool CopyBytes(long size, bool words);
     bool StoreValue(const CPlcOprRef* operand, const CPlcVar& var, bool negate);
     // Saves (or restores) _ADRCALL in the slot below the locals of the function being generated.
     bool AdrCallSlot(bool save);

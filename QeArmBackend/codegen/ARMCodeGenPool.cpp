@@ -2,6 +2,7 @@
 // and the loads patched, link records of data-block and firmware-function addresses, firmware calls.
 #include <algorithm>
 #include <cwctype>
+#include <vector>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -11,6 +12,7 @@
 #include "QeEmitter/AddressGen.h"
 #include "QeTranslator/FastCodeGenerationListing.h"
 #include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcVar.h"
 
@@ -34,7 +36,40 @@ constexpr long kLiteralReach = 4095;
 
 void CARMCodeGen::InternalError(const std::wstring& text)
 {
-    ProgramError(__FILE__, __LINE__, L"ARMCodeGen: " + text);
+    // A state the generator cannot handle fails the build with error 99 at the current instruction, so
+    // that it is counted and listed like every other message (a program error only without an error list).
+    CodeGenInternalError(L"ARMCodeGen: " + text);
+}
+
+bool CARMCodeGen::GenerateCodeConstants()
+{
+    CAddressGen* addressGen = GetAddressGen();
+    if (GetModule() == nullptr || addressGen == nullptr)
+        return false;
+    // A debug patch starts at its slot: its code has nothing in front of it (nor texts of its own).
+    if (IsPatch())
+        return true;
+    bool placed = false;
+    for (CPlcObject* o : GetModule()->GetConstants()) {
+        auto* constant = static_cast<CPlcVar*>(o);
+        if (constant->GetTypeClass() != TYVAR_STRING || constant->GetAddr().IsAllocated())
+            continue;
+        const CPlcInit& init = constant->GetInit();
+        const std::wstring text = init.GetCount() > 0 ? init[0].String : std::wstring();
+        // One byte per character, as the initial values of strings are written.
+        std::vector<unsigned char> bytes;
+        for (wchar_t c : text)
+            bytes.push_back(static_cast<unsigned char>(unsigned(c) & 0xFF));
+        bytes.push_back(0);
+        const unsigned long address = addressGen->GetCurrentCodeAddr();
+        if (!CopyCode(bytes.data(), bytes.size(), address, nullptr, (L"DB '" + text + L"', 0").c_str(), -1))
+            return false;
+        constant->GetAddr().SetAbsoluteAddress(std::uint32_t(address));
+        placed = true;
+    }
+    if (placed)
+        addressGen->AlignTo(4);
+    return true;
 }
 
 void CARMCodeGen::SetRegType(CPlcVar* reg, int type)

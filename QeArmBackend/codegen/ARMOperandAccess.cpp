@@ -332,8 +332,8 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
         return false;
     }
     bool ok = true;
-    if (type == TYVAR_STRING) {
-        // The value of a string is its address.
+    if (type == TYVAR_STRING || type == TYVAR_DERIVED) {
+        // The value of a string or a structure is its address.
         if (p.baseRelative) {
             ok = Emit(L"mov %ls, %ls", rd, RegName(p.reg));
             if (p.offset != 0)
@@ -344,7 +344,7 @@ bool CARMCodeGen::Load(const CPlcOprRef* operand, CPlcVar* dest, CPlcVar* dest2)
         if (ok && p.indexed)
             ok = p.shift > 0 ? Emit(L"add %ls, %ls, _IDX, lsl #%d", rd, rd, p.shift)
                              : Emit(L"add %ls, %ls, _IDX", rd, rd);
-        SetRegType(dest, TYVAR_STRING);
+        SetRegType(dest, type);
         return ok;
     }
     bool registerOffset = false;
@@ -492,6 +492,12 @@ bool CARMCodeGen::StoreVar(const CPlcOprRef* operand, bool negate)
         return false;
     if (type == TYVAR_STRING)
         return StoreString(*var, operand);
+    if (type == TYVAR_DERIVED)
+        return StoreStructure(*var, operand);
+    if (acc == TYVAR_DERIVED) {
+        Error(CODEGEN_ERR_NO_STRING_CONVERSION, var->GetName());
+        return false;
+    }
     // A register variable.
     if (var->GetAddr().IsInRegister() && !operand->HasMembers() && !operand->IsIndexed()) {
         const int r = var->GetAddr().GetRegister();
@@ -637,23 +643,70 @@ bool CARMCodeGen::StoreString(const CPlcVar& var, const CPlcOprRef* operand)
         ok = PopMultipleRegisters({ArmR1, ArmR2}) && ok;
     }
     ok = PopRegister(ArmR0) && ok;
-    if (const int stack = GetPendingStringBytes(); stack != 0) {
-        // The function result that was copied leaves the stack.
-        const int size = CARMAddressGen::StackAlign(stack);
-        if (size % 8 != 0) {
-            InternalError(L"string result not a multiple of 8 bytes");
-            return false;
-        }
-        if (size <= 255)
-            ok = Emit(L"add _SP, _SP, #%d", size) && ok;
-        else
-            ok = LoadAddressInReg(m_tmpReg, std::uint32_t(size)) && Emit(L"add _SP, _SP, _TMP") && ok;
-        SetPendingStringBytes(0);
-        SetAccumulatorType(TYVAR_UNDEF);
-    } else {
-        SetAccumulatorType(TYVAR_STRING);
+    return ReleaseResultArea(TYVAR_STRING) && ok;
+}
+
+bool CARMCodeGen::ReleaseResultArea(int type)
+{
+    const int stack = GetPendingStringBytes();
+    if (stack == 0) {
+        SetAccumulatorType(type);
+        return true;
     }
+    // The function result that was copied leaves the stack.
+    const int size = CARMAddressGen::StackAlign(stack);
+    if (size % 8 != 0) {
+        InternalError(L"function result not a multiple of 8 bytes");
+        return false;
+    }
+    const bool ok = size <= 255 ? Emit(L"add _SP, _SP, #%d", size)
+                                : LoadAddressInReg(m_tmpReg, std::uint32_t(size)) && Emit(L"add _SP, _SP, _TMP");
+    SetPendingStringBytes(0);
+    SetAccumulatorType(TYVAR_UNDEF);
     return ok;
+}
+
+bool CARMCodeGen::StoreStructure(const CPlcVar& var, const CPlcOprRef* operand)
+{
+    // The accumulator holds the address of a structure of the same type (a variable or a function result).
+    if (GetAccumulatorType() != TYVAR_DERIVED) {
+        Error(CODEGEN_ERR_NO_STRING_CONVERSION, var.GetTypeName());
+        return false;
+    }
+    if (var.IsFunctionAccess()) {
+        Error(ARMGEN_ERR_FUNCTION_ACCESS, var.GetName());
+        return false;
+    }
+    const long size = GetAddressGen()->GetDataSize(&var);
+    if (size <= 0) {
+        InternalError(fmt::sprintf(L"structure %ls without a size", var.GetName()));
+        return false;
+    }
+    bool ok = PushRegister(ArmR0) && LoadAddr(operand, m_ptrVar.get());
+    ok = ok && CopyBytes(size, false);
+    ok = PopRegister(ArmR0) && ok;
+    return ReleaseResultArea(TYVAR_DERIVED) && ok;
+}
+
+bool CARMCodeGen::CopyBytes(long size, bool words)
+{
+    if (SupportsEmbeddedMemoryCopy()) {
+        const long count = words ? size / 4 : size;
+        bool ok = !IsConstSpaceAllocRequired(count - 1, TYVAR_DINT, false)
+                      ? LoadConst(count - 1, TYVAR_DINT, 32, m_idxReg)
+                      : LoadAddressInReg(m_idxReg, std::uint32_t(count - 1));
+        const unsigned long loop = GetAssembler()->GetAddr();
+        ok = ok && Emit(words ? L"xldr %ls, [%ls], #4" : L"xldrb %ls, [%ls], #1", RegName(m_tmpReg), L"r0");
+        ok = ok && Emit(words ? L"xstr %ls, [%ls], #4" : L"xstrb %ls, [%ls], #1", RegName(m_tmpReg), L"r12");
+        ok = ok && Emit(L"subs %ls, %ls, #1", RegName(m_idxReg), RegName(m_idxReg));
+        const long distance = long(loop) - long(GetAssembler()->GetAddr()) - GetPCOffsetInBytes();
+        return ok && Emit(L"bge #0x%08X", std::uint32_t(distance));
+    }
+    // The copy routine: destination (r0), source (r1), size in bytes (r2).
+    bool ok = PushMultipleRegisters({ArmR1, ArmR2});
+    ok = ok && Emit(L"mov r1, r0") && Emit(L"mov r0, r12") && LoadAddressInReg(ArmR2, std::uint32_t(size));
+    ok = ok && CallCFunction(L"_memcopy");
+    return PopMultipleRegisters({ArmR1, ArmR2}) && ok;
 }
 
 const CPlcVar* CARMCodeGen::HandleOf(const CPlcVar& var)
@@ -815,18 +868,7 @@ bool CARMCodeGen::MoveVars(const CPlcOprRef* source, const CPlcOprRef* destinati
                            s->GetAddr().GetAbsoluteAddress() % 4 == 0 && d->GetAddr().GetAbsoluteAddress() % 4 == 0 &&
                            !source->IsIndexed() && !destination->IsIndexed() && !source->HasMembers() &&
                            !destination->HasMembers();
-        const long count = words ? size / 4 : size;
-        ok = LoadAddr(source, nullptr) && LoadAddr(destination, m_ptrVar.get());
-        if (!IsConstSpaceAllocRequired(count - 1, TYVAR_DINT, false))
-            ok = ok && LoadConst(count - 1, TYVAR_DINT, 32, m_idxReg);
-        else
-            ok = ok && LoadAddressInReg(m_idxReg, std::uint32_t(count - 1));
-        const unsigned long loop = GetAssembler()->GetAddr();
-        ok = ok && Emit(words ? L"xldr %ls, [%ls], #4" : L"xldrb %ls, [%ls], #1", RegName(m_tmpReg), L"r0");
-        ok = ok && Emit(words ? L"xstr %ls, [%ls], #4" : L"xstrb %ls, [%ls], #1", RegName(m_tmpReg), L"r12");
-        ok = ok && Emit(L"subs %ls, %ls, #1", RegName(m_idxReg), RegName(m_idxReg));
-        const long distance = long(loop) - long(GetAssembler()->GetAddr()) - GetPCOffsetInBytes();
-        ok = ok && Emit(L"bge #0x%08X", std::uint32_t(distance));
+        ok = LoadAddr(source, nullptr) && LoadAddr(destination, m_ptrVar.get()) && CopyBytes(size, words);
     } else {
         // The copy routine: destination (r0), source (r1), size in bytes (r2).
         CPlcVar r1(*m_tempVar);

@@ -759,7 +759,7 @@ bool CARMCodeGen::TestVar(const CPlcOprRef* operand, int opCode)
         GetOptions().IsEnableStrictPointerCheck())
         Warning(WARN_POINTER_COMPARISON);
     if (acc == TYVAR_STRING || op == TYVAR_STRING) {
-        const bool ok = CallEmbeddedOp(std::wstring(pair.name) + L"_STRING", 2, TYVAR_BOOL, true);
+        const bool ok = CallEmbeddedOp(std::wstring(pair.name) + L"_STRING", 2, TYVAR_BOOL, false);
         SetAccumulatorType(TYVAR_BOOL);
         return ok;
     }

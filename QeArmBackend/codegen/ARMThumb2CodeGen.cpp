@@ -7,7 +7,6 @@
 
 #include "QeArmBackend/asm/ARMThumb2Assembler.h"
 #include "QeArmBackend/codegen/ARMAddressGen.h"
-#include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcType.h"
@@ -15,11 +14,6 @@
 namespace {
 
 constexpr int kR4 = 4, kR5 = 5, kR6 = 6, kR7 = 7, kR8 = 8;
-
-void ThumbInternalError(const std::wstring& text)
-{
-    ProgramError(__FILE__, __LINE__, L"ARMThumb2CodeGen: " + text);
-}
 
 // Reach of B.W and of B<c>.W: the distance from the branch's pc (its address + 4).
 constexpr long kReachUnconditional = 0x1000000;
@@ -53,7 +47,7 @@ bool CARMThumb2CodeGen::LoadConst(std::int64_t value, int type, int bits, int de
         return false;
     const std::uint32_t v = std::uint32_t(value);
     if (!CARMThumb2Assembler::IsModifiedImmediateConstant(int(v))) {
-        ThumbInternalError(fmt::sprintf(L"constant 0x%X is no modified immediate", v));
+        InternalError(fmt::sprintf(L"constant 0x%X is no modified immediate", v));
         return false;
     }
     GetAssembler()->AddComment(fmt::sprintf(L"%u", v));
@@ -72,7 +66,7 @@ bool CARMThumb2CodeGen::AdjustStack(bool release, int size)
         return Emit(L"%ls _SP, _SP, #%d", op, size);
     // Above 4 KiB: the thousands as a modified immediate, the rest as a 12-bit immediate.
     if (size < 0 || size > 0xFFFF) {
-        ThumbInternalError(fmt::sprintf(L"stack frame of %d bytes", size));
+        InternalError(fmt::sprintf(L"stack frame of %d bytes", size));
         return false;
     }
     bool ok = Emit(L"%ls _SP, _SP, #%d", op, size & 0xF000);
@@ -315,7 +309,7 @@ bool CARMThumb2CodeGen::LoadAbsVarAddressInReg(int reg, const CPlcVar& var)
         return LoadAbsVarAddressInRegHelper(reg, var);
     // A bit in a data block the target moves has no fixed alias word.
     if (addr.HasRelocation() && addr.GetRelocation().type == 'K') {
-        ThumbInternalError(fmt::sprintf(L"the bit address of %ls is relocated", var.GetName()));
+        InternalError(fmt::sprintf(L"the bit address of %ls is relocated", var.GetName()));
         return false;
     }
     // The bit-band alias word of the bit.
@@ -326,7 +320,7 @@ bool CARMThumb2CodeGen::LoadAbsVarAddressInReg(int reg, const CPlcVar& var)
 bool CARMThumb2CodeGen::SetUseVfpInstructionsImpl(bool on)
 {
     if (on) {
-        ThumbInternalError(L"Thumb-2 code is generated without VFP instructions");
+        InternalError(L"Thumb-2 code is generated without VFP instructions");
         return false;
     }
     return true;

@@ -6,7 +6,9 @@
 #include "QeBase/XmlDocument.h"
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeButton.h"
 #include "QeHmiModel/PageCodeString.h"
+#include "QeHmiTest/ControlVersions.h"
 #include "QeHmiModel/PageProcManager.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
@@ -114,4 +116,79 @@ inline bool ReadProject(CPageCode& code, const std::string& text, CPageProcManag
     pugi::xml_node root = doc.document_element();
     CPageCode::ParseXMLVersionAndSet(doc, root);
     return code.ParseXML(doc, root, errors, procs);
+}
+
+// One control of every kind on the page, each with settings away from its defaults; charts and trends with
+// tracks and bars, a button with an action. The button's layout follows the button control version.
+inline void AddEveryControl(CPageCode& code, const std::wstring& pageName)
+{
+    auto add = [&](CPageCodeObj* control, const wchar_t* name, int x, int y) {
+        control->m_name = name;
+        control->m_x = x;
+        control->m_y = y;
+        control->m_zOrder = x / 10;
+        code.AddPageObj(pageName, L"", control);
+        return control;
+    };
+    auto* text = static_cast<CPageCodeString*>(add(new CPageCodeString, L"Title", 2, 2));
+    text->m_text = L"Line & <oven> \"A\"";
+    text->m_align = L"Center";
+    text->m_textColour = 0x0000FF;
+    text->SetEventCode(L"OnPress", L"TitlePress");
+    auto* line = static_cast<CPageCodeLine*>(add(new CPageCodeLine, L"Rule", 0, 20));
+    line->m_x2 = 300;
+    line->m_y2 = 20;
+    auto* rect = static_cast<CPageCodeRect*>(add(new CPageCodeRect, L"Frame", 4, 24));
+    rect->m_fillColour = 0x808080;
+    rect->m_transparent = L"FALSE";
+    auto* box = static_cast<CPageCodeTextBox*>(add(new CPageCodeTextBox, L"Notes", 10, 30));
+    box->m_variable = L"Notes";
+    box->m_numRows = 4;
+    auto* edit = static_cast<CPageCodeEdit*>(add(new CPageCodeEdit, L"Setpoint", 20, 40));
+    edit->m_variable = L"Oven.Setpoint";
+    edit->m_dataType = L"REAL";
+    edit->m_minimum = L"0";
+    edit->m_maximum = L"Oven.Max";
+    edit->m_format = L"[%6.1f]um";
+    edit->SetEventCode(L"OnEnter", L"SetpointChanged");
+    auto* combo = static_cast<CPageCodeComboBox*>(add(new CPageCodeComboBox, L"Recipe", 30, 50));
+    combo->m_variable = L"RecipeNo";
+    combo->m_tabOrder = 300;
+    auto* check = static_cast<CPageCodeCheckBox*>(add(new CPageCodeCheckBox, L"Heat", 40, 60));
+    check->m_variable = L"HeatOn";
+    auto* button = static_cast<CPageCodeButton*>(add(CPageCode::CreatePageObj(PAGEOBJ_BUTTON), L"Start", 50, 70));
+    button->m_text = L"Start";
+    button->m_press = L"StartCmd";
+    button->m_action = new CPageCodeAction;
+    button->m_action->m_actionId = 1;
+    button->m_action->m_keyCode = 13;
+    button->m_action->m_text = L"Settings";
+    button->SetEventCode(L"OnPress", L"StartPress");
+    if (auto* current = dynamic_cast<CPageCodeButton04*>(button))
+        current->m_bitmap = L"BmpStart";
+    auto* image = static_cast<CPageCodeImage*>(add(new CPageCodeImage, L"Logo", 60, 80));
+    image->m_bitmap = L"BmpLogo";
+    image->m_moveX = L"LogoX";
+    auto* anim = static_cast<CPageCodeAnimation*>(add(new CPageCodeAnimation, L"Fan", 70, 90));
+    anim->m_imageList = L"Fans";
+    anim->m_variable = L"FanStep";
+    anim->m_dataType = L"INT";
+    anim->SetEventCode(L"OnPress", L"FanPress");
+    auto* bar = static_cast<CPageCodeProgress*>(add(new CPageCodeProgress, L"Fill", 80, 100));
+    bar->m_variable = L"Level";
+    bar->m_dataType = L"INT";
+    bar->m_orientation = L"Vertical";
+    auto* custom = static_cast<CPageCodeCustomCtrl*>(add(new CPageCodeCustomCtrl, L"Gauge", 90, 110));
+    custom->m_id = 65535;
+    auto* chart = static_cast<CPageCodeChart*>(add(new CPageCodeChart, L"Temps", 100, 120));
+    chart->m_tracks[0].m_variable = L"Oven.Temp";
+    chart->m_tracks[0].m_bars[0] = {L"Max", L"Oven.Max", 0x0000FF};
+    chart->m_tracks[7].m_variable = L"Room";
+    chart->m_xBarValues[1] = L"Cursor";
+    chart->SetEventCode(L"OnPress", L"ChartPress");
+    auto* trend = static_cast<CPageCodeTrend*>(add(new CPageCodeTrend, L"History", 110, 130));
+    trend->m_tracks[2].m_variable = L"Pressure";
+    trend->m_tracks[2].m_yMin = L"0";
+    trend->m_tracks[2].m_yMax = L"10";
+    trend->m_labelFormat = L"hh:mm";
 }

@@ -57,6 +57,7 @@ constexpr unsigned kMsgBinaryMade = 20171;
 constexpr unsigned kMsgDecodeFailed = 20238;
 
 constexpr int kErrSymbolFile = 2049;
+constexpr int kErrFile = 2054;
 constexpr int kErrListing = 2059;
 constexpr int kErrCodeFile = 2060;
 constexpr int kErrNoProcessor = 2062;
@@ -289,6 +290,8 @@ bool CBackGndParsing::AssembleModule(CPlcModule& build)
     }
     if (manager.DecodeAllPOUs(&build, L"", true) != encdecOk) {
         Show(qe::store::LoadString(kMsgDecodeFailed));
+        // Listed and counted like every reason a build stops.
+        manager.m_errors.AddError(kErrFile, L'P', nullptr, qe::store::LoadString(kMsgDecodeFailed));
         return false;
     }
     return true;
@@ -325,6 +328,7 @@ void CBackGndParsing::Build()
     const std::wstring imageFile = workspace.GetImageFile(manager.m_simulation, true);
     if (imageFile.empty() || !s.image->LoadFile(imageFile)) {
         Show(qe::store::LoadString(kMsgImageNotLoaded));
+        errors.AddError(kErrFile, L'P', nullptr, imageFile);
         return;
     }
     const CImgFile& image = *s.image;
@@ -388,6 +392,8 @@ void CBackGndParsing::Build()
     env.progress = [this](const std::wstring& text) { Show(text); };
     s.preprocessor = std::make_unique<CPlcModulePreprocessor>(s.module.get(), &errors, env);
     if (!s.preprocessor->Execute()) {
+        if (errors.NumErrors() == 0)
+            errors.AddError(CODEGEN_ERR_INTERNAL, L'G', nullptr, L"preprocessing failed without a message");
         Show(qe::store::LoadString(kMsgFailed));
         return;
     }
@@ -422,6 +428,9 @@ void CBackGndParsing::Build()
     m_result = generator.GenerateCode(*s.options);
     m_times[TimeAfterGeneration] = NowMs();
     if (!m_result) {
+        // A failure is always one of the listed and counted errors, whatever stopped the generator.
+        if (errors.NumErrors() == 0)
+            errors.AddError(CODEGEN_ERR_INTERNAL, L'G', nullptr, L"code generation failed without a message");
         Show(qe::store::LoadString(kMsgFailed));
         return;
     }

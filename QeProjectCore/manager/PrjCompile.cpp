@@ -67,6 +67,11 @@ bool CPrjManager::Compile()
                  false);
         Print(head + L" " + image.GetErrorText() + L"\n");
         Print(qe::store::LoadString(kMsgImageNotLoaded));
+        // The line above is one of the build's errors: counted with them.
+        CSourceRef ref;
+        ref.SetSourceName(position.GetPathName().empty() ? imageFile : position.GetPathName());
+        ref.SetLine(position.GetLine());
+        m_errors.AddError(0, L'I', &ref, image.GetErrorText());
         return false;
     }
     if (SourcePasswordWarningDue(image)) {

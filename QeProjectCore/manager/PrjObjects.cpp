@@ -550,16 +550,19 @@ void CPrjManager::CreateStdOpList(CImgFile* image)
         return;
     // A generator may refuse the embedded lists by throwing (the ARM one does without an image description):
     // the lists then stay as far as they came, and the end of the preprocessing still reaches the host.
+    // Without an image the user has already been told that it did not load: nothing more to report.
     try {
         generator->CreateOperators(m_stdOperators);
         generator->CreateEmbeddedFunctions(m_embeddedFunctions, image);
         generator->CreateEmbeddedTypes(m_embeddedTypes, image);
     } catch (const CCodeGenerationException& e) {
-        ProgramError("PrjManager", __LINE__,
-                     fmt::format(L"the processor's embedded lists were refused ({}{})", e.GetClass(), e.GetCode()));
+        if (image != nullptr)
+            ProgramError("PrjManager", __LINE__,
+                         fmt::format(L"the processor's embedded lists were refused ({}{})", e.GetClass(), e.GetCode()));
     } catch (const std::exception& e) {
-        ProgramError("PrjManager", __LINE__,
-                     L"the processor's embedded lists were refused: " + qe::Utf8ToWide(e.what()));
+        if (image != nullptr)
+            ProgramError("PrjManager", __LINE__,
+                         L"the processor's embedded lists were refused: " + qe::Utf8ToWide(e.what()));
     }
 }
 

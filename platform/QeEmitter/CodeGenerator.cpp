@@ -1,6 +1,7 @@
 #include "QeEmitter/CodeGenerator.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <cstring>
 
 #include <fmt/printf.h>
@@ -22,6 +23,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcType.h"
 #include "QeTranslator/PlcVar.h"
@@ -369,6 +371,11 @@ bool CCodeGenerator::CheckActualVsFormalParams(const PLCOP_FUNTYPESDEF* prototyp
 }
 
 bool CCodeGenerator::GenerateConstant(CPlcVar*)
+{
+    return true;
+}
+
+bool CCodeGenerator::GenerateCodeConstants()
 {
     return true;
 }
@@ -738,12 +745,12 @@ bool CCodeGenerator::GenerateCode(const CCompilerOptions& options)
             }
         }
     }
-    // The processor's own constants (texts its code refers to) lie before the code.
+    // The processor's own constants (texts its code refers to) lie before the code, then its string literals.
     if (!m_isPatch && !GenerateConst()) {
         Progress(5);
         return false;
     }
-    if (!m_isPatch && !PrepareTasks()) {
+    if (!GenerateCodeConstants() || (!m_isPatch && !PrepareTasks())) {
         Progress(5);
         return false;
     }
@@ -1240,6 +1247,12 @@ CPlcVar* CCodeGenerator::FindHandleVar(const CPlcVar* exchangeVar) const
 
 namespace {
 
+bool SameName(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
+}
+
 bool HasNonZeroInit(const CPlcVar* var)
 {
     for (const CPlcInitValue& value : var->GetInit().GetValues())
@@ -1254,37 +1267,99 @@ const PlcVarListKind g_dataLists[] = {PLCVARLIST_INPUT, PLCVARLIST_OUTPUT, PLCVA
 
 } // namespace
 
+CPlcFunctionBlock* CCodeGenerator::BlockOfInstance(const CPlcVar* var) const
+{
+    CPlcObject* type = var->GetBaseObject();
+    if (type == nullptr && var->GetTypeClass() == TYVAR_DERIVED)
+        type = m_module->FindObject(var->GetTypeName(), PLCOBJ_FUNCTIONBLOCK);
+    return type != nullptr && type->GetObjType() == PLCOBJ_FUNCTIONBLOCK ? static_cast<CPlcFunctionBlock*>(type)
+                                                                          : nullptr;
+}
+
+CPlcStruct* CCodeGenerator::StructOfVar(const CPlcVar* var) const
+{
+    if (var->GetTypeClass() != TYVAR_DERIVED)
+        return nullptr;
+    CPlcObject* type = var->GetBaseObject();
+    if (type == nullptr)
+        type = m_module->FindObject(var->GetTypeName(), PLCOBJ_STRUCT);
+    return type != nullptr && type->GetObjType() == PLCOBJ_STRUCT ? static_cast<CPlcStruct*>(type) : nullptr;
+}
+
+bool CCodeGenerator::StructHasValues(const CPlcStruct& type, int depth) const
+{
+    for (std::size_t i = 0; i < type.GetMemberCount(); ++i) {
+        const CPlcVar* member = type.GetMember(i);
+        if (HasNonZeroInit(member))
+            return true;
+        if (const CPlcStruct* inner = StructOfVar(member); inner != nullptr && depth < 32 && StructHasValues(*inner, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+bool CCodeGenerator::IsComposite(const CPlcVar* var) const
+{
+    return BlockOfInstance(var) != nullptr || StructOfVar(var) != nullptr;
+}
+
 void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out)
 {
-    CPlcObject* type = instance->GetBaseObject();
-    if (type == nullptr && instance->GetTypeClass() == TYVAR_DERIVED)
-        type = m_module->FindObject(instance->GetTypeName(), PLCOBJ_FUNCTIONBLOCK);
-    if (type == nullptr || type->GetObjType() != PLCOBJ_FUNCTIONBLOCK || depth > 32)
+    if (depth > 32 || instance->GetAddr().IsBitAddress())
         return;
-    auto* block = static_cast<CPlcFunctionBlock*>(type);
-    const int count = std::max(1, instance->GetNumElems());
-    for (int e = 0; e < count; ++e) {
-        const std::uint32_t base =
-            instance->GetAddr().GetAbsoluteAddress() + std::uint32_t(e) * std::uint32_t(block->GetInstanceSize());
-        const std::wstring prefix = instance->GetName() + (instance->IsArray() ? instance->GetSubscriptString(e) : L"");
-        for (PlcVarListKind kind : g_dataLists) {
+    // The members with their offsets in one element: those of a block instance, or of a structure that has
+    // initial values of its own or in its type.
+    std::vector<CPlcVar*> members;
+    std::uint32_t stride = 0;
+    if (CPlcFunctionBlock* block = BlockOfInstance(instance)) {
+        stride = std::uint32_t(block->GetInstanceSize());
+        for (PlcVarListKind kind : g_dataLists)
             for (CPlcObject* o : block->GetVarList(kind)) {
                 auto* member = static_cast<CPlcVar*>(o);
-                if (!member->GetAddr().IsAllocated() || !member->GetAddr().IsBaseRelative())
-                    continue;
-                // A copy at the member's absolute address in this instance.
-                auto copy = std::make_unique<CPlcVar>(*member);
-                copy->SetName(prefix + L"." + member->GetName());
-                copy->GetAddr().SetBaseRelative(false);
-                copy->GetAddr().SetRegister(-1);
-                copy->GetAddr().SetAbsoluteAddress(base + std::uint32_t(member->GetAddr().GetOffset()));
-                if (instance->IsRetain())
-                    copy->SetRetain(true);
-                CPlcVar* raw = copy.get();
-                m_initCopies.push_back(std::move(copy));
-                out.push_back(raw);
-                CollectInstanceMembers(raw, depth + 1, out);
+                if (member->GetAddr().IsAllocated() && member->GetAddr().IsBaseRelative())
+                    members.push_back(member);
             }
+    } else if (CPlcStruct* type = StructOfVar(instance)) {
+        if (!HasNonZeroInit(instance) && !StructHasValues(*type, 0))
+            return;
+        stride = std::uint32_t(type->GetSize());
+        for (std::size_t i = 0; i < type->GetMemberCount(); ++i)
+            members.push_back(type->GetMember(i));
+    } else {
+        return;
+    }
+    // The variable's own initial values ("fb : Block := (x := 1)") replace those of the members they name.
+    auto valueOf = [instance](const CPlcVar& member) -> const CPlcInitValue* {
+        for (const CPlcInitValue& value : instance->GetInit().GetValues())
+            if (!value.Member.empty() && SameName(value.Member, member.GetName()))
+                return &value;
+        return nullptr;
+    };
+    const int count = std::max(1, instance->GetNumElems());
+    for (int e = 0; e < count; ++e) {
+        const std::uint32_t base = instance->GetAddr().GetAbsoluteAddress() + std::uint32_t(e) * stride;
+        const std::wstring prefix = instance->GetName() + (instance->IsArray() ? instance->GetSubscriptString(e) : L"");
+        for (CPlcVar* member : members) {
+            // A copy at the member's absolute address in this element.
+            auto copy = std::make_unique<CPlcVar>(*member);
+            copy->SetName(prefix + L"." + member->GetName());
+            copy->GetAddr().SetBaseRelative(false);
+            copy->GetAddr().SetRegister(-1);
+            copy->GetAddr().SetAbsoluteAddress(base + std::uint32_t(member->GetAddr().GetOffset()));
+            if (instance->IsRetain())
+                copy->SetRetain(true);
+            if (const CPlcInitValue* value = valueOf(*member); value != nullptr && !IsComposite(member)) {
+                CPlcInitValue own = *value;
+                own.Member.clear();
+                copy->GetInit().Empty();
+                copy->GetInit().AddValue(own);
+            }
+            CPlcVar* raw = copy.get();
+            m_initCopies.push_back(std::move(copy));
+            // Instances and structures are initialised through their members.
+            if (!IsComposite(raw))
+                out.push_back(raw);
+            CollectInstanceMembers(raw, depth + 1, out);
         }
     }
 }
@@ -1300,7 +1375,9 @@ void CCodeGenerator::CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<C
         if ((var->LaysOnDataBlock() && !m_initFilter) || var->IsConstant() || !var->GetAddr().IsAllocated() ||
             var->GetAddr().IsBaseRelative())
             return;
-        all.push_back(var);
+        // Instances and structures are initialised through their members.
+        if (!IsComposite(var))
+            all.push_back(var);
         CollectInstanceMembers(var, 0, all);
     };
     // Without global initialisation the target starts the module's globals from its own (zeroed) data.

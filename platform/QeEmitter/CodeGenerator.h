@@ -29,6 +29,7 @@ class CImgFile;
 class CModulePreprocessor;
 class CPlcFunction;
 class CPlcFunctionBlock;
+class CPlcStruct;
 class CPlcInstr;
 class CPlcLabel;
 class CPlcMethod;
@@ -158,6 +159,9 @@ public:
     // carry (BOOL to STRING by default), for the queries below.
     virtual void AddEmbeddedFunctionRecords(codegen::CFunctionTable& table, CImgFile& image);
     virtual void AddEmbeddedTypeNames(std::vector<std::wstring>& names, CImgFile& image);
+    // Added later: places the module's constants the processor keeps in the code area (none by default),
+    // at the current code address before the first block, after the constants of the constant space.
+    virtual bool GenerateCodeConstants();
 
     // ---- queries of a query-only generator ----
     // Appends the standard operators (one CPlcOperator each, owned by the list).
@@ -367,6 +371,12 @@ private:
     void CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<CPlcVar*>& retained,
                          std::vector<CPlcVar*>& exchange);
     void CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out);
+    // The function block a variable is an instance of, the structure type of a variable (null otherwise).
+    CPlcFunctionBlock* BlockOfInstance(const CPlcVar* var) const;
+    CPlcStruct* StructOfVar(const CPlcVar* var) const;
+    bool IsComposite(const CPlcVar* var) const;
+    // Whether a member of the structure (or of one inside it) has an initial value.
+    bool StructHasValues(const CPlcStruct& type, int depth) const;
     bool GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,
                            unsigned long& address);
     // Task images: the located inputs and outputs the programs of a process-image task use get copies in

@@ -210,12 +210,12 @@ TEST(EdgeOracle, Thumb2)
         GTEST_SKIP() << "llvm-mc is not installed";
     Judge(
         {
-            {L"asr r0, r1, #32", "asrs r0, r1, #32"},
-            {L"lsr r0, r1, #32", "lsrs r0, r1, #32"},
-            {L"asr r0, r1, #0", "movs r0, r1"},
-            {L"lsr r0, r1, #0", "movs r0, r1"},
-            {L"lsl r0, r1, #0", "movs r0, r1"},
-            {L"lsl r0, r1, #31", "lsls r0, r1, #31"},
+            {L"asr r0, r1, #32", "asr.w r0, r1, #32"},
+            {L"lsr r0, r1, #32", "lsr.w r0, r1, #32"},
+            {L"asr r0, r1, #0", "mov.w r0, r1"},
+            {L"lsr r0, r1, #0", "mov.w r0, r1"},
+            {L"lsl r0, r1, #0", "mov.w r0, r1"},
+            {L"lsl r0, r1, #31", "lsl.w r0, r1, #31"},
             {L"lsl r0, r1, #32", nullptr},
             {L"asr r0, r1, #33", nullptr},
             {L"ldr r0, [r1, sp]", nullptr},

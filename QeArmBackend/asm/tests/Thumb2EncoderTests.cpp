@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <fmt/xchar.h>
+
 #include "ArmCases.h"
 #include "LlvmMc.h"
 #include "QeArmBackend/asm/ARMAsmParser.h"
@@ -319,7 +321,10 @@ TEST(Thumb2Encoder, ExampleHalfwords)
         {L"nop", "bf00"},
         {L"bx lr", "4770"},
         {L"mul r0, r1, r2", "fb01 f002"},
-        {L"lsl r0, r1, #3", "00c8"},
+        {L"lsl r0, r1, #3", "ea4f 00c1"},
+        {L"asr r1, r2, #1", "ea4f 0162"},
+        {L"lsr r5, r7, #32", "ea4f 0517"},
+        {L"sub r0, #255", "f1a0 00ff"},
         {L"ldrh r0, [r1, #6]", "88c8"},
         {L"str r2, [r3, #8]", "609a"},
         {L"add sp, sp, #16", "b004"},
@@ -422,4 +427,36 @@ TEST(Thumb2Encoder, ModifiedImmediateConstants)
     EXPECT_EQ(field, 0x1001u); // byte pattern first, not a rotated byte
     ASSERT_TRUE(CThumb2Encoder::GetModifiedImmediateConstant(0x100, field));
     EXPECT_EQ(field, 0x04007080u);
+}
+
+// Shifts by a constant and "sub rX, #imm" as written, without "s": LLVM's encoding of the same text (the
+// wide forms, flags untouched), for every register pair of a sweep and every amount.
+TEST(Thumb2Encoder, ShiftsByConstantAndSubtractedImmediatesWithoutFlags)
+{
+    if (!LlvmMcAvailable())
+        GTEST_SKIP() << "llvm-mc is not installed";
+    std::vector<std::wstring> lines;
+    const int registers[] = {0, 1, 5, 7, 8, 12, 14};
+    for (const wchar_t* m : {L"asr", L"lsl", L"lsr", L"ror"})
+        for (int d : registers)
+            for (int s : {1, 7, 9})
+                for (int amount : {1, 3, 16, 31})
+                    lines.push_back(fmt::format(L"{} r{}, r{}, #{}", m, d, s, amount));
+    for (const wchar_t* m : {L"asr", L"lsr"})
+        lines.push_back(fmt::format(L"{} r2, r3, #32", m));
+    for (const wchar_t* m : {L"sub"})
+        for (int d : registers)
+            for (int value : {0, 1, 7, 8, 255, 256, 4095})
+                lines.push_back(fmt::format(L"{} r{}, #{}", m, d, value));
+    std::vector<std::string> ual;
+    for (const auto& line : lines)
+        ual.push_back(Narrow(line));
+    const auto llvm = LlvmAssemble(ual, "thumbv7-none-eabi", "+hwdiv");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::uint16_t> hw;
+        const int result = EncodeText(lines[i].c_str(), hw);
+        ASSERT_TRUE(llvm.bytes[i].has_value()) << ual[i] << ": " << llvm.errors[i];
+        EXPECT_EQ(result, static_cast<int>(hw.size() * 2)) << ual[i];
+        EXPECT_EQ(Hex(Bytes(hw)), Hex(*llvm.bytes[i])) << ual[i];
+    }
 }

@@ -15,6 +15,8 @@
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/IecReader.h"
 #include "QeTranslator/IlCompiler.h"
+#include "QeTranslator/PlcInstr.h"
+#include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/st/StCompiler.h"
 
@@ -180,6 +182,25 @@ std::string ToUal(Core core, const Line& line, bool withW)
     return s;
 }
 
+std::string IlText(CPlcModule& module)
+{
+    std::wstring out;
+    for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctionBlocks(), &module.GetFunctions()})
+        for (CPlcObject* o : *list) {
+            auto* pou = static_cast<CPlcProgram*>(o);
+            out += pou->GetName() + L":\n";
+            CPlcObjList& instrs = pou->GetInstrList();
+            for (std::size_t i = 0; i <= instrs.GetCount(); ++i) {
+                for (CPlcObject* l : pou->GetLabelList())
+                    if (static_cast<CPlcLabel*>(l)->GetInstrIndex() == static_cast<int>(i))
+                        out += l->GetName() + L":\n";
+                if (i < instrs.GetCount())
+                    out += L"\t" + static_cast<CPlcInstr*>(instrs[i])->ToILText() + L"\n";
+            }
+        }
+    return std::string(out.begin(), out.end());
+}
+
 testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompilerOptions* given)
 {
     plc::CIecReader reader(text, L"app");
@@ -191,7 +212,10 @@ testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompiler
     }
     CPlcErrors errors;
     CIlCompiler compiler(&errors, &rig.module);
-    const bool compiled = compiler.CompileModule();
+    bool compiled = compiler.CompileModule();
+    // Structured Text bodies are lowered to the same IL records.
+    CStCompiler st(&errors, &rig.module);
+    compiled = st.CompileModule() && compiled;
     errors.GoTop();
     std::string messages;
     for (std::wstring line; !(line = errors.GetNextErrorString()).empty();)
@@ -203,7 +227,7 @@ testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompiler
         options = *given;
     options.SetGenerateListing(true);
     if (!rig.generator->GenerateCode(options) || rig.errors.NumErrors() != 0)
-        return testing::AssertionFailure() << rig.Messages();
+        return testing::AssertionFailure() << rig.Messages() << IlText(rig.module);
     return testing::AssertionSuccess();
 }
 

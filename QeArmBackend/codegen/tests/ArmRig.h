@@ -71,7 +71,10 @@ struct Rig {
 // withW false leaves the ".w" out for instructions that have no narrow twin.
 std::string ToUal(Core core, const Line& line, bool withW = true);
 
-// Reads and compiles IEC text into the rig's module, then generates it through the framework's walk
+// The module's compiled bodies as IL text (labels before their instruction), for failure messages.
+std::string IlText(CPlcModule& module);
+
+// Reads and compiles IEC text (IL and Structured Text bodies) into the rig's module, then generates it through the framework's walk
 // (listing on); the messages of the step that failed otherwise.
 testing::AssertionResult Generate(Rig& rig, const wchar_t* text, const CCompilerOptions* options = nullptr);
 

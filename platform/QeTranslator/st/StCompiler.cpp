@@ -258,6 +258,10 @@ private:
     CPlcOprRef* SimpleOperand(const Expr* e, const Ty& want);
     bool IsSimple(const Expr* e) const;
     bool StartsWithLoad(const Expr* e) const;
+    // Whether the right side of an operator can be deferred ("OP(" with its first load): the first value
+    // it loads is of the kind of its result (no comparison, conversion or selection in between).
+    bool Deferrable(const Expr* e);
+    int FirstLoadClass(const Expr* e);
     CPlcVar* Temp(const Ty& type);
     CPlcVar* DataVar(const std::wstring& prefix, const Ty& type);
     CPlcOprRef* Ref(CPlcVar* var) const { return new CPlcOprRef(var, var->GetName()); }
@@ -989,10 +993,16 @@ Ty CStCompiler::Impl::CallType(const Expr* e, bool statement)
     }
     if (returnType.GetTypeClass() != TYVAR_UNDEF && returnType.GetTypeClass() != TYVAR_DERIVED)
         return Elementary(returnType.GetTypeClass());
-    Ty first = types[0];
+    // The result has the type of the inputs: the first actual's, but SEL and MUX select among the actuals
+    // after their selector.
+    std::wstring name = fn->GetName();
+    for (wchar_t& c : name)
+        c = wchar_t(std::towupper(c));
+    const std::size_t from = (name == L"SEL" || name == L"MUX") && types.size() > 1 ? 1 : 0;
+    Ty first = types[from];
     first.literal = false;
-    if (first.cls == TYVAR_DINT && types[0].literal)
-        for (std::size_t i = 1; i < types.size(); ++i)
+    if (first.cls == TYVAR_DINT && types[from].literal)
+        for (std::size_t i = from + 1; i < types.size(); ++i)
             if (!types[i].literal)
                 first = types[i];
     return first;
@@ -1288,6 +1298,41 @@ bool CStCompiler::Impl::StartsWithLoad(const Expr* e) const
     default:
         return false;
     }
+}
+
+int CStCompiler::Impl::FirstLoadClass(const Expr* e)
+{
+    if (IsSimple(e))
+        return TypeOf(e).literal ? TYVAR_UNDEF : TypeOf(e).cls;
+    switch (e->kind) {
+    case ExprKind::Binary:
+        return FirstLoadClass(e->left);
+    case ExprKind::Unary:
+        return e->unary == UnaryOp::Negate ? TypeOf(e).cls : FirstLoadClass(e->left);
+    case ExprKind::Call:
+        // SIZEOF is a constant of its own type and ADR an address: neither loads its actual.
+        if (Intrinsic(e) != 0)
+            return TypeOf(e).cls;
+        return e->actuals != nullptr ? FirstLoadClass(e->actuals->value) : TYVAR_UNDEF;
+    default:
+        return TYVAR_UNDEF;
+    }
+}
+
+bool CStCompiler::Impl::Deferrable(const Expr* e)
+{
+    if (!StartsWithLoad(e))
+        return false;
+    // The back ends check the operator against its first operand: BOOL, REAL, LREAL and STRING values
+    // must not meet an operator of another kind (integers of every width are one kind).
+    auto kind = [](int cls) {
+        if (cls == TYVAR_BOOL || cls == TYVAR_REAL || cls == TYVAR_LREAL || cls == TYVAR_STRING)
+            return cls;
+        return CPlcType::IsInteger(cls) ? TYVAR_DINT : cls;
+    };
+    const int first = FirstLoadClass(e);
+    const Ty& type = TypeOf(e);
+    return first == TYVAR_UNDEF || !type.ok() || type.literal || kind(first) == kind(type.cls);
 }
 
 CPlcOprRef* CStCompiler::Impl::SimpleOperand(const Expr* e, const Ty& want)
@@ -1747,7 +1792,7 @@ void CStCompiler::Impl::Hoist(const Expr* e)
     case ExprKind::Binary:
         Hoist(e->left);
         Hoist(e->right);
-        if (e->binary == BinaryOp::Mod || e->binary == BinaryOp::Power || !StartsWithLoad(e->right))
+        if (e->binary == BinaryOp::Mod || e->binary == BinaryOp::Power || !Deferrable(e->right))
             HoistOperand(e->right);
         return;
     case ExprKind::Call: {
@@ -1870,8 +1915,8 @@ Ty CStCompiler::Impl::LowerCall(const Expr* e)
     CPlcInstr* call = Emit(OPT_FUNCALL, name, new CPlcOprRef(fn, name));
     for (std::size_t i = 1; i < actuals.size(); ++i)
         call->AddOperand(SimpleOperand(actuals[i], want(i)));
-    if (type.cls == TYVAR_STRING) {
-        // A STRING result lives in the call's scratch room: keep it at once.
+    if (type.cls == TYVAR_STRING || (type.cls == TYVAR_DERIVED && !type.array)) {
+        // A STRING or structure result lives in the call's scratch room: keep it at once.
         CPlcVar* temp = DataVar(L"$$str", type);
         Emit(OPT_ST, L"ST", Ref(temp));
         Load(Ref(temp));

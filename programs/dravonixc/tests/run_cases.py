@@ -652,6 +652,134 @@ class Terminal(Case):
             self.assertNotIn('\x1b', stream)
 
 
+
+# The firmware routines the back end calls for strings, REAL arithmetic and comparisons, so that no missing
+# routine (4108) hides what the generator does with the code.
+FIRMWARE = ['MOVE_STRING', 'EQ_STRING', 'NE_STRING', 'LT_STRING', 'GT_STRING', 'LE_STRING', 'GE_STRING', 'CONCAT',
+            'LEN', '_do_float_gt', '_do_float_lt', '_do_float_ge', '_do_float_le', '_do_float_eq', '_do_float_ne',
+            '_fadd', '_fsub', '_fmul', '_do_float_div', '_ret_min_val', '_ret_max_val', '_memcopy']
+
+
+class BackEnd(Case):
+    """Ordinary code through the ARM back end: it builds, or every failure is a listed, counted error."""
+
+    def prepare(self, variables, body, functions='', structs='', il=''):
+        """A fresh copy of the example: BeltControl's body replaced, its variables, functions, structures and
+        lines at the start of the IL program Lift added, and the image's firmware list completed."""
+        shutil.rmtree(self.project_folder)
+        shutil.copytree(os.path.join(SOURCE, 'examples', 'conveyor'), self.project_folder)
+        with open(self.project, encoding='utf-8') as f:
+            text = f.read()
+        text = text.replace('<var name="accel" type="Ramp" section="local"></var>',
+                            '<var name="accel" type="Ramp" section="local"></var>' + variables, 1)
+        text = re.sub(r'(<program name="BeltControl" language="ST">.*?<body><!\[CDATA\[).*?(\]\]></body>)',
+                      lambda m: m.group(1) + body + m.group(2), text, count=1, flags=re.S)
+        text = text.replace('</functions>', functions + '</functions>', 1)
+        text = text.replace('</structs>', structs + '</structs>', 1)
+        text = text.replace('\tCAL ramp(target', il + '\tCAL ramp(target', 1)
+        with open(self.project, 'w', encoding='utf-8') as f:
+            f.write(text)
+        image = os.path.join(self.project_folder, 'conveyor.imgx')
+        with open(image, encoding='utf-8') as f:
+            xml = f.read()
+        # Only the routines the image does not list yet: a name given twice refuses the image.
+        missing = [name for name in FIRMWARE if not re.search(r'<function name="%s"' % re.escape(name), xml, re.I)]
+        rows = ''.join('\t\t<function name="%s" address="0x%08X" />\n' % (name, 0x2000 + 0x40 * i)
+                       for i, name in enumerate(missing))
+        count = int(re.search(r'numFunctionRec="(\d+)"', xml).group(1))
+        xml = xml.replace('\t</functions>', rows + '\t</functions>', 1)
+        xml = re.sub(r'numFunctionRec="\d+"', 'numFunctionRec="%d"' % (count + len(missing)), xml)
+        with open(image, 'w', encoding='utf-8') as f:
+            f.write(xml)
+
+    def build(self):
+        """Builds; the error lines, the build's count and Dravonixc's summary agree, and no program error."""
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
+        self.assertNotIn('Program error', out + err)
+        listed = re.findall(r'(?m)^\S.*: error [A-Z]\d+: ', out)
+        counts = re.findall(r'(?m)^\d+ warning\(s\), (\d+) error\(s\)$', out)
+        summary = re.search(r'Dravonixc: .* \((\d+) error\(s\)', out)
+        self.assertTrue(counts and summary, out)
+        self.assertEqual(int(counts[-1]), len(listed), out)
+        self.assertEqual(int(summary.group(1)), len(listed), out)
+        return exit_code, out, listed
+
+    def test_ordinary_code_builds(self):
+        structs = ('<struct name="Cplx"><var name="re" type="REAL"></var><var name="im" type="REAL"></var>'
+                   '</struct>')
+        functions = ('<function name="CAdd" language="ST" returnType="Cplx"><vars>'
+                     '<var name="x" type="Cplx" section="input"></var><var name="z" type="Cplx" section="input">'
+                     '</var></vars><body><![CDATA[CAdd.re := x.re + z.re;\nCAdd.im := x.im + z.im;]]></body>'
+                     '</function>'
+                     '<function name="Shown" language="ST" returnType="DINT"><vars>'
+                     '<var name="p" type="@BYTE" section="input"></var></vars>'
+                     '<body><![CDATA[Shown := 0;\nIF @p = 99 THEN Shown := 1; END_IF;]]></body></function>')
+        rows = [
+            ('a string literal', '<var name="s" type="STRING" section="local"></var>', "s := 'abc';"),
+            ('a string literal in a CASE arm', '<var name="s" type="STRING" section="local"></var>',
+             "CASE state OF 1: s := 'one'; ELSE s := ''; END_CASE;"),
+            ('string comparisons in AND and OR',
+             '<var name="s" type="STRING" section="local"></var><var name="t" type="STRING" section="local"></var>'
+             '<var name="b" type="BOOL" section="local"></var>',
+             "b := s = '' OR (s = t AND NOT (s < t));"),
+            ('REAL comparisons joined by AND',
+             '<var name="y" type="REAL" section="local"></var><var name="b" type="BOOL" section="local"></var>',
+             'IF y > 1.0 AND y < 2.0 THEN b := TRUE; END_IF;'),
+            ('a REAL sum of SEL results',
+             '<var name="y" type="REAL" section="local"></var><var name="c" type="BOOL" section="local"></var>',
+             'y := (SEL(c, y, 1.0) + SEL(NOT c, 2.0, y)) * 0.5 + MAX(y, 1.0) - MIN(y, 0.0);'),
+            ('structures in and out of a function',
+             '<var name="ca" type="Cplx" section="local"></var><var name="cc" type="Cplx" section="local"></var>',
+             'cc := CAdd(ca, CAdd(cc, ca));'),
+            ('the address of a text as an argument', '<var name="n" type="DINT" section="local"></var>',
+             "n := Shown(?'caption');"),
+            ('instances and structures with initial values',
+             '<var name="r2" type="Ramp" section="local" init="(target := 5, stepSize := 2)"></var>'
+             '<var name="cz" type="Cplx" section="local" init="(re := 1.5)"></var>',
+             'r2(); cz.im := cz.re;'),
+        ]
+        for why, variables, body in rows:
+            with self.subTest(why):
+                self.prepare(variables, body, functions, structs)
+                exit_code, out, listed = self.build()
+                self.assertEqual(exit_code, 0, out)
+                self.assertEqual(listed, [], out)
+
+    def test_a_derived_block_is_refused_at_its_block(self):
+        # The ARM back end has no object-oriented code: EXTENDS is refused, named with its base.
+        self.prepare('<var name="d" type="Derived" section="local"></var>', 'd();')
+        self.edit('conveyor.plcprj', '</functionBlocks>',
+                  '<functionBlock name="Derived" language="ST" extends="Ramp"><vars>'
+                  '<var name="c" type="INT" section="output"></var></vars>'
+                  '<body><![CDATA[c := 2;]]></body></functionBlock></functionBlocks>')
+        exit_code, out, listed = self.build()
+        self.assertEqual(exit_code, 2, out)
+        self.assertRegex(out, r'(?m)^DERIVED\(\d+\): error P3: DERIVED EXTENDS RAMP')
+
+    def test_an_image_that_does_not_load_is_a_counted_error(self):
+        with open(os.path.join(self.project_folder, 'conveyor.imgx'), 'w', encoding='utf-8') as f:
+            f.write('not an image\n')
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
+        self.assertEqual(exit_code, 2, out + err)
+        self.assertNotIn('Program error', out + err)
+        self.assertEqual(len(re.findall(r'(?m)^\S.*: error [A-Z]\d+: ', out)), 1, out)
+        self.assertIn('the build failed (1 error(s)', out)
+
+    def test_a_fault_inside_the_generator_is_a_counted_error(self):
+        # An array loaded as a function's first parameter is beyond the generator: it says so at the line.
+        functions = ('<function name="Sum4" language="ST" returnType="INT"><vars>'
+                     '<var name="v" type="ARRAY[0..3] OF INT" section="input"></var></vars>'
+                     '<body><![CDATA[Sum4 := v[0] + v[3];]]></body></function>')
+        self.prepare('', 'state := 0;', functions, il='\tLD samples2\n\tSum4\n\tST height\n')
+        self.edit('conveyor.plcprj', '<var name="height" type="INT" section="local"></var>',
+                  '<var name="height" type="INT" section="local"></var>'
+                  '<var name="samples2" type="ARRAY[0..3] OF INT" section="local"></var>')
+        exit_code, out, listed = self.build()
+        self.assertEqual(exit_code, 2, out)
+        self.assertEqual(len(listed), 1, out)
+        self.assertRegex(out, r'(?m)^LIFT\(\d+\): error G99: .*an array as first parameter')
+
+
 if __name__ == '__main__':
     BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

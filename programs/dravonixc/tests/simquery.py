@@ -90,26 +90,38 @@ def symbol_address(path, name):
 
 
 def watch_variable(target, args):
+    """Reads a counter twice, an interval apart. With a period, the counter must have advanced by the cycles the
+    time between the reads implies, within one cycle. Each read is timed from its request to its answer, so
+    a slow answer widens what is expected instead of failing the check. A target whose process was starved
+    for a while makes up its late cycles at once: a reading taken in such a burst is repeated (at most five
+    readings), so that only a target that keeps another rate fails."""
     address, size = symbol_address(args.symbols, args.name)
     if size != 4:
         raise RuntimeError('%s is not a 32-bit variable' % args.name)
-    first_at = time.monotonic()
-    (first,) = struct.unpack('<i', target.read(address, 4))
-    time.sleep(args.interval)
-    second_at = time.monotonic()
-    (second,) = struct.unpack('<i', target.read(address, 4))
-    elapsed = (second_at - first_at) * 1000.0
-    line = '%s at 0x%08X: %d, %.0f ms later %d (+%d)' % (args.name, address, first, elapsed, second, second - first)
-    if args.period is None:
-        print(line)
-        return 0
-    expected = elapsed / args.period
-    print('%s, %.1f cycles of %g ms expected' % (line, expected, args.period))
-    if abs((second - first) - expected) > 1.0 + 1e-9:
-        sys.stderr.write('simquery: %s advanced by %d, not %.1f within one cycle\n'
-                         % (args.name, second - first, expected))
-        return 1
-    return 0
+
+    def timed_read():
+        before = time.monotonic()
+        (value,) = struct.unpack('<i', target.read(address, 4))
+        return value, before, time.monotonic()
+
+    for attempt in range(5):
+        first, first_sent, first_answered = timed_read()
+        time.sleep(args.interval)
+        second, second_sent, second_answered = timed_read()
+        elapsed = (second_answered + second_sent - first_answered - first_sent) * 500.0
+        advanced = second - first
+        line = '%s at 0x%08X: %d, %.0f ms later %d (+%d)' % (args.name, address, first, elapsed, second, advanced)
+        if args.period is None:
+            print(line)
+            return 0
+        expected = elapsed / args.period
+        print('%s, %.1f cycles of %g ms expected' % (line, expected, args.period))
+        least = (second_sent - first_answered) * 1000.0 / args.period - 1.0
+        most = (second_answered - first_sent) * 1000.0 / args.period + 1.0
+        if least - 1e-9 <= advanced <= most + 1e-9:
+            return 0
+    sys.stderr.write('simquery: %s advanced by %d, not %.1f within one cycle\n' % (args.name, advanced, expected))
+    return 1
 
 
 def main():

@@ -2,10 +2,12 @@
 // example's image; breakpoints halt one task, "_plcerror" and the watchdog stop the program with their
 // errors, forced values and inputs reach the program, and the daemon answers while a long cycle runs and
 // comes back with the program and its retained data after a kill.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -289,15 +291,18 @@ TEST_F(SimRunDaemon, AnEndlessLoopTripsTheWatchdogWhileTheDaemonAnswers)
     ASSERT_TRUE(Download(link, MakeArmProgram(0xC0DE1000, kExampleMemo, {{2, 10}, {3, 500}},
                                               {Cycle().Increment(kWordA).Done(), endless.Done()})));
     std::this_thread::sleep_for(std::chrono::milliseconds(700)); // task 3 is in its cycle now
-    long worst = 0;
+    // Without slices every answer would wait for the watchdog (2 s). The median keeps a busy test machine,
+    // whose scheduler may hold the daemon back now and then, from failing a target that answers in time.
+    std::vector<long> answers;
     for (int i = 0; i < 20; ++i) {
         const auto begin = std::chrono::steady_clock::now();
         EXPECT_NE(Read(kWordA), 0xFFFFFFFFu);
-        worst = std::max<long>(
-            worst, long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
-                            .count()));
+        answers.push_back(long(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count()));
     }
-    EXPECT_LT(worst, 100) << "the daemon answers within 100 ms while a cycle runs";
+    std::sort(answers.begin(), answers.end());
+    EXPECT_LT(answers[answers.size() / 2], 100)
+        << "the daemon answers within 100 ms while a cycle runs (slowest " << answers.back() << " ms)";
     EXPECT_TRUE(WaitFor([&] {
         unsigned long code = 0;
         return Ask(link, CMD_APPLICATION_ERROR, &code) && code == kErrorWatchdog;

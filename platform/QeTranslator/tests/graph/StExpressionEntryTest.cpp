@@ -54,7 +54,8 @@ TEST(StExpressionEntry, AppendsToABodyBuiltElsewhere)
     int temps = 0;
     for (CPlcObject* o : main->GetInternalVars())
         temps += o->GetName().rfind(L"$$tmp", 0) == 0;
-    EXPECT_EQ(temps, 1) << "the actuals share one temporary";
+    // The actuals share one temporary; the comparison under NOT is kept in a BOOL one before AND.
+    EXPECT_EQ(temps, 2) << "the actuals share one temporary";
     for (std::size_t i = before; i < main->GetInstrList().GetCount(); ++i) {
         auto* instr = static_cast<CPlcInstr*>(main->GetInstrList()[i]);
         EXPECT_TRUE(instr->GetPragma().empty());

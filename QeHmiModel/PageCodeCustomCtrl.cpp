@@ -1,0 +1,35 @@
+#include "QeHmiModel/PageCodeCustomCtrl.h"
+
+#include "QeBase/XmlDocument.h"
+#include "QeBase/XmlNode.h"
+
+using namespace qe::hmi::ctrl;
+
+void CPageCodeCustomCtrl::SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
+{
+    Default(m_name, L"NoName");
+    Default(m_visible, L"TRUE");
+    Default(m_refresh, L"FALSE");
+    qe::xml::SetAttribute(element, L"name", m_name);
+    qe::xml::SetAttribute(element, L"id", std::int32_t(m_id));
+    AppendGeometry(element, *this);
+    AppendText(element, L"VISIBLE", m_visible);
+    AppendText(element, L"REFRESH", m_refresh);
+    AppendInt(element, L"ZORDER", m_zOrder);
+    WriteEvents(doc, element, *this);
+}
+
+bool CPageCodeCustomCtrl::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
+{
+    m_name = qe::xml::GetAttribute(element, L"name");
+    const std::uint32_t id = qe::xml::RequireAttributeUInt(element, L"id");
+    if (id > 0xFFFF)
+        throw CXmlException(L"The attribute \"id\" of \"" + m_name + L"\" is no number of 0 to 65535: " +
+                            qe::xml::GetAttribute(element, L"id"));
+    m_id = std::uint16_t(id);
+    ReadGeometry(element, *this);
+    m_visible = Text(element, L"VISIBLE");
+    m_refresh = Text(element, L"REFRESH");
+    m_zOrder = Int(element, L"ZORDER");
+    return ReadEvents(doc, element, *this);
+}

@@ -1,0 +1,37 @@
+#include "QeHmiModel/PageCodeLine.h"
+
+#include <algorithm>
+
+#include "QeBase/XmlNode.h"
+
+using namespace qe::hmi::ctrl;
+
+void CPageCodeLine::SerializeXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
+{
+    qe::xml::SetAttribute(element, L"name", m_name);
+    AppendInt(element, L"BORDPTS", m_borderWidth);
+    AppendColour(element, L"BORDCOL", m_borderColour);
+    AppendInt(element, L"XPOS", m_x);
+    AppendInt(element, L"YPOS", m_y);
+    AppendInt(element, L"XPOS2", m_x2);
+    AppendInt(element, L"YPOS2", m_y2);
+    AppendInt(element, L"ZORDER", m_zOrder);
+}
+
+bool CPageCodeLine::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
+{
+    m_name = qe::xml::GetAttribute(element, L"name");
+    m_borderWidth = Short(element, L"BORDPTS");
+    m_borderColour = Colour(*this, element, L"BORDCOL");
+    m_x = Int(element, L"XPOS");
+    m_y = Int(element, L"YPOS");
+    m_x2 = Int(element, L"XPOS2");
+    m_y2 = Int(element, L"YPOS2");
+    m_zOrder = Int(element, L"ZORDER");
+    return true;
+}
+
+qe::CRect CPageCodeLine::GetObjectRect() const
+{
+    return qe::CRect(std::min(m_x, m_x2), std::min(m_y, m_y2), std::max(m_x, m_x2), std::max(m_y, m_y2));
+}

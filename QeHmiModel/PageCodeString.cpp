@@ -1,0 +1,73 @@
+#include "QeHmiModel/PageCodeString.h"
+
+#include "QeBase/XmlNode.h"
+#include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageXmlForms.h"
+
+using namespace qe::hmi::ctrl;
+
+void CPageCodeString::SerializeXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
+{
+    Default(m_visible, L"TRUE");
+    const bool extended = s_version >= 1;
+    if (extended) {
+        Default(m_style, L"Flat");
+        Default(m_align, L"Center");
+        Default(m_refresh, L"FALSE");
+        Default(m_select, L"FALSE");
+    }
+    qe::xml::SetAttribute(element, L"name", m_name);
+    AppendText(element, L"FONT", m_font);
+    AppendColour(element, L"BCKCOLOR", m_backColour);
+    AppendColour(element, L"COLOR", m_textColour);
+    qe::hmi::form::AppendCDataElement(element, L"TEXT", m_text);
+    AppendGeometry(element, *this);
+    AppendText(element, L"VISIBLE", m_visible);
+    AppendInt(element, L"ZORDER", m_zOrder);
+    if (extended) {
+        AppendText(element, L"STYLE", m_style);
+        AppendColour(element, L"BORDCOL", m_borderColour);
+        AppendInt(element, L"BORDPTS", m_borderWidth);
+        AppendColour(element, L"SELBCK", m_selBackColour);
+        AppendColour(element, L"SELCOL", m_selTextColour);
+        AppendInt(element, L"NUMCHAR", m_numChars);
+        AppendText(element, L"ALIGN", m_align);
+        AppendText(element, L"REFRESH", m_refresh);
+        AppendText(element, L"SELECT", m_select);
+    }
+    WriteEvents(doc, element, *this);
+}
+
+bool CPageCodeString::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
+{
+    m_name = qe::xml::GetAttribute(element, L"name");
+    m_font = Text(element, L"FONT");
+    m_backColour = Colour(*this, element, L"BCKCOLOR");
+    m_textColour = Colour(*this, element, L"COLOR");
+    m_text = Text(element, L"TEXT");
+    if (CPageCode::GetVersion() == 0)
+        m_text = UnquoteOldText(m_text);
+    ReadGeometry(element, *this);
+    m_visible = Text(element, L"VISIBLE");
+    m_zOrder = Int(element, L"ZORDER");
+    if (s_version >= 1) {
+        m_style = Text(element, L"STYLE");
+        m_borderColour = Colour(*this, element, L"BORDCOL");
+        m_borderWidth = Short(element, L"BORDPTS");
+        m_selBackColour = Colour(*this, element, L"SELBCK");
+        m_selTextColour = Colour(*this, element, L"SELCOL");
+        m_numChars = Short(element, L"NUMCHAR");
+        m_align = Text(element, L"ALIGN");
+        m_refresh = Text(element, L"REFRESH");
+        m_select = Text(element, L"SELECT");
+    }
+    return ReadEvents(doc, element, *this, true);
+}
+
+void CPageCodeString::TransformInTemplate(CPagePlcModule* module)
+{
+    TemplateVar(m_select, module, true);
+    TemplateVar(m_visible, module, true);
+    TemplateVar(m_refresh, module, true);
+    TransformEvents(*this, module);
+}

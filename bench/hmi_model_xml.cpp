@@ -1,0 +1,143 @@
+// Reading and writing a page project of 100 pages with 100 controls each (every control kind in turn, with
+// events, chart tracks and button actions), against the XML layer's bare parse and save of the same text in
+// the same run. Throughput is reported in bytes per second of the document.
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "QeBase/XmlDocument.h"
+#include "QeBase/XmlNode.h"
+#include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeAnimation.h"
+#include "QeHmiModel/PageCodeButton.h"
+#include "QeHmiModel/PageCodeChart.h"
+#include "QeHmiModel/PageCodeCheckBox.h"
+#include "QeHmiModel/PageCodeComboBox.h"
+#include "QeHmiModel/PageCodeCustomCtrl.h"
+#include "QeHmiModel/PageCodeEdit.h"
+#include "QeHmiModel/PageCodeImage.h"
+#include "QeHmiModel/PageCodeLine.h"
+#include "QeHmiModel/PageCodeProgress.h"
+#include "QeHmiModel/PageCodeRect.h"
+#include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTextBox.h"
+#include "QeHmiModel/PageCodeTrend.h"
+
+namespace {
+
+constexpr PAGEObjType Kinds[] = {
+    PAGEOBJ_STRING,   PAGEOBJ_LINE,     PAGEOBJ_RECT,   PAGEOBJ_TEXTBOX, PAGEOBJ_EDIT,
+    PAGEOBJ_COMBOBOX, PAGEOBJ_CHECKBOX, PAGEOBJ_BUTTON, PAGEOBJ_IMAGE,   PAGEOBJ_ANIMATION,
+    PAGEOBJ_PROGRESS, PAGEOBJ_CUSTOM,   PAGEOBJ_CHART,  PAGEOBJ_TREND,
+};
+
+std::string Write(CPageCode& code)
+{
+    CXmlDocument doc;
+    pugi::xml_node root = qe::xml::AppendElement(doc, L"PRJ_RESOURCES");
+    qe::xml::SetAttribute(root, L"version", std::int32_t(CPageCode::WriterVersion));
+    code.SerializeXML(doc, root, nullptr);
+    return doc.SaveToBytes(true, XmlEncoding::Utf8);
+}
+
+struct Project {
+    std::string text;
+
+    Project()
+    {
+        CPageCode::SetVersion(CPageCode::WriterVersion);
+        CPageCodeString::SetVersion(1);
+        CPageCodeEdit::SetVersion(1);
+        CPageCodeButton::SetVersion(4);
+        CPageCodeChart::SetVersion(2);
+        CPageCode code;
+        for (int p = 0; p < 100; ++p) {
+            auto* page = static_cast<CPageCodeWnd*>(CPageCode::CreatePageObj(PAGEOBJ_WND));
+            page->m_name = L"Page" + std::to_wstring(p);
+            code.m_pages.AddTail(page);
+            for (int c = 0; c < 100; ++c) {
+                CPageCodeObj* control = CPageCode::CreatePageObj(Kinds[c % std::size(Kinds)]);
+                control->m_name = L"C" + std::to_wstring(c);
+                control->m_x = c;
+                control->SetEventCode(L"OnPress", L"Proc" + std::to_wstring(c));
+                if (auto* chart = dynamic_cast<CPageCodeChart*>(control)) {
+                    chart->m_tracks[0].m_variable = L"Temp";
+                    chart->m_tracks[1].m_variable = L"Level";
+                }
+                if (auto* button = dynamic_cast<CPageCodeButton*>(control)) {
+                    button->m_action = new CPageCodeAction;
+                    button->m_action->m_text = L"Page1";
+                }
+                code.AddPageObj(page->m_name, L"", control);
+            }
+        }
+        text = Write(code);
+    }
+};
+
+const Project& GetProject()
+{
+    static Project project;
+    return project;
+}
+
+void BM_ReadPageProject(benchmark::State& state)
+{
+    const Project& p = GetProject();
+    for (auto _ : state) {
+        CXmlDocument doc;
+        if (!doc.LoadBytes(p.text.data(), p.text.size()))
+            throw std::runtime_error("the document does not load");
+        CPageCode code;
+        if (!code.ParseXML(doc, doc.document_element(), nullptr, nullptr))
+            throw std::runtime_error("the page project does not read");
+        benchmark::DoNotOptimize(code.GetPagesNum());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * p.text.size()));
+    state.counters["bytes"] = double(p.text.size());
+}
+BENCHMARK(BM_ReadPageProject)->Unit(benchmark::kMillisecond);
+
+void BM_BareParse(benchmark::State& state)
+{
+    const Project& p = GetProject();
+    for (auto _ : state) {
+        CXmlDocument doc;
+        if (!doc.LoadBytes(p.text.data(), p.text.size()))
+            throw std::runtime_error("the document does not load");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * p.text.size()));
+}
+BENCHMARK(BM_BareParse)->Unit(benchmark::kMillisecond);
+
+void BM_WritePageProject(benchmark::State& state)
+{
+    const Project& p = GetProject();
+    CXmlDocument doc;
+    doc.LoadBytes(p.text.data(), p.text.size());
+    CPageCode code;
+    if (!code.ParseXML(doc, doc.document_element(), nullptr, nullptr))
+        throw std::runtime_error("the page project does not read");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Write(code).size());
+    state.SetBytesProcessed(int64_t(state.iterations() * p.text.size()));
+}
+BENCHMARK(BM_WritePageProject)->Unit(benchmark::kMillisecond);
+
+// The XML layer's own save of the same document to text.
+void BM_BareSave(benchmark::State& state)
+{
+    const Project& p = GetProject();
+    CXmlDocument doc;
+    doc.LoadBytes(p.text.data(), p.text.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.SaveToBytes(true, XmlEncoding::Utf8).size());
+    state.SetBytesProcessed(int64_t(state.iterations() * p.text.size()));
+}
+BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
