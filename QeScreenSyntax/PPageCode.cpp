@@ -76,8 +76,99 @@ constexpr PRS_ELEM pageResLang[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUARD)
 constexpr PRS_ELEM pageStrTab[] = {PrsToken(L"STRINGTABLE"), PrsSub(L"pageResLang", pageResLang, PRS_REP),
                                    PrsToken(L"END_STRINGTABLE"), PrsEnd()};
 
-// Pages and the frame set (controls are not read yet).
-constexpr PRS_ELEM pageWndElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"pageActions", pageActions, PRS_ALT),
+// Control blocks (charts are not read yet).
+constexpr PRS_ELEM stringExt[] = {PrsToken(L","), PrsElement(175), PrsToken(L","), PrsElement(176), PrsToken(L","),
+                                  PrsElement(177), PrsToken(L","), PrsElement(178), PrsToken(L","), PrsElement(179),
+                                  PrsToken(L","), PrsElement(180), PrsToken(L","), PrsElement(181), PrsToken(L","),
+                                  PrsElement(182), PrsToken(L","), PrsElement(183), PrsEnd()};
+constexpr PRS_ELEM staticString[] = {PrsToken(L"STRING"), PrsToken(L":", PRS_GUARD), PrsElement(8),  PrsToken(L","),
+                                     PrsElement(10),      PrsToken(L","),            PrsElement(11), PrsToken(L","),
+                                     PrsElement(12),      PrsToken(L","),            PrsElement(13), PrsToken(L","),
+                                     PrsElement(14),      PrsToken(L","),            PrsElement(55),
+                                     PrsSub(L"stringExt", stringExt, PRS_OPT), PrsSub(L"pageEvents", pageEvents, PRS_OPT),
+                                     PrsEnd()};
+constexpr PRS_ELEM imgExt[] = {PrsToken(L","), PrsElement(125), PrsToken(L","), PrsElement(126), PrsToken(L","),
+                               PrsElement(127), PrsToken(L","), PrsElement(128), PrsEnd()};
+constexpr PRS_ELEM staticImage[] = {PrsToken(L"IMAGE"), PrsToken(L":", PRS_GUARD), PrsElement(19), PrsToken(L","),
+                                    PrsElement(20),     PrsToken(L","),            PrsElement(21), PrsToken(L","),
+                                    PrsElement(22),     PrsToken(L","),            PrsElement(23), PrsToken(L","),
+                                    PrsElement(24),     PrsToken(L","),            PrsElement(64), PrsToken(L","),
+                                    PrsElement(65),     PrsToken(L","),            PrsElement(66),
+                                    PrsSub(L"imgExt", imgExt, PRS_OPT), PrsEnd()};
+constexpr PRS_ELEM staticLine[] = {PrsToken(L"LINE"), PrsToken(L":", PRS_GUARD), PrsElement(8),  PrsToken(L","),
+                                   PrsElement(15),    PrsToken(L","),            PrsElement(16), PrsToken(L","),
+                                   PrsElement(17),    PrsToken(L","),            PrsElement(18), PrsEnd()};
+constexpr PRS_ELEM staticRect[] = {PrsToken(L"RECT"), PrsToken(L":", PRS_GUARD), PrsElement(8),  PrsToken(L","),
+                                   PrsElement(15),    PrsToken(L","),            PrsElement(16), PrsToken(L","),
+                                   PrsElement(71),    PrsToken(L","),            PrsElement(72), PrsToken(L","),
+                                   PrsElement(70),    PrsEnd()};
+constexpr PRS_ELEM staticElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"staticString", staticString, PRS_ALT),
+                                       PrsSub(L"staticImage", staticImage, PRS_ALT), PrsSub(L"staticLine", staticLine, PRS_ALT),
+                                       PrsSub(L"staticRect", staticRect, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM pageStatic[] = {PrsToken(L"STATIC"), PrsSub(L"staticElements", staticElements, PRS_REP),
+                                   PrsToken(L"END_STATIC"), PrsEnd()};
+
+// "KEY" ":"^ <first> then "," <n> for each further element.
+#define QE_ROW(n) PrsToken(L","), PrsElement(n)
+constexpr PRS_ELEM pageEdit[] = {PrsToken(L"EDIT"), PrsToken(L":", PRS_GUARD), PrsElement(29), QE_ROW(31), QE_ROW(32),
+                                 QE_ROW(33), QE_ROW(34), QE_ROW(35), QE_ROW(36), QE_ROW(56), QE_ROW(37), QE_ROW(38),
+                                 QE_ROW(39), QE_ROW(40), QE_ROW(53), QE_ROW(54), PrsSub(L"pageEvents", pageEvents, PRS_OPT),
+                                 PrsEnd()};
+constexpr PRS_ELEM pageEdit01[] = {PrsToken(L"EDIT01"), PrsToken(L":", PRS_GUARD), PrsElement(29), QE_ROW(31), QE_ROW(32),
+                                   QE_ROW(33), QE_ROW(34), QE_ROW(35), QE_ROW(36), QE_ROW(56), QE_ROW(37), QE_ROW(38),
+                                   QE_ROW(143), QE_ROW(144), QE_ROW(39), QE_ROW(40), QE_ROW(53), QE_ROW(54),
+                                   PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsEnd()};
+constexpr PRS_ELEM pageTextBox[] = {PrsToken(L"TEXTBOX"), PrsToken(L":", PRS_GUARD), PrsElement(29), QE_ROW(31), QE_ROW(32),
+                                    QE_ROW(33), QE_ROW(34), QE_ROW(35), QE_ROW(129), QE_ROW(130), QE_ROW(37), QE_ROW(38),
+                                    QE_ROW(39), QE_ROW(40), QE_ROW(53), PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsEnd()};
+constexpr PRS_ELEM groupElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"pageEdit", pageEdit, PRS_ALT),
+                                      PrsSub(L"pageEdit01", pageEdit01, PRS_ALT), PrsSub(L"pageTextBox", pageTextBox, PRS_LAST),
+                                      PrsEnd()};
+constexpr PRS_ELEM pageGroup[] = {PrsToken(L"GROUP"), PrsToken(L":", PRS_GUARD), PrsElement(28),
+                                  PrsSub(L"groupElements", groupElements, PRS_REP), PrsToken(L"END_GROUP"), PrsEnd()};
+
+constexpr PRS_ELEM buttonExt[] = {QE_ROW(174), PrsEnd()};
+constexpr PRS_ELEM buttonItem[] = {PrsToken(L"BUTTON"), PrsToken(L":", PRS_GUARD), PrsElement(8), QE_ROW(11), QE_ROW(12),
+                                   QE_ROW(13), QE_ROW(14), QE_ROW(55), QE_ROW(63), QE_ROW(61), QE_ROW(62), QE_ROW(67),
+                                   PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsSub(L"pageActions", pageActions, PRS_OPT),
+                                   PrsEnd()};
+constexpr PRS_ELEM buttonItem01[] = {PrsToken(L"BUTTON01"), PrsToken(L":", PRS_GUARD), PrsElement(8), QE_ROW(11), QE_ROW(12),
+                                     QE_ROW(13), QE_ROW(14), QE_ROW(55), QE_ROW(63), QE_ROW(61), QE_ROW(62), QE_ROW(67),
+                                     QE_ROW(142), PrsSub(L"buttonExt", buttonExt, PRS_OPT),
+                                     PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsSub(L"pageActions", pageActions, PRS_OPT),
+                                     PrsEnd()};
+constexpr PRS_ELEM buttonElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"buttonItem", buttonItem, PRS_ALT),
+                                       PrsSub(L"buttonItem01", buttonItem01, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM pageButtons[] = {PrsToken(L"BUTTONS"), PrsSub(L"buttonElements", buttonElements, PRS_REP),
+                                    PrsToken(L"END_BUTTONS"), PrsEnd()};
+
+constexpr PRS_ELEM customItem[] = {PrsToken(L"CUSTOM_CTRL"), PrsToken(L":", PRS_GUARD), PrsElement(8), QE_ROW(11), QE_ROW(12),
+                                   QE_ROW(13), QE_ROW(14), QE_ROW(69), QE_ROW(55), QE_ROW(40),
+                                   PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsEnd()};
+constexpr PRS_ELEM pageCustoms[] = {PrsToken(L"CUSTOM_CTRLS"), PrsSub(L"customItem", customItem, PRS_REP),
+                                    PrsToken(L"END_CUSTOM_CTRLS"), PrsEnd()};
+constexpr PRS_ELEM animItem[] = {PrsToken(L"ANIMATION"), PrsToken(L":", PRS_GUARD), PrsElement(87), QE_ROW(88), QE_ROW(89),
+                                 QE_ROW(90), QE_ROW(91), QE_ROW(92), QE_ROW(93), QE_ROW(94),
+                                 PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsEnd()};
+constexpr PRS_ELEM animElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"animItem", animItem, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM pageAnimations[] = {PrsToken(L"ANIMATIONS"), PrsSub(L"animElements", animElements, PRS_REP),
+                                       PrsToken(L"END_ANIMATIONS"), PrsEnd()};
+constexpr PRS_ELEM barItem[] = {PrsToken(L"PROGRESS"), PrsToken(L":", PRS_GUARD), PrsElement(131), QE_ROW(132), QE_ROW(133),
+                                QE_ROW(134), QE_ROW(135), QE_ROW(136), QE_ROW(137), QE_ROW(138), QE_ROW(139), QE_ROW(140),
+                                QE_ROW(141), PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsEnd()};
+constexpr PRS_ELEM barElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"barItem", barItem, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM pageBars[] = {PrsToken(L"PROGRESS_BARS"), PrsSub(L"barElements", barElements, PRS_REP),
+                                 PrsToken(L"END_PROGRESS_BARS"), PrsEnd()};
+#undef QE_ROW
+
+constexpr PRS_ELEM pageObjElement[] = {PrsSub(L"pageStatic", pageStatic, PRS_ALT), PrsSub(L"pageGroup", pageGroup, PRS_ALT),
+                                       PrsSub(L"pageButtons", pageButtons, PRS_ALT), PrsSub(L"pageCustoms", pageCustoms, PRS_ALT),
+                                       PrsSub(L"pageAnimations", pageAnimations, PRS_ALT), PrsSub(L"pageBars", pageBars, PRS_LAST),
+                                       PrsEnd()};
+
+// Pages and the frame set.
+constexpr PRS_ELEM pageWndElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"pageObjElement", pageObjElement, PRS_ALT),
+                                        PrsSub(L"pageActions", pageActions, PRS_ALT),
                                         PrsSub(L"pageEvents", pageEvents, PRS_LAST), PrsEnd()};
 constexpr PRS_ELEM pageWnd[] = {
     PrsToken(L"PAGE"), PrsToken(L":", PRS_GUARD), PrsElement(1),  PrsToken(L","), PrsElement(2),  PrsToken(L","),
@@ -463,13 +554,46 @@ bool CPPageEnums::StateElem(const std::wstring& text, int element)
 
 // ---- pages and the frame set
 
-CPPageCodeWnd::CPPageCodeWnd(CPageCode& model) : m_model(model), m_actions(model) {}
+CPPageCodeWnd::CPPageCodeWnd(CPageCode& model)
+    : m_model(model), m_actions(model),
+      m_static(model, L"pageStatic",
+               {{L"staticString", CPPageBlock::ItemKind::String},
+                {L"staticImage", CPPageBlock::ItemKind::Image},
+                {L"staticLine", CPPageBlock::ItemKind::Line},
+                {L"staticRect", CPPageBlock::ItemKind::Rect}}),
+      m_group(model, L"pageGroup",
+              {{L"pageEdit", CPPageBlock::ItemKind::Edit},
+               {L"pageEdit01", CPPageBlock::ItemKind::Edit},
+               {L"pageTextBox", CPPageBlock::ItemKind::TextBox}}),
+      m_buttons(model, L"pageButtons",
+                {{L"buttonItem", CPPageBlock::ItemKind::Button}, {L"buttonItem01", CPPageBlock::ItemKind::Button}}),
+      m_customs(model, L"pageCustoms", {{L"customItem", CPPageBlock::ItemKind::Custom}}),
+      m_animations(model, L"pageAnimations", {{L"animItem", CPPageBlock::ItemKind::Animation}}),
+      m_bars(model, L"pageBars", {{L"barItem", CPPageBlock::ItemKind::Progress}})
+{}
 CPPageCodeWnd::~CPPageCodeWnd() = default;
 
 CStateParser* CPPageCodeWnd::GetStateParser(const wchar_t* name)
 {
     if (Is(name, L"pageAttr"))
         return &m_pageAttr;
+    // Static texts, groups and buttons start from the page-level set; custom controls take none;
+    // animations and progress bars keep their own set for the whole source.
+    const struct {
+        const wchar_t* state;
+        CPPageBlock* block;
+        bool takesPageSet;
+    } blocks[] = {{L"pageStatic", &m_static, true},     {L"pageGroup", &m_group, true},
+                  {L"pageButtons", &m_buttons, true},   {L"pageCustoms", &m_customs, false},
+                  {L"pageAnimations", &m_animations, false}, {L"pageBars", &m_bars, false}};
+    for (const auto& b : blocks) {
+        if (Is(name, b.state)) {
+            if (b.takesPageSet)
+                b.block->m_attributes = m_pageAttr.m_attributes;
+            b.block->BindPage(m_page.get());
+            return b.block;
+        }
+    }
     if (Is(name, L"pageActions")) {
         m_actions.Bind(m_page ? &m_page->m_actionList : nullptr, m_page.get());
         return &m_actions;

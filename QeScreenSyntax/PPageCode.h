@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "QeSyntax/CodeParser.h"
 #include "QeSyntax/MsgParser.h"
@@ -190,6 +192,47 @@ private:
     std::int32_t m_value = 0;
 };
 
+// One kind of control block of a page (STATIC, GROUP, BUTTONS, CUSTOM_CTRLS, ANIMATIONS, PROGRESS_BARS): its
+// items become controls in the page's lists, in source order, taking the attribute set in force when they
+// begin; attribute statements inside the block change that set for the items after them.
+class CPPageBlock : public CStateParser {
+public:
+    enum class ItemKind { String, Image, Line, Rect, Edit, TextBox, Custom, Animation, Progress, Button };
+    struct ItemRow {
+        const wchar_t* state;
+        ItemKind kind;
+    };
+
+    CPPageBlock(CPageCode& model, const wchar_t* blockState, std::initializer_list<ItemRow> items);
+    ~CPPageBlock() override;
+    // The set new controls take: the page handler puts the page-level set here on entry where the block
+    // kind takes it; the animations and progress bars keep theirs for the whole source.
+    AttributeSet m_attributes;
+    void BindPage(CPageCodeWnd* page) { m_page = page; }
+
+    CStateParser* GetStateParser(const wchar_t* name) override;
+    void InitState(const wchar_t* name) override;
+    bool EndState(const wchar_t* name) override;
+    void TabFailure(const wchar_t* name) override;
+    void SubStateDone(const wchar_t* name, bool succeeded) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    const ItemRow* FindItem(const wchar_t* state) const;
+    CPageCodeObjList* ListFor(ItemKind kind) const;
+
+    CPageCode& m_model;
+    std::wstring m_blockState;
+    std::vector<ItemRow> m_items;
+    CPageCodeWnd* m_page = nullptr;
+    CPPageCodeAttr m_blockAttr;
+    CPPageCodeEvent m_events;
+    CPPageCodeAction m_actions;
+    std::unique_ptr<CPageCodeObjList> m_buttonActions; // a button's actions, of which the first is kept
+    std::unique_ptr<CPageCodeObj> m_control;           // under construction
+    ItemKind m_kind = ItemKind::String;
+};
+
 // PAGE and FRAMESET: the page (or frame set) with its attribute statements, actions and events. Controls
 // are not read yet: a block of controls fails the page.
 class CPPageCodeWnd : public CStateParser {
@@ -214,6 +257,12 @@ private:
     CPPageCodeAttr m_pageAttr;            // page-level attribute statements
     CPPageCodeAction m_actions;
     CPPageCodeEvent m_events;
+    CPPageBlock m_static;
+    CPPageBlock m_group;
+    CPPageBlock m_buttons;
+    CPPageBlock m_customs;
+    CPPageBlock m_animations;
+    CPPageBlock m_bars;
 };
 
 class CPPageCode : public CStateParser {

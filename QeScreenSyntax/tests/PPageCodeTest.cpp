@@ -8,6 +8,16 @@
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageCodeAnimation.h"
+#include "QeHmiModel/PageCodeButton00_03.h"
+#include "QeHmiModel/PageCodeCustomCtrl.h"
+#include "QeHmiModel/PageCodeEdit.h"
+#include "QeHmiModel/PageCodeImage.h"
+#include "QeHmiModel/PageCodeLine.h"
+#include "QeHmiModel/PageCodeProgress.h"
+#include "QeHmiModel/PageCodeRect.h"
+#include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTextBox.h"
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeWnd.h"
@@ -135,7 +145,7 @@ TEST_F(PPageCodeTest, SourcesTable)
          false, L"Start=9;", L"S=s;", -1, L""},
         {"a broken line after a guard fails", L"COLOR: 3\nFONT: Arial", false, L"Start=9;", L"S=s;"},
         {"a PAGE header cut short fails", L"PAGE: Main END_PAGE", false, L"Start=9;", L"S=s;"},
-        {"controls are not read yet", L"PAGE: M, 1, 2, 3, 4, 6, 8, No, \"\", No STATIC END_STATIC END_PAGE", false,
+        {"charts are not read yet", L"PAGE: M, 1, 2, 3, 4, 6, 8, No, \"\", No CHARTS END_CHARTS END_PAGE", false,
          L"Start=9;", L"S=s;"},
     };
     for (const Row& row : rows) {
@@ -255,6 +265,154 @@ TEST_F(PPageCodeTest, PagesAndTheFrameSet)
     CPPageCode broken(&model, true);
     EXPECT_FALSE(broken.ParseCode(L"PAGE: Broken, 1, 2"));
     EXPECT_EQ(model.GetPagesNum(), 3);
+}
+
+// Every control block but CHARTS on two pages: the objects, their lists and order, the fields of each
+// element, and which blocks take the attributes set before the first page.
+TEST_F(PPageCodeTest, ControlBlocks)
+{
+    CPageCode model;
+    CPPageCode parser(&model, true);
+    const std::wstring header = L", 0, 0, 0, 0, 6, 8, No, \"\", No\n";
+    const bool ok = parser.ParseCode(
+        L"COLOR: 3, 4 FONT: Arial BORDER: 2, 5 STYLE: Raised SELECTION: 6, 7 DATATYPE: INT\n"
+        L"PAGE: One" + header +
+        L"STATIC\n"
+        L"  STRING: Title, \"Caf\u00e9\", 1, 2, 30, 8, TRUE, Sunken, 9, 3, 10, 11, 12, Center, TRUE, FALSE "
+        L"EVENT OnClick: Go END_EVENT\n"
+        L"  IMAGE: Logo, 5, 6, 7, 8, logo.bmp, x, y, FALSE, back.bmp, Center, mx, my\n"
+        L"  COLOR: 1, 2\n"
+        L"  LINE: L1, 1, 2, 3, 4\n"
+        L"  RECT: R1, 1, 2, 3, 4, FALSE\n"
+        L"END_STATIC\n"
+        L"GROUP: G1\n"
+        L"  EDIT: E1, 1, 2, 3, 4, 5, %d, Left, R, Speed, 2, TRUE, TRUE, FALSE\n"
+        L"  FONT: Mono\n"
+        L"  EDIT01: E2, 1, 2, 3, 4, 5, %f, Right, RW, Temp, 0, 100, 3, FALSE, TRUE, TRUE\n"
+        L"  TEXTBOX: T1, 1, 2, 3, 4, 20, 4, No, R, Log, 4, TRUE, TRUE\n"
+        L"END_GROUP\n"
+        L"BUTTONS\n"
+        L"  BUTTON: B1, 1, 2, 3, 4, TRUE, FALSE, Press, Sel, \"Go\" ACTION 13, 2, \"first\" 27, 3, \"second\" END_ACTION\n"
+        L"  BUTTON01: B2, 1, 2, 3, 4, TRUE, TRUE, *, *, \"On\", \"Off\", Left\n"
+        L"END_BUTTONS\n"
+        L"CUSTOM_CTRLS CUSTOM_CTRL: C1, 1, 2, 3, 4, 70000, TRUE, FALSE END_CUSTOM_CTRLS\n"
+        L"ANIMATIONS BORDER: 4, 8 ANIMATION: A1, 1, 2, 3, 4, Lamps, Level, TRUE END_ANIMATIONS\n"
+        L"PROGRESS_BARS PROGRESS: P1, 1, 2, 3, 4, TRUE, TRUE, Fill, 0, 10, Vertical END_PROGRESS_BARS\n"
+        L"END_PAGE\n"
+        L"PAGE: Two" + header +
+        L"ANIMATIONS ANIMATION: A2, 1, 2, 3, 4, *, *, TRUE END_ANIMATIONS\n"
+        L"PROGRESS_BARS PROGRESS: P2, 1, 2, 3, 4, TRUE, TRUE, *, 0, 10, Horizontal END_PROGRESS_BARS\n"
+        L"END_PAGE\n");
+    ASSERT_TRUE(ok) << qe::Utf8FromWide(parser.GetErrorSink().GetPosition().GetLocationText() + L" " +
+                                        parser.GetErrorSink().GetMsgText());
+    ASSERT_EQ(model.GetPagesNum(), 2);
+    CPageCodeWnd* one = model.GetPage(0);
+    std::vector<std::wstring> statics;
+    for (CPageCodeObj* o = (one->m_staticList.GoTop(), one->m_staticList.GetNext()); o; o = one->m_staticList.GetNext())
+        statics.push_back(o->m_name);
+    EXPECT_EQ(statics, (std::vector<std::wstring>{L"Title", L"Logo", L"L1", L"R1"})) << "in source order";
+
+    auto* title = dynamic_cast<CPageCodeString*>(one->m_staticList.GetHead());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->m_text, L"Caf\u00e9");
+    EXPECT_EQ((std::vector<int>{title->m_x, title->m_y, title->m_width, title->m_height}), (std::vector<int>{1, 2, 30, 8}));
+    EXPECT_EQ(title->m_font, L"Arial");
+    EXPECT_EQ(title->m_backColour, 1003u);
+    EXPECT_EQ(title->m_textColour, 1004u);
+    EXPECT_EQ(title->m_style, L"Sunken");
+    EXPECT_EQ(title->m_borderColour, 9u) << "colours of control fields are stored as read";
+    EXPECT_EQ(title->m_numChars, 12);
+    EXPECT_EQ(title->m_align, L"Center");
+    ASSERT_EQ(title->m_events.GetCount(), 1u);
+    EXPECT_EQ(title->m_events.GetHead()->m_owner, nullptr);
+    EXPECT_EQ(title->m_owner, one);
+
+    std::vector<CPageCodeObj*> items;
+    for (CPageCodeObj* o = (one->m_staticList.GoTop(), one->m_staticList.GetNext()); o; o = one->m_staticList.GetNext())
+        items.push_back(o);
+    auto* logo = dynamic_cast<CPageCodeImage*>(items.at(1));
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->m_bitmap, L"logo.bmp");
+    EXPECT_EQ(logo->m_backImage, L"back.bmp");
+    EXPECT_EQ(logo->m_moveY, L"my");
+    EXPECT_EQ(logo->m_style, L"Raised");
+    EXPECT_EQ(logo->m_borderWidth, 2);
+    EXPECT_EQ(logo->m_borderColour, 1005u);
+    auto* line = dynamic_cast<CPageCodeLine*>(items.at(2));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->m_y2, 4);
+    auto* rect = dynamic_cast<CPageCodeRect*>(items.at(3));
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->m_fillColour, 1001u) << "the COLOR statement inside the block applies to what follows";
+    EXPECT_EQ(rect->m_transparent, L"FALSE");
+
+    ASSERT_EQ(one->m_editList.GetCount(), 2u);
+    auto* e1 = dynamic_cast<CPageCodeEdit*>(one->m_editList.GetHead());
+    auto* e2 = dynamic_cast<CPageCodeEdit*>(one->m_editList.GetTail());
+    ASSERT_TRUE(e1 && e2);
+    EXPECT_EQ(e1->m_variable, L"Speed");
+    EXPECT_EQ(e1->m_tabOrder, 2);
+    EXPECT_EQ(e1->m_font, L"Arial");
+    EXPECT_EQ(e1->m_dataType, L"INT");
+    EXPECT_EQ(e1->m_selBackColour, 1006u);
+    EXPECT_EQ(e1->m_selTextColour, 1007u);
+    EXPECT_EQ(e2->m_font, L"Mono") << "a statement inside a group changes the items after it";
+    EXPECT_EQ(e2->m_minimum, L"0");
+    EXPECT_EQ(e2->m_maximum, L"100");
+    EXPECT_EQ(e2->m_select, L"TRUE");
+    auto* t1 = dynamic_cast<CPageCodeTextBox*>(one->m_textboxList.GetHead());
+    ASSERT_TRUE(t1);
+    EXPECT_EQ(t1->m_numRows, 4);
+    EXPECT_EQ(t1->m_rowNumbers, L"No");
+
+    ASSERT_EQ(one->m_buttonList.GetCount(), 2u);
+    auto* b1 = dynamic_cast<CPageCodeButton*>(one->m_buttonList.GetHead());
+    auto* b2 = dynamic_cast<CPageCodeButton*>(one->m_buttonList.GetTail());
+    ASSERT_TRUE(b1 && b2);
+    EXPECT_EQ(b1->m_text, L"Go");
+    EXPECT_EQ(b1->m_colour, 1003u);
+    EXPECT_EQ(b1->m_selColour, 1006u);
+    EXPECT_EQ(b1->m_selBorderColour, 1007u);
+    ASSERT_TRUE(b1->m_action) << "the first action is the button's";
+    EXPECT_EQ(b1->m_action->m_text, L"first");
+    EXPECT_EQ(b1->m_action->m_owner, b1);
+    EXPECT_EQ(b2->m_selText, L"Off");
+    EXPECT_EQ(b2->m_align, L"Left");
+    EXPECT_EQ(b2->m_action, nullptr);
+
+    auto* c1 = dynamic_cast<CPageCodeCustomCtrl*>(one->m_customControlList.GetHead());
+    ASSERT_TRUE(c1);
+    EXPECT_EQ(c1->m_id, static_cast<std::uint16_t>(70000));
+
+    // Animations and progress bars never take the page's attributes; an animation block's own statements
+    // stay for the animations of later pages.
+    auto* a1 = dynamic_cast<CPageCodeAnimation*>(one->m_animationList.GetHead());
+    auto* a2 = dynamic_cast<CPageCodeAnimation*>(model.GetPage(1)->m_animationList.GetHead());
+    ASSERT_TRUE(a1 && a2);
+    EXPECT_EQ(a1->m_imageList, L"Lamps");
+    EXPECT_EQ(a1->m_variable, L"Level");
+    EXPECT_EQ(a1->m_style, L"");
+    EXPECT_EQ(a1->m_borderColour, 1008u);
+    EXPECT_EQ(a2->m_borderColour, 1008u);
+    EXPECT_EQ(a2->m_borderWidth, 4);
+    auto* p1 = dynamic_cast<CPageCodeProgress*>(one->m_progressList.GetHead());
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1->m_variable, L"Fill");
+    EXPECT_EQ(p1->m_orientation, L"Vertical");
+    EXPECT_EQ(p1->m_backColour, 0u) << "the default set, not the file's COLOR";
+    EXPECT_EQ(p1->m_dataType, L"UNDEF");
+}
+
+// A broken STRING line after its guard fails the parse at that line; the control under construction is
+// deleted (AddressSanitizer watches), the page too.
+TEST_F(PPageCodeTest, BrokenControlLineFailsAtItsLine)
+{
+    CPageCode model;
+    CPPageCode parser(&model, true);
+    EXPECT_FALSE(parser.ParseCode(L"PAGE: P, 0, 0, 0, 0, 6, 8, No, \"\", No\nSTATIC\nSTRING: S1, \"a\", 1, 2, 3, 4, TRUE\n"
+                                  L"STRING : S2, \"b\", 1, , 3, 4, TRUE\nEND_STATIC\nEND_PAGE\n"));
+    EXPECT_EQ(parser.GetErrorSink().GetPosition().GetLine(), 3);
+    EXPECT_EQ(model.GetPagesNum(), 0);
 }
 
 TEST_F(PPageCodeTest, FailureIsReportedAtItsLine)
