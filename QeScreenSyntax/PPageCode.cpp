@@ -76,7 +76,7 @@ constexpr PRS_ELEM pageResLang[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUARD)
 constexpr PRS_ELEM pageStrTab[] = {PrsToken(L"STRINGTABLE"), PrsSub(L"pageResLang", pageResLang, PRS_REP),
                                    PrsToken(L"END_STRINGTABLE"), PrsEnd()};
 
-// Control blocks (charts are not read yet).
+// Control blocks.
 constexpr PRS_ELEM stringExt[] = {PrsToken(L","), PrsElement(175), PrsToken(L","), PrsElement(176), PrsToken(L","),
                                   PrsElement(177), PrsToken(L","), PrsElement(178), PrsToken(L","), PrsElement(179),
                                   PrsToken(L","), PrsElement(180), PrsToken(L","), PrsElement(181), PrsToken(L","),
@@ -159,11 +159,33 @@ constexpr PRS_ELEM barItem[] = {PrsToken(L"PROGRESS"), PrsToken(L":", PRS_GUARD)
 constexpr PRS_ELEM barElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"barItem", barItem, PRS_LAST), PrsEnd()};
 constexpr PRS_ELEM pageBars[] = {PrsToken(L"PROGRESS_BARS"), PrsSub(L"barElements", barElements, PRS_REP),
                                  PrsToken(L"END_PROGRESS_BARS"), PrsEnd()};
+constexpr PRS_ELEM chartTrack[] = {PrsToken(L"TRACK"), PrsElement(112), PrsToken(L":", PRS_GUARD), PrsElement(113),
+                                   QE_ROW(114), QE_ROW(115), QE_ROW(116), QE_ROW(117), QE_ROW(161), QE_ROW(162),
+                                   QE_ROW(163), QE_ROW(164), QE_ROW(165), QE_ROW(166), QE_ROW(167), QE_ROW(168),
+                                   QE_ROW(169), QE_ROW(170), PrsEnd()};
+constexpr PRS_ELEM chartItem[] = {
+    PrsToken(L"CHART"), PrsToken(L":", PRS_GUARD), PrsElement(101), QE_ROW(102), QE_ROW(103), QE_ROW(104), QE_ROW(105),
+    QE_ROW(119), QE_ROW(106), QE_ROW(118), QE_ROW(109), QE_ROW(110), QE_ROW(111), QE_ROW(107), QE_ROW(108), QE_ROW(145),
+    QE_ROW(147), QE_ROW(146), QE_ROW(158), QE_ROW(148), QE_ROW(149), QE_ROW(150), QE_ROW(151), QE_ROW(152), QE_ROW(153),
+    QE_ROW(154), QE_ROW(155), QE_ROW(156), QE_ROW(157), QE_ROW(159), QE_ROW(160), QE_ROW(171), QE_ROW(172), QE_ROW(173),
+    PrsSub(L"chartTrack", chartTrack, PRS_REP), PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsEnd()};
+// A trend has no XDATA (146) and reads SAMPLES (107) before the grid.
+constexpr PRS_ELEM trendItem[] = {
+    PrsToken(L"TREND"), PrsToken(L":", PRS_GUARD), PrsElement(101), QE_ROW(102), QE_ROW(103), QE_ROW(104), QE_ROW(105),
+    QE_ROW(119), QE_ROW(106), QE_ROW(118), QE_ROW(107), QE_ROW(109), QE_ROW(110), QE_ROW(111), QE_ROW(108), QE_ROW(145),
+    QE_ROW(147), QE_ROW(158), QE_ROW(148), QE_ROW(149), QE_ROW(150), QE_ROW(151), QE_ROW(152), QE_ROW(153), QE_ROW(154),
+    QE_ROW(155), QE_ROW(156), QE_ROW(157), QE_ROW(159), QE_ROW(160), QE_ROW(171), QE_ROW(172), QE_ROW(173),
+    PrsSub(L"chartTrack", chartTrack, PRS_REP), PrsSub(L"pageEvents", pageEvents, PRS_OPT), PrsEnd()};
+constexpr PRS_ELEM chartElements[] = {PrsSub(L"pageAttr", pageAttr, PRS_ALT), PrsSub(L"chartItem", chartItem, PRS_ALT),
+                                      PrsSub(L"trendItem", trendItem, PRS_LAST), PrsEnd()};
+constexpr PRS_ELEM pageCharts[] = {PrsToken(L"CHARTS"), PrsSub(L"chartElements", chartElements, PRS_REP),
+                                   PrsToken(L"END_CHARTS"), PrsEnd()};
 #undef QE_ROW
 
 constexpr PRS_ELEM pageObjElement[] = {PrsSub(L"pageStatic", pageStatic, PRS_ALT), PrsSub(L"pageGroup", pageGroup, PRS_ALT),
                                        PrsSub(L"pageButtons", pageButtons, PRS_ALT), PrsSub(L"pageCustoms", pageCustoms, PRS_ALT),
-                                       PrsSub(L"pageAnimations", pageAnimations, PRS_ALT), PrsSub(L"pageBars", pageBars, PRS_LAST),
+                                       PrsSub(L"pageAnimations", pageAnimations, PRS_ALT), PrsSub(L"pageCharts", pageCharts, PRS_ALT),
+                                       PrsSub(L"pageBars", pageBars, PRS_LAST),
                                        PrsEnd()};
 
 // Pages and the frame set.
@@ -569,6 +591,8 @@ CPPageCodeWnd::CPPageCodeWnd(CPageCode& model)
                 {{L"buttonItem", CPPageBlock::ItemKind::Button}, {L"buttonItem01", CPPageBlock::ItemKind::Button}}),
       m_customs(model, L"pageCustoms", {{L"customItem", CPPageBlock::ItemKind::Custom}}),
       m_animations(model, L"pageAnimations", {{L"animItem", CPPageBlock::ItemKind::Animation}}),
+      m_charts(model, L"pageCharts",
+               {{L"chartItem", CPPageBlock::ItemKind::Chart}, {L"trendItem", CPPageBlock::ItemKind::Trend}}),
       m_bars(model, L"pageBars", {{L"barItem", CPPageBlock::ItemKind::Progress}})
 {}
 CPPageCodeWnd::~CPPageCodeWnd() = default;
@@ -577,14 +601,15 @@ CStateParser* CPPageCodeWnd::GetStateParser(const wchar_t* name)
 {
     if (Is(name, L"pageAttr"))
         return &m_pageAttr;
-    // Static texts, groups and buttons start from the page-level set; custom controls take none;
+    // Static texts, groups, buttons and charts start from the page-level set; custom controls take none;
     // animations and progress bars keep their own set for the whole source.
     const struct {
         const wchar_t* state;
         CPPageBlock* block;
         bool takesPageSet;
     } blocks[] = {{L"pageStatic", &m_static, true},     {L"pageGroup", &m_group, true},
-                  {L"pageButtons", &m_buttons, true},   {L"pageCustoms", &m_customs, false},
+                  {L"pageButtons", &m_buttons, true},   {L"pageCharts", &m_charts, true},
+                  {L"pageCustoms", &m_customs, false},
                   {L"pageAnimations", &m_animations, false}, {L"pageBars", &m_bars, false}};
     for (const auto& b : blocks) {
         if (Is(name, b.state)) {

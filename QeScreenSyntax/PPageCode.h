@@ -11,8 +11,8 @@
 //
 // This reader handles the project sections: attribute statements, project actions, the project
 // information with its global timer, languages, the string table, enumerations (where the model holds
-// enumerations), and pages and the frame set with their attributes, actions and events. Image lists and
-// controls are not read yet: a source holding them fails to parse. A failed parse returns false and leaves the objects finished before the
+// enumerations), pages and the frame set with their attributes, actions, events and controls. Image lists
+// are not read yet: a source holding them fails to parse. A failed parse returns false and leaves the objects finished before the
 // failure in the model; the object under construction is deleted.
 #include <cstdint>
 #include <map>
@@ -30,6 +30,7 @@ class CPageCode;
 class CPageCodeObj;
 class CPageEnums;
 class CPageCodeWnd;
+struct TChartTrack;
 class CPageCodeObjList;
 class CPageCodeAction;
 class CPageCodeEvent;
@@ -192,12 +193,12 @@ private:
     std::int32_t m_value = 0;
 };
 
-// One kind of control block of a page (STATIC, GROUP, BUTTONS, CUSTOM_CTRLS, ANIMATIONS, PROGRESS_BARS): its
+// One kind of control block of a page (STATIC, GROUP, BUTTONS, CUSTOM_CTRLS, ANIMATIONS, CHARTS, PROGRESS_BARS): its
 // items become controls in the page's lists, in source order, taking the attribute set in force when they
 // begin; attribute statements inside the block change that set for the items after them.
 class CPPageBlock : public CStateParser {
 public:
-    enum class ItemKind { String, Image, Line, Rect, Edit, TextBox, Custom, Animation, Progress, Button };
+    enum class ItemKind { String, Image, Line, Rect, Edit, TextBox, Custom, Animation, Progress, Button, Chart, Trend };
     struct ItemRow {
         const wchar_t* state;
         ItemKind kind;
@@ -231,6 +232,9 @@ private:
     std::unique_ptr<CPageCodeObjList> m_buttonActions; // a button's actions, of which the first is kept
     std::unique_ptr<CPageCodeObj> m_control;           // under construction
     ItemKind m_kind = ItemKind::String;
+    // The TRACK rows of charts: what a row does not give keeps the previous row's value.
+    std::unique_ptr<TChartTrack> m_track;
+    std::int32_t m_trackSlot = -1;
 };
 
 // PAGE and FRAMESET: the page (or frame set) with its attribute statements, actions and events. Controls
@@ -262,6 +266,7 @@ private:
     CPPageBlock m_buttons;
     CPPageBlock m_customs;
     CPPageBlock m_animations;
+    CPPageBlock m_charts;
     CPPageBlock m_bars;
 };
 

@@ -7,6 +7,7 @@
 #include "QeHmiModel/PageCodeAction.h"
 #include "QeHmiModel/PageCodeAnimation.h"
 #include "QeHmiModel/PageCodeButton00_03.h"
+#include "QeHmiModel/PageCodeChart.h"
 #include "QeHmiModel/PageCodeCustomCtrl.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeEvent.h"
@@ -16,6 +17,7 @@
 #include "QeHmiModel/PageCodeRect.h"
 #include "QeHmiModel/PageCodeString.h"
 #include "QeHmiModel/PageCodeTextBox.h"
+#include "QeHmiModel/PageCodeTrend.h"
 #include "QeHmiModel/PageCodeWnd.h"
 #include "QeScreenSyntax/PPageCode.h"
 
@@ -62,6 +64,8 @@ std::unique_ptr<CPageCodeObj> Create(Kind kind)
     case Kind::Animation: return std::make_unique<CPageCodeAnimation>();
     case Kind::Progress: return std::make_unique<CPageCodeProgress>();
     case Kind::Button: return std::make_unique<CPageCodeButton00_03>();
+    case Kind::Chart: return std::make_unique<CPageCodeChart>();
+    case Kind::Trend: return std::make_unique<CPageCodeTrend>();
     }
     return nullptr;
 }
@@ -149,6 +153,16 @@ void TakeAttributes(Kind kind, CPageCodeObj& object, const AttributeSet& a)
         o.m_colour = colour(a.foreColour);
         o.m_backColour = colour(a.backColour);
         o.m_dataType = a.dataType;
+        break;
+    }
+    case Kind::Chart:
+    case Kind::Trend: {
+        auto& o = static_cast<CPageCodeChart&>(object);
+        o.m_font = a.fontName;
+        o.m_backColour = colour(a.backColour);
+        o.m_borderWidth = width;
+        o.m_borderColour = colour(a.borderColour);
+        o.m_style = a.style;
         break;
     }
     case Kind::Custom: break;
@@ -306,6 +320,64 @@ bool FillProgress(CPageCodeProgress& o, int e, const std::wstring& t)
     }
 }
 
+bool FillChart(CPageCodeChart& o, int e, const std::wstring& t)
+{
+    switch (e) {
+    case 119: o.m_refresh = t; return true;
+    case 106: o.m_visible = t; return true;
+    case 118: o.m_xScale = t; return true;
+    case 109: o.m_gridVisible = t; return true;
+    case 110: o.m_gridDivX = ToInt(t); return true;
+    case 111: o.m_gridDivY = ToInt(t); return true;
+    case 107: o.m_samples = t; return true;
+    case 108: o.m_labelXDiv = ToInt(t); return true;
+    case 145: o.m_xOffset = t; return true;
+    case 147: o.m_labelFormat = t; return true;
+    case 146: o.m_xData = t; return true;
+    case 158: o.m_labelXColour = Colour(t); return true;
+    case 148: o.m_gridDotStep = ToInt(t); return true;
+    case 149: o.m_sampleBuffer = ToInt(t); return true;
+    case 150: o.m_gridColour = Colour(t); return true;
+    case 151: o.m_gridBorderColour = Colour(t); return true;
+    case 152:
+    case 154:
+    case 156: o.m_xBarValues[size_t(e - 152) / 2] = t; return true;
+    case 153:
+    case 155:
+    case 157: o.m_xBarColours[size_t(e - 153) / 2] = Colour(t); return true;
+    case 159: o.m_trackLeft = t; return true;
+    case 160: o.m_trackRight = t; return true;
+    case 171: o.m_labelFormatLeft = t; return true;
+    case 172: o.m_labelFormatRight = t; return true;
+    case 173: o.m_clearData = t; return true;
+    default: return Place(o, e, t, 101, 102, 103, 104, 105);
+    }
+}
+
+// An element of a TRACK row into the track buffer; the slot is the track number less 1.
+bool FillTrack(TChartTrack& track, std::int32_t& slot, int e, const std::wstring& t)
+{
+    switch (e) {
+    case 112: slot = ToInt(t) - 1; return true;
+    case 113: track.m_variable = t; return true;
+    case 114: track.m_colour = Colour(t); return true;
+    case 115: track.m_scaleY = t; return true;
+    case 116: track.m_offsetY = t; return true;
+    case 117: track.m_visible = t; return true;
+    case 161: track.m_labelYDiv = ToInt(t); return true;
+    default: break;
+    }
+    if (e < 162 || e > 170)
+        return false;
+    TChartBar& bar = track.m_bars[size_t(e - 162) / 3];
+    switch ((e - 162) % 3) {
+    case 0: bar.m_name = t; break;
+    case 1: bar.m_value = t; break;
+    default: bar.m_colour = Colour(t); break;
+    }
+    return true;
+}
+
 bool Fill(Kind kind, CPageCodeObj& o, int e, const std::wstring& t)
 {
     switch (kind) {
@@ -319,6 +391,8 @@ bool Fill(Kind kind, CPageCodeObj& o, int e, const std::wstring& t)
     case Kind::Animation: return FillAnimation(static_cast<CPageCodeAnimation&>(o), e, t);
     case Kind::Progress: return FillProgress(static_cast<CPageCodeProgress&>(o), e, t);
     case Kind::Button: return FillButton(static_cast<CPageCodeButton00_03&>(o), e, t);
+    case Kind::Chart:
+    case Kind::Trend: return FillChart(static_cast<CPageCodeChart&>(o), e, t);
     }
     return false;
 }
@@ -327,7 +401,7 @@ bool Fill(Kind kind, CPageCodeObj& o, int e, const std::wstring& t)
 
 CPPageBlock::CPPageBlock(CPageCode& model, const wchar_t* blockState, std::initializer_list<ItemRow> items)
     : m_model(model), m_blockState(blockState), m_items(items), m_actions(model),
-      m_buttonActions(std::make_unique<CPageCodeObjList>(L"ButtonActions"))
+      m_buttonActions(std::make_unique<CPageCodeObjList>(L"ButtonActions")), m_track(std::make_unique<TChartTrack>())
 {}
 
 CPPageBlock::~CPPageBlock() = default;
@@ -355,6 +429,8 @@ CPageCodeObjList* CPPageBlock::ListFor(ItemKind kind) const
     case Kind::Animation: return &m_page->m_animationList;
     case Kind::Progress: return &m_page->m_progressList;
     case Kind::Button: return &m_page->m_buttonList;
+    case Kind::Chart:
+    case Kind::Trend: return &m_page->m_chartList;
     }
     return nullptr;
 }
@@ -395,6 +471,14 @@ void CPPageBlock::SubStateDone(const wchar_t* name, bool succeeded)
 
 void CPPageBlock::InitState(const wchar_t* name)
 {
+    if (Is(name, L"chartTrack")) {
+        m_trackSlot = -1;
+        m_track->m_variable = L"*";
+        m_track->m_scaleY = L"1";
+        m_track->m_offsetY = L"0";
+        m_track->m_visible = L"TRUE";
+        return;
+    }
     const ItemRow* row = FindItem(name);
     if (!row)
         return;
@@ -410,6 +494,16 @@ void CPPageBlock::InitState(const wchar_t* name)
 
 bool CPPageBlock::EndState(const wchar_t* name)
 {
+    if (Is(name, L"chartTrack")) {
+        // Tracks 1 to 8; a later TRACK of the same number replaces the earlier one.
+        auto* chart = dynamic_cast<CPageCodeChart*>(m_control.get());
+        if (!chart || m_trackSlot < 0 || m_trackSlot >= PageCodeChartFields::TrackCount)
+            return false;
+        if (m_track->m_variable.empty())
+            m_track->m_variable = L"*";
+        chart->m_tracks[size_t(m_trackSlot)] = *m_track;
+        return true;
+    }
     if (!FindItem(name))
         return true;
     CPageCodeObjList* list = ListFor(m_kind);
@@ -433,5 +527,10 @@ bool CPPageBlock::StateElem(const std::wstring& text, int element)
 {
     if (element == 28 && m_blockState == L"pageGroup")
         return true; // a group's name: a group makes no object
-    return m_control && Fill(m_kind, *m_control, element, text);
+    if (!m_control)
+        return false;
+    if ((m_kind == Kind::Chart || m_kind == Kind::Trend) && ((element >= 112 && element <= 117) ||
+                                                             (element >= 161 && element <= 170)))
+        return FillTrack(*m_track, m_trackSlot, element, text);
+    return Fill(m_kind, *m_control, element, text);
 }

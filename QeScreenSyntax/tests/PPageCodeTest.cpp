@@ -10,6 +10,7 @@
 #include "QeHmiModel/PageCodeAction.h"
 #include "QeHmiModel/PageCodeAnimation.h"
 #include "QeHmiModel/PageCodeButton00_03.h"
+#include "QeHmiModel/PageCodeChart.h"
 #include "QeHmiModel/PageCodeCustomCtrl.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeImage.h"
@@ -18,6 +19,7 @@
 #include "QeHmiModel/PageCodeRect.h"
 #include "QeHmiModel/PageCodeString.h"
 #include "QeHmiModel/PageCodeTextBox.h"
+#include "QeHmiModel/PageCodeTrend.h"
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeWnd.h"
@@ -145,8 +147,7 @@ TEST_F(PPageCodeTest, SourcesTable)
          false, L"Start=9;", L"S=s;", -1, L""},
         {"a broken line after a guard fails", L"COLOR: 3\nFONT: Arial", false, L"Start=9;", L"S=s;"},
         {"a PAGE header cut short fails", L"PAGE: Main END_PAGE", false, L"Start=9;", L"S=s;"},
-        {"charts are not read yet", L"PAGE: M, 1, 2, 3, 4, 6, 8, No, \"\", No CHARTS END_CHARTS END_PAGE", false,
-         L"Start=9;", L"S=s;"},
+        {"image lists are not read yet", L"IMAGE_LIST: Lamps END_IMAGE_LIST", false, L"Start=9;", L"S=s;"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -401,6 +402,64 @@ TEST_F(PPageCodeTest, ControlBlocks)
     EXPECT_EQ(p1->m_orientation, L"Vertical");
     EXPECT_EQ(p1->m_backColour, 0u) << "the default set, not the file's COLOR";
     EXPECT_EQ(p1->m_dataType, L"UNDEF");
+}
+
+// Charts and trends with their tracks: a later TRACK of the same number replaces the earlier one, the
+// tracks not given stay unused, a number outside 1 to 8 fails the parse.
+TEST_F(PPageCodeTest, ChartsAndTracks)
+{
+    const std::wstring page = L"COLOR: 2, 3 BORDER: 1, 4 FONT: Small\nPAGE: P, 0, 0, 0, 0, 6, 8, No, \"\", No\nCHARTS\n";
+    // name x y w h refresh visible xscale | grid divx divy samples labelxdiv (chart) or samples grid ... (trend)
+    const std::wstring chart =
+        L"CHART: C1, 1, 2, 3, 4, TRUE, TRUE, 10, Yes, 8, 4, 100, 2, 0, %5.1f, Time, 7, 3, 500, 11, 12, "
+        L"Hi, 13, Mid, 14, Lo, 15, Left, Right, %d, %x, Clear\n"
+        L"  TRACK 1: Speed, 20, 2, 0, TRUE, 5, b1, v1, 21, b2, v2, 22, b3, v3, 23\n"
+        L"  TRACK 2: Level, 30, 1, 0, FALSE, 6, n1, w1, 31, n2, w2, 32, n3, w3, 33\n"
+        L"  TRACK 1: Again, 40, 3, 1, TRUE, 7, x1, y1, 41, x2, y2, 42, x3, y3, 43\n";
+    const std::wstring trend =
+        L"TREND: T1, 1, 2, 3, 4, TRUE, TRUE, 10, 50, Yes, 8, 4, 2, 0, %f, 7, 3, 500, 11, 12, "
+        L"Hi, 13, Mid, 14, Lo, 15, Left, Right, %d, %x, *\n";
+    CPageCode model;
+    CPPageCode parser(&model, true);
+    ASSERT_TRUE(parser.ParseCode(page + chart + trend + L"END_CHARTS\nEND_PAGE\n"))
+        << qe::Utf8FromWide(parser.GetErrorSink().GetPosition().GetLocationText() + L" " +
+                            parser.GetErrorSink().GetMsgText());
+    CPageCodeWnd* p = model.GetPage(0);
+    ASSERT_EQ(p->m_chartList.GetCount(), 2u);
+    auto* c1 = dynamic_cast<CPageCodeChart*>(p->m_chartList.GetHead());
+    ASSERT_TRUE(c1);
+    EXPECT_EQ(c1->m_font, L"Small");
+    EXPECT_EQ(c1->m_backColour, 1002u);
+    EXPECT_EQ(c1->m_borderColour, 1004u);
+    EXPECT_EQ(c1->m_gridDivY, 4);
+    EXPECT_EQ(c1->m_samples, L"100");
+    EXPECT_EQ(c1->m_labelFormat, L"%5.1f");
+    EXPECT_EQ(c1->m_xData, L"Time");
+    EXPECT_EQ(c1->m_labelXColour, 7u);
+    EXPECT_EQ(c1->m_sampleBuffer, 500);
+    EXPECT_EQ(c1->m_xBarValues[2], L"Lo");
+    EXPECT_EQ(c1->m_xBarColours[1], 14u);
+    EXPECT_EQ(c1->m_clearData, L"Clear");
+    EXPECT_EQ(c1->m_tracks[0].m_variable, L"Again") << "the second TRACK 1 replaces the first";
+    EXPECT_EQ(c1->m_tracks[0].m_bars[2].m_colour, 43u);
+    EXPECT_EQ(c1->m_tracks[1].m_variable, L"Level");
+    EXPECT_EQ(c1->m_tracks[1].m_labelYDiv, 6);
+    EXPECT_EQ(c1->m_tracks[1].m_bars[0].m_value, L"w1");
+    EXPECT_EQ(c1->m_tracks[2].m_variable, L"*");
+    auto* t1 = dynamic_cast<CPageCodeTrend*>(p->m_chartList.GetTail());
+    ASSERT_TRUE(t1);
+    EXPECT_EQ(t1->m_samples, L"50");
+    EXPECT_EQ(t1->m_gridVisible, L"Yes");
+    EXPECT_EQ(t1->m_labelXDiv, 2);
+
+    CPageCode nine;
+    CPPageCode nineParser(&nine, true);
+    EXPECT_FALSE(nineParser.ParseCode(page + L"CHART: C1, 1, 2, 3, 4, TRUE, TRUE, 10, Yes, 8, 4, 100, 2, 0, %f, *, 7, "
+                                             L"3, 500, 11, 12, a, 13, b, 14, c, 15, L, R, %d, %x, *\n"
+                                             L"TRACK 9: V, 1, 1, 0, TRUE, 1, a, b, 1, a, b, 1, a, b, 1\n"
+                                             L"END_CHARTS\nEND_PAGE\n"))
+        << "there is no track 9";
+    EXPECT_EQ(nine.GetPagesNum(), 0);
 }
 
 // A broken STRING line after its guard fails the parse at that line; the control under construction is
