@@ -14,6 +14,8 @@
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/PageImgList.h"
+#include "QeHmiModel/PageImgListManager.h"
 #include "QeScreenSyntax/ModelEnums.h"
 #include "QeSyntax/PrsElem.h"
 #include "os/Utf8.h"
@@ -215,9 +217,17 @@ constexpr PRS_ELEM pageEnumLangs[] = {PrsToken(L"LANG"), PrsToken(L":", PRS_GUAR
 constexpr PRS_ELEM pagesEnumsGr[] = {PrsToken(L"ENUMS"), PrsSub(L"pageEnumLangs", pageEnumLangs, PRS_REP),
                                      PrsToken(L"ENUMS_END"), PrsEnd()};
 
+// Image lists.
+constexpr PRS_ELEM pageImgRec[] = {PrsElement(84), PrsToken(L",", PRS_GUARD), PrsElement(85), PrsToken(L","),
+                                   PrsElement(86), PrsEnd()};
+constexpr PRS_ELEM pageImgList[] = {PrsToken(L"IMAGE_LIST"), PrsToken(L":", PRS_GUARD), PrsElement(83),
+                                    PrsSub(L"pageImgRec", pageImgRec, PRS_REP), PrsToken(L"END_IMAGE_LIST"), PrsEnd()};
+constexpr PRS_ELEM pageImgLists[] = {PrsSub(L"pageImgList", pageImgList, PRS_REP), PrsEnd()};
+
 constexpr PRS_ELEM pageMain[] = {PrsSub(L"pagesLangs", pagesLangs, PRS_ALT),     PrsSub(L"pagesInfo", pagesInfo, PRS_ALT),
                                  PrsSub(L"pageActions", pageActions, PRS_ALT),   PrsSub(L"pageAttr", pageAttr, PRS_ALT),
                                  PrsSub(L"pagesEnumsGr", pagesEnumsGr, PRS_ALT), PrsSub(L"pageStrTab", pageStrTab, PRS_ALT),
+                                 PrsSub(L"pageImgLists", pageImgLists, PRS_ALT),
                                  PrsSub(L"pageFrames", pageFrames, PRS_ALT),     PrsSub(L"pageWnd", pageWnd, PRS_LAST),
                                  PrsEnd()};
 constexpr PRS_ELEM pageRoot[] = {PrsSub(L"pageMain", pageMain, PRS_REP), PrsEnd()};
@@ -574,6 +584,66 @@ bool CPPageEnums::StateElem(const std::wstring& text, int element)
     }
 }
 
+// ---- image lists
+
+CPPageImgList::CPPageImgList(CPageCode& model) : m_model(model) {}
+CPPageImgList::~CPPageImgList() = default;
+
+void CPPageImgList::InitState(const wchar_t* name)
+{
+    if (Is(name, L"pageImgLists")) {
+        m_collected = std::make_unique<CPageImgListManager>();
+    } else if (Is(name, L"pageImgList")) {
+        m_name.clear();
+        m_list = std::make_unique<CPageImgList>();
+    } else if (Is(name, L"pageImgRec")) {
+        m_image.clear();
+        m_init.clear();
+        m_end.clear();
+    }
+}
+
+bool CPPageImgList::EndState(const wchar_t* name)
+{
+    if (Is(name, L"pageImgRec")) {
+        if (m_list)
+            m_list->AddElem(m_init, m_end, m_image);
+        return m_list != nullptr;
+    }
+    if (Is(name, L"pageImgList")) {
+        // An empty name or one collected already fails the list.
+        CPageImgList* added = m_collected ? m_collected->AddList(m_name) : nullptr;
+        if (!added || !m_list)
+            return false;
+        added->Copy(m_list.get());
+        added->SetName(m_name);
+        return true;
+    }
+    if (Is(name, L"pageImgLists")) {
+        if (!m_collected) {
+            ProgramError("PPageCode", 4466);
+            return false;
+        }
+        const bool collected = m_collected->GetListNum() > 0;
+        if (collected)
+            m_model.m_imageLists.Append(m_collected.get());
+        m_collected.reset();
+        return collected;
+    }
+    return true;
+}
+
+bool CPPageImgList::StateElem(const std::wstring& text, int element)
+{
+    switch (element) {
+    case 83: m_name = qe::pag::StripQuotes(text); return true;
+    case 84: m_image = text; return true;
+    case 85: m_init = text; return true;
+    case 86: m_end = text; return true;
+    default: return false;
+    }
+}
+
 // ---- pages and the frame set
 
 CPPageCodeWnd::CPPageCodeWnd(CPageCode& model)
@@ -794,6 +864,7 @@ void CPPageCode::CreateHandlers()
     m_enums = std::make_unique<CPPageEnums>(*m_code);
     m_strings = std::make_unique<CPPageStrTab>(*m_code);
     m_languages = std::make_unique<CPPageLangTab>(*m_code);
+    m_imageLists = std::make_unique<CPPageImgList>(*m_code);
 }
 
 bool CPPageCode::ParseCode(const std::wstring& text)
@@ -831,5 +902,7 @@ CStateParser* CPPageCode::GetStateParser(const wchar_t* name)
         return m_enums.get();
     if (Is(name, L"pagesLangs"))
         return m_languages.get();
+    if (Is(name, L"pageImgLists"))
+        return m_imageLists.get();
     return nullptr;
 }

@@ -11,8 +11,7 @@
 //
 // This reader handles the project sections: attribute statements, project actions, the project
 // information with its global timer, languages, the string table, enumerations (where the model holds
-// enumerations), pages and the frame set with their attributes, actions, events and controls. Image lists
-// are not read yet: a source holding them fails to parse. A failed parse returns false and leaves the objects finished before the
+// enumerations), image lists, pages and the frame set with their attributes, actions, events and controls. A failed parse returns false and leaves the objects finished before the
 // failure in the model; the object under construction is deleted.
 #include <cstdint>
 #include <map>
@@ -29,6 +28,8 @@
 class CPageCode;
 class CPageCodeObj;
 class CPageEnums;
+class CPageImgList;
+class CPageImgListManager;
 class CPageCodeWnd;
 struct TChartTrack;
 class CPageCodeObjList;
@@ -193,6 +194,25 @@ private:
     std::int32_t m_value = 0;
 };
 
+// IMAGE_LIST blocks: the lists of one run of blocks are appended to the model's image lists.
+class CPPageImgList : public CStateParser {
+public:
+    explicit CPPageImgList(CPageCode& model);
+    ~CPPageImgList() override;
+    void InitState(const wchar_t* name) override;
+    bool EndState(const wchar_t* name) override;
+    bool StateElem(const std::wstring& text, int element) override;
+
+private:
+    CPageCode& m_model;
+    std::unique_ptr<CPageImgListManager> m_collected;
+    std::unique_ptr<CPageImgList> m_list; // the entries of the current IMAGE_LIST
+    std::wstring m_name;
+    std::wstring m_image;
+    std::wstring m_init;
+    std::wstring m_end;
+};
+
 // One kind of control block of a page (STATIC, GROUP, BUTTONS, CUSTOM_CTRLS, ANIMATIONS, CHARTS, PROGRESS_BARS): its
 // items become controls in the page's lists, in source order, taking the attribute set in force when they
 // begin; attribute statements inside the block change that set for the items after them.
@@ -313,4 +333,5 @@ private:
     std::unique_ptr<CPPageEnums> m_enums;
     std::unique_ptr<CPPageStrTab> m_strings;
     std::unique_ptr<CPPageLangTab> m_languages;
+    std::unique_ptr<CPPageImgList> m_imageLists;
 };

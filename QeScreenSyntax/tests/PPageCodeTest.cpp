@@ -23,6 +23,8 @@
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/PageImgList.h"
+#include "QeHmiModel/PageImgListManager.h"
 #include "QeHmiTest/HmiFakes.h"
 #include "QeScreenSyntax/ModelEnums.h"
 #include "QeScreenSyntax/PPageCode.h"
@@ -147,7 +149,6 @@ TEST_F(PPageCodeTest, SourcesTable)
          false, L"Start=9;", L"S=s;", -1, L""},
         {"a broken line after a guard fails", L"COLOR: 3\nFONT: Arial", false, L"Start=9;", L"S=s;"},
         {"a PAGE header cut short fails", L"PAGE: Main END_PAGE", false, L"Start=9;", L"S=s;"},
-        {"image lists are not read yet", L"IMAGE_LIST: Lamps END_IMAGE_LIST", false, L"Start=9;", L"S=s;"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -460,6 +461,46 @@ TEST_F(PPageCodeTest, ChartsAndTracks)
                                              L"END_CHARTS\nEND_PAGE\n"))
         << "there is no track 9";
     EXPECT_EQ(nine.GetPagesNum(), 0);
+}
+
+TEST_F(PPageCodeTest, ImageLists)
+{
+    CPageCode model;
+    CPPageCode parser(&model, true);
+    ASSERT_TRUE(parser.ParseCode(L"IMAGE_LIST: \"Lamps\" off.bmp, 0, 0 on.bmp, 1, 1 END_IMAGE_LIST\n"
+                                 L"IMAGE_LIST: Empty END_IMAGE_LIST\n"
+                                 L"COLOR: 1, 1\n"
+                                 L"IMAGE_LIST: Arrows up.bmp, *, * END_IMAGE_LIST\n"));
+    ASSERT_EQ(model.m_imageLists.GetListNum(), 3u);
+    CPageImgList* lamps = model.m_imageLists.FindList(L"Lamps");
+    ASSERT_TRUE(lamps);
+    ASSERT_EQ(lamps->GetElemNum(), 2u);
+    EXPECT_TRUE(model.m_imageLists.FindList(L"Empty"));
+    EXPECT_TRUE(model.m_imageLists.FindList(L"Arrows"));
+
+    struct Row {
+        const char* why;
+        const wchar_t* source;
+        bool ok;
+        size_t lists;
+    } rows[] = {
+        // The second list ends the run; it starts the next, whose list the model has already: dropped.
+        {"a name given twice keeps the first list", L"IMAGE_LIST: A a.bmp, 0, 0 END_IMAGE_LIST IMAGE_LIST: A END_IMAGE_LIST",
+         true, 1},
+        {"an empty name", L"IMAGE_LIST: \"\" END_IMAGE_LIST", false, 0},
+        {"an entry cut short", L"IMAGE_LIST: A x.bmp, 1 END_IMAGE_LIST", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        CPageCode other;
+        CPPageCode otherParser(&other, true);
+        EXPECT_EQ(otherParser.ParseCode(row.source), row.ok);
+        EXPECT_EQ(other.m_imageLists.GetListNum(), row.lists);
+    }
+    CPageCode twice;
+    CPPageCode twiceParser(&twice, true);
+    ASSERT_TRUE(twiceParser.ParseCode(L"IMAGE_LIST: A a.bmp, 0, 0 END_IMAGE_LIST IMAGE_LIST: A END_IMAGE_LIST"));
+    EXPECT_EQ(twice.m_imageLists.FindList(L"A")->GetElemNum(), 1u);
 }
 
 // A broken STRING line after its guard fails the parse at that line; the control under construction is
