@@ -13,6 +13,7 @@
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeScreenSyntax/ModelEnums.h"
+#include "QeScreenSyntax/PPageCode.h"
 #include "QeSyntax/PrsElem.h"
 
 namespace {
@@ -54,15 +55,6 @@ enum Element : int {
     kEnumValue = 6,
     kEnumValueText = 7,
 };
-
-// The text without every leading and trailing double quote.
-std::wstring Unquote(const std::wstring& text)
-{
-    const size_t first = text.find_first_not_of(L'"');
-    if (first == std::wstring::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(L'"') - first + 1);
-}
 
 // A whole token as a 32-bit integer (an optional sign, decimal digits); false for anything else.
 bool ParseInt(const std::wstring& text, std::int32_t& value)
@@ -157,13 +149,13 @@ bool CPLangFile::StateElem(const std::wstring& text, int element)
         m_stringId = text;
         return true;
     case kStringText:
-        if (!StoreString(m_stringId, Unquote(text)))
+        if (!StoreString(m_stringId, qe::pag::StripQuotes(text)))
             AddError(PLANG_ERR_STRING, L'I', CurrentRef());
         return true;
     case kEnumId:
         return ParseInt(text, m_enumId);
     case kEnumName:
-        m_enumName = Unquote(text);
+        m_enumName = qe::pag::StripQuotes(text);
         m_hasEnum = OpenEnum(m_enumId, m_enumName);
         if (!m_hasEnum)
             AddError(PLANG_ERR_ENUM, L'I', CurrentRef());
@@ -175,7 +167,7 @@ bool CPLangFile::StateElem(const std::wstring& text, int element)
             ProgramError("PLangFile", 314);
             return false;
         }
-        if (!StoreEnumText(m_enumName, m_enumValue, Unquote(text))) {
+        if (!StoreEnumText(m_enumName, m_enumValue, qe::pag::StripQuotes(text))) {
             AddError(PLANG_ERR_ENUM_VALUE, L'I', CurrentRef());
             return false;
         }

@@ -10,6 +10,7 @@
 #include "QeHmiModel/HmiInterfaces.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageCodeControl.h"
 #include "QeHmiModel/PageCodeEvent.h"
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
@@ -232,16 +233,12 @@ constexpr PRS_ELEM pageMain[] = {PrsSub(L"pagesLangs", pagesLangs, PRS_ALT),    
                                  PrsEnd()};
 constexpr PRS_ELEM pageRoot[] = {PrsSub(L"pageMain", pageMain, PRS_REP), PrsEnd()};
 
-bool Is(const wchar_t* name, std::wstring_view expected)
-{
-    return name && expected == name;
-}
 
 bool IsAttributeState(const wchar_t* name)
 {
     for (const wchar_t* state : {L"pageAttr", L"pageMsgCode", L"pageWndMode", L"pageColor", L"editSelect", L"editType",
                                  L"editBorder", L"editStyle", L"pageFont"})
-        if (Is(name, state))
+        if (qe::pag::IsState(name, state))
             return true;
     return false;
 }
@@ -318,13 +315,13 @@ bool CPPageCodeAttr::StateElem(const std::wstring& text, int element)
 
 template <class Object> void CPPageItemHandler<Object>::InitState(const wchar_t* name)
 {
-    if (Is(name, m_itemState) && !m_item)
+    if (qe::pag::IsState(name, m_itemState) && !m_item)
         m_item = Create();
 }
 
 template <class Object> bool CPPageItemHandler<Object>::EndState(const wchar_t* name)
 {
-    if (!Is(name, m_itemState) || !m_item)
+    if (!qe::pag::IsState(name, m_itemState) || !m_item)
         return true;
     if (!m_list) {
         ProgramError("PPageCode", __LINE__);
@@ -338,7 +335,7 @@ template <class Object> bool CPPageItemHandler<Object>::EndState(const wchar_t* 
 
 template <class Object> void CPPageItemHandler<Object>::TabFailure(const wchar_t* name)
 {
-    if (Is(name, m_itemState))
+    if (qe::pag::IsState(name, m_itemState))
         m_item.reset();
 }
 
@@ -376,16 +373,7 @@ bool CPPageCodeAction::StateElem(const std::wstring& text, int element)
     switch (element) {
     case 41: action->m_keyCode = qe::pag::ToInt(text); return true;
     case 42: action->m_actionId = qe::pag::ToInt(text); return true;
-    case 43: {
-        // One leading and one trailing quote.
-        std::wstring t = text;
-        if (!t.empty() && t.front() == L'"')
-            t.erase(0, 1);
-        if (!t.empty() && t.back() == L'"')
-            t.pop_back();
-        action->m_text = t;
-        return true;
-    }
+    case 43: action->m_text = qe::hmi::ctrl::UnquoteOldText(text); return true;
     default: return false;
     }
 }
@@ -397,7 +385,7 @@ CPPagesInfo::~CPPagesInfo() = default;
 
 CStateParser* CPPagesInfo::GetStateParser(const wchar_t* name)
 {
-    if (Is(name, L"pageEvents")) {
+    if (qe::pag::IsState(name, L"pageEvents")) {
         m_events->Reset();
         m_eventHandler.Bind(m_events.get(), nullptr);
         return &m_eventHandler;
@@ -407,13 +395,13 @@ CStateParser* CPPagesInfo::GetStateParser(const wchar_t* name)
 
 void CPPagesInfo::InitState(const wchar_t* name)
 {
-    if (Is(name, L"pagesInfo") && !m_info)
+    if (qe::pag::IsState(name, L"pagesInfo") && !m_info)
         m_info = std::make_unique<CPageCodeInfo>();
 }
 
 void CPPagesInfo::SubStateDone(const wchar_t* name, bool succeeded)
 {
-    if (!Is(name, L"pageEvents") || !succeeded || !m_info)
+    if (!qe::pag::IsState(name, L"pageEvents") || !succeeded || !m_info)
         return;
     // Only a first event named "GlobalTimer" counts.
     std::unique_ptr<CPageCodeObj> first(m_events->RemoveHead());
@@ -424,7 +412,7 @@ void CPPagesInfo::SubStateDone(const wchar_t* name, bool succeeded)
 
 bool CPPagesInfo::EndState(const wchar_t* name)
 {
-    if (!Is(name, L"pagesInfo") || !m_info)
+    if (!qe::pag::IsState(name, L"pagesInfo") || !m_info)
         return true;
     if (m_info->m_currentLanguage == -1 && !m_model.GetLanguages().empty())
         m_info->m_currentLanguage = m_model.GetLanguages().begin()->second;
@@ -435,7 +423,7 @@ bool CPPagesInfo::EndState(const wchar_t* name)
 
 void CPPagesInfo::TabFailure(const wchar_t* name)
 {
-    if (Is(name, L"pagesInfo"))
+    if (qe::pag::IsState(name, L"pagesInfo"))
         m_info.reset();
 }
 
@@ -457,17 +445,17 @@ bool CPPagesInfo::StateElem(const std::wstring& text, int element)
 
 void CPPageLangTab::InitState(const wchar_t* name)
 {
-    if (Is(name, L"pagesLangs"))
+    if (qe::pag::IsState(name, L"pagesLangs"))
         m_languages.clear();
 }
 
 bool CPPageLangTab::EndState(const wchar_t* name)
 {
-    if (Is(name, L"pageLangDef")) {
+    if (qe::pag::IsState(name, L"pageLangDef")) {
         m_languages[m_name] = m_id;
         return true;
     }
-    if (!Is(name, L"pagesLangs") || m_languages.empty())
+    if (!qe::pag::IsState(name, L"pagesLangs") || m_languages.empty())
         return true;
     // The block's languages replace the model's. A language the model would refuse (an id outside 0..1023,
     // an id given twice, an empty name) fails the block before anything is replaced.
@@ -491,7 +479,7 @@ bool CPPageLangTab::EndState(const wchar_t* name)
 
 void CPPageLangTab::TabFailure(const wchar_t* name)
 {
-    if (Is(name, L"pagesLangs"))
+    if (qe::pag::IsState(name, L"pagesLangs"))
         m_languages.clear();
 }
 
@@ -510,15 +498,15 @@ bool CPPageLangTab::StateElem(const std::wstring& text, int element)
 
 void CPPageStrTab::TokenMatched(const wchar_t* text, bool matched)
 {
-    if (matched && Is(text, L"STRINGTABLE"))
+    if (matched && qe::pag::IsState(text, L"STRINGTABLE"))
         m_model.m_stringTable.Reset();
 }
 
 void CPPageStrTab::TabFailure(const wchar_t* name)
 {
-    if (Is(name, L"pageResStr"))
+    if (qe::pag::IsState(name, L"pageResStr"))
         m_id.clear();
-    else if (Is(name, L"pageResLang"))
+    else if (qe::pag::IsState(name, L"pageResLang"))
         m_language = -1;
 }
 
@@ -542,13 +530,13 @@ CPPageEnums::~CPPageEnums() = default;
 
 void CPPageEnums::TokenMatched(const wchar_t* text, bool matched)
 {
-    if (matched && Is(text, L"ENUMS") && !m_collector)
+    if (matched && qe::pag::IsState(text, L"ENUMS") && !m_collector)
         m_collector = std::make_unique<CPageEnums>();
 }
 
 bool CPPageEnums::EndState(const wchar_t* name)
 {
-    if (!Is(name, L"pagesEnumsGr"))
+    if (!qe::pag::IsState(name, L"pagesEnumsGr"))
         return true;
     const bool ok = m_collector && qe::pag::CopyEnumerations(m_model.m_enums, *m_collector);
     m_collector.reset();
@@ -557,7 +545,7 @@ bool CPPageEnums::EndState(const wchar_t* name)
 
 void CPPageEnums::TabFailure(const wchar_t* name)
 {
-    if (Is(name, L"pagesEnumsGr"))
+    if (qe::pag::IsState(name, L"pagesEnumsGr"))
         m_collector.reset();
 }
 
@@ -591,12 +579,12 @@ CPPageImgList::~CPPageImgList() = default;
 
 void CPPageImgList::InitState(const wchar_t* name)
 {
-    if (Is(name, L"pageImgLists")) {
+    if (qe::pag::IsState(name, L"pageImgLists")) {
         m_collected = std::make_unique<CPageImgListManager>();
-    } else if (Is(name, L"pageImgList")) {
+    } else if (qe::pag::IsState(name, L"pageImgList")) {
         m_name.clear();
         m_list = std::make_unique<CPageImgList>();
-    } else if (Is(name, L"pageImgRec")) {
+    } else if (qe::pag::IsState(name, L"pageImgRec")) {
         m_image.clear();
         m_init.clear();
         m_end.clear();
@@ -605,12 +593,12 @@ void CPPageImgList::InitState(const wchar_t* name)
 
 bool CPPageImgList::EndState(const wchar_t* name)
 {
-    if (Is(name, L"pageImgRec")) {
+    if (qe::pag::IsState(name, L"pageImgRec")) {
         if (m_list)
             m_list->AddElem(m_init, m_end, m_image);
         return m_list != nullptr;
     }
-    if (Is(name, L"pageImgList")) {
+    if (qe::pag::IsState(name, L"pageImgList")) {
         // An empty name or one collected already fails the list.
         CPageImgList* added = m_collected ? m_collected->AddList(m_name) : nullptr;
         if (!added || !m_list)
@@ -619,7 +607,7 @@ bool CPPageImgList::EndState(const wchar_t* name)
         added->SetName(m_name);
         return true;
     }
-    if (Is(name, L"pageImgLists")) {
+    if (qe::pag::IsState(name, L"pageImgLists")) {
         if (!m_collected) {
             ProgramError("PPageCode", 4466);
             return false;
@@ -669,7 +657,7 @@ CPPageCodeWnd::~CPPageCodeWnd() = default;
 
 CStateParser* CPPageCodeWnd::GetStateParser(const wchar_t* name)
 {
-    if (Is(name, L"pageAttr"))
+    if (qe::pag::IsState(name, L"pageAttr"))
         return &m_pageAttr;
     // Static texts, groups, buttons and charts start from the page-level set; custom controls take none;
     // animations and progress bars keep their own set for the whole source.
@@ -682,18 +670,18 @@ CStateParser* CPPageCodeWnd::GetStateParser(const wchar_t* name)
                   {L"pageCustoms", &m_customs, false},
                   {L"pageAnimations", &m_animations, false}, {L"pageBars", &m_bars, false}};
     for (const auto& b : blocks) {
-        if (Is(name, b.state)) {
+        if (qe::pag::IsState(name, b.state)) {
             if (b.takesPageSet)
                 b.block->m_attributes = m_pageAttr.m_attributes;
             b.block->BindPage(m_page.get());
             return b.block;
         }
     }
-    if (Is(name, L"pageActions")) {
+    if (qe::pag::IsState(name, L"pageActions")) {
         m_actions.Bind(m_page ? &m_page->m_actionList : nullptr, m_page.get());
         return &m_actions;
     }
-    if (Is(name, L"pageEvents")) {
+    if (qe::pag::IsState(name, L"pageEvents")) {
         m_events.Bind(m_page ? &m_page->m_events : nullptr, m_page.get());
         return &m_events;
     }
@@ -733,10 +721,10 @@ void CPPageCodeWnd::InitState(const wchar_t* name)
 {
     if (m_page)
         return;
-    if (Is(name, L"pageWnd")) {
+    if (qe::pag::IsState(name, L"pageWnd")) {
         m_isFrameSet = false;
         Begin(std::make_unique<CPageCodeWnd>());
-    } else if (Is(name, L"pageFrames")) {
+    } else if (qe::pag::IsState(name, L"pageFrames")) {
         m_isFrameSet = true;
         Begin(std::make_unique<CPageCodeFrameset>());
     }
@@ -744,8 +732,8 @@ void CPPageCodeWnd::InitState(const wchar_t* name)
 
 bool CPPageCodeWnd::EndState(const wchar_t* name)
 {
-    const bool page = Is(name, L"pageWnd");
-    if (!page && !Is(name, L"pageFrames"))
+    const bool page = qe::pag::IsState(name, L"pageWnd");
+    if (!page && !qe::pag::IsState(name, L"pageFrames"))
         return true;
     m_pageAttr.m_attributes = m_attributes;
     if (!m_page) {
@@ -767,7 +755,7 @@ bool CPPageCodeWnd::EndState(const wchar_t* name)
 
 void CPPageCodeWnd::TabFailure(const wchar_t* name)
 {
-    if (Is(name, L"pageWnd") || Is(name, L"pageFrames")) {
+    if (qe::pag::IsState(name, L"pageWnd") || qe::pag::IsState(name, L"pageFrames")) {
         m_page.reset();
         m_pageAttr.m_attributes = m_attributes;
     }
@@ -884,25 +872,25 @@ bool CPPageCode::ParseCode(const std::wstring& text)
 
 CStateParser* CPPageCode::GetStateParser(const wchar_t* name)
 {
-    if (!name || !*name || Is(name, L"pageMain"))
+    if (!name || !*name || qe::pag::IsState(name, L"pageMain"))
         return this;
-    if (Is(name, L"pageAttr"))
+    if (qe::pag::IsState(name, L"pageAttr"))
         return m_attr.get();
-    if (Is(name, L"pageWnd") || Is(name, L"pageFrames")) {
+    if (qe::pag::IsState(name, L"pageWnd") || qe::pag::IsState(name, L"pageFrames")) {
         m_pages->m_attributes = m_attr->m_attributes;
         return m_pages.get();
     }
-    if (Is(name, L"pageActions"))
+    if (qe::pag::IsState(name, L"pageActions"))
         return m_actions.get();
-    if (Is(name, L"pagesInfo"))
+    if (qe::pag::IsState(name, L"pagesInfo"))
         return m_info.get();
-    if (Is(name, L"pageStrTab"))
+    if (qe::pag::IsState(name, L"pageStrTab"))
         return m_strings.get();
-    if (Is(name, L"pagesEnumsGr"))
+    if (qe::pag::IsState(name, L"pagesEnumsGr"))
         return m_enums.get();
-    if (Is(name, L"pagesLangs"))
+    if (qe::pag::IsState(name, L"pagesLangs"))
         return m_languages.get();
-    if (Is(name, L"pageImgLists"))
+    if (qe::pag::IsState(name, L"pageImgLists"))
         return m_imageLists.get();
     return nullptr;
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QeSyntax/CodeParser.h"
@@ -64,6 +65,11 @@ std::int32_t ToColour(const std::wstring& text);
 std::wstring StripQuotes(const std::wstring& text);
 // Without blanks, tabs and double quotes at both ends.
 std::wstring StripBlanksAndQuotes(const std::wstring& text);
+// Whether the state name the framework gives (may be null) is the expected one.
+inline bool IsState(const wchar_t* name, std::wstring_view expected)
+{
+    return name && expected == name;
+}
 } // namespace qe::pag
 
 // Attribute statements ("COLOR: 3, 4", "FONT: Arial", ...) of one scope.

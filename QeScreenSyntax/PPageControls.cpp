@@ -8,6 +8,7 @@
 #include "QeHmiModel/PageCodeAnimation.h"
 #include "QeHmiModel/PageCodeButton00_03.h"
 #include "QeHmiModel/PageCodeChart.h"
+#include "QeHmiModel/PageCodeControl.h"
 #include "QeHmiModel/PageCodeCustomCtrl.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeEvent.h"
@@ -26,11 +27,6 @@ namespace {
 using Kind = CPPageBlock::ItemKind;
 using qe::pag::ToInt;
 
-bool Is(const wchar_t* name, std::wstring_view expected)
-{
-    return name && expected == name;
-}
-
 std::uint32_t Colour(const std::wstring& text)
 {
     return static_cast<std::uint32_t>(ToInt(text));
@@ -39,16 +35,6 @@ std::uint32_t Colour(const std::wstring& text)
 std::uint16_t Short(const std::wstring& text)
 {
     return static_cast<std::uint16_t>(ToInt(text));
-}
-
-// One leading and one trailing double quote removed where present.
-std::wstring Unquote1(std::wstring text)
-{
-    if (!text.empty() && text.front() == L'"')
-        text.erase(0, 1);
-    if (!text.empty() && text.back() == L'"')
-        text.pop_back();
-    return text;
 }
 
 std::unique_ptr<CPageCodeObj> Create(Kind kind)
@@ -190,7 +176,7 @@ bool Place(CPageCodeObj& o, int element, const std::wstring& text, int name, int
 bool FillString(CPageCodeString& o, int e, const std::wstring& t)
 {
     switch (e) {
-    case 10: o.m_text = Unquote1(t); return true;
+    case 10: o.m_text = qe::hmi::ctrl::UnquoteOldText(t); return true;
     case 55: o.m_visible = t; return true;
     case 175: o.m_style = t; return true;
     case 176: o.m_borderColour = Colour(t); return true;
@@ -280,8 +266,8 @@ bool FillButton(CPageCodeButton00_03& o, int e, const std::wstring& t)
     case 63: o.m_transparent = t; return true;
     case 61: o.m_press = t; return true;
     case 62: o.m_select = t; return true;
-    case 67: o.m_text = Unquote1(t); return true;
-    case 142: o.m_selText = Unquote1(t); return true;
+    case 67: o.m_text = qe::hmi::ctrl::UnquoteOldText(t); return true;
+    case 142: o.m_selText = qe::hmi::ctrl::UnquoteOldText(t); return true;
     case 174: o.m_align = t; return true;
     default: return Place(o, e, t, 8, 11, 12, 13, 14);
     }
@@ -409,7 +395,7 @@ CPPageBlock::~CPPageBlock() = default;
 const CPPageBlock::ItemRow* CPPageBlock::FindItem(const wchar_t* state) const
 {
     for (const ItemRow& row : m_items)
-        if (Is(state, row.state))
+        if (qe::pag::IsState(state, row.state))
             return &row;
     return nullptr;
 }
@@ -437,16 +423,16 @@ CPageCodeObjList* CPPageBlock::ListFor(ItemKind kind) const
 
 CStateParser* CPPageBlock::GetStateParser(const wchar_t* name)
 {
-    if (Is(name, L"pageAttr")) {
+    if (qe::pag::IsState(name, L"pageAttr")) {
         m_blockAttr.m_attributes = m_attributes;
         return &m_blockAttr;
     }
-    if (Is(name, L"pageEvents")) {
+    if (qe::pag::IsState(name, L"pageEvents")) {
         // Events of a control have no owner.
         m_events.Bind(m_control ? &m_control->m_events : nullptr, nullptr);
         return &m_events;
     }
-    if (Is(name, L"pageActions")) {
+    if (qe::pag::IsState(name, L"pageActions")) {
         m_buttonActions->Reset();
         m_actions.Bind(m_buttonActions.get(), m_control.get());
         return &m_actions;
@@ -458,9 +444,9 @@ void CPPageBlock::SubStateDone(const wchar_t* name, bool succeeded)
 {
     if (!succeeded)
         return;
-    if (Is(name, L"pageAttr")) {
+    if (qe::pag::IsState(name, L"pageAttr")) {
         m_attributes = m_blockAttr.m_attributes;
-    } else if (Is(name, L"pageActions") && m_control && m_kind == Kind::Button) {
+    } else if (qe::pag::IsState(name, L"pageActions") && m_control && m_kind == Kind::Button) {
         // Only the first action of a button is kept.
         auto& button = static_cast<CPageCodeButton00_03&>(*m_control);
         delete button.m_action;
@@ -471,7 +457,7 @@ void CPPageBlock::SubStateDone(const wchar_t* name, bool succeeded)
 
 void CPPageBlock::InitState(const wchar_t* name)
 {
-    if (Is(name, L"chartTrack")) {
+    if (qe::pag::IsState(name, L"chartTrack")) {
         m_trackSlot = -1;
         m_track->m_variable = L"*";
         m_track->m_scaleY = L"1";
@@ -494,7 +480,7 @@ void CPPageBlock::InitState(const wchar_t* name)
 
 bool CPPageBlock::EndState(const wchar_t* name)
 {
-    if (Is(name, L"chartTrack")) {
+    if (qe::pag::IsState(name, L"chartTrack")) {
         // Tracks 1 to 8; a later TRACK of the same number replaces the earlier one.
         auto* chart = dynamic_cast<CPageCodeChart*>(m_control.get());
         if (!chart || m_trackSlot < 0 || m_trackSlot >= PageCodeChartFields::TrackCount)
