@@ -9,14 +9,15 @@
 //   ACTION 13, 2, "Next" END_ACTION
 //   COLOR: 3, 4                      attribute statements: colours go through the target definition
 //
-// This reader handles the project sections: attribute statements, project actions, the project
-// information with its global timer, languages, the string table, enumerations (where the model holds
-// enumerations), image lists, pages and the frame set with their attributes, actions, events and controls. A failed parse returns false and leaves the objects finished before the
-// failure in the model; the object under construction is deleted.
+// It reads the project sections (attribute statements, project actions, the project information with its
+// global timer, languages, the string table, enumerations where the model holds them, image lists) and the
+// pages and frame set with their attributes, actions, events and control blocks (PPageControls.cpp). A
+// failed parse returns false and leaves the objects finished before the failure in the model; the object
+// under construction is deleted.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
