@@ -11,8 +11,9 @@
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageEnum.h"
+#include "QeHmiModel/PageEnums.h"
 #include "QeHmiModel/PageErrors.h"
-#include "QeScreenSyntax/ModelEnums.h"
 #include "QeScreenSyntax/PPageCode.h"
 #include "QeSyntax/PrsElem.h"
 
@@ -184,12 +185,14 @@ bool CPLangFile::StoreString(const std::wstring& id, const std::wstring& text)
 
 bool CPLangFile::OpenEnum(std::int32_t id, const std::wstring& name)
 {
-    return qe::pag::AddEnumeration(m_tmpCode->m_enums, id, name);
+    m_tmpCode->m_enums.AddEnum(name, id, nullptr);
+    return m_tmpCode->m_enums.FindPagesEnum(name) != nullptr;
 }
 
 bool CPLangFile::StoreEnumText(const std::wstring& enumName, std::int32_t value, const std::wstring& text)
 {
-    return qe::pag::SetEnumerationText(m_tmpCode->m_enums, enumName, value, LanguageId, text);
+    CPageEnum* found = m_tmpCode->m_enums.FindPagesEnum(enumName);
+    return found && found->SetEnum(value, LanguageId, text);
 }
 
 void CPLangFile::AddError(int code, wchar_t letter, const CSourceRef& where, const wchar_t* text)

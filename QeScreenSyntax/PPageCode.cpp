@@ -15,9 +15,10 @@
 #include "QeHmiModel/PageCodeFrameset.h"
 #include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/PageEnum.h"
+#include "QeHmiModel/PageEnums.h"
 #include "QeHmiModel/PageImgList.h"
 #include "QeHmiModel/PageImgListManager.h"
-#include "QeScreenSyntax/ModelEnums.h"
 #include "QeSyntax/PrsElem.h"
 #include "os/Utf8.h"
 
@@ -538,7 +539,7 @@ bool CPPageEnums::EndState(const wchar_t* name)
 {
     if (!qe::pag::IsState(name, L"pagesEnumsGr"))
         return true;
-    const bool ok = m_collector && qe::pag::CopyEnumerations(m_model.m_enums, *m_collector);
+    const bool ok = m_collector && m_model.m_enums.Copy(m_collector.get());
     m_collector.reset();
     return ok;
 }
@@ -561,12 +562,13 @@ bool CPPageEnums::StateElem(const std::wstring& text, int element)
     case 47: m_enumId = qe::pag::ToInt(text); return true;
     case 48:
         m_enumName = qe::pag::StripQuotes(text);
-        return qe::pag::AddEnumeration(*m_collector, m_enumId, m_enumName);
+        m_collector->AddEnum(m_enumName, m_enumId, nullptr);
+        return m_collector->FindPagesEnum(m_enumName) != nullptr;
     case 49: m_value = qe::pag::ToInt(text); return true;
     case 50:
         // A value of an enumeration not found is skipped; a refused text is ignored.
-        qe::pag::SetEnumerationText(*m_collector, m_enumName, m_value, m_language,
-                                    qe::pag::StripBlanksAndQuotes(text));
+        if (CPageEnum* found = m_collector->FindPagesEnum(m_enumName))
+            found->SetEnum(m_value, m_language, qe::pag::StripBlanksAndQuotes(text));
         return true;
     default: return false;
     }

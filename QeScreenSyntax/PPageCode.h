@@ -10,7 +10,7 @@
 //   COLOR: 3, 4                      attribute statements: colours go through the target definition
 //
 // It reads the project sections (attribute statements, project actions, the project information with its
-// global timer, languages, the string table, enumerations where the model holds them, image lists) and the
+// global timer, languages, the string table, enumerations, image lists) and the
 // pages and frame set with their attributes, actions, events and control blocks (PPageControls.cpp). A
 // failed parse returns false and leaves the objects finished before the failure in the model; the object
 // under construction is deleted.
@@ -181,8 +181,7 @@ private:
     std::wstring m_id;
 };
 
-// ENUMS: the block's enumerations replace the model's (where the model holds enumerations; elsewhere the
-// block fails).
+// ENUMS: the block's enumerations replace the model's.
 class CPPageEnums : public CStateParser {
 public:
     explicit CPPageEnums(CPageCode& model);

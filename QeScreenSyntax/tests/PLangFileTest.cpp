@@ -10,14 +10,11 @@
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageErrors.h"
-#include "QeScreenSyntax/ModelEnums.h"
 #include "QeScreenSyntax/PLangFile.h"
 #include "QeTest/TempFolder.h"
 
 namespace {
 
-// Whether the model keeps enumerations (the reader stores into them only then).
-constexpr bool kModelHoldsEnumerations = qe::pag::HoldsEnumerations<CPageEnums>;
 
 // One message as the tests compare it: code, class letter, line counted from 1, text given with it.
 struct Message {
@@ -98,12 +95,6 @@ TEST_F(PLangFileTest, WholeFileFillsTheTemporaryModel)
     EXPECT_EQ(model->m_stringTable.GetStringContent(L"IDS_OK", 1), L"D'accord");
     EXPECT_EQ(model->m_stringTable.GetStringContent(L"IDS_COLON", 1), L"a: [b] ; c");
     EXPECT_EQ(model->m_stringTable.GetStringNum(), 3u);
-    if constexpr (!kModelHoldsEnumerations) {
-        // A model without enumerations refuses the first one: the strings before it are kept.
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(Messages(errors), (std::vector<Message>{{3616, L'I', 12, L""}, {10, L'C', 12, L""}}));
-        return;
-    }
     ASSERT_TRUE(ok) << testing::PrintToString(Messages(errors));
     EXPECT_TRUE(Messages(errors).empty());
     CXmlDocument doc;

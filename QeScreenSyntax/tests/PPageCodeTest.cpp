@@ -26,7 +26,6 @@
 #include "QeHmiModel/PageImgList.h"
 #include "QeHmiModel/PageImgListManager.h"
 #include "QeHmiTest/HmiFakes.h"
-#include "QeScreenSyntax/ModelEnums.h"
 #include "QeScreenSyntax/PPageCode.h"
 #include "QeTest/TempFolder.h"
 
@@ -187,7 +186,7 @@ TEST_F(PPageCodeTest, SourcesTable)
     }
 }
 
-// An ENUMS block replaces the model's enumerations with what it defines (where the model holds them).
+// An ENUMS block replaces the model's enumerations with what it defines.
 TEST_F(PPageCodeTest, EnumsBlockReplacesTheEnumerations)
 {
     CPageCode model;
@@ -196,10 +195,6 @@ TEST_F(PPageCodeTest, EnumsBlockReplacesTheEnumerations)
     const bool ok = parser.ParseCode(L"ENUMS LANG: 9 ENUM: 3, \"Old\" 0, A ENUM_END END_LANG ENUMS_END "
                                      L"ENUMS LANG: 9 ENUM: 4, \"\"Colours\"\" 0, \" Red \" 1, Green 0, Rot ENUM_END "
                                      L"ENUM: 5, Empty ENUM_END END_LANG ENUMS_END");
-    if constexpr (!qe::pag::HoldsEnumerations<CPageEnums>) {
-        EXPECT_FALSE(ok) << "a model without enumerations refuses the block";
-        return;
-    }
     ASSERT_TRUE(ok) << qe::Utf8FromWide(parser.GetErrorSink().GetMsgText());
     EXPECT_EQ(ModelXml(model, L"//ENUMS/ENUM", true), L"2");
     EXPECT_EQ(ModelXml(model, L"//ENUM[@name='Old']/@id"), L"<none>");
