@@ -105,6 +105,18 @@ int EscapeAt(const std::wstring& text, size_t i)
     return code;
 }
 
+// Whether a literal "_" at i would read as the start of an escape once the text is encoded: "_xHHHH" followed
+// by "_", or by a character whose own escape starts with "_" ("_x0041" + U+0001 is written "_x0041_x0001_").
+bool LiteralReadsAsEscape(const std::wstring& text, size_t i)
+{
+    if (i + 7 > text.size() || text[i] != L'_' || text[i + 1] != L'x')
+        return false;
+    for (size_t k = i + 2; k < i + 6; ++k)
+        if (HexValue(text[k]) < 0)
+            return false;
+    return text[i + 6] == L'_' || IsBadChar(text[i + 6]);
+}
+
 // Marks the element and re-stores what it already holds in the marked form.
 void MarkEscaped(pugi::xml_node element)
 {
@@ -455,7 +467,7 @@ std::wstring EncodeEscapes(const std::wstring& text)
     wchar_t buffer[8];
     for (; i < text.size(); ++i) {
         const wchar_t c = text[i];
-        if (IsBadChar(c) || (c == L'_' && EscapeAt(text, i) >= 0)) {
+        if (IsBadChar(c) || (c == L'_' && LiteralReadsAsEscape(text, i))) {
             std::swprintf(buffer, 8, L"_x%04X_", unsigned(c));
             out += buffer;
         } else {

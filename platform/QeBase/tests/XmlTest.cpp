@@ -374,6 +374,8 @@ TEST_F(XmlTest, CharactersXmlCannotHoldAreEscapedInMarkedElements)
         {L"start\x01 and \x0B", true},           {std::wstring(L"nul") + L'\0' + L"inside", true},
         {L"\uFFFE\uFFFF" + lone, true},          {L"\x0B with literal _x0041_ and _x005F_ and _x12G4_", true},
         {L"tab\tand\nline feed kept", false},
+        // A literal "_x000C" right before a character that is escaped must not join the escape's "_".
+        {L"form_x000C\x04\x04_feed _x0041\x01", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(x::ToUtf8(x::EncodeEscapes(c.text)));
