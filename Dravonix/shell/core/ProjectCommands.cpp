@@ -99,7 +99,7 @@ void CProjectCommands::OnSaveProject()
     SaveModifiedProject(false);
 }
 
-std::wstring ProjectTitle(const std::wstring& projectName, bool readOnly, bool noName)
+std::wstring ProjectTitle(const std::wstring& appTitle, const std::wstring& projectName, bool readOnly, bool noName)
 {
     std::wstring part;
     if (noName)
@@ -108,7 +108,7 @@ std::wstring ProjectTitle(const std::wstring& projectName, bool readOnly, bool n
         part = fmt::sprintf(L"%s(%s)", projectName, LoadTranslatedString(kStrReadOnly));
     else
         part = projectName;
-    return fmt::sprintf(L"%s - %s", part, LoadTranslatedString(kStrAppTitle));
+    return fmt::sprintf(L"%s - %s", part, appTitle);
 }
 
 std::wstring SaveAsPathName(const std::wstring& baseDirectory, const std::wstring& name, const std::wstring& ext)

@@ -88,9 +88,9 @@ private:
     bool m_savingAs = false;
 };
 
-// The frame's title: "<project part> - <application title>"; the project part is "No name" (noName), the
+// The frame's title: "<project part> - <application title>" (string 117, the application's name); the project part is "No name" (noName), the
 // name with "READ ONLY" as "%s(%s)" for a read-only project, else the name.
-std::wstring ProjectTitle(const std::wstring& projectName, bool readOnly, bool noName);
+std::wstring ProjectTitle(const std::wstring& appTitle, const std::wstring& projectName, bool readOnly, bool noName);
 
 // Save As: base directory, a separator unless it ends with one, the name, a separator, the name and the
 // extension (".plcprj").

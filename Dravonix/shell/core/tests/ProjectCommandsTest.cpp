@@ -201,9 +201,9 @@ TEST(ProjectCommands, SaveIgnoredDuringSaveAs)
 TEST(ProjectCommands, TitlesAndPaths)
 {
     RegisterDravonixShellStrings();
-    EXPECT_EQ(L"conveyor - Ix-Vento", ProjectTitle(L"conveyor", false, false));
-    EXPECT_EQ(L"conveyor(READ ONLY) - Ix-Vento", ProjectTitle(L"conveyor", true, false));
-    EXPECT_EQ(L"No name - Ix-Vento", ProjectTitle(L"conveyor", true, true));
+    EXPECT_EQ(L"conveyor - Ix-Vento", ProjectTitle(L"Ix-Vento", L"conveyor", false, false));
+    EXPECT_EQ(L"conveyor(READ ONLY) - Ix-Vento", ProjectTitle(L"Ix-Vento", L"conveyor", true, false));
+    EXPECT_EQ(L"No name - Ix-Vento", ProjectTitle(L"Ix-Vento", L"conveyor", true, true));
     EXPECT_EQ(L"/home/u/P/P.plcprj", SaveAsPathName(L"/home/u", L"P", L".plcprj"));
     EXPECT_EQ(L"/home/u/P/P.plcprj", SaveAsPathName(L"/home/u/", L"P", L".plcprj"));
     TempFolder temp;
