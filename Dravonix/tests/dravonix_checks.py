@@ -81,7 +81,7 @@ class Ide:
     def __init__(self, config, *args, program=DRAVONIX):
         self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True)
-        self.window = wait_for(lambda: (visible_windows("^Dravonix") or [None])[0], 30)
+        self.window = wait_for(lambda: (visible_windows("Dravonix$") or [None])[0], 30)
 
     def keys(self, *keys, pause=0.4):
         # Keys go to the focused window (menus and dialogs are windows of their own).
@@ -220,7 +220,7 @@ def options_and_about(config):
     shutil.rmtree(os.path.join(os.path.dirname(BIN), "ide-example"), ignore_errors=True)
     ide = Ide(config, os.path.dirname(BIN), program=os.path.join(ROOT, "Dravonix", "run_ide.sh"))
     check(ide.window is not None, "run_ide.sh (scripts/run with DISPLAY) starts dravonix")
-    check(wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15) is not None,
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "run_ide.sh opens the example project")
     ide.keys("alt+f", "p", pause=1.0)  # File > Options...
     sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
@@ -244,8 +244,8 @@ def example_project():
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
     check(ide.window is not None, "the example project: the IDE starts with it")
-    title = wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15)
-    check(title is not None, "the example project: the title names the project's path")
+    title = wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    check(title is not None, "the example project: the title names the project")
     time.sleep(2)
     ide.screenshot("conveyor.png")
     ide.keys("F7", pause=3.0)  # Project > Compile
@@ -261,7 +261,7 @@ def batch_new_project():
                                 stderr=subprocess.STDOUT, text=True)
         mapped = False
         while proc.poll() is None:
-            if watch and visible_windows("^Dravonix"):
+            if watch and visible_windows("Dravonix$"):
                 mapped = True
             time.sleep(0.05)
         return proc.returncode, mapped, proc.stdout.read()

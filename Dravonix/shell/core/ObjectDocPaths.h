@@ -36,6 +36,7 @@ public:
     CPlcObject* Resolve(const std::wstring& path) const;
     // The number of a pseudo path: the file name between the last separator and the suffix.
     static std::optional<std::int32_t> NumberOfPath(const std::wstring& path);
+    bool IsKnown(const CPlcObject* object) const { return m_handles.count(object) != 0; }
     void Drop(const CPlcObject* object);
     void DropAll();
     std::size_t Count() const { return m_handles.size(); }

@@ -6,6 +6,7 @@
 #include <wx/file.h>
 #include <wx/textctrl.h>
 
+#include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, wxDocument);
@@ -179,8 +180,11 @@ void CreateEditorTemplates(wxDocManager& manager)
         if (!*row.extension)
             continue;
         const wxString extension = wxString(row.extension).Mid(1);
+        // The POU editors stand on CPOUDocument, the others on CDocumentRO.
+        const bool pou = extension == "$$IL$$" || extension == "$$ST$$" || extension == "$$FBD$$" ||
+                         extension == "$$LD$$" || extension == "$$SFC$$" || extension == "$$LD2$$";
         new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
-                          "CEditorStandInView", CLASSINFO(qe::shell::CPseudoDocument), CLASSINFO(CEditorStandInView),
-                          wxTEMPLATE_INVISIBLE);
+                          "CEditorStandInView", pou ? CLASSINFO(CPOUDocument) : CLASSINFO(CDocumentRO),
+                          CLASSINFO(CEditorStandInView), wxTEMPLATE_INVISIBLE);
     }
 }

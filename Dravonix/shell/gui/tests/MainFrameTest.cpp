@@ -19,6 +19,7 @@
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTest/GuiTest.h"
@@ -294,10 +295,18 @@ TEST_F(MainFrameTest, APlainFileOpensInTheTextTemplateAndAPseudoPathInItsEditors
     qetest::Pump();
     EXPECT_EQ(doc->GetText()->GetValue(), wxString::FromUTF8("first line\nzweite Zeile \xC3\xA4\n"));
     EXPECT_FALSE(doc->IsModified());
-    // An object's document: the template by the path's suffix, in any case; nothing is read.
-    wxDocument* pseudo = manager->OpenPath("1234.$$st$$");
+    // An object's document: the template by the path's suffix, in any case; nothing is read. A number that
+    // names no live object opens nothing.
+    EXPECT_EQ(manager->OpenPath("1234.$$st$$"), nullptr);
+    EXPECT_EQ(manager->GetDocumentsVector().size(), 1u);
+    CPlcProgram main(L"Main", 3);
+    wxDocument* pseudo = manager->OpenPath(wxString(frame->DocPaths().Path(L"", &main, L".$$st$$")));
     ASSERT_NE(pseudo, nullptr);
     EXPECT_EQ(pseudo->GetDocumentTemplate()->GetDocumentName(), "CSTDocument");
+    EXPECT_EQ(pseudo->GetTitle(), "Main");
+    // The object goes before the test ends: its document with it.
+    EXPECT_TRUE(manager->CloseDocument(pseudo, true));
+    frame->DocPaths().Drop(&main);
 }
 
 TEST_F(MainFrameTest, QuietOrEmptyMessagesShowNoBox)
@@ -347,5 +356,5 @@ TEST_F(MainFrameTest, ARefusedCloseKeepsTheModifiedProjectUnderTheOpenRequestAnd
     frame->GetMessageTarget().Send(ids::WM_OPEN_PROJECT, HeapPath(second), 1);
     ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsOpen() && manager.IsPreProcessed(); }, 30000));
     EXPECT_TRUE(std::filesystem::equivalent(openPath(), second));
-    EXPECT_NE(frame->GetTitle().Find("second"), wxNOT_FOUND);
+    EXPECT_EQ(frame->GetTitle(), "conveyor - Dravonix"); // the project name, "%s - %s"
 }

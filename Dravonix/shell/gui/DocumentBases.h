@@ -1,0 +1,74 @@
+#pragma once
+// The bases of the editors' documents: CDocumentRO (a document that can be read-only, locked read-only, and
+// tells the main frame when it becomes modified) and CPOUDocument (a POU's editor: its object from the pseudo
+// path, the instance path, the title "<name>[ - <instance>][ *]", the documents of the objects it owns).
+// Until the editors land, the editor templates' stand-in views sit on these documents.
+#include <string>
+
+#include "QeShell/gui/DocWindows.h"
+
+class CPlcObject;
+
+// The frame messages of the documents.
+inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_CLOSING = 0x413,
+                          WM_DOC_CLOSED = 0x414;
+// Update hints of the bases: the hint object carries the number and its data (30: the read-only byte).
+inline constexpr int kHintReadOnly = 30;
+struct CDocHint : wxObject {
+    CDocHint(int code, void* value) : hint(code), data(value) {}
+    int hint;
+    void* data;
+};
+
+class CDocumentRO : public qe::shell::CPseudoDocument {
+public:
+    // Set: the document stays read-only whatever SetReadOnly is asked.
+    void SetLocked(bool locked) { m_locked = locked; }
+    bool IsLocked() const { return m_locked; }
+    bool IsReadOnly() const { return m_readOnly; }
+    // Read-only = locked or flag; the views get hint 30.
+    virtual void SetReadOnly(bool readOnly);
+    // A change of the object (true when the document took it); the base takes none.
+    virtual bool OnObjectChanged(CPlcObject*) { return false; }
+    virtual std::wstring GetDocDescription() const { return GetTitle().ToStdWstring(); }
+    // Set on an already modified document: nothing. Otherwise the flag, the title (" *" when modified) and,
+    // when set, WM_DOC_MODIFIED to the main frame.
+    virtual void SetModifiedFlag(bool modified);
+    void Modify(bool modified) override { SetModifiedFlag(modified); }
+    // The title without the mark; the bases' title rule adds " *".
+    virtual std::wstring BuildTitle() const { return m_plainTitle; }
+    void UpdateTitle();
+    void SetPlainTitle(const std::wstring& title) { m_plainTitle = title; }
+    // The child frame's label: the title and " *" while modified.
+    std::wstring FrameLabel() const;
+    // A pseudo path resolves to its object (the main frame's numbers); an unknown number opens nothing.
+    bool DoOpenDocument(const wxString& file) override;
+    CPlcObject* GetPLCObject() const { return m_object; }
+
+protected:
+    CPlcObject* m_object = nullptr;
+    bool m_readOnly = false;
+    bool m_locked = false;
+    std::wstring m_plainTitle;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CDocumentRO);
+};
+
+class CPOUDocument : public CDocumentRO {
+public:
+    const std::wstring& GetInstancePath() const { return m_instancePath; }
+    void SetInstancePath(const std::wstring& path);
+    // "<name>", " - <instance>" with an instance path.
+    std::wstring BuildTitle() const override;
+    std::wstring GetDocDescription() const override;
+    // Closes the documents of the objects this document's object owns; with discard their changes are
+    // dropped, otherwise each must agree to close (a refusal ends with false).
+    bool CloseChildDocuments(bool discard);
+    bool OnSaveModified() override;
+    bool Close() override;
+
+private:
+    std::wstring m_instancePath;
+    wxDECLARE_DYNAMIC_CLASS(CPOUDocument);
+};
