@@ -1,5 +1,7 @@
 #include "Dravonix/shell/gui/DocumentBases.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -97,13 +99,19 @@ bool CPOUDocument::CloseChildDocuments(bool discard)
             pou && pou != this && pou->m_object && pou->m_object != m_object && pou->m_object->GetOwner() == m_object)
             children.push_back(pou);
     for (CPOUDocument* child : children) {
-        if (discard)
-            child->qe::shell::CPseudoDocument::Modify(false);
-        else if (!child->OnSaveModified())
+        if (!discard && !child->OnSaveModified())
             return false;
         child->qe::shell::CPseudoDocument::Modify(false);
-        if (!manager->CloseDocument(child, true))
-            return false;
+    }
+    // The children close once this call is over: the document manager's walk over its list (closing all
+    // documents) does not expect one document to delete another under it.
+    for (CPOUDocument* child : children) {
+        child->m_closePending = true;
+        wxTheApp->CallAfter([manager, child] {
+            const auto docs = manager->GetDocumentsVector();
+            if (std::find(docs.begin(), docs.end(), child) != docs.end() && child->m_closePending)
+                manager->CloseDocument(child, true);
+        });
     }
     return true;
 }

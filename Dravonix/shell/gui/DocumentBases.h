@@ -70,5 +70,6 @@ public:
 
 private:
     std::wstring m_instancePath;
+    bool m_closePending = false; // closed with the document that owns its object
     wxDECLARE_DYNAMIC_CLASS(CPOUDocument);
 };

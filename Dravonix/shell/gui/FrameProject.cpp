@@ -595,12 +595,21 @@ void CMainFrame::SaveAllDocuments()
 
 void CMainFrame::CloseObjectDocuments()
 {
+    // One at a time from the start: a POU's editor closes the editors of the objects it owns with it.
     wxDocManager* manager = App().GetDocManager();
     for (wxDocument* doc : manager->GetDocumentsVector())
-        if (dynamic_cast<qe::shell::CPseudoDocument*>(doc)) {
+        if (dynamic_cast<qe::shell::CPseudoDocument*>(doc))
             doc->Modify(false);
-            manager->CloseDocument(doc, true);
-        }
+    for (;;) {
+        wxDocument* next = nullptr;
+        for (wxDocument* doc : manager->GetDocumentsVector())
+            if (dynamic_cast<qe::shell::CPseudoDocument*>(doc)) {
+                next = doc;
+                break;
+            }
+        if (!next || !manager->CloseDocument(next, true))
+            break;
+    }
 }
 
 void CMainFrame::SetProjectTitle(bool noName)
@@ -662,7 +671,16 @@ bool CMainFrame::CreateNewProject(const std::wstring& name, const std::wstring& 
         AskBox(LoadTranslatedString(prjcmd::kStrCreateFailed), qe::shell::kMbOk | qe::shell::kMbIconError);
         return false;
     }
-    return App().OpenDocumentFile(projectFile);
+    return OpenThroughApplication(projectFile);
+}
+
+bool CMainFrame::OpenThroughApplication(const std::wstring& path)
+{
+    // The IDE's application opens projects (and archives) through OpenProject; a bare framework application
+    // (the tests') has no project road.
+    if (dynamic_cast<CDravonixApp*>(&App()))
+        return App().OpenDocumentFile(path);
+    return OpenProject(path);
 }
 
 std::wstring CMainFrame::LastDirOrFallback() const
@@ -710,7 +728,7 @@ void CMainFrame::OnOpenprj()
     }
     if (chosen.empty())
         return;
-    if (App().OpenDocumentFile(chosen) && m_prj->IsOpen()) {
+    if (OpenThroughApplication(chosen) && m_prj->IsOpen()) {
         m_lastFolder = m_prj->GetWorkspace().GetWorkingDir();
         SetProjectTitle(false);
     }
@@ -782,7 +800,7 @@ void CMainFrame::OnSaveasprj()
         App().GetExtensionMng().FireEvent(L"postSaveAs", qe::Variant(newPath));
     if (m_prj->IsOpen())
         CloseProject(false);
-    if (App().OpenDocumentFile(newPath) && m_prj->IsOpen())
+    if (OpenThroughApplication(newPath) && m_prj->IsOpen())
         m_lastFolder = m_prj->GetWorkspace().GetWorkingDir();
 }
 

@@ -153,6 +153,7 @@ public:
     std::function<bool(class CDlgSaveAsProject&)> m_saveAsDialogHook;
     std::function<std::wstring()> m_openDialogHook;
     CObjectDocPaths& DocPaths() { return m_docPaths; }
+    wxDocument* OpenPseudoPathForTests(const std::wstring& path) { return OpenPseudoPath(path); }
     // Every open document written back into the project.
     void SaveAllDocuments();
 
@@ -175,6 +176,7 @@ private:
     void CloseObjectDocuments();
     std::wstring LastDirOrFallback() const;
     wxDocument* OpenPseudoPath(const std::wstring& path);
+    bool OpenThroughApplication(const std::wstring& path);
     void OnNewprj();
     void OnOpenprj();
     void OnViewprj();
