@@ -86,7 +86,7 @@ int CDlgNewProject::DoModal()
     grid->AddGrowableCol(1, 1);
     auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_name, wxDefaultPosition, wxSize(320, -1), 0,
                                 wxDefaultValidator, "projectName");
-    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, m_initialFolder, wxDefaultPosition, wxDefaultSize, 0,
+    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, m_initialFolder, wxDefaultPosition, wxSize(360, -1), 0,
                                   wxDefaultValidator, "projectDirectory");
     auto* target = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                 wxDefaultValidator, "projectTarget");
@@ -148,7 +148,7 @@ int CDlgSaveAsProject::DoModal()
     grid->AddGrowableCol(1, 1);
     auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_name, wxDefaultPosition, wxSize(320, -1), 0,
                                 wxDefaultValidator, "projectName");
-    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, m_baseDirectory, wxDefaultPosition, wxDefaultSize, 0,
+    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, m_baseDirectory, wxDefaultPosition, wxSize(360, -1), 0,
                                   wxDefaultValidator, "baseDirectory");
     auto* format = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                 wxDefaultValidator, "fileFormat");
@@ -168,7 +168,7 @@ int CDlgSaveAsProject::DoModal()
     }
     if (format->GetSelection() < 0 && !extensions.empty())
         format->SetSelection(0);
-    auto* full = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY,
+    auto* full = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(460, -1), wxTE_READONLY,
                                 wxDefaultValidator, "fullPath");
     AddRow(&dialog, grid, "Project &name:", name);
     AddRow(&dialog, grid, "&Base directory:", folder, BrowseButton(&dialog, folder, "Base directory"));
