@@ -1,7 +1,8 @@
 #pragma once
-// The project dialogs the shell calls, until they are built. Each keeps the members the callers set and read;
-// DoModal answers IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing
-// changes. The environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+// The project dialogs the shell calls. New project (582) and Save project as (1379) are real modal dialogs
+// with their fields; the others, until they are built, keep the members the callers set and read and answer
+// IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
+// environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
 #include <string>
 
 #include <wx/propdlg.h>

@@ -6,8 +6,8 @@
 // Its decisions (placement rule, close decision, command route, settings, message boxes, the automation
 // request that opens a project) are the toolkit-free ones of Dravonix/shell/core/FrameLogic.h; this class
 // carries them out with windows. Project events arrive as PRJ_EVENT_MESSAGE on the main window's message
-// target; this build reacts to the opening and closing of a project (tree, title, output) and leaves the rest
-// of the event hub to the project commands.
+// target and go through the toolkit-free hub (PrjEventHub.h); the File menu's project commands and the object
+// documents are in FrameProject.cpp over ProjectCommands.h and ObjectDocPaths.h.
 #include <functional>
 #include <memory>
 #include <string>
