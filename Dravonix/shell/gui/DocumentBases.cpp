@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/splitter.h>
 
+#include "Dravonix/shell/core/ChildFrameRules.h"
+#include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcObject.h"
@@ -143,4 +147,96 @@ bool CPOUDocument::Close()
     if (frame)
         frame->OnWindowMessage(WM_DOC_CLOSED, 0, 0);
     return closed;
+}
+
+// ---- the splitter child of the macro editors
+
+using SplitterFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+
+class CMDISplitterChild : public SplitterFrameBase {
+public:
+    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+        : SplitterFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName())
+    {
+    }
+    wxSplitterWindow* m_splitter = nullptr;
+    int m_savedUpper = -1;
+};
+
+CMDISplitterChild* MakeSplitterChild(wxDocument* doc, wxView* view,
+                                     const std::function<wxWindow*(wxWindow* parent)>& makeLower)
+{
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!parent)
+        return nullptr;
+    auto* child = new CMDISplitterChild(doc, view, parent);
+    child->m_splitter = new wxSplitterWindow(child, 0xE900, wxDefaultPosition, wxDefaultSize,
+                                             wxSP_LIVE_UPDATE | wxSP_3DSASH, "macroSplitter");
+    auto* upper = new CEmptyPane(child->m_splitter, wxID_ANY, "The macro's variables show here with their editor",
+                                 "macroVariables");
+    wxWindow* lower = makeLower(child->m_splitter);
+    child->m_splitter->SetMinimumPaneSize(20);
+    child->m_splitter->SplitHorizontally(upper, lower);
+    child->m_splitter->SetSashGravity(0.5);
+    return child;
+}
+
+wxSplitterWindow* SplitterOf(CMDISplitterChild* child)
+{
+    return child ? child->m_splitter : nullptr;
+}
+
+std::intptr_t SplitterChildMessage(CMDISplitterChild* child, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam)
+{
+    if (!child || !child->m_splitter)
+        return 0;
+    switch (message) {
+    case WM_APP_GETSPLITTERPOS:
+        if (auto* out = reinterpret_cast<int*>(lParam))
+            *out = child->m_savedUpper;
+        return childframe::kSplitterPosAnswer;
+    case WM_APP_SETSPLITTERPOS:
+        if (const std::optional<int> height =
+                childframe::SplitterRowHeight(static_cast<unsigned>(wParam), child->m_splitter->GetClientSize().y)) {
+            child->m_splitter->SetSashPosition(*height);
+            child->m_splitter->UpdateSize();
+        }
+        return 0;
+    case WM_APP_SAVESPLITTERPOS:
+        child->m_savedUpper = child->m_splitter->GetSashPosition();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+wxIMPLEMENT_DYNAMIC_CLASS(CMacroStandInView, wxView);
+
+bool CMacroStandInView::OnCreate(wxDocument* doc, long)
+{
+    const wxString type = doc->GetDocumentTemplate() ? doc->GetDocumentTemplate()->GetDescription() : wxString();
+    m_child = MakeSplitterChild(doc, this, [&](wxWindow* parent) {
+        return new CEmptyPane(parent, wxID_ANY, wxString::Format("The %s editor is not part of this version", type),
+                              "editorStandIn");
+    });
+    if (!m_child)
+        return false;
+    SetFrame(m_child);
+    m_child->Show();
+    // The rows share the child's height until the editor asks for another.
+    m_child->m_splitter->SetSashPosition(m_child->GetClientSize().y / 2);
+    return true;
+}
+
+bool CMacroStandInView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
+    return true;
 }

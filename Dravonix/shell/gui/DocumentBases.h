@@ -3,6 +3,8 @@
 // tells the main frame when it becomes modified) and CPOUDocument (a POU's editor: its object from the pseudo
 // path, the instance path, the title "<name>[ - <instance>][ *]", the documents of the objects it owns).
 // Until the editors land, the editor templates' stand-in views sit on these documents.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "QeShell/gui/DocWindows.h"
@@ -72,4 +74,31 @@ private:
     std::wstring m_instancePath;
     bool m_closePending = false; // closed with the document that owns its object
     wxDECLARE_DYNAMIC_CLASS(CPOUDocument);
+};
+
+// The macro editors' child frame: a two-row splitter, the macro's variables above and the editor below.
+// Messages of its editors: WM_APP_GETSPLITTERPOS (0x8000: the saved upper height into *lParam, answer 43947),
+// WM_APP_SETSPLITTERPOS (0x8001: the upper height, at most 90% of the client), WM_APP_SAVESPLITTERPOS (0x8002).
+inline constexpr unsigned WM_APP_GETSPLITTERPOS = 0x8000, WM_APP_SETSPLITTERPOS = 0x8001,
+                          WM_APP_SAVESPLITTERPOS = 0x8002;
+class wxSplitterWindow;
+class CMDISplitterChild;
+// Makes the child for the view with the editor's window made by makeLower (its parent given).
+CMDISplitterChild* MakeSplitterChild(wxDocument* doc, wxView* view,
+                                     const std::function<wxWindow*(wxWindow* parent)>& makeLower);
+std::intptr_t SplitterChildMessage(CMDISplitterChild* child, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam);
+wxSplitterWindow* SplitterOf(CMDISplitterChild* child);
+
+// The macro templates' stand-in view on the splitter child.
+class CMacroStandInView : public wxView {
+public:
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC*) override {}
+    bool OnClose(bool deleteWindow) override;
+    CMDISplitterChild* GetSplitterChild() const { return m_child; }
+
+private:
+    CMDISplitterChild* m_child = nullptr;
+    wxDECLARE_DYNAMIC_CLASS(CMacroStandInView);
 };

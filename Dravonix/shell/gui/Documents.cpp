@@ -183,8 +183,10 @@ void CreateEditorTemplates(wxDocManager& manager)
         // The POU editors stand on CPOUDocument, the others on CDocumentRO.
         const bool pou = extension == "$$IL$$" || extension == "$$ST$$" || extension == "$$FBD$$" ||
                          extension == "$$LD$$" || extension == "$$SFC$$" || extension == "$$LD2$$";
+        // The macro editors sit in a splitter child (their variables above).
+        const bool macro = extension == "$$MACIL$$" || extension == "$$MACST$$";
         new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
                           "CEditorStandInView", pou ? CLASSINFO(CPOUDocument) : CLASSINFO(CDocumentRO),
-                          CLASSINFO(CEditorStandInView), wxTEMPLATE_INVISIBLE);
+                          macro ? CLASSINFO(CMacroStandInView) : CLASSINFO(CEditorStandInView), wxTEMPLATE_INVISIBLE);
     }
 }

@@ -633,6 +633,17 @@ int CMainFrame::AskBox(const std::wstring& text, unsigned type, const std::wstri
     return ShowBox(text, caption, type);
 }
 
+void CMainFrame::OnPouSaved(qe::WPARAM, qe::LPARAM)
+{
+    // A document wrote its body back: the project is written, unless a save of all documents (Save, Save As or
+    // the save question) is the one writing them.
+    if (m_projectCommands->IsSavingAs() || m_projectCommands->IsSaving() || !m_prj || !m_prj->IsOpen())
+        return;
+    SaveProject(false);
+    if (m_tree)
+        m_tree->Refresh();
+}
+
 // ---- project life
 
 bool CMainFrame::OpenProject(const std::wstring& path)

@@ -696,6 +696,9 @@ qe::LRESULT CMainFrame::OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe:
         return 0;
     case WM_DOC_CLOSING:
         return 0;
+    case WM_POU_SAVED:
+        OnPouSaved(wParam, lParam);
+        return 0;
     case ids::WM_OPEN_PROJECT: {
         frame::OpenProjectRequest request;
         request.closeProject = [this] { return CloseProject(true); };

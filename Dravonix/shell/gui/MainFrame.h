@@ -177,6 +177,7 @@ private:
     std::wstring LastDirOrFallback() const;
     wxDocument* OpenPseudoPath(const std::wstring& path);
     bool OpenThroughApplication(const std::wstring& path);
+    void OnPouSaved(qe::WPARAM wParam, qe::LPARAM lParam);
     void OnNewprj();
     void OnOpenprj();
     void OnViewprj();

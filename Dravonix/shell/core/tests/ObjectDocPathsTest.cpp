@@ -59,3 +59,17 @@ TEST(ObjectDocPaths, NumbersResolveOnlyWhileLive)
     EXPECT_EQ(L"", paths.Path(L"/p/", nullptr));
     EXPECT_EQ(std::optional<std::int32_t>(-42), CObjectDocPaths::NumberOfPath(L"/a/b/-42.$$IL$$"));
 }
+
+#include "Dravonix/shell/core/ChildFrameRules.h"
+
+TEST(ChildFrameRules, SplitterRowAtMostNinetyPercent)
+{
+    const struct {
+        unsigned requested;
+        int client;
+        std::optional<int> height;
+    } rows[] = {{100, 400, 100}, {360, 400, 360}, {361, 400, 360}, {5000, 333, 299}, {0xFFFF, 400, std::nullopt},
+                {50, 0, 0}};
+    for (const auto& row : rows)
+        EXPECT_EQ(row.height, childframe::SplitterRowHeight(row.requested, row.client)) << row.requested;
+}

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <wx/docview.h>
+#include <wx/splitter.h>
 
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
@@ -26,6 +27,7 @@
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcMacro.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcSource.h"
@@ -629,4 +631,35 @@ TEST_F(MainFrameTest, ObjectDocumentsOpenOnceByPseudoPath)
     EXPECT_EQ(frame->OpenPseudoPathForTests(mainPath), nullptr);
     frame->SetBoxHook(nullptr);
     dynamic_cast<CPOUDocument*>(method)->SetModifiedFlag(false);
+}
+
+TEST_F(MainFrameTest, MacroEditorsSitInASplitterChild)
+{
+    CreateEditorTemplates(*app->GetDocManager());
+    CPlcMacro macro(L"Blink", 3);
+    wxDocument* doc = frame->OpenPseudoPathForTests(frame->DocPaths().Path(L"", &macro));
+    ASSERT_NE(doc, nullptr);
+    qetest::Pump();
+    auto* view = dynamic_cast<CMacroStandInView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CMDISplitterChild* child = view->GetSplitterChild();
+    wxSplitterWindow* splitter = SplitterOf(child);
+    ASSERT_NE(splitter, nullptr);
+    const int client = splitter->GetClientSize().y;
+    ASSERT_GT(client, 100);
+    // A height above 90% of the client gives 90%; 0xFFFF changes nothing.
+    SplitterChildMessage(child, WM_APP_SETSPLITTERPOS, 5000, 0);
+    EXPECT_EQ(splitter->GetSashPosition(), client * 9 / 10);
+    SplitterChildMessage(child, WM_APP_SETSPLITTERPOS, 40, 0);
+    EXPECT_EQ(splitter->GetSashPosition(), 40);
+    SplitterChildMessage(child, WM_APP_SETSPLITTERPOS, 0xFFFF, 0);
+    EXPECT_EQ(splitter->GetSashPosition(), 40);
+    int saved = 0;
+    EXPECT_EQ(SplitterChildMessage(child, WM_APP_GETSPLITTERPOS, 0, reinterpret_cast<std::intptr_t>(&saved)), 43947);
+    EXPECT_EQ(saved, -1);
+    SplitterChildMessage(child, WM_APP_SAVESPLITTERPOS, 0, 0);
+    SplitterChildMessage(child, WM_APP_GETSPLITTERPOS, 0, reinterpret_cast<std::intptr_t>(&saved));
+    EXPECT_EQ(saved, 40);
+    EXPECT_TRUE(app->GetDocManager()->CloseDocument(doc, true));
+    frame->DocPaths().Drop(&macro);
 }
