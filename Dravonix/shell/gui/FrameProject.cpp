@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "Dravonix/debugwin/gui/DebugPanes.h"
+#include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/PrjEventHub.h"
@@ -552,11 +553,13 @@ void CMainFrame::BroadcastMessage(unsigned message, std::uintptr_t wParam, std::
 bool CMainFrame::AreDocumentsModified()
 {
     m_anyDocumentModified = false;
-    for (wxDocument* doc : App().GetDocManager()->GetDocumentsVector())
-        if (doc->IsModified()) {
+    for (wxDocument* doc : App().GetDocManager()->GetDocumentsVector()) {
+        auto* sfc = dynamic_cast<CSFCDoc*>(doc);
+        if (doc->IsModified() || (sfc && sfc->CommitToModel())) {
             m_anyDocumentModified = true;
             break;
         }
+    }
     return m_anyDocumentModified;
 }
 
