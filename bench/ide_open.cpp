@@ -28,7 +28,9 @@
 #include "QeTranslator/PlcSource.h"
 #include "os/MessageTarget.h"
 #include "os/Utf8.h"
+#include "HeadlessPrjWindow.h"
 #include "LargeModule.h"
+#include "WxBenchMain.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -123,65 +125,7 @@ void BM_IdeOpenUntilTreeFilled(benchmark::State& state)
 }
 BENCHMARK(BM_IdeOpenUntilTreeFilled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The project manager alone at a headless main window (as in bench/project_store).
-class HeadlessWindow {
-public:
-    HeadlessWindow()
-        : m_loop([this](qe::UINT m, qe::WPARAM w, qe::LPARAM l) { return Handle(m, w, l); }),
-          m_manager(L"/opt/dravonix", qe::WideFromUtf8(fs::temp_directory_path().string()))
-    {
-        m_loop.Start();
-        m_manager.SetMainWindow(&m_loop, prj::kIdeEventMessage, prj::kIdeTaskMessage, false);
-    }
-    ~HeadlessWindow()
-    {
-        Run([this] { m_manager.Close(false); });
-        m_loop.Stop();
-    }
-    void Run(const std::function<void()>& fn)
-    {
-        std::function<void()> call = fn;
-        m_loop.Send(kRun, 0, reinterpret_cast<qe::LPARAM>(&call));
-    }
-    bool OpenUntilPreprocessed(const std::wstring& path)
-    {
-        {
-            std::lock_guard hold(m_lock);
-            m_ended = false;
-        }
-        bool opened = false;
-        Run([&] { opened = m_manager.Open(path, true, false, CPrjManager::RESTORE_NEVER); });
-        std::unique_lock hold(m_lock);
-        return opened && m_changed.wait_for(hold, std::chrono::minutes(1), [&] { return m_ended; }) &&
-               m_manager.IsPreProcessed();
-    }
-    void Close()
-    {
-        Run([this] { m_manager.Close(false); });
-    }
-
-private:
-    static constexpr qe::UINT kRun = qe::WM_USER + 77;
-    qe::LRESULT Handle(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
-    {
-        if (message == kRun)
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-        else if (message == prj::kIdeTaskMessage)
-            m_manager.Message(unsigned(wParam), long(lParam));
-        else if (message == prj::kIdeEventMessage && wParam == prj::PRJEVT_PREPROCESS_END) {
-            std::lock_guard hold(m_lock);
-            m_ended = true;
-            m_changed.notify_all();
-        }
-        return 0;
-    }
-    qe::MessageLoop m_loop;
-    CPrjManager m_manager;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_ended = false;
-};
-
+// The project manager alone at a headless main window (bench/HeadlessPrjWindow.h).
 void BM_ManagerOpenHeadless(benchmark::State& state)
 {
     GetProject();
@@ -199,21 +143,7 @@ BENCHMARK(BM_ManagerOpenHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new wxApp());
     // The system's command ids lie above the range wx's menus check for: the assertion is expected.
     wxSetAssertHandler(nullptr);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv)) {
-        std::fprintf(stderr, "wx could not start: run under xvfb-run -a\n");
-        return 2;
-    }
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    wxEntryCleanup();
-    return 0;
+    return RunWxBenchmarks(argc, argv);
 }
