@@ -663,3 +663,24 @@ TEST_F(MainFrameTest, MacroEditorsSitInASplitterChild)
     EXPECT_TRUE(app->GetDocManager()->CloseDocument(doc, true));
     frame->DocPaths().Drop(&macro);
 }
+
+TEST_F(MainFrameTest, ViewProjectOpensReadOnlyAndNamesItInTheTitle)
+{
+    TempFolder folder;
+    const std::filesystem::path first = CopyExample(folder.path(), "first");
+    CPrjManager& manager = *frame->GetPrjManager();
+    frame->m_openDialogHook = [&] { return first.wstring(); };
+    wxCommandEvent view(wxEVT_MENU, ids::kViewPrj);
+    frame->ProcessWindowEvent(view);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    EXPECT_TRUE(manager.IsReadOnly());
+    EXPECT_EQ(frame->GetTitle(), "conveyor(READ ONLY) - Dravonix");
+    EXPECT_FALSE(Enabled(ids::kSavePrj));
+    // Open project (the same dialog) opens it writable.
+    EXPECT_TRUE(frame->CloseProject(true));
+    wxCommandEvent open(wxEVT_MENU, ids::kOpenPrj);
+    frame->ProcessWindowEvent(open);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    EXPECT_FALSE(manager.IsReadOnly());
+    EXPECT_EQ(frame->GetTitle(), "conveyor - Dravonix");
+}
