@@ -684,3 +684,27 @@ TEST_F(MainFrameTest, ViewProjectOpensReadOnlyAndNamesItInTheTitle)
     EXPECT_FALSE(manager.IsReadOnly());
     EXPECT_EQ(frame->GetTitle(), "conveyor - Dravonix");
 }
+
+// Language 6 opens only what the project's symbols know as a function or function block of that name.
+TEST_F(MainFrameTest, LanguageSixOpensOnlyWhenTheLookupFindsIt)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExampleWithMethod(folder.path());
+    ASSERT_FALSE(path.empty());
+    CreateEditorTemplates(*app->GetDocManager());
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    CPlcModule* module = manager.GetMainModule();
+    auto* motor = dynamic_cast<CPlcProgram*>(module->GetFunctionBlocks().FindEl(L"Motor"));
+    auto* main = dynamic_cast<CPlcProgram*>(module->GetPrograms().FindEl(L"Main"));
+    ASSERT_TRUE(motor && main);
+    motor->SetLanguage(6);
+    main->SetLanguage(6);
+    wxDocument* block = frame->OpenObjectDocument(motor);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetDocumentTemplate()->GetDocumentName(), "CSTDocument");
+    EXPECT_EQ(frame->OpenObjectDocument(main), nullptr); // a program: the lookup of blocks and functions misses
+    motor->SetLanguage(3);
+    main->SetLanguage(3);
+}
