@@ -8,7 +8,7 @@ of a missing project, and the registration in the registry hive.
     dravonix_checks.py <bin folder> <work folder>
 
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
-text-find.png, text-new.png)."""
+text-find.png, text-new.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png)."""
 import configparser
 import glob
 import os
@@ -83,7 +83,7 @@ class Ide:
     def __init__(self, config, *args, program=DRAVONIX):
         self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True)
-        self.window = wait_for(lambda: (visible_windows("^Dravonix") or [None])[0], 30)
+        self.window = wait_for(lambda: (visible_windows("Dravonix$") or [None])[0], 30)
 
     def keys(self, *keys, pause=0.4):
         # Keys go to the focused window (menus and dialogs are windows of their own).
@@ -160,6 +160,12 @@ def pixels_of(png, rgb):
     return 0
 
 
+def crop(png, geometry):
+    out = png[:-4] + "-crop.png"
+    subprocess.run(["convert", png, "-crop", geometry, "+repage", out], check=False)
+    return out
+
+
 def fresh(name):
     folder = os.path.join(WORK, name)
     shutil.rmtree(folder, ignore_errors=True)
@@ -232,7 +238,7 @@ def options_and_about(config):
     shutil.rmtree(os.path.join(os.path.dirname(BIN), "ide-example"), ignore_errors=True)
     ide = Ide(config, os.path.dirname(BIN), program=os.path.join(ROOT, "Dravonix", "run_ide.sh"))
     check(ide.window is not None, "run_ide.sh (scripts/run with DISPLAY) starts dravonix")
-    check(wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15) is not None,
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "run_ide.sh opens the example project")
     ide.keys("alt+f", "p", pause=1.0)  # File > Options...
     sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
@@ -256,8 +262,8 @@ def example_project():
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
     check(ide.window is not None, "the example project: the IDE starts with it")
-    title = wait_for(lambda: "conveyor.plcprj" in xdo("getwindowname", ide.window), 15)
-    check(title is not None, "the example project: the title names the project's path")
+    title = wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    check(title is not None, "the example project: the title names the project")
     time.sleep(2)
     ide.screenshot("conveyor.png")
     ide.keys("F7", pause=3.0)  # Project > Compile
@@ -342,6 +348,57 @@ def text_files():
     check(ide.close() == 0, "text file: the IDE closes after saving")
 
 
+def project_commands():
+    """File menu project commands on a copy of the example: Save As dialog, Close project, New project."""
+    config = fresh("projectcmds")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    projects = os.path.join(config, "projects")
+    os.makedirs(projects)
+    write_settings(config, Lastdir=projects)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(ide.window is not None, "project commands: the IDE starts with the example")
+    title = lambda: xdo("getwindowname", ide.window)
+    check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "project commands: title of the project")
+    time.sleep(1)
+    # A double click on "BeltControl" in the project tree opens its editor (the stand-in until it lands) as
+    # a document tab in the middle of the frame; a second one activates it.
+    empty = colours(crop(ide.screenshot("objects-before.png"), "500x300+260+55"))
+    for _ in range(2):
+        xdo("mousemove", "--window", ide.window, "100", "124", "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.0)
+    opened = colours(crop(ide.screenshot("object-open.png"), "500x300+260+55"))
+    check(opened > empty, "a double click in the project tree opens the object's editor (%d > %d colours)"
+          % (opened, empty))
+    ide.keys("alt+f", pause=0.8)
+    ide.screenshot("file-menu.png")
+    xdo("key", "Escape")
+    time.sleep(0.3)
+    ide.keys("alt+f", "r", pause=1.0)  # File > Save project As...
+    dialog = wait_for(lambda: (visible_windows("^Save project as..$") or [None])[0], 5)
+    check(dialog is not None, "File > Save project As shows its dialog")
+    if dialog:
+        ide.screenshot("save-as-project.png")
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^Save project as..$"), 5)
+    ide.keys("alt+f", "l", pause=1.0)  # File > Close project
+    check(wait_for(lambda: title() == "No name - Dravonix", 10) is not None, "File > Close project closes it")
+    ide.keys("alt+f", "e", pause=1.0)  # File > New project...
+    dialog = wait_for(lambda: (visible_windows("^New project$") or [None])[0], 5)
+    check(dialog is not None, "File > New project shows its dialog")
+    if dialog:
+        xdo("type", "--delay", "30", "Fresh")
+        time.sleep(0.5)
+        ide.screenshot("new-project.png")
+        xdo("key", "Return")
+        check(wait_for(lambda: title() == "Fresh - Dravonix", 30) is not None,
+              "New project creates and opens the project (%s)" % title())
+        check(glob.glob(os.path.join(projects, "Fresh", "*.plcprj")) != [], "New project writes its file")
+        time.sleep(1)
+        ide.screenshot("new-project-open.png")
+    check(ide.close() == 0, "project commands: the IDE closes with 0")
+
+
 def batch_new_project():
     config = fresh("batch")
     dest = os.path.join(config, "projects")
@@ -351,7 +408,7 @@ def batch_new_project():
                                 stderr=subprocess.STDOUT, text=True)
         mapped = False
         while proc.poll() is None:
-            if watch and visible_windows("^Dravonix"):
+            if watch and visible_windows("Dravonix$"):
                 mapped = True
             time.sleep(0.05)
         return proc.returncode, mapped, proc.stdout.read()
@@ -419,6 +476,7 @@ def main():
     options_and_about(config)
     example_project()
     text_files()
+    project_commands()
     batch_new_project()
     registration()
     print("%d failure(s)" % len(failures))

@@ -1,7 +1,18 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 
 #include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/filefn.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "Dravonix/projectui/core/PrsDefFile.h"
+#include "QeTranslator/PlcObject.h"
 
 #include "Dravonix/shell/gui/EmptyPane.h"
 
@@ -24,4 +35,177 @@ CPSOption::CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings
 int CPSOption::GetPageCount() const
 {
     return static_cast<int>(const_cast<CPSOption*>(this)->GetBookCtrl()->GetPageCount());
+}
+
+// ---- new project and save as
+
+namespace {
+wxString Trimmed(const wxString& text)
+{
+    wxString copy = text;
+    return copy.Trim(true).Trim(false);
+}
+
+// A row of the form: the label, then the control.
+void AddRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, wxWindow* control, wxWindow* extra = nullptr)
+{
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    if (!extra) {
+        grid->Add(control, 1, wxEXPAND);
+        return;
+    }
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(control, 1, wxEXPAND | wxRIGHT, 6);
+    row->Add(extra, 0);
+    grid->Add(row, 1, wxEXPAND);
+}
+
+wxButton* BrowseButton(wxWindow* parent, wxTextCtrl* target, const wxString& title)
+{
+    auto* button = new wxButton(parent, wxID_ANY, "&Browse...", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "browse");
+    button->Bind(wxEVT_BUTTON, [parent, target, title](wxCommandEvent&) {
+        wxDirDialog dialog(parent, title, target->GetValue(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+        if (dialog.ShowModal() == wxID_OK)
+            target->SetValue(dialog.GetPath());
+    });
+    return button;
+}
+
+bool ValidName(const wxString& name)
+{
+    return !name.empty() && CPlcObject::CheckName(name.ToStdWstring());
+}
+} // namespace
+
+int CDlgNewProject::DoModal()
+{
+    wxDialog dialog(m_parent, wxID_ANY, "New project", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "newProjectDialog");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1, 1);
+    auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_name, wxDefaultPosition, wxSize(320, -1), 0,
+                                wxDefaultValidator, "projectName");
+    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, m_initialFolder, wxDefaultPosition, wxSize(360, -1), 0,
+                                  wxDefaultValidator, "projectDirectory");
+    auto* target = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                wxDefaultValidator, "projectTarget");
+    std::vector<std::wstring> ids;
+    if (m_catalogue)
+        for (int device = 0; device < m_catalogue->GetDeviceCount(); ++device) {
+            if (!m_catalogue->IsVisible(device))
+                continue;
+            const std::wstring id = m_catalogue->GetDeviceID(device);
+            const std::wstring caption = m_catalogue->GetCaption(device);
+            target->Append(caption.empty() ? wxString(id) : wxString(caption + L" (" + id + L")"));
+            ids.push_back(id);
+            if (id == m_presetTargetId || (target->GetSelection() < 0 && m_presetTargetId.empty() &&
+                                           m_catalogue->IsDefaultInNewPrj(device)))
+                target->SetSelection(static_cast<int>(ids.size()) - 1);
+        }
+    if (target->GetSelection() < 0 && !ids.empty())
+        target->SetSelection(0);
+    auto* caseSensitive = new wxCheckBox(&dialog, wxID_ANY, "&Case sensitive", wxDefaultPosition, wxDefaultSize, 0,
+                                         wxDefaultValidator, "caseSensitive");
+    caseSensitive->SetValue(m_caseSensitive);
+    AddRow(&dialog, grid, "&Name:", name);
+    AddRow(&dialog, grid, "&Directory:", folder, BrowseButton(&dialog, folder, "Project directory"));
+    AddRow(&dialog, grid, "&Target:", target);
+    grid->AddSpacer(0);
+    grid->Add(caseSensitive);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+    auto enableOk = [&] {
+        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+            ok->Enable(ValidName(Trimmed(name->GetValue())) && wxDirExists(Trimmed(folder->GetValue())) &&
+                       target->GetSelection() >= 0);
+    };
+    name->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { enableOk(); });
+    folder->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { enableOk(); });
+    target->Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { enableOk(); });
+    enableOk();
+    dialog.CentreOnParent();
+    name->SetFocus();
+    if (dialog.ShowModal() != wxID_OK)
+        return kDlgCancel;
+    m_name = Trimmed(name->GetValue()).ToStdWstring();
+    std::wstring base = Trimmed(folder->GetValue()).ToStdWstring();
+    if (!base.empty() && base.back() != L'/')
+        base += L'/';
+    m_projectPath = base + m_name;
+    m_targetId = ids.at(static_cast<std::size_t>(target->GetSelection()));
+    m_caseSensitive = caseSensitive->GetValue();
+    return kDlgOk;
+}
+
+int CDlgSaveAsProject::DoModal()
+{
+    wxDialog dialog(m_parent, wxID_ANY, "Save project as..", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "saveAsProjectDialog");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1, 1);
+    auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_name, wxDefaultPosition, wxSize(320, -1), 0,
+                                wxDefaultValidator, "projectName");
+    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, m_baseDirectory, wxDefaultPosition, wxSize(360, -1), 0,
+                                  wxDefaultValidator, "baseDirectory");
+    auto* format = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                wxDefaultValidator, "fileFormat");
+    // The filter's pairs: description, pattern ("*.plcprj").
+    std::vector<std::wstring> extensions;
+    const wxArrayString parts = wxSplit(wxString(m_fileTypes), '|', 0);
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty())
+            continue;
+        wxString extension = parts[i + 1].AfterFirst('.').BeforeFirst(';');
+        if (extension.empty() || extension.Contains("*"))
+            continue;
+        format->Append(parts[i]);
+        extensions.push_back(L"." + extension.ToStdWstring());
+        if (extensions.back() == m_extension)
+            format->SetSelection(static_cast<int>(extensions.size()) - 1);
+    }
+    if (format->GetSelection() < 0 && !extensions.empty())
+        format->SetSelection(0);
+    auto* full = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(460, -1), wxTE_READONLY,
+                                wxDefaultValidator, "fullPath");
+    AddRow(&dialog, grid, "Project &name:", name);
+    AddRow(&dialog, grid, "&Base directory:", folder, BrowseButton(&dialog, folder, "Base directory"));
+    AddRow(&dialog, grid, "File &format:", format);
+    AddRow(&dialog, grid, "Full path name:", full);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+    auto pathName = [&]() -> std::wstring {
+        const int index = format->GetSelection();
+        const std::wstring projectName = Trimmed(name->GetValue()).ToStdWstring();
+        std::wstring base = Trimmed(folder->GetValue()).ToStdWstring();
+        if (index < 0 || projectName.empty() || base.empty())
+            return {};
+        if (base.back() != L'/')
+            base += L'/';
+        return base + projectName + L'/' + projectName + extensions[static_cast<std::size_t>(index)];
+    };
+    auto refresh = [&] {
+        full->ChangeValue(pathName());
+        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+            ok->Enable(ValidName(Trimmed(name->GetValue())) && wxDirExists(Trimmed(folder->GetValue())) &&
+                       format->GetSelection() >= 0);
+    };
+    name->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
+    folder->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
+    format->Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { refresh(); });
+    refresh();
+    dialog.CentreOnParent();
+    name->SetFocus();
+    name->SelectAll();
+    if (dialog.ShowModal() != wxID_OK)
+        return kDlgCancel;
+    m_name = Trimmed(name->GetValue()).ToStdWstring();
+    m_baseDirectory = Trimmed(folder->GetValue()).ToStdWstring();
+    m_extension = extensions[static_cast<std::size_t>(format->GetSelection())];
+    m_pathName = pathName();
+    return kDlgOk;
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The project dialogs the shell calls, until they are built. Each keeps the members the callers set and read;
-// DoModal answers IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing
-// changes. The environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+// The project dialogs the shell calls. New project (582) and Save project as (1379) are real modal dialogs
+// with their fields; the others, until they are built, keep the members the callers set and read and answer
+// IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
+// environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
 #include <string>
 
 #include <wx/propdlg.h>
+
+class wxWindow;
 
 class CPrsDefFile;
 class CPrjManager;
@@ -22,19 +25,33 @@ public:
     int DoModal() { return kDlgCancel; }
 };
 
-// 582: new project.
-class CDlgNewProject : public CProjectDialogPlaceholder {
+// 582: new project: name, directory with a browse button, target, "Case sensitive". A real modal dialog
+// (kDlgOk or kDlgCancel); OK needs a valid name, an existing directory and a target.
+class CDlgNewProject {
 public:
+    explicit CDlgNewProject(CPrsDefFile* catalogue = nullptr, wxWindow* parent = nullptr)
+        : m_catalogue(catalogue), m_parent(parent)
+    {
+    }
+    int DoModal();
+    CPrsDefFile* m_catalogue;
+    wxWindow* m_parent;
     std::wstring m_initialFolder, m_presetTargetId;
     std::wstring m_name, m_projectPath, m_targetId;
     bool m_caseSensitive = false;
+    // The new project's folder: the directory and the name.
     const std::wstring& GetProjectPath() const { return m_projectPath; }
 };
 
-// 1379: save project as.
-class CDlgSaveAsProject : public CProjectDialogPlaceholder {
+// 1379: save project as: project name, base directory with a browse button, file format, the full path shown
+// read-only. GetPathName: "<base>/<name>/<name><extension>".
+class CDlgSaveAsProject {
 public:
-    std::wstring m_baseDirectory, m_fileTypes, m_pathName;
+    explicit CDlgSaveAsProject(wxWindow* parent = nullptr) : m_parent(parent) {}
+    int DoModal();
+    wxWindow* m_parent;
+    std::wstring m_name, m_baseDirectory, m_fileTypes, m_extension, m_pathName;
+    // "description|*.ext|..." pairs as the project store gives them.
     void SetFileTypes(const std::wstring& types) { m_fileTypes = types; }
     const std::wstring& GetPathName() const { return m_pathName; }
 };

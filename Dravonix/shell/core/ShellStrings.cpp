@@ -10,6 +10,29 @@
 namespace {
 // The shell's strings (the program's own resources).
 const qe::ResourceStringEntry kShellStrings[] = {
+    {107, L"Error detected in the current debug session.\nPlease restart the Debug Mode"},
+    {116, L"Error detected in the current debug session.\nTry to reset the target to solve this problem"},
+    {117, L"Ix-Vento"},
+    {190, L"ERROR connecting to target"},
+    {193, L"Update on-board source code"},
+    {228, L"The debug symbols on the target device do not match the PLC application.\nDownload the debug symbols now?"},
+    {229, L"Update on-board debug symbols"},
+    {270, L"Can not open project after an automatic update of some libraries.\n\nDo you want to try to open it again "
+          L"with automatic update disabled?"},
+    {381, L"Error while importing library.\nPlease refer to the output window for more details."},
+    {1513, L"Error while creating new project"},
+    {1514, L"Save current project ?"},
+    {1515, L"Failed to save project"},
+    {1743, L"No name"},
+    {1744, L"READ ONLY"},
+    {1762, L"Project will be opened in READ ONLY mode because some of its source files are read-only"},
+    {1772, L"Download operation refused by the target system:\ntarget can not accept downloads now"},
+    {1773, L"PLC will be reset on the system, continue ?"},
+    {1774, L"Communication, invalid image file or PLC file error"},
+    {1778, L"The target cannot accept new PLC code"},
+    {1884, L"Communication parameters non set.\nPlease configure communication"},
+    {1914, L"PLC application currently executing on the target device and on-board source code file do not match.\n"
+           L"An updated source code file is available.\n\nDownload that file now?"},
     {111, L"Oscilloscope"},
     {119, L"https://www.dravonix.example/"},
     {125, L"Debug"},

@@ -2,6 +2,7 @@
 
 #include <wx/aui/tabmdi.h>
 
+#include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, CTextFileDocument);
@@ -107,8 +108,13 @@ void CreateEditorTemplates(wxDocManager& manager)
         if (!*row.extension)
             continue;
         const wxString extension = wxString(row.extension).Mid(1);
+        // The POU editors stand on CPOUDocument, the others on CDocumentRO.
+        const bool pou = extension == "$$IL$$" || extension == "$$ST$$" || extension == "$$FBD$$" ||
+                         extension == "$$LD$$" || extension == "$$SFC$$" || extension == "$$LD2$$";
+        // The macro editors sit in a splitter child (their variables above).
+        const bool macro = extension == "$$MACIL$$" || extension == "$$MACST$$";
         new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
-                          "CEditorStandInView", CLASSINFO(qe::shell::CPseudoDocument), CLASSINFO(CEditorStandInView),
-                          wxTEMPLATE_INVISIBLE);
+                          "CEditorStandInView", pou ? CLASSINFO(CPOUDocument) : CLASSINFO(CDocumentRO),
+                          macro ? CLASSINFO(CMacroStandInView) : CLASSINFO(CEditorStandInView), wxTEMPLATE_INVISIBLE);
     }
 }

@@ -189,6 +189,11 @@ void CDravonixApp::RunCommandLinePlan()
         return true;
     };
     m_frame->SetOnProjectAborted([endBatchRun] { endBatchRun(false); });
+    // The event hub ends batch runs with their own codes (build errors 2, connection 3, target change 5).
+    m_frame->SetOnEndProcess([this](int code) {
+        SetProcessExitCode(code);
+        m_frame->CallAfter([this] { m_frame->Close(true); });
+    });
     const bool opened = !plan.fileToOpen.empty() && OpenDocumentFile(plan.fileToOpen);
     if (!opened && endBatchRun(false))
         return;

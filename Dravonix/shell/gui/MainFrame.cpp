@@ -16,6 +16,7 @@
 #include "Dravonix/graph/GraphicSettings.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
@@ -171,20 +172,7 @@ int CFrameMessageTarget::MessageBox(const std::wstring& text, const std::wstring
 
 // ---- construction
 
-CMainFrame::CMainFrame() = default;
-
-CMainFrame::~CMainFrame()
-{
-    // The project manager's tasks write to the output tabs: it goes before them.
-    if (m_prj) {
-        m_prj->SetOutputWindow(nullptr);
-        m_prj->SetFindWindow(nullptr);
-        m_prj->SetDebugWindow(nullptr);
-        m_prj->SetMessagesWindow(nullptr);
-        m_prj->SetMainWindow(nullptr, 0, 0, false);
-    }
-    m_prj.reset();
-}
+// The constructor and destructor stand in FrameProject.cpp, beside the project part they own.
 
 bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, bool topMost)
 {
@@ -207,6 +195,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
         programFolder.pop_back();
     m_prj = std::make_unique<CPrjManager>(programFolder, wxFileName::GetTempDir().ToStdWstring());
     m_prj->SetCatalogQueryIntf(catalogue);
+    InitProjectPart();
     m_prj->SetUseLastPort(m_pendingConnection.empty() &&
                           qe::Profile::Application().GetInt(L"Settings", L"UseLastPort", 1) != 0);
 
@@ -229,6 +218,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     UpdateTitle();
     StartTimer(ids::kTimerStatus, 1000);
     BindCommands();
+    BindProjectCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -248,6 +238,7 @@ void CMainFrame::BuildMenus()
         menu->Append(id, label, prompt ? wxString(*prompt) : wxString(), kind);
     };
     auto* file = new wxMenu;
+    AppendProjectMenu(file);
     item(file, ids::kFileNew, "&New Text File\tCtrl+N");
     item(file, ids::kFileOpen, "&Open...\tCtrl+O");
     item(file, ids::kFileClose, "&Close");
@@ -745,37 +736,6 @@ std::wstring CMainFrame::GetPrjName() const
     return m_prj && m_prj->IsOpen() ? m_prj->GetWorkspace().GetPrjName() : std::wstring();
 }
 
-bool CMainFrame::OpenProject(const std::wstring& path)
-{
-    TraceEntering("OpenProject");
-    if (!m_prj)
-        return false;
-    m_output->ClearAll();
-    const bool opened = m_prj->Open(path, true, false, m_restoreMode);
-    UpdateTitle();
-    if (opened) {
-        const wxFileName name(path);
-        m_lastFolder = name.GetPath().ToStdWstring();
-        qe::Profile::Application().WriteString(L"Settings", L"LastPrjDir", m_lastFolder);
-    }
-    return opened;
-}
-
-bool CMainFrame::CloseProject(bool ask)
-{
-    if (!m_prj || (!m_prj->IsOpen() && !m_prj->HoldsProjectLock()))
-        return true;
-    bool save = false;
-    if (ask && (m_prj->IsModified() || m_prj->IsModifiedPrjOnly())) {
-        const int answer = ShowBox(L"Save the changes to project " + GetPrjName() + L"?", L"Dravonix",
-                                   qe::shell::kMbYesNoCancel | qe::shell::kMbIconQuestion);
-        if (answer == qe::shell::kIdCancel)
-            return false;
-        save = answer == qe::shell::kIdYes;
-    }
-    return m_prj->Close(save);
-}
-
 void CMainFrame::FillProjectTree()
 {
     const bool open = m_prj && m_prj->IsOpen() && m_prj->GetMainModule();
@@ -801,82 +761,37 @@ void CMainFrame::RebuildLibraryTabs()
     m_library->ShowOperators(names);
 }
 
-void CMainFrame::OnProjectEvent(unsigned code, long value)
-{
-    switch (code) {
-    case prj::PRJEVT_PROJECT_OPENED:
-        m_workspaceStatus = std::make_unique<CWorkspaceStatus>();
-        [[fallthrough]];
-    case prj::PRJEVT_PREPROCESS_END:
-        FillProjectTree();
-        RebuildLibraryTabs();
-        UpdateTitle();
-        break;
-    case prj::PRJEVT_PROJECT_CLOSED:
-        m_workspaceStatus.reset();
-        for (int id : {ids::kOutResources, ids::kOutHmi})
-            if (wxWindow* tab = m_output->FindTab(id))
-                m_output->RemoveTabOf(tab);
-        if (m_tree)
-            m_tree->ClearTree();
-        if (m_library)
-            m_library->ResetTabs();
-        CallAfter([this] {
-            FillProjectTree();
-            UpdateTitle();
-        });
-        break;
-    case prj::PRJEVT_SHOW_OUTPUT:
-        ShowPane(ids::kPaneOutput, false);
-        if (value >= 0 && value < 3)
-            m_output->SetSelection(static_cast<std::size_t>(value));
-        break;
-    case prj::PRJEVT_PROJECT_ABORTED:
-        // The value is the path, ours to free.
-        (void)prj::TakeText(value);
-        UpdateTitle();
-        FillProjectTree();
-        if (m_onProjectAborted)
-            m_onProjectAborted();
-        break;
-    case prj::PRJEVT_OBJECT_ADDED:
-        (void)prj::TakeAddedObject(value);
-        FillProjectTree();
-        break;
-    default:
-        break;
-    }
-}
-
 qe::LRESULT CMainFrame::OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
 {
     switch (message) {
     case ids::PRJ_EVENT_MESSAGE:
-        OnProjectEvent(static_cast<unsigned>(wParam), static_cast<long>(lParam));
-        return 0;
+        return OnPrjEvent(static_cast<unsigned>(wParam), static_cast<std::intptr_t>(lParam));
     case ids::PRJ_TASK_MESSAGE:
-        if (m_prj)
-            m_prj->Message(static_cast<unsigned>(wParam), static_cast<long>(lParam));
+        OnPrjTask(wParam, lParam);
+        return 0;
+    case WM_DOC_MODIFIED:
+    case WM_DOC_CLOSED:
+        AreDocumentsModified();
+        return 0;
+    case WM_DOC_CLOSING:
+        return 0;
+    case WM_POU_SAVED:
+        OnPouSaved(wParam, lParam);
         return 0;
     case ids::WM_OPEN_PROJECT: {
         frame::OpenProjectRequest request;
         request.closeProject = [this] { return CloseProject(true); };
         request.open = [this](const std::wstring& path, bool flag) {
+            m_output->ClearAll();
             const bool opened = m_prj->Open(path, flag, false, m_restoreMode);
-            UpdateTitle();
+            SetProjectTitle(false);
             return opened;
         };
         frame::HandleOpenProjectMessage(reinterpret_cast<wchar_t*>(wParam), lParam != 0, m_prj != nullptr, request);
         return 0;
     }
-    case WM_OPEN_OBJECT: {
-        // The object editors come with their subsystems; until then the status bar says so.
-        const int item = m_tree ? m_tree->ModelItem(m_tree->GetSelection()) : -1;
-        const wxString name =
-            item >= 0 ? wxString(m_tree->Model().Items()[static_cast<std::size_t>(item)].text) : wxString();
-        SetStatusText(wxString::Format("No editor for %s in this version", name), 0);
-        return 0;
-    }
+    case WM_OPEN_OBJECT:
+        return reinterpret_cast<qe::LRESULT>(OpenObjectDocument(reinterpret_cast<CPlcObject*>(lParam)));
     case ids::WM_APP_MESSAGEBOX: {
         const auto* request = reinterpret_cast<const BoxRequest*>(wParam);
         return request ? ShowBox(request->text, request->caption, request->flags) : 0;
@@ -888,6 +803,10 @@ qe::LRESULT CMainFrame::OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe:
 
 void CMainFrame::OnTimer(int timerId)
 {
+    if (timerId == kTimerPrjTask) {
+        RunPendingTask();
+        return;
+    }
     if (timerId == ids::kTimerStatus || timerId == ids::kTimerAutosave)
         return; // connection status and autosave: the project commands' part
     CFWMainFrame_MDI::OnTimer(timerId);
@@ -961,10 +880,7 @@ int CMainFrame::ShowBox(const std::wstring& text, const std::wstring& caption, u
 
 void CMainFrame::UpdateTitle()
 {
-    wxString title = wxString(App().Parameters().applicationName);
-    if (m_prj && m_prj->IsOpen())
-        title += " - " + wxString(m_prj->GetWorkspace().GetPathName());
-    SetTitle(title);
+    SetProjectTitle(!m_prj || !m_prj->IsOpen());
 }
 
 wxString CMainFrame::GetCommandPrompt(int command) const

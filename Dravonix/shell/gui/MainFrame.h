@@ -6,13 +6,18 @@
 // Its decisions (placement rule, close decision, command route, settings, message boxes, the automation
 // request that opens a project) are the toolkit-free ones of Dravonix/shell/core/FrameLogic.h; this class
 // carries them out with windows. Project events arrive as PRJ_EVENT_MESSAGE on the main window's message
-// target; this build reacts to the opening and closing of a project (tree, title, output) and leaves the rest
-// of the event hub to the project commands.
+// target and go through the toolkit-free hub (PrjEventHub.h); the File menu's project commands and the object
+// documents are in FrameProject.cpp over ProjectCommands.h and ObjectDocPaths.h.
 #include <functional>
 #include <memory>
 #include <string>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "Dravonix/shell/core/FrameLogic.h"
+#include "Dravonix/shell/core/ObjectDocPaths.h"
+#include "Dravonix/shell/core/ProjectCommands.h"
 #include "Dravonix/shell/gui/OutputBar.h"
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeShell/gui/MainFrame.h"
@@ -29,6 +34,13 @@ class CAsyncGraphBar;
 class CRuntimeStatusBar;
 class CEmptyPane;
 class wxStatusBar;
+class wxDocument;
+class CPlcObject;
+class CFrameEventSink;
+class CFrameProjectHost;
+
+// The one-shot timer of the project manager's tasks.
+inline constexpr int kTimerPrjTask = 12;
 
 // The main window's message target as the project manager sees it: the frame's target, and its message box
 // (a call from another thread is sent to the user-interface thread and waits for the answer).
@@ -102,6 +114,49 @@ public:
     qe::LRESULT OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override;
     void OnTimer(int timerId) override;
 
+    // ---- project event hub, project commands and object documents (FrameProject.cpp)
+    // PRJ_EVENT_MESSAGE: the hub (Dravonix/shell/core/PrjEventHub.h) with this frame's reactions.
+    long OnPrjEvent(unsigned code, std::intptr_t value);
+    // PRJ_TASK_MESSAGE: handed back to the project manager after a 50 ms one-shot timer.
+    void OnPrjTask(qe::WPARAM wParam, qe::LPARAM lParam);
+    // Sends the message to every descendant window (and floating pane) that takes frame messages; a broadcast
+    // started while one runs does nothing.
+    void BroadcastMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    bool AreDocumentsModified();
+    bool IsPrjModified() const;
+    int SaveModifiedProject(bool ask);
+    // Writes the project; "Failed to save project" on failure.
+    bool SaveProject(bool addToRecentFiles);
+    void SetProjectTitle(bool noName);
+    bool CreateNewProject(const std::wstring& name, const std::wstring& folder, const std::wstring& targetId,
+                          bool caseSensitive);
+    void AddExternalPrjSaveFunc(std::function<bool()> needsSave, std::function<void()> save);
+    void SetChangeTarget(const std::wstring& targetId) { m_changeTargetId = targetId; }
+    // Ends the process with the code (batch runs); set by the application.
+    void SetOnEndProcess(std::function<void(int)> handler) { m_onEndProcess = std::move(handler); }
+    // Object documents by pseudo path.
+    std::wstring GetObjectDocPath(CPlcObject* object, const std::wstring& suffix = {});
+    wxDocument* OpenObjectDocument(CPlcObject* object, const std::wstring& instancePath = {});
+    // The live object of a pseudo path (null for a made-up or stale number).
+    CPlcObject* ObjectOfDocPath(const std::wstring& path) const;
+    // Closes the first document whose file name is the name, without saving; false for none.
+    bool CloseDocumentByPath(const std::wstring& name);
+    bool CloseObjectDocument(CPlcObject* object);
+    bool IsDocumentPathOpen(const std::wstring& path) const;
+    // A question of the frame (the hook's answer when one is set).
+    int AskBox(const std::wstring& text, unsigned type, const std::wstring& caption = {});
+    // A box hook of the tests: answers instead of the dialog when set.
+    void SetBoxHook(std::function<int(const std::wstring& text, unsigned type)> hook) { m_boxHook = std::move(hook); }
+    prjcmd::CProjectCommands& ProjectCommands() { return *m_projectCommands; }
+    // Test hooks of the project dialogs: they fill the dialog and answer OK (true) or Cancel.
+    std::function<bool(class CDlgNewProject&)> m_newProjectDialogHook;
+    std::function<bool(class CDlgSaveAsProject&)> m_saveAsDialogHook;
+    std::function<std::wstring()> m_openDialogHook;
+    CObjectDocPaths& DocPaths() { return m_docPaths; }
+    wxDocument* OpenPseudoPathForTests(const std::wstring& path) { return OpenPseudoPath(path); }
+    // Every open document written back into the project.
+    void SaveAllDocuments();
+
     // The window title: the application name, " - " and the project's path while one is open.
     void UpdateTitle();
     // The status-bar prompt of a command ("####" and empty: the base's prompt).
@@ -111,13 +166,30 @@ protected:
     bool ProcessEvent(wxEvent& event) override;
 
 private:
+    friend class CFrameEventSink;
+    friend class CFrameProjectHost;
+
+    void InitProjectPart();
+    void AppendProjectMenu(class wxMenu* file);
+    void BindProjectCommands();
+    void RunPendingTask();
+    void CloseObjectDocuments();
+    std::wstring LastDirOrFallback() const;
+    wxDocument* OpenPseudoPath(const std::wstring& path);
+    bool OpenThroughApplication(const std::wstring& path);
+    void OnPouSaved(qe::WPARAM wParam, qe::LPARAM lParam);
+    void OnNewprj();
+    void OnOpenprj();
+    void OnViewprj();
+    void OnCloseprj();
+    void OnSaveprj();
+    void OnSaveasprj();
     void BuildMenus();
     void BuildToolBars();
     void BuildPanes();
     void WireProjectManager(CPrsDefFile* catalogue);
     void BindCommands();
     void OnCloseWindow(wxCloseEvent& event);
-    void OnProjectEvent(unsigned code, long value);
     void FillProjectTree();
     void RebuildLibraryTabs();
     void OnOutputNotify(int controlId, OutputNotify code, const wxPoint& screen);
@@ -156,4 +228,19 @@ private:
     bool m_nonInteractive = false;
     bool m_closing = false;
     int m_firstIndicatorPane = -1;
+
+    // Project event hub and project commands (FrameProject.cpp).
+    std::unique_ptr<CFrameEventSink> m_eventSink;
+    std::unique_ptr<CFrameProjectHost> m_projectHost;
+    std::unique_ptr<prjcmd::CProjectCommands> m_projectCommands;
+    CObjectDocPaths m_docPaths;
+    std::vector<std::pair<qe::WPARAM, qe::LPARAM>> m_pendingTasks;
+    std::function<void(int)> m_onEndProcess;
+    std::function<int(const std::wstring&, unsigned)> m_boxHook;
+    std::wstring m_changeTargetId;
+    bool m_broadcasting = false;
+    bool m_downloadAfterBuild = false;
+    bool m_readOnlyView = false;
+    bool m_anyDocumentModified = false;
+    bool m_askingTriggers = false;
 };

@@ -41,6 +41,13 @@ enum Command : int {
     kViewStatusBar = 59393,
     kViewLocalVars = 33400, // the local-variables pane follows the active POU editor; the entry shows its state
     kCompile = 32878,
+    kNewPrj = 32794,
+    kOpenPrj = 32777,
+    kViewPrj = 32962,
+    kClosePrj = 32776,
+    kClosePrjAlways = 33042,
+    kSavePrj = 32789,
+    kSaveAsPrj = 32784,
     kOutputCopy = 32979,
     kOutputClear = 32981,
     kOutputHide = 32980,

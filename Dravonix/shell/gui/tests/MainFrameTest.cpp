@@ -13,13 +13,26 @@
 #include <thread>
 
 #include <wx/docview.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
 
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/Documents.h"
+#include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeBase/XmlHelpers.h"
+#include "QeProjectCore/manager/PrjEvents.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcMacro.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcSource.h"
+#include <pugixml.hpp>
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTest/GuiTest.h"
@@ -299,10 +312,18 @@ TEST_F(MainFrameTest, APlainFileOpensInTheTextTemplateAndAPseudoPathInItsEditors
     EXPECT_EQ(doc->Buffer().GetLineText(1), L"zweite Zeile \u00E4");
     EXPECT_EQ(doc->Buffer().GetCRLFMode(), CCrystalTextBuffer::LF);
     EXPECT_FALSE(doc->IsModified());
-    // An object's document: the template by the path's suffix, in any case; nothing is read.
-    wxDocument* pseudo = manager->OpenPath("1234.$$st$$");
+    // An object's document: the template by the path's suffix, in any case; nothing is read. A number that
+    // names no live object opens nothing.
+    EXPECT_EQ(manager->OpenPath("1234.$$st$$"), nullptr);
+    EXPECT_EQ(manager->GetDocumentsVector().size(), 1u);
+    CPlcProgram main(L"Main", 3);
+    wxDocument* pseudo = manager->OpenPath(wxString(frame->DocPaths().Path(L"", &main, L".$$st$$")));
     ASSERT_NE(pseudo, nullptr);
     EXPECT_EQ(pseudo->GetDocumentTemplate()->GetDocumentName(), "CSTDocument");
+    EXPECT_EQ(pseudo->GetTitle(), "Main");
+    // The object goes before the test ends: its document with it.
+    EXPECT_TRUE(manager->CloseDocument(pseudo, true));
+    frame->DocPaths().Drop(&main);
 }
 
 TEST_F(MainFrameTest, ThePlainFilesEditViewTakesTheEditMenuAndFillsTheStatusBarIndicators)
@@ -418,5 +439,343 @@ TEST_F(MainFrameTest, ARefusedCloseKeepsTheModifiedProjectUnderTheOpenRequestAnd
     frame->GetMessageTarget().Send(ids::WM_OPEN_PROJECT, HeapPath(second), 1);
     ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsOpen() && manager.IsPreProcessed(); }, 30000));
     EXPECT_TRUE(std::filesystem::equivalent(openPath(), second));
-    EXPECT_NE(frame->GetTitle().Find("second"), wxNOT_FOUND);
+    EXPECT_EQ(frame->GetTitle(), "conveyor - Dravonix"); // the project name, "%s - %s"
+}
+
+// ---- the event hub, the project commands and the object documents on real project files
+
+namespace {
+const wchar_t* const kMainWithMethod = LR"(FUNCTION_BLOCK Motor
+VAR_INPUT
+	run : BOOL;
+END_VAR
+METHOD Start : BOOL
+{CODE:ST}
+Start := run;
+END_METHOD
+{CODE:ST}
+run := run;
+END_FUNCTION_BLOCK
+PROGRAM Main
+VAR
+	m : Motor;
+END_VAR
+{CODE:ST}
+m(run := TRUE);
+END_PROGRAM
+)";
+
+// A copy of the example whose main source holds a function block with a method.
+std::filesystem::path CopyExampleWithMethod(const std::filesystem::path& folder)
+{
+    const std::filesystem::path path = CopyExample(folder, "withMethod");
+    CPlcModule module(L"MAIN");
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    if (!reader.PreProcessModule(kMainWithMethod, L"main.plc"))
+        return {};
+    CPlcSource writer(true);
+    pugi::xml_document doc;
+    CWorkspaceFileSystem wks;
+    wks.Init(path.wstring());
+    std::wstring message;
+    if (!wks.LoadWorkspace(message, nullptr))
+        return {};
+    wks.SetSourceContent(XmlGetFormattedString(writer.XMLSaveModule(module, nullptr, doc), true, true));
+    if (!wks.SaveWorkspace(nullptr, message, true, L""))
+        return {};
+    return path;
+}
+
+// A window that writes down the frame's broadcasts.
+class RecordingWindow : public wxWindow, public IFrameMessageWindow {
+public:
+    explicit RecordingWindow(wxWindow* parent) : wxWindow(parent, wxID_ANY) {}
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        seen.push_back({message, wParam, lParam});
+        if (nested)
+            nested();
+        return 0;
+    }
+    struct Seen {
+        unsigned message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    std::vector<Seen> seen;
+    std::function<void()> nested;
+};
+} // namespace
+
+TEST_F(MainFrameTest, EventsReachTheWindowsWithLParamZeroExceptTheWatcherCodes)
+{
+    auto* window = new RecordingWindow(frame);
+    frame->OnPrjEvent(prj::PRJEVT_XREF_RELOADED, 77);
+    frame->OnPrjEvent(prj::PRJEVT_CONNECTION_CHANGED, 0);
+    ASSERT_EQ(window->seen.size(), 1u);
+    EXPECT_EQ(window->seen[0].message, ids::PRJ_EVENT_MESSAGE);
+    EXPECT_EQ(window->seen[0].wParam, prj::PRJEVT_XREF_RELOADED);
+    EXPECT_EQ(window->seen[0].lParam, 0);
+    // A broadcast started inside a broadcast does nothing.
+    window->nested = [&] { frame->BroadcastMessage(0x8009, 0, 0); };
+    frame->BroadcastMessage(0x8008, 0, 0);
+    EXPECT_EQ(window->seen.size(), 2u);
+    EXPECT_EQ(frame->OnPrjEvent(prj::PRJEVT_DOWNLOAD_CONFIRM, 0), 0);
+    window->Destroy();
+}
+
+TEST_F(MainFrameTest, ProjectCommandsAskAndCloseOnRealFiles)
+{
+    TempFolder folder;
+    const std::filesystem::path first = CopyExample(folder.path(), "first");
+    CPrjManager& manager = *frame->GetPrjManager();
+    std::vector<std::wstring> boxes;
+    int answer = kIdCancel;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return answer;
+    });
+    auto command = [&](int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(event);
+        qetest::Pump();
+    };
+    EXPECT_EQ(frame->GetTitle(), "No name - Dravonix");
+    ASSERT_TRUE(frame->OpenProject(first.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    EXPECT_EQ(frame->GetTitle(), "conveyor - Dravonix");
+    EXPECT_TRUE(Enabled(ids::kClosePrj));
+    EXPECT_FALSE(Enabled(ids::kSavePrj));
+
+    // An extension's unsaved data: Cancel keeps the project open, nothing is saved.
+    int externalSaves = 0;
+    bool externalUnsaved = true;
+    frame->AddExternalPrjSaveFunc([&] { return externalUnsaved; }, [&] {
+        ++externalSaves;
+        externalUnsaved = false;
+    });
+    EXPECT_TRUE(Enabled(ids::kSavePrj));
+    command(ids::kClosePrj);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Save current project ?"});
+    EXPECT_TRUE(manager.IsOpen());
+    EXPECT_EQ(externalSaves, 0);
+    // Yes: the extension saves, the project closes, the start title comes back.
+    answer = kIdYes;
+    command(ids::kClosePrj);
+    EXPECT_EQ(externalSaves, 1);
+    EXPECT_FALSE(manager.IsOpen());
+    EXPECT_EQ(frame->GetTitle(), "No name - Dravonix");
+    EXPECT_EQ(frame->ProjectCommands().ExternalSaveCount(), 0u);
+
+    // A modified project: No closes it unsaved; command 33042 closes as 32776.
+    ASSERT_TRUE(frame->OpenProject(first.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    manager.SetModifiedFlag(true);
+    boxes.clear();
+    answer = kIdNo;
+    command(ids::kClosePrjAlways);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(manager.IsOpen());
+
+    // A failed write (the project's folder is gone): one message, the close stops.
+    const std::filesystem::path gone = CopyExample(folder.path(), "gone");
+    ASSERT_TRUE(frame->OpenProject(gone.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    manager.SetModifiedFlag(true);
+    std::filesystem::remove_all(gone.parent_path());
+    boxes.clear();
+    answer = kIdYes;
+    EXPECT_FALSE(frame->CloseProject(true));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"Save current project ?", L"Failed to save project"}));
+    EXPECT_TRUE(manager.IsOpen());
+    answer = kIdNo;
+    EXPECT_TRUE(frame->CloseProject(true));
+}
+
+TEST_F(MainFrameTest, SaveAsWritesANewFolderAndOpensIt)
+{
+    TempFolder folder;
+    const std::filesystem::path first = CopyExample(folder.path(), "first");
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(first.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    std::filesystem::create_directories(folder.path() / "base" / "Taken");
+    const std::wstring base = (folder.path() / "base").wstring();
+    auto saveAs = [&](const wchar_t* name) {
+        frame->m_saveAsDialogHook = [&, name](CDlgSaveAsProject& dialog) {
+            dialog.m_baseDirectory = base;
+            dialog.m_pathName = prjcmd::SaveAsPathName(base, name, L".plcprj");
+            return true;
+        };
+        wxCommandEvent event(wxEVT_MENU, ids::kSaveAsPrj);
+        frame->ProcessWindowEvent(event);
+        qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000);
+    };
+    // Into an existing folder: nothing happens.
+    saveAs(L"Taken");
+    EXPECT_TRUE(std::filesystem::equivalent(manager.GetWorkspace().GetPathName(), first));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "base" / "Taken"));
+    saveAs(L"Copy");
+    const std::filesystem::path copy = folder.path() / "base" / "Copy" / "Copy.plcprj";
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(std::filesystem::equivalent(manager.GetWorkspace().GetPathName(), copy));
+    EXPECT_EQ(qe::Profile::Application().GetString(L"Settings", L"Lastdir", L""), base);
+}
+
+TEST_F(MainFrameTest, ObjectDocumentsOpenOnceByPseudoPath)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExampleWithMethod(folder.path());
+    ASSERT_FALSE(path.empty());
+    CreateEditorTemplates(*app->GetDocManager());
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    CPlcModule* module = manager.GetMainModule();
+    ASSERT_NE(module, nullptr);
+    auto* motor = dynamic_cast<CPlcFunctionBlock*>(module->GetFunctionBlocks().FindEl(L"Motor"));
+    auto* main = module->GetPrograms().FindEl(L"Main");
+    ASSERT_TRUE(motor && main);
+    ASSERT_EQ(motor->GetMethods().GetCount(), 1u);
+    CPlcObject* start = motor->GetMethods().GetAt(0);
+    wxDocManager& docs = *app->GetDocManager();
+
+    // A second open activates the first document.
+    wxDocument* first = frame->OpenObjectDocument(main);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(frame->OpenObjectDocument(main), first);
+    EXPECT_EQ(docs.GetDocumentsVector().size(), 1u);
+    EXPECT_EQ(first->GetDocumentTemplate()->GetDocumentName(), "CSTDocument");
+    // A method opens its function block first.
+    wxDocument* method = frame->OpenObjectDocument(start);
+    ASSERT_NE(method, nullptr);
+    EXPECT_TRUE(frame->IsDocumentPathOpen(frame->GetObjectDocPath(motor)));
+    EXPECT_EQ(docs.GetDocumentsVector().size(), 3u);
+    // A made-up number opens nothing; so does a number dropped since.
+    const std::wstring prjPath = manager.GetWorkspace().GetPrjPath();
+    EXPECT_EQ(frame->OpenPseudoPathForTests(prjPath + L"987654.$$ST$$"), nullptr);
+
+    // Bases: " *" and WM_DOC_MODIFIED once; a locked document stays read-only.
+    auto* doc = dynamic_cast<CPOUDocument*>(first);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    doc->SetModifiedFlag(true);
+    EXPECT_EQ(doc->FrameLabel(), L"Main *");
+    EXPECT_EQ(doc->GetFirstView()->GetFrame()->GetLabel(), "Main *");
+    EXPECT_TRUE(frame->AreDocumentsModified());
+    doc->SetLocked(true);
+    doc->SetReadOnly(false);
+    EXPECT_TRUE(doc->IsReadOnly());
+    doc->SetModifiedFlag(false);
+    EXPECT_EQ(doc->FrameLabel(), L"Main");
+
+    // Closing the function block with an unsaved method asks; Cancel keeps both open.
+    std::vector<std::wstring> boxes;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return kIdCancel;
+    });
+    auto* motorDoc = dynamic_cast<CPOUDocument*>(docs.FindDocumentByPath(frame->GetObjectDocPath(motor)));
+    ASSERT_NE(motorDoc, nullptr);
+    dynamic_cast<CPOUDocument*>(method)->SetModifiedFlag(true);
+    EXPECT_FALSE(motorDoc->Close());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(docs.GetDocumentsVector().size(), 3u);
+
+    // Language 7 and encrypted POUs open nothing.
+    auto* program = dynamic_cast<CPlcProgram*>(main);
+    program->SetLanguage(7);
+    frame->CloseDocumentByPath(std::filesystem::path(frame->GetObjectDocPath(main)).stem().wstring());
+    EXPECT_EQ(frame->OpenObjectDocument(main), nullptr);
+    program->SetLanguage(3);
+    program->setEncoded(true);
+    EXPECT_EQ(frame->OpenObjectDocument(main), nullptr);
+    program->setEncoded(false);
+
+    // Event 18 closes the deleted object's editor and its number is dropped.
+    ASSERT_NE(frame->OpenObjectDocument(main), nullptr);
+    const std::wstring mainPath = frame->GetObjectDocPath(main);
+    frame->OnPrjEvent(prj::PRJEVT_OBJECT_DELETE_DONE, reinterpret_cast<std::intptr_t>(main));
+    qetest::Pump();
+    EXPECT_EQ(docs.FindDocumentByPath(mainPath), nullptr);
+    EXPECT_EQ(frame->OpenPseudoPathForTests(mainPath), nullptr);
+    frame->SetBoxHook(nullptr);
+    dynamic_cast<CPOUDocument*>(method)->SetModifiedFlag(false);
+}
+
+TEST_F(MainFrameTest, MacroEditorsSitInASplitterChild)
+{
+    CreateEditorTemplates(*app->GetDocManager());
+    CPlcMacro macro(L"Blink", 3);
+    wxDocument* doc = frame->OpenPseudoPathForTests(frame->DocPaths().Path(L"", &macro));
+    ASSERT_NE(doc, nullptr);
+    qetest::Pump();
+    auto* view = dynamic_cast<CMacroStandInView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CMDISplitterChild* child = view->GetSplitterChild();
+    wxSplitterWindow* splitter = SplitterOf(child);
+    ASSERT_NE(splitter, nullptr);
+    const int client = splitter->GetClientSize().y;
+    ASSERT_GT(client, 100);
+    // A height above 90% of the client gives 90%; 0xFFFF changes nothing.
+    SplitterChildMessage(child, WM_APP_SETSPLITTERPOS, 5000, 0);
+    EXPECT_EQ(splitter->GetSashPosition(), client * 9 / 10);
+    SplitterChildMessage(child, WM_APP_SETSPLITTERPOS, 40, 0);
+    EXPECT_EQ(splitter->GetSashPosition(), 40);
+    SplitterChildMessage(child, WM_APP_SETSPLITTERPOS, 0xFFFF, 0);
+    EXPECT_EQ(splitter->GetSashPosition(), 40);
+    int saved = 0;
+    EXPECT_EQ(SplitterChildMessage(child, WM_APP_GETSPLITTERPOS, 0, reinterpret_cast<std::intptr_t>(&saved)), 43947);
+    EXPECT_EQ(saved, -1);
+    SplitterChildMessage(child, WM_APP_SAVESPLITTERPOS, 0, 0);
+    SplitterChildMessage(child, WM_APP_GETSPLITTERPOS, 0, reinterpret_cast<std::intptr_t>(&saved));
+    EXPECT_EQ(saved, 40);
+    EXPECT_TRUE(app->GetDocManager()->CloseDocument(doc, true));
+    frame->DocPaths().Drop(&macro);
+}
+
+TEST_F(MainFrameTest, ViewProjectOpensReadOnlyAndNamesItInTheTitle)
+{
+    TempFolder folder;
+    const std::filesystem::path first = CopyExample(folder.path(), "first");
+    CPrjManager& manager = *frame->GetPrjManager();
+    frame->m_openDialogHook = [&] { return first.wstring(); };
+    wxCommandEvent view(wxEVT_MENU, ids::kViewPrj);
+    frame->ProcessWindowEvent(view);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    EXPECT_TRUE(manager.IsReadOnly());
+    EXPECT_EQ(frame->GetTitle(), "conveyor(READ ONLY) - Dravonix");
+    EXPECT_FALSE(Enabled(ids::kSavePrj));
+    // Open project (the same dialog) opens it writable.
+    EXPECT_TRUE(frame->CloseProject(true));
+    wxCommandEvent open(wxEVT_MENU, ids::kOpenPrj);
+    frame->ProcessWindowEvent(open);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    EXPECT_FALSE(manager.IsReadOnly());
+    EXPECT_EQ(frame->GetTitle(), "conveyor - Dravonix");
+}
+
+// Language 6 opens only what the project's symbols know as a function or function block of that name.
+TEST_F(MainFrameTest, LanguageSixOpensOnlyWhenTheLookupFindsIt)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExampleWithMethod(folder.path());
+    ASSERT_FALSE(path.empty());
+    CreateEditorTemplates(*app->GetDocManager());
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    CPlcModule* module = manager.GetMainModule();
+    auto* motor = dynamic_cast<CPlcProgram*>(module->GetFunctionBlocks().FindEl(L"Motor"));
+    auto* main = dynamic_cast<CPlcProgram*>(module->GetPrograms().FindEl(L"Main"));
+    ASSERT_TRUE(motor && main);
+    motor->SetLanguage(6);
+    main->SetLanguage(6);
+    wxDocument* block = frame->OpenObjectDocument(motor);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetDocumentTemplate()->GetDocumentName(), "CSTDocument");
+    EXPECT_EQ(frame->OpenObjectDocument(main), nullptr); // a program: the lookup of blocks and functions misses
+    motor->SetLanguage(3);
+    main->SetLanguage(3);
 }

@@ -1,0 +1,242 @@
+#include "Dravonix/shell/gui/DocumentBases.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/splitter.h>
+
+#include "Dravonix/shell/core/ChildFrameRules.h"
+#include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "QeBase/ProgramError.h"
+#include "QeTranslator/PlcObject.h"
+#include "QeShell/gui/FrameworkApp.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CDocumentRO, qe::shell::CPseudoDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(CPOUDocument, CDocumentRO);
+
+namespace {
+CMainFrame* Frame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+} // namespace
+
+// ---- CDocumentRO
+
+void CDocumentRO::SetReadOnly(bool readOnly)
+{
+    m_readOnly = m_locked || readOnly;
+    unsigned char value = m_readOnly ? 1 : 0;
+    CDocHint hint(kHintReadOnly, &value);
+    UpdateAllViews(nullptr, &hint);
+}
+
+void CDocumentRO::SetModifiedFlag(bool modified)
+{
+    if (modified && IsModified())
+        return;
+    qe::shell::CPseudoDocument::Modify(modified);
+    UpdateTitle();
+    if (modified)
+        if (CMainFrame* frame = Frame())
+            frame->OnWindowMessage(WM_DOC_MODIFIED, 0, 1);
+}
+
+std::wstring CDocumentRO::FrameLabel() const
+{
+    return BuildTitle() + (IsModified() ? L" *" : L"");
+}
+
+void CDocumentRO::UpdateTitle()
+{
+    SetTitle(BuildTitle());
+    const std::wstring label = FrameLabel();
+    for (wxObject* item : GetViews())
+        if (wxWindow* frame = static_cast<wxView*>(item)->GetFrame())
+            frame->SetLabel(label);
+}
+
+bool CDocumentRO::DoOpenDocument(const wxString& file)
+{
+    CMainFrame* frame = Frame();
+    m_object = frame ? frame->ObjectOfDocPath(file.ToStdWstring()) : nullptr;
+    if (!m_object)
+        return false;
+    m_plainTitle = m_object->GetName();
+    SetTitle(BuildTitle());
+    return true;
+}
+
+// ---- CPOUDocument
+
+void CPOUDocument::SetInstancePath(const std::wstring& path)
+{
+    m_instancePath = path;
+    UpdateTitle();
+}
+
+std::wstring CPOUDocument::BuildTitle() const
+{
+    std::wstring title = m_object ? m_object->GetName() : m_plainTitle;
+    if (!m_instancePath.empty())
+        title += L" - " + m_instancePath;
+    return title;
+}
+
+std::wstring CPOUDocument::GetDocDescription() const
+{
+    return m_object ? m_object->GetName() : L"";
+}
+
+bool CPOUDocument::CloseChildDocuments(bool discard)
+{
+    if (!m_object)
+        return true;
+    wxDocManager* manager = GetDocumentManager();
+    if (!manager)
+        return true;
+    std::vector<CPOUDocument*> children;
+    for (wxDocument* doc : manager->GetDocumentsVector())
+        if (auto* pou = dynamic_cast<CPOUDocument*>(doc);
+            pou && pou != this && pou->m_object && pou->m_object != m_object && pou->m_object->GetOwner() == m_object)
+            children.push_back(pou);
+    for (CPOUDocument* child : children) {
+        if (!discard && !child->OnSaveModified())
+            return false;
+        child->qe::shell::CPseudoDocument::Modify(false);
+    }
+    // The children close once this call is over: the document manager's walk over its list (closing all
+    // documents) does not expect one document to delete another under it.
+    for (CPOUDocument* child : children) {
+        child->m_closePending = true;
+        wxTheApp->CallAfter([manager, child] {
+            const auto docs = manager->GetDocumentsVector();
+            if (std::find(docs.begin(), docs.end(), child) != docs.end() && child->m_closePending)
+                manager->CloseDocument(child, true);
+        });
+    }
+    return true;
+}
+
+bool CPOUDocument::OnSaveModified()
+{
+    if (!IsModified())
+        return true;
+    CMainFrame* frame = Frame();
+    const int answer = frame ? frame->AskBox(L"Save changes to " + BuildTitle() + L"?",
+                                             qe::shell::kMbYesNoCancel | qe::shell::kMbIconQuestion)
+                             : qe::shell::kIdNo;
+    if (answer == qe::shell::kIdCancel)
+        return false;
+    if (answer == qe::shell::kIdYes)
+        return Save();
+    qe::shell::CPseudoDocument::Modify(false);
+    return true;
+}
+
+bool CPOUDocument::Close()
+{
+    if (!CloseChildDocuments(false) || !OnSaveModified())
+        return false;
+    CMainFrame* frame = Frame();
+    if (frame)
+        frame->OnWindowMessage(WM_DOC_CLOSING, 0, reinterpret_cast<qe::LPARAM>(m_object));
+    const bool closed = OnCloseDocument();
+    if (frame)
+        frame->OnWindowMessage(WM_DOC_CLOSED, 0, 0);
+    return closed;
+}
+
+// ---- the splitter child of the macro editors
+
+using SplitterFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+
+class CMDISplitterChild : public SplitterFrameBase {
+public:
+    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+        : SplitterFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName())
+    {
+    }
+    wxSplitterWindow* m_splitter = nullptr;
+    int m_savedUpper = -1;
+};
+
+CMDISplitterChild* MakeSplitterChild(wxDocument* doc, wxView* view,
+                                     const std::function<wxWindow*(wxWindow* parent)>& makeLower)
+{
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!parent)
+        return nullptr;
+    auto* child = new CMDISplitterChild(doc, view, parent);
+    child->m_splitter = new wxSplitterWindow(child, 0xE900, wxDefaultPosition, wxDefaultSize,
+                                             wxSP_LIVE_UPDATE | wxSP_3DSASH, "macroSplitter");
+    auto* upper = new CEmptyPane(child->m_splitter, wxID_ANY, "The macro's variables show here with their editor",
+                                 "macroVariables");
+    wxWindow* lower = makeLower(child->m_splitter);
+    child->m_splitter->SetMinimumPaneSize(20);
+    child->m_splitter->SplitHorizontally(upper, lower);
+    child->m_splitter->SetSashGravity(0.5);
+    return child;
+}
+
+wxSplitterWindow* SplitterOf(CMDISplitterChild* child)
+{
+    return child ? child->m_splitter : nullptr;
+}
+
+std::intptr_t SplitterChildMessage(CMDISplitterChild* child, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam)
+{
+    if (!child || !child->m_splitter)
+        return 0;
+    switch (message) {
+    case WM_APP_GETSPLITTERPOS:
+        if (auto* out = reinterpret_cast<int*>(lParam))
+            *out = child->m_savedUpper;
+        return childframe::kSplitterPosAnswer;
+    case WM_APP_SETSPLITTERPOS:
+        if (const std::optional<int> height =
+                childframe::SplitterRowHeight(static_cast<unsigned>(wParam), child->m_splitter->GetClientSize().y)) {
+            child->m_splitter->SetSashPosition(*height);
+            child->m_splitter->UpdateSize();
+        }
+        return 0;
+    case WM_APP_SAVESPLITTERPOS:
+        child->m_savedUpper = child->m_splitter->GetSashPosition();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+wxIMPLEMENT_DYNAMIC_CLASS(CMacroStandInView, wxView);
+
+bool CMacroStandInView::OnCreate(wxDocument* doc, long)
+{
+    const wxString type = doc->GetDocumentTemplate() ? doc->GetDocumentTemplate()->GetDescription() : wxString();
+    m_child = MakeSplitterChild(doc, this, [&](wxWindow* parent) {
+        return new CEmptyPane(parent, wxID_ANY, wxString::Format("The %s editor is not part of this version", type),
+                              "editorStandIn");
+    });
+    if (!m_child)
+        return false;
+    SetFrame(m_child);
+    m_child->Show();
+    // The rows share the child's height until the editor asks for another.
+    m_child->m_splitter->SetSashPosition(m_child->GetClientSize().y / 2);
+    return true;
+}
+
+bool CMacroStandInView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
+    return true;
+}

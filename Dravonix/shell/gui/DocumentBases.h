@@ -1,0 +1,104 @@
+#pragma once
+// The bases of the editors' documents: CDocumentRO (a document that can be read-only, locked read-only, and
+// tells the main frame when it becomes modified) and CPOUDocument (a POU's editor: its object from the pseudo
+// path, the instance path, the title "<name>[ - <instance>][ *]", the documents of the objects it owns).
+// Until the editors land, the editor templates' stand-in views sit on these documents.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "QeShell/gui/DocWindows.h"
+
+class CPlcObject;
+
+// The frame messages of the documents.
+inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_CLOSING = 0x413,
+                          WM_DOC_CLOSED = 0x414;
+// Update hints of the bases: the hint object carries the number and its data (30: the read-only byte).
+inline constexpr int kHintReadOnly = 30;
+struct CDocHint : wxObject {
+    CDocHint(int code, void* value) : hint(code), data(value) {}
+    int hint;
+    void* data;
+};
+
+class CDocumentRO : public qe::shell::CPseudoDocument {
+public:
+    // Set: the document stays read-only whatever SetReadOnly is asked.
+    void SetLocked(bool locked) { m_locked = locked; }
+    bool IsLocked() const { return m_locked; }
+    bool IsReadOnly() const { return m_readOnly; }
+    // Read-only = locked or flag; the views get hint 30.
+    virtual void SetReadOnly(bool readOnly);
+    // A change of the object (true when the document took it); the base takes none.
+    virtual bool OnObjectChanged(CPlcObject*) { return false; }
+    virtual std::wstring GetDocDescription() const { return GetTitle().ToStdWstring(); }
+    // Set on an already modified document: nothing. Otherwise the flag, the title (" *" when modified) and,
+    // when set, WM_DOC_MODIFIED to the main frame.
+    virtual void SetModifiedFlag(bool modified);
+    void Modify(bool modified) override { SetModifiedFlag(modified); }
+    // The title without the mark; the bases' title rule adds " *".
+    virtual std::wstring BuildTitle() const { return m_plainTitle; }
+    void UpdateTitle();
+    void SetPlainTitle(const std::wstring& title) { m_plainTitle = title; }
+    // The child frame's label: the title and " *" while modified.
+    std::wstring FrameLabel() const;
+    // A pseudo path resolves to its object (the main frame's numbers); an unknown number opens nothing.
+    bool DoOpenDocument(const wxString& file) override;
+    CPlcObject* GetPLCObject() const { return m_object; }
+
+protected:
+    CPlcObject* m_object = nullptr;
+    bool m_readOnly = false;
+    bool m_locked = false;
+    std::wstring m_plainTitle;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CDocumentRO);
+};
+
+class CPOUDocument : public CDocumentRO {
+public:
+    const std::wstring& GetInstancePath() const { return m_instancePath; }
+    void SetInstancePath(const std::wstring& path);
+    // "<name>", " - <instance>" with an instance path.
+    std::wstring BuildTitle() const override;
+    std::wstring GetDocDescription() const override;
+    // Closes the documents of the objects this document's object owns; with discard their changes are
+    // dropped, otherwise each must agree to close (a refusal ends with false).
+    bool CloseChildDocuments(bool discard);
+    bool OnSaveModified() override;
+    bool Close() override;
+
+private:
+    std::wstring m_instancePath;
+    bool m_closePending = false; // closed with the document that owns its object
+    wxDECLARE_DYNAMIC_CLASS(CPOUDocument);
+};
+
+// The macro editors' child frame: a two-row splitter, the macro's variables above and the editor below.
+// Messages of its editors: WM_APP_GETSPLITTERPOS (0x8000: the saved upper height into *lParam, answer 43947),
+// WM_APP_SETSPLITTERPOS (0x8001: the upper height, at most 90% of the client), WM_APP_SAVESPLITTERPOS (0x8002).
+inline constexpr unsigned WM_APP_GETSPLITTERPOS = 0x8000, WM_APP_SETSPLITTERPOS = 0x8001,
+                          WM_APP_SAVESPLITTERPOS = 0x8002;
+class wxSplitterWindow;
+class CMDISplitterChild;
+// Makes the child for the view with the editor's window made by makeLower (its parent given).
+CMDISplitterChild* MakeSplitterChild(wxDocument* doc, wxView* view,
+                                     const std::function<wxWindow*(wxWindow* parent)>& makeLower);
+std::intptr_t SplitterChildMessage(CMDISplitterChild* child, unsigned message, std::uintptr_t wParam,
+                                   std::intptr_t lParam);
+wxSplitterWindow* SplitterOf(CMDISplitterChild* child);
+
+// The macro templates' stand-in view on the splitter child.
+class CMacroStandInView : public wxView {
+public:
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC*) override {}
+    bool OnClose(bool deleteWindow) override;
+    CMDISplitterChild* GetSplitterChild() const { return m_child; }
+
+private:
+    CMDISplitterChild* m_child = nullptr;
+    wxDECLARE_DYNAMIC_CLASS(CMacroStandInView);
+};

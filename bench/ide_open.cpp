@@ -1,0 +1,149 @@
+// Opening a large project in the IDE: bench/project_store's project (10 000 POUs, 100 000 variables) opened by
+// the main frame (CMainFrame::OpenProject in this process, its project manager's events through the event hub)
+// until the preprocessing has ended and the project tree stand-in is filled, beside CPrjManager::Open of the
+// same project at a headless main window until its preprocessing-end event (the project manager alone). The
+// difference is what the IDE adds; aim: under 1 s. Needs a display:
+//   ninja bench_ide_open && xvfb-run -a build/test/bin/bench_ide_open
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <pugixml.hpp>
+#include <unistd.h>
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
+#include "QeBase/XmlHelpers.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "QeTranslator/PlcSource.h"
+#include "os/MessageTarget.h"
+#include "os/Utf8.h"
+#include "HeadlessPrjWindow.h"
+#include "LargeModule.h"
+#include "WxBenchMain.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Project {
+    fs::path folder;
+    std::wstring path;
+    Project()
+    {
+        std::string name = (fs::temp_directory_path() / "qe-bench-ideopen-XXXXXX").string();
+        folder = ::mkdtemp(name.data()) ? fs::path(name) : fs::temp_directory_path();
+        path = qe::WideFromUtf8((folder / "large.plcprj").string());
+        auto module = BuildModule();
+        CPlcSource writer(true);
+        pugi::xml_document doc;
+        CWorkspaceFileSystem wks;
+        wks.Init(path);
+        wks.SetSourceContent(XmlGetFormattedString(writer.XMLSaveModule(*module, nullptr, doc), true, true));
+        std::wstring message;
+        if (!wks.SaveWorkspace(nullptr, message, true, L""))
+            throw std::runtime_error("the large project could not be saved");
+    }
+    ~Project()
+    {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+Project& GetProject()
+{
+    static Project project;
+    return project;
+}
+
+void Pump()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop && loop->Pending())
+        loop->Dispatch();
+    if (wxTheApp)
+        wxTheApp->ProcessPendingEvents();
+}
+
+class BenchApp : public qe::shell::CQeFrameworkApp {
+public:
+    BenchApp()
+    {
+        qe::shell::FrameworkParameters p;
+        p.applicationName = L"Dravonix";
+        p.showSplash = false;
+        SetParameters(p);
+    }
+    int MessageBox(const std::wstring&, const std::wstring&, std::uint32_t) override { return qe::shell::kIdNo; }
+};
+
+void BM_IdeOpenUntilTreeFilled(benchmark::State& state)
+{
+    GetProject();
+    wxAppConsole* const wxInstance = wxApp::GetInstance();
+    auto app = std::make_unique<BenchApp>();
+    wxApp::SetInstance(wxInstance);
+    app->OnInit();
+    auto* frame = new CMainFrame;
+    if (!frame->Build(*app, nullptr, false))
+        throw std::runtime_error("no main frame");
+    app->SetMainFrame(frame);
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    Pump();
+    CPrjManager& manager = *frame->GetPrjManager();
+    for (auto _ : state) {
+        if (!frame->OpenProject(GetProject().path))
+            throw std::runtime_error("the IDE did not open the large project");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(manager.IsPreProcessed() && frame->GetProjectTree() && frame->GetProjectTree()->GetCount() > 1)) {
+            if (std::chrono::steady_clock::now() > end)
+                throw std::runtime_error("the tree was not filled");
+            Pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        state.PauseTiming();
+        frame->CloseProject(false);
+        Pump();
+        state.ResumeTiming();
+    }
+    frame->Destroy();
+    Pump();
+    wxTheApp->SetTopWindow(nullptr);
+    app->GetExtensionMng().TerminateAll();
+    app.reset();
+    wxApp::SetInstance(wxInstance);
+}
+BENCHMARK(BM_IdeOpenUntilTreeFilled)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The project manager alone at a headless main window (bench/HeadlessPrjWindow.h).
+void BM_ManagerOpenHeadless(benchmark::State& state)
+{
+    GetProject();
+    HeadlessWindow window;
+    for (auto _ : state) {
+        if (!window.OpenUntilPreprocessed(GetProject().path))
+            throw std::runtime_error("the project manager did not open the large project");
+        state.PauseTiming();
+        window.Close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ManagerOpenHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The system's command ids lie above the range wx's menus check for: the assertion is expected.
+    wxSetAssertHandler(nullptr);
+    return RunWxBenchmarks(argc, argv);
+}
