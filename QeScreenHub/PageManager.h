@@ -102,6 +102,13 @@ public:
     // True also clears the IEC-generated and compiled flags; sends PGMEVT_MODIFIED on every call.
     void SetModifiedFlag(bool modified);
     void ResetCompiled() { m_compiled = false; }
+    // The results of a background task's end: preprocessing, code generation, compilation.
+    void SetTaskResults(bool preprocessed, bool iecGenerated, bool compiled)
+    {
+        m_preprocessed = preprocessed;
+        m_iecGenerated = iecGenerated;
+        m_compiled = compiled;
+    }
 
     // ---- settings
     const std::wstring& GetExePath() const { return m_exePath; }
