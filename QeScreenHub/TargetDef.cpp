@@ -18,17 +18,6 @@ const T* FirstOf(const CDbTarg* db, CRecDef<T> CDbTarg::*table)
     return db ? (db->*table).First() : nullptr;
 }
 
-int HexDigit(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 CTargetDef::CTargetDef()
@@ -252,18 +241,9 @@ std::wstring CTargetDef::GetEditableCharset() const
         }
         const std::wstring hex = text.substr(i + 1, 4);
         i += 1 + hex.size();
-        unsigned code = 0;
-        bool valid = !hex.empty();
-        for (wchar_t c : hex) {
-            const int d = HexDigit(c);
-            if (d < 0) {
-                valid = false;
-                break;
-            }
-            code = code * 16 + unsigned(d);
-        }
+        const bool valid = !hex.empty() && hex.find_first_not_of(L"0123456789abcdefABCDEF") == std::wstring::npos;
         if (valid)
-            out += static_cast<wchar_t>(code);
+            out += static_cast<wchar_t>(std::wcstoul(hex.c_str(), nullptr, 16));
     }
     return out;
 }
