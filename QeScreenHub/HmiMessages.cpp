@@ -29,7 +29,8 @@ const PLCERR_TAB HmiErrTab[] = {
     {PLCERR_MAKECODE(3619, 'I'), L"Enumerative type not declared in the project"},
     {PLCERR_MAKECODE(3620, 'I'), L"Enumerative-type value not declared in the project"},
     {PLCERR_MAKECODE(3621, 'I'), L"Invalid language file"},
-    {PLCERR_MAKECODE(3840, 'X'), L"Incoherent enumerative definition between languages: manual fix of this issue required (check enum translations and then remove one enum definition)"},
+    {PLCERR_MAKECODE(3840, 'X'), L"Incoherent enumerative definition between languages: manual fix of this issue "
+                                 L"required (check enum translations and then remove one enum definition)"},
     {PLCERR_MAKECODE(3328, 'M'), L"Invalid page import script file"},
     {PLCERR_MAKECODE(3329, 'M'), L"Invalid page import script version"},
     {PLCERR_MAKECODE(3330, 'M'), L"Unsupported page import script version: software update may be required"},
@@ -117,7 +118,8 @@ const PLCERR_TAB HmiErrTab[] = {
     {PLCERR_MAKECODE(2819, 'V'), L"Expression result data type must be specified"},
     {PLCERR_MAKECODE(2820, 'V'), L"Expression result data type not supported"},
     {PLCERR_MAKECODE(2832, 'P'), L"Invalid Modbus RTU device address specified. Allowed range: [1..247]"},
-    {PLCERR_MAKECODE(2833, 'P'), L"Invalid Modbus TCP device address specified. Allowed syntax: 'n.n.n.n', n = [0..255]"},
+    {PLCERR_MAKECODE(2833, 'P'),
+     L"Invalid Modbus TCP device address specified. Allowed syntax: 'n.n.n.n', n = [0..255]"},
     {PLCERR_MAKECODE(2834, 'P'), L"Invalid CANopen device address specified. Allowed range: [1..127]"},
 };
 

@@ -17,8 +17,8 @@ bool HasDriveLetter(const std::wstring& path)
 } // namespace
 
 CPageManager::CPageManager(const std::wstring& exePath, qe::MessageTarget* designer,
-                           qe::hmi::CUserInteraction* interaction, const std::wstring& compiler,
-                           qe::UINT notifyMessage, qe::UINT taskMessage)
+                           qe::hmi::CUserInteraction* interaction, const std::wstring& compiler, qe::UINT notifyMessage,
+                           qe::UINT taskMessage)
     : m_designer(designer), m_interaction(interaction), m_compiler(compiler), m_notifyMessage(notifyMessage),
       m_taskMessage(taskMessage)
 {

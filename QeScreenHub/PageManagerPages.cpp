@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kUnit = "PageManager";
 
 // The elementary types offered for page variables, in the order the designer lists them.
-constexpr int kEmbeddedTypeCodes[] = {TYVAR_BOOL, TYVAR_SINT, TYVAR_USINT, TYVAR_INT,  TYVAR_UINT,  TYVAR_DINT,
-                                      TYVAR_UDINT, TYVAR_REAL, TYVAR_BYTE, TYVAR_WORD, TYVAR_DWORD, TYVAR_STRING};
+constexpr int kEmbeddedTypeCodes[] = {TYVAR_BOOL,  TYVAR_SINT, TYVAR_USINT, TYVAR_INT,  TYVAR_UINT,  TYVAR_DINT,
+                                      TYVAR_UDINT, TYVAR_REAL, TYVAR_BYTE,  TYVAR_WORD, TYVAR_DWORD, TYVAR_STRING};
 
 std::wstring Text(const wchar_t* s)
 {

@@ -12,8 +12,7 @@ namespace {
 
 const wchar_t kEmpty[] = L"";
 
-template <class T>
-const T* FirstOf(const CDbTarg* db, CRecDef<T> CDbTarg::*table)
+template <class T> const T* FirstOf(const CDbTarg* db, CRecDef<T> CDbTarg::*table)
 {
     return db ? (db->*table).First() : nullptr;
 }
@@ -145,17 +144,17 @@ qe::CSize CTargetDef::GetScreenDim() const
     return r ? qe::CSize(r->nXDim, r->nYDim) : qe::CSize(126, 64);
 }
 
-#define QE_FLAG(fn, table, field)                                                                              \
-    bool CTargetDef::fn() const                                                                                \
-    {                                                                                                          \
-        const auto* r = FirstOf(m_db, &CDbTarg::table);                                                        \
-        return r && r->field;                                                                                  \
+#define QE_FLAG(fn, table, field)                                                                                      \
+    bool CTargetDef::fn() const                                                                                        \
+    {                                                                                                                  \
+        const auto* r = FirstOf(m_db, &CDbTarg::table);                                                                \
+        return r && r->field;                                                                                          \
     }
-#define QE_VALUE(fn, type, table, expr, absent)                                                                \
-    type CTargetDef::fn() const                                                                                \
-    {                                                                                                          \
-        const auto* r = FirstOf(m_db, &CDbTarg::table);                                                        \
-        return r ? (expr) : (absent);                                                                          \
+#define QE_VALUE(fn, type, table, expr, absent)                                                                        \
+    type CTargetDef::fn() const                                                                                        \
+    {                                                                                                                  \
+        const auto* r = FirstOf(m_db, &CDbTarg::table);                                                                \
+        return r ? (expr) : (absent);                                                                                  \
     }
 
 QE_FLAG(IsSaveScrSupp, m_screenSave, fSaveScr)

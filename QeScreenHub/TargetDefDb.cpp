@@ -4,8 +4,14 @@
 
 namespace {
 
-#define QE_INT(T, f) {L## #f, MEMODB_INTEGER, 0, static_cast<int>(offsetof(T, f))}
-#define QE_STR(T, f) {L## #f, MEMODB_STRING, static_cast<int>(std::size(T{}.f)), static_cast<int>(offsetof(T, f))}
+#define QE_INT(T, f)                                                                                                   \
+    {                                                                                                                  \
+        L## #f, MEMODB_INTEGER, 0, static_cast<int>(offsetof(T, f))                                                    \
+    }
+#define QE_STR(T, f)                                                                                                   \
+    {                                                                                                                  \
+        L## #f, MEMODB_STRING, static_cast<int>(std::size(T{}.f)), static_cast<int>(offsetof(T, f))                    \
+    }
 
 const MEMODB_REC kResName[] = {QE_STR(DBRESNAME, szResName), QE_INT(DBRESNAME, nVer)};
 const MEMODB_REC kScreenSize[] = {QE_INT(DBSCREENSIZE, nXDim), QE_INT(DBSCREENSIZE, nYDim)};
@@ -56,15 +62,50 @@ const MEMODB_REC kPpjx[] = {QE_STR(DBPPJXTEMPLATE, ppjxTemplate)};
 #undef QE_INT
 #undef QE_STR
 
-const wchar_t* const kKeywords[] = {
-    L"RESOURCE", L"SCREEN", L"SAVESCREEN", L"TOUCHSCREEN", L"JOYPAD", L"DEFAULT_TITLE_FORECOLOR",
-    L"DEFAULT_TITLE_BACKCOLOR", L"DEFAULT_TITLE_FONTNAME", L"DEFAULT_PAGE_FONTNAME", L"DEFAULT_REAL_FORMAT",
-    L"EDITABLE_CHARSET", L"SETCYCLE", L"UNICODE", L"STRINGS_ON_TARGET", L"BMPS_ON_TARGET", L"FONTS_ON_TARGET",
-    L"NOBOOLFBVARS", L"BMPFULL", L"FONTMAP_EMBEDDED", L"MODBUS_WORDS_ORDER", L"FONTPLK_CODE", L"REMOTE_DISPLAY",
-    L"DONTUSEEXTENDEDCOLORS", L"USETRANSPARENCY", L"USEZORDER", L"USEBACKGROUNDPARAMS", L"INIT", L"REFRESH",
-    L"REFRRETURN", L"USE_WAITING", L"COLORSET", L"BMPCOLORSET", L"FONT_FORMAT", L"BMP_FORMAT", L"COMPILER",
-    L"CTRL", L"CTRLMAX", L"CTRLMAX_TOTAL", L"ENUM", L"CUSTOMFORMAT", L"BITMAPSCONSTANTDB", L"FONTSCONSTANTDB",
-    L"STRINGSCONSTANTDB", L"PPJX_TEMPLATE"};
+const wchar_t* const kKeywords[] = {L"RESOURCE",
+                                    L"SCREEN",
+                                    L"SAVESCREEN",
+                                    L"TOUCHSCREEN",
+                                    L"JOYPAD",
+                                    L"DEFAULT_TITLE_FORECOLOR",
+                                    L"DEFAULT_TITLE_BACKCOLOR",
+                                    L"DEFAULT_TITLE_FONTNAME",
+                                    L"DEFAULT_PAGE_FONTNAME",
+                                    L"DEFAULT_REAL_FORMAT",
+                                    L"EDITABLE_CHARSET",
+                                    L"SETCYCLE",
+                                    L"UNICODE",
+                                    L"STRINGS_ON_TARGET",
+                                    L"BMPS_ON_TARGET",
+                                    L"FONTS_ON_TARGET",
+                                    L"NOBOOLFBVARS",
+                                    L"BMPFULL",
+                                    L"FONTMAP_EMBEDDED",
+                                    L"MODBUS_WORDS_ORDER",
+                                    L"FONTPLK_CODE",
+                                    L"REMOTE_DISPLAY",
+                                    L"DONTUSEEXTENDEDCOLORS",
+                                    L"USETRANSPARENCY",
+                                    L"USEZORDER",
+                                    L"USEBACKGROUNDPARAMS",
+                                    L"INIT",
+                                    L"REFRESH",
+                                    L"REFRRETURN",
+                                    L"USE_WAITING",
+                                    L"COLORSET",
+                                    L"BMPCOLORSET",
+                                    L"FONT_FORMAT",
+                                    L"BMP_FORMAT",
+                                    L"COMPILER",
+                                    L"CTRL",
+                                    L"CTRLMAX",
+                                    L"CTRLMAX_TOTAL",
+                                    L"ENUM",
+                                    L"CUSTOMFORMAT",
+                                    L"BITMAPSCONSTANTDB",
+                                    L"FONTSCONSTANTDB",
+                                    L"STRINGSCONSTANTDB",
+                                    L"PPJX_TEMPLATE"};
 
 } // namespace
 

@@ -14,55 +14,151 @@
 
 // Flag records hold one byte although their field is declared as an integer: the text database keeps the
 // low eight bits of the number and stores 1 when they are not zero.
-struct DBRESNAME { wchar_t szResName[32]; std::int32_t nVer; };
-struct DBSCREENSIZE { std::int32_t nXDim; std::int32_t nYDim; };
-struct DBSCREENSAVE { bool fSaveScr; };
-struct DBSCREENTOUCH { bool fTouchScr; };
-struct DBJOYPAD { std::int32_t iUseJoypad; };
-struct DBDEFAULTTITLEFORECOLOR { std::int32_t iDefaultTitleForeColor; };
-struct DBDEFAULTTITLEBACKCOLOR { std::int32_t iDefaultTitleBackColor; };
-struct DBDEFAULTTITLEFONTNAME { wchar_t szDefaultTitleFontName[32]; };
-struct DBDEFAULTPAGEFONTNAME { wchar_t szDefaultPageFontName[32]; };
-struct DBDEFAULTREALFORMAT { wchar_t szDefaultRealFormat[32]; };
-struct DBEDITABLECHARSET { wchar_t szEditable_Charset[1024]; };
-struct DBSETINFO { std::int32_t iSetCycle; };
-struct DBUNICODE { bool fHasUnicode; };
-struct DBSTRINGS_ON_TARGET { bool fHasStringsOnTarget; };
-struct DBBMPS_ON_TARGET { bool fHasBmpsOnTarget; };
-struct DBFONTS_ON_TARGET { bool fHasFontsOnTarget; };
-struct DBNOBOOLFBVARS { bool fNoBoolFbVars; };
-struct DBBMPFULL { std::int32_t iBmpFullCode; };
-struct DBFONTMAP_EMBEDDED { std::int32_t iFontMap_Embedded; };
-struct DBMODBUS_WORDS_ORDER { std::int32_t iModbus_Words_Order; };
-struct DBFONTPLKCODE { std::int32_t iFontPlkCode; };
-struct DBREMOTEDISPLAY { std::int32_t iRemoteDisplay; };
-struct DBDONTUSEEXTENDEDCOLORS { std::int32_t iDontUseExtendedColors; };
-struct DBUSETRANSPARENCY { std::int32_t iUseTransparency; };
-struct DBUSEZORDER { std::int32_t iUseZorder; };
-struct DBUSEBACKGROUNDPARAMS { std::int32_t iUseBackgroundParams; };
-struct DBINIT { bool fInitHMI; };
-struct DBREFRESH { std::int32_t msRefresh; };
-struct DBREFMONOTASK { std::int32_t bMonoTask; };
-struct DBUSEWAITING { std::int32_t bUseWaiting; };
-struct DBCOLSET { wchar_t szColset[8]; };
-struct DBBMPCOLSET { wchar_t szBmpColset[11]; };
-struct DBFNTFORMAT { wchar_t szFntFormat[16]; };
-struct DBBMPFORMAT { wchar_t szBmpFormat[16]; };
-struct DBCOMPVERS { std::int32_t vCompiler; };
-struct DBCONTROL { wchar_t name[32]; std::int32_t ver; };
-struct DBCONTROLMAX { wchar_t name[32]; std::int32_t maxpp; };
-struct DBCONTROLMAXTOTAL { wchar_t name[32]; std::int32_t maxTotal; };
-struct DBENUM { std::int32_t id; std::int32_t val; wchar_t str[81]; };
-struct DBCUSTOMFORMAT { std::int32_t id; wchar_t name[81]; wchar_t example[81]; };
-struct DBBITMAPSCONSTANTDB { wchar_t datablock[32]; };
-struct DBFONTSCONSTANTDB { wchar_t datablock[32]; };
-struct DBSTRINGSCONSTANTDB { wchar_t datablock[32]; };
-struct DBPPJXTEMPLATE { wchar_t ppjxTemplate[32]; };
+struct DBRESNAME {
+    wchar_t szResName[32];
+    std::int32_t nVer;
+};
+struct DBSCREENSIZE {
+    std::int32_t nXDim;
+    std::int32_t nYDim;
+};
+struct DBSCREENSAVE {
+    bool fSaveScr;
+};
+struct DBSCREENTOUCH {
+    bool fTouchScr;
+};
+struct DBJOYPAD {
+    std::int32_t iUseJoypad;
+};
+struct DBDEFAULTTITLEFORECOLOR {
+    std::int32_t iDefaultTitleForeColor;
+};
+struct DBDEFAULTTITLEBACKCOLOR {
+    std::int32_t iDefaultTitleBackColor;
+};
+struct DBDEFAULTTITLEFONTNAME {
+    wchar_t szDefaultTitleFontName[32];
+};
+struct DBDEFAULTPAGEFONTNAME {
+    wchar_t szDefaultPageFontName[32];
+};
+struct DBDEFAULTREALFORMAT {
+    wchar_t szDefaultRealFormat[32];
+};
+struct DBEDITABLECHARSET {
+    wchar_t szEditable_Charset[1024];
+};
+struct DBSETINFO {
+    std::int32_t iSetCycle;
+};
+struct DBUNICODE {
+    bool fHasUnicode;
+};
+struct DBSTRINGS_ON_TARGET {
+    bool fHasStringsOnTarget;
+};
+struct DBBMPS_ON_TARGET {
+    bool fHasBmpsOnTarget;
+};
+struct DBFONTS_ON_TARGET {
+    bool fHasFontsOnTarget;
+};
+struct DBNOBOOLFBVARS {
+    bool fNoBoolFbVars;
+};
+struct DBBMPFULL {
+    std::int32_t iBmpFullCode;
+};
+struct DBFONTMAP_EMBEDDED {
+    std::int32_t iFontMap_Embedded;
+};
+struct DBMODBUS_WORDS_ORDER {
+    std::int32_t iModbus_Words_Order;
+};
+struct DBFONTPLKCODE {
+    std::int32_t iFontPlkCode;
+};
+struct DBREMOTEDISPLAY {
+    std::int32_t iRemoteDisplay;
+};
+struct DBDONTUSEEXTENDEDCOLORS {
+    std::int32_t iDontUseExtendedColors;
+};
+struct DBUSETRANSPARENCY {
+    std::int32_t iUseTransparency;
+};
+struct DBUSEZORDER {
+    std::int32_t iUseZorder;
+};
+struct DBUSEBACKGROUNDPARAMS {
+    std::int32_t iUseBackgroundParams;
+};
+struct DBINIT {
+    bool fInitHMI;
+};
+struct DBREFRESH {
+    std::int32_t msRefresh;
+};
+struct DBREFMONOTASK {
+    std::int32_t bMonoTask;
+};
+struct DBUSEWAITING {
+    std::int32_t bUseWaiting;
+};
+struct DBCOLSET {
+    wchar_t szColset[8];
+};
+struct DBBMPCOLSET {
+    wchar_t szBmpColset[11];
+};
+struct DBFNTFORMAT {
+    wchar_t szFntFormat[16];
+};
+struct DBBMPFORMAT {
+    wchar_t szBmpFormat[16];
+};
+struct DBCOMPVERS {
+    std::int32_t vCompiler;
+};
+struct DBCONTROL {
+    wchar_t name[32];
+    std::int32_t ver;
+};
+struct DBCONTROLMAX {
+    wchar_t name[32];
+    std::int32_t maxpp;
+};
+struct DBCONTROLMAXTOTAL {
+    wchar_t name[32];
+    std::int32_t maxTotal;
+};
+struct DBENUM {
+    std::int32_t id;
+    std::int32_t val;
+    wchar_t str[81];
+};
+struct DBCUSTOMFORMAT {
+    std::int32_t id;
+    wchar_t name[81];
+    wchar_t example[81];
+};
+struct DBBITMAPSCONSTANTDB {
+    wchar_t datablock[32];
+};
+struct DBFONTSCONSTANTDB {
+    wchar_t datablock[32];
+};
+struct DBSTRINGSCONSTANTDB {
+    wchar_t datablock[32];
+};
+struct DBPPJXTEMPLATE {
+    wchar_t ppjxTemplate[32];
+};
 
 // The records of one keyword in file order, and the current record through which the text database
 // fills them.
-template <class T>
-class CRecDef : public CRecDefIntf {
+template <class T> class CRecDef : public CRecDefIntf {
 public:
     // Most records one keyword keeps; real definitions hold a few hundred lines in all.
     static constexpr int MaxRecords = 8192;
@@ -77,7 +173,10 @@ public:
         SetFirstCount(count);
     }
 
-    void* GetRecord(int index) override { return index >= 0 && index < GetRecordCount() ? &m_records[std::size_t(index)] : nullptr; }
+    void* GetRecord(int index) override
+    {
+        return index >= 0 && index < GetRecordCount() ? &m_records[std::size_t(index)] : nullptr;
+    }
     int SetRecordField(int field, const std::wstring& text) override
     {
         return m_memo.SetField(&m_current, sizeof m_current, field, text);
@@ -90,7 +189,10 @@ public:
         return true;
     }
     MemoDbType GetRecordFieldType(int field) override { return m_memo.FieldType(field); }
-    std::wstring GetRecordFieldString(int field) override { return m_memo.GetString(&m_current, sizeof m_current, field); }
+    std::wstring GetRecordFieldString(int field) override
+    {
+        return m_memo.GetString(&m_current, sizeof m_current, field);
+    }
     int GetRecordCount() override { return static_cast<int>(m_records.size()); }
     // Past MaxRecords nothing is stored and the database is marked as overflowing (the reader refuses it).
     void AppendRecord() override

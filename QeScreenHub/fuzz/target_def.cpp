@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CTargetDef def;
     def.Open(qe::WideFromPath(qefuzz::WriteFile("target.def", qefuzz::Bytes(data, size))));
     volatile std::size_t sink = def.GetEditableCharset().size();
-    sink = sink + std::size_t(def.GetScreenDim().cx + def.JoypadVersion() + def.SetsCycle() + def.DontUseExtendedColors());
+    sink =
+        sink + std::size_t(def.GetScreenDim().cx + def.JoypadVersion() + def.SetsCycle() + def.DontUseExtendedColors());
     sink = sink + std::size_t(def.GetCtrlVersion(L"Button") + def.GetCtrlMax(L"EditBox") + def.hasControlLimits());
     for (int i = 0; i < 16; ++i) {
         std::uint8_t code = 0;

@@ -92,7 +92,8 @@ TEST(HmiTexts, TranslatedThroughTheDictionaryAndStoredOtherwise)
     EXPECT_EQ(LoadTranslatedString(10012), L"PagEv");
     TempFolder dict;
     std::ofstream(dict.path() / "lang-de.dict", std::ios::binary)
-        << "Open the project '%s'\\n\tProjekt '%s' \xC3\xB6" "ffnen\\n\n"
+        << "Open the project '%s'\\n\tProjekt '%s' \xC3\xB6"
+           "ffnen\\n\n"
            "\\n%d warnings, %d errors.\\n\\n\t\\n%d Warnungen, %d Fehler.\\n\\n\n";
     {
         CDictionaryMng dictionary(dict.path());

@@ -214,18 +214,18 @@ TEST_F(PagesTest, VariableTypesThroughEveryScope)
         {L"*", L"Main", L""},
         {L"$PagIndex", L"Main", L"UINT"},
         {L"$PagNumber", nullptr, L"UINT"},
-        {L"shared", L"Main", L"SINT"},   // the page's local first
-        {L"shared", nullptr, L"DINT"},   // then the HMI globals
+        {L"shared", L"Main", L"SINT"}, // the page's local first
+        {L"shared", nullptr, L"DINT"}, // then the HMI globals
         {L"shared", L"Other", L"DINT"},
         {L"glob", L"Main", L"WORD"},     // globals before exported
         {L"exported", L"Main", L"REAL"}, // exported before the target's
         {L"sysTick", L"Main", L"UDINT"}, // the target's before the libraries
         {L"libVar", L"Main", L"STRING"}, // libraries in list order
         {L"lastVar", L"Main", L"USINT"},
-        {L"arr[i].b", L"Main", L"INT"},  // typed as the variable in front
+        {L"arr[i].b", L"Main", L"INT"}, // typed as the variable in front
         {L"arr[3]", L"Main", L"INT"},
         {L"glob.member", L"Main", L"WORD"},
-        {L"motor", L"Main", L"Motor"},   // a user type through the symbols of the PLC types
+        {L"motor", L"Main", L"Motor"}, // a user type through the symbols of the PLC types
         {L"motor.speed", L"Main", L"INT"},
         {L"motor.pos.x", L"Main", L"REAL"},
         {L"motor.wheel", L"Main", L""},

@@ -40,8 +40,8 @@ TEST_F(PageManagerTest, NewPageManagerState)
     EXPECT_EQ(pm.GetErrors().GetErrTab(count), HmiErrTab);
     EXPECT_EQ(count, 113u);
     // The twelve embedded types, as names and as type objects.
-    const std::vector<std::wstring> types{L"BOOL", L"SINT", L"USINT", L"INT",  L"UINT",  L"DINT",
-                                          L"UDINT", L"REAL", L"BYTE", L"WORD", L"DWORD", L"STRING"};
+    const std::vector<std::wstring> types{L"BOOL",  L"SINT", L"USINT", L"INT",  L"UINT",  L"DINT",
+                                          L"UDINT", L"REAL", L"BYTE",  L"WORD", L"DWORD", L"STRING"};
     EXPECT_EQ(*pm.GetEmbeddedTypes(), types);
     ASSERT_EQ(pm.GetEmbeddedTypeObjects().GetCount(), 12u);
     EXPECT_EQ(pm.GetEmbeddedTypeObjects().GetAt(11)->GetName(), L"STRING");
@@ -65,7 +65,7 @@ TEST_F(PageManagerTest, ModifiedFlagAndSettingsNotify)
     pm.SetModifiedFlag(false);
     EXPECT_FALSE(pm.IsModified());
     EXPECT_TRUE(pm.IsPreprocessed() && pm.IsIECGenerated() && pm.IsCompiled()); // clearing touches nothing else
-    EXPECT_EQ(designer.Take(), nine); // also when clearing
+    EXPECT_EQ(designer.Take(), nine);                                           // also when clearing
     pm.ResetCompiled();
     EXPECT_FALSE(pm.IsCompiled());
 
@@ -157,8 +157,8 @@ TEST_F(PageManagerTest, LockNameOfADrivePathAndConflicts)
     EXPECT_FALSE(pm.LockPrj(L""));
     EXPECT_FALSE(pm.HoldsLock());
     ASSERT_TRUE(pm.LockPrj(L"c:\\Prj\\a.pajx"));
-    EXPECT_FALSE(other.LockPrj(L"C:/prj/A.pajx"));  // same name in this process
-    EXPECT_FALSE(pm.LockPrj(L"C:/prj/A.pajx"));     // the holder too; its lock stays
+    EXPECT_FALSE(other.LockPrj(L"C:/prj/A.pajx")); // same name in this process
+    EXPECT_FALSE(pm.LockPrj(L"C:/prj/A.pajx"));    // the holder too; its lock stays
     EXPECT_TRUE(pm.HoldsLock());
     const auto file = qe::NamedMutex::LockFileFor(L"SKEVORAPRJ.C:/PRJ/A.PAJX.MTX");
     EXPECT_EQ(PythonLocker(file).answer, "busy"); // and from another process

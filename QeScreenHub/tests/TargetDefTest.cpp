@@ -206,35 +206,42 @@ TEST(TargetDef, AbsentAndNoDatabaseColumns)
     const Row rows[] = {
         {"GetResourceName", [](CTargetDef& d) { return Str(d.GetResourceName()); }, L"<null>", L"<null>"},
         {"GetResourceVersion", [&](CTargetDef& d) { return num(d.GetResourceVersion()); }, L"0", L"0"},
-        {"GetScreenDim", [&](CTargetDef& d) { return num(d.GetScreenDim().cx) + L"x" + num(d.GetScreenDim().cy); }, L"126x64", L"126x64"},
+        {"GetScreenDim", [&](CTargetDef& d) { return num(d.GetScreenDim().cx) + L"x" + num(d.GetScreenDim().cy); },
+         L"126x64", L"126x64"},
         {"JoypadVersion", [&](CTargetDef& d) { return num(d.JoypadVersion()); }, L"-1", L"0"},
         {"HasJoyPad", [&](CTargetDef& d) { return num(d.HasJoyPad()); }, L"0", L"0"},
         {"SetsCycle", [&](CTargetDef& d) { return num(d.SetsCycle()); }, L"10", L"0"},
         {"GetCompilerVersion", [&](CTargetDef& d) { return num(d.GetCompilerVersion()); }, L"2", L"2"},
         {"DontUseExtendedColors", [&](CTargetDef& d) { return num(d.DontUseExtendedColors()); }, L"1", L"1"},
-        {"GetDefaultTitleFontName", [](CTargetDef& d) { return Str(d.GetDefaultTitleFontName()); }, L"<null>", L"<null>"},
+        {"GetDefaultTitleFontName", [](CTargetDef& d) { return Str(d.GetDefaultTitleFontName()); }, L"<null>",
+         L"<null>"},
         {"GetDefaultPageFontName", [](CTargetDef& d) { return Str(d.GetDefaultPageFontName()); }, L"<null>", L"<null>"},
         {"GetDefaultRealFormat", [](CTargetDef& d) { return Str(d.GetDefaultRealFormat()); }, L"<null>", L"<null>"},
         {"GetColorset", [](CTargetDef& d) { return Str(d.GetColorset()); }, L"", L""},
         {"GetBmpFormat", [](CTargetDef& d) { return Str(d.GetBmpFormat()); }, L"", L""},
         {"GetEditableCharset", [](CTargetDef& d) { return d.GetEditableCharset(); }, L"", L""},
         {"GetPPJXTemplate", [](CTargetDef& d) { return d.GetPPJXTemplate(); }, L"", L""},
-        {"flags", [&](CTargetDef& d) {
+        {"flags",
+         [&](CTargetDef& d) {
              return num(d.IsSaveScrSupp() + d.IsTouchScrSupp() + d.HasUnicode() + d.HasStringsInTarget() +
                         d.HasBmpsInTarget() + d.HasFontsOnTarget() + d.NoBoolFunctionBlockVars() +
                         d.HasFullBmpInCode() + d.HasPlainBmpInCode() + d.HasFontMap_Embedded() +
                         d.HasModbus_Words_Order() + d.HasFontPlkInCode() + d.HasRemoteDisplay() +
                         d.HasRemoteDisplayOnly() + d.UseTransparency() + d.UseZorder() + d.UseBackgroundParams() +
                         d.HasInitFunction() + d.GetRefrMonoTask() + d.UseWaiting());
-         }, L"0", L"0"},
-        {"numbers", [&](CTargetDef& d) {
+         },
+         L"0", L"0"},
+        {"numbers",
+         [&](CTargetDef& d) {
              return num(d.GetDefaultTitleForeColor() + d.GetDefaultTitleBackColor() + d.GetRefreshPeriod() +
-                        d.GetCtrlVersion(L"Button") + d.GetCtrlMax(L"Button") + d.hasControlLimits() +
-                        d.GetEnumsNum() + d.GetColorsNum() + d.GetCustomFormatsCount());
-         }, L"0", L"0"},
+                        d.GetCtrlVersion(L"Button") + d.GetCtrlMax(L"Button") + d.hasControlLimits() + d.GetEnumsNum() +
+                        d.GetColorsNum() + d.GetCustomFormatsCount());
+         },
+         L"0", L"0"},
         {"GetColorCode", [&](CTargetDef& d) { return num(d.GetColorCode(0)); }, L"-3", L"-3"},
         {"GetKeyName", [](CTargetDef& d) { return d.GetKeyName(0) + L"|" + d.GetActionName(0); }, L"|", L"|"},
-        {"GetCustomFormatsArray", [](CTargetDef& d) { return d.GetCustomFormatsArray() ? L"set" : L"<null>"; }, L"<null>", L"<null>"},
+        {"GetCustomFormatsArray", [](CTargetDef& d) { return d.GetCustomFormatsArray() ? L"set" : L"<null>"; },
+         L"<null>", L"<null>"},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(r.ask(empty.def), r.absent) << r.query << " absent";
@@ -298,11 +305,13 @@ TEST(TargetDef, ReadingRules)
          }},
         {"USEZORDER without totals has no limits", "USEZORDER 1\nCTRLMAX Button 10\n",
          [](CTargetDef& d) { EXPECT_FALSE(d.hasControlLimits()); }},
-        {"colour codes as in C", "ENUM 103 1 0x10\nENUM 103 2 010\nENUM 103 3 16\nENUM 103 4 0xFF000000\nENUM 103 5 -7\n",
+        {"colour codes as in C",
+         "ENUM 103 1 0x10\nENUM 103 2 010\nENUM 103 3 16\nENUM 103 4 0xFF000000\nENUM 103 5 -7\n",
          [](CTargetDef& d) {
              for (int i = 1; i <= 5; ++i) {
                  const char* texts[] = {"", "0x10", "010", "16", "0xFF000000", "-7"};
-                 EXPECT_EQ(d.GetColorCode(i), static_cast<int>(static_cast<std::uint32_t>(std::strtol(texts[i], nullptr, 0))))
+                 EXPECT_EQ(d.GetColorCode(i),
+                           static_cast<int>(static_cast<std::uint32_t>(std::strtol(texts[i], nullptr, 0))))
                      << texts[i];
              }
              EXPECT_EQ(static_cast<std::uint32_t>(d.GetColorCode(4)), 0xFF000000u);
@@ -315,7 +324,8 @@ TEST(TargetDef, ReadingRules)
          [](CTargetDef& d) { EXPECT_EQ(d.GetEditableCharset(), std::wstring(L"a\\bA")); }},
         {"short escape at the end", "EDITABLE_CHARSET x\\41\n",
          [](CTargetDef& d) { EXPECT_EQ(d.GetEditableCharset(), std::wstring(L"xA")); }},
-        {"translation overwrites by later colour", "ENUM 103 1 5\nENUM 103 2 5\nENUM 105 1 100\nENUM 105 2 200\nENUM 105 2 300\n",
+        {"translation overwrites by later colour",
+         "ENUM 103 1 5\nENUM 103 2 5\nENUM 105 1 100\nENUM 105 2 200\nENUM 105 2 300\n",
          [](CTargetDef& d) {
              std::map<std::uint32_t, std::uint32_t> table{{5, 1}, {6, 2}};
              d.GetColorTranslationTable(table);
