@@ -42,16 +42,7 @@ namespace fs = std::filesystem;
 // Absolute, with links and "." / ".." resolved as far as the path exists.
 std::wstring CanonicalPath(const std::wstring& path)
 {
-    std::wstring slashes = path;
-    for (wchar_t& c : slashes)
-        if (c == L'\\')
-            c = L'/';
-    std::error_code ec;
-    fs::path absolute = fs::absolute(qe::PathFromWide(slashes), ec);
-    if (ec)
-        return slashes;
-    fs::path canonical = fs::weakly_canonical(absolute, ec);
-    return qe::WideFromUtf8((ec ? absolute.lexically_normal() : canonical).string());
+    return CFileManager::GetCanonicalFilename(path);
 }
 } // namespace
 

@@ -530,3 +530,17 @@ std::wstring CFileManager::GetFullFilename(const std::wstring& path, const std::
         return p.PathName();
     return CPath(CPath(folder, true).PathName() + path).PathName();
 }
+
+std::wstring CFileManager::GetCanonicalFilename(const std::wstring& path)
+{
+    std::wstring slashes = path;
+    for (wchar_t& c : slashes)
+        if (c == L'\\')
+            c = L'/';
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(qe::PathFromWide(slashes), ec);
+    if (ec)
+        return slashes;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, ec);
+    return qe::WideFromUtf8((ec ? absolute.lexically_normal() : canonical).string());
+}

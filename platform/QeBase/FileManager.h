@@ -86,6 +86,10 @@ public:
 
     // The path as this system's file functions take it (UTF-8, "/" separators).
     static std::string ToNativePath(const std::wstring& path);
+    // The path absolute (against the current folder), its links and ".." resolved as far as the path exists,
+    // with "/" separators: one spelling for every way of naming a file ("d/../a.pajx", a symbolic link).
+    // "\\" counts as a separator. When the current folder cannot be read, the path with "/" separators.
+    static std::wstring GetCanonicalFilename(const std::wstring& path);
     // Temporary-file-and-rename helpers shared with the other writers of this library: opens a new file
     // beside the target and, on commit, flushes, syncs and renames it over the target (removing it on
     // failure).

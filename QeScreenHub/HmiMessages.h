@@ -1,0 +1,48 @@
+#pragma once
+// The messages of the HMI tools: the table HmiErrTab of numbered messages with their class letters (C text
+// parser, P project files and device addresses, I language files, M page import scripts, V page validation,
+// image lists and expressions, X language coherence) that the page manager installs into its HMI error list,
+// and the page manager's own numbered texts (10000-10087), translated through the dictionary.
+#include <cstddef>
+#include <string>
+
+#include "QeLexicon/ResString.h"
+#include "QeTranslator/PlcErrors.h"
+
+extern const PLCERR_TAB HmiErrTab[];
+extern const std::size_t HmiErrTabCount;
+
+// Numbers of the page manager's texts used by this library.
+enum PageMngText : unsigned {
+    IDS_PM_OPEN_PROJECT = 10000,        // "Open the project '%s'\n"
+    IDS_PM_SET_PRJ_DIR_FAILED = 10001,  // "Unable to set the project directory\n"
+    IDS_PM_OPEN_FAILED = 10002,         // "Unable to open the project\n"
+    IDS_PM_TARGET_FILE_FAILED = 10003,  // "Unable to open the target file '%s'\n"
+    IDS_PM_COMPLETED = 10006,           // "completed\n"
+    IDS_PM_ABORTED = 10007,             // "aborted\n"
+    IDS_PM_PREPROCESSING_FILE = 10008,  // "Preprocessing file %s .. "
+    IDS_PM_FOLDER_EXISTS = 10009,       // "Folder already exist.\nOverwrite ?"
+    IDS_PM_SET_WORKING_DIR = 10010,     // "Can't set working directory\n"
+    IDS_PM_PAGE_EVENT_PREFIX = 10012,   // "PagEv"
+    IDS_PM_PAGE_VAR_PREFIX = 10013,     // "PagVar"
+    IDS_PM_GLOBAL_EVENT_PREFIX = 10014, // "GlobEv"
+    IDS_PM_GLOBAL_VAR_PREFIX = 10015,   // "GlobVar"
+    IDS_PM_SUMMARY = 10075,             // "\n%d warnings, %d errors.\n\n"
+};
+
+// The handle of this library's module, under which its texts are registered.
+void* ScreenHubModule();
+
+// The text of the number, translated when the dictionary has a translation; as stored otherwise.
+std::wstring LoadTranslatedString(unsigned number);
+
+// The translated text used as a printf format ("%s" takes wide strings). A text whose conversions do not
+// fit the arguments is reported as a program error and returned unformatted.
+template <typename... Args> std::wstring FormatTranslatedString(unsigned number, const Args&... args)
+{
+    return FormatResString(number, ScreenHubModule(), args...);
+}
+
+// Every registered text number (ascending), for checks of the table.
+std::size_t GetPageMngTextCount();
+unsigned GetPageMngTextNumber(std::size_t index);

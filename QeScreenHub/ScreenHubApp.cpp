@@ -1,0 +1,3 @@
+#include "QeScreenHub/ScreenHubApp.h"
+
+CQeScreenHubApp theScreenHubApp;
