@@ -17,7 +17,7 @@
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageProcManager.h"
 #include "QeScreenHub/OutWindow.h"
-#include "QeScreenHub/PagImporterIntf.h"
+#include "QeScreenImport/PagImporter.h"
 #include "QeScreenHub/PropGridIntf.h"
 #include "QeScreenHub/TargetDef.h"
 #include "QeTranslator/PlcModule.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The records of a target definition file (".def"): one record structure per keyword, the record table
-// CRecDef<T> of one keyword and the database CDbTarg that owns the 44 tables. Reading and splitting the
-// lines is the keyword text database's work (QeTextStore); this unit only declares the record layouts.
+// The records of a target definition file (".def"): one record structure per keyword and the database
+// CDbTarg that owns the 44 record tables (QeTextStore's CRecDef<T>). Reading and splitting the lines is the
+// keyword text database's work (QeTextStore); this unit only declares the record layouts.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QeTextStore/MemoDb.h"
+#include "QeTextStore/RecDef.h"
 #include "QeTextStore/RecDefIntf.h"
 #include "QeTextStore/TextDb.h"
 
@@ -154,69 +155,6 @@ struct DBSTRINGSCONSTANTDB {
 };
 struct DBPPJXTEMPLATE {
     wchar_t ppjxTemplate[32];
-};
-
-// The records of one keyword in file order, and the current record through which the text database
-// fills them.
-template <class T> class CRecDef : public CRecDefIntf {
-public:
-    // Most records one keyword keeps; real definitions hold a few hundred lines in all.
-    static constexpr int MaxRecords = 8192;
-
-    CRecDef() { ClearRecord(); }
-    void SetOverflowFlag(bool* flag) { m_overflow = flag; }
-
-    void SetFieldTable(const MEMODB_REC* fields, int count)
-    {
-        m_memo.SetFieldTable(fields, count);
-        SetFieldCount(count);
-        SetFirstCount(count);
-    }
-
-    void* GetRecord(int index) override
-    {
-        return index >= 0 && index < GetRecordCount() ? &m_records[std::size_t(index)] : nullptr;
-    }
-    int SetRecordField(int field, const std::wstring& text) override
-    {
-        return m_memo.SetField(&m_current, sizeof m_current, field, text);
-    }
-    bool LoadRecord(int index) override
-    {
-        if (index < 0 || index >= GetRecordCount())
-            return false;
-        m_current = m_records[std::size_t(index)];
-        return true;
-    }
-    MemoDbType GetRecordFieldType(int field) override { return m_memo.FieldType(field); }
-    std::wstring GetRecordFieldString(int field) override
-    {
-        return m_memo.GetString(&m_current, sizeof m_current, field);
-    }
-    int GetRecordCount() override { return static_cast<int>(m_records.size()); }
-    // Past MaxRecords nothing is stored and the database is marked as overflowing (the reader refuses it).
-    void AppendRecord() override
-    {
-        if (Count() >= MaxRecords) {
-            if (m_overflow)
-                *m_overflow = true;
-            return;
-        }
-        m_records.push_back(m_current);
-    }
-    void ClearRecord() override { std::memset(static_cast<void*>(&m_current), 0, sizeof m_current); }
-    std::wstring GetRecordFieldName(std::uint16_t field) override { return m_memo.FieldName(field); }
-
-    // Typed access for the queries.
-    const T* At(int index) const { return index >= 0 && index < Count() ? &m_records[std::size_t(index)] : nullptr; }
-    const T* First() const { return At(0); }
-    int Count() const { return static_cast<int>(m_records.size()); }
-
-private:
-    std::vector<T> m_records;
-    T m_current;
-    CMemoDb m_memo;
-    bool* m_overflow = nullptr;
 };
 
 // The record database of one reading of a target definition: one table per keyword.

@@ -106,13 +106,13 @@ TEST_F(TextDbFile, ReadsRegisteredKeywordsAndSkipsOthers)
     db.Close();
     EXPECT_EQ(db.initCalls, 1);
     ASSERT_EQ(db.targ.GetRecordCount(), 2);
-    EXPECT_STREQ(db.targ.At(0).descr, L"PLC A/B 2.1.0");
-    EXPECT_STREQ(db.targ.At(0).tar, L"plc.tgt");
-    EXPECT_STREQ(db.targ.At(0).file0, L"lib.pll");
-    EXPECT_STREQ(db.targ.At(1).descr, L"second");
-    EXPECT_STREQ(db.targ.At(1).file0, L""); // optional field left out
+    EXPECT_STREQ(db.targ.At(0)->descr, L"PLC A/B 2.1.0");
+    EXPECT_STREQ(db.targ.At(0)->tar, L"plc.tgt");
+    EXPECT_STREQ(db.targ.At(0)->file0, L"lib.pll");
+    EXPECT_STREQ(db.targ.At(1)->descr, L"second");
+    EXPECT_STREQ(db.targ.At(1)->file0, L""); // optional field left out
     ASSERT_EQ(db.lang.GetRecordCount(), 1);
-    EXPECT_STREQ(db.lang.At(0).dll, L"english strings.dll");
+    EXPECT_STREQ(db.lang.At(0)->dll, L"english strings.dll");
     ASSERT_TRUE(db.targ.LoadRecord(1));
     EXPECT_EQ(db.targ.GetRecordFieldString(1), L"other.tgt");
     EXPECT_EQ(db.targ.GetRecordFieldName(2), L"file0");
@@ -137,15 +137,15 @@ TEST_F(TextDbFile, DecodesUtf16AndWindows1252)
     CTestDb a;
     ASSERT_NE(a.Load(Write("u16.def", utf16)), 0);
     ASSERT_EQ(a.lang.GetRecordCount(), 1);
-    EXPECT_STREQ(a.lang.At(0).descr, L"Gr\u00F6\u00DFe");
+    EXPECT_STREQ(a.lang.At(0)->descr, L"Gr\u00F6\u00DFe");
 
     CTestDb b;
     ASSERT_NE(b.Load(Write("ansi.def", "LANG \x80uro x.dll\n")), 0);
-    EXPECT_STREQ(b.lang.At(0).descr, L"\u20ACuro");
+    EXPECT_STREQ(b.lang.At(0)->descr, L"\u20ACuro");
 
     CTestDb c;
     ASSERT_NE(c.Load(Write("utf8.def", "\xEF\xBB\xBFLANG \xE2\x82\xAC x.dll\n")), 0);
-    EXPECT_STREQ(c.lang.At(0).descr, L"\u20AC");
+    EXPECT_STREQ(c.lang.At(0)->descr, L"\u20AC");
 }
 
 TEST(TextDb, MalformedLinesOfRegisteredKeywordsAreFormatErrors)
@@ -192,7 +192,7 @@ TEST(TextDb, IntegerFieldForms)
         CTestDb db;
         ASSERT_FALSE(LoadText(db, std::wstring(L"NUMS 1 ") + c.word)) << c.word;
         ASSERT_EQ(db.nums.GetRecordCount(), 1);
-        EXPECT_EQ(db.nums.At(0).b, c.value) << c.word;
+        EXPECT_EQ(db.nums.At(0)->b, c.value) << c.word;
     }
     std::int32_t v;
     for (const wchar_t* bad : {L"", L"-", L"0x", L"16#", L"3#1", L"1.5", L"12a", L"-2147483649", L"0xG"})
@@ -205,11 +205,11 @@ TEST(TextDb, FlagRecordKeepsLowEightBitsAndStringsAreCut)
     ASSERT_FALSE(LoadText(db, L"FLAG 256\nFLAG 257\nFLAG 2\nFLAG 0\n"
                               L"LANG 12345678901234567890123456789012345 x.dll\n"));
     ASSERT_EQ(db.flag.GetRecordCount(), 4);
-    EXPECT_FALSE(db.flag.At(0).f);
-    EXPECT_TRUE(db.flag.At(1).f);
-    EXPECT_TRUE(db.flag.At(2).f);
-    EXPECT_FALSE(db.flag.At(3).f);
-    EXPECT_EQ(std::wstring(db.lang.At(0).descr), L"12345678901234567890123456789"); // 29 + terminator
+    EXPECT_FALSE(db.flag.At(0)->f);
+    EXPECT_TRUE(db.flag.At(1)->f);
+    EXPECT_TRUE(db.flag.At(2)->f);
+    EXPECT_FALSE(db.flag.At(3)->f);
+    EXPECT_EQ(std::wstring(db.lang.At(0)->descr), L"12345678901234567890123456789"); // 29 + terminator
     ASSERT_TRUE(db.flag.LoadRecord(1));
     EXPECT_EQ(db.flag.GetRecordFieldString(0), L"1");
     ASSERT_TRUE(db.nums.GetRecordCount() == 0);
@@ -237,9 +237,9 @@ TEST(TextDb, KeywordsFollowTheConfiguredSyntax)
     } db;
     ASSERT_NE(db.LoadFromText(L"# comment\nLANG,\"a b\",c.dll\nlang,x;y,#z\n", L"plain"), 0);
     ASSERT_EQ(db.lang.GetRecordCount(), 2);
-    EXPECT_STREQ(db.lang.At(0).descr, L"\"a b\"");
-    EXPECT_STREQ(db.lang.At(1).descr, L"x;y");
-    EXPECT_STREQ(db.lang.At(1).dll, L"");
+    EXPECT_STREQ(db.lang.At(0)->descr, L"\"a b\"");
+    EXPECT_STREQ(db.lang.At(1)->descr, L"x;y");
+    EXPECT_STREQ(db.lang.At(1)->dll, L"");
 }
 
 // Installations live in folders with any name; the program runs in the "C" locale.
@@ -251,6 +251,6 @@ TEST_F(TextDbFile, FilesInFoldersWithNonAsciiNames)
     CTestDb db;
     ASSERT_NE(db.Load(qe::WideFromPath(folder / "targets.def")), 0);
     ASSERT_EQ(db.lang.GetRecordCount(), 1);
-    EXPECT_STREQ(db.lang.At(0).dll, L"english.dll");
+    EXPECT_STREQ(db.lang.At(0)->dll, L"english.dll");
     EXPECT_EQ(db.Load(qe::WideFromPath(folder / "absent.def")), 0);
 }
