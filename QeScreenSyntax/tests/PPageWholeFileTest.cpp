@@ -90,6 +90,17 @@ TEST(PPageWholeFile, EverySectionReachesTheDocument)
             got.pop_back();
         EXPECT_EQ(got, row.expected) << row.xpath;
     }
+
+    // The whole document against the one written by hand from the source: both canonicalised by xmllint
+    // (blank-only text between elements dropped, CDATA as text), then compared byte for byte.
+    const auto canonical = [](const std::string& file) {
+        const auto [rc, out] = RunTool("xmllint --noblanks --c14n " + file);
+        EXPECT_EQ(rc, 0) << file;
+        return out;
+    };
+    const std::string expected = canonical(std::string(QE_TEST_DATA) + "/whole_expected.xml");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(canonical(path), expected);
 }
 
 } // namespace
