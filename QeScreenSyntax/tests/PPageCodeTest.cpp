@@ -414,7 +414,8 @@ TEST_F(PPageCodeTest, ChartsAndTracks)
         L"  TRACK 1: Again, 40, 3, 1, TRUE, 7, x1, y1, 41, x2, y2, 42, x3, y3, 43\n";
     const std::wstring trend =
         L"TREND: T1, 1, 2, 3, 4, TRUE, TRUE, 10, 50, Yes, 8, 4, 2, 0, %f, 7, 3, 500, 11, 12, "
-        L"Hi, 13, Mid, 14, Lo, 15, Left, Right, %d, %x, *\n";
+        L"Hi, 13, Mid, 14, Lo, 15, Left, Right, %d, %x, *\n"
+        L"  TRACK 3: Flow, 50, 4, 2, FALSE, 8, z1, u1, 51, z2, u2, 52, z3, u3, 53\n";
     CPageCode model;
     CPPageCode parser(&model, true);
     ASSERT_TRUE(parser.ParseCode(page + chart + trend + L"END_CHARTS\nEND_PAGE\n"))
@@ -447,6 +448,24 @@ TEST_F(PPageCodeTest, ChartsAndTracks)
     EXPECT_EQ(t1->m_samples, L"50");
     EXPECT_EQ(t1->m_gridVisible, L"Yes");
     EXPECT_EQ(t1->m_labelXDiv, 2);
+
+    // TRACK carry-over: one track buffer serves every chart of the handler, and a TRACK row resets only
+    // slot, VAR, SCALEY, OFFSETY and VISIBLE. Every other field a row can set is a required element of the
+    // row, so nothing of C1's last TRACK reaches T1's; the fields no row sets keep the buffer's start values.
+    const TChartTrack& flow = t1->m_tracks[2];
+    EXPECT_EQ(flow.m_variable, L"Flow");
+    EXPECT_EQ(flow.m_colour, 50u);
+    EXPECT_EQ(flow.m_scaleY, L"4");
+    EXPECT_EQ(flow.m_offsetY, L"2");
+    EXPECT_EQ(flow.m_visible, L"FALSE");
+    EXPECT_EQ(flow.m_labelYDiv, 8);
+    EXPECT_EQ(flow.m_bars[0].m_name, L"z1");
+    EXPECT_EQ(flow.m_bars[1].m_value, L"u2");
+    EXPECT_EQ(flow.m_bars[2].m_colour, 53u);
+    EXPECT_EQ(flow.m_lineWidth, 2);
+    EXPECT_EQ(flow.m_yAxisMode, 0);
+    EXPECT_TRUE(flow.m_yMin.empty() && flow.m_yMax.empty());
+    EXPECT_EQ(t1->m_tracks[0].m_variable, L"*") << "the buffer fills only the slot its row names";
 
     CPageCode nine;
     CPPageCode nineParser(&nine, true);
