@@ -36,7 +36,7 @@ namespace {
 struct XmlEntryError {
     int number;
     std::wstring text;
-    std::wstring var = {}; // the variable of the entry the error is in; empty when none
+    std::wstring var = {};    // the variable of the entry the error is in; empty when none
     pugi::xml_node node = {}; // the element the error is at; empty: the entry
 };
 

@@ -208,8 +208,7 @@ TEST(ReaderEdgeCases, BadUserTextsGiveNumberAndLine)
         {L"VAR_GLOBAL\n\tok : INT;\n\ta : LINT := 99999999999999999999999999;\nEND_VAR\n", 4612, 3},
         {L"VAR_GLOBAL\n\ta : TIME := T#99999999999999999999d;\nEND_VAR\n", 4613, 2},
         // Task fields that their field cannot hold are refused, not cut to a different task.
-        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(INTERVAL := T#2h);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388,
-         3},
+        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(INTERVAL := T#2h);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388, 3},
         {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 65537);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388, 3},
         {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 1, PERIOD := -1);\nEND_RESOURCE\nEND_CONFIGURATION\n",
          16388, 3},
@@ -438,8 +437,8 @@ TEST(ReaderEdgeCases, DeclarationsAndHeadersCarryTheirFileLines)
     EXPECT_EQ(rec->GetLine(), 20);
     EXPECT_NE(rec->message.find(L"P/b(20)"), std::wstring::npos) << rec->message;
 
-    const std::wstring good = written.substr(0, written.find(L"ARRAY[1")) + L"ARRAY[0" +
-                              written.substr(written.find(L"ARRAY[1") + 7);
+    const std::wstring good =
+        written.substr(0, written.find(L"ARRAY[1")) + L"ARRAY[0" + written.substr(written.find(L"ARRAY[1") + 7);
     CPlcModule again;
     CPPlcModule second(&again, &resource, nullptr, &errors);
     second.SetFileLines(lines);
