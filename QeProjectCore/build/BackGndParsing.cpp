@@ -102,6 +102,7 @@ bool CBackGndParsing::PreprocessModule(CPlcModule* module, CPlcResource* resourc
         CPPlcModule::BlockIconMap icons;
         CPPlcModule::BlockImageMap images;
         parser.SetBlockMaps(&icons, &images);
+        parser.SetFileLines(module->GetSourceFileLines());
         Show(qe::store::FormatString(kMsgPreprocessing, module->GetName()));
         if (!parser.PreProcessModule(module->GetSourceContent(), module->GetName())) {
             Show(qe::store::LoadString(kMsgFailed));

@@ -385,6 +385,7 @@ bool CPrjManager::LoadPreProcessing()
 
     m_mainModule = std::make_unique<CPlcModule>(L"MAIN");
     m_mainModule->SetSourceContent(m_workspace.GetSourceContent());
+    m_mainModule->SetSourceFileLines(m_workspace.GetSourceFileLines());
     if (std::shared_ptr<CXmlDocument> tree = m_workspace.GetWksDOM())
         m_mainModule->GetFolderTree().reset(*tree);
     m_mainModule->SetSecondText(L"");

@@ -157,6 +157,66 @@ std::string ParserBytes(const std::wstring& text)
     return any < 0x80 ? bytes : xml::ToUtf8(text.substr(skip));
 }
 
+// Counts the lines (from 1) up to places of one text met in increasing order.
+class CLineCounter {
+public:
+    explicit CLineCounter(const std::string& bytes) : m_bytes(bytes) {}
+    int LineAt(std::ptrdiff_t offset)
+    {
+        if (offset < 0 || std::size_t(offset) > m_bytes.size())
+            return 0;
+        if (offset < m_at)
+            m_at = 0, m_line = 1;
+        m_line += int(std::count(m_bytes.begin() + m_at, m_bytes.begin() + offset, '\n'));
+        m_at = offset;
+        return m_line;
+    }
+
+private:
+    const std::string& m_bytes;
+    std::ptrdiff_t m_at = 0;
+    int m_line = 1;
+};
+
+// Where each element of a section written out again stands in the file: the written text is read again
+// and its elements are paired, in document order, with the section's elements in the file. Empty when the
+// two do not pair.
+CFileLineMap SectionFileLines(pugi::xml_node section, const std::string& fileBytes, const std::wstring& written)
+{
+    const std::string bytes = ParserBytes(written);
+    pugi::xml_document again;
+    if (!again.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8))
+        return {};
+    // Next element in document order below root, or none.
+    auto next = [](pugi::xml_node node, pugi::xml_node root) {
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element)
+                return child;
+        for (; node && node != root; node = node.parent())
+            for (pugi::xml_node sibling = node.next_sibling(); sibling; sibling = sibling.next_sibling())
+                if (sibling.type() == pugi::node_element)
+                    return sibling;
+        return pugi::xml_node();
+    };
+    CFileLineMap lines;
+    CLineCounter inFile(fileBytes);
+    const pugi::xml_node rootA = section, rootB = again.document_element();
+    pugi::xml_node a = rootA, b = rootB;
+    while (a && b) {
+        if (std::strcmp(a.name(), b.name()) != 0)
+            return {};
+        const int fileLine = inFile.LineAt(a.offset_debug());
+        const std::ptrdiff_t at = b.offset_debug();
+        if (fileLine > 0 && at >= 0 && (lines.empty() || at > lines.back().first))
+            lines.emplace_back(at, fileLine);
+        a = next(a, rootA);
+        b = next(b, rootB);
+    }
+    if (a || b)
+        return {};
+    return lines;
+}
+
 // Parses a whole file's text; a declared encoding names bytes that are no longer there. Plain ASCII is
 // narrowed straight into a buffer the document takes over.
 bool ParseText(CXmlDocument& document, const std::wstring& text)
@@ -302,8 +362,11 @@ bool CPrjXmlFile::DoReadProject(const std::wstring& text, CPlcErrors* errors, bo
     ReadRootSettings(root, strictChecksDefault);
 
     const pugi::xml_node sources = root.child("sources");
-    if (const pugi::xml_node main = sources.child("main"))
+    if (const pugi::xml_node main = sources.child("main")) {
         m_pWks->SetSourceContent(xml::OuterXml(main));
+        // Messages about the section's entries print the lines of this file.
+        m_pWks->SetSourceFileLines(SectionFileLines(main, ParserBytes(text), m_pWks->GetSourceContent()));
+    }
     if (const pugi::xml_node target = sources.child("target")) {
         m_pWks->SetTargetContent(EmbeddedText(target).c_str());
         m_pWks->SetTargetID(xml::GetAttribute(target, L"id").c_str());

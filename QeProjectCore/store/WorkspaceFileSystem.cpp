@@ -42,12 +42,12 @@ CWorkspaceFileSystem::CWorkspaceFileSystem(const CWorkspaceFileSystem& other)
     : m_userInteraction(other.m_userInteraction), m_usingCustomWorkspace(other.m_usingCustomWorkspace),
       m_wksDom(other.m_wksDom), m_workingDir(other.m_workingDir), m_path(other.m_path), m_readOnly(other.m_readOnly),
       m_compilerOptions(other.m_compilerOptions), m_imageFile(other.m_imageFile),
-      m_sourceContent(other.m_sourceContent), m_sourceOrigFile(other.m_sourceOrigFile),
-      m_targetContent(other.m_targetContent), m_targetFile(other.m_targetFile),
-      m_targetXml(CloneDocument(other.m_targetXml.get())), m_targetXmlFile(other.m_targetXmlFile),
-      m_targetId(other.m_targetId), m_simWorkspaces(other.m_simWorkspaces), m_postBuild(other.m_postBuild),
-      m_postDownload(other.m_postDownload), m_preDownload(other.m_preDownload), m_usrDef(other.m_usrDef),
-      m_ver1(other.m_ver1), m_ver2(other.m_ver2), m_watchRefresh(other.m_watchRefresh),
+      m_sourceContent(other.m_sourceContent), m_sourceFileLines(other.m_sourceFileLines),
+      m_sourceOrigFile(other.m_sourceOrigFile), m_targetContent(other.m_targetContent),
+      m_targetFile(other.m_targetFile), m_targetXml(CloneDocument(other.m_targetXml.get())),
+      m_targetXmlFile(other.m_targetXmlFile), m_targetId(other.m_targetId), m_simWorkspaces(other.m_simWorkspaces),
+      m_postBuild(other.m_postBuild), m_postDownload(other.m_postDownload), m_preDownload(other.m_preDownload),
+      m_usrDef(other.m_usrDef), m_ver1(other.m_ver1), m_ver2(other.m_ver2), m_watchRefresh(other.m_watchRefresh),
       m_watchMaxArray(other.m_watchMaxArray), m_watchVarSleepRefr(other.m_watchVarSleepRefr),
       m_useOldGridSize(other.m_useOldGridSize), m_commandLine(other.m_commandLine),
       m_usingExpressions(other.m_usingExpressions), m_libraries(other.m_libraries), m_auxSources(other.m_auxSources),
@@ -82,6 +82,7 @@ void CWorkspaceFileSystem::Reset()
     m_imageFile.clear();
     m_origFileContent.clear();
     m_sourceContent.clear();
+    m_sourceFileLines.clear();
     m_sourceOrigFile.clear();
     m_targetId.clear();
     m_targetFile.clear();
@@ -259,6 +260,7 @@ bool CWorkspaceFileSystem::SetSourceContent(const wchar_t* text, bool onlyIfEmpt
     if (onlyIfEmpty && !m_sourceContent.empty())
         return false;
     m_sourceContent = text ? text : L"";
+    m_sourceFileLines.clear();
     return true;
 }
 

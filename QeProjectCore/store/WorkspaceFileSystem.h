@@ -19,6 +19,7 @@
 #include "QeProjectCore/store/DownloadTime.h"
 #include "QeProjectCore/store/FileStatus.h"
 #include "QeProjectCore/store/LibraryInfo.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeProjectCore/store/PrjUserDef.h"
 
 class CPlcErrors;
@@ -136,7 +137,15 @@ public:
     std::wstring GetSourceContent() const { return m_sourceContent; }
     // onlyIfEmpty: fill an empty text only (false when there is one).
     bool SetSourceContent(const wchar_t* text, bool onlyIfEmpty = false);
-    void SetSourceContent(std::wstring&& text) { m_sourceContent = std::move(text); }
+    void SetSourceContent(std::wstring&& text)
+    {
+        m_sourceContent = std::move(text);
+        m_sourceFileLines.clear();
+    }
+    // Where the source content's elements stand in the project file, when the content is the file's section
+    // written out again; empty otherwise. A new content drops it.
+    const CFileLineMap& GetSourceFileLines() const { return m_sourceFileLines; }
+    void SetSourceFileLines(CFileLineMap lines) { m_sourceFileLines = std::move(lines); }
     std::wstring GetSourceOrigFile() const { return m_sourceOrigFile; }
     void SetSourceOrigFile(const wchar_t* name) { m_sourceOrigFile = name ? name : L""; }
     std::wstring GetTargetContent() const { return m_targetContent; }
@@ -398,6 +407,7 @@ private:
     CCompilerOptions m_compilerOptions;
     std::wstring m_imageFile;
     std::wstring m_sourceContent;
+    CFileLineMap m_sourceFileLines;
     std::wstring m_sourceOrigFile;
     std::wstring m_targetContent;
     std::wstring m_targetFile;

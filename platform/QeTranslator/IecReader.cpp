@@ -1070,6 +1070,7 @@ struct IecReaderImpl {
                 declared->SetDeclLine(T(typeTok).line + 1); // messages about the result type point here
             endWord = L"END_FUNCTION";
         }
+        pou->SetHeaderLine(T(headerTok).line + 1); // messages about the header (EXTENDS, the kind) point here
         int language = -1;
         int bodyFrom = AfterToken(pos - 1);
         bool quotedBody = false;
@@ -1368,6 +1369,7 @@ struct IecReaderImpl {
         Expect(L"INTERFACE");
         int nameTok = pos;
         auto itf = std::make_unique<CPlcInterface>(DeclName());
+        itf->SetHeaderLine(T(nameTok).line + 1);
         if (Is(L"EXTENDS")) {
             ++pos;
             itf->SetBaseName(Name());

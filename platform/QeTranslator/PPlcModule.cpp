@@ -36,7 +36,8 @@ namespace {
 struct XmlEntryError {
     int number;
     std::wstring text;
-    std::wstring var = {}; // the variable of the entry the error is in; empty when none
+    std::wstring var = {};    // the variable of the entry the error is in; empty when none
+    pugi::xml_node node = {}; // the element the error is at; empty: the entry
 };
 
 // The message argument: the text near the error and its column.
@@ -60,19 +61,21 @@ std::wstring Attr(pugi::xml_node node, const char* name)
     return xml::AttributeText(node, name);
 }
 
-std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
+// A variable element; line: the file's line of the element (0: none).
+std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
 {
     auto var = std::make_unique<CPlcVar>(Attr(node, "name"));
     if (var->GetName().empty())
-        throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name"};
+        throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
+    var->SetDeclLine(line);
     if (int code = plc::CIecReader::ParseDeclType(Attr(node, "type"), *var))
-        throw XmlEntryError{code, Attr(node, "type"), var->GetName()};
+        throw XmlEntryError{code, Attr(node, "type"), var->GetName(), node};
     std::wstring address = Attr(node, "address");
     if (!address.empty()) {
         CLocVar loc;
         if (address[0] == L'%') {
             if (!loc.FromString(address))
-                throw XmlEntryError{plc::IECERR_INVALID_LOCATION, address, var->GetName()};
+                throw XmlEntryError{plc::IECERR_INVALID_LOCATION, address, var->GetName(), node};
             var->SetLocation(loc);
         } else {
             var->SetAtBlockName(address);
@@ -84,7 +87,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
         if (word.empty())
             return 0;
         if (word != first && word != second)
-            throw XmlEntryError{plc::IECERR_SYNTAX, word, var->GetName()};
+            throw XmlEntryError{plc::IECERR_SYNTAX, word, var->GetName(), node};
         return word == first ? 1 : 2;
     };
     static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
@@ -93,7 +96,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node)
     var->SetRetention(qualifier("retention", L"NON_RETAIN", L"PERSISTENT"));
     std::wstring init = Attr(node, "init");
     if (!init.empty() && !var->GetInit().SetInitString(init))
-        throw XmlEntryError{16385, init, var->GetName()};
+        throw XmlEntryError{16385, init, var->GetName(), node};
     var->SetDescription(Attr(node, "descr"));
     var->SetEmbedded(node.attribute("embedded").as_bool());
     return var;
@@ -129,8 +132,10 @@ void ReadDeclarationText(CPlcVarIECDeclaration& decl, pugi::xml_node node)
     decl.SetIECDeclarationValid(!text.attribute("errors").as_bool());
 }
 
-void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
+// lineOf: the file's line of an element.
+template <class LineOf> void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node, LineOf&& lineOf)
 {
+    pou.SetHeaderLine(lineOf(node));
     ReadDeclarationText(pou.GetIECDeclaration(), node);
     pou.SetLanguage(LanguageAttr(node));
     std::wstring ret = Attr(node, "returnType");
@@ -138,11 +143,11 @@ void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node node)
         pou.SetReturnType(ret);
     pou.SetDescription(xml::GetText(node.child("descr")));
     for (pugi::xml_node v : node.child("vars").children()) {
-        std::unique_ptr<CPlcVar> var = ReadXmlVar(v);
+        std::unique_ptr<CPlcVar> var = ReadXmlVar(v, lineOf(v));
         PlcVarListKind kind = ListOfSection(Attr(v, "section"));
         std::wstring name = var->GetName();
         if (!pou.AddVariable(var.get(), kind))
-            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name};
+            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name, {}, v};
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             v.attribute("retain").as_bool())
             var->SetAttribute(ATTVAR_RETAIN);
@@ -343,15 +348,38 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
 {
     int errorsBefore = m_errorCount;
     CPlcModule& module = *m_module;
+    // The line (from 1) of a place of the text, as the file it came from counts it. Entries come mostly in
+    // file order, so the count goes on from the last place.
+    std::ptrdiff_t countedTo = 0;
+    int countedLines = 1;
+    auto lineAt = [&](std::ptrdiff_t offset) {
+        if (!m_xmlText || offset < 0 || std::size_t(offset) > m_xmlText->size())
+            return 0;
+        if (!m_fileLines.empty()) {
+            // From the last element at or before the place.
+            auto after = std::upper_bound(m_fileLines.begin(), m_fileLines.end(), offset,
+                                          [](std::ptrdiff_t at, const auto& element) { return at < element.first; });
+            if (after == m_fileLines.begin() || std::size_t(offset) > m_xmlText->size())
+                return 0;
+            --after;
+            return after->second +
+                   int(std::count(m_xmlText->begin() + after->first, m_xmlText->begin() + offset, '\n'));
+        }
+        if (offset < countedTo)
+            countedTo = 0, countedLines = 1;
+        countedLines += int(std::count(m_xmlText->begin() + countedTo, m_xmlText->begin() + offset, '\n'));
+        countedTo = offset;
+        return countedLines;
+    };
+    auto lineOf = [&](pugi::xml_node node) { return lineAt(node.offset_debug()); };
     auto guarded = [&](pugi::xml_node entry, auto&& read) {
         try {
             read();
         } catch (const XmlEntryError& e) {
             std::wstring what = Attr(entry, "name");
-            std::ptrdiff_t offset = entry.offset_debug();
-            int line = 1;
-            if (m_xmlText && offset > 0 && std::size_t(offset) <= m_xmlText->size())
-                line += int(std::count(m_xmlText->begin(), m_xmlText->begin() + offset, '\n'));
+            pugi::xml_node at = e.node ? e.node : entry;
+            std::ptrdiff_t offset = at.offset_debug();
+            int line = std::max(lineAt(offset), 1);
             // A variable's error names the entry and the variable ("POU/var"), as a declaration check does.
             if (!e.var.empty()) {
                 ++m_errorCount;
@@ -368,21 +396,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             Report(e.number, line, 1, int(offset), what.empty() ? e.text : what + L": " + e.text, sourceName);
         }
     };
-    // File line (from 1) where a POU's body text starts; entries come mostly in file order, so the
-    // count goes on from the last place.
-    std::ptrdiff_t countedTo = 0;
-    int countedLines = 1;
+    // File line (from 1) where a POU's body text starts.
     auto bodyLine = [&](pugi::xml_node pouNode) {
         pugi::xml_node body = pouNode.child("body");
         pugi::xml_node text = body.first_child() ? body.first_child() : body;
-        std::ptrdiff_t offset = text.offset_debug();
-        if (!body || !m_xmlText || offset < 0 || std::size_t(offset) > m_xmlText->size())
-            return 0;
-        if (offset < countedTo)
-            countedTo = 0, countedLines = 1;
-        countedLines += int(std::count(m_xmlText->begin() + countedTo, m_xmlText->begin() + offset, '\n'));
-        countedTo = offset;
-        return countedLines;
+        return body ? lineAt(text.offset_debug()) : 0;
     };
     if (std::string(section.name()) == "lib") {
         module.SetLibraryVersion(Attr(section, "version"));
@@ -435,7 +453,8 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 target = new CPlcVarGroup(group.empty() ? CPlcGlobalVars::DefaultGroupName : group);
                 if (globals.AddGroup(target) != CPlcGlobalVars::GroupAccepted) {
                     delete target;
-                    Report(plc::IECERR_DUPLICATE_VAR, 1, 1, int(g.offset_debug()), group, sourceName);
+                    Report(plc::IECERR_DUPLICATE_VAR, std::max(lineOf(g), 1), 1, int(g.offset_debug()), group,
+                           sourceName);
                     continue;
                 }
             }
@@ -446,7 +465,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 if (std::string(v.name()) != "var" && std::string(v.name()) != "const")
                     continue;
                 guarded(v, [&] {
-                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v);
+                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v, lineOf(v));
                     var->SetAttribute(attribute);
                     std::wstring name = var->GetName();
                     if (!target->AddVar(var.get()))
@@ -485,7 +504,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     for (pugi::xml_node f : section.child("functions").children("function"))
         guarded(f, [&] {
             auto pou = std::make_unique<CPlcFunction>(Attr(f, "name"));
-            ReadXmlPOUContent(*pou, f);
+            ReadXmlPOUContent(*pou, f, lineOf);
             pou->SetBodyLine(bodyLine(f));
             readImages(*pou, f);
             addObject(std::move(pou), plc::IECERR_DUPLICATE_FUNCTION);
@@ -493,7 +512,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     for (pugi::xml_node f : section.child("functionBlocks").children("functionBlock"))
         guarded(f, [&] {
             auto fb = std::make_unique<CPlcFunctionBlock>(Attr(f, "name"));
-            ReadXmlPOUContent(*fb, f);
+            ReadXmlPOUContent(*fb, f, lineOf);
             fb->SetBodyLine(bodyLine(f));
             fb->SetBaseName(Attr(f, "extends"));
             std::wstring list = Attr(f, "implements");
@@ -506,7 +525,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             }
             for (pugi::xml_node m : f.child("methods").children("method")) {
                 auto method = std::make_unique<CPlcMethod>(Attr(m, "name"));
-                ReadXmlPOUContent(*method, m);
+                ReadXmlPOUContent(*method, m, lineOf);
                 method->SetBodyLine(bodyLine(m));
                 method->SetVisibility(m.attribute("visibility").as_int());
                 if (!fb->AddMethod(method.get()))
@@ -519,7 +538,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     for (pugi::xml_node p : section.child("programs").children("program"))
         guarded(p, [&] {
             auto program = std::make_unique<CPlcProgram>(Attr(p, "name"));
-            ReadXmlPOUContent(*program, p);
+            ReadXmlPOUContent(*program, p, lineOf);
             program->SetBodyLine(bodyLine(p));
             addObject(std::move(program), plc::IECERR_DUPLICATE_PROGRAM);
         });
@@ -543,7 +562,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             auto st = std::make_unique<CPlcStruct>(Attr(s, "name"));
             st->SetDescription(Attr(s, "descr"));
             for (pugi::xml_node v : s.children()) {
-                std::unique_ptr<CPlcVar> member = ReadXmlVar(v);
+                std::unique_ptr<CPlcVar> member = ReadXmlVar(v, lineOf(v));
                 if (!st->AddMember(member.get()))
                     throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, member->GetName()};
                 member.release();
@@ -553,7 +572,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     for (pugi::xml_node t : section.child("typedefs").children("typedef"))
         guarded(t, [&] {
             auto td = std::make_unique<CPlcTypeDef>(Attr(t, "name"));
-            std::unique_ptr<CPlcVar> shape = ReadXmlVar(t);
+            std::unique_ptr<CPlcVar> shape = ReadXmlVar(t, lineOf(t));
             *td = *shape;
             td->SetDescription(shape->GetDescription());
             addObject(std::move(td), plc::IECERR_DUPLICATE_TYPE);
@@ -587,6 +606,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
     for (pugi::xml_node i : section.child("interfaces").children("interface"))
         guarded(i, [&] {
             auto itf = std::make_unique<CPlcInterface>(Attr(i, "name"));
+            itf->SetHeaderLine(lineOf(i));
             itf->SetBaseName(Attr(i, "extends"));
             itf->SetDescription(Attr(i, "descr"));
             for (pugi::xml_node m : i.children("method")) {
@@ -596,7 +616,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     proto->SetReturnType(ret);
                 proto->SetDescription(Attr(m, "descr"));
                 for (pugi::xml_node v : m.children()) {
-                    std::unique_ptr<CPlcVar> input = ReadXmlVar(v);
+                    std::unique_ptr<CPlcVar> input = ReadXmlVar(v, lineOf(v));
                     if (!proto->AddInput(input.get()))
                         throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, input->GetName()};
                     input.release();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QeSyntax/StateParser.h"
+#include "QeTranslator/PlcModule.h"
 
 class CMsgParser;
 class CPlcErrors;
@@ -59,6 +60,10 @@ public:
     }
     // Objects read are marked as library objects.
     void SetLibraryMark(bool on) { m_libraryMark = on; }
+    // Where the elements of the XML text read stand in the file, when the text is a section of a file written
+    // out again (a project file's "main"); messages and declarations then carry the lines a user finds in
+    // the file. Empty: the text's own lines.
+    void SetFileLines(CFileLineMap lines) { m_fileLines = std::move(lines); }
     // Further modules whose objects the compiled bodies may use (libraries, the target).
     void SetProjectModules(const std::vector<CPlcModule*>& modules) { m_project = modules; }
 
@@ -96,6 +101,7 @@ private:
     BlockImageMap* m_images = nullptr;
     std::vector<CPlcModule*> m_project;
     const std::string* m_xmlText = nullptr; // the XML being read, for the lines of its errors
+    CFileLineMap m_fileLines;
     bool m_libraryMark = false;
     int m_errorCount = 0;
 };

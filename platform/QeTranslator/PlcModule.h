@@ -1,10 +1,12 @@
 #pragma once
 // A PLC module: the objects of one source (the project, the target, a library or an auxiliary
 // source) in lists by kind, its tasks, and after code generation its code buffers.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QeTranslator/PlcGlobalVars.h"
@@ -23,6 +25,11 @@ struct CPlcCodeBuffer {
     std::uint32_t GetSize() const { return std::uint32_t(bytes.size()); }
 };
 
+// The file's line (from 1) of each element of an XML text written out again from a file, by the element's
+// byte offset in the text's UTF-8 form, in increasing offsets. Places between two elements count their
+// lines from the first one.
+using CFileLineMap = std::vector<std::pair<std::ptrdiff_t, int>>;
+
 class CPlcModule {
 public:
     explicit CPlcModule(const std::wstring& name = {});
@@ -34,7 +41,15 @@ public:
     const std::wstring& GetName() const { return m_name; }
     void SetName(const std::wstring& name) { m_name = name; }
     const std::wstring& GetSourceContent() const { return m_source; }
-    void SetSourceContent(const std::wstring& text) { m_source = text; }
+    void SetSourceContent(const std::wstring& text)
+    {
+        m_source = text;
+        m_sourceFileLines.clear();
+    }
+    // Where the source content's elements stand in the file, when the content is a section of a file written
+    // out again (CPPlcModule::SetFileLines); empty otherwise. A new content drops it.
+    const CFileLineMap& GetSourceFileLines() const { return m_sourceFileLines; }
+    void SetSourceFileLines(CFileLineMap lines) { m_sourceFileLines = std::move(lines); }
     const std::wstring& GetSecondText() const { return m_second; }
     void SetSecondText(const std::wstring& text) { m_second = text; }
     const std::wstring& GetFileName() const { return m_fileName; }
@@ -124,6 +139,7 @@ private:
     void ForEachList(const std::function<void(CPlcObjList&)>& fn);
 
     std::wstring m_name, m_source, m_second, m_fileName, m_description, m_libVersion;
+    CFileLineMap m_sourceFileLines;
     std::unique_ptr<pugi::xml_document> m_folders;
     std::unique_ptr<pugi::xml_document> m_additional;
     CPlcObjList m_programs{false, L"Programs"};

@@ -98,6 +98,11 @@ public:
     void setEncoded(bool on) { SetFlag(FlagEncoded, on); }
     const std::wstring& GetEncodedText() const;
     void SetEncodedText(const std::wstring& text);
+    // Line of the file (from 1) where the object's declaration starts: a POU's or interface's header, the
+    // entry of a project file; 0 when the object was not read from a file. Messages about the declaration
+    // print it.
+    int GetHeaderLine() const { return m_extra ? m_extra->headerLine : 0; }
+    void SetHeaderLine(int line) { MakeExtra().headerLine = line; }
     // Marker used by the watch resolver; all ones marks a special entry.
     std::uint32_t GetMarker() const { return m_extra ? m_extra->marker : 0; }
     void SetMarker(std::uint32_t marker) { MakeExtra().marker = marker; }
@@ -149,6 +154,7 @@ private:
         std::time_t created = 0;
         std::time_t modified = 0;
         std::uint32_t marker = 0;
+        int headerLine = 0;
     };
     Extra& MakeExtra();
 

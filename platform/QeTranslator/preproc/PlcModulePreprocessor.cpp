@@ -160,7 +160,10 @@ private:
             m_owner.m_env.progress(text);
     }
 
-    void Error(int number, wchar_t letter, CPlcModule& module, CPlcObject* object, const std::wstring& text)
+    // A message about a declaration: at the line of the file where it stands (a variable's, else the
+    // object's header), or at line when one is given.
+    void Error(int number, wchar_t letter, CPlcModule& module, CPlcObject* object, const std::wstring& text,
+               int line = 0)
     {
         ++m_failed;
         if (!m_errors)
@@ -168,8 +171,12 @@ private:
         CSourceRef ref;
         ref.SetSourceName(module.GetFileName().empty() ? module.GetName() : module.GetFileName());
         ref.SetObject(object);
-        if (object && object->IsKindOf(PLCOBJ_VAR | PLCOBJ_TYPEDEF))
-            ref.SetLine(static_cast<CPlcVar*>(object)->GetDeclLine());
+        if (line == 0 && object)
+            line = object->IsKindOf(PLCOBJ_VAR | PLCOBJ_TYPEDEF) ? static_cast<CPlcVar*>(object)->GetDeclLine()
+                                                                 : object->GetHeaderLine();
+        ref.SetLine(line);
+        // A file line, not a line within a POU's body.
+        ref.SetDeclText(true);
         m_errors->AddError(number, letter, &ref, text);
     }
 
@@ -272,7 +279,8 @@ private:
                     continue;
                 CPlcVar* global = FindGlobal(var->GetName());
                 if (!global && m_owner.m_env.IsBExtCheck())
-                    Error(PPERR_EXTERNAL_UNBOUND, L'P', module, &pou, pou.GetName() + L"." + var->GetName());
+                    Error(PPERR_EXTERNAL_UNBOUND, L'P', module, &pou, pou.GetName() + L"." + var->GetName(),
+                          var->GetDeclLine());
                 // An external of a global constant is one, whether or not its declaration says so.
                 if (global && global->IsConstant())
                     var->SetAttribute(ATTVAR_CONSTANT);
@@ -291,7 +299,8 @@ private:
                       pou.GetName() + L" IMPLEMENTS " + block.GetInterfaceName(0));
             if (block.GetMethods().GetCount() > 0)
                 Error(PPERR_OBJECT_ORIENTED, L'P', module, &pou,
-                      pou.GetName() + L" METHOD " + block.GetMethods()[0]->GetName());
+                      pou.GetName() + L" METHOD " + block.GetMethods()[0]->GetName(),
+                      block.GetMethods()[0]->GetHeaderLine());
         }
     }
 

@@ -25,6 +25,8 @@
 // nothing to compile). Messages of this pass ('P'): 1 a graphic body without a compiler for its
 // language, 2 a POU in external-source form (language 7), 3 an object-oriented construct while
 // object-oriented support is off, 4 a VAR_EXTERNAL that names no global variable.
+// Messages about declarations stand at the file line of the declaration: a variable's, else the header of
+// the POU or interface (for a method, the method's; for an unbound external, the external's).
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "QeBase/XmlHelpers.h"
+#include "QeBase/XmlNode.h"
 #include "QeTranslator/IECTextVarManager.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
@@ -207,8 +208,7 @@ TEST(ReaderEdgeCases, BadUserTextsGiveNumberAndLine)
         {L"VAR_GLOBAL\n\tok : INT;\n\ta : LINT := 99999999999999999999999999;\nEND_VAR\n", 4612, 3},
         {L"VAR_GLOBAL\n\ta : TIME := T#99999999999999999999d;\nEND_VAR\n", 4613, 2},
         // Task fields that their field cannot hold are refused, not cut to a different task.
-        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(INTERVAL := T#2h);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388,
-         3},
+        {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(INTERVAL := T#2h);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388, 3},
         {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 65537);\nEND_RESOURCE\nEND_CONFIGURATION\n", 16388, 3},
         {L"CONFIGURATION c\nRESOURCE r ON p\n\tTASK t(ID := 1, PERIOD := -1);\nEND_RESOURCE\nEND_CONFIGURATION\n",
          16388, 3},
@@ -395,4 +395,58 @@ TEST(ReaderEdgeCases, RetentionMarksInDeclarationTexts)
     CPlcVarGroup* group = read.module.GetGlobalVars().GetGroup(CPlcGlobalVars::DefaultGroupName);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(manager.Update(group), L"VAR_GLOBAL PERSISTENT\n\tg : INT;\nEND_VAR\n");
+}
+
+// Declarations carry the lines of their file: a text's own lines, or, for an XML section written out again
+// from a project file, the project file's lines of its elements (several elements on one written line).
+TEST(ReaderEdgeCases, DeclarationsAndHeadersCarryTheirFileLines)
+{
+    CaseRuleGuard rule(true);
+    Read text(L"(* head *)\nFUNCTION_BLOCK B\n    EXTENDS A\nVAR\n\tx : INT;\nEND_VAR\n{CODE:ST}\nx := 1;\n"
+              L"END_FUNCTION_BLOCK\n");
+    ASSERT_TRUE(text.ok);
+    auto* b = static_cast<CPlcProgram*>(text.module.GetFunctionBlocks().FindEl(L"B"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetHeaderLine(), 2);
+    EXPECT_EQ(b->FindVariable(L"x")->GetDeclLine(), 5);
+
+    // Written out: <main>, <programs>, <program>, <vars>, <var a>, <var b>, <body> on one line; in the file
+    // at lines 3, 10, 11, 12, 13, 20 and 21. The body's newline counts on from its element.
+    const std::wstring written = L"<main><programs><program name=\"P\" language=\"ST\"><vars>"
+                                 L"<var name=\"a\" type=\"INT\" section=\"local\"/>"
+                                 L"<var name=\"b\" type=\"ARRAY[1..2] OF INT\" section=\"local\"/></vars>"
+                                 L"<body><![CDATA[a := 1;\na := 2;]]></body></program></programs></main>";
+    const std::string bytes = qe::xml::ToUtf8(written);
+    CFileLineMap lines;
+    for (const int fileLine : {3, 10, 11, 12, 13, 20, 21}) {
+        std::size_t at = bytes.find('<', lines.empty() ? 0 : std::size_t(lines.back().first) + 1);
+        while (bytes.compare(at, 2, "</") == 0)
+            at = bytes.find('<', at + 1);
+        lines.emplace_back(std::ptrdiff_t(at + 1), fileLine); // the element's name follows its '<'
+    }
+    CPlcModule module;
+    CPlcResource resource;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, &resource, nullptr, &errors);
+    reader.SetFileLines(lines);
+    EXPECT_FALSE(reader.PreProcessModule(written, L"MAIN"));
+    errors.GoTop();
+    PLCERRREC* rec = errors.GetNext();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->number, 4358);
+    EXPECT_EQ(rec->GetLine(), 20);
+    EXPECT_NE(rec->message.find(L"P/b(20)"), std::wstring::npos) << rec->message;
+
+    const std::wstring good =
+        written.substr(0, written.find(L"ARRAY[1")) + L"ARRAY[0" + written.substr(written.find(L"ARRAY[1") + 7);
+    CPlcModule again;
+    CPPlcModule second(&again, &resource, nullptr, &errors);
+    second.SetFileLines(lines);
+    ASSERT_TRUE(second.PreProcessModule(good, L"MAIN"));
+    auto* p = static_cast<CPlcProgram*>(again.GetPrograms().FindEl(L"P"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetHeaderLine(), 11);
+    EXPECT_EQ(p->FindVariable(L"a")->GetDeclLine(), 13);
+    EXPECT_EQ(p->FindVariable(L"b")->GetDeclLine(), 20);
+    EXPECT_EQ(p->GetBodyLine(), 21);
 }

@@ -75,6 +75,15 @@ class Daemon:
         return out.returncode, out.stdout.strip()
 
 
+def file_line(path, text):
+    """The line (from 1) of a file that holds text."""
+    with open(path, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            if text in line:
+                return number
+    raise AssertionError('%s not in %s' % (text, path))
+
+
 class Case(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix='dravonixc-cases-')
@@ -410,6 +419,26 @@ END_FUNCTION
     Power := EXPT(2, 3);
 END_FUNCTION
 """, 'extra.st: POWER(1): error S1305', 'EXPT'),
+        # Lines of a block's header: the file's.
+        ('a derived block', """(* A block of its own *)
+FUNCTION_BLOCK Derived
+    EXTENDS Ramp
+VAR
+    c : INT;
+END_VAR
+    c := 2;
+END_FUNCTION_BLOCK
+""", 'extra.st: DERIVED(2): error P3', 'DERIVED EXTENDS RAMP'),
+        ('an external that names no global', """FUNCTION_BLOCK Ext
+VAR
+    c : INT;
+END_VAR
+VAR_EXTERNAL
+    nowhere : INT;
+END_VAR
+    c := 2;
+END_FUNCTION_BLOCK
+""", 'extra.st: EXT(6): error P4', 'EXT.NOWHERE'),
     ]
 
     def build_with_aux(self, source, edits=()):
@@ -448,8 +477,28 @@ END_FUNCTION
         self.edit('conveyor.plcprj', 'type="ARRAY[0..7] OF INT"', 'type="ARRAY[1..8] OF INT"')
         exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
         self.assertEqual(exit_code, 2, out + err)
-        # At its POU and variable.
-        self.assertRegex(out, r'(?m)^BeltControl/samples\(\d+\): error C4358: ARRAY\[1\.\.8\] OF INT => ')
+        # At its POU and variable, on the project file's line of the variable's element.
+        line = file_line(self.project, '<var name="samples"')
+        self.assertRegex(out, r'(?m)^BeltControl/samples\(%d\): error C4358: ARRAY\[1\.\.8\] OF INT => ' % line)
+
+    def test_declarations_of_the_project_file_at_their_lines(self):
+        # Elements after a body, several on one line and after an edited line all give the file's line; a body's
+        # message still counts the body's lines.
+        self.edit('conveyor.plcprj', '<var name="accel" type="Ramp" section="local"></var>',
+                  '<var name="accel" type="Ramp" section="local"></var>\n'
+                  '<var name="extra" type="INT" section="local"></var><var name="ghost" type="NO_SUCH" '
+                  'section="local"></var>')
+        self.edit('conveyor.plcprj', '<var name="height" type="INT" section="local"></var>',
+                  '<var name="height" type="INT" section="local"></var>\n\n'
+                  '<var name="wide" type="ARRAY[2..3] OF INT" section="local"></var>')
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
+        self.assertEqual(exit_code, 2, out + err)
+        self.assertRegex(out, r'(?m)^Lift/wide\(%d\): error C4358: ' % file_line(self.project, '<var name="wide"'))
+        # The declaration the reader took is checked later, at the same file line.
+        self.edit('conveyor.plcprj', 'type="ARRAY[2..3] OF INT"', 'type="ARRAY[0..3] OF INT"')
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/c')
+        self.assertEqual(exit_code, 2, out + err)
+        self.assertRegex(out, r'(?m)^BELTCONTROL/GHOST\(%d\): error C4097: ' % file_line(self.project, '"ghost"'))
 
 
 class Online(Case):
@@ -754,7 +803,9 @@ class BackEnd(Case):
                   '<body><![CDATA[c := 2;]]></body></functionBlock></functionBlocks>')
         exit_code, out, listed = self.build()
         self.assertEqual(exit_code, 2, out)
-        self.assertRegex(out, r'(?m)^DERIVED\(\d+\): error P3: DERIVED EXTENDS RAMP')
+        # At the block's header in the project file, where "extends" stands.
+        line = file_line(self.project, 'extends="Ramp"')
+        self.assertRegex(out, r'(?m)^DERIVED\(%d\): error P3: DERIVED EXTENDS RAMP' % line)
 
     def test_an_image_that_does_not_load_is_a_counted_error(self):
         with open(os.path.join(self.project_folder, 'conveyor.imgx'), 'w', encoding='utf-8') as f:
