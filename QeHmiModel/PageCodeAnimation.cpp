@@ -26,7 +26,7 @@ void CPageCodeAnimation::SerializeXML(pugi::xml_document& doc, pugi::xml_node el
 
 bool CPageCodeAnimation::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_borderWidth = Short(element, L"BORDPTS");
     m_borderColour = Colour(*this, element, L"BORDCOL");
     m_style = Text(element, L"STYLE");
@@ -35,8 +35,8 @@ bool CPageCodeAnimation::ParseXML(pugi::xml_document& doc, pugi::xml_node elemen
     m_zOrder = Int(element, L"ZORDER");
     m_description = Text(element, L"DESC");
     if (pugi::xml_node select = element.child("SELECT")) {
-        m_variable = qe::xml::GetText(select);
-        m_dataType = qe::xml::GetAttribute(select, L"type");
+        m_variable = qe::xml::QuickText(select);
+        m_dataType = qe::xml::QuickAttribute(select, "type");
     }
     m_visible = Text(element, L"VISIBLE");
     return ReadEvents(doc, element, *this);

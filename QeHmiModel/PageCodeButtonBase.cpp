@@ -74,7 +74,7 @@ void CPageCodeButton::WriteHead(pugi::xml_node element)
 
 void CPageCodeButton::ReadCommon(pugi::xml_node element)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_font = Text(element, L"FONT");
     m_borderWidth = Short(element, L"BORDPTS");
     m_style = Text(element, L"STYLE");

@@ -170,7 +170,7 @@ void CPageCodeChart::SerializeXML(pugi::xml_document& doc, pugi::xml_node elemen
 
 bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     const pugi::xml_node grid = element.child("GRID");
     const pugi::xml_node data = element.child("DATA");
     const pugi::xml_node label = element.child("LABEL");
@@ -219,8 +219,8 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
     }
 
     for (pugi::xml_node bar : element.child("BARS").children("BAR")) {
-        const std::int32_t id = qe::xml::RequireAttributeInt(bar, L"id");
-        const std::wstring value = qe::xml::GetAttribute(bar, L"name");
+        const std::int32_t id = qe::xml::QuickRequireInt(bar, "id");
+        const std::wstring value = qe::xml::QuickAttribute(bar, "name");
         const std::uint32_t colour = GetRGBColorFromNodeOrAttribute(bar, L"color", 0, true);
         if (id < 0 || id >= XBarCount)
             continue;
@@ -228,7 +228,7 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
         m_xBarColours[id] = colour;
     }
     for (pugi::xml_node node : element.child("TRACKS").children("TRACK")) {
-        const std::int32_t id = qe::xml::RequireAttributeInt(node, L"id");
+        const std::int32_t id = qe::xml::QuickRequireInt(node, "id");
         if (id < 1 || id > TrackCount)
             continue;
         TChartTrack& track = m_tracks[id - 1];
@@ -245,9 +245,9 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
         }
         track.m_colour = Colour(*this, node, L"COLOR");
         for (pugi::xml_node bar : node.child("BARS").children("BAR")) {
-            const std::int32_t barId = qe::xml::RequireAttributeInt(bar, L"id");
-            const std::wstring value = qe::xml::GetText(bar);
-            const std::wstring name = qe::xml::GetAttribute(bar, L"name");
+            const std::int32_t barId = qe::xml::QuickRequireInt(bar, "id");
+            const std::wstring value = qe::xml::QuickText(bar);
+            const std::wstring name = qe::xml::QuickAttribute(bar, "name");
             const std::uint32_t colour = GetRGBColorFromNodeOrAttribute(bar, L"color", 0, true);
             if (barId < 1 || barId > TChartTrack::BarCount)
                 continue;

@@ -33,7 +33,7 @@ void CPageCodeCheckBox::SerializeXML(pugi::xml_document& doc, pugi::xml_node ele
 
 bool CPageCodeCheckBox::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     ReadGeometry(element, *this);
     m_zOrder = Int(element, L"ZORDER");
     m_description = Text(element, L"DESC");

@@ -81,13 +81,13 @@ std::wstring UnquoteOldText(std::wstring text)
 std::wstring Text(pugi::xml_node element, const wchar_t* name)
 {
     pugi::xml_node child = Child(element, name);
-    return child ? qe::xml::GetText(child) : std::wstring();
+    return child ? qe::xml::QuickText(child) : std::wstring();
 }
 
 std::int32_t Int(pugi::xml_node element, const wchar_t* name)
 {
     pugi::xml_node child = Child(element, name);
-    return child ? qe::xml::LeadingInt(qe::xml::GetText(child)) : 0;
+    return child ? qe::xml::QuickLeadingInt(child) : 0;
 }
 
 std::uint32_t Colour(const CPageCodeObj& object, pugi::xml_node element, const wchar_t* name)

@@ -21,8 +21,8 @@ void CPageCodeCustomCtrl::SerializeXML(pugi::xml_document& doc, pugi::xml_node e
 
 bool CPageCodeCustomCtrl::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    const std::uint32_t id = qe::xml::RequireAttributeUInt(element, L"id");
+    m_name = qe::xml::QuickAttribute(element, "name");
+    const std::uint32_t id = qe::xml::QuickRequireUInt(element, "id");
     if (id > 0xFFFF)
         throw CXmlException(L"The attribute \"id\" of \"" + m_name + L"\" is no number of 0 to 65535: " +
                             qe::xml::GetAttribute(element, L"id"));

@@ -47,7 +47,7 @@ void CPageCodeEdit::SerializeXML(pugi::xml_document& doc, pugi::xml_node element
 
 bool CPageCodeEdit::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_font = Text(element, L"FONT");
     m_textColour = Colour(*this, element, L"COLOR");
     m_backColour = Colour(*this, element, L"BCKCOLOR");
@@ -65,8 +65,8 @@ bool CPageCodeEdit::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CP
     m_description = Text(element, L"DESC");
     m_zOrder = Int(element, L"ZORDER");
     if (pugi::xml_node variable = element.child("VAR")) {
-        m_variable = qe::xml::GetText(variable);
-        m_dataType = qe::xml::GetAttribute(variable, L"type");
+        m_variable = qe::xml::QuickText(variable);
+        m_dataType = qe::xml::QuickAttribute(variable, "type");
     }
     m_refresh = Text(element, L"REFRESH");
     m_visible = Text(element, L"VISIBLE");

@@ -37,7 +37,7 @@ void CPageCodeImage::SerializeXML(pugi::xml_document&, pugi::xml_node element, C
 
 bool CPageCodeImage::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     ReadGeometry(element, *this);
     m_moveX = Text(element, L"MOVX");
     m_moveY = Text(element, L"MOVY");

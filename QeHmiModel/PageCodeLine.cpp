@@ -20,7 +20,7 @@ void CPageCodeLine::SerializeXML(pugi::xml_document&, pugi::xml_node element, CP
 
 bool CPageCodeLine::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_borderWidth = Short(element, L"BORDPTS");
     m_borderColour = Colour(*this, element, L"BORDCOL");
     m_x = Int(element, L"XPOS");

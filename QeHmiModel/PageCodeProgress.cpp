@@ -34,7 +34,7 @@ void CPageCodeProgress::SerializeXML(pugi::xml_document& doc, pugi::xml_node ele
 
 bool CPageCodeProgress::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_borderWidth = Short(element, L"BORDPTS");
     m_borderColour = Colour(*this, element, L"BORDCOL");
     m_style = Text(element, L"STYLE");
@@ -43,8 +43,8 @@ bool CPageCodeProgress::ParseXML(pugi::xml_document& doc, pugi::xml_node element
     m_zOrder = Int(element, L"ZORDER");
     m_description = Text(element, L"DESC");
     if (pugi::xml_node variable = element.child("VAR")) {
-        m_variable = qe::xml::GetText(variable);
-        m_dataType = qe::xml::GetAttribute(variable, L"type");
+        m_variable = qe::xml::QuickText(variable);
+        m_dataType = qe::xml::QuickAttribute(variable, "type");
     }
     m_orientation = Text(element, L"ORIENT");
     ReadGeometry(element, *this);

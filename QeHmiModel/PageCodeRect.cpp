@@ -18,7 +18,7 @@ void CPageCodeRect::SerializeXML(pugi::xml_document&, pugi::xml_node element, CP
 
 bool CPageCodeRect::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_borderWidth = Short(element, L"BORDPTS");
     m_borderColour = Colour(*this, element, L"BORDCOL");
     m_fillColour = Colour(*this, element, L"COLOR");

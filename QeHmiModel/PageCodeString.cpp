@@ -40,7 +40,7 @@ void CPageCodeString::SerializeXML(pugi::xml_document& doc, pugi::xml_node eleme
 
 bool CPageCodeString::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_font = Text(element, L"FONT");
     m_backColour = Colour(*this, element, L"BCKCOLOR");
     m_textColour = Colour(*this, element, L"COLOR");

@@ -716,4 +716,151 @@ int32_t LeadingInt(const std::wstring& text)
     return int32_t(v);
 }
 
+namespace {
+
+// Wide text of a UTF-8 text: plain ASCII widened in place, anything else as ToWide converts it.
+std::wstring QuickWide(const char* utf8)
+{
+    const char* end = utf8;
+    while (static_cast<unsigned char>(*end) - 1u < 0x7Fu) // 1..0x7F
+        ++end;
+    if (*end != 0)
+        return ToWide(utf8);
+    return std::wstring(utf8, end);
+}
+
+// What ReadValue gives: an escape can only stand where an underscore does, so the mark is looked for then.
+std::wstring QuickValue(pugi::xml_node element, const char* stored)
+{
+    std::wstring text = QuickWide(stored);
+    if (std::strchr(stored, '_') && IsEscaped(element))
+        return DecodeEscapes(text);
+    return text;
+}
+
+// The value as the reader decodes it, when that is the stored ASCII text itself (nothing to decode); null
+// for a value the wide readers must handle.
+const char* PlainAscii(pugi::xml_node element, const char* stored)
+{
+    bool underscore = false;
+    for (const char* c = stored; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return nullptr;
+        underscore = underscore || *c == '_';
+    }
+    return underscore && IsEscaped(element) ? nullptr : stored;
+}
+
+bool IsBlank(char c)
+{
+    return std::iswspace(static_cast<wchar_t>(static_cast<unsigned char>(c))) != 0;
+}
+
+// ParseInt64 of an ASCII text.
+bool ParseAsciiInt64(const char* text, int64_t& value)
+{
+    const char* b = text;
+    const char* e = text + std::strlen(text);
+    while (b < e && IsBlank(*b))
+        ++b;
+    while (e > b && IsBlank(e[-1]))
+        --e;
+    bool negative = false;
+    if (b < e && (*b == '+' || *b == '-'))
+        negative = *b++ == '-';
+    if (b == e)
+        return false;
+    for (const char* c = b; c < e; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    uint64_t magnitude = 0;
+    auto [p, ec] = std::from_chars(b, e, magnitude);
+    if (ec != std::errc() || p != e)
+        return false;
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    if (magnitude > limit)
+        return false;
+    value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
+}
+
+// The one text child of an element that holds nothing else, or a null node.
+pugi::xml_node OnlyText(pugi::xml_node element)
+{
+    const pugi::xml_node first = element.first_child();
+    return first && !first.next_sibling() && IsText(first) ? first : pugi::xml_node();
+}
+
+} // namespace
+
+std::wstring QuickText(pugi::xml_node node)
+{
+    if (node.type() == pugi::node_element) {
+        if (!node.first_child())
+            return {};
+        if (const pugi::xml_node text = OnlyText(node))
+            return QuickValue(node, text.value());
+    }
+    return GetText(node);
+}
+
+int32_t QuickLeadingInt(pugi::xml_node node)
+{
+    if (node.type() == pugi::node_element) {
+        if (!node.first_child())
+            return 0;
+        const pugi::xml_node text = OnlyText(node);
+        if (const char* plain = text ? PlainAscii(node, text.value()) : nullptr) {
+            const char* c = plain;
+            while (*c && IsBlank(*c))
+                ++c;
+            bool negative = false;
+            if (*c == '+' || *c == '-')
+                negative = *c++ == '-';
+            int64_t v = 0;
+            for (; *c >= '0' && *c <= '9'; ++c) {
+                v = v * 10 + (*c - '0');
+                if (v > int64_t(1) << 32)
+                    break;
+            }
+            v = negative ? -v : v;
+            if (v < std::numeric_limits<int32_t>::min())
+                return std::numeric_limits<int32_t>::min();
+            if (v > std::numeric_limits<int32_t>::max())
+                return std::numeric_limits<int32_t>::max();
+            return int32_t(v);
+        }
+    }
+    return LeadingInt(GetText(node));
+}
+
+std::wstring QuickAttribute(pugi::xml_node element, const char* name)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    return a ? QuickValue(element, a.value()) : std::wstring();
+}
+
+int32_t QuickRequireInt(pugi::xml_node element, const char* name)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    int64_t v = 0;
+    if (const char* plain = a ? PlainAscii(element, a.value()) : nullptr)
+        if (ParseAsciiInt64(plain, v) && v >= std::numeric_limits<int32_t>::min() &&
+            v <= std::numeric_limits<int32_t>::max())
+            return int32_t(v);
+    return RequireAttributeInt(element, ToWide(name)); // the wide reader decides the rest and words the error
+}
+
+uint32_t QuickRequireUInt(pugi::xml_node element, const char* name)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    int64_t v = 0;
+    if (const char* plain = a ? PlainAscii(element, a.value()) : nullptr)
+        if (ParseAsciiInt64(plain, v) && v >= std::numeric_limits<int32_t>::min() &&
+            v <= std::numeric_limits<uint32_t>::max())
+            return uint32_t(v);
+    return RequireAttributeUInt(element, ToWide(name));
+}
+
 } // namespace qe::xml
