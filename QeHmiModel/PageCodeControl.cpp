@@ -1,5 +1,9 @@
 #include "QeHmiModel/PageCodeControl.h"
 
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeEvent.h"
@@ -24,7 +28,55 @@ pugi::xml_node Child(pugi::xml_node element, const wchar_t* name)
     return element.child(narrow);
 }
 
+// A hash of a name for a first comparison (FNV-1a).
+std::uint32_t Key(const char* name)
+{
+    std::uint32_t key = 2166136261u;
+    for (; *name; ++name)
+        key = (key ^ static_cast<unsigned char>(*name)) * 16777619u;
+    return key;
+}
+
 } // namespace
+
+Children::Children(pugi::xml_node element) : m_element(element)
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!*name)
+            continue; // texts and comments: no name to find them by
+        const std::uint32_t key = Key(name);
+        bool seen = false;
+        for (std::size_t i = 0; i < m_count && !seen; ++i)
+            seen = m_entries[i].key == key && std::strcmp(m_entries[i].name, name) == 0;
+        if (seen)
+            continue;
+        if (m_count == std::size(m_entries)) {
+            m_partial = true;
+            break;
+        }
+        m_entries[m_count++] = {key, name, child};
+    }
+}
+
+pugi::xml_node Children::Find(const wchar_t* name) const
+{
+    char narrow[32];
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i + 1 >= sizeof narrow || name[i] > 0x7F)
+            return Child(m_element, name);
+        narrow[i] = char(name[i]);
+    }
+    narrow[i] = 0;
+    if (i == 0)
+        return m_element.child(narrow);
+    const std::uint32_t key = Key(narrow);
+    for (std::size_t e = 0; e < m_count; ++e)
+        if (m_entries[e].key == key && std::strcmp(m_entries[e].name, narrow) == 0)
+            return m_entries[e].node;
+    return m_partial ? m_element.child(narrow) : pugi::xml_node();
+}
 
 void WriteEvents(pugi::xml_document& doc, pugi::xml_node element, const CPageCodeObj& object)
 {
@@ -95,6 +147,30 @@ std::uint32_t Colour(const CPageCodeObj& object, pugi::xml_node element, const w
     return object.GetRGBColorFromNodeOrAttribute(element, name, 0, false);
 }
 
+std::wstring Text(const Children& element, const wchar_t* name)
+{
+    pugi::xml_node child = element.Find(name);
+    return child ? qe::xml::QuickText(child) : std::wstring();
+}
+
+std::int32_t Int(const Children& element, const wchar_t* name)
+{
+    pugi::xml_node child = element.Find(name);
+    return child ? qe::xml::QuickLeadingInt(child) : 0;
+}
+
+bool Has(const Children& element, const wchar_t* name)
+{
+    return bool(element.Find(name));
+}
+
+std::uint32_t Colour(const CPageCodeObj& object, const Children& element, const wchar_t* name)
+{
+    if (std::wcschr(name, L'/'))
+        return Colour(object, element.Element(), name);
+    return object.GetRGBColorFromChild(element.Find(name), 0);
+}
+
 bool Has(pugi::xml_node element, const wchar_t* name)
 {
     return bool(Child(element, name));
@@ -124,6 +200,11 @@ void AppendGeometry(pugi::xml_node element, const CPageCodeObj& object)
 }
 
 void ReadGeometry(pugi::xml_node element, CPageCodeObj& object)
+{
+    ReadGeometry(Children(element), object);
+}
+
+void ReadGeometry(const Children& element, CPageCodeObj& object)
 {
     object.m_x = Int(element, L"XPOS");
     object.m_y = Int(element, L"YPOS");

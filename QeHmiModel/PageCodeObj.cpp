@@ -323,6 +323,19 @@ std::uint32_t RequireUInt(pugi::xml_node element, const wchar_t* name)
 
 } // namespace
 
+std::uint32_t CPageCodeObj::GetRGBColorFromChild(pugi::xml_node child, std::uint32_t defaultColour) const
+{
+    const std::int32_t value = child ? qe::xml::QuickLeadingInt(child) : std::int32_t(defaultColour);
+    if (CPageCode::GetVersion() > CPageCode::LastPaletteVersion)
+        return std::uint32_t(value);
+    CTargetDefIntf* target = CPageCode::GetTargetDefIntf();
+    if (!target)
+        return 1;
+    if (value == -1)
+        return std::uint32_t(-1);
+    return std::uint32_t(target->GetColorCode(value));
+}
+
 std::uint32_t CPageCodeObj::GetRGBColorFromNodeOrAttribute(pugi::xml_node element, const wchar_t* name,
                                                            std::uint32_t defaultColour, bool fromAttribute) const
 {
