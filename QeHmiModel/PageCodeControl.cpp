@@ -41,40 +41,48 @@ std::uint32_t Key(const char* name)
 
 Children::Children(pugi::xml_node element) : m_element(element)
 {
+    std::memset(m_slots, 0, sizeof m_slots);
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
         if (!*name)
             continue; // texts and comments: no name to find them by
         const std::uint32_t key = Key(name);
+        std::size_t slot = key % std::size(m_slots);
         bool seen = false;
-        for (std::size_t i = 0; i < m_count && !seen; ++i)
-            seen = m_entries[i].key == key && std::strcmp(m_entries[i].name, name) == 0;
+        for (; m_slots[slot] != 0 && !seen; slot = (slot + 1) % std::size(m_slots)) {
+            const Entry& entry = m_entries[m_slots[slot] - 1];
+            seen = entry.key == key && std::strcmp(entry.name, name) == 0;
+        }
         if (seen)
-            continue;
+            continue; // a later child of a name already found
         if (m_count == std::size(m_entries)) {
             m_partial = true;
             break;
         }
-        m_entries[m_count++] = {key, name, child};
+        m_entries[m_count] = {key, name, child};
+        m_slots[slot] = std::uint8_t(++m_count);
     }
 }
 
 pugi::xml_node Children::Find(const wchar_t* name) const
 {
     char narrow[32];
+    std::uint32_t key = 2166136261u;
     std::size_t i = 0;
     for (; name[i] != 0; ++i) {
         if (i + 1 >= sizeof narrow || name[i] > 0x7F)
             return Child(m_element, name);
         narrow[i] = char(name[i]);
+        key = (key ^ static_cast<unsigned char>(narrow[i])) * 16777619u;
     }
     narrow[i] = 0;
     if (i == 0)
         return m_element.child(narrow);
-    const std::uint32_t key = Key(narrow);
-    for (std::size_t e = 0; e < m_count; ++e)
-        if (m_entries[e].key == key && std::strcmp(m_entries[e].name, narrow) == 0)
-            return m_entries[e].node;
+    for (std::size_t slot = key % std::size(m_slots); m_slots[slot] != 0; slot = (slot + 1) % std::size(m_slots)) {
+        const Entry& entry = m_entries[m_slots[slot] - 1];
+        if (entry.key == key && std::strcmp(entry.name, narrow) == 0)
+            return entry.node;
+    }
     return m_partial ? m_element.child(narrow) : pugi::xml_node();
 }
 

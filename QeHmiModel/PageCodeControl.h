@@ -51,7 +51,8 @@ private:
         pugi::xml_node node;
     };
     pugi::xml_node m_element;
-    Entry m_entries[48];
+    Entry m_entries[64];
+    std::uint8_t m_slots[128]; // open addressing by key: entry index + 1, 0 for a free slot
     std::size_t m_count = 0;
     bool m_partial = false; // more names than entries: what is not among them is looked up in the element
 };
