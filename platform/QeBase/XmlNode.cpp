@@ -204,6 +204,39 @@ pugi::xml_attribute AttributeForWrite(pugi::xml_node node, const std::wstring& n
     return a ? a : node.append_attribute(n.c_str());
 }
 
+// Leading blanks, a sign, then digits as far as they go; 0 without digits; clamped to 32 bits. Over the
+// wide text and, for the quick reads, over plain ASCII.
+bool IsBlankChar(wchar_t c)
+{
+    return std::iswspace(c) != 0;
+}
+
+bool IsBlankChar(char c)
+{
+    return std::iswspace(static_cast<wchar_t>(static_cast<unsigned char>(c))) != 0;
+}
+
+template <typename Char> int32_t LeadingIntOf(const Char* c, const Char* end)
+{
+    while (c < end && IsBlankChar(*c))
+        ++c;
+    bool negative = false;
+    if (c < end && (*c == Char('+') || *c == Char('-')))
+        negative = *c++ == Char('-');
+    int64_t v = 0;
+    for (; c < end && *c >= Char('0') && *c <= Char('9'); ++c) {
+        v = v * 10 + (*c - Char('0'));
+        if (v > int64_t(1) << 32)
+            break;
+    }
+    v = negative ? -v : v;
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
+}
+
 std::wstring ElementPath(pugi::xml_node node)
 {
     return node ? ToWide(node.path().c_str()) : std::wstring(L"(none)");
@@ -696,24 +729,7 @@ bool ParseDouble(const std::wstring& text, double& value)
 
 int32_t LeadingInt(const std::wstring& text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::iswspace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
-    int64_t v = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        v = v * 10 + (text[i] - L'0');
-        if (v > int64_t(1) << 32)
-            break;
-    }
-    v = negative ? -v : v;
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(v);
+    return LeadingIntOf(text.c_str(), text.c_str() + text.size());
 }
 
 namespace {
@@ -751,19 +767,14 @@ const char* PlainAscii(pugi::xml_node element, const char* stored)
     return underscore && IsEscaped(element) ? nullptr : stored;
 }
 
-bool IsBlank(char c)
-{
-    return std::iswspace(static_cast<wchar_t>(static_cast<unsigned char>(c))) != 0;
-}
-
 // ParseInt64 of an ASCII text.
 bool ParseAsciiInt64(const char* text, int64_t& value)
 {
     const char* b = text;
     const char* e = text + std::strlen(text);
-    while (b < e && IsBlank(*b))
+    while (b < e && IsBlankChar(*b))
         ++b;
-    while (e > b && IsBlank(e[-1]))
+    while (e > b && IsBlankChar(e[-1]))
         --e;
     bool negative = false;
     if (b < e && (*b == '+' || *b == '-'))
@@ -811,26 +822,8 @@ int32_t QuickLeadingInt(pugi::xml_node node)
         if (!node.first_child())
             return 0;
         const pugi::xml_node text = OnlyText(node);
-        if (const char* plain = text ? PlainAscii(node, text.value()) : nullptr) {
-            const char* c = plain;
-            while (*c && IsBlank(*c))
-                ++c;
-            bool negative = false;
-            if (*c == '+' || *c == '-')
-                negative = *c++ == '-';
-            int64_t v = 0;
-            for (; *c >= '0' && *c <= '9'; ++c) {
-                v = v * 10 + (*c - '0');
-                if (v > int64_t(1) << 32)
-                    break;
-            }
-            v = negative ? -v : v;
-            if (v < std::numeric_limits<int32_t>::min())
-                return std::numeric_limits<int32_t>::min();
-            if (v > std::numeric_limits<int32_t>::max())
-                return std::numeric_limits<int32_t>::max();
-            return int32_t(v);
-        }
+        if (const char* plain = text ? PlainAscii(node, text.value()) : nullptr)
+            return LeadingIntOf(plain, plain + std::strlen(plain));
     }
     return LeadingInt(GetText(node));
 }
@@ -841,26 +834,35 @@ std::wstring QuickAttribute(pugi::xml_node element, const char* name)
     return a ? QuickValue(element, a.value()) : std::wstring();
 }
 
-int32_t QuickRequireInt(pugi::xml_node element, const char* name)
+namespace {
+
+// The attribute's plain ASCII value as a number of the type's range (negative 32-bit values also for the
+// unsigned type, as the wide readers take them); false for anything the wide readers must decide.
+template <typename T> bool QuickRequired(pugi::xml_node element, const char* name, T& value)
 {
     const pugi::xml_attribute a = element.attribute(name);
+    const char* plain = a ? PlainAscii(element, a.value()) : nullptr;
     int64_t v = 0;
-    if (const char* plain = a ? PlainAscii(element, a.value()) : nullptr)
-        if (ParseAsciiInt64(plain, v) && v >= std::numeric_limits<int32_t>::min() &&
-            v <= std::numeric_limits<int32_t>::max())
-            return int32_t(v);
-    return RequireAttributeInt(element, ToWide(name)); // the wide reader decides the rest and words the error
+    if (!plain || !ParseAsciiInt64(plain, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<T>::max())
+        return false;
+    value = T(v);
+    return true;
+}
+
+} // namespace
+
+int32_t QuickRequireInt(pugi::xml_node element, const char* name)
+{
+    int32_t value = 0;
+    // The wide reader decides the rest and words the error.
+    return QuickRequired(element, name, value) ? value : RequireAttributeInt(element, ToWide(name));
 }
 
 uint32_t QuickRequireUInt(pugi::xml_node element, const char* name)
 {
-    const pugi::xml_attribute a = element.attribute(name);
-    int64_t v = 0;
-    if (const char* plain = a ? PlainAscii(element, a.value()) : nullptr)
-        if (ParseAsciiInt64(plain, v) && v >= std::numeric_limits<int32_t>::min() &&
-            v <= std::numeric_limits<uint32_t>::max())
-            return uint32_t(v);
-    return RequireAttributeUInt(element, ToWide(name));
+    uint32_t value = 0;
+    return QuickRequired(element, name, value) ? value : RequireAttributeUInt(element, ToWide(name));
 }
 
 } // namespace qe::xml
