@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include <fmt/printf.h>
@@ -63,10 +64,19 @@ bool SplitInteger(const std::wstring& text, bool& negative, std::string& digits)
     return true;
 }
 
-bool ParseMagnitude(const std::string& digits, uint64_t& value)
+// The 64-bit value of a sign and its digits; false past the range.
+bool SignedFromDigits(bool negative, std::string_view digits, int64_t& value)
 {
-    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return ec == std::errc() && p == digits.data() + digits.size();
+    uint64_t magnitude = 0;
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (ec != std::errc() || p != digits.data() + digits.size())
+        return false;
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    if (magnitude > limit)
+        return false;
+    value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
 }
 
 constexpr const char* kEscapedName = "escaped";
@@ -679,15 +689,7 @@ bool ParseInt64(const std::wstring& text, int64_t& value)
 {
     bool negative = false;
     std::string digits;
-    uint64_t magnitude = 0;
-    if (!SplitInteger(text, negative, digits) || !ParseMagnitude(digits, magnitude))
-        return false;
-    const uint64_t limit =
-        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
-    if (magnitude > limit)
-        return false;
-    value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
-    return true;
+    return SplitInteger(text, negative, digits) && SignedFromDigits(negative, digits, value);
 }
 
 bool ParseInt32(const std::wstring& text, int32_t& value)
@@ -784,16 +786,7 @@ bool ParseAsciiInt64(const char* text, int64_t& value)
     for (const char* c = b; c < e; ++c)
         if (*c < '0' || *c > '9')
             return false;
-    uint64_t magnitude = 0;
-    auto [p, ec] = std::from_chars(b, e, magnitude);
-    if (ec != std::errc() || p != e)
-        return false;
-    const uint64_t limit =
-        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
-    if (magnitude > limit)
-        return false;
-    value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
-    return true;
+    return SignedFromDigits(negative, std::string_view(b, std::size_t(e - b)), value);
 }
 
 // The one text child of an element that holds nothing else, or a null node.
