@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <iterator>
 
 #include "QeBase/XmlNode.h"
@@ -81,7 +80,9 @@ bool NarrowName(const wchar_t* begin, const wchar_t* end, char* out, std::size_t
     if (begin == end || std::size_t(end - begin) >= size)
         return false;
     for (const wchar_t* c = begin; c != end; ++c) {
-        if (*c > 0x7F || !(std::iswalnum(*c) || *c == L'_'))
+        const bool plain = (*c >= L'a' && *c <= L'z') || (*c >= L'A' && *c <= L'Z') || (*c >= L'0' && *c <= L'9') ||
+                           *c == L'_';
+        if (!plain)
             return false;
         *out++ = char(*c);
     }

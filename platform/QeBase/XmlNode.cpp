@@ -801,10 +801,12 @@ pugi::xml_node OnlyText(pugi::xml_node element)
 std::wstring QuickText(pugi::xml_node node)
 {
     if (node.type() == pugi::node_element) {
-        if (!node.first_child())
+        const pugi::xml_node first = node.first_child();
+        if (!first)
             return {};
-        if (const pugi::xml_node text = OnlyText(node))
-            return QuickValue(node, text.value());
+        const pugi::xml_node_type type = first.type();
+        if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
+            return QuickValue(node, first.value());
     }
     return GetText(node);
 }
