@@ -28,12 +28,17 @@ pugi::xml_node Child(pugi::xml_node element, const wchar_t* name)
     return element.child(narrow);
 }
 
-// A hash of a name for a first comparison (FNV-1a).
+// A hash of a name for a first comparison (names are short upper-case words: a rotate and add per letter).
+inline std::uint32_t Mix(std::uint32_t key, char c)
+{
+    return ((key << 5) | (key >> 27)) + static_cast<unsigned char>(c);
+}
+
 std::uint32_t Key(const char* name)
 {
-    std::uint32_t key = 2166136261u;
+    std::uint32_t key = 0;
     for (; *name; ++name)
-        key = (key ^ static_cast<unsigned char>(*name)) * 16777619u;
+        key = Mix(key, *name);
     return key;
 }
 
@@ -47,7 +52,7 @@ Children::Children(pugi::xml_node element) : m_element(element)
         if (!*name)
             continue; // texts and comments: no name to find them by
         const std::uint32_t key = Key(name);
-        std::size_t slot = key % std::size(m_slots);
+        std::size_t slot = (key ^ (key >> 7)) % std::size(m_slots);
         bool seen = false;
         for (; m_slots[slot] != 0 && !seen; slot = (slot + 1) % std::size(m_slots)) {
             const Entry& entry = m_entries[m_slots[slot] - 1];
@@ -67,18 +72,18 @@ Children::Children(pugi::xml_node element) : m_element(element)
 pugi::xml_node Children::Find(const wchar_t* name) const
 {
     char narrow[32];
-    std::uint32_t key = 2166136261u;
+    std::uint32_t key = 0;
     std::size_t i = 0;
     for (; name[i] != 0; ++i) {
         if (i + 1 >= sizeof narrow || name[i] > 0x7F)
             return Child(m_element, name);
         narrow[i] = char(name[i]);
-        key = (key ^ static_cast<unsigned char>(narrow[i])) * 16777619u;
+        key = Mix(key, narrow[i]);
     }
     narrow[i] = 0;
     if (i == 0)
         return m_element.child(narrow);
-    for (std::size_t slot = key % std::size(m_slots); m_slots[slot] != 0; slot = (slot + 1) % std::size(m_slots)) {
+    for (std::size_t slot = (key ^ (key >> 7)) % std::size(m_slots); m_slots[slot] != 0; slot = (slot + 1) % std::size(m_slots)) {
         const Entry& entry = m_entries[m_slots[slot] - 1];
         if (entry.key == key && std::strcmp(entry.name, narrow) == 0)
             return entry.node;

@@ -789,13 +789,6 @@ bool ParseAsciiInt64(const char* text, int64_t& value)
     return SignedFromDigits(negative, std::string_view(b, std::size_t(e - b)), value);
 }
 
-// The one text child of an element that holds nothing else, or a null node.
-pugi::xml_node OnlyText(pugi::xml_node element)
-{
-    const pugi::xml_node first = element.first_child();
-    return first && !first.next_sibling() && IsText(first) ? first : pugi::xml_node();
-}
-
 } // namespace
 
 std::wstring QuickText(pugi::xml_node node)
@@ -814,10 +807,12 @@ std::wstring QuickText(pugi::xml_node node)
 int32_t QuickLeadingInt(pugi::xml_node node)
 {
     if (node.type() == pugi::node_element) {
-        if (!node.first_child())
+        const pugi::xml_node first = node.first_child();
+        if (!first)
             return 0;
-        const pugi::xml_node text = OnlyText(node);
-        if (const char* plain = text ? PlainAscii(node, text.value()) : nullptr)
+        const pugi::xml_node_type type = first.type();
+        const bool onlyText = (type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling();
+        if (const char* plain = onlyText ? PlainAscii(node, first.value()) : nullptr)
             return LeadingIntOf(plain, plain + std::strlen(plain));
     }
     return LeadingInt(GetText(node));
