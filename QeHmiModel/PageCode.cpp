@@ -518,11 +518,16 @@ bool CPageCode::GenControlListFromXML(pugi::xml_document& doc, pugi::xml_node pa
     if (!parent)
         return false;
     std::vector<pugi::xml_node> nodes;
-    try {
-        nodes = qe::xml::SelectNodes(parent, path);
-    } catch (const CXmlException& e) {
-        Report(errors, path, e);
-        return false;
+    qe::hmi::form::PlainPath plain;
+    if (plain.Parse(path)) {
+        plain.All(parent, nodes); // what the XPath selects, without evaluating one per control
+    } else {
+        try {
+            nodes = qe::xml::SelectNodes(parent, path);
+        } catch (const CXmlException& e) {
+            Report(errors, path, e);
+            return false;
+        }
     }
     for (pugi::xml_node node : nodes) {
         if (node.type() != pugi::node_element)

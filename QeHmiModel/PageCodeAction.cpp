@@ -21,9 +21,9 @@ void CPageCodeAction::SerializeXML(pugi::xml_document&, pugi::xml_node element, 
 
 bool CPageCodeAction::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_text = qe::xml::GetText(element);
-    m_actionId = qe::xml::RequireAttributeInt(element, L"id");
-    m_keyCode = qe::xml::RequireAttributeInt(element, L"key");
+    m_text = qe::xml::QuickText(element);
+    m_actionId = qe::xml::QuickRequireInt(element, "id");
+    m_keyCode = qe::xml::QuickRequireInt(element, "key");
     return true;
 }
 

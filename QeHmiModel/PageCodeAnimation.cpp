@@ -26,19 +26,20 @@ void CPageCodeAnimation::SerializeXML(pugi::xml_document& doc, pugi::xml_node el
 
 bool CPageCodeAnimation::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_style = Text(element, L"STYLE");
-    ReadGeometry(element, *this);
-    m_imageList = Text(element, L"IMAGE_LIST");
-    m_zOrder = Int(element, L"ZORDER");
-    m_description = Text(element, L"DESC");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_style = Text(children, L"STYLE");
+    ReadGeometry(children, *this);
+    m_imageList = Text(children, L"IMAGE_LIST");
+    m_zOrder = Int(children, L"ZORDER");
+    m_description = Text(children, L"DESC");
     if (pugi::xml_node select = element.child("SELECT")) {
-        m_variable = qe::xml::GetText(select);
-        m_dataType = qe::xml::GetAttribute(select, L"type");
+        m_variable = qe::xml::QuickText(select);
+        m_dataType = qe::xml::QuickAttribute(select, "type");
     }
-    m_visible = Text(element, L"VISIBLE");
+    m_visible = Text(children, L"VISIBLE");
     return ReadEvents(doc, element, *this);
 }
 

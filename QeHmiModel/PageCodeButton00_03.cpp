@@ -28,10 +28,11 @@ void CPageCodeButton00_03::SerializeXML(pugi::xml_document& doc, pugi::xml_node 
 
 bool CPageCodeButton00_03::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
+    const Children children(element);
     ReadCommon(element);
     if (m_style != L"Flat" && m_style != L"Raised" && m_style != L"Sunken")
         m_style = L"Raised";
-    m_transparent = Text(element, L"TRANSP");
+    m_transparent = Text(children, L"TRANSP");
     m_text = ReadTextOrBitmap(element, L"TEXT", L"BMP");
     if (GetVersion() >= 1)
         m_selText = ReadTextOrBitmap(element, L"SELTEXT", L"SELBMP");

@@ -50,18 +50,19 @@ void CPageCodeButton04::ReadTextAndBitmap(pugi::xml_node element, int elementVer
 
 bool CPageCodeButton04::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
+    const Children children(element);
     const int v = qe::xml::GetAttributeInt(element, L"version", 0);
     ReadCommon(element);
-    m_textColour = v >= 4 || Has(element, L"TXTCOL") ? Colour(*this, element, L"TXTCOL") : m_borderColour;
+    m_textColour = v >= 4 || Has(children, L"TXTCOL") ? Colour(*this, children, L"TXTCOL") : m_borderColour;
     if (v >= 4)
-        m_selTextColour = Colour(*this, element, L"SELTXTCOL");
-    else if (Has(element, L"SELTXTCOL"))
+        m_selTextColour = Colour(*this, children, L"SELTXTCOL");
+    else if (Has(children, L"SELTXTCOL"))
         // Older elements hold the colour word itself, whatever the file version.
-        m_selTextColour = std::uint32_t(Int(element, L"SELTXTCOL"));
+        m_selTextColour = std::uint32_t(Int(children, L"SELTXTCOL"));
     else
         m_selTextColour = m_selBorderColour;
     ReadTextAndBitmap(element, v, L"TEXT", L"BMP", m_text, m_bitmap);
-    m_imageAlign = v >= 4 || Has(element, L"IMGALIGN") ? Text(element, L"IMGALIGN") : m_align;
+    m_imageAlign = v >= 4 || Has(children, L"IMGALIGN") ? Text(children, L"IMGALIGN") : m_align;
     ReadTextAndBitmap(element, v, L"SELTEXT", L"SELBMP", m_selText, m_selBitmap);
     return ReadEventsAndAction(doc, element);
 }

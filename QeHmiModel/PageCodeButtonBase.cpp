@@ -74,24 +74,25 @@ void CPageCodeButton::WriteHead(pugi::xml_node element)
 
 void CPageCodeButton::ReadCommon(pugi::xml_node element)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_font = Text(element, L"FONT");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_style = Text(element, L"STYLE");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_colour = Colour(*this, element, L"COLOR");
-    m_selBorderColour = Colour(*this, element, L"SELBORDCOL");
-    m_selColour = Colour(*this, element, L"SELCOL");
-    ReadGeometry(element, *this);
-    m_tabOrder = Int(element, L"ORDER");
-    m_description = Text(element, L"DESC");
-    m_type = Text(element, L"TYPE");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_font = Text(children, L"FONT");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_style = Text(children, L"STYLE");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_colour = Colour(*this, children, L"COLOR");
+    m_selBorderColour = Colour(*this, children, L"SELBORDCOL");
+    m_selColour = Colour(*this, children, L"SELCOL");
+    ReadGeometry(children, *this);
+    m_tabOrder = Int(children, L"ORDER");
+    m_description = Text(children, L"DESC");
+    m_type = Text(children, L"TYPE");
     Default(m_type, L"Normal");
-    m_visible = Text(element, L"VISIBLE");
-    m_select = Text(element, L"SELECT");
-    m_press = Text(element, L"PRESS");
-    m_align = Text(element, L"ALIGN");
-    m_zOrder = Int(element, L"ZORDER");
+    m_visible = Text(children, L"VISIBLE");
+    m_select = Text(children, L"SELECT");
+    m_press = Text(children, L"PRESS");
+    m_align = Text(children, L"ALIGN");
+    m_zOrder = Int(children, L"ZORDER");
 }
 
 void CPageCodeButton::WriteEventsAndAction(pugi::xml_document& doc, pugi::xml_node element)

@@ -15,12 +15,12 @@ constexpr std::uint32_t XBarColours[PageCodeChartFields::XBarCount] = {0x00FF00,
 
 constexpr TChartTimeFmt TimeFormats[] = {{1, L"mm:ss"}, {4, L"hh:mm"}, {5, L"hh:mm:ss"}};
 
-std::wstring TextOr(pugi::xml_node element, const wchar_t* name, const wchar_t* missing)
+std::wstring TextOr(const Children& element, const wchar_t* name, const wchar_t* missing)
 {
     return Has(element, name) ? Text(element, name) : std::wstring(missing);
 }
 
-std::int32_t IntOr(pugi::xml_node element, const wchar_t* name, std::int32_t missing)
+std::int32_t IntOr(const Children& element, const wchar_t* name, std::int32_t missing)
 {
     return Has(element, name) ? Int(element, name) : missing;
 }
@@ -170,57 +170,59 @@ void CPageCodeChart::SerializeXML(pugi::xml_document& doc, pugi::xml_node elemen
 
 bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
     const pugi::xml_node grid = element.child("GRID");
     const pugi::xml_node data = element.child("DATA");
     const pugi::xml_node label = element.child("LABEL");
+    const Children gridChildren(grid), dataChildren(data), labelChildren(label);
 
-    m_font = Text(element, L"FONT");
-    m_style = Text(element, L"STYLE");
-    m_refresh = Text(element, L"REFRESH");
-    m_visible = Text(element, L"VISIBLE");
-    m_gridVisible = Text(grid, L"VISIBLE");
-    m_samples = Text(data, L"SAMPLES");
-    m_xOffset = Text(data, L"XOFFSET");
-    m_xScale = Text(data, L"XSCALE");
-    m_xData = Text(data, L"XDATA");
-    m_clearData = Text(data, L"CLEARDATA");
-    m_labelFormat = Text(label, L"FORMAT");
-    m_trackLeft = Text(label, L"TRACKLEFT");
-    m_trackRight = Text(label, L"TRACKRIGHT");
-    m_labelFormatLeft = Text(label, L"FORMATLEFT");
-    m_labelFormatRight = Text(label, L"FORMATRIGHT");
+    m_font = Text(children, L"FONT");
+    m_style = Text(children, L"STYLE");
+    m_refresh = Text(children, L"REFRESH");
+    m_visible = Text(children, L"VISIBLE");
+    m_gridVisible = Text(gridChildren, L"VISIBLE");
+    m_samples = Text(dataChildren, L"SAMPLES");
+    m_xOffset = Text(dataChildren, L"XOFFSET");
+    m_xScale = Text(dataChildren, L"XSCALE");
+    m_xData = Text(dataChildren, L"XDATA");
+    m_clearData = Text(dataChildren, L"CLEARDATA");
+    m_labelFormat = Text(labelChildren, L"FORMAT");
+    m_trackLeft = Text(labelChildren, L"TRACKLEFT");
+    m_trackRight = Text(labelChildren, L"TRACKRIGHT");
+    m_labelFormatLeft = Text(labelChildren, L"FORMATLEFT");
+    m_labelFormatRight = Text(labelChildren, L"FORMATRIGHT");
 
-    m_borderWidth = Short(element, L"BORDPTS");
-    ReadGeometry(element, *this);
-    m_zOrder = Int(element, L"ZORDER");
-    m_gridDivX = Int(grid, L"DIVX");
-    m_gridDivY = Int(grid, L"DIVY");
-    m_gridDotStep = Int(grid, L"DOTSTEP");
-    m_sampleBuffer = Int(data, L"SAMPLEBUFF");
-    m_labelXColour = std::uint32_t(Int(label, L"LABELXCOL"));
-    m_labelXDiv = Int(label, L"LABELXDIV");
+    m_borderWidth = Short(children, L"BORDPTS");
+    ReadGeometry(children, *this);
+    m_zOrder = Int(children, L"ZORDER");
+    m_gridDivX = Int(gridChildren, L"DIVX");
+    m_gridDivY = Int(gridChildren, L"DIVY");
+    m_gridDotStep = Int(gridChildren, L"DOTSTEP");
+    m_sampleBuffer = Int(dataChildren, L"SAMPLEBUFF");
+    m_labelXColour = std::uint32_t(Int(labelChildren, L"LABELXCOL"));
+    m_labelXDiv = Int(labelChildren, L"LABELXDIV");
 
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_backColour = Colour(*this, element, L"BCKCOLOR");
-    m_gridColour = Colour(*this, element, L"GRID/COLOR");
-    m_gridBorderColour = Colour(*this, element, L"GRID/BORDCOL");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_backColour = Colour(*this, children, L"BCKCOLOR");
+    m_gridColour = Colour(*this, children, L"GRID/COLOR");
+    m_gridBorderColour = Colour(*this, children, L"GRID/BORDCOL");
 
     const bool extended = s_version >= 2;
     if (extended) {
-        m_rulerXBigMarks = Int(grid, L"RULERXBIGMARKS");
-        m_rulerXSmallMarks = Int(grid, L"RULERXSMALLMARKS");
-        m_rulerYBigMarks = Int(grid, L"RULERYBIGMARKS");
-        m_rulerYSmallMarks = Int(grid, L"RULERYSMALLMARKS");
-        m_xAxisMode = TextOr(data, L"XAXISMODE", L"Scale/offset");
-        m_showAcquisitions = TextOr(data, L"SHOWACQUISITIONS", L"No");
-        m_xMin = Text(data, L"XMIN");
-        m_xMax = Text(data, L"XMAX");
+        m_rulerXBigMarks = Int(gridChildren, L"RULERXBIGMARKS");
+        m_rulerXSmallMarks = Int(gridChildren, L"RULERXSMALLMARKS");
+        m_rulerYBigMarks = Int(gridChildren, L"RULERYBIGMARKS");
+        m_rulerYSmallMarks = Int(gridChildren, L"RULERYSMALLMARKS");
+        m_xAxisMode = TextOr(dataChildren, L"XAXISMODE", L"Scale/offset");
+        m_showAcquisitions = TextOr(dataChildren, L"SHOWACQUISITIONS", L"No");
+        m_xMin = Text(dataChildren, L"XMIN");
+        m_xMax = Text(dataChildren, L"XMAX");
     }
 
     for (pugi::xml_node bar : element.child("BARS").children("BAR")) {
-        const std::int32_t id = qe::xml::RequireAttributeInt(bar, L"id");
-        const std::wstring value = qe::xml::GetAttribute(bar, L"name");
+        const std::int32_t id = qe::xml::QuickRequireInt(bar, "id");
+        const std::wstring value = qe::xml::QuickAttribute(bar, "name");
         const std::uint32_t colour = GetRGBColorFromNodeOrAttribute(bar, L"color", 0, true);
         if (id < 0 || id >= XBarCount)
             continue;
@@ -228,26 +230,27 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
         m_xBarColours[id] = colour;
     }
     for (pugi::xml_node node : element.child("TRACKS").children("TRACK")) {
-        const std::int32_t id = qe::xml::RequireAttributeInt(node, L"id");
+        const std::int32_t id = qe::xml::QuickRequireInt(node, "id");
         if (id < 1 || id > TrackCount)
             continue;
         TChartTrack& track = m_tracks[id - 1];
-        track.m_variable = Text(node, L"VAR");
-        track.m_scaleY = Text(node, L"SCALEY");
-        track.m_offsetY = Text(node, L"OFFSETY");
-        track.m_visible = Text(node, L"VISIBLE");
-        track.m_labelYDiv = IntOr(node, L"LABELYDIV", 1);
+        const Children trackChildren(node);
+        track.m_variable = Text(trackChildren, L"VAR");
+        track.m_scaleY = Text(trackChildren, L"SCALEY");
+        track.m_offsetY = Text(trackChildren, L"OFFSETY");
+        track.m_visible = Text(trackChildren, L"VISIBLE");
+        track.m_labelYDiv = IntOr(trackChildren, L"LABELYDIV", 1);
         if (extended) {
-            track.m_lineWidth = IntOr(node, L"LINEWIDTH", 2);
-            track.m_yMin = Text(node, L"YMIN");
-            track.m_yMax = Text(node, L"YMAX");
-            track.m_yAxisMode = Int(node, L"YAXISMODE");
+            track.m_lineWidth = IntOr(trackChildren, L"LINEWIDTH", 2);
+            track.m_yMin = Text(trackChildren, L"YMIN");
+            track.m_yMax = Text(trackChildren, L"YMAX");
+            track.m_yAxisMode = Int(trackChildren, L"YAXISMODE");
         }
-        track.m_colour = Colour(*this, node, L"COLOR");
+        track.m_colour = Colour(*this, trackChildren, L"COLOR");
         for (pugi::xml_node bar : node.child("BARS").children("BAR")) {
-            const std::int32_t barId = qe::xml::RequireAttributeInt(bar, L"id");
-            const std::wstring value = qe::xml::GetText(bar);
-            const std::wstring name = qe::xml::GetAttribute(bar, L"name");
+            const std::int32_t barId = qe::xml::QuickRequireInt(bar, "id");
+            const std::wstring value = qe::xml::QuickText(bar);
+            const std::wstring name = qe::xml::QuickAttribute(bar, "name");
             const std::uint32_t colour = GetRGBColorFromNodeOrAttribute(bar, L"color", 0, true);
             if (barId < 1 || barId > TChartTrack::BarCount)
                 continue;

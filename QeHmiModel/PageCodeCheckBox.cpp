@@ -33,23 +33,24 @@ void CPageCodeCheckBox::SerializeXML(pugi::xml_document& doc, pugi::xml_node ele
 
 bool CPageCodeCheckBox::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    ReadGeometry(element, *this);
-    m_zOrder = Int(element, L"ZORDER");
-    m_description = Text(element, L"DESC");
-    m_style = Text(element, L"STYLE");
-    m_textColour = Colour(*this, element, L"COLOR");
-    m_backColour = Colour(*this, element, L"BCKCOLOR");
-    m_selTextColour = Colour(*this, element, L"SELCOL");
-    m_selBackColour = Colour(*this, element, L"SELBCK");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_access = Text(element, L"ACCESS");
-    m_variable = Text(element, L"VAR");
-    m_visible = Text(element, L"VISIBLE");
-    m_refresh = Text(element, L"REFRESH");
-    m_select = Text(element, L"SELECT");
-    m_tabOrder = Int(element, L"ORDER");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    ReadGeometry(children, *this);
+    m_zOrder = Int(children, L"ZORDER");
+    m_description = Text(children, L"DESC");
+    m_style = Text(children, L"STYLE");
+    m_textColour = Colour(*this, children, L"COLOR");
+    m_backColour = Colour(*this, children, L"BCKCOLOR");
+    m_selTextColour = Colour(*this, children, L"SELCOL");
+    m_selBackColour = Colour(*this, children, L"SELBCK");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_access = Text(children, L"ACCESS");
+    m_variable = Text(children, L"VAR");
+    m_visible = Text(children, L"VISIBLE");
+    m_refresh = Text(children, L"REFRESH");
+    m_select = Text(children, L"SELECT");
+    m_tabOrder = Int(children, L"ORDER");
     return ReadEvents(doc, element, *this);
 }
 

@@ -1,5 +1,9 @@
 #include "QeHmiModel/PageCodeControl.h"
 
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+
 #include "QeBase/XmlNode.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeEvent.h"
@@ -24,7 +28,68 @@ pugi::xml_node Child(pugi::xml_node element, const wchar_t* name)
     return element.child(narrow);
 }
 
+// A hash of a name for a first comparison (names are short upper-case words: a rotate and add per letter).
+inline std::uint32_t Mix(std::uint32_t key, char c)
+{
+    return ((key << 5) | (key >> 27)) + static_cast<unsigned char>(c);
+}
+
+std::uint32_t Key(const char* name)
+{
+    std::uint32_t key = 0;
+    for (; *name; ++name)
+        key = Mix(key, *name);
+    return key;
+}
+
 } // namespace
+
+Children::Children(pugi::xml_node element) : m_element(element)
+{
+    std::memset(m_slots, 0, sizeof m_slots);
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!*name)
+            continue; // texts and comments: no name to find them by
+        const std::uint32_t key = Key(name);
+        std::size_t slot = (key ^ (key >> 7)) % std::size(m_slots);
+        bool seen = false;
+        for (; m_slots[slot] != 0 && !seen; slot = (slot + 1) % std::size(m_slots)) {
+            const Entry& entry = m_entries[m_slots[slot] - 1];
+            seen = entry.key == key && std::strcmp(entry.name, name) == 0;
+        }
+        if (seen)
+            continue; // a later child of a name already found
+        if (m_count == std::size(m_entries)) {
+            m_partial = true;
+            break;
+        }
+        m_entries[m_count] = {key, name, child};
+        m_slots[slot] = std::uint8_t(++m_count);
+    }
+}
+
+pugi::xml_node Children::Find(const wchar_t* name) const
+{
+    char narrow[32];
+    std::uint32_t key = 0;
+    std::size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i + 1 >= sizeof narrow || name[i] > 0x7F)
+            return Child(m_element, name);
+        narrow[i] = char(name[i]);
+        key = Mix(key, narrow[i]);
+    }
+    narrow[i] = 0;
+    if (i == 0)
+        return m_element.child(narrow);
+    for (std::size_t slot = (key ^ (key >> 7)) % std::size(m_slots); m_slots[slot] != 0; slot = (slot + 1) % std::size(m_slots)) {
+        const Entry& entry = m_entries[m_slots[slot] - 1];
+        if (entry.key == key && std::strcmp(entry.name, narrow) == 0)
+            return entry.node;
+    }
+    return m_partial ? m_element.child(narrow) : pugi::xml_node();
+}
 
 void WriteEvents(pugi::xml_document& doc, pugi::xml_node element, const CPageCodeObj& object)
 {
@@ -81,18 +146,42 @@ std::wstring UnquoteOldText(std::wstring text)
 std::wstring Text(pugi::xml_node element, const wchar_t* name)
 {
     pugi::xml_node child = Child(element, name);
-    return child ? qe::xml::GetText(child) : std::wstring();
+    return child ? qe::xml::QuickText(child) : std::wstring();
 }
 
 std::int32_t Int(pugi::xml_node element, const wchar_t* name)
 {
     pugi::xml_node child = Child(element, name);
-    return child ? qe::xml::LeadingInt(qe::xml::GetText(child)) : 0;
+    return child ? qe::xml::QuickLeadingInt(child) : 0;
 }
 
 std::uint32_t Colour(const CPageCodeObj& object, pugi::xml_node element, const wchar_t* name)
 {
     return object.GetRGBColorFromNodeOrAttribute(element, name, 0, false);
+}
+
+std::wstring Text(const Children& element, const wchar_t* name)
+{
+    pugi::xml_node child = element.Find(name);
+    return child ? qe::xml::QuickText(child) : std::wstring();
+}
+
+std::int32_t Int(const Children& element, const wchar_t* name)
+{
+    pugi::xml_node child = element.Find(name);
+    return child ? qe::xml::QuickLeadingInt(child) : 0;
+}
+
+bool Has(const Children& element, const wchar_t* name)
+{
+    return bool(element.Find(name));
+}
+
+std::uint32_t Colour(const CPageCodeObj& object, const Children& element, const wchar_t* name)
+{
+    if (std::wcschr(name, L'/'))
+        return Colour(object, element.Element(), name);
+    return object.GetRGBColorFromChild(element.Find(name), 0);
 }
 
 bool Has(pugi::xml_node element, const wchar_t* name)
@@ -124,6 +213,11 @@ void AppendGeometry(pugi::xml_node element, const CPageCodeObj& object)
 }
 
 void ReadGeometry(pugi::xml_node element, CPageCodeObj& object)
+{
+    ReadGeometry(Children(element), object);
+}
+
+void ReadGeometry(const Children& element, CPageCodeObj& object)
 {
     object.m_x = Int(element, L"XPOS");
     object.m_y = Int(element, L"YPOS");

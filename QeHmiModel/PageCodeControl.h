@@ -35,6 +35,28 @@ void TemplateVar(std::wstring& field, CPagePlcModule* module, bool constantAllow
 // Texts of files of version 0 were written between double quotes: a leading and then a trailing one go.
 std::wstring UnquoteOldText(std::wstring text);
 
+// The children of an element by name, gathered in one pass for a reader that looks up many names of one
+// element: Find gives what element.child(name) gives, the first child of that name. Lives no longer than
+// the reader's look at an unchanged element.
+class Children {
+public:
+    explicit Children(pugi::xml_node element);
+    pugi::xml_node Find(const wchar_t* name) const;
+    pugi::xml_node Element() const { return m_element; }
+
+private:
+    struct Entry {
+        std::uint32_t key;
+        const char* name;
+        pugi::xml_node node;
+    };
+    pugi::xml_node m_element;
+    Entry m_entries[64];
+    std::uint8_t m_slots[128]; // open addressing by key: entry index + 1, 0 for a free slot
+    std::size_t m_count = 0;
+    bool m_partial = false; // more names than entries: what is not among them is looked up in the element
+};
+
 // The value forms of a control's children (the first child of that name; missing: 0 or empty).
 std::wstring Text(pugi::xml_node element, const wchar_t* name);
 std::int32_t Int(pugi::xml_node element, const wchar_t* name);
@@ -42,9 +64,17 @@ inline std::uint16_t Short(pugi::xml_node element, const wchar_t* name)
 {
     return std::uint16_t(Int(element, name));
 }
+std::wstring Text(const Children& element, const wchar_t* name);
+std::int32_t Int(const Children& element, const wchar_t* name);
+inline std::uint16_t Short(const Children& element, const wchar_t* name)
+{
+    return std::uint16_t(Int(element, name));
+}
+bool Has(const Children& element, const wchar_t* name);
 // A colour through the object's colour reader (palette indices of old files converted); missing: 0.
 std::uint32_t Colour(const CPageCodeObj& object, pugi::xml_node element, const wchar_t* name);
 bool Has(pugi::xml_node element, const wchar_t* name);
+std::uint32_t Colour(const CPageCodeObj& object, const Children& element, const wchar_t* name);
 
 void AppendText(pugi::xml_node element, const wchar_t* name, const std::wstring& text);
 void AppendInt(pugi::xml_node element, const wchar_t* name, std::int32_t value);
@@ -52,6 +82,7 @@ void AppendColour(pugi::xml_node element, const wchar_t* name, std::uint32_t col
 // "XPOS", "YPOS", "XDIM", "YDIM" of the base.
 void AppendGeometry(pugi::xml_node element, const CPageCodeObj& object);
 void ReadGeometry(pugi::xml_node element, CPageCodeObj& object);
+void ReadGeometry(const Children& element, CPageCodeObj& object);
 
 } // namespace qe::hmi::ctrl
 

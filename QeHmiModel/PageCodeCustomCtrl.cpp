@@ -21,15 +21,16 @@ void CPageCodeCustomCtrl::SerializeXML(pugi::xml_document& doc, pugi::xml_node e
 
 bool CPageCodeCustomCtrl::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    const std::uint32_t id = qe::xml::RequireAttributeUInt(element, L"id");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    const std::uint32_t id = qe::xml::QuickRequireUInt(element, "id");
     if (id > 0xFFFF)
         throw CXmlException(L"The attribute \"id\" of \"" + m_name + L"\" is no number of 0 to 65535: " +
                             qe::xml::GetAttribute(element, L"id"));
     m_id = std::uint16_t(id);
-    ReadGeometry(element, *this);
-    m_visible = Text(element, L"VISIBLE");
-    m_refresh = Text(element, L"REFRESH");
-    m_zOrder = Int(element, L"ZORDER");
+    ReadGeometry(children, *this);
+    m_visible = Text(children, L"VISIBLE");
+    m_refresh = Text(children, L"REFRESH");
+    m_zOrder = Int(children, L"ZORDER");
     return ReadEvents(doc, element, *this);
 }

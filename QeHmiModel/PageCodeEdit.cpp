@@ -47,34 +47,35 @@ void CPageCodeEdit::SerializeXML(pugi::xml_document& doc, pugi::xml_node element
 
 bool CPageCodeEdit::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_font = Text(element, L"FONT");
-    m_textColour = Colour(*this, element, L"COLOR");
-    m_backColour = Colour(*this, element, L"BCKCOLOR");
-    m_selBackColour = Colour(*this, element, L"SELBCK");
-    m_selTextColour = Colour(*this, element, L"SELCOL");
-    m_style = Text(element, L"STYLE");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_borderWidth = Short(element, L"BORDPTS");
-    ReadGeometry(element, *this);
-    m_numChars = Int(element, L"NUMCHAR");
-    m_tabOrder = Int(element, L"ORDER");
-    m_format = Text(element, L"FORMAT");
-    m_align = Text(element, L"ALIGN");
-    m_access = Text(element, L"ACCESS");
-    m_description = Text(element, L"DESC");
-    m_zOrder = Int(element, L"ZORDER");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_font = Text(children, L"FONT");
+    m_textColour = Colour(*this, children, L"COLOR");
+    m_backColour = Colour(*this, children, L"BCKCOLOR");
+    m_selBackColour = Colour(*this, children, L"SELBCK");
+    m_selTextColour = Colour(*this, children, L"SELCOL");
+    m_style = Text(children, L"STYLE");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_borderWidth = Short(children, L"BORDPTS");
+    ReadGeometry(children, *this);
+    m_numChars = Int(children, L"NUMCHAR");
+    m_tabOrder = Int(children, L"ORDER");
+    m_format = Text(children, L"FORMAT");
+    m_align = Text(children, L"ALIGN");
+    m_access = Text(children, L"ACCESS");
+    m_description = Text(children, L"DESC");
+    m_zOrder = Int(children, L"ZORDER");
     if (pugi::xml_node variable = element.child("VAR")) {
-        m_variable = qe::xml::GetText(variable);
-        m_dataType = qe::xml::GetAttribute(variable, L"type");
+        m_variable = qe::xml::QuickText(variable);
+        m_dataType = qe::xml::QuickAttribute(variable, "type");
     }
-    m_refresh = Text(element, L"REFRESH");
-    m_visible = Text(element, L"VISIBLE");
-    m_select = Text(element, L"SELECT");
-    m_label = Text(element, L"LABEL");
+    m_refresh = Text(children, L"REFRESH");
+    m_visible = Text(children, L"VISIBLE");
+    m_select = Text(children, L"SELECT");
+    m_label = Text(children, L"LABEL");
     if (s_version >= 1) {
-        m_minimum = Text(element, L"VARMIN");
-        m_maximum = Text(element, L"VARMAX");
+        m_minimum = Text(children, L"VARMIN");
+        m_maximum = Text(children, L"VARMAX");
     }
     return ReadEvents(doc, element, *this);
 }

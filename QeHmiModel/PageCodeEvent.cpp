@@ -20,8 +20,8 @@ void CPageCodeEvent::SerializeXML(pugi::xml_document&, pugi::xml_node element, C
 
 bool CPageCodeEvent::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_code = qe::xml::GetText(element);
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_code = qe::xml::QuickText(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
     return true;
 }
 

@@ -37,18 +37,19 @@ void CPageCodeImage::SerializeXML(pugi::xml_document&, pugi::xml_node element, C
 
 bool CPageCodeImage::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    ReadGeometry(element, *this);
-    m_moveX = Text(element, L"MOVX");
-    m_moveY = Text(element, L"MOVY");
-    m_bitmap = Text(element, L"BMP");
-    m_backImage = Text(element, L"BCKIMG");
-    m_style = Text(element, L"STYLE");
-    m_position = Text(element, L"POS");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_visible = Text(element, L"VISIBLE");
-    m_zOrder = Int(element, L"ZORDER");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    ReadGeometry(children, *this);
+    m_moveX = Text(children, L"MOVX");
+    m_moveY = Text(children, L"MOVY");
+    m_bitmap = Text(children, L"BMP");
+    m_backImage = Text(children, L"BCKIMG");
+    m_style = Text(children, L"STYLE");
+    m_position = Text(children, L"POS");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_visible = Text(children, L"VISIBLE");
+    m_zOrder = Int(children, L"ZORDER");
     return true;
 }
 

@@ -20,14 +20,15 @@ void CPageCodeLine::SerializeXML(pugi::xml_document&, pugi::xml_node element, CP
 
 bool CPageCodeLine::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_x = Int(element, L"XPOS");
-    m_y = Int(element, L"YPOS");
-    m_x2 = Int(element, L"XPOS2");
-    m_y2 = Int(element, L"YPOS2");
-    m_zOrder = Int(element, L"ZORDER");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_x = Int(children, L"XPOS");
+    m_y = Int(children, L"YPOS");
+    m_x2 = Int(children, L"XPOS2");
+    m_y2 = Int(children, L"YPOS2");
+    m_zOrder = Int(children, L"ZORDER");
     return true;
 }
 

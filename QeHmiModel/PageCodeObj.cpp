@@ -1,5 +1,7 @@
 #include "QeHmiModel/PageCodeObj.h"
 
+#include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <new>
 
@@ -8,6 +10,7 @@
 #include "QeHmiModel/HmiInterfaces.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeEvent.h"
+#include "QeHmiModel/PageXmlForms.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // CPageCodeObjList
@@ -287,33 +290,64 @@ qe::CRect CPageCodeObj::GetObjectRect() const
 
 namespace {
 
-// SelectInt, with a plain child name looked up directly (the same node as the XPath selects, without one).
+// SelectInt, with a plain child name or a short path of them looked up directly (the same node as the
+// XPath selects, without one).
 std::int32_t SelectColourInt(pugi::xml_node element, const wchar_t* path, std::int32_t defaultValue)
 {
-    std::string name;
-    for (const wchar_t* c = path; *c; ++c) {
-        if (!(std::iswalnum(*c) || *c == L'_') || *c > 0x7F)
-            return qe::xml::SelectInt(element, path, defaultValue);
-        name += char(*c);
-    }
-    pugi::xml_node child = element.child(name.c_str());
-    return child ? qe::xml::LeadingInt(qe::xml::GetText(child)) : defaultValue;
+    qe::hmi::form::PlainPath steps;
+    if (!*path)
+        return defaultValue;
+    if (!steps.Parse(path))
+        return qe::xml::SelectInt(element, path, defaultValue);
+    // A single name keeps the lookup it always had.
+    pugi::xml_node child = steps.count == 1 ? element.child(steps.steps[0]) : steps.First(element);
+    return child ? qe::xml::QuickLeadingInt(child) : defaultValue;
+}
+
+// RequireAttributeInt and RequireAttributeUInt, quick for an ASCII name.
+std::int32_t RequireInt(pugi::xml_node element, const wchar_t* name)
+{
+    char narrow[32];
+    return qe::hmi::form::NarrowName(name, name + std::wcslen(name), narrow, sizeof narrow)
+               ? qe::xml::QuickRequireInt(element, narrow)
+               : qe::xml::RequireAttributeInt(element, name);
+}
+
+std::uint32_t RequireUInt(pugi::xml_node element, const wchar_t* name)
+{
+    char narrow[32];
+    return qe::hmi::form::NarrowName(name, name + std::wcslen(name), narrow, sizeof narrow)
+               ? qe::xml::QuickRequireUInt(element, narrow)
+               : qe::xml::RequireAttributeUInt(element, name);
 }
 
 } // namespace
+
+std::uint32_t CPageCodeObj::GetRGBColorFromChild(pugi::xml_node child, std::uint32_t defaultColour) const
+{
+    const std::int32_t value = child ? qe::xml::QuickLeadingInt(child) : std::int32_t(defaultColour);
+    if (CPageCode::GetVersion() > CPageCode::LastPaletteVersion)
+        return std::uint32_t(value);
+    CTargetDefIntf* target = CPageCode::GetTargetDefIntf();
+    if (!target)
+        return 1;
+    if (value == -1)
+        return std::uint32_t(-1);
+    return std::uint32_t(target->GetColorCode(value));
+}
 
 std::uint32_t CPageCodeObj::GetRGBColorFromNodeOrAttribute(pugi::xml_node element, const wchar_t* name,
                                                            std::uint32_t defaultColour, bool fromAttribute) const
 {
     if (CPageCode::GetVersion() > CPageCode::LastPaletteVersion) {
         if (fromAttribute)
-            return qe::xml::RequireAttributeUInt(element, name);
+            return RequireUInt(element, name);
         return std::uint32_t(SelectColourInt(element, name, std::int32_t(defaultColour)));
     }
     CTargetDefIntf* target = CPageCode::GetTargetDefIntf();
     if (!target)
         return 1;
-    const std::int32_t index = fromAttribute ? qe::xml::RequireAttributeInt(element, name)
+    const std::int32_t index = fromAttribute ? RequireInt(element, name)
                                              : SelectColourInt(element, name, std::int32_t(defaultColour));
     // -1 is "no colour" in both forms, not a palette place.
     if (index == -1)

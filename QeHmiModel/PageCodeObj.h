@@ -142,6 +142,8 @@ public:
     // through the target definition (1 without one; -1 stays -1, no colour).
     virtual std::uint32_t GetRGBColorFromNodeOrAttribute(pugi::xml_node element, const wchar_t* name,
                                                          std::uint32_t defaultColour, bool fromAttribute) const;
+    // The same reader for the integer child element a reader has found already (null: the default).
+    std::uint32_t GetRGBColorFromChild(pugi::xml_node child, std::uint32_t defaultColour) const;
     // Copies the base fields (owner, kind, name, geometry, spare, z-order, description) and replaces the
     // events by copies owned by this object.
     virtual CPageCodeObj& operator=(const CPageCodeObj& source);

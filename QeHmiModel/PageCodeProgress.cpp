@@ -34,24 +34,25 @@ void CPageCodeProgress::SerializeXML(pugi::xml_document& doc, pugi::xml_node ele
 
 bool CPageCodeProgress::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_style = Text(element, L"STYLE");
-    m_backColour = Colour(*this, element, L"BCKCOLOR");
-    m_colour = Colour(*this, element, L"COLOR");
-    m_zOrder = Int(element, L"ZORDER");
-    m_description = Text(element, L"DESC");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_style = Text(children, L"STYLE");
+    m_backColour = Colour(*this, children, L"BCKCOLOR");
+    m_colour = Colour(*this, children, L"COLOR");
+    m_zOrder = Int(children, L"ZORDER");
+    m_description = Text(children, L"DESC");
     if (pugi::xml_node variable = element.child("VAR")) {
-        m_variable = qe::xml::GetText(variable);
-        m_dataType = qe::xml::GetAttribute(variable, L"type");
+        m_variable = qe::xml::QuickText(variable);
+        m_dataType = qe::xml::QuickAttribute(variable, "type");
     }
-    m_orientation = Text(element, L"ORIENT");
-    ReadGeometry(element, *this);
-    m_visible = Text(element, L"VISIBLE");
-    m_refresh = Text(element, L"REFRESH");
-    m_minimum = Text(element, L"VARMIN");
-    m_maximum = Text(element, L"VARMAX");
+    m_orientation = Text(children, L"ORIENT");
+    ReadGeometry(children, *this);
+    m_visible = Text(children, L"VISIBLE");
+    m_refresh = Text(children, L"REFRESH");
+    m_minimum = Text(children, L"VARMIN");
+    m_maximum = Text(children, L"VARMAX");
     return ReadEvents(doc, element, *this);
 }
 

@@ -18,12 +18,13 @@ void CPageCodeRect::SerializeXML(pugi::xml_document&, pugi::xml_node element, CP
 
 bool CPageCodeRect::ParseXML(pugi::xml_document&, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    m_fillColour = Colour(*this, element, L"COLOR");
-    ReadGeometry(element, *this);
-    m_transparent = Text(element, L"TRANSP");
-    m_zOrder = Int(element, L"ZORDER");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    m_fillColour = Colour(*this, children, L"COLOR");
+    ReadGeometry(children, *this);
+    m_transparent = Text(children, L"TRANSP");
+    m_zOrder = Int(children, L"ZORDER");
     return true;
 }

@@ -40,26 +40,27 @@ void CPageCodeString::SerializeXML(pugi::xml_document& doc, pugi::xml_node eleme
 
 bool CPageCodeString::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_font = Text(element, L"FONT");
-    m_backColour = Colour(*this, element, L"BCKCOLOR");
-    m_textColour = Colour(*this, element, L"COLOR");
-    m_text = Text(element, L"TEXT");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_font = Text(children, L"FONT");
+    m_backColour = Colour(*this, children, L"BCKCOLOR");
+    m_textColour = Colour(*this, children, L"COLOR");
+    m_text = Text(children, L"TEXT");
     if (CPageCode::GetVersion() == 0)
         m_text = UnquoteOldText(m_text);
-    ReadGeometry(element, *this);
-    m_visible = Text(element, L"VISIBLE");
-    m_zOrder = Int(element, L"ZORDER");
+    ReadGeometry(children, *this);
+    m_visible = Text(children, L"VISIBLE");
+    m_zOrder = Int(children, L"ZORDER");
     if (s_version >= 1) {
-        m_style = Text(element, L"STYLE");
-        m_borderColour = Colour(*this, element, L"BORDCOL");
-        m_borderWidth = Short(element, L"BORDPTS");
-        m_selBackColour = Colour(*this, element, L"SELBCK");
-        m_selTextColour = Colour(*this, element, L"SELCOL");
-        m_numChars = Short(element, L"NUMCHAR");
-        m_align = Text(element, L"ALIGN");
-        m_refresh = Text(element, L"REFRESH");
-        m_select = Text(element, L"SELECT");
+        m_style = Text(children, L"STYLE");
+        m_borderColour = Colour(*this, children, L"BORDCOL");
+        m_borderWidth = Short(children, L"BORDPTS");
+        m_selBackColour = Colour(*this, children, L"SELBCK");
+        m_selTextColour = Colour(*this, children, L"SELCOL");
+        m_numChars = Short(children, L"NUMCHAR");
+        m_align = Text(children, L"ALIGN");
+        m_refresh = Text(children, L"REFRESH");
+        m_select = Text(children, L"SELECT");
     }
     return ReadEvents(doc, element, *this, true);
 }

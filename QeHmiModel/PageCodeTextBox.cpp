@@ -32,23 +32,24 @@ void CPageCodeTextBox::SerializeXML(pugi::xml_document& doc, pugi::xml_node elem
 
 bool CPageCodeTextBox::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager*)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
-    m_font = Text(element, L"FONT");
-    m_backColour = Colour(*this, element, L"BCKCOLOR");
-    m_textColour = Colour(*this, element, L"COLOR");
-    m_style = Text(element, L"STYLE");
-    m_borderWidth = Short(element, L"BORDPTS");
-    m_borderColour = Colour(*this, element, L"BORDCOL");
-    ReadGeometry(element, *this);
-    m_numChars = Int(element, L"NUMCHAR");
-    m_numRows = Int(element, L"NUMROW");
-    m_rowNumbers = Text(element, L"NUMROWVIS");
-    m_access = Text(element, L"ACCESS");
-    m_variable = Text(element, L"VAR");
-    m_tabOrder = Int(element, L"ORDER");
-    m_refresh = Text(element, L"REFRESH");
-    m_visible = Text(element, L"VISIBLE");
-    m_zOrder = Int(element, L"ZORDER");
+    const Children children(element);
+    m_name = qe::xml::QuickAttribute(element, "name");
+    m_font = Text(children, L"FONT");
+    m_backColour = Colour(*this, children, L"BCKCOLOR");
+    m_textColour = Colour(*this, children, L"COLOR");
+    m_style = Text(children, L"STYLE");
+    m_borderWidth = Short(children, L"BORDPTS");
+    m_borderColour = Colour(*this, children, L"BORDCOL");
+    ReadGeometry(children, *this);
+    m_numChars = Int(children, L"NUMCHAR");
+    m_numRows = Int(children, L"NUMROW");
+    m_rowNumbers = Text(children, L"NUMROWVIS");
+    m_access = Text(children, L"ACCESS");
+    m_variable = Text(children, L"VAR");
+    m_tabOrder = Int(children, L"ORDER");
+    m_refresh = Text(children, L"REFRESH");
+    m_visible = Text(children, L"VISIBLE");
+    m_zOrder = Int(children, L"ZORDER");
     return ReadEvents(doc, element, *this);
 }
 

@@ -188,7 +188,7 @@ bool CPageCodeWnd::ParseObjects(pugi::xml_document& doc, pugi::xml_node objects)
 
 bool CPageCodeWnd::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CPageProcManager* procs)
 {
-    m_name = qe::xml::GetAttribute(element, L"name");
+    m_name = qe::xml::QuickAttribute(element, "name");
     m_messageId = form::ReadInt(element, L"ATTRIBUTES/MSGID", 0);
     m_windowMode = std::uint16_t(form::ReadInt(element, L"ATTRIBUTES/WNDMODE", 0));
     m_modal = form::ReadText(element, L"ATTRIBUTES/MODAL");

@@ -1,5 +1,9 @@
 #include "QeHmiModel/PageXmlForms.h"
 
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+
 #include "QeBase/XmlNode.h"
 
 namespace qe::hmi::form {
@@ -69,6 +73,73 @@ bool ReadBoolAttribute(pugi::xml_node element, const wchar_t* name, bool default
 std::int32_t RequireIntAttribute(pugi::xml_node element, const wchar_t* name)
 {
     return qe::xml::RequireAttributeInt(element, name);
+}
+
+bool NarrowName(const wchar_t* begin, const wchar_t* end, char* out, std::size_t size)
+{
+    if (begin == end || std::size_t(end - begin) >= size)
+        return false;
+    for (const wchar_t* c = begin; c != end; ++c) {
+        const bool plain = (*c >= L'a' && *c <= L'z') || (*c >= L'A' && *c <= L'Z') || (*c >= L'0' && *c <= L'9') ||
+                           *c == L'_';
+        if (!plain)
+            return false;
+        *out++ = char(*c);
+    }
+    *out = 0;
+    return true;
+}
+
+bool PlainPath::Parse(const wchar_t* path)
+{
+    count = 0;
+    for (const wchar_t* begin = path;;) {
+        const wchar_t* end = std::wcschr(begin, L'/');
+        if (!end)
+            end = begin + std::wcslen(begin);
+        if (count == std::size(steps) || !NarrowName(begin, end, steps[count], sizeof steps[count]))
+            return false;
+        ++count;
+        if (*end == 0)
+            return true;
+        begin = end + 1;
+    }
+}
+
+namespace {
+
+// Child steps in document order: the matches below an earlier match come before those below a later one.
+template <typename Visit> bool Walk(pugi::xml_node element, const char (*steps)[32], std::size_t count, Visit& visit)
+{
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element || std::strcmp(child.name(), steps[0]) != 0)
+            continue;
+        if (count == 1 ? !visit(child) : !Walk(child, steps + 1, count - 1, visit))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+pugi::xml_node PlainPath::First(pugi::xml_node element) const
+{
+    pugi::xml_node first;
+    auto take = [&](pugi::xml_node node) {
+        first = node;
+        return false;
+    };
+    Walk(element, steps, count, take);
+    return first;
+}
+
+void PlainPath::All(pugi::xml_node element, std::vector<pugi::xml_node>& nodes) const
+{
+    auto add = [&](pugi::xml_node node) {
+        nodes.push_back(node);
+        return true;
+    };
+    Walk(element, steps, count, add);
 }
 
 } // namespace qe::hmi::form

@@ -4,6 +4,7 @@
 // relative to the element given; a missing element reads as the default, never as an error.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -24,5 +25,19 @@ std::int32_t ReadInt(pugi::xml_node element, const wchar_t* path, std::int32_t d
 bool ReadBoolAttribute(pugi::xml_node element, const wchar_t* name, bool defaultValue);
 // An attribute the reader relies on: absent or not a number raises CXmlException.
 std::int32_t RequireIntAttribute(pugi::xml_node element, const wchar_t* name);
+
+// ---- paths of plain child names ("EVENTS/EVENT"), found without XPath for the readers of many controls
+// An ASCII name of letters, digits and underscores, narrowed into the buffer; false for anything else.
+bool NarrowName(const wchar_t* begin, const wchar_t* end, char* out, std::size_t size);
+struct PlainPath {
+    char steps[4][32];
+    std::size_t count = 0;
+    // False for a path of any other form (the reader then asks XPath).
+    bool Parse(const wchar_t* path);
+    // The elements the path's XPath selects below the element, in document order: the first match, as
+    // all of them.
+    pugi::xml_node First(pugi::xml_node element) const;
+    void All(pugi::xml_node element, std::vector<pugi::xml_node>& nodes) const;
+};
 
 } // namespace qe::hmi::form

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "HmiFixture.h"
+#include "QeBase/XmlDocument.h"
+#include "QeBase/XmlNode.h"
+#include "QeHmiModel/PageCodeControl.h"
 #include "QeHmiModel/PageCodeEvent.h"
 #include "QeHmiModel/PageErrors.h"
+#include "QeHmiModel/PageXmlForms.h"
 #include "QeHmiTest/HmiFakes.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
@@ -392,3 +396,34 @@ TEST_F(DocumentTest, StringTableWritesNoTextsForALanguageItLacks)
 }
 
 } // namespace
+
+// The readers' quick lookups find what the general ones find: the name index the first child of each name
+// (also past its capacity, and beside texts, comments and instructions of that name), plain paths the nodes
+// their XPath selects, in document order.
+TEST(PageDocumentLookupTest, QuickLookupsFindWhatChildAndXPathFind)
+{
+    std::wstring text = L"<r><A>1</A><B/>t<!--c--><?A pi?><A>2</A><C><D>x</D></C><C/><C><D>y</D><D>z</D></C><?B2 pi?><B2/>";
+    for (int i = 0; i < 70; ++i)
+        text += L"<N" + std::to_wstring(i) + L"/>";
+    text += L"<Late/><N3>again</N3><\u00c4/></r>";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadText(text));
+    const pugi::xml_node root = doc.document_element();
+    const qe::hmi::ctrl::Children children(root);
+    for (const wchar_t* name : {L"A", L"B", L"C", L"D", L"N0", L"N3", L"N69", L"B2", L"Late", L"Missing", L"\u00c4", L""}) {
+        SCOPED_TRACE(qe::xml::ToUtf8(name));
+        EXPECT_EQ(children.Find(name), root.child(qe::xml::ToUtf8(name).c_str()));
+    }
+    for (const wchar_t* path : {L"C/D", L"A", L"C", L"B/A", L"C/D/E", L"Missing/D", L"N3"}) {
+        SCOPED_TRACE(qe::xml::ToUtf8(path));
+        qe::hmi::form::PlainPath plain;
+        ASSERT_TRUE(plain.Parse(path));
+        std::vector<pugi::xml_node> nodes;
+        plain.All(root, nodes);
+        EXPECT_EQ(nodes, qe::xml::SelectNodes(root, path));
+        EXPECT_EQ(plain.First(root), qe::xml::SelectSingleNode(root, path));
+    }
+    qe::hmi::form::PlainPath plain;
+    for (const wchar_t* other : {L"", L"C//D", L"C/", L"../A", L"A[1]", L"*", L"A/B/C/D/E", L"\u00c4"})
+        EXPECT_FALSE(plain.Parse(other)) << qe::xml::ToUtf8(other);
+}

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include <fmt/printf.h>
@@ -63,10 +64,19 @@ bool SplitInteger(const std::wstring& text, bool& negative, std::string& digits)
     return true;
 }
 
-bool ParseMagnitude(const std::string& digits, uint64_t& value)
+// The 64-bit value of a sign and its digits; false past the range.
+bool SignedFromDigits(bool negative, std::string_view digits, int64_t& value)
 {
-    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return ec == std::errc() && p == digits.data() + digits.size();
+    uint64_t magnitude = 0;
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (ec != std::errc() || p != digits.data() + digits.size())
+        return false;
+    const uint64_t limit =
+        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+    if (magnitude > limit)
+        return false;
+    value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+    return true;
 }
 
 constexpr const char* kEscapedName = "escaped";
@@ -214,6 +224,39 @@ pugi::xml_attribute AttributeForWrite(pugi::xml_node node, const std::wstring& n
     const std::string n = ToUtf8(name);
     pugi::xml_attribute a = node.attribute(n.c_str());
     return a ? a : node.append_attribute(n.c_str());
+}
+
+// Leading blanks, a sign, then digits as far as they go; 0 without digits; clamped to 32 bits. Over the
+// wide text and, for the quick reads, over plain ASCII.
+bool IsBlankChar(wchar_t c)
+{
+    return std::iswspace(c) != 0;
+}
+
+bool IsBlankChar(char c)
+{
+    return std::iswspace(static_cast<wchar_t>(static_cast<unsigned char>(c))) != 0;
+}
+
+template <typename Char> int32_t LeadingIntOf(const Char* c, const Char* end)
+{
+    while (c < end && IsBlankChar(*c))
+        ++c;
+    bool negative = false;
+    if (c < end && (*c == Char('+') || *c == Char('-')))
+        negative = *c++ == Char('-');
+    int64_t v = 0;
+    for (; c < end && *c >= Char('0') && *c <= Char('9'); ++c) {
+        v = v * 10 + (*c - Char('0'));
+        if (v > int64_t(1) << 32)
+            break;
+    }
+    v = negative ? -v : v;
+    if (v < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    if (v > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(v);
 }
 
 std::wstring ElementPath(pugi::xml_node node)
@@ -658,15 +701,7 @@ bool ParseInt64(const std::wstring& text, int64_t& value)
 {
     bool negative = false;
     std::string digits;
-    uint64_t magnitude = 0;
-    if (!SplitInteger(text, negative, digits) || !ParseMagnitude(digits, magnitude))
-        return false;
-    const uint64_t limit =
-        negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
-    if (magnitude > limit)
-        return false;
-    value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
-    return true;
+    return SplitInteger(text, negative, digits) && SignedFromDigits(negative, digits, value);
 }
 
 bool ParseInt32(const std::wstring& text, int32_t& value)
@@ -708,24 +743,128 @@ bool ParseDouble(const std::wstring& text, double& value)
 
 int32_t LeadingInt(const std::wstring& text)
 {
-    size_t i = 0;
-    while (i < text.size() && std::iswspace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
-    int64_t v = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        v = v * 10 + (text[i] - L'0');
-        if (v > int64_t(1) << 32)
-            break;
+    return LeadingIntOf(text.c_str(), text.c_str() + text.size());
+}
+
+namespace {
+
+// Wide text of a UTF-8 text: plain ASCII widened in place, anything else as ToWide converts it.
+std::wstring QuickWide(const char* utf8)
+{
+    const char* end = utf8;
+    while (static_cast<unsigned char>(*end) - 1u < 0x7Fu) // 1..0x7F
+        ++end;
+    if (*end != 0)
+        return ToWide(utf8);
+    return std::wstring(utf8, end);
+}
+
+// What ReadValue gives: an escape can only stand where an underscore does, so the mark is looked for then.
+std::wstring QuickValue(pugi::xml_node element, const char* stored)
+{
+    std::wstring text = QuickWide(stored);
+    if (std::strchr(stored, '_') && IsEscaped(element))
+        return DecodeEscapes(text);
+    return text;
+}
+
+// The value as the reader decodes it, when that is the stored ASCII text itself (nothing to decode); null
+// for a value the wide readers must handle.
+const char* PlainAscii(pugi::xml_node element, const char* stored)
+{
+    bool underscore = false;
+    for (const char* c = stored; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return nullptr;
+        underscore = underscore || *c == '_';
     }
-    v = negative ? -v : v;
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(v);
+    return underscore && IsEscaped(element) ? nullptr : stored;
+}
+
+// ParseInt64 of an ASCII text.
+bool ParseAsciiInt64(const char* text, int64_t& value)
+{
+    const char* b = text;
+    const char* e = text + std::strlen(text);
+    while (b < e && IsBlankChar(*b))
+        ++b;
+    while (e > b && IsBlankChar(e[-1]))
+        --e;
+    bool negative = false;
+    if (b < e && (*b == '+' || *b == '-'))
+        negative = *b++ == '-';
+    if (b == e)
+        return false;
+    for (const char* c = b; c < e; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return SignedFromDigits(negative, std::string_view(b, std::size_t(e - b)), value);
+}
+
+} // namespace
+
+std::wstring QuickText(pugi::xml_node node)
+{
+    if (node.type() == pugi::node_element) {
+        const pugi::xml_node first = node.first_child();
+        if (!first)
+            return {};
+        const pugi::xml_node_type type = first.type();
+        if ((type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling())
+            return QuickValue(node, first.value());
+    }
+    return GetText(node);
+}
+
+int32_t QuickLeadingInt(pugi::xml_node node)
+{
+    if (node.type() == pugi::node_element) {
+        const pugi::xml_node first = node.first_child();
+        if (!first)
+            return 0;
+        const pugi::xml_node_type type = first.type();
+        const bool onlyText = (type == pugi::node_pcdata || type == pugi::node_cdata) && !first.next_sibling();
+        if (const char* plain = onlyText ? PlainAscii(node, first.value()) : nullptr)
+            return LeadingIntOf(plain, plain + std::strlen(plain));
+    }
+    return LeadingInt(GetText(node));
+}
+
+std::wstring QuickAttribute(pugi::xml_node element, const char* name)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    return a ? QuickValue(element, a.value()) : std::wstring();
+}
+
+namespace {
+
+// The attribute's plain ASCII value as a number of the type's range (negative 32-bit values also for the
+// unsigned type, as the wide readers take them); false for anything the wide readers must decide.
+template <typename T> bool QuickRequired(pugi::xml_node element, const char* name, T& value)
+{
+    const pugi::xml_attribute a = element.attribute(name);
+    const char* plain = a ? PlainAscii(element, a.value()) : nullptr;
+    int64_t v = 0;
+    if (!plain || !ParseAsciiInt64(plain, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<T>::max())
+        return false;
+    value = T(v);
+    return true;
+}
+
+} // namespace
+
+int32_t QuickRequireInt(pugi::xml_node element, const char* name)
+{
+    int32_t value = 0;
+    // The wide reader decides the rest and words the error.
+    return QuickRequired(element, name, value) ? value : RequireAttributeInt(element, ToWide(name));
+}
+
+uint32_t QuickRequireUInt(pugi::xml_node element, const char* name)
+{
+    uint32_t value = 0;
+    return QuickRequired(element, name, value) ? value : RequireAttributeUInt(element, ToWide(name));
 }
 
 } // namespace qe::xml

@@ -135,4 +135,16 @@ bool ParseDouble(const std::wstring& text, double& value);
 // Leading blanks, a sign, then digits as far as they go; 0 without digits; clamped to 32 bits.
 int32_t LeadingInt(const std::wstring& text);
 
+// ---- quick reads for readers of large documents: each gives exactly what the reader named gives, but
+// reads plain ASCII values straight from the tree, without a round trip through wide strings.
+// GetText(node).
+std::wstring QuickText(pugi::xml_node node);
+// LeadingInt(GetText(node)).
+int32_t QuickLeadingInt(pugi::xml_node node);
+// AttributeText(element, name): the decoded value, "" when absent.
+std::wstring QuickAttribute(pugi::xml_node element, const char* name);
+// RequireAttributeInt and RequireAttributeUInt with an ASCII name (the same values and errors).
+int32_t QuickRequireInt(pugi::xml_node element, const char* name);
+uint32_t QuickRequireUInt(pugi::xml_node element, const char* name);
+
 } // namespace qe::xml

@@ -467,3 +467,44 @@ TEST_F(XmlTest, PreprocessingLoader)
 }
 
 } // namespace
+
+// The quick reads give exactly what the general readers give, for plain ASCII values and for everything they
+// hand on (marked elements, escapes, text over several nodes, CDATA, non-ASCII, blanks, bad numbers).
+TEST_F(XmlTest, QuickReadsAgreeWithTheGeneralReaders)
+{
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadText(LR"(<r>
+        <e/><e>plain</e><e>  -42abc</e><e>+7</e><e>99999999999</e><e>-99999999999</e><e>x1</e>
+        <e>caf&#233; 5</e><e>&#x3000;12</e><e><![CDATA[ 3<4 ]]></e><e>a<b>b</b>c</e><e>one<!--c-->two</e>
+        <e escaped="true">a_x0007_b</e><e escaped="true">_x0020_5</e><e>a_x0007_b</e><e escaped="false">_x0031_</e>
+        <e v="17"/><e v=" -5 "/><e v="+3"/><e v="2147483648"/><e v="4294967295"/><e v="4294967296"/>
+        <e v="-2147483649"/><e v="12abc"/><e v=""/><e v="-"/><e v="&#12288;5"/><e v="Gr&#252;n"/>
+        <e escaped="true" v="_x0031_2"/><e escaped="true" v="a_x0007_"/><e v="_x0031_"/><e/>
+        </r>)"));
+    int elements = 0;
+    for (pugi::xml_node e : doc.document_element().children("e")) {
+        ++elements;
+        SCOPED_TRACE(x::OuterXml(e));
+        EXPECT_EQ(x::QuickText(e), x::GetText(e));
+        EXPECT_EQ(x::QuickLeadingInt(e), x::LeadingInt(x::GetText(e)));
+        EXPECT_EQ(x::QuickAttribute(e, "v"), x::AttributeText(e, "v"));
+        EXPECT_EQ(x::QuickAttribute(e, "v"), x::GetAttribute(e, L"v"));
+        auto outcome = [&](auto read) {
+            try {
+                return std::to_wstring(read());
+            } catch (const CXmlException& error) {
+                return L"error: " + error.Text();
+            }
+        };
+        EXPECT_EQ(outcome([&] { return x::QuickRequireInt(e, "v"); }),
+                  outcome([&] { return x::RequireAttributeInt(e, L"v"); }));
+        EXPECT_EQ(outcome([&] { return x::QuickRequireUInt(e, "v"); }),
+                  outcome([&] { return x::RequireAttributeUInt(e, L"v"); }));
+    }
+    EXPECT_EQ(elements, 32);
+    // Nodes other than elements read as GetText reads them.
+    pugi::xml_node text = doc.document_element().child("e").next_sibling().first_child();
+    EXPECT_EQ(x::QuickText(text), L"plain");
+    EXPECT_EQ(x::QuickText(pugi::xml_node()), L"");
+    EXPECT_EQ(x::QuickLeadingInt(pugi::xml_node()), 0);
+}
