@@ -29,39 +29,15 @@
 #include "os/MessageTarget.h"
 #include "os/Utf8.h"
 #include "HeadlessPrjWindow.h"
-#include "LargeModule.h"
+#include "LargeProjectFile.h"
 #include "WxBenchMain.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct Project {
-    fs::path folder;
-    std::wstring path;
-    Project()
-    {
-        std::string name = (fs::temp_directory_path() / "qe-bench-ideopen-XXXXXX").string();
-        folder = ::mkdtemp(name.data()) ? fs::path(name) : fs::temp_directory_path();
-        path = qe::WideFromUtf8((folder / "large.plcprj").string());
-        auto module = BuildModule();
-        CPlcSource writer(true);
-        pugi::xml_document doc;
-        CWorkspaceFileSystem wks;
-        wks.Init(path);
-        wks.SetSourceContent(XmlGetFormattedString(writer.XMLSaveModule(*module, nullptr, doc), true, true));
-        std::wstring message;
-        if (!wks.SaveWorkspace(nullptr, message, true, L""))
-            throw std::runtime_error("the large project could not be saved");
-    }
-    ~Project()
-    {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-};
-Project& GetProject()
+LargeProjectFile& GetProject()
 {
-    static Project project;
+    static LargeProjectFile project("qe-bench-ideopen");
     return project;
 }
 
