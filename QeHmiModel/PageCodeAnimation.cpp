@@ -35,12 +35,12 @@ bool CPageCodeAnimation::ParseXML(pugi::xml_document& doc, pugi::xml_node elemen
     m_imageList = Text(children, L"IMAGE_LIST");
     m_zOrder = Int(children, L"ZORDER");
     m_description = Text(children, L"DESC");
-    if (pugi::xml_node select = element.child("SELECT")) {
+    if (pugi::xml_node select = children.Find(L"SELECT")) {
         m_variable = qe::xml::QuickText(select);
         m_dataType = qe::xml::QuickAttribute(select, "type");
     }
     m_visible = Text(children, L"VISIBLE");
-    return ReadEvents(doc, element, *this);
+    return ReadEvents(doc, children, *this);
 }
 
 void CPageCodeAnimation::TransformInTemplate(CPagePlcModule* module)

@@ -172,9 +172,9 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
 {
     const Children children(element);
     m_name = qe::xml::QuickAttribute(element, "name");
-    const pugi::xml_node grid = element.child("GRID");
-    const pugi::xml_node data = element.child("DATA");
-    const pugi::xml_node label = element.child("LABEL");
+    const pugi::xml_node grid = children.Find(L"GRID");
+    const pugi::xml_node data = children.Find(L"DATA");
+    const pugi::xml_node label = children.Find(L"LABEL");
     const Children gridChildren(grid), dataChildren(data), labelChildren(label);
 
     m_font = Text(children, L"FONT");
@@ -220,7 +220,7 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
         m_xMax = Text(dataChildren, L"XMAX");
     }
 
-    for (pugi::xml_node bar : element.child("BARS").children("BAR")) {
+    for (pugi::xml_node bar : children.Find(L"BARS").children("BAR")) {
         const std::int32_t id = qe::xml::QuickRequireInt(bar, "id");
         const std::wstring value = qe::xml::QuickAttribute(bar, "name");
         const std::uint32_t colour = GetRGBColorFromNodeOrAttribute(bar, L"color", 0, true);
@@ -229,7 +229,7 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
         m_xBarValues[id] = value;
         m_xBarColours[id] = colour;
     }
-    for (pugi::xml_node node : element.child("TRACKS").children("TRACK")) {
+    for (pugi::xml_node node : children.Find(L"TRACKS").children("TRACK")) {
         const std::int32_t id = qe::xml::QuickRequireInt(node, "id");
         if (id < 1 || id > TrackCount)
             continue;
@@ -247,7 +247,7 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
             track.m_yAxisMode = Int(trackChildren, L"YAXISMODE");
         }
         track.m_colour = Colour(*this, trackChildren, L"COLOR");
-        for (pugi::xml_node bar : node.child("BARS").children("BAR")) {
+        for (pugi::xml_node bar : trackChildren.Find(L"BARS").children("BAR")) {
             const std::int32_t barId = qe::xml::QuickRequireInt(bar, "id");
             const std::wstring value = qe::xml::QuickText(bar);
             const std::wstring name = qe::xml::QuickAttribute(bar, "name");
@@ -257,7 +257,7 @@ bool CPageCodeChart::ParseXML(pugi::xml_document& doc, pugi::xml_node element, C
             track.m_bars[barId - 1] = {name, value, colour};
         }
     }
-    return ReadEvents(doc, element, *this);
+    return ReadEvents(doc, children, *this);
 }
 
 void CPageCodeChart::TransformInTemplate(CPagePlcModule* module)

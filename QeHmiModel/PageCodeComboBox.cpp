@@ -57,7 +57,7 @@ bool CPageCodeComboBox::ParseXML(pugi::xml_document& doc, pugi::xml_node element
     m_refresh = Text(children, L"REFRESH");
     m_select = Text(children, L"SELECT");
     m_tabOrder = Int(children, L"ORDER");
-    return ReadEvents(doc, element, *this);
+    return ReadEvents(doc, children, *this);
 }
 
 void CPageCodeComboBox::TransformInTemplate(CPagePlcModule* module)

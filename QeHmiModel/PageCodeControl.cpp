@@ -1,5 +1,6 @@
 #include "QeHmiModel/PageCodeControl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
@@ -55,46 +56,85 @@ Children::Children(pugi::xml_node element) : m_element(element)
         std::size_t slot = (key ^ (key >> 7)) % std::size(m_slots);
         bool seen = false;
         for (; m_slots[slot] != 0 && !seen; slot = (slot + 1) % std::size(m_slots)) {
-            const Entry& entry = m_entries[m_slots[slot] - 1];
+            Entry& entry = m_entries[m_slots[slot] - 1];
             seen = entry.key == key && std::strcmp(entry.name, name) == 0;
+            if (seen)
+                entry.repeated = true; // a later child of a name already found
         }
         if (seen)
-            continue; // a later child of a name already found
+            continue;
         if (m_count == std::size(m_entries)) {
             m_partial = true;
             break;
         }
-        m_entries[m_count] = {key, name, child};
+        m_entries[m_count] = {key, name, child, false};
         m_slots[slot] = std::uint8_t(++m_count);
     }
 }
 
-pugi::xml_node Children::Find(const wchar_t* name) const
+const Children::Entry* Children::Lookup(const wchar_t* name) const
 {
     char narrow[32];
     std::uint32_t key = 0;
     std::size_t i = 0;
     for (; name[i] != 0; ++i) {
         if (i + 1 >= sizeof narrow || name[i] > 0x7F)
-            return Child(m_element, name);
+            return nullptr;
         narrow[i] = char(name[i]);
         key = Mix(key, narrow[i]);
     }
     narrow[i] = 0;
     if (i == 0)
-        return m_element.child(narrow);
+        return nullptr;
     for (std::size_t slot = (key ^ (key >> 7)) % std::size(m_slots); m_slots[slot] != 0; slot = (slot + 1) % std::size(m_slots)) {
         const Entry& entry = m_entries[m_slots[slot] - 1];
         if (entry.key == key && std::strcmp(entry.name, narrow) == 0)
-            return entry.node;
+            return &entry;
     }
-    return m_partial ? m_element.child(narrow) : pugi::xml_node();
+    return nullptr;
+}
+
+pugi::xml_node Children::Find(const wchar_t* name) const
+{
+    if (const Entry* entry = Lookup(name))
+        return entry->node;
+    // Names the table cannot hold, and any name once the element had more names than entries.
+    const bool plain = name[0] != 0 && std::wcslen(name) < 32 &&
+                       std::all_of(name, name + std::wcslen(name), [](wchar_t c) { return c <= 0x7F; });
+    return plain && !m_partial ? pugi::xml_node() : Child(m_element, name);
+}
+
+bool Children::Single(const wchar_t* name) const
+{
+    // Once the table is full, a later child of that name may have gone unseen.
+    const Entry* entry = m_partial ? nullptr : Lookup(name);
+    return entry && !entry->repeated;
 }
 
 void WriteEvents(pugi::xml_document& doc, pugi::xml_node element, const CPageCodeObj& object)
 {
     CPageCode::SerControlListInXML(doc, qe::xml::AppendElement(element, L"EVENTS"), L"EVENT", PAGEOBJ_EVENT,
                                    object.m_events, nullptr);
+}
+
+bool ReadEvents(pugi::xml_document& doc, const Children& element, CPageCodeObj& object, bool byPath)
+{
+    // By path every "EVENTS" counts: with one of them, its "EVENT" children are what the path selects.
+    if (byPath && !element.Single(L"EVENTS"))
+        return ReadEvents(doc, element.Element(), object, true);
+    object.m_events.Reset();
+    pugi::xml_node events = element.Find(L"EVENTS");
+    bool read = byPath || bool(events);
+    for (pugi::xml_node node = events.child("EVENT"); read && node; node = node.next_sibling("EVENT")) {
+        if (byPath && node.type() != pugi::node_element)
+            continue;
+        CPageCodeObj* event = CPageCode::GenControlFromXML(doc, node, PAGEOBJ_EVENT, nullptr);
+        read = event != nullptr;
+        object.m_events.AddTail(event);
+    }
+    for (CPageCodeObj* event : object.m_events)
+        event->m_owner = &object;
+    return read;
 }
 
 bool ReadEvents(pugi::xml_document& doc, pugi::xml_node element, CPageCodeObj& object, bool byPath)

@@ -28,6 +28,9 @@ void WriteEvents(pugi::xml_document& doc, pugi::xml_node element, const CPageCod
 // "EVENTS" or an event does not read. byPath: the form of the static text, where a missing "EVENTS"
 // reads as no events.
 bool ReadEvents(pugi::xml_document& doc, pugi::xml_node element, CPageCodeObj& object, bool byPath = false);
+class Children;
+// The same over the element's children gathered once (no further pass over them).
+bool ReadEvents(pugi::xml_document& doc, const Children& element, CPageCodeObj& object, bool byPath = false);
 // Empties the procedure name of every event the module does not declare; without a module nothing changes.
 void TransformEvents(CPageCodeObj& object, CPagePlcModule* module);
 // The field becomes what the template module makes of it (CPageCode::GetTemplateVar).
@@ -42,6 +45,8 @@ class Children {
 public:
     explicit Children(pugi::xml_node element);
     pugi::xml_node Find(const wchar_t* name) const;
+    // True when the element has exactly one child of that name (and the name is among those gathered).
+    bool Single(const wchar_t* name) const;
     pugi::xml_node Element() const { return m_element; }
 
 private:
@@ -49,7 +54,9 @@ private:
         std::uint32_t key;
         const char* name;
         pugi::xml_node node;
+        bool repeated;
     };
+    const Entry* Lookup(const wchar_t* name) const;
     pugi::xml_node m_element;
     Entry m_entries[64];
     std::uint8_t m_slots[128]; // open addressing by key: entry index + 1, 0 for a free slot

@@ -32,5 +32,5 @@ bool CPageCodeCustomCtrl::ParseXML(pugi::xml_document& doc, pugi::xml_node eleme
     m_visible = Text(children, L"VISIBLE");
     m_refresh = Text(children, L"REFRESH");
     m_zOrder = Int(children, L"ZORDER");
-    return ReadEvents(doc, element, *this);
+    return ReadEvents(doc, children, *this);
 }

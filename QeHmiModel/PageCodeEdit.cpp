@@ -65,7 +65,7 @@ bool CPageCodeEdit::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CP
     m_access = Text(children, L"ACCESS");
     m_description = Text(children, L"DESC");
     m_zOrder = Int(children, L"ZORDER");
-    if (pugi::xml_node variable = element.child("VAR")) {
+    if (pugi::xml_node variable = children.Find(L"VAR")) {
         m_variable = qe::xml::QuickText(variable);
         m_dataType = qe::xml::QuickAttribute(variable, "type");
     }
@@ -77,7 +77,7 @@ bool CPageCodeEdit::ParseXML(pugi::xml_document& doc, pugi::xml_node element, CP
         m_minimum = Text(children, L"VARMIN");
         m_maximum = Text(children, L"VARMAX");
     }
-    return ReadEvents(doc, element, *this);
+    return ReadEvents(doc, children, *this);
 }
 
 void CPageCodeEdit::TransformInTemplate(CPagePlcModule* module)

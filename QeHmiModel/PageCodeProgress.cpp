@@ -43,7 +43,7 @@ bool CPageCodeProgress::ParseXML(pugi::xml_document& doc, pugi::xml_node element
     m_colour = Colour(*this, children, L"COLOR");
     m_zOrder = Int(children, L"ZORDER");
     m_description = Text(children, L"DESC");
-    if (pugi::xml_node variable = element.child("VAR")) {
+    if (pugi::xml_node variable = children.Find(L"VAR")) {
         m_variable = qe::xml::QuickText(variable);
         m_dataType = qe::xml::QuickAttribute(variable, "type");
     }
@@ -53,7 +53,7 @@ bool CPageCodeProgress::ParseXML(pugi::xml_document& doc, pugi::xml_node element
     m_refresh = Text(children, L"REFRESH");
     m_minimum = Text(children, L"VARMIN");
     m_maximum = Text(children, L"VARMAX");
-    return ReadEvents(doc, element, *this);
+    return ReadEvents(doc, children, *this);
 }
 
 void CPageCodeProgress::TransformInTemplate(CPagePlcModule* module)

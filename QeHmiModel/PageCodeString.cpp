@@ -62,7 +62,7 @@ bool CPageCodeString::ParseXML(pugi::xml_document& doc, pugi::xml_node element, 
         m_refresh = Text(children, L"REFRESH");
         m_select = Text(children, L"SELECT");
     }
-    return ReadEvents(doc, element, *this, true);
+    return ReadEvents(doc, children, *this, true);
 }
 
 void CPageCodeString::TransformInTemplate(CPagePlcModule* module)

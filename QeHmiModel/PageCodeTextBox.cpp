@@ -50,7 +50,7 @@ bool CPageCodeTextBox::ParseXML(pugi::xml_document& doc, pugi::xml_node element,
     m_refresh = Text(children, L"REFRESH");
     m_visible = Text(children, L"VISIBLE");
     m_zOrder = Int(children, L"ZORDER");
-    return ReadEvents(doc, element, *this);
+    return ReadEvents(doc, children, *this);
 }
 
 void CPageCodeTextBox::TransformInTemplate(CPagePlcModule* module)

@@ -3,7 +3,10 @@
 // the same run. Throughput is reported in bytes per second of the document.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "QeBase/XmlDocument.h"
@@ -137,6 +140,65 @@ void BM_BareSave(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * p.text.size()));
 }
 BENCHMARK(BM_BareSave)->Unit(benchmark::kMillisecond);
+
+// The ratios themselves, with the model's work and the bare work taken in turn within each iteration, so a
+// machine whose speed drifts during the run slows both alike: the least time of each over the iterations.
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void BM_ReadRatio(benchmark::State& state)
+{
+    const Project& p = GetProject();
+    double model = 1e9, bare = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            CXmlDocument doc;
+            doc.LoadBytes(p.text.data(), p.text.size());
+            benchmark::DoNotOptimize(doc.first_child());
+        }
+        bare = std::min(bare, Seconds(start));
+        start = std::chrono::steady_clock::now();
+        {
+            CXmlDocument doc;
+            doc.LoadBytes(p.text.data(), p.text.size());
+            CPageCode code;
+            if (!code.ParseXML(doc, doc.document_element(), nullptr, nullptr))
+                throw std::runtime_error("the page project does not read");
+            benchmark::DoNotOptimize(code.GetPagesNum());
+        }
+        model = std::min(model, Seconds(start));
+    }
+    state.counters["model_ms"] = model * 1e3;
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["ratio"] = model / bare;
+}
+BENCHMARK(BM_ReadRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_WriteRatio(benchmark::State& state)
+{
+    const Project& p = GetProject();
+    CXmlDocument doc;
+    doc.LoadBytes(p.text.data(), p.text.size());
+    CPageCode code;
+    if (!code.ParseXML(doc, doc.document_element(), nullptr, nullptr))
+        throw std::runtime_error("the page project does not read");
+    double model = 1e9, bare = 1e9;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(doc.SaveToBytes(true, XmlEncoding::Utf8).size());
+        bare = std::min(bare, Seconds(start));
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Write(code).size());
+        model = std::min(model, Seconds(start));
+    }
+    state.counters["model_ms"] = model * 1e3;
+    state.counters["bare_ms"] = bare * 1e3;
+    state.counters["ratio"] = model / bare;
+}
+BENCHMARK(BM_WriteRatio)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
 

@@ -427,3 +427,40 @@ TEST(PageDocumentLookupTest, QuickLookupsFindWhatChildAndXPathFind)
     for (const wchar_t* other : {L"", L"C//D", L"C/", L"../A", L"A[1]", L"*", L"A/B/C/D/E", L"\u00c4"})
         EXPECT_FALSE(plain.Parse(other)) << qe::xml::ToUtf8(other);
 }
+
+// Events read over the gathered children take what the reader over the element takes, by path (every
+// "EVENTS") and by the first "EVENTS": repeated lists, lists past the index's capacity, none at all.
+TEST(PageDocumentLookupTest, EventsOverGatheredChildrenReadAsOverTheElement)
+{
+    std::wstring many;
+    for (int i = 0; i < 70; ++i)
+        many += L"<N" + std::to_wstring(i) + L"/>";
+    const std::wstring cases[] = {
+        L"<S><EVENTS><EVENT name='a'>P1</EVENT><?EVENT pi?><EVENT name='b'>P2</EVENT></EVENTS></S>",
+        L"<S><EVENTS><EVENT name='a'>P1</EVENT></EVENTS><X/><EVENTS><EVENT name='b'>P2</EVENT></EVENTS></S>",
+        L"<S><EVENTS><EVENT name='a'>P1</EVENT></EVENTS>" + many + L"<EVENTS><EVENT name='b'>P2</EVENT></EVENTS></S>",
+        L"<S>" + many + L"<EVENTS><EVENT name='b'>P2</EVENT></EVENTS></S>",
+        L"<S><X/></S>",
+    };
+    auto codes = [](const CPageCodeObj& object) {
+        std::wstring all;
+        for (const CPageCodeObj* event : object.m_events)
+            all += static_cast<const CPageCodeEvent*>(event)->m_code + L";";
+        return all;
+    };
+    for (const std::wstring& text : cases) {
+        SCOPED_TRACE(qe::xml::ToUtf8(text.substr(0, 60)));
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.LoadText(text));
+        const pugi::xml_node element = doc.document_element();
+        for (bool byPath : {true, false}) {
+            CPageCodeEvent overElement, overChildren;
+            const bool a = qe::hmi::ctrl::ReadEvents(doc, element, overElement, byPath);
+            const bool b = qe::hmi::ctrl::ReadEvents(doc, qe::hmi::ctrl::Children(element), overChildren, byPath);
+            EXPECT_EQ(a, b) << byPath;
+            EXPECT_EQ(codes(overElement), codes(overChildren)) << byPath;
+            if (text == cases[1])
+                EXPECT_EQ(codes(overChildren), byPath ? L"P1;P2;" : L"P1;");
+        }
+    }
+}
