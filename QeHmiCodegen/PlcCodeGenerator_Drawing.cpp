@@ -165,6 +165,9 @@ bool CPlcCodeGenerator::DrawControls(std::wstring& out, CPageCodeWnd* page, bool
 
     const std::wstring& indent = Indent();
     const int passes = m_transparency ? 2 : 1;
+    // What the version-0 static texts set last in this call (both passes).
+    std::uint32_t lastColour = 0, lastBackColour = 0;
+    std::wstring lastFont;
     for (int pass = 0; pass < passes; ++pass) {
         if (m_transparency && ((pass == 0 && !staticWanted) || (pass == 1 && !dynamicWanted)))
             continue;
@@ -181,8 +184,6 @@ bool CPlcCodeGenerator::DrawControls(std::wstring& out, CPageCodeWnd* page, bool
                     out += indent + L"res := Video_DrawStaticControls( FALSE );\n";
             }
         }
-        std::uint32_t lastColour = 0, lastBackColour = 0;
-        std::wstring lastFont;
 
         for (CPageCodeObj* control : controls) {
             // The pass the control belongs to with transparency (0 static, 1 the others), whether a refresh
