@@ -107,8 +107,12 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
 
     // Golden of the whole code file.
     const fs::path golden = kData / "conveyor.plc";
-    if (const char* update = std::getenv("QE_UPDATE_GOLDENS"); update && std::string(update) == "1")
+    if (const char* update = std::getenv("QE_UPDATE_GOLDENS"); update && std::string(update) == "1") {
         std::ofstream(golden, std::ios::binary) << plc;
+        // The page source is the fuzz target's seed as well.
+        fs::copy_file(h.inputs.pagx, fs::path(QE_TEST_DATA) / "../../fuzz/seeds/page_generation/conveyor.pagx",
+                      fs::copy_options::overwrite_existing);
+    }
     EXPECT_EQ(plc, Harness::Read(golden));
     EXPECT_EQ(pll, "(* STUB GenerateResourceIDDeclaration *)\n");
 
