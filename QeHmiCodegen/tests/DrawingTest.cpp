@@ -214,6 +214,35 @@ TEST(Drawing, PageAreaByBorderCodeAndTitleBar)
         EXPECT_EQ(outer, qe::CRect(10, 20, 109, 99));
         EXPECT_EQ(client, c.client) << Narrow(c.border) << " " << Narrow(c.style) << " " << Narrow(c.title);
     }
+
+    // A title font among the embedded (then the imported) fonts: its cell height plus 10 (4 with a joypad);
+    // a font style's default font among the project fonts counts the same way.
+    std::vector<std::uint8_t> bytes{6, 16, 1, 2, 32};
+    bytes.resize(5 + 2 * 6, 0x55);
+    ASSERT_TRUE(titleFont.LoadFont(bytes));
+    ASSERT_EQ(titleFont.GetCharDim().second, 16);
+    page->m_border = L"No";
+    page->m_titleBar = L"Yes";
+    qe::CRect outer, client;
+    g.AssignWndSysProps(L"Title", 0xFFFFFF, 0);
+    g.GetImportedFonts().push_back(&titleFont);
+    g.SetUseJoyPad(false);
+    g.CalcPageArea(page, outer, client);
+    EXPECT_EQ(client.top, 20 + 26 + 1);
+    g.SetUseJoyPad(true);
+    g.CalcPageArea(page, outer, client);
+    EXPECT_EQ(client.top, 20 + 20 + 1);
+    g.GetImportedFonts().clear();
+    fontStyles.AddItem(L"Heading", L"Title");
+    const std::map<std::wstring, CPageObjFont*> projectFonts{{L"Title", &titleFont}};
+    ASSERT_TRUE(g.AssignFontInfo(L"HH", &projectFonts));
+    g.AssignFontStylesMng(&fontStyles);
+    g.AssignWndSysProps(L"Heading", 0xFFFFFF, 0);
+    g.CalcPageArea(page, outer, client);
+    EXPECT_EQ(client.top, 20 + 20 + 1);
+    g.AssignWndSysProps(L"Unknown", 0xFFFFFF, 0);
+    g.CalcPageArea(page, outer, client);
+    EXPECT_EQ(client.top, 20 + 36 + 1);
 }
 
 TEST(Drawing, ClosingCodeOfAPage)
