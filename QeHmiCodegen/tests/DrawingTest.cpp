@@ -329,3 +329,29 @@ TEST(Drawing, InstanceDeclarationsByKindAndVersion)
     for (CPageCodeObj* control : std::initializer_list<CPageCodeObj*>{chart, trend, edit, custom})
         control->SetCodeGenData(nullptr);
 }
+
+TEST(Drawing, VersionZeroStaticTextsSetColoursAndFontsOnlyWhenTheyChange)
+{
+    Project p;
+    ControlVersions versions;
+    versions.Static(0);
+    CPageCodeWnd* page = p.Page(L"P");
+    // Black on black is what the remembered pair starts with; the same font twice is set once.
+    auto* first = p.Control<CPageCodeString>(page, L"First", 0, 0, 1);
+    first->m_textColour = 0;
+    first->m_backColour = 0;
+    first->m_font = L"Arial";
+    auto* second = p.Control<CPageCodeString>(page, L"Second", 0, 10, 2);
+    second->m_textColour = 0;
+    second->m_backColour = 0;
+    second->m_font = L"Arial";
+    auto* hidden = p.Control<CPageCodeString>(page, L"Hidden", 0, 20, 3);
+    hidden->m_visible = L"FALSE";
+    hidden->m_textColour = 5;
+    CPlcCodeGenerator::Indent().clear();
+    std::wstring out;
+    ASSERT_TRUE(p.Gen().DrawControls(out, page, true, false, nullptr, true, true, false));
+    EXPECT_EQ(out, L"\n(* *** DRAW CONTROLS *** *)\nres := Video_SetFont( ?Arial );\n"
+                   L"(* STUB WriteStatic P.First draw *)\n(* STUB WriteStatic P.Second draw *)\n"
+                   L"(* STUB WriteStatic P.Hidden draw *)\n");
+}

@@ -31,7 +31,9 @@
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageObjBitmap.h"
 #include "QeHmiModel/PageObjFont.h"
+#include "QeHmiModel/PageEnum.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeHmiModel/PageStringTable.h"
 
 namespace gentest {
 
@@ -202,8 +204,12 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     for (const auto& bitmap : bitmaps)
         generator.AddBitmapName(bitmap->GetName(), code.m_bitmapsOnTarget);
     generator.AssignImgListMng(&code.m_imageLists);
-    // 7
+    // 7 (after the language resources are written)
     generator.AssignProcManger(&procs);
+    const std::vector<std::vector<CStringTablePair>> strings;
+    const std::vector<CSimpleEnumsArray> enums;
+    generator.AssignResStrings(&strings);
+    generator.AssignEnums(&enums);
     generator.AssignFontStylesMng(&code.m_fontStyles);
     generator.AssignExpressionsMng(&code.m_expressions);
     generator.AssignLanguages(&languages);
@@ -213,6 +219,10 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     generator.SetUseFontsOnTarget(fontsOnTarget);
     if (!generator.ValidatePages())
         return stop();
+    const std::vector<std::uint8_t> keyCodes(15, 0);
+    const std::vector<std::wstring> keyNames(15, L"kKEY_NULL");
+    generator.AssignKeyCodes(&keyCodes);
+    generator.AssignKeyNames(&keyNames);
     generator.AssignBordStyles(&borderStyles);
     generator.AssignSets(&code.m_sets);
     if (!generator.ValidateSets(errorText))
