@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CoderFixture.h"
+#include "DravonixcJudge.h"
 #include "QeBase/XmlNode.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
@@ -162,25 +163,9 @@ TEST_F(CodersJudgeTest, PythonReaderExpandsEveryArrayToThePixelsAndBytes)
 
 TEST_F(CodersJudgeTest, DravonixcBuildsEveryTextAsAnAuxiliarySource)
 {
-    const fs::path dravonixc = fs::path(QE_BIN_DIR) / "dravonixc";
-    if (!fs::exists(dravonixc))
+    if (!fs::exists(judge::Dravonixc()))
         GTEST_SKIP() << "dravonixc is not built";
     const std::wstring source =
         L"VAR_GLOBAL CONSTANT\n" + cases.constants + L"END_VAR\n\nVAR_GLOBAL\n" + cases.declarations + L"END_VAR\n";
-    const fs::path project = temp.path() / "conveyor";
-    fs::copy(fs::path(QE_TEST_DATA) / "../../../examples/conveyor", project, fs::copy_options::recursive);
-    std::ifstream in(project / "conveyor.plcprj", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const std::size_t aux = text.find("<aux></aux>");
-    ASSERT_NE(aux, std::string::npos);
-    text.replace(aux, 11,
-                 "<aux><src name=\"HmiResources.plc\"><![CDATA[" + qe::xml::ToUtf8(source) + "]]></src></aux>");
-    std::ofstream(project / "conveyor.plcprj", std::ios::binary | std::ios::trunc) << text;
-
-    const auto [status, output] = RunTool(dravonixc.string() + " " + (project / "conveyor.plcprj").string() + " /R /c");
-    EXPECT_EQ(status, 0) << output;
-    // No message line: an auxiliary source the compiler refuses is dropped and the run still ends "done".
-    EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase))) << output;
-    EXPECT_NE(output.find("Dravonixc: done (0 error(s), 0 warning(s)"), std::string::npos) << output;
+    judge::ExpectDravonixcBuilds(temp.path(), source, "HmiResources.plc");
 }

@@ -3,6 +3,7 @@
 // colours, key and action names) and the user asked about a script that does not compile. Each records the
 // questions it was asked; the answers are the tests' (a table, or a function). HmiSettings restores the
 // model's class-wide settings when a test ends.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -54,6 +55,76 @@ public:
         for (const auto& [id, name] : actions)
             if (actionName && name == actionName)
                 return id;
+        return -1;
+    }
+};
+
+// A target definition as its enumeration records give it: colours (kind 103, the text a number, "0x" for
+// hexadecimal), colour translations (kind 105, same index as the colour they translate), actions (kind 101)
+// and keys (kind 100). Answers as the page manager's target definition does and records the questions.
+class FakeTargetRecords : public CTargetDefIntf, public CPageCodeActionIntf {
+public:
+    struct Record {
+        int kind = 0;
+        int index = 0;
+        std::wstring text;
+    };
+    std::vector<Record> records;
+    std::vector<std::wstring> asked;
+
+    // The record's text as an unsigned number ("0x" selects hexadecimal); 0 when it holds none.
+    static unsigned long Number(const std::wstring& text)
+    {
+        const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
+        try {
+            return std::stoul(hex ? text.substr(2) : text, nullptr, hex ? 16 : 10);
+        } catch (...) {
+            return 0;
+        }
+    }
+    const Record* Find(int kind, int index) const
+    {
+        for (const Record& record : records)
+            if (record.kind == kind && record.index == index)
+                return &record;
+        return nullptr;
+    }
+    // -3 when no colour record has the index.
+    int GetColorCode(int paletteIndex) override
+    {
+        asked.push_back(L"colour " + std::to_wstring(paletteIndex));
+        const Record* colour = Find(103, paletteIndex);
+        return colour ? int(Number(colour->text)) : -3;
+    }
+    // Every colour (103) with a translation (105) of the same index, colour to translation; always true.
+    bool GetColorTranslationTable(std::map<std::uint32_t, std::uint32_t>& table)
+    {
+        asked.push_back(L"translation table");
+        for (const Record& colour : records)
+            if (colour.kind == 103)
+                if (const Record* translated = Find(105, colour.index))
+                    table[std::uint32_t(Number(colour.text))] = std::uint32_t(Number(translated->text));
+        return true;
+    }
+    std::wstring GetKeyName(int keyCode) override
+    {
+        asked.push_back(L"key " + std::to_wstring(keyCode));
+        const Record* key = Find(100, keyCode);
+        return key ? key->text : std::wstring();
+    }
+    std::wstring GetActionName(int actionId) override
+    {
+        asked.push_back(L"action " + std::to_wstring(actionId));
+        const Record* action = Find(101, actionId);
+        return action ? action->text : std::wstring();
+    }
+    // The exact name of an action record; -1 when none.
+    int GetActionID(const wchar_t* actionName) override
+    {
+        asked.push_back(std::wstring(L"id ") + (actionName ? actionName : L""));
+        for (const Record& record : records)
+            if (record.kind == 101 && actionName && record.text == actionName)
+                return record.index;
         return -1;
     }
 };

@@ -1,0 +1,543 @@
+#pragma once
+// CPlcCodeGenerator: turns the page model of an HMI project (pages, frame set, controls, events, actions
+// and resources) into the IEC 61131-3 Structured Text that drives the controller's display. One object
+// serves one generation run: the page manager's generation task constructs it, configures it, calls the
+// generation operations once each in a fixed order, writes each result into the generated files, and
+// destroys it (also after a failure). Every generation operation appends to a text the caller passes in;
+// the generator writes no file.
+//
+// Run order (the task's): SetParametersManager, SetInlineDeclarationMode, SetPageNotifyEvents,
+// SetPlcModule; SetPageErrors, AssignGlobTimProc, the target flags, SetInitZeroReq(false),
+// SetCustomFormatsArray, SetConstantDB; CColorsetMng::EnableTranslationTable(true), AssignColorCodes,
+// AssignFontInfo, AssignBmpColorMng, AssignBmpInfo (stop at the first false); AssignWndSysProps, the
+// resource properties, AssignPageModel, AssignInitPage, AssignFrameset, AssignPageLst, AssignGlobActLst;
+// AssignHandles, AssignPlcVars, AssignTargVars, AddLibVars; ResetBitmapList, AddBitmapName,
+// AssignImgListMng; AssignProcManger, AssignResStrings, AssignEnums, AssignFontStylesMng,
+// AssignExpressionsMng, AssignLanguages, ValidateExpressions, SetUseFontsOnTarget, ValidatePages,
+// AssignKeyCodes, AssignKeyNames, AssignBordStyles, AssignSets, ValidateSets, InitBitmapsAndFonts,
+// BuildCallTree; then the sections in the order of the code file, stopping at the first false.
+//
+// Errors of the pages and controls go to the page error list with class 'V'; internal inconsistencies are
+// reported as program errors of "PlcCodeGenerator" and the operation answers false.
+//
+// The indentation prefix (a run of tabs written before every generated line) is one per process: only
+// one generation runs at a time.
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QeHmiCodegen/BmpCoder.h"
+#include "QeHmiCodegen/FontCoder.h"
+#include "QeHmiCodegen/PageTreeNode.h"
+#include "QeHmiCodegen/PlcGeneratorData.h"
+#include "QeSyntax/Parser.h"
+#include "os/Gdi.h"
+
+class CBitmapColorsetMng;
+class CColorsetMng;
+class CDeviceContainer;
+class CExpressionsManager;
+class CFontStyle;
+class CFontStylesManager;
+class CPageCodeAction;
+class CPageCodeAnimation;
+class CPageCodeButton;
+class CPageCodeChart;
+class CPageCodeCheckBox;
+class CPageCodeComboBox;
+class CPageCodeCustomCtrl;
+class CPageCodeEdit;
+class CPageCodeImage;
+class CPageCodeLine;
+class CPageCodeObj;
+class CPageCodeObjList;
+class CPageCodeProgress;
+class CPageCodeRect;
+class CPageCodeString;
+class CPageCodeTextBox;
+class CPageCodeTrend;
+class CPageCodeWnd;
+class CPageErrors;
+class CPageImgListManager;
+class CPageObjBitmap;
+class CPageObjFont;
+class CPageProcManager;
+class CPageSet;
+class CPageSetManager;
+class CPlcModule;
+class CPlcObjList;
+class CPlcVar;
+class CSourceRef;
+struct CSimpleEnum;
+struct CStringTablePair;
+
+// The enumerations of one language, flattened for the generator; languageId is the language's id text.
+struct CSimpleEnumsArray {
+    std::wstring languageId;
+    std::vector<CSimpleEnum> enums;
+};
+
+// Where a language's resources start: its first string in the resource string table and its first
+// enumeration in the enumeration table; -1 when absent.
+struct CLangResourceOffsets {
+    std::int32_t firstString = -1;
+    std::int32_t firstEnum = -1;
+};
+
+// Access modes of an image (WriteImage).
+enum enImageAccess : int {
+    kACS_INIT = 1,
+    kACS_PRINT = 2,
+    kACS_DELETE = 5,
+    kACS_QUERY = 6,
+    kACS_BCKQUERY = 7,
+};
+
+class CPlcCodeGenerator {
+public:
+    // Masks of FindVar.
+    enum : int {
+        kVarPage = 1,
+        kVarProcGlobals = 2,
+        kVarTarget = 4,
+        kVarProject = 8,
+        kVarGenerated = 16,
+        kVarLibrary = 32,
+        kVarAllGlobals = 62,
+        kVarAll = 63,
+    };
+
+    CPlcCodeGenerator();
+    ~CPlcCodeGenerator();
+    CPlcCodeGenerator(const CPlcCodeGenerator&) = delete;
+    CPlcCodeGenerator& operator=(const CPlcCodeGenerator&) = delete;
+
+    // ---- A: project inputs (borrowed) ----
+    void AssignPageLst(CPageCodeObjList* pages) { m_pageList = pages; }
+    void AssignGlobActLst(CPageCodeObjList* actions) { m_globalActions = actions; }
+    void AssignFrameset(CPageCodeObj* frameset) { m_frameset = frameset; }
+    void AssignProcManger(CPageProcManager* procs) { m_procs = procs; }
+    void SetPlcModule(CPlcModule* module) { m_plcModule = module; }
+    void AssignPlcVars(CPlcObjList* vars) { m_projectVars = vars; }
+    void AssignTargVars(CPlcObjList* vars) { m_targetVars = vars; }
+    void AssignResStrings(const std::vector<std::vector<CStringTablePair>>* strings) { m_resStrings = strings; }
+    void AssignEnums(const std::vector<CSimpleEnumsArray>* enums) { m_enums = enums; }
+    void SetPageErrors(CPageErrors* errors) { m_errors = errors; }
+    CPageErrors* GetPageErrors() const { return m_errors; }
+    void AssignBordStyles(const std::map<std::wstring, int>* styles) { m_borderStyles = styles; }
+    void AssignKeyCodes(const std::vector<std::uint8_t>* codes) { m_keyCodes = codes; }
+    void AssignKeyNames(const std::vector<std::wstring>* names) { m_keyNames = names; }
+    // Keeps the palette and converts it in place to the target's pixel codes; false (V2329) for an
+    // unknown colour set.
+    bool AssignColorCodes(std::vector<std::uint32_t>* palette, const std::wstring& colourSetName);
+    void AssignFontStylesMng(CFontStylesManager* styles) { m_fontStyles = styles; }
+    void AssignExpressionsMng(CExpressionsManager* expressions) { m_expressions = expressions; }
+    void AssignLanguages(const std::map<std::wstring, int>* languages) { m_languages = languages; }
+    void AssignSets(CPageSetManager* sets) { m_sets = sets; }
+    void SetParametersManager(CDeviceContainer* devices) { m_devices = devices; }
+    // Keeps the fonts; false (V2330) for an unknown font format.
+    bool AssignFontInfo(const std::wstring& fontFormat, const std::map<std::wstring, CPageObjFont*>* fonts);
+    // Chooses the bitmap colour set; false (V2329) for an unknown name.
+    bool AssignBmpColorMng(const std::wstring& bitmapColourSetName);
+    // Keeps the bitmaps; false without a bitmap colour set (no error of its own), false (V2331) for an
+    // unknown bitmap format.
+    bool AssignBmpInfo(const std::wstring& bitmapFormat, const std::map<std::wstring, CPageObjBitmap*>* bitmaps);
+    void AssignInitPage(const wchar_t* pageName) { m_initPage = pageName; }
+    void AssignGlobTimProc(const wchar_t* procedureName) { m_globalTimerProc = procedureName; }
+
+    // ---- B: owned objects ----
+    void AssignImgListMng(const CPageImgListManager* imageLists);
+    void AddLibVars(const CPlcObjList* libraryVars);
+    // Records a global the generated code declares; size > 1 makes it an array. False without the list.
+    bool AddGeneratedGlobalVar(const std::wstring& name, const std::wstring& typeName, int arraySize);
+    // Takes the array over.
+    void SetCustomFormatsArray(std::vector<std::wstring>* formats);
+
+    // ---- C: target capabilities and options ----
+    void SetInlineDeclarationMode(bool on) { m_inlineDeclaration = on; }
+    void SetInitZeroReq(bool on) { m_initZero = on; }
+    void SetSaveScrSupp(bool on) { m_saveScreen = on; }
+    void SetUseJoyPad(bool on) { m_joyPad = on; }
+    void SetsCycle(int cycle) { m_setsCycle = cycle; }
+    void SetUseUnicode(bool on) { m_unicode = on; }
+    void SetHasFullBmpInCode(bool on) { m_fullBmpInCode = on; }
+    void SetUseTransparency(bool on) { m_transparency = on; }
+    void SetUseZorder(bool on) { m_zOrder = on; }
+    void SetUseBackgroundParams(bool on) { m_backgroundParams = on; }
+    void SetHasPlainBmpInCode(bool on) { m_plainBmpInCode = on; }
+    void SetHasFontPlkInCode(bool on) { m_fontPlkInCode = on; }
+    void SetHasFontMapEmbedded(bool on) { m_fontMapEmbedded = on; }
+    bool HasFontMapEmbedded() const { return m_fontMapEmbedded; }
+    void SetHasRemoteDisplay(bool on) { m_remoteDisplay = on; }
+    void SetHasRemoteDisplayOnly(bool on) { m_remoteDisplayOnly = on; }
+    void SetHasInitFunction(bool on) { m_initFunction = on; }
+    void SetTouchScrSupp(bool on) { m_touchScreen = on; }
+    void SetUseWaiting(bool on) { m_waiting = on; }
+    void SetRefreshPeriod(int milliseconds) { m_refreshPeriod = milliseconds; }
+    void SetPageWidth(int width) { m_pageWidth = width; }
+    void SetPageHeight(int height) { m_pageHeight = height; }
+    void SetRefreshMonoTask(bool on) { m_refreshMonoTask = on; }
+    void SetNoBoolFunctionBlockVars(bool on) { m_noBoolFbVars = on; }
+    void AssignResLanguageProperty(bool on) { m_resLanguage = on; }
+    void AssignResLanguagePropertySupport(bool on) { m_resLanguageSupport = on; }
+    void AssignResBitmapProperty(bool on) { m_resBitmap = on; }
+    void AssignResBitmapPropertySupport(bool on) { m_resBitmapSupport = on; }
+    void SetUseFontsOnTarget(bool on) { m_fontsOnTarget = on; }
+    void AssignSupportBitmapsColorDepthProperty(bool on) { m_bitmapColourDepth = on; }
+    void SetPageNotifyEvents(bool on) { m_pageNotify = on; }
+    void AssignPageModel(enPageModel model) { m_pageModel = model; }
+    void SetPageModel(enPageModel model) { m_pageModel = model; }
+
+    // ---- D: window system attributes ----
+    void AssignWndSysProps(const std::wstring& titleFont, std::uint32_t titleColour, std::uint32_t titleBackColour);
+
+    // ---- E: constant data block names (bitmaps, fonts, strings) ----
+    void SetConstantDB(const std::wstring& bitmaps, const std::wstring& fonts, const std::wstring& strings);
+
+    // ---- F: collections filled during the run ----
+    void ResetBitmapList();
+    void AddBitmapName(const std::wstring& name, bool onTarget);
+    void InitBitmapsAndFonts();
+    void RemoveProjectSetUses() { m_projectSetUses.clear(); }
+    void AddProjectSetUse(const std::wstring& setName) { m_projectSetUses[setName] = 0; }
+    void AddSetUse(const std::wstring& reference, std::map<std::wstring, std::vector<int>>& uses);
+    bool IsUsedSet(const std::wstring& setName) const;
+
+    static int CompareIntValues(const void* a, const void* b);
+
+    // ---- call tree and handles ----
+    bool AssignHandles();
+    bool BuildCallTree();
+    CPageTreeNode* GetRootNode() const;
+    bool RecursiveCallTree(CPageTreeNode* node, CPageTreeNode* root, std::list<CPageTreeNode*>& pending);
+    CPageTreeNode* RecursiveFindTree(CPageTreeNode* node, const wchar_t* pageName) const;
+    bool RecursiveDelTree(CPageTreeNode* node);
+    static bool IsParent(const void* candidate, const void* node);
+    CPageTreeNode* FindAllTrees(const wchar_t* pageName) const;
+    bool existsTrend() const;
+    bool hasSelectControls(const CPageCodeWnd* page) const;
+    int GetLastFirstSelOrderObj(const CPageCodeWnd* page, bool last) const;
+    bool overlapWithPages(const CPageCodeWnd* page, const CPageCodeObj* control,
+                          const std::list<CPageTreeNode*>* nodes) const;
+    const std::list<CPageTreeNode*>& GetRoots() const { return m_roots; }
+    const std::list<CPageTreeNode*>& GetAlarmRoots() const { return m_alarmRoots; }
+    // The frame set's copy appended to the page list by AssignHandles; null without frames.
+    CPageCodeWnd* GetFramesetPage() const { return m_framesetPage; }
+
+    // ---- validation ----
+    bool ValidateExpressions(std::wstring& errorText);
+    bool ValidatePages();
+    bool ValidateSets(std::wstring& errorText);
+    bool ValidateSetUses(std::map<std::wstring, std::vector<int>>& uses);
+    bool VerifyAndClearSetIndexUses(std::map<std::wstring, std::vector<int>>& uses);
+
+    // ---- sections of the code file ----
+    bool IncludeAuxPlcSourceCode(std::wstring& out, const std::wstring& path);
+    void GenerateTaskAssociation(std::wstring& out);
+    bool GeneratePrograms(std::wstring& out);
+    bool GenerateProgramTrend(std::wstring& out, bool initialisation);
+    bool GenerateDrawFBlocks(std::wstring& out);
+    bool GenerateRefrFBlocks(std::wstring& out);
+    bool GenerateParamFBlocks(std::wstring& out);
+    bool GenerateGlobalVars(std::wstring& out, bool plcExported);
+    bool GenerateRetainGlobVars(std::wstring& out);
+    bool GeneratePLCBitmap(CPageObjBitmap* bitmap, enuBmpGenPhase phase, std::wstring& out);
+    bool GeneratePLCFont(CPageObjFont* font, enuFontGenPhase phase, bool declareVariable, std::wstring& out);
+    bool GeneratePLCFontStyle(CFontStyle* style, std::wstring& out);
+    bool GeneratePLCFontStylesAssignments(std::wstring& out);
+    bool GenerateBitmapsResourcesList(const std::vector<CPageObjBitmap*>& bitmaps, std::wstring& out);
+    bool GenerateFontsResourcesList(const std::vector<CPageObjFont*>& fonts, std::wstring& out);
+    bool GenerateExplicitVars(std::wstring& out);
+    bool GenerateConstants(std::wstring& out);
+    bool GenerateResourceIDDeclaration(std::wstring& out);
+    bool GenerateAlarmWnds(std::wstring& out);
+    bool GenerateGlobTimer(std::wstring& out);
+    bool GenerateExpressionsResolver(std::wstring& out);
+
+    // ---- page walks ----
+    bool RecursiveCodeGen(CPageTreeNode* node, std::wstring& out);
+    bool RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& out);
+    bool RecursiveParamCodeGen(CPageTreeNode* node, std::wstring& out);
+    bool RecursiveBckRefr(CPageTreeNode* node, std::wstring& out, std::wstring& declarations,
+                          std::vector<std::wstring>& externals);
+    bool ImplementKeyAction(CPageCodeAction* action, CPageCodeWnd* page, int handle, const wchar_t* comment,
+                            std::wstring& out);
+    std::wstring GenerateCallPageFb(const std::wstring& pageName, const std::wstring& indent, bool refresh);
+    bool GenerateRefrSwitch(CPageTreeNode* node, std::wstring& out);
+    bool HasExpressionsInPage(CPageCodeWnd* page);
+
+    // ---- control drawing ----
+    bool DrawControls(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
+                      const std::list<CPageTreeNode*>* covering, bool staticWanted, bool dynamicWanted,
+                      bool writeSwitch);
+    bool DrawControls_StaticOnly(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
+                                 const std::list<CPageTreeNode*>* covering, bool writeSwitch);
+    bool DrawControls_DynamicOnly(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
+                                  const std::list<CPageTreeNode*>* covering, bool writeSwitch);
+    void CalcPageArea(const CPageCodeWnd* page, qe::CRect& outer, qe::CRect& client) const;
+    void ClosePageCode(CPageCodeWnd* page, std::wstring& out);
+    void DeclareExternal(const std::wstring& variable, CPageCodeWnd* page, std::vector<std::wstring>& declared,
+                         std::wstring& out);
+    static int CompareZOrder(const void* a, const void* b);
+
+    // ---- control writers (one control's runtime calls) ----
+    bool WriteEdit(CPageCodeWnd* page, CPageCodeEdit* edit, bool draw, bool background, std::wstring& out);
+    bool WriteStatic(CPageCodeWnd* page, CPageCodeString* text, int mode, std::wstring& out);
+    bool WriteButton(CPageCodeWnd* page, CPageCodeButton* button, bool draw, std::wstring& out);
+    bool WriteLine(CPageCodeWnd* page, CPageCodeLine* line, int mode, std::wstring& out);
+    bool WriteRect(CPageCodeWnd* page, CPageCodeRect* rect, int mode, std::wstring& out);
+    bool WriteCustom(CPageCodeWnd* page, CPageCodeCustomCtrl* control, bool draw, std::wstring& out);
+    bool WriteAnimation(CPageCodeWnd* page, CPageCodeAnimation* animation, bool draw, std::wstring& out);
+    bool WriteChart(CPageCodeWnd* page, CPageCodeChart* chart, bool draw, std::wstring& out);
+    bool WriteTextBox(CPageCodeWnd* page, CPageCodeTextBox* box, bool draw, bool background, std::wstring& out);
+    bool WriteProgressBar(CPageCodeWnd* page, CPageCodeProgress* bar, bool draw, bool background, std::wstring& out);
+    bool WriteCheckBox(CPageCodeWnd* page, CPageCodeCheckBox* box, bool draw, bool background, std::wstring& out);
+    bool WriteComboBox(CPageCodeWnd* page, CPageCodeComboBox* box, bool draw, bool background, std::wstring& out);
+    bool WriteImage(CPageCodeWnd* page, CPageCodeImage* image, int mode, std::wstring& out);
+    bool RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background);
+    bool GenImages(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out);
+    bool CheckImages(CPageCodeWnd* page);
+    CPageCodeImage* GetBckImage(CPageCodeImage* image, CPageCodeWnd* page) const;
+    void GetRootImages(CPageCodeWnd* page, std::vector<CPageCodeImage*>& images) const;
+
+    // ---- control instance declarations ----
+    std::wstring AnimationDeclaration(const CPageCodeAnimation* control);
+    std::wstring ButtonDeclaration(const CPageCodeButton* control);
+    std::wstring ChartAndTrendDeclaration(const CPageCodeChart* control);
+    std::wstring CheckBoxDeclaration(const CPageCodeCheckBox* control);
+    std::wstring ComboBoxDeclaration(const CPageCodeComboBox* control);
+    std::wstring CustomDeclaration(const CPageCodeCustomCtrl* control);
+    std::wstring EditDeclaration(const CPageCodeEdit* control);
+    std::wstring ImageDeclaration(const CPageCodeImage* control);
+    std::wstring LineDeclaration(const CPageCodeLine* control);
+    std::wstring ProgressDeclaration(const CPageCodeProgress* control);
+    std::wstring RectDeclaration(const CPageCodeRect* control);
+    std::wstring StaticDeclaration(const CPageCodeString* control);
+    std::wstring TextBoxDeclaration(const CPageCodeTextBox* control);
+
+    // ---- control instance data ----
+    bool GenerateAnimationData(const std::wstring& instance, CPageCodeAnimation* control, CPageCodeWnd* page);
+    bool GenerateButtonData(const std::wstring& instance, CPageCodeButton* control, CPageCodeWnd* page);
+    bool GenerateChartData(const std::wstring& instance, CPageCodeChart* control, CPageCodeWnd* page);
+    bool GenerateCheckBoxData(const std::wstring& instance, CPageCodeCheckBox* control, CPageCodeWnd* page);
+    bool GenerateComboBoxData(const std::wstring& instance, CPageCodeComboBox* control, CPageCodeWnd* page);
+    bool GenerateCustomData(const std::wstring& instance, CPageCodeCustomCtrl* control, CPageCodeWnd* page);
+    bool GenerateEditData(const std::wstring& instance, CPageCodeEdit* control, CPageCodeWnd* page);
+    bool GenerateImageData(const std::wstring& instance, CPageCodeImage* control, CPageCodeWnd* page);
+    bool GenerateLineData(const std::wstring& instance, CPageCodeLine* control, CPageCodeWnd* page);
+    bool GenerateProgressData(const std::wstring& instance, CPageCodeProgress* control, CPageCodeWnd* page);
+    bool GenerateRectData(const std::wstring& instance, CPageCodeRect* control, CPageCodeWnd* page);
+    bool GenerateStaticData(const std::wstring& instance, CPageCodeString* control, CPageCodeWnd* page);
+    bool GenerateTextBoxData(const std::wstring& instance, CPageCodeTextBox* control, CPageCodeWnd* page);
+    bool GenerateTrendData(const std::wstring& instance, CPageCodeTrend* control, CPageCodeWnd* page);
+    bool GenerateObjectInitialization(std::wstring& out, const CPlcGeneratorData* data, bool bracketedNames);
+    std::wstring GenerateLocalVariables(CPageCodeWnd* page);
+    bool GenerateBaseLocalVar(std::wstring& out, CPageCodeWnd* page, std::vector<std::wstring>& externals);
+    std::wstring GenerateInitLocalVars(CPageCodeWnd* page);
+    // Keeps the object (freed with the generator).
+    void AddGeneratorData(CPlcGeneratorData* data);
+
+    // ---- events and variables ----
+    CPageCodeObj* ExistsEvent(const std::wstring& eventName, const CPageCodeObj* object) const;
+    bool EventProcedureCode(const std::wstring& eventName, const CPageCodeObj* object, CPageCodeWnd* page,
+                            std::wstring& out);
+    CPlcVar* FindVar(const std::wstring& text, const CPageCodeWnd* page, int mask, bool resolveMembers);
+    static void ExtractIdx(const std::wstring& text, std::wstring& name, std::wstring& index);
+    bool isLocalVar(const std::wstring& text, const CPageCodeWnd* page);
+    bool HasVariableIdx(const wchar_t* text);
+    bool GetVariableNameAndType(const std::wstring& reference, CPageCodeWnd* page, std::wstring& name,
+                                std::wstring& hmiType, bool constantsAllowed, bool* isConstant = nullptr);
+    static bool GetHmiTypeFromPlcType(int plcType, std::wstring& hmiType);
+    void GetProcExternals(CPageCodeWnd* page, CPlcObjList& variables);
+    void ProcedureVarsDecl(const CPageCodeObj* control, CPageCodeWnd* page, CPlcObjList& variables);
+    std::wstring GetVariableIndexCode(CPageCodeWnd* page, std::vector<std::wstring>& declared,
+                                      std::wstring& externals);
+    // The tokenizer every procedure passes through (Structured Text separators, comments dropped).
+    CParser& GetTokenizer() { return m_tokenizer; }
+
+    // ---- texts, strings, enumerations and expressions ----
+    bool GenerateExplicitString(const std::wstring& text, std::wstring& name);
+    std::wstring GetFinalStringToAssignInPlc(const std::wstring& text, bool indexAsNumber, bool explicitConstant);
+    static std::wstring ReplaceInvalidChars(const std::wstring& text);
+    static std::wstring GetPlcMultiByteString(const std::wstring& text);
+    bool IsResourceString(const std::wstring& text, int& index) const;
+    std::wstring GetLangResourceString(const std::wstring& id, int language) const;
+    const CSimpleEnum* GetEnumDefinition(const std::wstring& format) const;
+    std::wstring GetFinalEnumToAssignInPlc(const CSimpleEnum* enumeration, bool indexAsNumber) const;
+    std::wstring GetExpressionGlobalVariable(const std::wstring& reference, std::wstring& type) const;
+
+    // ---- device parameters ----
+    std::wstring GetParameterTempVariable(const std::wstring& reference, std::wstring& type, std::wstring& device,
+                                          std::wstring& address, std::wstring& subAddress);
+    std::wstring GetParameterVarRefreshCode(CPageCodeWnd* page, CPageCodeObj* control, const std::wstring& reference,
+                                            std::vector<std::wstring>& declared, std::wstring& externals,
+                                            int readIndex);
+    bool HasParameterInPage(CPageCodeWnd* page);
+    bool GenerateParametersCode(CPageCodeWnd* page, std::wstring& out, std::vector<std::wstring>& declared,
+                                std::wstring& externals, int& readIndex);
+    bool GenerateParameterTempVariables(std::wstring& out);
+
+    // ---- formats and fonts ----
+    std::wstring GetChartFormatStr(const std::wstring& field, std::uint32_t baseFormat, CPageCodeObj* control,
+                                   const std::wstring& format, CPageCodeWnd* page, const std::wstring& prefix,
+                                   bool asStatement);
+    bool GetEditFormatProp(const std::wstring& name, const std::wstring& format, const std::wstring& align,
+                           const CSimpleEnum* enumeration, CPageCodeObj* control, CPageCodeWnd* page,
+                           CPlcVar* variable, int typeCode, unsigned long& flags);
+    static std::wstring GetDeclaringFBCodeFromType(const std::wstring& pageName, const std::wstring& prefix);
+    bool IsDynamicFontVar(const std::wstring& field, const std::wstring& value) const;
+    void SetFontProperty(CPlcGeneratorData& data, const std::wstring& field, const std::wstring& fontName) const;
+
+    // ---- sets ----
+    bool GenerateSetsVariables(std::wstring& out, bool local);
+    bool GenerateSetsCode(std::wstring& out, CPageCodeWnd* page, std::vector<std::wstring>* declared,
+                          std::wstring* externals);
+    bool GenerateSetsEvents(std::wstring& out);
+    bool GenerateSetsConstants(std::wstring& out);
+    bool GenerateSetInitCode(std::wstring& out, const std::wstring& prefix);
+    bool PageUsesSet(CPageCodeWnd* page);
+    void GetSetOccurrences(CPageCodeWnd* page, std::map<std::wstring, int>& counts);
+    bool SetHasAllSelVarConstant(const CPageSet* set) const;
+    bool SetHasAllVisVarConstant(const CPageSet* set) const;
+    bool SetHasAllVarConstant(const CPageSet* set) const;
+    bool SetHasOnlyResourceStrings(const CPageSet* set) const;
+
+    // ---- input events of edits and buttons ----
+    bool GenerateEnterEditCode(std::wstring& out, CPageCodeWnd* page, bool selectOnly);
+    bool GenerateSelectionButtons(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateOnActionButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page);
+
+    // ---- bitmaps and fonts ----
+    bool HasOldControlsWithoutBitmapOnTarget() const;
+    bool HasToGenerateBitmapOnTarget() const;
+    bool HasOldControlsWithoutStringEnumOnTarget() const;
+    bool HasToGenerateStringEnumOnTarget() const;
+
+    // ---- what the sections read ----
+    const std::wstring& GetTitleFont() const { return m_titleFont; }
+    bool UsesFontsOnTarget() const { return m_fontsOnTarget; }
+    bool HasRemoteDisplay() const { return m_remoteDisplay; }
+    const CPlcObjList* GetGeneratedGlobals() const { return m_generatedGlobals.get(); }
+    const std::vector<std::uint32_t>* GetPalette() const { return m_palette; }
+    std::vector<CPageObjFont*>& GetEmbeddedFonts() { return m_embeddedFonts; }
+    std::vector<CPageObjFont*>& GetImportedFonts() { return m_importedFonts; }
+    CPageObjFont* FindEmbeddedFont(const std::wstring& name) const;
+    CPageObjFont* FindImportedFont(const std::wstring& name) const;
+
+    // The process-wide indentation prefix.
+    static std::wstring& Indent();
+    static void IndentIn() { Indent().push_back(L'\t'); }
+    static void IndentOut()
+    {
+        if (!Indent().empty())
+            Indent().erase(0, 1);
+    }
+
+private:
+    // 'V' error with a source reference on the page (and the object when given).
+    void AddError(int code, const CPageCodeObj* page, const CPageCodeObj* object = nullptr,
+                  const std::wstring& text = {});
+    void AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
+                       const std::wstring& text);
+    bool IsFramesetPage(const CPageCodeObj* page) const;
+    CPageCodeWnd* FindPage(const std::wstring& name) const;
+
+    // A
+    CPageCodeObjList* m_pageList = nullptr;
+    CPageCodeObjList* m_globalActions = nullptr;
+    CPageCodeObj* m_frameset = nullptr;
+    CPageProcManager* m_procs = nullptr;
+    CPlcModule* m_plcModule = nullptr;
+    CPlcObjList* m_projectVars = nullptr;
+    CPlcObjList* m_targetVars = nullptr;
+    const std::vector<std::vector<CStringTablePair>>* m_resStrings = nullptr;
+    const std::vector<CSimpleEnumsArray>* m_enums = nullptr;
+    CPageErrors* m_errors = nullptr;
+    const std::map<std::wstring, int>* m_borderStyles = nullptr;
+    const std::vector<std::uint8_t>* m_keyCodes = nullptr;
+    const std::vector<std::wstring>* m_keyNames = nullptr;
+    std::vector<std::uint32_t>* m_palette = nullptr;
+    CFontStylesManager* m_fontStyles = nullptr;
+    CExpressionsManager* m_expressions = nullptr;
+    const std::map<std::wstring, int>* m_languages = nullptr;
+    CPageSetManager* m_sets = nullptr;
+    CDeviceContainer* m_devices = nullptr;
+    const std::map<std::wstring, CPageObjFont*>* m_fonts = nullptr;
+    const std::map<std::wstring, CPageObjBitmap*>* m_bitmaps = nullptr;
+    const wchar_t* m_initPage = nullptr;
+    const wchar_t* m_globalTimerProc = nullptr;
+
+    // B
+    std::unique_ptr<CPlcObjList> m_generatedGlobals;
+    std::unique_ptr<CPlcObjList> m_libraryVars;
+    std::unique_ptr<CPageImgListManager> m_imageLists;
+    std::unique_ptr<CColorsetMng> m_colourSet;
+    std::unique_ptr<CBitmapColorsetMng> m_bitmapColourSet;
+    std::unique_ptr<CFontCoder> m_fontCoder;
+    std::unique_ptr<CBmpCoder> m_bmpCoder;
+    std::unique_ptr<std::vector<std::wstring>> m_customFormats;
+    CPageCodeWnd* m_framesetPage = nullptr;
+    std::list<CPageTreeNode*> m_roots;
+    std::list<CPageTreeNode*> m_alarmRoots;
+    std::vector<std::unique_ptr<CPlcGeneratorData>> m_generatorData;
+    std::vector<CLangResourceOffsets> m_langOffsets;
+    std::unique_ptr<CPlcObjList> m_resolvedMembers;
+    CParser m_tokenizer;
+
+    // C
+    bool m_inlineDeclaration = true;
+    bool m_initZero = true;
+    bool m_saveScreen = false;
+    bool m_joyPad = false;
+    int m_setsCycle = 0;
+    bool m_unicode = false;
+    bool m_fullBmpInCode = false;
+    bool m_transparency = false;
+    bool m_zOrder = false;
+    bool m_backgroundParams = false;
+    bool m_plainBmpInCode = false;
+    bool m_fontPlkInCode = false;
+    bool m_fontMapEmbedded = false;
+    bool m_remoteDisplay = false;
+    bool m_remoteDisplayOnly = false;
+    bool m_initFunction = false;
+    bool m_touchScreen = false;
+    bool m_waiting = false;
+    int m_refreshPeriod = 100;
+    int m_pageWidth = 0;
+    int m_pageHeight = 0;
+    bool m_refreshMonoTask = false;
+    bool m_noBoolFbVars = false;
+    bool m_resLanguage = true;
+    bool m_resLanguageSupport = true;
+    bool m_resBitmap = true;
+    bool m_resBitmapSupport = true;
+    bool m_fontsOnTarget = false;
+    bool m_bitmapColourDepth = false;
+    bool m_pageNotify = false;
+    enPageModel m_pageModel = kPageModelHierarchical;
+
+    // D
+    std::wstring m_titleFont;
+    std::uint32_t m_titleColour = 0xFFFFFF;
+    std::uint32_t m_titleBackColour = 0;
+
+    // E
+    std::wstring m_bitmapDB;
+    std::wstring m_fontDB;
+    std::wstring m_stringDB;
+
+    // F
+    std::vector<CPageCodeWnd*> m_pageLists[3];
+    std::map<std::wstring, int> m_projectSetUses;
+    std::map<std::wstring, bool> m_bitmapOnTarget;
+    std::map<std::wstring, bool> m_bitmapUsed;
+    std::vector<CPageObjFont*> m_embeddedFonts;
+    std::vector<CPageObjFont*> m_importedFonts;
+    std::vector<std::unique_ptr<CPlcVar>> m_fontVars;
+    std::vector<CPageObjBitmap*> m_remoteBitmaps;
+    std::vector<CPageObjBitmap*> m_otherBitmaps;
+};

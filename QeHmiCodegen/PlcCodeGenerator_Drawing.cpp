@@ -1,0 +1,533 @@
+// The control drawing pass of the page blocks (which controls a draw, refresh or background pass writes,
+// in which order), the page area, the code that closes a page, the external declarations of the
+// variables a page uses and the instance declarations of the control kinds kept here.
+#include <algorithm>
+#include <cstdio>
+
+#include "QeBase/ProgramError.h"
+#include "QeDeviceTunables/DeviceContainer.h"
+#include "QeHmiCodegen/PlcCodeGenerator.h"
+#include "QeHmiModel/FontStyle.h"
+#include "QeHmiModel/FontStylesManager.h"
+#include "QeHmiModel/PageCodeAnimation.h"
+#include "QeHmiModel/PageCodeButton.h"
+#include "QeHmiModel/PageCodeChart.h"
+#include "QeHmiModel/PageCodeCheckBox.h"
+#include "QeHmiModel/PageCodeComboBox.h"
+#include "QeHmiModel/PageCodeCustomCtrl.h"
+#include "QeHmiModel/PageCodeEdit.h"
+#include "QeHmiModel/PageCodeImage.h"
+#include "QeHmiModel/PageCodeLine.h"
+#include "QeHmiModel/PageCodeProgress.h"
+#include "QeHmiModel/PageCodeRect.h"
+#include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTextBox.h"
+#include "QeHmiModel/PageCodeTrend.h"
+#include "QeHmiModel/PageCodeWnd.h"
+#include "QeHmiModel/PageObjFont.h"
+#include "QeHmiModel/PageSet.h"
+#include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcVar.h"
+
+namespace {
+
+constexpr const char* kSource = "PlcCodeGenerator";
+
+// A flag text that names a variable rather than a constant.
+bool IsVariable(const std::wstring& flag)
+{
+    return flag != L"TRUE" && flag != L"FALSE";
+}
+
+bool IsConstantFlag(const std::wstring& flag)
+{
+    return !IsVariable(flag);
+}
+
+template <typename... Args>
+std::wstring Format(const wchar_t* format, Args... args)
+{
+    wchar_t buffer[512];
+    const int length = std::swprintf(buffer, std::size(buffer), format, args...);
+    return length < 0 ? std::wstring() : std::wstring(buffer, std::size_t(length));
+}
+
+} // namespace
+
+int CPlcCodeGenerator::CompareZOrder(const void* a, const void* b)
+{
+    if (!a || !b)
+        return 0;
+    const auto* first = *static_cast<CPageCodeObj* const*>(a);
+    const auto* second = *static_cast<CPageCodeObj* const*>(b);
+    if (!first || !second)
+        return 0;
+    return first->m_zOrder - second->m_zOrder;
+}
+
+void CPlcCodeGenerator::CalcPageArea(const CPageCodeWnd* page, qe::CRect& outer, qe::CRect& client) const
+{
+    outer = qe::CRect(page->m_x, page->m_y, page->m_x + page->m_width - 1, page->m_y + page->m_height - 1);
+    int border = 3;
+    if (page->m_border == L"Yes") {
+        border = 0;
+        if (m_borderStyles)
+            if (auto it = m_borderStyles->find(page->m_style); it != m_borderStyles->end())
+                border = it->second;
+    }
+    int title = 0;
+    if (page->m_titleBar != L"No") {
+        const CPageObjFont* font = FindEmbeddedFont(m_titleFont);
+        if (!font)
+            font = FindImportedFont(m_titleFont);
+        if (!font && m_fontStyles)
+            if (const CFontStyle* style = m_fontStyles->GetItem(m_titleFont); style && m_fonts)
+                if (auto it = m_fonts->find(style->GetDefaultFont()); it != m_fonts->end())
+                    font = it->second;
+        if (font)
+            title = font->GetCharDim().second + (m_joyPad ? 4 : 10);
+        else
+            title = m_joyPad ? 36 : 42;
+    }
+    client = outer;
+    auto shrink = [&client](int by) {
+        client.left += by;
+        client.top += by;
+        client.right -= by;
+        client.bottom -= by;
+    };
+    switch (border) {
+    case 0:
+        shrink(1);
+        if (title > 0)
+            client.top += title + 1;
+        break;
+    case 3:
+        if (title > 0)
+            client.top += title + 1;
+        break;
+    case 1:
+        shrink(2);
+        if (title >= 1) {
+            shrink(1);
+            client.top += title + 2;
+        }
+        break;
+    case 2:
+        shrink(4);
+        if (title > 0)
+            client.top += title + 1;
+        shrink(2);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CPlcCodeGenerator::DrawControls_StaticOnly(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
+                                                const std::list<CPageTreeNode*>* covering, bool writeSwitch)
+{
+    return DrawControls(out, page, draw, background, covering, true, false, writeSwitch);
+}
+
+bool CPlcCodeGenerator::DrawControls_DynamicOnly(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
+                                                 const std::list<CPageTreeNode*>* covering, bool writeSwitch)
+{
+    return DrawControls(out, page, draw, background, covering, false, true, writeSwitch);
+}
+
+bool CPlcCodeGenerator::DrawControls(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
+                                     const std::list<CPageTreeNode*>* covering, bool staticWanted,
+                                     bool dynamicWanted, bool writeSwitch)
+{
+    if (!page) {
+        ProgramError(kSource, __LINE__, L"drawing without page");
+        return false;
+    }
+    if (!draw && m_zOrder)
+        return true;
+    qe::CRect outer, client;
+    CalcPageArea(page, outer, client);
+    std::vector<CPageCodeImage*> rootImages;
+    GetRootImages(page, rootImages);
+
+    std::vector<CPageCodeObj*> controls;
+    for (const CPageCodeObjList* list :
+         {&page->m_staticList, &page->m_buttonList, &page->m_checkBoxList, &page->m_chartList,
+          &page->m_customControlList, &page->m_progressList, &page->m_textboxList, &page->m_comboBoxList,
+          &page->m_editList, &page->m_animationList})
+        for (CPageCodeObj* control : *list)
+            if (control)
+                controls.push_back(control);
+    // Controls of equal ZORDER keep the order of their lists.
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const CPageCodeObj* a, const CPageCodeObj* b) { return a->m_zOrder < b->m_zOrder; });
+
+    const std::wstring& indent = Indent();
+    const int passes = m_transparency ? 2 : 1;
+    // What the version-0 static texts set last in this call (both passes).
+    std::uint32_t lastColour = 0, lastBackColour = 0;
+    std::wstring lastFont;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (m_transparency && ((pass == 0 && !staticWanted) || (pass == 1 && !dynamicWanted)))
+            continue;
+        if (draw) {
+            if (!m_transparency)
+                out += L"\n" + indent + L"(* *** DRAW CONTROLS *** *)\n";
+            else if (pass == 0) {
+                out += L"\n" + indent + L"(* *** DRAW STATIC CONTROLS *** *)\n";
+                if (writeSwitch)
+                    out += indent + L"res := Video_DrawStaticControls( TRUE );\n";
+            } else {
+                out += L"\n" + indent + L"(* *** DRAW NON STATIC CONTROLS *** *)\n";
+                if (writeSwitch)
+                    out += indent + L"res := Video_DrawStaticControls( FALSE );\n";
+            }
+        }
+
+        for (CPageCodeObj* control : controls) {
+            // The pass the control belongs to with transparency (0 static, 1 the others), whether a refresh
+            // pass writes it, and the texts that make it a page's own in the background.
+            int controlPass = 1;
+            bool refreshed = true;
+            std::vector<const std::wstring*> locals;
+            std::wstring text;
+            bool ok = true;
+            auto skipInBackground = [&]() {
+                if (!background)
+                    return false;
+                if (overlapWithPages(page, control, covering))
+                    return true;
+                for (const std::wstring* local : locals)
+                    if (isLocalVar(*local, page))
+                        return true;
+                return false;
+            };
+            auto wanted = [&]() {
+                if (m_transparency && controlPass != pass)
+                    return false;
+                if (!draw && !refreshed)
+                    return false;
+                return !skipInBackground();
+            };
+
+            switch (control->m_kind) {
+            case PAGEOBJ_EDIT: {
+                auto* edit = static_cast<CPageCodeEdit*>(control);
+                refreshed = IsVariable(edit->m_visible) || edit->m_refresh != L"FALSE" ||
+                            (CPageCodeEdit::GetVersion() >= 2 && CDeviceContainer::IsNameOfParam(edit->m_variable));
+                locals = {&edit->m_visible, &edit->m_refresh, &edit->m_variable};
+                if (wanted())
+                    ok = WriteEdit(page, edit, draw, background, text);
+                break;
+            }
+            case PAGEOBJ_STRING: {
+                auto* label = static_cast<CPageCodeString*>(control);
+                controlPass = (!CPageSet::IsNameOfSet(label->m_text) && IsConstantFlag(label->m_visible) &&
+                               IsConstantFlag(label->m_refresh) && IsConstantFlag(label->m_select) && !m_zOrder)
+                                  ? 0
+                                  : 1;
+                refreshed = IsVariable(label->m_visible) ||
+                            (CPageCodeString::GetVersion() >= 1 && label->m_refresh != L"FALSE");
+                locals = {&label->m_visible, &label->m_refresh};
+                if (!wanted())
+                    break;
+                if (draw && CPageCodeString::GetVersion() == 0 && label->m_visible != L"FALSE") {
+                    if (label->m_textColour != lastColour || label->m_backColour != lastBackColour) {
+                        text += Format(L"%lsres := Video_SetColors( %d, %d, 0, 0 );\n", indent.c_str(),
+                                       int(label->m_textColour), int(label->m_backColour));
+                        lastColour = label->m_textColour;
+                        lastBackColour = label->m_backColour;
+                    }
+                    if (label->m_font != lastFont) {
+                        if (label->m_visible == L"TRUE")
+                            text += indent + L"res := Video_SetFont( ?" + label->m_font + L" );\n";
+                        lastFont = label->m_font;
+                    }
+                }
+                ok = WriteStatic(page, label, draw ? 1 : 2, text);
+                break;
+            }
+            case PAGEOBJ_BUTTON: {
+                auto* button = static_cast<CPageCodeButton*>(control);
+                refreshed = IsVariable(button->m_visible) || button->m_select != L"FALSE";
+                locals = {&button->m_visible, &button->m_select};
+                if (wanted())
+                    ok = WriteButton(page, button, draw, text);
+                break;
+            }
+            case PAGEOBJ_IMAGE: {
+                auto* image = static_cast<CPageCodeImage*>(control);
+                if (std::find(rootImages.begin(), rootImages.end(), image) == rootImages.end())
+                    break;
+                controlPass =
+                    (IsConstantFlag(image->m_visible) && image->m_position != L"Docking" && !m_zOrder) ? 0 : 1;
+                refreshed = image->m_visible != L"FALSE";
+                locals = {&image->m_visible};
+                if (!wanted())
+                    break;
+                ok = draw ? GenImages(image, page, 1, text) : RefrBitmap(page, image, text, background);
+                break;
+            }
+            case PAGEOBJ_LINE:
+            case PAGEOBJ_RECT: {
+                controlPass = m_zOrder ? 1 : 0;
+                refreshed = m_zOrder;
+                if (!wanted())
+                    break;
+                auto* line = static_cast<CPageCodeLine*>(control);
+                if (m_zOrder) {
+                    ok = control->m_kind == PAGEOBJ_LINE
+                             ? WriteLine(page, line, draw ? 1 : 2, text)
+                             : WriteRect(page, static_cast<CPageCodeRect*>(control), draw ? 1 : 2, text);
+                } else if (draw) {
+                    const unsigned x0 = unsigned(client.left), y0 = unsigned(client.top);
+                    if (control->m_kind == PAGEOBJ_LINE)
+                        text += Format(L"%lsres := Video_Line( %u, %u, %u, %u, %u, %d );\n", indent.c_str(),
+                                       x0 + line->m_x, y0 + line->m_y, x0 + line->m_x2, y0 + line->m_y2,
+                                       unsigned(line->m_borderWidth), int(line->m_borderColour));
+                    else {
+                        auto* rect = static_cast<CPageCodeRect*>(control);
+                        text += Format(L"%lsres := Video_Rectangle( %u, %u, %u, %u, %u, %ls, %d, %d );\n",
+                                       indent.c_str(), x0 + rect->m_x, y0 + rect->m_y,
+                                       x0 + rect->m_x + rect->m_width - 1, y0 + rect->m_y + rect->m_height - 1,
+                                       unsigned(rect->m_borderWidth), rect->m_transparent.c_str(),
+                                       int(rect->m_borderColour), int(rect->m_fillColour));
+                    }
+                }
+                break;
+            }
+            case PAGEOBJ_CUSTOM:
+                if (wanted())
+                    ok = WriteCustom(page, static_cast<CPageCodeCustomCtrl*>(control), draw, text);
+                break;
+            case PAGEOBJ_ANIMATION: {
+                auto* animation = static_cast<CPageCodeAnimation*>(control);
+                if (animation->m_visible == L"FALSE")
+                    break;
+                locals = {&animation->m_visible};
+                if (wanted())
+                    ok = WriteAnimation(page, animation, draw, text);
+                break;
+            }
+            case PAGEOBJ_CHART:
+            case PAGEOBJ_TREND:
+                if (wanted())
+                    ok = WriteChart(page, static_cast<CPageCodeChart*>(control), draw, text);
+                break;
+            case PAGEOBJ_TEXTBOX: {
+                auto* box = static_cast<CPageCodeTextBox*>(control);
+                refreshed = IsVariable(box->m_visible) || box->m_refresh != L"FALSE";
+                locals = {&box->m_visible, &box->m_refresh};
+                if (wanted())
+                    ok = WriteTextBox(page, box, draw, background, text);
+                break;
+            }
+            case PAGEOBJ_PROGRESS: {
+                auto* bar = static_cast<CPageCodeProgress*>(control);
+                // A bar that never changes is written only by the versions that read a variable of their own.
+                if (IsConstantFlag(bar->m_visible) && bar->m_refresh == L"FALSE" &&
+                    !(CPageCodeProgress::GetVersion() >= 2 && !isLocalVar(bar->m_variable, page)))
+                    break;
+                locals = {&bar->m_visible, &bar->m_refresh, &bar->m_variable, &bar->m_minimum, &bar->m_maximum};
+                if (wanted())
+                    ok = WriteProgressBar(page, bar, draw, background, text);
+                break;
+            }
+            case PAGEOBJ_CHECKBOX: {
+                auto* box = static_cast<CPageCodeCheckBox*>(control);
+                refreshed = IsVariable(box->m_visible) || box->m_refresh != L"FALSE" ||
+                            (CPageCodeCheckBox::GetVersion() >= 2 && CDeviceContainer::IsNameOfParam(box->m_variable));
+                locals = {&box->m_variable, &box->m_visible, &box->m_select};
+                if (wanted())
+                    ok = WriteCheckBox(page, box, draw, background, text);
+                break;
+            }
+            case PAGEOBJ_COMBOBOX: {
+                auto* box = static_cast<CPageCodeComboBox*>(control);
+                refreshed = IsVariable(box->m_visible) || box->m_refresh != L"FALSE" ||
+                            (CPageCodeComboBox::GetVersion() >= 2 && !isLocalVar(box->m_variable, page));
+                locals = {&box->m_variable, &box->m_visible, &box->m_select};
+                if (wanted())
+                    ok = WriteComboBox(page, box, draw, background, text);
+                break;
+            }
+            default:
+                break;
+            }
+            out += text;
+            if (!ok)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CPlcCodeGenerator::ClosePageCode(CPageCodeWnd* page, std::wstring& out)
+{
+    if (!page)
+        return;
+    const std::wstring& indent = Indent();
+    auto closeEvent = [&](const CPageCodeObj* control) {
+        out += indent + L"fb" + page->m_name + control->m_name + L".accMode := kACS_CLOSE;\n";
+        out += indent + L"fb" + page->m_name + control->m_name + L"();\n";
+    };
+    if (!page->m_customControlList.IsEmpty()) {
+        for (const CPageCodeObj* control : page->m_customControlList)
+            if (!control || control->m_kind != PAGEOBJ_CUSTOM) {
+                ProgramError(kSource, __LINE__, L"not a custom control in the custom control list");
+                return;
+            }
+        out += indent + L"(* Custom controls close events\t*)\n";
+        for (const CPageCodeObj* control : page->m_customControlList)
+            closeEvent(control);
+        out += indent + L"(* End of custom controls close events\t*)\n";
+    }
+    auto isChart = [](const CPageCodeObj* object) {
+        return object && (object->m_kind == PAGEOBJ_CHART || object->m_kind == PAGEOBJ_TREND);
+    };
+    if (isChart(page->m_chartList.GetHead())) {
+        out += indent + L"(* Charts close events\t*)\n\n";
+        out += indent + L"(* Locking the video *)\n";
+        out += indent + L"res := Video_Lock( res );\n\n";
+    }
+    for (const CPageCodeObj* control : page->m_chartList)
+        if (isChart(control))
+            closeEvent(control);
+    if (isChart(page->m_chartList.GetTail())) {
+        out += L"\n" + indent + L"(* Unlocking the video *)\n";
+        out += indent + L"res := Video_Unlock( res );\n\n";
+        out += indent + L"(* End of charts close events\t*)\n";
+    }
+    if (m_pageNotify) {
+        out += indent + L"(* Notify close event to system *)\n";
+        out += indent + L"res := Video_EvNotify( kEV_WM_CLOSEPAGE, ?'" + page->m_name + L"', 0 );\n";
+    }
+}
+
+void CPlcCodeGenerator::DeclareExternal(const std::wstring& variable, CPageCodeWnd* page,
+                                        std::vector<std::wstring>& declared, std::wstring& out)
+{
+    out.clear();
+    std::wstring name;
+    CPlcVar* var = nullptr;
+    if (page) {
+        var = FindVar(variable, page, kVarPage, false);
+        if (var)
+            name = page->m_name + L"_" + var->GetName();
+    }
+    if (name.empty()) {
+        var = FindVar(variable, page, kVarAllGlobals, false);
+        if (!var)
+            return;
+        name = var->GetName();
+    }
+    if (std::find(declared.begin(), declared.end(), name) != declared.end())
+        return;
+    CPlcVar copy(*var);
+    copy.SetName(name);
+    copy.SetClass(VARCLASS_EXTERNAL);
+    out = Indent() + copy.GetAddressString(true) + L";\n";
+    declared.push_back(name);
+}
+
+// ---- instance declarations ----
+
+namespace {
+
+const CPlcGeneratorData* DataOf(const CPageCodeObj* control)
+{
+    return control ? static_cast<const CPlcGeneratorData*>(control->GetCodeGenData()) : nullptr;
+}
+
+std::wstring Versioned(const wchar_t* base, int version, bool plainAtZero)
+{
+    if (plainAtZero && version == 0)
+        return base;
+    return Format(L"%ls%02u", base, unsigned(version));
+}
+
+} // namespace
+
+namespace {
+
+// "%s%s : %s%s;\n" with the instance's initialisation list in inline declaration mode; the instance is
+// recorded among the generated globals.
+std::wstring DeclarationLine(CPlcCodeGenerator& generator, const CPlcGeneratorData& data, const std::wstring& type,
+                             bool inlineMode)
+{
+    const std::wstring line = CPlcCodeGenerator::Indent() + data.GetInstanceName() + L" : " + type +
+                              (inlineMode ? data.GetInitList() : std::wstring()) + L";\n";
+    generator.AddGeneratedGlobalVar(data.GetInstanceName(), type, 0);
+    return line;
+}
+
+} // namespace
+
+std::wstring CPlcCodeGenerator::AnimationDeclaration(const CPageCodeAnimation* control)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"Animation", CPageCodeAnimation::GetVersion(), true),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::ButtonDeclaration(const CPageCodeButton* control)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"Button", CPageCodeButton::GetVersion(), true),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::ChartAndTrendDeclaration(const CPageCodeChart* control)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data)
+        return {};
+    std::wstring type;
+    if (control->m_kind == PAGEOBJ_TREND)
+        type = L"Trend";
+    else if (CPageCodeChart::GetVersion() == 1)
+        return {};
+    else
+        type = Versioned(L"Chart", CPageCodeChart::GetVersion(), true);
+    return DeclarationLine(*this, *data, type, m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::CheckBoxDeclaration(const CPageCodeCheckBox* control)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"CheckBox", CPageCodeCheckBox::GetVersion(), false),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::ComboBoxDeclaration(const CPageCodeComboBox* control)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"ComboBox", CPageCodeComboBox::GetVersion(), false),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::CustomDeclaration(const CPageCodeCustomCtrl* control)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, L"CustomCtrl", m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::EditDeclaration(const CPageCodeEdit* control)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"EditBox", CPageCodeEdit::GetVersion(), true),
+                           m_inlineDeclaration);
+}

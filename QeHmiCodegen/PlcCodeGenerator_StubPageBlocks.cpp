@@ -1,0 +1,135 @@
+// The page function blocks. The drivers walk the call tree for real; the blocks themselves are not built
+// yet: each page gets its header and interface, an empty body with its marker, and its end.
+#include <algorithm>
+
+#include "QeBase/ProgramError.h"
+#include "QeHmiCodegen/StubMarker.h"
+#include "QeHmiModel/PageCodeWnd.h"
+
+using namespace qe::hmicodegen;
+
+namespace {
+
+// Writes the block of the node's page (once per page and kind of block) and those of the pages below it.
+template <typename WriteBlock>
+bool WalkTree(CPageTreeNode* node, std::vector<CPageCodeWnd*>& written, WriteBlock write)
+{
+    if (!node || !node->m_page) {
+        ProgramError("PlcCodeGenerator", __LINE__, L"call tree node without page");
+        return false;
+    }
+    if (std::find(written.begin(), written.end(), node->m_page) == written.end()) {
+        written.push_back(node->m_page);
+        write(node->m_page);
+    }
+    for (CPageTreeNode* child : node->m_children)
+        if (!WalkTree(child, written, write))
+            return false;
+    return true;
+}
+
+std::wstring Section(const wchar_t* keyword, std::initializer_list<const wchar_t*> lines)
+{
+    std::wstring text = std::wstring(keyword) + L"\n";
+    for (const wchar_t* line : lines)
+        text += std::wstring(L"\t") + line + L"\n";
+    return text + L"END_VAR\n\n";
+}
+
+} // namespace
+
+bool CPlcCodeGenerator::RecursiveCodeGen(CPageTreeNode* node, std::wstring& out)
+{
+    return WalkTree(node, m_pageLists[0], [&](CPageCodeWnd* page) {
+        out += Indent() + L"FUNCTION_BLOCK " + page->m_name + L"\n\n";
+        out += Section(L"VAR_OUTPUT", {L"uiOutVar : UINT;"});
+        if (m_waiting)
+            out += Section(L"VAR_IN_OUT", {L"bPageDone : BOOL;"});
+        if (existsTrend())
+            out += Section(L"VAR_EXTERNAL",
+                           {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;", L"giTrendInit : BOOL;"});
+        else
+            out += Section(L"VAR_EXTERNAL", {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;"});
+        out += Section(L"VAR", {L"res : USINT;", L"bStatRedrw : BOOL;", L"bMapsReset : BOOL;", L"udiev : UDINT;",
+                                L"ev : UINT;", L"key : USINT;", L"x1 : UINT;", L"y1 : UINT;", L"x2 : UINT;",
+                                L"y2 : UINT;", L"wParam : UINT;"});
+        out += L"{CODE:ST}\n" + StubMarker(L"RecursiveCodeGen", page->m_name) + L"END_FUNCTION_BLOCK\n\n";
+    });
+}
+
+bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& out)
+{
+    return WalkTree(node, m_pageLists[1], [&](CPageCodeWnd* page) {
+        out += Indent() + L"FUNCTION_BLOCK Refr" + page->m_name + L"\n\n";
+        if (existsTrend())
+            out += Section(L"VAR_EXTERNAL",
+                           {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;", L"giTrendInit : BOOL;"});
+        else
+            out += Section(L"VAR_EXTERNAL", {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;"});
+        out += Section(L"VAR", {L"res : USINT;", L"pagID : UINT;"});
+        if (m_waiting)
+            out += Section(L"VAR_IN_OUT", {L"bPageDone : BOOL;"});
+        out += L"{CODE:ST}\n" + StubMarker(L"RecursiveRefrCodeGen", page->m_name) + L"END_FUNCTION_BLOCK\n\n";
+    });
+}
+
+bool CPlcCodeGenerator::RecursiveParamCodeGen(CPageTreeNode* node, std::wstring& out)
+{
+    return WalkTree(node, m_pageLists[2], [&](CPageCodeWnd* page) {
+        out += Indent() + L"FUNCTION_BLOCK Param" + page->m_name + L"\n\n";
+        out += Section(L"VAR", {L"res : USINT;"});
+        out += L"{CODE:ST}\n" + StubMarker(L"RecursiveParamCodeGen", page->m_name) + L"END_FUNCTION_BLOCK\n\n";
+    });
+}
+
+bool CPlcCodeGenerator::GenerateDrawFBlocks(std::wstring& out)
+{
+    for (CPageTreeNode* root : m_roots)
+        if (!RecursiveCodeGen(root, out))
+            return false;
+    return true;
+}
+
+bool CPlcCodeGenerator::GenerateRefrFBlocks(std::wstring& out)
+{
+    for (CPageTreeNode* root : m_roots)
+        if (!RecursiveRefrCodeGen(root, out))
+            return false;
+    return true;
+}
+
+bool CPlcCodeGenerator::GenerateParamFBlocks(std::wstring& out)
+{
+    for (CPageTreeNode* root : m_roots)
+        if (!RecursiveParamCodeGen(root, out))
+            return false;
+    return true;
+}
+
+bool CPlcCodeGenerator::RecursiveBckRefr(CPageTreeNode* node, std::wstring& out, std::wstring&, std::vector<std::wstring>&)
+{
+    out += StubMarker(L"RecursiveBckRefr", node && node->m_page ? node->m_page->m_name : std::wstring());
+    return true;
+}
+
+bool CPlcCodeGenerator::ImplementKeyAction(CPageCodeAction*, CPageCodeWnd* page, int, const wchar_t*, std::wstring& out)
+{
+    out += StubMarker(L"ImplementKeyAction", StubSubject(page));
+    return true;
+}
+
+std::wstring CPlcCodeGenerator::GenerateCallPageFb(const std::wstring& pageName, const std::wstring&, bool refresh)
+{
+    return StubMarker(L"GenerateCallPageFb", pageName, refresh ? L"refresh" : L"draw");
+}
+
+bool CPlcCodeGenerator::GenerateRefrSwitch(CPageTreeNode* node, std::wstring& out)
+{
+    out += StubMarker(L"GenerateRefrSwitch", node && node->m_page ? node->m_page->m_name : std::wstring());
+    return true;
+}
+
+bool CPlcCodeGenerator::HasExpressionsInPage(CPageCodeWnd*)
+{
+    return false;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The instance data of one control: the input values of its runtime function block as texts, under the
+// input names of that block in the block's order. Written either as the initialisation list of the
+// instance's declaration or as one assignment per input in the initialisation code.
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CPlcCodeGenerator;
+class CPageCodeObj;
+class CPageCodeWnd;
+
+class CPlcGeneratorData {
+public:
+    // No input table, count 0, no generator.
+    CPlcGeneratorData() = default;
+    // An input table of the kind (a fixed array of names shared by every object of that kind).
+    CPlcGeneratorData(const wchar_t* const* inputNames, std::int32_t count, CPlcCodeGenerator* generator,
+                      CPageCodeObj* control = nullptr, CPageCodeWnd* page = nullptr);
+
+    // The name at the index; empty without a table or outside 0 .. count - 1.
+    std::wstring GetFieldName(std::int32_t index) const;
+    std::int32_t GetFieldCount() const { return m_count; }
+    // The stored text, empty when unset.
+    std::wstring GetFieldValue(const std::wstring& name) const;
+
+    void SetValue(const std::wstring& name, const std::wstring& value);
+    void SetValue(const std::wstring& name, int value);
+    void SetValue(const std::wstring& name, unsigned value);
+
+    // A variable reference into an address input and a type input (chart reference rule): empty or "*"
+    // stores the defaults; otherwise resolved on the control's page. False, after a 'V' error with the
+    // given code, when it does not resolve.
+    bool SetVariable(const std::wstring& text, const std::wstring& addressInput, const std::wstring& typeInput,
+                     bool constantsAllowed, int errorCode, const std::wstring& defaultAddress,
+                     const std::wstring& defaultType);
+
+    // " := (name:=value, ...)" over the inputs in table order whose name and value hold none of "[]',."
+    // and are no run-time font; empty when none qualifies.
+    std::wstring GetInitList() const;
+
+    const std::wstring& GetInstanceName() const { return m_instanceName; }
+    void SetInstanceName(const std::wstring& name) { m_instanceName = name; }
+    CPageCodeObj* GetControl() const { return m_control; }
+    void SetControl(CPageCodeObj* control) { m_control = control; }
+    CPageCodeWnd* GetPage() const { return m_page; }
+    void SetPage(CPageCodeWnd* page) { m_page = page; }
+
+private:
+    const wchar_t* const* m_inputNames = nullptr;
+    std::int32_t m_count = 0;
+    std::wstring m_instanceName;
+    CPlcCodeGenerator* m_generator = nullptr;
+    CPageCodeObj* m_control = nullptr;
+    CPageCodeWnd* m_page = nullptr;
+    std::map<std::wstring, std::wstring> m_values;
+};

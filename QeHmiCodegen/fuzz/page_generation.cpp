@@ -1,0 +1,88 @@
+// Fuzz entry of the generator's frame over a page project: any bytes as a page resources document; one
+// that reads is numbered and its call tree built in both page models, then every page is drawn in every
+// mode (transparency on and off) and closed, and the event procedures of every page and control are
+// inlined. Whatever the document holds, handles are unique, a built tree holds each page once per tree
+// search, and destroying the generator leaves the page list as it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+
+#include "QeBase/ProgramError.h"
+#include "QeBase/XmlDocument.h"
+#include "QeFuzz/FuzzSupport.h"
+#include "QeHmiCodegen/PlcCodeGenerator.h"
+#include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageErrors.h"
+#include "QeHmiModel/PageProcManager.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = [] {
+        qe::SetProgramErrorReporter([](const qe::ProgramErrorInfo&) {});
+        return true;
+    }();
+    (void)quiet;
+    CXmlDocument doc;
+    if (!doc.LoadBytes(data, size))
+        return 0;
+    pugi::xml_node root = doc.document_element();
+    CPageCode::ParseXMLVersionAndSet(doc, root);
+    CPageCode code;
+    CPageProcManager procs;
+    CPageErrors errors;
+    procs.m_errors = &errors;
+    if (!code.ParseXML(doc, root, &errors, &procs))
+        return 0;
+    const std::size_t pages = code.m_pages.GetCount();
+    for (int model : {0, 1}) {
+        CPlcCodeGenerator generator;
+        generator.SetPageErrors(&errors);
+        generator.AssignPageLst(&code.m_pages);
+        generator.AssignGlobActLst(&code.m_actions);
+        generator.AssignFrameset(&code.m_frameset);
+        generator.AssignProcManger(&procs);
+        generator.AssignPageModel(enPageModel(model));
+        generator.AssignInitPage(code.GetPagesInfo()->m_firstPage.c_str());
+        CPlcCodeGenerator::Indent().clear();
+        if (!generator.AssignHandles())
+            std::abort();
+        std::set<int> handles;
+        std::size_t controls = 0;
+        for (CPageCodeObj* object : code.m_pages)
+            for (int i = 0; i < CPageCodeWnd::ControlListCount; ++i)
+                for (CPageCodeObj* control : *static_cast<CPageCodeWnd*>(object)->GetControlList(i))
+                    if (control->m_controlHandle >= 0) {
+                        handles.insert(control->m_controlHandle);
+                        ++controls;
+                    }
+        if (controls <= 65536 && handles.size() != controls)
+            std::abort();
+        const bool built = generator.BuildCallTree();
+        std::wstring out;
+        for (CPageCodeObj* object : code.m_pages) {
+            auto* page = static_cast<CPageCodeWnd*>(object);
+            for (bool transparency : {false, true}) {
+                generator.SetUseTransparency(transparency);
+                generator.DrawControls(out, page, true, false, nullptr, true, true, true);
+                generator.DrawControls(out, page, false, false, nullptr, true, true, false);
+                generator.DrawControls(out, page, false, true, &generator.GetRoots(), true, true, false);
+            }
+            generator.ClosePageCode(page, out);
+            for (CPageCodeObj* event : page->m_events)
+                generator.EventProcedureCode(event->m_name, page, page, out);
+            for (int i = 0; i < CPageCodeWnd::ControlListCount; ++i)
+                for (CPageCodeObj* control : *page->GetControlList(i))
+                    for (CPageCodeObj* event : control->m_events)
+                        generator.EventProcedureCode(event->m_name, control, page, out);
+            if (built && !generator.GetRoots().empty() && page->m_messageId == 0 &&
+                generator.FindAllTrees(page->m_name.c_str()) &&
+                generator.FindAllTrees(page->m_name.c_str())->m_page->m_name != page->m_name)
+                std::abort();
+            out.clear();
+        }
+    }
+    if (code.m_pages.GetCount() != pages)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,229 @@
+// The page manager's generation run over a page source, a devices fixture and a target profile: the
+// files it writes, their encoding and their sections in order (golden data/harness/conveyor.plc, reviewed
+// by hand; members not built yet leave their markers), what the target's capabilities change, and the
+// run that stops. Judges: `file` for the encoding and the compiler front end reading the code file back.
+//
+// QE_UPDATE_GOLDENS=1 writes the golden anew; review every change by hand before committing it.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "GenerationRun.h"
+#include "GeneratorFixture.h"
+#include "QeHmiModel/FontStyle.h"
+#include "QeHmiModel/FontStylesManager.h"
+#include "QeHmiModel/PageCodeEdit.h"
+#include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTrend.h"
+#include "QeTest/RunCommand.h"
+#include "QeTest/TempFolder.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+
+using namespace gentest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kData = fs::path(QE_TEST_DATA) / "harness";
+
+// The conveyor's operator display: Main (with a trend, a button to Popup and a key to Settings), Settings,
+// Popup, an alarm page, a frame set with a top band, a font style; written as the page source.
+void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"Main")
+{
+    ControlVersions versions;
+    versions.File(20181002);
+    Project p;
+    CPageCodeWnd* main = p.Page(L"Main");
+    p.Control<CPageCodeString>(main, L"Title", 10, 10, 1);
+    p.Control<CPageCodeTrend>(main, L"Speed", 10, 40, 2);
+    CPageCodeButton* button = p.Button(main, L"Details", 3);
+    button->m_action = new CPageCodeAction;
+    button->m_action->m_actionId = 1;
+    button->m_action->m_text = L"Popup";
+    Project::Action(main->m_actionList, 112, 1, L"Settings");
+    CPageCodeWnd* settings = p.Page(L"Settings");
+    p.Control<CPageCodeEdit>(settings, L"Setpoint", 20, 20, 1);
+    CPageCodeWnd* popup = p.Page(L"Popup", 1);
+    popup->m_x = 40;
+    popup->m_y = 40;
+    popup->m_width = 120;
+    popup->m_height = 80;
+    p.Page(L"Alarm", 1, 3);
+    p.code.m_frameset.m_topMargin = 20;
+    p.Control<CPageCodeString>(&p.code.m_frameset, L"Clock", 2, 2, 1);
+    p.code.m_fontStyles.AddItem(L"Heading", L"Arial");
+    p.code.m_screenWidth = 320;
+    p.code.m_screenHeight = 240;
+    p.code.GetPagesInfo()->m_firstPage = initialPage;
+    CXmlDocument doc;
+    pugi::xml_node root = qe::xml::AppendElement(doc, L"PRJ_RESOURCES");
+    qe::xml::SetAttribute(root, L"version", std::int32_t(CPageCode::GetVersion()));
+    p.code.SerializeXML(doc, root, &p.procs);
+    std::ofstream(path, std::ios::binary) << doc.SaveToBytes(true, XmlEncoding::Utf8);
+}
+
+struct Harness {
+    TempFolder temp;
+    CPageErrors errors;
+    RunInputs inputs;
+    ControlVersions versions;
+
+    explicit Harness(const std::wstring& initialPage = L"Main")
+    {
+        errors.SetPageErrTab(HmiErrTab, HmiErrTabCount);
+        inputs.folder = temp.path();
+        inputs.baseName = L"conveyor";
+        inputs.pagx = temp.path() / "conveyor.pagx";
+        inputs.devices = kData / "devices.xml";
+        EXPECT_TRUE(inputs.profile.Load(kData / "target.profile"));
+        WritePageSource(inputs.pagx, initialPage);
+    }
+    RunResult Run() { return RunGeneration(inputs, errors); }
+    static std::string Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(GenerationRun, FilesInTheirOrderAndEncoding)
+{
+    Harness h;
+    const RunResult result = h.Run();
+    ASSERT_TRUE(result.ok);
+    const std::string plc = Harness::Read(result.plc);
+    const std::string pll = Harness::Read(result.pll);
+
+    // Golden of the whole code file.
+    const fs::path golden = kData / "conveyor.plc";
+    if (const char* update = std::getenv("QE_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary) << plc;
+        // The page source is the fuzz target's seed as well.
+        fs::copy_file(h.inputs.pagx, fs::path(QE_TEST_DATA) / "../../fuzz/seeds/page_generation/conveyor.pagx",
+                      fs::copy_options::overwrite_existing);
+    }
+    EXPECT_EQ(plc, Harness::Read(golden));
+    EXPECT_EQ(pll, "(* STUB GenerateResourceIDDeclaration *)\n");
+
+    // UTF-8 without a byte-order mark, as `file` sees them.
+    for (const fs::path& path : {result.plc, result.pll}) {
+        const auto [status, output] = RunTool("file -b " + path.string());
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(Has(output, "UTF-8") || Has(output, "ASCII")) << output;
+        EXPECT_FALSE(Has(output, "BOM")) << output;
+    }
+    EXPECT_TRUE(Has(RunTool("file -b " + result.plc.string()).second, "UTF-8")) << "the auxiliary source's ö";
+
+    // Sections in their order; a trend gives the third task binding.
+    std::size_t at = 0;
+    for (const char* part :
+         {"F\xC3\xB6rderband", "PROGRAM PageDraw WITH Draw;", "PROGRAM PageTrend WITH Trend;", "GLOBAL VARIABLES",
+          "{G:\"Embedded bitmaps\"}", "GeneratePLCBitmap Logo phase 1", "GenerateGlobalVars exported",
+          "{G:\"Embedded fonts\"}", "GeneratePLCFont Arial phase 1", "{G:\"Font styles\"}",
+          "GeneratePLCFontStyle Heading", "END_VAR", "CONSTANTS", "GenerateExplicitVars", "VAR_GLOBAL CONSTANT",
+          "{G:\"Fonts\"}", "GeneratePLCFont Small phase 0", "{G:\"Bitmaps\"}", "GeneratePLCBitmap Logo phase 0",
+          "GenerateConstants", "PROGRAMS", "GeneratePrograms", "ALARM PAGE F. BLOCKS", "GenerateAlarmWnds",
+          "GenerateGlobTimer", "EXPRESSIONS RESOLVER F. BLOCKS", "GenerateExpressionsResolver",
+          "PAGE-DRAWING F. BLOCKS", "FUNCTION_BLOCK Main", "FUNCTION_BLOCK Settings", "FUNCTION_BLOCK Popup",
+          "REFRESHING FUN. BLOCKS", "FUNCTION_BLOCK RefrMain", "PARAMETER  FUN. BLOCKS", "FUNCTION_BLOCK ParamPopup"}) {
+        const std::size_t found = plc.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part;
+        at = found;
+    }
+    // No retained globals, so no RETAIN block; no resource lists without a remote display; the alarm page
+    // and the frame-set page are no roots of the page trees.
+    EXPECT_FALSE(Has(plc, "RETAIN"));
+    EXPECT_FALSE(Has(plc, "ResourcesList"));
+    EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK Alarm"));
+    EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK Frameset"));
+}
+
+TEST(GenerationRun, TheCodeFileReadsBackThroughTheCompilerFrontEnd)
+{
+    Harness h;
+    const RunResult result = h.Run();
+    ASSERT_TRUE(result.ok);
+    std::wstring text;
+    ASSERT_TRUE(CFileManager::ReadFullFile(result.plc.wstring(), text));
+    CPlcModule module(L"conveyor");
+    CPlcErrors errors;
+    CPPlcModule reader(&module, nullptr, nullptr, &errors);
+    EXPECT_TRUE(reader.PreProcessPlcString(text, L"conveyor.plc"));
+    errors.GoTop();
+    EXPECT_EQ(errors.NumErrors() + errors.NumWarnings(), 0) << Narrow(errors.GetNextErrorString());
+    // The page blocks are there, each in its three kinds.
+    for (const wchar_t* name : {L"Main", L"RefrMain", L"ParamMain", L"Settings", L"Popup", L"RefrPopup"})
+        EXPECT_NE(module.FindObject(name), nullptr) << Narrow(name);
+}
+
+TEST(GenerationRun, TargetCapabilitiesChooseTheSections)
+{
+    struct Case {
+        const char* what;
+        std::string key;
+        std::wstring value;
+        std::vector<std::string> present, absent;
+    };
+    const std::vector<Case> cases = {
+        {"fonts on the target", "fontsontarget", L"1", {"GeneratePLCFont Arial phase 1"},
+         {"GeneratePLCFont Arial phase 0", "{G:\"Fonts\"}"}},
+        {"remote display", "remotedisplay", L"1",
+         {"GenerateBitmapsResourcesList", "GenerateFontsResourcesList"}, {}},
+        {"no fonts", "fonts", L"", {}, {"{G:\"Embedded fonts\"}", "{G:\"Fonts\"}", "GeneratePLCFont Arial"}},
+        {"waiting", "waiting", L"1", {"VAR_IN_OUT\n\tbPageDone : BOOL;"}, {}},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        h.inputs.profile.Set(c.key, c.value);
+        ASSERT_TRUE(h.Run().ok) << c.what;
+        const std::string plc = Harness::Read(h.inputs.folder / "conveyor.plc");
+        for (const std::string& part : c.present)
+            EXPECT_TRUE(Has(plc, part)) << c.what << ": " << part;
+        for (const std::string& part : c.absent)
+            EXPECT_FALSE(Has(plc, part)) << c.what << ": " << part;
+    }
+}
+
+TEST(GenerationRun, AFalseStopsTheRunAndKeepsTheCodeFileWritten)
+{
+    {
+        Harness h;
+        h.inputs.failAt = "draw";
+        const RunResult result = h.Run();
+        EXPECT_FALSE(result.ok);
+        const std::string plc = Harness::Read(result.plc);
+        // What the failing section wrote stays; nothing after it is written.
+        EXPECT_TRUE(Has(plc, "PAGE-DRAWING F. BLOCKS"));
+        EXPECT_FALSE(Has(plc, "REFRESHING FUN. BLOCKS"));
+        EXPECT_FALSE(fs::exists(result.pll));
+    }
+    {
+        Harness h(L"Missing");
+        const RunResult result = h.Run();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(Harness::Read(result.plc), "");
+        EXPECT_FALSE(fs::exists(result.pll));
+        ASSERT_EQ(h.errors.GetPageRecordCount(), 1u);
+        EXPECT_EQ(h.errors.GetPageRecord(0)->code, 2305);
+    }
+    {
+        Harness h;
+        h.inputs.profile.Set("colorset", L"CMYK");
+        const RunResult result = h.Run();
+        EXPECT_FALSE(result.ok);
+        ASSERT_EQ(h.errors.GetPageRecordCount(), 1u);
+        EXPECT_EQ(h.errors.GetPageRecord(0)->code, 2329);
+        EXPECT_FALSE(fs::exists(result.pll));
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+// A page project in memory with a generator over it, for the generator tests: pages and controls made
+// as the page manager's model holds them, the error list, the page procedures, and the texts of the 'V'
+// errors the generator reported.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QeHmiCodegen/PlcCodeGenerator.h"
+#include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeAction.h"
+#include "QeHmiModel/PageCodeButton.h"
+#include "QeHmiModel/PageCodeEvent.h"
+#include "QeHmiModel/PageErrors.h"
+#include "QeHmiModel/PageProcManager.h"
+#include "QeHmiTest/ControlVersions.h"
+#include "QeScreenHub/HmiMessages.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
+
+namespace gentest {
+
+inline std::string Narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 0x80 ? char(c) : '?';
+    return out;
+}
+
+struct Project {
+    CPageCode code;
+    CPageProcManager procs;
+    CPageErrors errors;
+    // Made on first use, so a test can configure the project first; destroyed before the project.
+    std::unique_ptr<CPlcCodeGenerator> generator;
+
+    Project()
+    {
+        errors.SetPageErrTab(HmiErrTab, HmiErrTabCount);
+        procs.m_errors = &errors;
+    }
+    ~Project() { generator.reset(); }
+
+    CPlcCodeGenerator& Gen()
+    {
+        if (!generator) {
+            generator = std::make_unique<CPlcCodeGenerator>();
+            generator->SetPageErrors(&errors);
+            generator->AssignPageLst(&code.m_pages);
+            generator->AssignGlobActLst(&code.m_actions);
+            generator->AssignFrameset(&code.m_frameset);
+            generator->AssignProcManger(&procs);
+            CPlcCodeGenerator::Indent().clear();
+        }
+        return *generator;
+    }
+
+    // A page with a procedure module of its own (as reading a page gives it).
+    CPageCodeWnd* Page(const std::wstring& name, int windowMode = 0, int messageId = 0)
+    {
+        auto* page = static_cast<CPageCodeWnd*>(CPageCode::CreatePageObj(PAGEOBJ_WND));
+        page->m_name = name;
+        page->m_x = 0;
+        page->m_y = 0;
+        page->m_width = 320;
+        page->m_height = 240;
+        page->m_windowMode = std::uint16_t(windowMode);
+        page->m_messageId = messageId;
+        code.m_pages.AddTail(page);
+        procs.CreatePagePLCModule(name);
+        return page;
+    }
+
+    template <typename T>
+    T* Control(CPageCodeWnd* page, const std::wstring& name, int x = 0, int y = 0, int z = 0)
+    {
+        auto* control = new T;
+        control->m_name = name;
+        control->m_x = x;
+        control->m_y = y;
+        control->m_zOrder = z;
+        control->m_owner = page;
+        page->GetListForKind(control->m_kind)->AddTail(control);
+        return control;
+    }
+
+    CPageCodeButton* Button(CPageCodeWnd* page, const std::wstring& name, int z = 0)
+    {
+        auto* button = static_cast<CPageCodeButton*>(CPageCode::CreatePageObj(PAGEOBJ_BUTTON));
+        button->m_name = name;
+        button->m_zOrder = z;
+        button->m_owner = page;
+        page->m_buttonList.AddTail(button);
+        return button;
+    }
+
+    static CPageCodeAction* Action(CPageCodeObjList& list, int key, int id, const std::wstring& text)
+    {
+        auto* action = new CPageCodeAction;
+        action->m_keyCode = key;
+        action->m_actionId = id;
+        action->m_text = text;
+        list.AddTail(action);
+        return action;
+    }
+
+    CPlcVar* PageVar(const std::wstring& page, const std::wstring& name, const std::wstring& type)
+    {
+        auto* var = new CPlcVar(name, type);
+        procs.CreatePagePLCModule(page)->AddVar(var);
+        return var;
+    }
+
+    void Procedure(const std::wstring& page, const std::wstring& name, const std::wstring& text)
+    {
+        CPlcProgram* proc = procs.CreateProc(page, name);
+        ASSERT_NE(proc, nullptr);
+        proc->SetSourceText(text);
+    }
+
+    // "V2305" and so on, one per record, with the record's text after a blank when it has one.
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < errors.GetPageRecordCount(); ++i) {
+            const PAGERRREC* record = errors.GetPageRecord(i);
+            std::string text = std::string(1, record->letter) + std::to_string(record->code);
+            if (record->argument && !record->argument->empty())
+                text += " " + Narrow(*record->argument);
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+} // namespace gentest
