@@ -1,0 +1,96 @@
+#include "Dravonix/graph/Connection.h"
+
+#include "Dravonix/graph/GraphPin.h"
+
+namespace {
+// A pin end that still names the wire forgets it, so that no pin keeps a freed wire.
+void ReleasePinEnd(CGraphObj* end, CConnection* wire)
+{
+    if (end && end->GetType() == FBDOBJ_PIN) {
+        auto* pin = static_cast<CGraphPin*>(end);
+        if (pin->GetConnection() == wire)
+            pin->SetConnection(nullptr);
+    }
+}
+
+template <class List, class T> void Renumber(const List& list)
+{
+    int number = 0;
+    for (T* object : list)
+        object->SetNumber(number++);
+}
+} // namespace
+
+CConnection::CConnection()
+{
+    m_type = FBDOBJ_CONNECTION;
+}
+
+CConnection::~CConnection()
+{
+    ReleasePinEnd(m_first, this);
+    ReleasePinEnd(m_second, this);
+}
+
+void CConnection::Validate()
+{
+    SetError(IsDangling());
+}
+
+bool CConnection::ToPlcObject(CPlcGraphElement* element)
+{
+    return element != nullptr;
+}
+bool CConnection::ToSfcObject(CPlcGraphElement* element)
+{
+    return element != nullptr;
+}
+
+CCrossConnection::CCrossConnection()
+{
+    m_type = FBDOBJ_CROSS;
+}
+CCrossConnection::~CCrossConnection() = default;
+
+bool CCrossConnection::ToPlcObject(CPlcGraphElement* element)
+{
+    return element != nullptr;
+}
+bool CCrossConnection::ToSfcObject(CPlcGraphElement*)
+{
+    return false;
+}
+
+int CConnectionList::Add(CConnection* wire, bool renumber)
+{
+    const int at = Append(wire);
+    if (renumber)
+        Renumber<CConnectionList, CConnection>(*this);
+    return at;
+}
+
+bool CConnectionList::Remove(CConnection* wire)
+{
+    if (!Detach(wire))
+        return false;
+    if (m_owns)
+        delete wire;
+    return true;
+}
+
+int CCrossConnectionList::Add(CCrossConnection* junction, bool renumber)
+{
+    const int at = Append(junction);
+    if (renumber)
+        Renumber<CCrossConnectionList, CCrossConnection>(*this);
+    return at;
+}
+
+bool CCrossConnectionList::Remove(CCrossConnection* junction)
+{
+    if (!Detach(junction))
+        return false;
+    if (m_owns)
+        delete junction;
+    return true;
+}
