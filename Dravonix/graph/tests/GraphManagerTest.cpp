@@ -4,6 +4,9 @@
 
 #include "GraphFixtures.h"
 #include "QeTest/ProgramErrors.h"
+#include "QeBase/Utf8.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
 
 using namespace graphtest;
 
@@ -369,4 +372,24 @@ TEST(GraphEngine, EventsReachTheViewOnlyWhenThereIsOne)
     EXPECT_FALSE(f.engine.SetGridCursor(nullptr, nullptr, {0, 0}));
     EXPECT_EQ(f.engine.GetDC(), nullptr);
     EXPECT_EQ(f.view.events.size(), 4u);
+}
+
+TEST(GraphEngine, ProgramNameAndListing)
+{
+    EngineFixture f;
+    std::wstring text = L"stale";
+    f.engine.GetProgramListing(text);
+    EXPECT_EQ(text, L"");
+    f.engine.GetProgramName(text);
+    EXPECT_EQ(text, L"");
+
+    CPlcProgram program(L"Conveyor");
+    program.AddVariable(new CPlcVar(L"speed", L"INT"), PLCVARLIST_LOCAL);
+    f.engine.SetPlcProgram(&program);
+    f.engine.GetProgramName(text);
+    EXPECT_EQ(text, L"Conveyor");
+    f.engine.GetProgramListing(text);
+    EXPECT_NE(text.find(L"VAR"), std::wstring::npos) << qe::Utf8FromWide(text);
+    EXPECT_NE(text.find(L"speed"), std::wstring::npos);
+    EXPECT_NE(text.find(L"INT"), std::wstring::npos);
 }
