@@ -37,6 +37,11 @@ void CConnection::Validate()
     SetError(IsDangling());
 }
 
+std::wstring CConnection::GetIdentity()
+{
+    return L"C:" + std::to_wstring(m_number);
+}
+
 bool CConnection::ToPlcObject(CPlcGraphElement* element)
 {
     return element != nullptr;
@@ -51,6 +56,11 @@ CCrossConnection::CCrossConnection()
     m_type = FBDOBJ_CROSS;
 }
 CCrossConnection::~CCrossConnection() = default;
+
+std::wstring CCrossConnection::GetIdentity()
+{
+    return L"I:" + std::to_wstring(m_number);
+}
 
 bool CCrossConnection::ToPlcObject(CPlcGraphElement* element)
 {

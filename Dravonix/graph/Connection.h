@@ -20,6 +20,8 @@ public:
     // A wire with a missing end is dangling and in error.
     void Validate() override;
     bool IsDangling() const { return !m_first || !m_second; }
+    // "C:" and the wire's number.
+    std::wstring GetIdentity() override;
 
     bool ToPlcObject(CPlcGraphElement* element) override;
     bool ToSfcObject(CPlcGraphElement* element) override;
@@ -33,6 +35,8 @@ class CCrossConnection : public CGraphObj {
 public:
     CCrossConnection();
     ~CCrossConnection() override;
+    // "I:" and the junction's number.
+    std::wstring GetIdentity() override;
     bool ToPlcObject(CPlcGraphElement* element) override;
     bool ToSfcObject(CPlcGraphElement* element) override;
 };

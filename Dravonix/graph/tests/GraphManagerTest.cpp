@@ -146,7 +146,12 @@ TEST(GraphEngine, ClearNetworkKeepsTheLastLabelOnly)
     for (CGraphBlock* b : std::initializer_list<CGraphBlock*>{first, block, second})
         f.engine.AddBlock(network, b, true);
     f.engine.AddConnection(network, new CConnection, true);
-    f.engine.AddCrossConnection(network, new CCrossConnection, true);
+    auto* wire = new CConnection;
+    f.engine.AddConnection(network, wire, true);
+    EXPECT_EQ(wire->GetIdentity(), L"C:1") << "numbered by list position";
+    auto* junction = new CCrossConnection;
+    f.engine.AddCrossConnection(network, junction, true);
+    EXPECT_EQ(junction->GetIdentity(), L"I:0");
     EXPECT_EQ(f.engine.FindLabelBlock(network), first);
     f.engine.AddToSelection(block);
 
