@@ -13,12 +13,6 @@ void ReleasePinEnd(CGraphObj* end, CConnection* wire)
     }
 }
 
-template <class List, class T> void Renumber(const List& list)
-{
-    int number = 0;
-    for (T* object : list)
-        object->SetNumber(number++);
-}
 } // namespace
 
 CConnection::CConnection()
@@ -69,38 +63,4 @@ bool CCrossConnection::ToPlcObject(CPlcGraphElement* element)
 bool CCrossConnection::ToSfcObject(CPlcGraphElement*)
 {
     return false;
-}
-
-int CConnectionList::Add(CConnection* wire, bool renumber)
-{
-    const int at = Append(wire);
-    if (renumber)
-        Renumber<CConnectionList, CConnection>(*this);
-    return at;
-}
-
-bool CConnectionList::Remove(CConnection* wire)
-{
-    if (!Detach(wire))
-        return false;
-    if (m_owns)
-        delete wire;
-    return true;
-}
-
-int CCrossConnectionList::Add(CCrossConnection* junction, bool renumber)
-{
-    const int at = Append(junction);
-    if (renumber)
-        Renumber<CCrossConnectionList, CCrossConnection>(*this);
-    return at;
-}
-
-bool CCrossConnectionList::Remove(CCrossConnection* junction)
-{
-    if (!Detach(junction))
-        return false;
-    if (m_owns)
-        delete junction;
-    return true;
 }

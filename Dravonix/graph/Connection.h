@@ -45,15 +45,10 @@ public:
 class CConnectionList : public CGraphObjArray<CConnection> {
 public:
     explicit CConnectionList(bool owns = true) : CGraphObjArray(owns) {}
-    int Add(CConnection* wire, bool renumber);
-    // Removes (and, when owning, deletes) the wire; false when it is not in the list.
-    bool Remove(CConnection* wire);
 };
 
 // A network's junctions, numbered like the wires.
 class CCrossConnectionList : public CGraphObjArray<CCrossConnection> {
 public:
     explicit CCrossConnectionList(bool owns = true) : CGraphObjArray(owns) {}
-    int Add(CCrossConnection* junction, bool renumber);
-    bool Remove(CCrossConnection* junction);
 };

@@ -140,8 +140,7 @@ CNetworkWnd* CGraphManager::AddNetwork(void* parent, int insertKind, int width, 
     const qe::CSize size = GetDefaultNetworkSize();
     const int columns = width == 0 ? size.cx : width;
     const int rows = height == 0 ? size.cy : height;
-    if (!network->Create(parent, this, this, 0, 0, columns, rows, CNetworkWnd::kWindowId, arrange == 1,
-                         headerShown)) {
+    if (!network->Create(parent, this, this, 0, 0, columns, rows, CNetworkWnd::kWindowId, arrange == 1, headerShown)) {
         DeleteNetwork(network);
         return nullptr;
     }
@@ -337,8 +336,9 @@ CNetworkWnd* CGraphManager::FindNetworkByText(const std::wstring& text) const
     if (text.empty())
         return nullptr;
     const std::size_t dollar = text.find(L'$');
-    const std::wstring_view number =
-        dollar != std::wstring::npos && dollar > 0 ? std::wstring_view(text).substr(0, dollar) : std::wstring_view(text);
+    const std::wstring_view number = dollar != std::wstring::npos && dollar > 0
+                                         ? std::wstring_view(text).substr(0, dollar)
+                                         : std::wstring_view(text);
     return FindNetworkByNumber(IntegerValue(number));
 }
 
@@ -576,8 +576,7 @@ bool CGraphManager::IsEnabBlock(const CGraphObj* object) const
         return false;
     }
     const int type = object->GetType();
-    return type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_FUNCTION || type == FBDOBJ_OPERATOR ||
-           type == FBDOBJ_METHOD;
+    return type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_FUNCTION || type == FBDOBJ_OPERATOR || type == FBDOBJ_METHOD;
 }
 
 bool CGraphManager::IsFbdBlock(const CGraphObj* object) const

@@ -60,8 +60,7 @@ public:
     // Makes a network with its three lists (width 0, height 0: the default size) and places it by the insert
     // kind; arrange exactly 1 shows it and has the view arrange, otherwise its number stays 0. The first
     // network becomes the active one. Null without a view callback or when the window cannot be made.
-    virtual CNetworkWnd* AddNetwork(void* parent, int insertKind, int width, int height, int arrange,
-                                    bool headerShown);
+    virtual CNetworkWnd* AddNetwork(void* parent, int insertKind, int width, int height, int arrange, bool headerShown);
     // Drops the network's objects from the selection, forgets it as active or as the network under
     // construction, then destroys its lists with their objects and the window. True for null; false when the
     // network is not the engine's.
@@ -192,11 +191,17 @@ public:
     qe::CDC* GetDC() override;
     void ReleaseDC(qe::CDC*) override;
 #define QE_GRAPH_COLOR_GETTER_IMPL(name, member)                                                                       \
-    std::uint32_t name() const override { return m_settings.member; }
+    std::uint32_t name() const override                                                                                \
+    {                                                                                                                  \
+        return m_settings.member;                                                                                      \
+    }
     QE_GRAPH_COLOR_GETTERS(QE_GRAPH_COLOR_GETTER_IMPL)
 #undef QE_GRAPH_COLOR_GETTER_IMPL
     std::uint32_t TintColor(std::uint32_t color) const override;
-    const void* GetActionIcon() const override { return nullptr; }
+    const void* GetActionIcon() const override
+    {
+        return nullptr;
+    }
 
 protected:
     struct NetworkEntry {

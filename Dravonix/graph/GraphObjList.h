@@ -32,6 +32,24 @@ public:
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
 
+    // Appends; with renumber every object gets its list position as number. Answers the new index.
+    int Add(T* object, bool renumber)
+    {
+        const int at = Append(object);
+        if (renumber)
+            for (int i = 0; i < GetSize(); ++i)
+                m_items[static_cast<std::size_t>(i)]->SetNumber(i);
+        return at;
+    }
+    // Takes the object out and deletes it when owning; false when it is not in the list.
+    bool Remove(T* object)
+    {
+        if (!Detach(object))
+            return false;
+        if (m_owns)
+            delete object;
+        return true;
+    }
     // Takes the object out without deleting it; false when it is not in the list.
     bool Detach(const T* object)
     {

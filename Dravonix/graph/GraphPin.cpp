@@ -164,7 +164,8 @@ void CGraphPin::Draw(qe::CDC* dc, int)
 
     qe::CPen pen;
     if (IsSelected() && m_horizontal) {
-        dc->DrawFocusRect(output ? qe::CRect(px - cw / 2, py - 5, px, py + 5) : qe::CRect(px, py - 5, px + cw / 2, py + 5));
+        dc->DrawFocusRect(output ? qe::CRect(px - cw / 2, py - 5, px, py + 5)
+                                 : qe::CRect(px, py - 5, px + cw / 2, py + 5));
         pen.CreatePen(qe::PS_SOLID, 3, kSelectedPenColor);
     } else {
         pen.CreatePen(qe::PS_SOLID, 1, m_owner->ConnectColor());
@@ -191,7 +192,8 @@ void CGraphPin::Draw(qe::CDC* dc, int)
 
     if (!IsWired()) {
         dc->SelectObject(&dot);
-        qe::CPoint at = m_horizontal ? qe::CPoint(output ? px - 2 : px + 2, py) : qe::CPoint(px, output ? py - 2 : py + 2);
+        qe::CPoint at =
+            m_horizontal ? qe::CPoint(output ? px - 2 : px + 2, py) : qe::CPoint(px, output ? py - 2 : py + 2);
         dc->MoveTo(at);
         dc->LineTo(at);
     }

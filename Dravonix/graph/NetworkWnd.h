@@ -27,8 +27,8 @@ public:
     // Takes the engine, its view interface, the grid size and the engine's three lists of this network and
     // creates the window (the screen's network window creates its own as a child of `parent`, shown when
     // `visible`). False when the window cannot be made.
-    virtual bool Create(void* parent, CGraphViewIntf* viewIntf, CGraphManager* engine, int column, int row,
-                        int columns, int rows, int id, bool visible, bool headerShown);
+    virtual bool Create(void* parent, CGraphViewIntf* viewIntf, CGraphManager* engine, int column, int row, int columns,
+                        int rows, int id, bool visible, bool headerShown);
     // The window goes away; the engine deletes the object afterwards.
     virtual void DestroyWindow() {}
     // The header is painted again and shown.

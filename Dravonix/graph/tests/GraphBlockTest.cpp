@@ -455,8 +455,8 @@ TEST(GraphHitRouting, InPlaceEditMessages)
         TestBlock block(FBDOBJ_CONST);
         block.Place(&f.engine, 2, 2, &f.pane);
         block.commitAnswer = row.commitAnswer;
-        const long answer = row.message == 0 ? block.HitWindow().OnEditCommit()
-                                             : block.HitWindow().OnEditEnd(row.message == 1 ? 1 : 0);
+        const long answer =
+            row.message == 0 ? block.HitWindow().OnEditCommit() : block.HitWindow().OnEditEnd(row.message == 1 ? 1 : 0);
         EXPECT_EQ(answer, 0);
         EXPECT_EQ(block.edits, row.edits) << row.why;
         EXPECT_EQ(f.pane.events, row.pane) << row.why;

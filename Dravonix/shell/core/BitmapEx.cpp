@@ -10,8 +10,7 @@ bool CBitmapEx::DrawTransparent(qe::CDC* dc, int x, int y, qe::COLORREF transpar
         return false;
     // The context only reads the pixels; selecting needs a non-const bitmap.
     qe::CBitmap* old = memory->SelectObject(const_cast<CBitmapEx*>(this));
-    const bool drawn =
-        dc->TransparentBlt(x, y, size.cx, size.cy, memory.get(), 0, 0, size.cx, size.cy, transparent);
+    const bool drawn = dc->TransparentBlt(x, y, size.cx, size.cy, memory.get(), 0, 0, size.cx, size.cy, transparent);
     memory->SelectObject(old);
     return drawn;
 }
