@@ -18,7 +18,7 @@ TEST(GraphicSettings, DefaultsKeysAndDarkTheme)
     EXPECT_EQ(settings.m_srcSmartSelTextBkgColor, 10223515u);
     EXPECT_EQ(settings.m_srcSmartSelBkgColor, 0xB200u);
     EXPECT_EQ(settings.m_srcSelTextBkgColor, 13603074u);
-    EXPECT_EQ(std::size(CGraphicSettings::kColorKeys), 12u);
+    EXPECT_EQ(std::size(CGraphicSettings::kColorKeys), 41u);
 
     // The text colour's key is kept as stored, misspelt.
     profile.WriteInt(L"GraphicSettings", L"SourceTextEditorTetxtColor", 0x123456);

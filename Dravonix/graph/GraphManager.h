@@ -1,0 +1,240 @@
+#pragma once
+// The editing engine behind one graphic document (`CGraphManager`): it owns the networks of a POU body in
+// display order with their three object lists (blocks, wires, junctions), the selection, the active network,
+// its own copy of the graphic settings, the diagram font and grid cell, and the grid bitmap. Objects, network
+// windows and hit windows reach it through CGraphViewIntf; it hands their events on to the view
+// (CGraphManagerViewIntf) and reports to the document (CGraphManagerDocIntf). Each editor derives its engine
+// (FBD, LD, LD2, SFC) and answers its kind.
+//
+// The engine measures its font through a drawing context it is handed (the view's back buffer on screen);
+// until one is handed it measures with the fixed-pitch model of the recording device, so that geometry is
+// exact in tests. Internal inconsistencies (null networks, objects or lists) are reported with the source
+// name "GraphManager"; the operation then answers null, 0 or false and changes nothing.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Dravonix/graph/Connection.h"
+#include "Dravonix/graph/GraphBlock.h"
+#include "Dravonix/graph/GraphIntf.h"
+#include "Dravonix/graph/GraphicSettings.h"
+#include "Dravonix/graph/NetworkWnd.h"
+#include "Dravonix/shell/core/BitmapEx.h"
+
+class CPlcProgram;
+namespace qe {
+class Profile;
+}
+
+// Where AddNetwork puts a new network.
+enum GraphInsertKind : int {
+    GRAPHINSERT_TOP = 0,
+    GRAPHINSERT_BEFORE_ACTIVE = 1, // at the active network's place (the top without one)
+    GRAPHINSERT_AFTER_ACTIVE = 2,  // right after the active network (the end without one)
+    GRAPHINSERT_END = 3,           // and any other value
+};
+
+class CGraphManager : public CGraphViewIntf {
+public:
+    // The settings get their defaults and are loaded from the profile (the application's when null), then the
+    // font is made from them. The format names are the editor's clipboard formats (the second may be empty).
+    CGraphManager(std::wstring formatName, std::wstring secondFormatName, qe::Profile* profile = nullptr);
+    ~CGraphManager() override;
+    CGraphManager(const CGraphManager&) = delete;
+    CGraphManager& operator=(const CGraphManager&) = delete;
+
+    // --- object lists of a network (null or 0 for a null or foreign network or an index out of range) ---
+    CNetworkWnd* GetNetworkAt(int index) const;
+    int GetBlockCount(CNetworkWnd* network) const;
+    CGraphBlock* GetBlock(CNetworkWnd* network, int index) const;
+    CGraphBlockList* GetBlockList(CNetworkWnd* network) const;
+    int GetConnectionCount(CNetworkWnd* network) const;
+    CConnection* GetConnection(CNetworkWnd* network, int index) const;
+    CConnectionList* GetConnectionList(CNetworkWnd* network) const;
+    int GetCrossConnectionCount(CNetworkWnd* network) const;
+    CCrossConnection* GetCrossConnection(CNetworkWnd* network, int index) const;
+    CCrossConnectionList* GetCrossConnectionList(CNetworkWnd* network) const;
+
+    // --- networks ---
+    // Makes a network with its three lists (width 0, height 0: the default size) and places it by the insert
+    // kind; arrange exactly 1 shows it and has the view arrange, otherwise its number stays 0. The first
+    // network becomes the active one. Null without a view callback or when the window cannot be made.
+    virtual CNetworkWnd* AddNetwork(void* parent, int insertKind, int width, int height, int arrange, bool headerShown);
+    // Drops the network's objects from the selection, forgets it as active or as the network under
+    // construction, then destroys its lists with their objects and the window. True for null; false when the
+    // network is not the engine's.
+    virtual bool DeleteNetwork(CNetworkWnd* network);
+    int IndexOfNetwork(const CNetworkWnd* network) const;
+    CNetworkWnd* FindNetworkByNumber(int number) const;
+    // The label of network index into text; false when there is no such network.
+    bool GetNetworkLabel(std::wstring& text, int index) const;
+    // The network's first label block.
+    CGraphBlock* FindLabelBlock(CNetworkWnd* network) const;
+    int GetNetworkCount() const { return static_cast<int>(m_networks.size()); }
+    const std::vector<CNetworkWnd*>& GetNetworkList() const { return m_networks; }
+    // Network i (display order) gets number first + i.
+    void RenumberNetworks(int first);
+    // "3" marks network 3 in error; "3$FB:T1" selects the object FB:T1 of network 3 and marks it in error.
+    // The network, or null.
+    CNetworkWnd* GotoIdentity(const std::wstring& text);
+    // Nothing when the index is not below the count; a negative index moves the network to the end.
+    void MoveNetwork(CNetworkWnd* network, int index);
+    // The previous active network loses its focus frame and header selection, the new one gets the frame
+    // (null only clears). Both are drawn again. Always true.
+    bool SetActiveNetwork(CNetworkWnd* network, const qe::CRect* rect = nullptr);
+    CNetworkWnd* GetActiveNetwork() const { return m_active; }
+    CNetworkWnd* GetNetworkUnderConstruction() const { return m_underConstruction; }
+    void SetNetworkUnderConstruction(CNetworkWnd* network) { m_underConstruction = network; }
+    // The smallest column and the largest row of the blocks' positions (rails and labels left out), from
+    // (-1, -1).
+    qe::CPoint GetBlocksExtent(CNetworkWnd* network) const;
+    // The network numbered by the text before a "$" that stands after the first character, else by the
+    // whole text; null for an empty text.
+    CNetworkWnd* FindNetworkByText(const std::wstring& text) const;
+
+    // --- blocks, wires and junctions of a network ---
+    bool AddBlock(CNetworkWnd* network, CGraphBlock* block, bool renumber);
+    // The block leaves the selection and the view's references before the list destroys it.
+    bool RemoveBlock(CNetworkWnd* network, CGraphBlock* block, bool cleanUp);
+    bool AddConnection(CNetworkWnd* network, CConnection* wire, bool renumber);
+    bool AddCrossConnection(CNetworkWnd* network, CCrossConnection* junction, bool renumber);
+    virtual int TypeFromPrefix(const std::wstring& prefix) const;
+    // The object a reference names in the network; the wiring operations answer it (null here).
+    virtual CGraphObj* FindObjectByRef(CNetworkWnd* network, const std::wstring& reference);
+    // Tidies a network after an edit (wires, junctions); nothing here.
+    virtual void CleanupNetwork(CNetworkWnd* network);
+
+    // --- selection ---
+    bool AddToSelection(CGraphObj* object);
+    bool RemoveFromSelection(CGraphObj* object);
+    int GetSelectionCount() const { return static_cast<int>(m_selection.size()); }
+    CGraphObj* GetSelected(int index) const;
+    // For a pin: whether its block is selected.
+    bool IsObjectSelected(CGraphObj* object) const;
+    // Deselects in order (wires and junctions lose their selection, blocks their whole state) and empties it.
+    virtual void ClearSelection();
+
+    // --- drawing aids and callbacks ---
+    // Two by two cells in BkgndGridColor with GridColor dots at (0, 0), (cell, 0), (cell, cell), (0, cell).
+    void BuildGridBitmap(qe::CDC* dc);
+    void SetViewCallback(CGraphManagerViewIntf* view) { m_view = view; }
+    CGraphManagerViewIntf* GetViewCallback() const { return m_view; }
+    void SetDocCallback(CGraphManagerDocIntf* doc) { m_doc = doc; }
+    CGraphManagerDocIntf* GetDocCallback() const { return m_doc; }
+    void SetNetworkFactory(CNetworkFactory* factory) { m_factory = factory; }
+    // The context fonts are measured in (not owned; null: the fixed-pitch model).
+    void SetMeasureContext(qe::CDC* dc) { m_measureDC = dc; }
+
+    // --- engine state ---
+    // Destroys every network with its objects and empties the selection.
+    virtual void DeleteAllNetworks();
+    void SetPlcProgram(CPlcProgram* program) { m_program = program; }
+    CPlcProgram* GetPlcProgram() const { return m_program; }
+    // The declarations of the POU as text (empty without a POU).
+    void GetProgramListing(std::wstring& text) const;
+    void GetProgramName(std::wstring& text) const;
+    // Clears the network's error mark and the error bit of its blocks.
+    void ClearNetworkErrors(CNetworkWnd* network);
+    void SetGridView(bool on) { m_settings.m_gridView = on; }
+    // (GridWidth, 12); LD2 answers (10, 2).
+    virtual qe::CSize GetDefaultNetworkSize() const;
+    // The diagram font of that size (tenths of a point) and face; its measured text height becomes the cell.
+    void SetFont(int size, const std::wstring& faceName);
+    int GetTextHeight() const { return m_textHeight; }
+    // Types 2, 3, 10 and 24 (calls and operators).
+    bool IsEnabBlock(const CGraphObj* object) const;
+    // Types 2 to 5, 10 to 12, 23 and 24.
+    virtual bool IsFbdBlock(const CGraphObj* object) const;
+    // Removes every block but one label (the last one found), then every wire and junction.
+    void ClearNetwork(CNetworkWnd* network);
+    CGraphicSettings& GetSettings() { return m_settings; }
+    const CGraphicSettings& GetSettings() const { return m_settings; }
+    const std::wstring& GetFormatName() const { return m_formatName; }
+    const std::wstring& GetSecondFormatName() const { return m_secondFormatName; }
+    bool GetCopyRename() const { return m_copyRename; }
+    void SetCopyRename(bool on) { m_copyRename = on; }
+
+    // --- CGraphViewIntf ---
+    void OnHeaderClick(CNetworkWnd*, qe::CPoint) override;
+    void OnHeaderDblClick(CNetworkWnd*, qe::CPoint) override;
+    void ShowNetworkMenu(CNetworkWnd*, qe::CPoint) override;
+    void OnGridLButtonUp(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    void OnGridRButtonDown(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    void OnGridLButtonDown(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    void OnGridLButtonDblClk(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    void ShowGridMenu(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    void OnGridKeyDown(CNetworkWnd*, CNetworkGrid*, unsigned key) override;
+    void OnGridMouseMove(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    bool SetGridCursor(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    bool CanDrop(CNetworkWnd*, CNetworkGrid*, qe::CPoint) override;
+    bool DropObject(CNetworkWnd*, CNetworkGrid*, CPlcObject*, qe::CPoint) override;
+    void OnDropLeave(CNetworkWnd*, CNetworkGrid*) override;
+    void OnBlockLButtonUp(CGraphBlock*, qe::CPoint screen) override;
+    void OnBlockLButtonDown(CGraphBlock*, qe::CPoint blockWindow) override;
+    void OnBlockLButtonDblClk(CGraphBlock*, qe::CPoint blockWindow) override;
+    void OnBlockContextMenu(CGraphBlock*, qe::CPoint screen) override;
+    void OnBlockNotify(CGraphBlock*, int code) override;
+    int OnBlockSetCursor(CGraphBlock*, CGraphPin*) override;
+    void ShowObjectTip(CGraphObj*, qe::CPoint screen) override;
+    const qe::CBitmap& GetGridBitmap() const override { return m_gridBitmap; }
+    const qe::CFont* GetEngineFont() const override { return &m_font; }
+    qe::CSize GetGridCellSize() const override { return {m_textHeight, m_textHeight}; }
+    bool IsGridVisible() const override { return m_settings.m_gridView; }
+    void OnNetworkResize(CNetworkWnd*, qe::CPoint screen, int modify) override;
+    const qe::CFont* GetFont() const override { return &m_font; }
+    double GetZoom() const override { return 1.0; }
+    int GetFontDim() const override { return m_settings.m_fontDim; }
+    std::wstring GetFontName() const override { return m_settings.m_fontName; }
+    int GetOperatorBitmapId(CGraphObj*) override;
+    void GetObjectText(std::wstring& text, const std::wstring& identifier) override;
+    qe::CDC* GetDC() override;
+    void ReleaseDC(qe::CDC*) override;
+#define QE_GRAPH_COLOR_GETTER_IMPL(name, member)                                                                       \
+    std::uint32_t name() const override                                                                                \
+    {                                                                                                                  \
+        return m_settings.member;                                                                                      \
+    }
+    QE_GRAPH_COLOR_GETTERS(QE_GRAPH_COLOR_GETTER_IMPL)
+#undef QE_GRAPH_COLOR_GETTER_IMPL
+    std::uint32_t TintColor(std::uint32_t color) const override;
+    const void* GetActionIcon() const override
+    {
+        return nullptr;
+    }
+
+protected:
+    struct NetworkEntry {
+        std::unique_ptr<CNetworkWnd> window;
+        std::unique_ptr<CGraphBlockList> blocks;
+        std::unique_ptr<CConnectionList> wires;
+        std::unique_ptr<CCrossConnectionList> junctions;
+    };
+    const NetworkEntry* Entry(const CNetworkWnd* network) const;
+    // Takes out of the selection every object of the network (blocks, their pins, wires, junctions).
+    void DropNetworkFromSelection(CNetworkWnd* network);
+    // Destroys the lists with their objects (blocks first, so that pins detach from living wires) and the
+    // window.
+    void DestroyNetworkEntry(NetworkEntry& entry);
+    qe::CDC& MeasureContext();
+
+    bool m_copyRename = true;
+    void* m_printJob = nullptr;
+    CGraphicSettings m_settings;
+    CBitmapEx m_gridBitmap;
+    qe::CFont m_font;
+    int m_textHeight = 0;
+    CPlcProgram* m_program = nullptr;
+    std::vector<CNetworkWnd*> m_networks;
+    std::unordered_map<const CNetworkWnd*, NetworkEntry> m_entries;
+    CGraphManagerViewIntf* m_view = nullptr;
+    CGraphManagerDocIntf* m_doc = nullptr;
+    std::vector<CGraphObj*> m_selection;
+    CNetworkWnd* m_active = nullptr;
+    CNetworkWnd* m_underConstruction = nullptr;
+    std::wstring m_formatName;
+    std::wstring m_secondFormatName;
+    CNetworkFactory* m_factory = nullptr;
+    qe::CDC* m_measureDC = nullptr;
+    std::unique_ptr<qe::CDC> m_fixedPitchDC;
+};
