@@ -89,13 +89,13 @@ TreeIcon LanguageIcon(int language)
 
 // ---- placement
 
-TreeItem CWorkspaceObj::AddFixed(TreeItem parent, unsigned text, TreeIcon image)
+TreeItem CStdWorkspaceObj::AddFixed(TreeItem parent, unsigned text, TreeIcon image)
 {
     const int selected = image == TreeIcon::FolderClosed ? Icon(TreeIcon::FolderClosed) : Icon(image);
     return m_items.Append(parent, tree::TreeString(text), Icon(image), selected);
 }
 
-TreeItem CWorkspaceObj::ClassCategory(const CPlcVar& var, TreeItemKind& groupType) const
+TreeItem CStdWorkspaceObj::ClassCategory(const CPlcVar& var, TreeItemKind& groupType) const
 {
     switch (VarClass(var)) {
     case 1:
@@ -114,7 +114,7 @@ TreeItem CWorkspaceObj::ClassCategory(const CPlcVar& var, TreeItemKind& groupTyp
     }
 }
 
-TreeItem CWorkspaceObj::PlacementParent(const CPlcObject& object, bool create, TreeItemKind& type)
+TreeItem CStdWorkspaceObj::PlacementParent(const CPlcObject& object, bool create, TreeItemKind& type)
 {
     switch (object.GetObjType()) {
     case PLCOBJ_PROGRAM:
@@ -174,7 +174,7 @@ TreeItem CWorkspaceObj::PlacementParent(const CPlcObject& object, bool create, T
     }
 }
 
-void CWorkspaceObj::SortOrDefer(TreeItem parent)
+void CStdWorkspaceObj::SortOrDefer(TreeItem parent)
 {
     if (m_loading && !m_sortEachInsert) {
         m_unsorted[parent] = m_items.Children(parent).size();
@@ -183,7 +183,7 @@ void CWorkspaceObj::SortOrDefer(TreeItem parent)
     m_items.SortChildren(parent);
 }
 
-void CWorkspaceObj::SortDeferred()
+void CStdWorkspaceObj::SortDeferred()
 {
     // Each parent as sorting after every insert would have left it: the children it had at its last insert
     // sorted, group items appended after that in their order.
@@ -192,7 +192,7 @@ void CWorkspaceObj::SortDeferred()
     m_unsorted.clear();
 }
 
-bool CWorkspaceObj::InsertObject(CPlcObject* object, bool select, int, bool)
+bool CStdWorkspaceObj::InsertObject(CPlcObject* object, bool select, int, bool)
 {
     if (!object) {
         QE_PROGRAM_ERROR_TEXT(L"WorkspaceObj.cpp: no object to insert");
@@ -222,7 +222,7 @@ bool CWorkspaceObj::InsertObject(CPlcObject* object, bool select, int, bool)
     return true;
 }
 
-bool CWorkspaceObj::LoadModules(const std::vector<CPlcModule*>& modules)
+bool CStdWorkspaceObj::LoadModules(const std::vector<CPlcModule*>& modules)
 {
     bool ok = true;
     for (CPlcModule* module : modules)
@@ -230,7 +230,7 @@ bool CWorkspaceObj::LoadModules(const std::vector<CPlcModule*>& modules)
     return ok;
 }
 
-bool CWorkspaceObj::LoadModule(CPlcModule* module)
+bool CStdWorkspaceObj::LoadModule(CPlcModule* module)
 {
     if (!module) {
         QE_PROGRAM_ERROR_TEXT(L"WorkspaceObj.cpp: no module to load");
@@ -279,7 +279,7 @@ bool CWorkspaceObj::LoadModule(CPlcModule* module)
     return true;
 }
 
-void CWorkspaceObj::ClearTree()
+void CStdWorkspaceObj::ClearTree()
 {
     // Open SFC documents keep their POU's item: they are unbound here and bound to the new item by the next
     // load, so that their closing never touches a deleted item.
@@ -290,7 +290,7 @@ void CWorkspaceObj::ClearTree()
     m_contextGroupName.clear();
 }
 
-void CWorkspaceObj::SetRootText(const std::wstring& projectName)
+void CStdWorkspaceObj::SetRootText(const std::wstring& projectName)
 {
     if (!m_fixed.root)
         return;
@@ -300,7 +300,7 @@ void CWorkspaceObj::SetRootText(const std::wstring& projectName)
     m_items.SetText(m_fixed.root, text);
 }
 
-void CWorkspaceObj::DeleteChildren(TreeItem item)
+void CStdWorkspaceObj::DeleteChildren(TreeItem item)
 {
     const std::vector<TreeItem> children = m_items.Children(item);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -318,7 +318,7 @@ void CWorkspaceObj::DeleteChildren(TreeItem item)
     }
 }
 
-bool CWorkspaceObj::IsCategoryItem(TreeItem item, bool) const
+bool CStdWorkspaceObj::IsCategoryItem(TreeItem item, bool) const
 {
     if (!item || item == m_fixed.root)
         return false;
@@ -329,7 +329,7 @@ bool CWorkspaceObj::IsCategoryItem(TreeItem item, bool) const
     return std::find(std::begin(fixed), std::end(fixed), item) != std::end(fixed);
 }
 
-TreeItem CWorkspaceObj::FindItem(const CPlcObject* object, TreeItem start) const
+TreeItem CStdWorkspaceObj::FindItem(const CPlcObject* object, TreeItem start) const
 {
     if (!object)
         return 0;
@@ -341,7 +341,7 @@ TreeItem CWorkspaceObj::FindItem(const CPlcObject* object, TreeItem start) const
     });
 }
 
-std::unique_ptr<TreeItemData> CWorkspaceObj::NewItemData(TreeItemKind type, CPlcObject* object,
+std::unique_ptr<TreeItemData> CStdWorkspaceObj::NewItemData(TreeItemKind type, CPlcObject* object,
                                                          const std::wstring&) const
 {
     auto record = std::make_unique<TreeItemData>();
@@ -351,7 +351,7 @@ std::unique_ptr<TreeItemData> CWorkspaceObj::NewItemData(TreeItemKind type, CPlc
     return record;
 }
 
-CWorkspaceObjIntf::Display CWorkspaceObj::GetItemDisplay(const CPlcObject* object) const
+CWorkspaceObjIntf::Display CStdWorkspaceObj::GetItemDisplay(const CPlcObject* object) const
 {
     Display display;
     if (!object)
@@ -420,7 +420,7 @@ CWorkspaceObjIntf::Display CWorkspaceObj::GetItemDisplay(const CPlcObject* objec
 
 // ---- keeping items in step
 
-void CWorkspaceObj::UpdateItem(TreeItem item)
+void CStdWorkspaceObj::UpdateItem(TreeItem item)
 {
     const TreeItemData* record = m_items.Record(item);
     if (IsCategoryItem(item, true) || !record || !record->object)
@@ -429,7 +429,7 @@ void CWorkspaceObj::UpdateItem(TreeItem item)
     SetDisplay(item, record->object);
 }
 
-void CWorkspaceObj::RemoveObject(const CPlcObject* object)
+void CStdWorkspaceObj::RemoveObject(const CPlcObject* object)
 {
     if (!object || !m_fixed.root)
         return;
@@ -471,7 +471,7 @@ void CWorkspaceObj::RemoveObject(const CPlcObject* object)
         m_items.SetImages(grandparent, Icon(TreeIcon::FolderClosed), Icon(TreeIcon::FolderClosed), 0);
 }
 
-void CWorkspaceObj::SyncChildren(TreeItem item, const CPlcObjList& list, TreeItemKind type)
+void CStdWorkspaceObj::SyncChildren(TreeItem item, const CPlcObjList& list, TreeItemKind type)
 {
     std::unordered_map<std::wstring, TreeItem> byName;
     for (TreeItem child : m_items.Children(item))
@@ -505,7 +505,7 @@ void CWorkspaceObj::SyncChildren(TreeItem item, const CPlcObjList& list, TreeIte
     m_items.SortChildren(item);
 }
 
-bool CWorkspaceObj::ReplaceObject(const CPlcObject* oldObject, CPlcObject* newObject)
+bool CStdWorkspaceObj::ReplaceObject(const CPlcObject* oldObject, CPlcObject* newObject)
 {
     for (TreeItem category : {m_fixed.programs, m_fixed.functionBlocks, m_fixed.functions, m_fixed.globalVars})
         for (TreeItem child : m_items.Children(category))
@@ -517,7 +517,7 @@ bool CWorkspaceObj::ReplaceObject(const CPlcObject* oldObject, CPlcObject* newOb
     return false;
 }
 
-void CWorkspaceObj::AddLibraryObjects(TreeItem item, const CPlcObjList& list, TreeIcon image)
+void CStdWorkspaceObj::AddLibraryObjects(TreeItem item, const CPlcObjList& list, TreeIcon image)
 {
     for (CPlcObject* object : list)
         if (object && !object->IsHidden())
@@ -525,7 +525,7 @@ void CWorkspaceObj::AddLibraryObjects(TreeItem item, const CPlcObjList& list, Tr
                            NewItemData(TreeItemKind::LibraryObject, object, {}));
 }
 
-void CWorkspaceObj::FillLibrary(TreeItem libraryItem, CPlcModule& library)
+void CStdWorkspaceObj::FillLibrary(TreeItem libraryItem, CPlcModule& library)
 {
     for (CPlcObject* object : library.GetGlobalVars()) {
         auto* var = dynamic_cast<CPlcVar*>(object);
@@ -547,7 +547,7 @@ void CWorkspaceObj::FillLibrary(TreeItem libraryItem, CPlcModule& library)
         m_items.Delete(blocks);
 }
 
-void CWorkspaceObj::RebuildLibraries(const std::vector<CPlcModule*>& libraries)
+void CStdWorkspaceObj::RebuildLibraries(const std::vector<CPlcModule*>& libraries)
 {
     if (!m_fixed.root)
         return;
@@ -580,7 +580,7 @@ void CWorkspaceObj::RebuildLibraries(const std::vector<CPlcModule*>& libraries)
     }
 }
 
-void CWorkspaceObj::RebuildGlobalVars(const CPlcObjList* list)
+void CStdWorkspaceObj::RebuildGlobalVars(const CPlcObjList* list)
 {
     if (!m_fixed.globalVars)
         return;
@@ -603,7 +603,7 @@ void CWorkspaceObj::RebuildGlobalVars(const CPlcObjList* list)
     m_items.EndBulk();
 }
 
-void CWorkspaceObj::RefreshPouItems()
+void CStdWorkspaceObj::RefreshPouItems()
 {
     for (TreeItem category : {m_fixed.programs, m_fixed.functionBlocks, m_fixed.functions}) {
         const std::vector<TreeItem> children = m_items.Children(category);
@@ -613,7 +613,7 @@ void CWorkspaceObj::RefreshPouItems()
     }
 }
 
-void CWorkspaceObj::RebuildTasks()
+void CStdWorkspaceObj::RebuildTasks()
 {
     if (!m_fixed.tasks)
         return;
@@ -631,7 +631,7 @@ void CWorkspaceObj::RebuildTasks()
     }
 }
 
-void CWorkspaceObj::FillTaskItem(const std::wstring& task, const std::vector<std::wstring>& programs, bool expand)
+void CStdWorkspaceObj::FillTaskItem(const std::wstring& task, const std::vector<std::wstring>& programs, bool expand)
 {
     const TreeItem taskItem = FindChildByText(m_fixed.tasks, task);
     if (!taskItem)
@@ -659,7 +659,7 @@ void CWorkspaceObj::FillTaskItem(const std::wstring& task, const std::vector<std
         m_items.SetExpanded(taskItem, true);
 }
 
-void CWorkspaceObj::RefreshCategory(TreeItem category, TreeItemKind a, TreeItemKind b)
+void CStdWorkspaceObj::RefreshCategory(TreeItem category, TreeItemKind a, TreeItemKind b)
 {
     for (TreeItem child : m_items.Children(category))
         if (const TreeItemData* record = m_items.Record(child);
@@ -667,24 +667,24 @@ void CWorkspaceObj::RefreshCategory(TreeItem category, TreeItemKind a, TreeItemK
             SetDisplay(child, record->object);
 }
 
-void CWorkspaceObj::RefreshPrograms()
+void CStdWorkspaceObj::RefreshPrograms()
 {
     RefreshCategory(m_fixed.programs, TreeItemKind::Program, TreeItemKind::ProgramSfc);
 }
 
-void CWorkspaceObj::RefreshFunctionBlocks()
+void CStdWorkspaceObj::RefreshFunctionBlocks()
 {
     RefreshCategory(m_fixed.functionBlocks, TreeItemKind::FunctionBlock, TreeItemKind::FunctionBlockSfc);
 }
 
-void CWorkspaceObj::RefreshFunctions()
+void CStdWorkspaceObj::RefreshFunctions()
 {
     RefreshCategory(m_fixed.functions, TreeItemKind::Function, TreeItemKind::Function);
 }
 
 // ---- SFC code folders
 
-void CWorkspaceObj::AddSfcCodeItems(TreeItem pouItem, int kind, CPlcObject* code)
+void CStdWorkspaceObj::AddSfcCodeItems(TreeItem pouItem, int kind, CPlcObject* code)
 {
     if (!pouItem || !code)
         return;
@@ -705,7 +705,7 @@ void CWorkspaceObj::AddSfcCodeItems(TreeItem pouItem, int kind, CPlcObject* code
     m_items.SortChildren(folder);
 }
 
-void CWorkspaceObj::FillItems(TreeItem pouItem, int kind, const std::vector<CPlcObject*>& list, bool expand)
+void CStdWorkspaceObj::FillItems(TreeItem pouItem, int kind, const std::vector<CPlcObject*>& list, bool expand)
 {
     if (!pouItem)
         return;
@@ -742,27 +742,27 @@ void CWorkspaceObj::FillItems(TreeItem pouItem, int kind, const std::vector<CPlc
 
 // ---- the user's actions
 
-CPlcObject* CWorkspaceObj::GetContextVarGroup() const
+CPlcObject* CStdWorkspaceObj::GetContextVarGroup() const
 {
     if (m_contextGroupName.empty())
         return nullptr;
     return m_project->FindObj(m_contextGroupName, PLCOBJ_VARGROUP);
 }
 
-void CWorkspaceObj::CopySelectedName()
+void CStdWorkspaceObj::CopySelectedName()
 {
     const TreeItemData* record = m_items.Record(m_items.Selection());
     CopyName(record ? record->object : nullptr);
 }
 
-void CWorkspaceObj::MoveTaskProgram(bool up)
+void CStdWorkspaceObj::MoveTaskProgram(bool up)
 {
     const TreeItemData* record = m_items.Record(m_items.Selection());
     if (record && record->type == TreeItemKind::TaskProgram)
         m_frame.PostCommand(up ? tree::cmd::kTaskProgramUp : tree::cmd::kTaskProgramDown);
 }
 
-int CWorkspaceObj::HandleKey(TreeKey key)
+int CStdWorkspaceObj::HandleKey(TreeKey key)
 {
     const TreeItem selected = m_items.Selection();
     if (key == TreeKey::Enter) {
@@ -783,7 +783,7 @@ int CWorkspaceObj::HandleKey(TreeKey key)
     return CWorkspaceObjIntf::HandleKey(key);
 }
 
-int CWorkspaceObj::OnDoubleClick(TreeItem item)
+int CStdWorkspaceObj::OnDoubleClick(TreeItem item)
 {
     int result = 0;
     if (!item)
@@ -867,7 +867,7 @@ int CWorkspaceObj::OnDoubleClick(TreeItem item)
     return result;
 }
 
-int CWorkspaceObj::PopupFor(TreeItem item) const
+int CStdWorkspaceObj::PopupFor(TreeItem item) const
 {
     if (!item)
         return -1;
@@ -911,7 +911,7 @@ int CWorkspaceObj::PopupFor(TreeItem item) const
     }
 }
 
-int CWorkspaceObj::OnContextMenu(TreeItem item)
+int CStdWorkspaceObj::OnContextMenu(TreeItem item)
 {
     m_contextGroupName.clear();
     if (!item)
@@ -923,7 +923,7 @@ int CWorkspaceObj::OnContextMenu(TreeItem item)
     return PopupFor(item);
 }
 
-void CWorkspaceObj::OnItemExpanded(TreeItem item, bool expanded)
+void CStdWorkspaceObj::OnItemExpanded(TreeItem item, bool expanded)
 {
     m_items.NoteExpanded(item, expanded);
     if (m_items.Record(item) || !IsFolderImage(m_items.Image(item)))
@@ -932,7 +932,7 @@ void CWorkspaceObj::OnItemExpanded(TreeItem item, bool expanded)
     m_items.SetImages(item, image, image, m_items.Overlay(item));
 }
 
-std::shared_ptr<qe::DataObject> CWorkspaceObj::OnBeginDrag(TreeItem item)
+std::shared_ptr<qe::DataObject> CStdWorkspaceObj::OnBeginDrag(TreeItem item)
 {
     if (!item || item == m_fixed.root || IsCategoryItem(item, true))
         return nullptr;

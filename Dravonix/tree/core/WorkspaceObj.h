@@ -1,5 +1,5 @@
 #pragma once
-// The standard project tree (CWorkspaceObj) without a window: the project's objects under fixed categories
+// The standard project tree without a window (CStdWorkspaceObj; its window is Dravonix/tree/gui/WorkspaceObj.h): the project's objects under fixed categories
 // (programs, function blocks, functions, global variables by class and group, the four kinds of user types,
 // macros), one section per linked library, then the tasks. Double click and Enter open editors through the
 // main frame, the context menu is chosen from menu 967 by the item, drags carry a handle of the object.
@@ -10,7 +10,7 @@
 
 #include "Dravonix/tree/core/WorkspaceObjIntf.h"
 
-class CWorkspaceObj : public CWorkspaceObjIntf {
+class CStdWorkspaceObj : public CWorkspaceObjIntf {
 public:
     using CWorkspaceObjIntf::CWorkspaceObjIntf;
 

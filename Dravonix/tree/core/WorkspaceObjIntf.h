@@ -1,7 +1,7 @@
 #pragma once
 // The project tree interface without a window: CWorkspaceObjIntf is what the main frame, its command handlers,
 // the SFC document and the variable editors call on the one project tree of an open project (the standard
-// tree CWorkspaceObj in WorkspaceObj.h; the user-folder tree comes with its own issue). It keeps its items in a
+// tree CStdWorkspaceObj in WorkspaceObj.h; the user-folder tree comes with its own issue). It keeps its items in a
 // CTreeItems (TreeItems.h), which a window shows (Dravonix/tree/gui/WorkspaceObj.h).
 //
 // The tree reaches the rest of the program through three small interfaces, so that tests drive it headless:

@@ -14,7 +14,7 @@ protected:
     Fixture f;
     RecordingFrame frame;
     CModuleQueries queries{{&f.module, &f.libA, &f.libB}};
-    CWorkspaceObj tree{frame, queries};
+    CStdWorkspaceObj tree{frame, queries};
     tree::TreeEventContext context{&f.module, L"conveyor", {&f.libA, &f.libB}, &f.module.GetGlobalVars(), true};
 
     void SetUp() override { tree::RebuildTree(tree, context); }
@@ -108,7 +108,7 @@ TEST_F(StandardTree, AModuleLoadsIntoFixedCategoriesLibrariesAndTasks)
 
 TEST_F(StandardTree, SortingOnceAfterTheLoadEqualsSortingAfterEveryInsert)
 {
-    CWorkspaceObj eager(frame, queries);
+    CStdWorkspaceObj eager(frame, queries);
     eager.SetSortEachInsert(true);
     tree::RebuildTree(eager, context);
     EXPECT_EQ(Dump(eager.Items()), Dump(items()));
