@@ -145,8 +145,6 @@ bool CTreeItems::Delete(TreeItem item)
 
 void CTreeItems::DeleteAll()
 {
-    if (m_observer && !InBulk())
-        m_observer->OnReset();
     // Every slot is freed with a new generation, so numbers of the old items name nothing afterwards.
     m_free.clear();
     for (std::size_t i = m_items.size(); i-- > 0;) {
@@ -163,6 +161,8 @@ void CTreeItems::DeleteAll()
     m_live = 0;
     m_root = 0;
     m_selection = 0;
+    if (m_observer && !InBulk())
+        m_observer->OnReset();
 }
 
 void CTreeItems::SortChildren(TreeItem parent, std::size_t count)

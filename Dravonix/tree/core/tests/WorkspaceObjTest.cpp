@@ -274,10 +274,7 @@ TEST_F(StandardTree, KeysPopupsAndDoubleClicksByItemType)
 {
     tree.ShowPou(f.motor, false);
     const TreeItem fast = Text(L"Fast");
-    const TreeItem step = items().Children(tree.FindChildByText(Item(f.main), L"Local variables")).empty()
-                              ? 0
-                              : 0; // programs show their variables only once filled
-    (void)step;
+    EXPECT_FALSE(items().HasChildren(Item(f.main))); // programs show their variables once filled
     tree.ShowPou(f.main, false);
     const TreeItem mainStep = items().Children(tree.FindChildByText(Item(f.main), L"Local variables"))[0];
     frame.autoXref = frame.autoProp = true;
@@ -313,8 +310,9 @@ TEST_F(StandardTree, KeysPopupsAndDoubleClicksByItemType)
     for (const Row& row : rows) {
         ASSERT_NE(row.item, 0u) << row.what;
         EXPECT_EQ(tree.OnContextMenu(row.item), row.popup) << row.what;
-        if (row.popup >= 0)
+        if (row.popup >= 0) {
             EXPECT_FALSE(tree::ContextPopup(row.popup).empty()) << row.what;
+        }
         EXPECT_EQ(items().Selection(), row.item) << row.what;
         EXPECT_EQ(tree.GetContextVarGroup() != nullptr, std::string(row.what) == "group") << row.what;
         frame.Take();
