@@ -141,20 +141,27 @@ TreeItem CStdWorkspaceObj::PlacementParent(const CPlcObject& object, bool create
         return group ? group : category;
     }
     case PLCOBJ_MACRO:
-        type = TreeItemKind::Macro;
-        return m_fixed.macros;
     case PLCOBJ_ENUM:
-        type = TreeItemKind::Enumeration;
-        return m_fixed.enumerations;
     case PLCOBJ_STRUCT:
-        type = TreeItemKind::Structure;
-        return m_fixed.structures;
     case PLCOBJ_SUBRANGE:
-        type = TreeItemKind::Subrange;
-        return m_fixed.subRanges;
-    case PLCOBJ_TYPEDEF:
-        type = TreeItemKind::Typedef;
-        return m_fixed.typeDefs;
+    case PLCOBJ_TYPEDEF: {
+        // The definitions: their category and record type.
+        const struct {
+            std::uint32_t kind;
+            TreeItem category;
+            TreeItemKind type;
+        } rows[] = {{PLCOBJ_MACRO, m_fixed.macros, TreeItemKind::Macro},
+                    {PLCOBJ_ENUM, m_fixed.enumerations, TreeItemKind::Enumeration},
+                    {PLCOBJ_STRUCT, m_fixed.structures, TreeItemKind::Structure},
+                    {PLCOBJ_SUBRANGE, m_fixed.subRanges, TreeItemKind::Subrange},
+                    {PLCOBJ_TYPEDEF, m_fixed.typeDefs, TreeItemKind::Typedef}};
+        for (const auto& row : rows)
+            if (row.kind == object.GetObjType()) {
+                type = row.type;
+                return row.category;
+            }
+        return 0;
+    }
     case PLCOBJ_METHOD: {
         type = TreeItemKind::Method;
         const TreeItem fbItem = FindItem(object.GetOwner(), 0);
@@ -374,8 +381,8 @@ CWorkspaceObjIntf::Display CStdWorkspaceObj::GetItemDisplay(const CPlcObject* ob
         const auto* pou = dynamic_cast<const CPlcProgram*>(object);
         display.image = object->isEncoded() ? TreeIcon::PouEncrypted
                                             : LanguageIcon(pou ? pou->GetLanguage() : TYSRC_EXTERNAL);
-        if (object->GetObjType() == PLCOBJ_PROGRAM && !object->GetOwner() && m_module &&
-            !m_module->IsProgramAssociated(object->GetName()))
+        if (object->GetObjType() == PLCOBJ_PROGRAM && !object->GetOwner() &&
+            !m_project->IsProgramAssociated(object->GetName()))
             display.overlay = TreeOverlay::NotInTask;
         if (const auto* method = dynamic_cast<const CPlcMethod*>(object))
             display.overlay = method->GetVisibility() == 0   ? TreeOverlay::Public
@@ -626,7 +633,7 @@ void CStdWorkspaceObj::RebuildTasks()
             continue;
         m_items.Append(m_fixed.tasks, task->GetName(), Icon(TreeIcon::Task), Icon(TreeIcon::Task),
                        NewItemData(TreeItemKind::Task, task, {}));
-        if (const CPlcTask* configured = m_module ? m_module->FindTask(task->GetName()) : nullptr)
+        if (const CPlcTask* configured = m_project->ConfiguredTask(task->GetName()))
             FillTaskItem(task->GetName(), configured->GetPrograms(), false);
     }
 }

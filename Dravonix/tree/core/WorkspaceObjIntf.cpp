@@ -33,9 +33,35 @@ bool IsSfcProgram(const CPlcObject* object)
 
 // ---- CModuleQueries
 
-CModuleQueries::CModuleQueries(std::vector<CPlcModule*> modules, CPlcModule* tasks)
-    : m_modules(std::move(modules)), m_tasks(tasks ? tasks : (m_modules.empty() ? nullptr : m_modules.front()))
+CModuleQueries::CModuleQueries(std::vector<CPlcModule*> modules, const CPlcObjList* tasks,
+                               const CPlcObjList* configuration)
+    : m_modules(std::move(modules)),
+      m_tasks(tasks ? tasks : (m_modules.empty() || !m_modules.front() ? nullptr : &m_modules.front()->GetTasks())),
+      m_configuration(configuration ? configuration : m_tasks)
 {
+}
+
+CPlcTask* CModuleQueries::SecondTask(const std::wstring& name) const
+{
+    return m_configuration && m_configuration != m_tasks ? dynamic_cast<CPlcTask*>(m_configuration->FindEl(name))
+                                                         : nullptr;
+}
+
+const CPlcTask* CModuleQueries::ConfiguredTask(const std::wstring& name) const
+{
+    return m_configuration ? dynamic_cast<const CPlcTask*>(m_configuration->FindEl(name)) : nullptr;
+}
+
+bool CModuleQueries::IsProgramAssociated(const std::wstring& program) const
+{
+    if (!m_configuration)
+        return false;
+    for (const CPlcObject* object : *m_configuration)
+        if (const auto* task = dynamic_cast<const CPlcTask*>(object))
+            for (const std::wstring& name : task->GetPrograms())
+                if (CPlcObject::CompareName(name, program))
+                    return true;
+    return false;
 }
 
 CPlcObject* CModuleQueries::FindObj(const std::wstring& name, std::uint32_t kindMask) const
@@ -76,7 +102,7 @@ std::vector<CPlcTask*> CModuleQueries::Tasks() const
 {
     std::vector<CPlcTask*> tasks;
     if (m_tasks)
-        for (CPlcObject* task : m_tasks->GetTasks())
+        for (CPlcObject* task : *m_tasks)
             if (auto* t = dynamic_cast<CPlcTask*>(task))
                 tasks.push_back(t);
     return tasks;
@@ -314,6 +340,17 @@ void CWorkspaceObjIntf::SetDisplay(TreeItem item, const CPlcObject* object)
 
 // ---- SFC code
 
+bool CWorkspaceObjIntf::CodeNameAccepted(ISfcDocument& document, const CPlcObject& code)
+{
+    if (document.CheckCodeName(code.GetName()))
+        return true;
+    std::wstring text = tree::TreeString(tree::str::kCopyError);
+    if (const auto at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, code.GetName());
+    m_frame.MessageBox(text, 0x10);
+    return false;
+}
+
 int CWorkspaceObjIntf::PasteSfcCode(CPlcObject* code)
 {
     const TreeItem folder = m_items.Selection();
@@ -326,14 +363,8 @@ int CWorkspaceObjIntf::PasteSfcCode(CPlcObject* code)
         document = SfcDocumentOf(at);
     if (!document)
         return 1;
-    if (!document->CheckCodeName(code->GetName())) {
-        std::wstring text = tree::TreeString(tree::str::kCopyError);
-        const auto at = text.find(L"%s");
-        if (at != std::wstring::npos)
-            text.replace(at, 2, code->GetName());
-        m_frame.MessageBox(text, 0x10);
+    if (!CodeNameAccepted(*document, *code))
         return 2;
-    }
     return document->AddCode(code, record->type == TreeItemKind::ActionsFolder) ? 0 : 2;
 }
 
@@ -346,14 +377,8 @@ bool CWorkspaceObjIntf::DuplicateSfcCode(TreeItem folderItem, CPlcObject* code)
     ISfcDocument* document = pouItem ? SfcDocumentOf(pouItem) : nullptr;
     if (!document)
         return false;
-    if (!document->CheckCodeName(code->GetName())) {
-        std::wstring text = tree::TreeString(tree::str::kCopyError);
-        const auto at = text.find(L"%s");
-        if (at != std::wstring::npos)
-            text.replace(at, 2, code->GetName());
-        m_frame.MessageBox(text, 0x10);
+    if (!CodeNameAccepted(*document, *code))
         return false;
-    }
     return document->AddCode(code, folder->type == TreeItemKind::ActionsFolder);
 }
 

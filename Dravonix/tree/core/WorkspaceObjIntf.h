@@ -66,23 +66,32 @@ public:
     // The project manager's task list and its second list (whose entries' hidden flags decide for a name).
     virtual std::vector<CPlcTask*> Tasks() const = 0;
     virtual CPlcTask* SecondTask(const std::wstring& name) const = 0;
+    // The task configuration's entry of the name (its programs in order); null when none.
+    virtual const CPlcTask* ConfiguredTask(const std::wstring& name) const = 0;
+    // Whether a task of the configuration runs the program.
+    virtual bool IsProgramAssociated(const std::wstring& program) const = 0;
 };
 
 // IProjectQueries over the main module and the libraries (the module lists hold every object).
 class CModuleQueries : public IProjectQueries {
 public:
-    // The first module is the project's; the tasks are those of `tasks` (null: the project module's).
-    explicit CModuleQueries(std::vector<CPlcModule*> modules, CPlcModule* tasks = nullptr);
+    // The first module is the project's; the tasks are those of the list (null: the project module's), their
+    // configuration (the programs each runs) that of the second list (null: the tasks themselves).
+    explicit CModuleQueries(std::vector<CPlcModule*> modules, const CPlcObjList* tasks = nullptr,
+                            const CPlcObjList* configuration = nullptr);
     bool IsProjectOpen() const override { return !m_modules.empty() && m_modules.front(); }
     CPlcObject* FindObj(const std::wstring& name, std::uint32_t kindMask) const override;
     std::vector<CPlcObject*> ObjectsOfKind(std::uint32_t kind) const override;
     std::vector<CPlcObject*> InterfacePrototypes(CPlcObject* itf) const override;
     std::vector<CPlcTask*> Tasks() const override;
-    CPlcTask* SecondTask(const std::wstring&) const override { return nullptr; }
+    CPlcTask* SecondTask(const std::wstring& name) const override;
+    const CPlcTask* ConfiguredTask(const std::wstring& name) const override;
+    bool IsProgramAssociated(const std::wstring& program) const override;
 
 private:
     std::vector<CPlcModule*> m_modules;
-    CPlcModule* m_tasks;
+    const CPlcObjList* m_tasks;
+    const CPlcObjList* m_configuration;
 };
 
 // The SFC document open for an SFC POU, as the tree sees it.
@@ -254,6 +263,8 @@ protected:
     void UnbindSfcDocuments();
     void BindSfcDocuments();
     void CopyName(const CPlcObject* object);
+    // The SFC document's check of a copied code's name; a refused name is told with string 1683.
+    bool CodeNameAccepted(ISfcDocument& document, const CPlcObject& code);
 
     IWorkspaceFrame& m_frame;
     IProjectQueries* m_project;

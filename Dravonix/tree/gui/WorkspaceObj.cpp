@@ -6,6 +6,7 @@
 
 #include "Dravonix/tree/gui/TreeIcons.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
 #include "os/gui/ClipboardBridge.h"
@@ -49,6 +50,15 @@ CWorkspaceObj::CWorkspaceObj(wxWindow* parent, qe::MessageTarget* mainWindow)
     Bind(wxEVT_TREE_BEGIN_DRAG, &CWorkspaceObj::OnBeginDrag, this);
     Bind(wxEVT_TREE_KEY_DOWN, &CWorkspaceObj::OnKeyDown, this);
     Bind(wxEVT_MENU, &CWorkspaceObj::OnMenu, this);
+    // The tree's own commands are enabled in its menus (the frame's handlers of the same ids, such as Copy for
+    // text views, must not disable them there).
+    for (int command : {tree::cmd::kEditSource, tree::cmd::kEditCopy, tree::cmd::kCopyName,
+                        tree::cmd::kCrossReferences, tree::cmd::kMoveUp, tree::cmd::kMoveDown})
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_tree->GetSelectedObject() != nullptr ||
+                                                                  e.GetId() == tree::cmd::kMoveUp ||
+                                                                  e.GetId() == tree::cmd::kMoveDown); },
+            command);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
         int flags = 0;
         const wxTreeItemId id = HitTest(event.GetPosition(), flags);
@@ -105,7 +115,11 @@ void CWorkspaceObj::Fill(CPlcModule* module, const std::wstring& projectName)
     std::vector<CPlcModule*> modules{module};
     const tree::TreeEventContext context = Context(module, projectName);
     modules.insert(modules.end(), context.libraries.begin(), context.libraries.end());
-    m_queries = std::make_unique<CModuleQueries>(module ? modules : std::vector<CPlcModule*>{});
+    // The project manager's task list is its resource's; the project's task configuration is its second resource.
+    const CPlcObjList* tasks = m_prj && m_prj->GetPlcResource() ? &m_prj->GetPlcResource()->GetTaskList() : nullptr;
+    const CPlcObjList* configuration =
+        m_prj && m_prj->GetTaskConfiguration() ? &m_prj->GetTaskConfiguration()->GetTaskList() : nullptr;
+    m_queries = std::make_unique<CModuleQueries>(module ? modules : std::vector<CPlcModule*>{}, tasks, configuration);
     m_tree->SetProjectQueries(*m_queries);
     tree::RebuildTree(*m_tree, context);
 }
