@@ -702,6 +702,13 @@ void CStdWorkspaceObj::AddSfcCodeItems(TreeItem pouItem, int kind, CPlcObject* c
     if (!folder)
         folder = m_items.Append(pouItem, text, Icon(TreeIcon::FolderClosed), Icon(TreeIcon::FolderOpen),
                                 NewItemData(folderType, nullptr, text));
+    AppendCodeItem(folder, code, transition);
+    m_items.SortChildren(folder);
+}
+
+void CStdWorkspaceObj::AppendCodeItem(TreeItem folder, CPlcObject* code, bool transition)
+{
+    // A transition; an action written in SFC, or in another language.
     const auto* program = dynamic_cast<const CPlcProgram*>(code);
     const TreeItemKind type = transition                                         ? TreeItemKind::SfcTransition
                               : program && program->GetLanguage() == TYSRC_SFC ? TreeItemKind::SfcActionSfc
@@ -709,7 +716,6 @@ void CStdWorkspaceObj::AddSfcCodeItems(TreeItem pouItem, int kind, CPlcObject* c
     const Display display = GetItemDisplay(code);
     m_items.Append(folder, code->GetName(), Icon(display.image), Icon(display.selectedImage),
                    NewItemData(type, code, {}));
-    m_items.SortChildren(folder);
 }
 
 void CStdWorkspaceObj::FillItems(TreeItem pouItem, int kind, const std::vector<CPlcObject*>& list, bool expand)
@@ -733,15 +739,8 @@ void CStdWorkspaceObj::FillItems(TreeItem pouItem, int kind, const std::vector<C
         folder = m_items.Append(pouItem, text, Icon(TreeIcon::FolderClosed), Icon(TreeIcon::FolderOpen),
                                 NewItemData(transition ? TreeItemKind::TransitionsFolder : TreeItemKind::ActionsFolder,
                                             nullptr, text));
-    for (CPlcObject* code : shown) {
-        const auto* program = dynamic_cast<const CPlcProgram*>(code);
-        const TreeItemKind type = transition ? TreeItemKind::SfcTransition
-                                  : program && program->GetLanguage() == TYSRC_SFC ? TreeItemKind::SfcActionSfc
-                                                                                   : TreeItemKind::SfcAction;
-        const Display display = GetItemDisplay(code);
-        m_items.Append(folder, code->GetName(), Icon(display.image), Icon(display.selectedImage),
-                       NewItemData(type, code, {}));
-    }
+    for (CPlcObject* code : shown)
+        AppendCodeItem(folder, code, transition);
     m_items.SortChildren(folder);
     if (expand)
         m_items.SetExpanded(folder, true);

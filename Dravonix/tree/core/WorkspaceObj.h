@@ -78,6 +78,7 @@ private:
     void SortDeferred();
     void RefreshCategory(TreeItem category, TreeItemKind a, TreeItemKind b);
     void FillLibrary(TreeItem libraryItem, CPlcModule& library);
+    void AppendCodeItem(TreeItem folder, CPlcObject* code, bool transition);
 
     FixedItems m_fixed;
     CPlcModule* m_module = nullptr;
