@@ -9,6 +9,7 @@
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
+#include "os/Profile.h"
 #include "os/gui/ClipboardBridge.h"
 
 namespace {
@@ -41,6 +42,12 @@ CWorkspaceObj::CWorkspaceObj(wxWindow* parent, qe::MessageTarget* mainWindow)
 {
     m_tree->Items().SetObserver(this);
     SetImageList(m_images->List());
+    // The tool font of the profile, when one is named ("ToolFontDim" in tenths of a point).
+    const std::wstring fontName = qe::Profile::Application().GetString(L"Settings", L"ToolFontName", L"");
+    if (!fontName.empty()) {
+        const auto tenths = qe::Profile::Application().GetInt(L"Settings", L"ToolFontDim", 80);
+        SetFont(wxFont(wxFontInfo(static_cast<double>(tenths > 0 ? tenths : 80) / 10.0).FaceName(fontName)));
+    }
     qe::InstallClipboardBridge(); // copies of names reach the desktop clipboard
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &CWorkspaceObj::OnActivated, this);
     Bind(wxEVT_TREE_ITEM_EXPANDED, &CWorkspaceObj::OnExpandedEvent, this);

@@ -11,6 +11,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include "../../core/tests/TreeFixture.h"
@@ -200,6 +201,37 @@ TEST_F(TreeWindowTest, CommandsWithoutAHandlerAreShownDisabled)
     menu = window->MakeContextMenu(window->GetRootItem());
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(menu->FindItem(32974), nullptr); // "&Retain" inside "New object" > "New variable"
+}
+
+TEST_F(TreeWindowTest, ADragOntoADropTargetOffersTheHandleAndTheName)
+{
+    // A drop target beside the tree, as the graphic editors have.
+    auto* target = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxSize(150, 150));
+    frame->GetSizer()->Add(target, 0, wxEXPAND);
+    frame->SetSize(wxSize(480, 560));
+    frame->Layout();
+    std::shared_ptr<const qe::DataObject> dropped;
+    target->SetDropTarget(new qe::CDropTarget(
+        [&](const std::shared_ptr<const qe::DataObject>& data, wxCoord, wxCoord, wxDragResult suggested) {
+            dropped = data;
+            return suggested;
+        }));
+    window->Tree().Items().SetExpanded(window->Tree().Fixed().functionBlocks, true);
+    qetest::PumpUntil([] { return false; }, 300);
+    const wxPoint from = At(window->FindItem(L"Motor"));
+    const wxPoint to = target->ClientToScreen(wxPoint(75, 75));
+    std::string moves;
+    for (int step = 1; step <= 8; ++step)
+        moves += " mousemove " + std::to_string(from.x + (to.x - from.x) * step / 8) + " " +
+                 std::to_string(from.y + (to.y - from.y) * step / 8) + " sleep 0.1";
+    qetest::RunPumping("xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                       " mousedown 1 sleep 0.2" + moves + " sleep 0.3 mouseup 1");
+    qetest::PumpUntil([&] { return dropped != nullptr; }, 3000);
+    ASSERT_NE(dropped, nullptr) << "nothing was dropped";
+    EXPECT_EQ(dropped->GetText(qe::CF_UNICODETEXT), L"Motor");
+    const auto handle = dropped->GetHandle(qe::RegisterClipboardFormat(L"ClpPlcObj"));
+    ASSERT_TRUE(handle.has_value());
+    EXPECT_EQ(qe::HandleTable::Process().ResolveAs<CPlcObject>(*handle, L"Dravonix", L"ClpPlcObj"), f.motor);
 }
 
 TEST_F(TreeWindowTest, DragsOfferTheNameAndAHandleOnlyThisInstanceResolves)
