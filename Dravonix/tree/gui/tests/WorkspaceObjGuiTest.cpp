@@ -1,8 +1,8 @@
 // The project tree's window under Xvfb, driven as a user drives it: clicks and keys from xdotool expand,
 // select, copy (read back with xclip), open by double click (the frame's message recorded) and show the context
 // menu; the window follows the tree's items through events; the menu shows commands without a handler
-// disabled; drags offer a handle that another instance's copy cannot use. Screenshots of the light and dark
-// look are kept when QE_SAVE_SHOTS names a folder.
+// disabled; a drag onto a drop target carries the name and a handle that another instance's copy cannot use.
+// Screenshots of the light and dark look are kept when QE_SAVE_SHOTS names a folder.
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 
 #include <gtest/gtest.h>
