@@ -1,6 +1,6 @@
 // Opening a large project in the IDE: bench/project_store's project (10 000 POUs, 100 000 variables) opened by
 // the main frame (CMainFrame::OpenProject in this process, its project manager's events through the event hub)
-// until the preprocessing has ended and the project tree stand-in is filled, beside CPrjManager::Open of the
+// until the preprocessing has ended and the project tree is filled, beside CPrjManager::Open of the
 // same project at a headless main window until its preprocessing-end event (the project manager alone). The
 // difference is what the IDE adds; aim: under 1 s. Needs a display:
 //   ninja bench_ide_open && xvfb-run -a build/test/bin/bench_ide_open

@@ -2,13 +2,15 @@
 """Process checks of dravonix, driven from outside as a user drives it (xdotool keys, window geometry) under an
 Xvfb of their own: first start and its default layout (screenshot kept), panes toggled and a moved frame that
 survive a restart, the start placement rules, File > Options and Help > About, the example project opened,
+its project tree (expand, copy, open, popup; light and dark),
 plain text files opened, edited, searched and saved in the edit view, the batch project creation, batch runs
 of a missing project, and the registration in the registry hive.
 
     dravonix_checks.py <bin folder> <work folder>
 
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
-text-find.png, text-new.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png)."""
+text-find.png, text-new.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
+tree-light.png, tree-dark.png, tree-menu.png, tree-open.png)."""
 import configparser
 import glob
 import os
@@ -270,6 +272,85 @@ def example_project():
     check(ide.close() == 0, "the example project: the IDE closes")
 
 
+# The project tree's rows in the main window (the project pane's first row, the root, and the row height).
+TREE_X, TREE_ROOT_Y, TREE_ROW = 100, 84, 23
+
+
+def tree_row(n):
+    return str(TREE_ROOT_Y + n * TREE_ROW)
+
+
+def expand_programs(ide):
+    """Selects the root with a click, goes down to "Programs" and expands it with the Right key."""
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+    time.sleep(0.4)
+    for key in ("Down", "Right"):
+        xdo("key", key)
+        time.sleep(0.3)
+
+
+def project_tree():
+    """The project tree on a copy of the example: expanded by keys, a POU selected and its name copied with
+    Ctrl+C (read back with xclip), a double click opens its editor (title probed), a right click shows its
+    popup; screenshots of the tree in the light and in the dark look."""
+    for look in ("light", "dark"):
+        config = fresh("tree-" + look)
+        if look == "dark":
+            folder = os.path.join(config, "dravonix")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "Dravonix.ini"), "w") as f:
+                f.write("[GraphicSettings]\nDarkTheme=1\n")
+        project = os.path.join(config, "conveyor")
+        shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+        ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+        check(ide.window is not None, "project tree (%s): the IDE starts with the example" % look)
+        title = lambda: xdo("getwindowname", ide.window)
+        check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None,
+              "project tree (%s): the project is open" % look)
+        time.sleep(1)
+        expand_programs(ide)
+        xdo("key", "Down")  # BeltControl
+        time.sleep(0.3)
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+        xdo("key", "ctrl+c")
+        copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                                                 text=True).stdout == "BeltControl", 5)
+        check(copied is not None, "project tree (%s): Ctrl+C on a POU copies its name" % look)
+        ide.screenshot("tree-%s.png" % look)
+        crop(os.path.join(WORK, "tree-%s.png" % look), "260x300+0+50")
+        if look == "dark":
+            check(ide.close() == 0, "project tree (dark): the IDE closes")
+            continue
+        # A right click on "Lift" selects it and shows its popup beside the pointer.
+        before = os.path.join(WORK, "tree-before-menu.png")
+        subprocess.run(["import", "-window", "root", before], check=False)
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(3), "click", "3")
+        time.sleep(1.0)
+        menu = ide.screenshot("tree-menu.png")
+        xdo("key", "Escape")
+        time.sleep(0.5)
+        pos, _ = geometry(ide.window)
+        area = "200x200+%d+%d" % (pos[0] + TREE_X + 5, pos[1] + int(tree_row(3)) + 5)
+        diff = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(menu, area), "null:"],
+                              capture_output=True, text=True).stderr.strip()
+        check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 5000,
+              "project tree: a right click shows the popup (%s pixels changed)" % diff)
+        # A double click on "BeltControl" opens its editor: a document tab titled with the POU's name appears
+        # in the tab strip (the children's titles are drawn by the frame, not windows of X: probed as pixels).
+        strip = "400x28+%d+%d" % (pos[0] + 262, pos[1] + 44)
+        closed = ide.screenshot("tree-no-editor.png")
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay",
+            "80", "1")
+        time.sleep(1.5)
+        opened = ide.screenshot("tree-open.png")
+        tab = subprocess.run(["compare", "-metric", "AE", crop(closed, strip), crop(opened, strip), "null:"],
+                             capture_output=True, text=True).stderr.strip()
+        check(tab.split(" ")[0].isdigit() and int(tab.split(" ")[0]) > 300,
+              "project tree: a double click opens the POU's editor in a tab (%s pixels of the tab strip)" % tab)
+        check(title() == "conveyor - Dravonix", "project tree: the frame's title stays the project's")
+        check(ide.close() == 0, "project tree: the IDE closes")
+
+
 def text_files():
     """A plain file opened through File > Open, edited in the edit view (typing, the frame's Ctrl+Z and Ctrl+Y,
     Edit > Find..., typing over the found word) and saved; a new text file from File > New saved under a name.
@@ -361,9 +442,10 @@ def project_commands():
     title = lambda: xdo("getwindowname", ide.window)
     check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "project commands: title of the project")
     time.sleep(1)
-    # A double click on "BeltControl" in the project tree opens its editor (the stand-in until it lands) as
-    # a document tab in the middle of the frame; a second one activates it.
+    # A double click on "BeltControl" in the project tree (under "Programs", expanded first) opens its editor
+    # as a document tab in the middle of the frame; a second one activates it.
     empty = colours(crop(ide.screenshot("objects-before.png"), "500x300+260+55"))
+    expand_programs(ide)
     for _ in range(2):
         xdo("mousemove", "--window", ide.window, "100", "124", "click", "--repeat", "2", "--delay", "80", "1")
         time.sleep(1.0)
@@ -477,6 +559,7 @@ def main():
     example_project()
     text_files()
     project_commands()
+    project_tree()
     batch_new_project()
     registration()
     print("%d failure(s)" % len(failures))

@@ -146,6 +146,8 @@ public:
     CPlcObjList& GetEmbeddedTypes() { return m_embeddedTypes; }
     // The project's PLC resource (null without a preprocessed project) and the second one.
     CPlcResource* GetPlcResource() const { return m_resource.get(); }
+    // The main module's task configuration as the project file gives it (tasks with their programs).
+    CPlcResource* GetTaskConfiguration() const { return m_resource2.get(); }
     void SetPlcResource(std::unique_ptr<CPlcResource> resource);
     // The image description kept for the address generators (null: read from the project's file).
     CImgFile* GetKeptImage() const { return m_image.get(); }

@@ -133,9 +133,12 @@ public:
                 f.m_output->SetSelection(static_cast<std::size_t>(value));
             break;
         case Reaction::RefreshTreeBuildState:
+            if (f.m_tree)
+                f.m_tree->OnPrjEvent(prj::PRJEVT_BUILD_END, nullptr);
+            break;
         case Reaction::UpdateObjectItem:
             if (f.m_tree)
-                f.m_tree->Refresh();
+                f.m_tree->OnPrjEvent(prj::PRJEVT_OBJECT_UPDATED, object);
             break;
         case Reaction::ClearDownloadAfterBuild:
             f.m_downloadAfterBuild = false;
@@ -166,10 +169,20 @@ public:
             else
                 f.CallAfter([&f] { f.Close(true); });
             break;
+        // The object is alive only during the event: the tree answers at once.
         case Reaction::RefreshVarGroupItem:
+            if (f.m_tree)
+                f.m_tree->OnPrjEvent(prj::PRJEVT_OBJECT_ADDED, object);
+            break;
         case Reaction::RemoveObjectItem:
-        case Reaction::RebuildProjectTree:
+            if (f.m_tree)
+                f.m_tree->OnPrjEvent(prj::PRJEVT_OBJECT_DELETED, object);
+            break;
         case Reaction::ObjectDeleting:
+            if (f.m_tree)
+                f.m_tree->OnPrjEvent(prj::PRJEVT_OBJECT_DELETING, object);
+            break;
+        case Reaction::RebuildProjectTree:
             f.CallAfter([&f] { f.FillProjectTree(); });
             break;
         case Reaction::OpenObjectDocument:
@@ -314,12 +327,9 @@ public:
                                                                                 : std::wstring());
     }
 
-    bool AddObjectToTree(CPlcObject*, int) override
+    bool AddObjectToTree(CPlcObject* object, int) override
     {
-        if (!m_frame.m_tree)
-            return false;
-        m_frame.FillProjectTree();
-        return true;
+        return m_frame.m_tree && m_frame.m_tree->OnPrjEvent(prj::PRJEVT_OBJECT_ADDED, object);
     }
 
     bool ConnectBatchTarget() override

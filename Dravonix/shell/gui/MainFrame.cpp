@@ -389,6 +389,8 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
         auto* holder = new wxPanel(pane, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "projectPane");
         m_noProject = new CEmptyPane(holder, wxID_ANY, "No project open");
         m_tree = new CWorkspaceObj(holder, m_frameTarget.get());
+        m_tree->SetPrjManager(m_prj.get());
+        m_tree->SetDark(IsDark());
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_noProject, 1, wxEXPAND);
         sizer->Add(m_tree, 1, wxEXPAND);

@@ -1,99 +1,511 @@
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 
-#include <map>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include "Dravonix/tree/gui/TreeIcons.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcObject.h"
+#include "os/Profile.h"
+#include "os/gui/ClipboardBridge.h"
 
 namespace {
 class ItemData : public wxTreeItemData {
 public:
-    explicit ItemData(int item) : index(item) {}
-    int index;
+    explicit ItemData(TreeItem item) : item(item) {}
+    TreeItem item;
 };
+
+// Keys of the tree as the tree's key handling names them.
+TreeKey KeyOf(int code)
+{
+    switch (code) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: return TreeKey::Enter;
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE: return TreeKey::Delete;
+    case WXK_TAB: return TreeKey::Tab;
+    default: return TreeKey::Other;
+    }
+}
 } // namespace
 
 CWorkspaceObj::CWorkspaceObj(wxWindow* parent, qe::MessageTarget* mainWindow)
-    : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    : wxTreeCtrl(parent, 1005, wxDefaultPosition, wxDefaultSize,
                  wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE, wxDefaultValidator,
                  "projectTree"),
-      m_mainWindow(mainWindow)
+      m_mainWindow(mainWindow), m_queries(std::make_unique<CModuleQueries>(std::vector<CPlcModule*>{})),
+      m_tree(std::make_unique<CStdWorkspaceObj>(*this, *m_queries)), m_images(std::make_unique<CTreeImageList>(false))
 {
+    m_tree->Items().SetObserver(this);
+    SetImageList(m_images->List());
+    // The tool font of the profile, when one is named ("ToolFontDim" in tenths of a point).
+    const std::wstring fontName = qe::Profile::Application().GetString(L"Settings", L"ToolFontName", L"");
+    if (!fontName.empty()) {
+        const auto tenths = qe::Profile::Application().GetInt(L"Settings", L"ToolFontDim", 80);
+        SetFont(wxFont(wxFontInfo(static_cast<double>(tenths > 0 ? tenths : 80) / 10.0).FaceName(fontName)));
+    }
+    qe::InstallClipboardBridge(); // copies of names reach the desktop clipboard
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &CWorkspaceObj::OnActivated, this);
+    Bind(wxEVT_TREE_ITEM_EXPANDED, &CWorkspaceObj::OnExpandedEvent, this);
+    Bind(wxEVT_TREE_ITEM_COLLAPSED, &CWorkspaceObj::OnCollapsedEvent, this);
+    Bind(wxEVT_TREE_SEL_CHANGED, &CWorkspaceObj::OnSelChanged, this);
+    Bind(wxEVT_TREE_ITEM_MENU, &CWorkspaceObj::OnItemMenu, this);
+    Bind(wxEVT_TREE_BEGIN_DRAG, &CWorkspaceObj::OnBeginDrag, this);
+    Bind(wxEVT_TREE_KEY_DOWN, &CWorkspaceObj::OnKeyDown, this);
+    Bind(wxEVT_MENU, &CWorkspaceObj::OnMenu, this);
+    // The tree's own commands are enabled in its menus (the frame's handlers of the same ids, such as Copy for
+    // text views, must not disable them there).
+    for (int command : {tree::cmd::kEditSource, tree::cmd::kEditCopy, tree::cmd::kCopyName,
+                        tree::cmd::kCrossReferences, tree::cmd::kMoveUp, tree::cmd::kMoveDown})
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_tree->GetSelectedObject() != nullptr ||
+                                                                  e.GetId() == tree::cmd::kMoveUp ||
+                                                                  e.GetId() == tree::cmd::kMoveDown); },
+            command);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+        int flags = 0;
+        const wxTreeItemId id = HitTest(event.GetPosition(), flags);
+        const std::wstring tip = id.IsOk() && (flags & wxTREE_HITTEST_ONITEMLABEL)
+                                     ? m_tree->OnToolTipNeedText(TreeItemOf(id))
+                                     : std::wstring();
+        if (GetToolTipText().ToStdWstring() != tip) {
+            if (tip.empty())
+                UnsetToolTip();
+            else
+                SetToolTip(tip);
+        }
+        event.Skip();
+    });
+}
+
+CWorkspaceObj::~CWorkspaceObj()
+{
+    m_tree->Items().SetObserver(nullptr);
+    SetImageList(nullptr);
+}
+
+void CWorkspaceObj::SetDark(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    m_images->Rebuild(dark);
+    SetImageList(m_images->List());
+    SetBackgroundColour(dark ? wxColour(0x2D, 0x2D, 0x30) : wxNullColour);
+    SetForegroundColour(dark ? wxColour(0xC8, 0xC8, 0xC8) : wxNullColour);
+    OnReset();
+}
+
+tree::TreeEventContext CWorkspaceObj::Context(CPlcModule* module, const std::wstring& projectName) const
+{
+    tree::TreeEventContext context;
+    context.module = module;
+    context.projectName = projectName;
+    if (module)
+        context.globals = &module->GetGlobalVars();
+    if (m_prj) {
+        for (const auto& library : m_prj->GetLibModules())
+            context.libraries.push_back(library.get());
+        context.buildSucceeded = m_prj->GetErrorNum() == 0;
+    }
+    return context;
 }
 
 void CWorkspaceObj::Fill(CPlcModule* module, const std::wstring& projectName)
 {
-    Freeze();
-    DeleteAllItems();
-    m_model.Fill(module, projectName);
-    std::map<int, wxTreeItemId> made;
-    const auto& items = m_model.Items();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const CProjectTreeModel::Item& item = items[i];
-        auto* data = new ItemData(static_cast<int>(i));
-        wxTreeItemId id;
-        if (item.parent < 0)
-            id = AddRoot(item.text, -1, -1, data);
-        else
-            id = AppendItem(made[item.parent], item.text, -1, -1, data);
-        made[static_cast<int>(i)] = id;
-    }
-    if (!items.empty()) {
-        const wxTreeItemId root = made[0];
-        Expand(root);
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = GetFirstChild(root, cookie); child.IsOk(); child = GetNextChild(root, cookie))
-            Expand(child);
-    }
-    Thaw();
+    m_module = module;
+    m_projectName = projectName;
+    std::vector<CPlcModule*> modules{module};
+    const tree::TreeEventContext context = Context(module, projectName);
+    modules.insert(modules.end(), context.libraries.begin(), context.libraries.end());
+    // The project manager's task list is its resource's; the project's task configuration is its second resource.
+    const CPlcObjList* tasks = m_prj && m_prj->GetPlcResource() ? &m_prj->GetPlcResource()->GetTaskList() : nullptr;
+    const CPlcObjList* configuration =
+        m_prj && m_prj->GetTaskConfiguration() ? &m_prj->GetTaskConfiguration()->GetTaskList() : nullptr;
+    m_queries = std::make_unique<CModuleQueries>(module ? modules : std::vector<CPlcModule*>{}, tasks, configuration);
+    m_tree->SetProjectQueries(*m_queries);
+    tree::RebuildTree(*m_tree, context);
 }
 
 void CWorkspaceObj::ClearTree()
 {
-    DeleteAllItems();
-    m_model.Clear();
+    m_tree->ClearTree();
+    m_module = nullptr;
 }
 
-int CWorkspaceObj::ModelItem(const wxTreeItemId& id) const
+bool CWorkspaceObj::OnPrjEvent(unsigned code, CPlcObject* object)
+{
+    return tree::DriveTree(*m_tree, code, object, Context(m_module, m_projectName));
+}
+
+// ---- mirroring the items
+
+wxTreeItemId CWorkspaceObj::WindowItem(TreeItem item) const
+{
+    const auto it = m_ids.find(item);
+    return it == m_ids.end() ? wxTreeItemId() : it->second;
+}
+
+TreeItem CWorkspaceObj::TreeItemOf(const wxTreeItemId& id) const
 {
     if (!id.IsOk())
-        return -1;
-    auto* data = dynamic_cast<ItemData*>(GetItemData(id));
-    return data ? data->index : -1;
+        return 0;
+    const auto* data = dynamic_cast<ItemData*>(GetItemData(id));
+    return data ? data->item : 0;
 }
 
-wxTreeItemId CWorkspaceObj::FindItem(const std::wstring& text) const
+void CWorkspaceObj::ApplyItem(TreeItem item, const wxTreeItemId& id)
 {
-    std::vector<wxTreeItemId> pending;
-    if (GetRootItem().IsOk())
-        pending.push_back(GetRootItem());
-    while (!pending.empty()) {
-        const wxTreeItemId id = pending.back();
-        pending.pop_back();
-        if (GetItemText(id).ToStdWstring() == text)
-            return id;
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = GetFirstChild(id, cookie); child.IsOk(); child = GetNextChild(id, cookie))
-            pending.push_back(child);
-    }
-    return {};
+    const CTreeItems& items = m_tree->Items();
+    SetItemText(id, items.Text(item));
+    const int overlay = items.Overlay(item);
+    SetItemImage(id, m_images->IndexOf(items.Image(item), overlay), wxTreeItemIcon_Normal);
+    SetItemImage(id, m_images->IndexOf(items.SelectedImage(item), overlay), wxTreeItemIcon_Selected);
 }
+
+wxTreeItemId CWorkspaceObj::Build(TreeItem item, const wxTreeItemId& parent)
+{
+    const CTreeItems& items = m_tree->Items();
+    const int overlay = items.Overlay(item);
+    const int image = m_images->IndexOf(items.Image(item), overlay);
+    const int selected = m_images->IndexOf(items.SelectedImage(item), overlay);
+    const wxTreeItemId id = parent.IsOk()
+                                ? AppendItem(parent, items.Text(item), image, selected, new ItemData(item))
+                                : AddRoot(items.Text(item), image, selected, new ItemData(item));
+    m_ids[item] = id;
+    for (TreeItem child : items.Children(item))
+        Build(child, id);
+    return id;
+}
+
+void CWorkspaceObj::OnReset()
+{
+    m_mirroring = true;
+    Freeze();
+    DeleteAllItems();
+    m_ids.clear();
+    const CTreeItems& items = m_tree->Items();
+    if (const TreeItem root = items.Root()) {
+        Build(root, wxTreeItemId());
+        // Expanded items, parents first.
+        std::vector<TreeItem> pending{root};
+        while (!pending.empty()) {
+            const TreeItem item = pending.back();
+            pending.pop_back();
+            if (!items.IsExpanded(item) || !items.HasChildren(item))
+                continue;
+            Expand(m_ids[item]);
+            for (TreeItem child : items.Children(item))
+                pending.push_back(child);
+        }
+        if (const TreeItem selected = items.Selection())
+            SelectItem(m_ids[selected]);
+    }
+    Thaw();
+    m_mirroring = false;
+}
+
+void CWorkspaceObj::OnInserted(TreeItem item)
+{
+    const CTreeItems& items = m_tree->Items();
+    const TreeItem parent = items.Parent(item);
+    if (!parent) {
+        OnReset();
+        return;
+    }
+    const wxTreeItemId parentId = WindowItem(parent);
+    if (!parentId.IsOk())
+        return;
+    const auto& siblings = items.Children(parent);
+    const std::size_t position =
+        static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), item) - siblings.begin());
+    const int overlay = items.Overlay(item);
+    m_mirroring = true;
+    const wxTreeItemId id = InsertItem(parentId, position, items.Text(item), m_images->IndexOf(items.Image(item), overlay),
+                                       m_images->IndexOf(items.SelectedImage(item), overlay), new ItemData(item));
+    m_ids[item] = id;
+    for (TreeItem child : items.Children(item))
+        Build(child, id);
+    m_mirroring = false;
+}
+
+void CWorkspaceObj::Forget(TreeItem item)
+{
+    m_ids.erase(item);
+    for (TreeItem child : m_tree->Items().Children(item))
+        Forget(child);
+}
+
+void CWorkspaceObj::OnDeleting(TreeItem item)
+{
+    const wxTreeItemId id = WindowItem(item);
+    Forget(item);
+    if (id.IsOk()) {
+        m_mirroring = true;
+        Delete(id);
+        m_mirroring = false;
+    }
+}
+
+void CWorkspaceObj::OnChanged(TreeItem item)
+{
+    if (const wxTreeItemId id = WindowItem(item); id.IsOk())
+        ApplyItem(item, id);
+}
+
+int CWorkspaceObj::OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b)
+{
+    const auto pa = m_sortPositions.find(TreeItemOf(a));
+    const auto pb = m_sortPositions.find(TreeItemOf(b));
+    if (pa == m_sortPositions.end() || pb == m_sortPositions.end())
+        return wxTreeCtrl::OnCompareItems(a, b);
+    return pa->second < pb->second ? -1 : pa->second > pb->second ? 1 : 0;
+}
+
+void CWorkspaceObj::OnSorted(TreeItem parent)
+{
+    const wxTreeItemId id = WindowItem(parent);
+    if (!id.IsOk())
+        return;
+    const auto& children = m_tree->Items().Children(parent);
+    m_sortPositions.clear();
+    for (std::size_t i = 0; i < children.size(); ++i)
+        m_sortPositions[children[i]] = i;
+    SortChildren(id);
+    m_sortPositions.clear();
+}
+
+void CWorkspaceObj::OnExpanded(TreeItem item, bool expanded)
+{
+    const wxTreeItemId id = WindowItem(item);
+    if (!id.IsOk())
+        return;
+    m_mirroring = true;
+    expanded ? Expand(id) : Collapse(id);
+    m_mirroring = false;
+}
+
+void CWorkspaceObj::OnSelected(TreeItem item)
+{
+    m_mirroring = true;
+    if (const wxTreeItemId id = WindowItem(item); id.IsOk())
+        SelectItem(id);
+    else
+        UnselectAll();
+    m_mirroring = false;
+}
+
+void CWorkspaceObj::OnRedraw(bool on)
+{
+    if (!on && m_frozen++ == 0)
+        Freeze();
+    else if (on && m_frozen > 0 && --m_frozen == 0)
+        Thaw();
+}
+
+// ---- the main frame's operations
+
+void CWorkspaceObj::OpenObjectDocument(CPlcObject* object)
+{
+    // Sent, not posted: the object is alive now, a queued message might outlive it.
+    if (m_mainWindow && object)
+        m_mainWindow->Send(WM_OPEN_OBJECT, 0, reinterpret_cast<qe::LPARAM>(object));
+}
+
+void CWorkspaceObj::SendFrameMessage(unsigned message, const std::wstring& name, const std::wstring& contextName,
+                                     CPlcObject* context)
+{
+    if (!m_mainWindow)
+        return;
+    TreeFrameRequest request{name, contextName, context};
+    m_mainWindow->Send(message, reinterpret_cast<qe::WPARAM>(&request), 0);
+}
+
+void CWorkspaceObj::PostCommand(int command)
+{
+    wxWindow* frame = wxGetTopLevelParent(this);
+    if (!frame)
+        return;
+    auto* event = new wxCommandEvent(wxEVT_MENU, command);
+    event->SetEventObject(this);
+    frame->GetEventHandler()->QueueEvent(event);
+}
+
+bool CWorkspaceObj::AutoQueryReference() const
+{
+    return m_prj && m_prj->GetAutoQueryReferenceEnable();
+}
+
+bool CWorkspaceObj::AutoPropView() const
+{
+    return m_prj && m_prj->GetAutoPropViewEnable();
+}
+
+int CWorkspaceObj::MessageBox(const std::wstring& text, unsigned flags)
+{
+    const long style = wxOK | ((flags & 0x30) == 0x30 ? wxICON_EXCLAMATION : (flags & 0x10) ? wxICON_ERROR : 0);
+    return wxMessageBox(text, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), style, this) == wxOK ? 1 : 2;
+}
+
+bool CWorkspaceObj::FrameHandles(int command)
+{
+    wxWindow* frame = wxGetTopLevelParent(this);
+    if (!frame)
+        return false;
+    wxUpdateUIEvent update(command);
+    update.SetEventObject(frame);
+    const bool handled = frame->GetEventHandler()->ProcessEvent(update);
+    return handled && (!update.GetSetEnabled() || update.GetEnabled());
+}
+
+// ---- the user's actions
 
 bool CWorkspaceObj::OpenItem(const wxTreeItemId& id)
 {
-    std::uint32_t message = 0;
-    std::intptr_t lParam = 0;
-    if (!m_mainWindow || !m_model.OpenRequest(ModelItem(id), message, lParam))
+    const TreeItem item = TreeItemOf(id);
+    if (!item)
         return false;
-    m_mainWindow->Post(message, 0, lParam);
-    return true;
-}
-
-bool CWorkspaceObj::OnRoutedCommand(int command)
-{
-    return m_routed && m_routed(command);
+    m_tree->Items().NoteSelection(item);
+    const int result = m_tree->OnDoubleClick(item);
+    // An opened POU shows its variables (and a function block its methods) below its item.
+    if (result) {
+        const TreeItemData* record = m_tree->Items().Record(item);
+        if (record && record->object && record->object->IsPOU() && m_tree->Items().IsLive(item))
+            m_tree->ShowPou(record->object, false);
+    }
+    return result != 0;
 }
 
 void CWorkspaceObj::OnActivated(wxTreeEvent& event)
 {
     if (!OpenItem(event.GetItem()))
         event.Skip();
+}
+
+void CWorkspaceObj::OnExpandedEvent(wxTreeEvent& event)
+{
+    if (!m_mirroring)
+        m_tree->OnItemExpanded(TreeItemOf(event.GetItem()), true);
+    event.Skip();
+}
+
+void CWorkspaceObj::OnCollapsedEvent(wxTreeEvent& event)
+{
+    if (!m_mirroring)
+        m_tree->OnItemExpanded(TreeItemOf(event.GetItem()), false);
+    event.Skip();
+}
+
+void CWorkspaceObj::OnSelChanged(wxTreeEvent& event)
+{
+    if (!m_mirroring) {
+        m_tree->Items().NoteSelection(TreeItemOf(event.GetItem()));
+        if (event.GetItem().IsOk())
+            EnsureVisible(event.GetItem());
+    }
+    event.Skip();
+}
+
+std::unique_ptr<wxMenu> CWorkspaceObj::MakeContextMenu(const wxTreeItemId& id)
+{
+    const TreeItem item = TreeItemOf(id);
+    if (!item)
+        return nullptr;
+    const int popup = m_tree->OnContextMenu(item);
+    const auto rows = tree::ContextPopup(popup);
+    if (rows.empty())
+        return nullptr;
+    auto menu = std::make_unique<wxMenu>();
+    std::vector<wxMenu*> stack{menu.get()};
+    std::vector<wxString> titles;
+    for (const tree::MenuRow& row : rows) {
+        if (row.command == tree::kMenuSubmenu) {
+            stack.push_back(new wxMenu);
+            titles.push_back(wxString(row.text));
+            continue;
+        }
+        if (row.command == tree::kMenuSubmenuEnd) {
+            wxMenu* sub = stack.back();
+            stack.pop_back();
+            stack.back()->AppendSubMenu(sub, titles.back());
+            titles.pop_back();
+            continue;
+        }
+        wxMenuItem* entry = stack.back()->Append(row.command, wxString(row.text));
+        // What neither the tree nor the frame handles yet is shown, disabled.
+        entry->Enable(tree::IsTreeCommand(row.command) || FrameHandles(row.command));
+    }
+    return menu;
+}
+
+void CWorkspaceObj::OnItemMenu(wxTreeEvent& event)
+{
+    const wxTreeItemId id = event.GetItem();
+    if (!id.IsOk())
+        return;
+    SelectItem(id);
+    std::unique_ptr<wxMenu> menu = MakeContextMenu(id);
+    if (menu)
+        PopupMenu(menu.get(), event.GetPoint());
+}
+
+void CWorkspaceObj::OnMenu(wxCommandEvent& event)
+{
+    if (tree::IsTreeCommand(event.GetId()) && m_tree->OnTreeCommand(event.GetId()))
+        return;
+    event.Skip(); // the main frame's command
+}
+
+void CWorkspaceObj::OnBeginDrag(wxTreeEvent& event)
+{
+    const TreeItem item = TreeItemOf(event.GetItem());
+    std::shared_ptr<qe::DataObject> data = item ? m_tree->OnBeginDrag(item) : nullptr;
+    if (!data)
+        return;
+    qe::DoDragDrop(this, data, wxDrag_AllowMove);
+}
+
+void CWorkspaceObj::OnKeyDown(wxTreeEvent& event)
+{
+    const wxKeyEvent& key = event.GetKeyEvent();
+    const int code = key.GetKeyCode();
+    if (key.GetModifiers() == wxMOD_CONTROL && (code == 'C' || code == WXK_INSERT)) {
+        m_tree->OnTreeCommand(tree::cmd::kEditCopy);
+        return;
+    }
+    if (key.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT) && (code == WXK_UP || code == WXK_DOWN)) {
+        m_tree->OnTreeCommand(code == WXK_UP ? tree::cmd::kMoveUp : tree::cmd::kMoveDown);
+        return;
+    }
+    if (key.GetModifiers() == (wxMOD_CONTROL | wxMOD_ALT) && code == 'R') {
+        m_tree->OnTreeCommand(tree::cmd::kCrossReferences);
+        return;
+    }
+    const TreeKey treeKey = KeyOf(code);
+    if (treeKey == TreeKey::Tab) {
+        Navigate(key.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    }
+    if (treeKey == TreeKey::Delete) {
+        m_tree->HandleKey(treeKey);
+        return;
+    }
+    event.Skip(); // Enter activates the item (a double click)
+}
+
+bool CWorkspaceObj::OnRoutedCommand(int command)
+{
+    if (m_routed && m_routed(command))
+        return true;
+    return tree::IsTreeCommand(command) && m_tree->OnTreeCommand(command);
+}
+
+wxTreeItemId CWorkspaceObj::FindItem(const std::wstring& text) const
+{
+    const TreeItem found = m_tree->FindItemByText(text);
+    return WindowItem(found);
 }

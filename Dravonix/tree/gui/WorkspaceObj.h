@@ -1,38 +1,113 @@
 #pragma once
-// The project tree pane's window until the full project tree lands (CWorkspaceObj): the main module's objects
-// under their categories (CProjectTreeModel), the project name at the root. A double click on an object, or
-// Enter, sends the main window WM_OPEN_OBJECT with the object; Delete and the other commands the frame routes
-// to a focused tree are answered as not handled (0), so the frame's own handlers run.
+// The project tree's window in the project pane (59433): a wxTreeCtrl that shows the items of the standard
+// project tree (CStdWorkspaceObj, Dravonix/tree/core/WorkspaceObj.h), which holds all the logic. The window
+// mirrors the items through ITreeItemsObserver, reports the user's actions to the tree (double click and
+// Enter, expanding, the context menu 967, drags, keys, tooltips) and carries out the tree's requests to the
+// main frame (IWorkspaceFrame): documents open through WM_OPEN_OBJECT, commands go to the frame as menu
+// events. A command of a menu whose handler neither the tree nor the frame has is shown disabled.
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 #include <wx/treectrl.h>
 
-#include "Dravonix/tree/core/ProjectTreeModel.h"
+#include "Dravonix/tree/core/TreeEvents.h"
+#include "Dravonix/tree/core/WorkspaceObj.h"
 #include "os/MessageTarget.h"
 
 class CPlcModule;
+class CPrjManager;
+class CTreeImageList;
 
-class CWorkspaceObj : public wxTreeCtrl {
+// The frame message that opens an object's document (lParam: the CPlcObject*).
+inline constexpr std::uint32_t WM_OPEN_OBJECT = 0x40B;
+
+// The record handed with WM_SHOW_XREF and WM_SHOW_OBJECT_PROPERTIES (wParam; valid during the call).
+struct TreeFrameRequest {
+    std::wstring name, contextName;
+    CPlcObject* context = nullptr;
+};
+
+class CWorkspaceObj : public wxTreeCtrl, public ITreeItemsObserver, public IWorkspaceFrame {
 public:
     CWorkspaceObj(wxWindow* parent, qe::MessageTarget* mainWindow);
-    // Refills the tree from the module (null: only the root).
+    ~CWorkspaceObj() override;
+
+    // The project manager whose options, libraries and tasks the tree reads (null: none).
+    void SetPrjManager(CPrjManager* manager) { m_prj = manager; }
+    // Builds the tree of the project module (null: empties it).
     void Fill(CPlcModule* module, const std::wstring& projectName);
     void ClearTree();
-    const CProjectTreeModel& Model() const { return m_model; }
-    // The model item of a tree item (-1 for none).
-    int ModelItem(const wxTreeItemId& id) const;
+    // The tree's part of a project event (codes of PrjEvents.h); false when it refused an added object.
+    bool OnPrjEvent(unsigned code, CPlcObject* object);
+    // The look: dark draws the icons for a dark background.
+    void SetDark(bool dark);
+
+    CStdWorkspaceObj& Tree() { return *m_tree; }
+    // The window's item of a tree item and back (invalid / 0 for none).
+    wxTreeItemId WindowItem(TreeItem item) const;
+    TreeItem TreeItemOf(const wxTreeItemId& id) const;
+    // The first item of the text, depth first (the window's search, for tests).
     wxTreeItemId FindItem(const std::wstring& text) const;
-    // A command the frame routes to the focused tree; true when the tree handled it. The stand-in handles none
-    // itself; a handler set here (the object commands, tests) is asked.
+
+    // A command the frame routes to the focused tree; true when the tree handled it. A handler set here
+    // (tests) is asked first.
     bool OnRoutedCommand(int command);
     void SetRoutedCommandHandler(std::function<bool(int command)> handler) { m_routed = std::move(handler); }
-    // What a double click on the item does (also Enter): true when WM_OPEN_OBJECT was sent.
+    // What a double click on the item does (also Enter): true when a document was opened.
     bool OpenItem(const wxTreeItemId& id);
+    // Builds the context menu of the item (selects it); null when it has none.
+    std::unique_ptr<wxMenu> MakeContextMenu(const wxTreeItemId& id);
 
 private:
+    // ITreeItemsObserver
+    void OnInserted(TreeItem item) override;
+    void OnDeleting(TreeItem item) override;
+    void OnChanged(TreeItem item) override;
+    void OnSorted(TreeItem parent) override;
+    void OnExpanded(TreeItem item, bool expanded) override;
+    void OnSelected(TreeItem item) override;
+    void OnReset() override;
+    void OnRedraw(bool on) override;
+    // IWorkspaceFrame
+    void OpenObjectDocument(CPlcObject* object) override;
+    void SendFrameMessage(unsigned message, const std::wstring& name, const std::wstring& contextName,
+                          CPlcObject* context) override;
+    void PostCommand(int command) override;
+    bool AutoQueryReference() const override;
+    bool AutoPropView() const override;
+    int MessageBox(const std::wstring& text, unsigned flags) override;
+    void AddVarXml(qe::DataObject&, CPlcVar&) override {}
+
+    tree::TreeEventContext Context(CPlcModule* module, const std::wstring& projectName) const;
+    wxTreeItemId Build(TreeItem item, const wxTreeItemId& parent);
+    void Forget(TreeItem item);
+    void ApplyItem(TreeItem item, const wxTreeItemId& id);
+    int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override;
+    // Whether the main frame has an enabled handler for the command (asked by an update event).
+    bool FrameHandles(int command);
+
     void OnActivated(wxTreeEvent& event);
+    void OnExpandedEvent(wxTreeEvent& event);
+    void OnCollapsedEvent(wxTreeEvent& event);
+    void OnSelChanged(wxTreeEvent& event);
+    void OnItemMenu(wxTreeEvent& event);
+    void OnBeginDrag(wxTreeEvent& event);
+    void OnKeyDown(wxTreeEvent& event);
+    void OnToolTip(wxTreeEvent& event);
+    void OnMenu(wxCommandEvent& event);
 
     qe::MessageTarget* m_mainWindow;
-    CProjectTreeModel m_model;
+    CPrjManager* m_prj = nullptr;
+    std::unique_ptr<CModuleQueries> m_queries;
+    std::unique_ptr<CStdWorkspaceObj> m_tree;
+    std::unique_ptr<CTreeImageList> m_images;
+    std::unordered_map<TreeItem, wxTreeItemId> m_ids;
+    std::unordered_map<TreeItem, std::size_t> m_sortPositions; // during OnSorted
     std::function<bool(int)> m_routed;
+    CPlcModule* m_module = nullptr;
+    std::wstring m_projectName;
+    int m_frozen = 0;
+    bool m_mirroring = false; // the window is being changed to match the items
+    bool m_dark = false;
 };
