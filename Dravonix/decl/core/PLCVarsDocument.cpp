@@ -509,7 +509,7 @@ int CPLCVarsDocument::GetColType(int row, int col)
     if (var.GetType().IsDerived() && m_symbols) {
         m_symbols->ResetFilters();
         m_symbols->SetFiltObjType(PLCOBJ_STRUCT | PLCOBJ_FUNCTIONBLOCK);
-        if (m_symbols->Find(var.GetTypeName())) {
+        if (frameservices::QueryFirst(*m_symbols, var.GetTypeName())) {
             data.instance = 1;
             return EG_TYC_BTN;
         }
@@ -532,7 +532,7 @@ bool CPLCVarsDocument::InitEditable(const CPlcVar& var)
     if (var.GetType().IsDerived() && m_symbols) {
         m_symbols->ResetFilters();
         m_symbols->SetFiltObjType(PLCOBJ_MASK_DATATYPES_FB);
-        if (!m_symbols->Find(var.GetTypeName()))
+        if (!frameservices::QueryFirst(*m_symbols, var.GetTypeName()))
             return false;
     }
     if (m_pou && m_pou->GetObjType() == PLCOBJ_FUNCTION && !var.IsConstant())
@@ -635,7 +635,7 @@ int CPLCVarsDocument::SetElemSOne(int row, int kind, const std::wstring& text)
         if (!valid && type.IsDerived() && CPlcObject::CheckName(type.GetTypeNameText()) && m_symbols) {
             m_symbols->ResetFilters();
             m_symbols->SetFiltObjType(PLCOBJ_MASK_DATATYPES_FB | PLCOBJ_INTERFACE);
-            valid = m_symbols->Find(type.GetTypeNameText()) != nullptr;
+            valid = frameservices::QueryFirst(*m_symbols, type.GetTypeNameText()) != nullptr;
         }
         if (!valid) {
             NotifyViews(HINT_INVALID_TYPE, nullptr);
@@ -1156,7 +1156,7 @@ bool CPLCVarsDocument::IsNameFreeInPOU(const std::wstring& name)
         return true;
     m_symbols->ResetFilters();
     m_symbols->SetFiltObjType(PLCOBJ_OPERATOR);
-    if (m_symbols->Find(name))
+    if (frameservices::QueryFirst(*m_symbols, name))
         return false;
     m_symbols->ResetFilters();
     m_symbols->SetFiltSymLoc(SYMLOC_BUILTIN);

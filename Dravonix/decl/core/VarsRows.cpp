@@ -420,7 +420,7 @@ std::shared_ptr<const qe::DataObject> CPLCVarsDocument::BuildDataSource(bool cop
         if (var->GetType().IsDerived() && m_symbols) {
             m_symbols->ResetFilters();
             m_symbols->SetFiltObjType(PLCOBJ_FUNCTIONBLOCK);
-            copy->SetBaseObject(m_symbols->Find(var->GetTypeName()));
+            copy->SetBaseObject(frameservices::QueryFirst(*m_symbols, var->GetTypeName()));
         }
         originals.push_back(var);
         made.push_back(copy);

@@ -46,6 +46,12 @@ bool QueryFinds(CPrjSymbols& symbols, const std::wstring& name)
     return found && !found->IsEmpty();
 }
 
+CPlcObject* QueryFirst(CPrjSymbols& symbols, const std::wstring& name)
+{
+    std::unique_ptr<CPlcObjList> found(symbols.Query(name, L"QueryFirst"));
+    return found && !found->IsEmpty() ? found->GetHead() : nullptr;
+}
+
 std::wstring MakeUniqueName(CPrjManager& manager, const std::wstring& name, CPlcObject* scope)
 {
     CPrjSymbols symbols(&manager);

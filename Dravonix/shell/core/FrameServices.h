@@ -48,6 +48,9 @@ namespace frameservices {
 // Whether a query of the lookup (its filters and scope as set) finds the name; names with "*" are no patterns
 // the editors make.
 bool QueryFinds(CPrjSymbols& symbols, const std::wstring& name);
+// The first object the query finds, or null. (CPrjSymbols::Find compares the upper-cased name exactly, which
+// misses objects spelt otherwise in a project without letter case; queries compare under the case rule.)
+CPlcObject* QueryFirst(CPrjSymbols& symbols, const std::wstring& name);
 // MakeUniqueName over the project's symbols (kind "variable"; with a scope only its local context).
 std::wstring MakeUniqueName(CPrjManager& manager, const std::wstring& name, CPlcObject* scope);
 // MakeUniqueName's numbering with the question "is this name taken" given.
