@@ -450,6 +450,11 @@ int CPLCVarsDocument::GetElemS(int row, int col, std::wstring& text)
     case K::Init: var.GetInit().ToString(text, 30); break;
     case K::Array:
         text = var.StrDimensions();
+        if (var.GetType().IsString()) {
+            // A string's cell shows its length first.
+            const std::wstring length = std::to_wstring(var.GetStringLen());
+            text = text.empty() ? length : length + L", " + text;
+        }
         if (text.empty())
             text = DeclString(declstr::kNo);
         break;
