@@ -146,7 +146,7 @@ void CPLCVarsDocument::CPLCVarsTextBuffer::SetModified(bool modified)
 
 CPLCVarsDocument::CPLCVarsDocument(CPrjManager* manager, CFrameServicesIntf* frame)
     : m_manager(manager), m_frame(frame), m_text(*this),
-      m_textManager([this](const std::wstring& name) { return ValidateName(name, false); })
+      m_textManager([this](const std::wstring& name) { return ValidateTextName(name); })
 {
     m_text.InitEmpty(CCrystalTextBuffer::LF);
     m_formatObj = qe::RegisterClipboardFormat(kClpPlcObj);
@@ -1153,6 +1153,19 @@ bool CPLCVarsDocument::ValidateName(const std::wstring& name, bool messages)
     if (!free && messages)
         NotifyViews(HINT_DUPLICATE_NAME, nullptr);
     return free;
+}
+
+bool CPLCVarsDocument::ValidateTextName(const std::wstring& name)
+{
+    // The text replaces the scope's own variables: their names are no clash.
+    if (m_pou && CPlcObject::CheckName(name)) {
+        for (const CPlcObject* var : m_pou->GetVariableList(false))
+            if (var->CompareName(name))
+                return true;
+    }
+    if (m_group && CPlcObject::CheckName(name) && m_group->GetVarList().FindElNoCase(name))
+        return true;
+    return ValidateName(name, false);
 }
 
 bool CPLCVarsDocument::IsNameFreeInPOU(const std::wstring& name)

@@ -131,6 +131,8 @@ public:
     // ---- names
     bool ValidateName(const std::wstring& name, bool messages);
     bool IsNameFreeInPOU(const std::wstring& name);
+    // The declaration text's name check: a valid name that is free, or one of the scope's own variables.
+    bool ValidateTextName(const std::wstring& name);
     bool SymbolExists(const std::wstring& name);
 
     // ---- declaration text
