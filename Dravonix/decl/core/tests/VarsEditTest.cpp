@@ -114,7 +114,7 @@ TEST_F(VarsTest, GroupColumnMovesTheVariable)
     const int groupCol = Col(*list, ColumnKind::Group);
     const int value = list->GroupEnum().Add(7, L"Drives") >= 0 ? 7 : -1;
     EXPECT_EQ(list->SetElemI(2, groupCol, value, 0), 1);
-    EXPECT_EQ(created->FindEl(L"limit") ? 1 : created->GetVarList().FindElNoCase(L"limit") ? 1 : 0, 1);
+    EXPECT_EQ(created->FindEl(L"maxv") ? 1 : created->GetVarList().FindElNoCase(L"maxv") ? 1 : 0, 1);
     EXPECT_EQ(list->SetElemI(2, groupCol, 99, 0), 0) << "a value the list lacks";
     auto program = Doc(POU(L"Main"));
     EXPECT_EQ(program->SetElemI(0, 99, 0, 0), 0) << "no column";

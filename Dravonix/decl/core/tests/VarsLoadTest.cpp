@@ -23,7 +23,7 @@ TEST_F(VarsTest, RowsOfEachPOUKindAndOfTheGlobalList)
     EXPECT_EQ(Cell(*method, 1, ColumnKind::Description), L"Method result");
     auto list = ListDoc();
     EXPECT_EQ(list->GetLayout(), Layout::List);
-    EXPECT_EQ(Rows(*list), L"speed:0:0 level:0:0 limit:0:0");
+    EXPECT_EQ(Rows(*list), L"speed:0:0 level:0:0 maxv:0:0");
 
     // Column layouts: kinds in order, 255 past the end.
     const std::vector<int> section{0, 1, 2, 3, 7, 6, 8, 9}, prog{2, 3, 5, 7, 6, 8, 9}, lst{2, 3, 5, 4, 7, 6, 8, 9};

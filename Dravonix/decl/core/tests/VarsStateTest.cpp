@@ -42,8 +42,8 @@ TEST_F(VarsTest, StoreWorkingCopyRestoresTheListAndAGroup)
     const int refreshed = frame->refreshed;
     ASSERT_TRUE(list->StoreWorkingCopy());
     EXPECT_GT(frame->refreshed, refreshed);
-    EXPECT_EQ(Names(Main().GetGlobalVars()), L"speed level limit");
-    EXPECT_EQ(Rows(*list), L"speed:0:0 level:0:0 limit:0:0");
+    EXPECT_EQ(Names(Main().GetGlobalVars()), L"speed level maxv");
+    EXPECT_EQ(Rows(*list), L"speed:0:0 level:0:0 maxv:0:0");
     EXPECT_EQ(Cell(*list, 1, ColumnKind::Address), L"%MB60000.0");
 
     CPlcVarGroup* group = nullptr;
@@ -73,7 +73,7 @@ TEST_F(VarsTest, ALoadedDocumentReloads)
     EXPECT_EQ(doc->GetRowCount(), 7);
     EXPECT_TRUE(doc->LoadFromList(&Main().GetGlobalVars(), false));
     EXPECT_EQ(doc->GetPOU(), nullptr);
-    EXPECT_EQ(Rows(*doc), L"speed:0:0 level:0:0 limit:0:0");
+    EXPECT_EQ(Rows(*doc), L"speed:0:0 level:0:0 maxv:0:0");
     EXPECT_FALSE(doc->LoadFromPOU(nullptr, true));
     EXPECT_FALSE(doc->LoadFromGroup(nullptr, true));
     // Another group marks the document modified.
@@ -141,13 +141,13 @@ TEST_F(VarsTest, SortingIsSharedAndKeepsItsFixedKeys)
     CPLCVarsDocument::GetSortState(kind, descending);
     EXPECT_EQ(kind, int(ColumnKind::Name));
     EXPECT_FALSE(descending);
-    EXPECT_EQ(Rows(*list), L"level:0:0 limit:0:0 speed:0:0");
+    EXPECT_EQ(Rows(*list), L"level:0:0 maxv:0:0 speed:0:0");
     // Address: mapped rows first in both directions.
     const int address = Col(*list, ColumnKind::Address);
     ASSERT_TRUE(list->SortByColumn(address));
-    EXPECT_EQ(Rows(*list), L"level:0:0 limit:0:0 speed:0:0");
+    EXPECT_EQ(Rows(*list), L"level:0:0 maxv:0:0 speed:0:0");
     ASSERT_TRUE(list->SortByColumn(address));
-    EXPECT_EQ(Rows(*list), L"level:0:0 speed:0:0 limit:0:0");
+    EXPECT_EQ(Rows(*list), L"level:0:0 speed:0:0 maxv:0:0");
     // Pin: the sections stay in order, the pins reverse.
     auto block = Doc(POU(L"Motor"));
     const int pin = Col(*block, ColumnKind::Pin);

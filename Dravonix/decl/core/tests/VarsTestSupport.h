@@ -26,7 +26,7 @@ using namespace idetest;
 inline const wchar_t* const kMain = LR"(VAR_GLOBAL
 	speed : INT := 5;
 	level AT %MB60000.0 : BYTE := 42;
-	limit : INT;
+	maxv : INT;
 END_VAR
 FUNCTION_BLOCK Motor
 VAR_INPUT
