@@ -43,6 +43,17 @@ public:
     virtual std::wstring GetOwnerPOUName() const { return {}; }
 };
 
+class CPLCVarsDocument;
+// A document that embeds variables data: every POU document, and the global variables document (the list or
+// one group). The frame's services find them through it.
+class CVarsDataHolder {
+public:
+    virtual ~CVarsDataHolder() = default;
+    virtual CPLCVarsDocument* GetVarsData() const = 0;
+    // The global variables document (of the list or of a group), not a POU's.
+    virtual bool IsGlobalVarsDocument() const { return false; }
+};
+
 class CPLCVarsDocument : public CEditGridDataIntf {
 public:
     // The declaration text buffer: setting it modified marks the declaration as held in text form and tells

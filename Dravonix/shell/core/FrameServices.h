@@ -44,6 +44,16 @@ public:
     virtual bool IsUserFolderProject() { return false; }
 };
 
+// A window that can name the symbol at its caret or selection (source, graphic and variables views, the
+// declaration text view, the structure editor): GetSymbolAtFocus asks the focused window through it.
+class ISymbolAtFocus {
+public:
+    virtual ~ISymbolAtFocus() = default;
+    // The name and the object it is looked up in (null: the project); in live debug mode also the watch
+    // expression. False when the window has nothing to offer.
+    virtual bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression) = 0;
+};
+
 namespace frameservices {
 // Whether a query of the lookup (its filters and scope as set) finds the name; names with "*" are no patterns
 // the editors make.
