@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
@@ -576,27 +577,33 @@ void CPLCVarsDocument::MarkModified()
         m_owner->SetVarsModified(true);
 }
 
-int CPLCVarsDocument::SetElemS(int row, int col, const std::wstring& text, int /*flag*/)
+int CPLCVarsDocument::WriteRows(int row, const std::function<int(int row, int n)>& write)
 {
-    const int kind = GetColumnKind(col);
-    if (kind == 255)
-        return 0;
     if (m_multiSet) {
+        // One write for every selected row, in the order they were picked; n counts them from 1.
         m_multiSet = false;
         const std::vector<int> rows = GetSelectedRows();
         int n = 0;
         for (int selected : rows) {
             ++n;
-            if (selected < 0 || selected >= GetRowCount())
-                continue;
-            const std::wstring value = kind == int(K::Name) ? fmt::sprintf(L"%s%i", text, n) : text;
-            SetElemSOne(selected, kind, value);
+            if (selected >= 0 && selected < GetRowCount())
+                write(selected, n);
         }
         return 1;
     }
     if (row < 0 || row >= GetRowCount())
         return 0;
-    return SetElemSOne(row, kind, text);
+    return write(row, 0);
+}
+
+int CPLCVarsDocument::SetElemS(int row, int col, const std::wstring& text, int /*flag*/)
+{
+    const int kind = GetColumnKind(col);
+    if (kind == 255)
+        return 0;
+    return WriteRows(row, [&](int target, int n) {
+        return SetElemSOne(target, kind, n && kind == int(K::Name) ? fmt::sprintf(L"%s%i", text, n) : text);
+    });
 }
 
 int CPLCVarsDocument::SetElemSOne(int row, int kind, const std::wstring& text)
@@ -725,17 +732,7 @@ int CPLCVarsDocument::SetElemI(int row, int col, int value, int /*flag*/)
     const int kind = GetColumnKind(col);
     if (kind == 255)
         return 0;
-    if (m_multiSet) {
-        m_multiSet = false;
-        const std::vector<int> rows = GetSelectedRows();
-        for (int selected : rows)
-            if (selected >= 0 && selected < GetRowCount())
-                SetElemIOne(selected, kind, value);
-        return 1;
-    }
-    if (row < 0 || row >= GetRowCount())
-        return 0;
-    return SetElemIOne(row, kind, value);
+    return WriteRows(row, [&](int target, int) { return SetElemIOne(target, kind, value); });
 }
 
 int CPLCVarsDocument::SetElemIOne(int row, int kind, int value)

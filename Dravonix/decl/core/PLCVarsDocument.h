@@ -10,6 +10,7 @@
 // owning document (a POU's editor document or the global variables document) implements CVarsOwnerIntf; the
 // main frame's services come through CFrameServicesIntf. Toolkit-free: tests drive it on real projects.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +196,8 @@ private:
     void Rebuild();
     bool IsPOUScope() const { return m_pou != nullptr; }
     void MarkModified();
+    // The write for the row, or with the multi-set flag for every selected row (n: 1, 2, ...; 0 for one row).
+    int WriteRows(int row, const std::function<int(int row, int n)>& write);
     // One cell write without the multi-set repetition.
     int SetElemSOne(int row, int kind, const std::wstring& text);
     int SetElemIOne(int row, int kind, int value);

@@ -1,15 +1,17 @@
 #include "Dravonix/decl/core/VarClipboard.h"
 
+// The lists live as long as the process: the clipboard may refer to them until its end, and the handle table
+// they unregister from may be gone before static objects are destroyed.
 CVarCopyList& CVarCopyList::ForCopyCommand()
 {
-    static CVarCopyList list;
-    return list;
+    static CVarCopyList* const list = new CVarCopyList;
+    return *list;
 }
 
 CVarCopyList& CVarCopyList::ForGrid()
 {
-    static CVarCopyList list;
-    return list;
+    static CVarCopyList* const list = new CVarCopyList;
+    return *list;
 }
 
 void CVarCopyList::Reset()
