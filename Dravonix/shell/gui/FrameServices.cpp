@@ -60,18 +60,24 @@ bool CFrameServices::ReplacePOU(CPlcObject* oldPou, CPlcObject* newPou)
     CPrjManager* manager = GetPrjManager();
     if (!manager)
         return false;
-    const std::wstring oldPath = m_frame.GetObjectDocPath(oldPou);
     const std::wstring newPath = m_frame.GetObjectDocPath(newPou);
     if (!manager->ReplaceObject(oldPou, newPou))
         return false;
-    // The documents of the old POU now edit the new one, under its path.
-    for (wxDocument* doc : Documents())
-        if (auto* ro = dynamic_cast<CDocumentRO*>(doc); ro && ro->GetPLCObject() == oldPou) {
-            ro->SetPLCObject(newPou);
-            ro->SetFilename(wxString(newPath), false);
-        }
-    m_frame.DocPaths().Drop(oldPou);
-    (void)oldPath;
+    // The documents of the old POU, and of a block's methods, now edit the new objects, under their paths.
+    std::vector<std::pair<CPlcObject*, CPlcObject*>> moved{{oldPou, newPou}};
+    auto* oldBlock = dynamic_cast<CPlcFunctionBlock*>(oldPou);
+    auto* newBlock = dynamic_cast<CPlcFunctionBlock*>(newPou);
+    if (oldBlock && newBlock && oldBlock->GetMethods().GetCount() == newBlock->GetMethods().GetCount())
+        for (std::size_t i = 0; i < oldBlock->GetMethods().GetCount(); ++i)
+            moved.emplace_back(oldBlock->GetMethods()[i], newBlock->GetMethods()[i]);
+    for (const auto& [from, to] : moved) {
+        for (wxDocument* doc : Documents())
+            if (auto* ro = dynamic_cast<CDocumentRO*>(doc); ro && ro->GetPLCObject() == from) {
+                ro->SetPLCObject(to);
+                ro->SetFilename(wxString(from == oldPou ? newPath : m_frame.GetObjectDocPath(to)), false);
+            }
+        m_frame.DocPaths().Drop(from);
+    }
     m_frame.FillProjectTree();
     return true;
 }
