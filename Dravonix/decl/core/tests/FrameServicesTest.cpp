@@ -119,3 +119,47 @@ TEST_F(VarsTest, DeclarationChecksOutsideUserFolderProjects)
     EXPECT_FALSE(frameservices::RenameVarInIECDeclaration(m, POU(L"Main")->FindVariable(L"a"), L"z")) << "inactive";
 }
 } // namespace varstest
+
+namespace varstest {
+// The example project built by the command-line compiler: the PLCVar texts of a global and a local variable
+// carry the addresses and relocations of the build's symbol table.
+TEST(FrameServicesBuilt, PlcVarTextOfTheBuiltExample)
+{
+    TempFolder dir;
+    const std::wstring path = MakeProject(dir, L"");
+    ASSERT_FALSE(path.empty());
+    const std::string build = std::string(QE_BIN_DIR) + "/dravonixc '" + qe::Utf8FromWide(path) + "' /A >/dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    HeadlessIde ide;
+    ASSERT_TRUE(ide.UiOpen(path));
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    ide.Ui([&] {
+        TestPrjManager& m = *ide.manager;
+        ASSERT_TRUE(m.LoadSymbolTable(true));
+        const CSymbolTable& table = *m.GetSymbolTable();
+        const std::wstring tail = fmt::sprintf(kTail, m.GetWorkspace().GetTargetID(), m.GetCurrentCodeId(),
+                                               m.GetTargSymFilename(true));
+        CPlcVar* speed = m.GetMainModule()->GetGlobalVars().FindVar(L"beltSpeed");
+        ASSERT_NE(speed, nullptr);
+        const std::vector<const CSymbol*> global = table.FindSymbol(L"beltSpeed", L"", true, true);
+        ASSERT_EQ(global.size(), 1u);
+        ASSERT_TRUE(global[0]->reloc.IsValid());
+        EXPECT_EQ(frameservices::PlcVarText(m, speed),
+                  fmt::sprintf(kHead, L"beltSpeed", L"", TYVAR_INT, 0, L"", 0, 0, 0, L"") +
+                      fmt::sprintf(kAddress, global[0]->address) +
+                      fmt::sprintf(kRelocation, global[0]->reloc.ToString()) + tail);
+        auto* program = static_cast<CPlcProgram*>(m.GetMainModule()->GetPrograms().FindElNoCase(L"BeltControl"));
+        ASSERT_NE(program, nullptr);
+        CPlcVar* state = program->FindVariable(L"state");
+        ASSERT_NE(state, nullptr);
+        const std::vector<const CSymbol*> local = table.FindSymbol(L"BeltControl.state", L"", true, true);
+        ASSERT_EQ(local.size(), 1u);
+        std::wstring expected = fmt::sprintf(kHead, L"state", L"BeltControl", TYVAR_INT, int(PLCOBJ_PROGRAM), L"", 0,
+                                             0, 0, L"") +
+                                fmt::sprintf(kAddress, local[0]->address);
+        if (local[0]->reloc.IsValid())
+            expected += fmt::sprintf(kRelocation, local[0]->reloc.ToString());
+        EXPECT_EQ(frameservices::PlcVarText(m, state), expected + tail);
+    });
+}
+} // namespace varstest
