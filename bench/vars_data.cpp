@@ -89,8 +89,9 @@ void BM_BareStableSortOfNames(benchmark::State& state)
     for (auto _ : state) {
         std::vector<std::wstring> names = f.names;
         std::stable_sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                [](wchar_t x, wchar_t y) { return std::towupper(x) < std::towupper(y); });
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+                return std::towupper(x) < std::towupper(y);
+            });
         });
         benchmark::DoNotOptimize(names.front().size());
     }

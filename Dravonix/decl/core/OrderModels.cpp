@@ -76,7 +76,7 @@ CPinOrderModel::CPinOrderModel(int pouKind, int rowSection, const std::wstring& 
 {
     if (pouKind == PLCOBJ_FUNCTIONBLOCK) {
         m_shown = {VARSEC_INPUT, VARSEC_OUTPUT, VARSEC_INOUT};
-        m_selected = rowSection == VARSEC_OUTPUT ? VARSEC_OUTPUT
+        m_selected = rowSection == VARSEC_OUTPUT  ? VARSEC_OUTPUT
                      : rowSection == VARSEC_INOUT ? VARSEC_INOUT
                                                   : VARSEC_INPUT;
     } else {
@@ -88,9 +88,12 @@ CPinOrderModel::CPinOrderModel(int pouKind, int rowSection, const std::wstring& 
 const wchar_t* CPinOrderModel::SectionName(int section)
 {
     switch (section) {
-    case VARSEC_OUTPUT: return L"VAR_OUTPUT";
-    case VARSEC_INOUT: return L"VAR_IN_OUT";
-    default: return L"VAR_INPUT";
+    case VARSEC_OUTPUT:
+        return L"VAR_OUTPUT";
+    case VARSEC_INOUT:
+        return L"VAR_IN_OUT";
+    default:
+        return L"VAR_INPUT";
     }
 }
 

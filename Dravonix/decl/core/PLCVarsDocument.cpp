@@ -29,27 +29,36 @@ namespace {
 using K = ColumnKind;
 
 // The columns of each layout in display order.
-constexpr K kSectionColumns[] = {K::Class, K::Pin,  K::Name,      K::Type,
-                                 K::Array, K::Init, K::Attribute, K::Description};
+constexpr K kSectionColumns[] = {K::Class, K::Pin, K::Name, K::Type, K::Array, K::Init, K::Attribute, K::Description};
 constexpr K kProgramColumns[] = {K::Name, K::Type, K::Address, K::Array, K::Init, K::Attribute, K::Description};
-constexpr K kListColumns[] = {K::Name,  K::Type, K::Address,   K::Group,
-                              K::Array, K::Init, K::Attribute, K::Description};
+constexpr K kListColumns[] = {K::Name, K::Type, K::Address, K::Group, K::Array, K::Init, K::Attribute, K::Description};
 
 EG_COLUMN Column(K kind, Layout layout)
 {
     const bool list = layout != Layout::Section;
     switch (kind) {
-    case K::Class: return {130, 20, 0, 0, EG_TYC_ENUM, declstr::kColClass, L"Class"};
-    case K::Pin: return {30, 3, 0, 1, EG_TYC_BTN, declstr::kColPin, L"Pin"};
-    case K::Name: return {120, 130, 0, 0, EG_TYC_TEXT, declstr::kColName, L"Name"};
-    case K::Type: return {80, 130, 0, 0, EG_TYC_TEXTBTN, declstr::kColType, L"Type"};
-    case K::Address: return {70, 20, 0, 0, EG_TYC_BTN, declstr::kColAddress, L"Address"};
-    case K::Group: return {90, 50, 0, 0, EG_TYC_ENUM, declstr::kColGroup, L"Group"};
-    case K::Array: return {70, list ? 10 : 20, 0, 0, EG_TYC_BTN, declstr::kColArray, L"Array"};
-    case K::Init: return {70, 50, 0, 0, EG_TYC_PERCELL, declstr::kColInit, L"Init value"};
-    case K::Attribute: return {90, 50, 0, 0, EG_TYC_ENUM, declstr::kColAttribute, L"Attribute"};
-    case K::Description: return {300, 200, 0, 0, EG_TYC_TEXT, declstr::kColDescription, L"Description"};
-    case K::None: break;
+    case K::Class:
+        return {130, 20, 0, 0, EG_TYC_ENUM, declstr::kColClass, L"Class"};
+    case K::Pin:
+        return {30, 3, 0, 1, EG_TYC_BTN, declstr::kColPin, L"Pin"};
+    case K::Name:
+        return {120, 130, 0, 0, EG_TYC_TEXT, declstr::kColName, L"Name"};
+    case K::Type:
+        return {80, 130, 0, 0, EG_TYC_TEXTBTN, declstr::kColType, L"Type"};
+    case K::Address:
+        return {70, 20, 0, 0, EG_TYC_BTN, declstr::kColAddress, L"Address"};
+    case K::Group:
+        return {90, 50, 0, 0, EG_TYC_ENUM, declstr::kColGroup, L"Group"};
+    case K::Array:
+        return {70, list ? 10 : 20, 0, 0, EG_TYC_BTN, declstr::kColArray, L"Array"};
+    case K::Init:
+        return {70, 50, 0, 0, EG_TYC_PERCELL, declstr::kColInit, L"Init value"};
+    case K::Attribute:
+        return {90, 50, 0, 0, EG_TYC_ENUM, declstr::kColAttribute, L"Attribute"};
+    case K::Description:
+        return {300, 200, 0, 0, EG_TYC_TEXT, declstr::kColDescription, L"Description"};
+    case K::None:
+        break;
     }
     return {};
 }
@@ -91,11 +100,16 @@ int GridAttribute(const CPlcVar& var)
 PlcVarListKind ListOfSection(int section)
 {
     switch (section) {
-    case VARSEC_INPUT: return PLCVARLIST_INPUT;
-    case VARSEC_OUTPUT: return PLCVARLIST_OUTPUT;
-    case VARSEC_INOUT: return PLCVARLIST_INOUT;
-    case VARSEC_EXTERNAL: return PLCVARLIST_EXTERNAL;
-    default: return PLCVARLIST_LOCAL;
+    case VARSEC_INPUT:
+        return PLCVARLIST_INPUT;
+    case VARSEC_OUTPUT:
+        return PLCVARLIST_OUTPUT;
+    case VARSEC_INOUT:
+        return PLCVARLIST_INOUT;
+    case VARSEC_EXTERNAL:
+        return PLCVARLIST_EXTERNAL;
+    default:
+        return PLCVARLIST_LOCAL;
     }
 }
 
@@ -173,8 +187,7 @@ void CPLCVarsDocument::AddHintDocument(CVarsOwnerIntf* document)
 
 void CPLCVarsDocument::RemoveHintDocument(CVarsOwnerIntf* document)
 {
-    m_hintDocuments.erase(std::remove(m_hintDocuments.begin(), m_hintDocuments.end(), document),
-                          m_hintDocuments.end());
+    m_hintDocuments.erase(std::remove(m_hintDocuments.begin(), m_hintDocuments.end(), document), m_hintDocuments.end());
 }
 
 // ---- loading
@@ -422,9 +435,12 @@ int CPLCVarsDocument::GetColumnKind(int column) const
     if (column < 0)
         return int(K::None);
     switch (GetLayout()) {
-    case Layout::Section: return column < int(std::size(kSectionColumns)) ? int(kSectionColumns[column]) : 255;
-    case Layout::Program: return column < int(std::size(kProgramColumns)) ? int(kProgramColumns[column]) : 255;
-    case Layout::List: return column < int(std::size(kListColumns)) ? int(kListColumns[column]) : 255;
+    case Layout::Section:
+        return column < int(std::size(kSectionColumns)) ? int(kSectionColumns[column]) : 255;
+    case Layout::Program:
+        return column < int(std::size(kProgramColumns)) ? int(kProgramColumns[column]) : 255;
+    case Layout::List:
+        return column < int(std::size(kListColumns)) ? int(kListColumns[column]) : 255;
     }
     return 255;
 }
@@ -444,11 +460,21 @@ int CPLCVarsDocument::GetElemS(int row, int col, std::wstring& text)
         if (SectionHasPins(data.section))
             text = fmt::sprintf(L"%d", data.pin);
         break;
-    case K::Name: text = var.GetName(); break;
-    case K::Type: text = var.GetType().GetTypeString(); break;
-    case K::Description: text = var.GetDescription(); break;
-    case K::Address: text = var.StrAddress(); break;
-    case K::Init: var.GetInit().ToString(text, 30); break;
+    case K::Name:
+        text = var.GetName();
+        break;
+    case K::Type:
+        text = var.GetType().GetTypeString();
+        break;
+    case K::Description:
+        text = var.GetDescription();
+        break;
+    case K::Address:
+        text = var.StrAddress();
+        break;
+    case K::Init:
+        var.GetInit().ToString(text, 30);
+        break;
     case K::Array:
         text = var.StrDimensions();
         if (var.GetType().IsString()) {
@@ -459,7 +485,8 @@ int CPLCVarsDocument::GetElemS(int row, int col, std::wstring& text)
         if (text.empty())
             text = DeclString(declstr::kNo);
         break;
-    default: break;
+    default:
+        break;
     }
     return 1;
 }
@@ -471,10 +498,17 @@ int CPLCVarsDocument::GetElemI(int row, int col, int& value)
         return 0;
     const CPlcVarData& data = m_rows[row];
     switch (K(kind)) {
-    case K::Class: value = data.section; return 1;
-    case K::Group: value = data.group; return 1;
-    case K::Attribute: value = GridAttribute(*data.var); return 1;
-    default: return 0;
+    case K::Class:
+        value = data.section;
+        return 1;
+    case K::Group:
+        value = data.group;
+        return 1;
+    case K::Attribute:
+        value = GridAttribute(*data.var);
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -496,9 +530,12 @@ const CEnum* CPLCVarsDocument::GetEnum(int row, int col)
             return &QE_ENUM(kClassBlockEmbedded);
         return &QE_ENUM(kClassAll);
     }
-    case K::Attribute: return m_pou ? &QE_ENUM(kAttrPOU) : &QE_ENUM(kAttrList);
-    case K::Group: return &m_groupEnum;
-    default: return nullptr;
+    case K::Attribute:
+        return m_pou ? &QE_ENUM(kAttrPOU) : &QE_ENUM(kAttrList);
+    case K::Group:
+        return &m_groupEnum;
+    default:
+        return nullptr;
     }
 }
 
@@ -556,16 +593,20 @@ int CPLCVarsDocument::AllowEdit(int row, int col)
     if (data.section == VARSEC_RESULT)
         return kind == int(K::Type) || (kind == int(K::Array) && var.GetType().IsString());
     switch (K(kind)) {
-    case K::Pin: return SectionHasPins(data.section);
-    case K::Address: return !var.IsConstant();
-    case K::Init: return InitEditable(var);
+    case K::Pin:
+        return SectionHasPins(data.section);
+    case K::Address:
+        return !var.IsConstant();
+    case K::Init:
+        return InitEditable(var);
     case K::Attribute:
         if (var.IsMapped() || var.LaysOnDataBlock())
             return 0;
         if (m_pou && m_pou->GetObjType() != PLCOBJ_PROGRAM)
             return data.section == VARSEC_VAR;
         return 1;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -629,8 +670,9 @@ int CPLCVarsDocument::SetElemSOne(int row, int kind, const std::wstring& text)
                 if (CPlcModule* module = m_manager ? m_manager->GetMainModule() : nullptr) {
                     CPlcGlobalVars& globals = module->GetGlobalVars();
                     globals.Rename(var, old);
-                    const std::wstring groupName =
-                        var->GetGroupName().empty() ? std::wstring(CPlcGlobalVars::DefaultGroupName) : var->GetGroupName();
+                    const std::wstring groupName = var->GetGroupName().empty()
+                                                       ? std::wstring(CPlcGlobalVars::DefaultGroupName)
+                                                       : var->GetGroupName();
                     if (CPlcVarGroup* group = globals.GetGroup(groupName))
                         group->GetVarList().Rename(var, old);
                 }
@@ -718,7 +760,8 @@ int CPLCVarsDocument::SetElemSOne(int row, int kind, const std::wstring& text)
         }
         break;
     }
-    default: return 1;
+    default:
+        return 1;
     }
     if (changed) {
         MarkModified();
@@ -738,10 +781,14 @@ int CPLCVarsDocument::SetElemI(int row, int col, int value, int /*flag*/)
 int CPLCVarsDocument::SetElemIOne(int row, int kind, int value)
 {
     switch (K(kind)) {
-    case K::Class: return SetSection(row, value);
-    case K::Group: return SetGroupValue(row, value);
-    case K::Attribute: return SetAttribute(row, value);
-    default: return 1;
+    case K::Class:
+        return SetSection(row, value);
+    case K::Group:
+        return SetGroupValue(row, value);
+    case K::Attribute:
+        return SetAttribute(row, value);
+    default:
+        return 1;
     }
 }
 
@@ -775,7 +822,8 @@ int CPLCVarsDocument::SetSection(int row, int section)
     }
     int newPin = 0;
     if (SectionHasPins(section))
-        newPin = int(std::count_if(m_rows.begin(), m_rows.end(), [&](const CPlcVarData& r) { return r.section == section; }));
+        newPin = int(
+            std::count_if(m_rows.begin(), m_rows.end(), [&](const CPlcVarData& r) { return r.section == section; }));
     if (SectionHasPins(oldSection))
         for (CPlcVarData& other : m_rows)
             if (&other != &data && other.section == oldSection && other.pin > data.pin)
@@ -926,8 +974,8 @@ CPlcVar* CPLCVarsDocument::GetVariableAtRow(int row)
 {
     if (row < 0 || row >= GetRowCount())
         return nullptr;
-    static const std::uint32_t kClass[] = {VARCLASS_LOCAL, VARCLASS_INPUT, VARCLASS_OUTPUT, VARCLASS_INOUT,
-                                           VARCLASS_EXTERNAL, VARCLASS_LOCAL};
+    static const std::uint32_t kClass[] = {VARCLASS_LOCAL, VARCLASS_INPUT,    VARCLASS_OUTPUT,
+                                           VARCLASS_INOUT, VARCLASS_EXTERNAL, VARCLASS_LOCAL};
     CPlcVar* var = m_rows[row].var;
     if (m_pou && m_rows[row].section != VARSEC_RESULT && !(m_rows[row].section == VARSEC_VAR && var->IsConstant()))
         var->SetClass(kClass[m_rows[row].section]);
@@ -962,9 +1010,7 @@ bool CPLCVarsDocument::SortByColumn(int column)
     state.column = kind;
     const int dir = state.descending ? -1 : 1;
     auto pinOf = [](const CPlcVarData& r) { return SectionHasPins(r.section) ? r.pin : -1; };
-    auto groupName = [this](const CPlcVarData& r) {
-        return m_groupEnum.ValToString(r.group);
-    };
+    auto groupName = [this](const CPlcVarData& r) { return m_groupEnum.ValToString(r.group); };
     // Negative when a comes first.
     auto compare = [&](const CPlcVarData& a, const CPlcVarData& b) -> int {
         const CPlcVar& x = *a.var;
@@ -1025,7 +1071,8 @@ bool CPLCVarsDocument::SortByColumn(int column)
             }
             return CompareNoCase(x.GetName(), y.GetName()) * dir;
         }
-        default: return 0;
+        default:
+            return 0;
         }
     };
     std::stable_sort(m_rows.begin(), m_rows.end(),
@@ -1227,7 +1274,7 @@ std::wstring CPLCVarsDocument::GetDeclarationText() const
 
 void CPLCVarsDocument::LoadDeclarationText()
 {
-    const CPlcVarIECDeclaration* declaration = m_pou ? &m_pou->GetIECDeclaration()
+    const CPlcVarIECDeclaration* declaration = m_pou     ? &m_pou->GetIECDeclaration()
                                                : m_group ? &m_group->GetIECDeclaration()
                                                          : nullptr;
     const bool modified = m_text.IsModified();

@@ -23,12 +23,18 @@ constexpr std::uint32_t kResultCopyClass = 0;
 std::uint32_t ClassOfSection(int section)
 {
     switch (section) {
-    case VARSEC_INPUT: return VARCLASS_INPUT;
-    case VARSEC_OUTPUT: return VARCLASS_OUTPUT;
-    case VARSEC_INOUT: return VARCLASS_INOUT;
-    case VARSEC_EXTERNAL: return VARCLASS_EXTERNAL;
-    case VARSEC_RESULT: return kResultCopyClass;
-    default: return VARCLASS_LOCAL;
+    case VARSEC_INPUT:
+        return VARCLASS_INPUT;
+    case VARSEC_OUTPUT:
+        return VARCLASS_OUTPUT;
+    case VARSEC_INOUT:
+        return VARCLASS_INOUT;
+    case VARSEC_EXTERNAL:
+        return VARCLASS_EXTERNAL;
+    case VARSEC_RESULT:
+        return kResultCopyClass;
+    default:
+        return VARCLASS_LOCAL;
     }
 }
 
@@ -48,11 +54,16 @@ int SectionOfClass(std::uint32_t varClass)
 PlcVarListKind ListKind(int section, const CPlcVar& var)
 {
     switch (section) {
-    case VARSEC_INPUT: return PLCVARLIST_INPUT;
-    case VARSEC_OUTPUT: return PLCVARLIST_OUTPUT;
-    case VARSEC_INOUT: return PLCVARLIST_INOUT;
-    case VARSEC_EXTERNAL: return PLCVARLIST_EXTERNAL;
-    default: return var.IsConstant() ? PLCVARLIST_CONSTANT : PLCVARLIST_LOCAL;
+    case VARSEC_INPUT:
+        return PLCVARLIST_INPUT;
+    case VARSEC_OUTPUT:
+        return PLCVARLIST_OUTPUT;
+    case VARSEC_INOUT:
+        return PLCVARLIST_INOUT;
+    case VARSEC_EXTERNAL:
+        return PLCVARLIST_EXTERNAL;
+    default:
+        return var.IsConstant() ? PLCVARLIST_CONSTANT : PLCVARLIST_LOCAL;
     }
 }
 

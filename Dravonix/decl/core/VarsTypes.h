@@ -67,11 +67,11 @@ inline constexpr int kAnswerNo = 7;
 
 // Strings of the variables tables and dialogs.
 namespace declstr {
-inline constexpr unsigned kNo = 268, kNoName = 338, kNoFreeSpace = 292, kFunctionResult = 1800,
-                          kMethodResult = 1940, kColClass = 1594, kColPin = 1595, kColName = 1475, kColType = 1504,
-                          kColArray = 1591, kColInit = 1592, kColAttribute = 1593, kColDescription = 1505,
-                          kColAddress = 1506, kColGroup = 1681, kMappedToConstant = 1917, kRetainNoRestart = 1918,
-                          kPinsTitle = 590, kMoveUp = 587, kMoveDown = 589, kPosTitle = 1340;
+inline constexpr unsigned kNo = 268, kNoName = 338, kNoFreeSpace = 292, kFunctionResult = 1800, kMethodResult = 1940,
+                          kColClass = 1594, kColPin = 1595, kColName = 1475, kColType = 1504, kColArray = 1591,
+                          kColInit = 1592, kColAttribute = 1593, kColDescription = 1505, kColAddress = 1506,
+                          kColGroup = 1681, kMappedToConstant = 1917, kRetainNoRestart = 1918, kPinsTitle = 590,
+                          kMoveUp = 587, kMoveDown = 589, kPosTitle = 1340;
 }
 // The string resource, translated (the program's table).
 std::wstring DeclString(unsigned id);

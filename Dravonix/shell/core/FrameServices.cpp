@@ -68,14 +68,29 @@ std::wstring EscapeXmlAttribute(const std::wstring& text)
     out.reserve(text.size());
     for (wchar_t c : text) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        case L'\n': out += L"&#10;"; break;
-        case L'\r': out += L"&#13;"; break;
-        case L'\t': out += L"&#9;"; break;
-        default: out += c;
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        case L'\n':
+            out += L"&#10;";
+            break;
+        case L'\r':
+            out += L"&#13;";
+            break;
+        case L'\t':
+            out += L"&#9;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -97,12 +112,12 @@ std::wstring PlcVarText(const CPlcVar* var, const CSymbolTable* table, const Plc
     const CPlcObject* pou = DeclaringPou(*var);
     const std::wstring path = pou ? pou->GetName() : std::wstring();
     const CVarDims& dims = var->GetDims();
-    std::wstring text = fmt::sprintf(L"<PLCVar version=\"2\" name=\"%s\" path=\"%s\" type=\"%i\" parentType=\"%i\" "
-                                     L"addrType=\"%s\" dim0=\"%i\" dim1=\"%i\" dim2=\"%i\" descr=\"%s\" ",
-                                     EscapeXmlAttribute(var->GetName()), EscapeXmlAttribute(path), var->GetTypeClass(),
-                                     pou ? int(pou->GetObjType()) : 0,
-                                     EscapeXmlAttribute(var->GetLocation().ToString()), dims[0], dims[1], dims[2],
-                                     EscapeXmlAttribute(var->GetDescription()));
+    std::wstring text =
+        fmt::sprintf(L"<PLCVar version=\"2\" name=\"%s\" path=\"%s\" type=\"%i\" parentType=\"%i\" "
+                     L"addrType=\"%s\" dim0=\"%i\" dim1=\"%i\" dim2=\"%i\" descr=\"%s\" ",
+                     EscapeXmlAttribute(var->GetName()), EscapeXmlAttribute(path), var->GetTypeClass(),
+                     pou ? int(pou->GetObjType()) : 0, EscapeXmlAttribute(var->GetLocation().ToString()), dims[0],
+                     dims[1], dims[2], EscapeXmlAttribute(var->GetDescription()));
     if (var->LaysOnDataBlock()) {
         const CLocVar& loc = var->GetLocation();
         text += fmt::sprintf(L"dbType=\"%c\" dbIdx=\"%d\" dbOffs=\"%d\" ", loc.DataBlockClass(), loc.GetDataBlock(),
@@ -228,8 +243,8 @@ bool RenameVarInIECDeclaration(CPrjManager& manager, CPlcVar* var, const std::ws
     if (!declaration || !declaration->GetIECDeclarationActive())
         return false;
     try {
-        declaration->SetIECDeclarationString(plc::CIECTextVarManager::RenameVar(
-            declaration->GetIECDeclarationString(), newName, var->GetName()));
+        declaration->SetIECDeclarationString(
+            plc::CIECTextVarManager::RenameVar(declaration->GetIECDeclarationString(), newName, var->GetName()));
     } catch (const std::exception&) {
         QE_PROGRAM_ERROR();
         return false;

@@ -91,9 +91,9 @@ bool IsIECDeclarationValid(CPrjManager& manager, const std::wstring& groupName);
 
 // What CheckIECDeclarations looks at in the frame.
 struct DeclarationCheckScope {
-    bool projectPaneSelected = false; // the project pane is the selected docking pane
+    bool projectPaneSelected = false;  // the project pane is the selected docking pane
     bool userFolderXmlProject = false; // the project is an XML project with user folders
-    bool rootSelected = false;        // the tree's root item is selected
+    bool rootSelected = false;         // the tree's root item is selected
     CPlcObject* selectedObject = nullptr;
     bool folderSelected = false;
     int folderId = -1;

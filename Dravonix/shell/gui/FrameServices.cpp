@@ -278,7 +278,7 @@ CPlcObject* CFrameServices::GetSymbolAtFocus(CSourceRef*& reference, std::wstrin
 
 std::wstring CFrameServices::GetStylesFolder()
 {
-    std::wstring folder = wxTheApp ? wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().ToStdWstring()
-                                   : std::wstring();
+    std::wstring folder =
+        wxTheApp ? wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().ToStdWstring() : std::wstring();
     return folder + L"/Styles/";
 }

@@ -55,8 +55,8 @@ TEST_F(VarsTest, PlcVarTextOfGlobalLocalAndDataBlockVariables)
     CPlcVar* speed = Main().GetGlobalVars().FindVar(L"speed");
     ASSERT_NE(speed, nullptr);
     EXPECT_EQ(frameservices::PlcVarText(speed, &frame->table, o),
-              fmt::sprintf(kHead, L"speed", L"", TYVAR_INT, 0, L"", 0, 0, 0, L"") + fmt::sprintf(kAddress, 0x20000010u) +
-                  fmt::sprintf(kRelocation, global.reloc.ToString()) +
+              fmt::sprintf(kHead, L"speed", L"", TYVAR_INT, 0, L"", 0, 0, 0, L"") +
+                  fmt::sprintf(kAddress, 0x20000010u) + fmt::sprintf(kRelocation, global.reloc.ToString()) +
                   fmt::sprintf(kTail, o.deviceId, o.codeId, o.symTab));
     CPlcVar* a = POU(L"Main")->FindVariable(L"a");
     ASSERT_NE(a, nullptr);
@@ -128,7 +128,8 @@ TEST(FrameServicesBuilt, PlcVarTextOfTheBuiltExample)
     TempFolder dir;
     const std::wstring path = MakeProject(dir, L"");
     ASSERT_FALSE(path.empty());
-    const std::string build = std::string(QE_BIN_DIR) + "/dravonixc '" + qe::Utf8FromWide(path) + "' /A >/dev/null 2>&1";
+    const std::string build =
+        std::string(QE_BIN_DIR) + "/dravonixc '" + qe::Utf8FromWide(path) + "' /A >/dev/null 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0);
     HeadlessIde ide;
     ASSERT_TRUE(ide.UiOpen(path));
@@ -137,8 +138,8 @@ TEST(FrameServicesBuilt, PlcVarTextOfTheBuiltExample)
         TestPrjManager& m = *ide.manager;
         ASSERT_TRUE(m.LoadSymbolTable(true));
         const CSymbolTable& table = *m.GetSymbolTable();
-        const std::wstring tail = fmt::sprintf(kTail, m.GetWorkspace().GetTargetID(), m.GetCurrentCodeId(),
-                                               m.GetTargSymFilename(true));
+        const std::wstring tail =
+            fmt::sprintf(kTail, m.GetWorkspace().GetTargetID(), m.GetCurrentCodeId(), m.GetTargSymFilename(true));
         CPlcVar* speed = m.GetMainModule()->GetGlobalVars().FindVar(L"beltSpeed");
         ASSERT_NE(speed, nullptr);
         const std::vector<const CSymbol*> global = table.FindSymbol(L"beltSpeed", L"", true, true);
@@ -154,9 +155,9 @@ TEST(FrameServicesBuilt, PlcVarTextOfTheBuiltExample)
         ASSERT_NE(state, nullptr);
         const std::vector<const CSymbol*> local = table.FindSymbol(L"BeltControl.state", L"", true, true);
         ASSERT_EQ(local.size(), 1u);
-        std::wstring expected = fmt::sprintf(kHead, L"state", L"BeltControl", TYVAR_INT, int(PLCOBJ_PROGRAM), L"", 0,
-                                             0, 0, L"") +
-                                fmt::sprintf(kAddress, local[0]->address);
+        std::wstring expected =
+            fmt::sprintf(kHead, L"state", L"BeltControl", TYVAR_INT, int(PLCOBJ_PROGRAM), L"", 0, 0, 0, L"") +
+            fmt::sprintf(kAddress, local[0]->address);
         if (local[0]->reloc.IsValid())
             expected += fmt::sprintf(kRelocation, local[0]->reloc.ToString());
         EXPECT_EQ(frameservices::PlcVarText(m, state), expected + tail);

@@ -104,7 +104,8 @@ TEST_F(VarsTest, DeclarationTextRoundTripAndSyntaxError)
 
     const std::wstring broken = L"VAR_INPUT\n\trun : BOOL;\n\ttarget INT;\nEND_VAR\n";
     EXPECT_FALSE(block->ParseDeclarationText(broken, error));
-    EXPECT_TRUE(std::regex_search(qe::Utf8FromWide(error), std::regex(", near line 3, column [0-9]+$"))) << qe::Utf8FromWide(error);
+    EXPECT_TRUE(std::regex_search(qe::Utf8FromWide(error), std::regex(", near line 3, column [0-9]+$")))
+        << qe::Utf8FromWide(error);
     EXPECT_EQ(POU(L"Motor")->GetIECDeclaration().GetIECDeclarationString(), broken);
     EXPECT_TRUE(POU(L"Motor")->GetIECDeclaration().GetIECDeclarationHasErrors());
     EXPECT_EQ(Rows(*block), before) << "the variables of the last valid text stay";

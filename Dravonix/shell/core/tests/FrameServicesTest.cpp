@@ -15,10 +15,10 @@ TEST(FrameServices, UniqueNamesCountOnFromTrailingDigits)
         const wchar_t* name;
         const wchar_t* expected;
     } cases[] = {
-        {{}, L"X", L"X"},                        // free
-        {{L"X", L"X1"}, L"X", L"X2"},            // X1 taken too
-        {{L"X10"}, L"X10", L"X11"},              // digits continue
-        {{L"9"}, L"9", L"10"},                   // the base is empty
+        {{}, L"X", L"X"},             // free
+        {{L"X", L"X1"}, L"X", L"X2"}, // X1 taken too
+        {{L"X10"}, L"X10", L"X11"},   // digits continue
+        {{L"9"}, L"9", L"10"},        // the base is empty
         {{L"Pump7", L"Pump8"}, L"Pump7", L"Pump9"},
         {{L"a0"}, L"a0", L"a1"},
     };
@@ -42,7 +42,7 @@ TEST(FrameServices, AttributesEscapedAndNoticesByKind)
     EXPECT_EQ(frameservices::RenamedNotice(var, true).message, WM_APP_OBJRENAMED);
     int calls = 0;
     EXPECT_FALSE(frameservices::CallSaveCallbacks({}));
-    EXPECT_TRUE(frameservices::CallSaveCallbacks({[&] { return ++calls, false; }, [&] { return ++calls, true; },
-                                                  [&] { return ++calls, true; }}));
+    EXPECT_TRUE(frameservices::CallSaveCallbacks(
+        {[&] { return ++calls, false; }, [&] { return ++calls, true; }, [&] { return ++calls, true; }}));
     EXPECT_EQ(calls, 2);
 }
