@@ -8,9 +8,11 @@
 
 #include "Dravonix/shell/core/ChildFrameRules.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeShell/gui/FrameworkApp.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDocumentRO, qe::shell::CPseudoDocument);
@@ -70,6 +72,51 @@ bool CDocumentRO::DoOpenDocument(const wxString& file)
 }
 
 // ---- CPOUDocument
+
+bool CPOUDocument::DoOpenDocument(const wxString& file)
+{
+    if (!CDocumentRO::DoOpenDocument(file))
+        return false;
+    // The variables data of the POU, with the snapshot a discard puts back. An SFC action's or transition's
+    // document shows its chart's variables: it gets none of its own.
+    CMainFrame* frame = Frame();
+    auto* pou = dynamic_cast<CPlcProgram*>(m_object);
+    if (frame && pou && !pou->HasSFCParent()) {
+        m_vars = std::make_unique<CPLCVarsDocument>(frame->GetPrjManager(), &frame->Services());
+        m_vars->SetOwner(this);
+        if (!m_vars->LoadFromPOU(pou, true))
+            m_vars.reset();
+    }
+    return true;
+}
+
+bool CPOUDocument::DoSaveDocument(const wxString& file)
+{
+    if (!CDocumentRO::DoSaveDocument(file))
+        return false;
+    if (m_vars)
+        m_vars->TakeWorkingCopy();
+    return true;
+}
+
+void CPOUDocument::UpdateVarsViews(int hint, void* object)
+{
+    CDocHint update(hint, object);
+    UpdateAllViews(nullptr, &update);
+}
+
+std::wstring CPOUDocument::GetOwnerPOUName() const
+{
+    return m_object ? m_object->GetName() : std::wstring();
+}
+
+void CPOUDocument::DiscardVarsChanges()
+{
+    if (!m_vars || !m_vars->StoreWorkingCopy())
+        return;
+    if (m_vars->GetPOU())
+        m_object = m_vars->GetPOU();
+}
 
 void CPOUDocument::SetInstancePath(const std::wstring& path)
 {
@@ -132,6 +179,7 @@ bool CPOUDocument::OnSaveModified()
         return false;
     if (answer == qe::shell::kIdYes)
         return Save();
+    DiscardVarsChanges();
     qe::shell::CPseudoDocument::Modify(false);
     return true;
 }

@@ -5,8 +5,10 @@
 // Until the editors land, the editor templates' stand-in views sit on these documents.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "QeShell/gui/DocWindows.h"
 
 class CPlcObject;
@@ -46,6 +48,8 @@ public:
     // A pseudo path resolves to its object (the main frame's numbers); an unknown number opens nothing.
     bool DoOpenDocument(const wxString& file) override;
     CPlcObject* GetPLCObject() const { return m_object; }
+    // The object after the frame replaced it (a restored working copy).
+    void SetPLCObject(CPlcObject* object) { m_object = object; }
 
 protected:
     CPlcObject* m_object = nullptr;
@@ -57,8 +61,18 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CDocumentRO);
 };
 
-class CPOUDocument : public CDocumentRO {
+class CPOUDocument : public CDocumentRO, public CVarsDataHolder, public CVarsOwnerIntf {
 public:
+    // ---- the variables working copy: loaded with a snapshot when the document opens, put back when the user
+    // discards the changes, taken again after a save.
+    CPLCVarsDocument* GetVarsData() const override { return m_vars.get(); }
+    bool IsVarsReadOnly() const override { return IsReadOnly(); }
+    void SetVarsModified(bool modified) override { SetModifiedFlag(modified); }
+    void UpdateVarsViews(int hint, void* object) override;
+    std::wstring GetOwnerPOUName() const override;
+    bool DoOpenDocument(const wxString& file) override;
+    bool DoSaveDocument(const wxString& file) override;
+
     const std::wstring& GetInstancePath() const { return m_instancePath; }
     void SetInstancePath(const std::wstring& path);
     // "<name>", " - <instance>" with an instance path.
@@ -71,8 +85,12 @@ public:
     bool Close() override;
 
 private:
+    // Discard: the snapshot back into the model; the document then edits the restored POU.
+    void DiscardVarsChanges();
+
     std::wstring m_instancePath;
     bool m_closePending = false; // closed with the document that owns its object
+    std::unique_ptr<CPLCVarsDocument> m_vars;
     wxDECLARE_DYNAMIC_CLASS(CPOUDocument);
 };
 

@@ -1,4 +1,5 @@
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/FrameServices.h"
 
 #include <thread>
 
@@ -780,6 +781,8 @@ qe::LRESULT CMainFrame::OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe:
     case WM_POU_SAVED:
         OnPouSaved(wParam, lParam);
         return 0;
+    case WM_PLCOBJ_CHANGED:
+        return Services().OnPlcObjChanged(reinterpret_cast<CPlcObject*>(wParam));
     case ids::WM_OPEN_PROJECT: {
         frame::OpenProjectRequest request;
         request.closeProject = [this] { return CloseProject(true); };

@@ -38,6 +38,7 @@ class wxDocument;
 class CPlcObject;
 class CFrameEventSink;
 class CFrameProjectHost;
+class CFrameServices;
 
 // The one-shot timer of the project manager's tasks.
 inline constexpr int kTimerPrjTask = 12;
@@ -157,6 +158,9 @@ public:
     // Every open document written back into the project.
     void SaveAllDocuments();
 
+    // The frame's services to the editors (FrameServices.cpp).
+    CFrameServices& Services();
+
     // The window title: the application name, " - " and the project's path while one is open.
     void UpdateTitle();
     // The status-bar prompt of a command ("####" and empty: the base's prompt).
@@ -168,6 +172,7 @@ protected:
 private:
     friend class CFrameEventSink;
     friend class CFrameProjectHost;
+    friend class CFrameServices;
 
     void InitProjectPart();
     void AppendProjectMenu(class wxMenu* file);
@@ -239,6 +244,7 @@ private:
     std::function<int(const std::wstring&, unsigned)> m_boxHook;
     std::wstring m_changeTargetId;
     bool m_broadcasting = false;
+    std::shared_ptr<CFrameServices> m_services; // made on first use
     bool m_downloadAfterBuild = false;
     bool m_readOnlyView = false;
     bool m_anyDocumentModified = false;

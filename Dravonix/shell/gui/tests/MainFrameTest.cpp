@@ -20,6 +20,7 @@
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
+#include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
@@ -778,4 +779,46 @@ TEST_F(MainFrameTest, LanguageSixOpensOnlyWhenTheLookupFindsIt)
     EXPECT_EQ(frame->OpenObjectDocument(main), nullptr); // a program: the lookup of blocks and functions misses
     motor->SetLanguage(3);
     main->SetLanguage(3);
+}
+
+// The frame's services on a POU document: its variables data with the snapshot, a discard that puts the POU back
+// (the document then edits the restored copy), and a changed definition's document closed.
+TEST_F(MainFrameTest, APOUDocumentsDiscardPutsItsVariablesBack)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "vars");
+    CreateEditorTemplates(*app->GetDocManager());
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    CPlcModule* module = manager.GetMainModule();
+    CPlcObject* program = module->GetPrograms().FindEl(L"BeltControl");
+    ASSERT_NE(program, nullptr);
+    auto* doc = dynamic_cast<CPOUDocument*>(frame->OpenObjectDocument(program));
+    ASSERT_NE(doc, nullptr);
+    CPLCVarsDocument* vars = doc->GetVarsData();
+    ASSERT_NE(vars, nullptr);
+    ASSERT_EQ(vars->GetRows().front().var->GetName(), L"state");
+    ASSERT_EQ(vars->SetElemS(0, 0, L"phase", 0), 1);
+    EXPECT_TRUE(doc->IsModified()) << "the variables mark their document";
+    frame->SetBoxHook([](const std::wstring&, unsigned) { return kIdNo; });
+    EXPECT_TRUE(doc->OnSaveModified());
+    frame->SetBoxHook(nullptr);
+    CPlcObject* restored = module->GetPrograms().FindEl(L"BeltControl");
+    EXPECT_NE(restored, program);
+    EXPECT_EQ(doc->GetPLCObject(), restored);
+    EXPECT_EQ(vars->GetRows().front().var->GetName(), L"state");
+    EXPECT_EQ(app->GetDocManager()->FindDocumentByPath(frame->GetObjectDocPath(restored)), doc);
+    // Not built: no symbol table, no PLCVar text.
+    EXPECT_EQ(frame->Services().CopyVarToClipboard(vars->GetRows().front().var, nullptr), L"");
+    EXPECT_EQ(frame->Services().MakeUniqueName(L"state", restored), L"state1");
+
+    CPlcObject* axis = module->GetStructs().FindEl(L"Axis");
+    ASSERT_NE(axis, nullptr);
+    ASSERT_NE(frame->OpenObjectDocument(axis), nullptr);
+    const std::wstring axisPath = frame->GetObjectDocPath(axis);
+    EXPECT_TRUE(frame->Services().NotifyObjectChanged(axis));
+    qetest::Pump();
+    EXPECT_EQ(app->GetDocManager()->FindDocumentByPath(axisPath), nullptr);
+    EXPECT_FALSE(frame->Services().NotifyObjectChanged(nullptr));
 }

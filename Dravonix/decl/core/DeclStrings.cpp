@@ -1,0 +1,35 @@
+// The string resources of the variables tables and their dialogs (the program's own table).
+#include <iterator>
+
+#include "Dravonix/decl/core/VarsTypes.h"
+#include "QeBase/ResourceString.h"
+
+namespace {
+const qe::ResourceStringEntry kDeclStrings[] = {
+    {268, L"No"},
+    {292, L"Can not paste on this datablock: no free space available"},
+    {338, L"NONAME"},
+    {587, L"Move up"},
+    {589, L"Move down"},
+    {590, L"Block pin position assignment"},
+    {1340, L"Member position assignment"},
+    {1475, L"Name"},
+    {1504, L"Type"},
+    {1505, L"Description"},
+    {1506, L"Address"},
+    {1591, L"Array"},
+    {1592, L"Init value"},
+    {1593, L"Attribute"},
+    {1594, L"Class"},
+    {1595, L"Pin"},
+    {1681, L"Group"},
+    {1800, L"Function result"},
+    {1917, L"Changing this attribute will reset data block mapping.\n\nProceed anyway?"},
+    {1918, L"Retain variables can't have initial value and/or data block mapping.\nThese attribute(s)  will be "
+           L"reset.\n\nProceed anyway?"},
+    {1940, L"Method result"},
+};
+struct Registrar {
+    Registrar() { qe::RegisterResourceStrings(nullptr, kDeclStrings, std::size(kDeclStrings)); }
+} g_registrar;
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The program-wide lists that keep copied variables alive while the clipboard or a drag may refer to them, and
+// the two clipboard formats that refer to them: "ClpPlcObj" (one copy) and "ClpPlcObjList" (the list). The
+// blocks hold handles of the process handle table (module "Dravonix"), never addresses: a handle of another
+// process or one whose list was emptied since resolves to nothing, and nothing is pasted.
+#include <memory>
+#include <vector>
+
+#include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcVar.h"
+#include "os/HandleTable.h"
+
+inline constexpr const wchar_t* kClpPlcObj = L"ClpPlcObj";
+inline constexpr const wchar_t* kClpPlcObjList = L"ClpPlcObjList";
+inline constexpr const wchar_t* kHandleModule = L"Dravonix";
+
+class CVarCopyList {
+public:
+    // The view's Copy command and the grid's own copy and drag each have one.
+    static CVarCopyList& ForCopyCommand();
+    static CVarCopyList& ForGrid();
+
+    CVarCopyList() = default;
+    ~CVarCopyList() { Reset(); }
+    CVarCopyList(const CVarCopyList&) = delete;
+    CVarCopyList& operator=(const CVarCopyList&) = delete;
+
+    // Drops the handles given out, then deletes the copies.
+    void Reset();
+    // Takes the copy.
+    void Add(CPlcVar* copy) { m_copies.AddTail(copy); }
+    const CPlcObjList& Copies() const { return m_copies; }
+    // Handles of a copy of this list ("ClpPlcObj") and of the list itself ("ClpPlcObjList").
+    qe::Handle32 HandleOf(CPlcVar* copy);
+    qe::Handle32 ListHandle();
+
+    // The variable or list a handle names; null for a stale or foreign handle.
+    static CPlcVar* ResolveVar(qe::Handle32 handle);
+    static const CPlcObjList* ResolveList(qe::Handle32 handle);
+
+private:
+    CPlcObjList m_copies{false, L"Copied variables"};
+    std::vector<qe::Handle32> m_handles;
+};
