@@ -130,6 +130,8 @@ public:
     // The palette file <project folder>/<base>.cplx into the colour tables; true when the project colour
     // table is not empty afterwards. An unreadable file leaves the user colours.
     bool LoadColorPaletteFile();
+    // The same from a file of any name.
+    bool LoadColorPaletteFile(const std::wstring& path);
     // The colours of the page source document (elements of type "RGBColor") less the target's palette,
     // and the user colours, as the palette file. Nothing when the document uses no colour.
     void SaveColorPaletteFile(pugi::xml_document& document);

@@ -473,9 +473,14 @@ void CPageManager::SaveColorPaletteFile(pugi::xml_document& source)
 
 bool CPageManager::LoadColorPaletteFile()
 {
+    return LoadColorPaletteFile(Join(m_prjPath, m_baseName + L".cplx"));
+}
+
+bool CPageManager::LoadColorPaletteFile(const std::wstring& path)
+{
     m_projectColours.Clear();
     CXmlDocument document;
-    if (!document.LoadFile(Join(m_prjPath, m_baseName + L".cplx")) || !document.DocumentElement())
+    if (!document.LoadFile(path) || !document.DocumentElement())
         return false;
     try {
         const pugi::xml_node root = document.DocumentElement();
