@@ -290,3 +290,27 @@ TEST_F(PageManagerTest, AuxiliaryPlcFilesRemovedWithoutLetterCase)
 }
 
 } // namespace
+
+namespace {
+
+// A page project file of exactly the limit is read; one byte more is refused (the same for both forms).
+TEST_F(PageManagerTest, PagPrjFileLimitsFilesUpToTheLimitAreRead)
+{
+    TempFolder dir;
+    const std::string head = "<pagProject><pages>p.pagx</pages></pagProject><!--";
+    const std::string tail = "-->";
+    const std::string atLimit = head + std::string(CPagPrjFile::kMaxFileBytes - head.size() - tail.size(), 'x') + tail;
+    for (bool over : {false, true}) {
+        SCOPED_TRACE(over);
+        dir.Write("big.pajx", atLimit + (over ? " " : ""));
+        dir.Write("big.paj", "SOURCE = p.pag\n" + std::string(CPagPrjFile::kMaxFileBytes - 15 + (over ? 1 : 0), ';'));
+        CPageManager pm(app(), nullptr, &user, L"dravonixc");
+        EXPECT_EQ(CPagPrjFile(&pm).Load(dir("big.pajx")), !over);
+        EXPECT_EQ(pm.GetSourceFile(), over ? L"" : L"p.pagx");
+        CPageManager legacy(app(), nullptr, &user, L"dravonixc");
+        EXPECT_EQ(CPagPrjFile(&legacy).Load(dir("big.paj")), !over);
+        EXPECT_EQ(legacy.GetSourceFile(), over ? L"" : L"p.pag");
+    }
+}
+
+} // namespace
