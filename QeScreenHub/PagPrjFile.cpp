@@ -119,16 +119,8 @@ CPagPrjFile::CPagPrjFile(CPageManager* owner) : m_owner(owner), m_tokenizer(null
 {
     if (!m_owner)
         ProgramError(kUnit, __LINE__, L"no page manager");
-    m_tokenizer.SetSeps(L" \t\r");
-    m_tokenizer.AddTokSep(L",");
-    m_tokenizer.AddTokSep(L"\n");
-    m_tokenizer.AddComm(L";", nullptr);
-    m_tokenizer.SetCharSettings(L'"', 0, 0);
-    m_codeParser.SetTokenizer(&m_tokenizer);
-    m_codeParser.SetRootTable(pajDefs);
-    m_codeParser.SetHandler(this);
-    m_codeParser.SetStatementEnds({L"\n"});
-    m_codeParser.SetIgnoreCase(true);
+    // The form of the PLC project's old text file, with this file's keywords.
+    CPrjFile::SetUpLineParser(m_tokenizer, m_codeParser, pajDefs, this);
 }
 
 CPagPrjFile::~CPagPrjFile() = default;

@@ -84,19 +84,24 @@ int Number(const std::wstring& value)
 
 CPrjFile::CPrjFile() : m_tokenizer(nullptr, 0, L'"', 0)
 {
+    SetUpLineParser(m_tokenizer, m_codeParser, srcDefs, this);
+}
+
+void CPrjFile::SetUpLineParser(CParser& tokenizer, CCodeParser& parser, const PRS_ELEM* root, CStateParser* handler)
+{
     // The carriage return is a separator too: old files come with CR LF line ends, and a value must not
     // keep the CR.
-    m_tokenizer.SetSeps(L" \t\r");
-    m_tokenizer.AddTokSep(L",");
-    m_tokenizer.AddTokSep(L"\n");
-    m_tokenizer.AddComm(L";", nullptr);
-    m_tokenizer.SetCharSettings(L'"', 0, 0);
-    m_codeParser.SetTokenizer(&m_tokenizer);
-    m_codeParser.SetRootTable(srcDefs);
-    m_codeParser.SetHandler(this);
-    m_codeParser.SetStatementEnds({L"\n"});
+    tokenizer.SetSeps(L" \t\r");
+    tokenizer.AddTokSep(L",");
+    tokenizer.AddTokSep(L"\n");
+    tokenizer.AddComm(L";", nullptr);
+    tokenizer.SetCharSettings(L'"', 0, 0);
+    parser.SetTokenizer(&tokenizer);
+    parser.SetRootTable(root);
+    parser.SetHandler(handler);
+    parser.SetStatementEnds({L"\n"});
     // Keys were written in any letter case by hand.
-    m_codeParser.SetIgnoreCase(true);
+    parser.SetIgnoreCase(true);
 }
 
 CPrjFile::~CPrjFile() = default;
