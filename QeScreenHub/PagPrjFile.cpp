@@ -1,6 +1,7 @@
 #include "QeScreenHub/PagPrjFile.h"
 
 #include <cwctype>
+#include <filesystem>
 
 #include "QeBase/FileManager.h"
 #include "QeBase/Path.h"
@@ -290,9 +291,11 @@ bool CPagPrjFile::Save(const std::wstring& path)
 
 bool CPagPrjFile::LoadPaj(const std::wstring& path)
 {
-    std::string bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(CFileManager::ToNativePath(path), ec);
     std::wstring text;
-    if (!CFileManager::ReadFileBytes(path, bytes, kMaxFileBytes) || !CFileManager::ReadFullFile(path, text)) {
+    // ReadFullFile takes regular files only.
+    if (ec || size > kMaxFileBytes || !CFileManager::ReadFullFile(path, text)) {
         m_errorText = L"cannot read " + path;
         if (m_owner)
             m_owner->GetPlcPrjData().m_legacyPageProject = true;

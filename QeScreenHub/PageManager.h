@@ -122,7 +122,7 @@ public:
     bool PreProcessing();
 
     // ---- page source, palette and devices list
-    // Writes <project folder>/<page source> (a ".pag" source becomes <base>.pagx), keeping the previous
+    // Writes <project folder>/<page source> (a ".pag" source, or none, becomes <base>.pagx), keeping the previous
     // file as ".bck", and the palette file. False when the document cannot be built or written.
     bool SavePagFile();
     // Writes <project folder><base>.devx; false when it could not be written.

@@ -407,7 +407,8 @@ bool CPageManager::SavePagFile()
     try {
         CXmlDocument document;
         const pugi::xml_node root = document.CreateWithRoot(L"PRJ_RESOURCES", L"UTF-16");
-        if (EqualNoCase(CPath(m_sourceFile).Ext(), L".pag"))
+        // A legacy source is saved in the current form; a project that names none gets one.
+        if (m_sourceFile.empty() || EqualNoCase(CPath(m_sourceFile).Ext(), L".pag"))
             m_sourceFile = m_baseName + L".pagx";
         CPageCode::SetVersion(kSourceVersion);
         xml::SetAttribute(root, L"version", static_cast<std::int32_t>(kSourceVersion));

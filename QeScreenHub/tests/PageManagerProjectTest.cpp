@@ -246,6 +246,13 @@ TEST_F(PageProjectTest, CancelledAndLegacySaves)
     EXPECT_EQ(root.Read("old/Old.pag"), "legacy page source") << "the old source is left alone";
     EXPECT_EQ(XPath16(In("old/Old.pajx"), "string(/pagProject/pages)"), "Old.pagx");
     EXPECT_EQ(XPath16(In("old/Old.pagx"), "string(/PRJ_RESOURCES/@version)"), "20181002");
+
+    // A project that names no page source gets one instead of a save onto its folder's name.
+    root.Write("none/None.pajx", ProjectFile(""));
+    ASSERT_EQ(pm->Open(root("none/None.pajx")), PGMERR_DONE);
+    EXPECT_EQ(pm->Save(true), PGMERR_DONE);
+    EXPECT_EQ(pm->GetSourceFile(), L"None.pagx");
+    EXPECT_TRUE(root.Exists("none/None.pagx"));
 }
 
 TEST_F(PageProjectTest, LockAgainstASecondProcessAndOpenOverAnOpenProject)
