@@ -249,6 +249,7 @@ TEST_F(PageProjectTest, CancelledAndLegacySaves)
 
     // A project that names no page source gets one instead of a save onto its folder's name.
     root.Write("none/None.pajx", ProjectFile(""));
+    scripted.answers[PGMEVT_QUERY_CLOSE] = 1;
     ASSERT_EQ(pm->Open(root("none/None.pajx")), PGMERR_DONE);
     EXPECT_EQ(pm->Save(true), PGMERR_DONE);
     EXPECT_EQ(pm->GetSourceFile(), L"None.pagx");
