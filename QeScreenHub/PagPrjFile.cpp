@@ -101,7 +101,7 @@ std::vector<std::wstring> TrimmedTexts(pugi::xml_node root, const wchar_t* path)
 {
     std::vector<std::wstring> texts;
     for (pugi::xml_node node : xml::SelectNodes(root, path))
-        texts.push_back(Trim(xml::GetText(node)));
+        texts.push_back(Trim(XmlNodeText(node)));
     return texts;
 }
 
@@ -177,7 +177,7 @@ bool CPagPrjFile::ReadXml(CXmlDocument& document)
                 pm.SetAlternativeTargetID(xml::GetAttribute(target, L"alternativeTargetID"));
         }
         for (pugi::xml_node sim : xml::SelectNodes(root, L"simWorkspaces/simWorkspace"))
-            pm.GetSimWorkspaces().push_back(xml::GetText(sim));
+            pm.GetSimWorkspaces().push_back(XmlNodeText(sim));
         pm.SetCommConfStr(TrimmedText(root, L"comm"), false);
         std::wstring expVars = TrimmedText(root, L"expvars");
         // Stored relative to the project; the working folder is the project folder while it loads.
@@ -188,7 +188,7 @@ bool CPagPrjFile::ReadXml(CXmlDocument& document)
             if (!font.empty() && !pm.ExistsFontFile(font))
                 pm.AddFontFile(font);
         for (pugi::xml_node bitmap : xml::SelectNodes(root, L"bitmaps/bitmap")) {
-            const std::wstring name = Trim(xml::GetText(bitmap));
+            const std::wstring name = Trim(XmlNodeText(bitmap));
             if (!name.empty())
                 pm.AddBmpFileName(name, XmlVariantToBool(bitmap, L"availableOnTarget", false));
         }

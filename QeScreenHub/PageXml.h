@@ -5,11 +5,15 @@
 
 #include "QeBase/XmlNode.h"
 
-// The text of the node's first child; "" when it has none (or the node is null).
+// The text of the node's first child; "" when it has none (or the node is null). Characters XML cannot hold
+// come back from their escapes when the element is marked so (see "QeBase/XmlNode.h").
 inline std::wstring XmlNodeText(pugi::xml_node node)
 {
     const pugi::xml_node first = node.first_child();
-    return first ? qe::xml::ToWide(first.value()) : std::wstring();
+    if (!first)
+        return {};
+    const std::wstring text = qe::xml::ToWide(first.value());
+    return qe::xml::IsEscaped(node) ? qe::xml::DecodeEscapes(text) : text;
 }
 
 // An attribute as a boolean: absent gives the default, a text is true when qe::xml::IsTrue accepts it

@@ -276,6 +276,19 @@ TEST_F(PageManagerTest, PajLegacyTextWithEveryKeyword)
     EXPECT_EQ(comm.GetCommConfStr(), L"TCP:1.2.3.4,5#6");
 }
 
+TEST_F(PageManagerTest, PajxTextsXmlCannotHoldComeBack)
+{
+    TempFolder dir;
+    CPageManager pm(app(), nullptr, &user, L"dravonixc");
+    pm.GetSimWorkspaces().push_back(L"sim\x01.wksx");
+    pm.AddFontFile(L"F\x02.plk");
+    ASSERT_TRUE(CPagPrjFile(&pm).Save(dir("a.pajx")));
+    CPageManager back(app(), nullptr, &user, L"dravonixc");
+    ASSERT_TRUE(CPagPrjFile(&back).Load(dir("a.pajx")));
+    EXPECT_EQ(back.GetSimWorkspaces(), (Strings{L"sim\x01.wksx"}));
+    EXPECT_EQ(back.GetFontFile(0), L"F\x02.plk");
+}
+
 TEST_F(PageManagerTest, AuxiliaryPlcFilesRemovedWithoutLetterCase)
 {
     CPageManager pm(app(), nullptr, &user, L"dravonixc");
