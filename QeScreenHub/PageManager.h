@@ -373,8 +373,9 @@ public:
 
 private:
     CPagePlcModule* PageModuleOf(const CPageCodeObj* page);
-    // Steps 2 to 13 of Close: everything of the project goes, the application folder becomes current.
-    void CloseProject();
+    // Steps 2 to 13 of Close: everything of the project goes, the application folder becomes current;
+    // clearOutput false keeps the output window's text.
+    void CloseProject(bool clearOutput = true);
     // A Yes/No question; No without a message box host.
     bool AskYes(unsigned text, unsigned icon);
     // A failed Open: the project goes again.

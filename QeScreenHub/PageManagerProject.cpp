@@ -117,8 +117,9 @@ enuPageMngError CPageManager::Open(const std::wstring& path)
 
 enuPageMngError CPageManager::FailOpen(enuPageMngError result)
 {
-    // What was read must not mix into the next project, nor may the lock outlive the failure.
-    CloseProject();
+    // What was read must not mix into the next project, nor may the lock outlive the failure; the output
+    // keeps what the failed open printed.
+    CloseProject(false);
     return result;
 }
 
@@ -247,7 +248,7 @@ bool CPageManager::Close()
     return true;
 }
 
-void CPageManager::CloseProject()
+void CPageManager::CloseProject(bool clearOutput)
 {
     UnlockPrj();
     m_fonts.clear();
@@ -288,7 +289,7 @@ void CPageManager::CloseProject()
     m_devices.RemoveAllDevices();
     m_templates.RemoveAllTemplates();
     SetModifiedFlag(false);
-    if (m_outWindow)
+    if (m_outWindow && clearOutput)
         m_outWindow->Clear();
     SetWorkingDir(m_exePath);
 }

@@ -310,15 +310,17 @@ TEST_F(PageProjectTest, AFailedOpenLeavesNothingBehind)
         std::string file;
         std::string text;
         enuPageMngError result;
+        unsigned message; // printed and kept in the output window
     };
     const std::vector<Row> rows{
-        {"no target file", "bad/Bad.pajx", ProjectFile("Bad.pagx", ""), PGMERR_NO_TARGET},
-        {"not well formed", "bad/Bad.pajx", "<pagProject><fonts><font>X.plk</font>", PGMERR_NOT_OPENED},
-        {"another extension", "bad/Bad.txt", ProjectFile("Bad.pagx"), PGMERR_NOT_OPENED},
+        {"no target file", "bad/Bad.pajx", ProjectFile("Bad.pagx", ""), PGMERR_NO_TARGET, IDS_PM_TARGET_FILE_FAILED},
+        {"not well formed", "bad/Bad.pajx", "<pagProject><fonts><font>X.plk</font>", PGMERR_NOT_OPENED,
+         IDS_PM_OPEN_FAILED},
+        {"another extension", "bad/Bad.txt", ProjectFile("Bad.pagx"), PGMERR_NOT_OPENED, IDS_PM_OPEN_FAILED},
         {"an unreadable target definition", "bad/Bad.pajx",
          "<pagProject><target><def>missing.def</def><tgt>t.tgt</tgt></target><fonts><font>X.plk</font></fonts>"
          "</pagProject>",
-         PGMERR_PREPROCESSING},
+         PGMERR_PREPROCESSING, IDS_PM_OPEN_PROJECT},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -328,6 +330,8 @@ TEST_F(PageProjectTest, AFailedOpenLeavesNothingBehind)
         pm->SetPreProcessingStarter(
             [](CPageManager& m) { return m.GetTargetDef().Open(m.GetTargetDefFile()) == CTargetDef::openOk; });
         EXPECT_EQ(pm->Open(root(row.file)), row.result);
+        const std::wstring message = LoadTranslatedString(row.message);
+        EXPECT_NE(out.text.find(message.substr(0, message.find(L'%'))), std::wstring::npos);
         EXPECT_FALSE(pm->IsOpen());
         EXPECT_FALSE(pm->HoldsLock());
         EXPECT_TRUE(Lockable(root(row.file))) << "the same project can be opened again at once";
