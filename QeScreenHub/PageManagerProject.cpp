@@ -60,6 +60,27 @@ bool IsBelow(const std::filesystem::path& inner, const std::filesystem::path& ou
     return i != inner.end();
 }
 
+// The file about to be replaced stays as "<file>.bck" (a failure, such as no file yet, is ignored). The
+// writers replace a file by renaming a new one over it, so a hard link keeps the old content without copying
+// it; where links cannot be made it is copied.
+void KeepBackup(const std::wstring& path)
+{
+    const std::filesystem::path file = CFileManager::ToNativePath(path);
+    const std::filesystem::path backup = CFileManager::ToNativePath(path + L".bck");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return;
+    std::filesystem::remove(backup, ec);
+    // A link to a symbolic link would follow the file the writer replaces behind it.
+    bool linked = false;
+    if (!std::filesystem::is_symlink(file, ec)) {
+        std::filesystem::create_hard_link(file, backup, ec);
+        linked = !ec;
+    }
+    if (!linked)
+        std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
 std::uint32_t ColourFromText(const std::wstring& text)
 {
     // The palette file writes signed numbers; read as unsigned they give the colour word back.
@@ -419,9 +440,7 @@ bool CPageManager::SavePagFile()
             CPageCode::GenerateScriptCode(m_procManager.GetGlobVarsList(), m_procManager.GetGlobEventList()));
         m_templates.SaveTemplates(document, xml::AppendElement(root, L"TEMPLATES"));
         const std::wstring path = Join(m_prjPath, m_sourceFile);
-        std::error_code ec;
-        std::filesystem::copy_file(CFileManager::ToNativePath(path), CFileManager::ToNativePath(path + L".bck"),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
+        KeepBackup(path);
         SaveColorPaletteFile(document);
         return XmlSaveFormatted(path, document, true);
     } catch (const CXmlException& e) {

@@ -55,11 +55,12 @@ public:
     }
 };
 
-// The names of the files written (closed after writing, or renamed into place) in the folder, in order.
+// The names of the files written (created, closed after writing, or renamed into place) in the folder, in
+// order.
 class WriteOrder {
 public:
     explicit WriteOrder(const std::filesystem::path& folder)
-        : m_fd(inotify_init1(IN_NONBLOCK)), m_watch(inotify_add_watch(m_fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO))
+        : m_fd(inotify_init1(IN_NONBLOCK)), m_watch(inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO))
     {
     }
     ~WriteOrder() { ::close(m_fd); }
@@ -155,6 +156,9 @@ TEST_F(PageProjectTest, OpenTwoSavesAndClose)
         std::filesystem::remove(root.path() / "prj/Demo.pagx.bck");
         if (save == 1)
             std::filesystem::remove(root.path() / "prj/Demo.pagx");
+        const std::string previous = root.Read("prj/Demo.pagx");
+        pm->SetTitleBarFont(save == 1 ? L"First" : L"Second"); // the second save writes other bytes
+        scripted.Take();
         WriteOrder order(root.path() / "prj");
         EXPECT_EQ(pm->Save(false), PGMERR_DONE);
         EXPECT_EQ(scripted.Take(), (Codes{PGMEVT_BEFORE_SAVE, PGMEVT_MODIFIED, PGMEVT_AFTER_SAVE}));
@@ -164,6 +168,11 @@ TEST_F(PageProjectTest, OpenTwoSavesAndClose)
                       : std::vector<std::string>{"Demo.pagx.bck", "Demo.cplx", "Demo.pagx", "Demo.pajx", "Demo.devx"};
         EXPECT_EQ(order.Take(), expected);
         EXPECT_EQ(root.Exists("prj/Demo.pagx.bck"), save == 2) << "the first save of a new file makes no copy";
+        if (save == 2)
+        {
+            EXPECT_EQ(root.Read("prj/Demo.pagx.bck"), previous) << "the copy holds the file as it was";
+            EXPECT_NE(root.Read("prj/Demo.pagx"), previous);
+        }
     }
     const std::string source = In("prj/Demo.pagx");
     EXPECT_EQ(FirstTwoBytes(source), " ff fe");
