@@ -1,7 +1,9 @@
 #pragma once
 // The page manager: the one object through which the HMI designer works on a page project. It owns the
-// target definition, the page project model, the page procedures and the HMI error list, keeps the project's
-// settings and state flags, notifies the designer window, and holds the project lock.
+// target definition, the page project model, the page procedures, the HMI error list, the linked PLC project
+// description, the devices and the page templates, keeps the project's settings and state flags, notifies
+// the designer window, and holds the project lock. It opens, saves, saves as and closes page projects
+// (PageManagerProject.cpp); while a project is open its folder is the process's current folder.
 //
 // The designer window is a qe::MessageTarget: notifications are sent (synchronously) as the message number
 // given to the constructor with the code as wParam. The output window is set by the designer after
