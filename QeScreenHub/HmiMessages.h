@@ -27,7 +27,15 @@ enum PageMngText : unsigned {
     IDS_PM_PAGE_VAR_PREFIX = 10013,     // "PagVar"
     IDS_PM_GLOBAL_EVENT_PREFIX = 10014, // "GlobEv"
     IDS_PM_GLOBAL_VAR_PREFIX = 10015,   // "GlobVar"
+    IDS_PM_COPY_DIR_FAILED = 10019,     // "Error on copy directory"
+    IDS_PM_ASK_INCOMPATIBLE = 10067,    // "This project will not be compatible with ...\nSave anyway?"
+    IDS_PM_ASK_NEWER = 10070,           // "This project has been made with a newer version ...\nOpen anyway?"
+    IDS_PM_PALETTE_LOADED = 10072,      // "Color Palette loaded from file\n"
     IDS_PM_SUMMARY = 10075,             // "\n%d warnings, %d errors.\n\n"
+    IDS_PM_OLD_PAJ_FORMAT = 10076,      // "Project is in the old PAJ and PAG format.\n..."
+    IDS_PM_OLD_FORMAT_NOTICE = 10077,   // "Project is in the old format. It will be saved in new PAJX format."
+    IDS_PM_DEST_NOT_EMPTY = 10081,      // "Destination folder is not empty"
+    IDS_PM_CREATE_PRJ_FAILED = 10082,   // "Error on create a new project\n"
 };
 
 // The handle of this library's module, under which its texts are registered.

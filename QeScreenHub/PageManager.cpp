@@ -42,9 +42,12 @@ CPageManager::CPageManager(const std::wstring& exePath, qe::MessageTarget* desig
 
 CPageManager::~CPageManager()
 {
-    // Nothing is printed or cleared while the project goes.
+    // Nothing is printed or cleared while the project goes, and nobody is asked: the project closes before
+    // the description goes, since closing writes into it.
     m_outWindow = nullptr;
-    UnlockPrj();
+    CloseProject();
+    m_plcPrjFile.SetData(nullptr);
+    m_plcPrjData.reset();
     // The model must not call back into an interaction object that may go with this page manager.
     if (qe::hmi::GetUserInteraction() == m_interaction)
         qe::hmi::SetUserInteraction(nullptr);
@@ -55,7 +58,7 @@ CPageManager::~CPageManager()
 // The target's palette followed by the project's colour table (filled by the palette operations).
 std::uint32_t CPageManager::GetColorsNum()
 {
-    return static_cast<std::uint32_t>(m_targetDef.GetColorsNum()) + static_cast<std::uint32_t>(m_colourMap1.size());
+    return static_cast<std::uint32_t>(m_targetDef.GetColorsNum()) + static_cast<std::uint32_t>(m_projectColours.Size());
 }
 
 void CPageManager::GetPaletteColors(std::vector<std::uint32_t>& colours)
@@ -70,8 +73,8 @@ void CPageManager::GetPaletteColors(std::vector<std::uint32_t>& colours)
         else
             colours.push_back(IsTransparentColor(word) ? word : word & 0xFFFFFFu);
     }
-    for (const auto& [key, value] : m_colourMap1)
-        colours.push_back(value);
+    for (std::uint32_t colour : m_projectColours.Colours())
+        colours.push_back(colour);
 }
 
 bool CPageManager::IsTransparentColor(std::uint32_t colour)
@@ -235,14 +238,23 @@ std::wstring CPageManager::GetLockName(const std::wstring& path)
     return name;
 }
 
-bool CPageManager::LockPrj(const std::wstring& path)
+std::unique_ptr<qe::NamedMutex> CPageManager::TakeLock(const std::wstring& path)
 {
     if (path.empty())
-        return false;
+        return nullptr;
     qe::NamedMutex::Status status = qe::NamedMutex::Status::Failed;
     std::unique_ptr<qe::NamedMutex> lock = qe::NamedMutex::Create(GetLockName(path), &status);
-    // A project locked by anyone, this page manager included, is refused; a lock already held stays held.
+    // A project locked by anyone, this page manager included, is refused.
     if (!lock || status != qe::NamedMutex::Status::Created)
+        return nullptr;
+    return lock;
+}
+
+bool CPageManager::LockPrj(const std::wstring& path)
+{
+    std::unique_ptr<qe::NamedMutex> lock = TakeLock(path);
+    // A lock already held stays held.
+    if (!lock)
         return false;
     m_lock = std::move(lock);
     return true;

@@ -1,12 +1,15 @@
 #pragma once
 // The page manager: the one object through which the HMI designer works on a page project. It owns the
-// target definition, the page project model, the page procedures and the HMI error list, keeps the project's
-// settings and state flags, notifies the designer window, and holds the project lock.
+// target definition, the page project model, the page procedures, the HMI error list, the linked PLC project
+// description, the devices and the page templates, keeps the project's settings and state flags, notifies
+// the designer window, and holds the project lock. It opens, saves, saves as and closes page projects
+// (PageManagerProject.cpp); while a project is open its folder is the process's current folder.
 //
 // The designer window is a qe::MessageTarget: notifications are sent (synchronously) as the message number
 // given to the constructor with the code as wParam. The output window is set by the designer after
 // construction.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,9 +17,16 @@
 
 #include "QeHmiModel/HmiInterfaces.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeBase/XmlDocument.h"
+#include "QeDeviceTunables/DeviceContainer.h"
 #include "QeHmiModel/PageErrors.h"
+#include "QeHmiModel/PageObjBitmap.h"
+#include "QeHmiModel/PageObjFont.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeScreenHub/ColourTable.h"
 #include "QeScreenHub/OutWindow.h"
+#include "QeScreenHub/PageTemplate.h"
+#include "QeScreenHub/PlcPrjFile.h"
 #include "QeScreenImport/PagImporter.h"
 #include "QeScreenHub/PropGridIntf.h"
 #include "QeScreenHub/TargetDef.h"
@@ -25,6 +35,7 @@
 #include "os/MessageTarget.h"
 #include "os/NamedMutex.h"
 
+class CMessageBoxHost;
 class CPlcObject;
 class CPlcVar;
 
@@ -48,6 +59,31 @@ enum PageMngNotifyCode : unsigned {
     PGMEVT_COMPILED = 13,
 };
 
+// The result of Open and Save.
+enum enuPageMngError : int {
+    PGMERR_DONE = 0,
+    PGMERR_NOT_OPENED = 1,       // declined as newer, or the page project file not read
+    PGMERR_LOCKED = 2,           // the project lock is held (here or by another process)
+    PGMERR_PRJ_NOT_WRITTEN = 3,  // the page project file was not written
+    PGMERR_WORKING_DIR = 4,      // the project folder could not be made current
+    PGMERR_SAVE_CANCELLED = 5,   // declined, cancelled by the designer, or the page source not written
+    PGMERR_NO_TARGET = 6,        // the project names no target file
+    PGMERR_PREPROCESSING = 7,    // the preprocessing did not start
+    PGMERR_CLOSE_REFUSED = 8,    // the open project could not be closed
+};
+
+// One bitmap file of the project.
+struct CBmpFileInfo {
+    std::wstring m_fileName;
+    bool m_onTarget = false;
+};
+
+// One PLC library file of the project with its module once loaded.
+struct _PLCLIB_INFO {
+    std::wstring m_path;
+    std::unique_ptr<CPlcModule> m_module;
+};
+
 // Window model of the pages.
 enum enPageModel : std::int32_t { PAGEMODEL_HIERARCHICAL = 0, PAGEMODEL_FLAT = 1 };
 
@@ -59,6 +95,87 @@ public:
     virtual ~CPageManager();
     CPageManager(const CPageManager&) = delete;
     CPageManager& operator=(const CPageManager&) = delete;
+
+    // ---- project life cycle
+    // Takes the project's lock, reads the page project file, makes its folder current and starts the
+    // preprocessing. A failure after the lock was taken closes everything again (no lock, no lists, the
+    // application folder current); 2 leaves an open project as it was.
+    enuPageMngError Open(const std::wstring& path);
+    // Writes the page source (and palette), the page project file and the devices list. quiet: no questions.
+    enuPageMngError Save(bool quiet);
+    // Copies the project folder to the folder under a new base name and saves it there; "" or the error
+    // text. Into the project folder itself only renames and saves; a folder inside it is refused.
+    std::wstring SaveAs(const std::wstring& folder, const std::wstring& newBaseName, bool ask, std::wstring* newPath);
+    // False when the designer answers 0 to PGMEVT_QUERY_CLOSE (nothing changes then).
+    bool Close();
+    // Also the description's image (name.imgx) and main source (name.plc).
+    void SetBaseName(const std::wstring& name);
+    // Project folder + base name + ".pajx" (".paj" for a legacy project not yet saved non-quietly).
+    std::wstring GetPathName() const;
+    // Whether the page source the project file names (resolved against the project file's folder) was
+    // written by a newer program (version above 20181002).
+    static bool IsNewerThanActual(const std::wstring& path);
+    static bool CheckCompatibilityBeforeSave();
+    // The question boxes of Open, Save and SaveAs; without one every question is answered No.
+    void SetMessageBoxHost(CMessageBoxHost* host) { m_messageBox = host; }
+    // Starts the background preprocessing of an opened project; false when it does not start. Set by the
+    // background task (and by tests); without one Open answers PGMERR_PREPROCESSING.
+    void SetPreProcessingStarter(std::function<bool(CPageManager&)> starter) { m_preprocessing = std::move(starter); }
+    bool PreProcessing();
+
+    // ---- page source, palette and devices list
+    // Writes <project folder>/<page source> (a ".pag" source, or none, becomes <base>.pagx), keeping the previous
+    // file as ".bck", and the palette file. False when the document cannot be built or written.
+    bool SavePagFile();
+    // Writes <project folder><base>.devx; false when it could not be written.
+    bool GenerateDevicesList();
+    // The palette file <project folder>/<base>.cplx into the colour tables; true when the project colour
+    // table is not empty afterwards. An unreadable file leaves the user colours.
+    bool LoadColorPaletteFile();
+    // The same from a file of any name.
+    bool LoadColorPaletteFile(const std::wstring& path);
+    // The colours of the page source document (elements of type "RGBColor") less the target's palette,
+    // and the user colours, as the palette file. Nothing when the document uses no colour.
+    void SaveColorPaletteFile(pugi::xml_document& document);
+    const CColourTable& GetProjectColours() const { return m_projectColours; }
+    const CColourTable& GetUserColours() const { return m_userColours; }
+
+    // ---- files the project lists
+    bool ExistsFontFile(const std::wstring& file) const;
+    void AddFontFile(const std::wstring& file) { m_fontFiles.push_back(file); }
+    std::wstring GetFontFile(int index) const;
+    int GetFontFileNum() const { return static_cast<int>(m_fontFiles.size()); }
+    void AddBmpFileName(const std::wstring& file, bool onTarget) { m_bitmapFiles.push_back({file, onTarget}); }
+    std::wstring GetBmpFileName(int index) const;
+    int GetBmpFileNum() const { return static_cast<int>(m_bitmapFiles.size()); }
+    const std::vector<CBmpFileInfo>& GetBmpFiles() const { return m_bitmapFiles; }
+    // The text before the last '.', or the whole text.
+    static std::wstring GetBitmapNameFromFilename(const std::wstring& file);
+    // Null for an empty or unknown name.
+    CPageObjBitmap* GetBitmap(const std::wstring& name) const;
+    std::map<std::wstring, std::unique_ptr<CPageObjBitmap>>& GetBitmapInfo() { return m_bitmaps; }
+    std::map<std::wstring, std::unique_ptr<CPageObjFont>>& GetFontInfo() { return m_fonts; }
+    void AddAuxPlcFile(const std::wstring& file) { m_auxPlcFiles.push_back(file); }
+    // "" out of range.
+    std::wstring GetAuxPlcFile(int index) const;
+    int GetAuxPlcFileNum() const { return static_cast<int>(m_auxPlcFiles.size()); }
+    // Removes the first entry equal without letter case; false when none.
+    bool RemoveAuxPlcFile(const std::wstring& file);
+    void AddLibPlcFile(const std::wstring& path) { m_libraries.push_back({path, nullptr}); }
+    void ResetLibPlcFiles() { m_libraries.clear(); }
+    int GetLibPlcFileNum() const { return static_cast<int>(m_libraries.size()); }
+    std::wstring GetLibPlcFileName(int index) const;
+    CPlcModule* GetLibPlcModule(int index) const;
+    // A copy of the page project file's "parameters" element (a null node releases it); the preprocessing
+    // loads the devices from it.
+    void SetParametersXmlNode(pugi::xml_node element);
+    pugi::xml_node GetParametersXmlNode() const;
+
+    // ---- linked PLC project, devices, templates
+    CPlcPrjData& GetPlcPrjData() { return *m_plcPrjData; }
+    CPlcPrjFile& GetPlcPrjFile() { return m_plcPrjFile; }
+    CDeviceContainer& GetDevices() { return m_devices; }
+    CTemplatePages& GetTemplates() { return m_templates; }
 
     // ---- property grid host
     std::uint32_t GetColorsNum() override;
@@ -123,11 +240,13 @@ public:
     const std::wstring& GetCodeFile() const { return m_codeFile; }
     void SetCodeFile(const std::wstring& file) { m_codeFile = file; }
     const std::wstring& GetTargetFile() const { return m_targetFile; }
-    void SetTargetFile(const std::wstring& file) { m_targetFile = file; }
+    // Also the description's target source.
+    void SetTargetFile(const std::wstring& file);
     const std::wstring& GetTargetDefFile() const { return m_targetDefFile; }
     void SetTargetDefFile(const std::wstring& file) { m_targetDefFile = file; }
     const std::wstring& GetTargetID() const { return m_targetId; }
-    void SetTargetID(const std::wstring& id) { m_targetId = id; }
+    // Also the description's target identifier.
+    void SetTargetID(const std::wstring& id);
     const std::wstring& GetAlternativeTargetID() const { return m_altTargetId; }
     void SetAlternativeTargetID(const std::wstring& id) { m_altTargetId = id; }
     const std::wstring& GetExpVarsFile() const { return m_expVarsFile; }
@@ -239,7 +358,7 @@ public:
     // The variable modules beside the pages (filled by the linked-module loading; owned from here on).
     void SetExportedVarsModule(std::unique_ptr<CPlcModule> module) { m_exportedVars = std::move(module); }
     void SetTargetVarsModule(std::unique_ptr<CPlcModule> module) { m_targetVars = std::move(module); }
-    void AddLibraryModule(std::unique_ptr<CPlcModule> module) { m_libraries.push_back(std::move(module)); }
+    void AddLibraryModule(std::unique_ptr<CPlcModule> module) { m_libraries.push_back({L"", std::move(module)}); }
     void SetPlcTypesModule(std::unique_ptr<CPlcModule> module) { m_plcTypes = std::move(module); }
 
     // ---- project lock
@@ -249,11 +368,22 @@ public:
     static std::wstring GetLockName(const std::wstring& path);
     // False for an empty path and for a project locked by anyone (this process or another).
     bool LockPrj(const std::wstring& path);
+    // The lock of the path on its own (null when taken by anyone), for Open to hold apart.
+    static std::unique_ptr<qe::NamedMutex> TakeLock(const std::wstring& path);
     void UnlockPrj();
     bool HoldsLock() const { return m_lock != nullptr; }
 
 private:
     CPagePlcModule* PageModuleOf(const CPageCodeObj* page);
+    // Steps 2 to 13 of Close: everything of the project goes, the application folder becomes current;
+    // clearOutput false keeps the output window's text.
+    void CloseProject(bool clearOutput = true);
+    // A Yes/No question; No without a message box host.
+    bool AskYes(unsigned text, unsigned icon);
+    // A failed Open: the project goes again.
+    enuPageMngError FailOpen(enuPageMngError result);
+    // The files a save writes under the base name, for SaveAs to drop the old ones.
+    std::vector<std::wstring> SavedFileNames(const std::wstring& baseName) const;
 
     CTargetDef m_targetDef;
     CPageProcManager m_procManager;
@@ -293,7 +423,19 @@ private:
     bool m_verifyTargetId = false;
     bool m_inlineDeclarations = true;
     std::vector<std::wstring> m_embeddedTypeNames;
-    std::vector<std::unique_ptr<CPlcModule>> m_libraries;
+    std::vector<_PLCLIB_INFO> m_libraries;
+    std::vector<std::wstring> m_fontFiles;
+    std::vector<CBmpFileInfo> m_bitmapFiles;
+    std::vector<std::wstring> m_auxPlcFiles;
+    std::map<std::wstring, std::unique_ptr<CPageObjFont>> m_fonts;
+    std::map<std::wstring, std::unique_ptr<CPageObjBitmap>> m_bitmaps;
+    std::unique_ptr<CXmlDocument> m_parameters;
+    std::unique_ptr<CPlcPrjData> m_plcPrjData = std::make_unique<CPlcPrjData>();
+    CPlcPrjFile m_plcPrjFile{m_plcPrjData.get()};
+    CDeviceContainer m_devices;
+    CTemplatePages m_templates;
+    CMessageBoxHost* m_messageBox = nullptr;
+    std::function<bool(CPageManager&)> m_preprocessing;
     CPageCode m_pageCode;
     int m_screenWidth = 126;
     int m_screenHeight = 64;
@@ -308,8 +450,8 @@ private:
     std::wstring m_rsmPassword;
     bool m_hasExpVars = true;
     bool m_incompatible = false;
-    std::map<std::uint32_t, std::uint32_t> m_colourMap1;
-    std::map<std::uint32_t, std::uint32_t> m_colourMap2;
+    CColourTable m_projectColours;
+    CColourTable m_userColours;
     std::wstring m_altTargetId;
     std::unique_ptr<CPlcModule> m_plcTypes;
     std::wstring m_compiler;

@@ -330,7 +330,7 @@ std::wstring CPageManager::GetVarType(const wchar_t* variable, const wchar_t* pa
     if (!var)
         var = FindVar(m_targetVars.get(), name);
     for (std::size_t i = 0; !var && i < m_libraries.size(); ++i)
-        var = FindVar(m_libraries[i].get(), name);
+        var = FindVar(m_libraries[i].m_module.get(), name);
     if (!var)
         return {};
     if (var->GetTypeClass() != TYVAR_DERIVED)

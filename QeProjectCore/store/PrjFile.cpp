@@ -80,10 +80,33 @@ int Number(const std::wstring& value)
     return static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
 }
 
-// Old files were edited by hand, and "KEY=value" or "KEY =value" without blanks is common in them. The separating "="
-// is spaced out here so that it stands as a token of its own; an "=" inside the value (an unquoted command line of
-// POSTBUILD, say) stays part of the value.
-std::wstring SpaceOutAssignments(const std::wstring& text)
+} // namespace
+
+CPrjFile::CPrjFile() : m_tokenizer(nullptr, 0, L'"', 0)
+{
+    SetUpLineParser(m_tokenizer, m_codeParser, srcDefs, this);
+}
+
+void CPrjFile::SetUpLineParser(CParser& tokenizer, CCodeParser& parser, const PRS_ELEM* root, CStateParser* handler)
+{
+    // The carriage return is a separator too: old files come with CR LF line ends, and a value must not
+    // keep the CR.
+    tokenizer.SetSeps(L" \t\r");
+    tokenizer.AddTokSep(L",");
+    tokenizer.AddTokSep(L"\n");
+    tokenizer.AddComm(L";", nullptr);
+    tokenizer.SetCharSettings(L'"', 0, 0);
+    parser.SetTokenizer(&tokenizer);
+    parser.SetRootTable(root);
+    parser.SetHandler(handler);
+    parser.SetStatementEnds({L"\n"});
+    // Keys were written in any letter case by hand.
+    parser.SetIgnoreCase(true);
+}
+
+CPrjFile::~CPrjFile() = default;
+
+std::wstring CPrjFile::SpaceOutAssignments(const std::wstring& text)
 {
     std::wstring result;
     result.reserve(text.size() + 64);
@@ -105,26 +128,6 @@ std::wstring SpaceOutAssignments(const std::wstring& text)
     }
     return result;
 }
-} // namespace
-
-CPrjFile::CPrjFile() : m_tokenizer(nullptr, 0, L'"', 0)
-{
-    // The carriage return is a separator too: old files come with CR LF line ends, and a value must not
-    // keep the CR.
-    m_tokenizer.SetSeps(L" \t\r");
-    m_tokenizer.AddTokSep(L",");
-    m_tokenizer.AddTokSep(L"\n");
-    m_tokenizer.AddComm(L";", nullptr);
-    m_tokenizer.SetCharSettings(L'"', 0, 0);
-    m_codeParser.SetTokenizer(&m_tokenizer);
-    m_codeParser.SetRootTable(srcDefs);
-    m_codeParser.SetHandler(this);
-    m_codeParser.SetStatementEnds({L"\n"});
-    // Keys were written in any letter case by hand.
-    m_codeParser.SetIgnoreCase(true);
-}
-
-CPrjFile::~CPrjFile() = default;
 
 bool CPrjFile::Load(const wchar_t* path)
 {

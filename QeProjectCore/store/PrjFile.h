@@ -26,6 +26,15 @@ public:
     // The value handler of the grammar: true accepts the value of the state.
     bool StateElem(const std::wstring& text, int state) override;
 
+    // Old files were edited by hand, and "KEY=value" or "KEY =value" without blanks is common in them: the
+    // separating "=" is spaced out so that it stands as a token of its own; an "=" inside the value (an
+    // unquoted command line, say) stays part of the value. Shared with the other readers of this line form.
+    static std::wstring SpaceOutAssignments(const std::wstring& text);
+    // Sets up a tokenizer and driver for this line form: blanks, tabs and CR separate, "," and the line end
+    // are tokens, ";" starts a comment, double quotes hold a value, keys in any letter case; the grammar's
+    // root table and its handler.
+    static void SetUpLineParser(CParser& tokenizer, CCodeParser& parser, const PRS_ELEM* root, CStateParser* handler);
+
     // The message of the last load (also after success: the sink's "no error" state).
     const std::wstring& GetErrorText() const { return m_errorText; }
     int GetErrorNumber() const { return m_errorNumber; }

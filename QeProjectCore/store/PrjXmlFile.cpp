@@ -326,7 +326,11 @@ bool CPrjXmlFile::Read(const std::wstring& text, CPlcErrors* errors, bool strict
 void CPrjXmlFile::ReadRootSettings(pugi::xml_node root, bool strictChecksDefault)
 {
     CCompilerOptions& options = m_pWks->GetCompilerOptions();
-    CPlcObject::SetCaseSensitivity(Flag(root, L"caseSensitive", false));
+    const bool caseSensitive = Flag(root, L"caseSensitive", false);
+    if (m_caseSensitive)
+        *m_caseSensitive = caseSensitive;
+    else
+        CPlcObject::SetCaseSensitivity(caseSensitive);
     options.SetDebugInfo(Flag(root, L"debugMode", false));
     options.SetBExtCheck(Flag(root, L"extcheck", true));
     options.SetSFCControlFlags(Flag(root, L"SFCControl", false));
@@ -797,7 +801,7 @@ pugi::xml_node CPrjXmlFile::WriteHead(CXmlDocument& document, bool currentForm)
 void CPrjXmlFile::WriteRootSettings(pugi::xml_node root, bool currentForm)
 {
     const CCompilerOptions& o = m_pWks->GetCompilerOptions();
-    xml::SetAttribute(root, L"caseSensitive", CPlcObject::GetCaseSensitivity());
+    xml::SetAttribute(root, L"caseSensitive", m_caseSensitive ? *m_caseSensitive : CPlcObject::GetCaseSensitivity());
     if (currentForm)
         xml::SetAttribute(root, L"useCustomWorkspace", m_pWks->IsUsingCustomWorkspace());
     xml::SetAttribute(root, L"debugMode", o.IsDebugInfo());

@@ -100,6 +100,11 @@ public:
     static bool MoveFolderVarsIntoGroup(pugi::xml_node section, const std::wstring& name, pugi::xml_node workspace);
 
     CWorkspaceFileSystem* m_pWks = nullptr;
+    // Where the readers put the root's "caseSensitive" and the writers take it from. Null (the IDE's own
+    // projects): the compiler library's process-wide switch. A caller that reads another program's project
+    // (the HMI page manager reading its PLC template) points it at a flag of its own, so that the IDE's
+    // switch stays as it is.
+    bool* m_caseSensitive = nullptr;
 
 private:
     bool Load(const std::wstring& path, CPlcErrors* errors, bool strictChecksDefault, bool currentForm);
