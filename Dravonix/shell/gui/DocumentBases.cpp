@@ -7,6 +7,7 @@
 #include <wx/splitter.h>
 
 #include "Dravonix/shell/core/ChildFrameRules.h"
+#include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
@@ -62,9 +63,11 @@ bool CDocumentRO::DoOpenDocument(const wxString& file)
 {
     CMainFrame* frame = Frame();
     m_object = frame ? frame->ObjectOfDocPath(file.ToStdWstring()) : nullptr;
-    if (!m_object)
+    // The global variables of a module are named by the module.
+    m_module = frame && !m_object ? frame->DocPaths().ResolveModule(file.ToStdWstring()) : nullptr;
+    if (!m_object && !m_module)
         return false;
-    m_plainTitle = m_object->GetName();
+    m_plainTitle = m_object ? m_object->GetName() : L"Global variables";
     SetTitle(BuildTitle());
     return true;
 }
@@ -151,14 +154,10 @@ bool CPOUDocument::Close()
 
 // ---- the splitter child of the macro editors
 
-using SplitterFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
-
-class CMDISplitterChild : public SplitterFrameBase {
+class CMDISplitterChild : public CMDIChildImpl {
 public:
-    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
-        : SplitterFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName())
-    {
-    }
+    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent) : CMDIChildImpl(doc, view, parent)
+    {}
     wxSplitterWindow* m_splitter = nullptr;
     int m_savedUpper = -1;
 };
@@ -227,6 +226,12 @@ bool CMacroStandInView::OnCreate(wxDocument* doc, long)
     // The rows share the child's height until the editor asks for another.
     m_child->m_splitter->SetSashPosition(m_child->GetClientSize().y / 2);
     return true;
+}
+
+void CMacroStandInView::OnUpdate(wxView*, wxObject* hint)
+{
+    if (auto* docHint = dynamic_cast<CDocHint*>(hint); docHint && docHint->hint == kHintFocusView && docHint->data)
+        *static_cast<wxView**>(docHint->data) = this;
 }
 
 bool CMacroStandInView::OnClose(bool deleteWindow)

@@ -9,6 +9,7 @@
 
 #include "QeShell/gui/DocWindows.h"
 
+class CPlcModule;
 class CPlcObject;
 
 // The frame messages of the documents.
@@ -16,6 +17,8 @@ inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_
                           WM_DOC_CLOSED = 0x414;
 // Update hints of the bases: the hint object carries the number and its data (30: the read-only byte).
 inline constexpr int kHintReadOnly = 30;
+// 36: the view that takes the focus stores itself in the wxView* the data points to.
+inline constexpr int kHintFocusView = 36;
 struct CDocHint : wxObject {
     CDocHint(int code, void* value) : hint(code), data(value) {}
     int hint;
@@ -46,9 +49,12 @@ public:
     // A pseudo path resolves to its object (the main frame's numbers); an unknown number opens nothing.
     bool DoOpenDocument(const wxString& file) override;
     CPlcObject* GetPLCObject() const { return m_object; }
+    // The module of a global variables' document (null for an object's).
+    CPlcModule* GetModule() const { return m_module; }
 
 protected:
     CPlcObject* m_object = nullptr;
+    CPlcModule* m_module = nullptr;
     bool m_readOnly = false;
     bool m_locked = false;
     std::wstring m_plainTitle;
@@ -95,6 +101,7 @@ class CMacroStandInView : public wxView {
 public:
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC*) override {}
+    void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     CMDISplitterChild* GetSplitterChild() const { return m_child; }
 

@@ -1,0 +1,142 @@
+#include "Dravonix/shell/gui/ChildFrames.h"
+
+#include "Dravonix/shell/gui/DocumentBases.h"
+#include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "QeBase/ProgramError.h"
+#include "QeTranslator/PlcObject.h"
+
+namespace {
+CMainFrame* Frame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+bool IsPouExtension(const wxString& extension)
+{
+    for (const char* pou : {"$$IL$$", "$$ST$$", "$$FBD$$", "$$LD$$", "$$SFC$$", "$$LD2$$"})
+        if (extension.IsSameAs(pou, false))
+            return true;
+    return false;
+}
+} // namespace
+
+// ---- CMDIChildImpl
+
+CMDIChildImpl::CMDIChildImpl(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+    : EditorChildBase(doc, view, parent, wxID_ANY, doc ? doc->GetUserReadableName() : wxString())
+{}
+
+bool CMDIChildImpl::Show(bool show)
+{
+    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(GetMDIParent());
+    if (show && parent && (!parent->GetActiveChild() || parent->GetActiveChild() == this)) {
+        Maximize(true);
+        m_openedMaximised = IsMaximized();
+    }
+    return EditorChildBase::Show(show);
+}
+
+// ---- CPOUChild
+
+CPOUChild::CPOUChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent) : CMDIChildImpl(doc, view, parent)
+{
+    Bind(wxEVT_ACTIVATE, &CPOUChild::OnActivate, this);
+}
+
+void CPOUChild::OnActivate(wxActivateEvent& event)
+{
+    event.Skip(); // the document framework activates the view
+    if (event.GetActive())
+        Activated();
+    else
+        Deactivated();
+}
+
+void CPOUChild::Activated()
+{
+    CMainFrame* frame = Frame();
+    if (m_closing || !frame)
+        return;
+    if (!m_localVars) {
+        // The POU's variables editor lands with the variable editors; until then the pane shows its slot.
+        CPlcObject* object = GetPOUObject();
+        const wxString name = object ? wxString(object->GetName()) : wxString();
+        m_localVars = new CEmptyPane(this, 0xE900, wxString::Format("The local variables of %s are edited here", name),
+                                     "localVariables");
+        m_localVars->Hide();
+        m_localVars->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+            e.Skip();
+            if (e.GetWindow() == m_localVars)
+                m_localVars = nullptr;
+        });
+    }
+    frame->ShowLocalVarsView(m_localVars);
+}
+
+void CPOUChild::Deactivated()
+{
+    CMainFrame* frame = Frame();
+    if (!frame || !m_localVars || frame->GetLocalVarsView() != m_localVars)
+        return;
+    const int height = frame->GetLocalVarsPaneHeight();
+    if (height != -1)
+        m_savedPaneHeight = height;
+    frame->CloseLocalVarsPane();
+    if (m_localVars)
+        m_localVars->Hide();
+}
+
+bool CPOUChild::Destroy()
+{
+    m_closing = true;
+    if (m_localVars) {
+        Deactivated();
+        m_localVars->Destroy();
+        m_localVars = nullptr;
+    }
+    return CMDIChildImpl::Destroy();
+}
+
+CPOUDocument* CPOUChild::GetPOUDocument() const
+{
+    auto* doc = dynamic_cast<CPOUDocument*>(GetDocument());
+    if (!doc)
+        ProgramError("POUChild", __LINE__, L"the child's document is no POU document");
+    return doc;
+}
+
+CPlcObject* CPOUChild::GetPOUObject() const
+{
+    CPOUDocument* doc = GetPOUDocument();
+    CPlcObject* object = doc ? doc->GetPLCObject() : nullptr;
+    if (doc && !object)
+        ProgramError("POUChild", __LINE__, L"the POU document has no object");
+    return object;
+}
+
+// ---- CPLCVarsMDIChild
+
+CPLCVarsMDIChild::CPLCVarsMDIChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+    : CMDIChildImpl(doc, view, parent)
+{}
+
+wxDocument* CPLCVarsMDIChild::GetActiveDocument() const
+{
+    // The variables grid's view is the child's view; its document is the child's active one.
+    wxView* view = GetView();
+    return view && view->GetDocument() ? view->GetDocument() : GetDocument();
+}
+
+CMDIChildImpl* MakeEditorChild(wxDocument* doc, wxView* view)
+{
+    auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
+    if (!parent || !doc)
+        return nullptr;
+    const wxString extension = doc->GetDocumentTemplate() ? doc->GetDocumentTemplate()->GetDefaultExtension() : "";
+    if (IsPouExtension(extension))
+        return new CPOUChild(doc, view, parent);
+    if (extension.IsSameAs("$$VARS$$", false))
+        return new CPLCVarsMDIChild(doc, view, parent);
+    return new CMDIChildImpl(doc, view, parent);
+}
