@@ -29,7 +29,8 @@ CMDIChildImpl::CMDIChildImpl(wxDocument* doc, wxView* view, wxAuiMDIParentFrame*
 
 bool CMDIChildImpl::Show(bool show)
 {
-    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(GetMDIParent());
+    // The child is the parent's active one from its creation on when it is the first.
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
     if (show && parent && (!parent->GetActiveChild() || parent->GetActiveChild() == this)) {
         Maximize(true);
         m_openedMaximised = IsMaximized();
@@ -42,6 +43,15 @@ bool CMDIChildImpl::Show(bool show)
 CPOUChild::CPOUChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent) : CMDIChildImpl(doc, view, parent)
 {
     Bind(wxEVT_ACTIVATE, &CPOUChild::OnActivate, this);
+}
+
+bool CPOUChild::Show(bool show)
+{
+    const bool shown = CMDIChildImpl::Show(show);
+    // The tab was activated while it was being made, before this child listened.
+    if (show && GetMDIParentFrame() && GetMDIParentFrame()->GetActiveChild() == this)
+        Activated();
+    return shown;
 }
 
 void CPOUChild::OnActivate(wxActivateEvent& event)
@@ -60,17 +70,20 @@ void CPOUChild::Activated()
         return;
     if (!m_localVars) {
         // The POU's variables editor lands with the variable editors; until then the pane shows its slot.
-        CPlcObject* object = GetPOUObject();
-        const wxString name = object ? wxString(object->GetName()) : wxString();
-        m_localVars = new CEmptyPane(this, 0xE900, wxString::Format("The local variables of %s are edited here", name),
-                                     "localVariables");
-        m_localVars->Hide();
-        m_localVars->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        auto* slot = new CEmptyPane(this, 0xE900, "The local variables are edited here", "localVariables");
+        slot->Hide();
+        slot->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
             e.Skip();
             if (e.GetWindow() == m_localVars)
                 m_localVars = nullptr;
         });
+        m_localVars = slot;
     }
+    // The child is shown before its document found its object: the slot names the POU once it is known.
+    auto* doc = dynamic_cast<CPOUDocument*>(GetDocument());
+    if (CPlcObject* object = doc ? doc->GetPLCObject() : nullptr)
+        static_cast<CEmptyPane*>(m_localVars)
+            ->SetHint(wxString::Format("The local variables of %s are edited here", wxString(object->GetName())));
     frame->ShowLocalVarsView(m_localVars);
 }
 

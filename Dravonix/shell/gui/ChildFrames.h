@@ -30,6 +30,7 @@ private:
 class CPOUChild : public CMDIChildImpl {
 public:
     CPOUChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent);
+    bool Show(bool show = true) override;
     bool Destroy() override;
     // The local-variables view (null before the child was first active).
     wxWindow* GetLocalVarsView() const { return m_localVars; }

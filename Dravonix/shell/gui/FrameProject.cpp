@@ -12,6 +12,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <pugixml.hpp>
+
 #include "Dravonix/debugwin/gui/DebugPanes.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
@@ -536,13 +538,19 @@ void CMainFrame::BindProjectCommands()
         wxEVT_MENU,
         [this](wxCommandEvent&) {
             Trace("OnViewResources");
+            if (!m_prj || !m_prj->IsOpen())
+                return;
+            // A project without resources gets an empty resources element to fill.
+            if (!m_prj->GetWorkspace().HasResourcesPCN()) {
+                pugi::xml_document empty;
+                m_prj->GetWorkspace().SetResourcesPCN(empty.append_child("resources"));
+            }
             if (auto* resources = dynamic_cast<CDRFrameworkDoc*>(OpenResourcesDocument()))
                 resources->ShowWindow();
         },
         ids::kViewResources);
     Bind(
-        wxEVT_UPDATE_UI, [open, this](wxUpdateUIEvent& e) { e.Enable(open() && m_prj->GetWorkspace().HasResourcesPCN()); },
-        ids::kViewResources);
+        wxEVT_UPDATE_UI, [open](wxUpdateUIEvent& e) { e.Enable(open()); }, ids::kViewResources);
     Bind(
         wxEVT_UPDATE_UI,
         [this, open](wxUpdateUIEvent& e) {

@@ -69,6 +69,15 @@ bool CDRFrameworkDoc::DoOpenDocument(const wxString& path)
     return true;
 }
 
+bool CDRFrameworkDoc::OnOpenDocument(const wxString& path)
+{
+    // The title is the framework's ("Resources"), not the project file's name.
+    if (!qe::shell::CFrameworkDocument::OnOpenDocument(path))
+        return false;
+    TitleFromFramework();
+    return true;
+}
+
 bool CDRFrameworkDoc::DoSaveDocument(const wxString&)
 {
     CMainFrame* frame = Frame();
@@ -181,8 +190,8 @@ void CDRFrameworkDoc::ShowWindow()
 
 bool CDRFrameworkMDIChild::Show(bool show)
 {
-    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(GetMDIParent());
-    if (show && parent && !parent->GetActiveChild())
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    if (show && parent && (!parent->GetActiveChild() || parent->GetActiveChild() == this))
         Maximize(true);
     return qe::shell::CFrameworkChildFrame::Show(show);
 }

@@ -14,6 +14,7 @@ public:
     // Loads the project's resources element into the framework document; false (an internal fault) for a
     // project without one. The extensions get their load event with the path.
     bool DoOpenDocument(const wxString& path) override;
+    bool OnOpenDocument(const wxString& path) override;
     // The framework document's XML becomes the project's resources element; always true.
     bool DoSaveDocument(const wxString& path) override;
     // Only a change counts: the title with " *" and WM_DOC_MODIFIED to the main frame when modified.
