@@ -555,11 +555,10 @@ TEST_F(MainFrameTest, ProjectCommandsAskAndCloseOnRealFiles)
     // An extension's unsaved data: Cancel keeps the project open, nothing is saved.
     int externalSaves = 0;
     bool externalUnsaved = true;
-    frame->AddExternalPrjSaveFunc([&] { return externalUnsaved; },
-                                  [&] {
-                                      ++externalSaves;
-                                      externalUnsaved = false;
-                                  });
+    frame->AddExternalPrjSaveFunc([&] { return externalUnsaved; }, [&] {
+        ++externalSaves;
+        externalUnsaved = false;
+    });
     EXPECT_TRUE(Enabled(ids::kSavePrj));
     command(ids::kClosePrj);
     EXPECT_EQ(boxes, std::vector<std::wstring>{L"Save current project ?"});
