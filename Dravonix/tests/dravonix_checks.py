@@ -8,7 +8,8 @@ of a missing project, and the registration in the registry hive.
     dravonix_checks.py <bin folder> <work folder>
 
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
-text-find.png, text-new.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png)."""
+text-find.png, text-new.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
+objects-open.png, pou-child.png, resources.png, start-page.png)."""
 import configparser
 import glob
 import os
@@ -166,6 +167,12 @@ def crop(png, geometry):
     return out
 
 
+def pixel(png, x, y):
+    r = subprocess.run(["convert", png, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"], capture_output=True,
+                       text=True)
+    return r.stdout.strip()
+
+
 def fresh(name):
     folder = os.path.join(WORK, name)
     shutil.rmtree(folder, ignore_errors=True)
@@ -268,6 +275,35 @@ def example_project():
     ide.screenshot("conveyor.png")
     ide.keys("F7", pause=3.0)  # Project > Compile
     check(ide.close() == 0, "the example project: the IDE closes")
+
+
+def objects_and_resources():
+    """The example opened from the command line: a POU's editor lends its local variables to the pane above the
+    editors while it is active; View > Resources shows the project's resources and the pane closes; File > Close
+    project shows the start page; the IDE closes with 0."""
+    config = fresh("objects")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
+    title = lambda: xdo("getwindowname", ide.window)
+    check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "objects: the example opens")
+    time.sleep(1.5)
+    before = ide.screenshot("objects-open.png")
+    caption = pixel(before, 1100, 61)  # the library tree pane's caption
+    check(pixel(before, 600, 61) != caption, "objects: no local variables pane without an editor")
+    xdo("mousemove", "--window", ide.window, "100", "124", "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
+    pou = ide.screenshot("pou-child.png")
+    check(pixel(pou, 600, 61) == caption, "a POU's editor shows the local variables pane above the editors")
+    ide.keys("alt+v", "u", pause=1.5)  # View > Resources
+    resources = ide.screenshot("resources.png")
+    check(pixel(resources, 600, 61) != caption, "View > Resources: its window is active, the local variables close")
+    ide.keys("alt+f", "l", pause=1.5)  # File > Close project
+    check(wait_for(lambda: title() == "No name - Dravonix", 10) is not None, "objects: Close project closes it")
+    time.sleep(1)
+    start = ide.screenshot("start-page.png")
+    check(colours(crop(start, "600x120+250+80")) > 20, "Close project shows the start page")
+    check(ide.close() == 0, "objects: the IDE closes with 0")
 
 
 def text_files():
@@ -475,6 +511,7 @@ def main():
     placement_rules()
     options_and_about(config)
     example_project()
+    objects_and_resources()
     text_files()
     project_commands()
     batch_new_project()

@@ -70,7 +70,7 @@ void CPOUChild::Activated()
         return;
     if (!m_localVars) {
         // The POU's variables editor lands with the variable editors; until then the pane shows its slot.
-        auto* slot = new CEmptyPane(this, 0xE900, "The local variables are edited here", "localVariables");
+        auto* slot = new CEmptyPane(this, wxID_ANY, "The local variables are edited here", "localVariables");
         slot->Hide();
         slot->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
             e.Skip();

@@ -169,7 +169,7 @@ CMDISplitterChild* MakeSplitterChild(wxDocument* doc, wxView* view,
     if (!parent)
         return nullptr;
     auto* child = new CMDISplitterChild(doc, view, parent);
-    child->m_splitter = new wxSplitterWindow(child, 0xE900, wxDefaultPosition, wxDefaultSize,
+    child->m_splitter = new wxSplitterWindow(child, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                              wxSP_LIVE_UPDATE | wxSP_3DSASH, "macroSplitter");
     auto* upper = new CEmptyPane(child->m_splitter, wxID_ANY, "The macro's variables show here with their editor",
                                  "macroVariables");

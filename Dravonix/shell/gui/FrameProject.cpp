@@ -198,6 +198,7 @@ public:
             f.CallAfter([&f] {
                 f.FillProjectTree();
                 f.UpdateTitle();
+                f.RefreshStatusText();
             });
             break;
         case Reaction::ProjectOpened:
@@ -213,6 +214,7 @@ public:
             if (f.m_settings.autosaveEnabled)
                 f.StartTimer(ids::kTimerAutosave, static_cast<int>(f.m_settings.autosavePeriodMs));
             f.SetProjectTitle(false);
+            f.RefreshStatusText();
             break;
         case Reaction::DropObjectHandle:
             f.m_docPaths.Drop(object);
@@ -253,6 +255,7 @@ public:
             for (wxDocument* doc : f.App().GetDocManager()->GetDocumentsVector())
                 if (auto* ro = dynamic_cast<CDocumentRO*>(doc))
                     ro->SetReadOnly(value != 0);
+            f.RefreshStatusText();
             break;
         case Reaction::SaveModifiedProjectNoAsk:
             f.SaveModifiedProject(false);
@@ -531,7 +534,7 @@ void CMainFrame::BindProjectCommands()
     if (GetMenuBar() && GetMenuBar()->FindItem(ids::kViewLocalVars, &viewMenu) && viewMenu) {
         std::size_t position = 0;
         viewMenu->FindChildItem(ids::kViewLocalVars, &position);
-        viewMenu->Insert(position + 1, ids::kViewResources, "&Resources",
+        viewMenu->Insert(position + 1, ids::kViewResources, "Reso&urces",
                          wxString(PromptPart(LoadTranslatedString(ids::kViewResources))));
     }
     Bind(
@@ -953,7 +956,7 @@ wxDocument* CMainFrame::OpenObjectDocument(CPlcObject* object, const std::wstrin
         return nullptr;
     }
     if (kind == PLCOBJ_VARGROUP && !userFolders)
-        return nullptr; // groups have documents of their own only in a project with user folders
+        return OpenGlobalVars(); // a group's variables are edited in the project's global variables
     const bool pou = (kind & PLCOBJ_MASK_POUS) != 0;
     const bool definition = kind == PLCOBJ_MACRO || kind == PLCOBJ_ENUM || kind == PLCOBJ_STRUCT ||
                             kind == PLCOBJ_SUBRANGE || kind == PLCOBJ_TYPEDEF || kind == PLCOBJ_METHODPROTO ||

@@ -1,6 +1,7 @@
 #include "Dravonix/shell/gui/ResourcesDocument.h"
 
 #include <pugixml.hpp>
+#include <wx/treectrl.h>
 
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -194,6 +195,14 @@ bool CDRFrameworkMDIChild::Show(bool show)
     if (show && parent && (!parent->GetActiveChild() || parent->GetActiveChild() == this))
         Maximize(true);
     return qe::shell::CFrameworkChildFrame::Show(show);
+}
+
+void CDRFrameworkView::OnUpdate(wxView* sender, wxObject* hint)
+{
+    qe::shell::CFrameworkView::OnUpdate(sender, hint);
+    wxTreeCtrl* tree = GetTree();
+    if (tree && tree->GetRootItem().IsOk() && tree->GetChildrenCount(tree->GetRootItem(), false) == 0)
+        tree->AppendItem(tree->GetRootItem(), "The project has no resources yet: the HMI designer adds them");
 }
 
 qe::shell::CFrameworkChildFrame* CDRFrameworkView::MakeChildFrame(wxDocument* doc, wxAuiMDIParentFrame* parent,

@@ -44,6 +44,10 @@ public:
 };
 
 class CDRFrameworkView : public qe::shell::CFrameworkView {
+public:
+    // An empty resources element says so instead of an empty window.
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+
 protected:
     qe::shell::CFrameworkChildFrame* MakeChildFrame(wxDocument* doc, wxAuiMDIParentFrame* parent,
                                                     const wxString& title) override;

@@ -449,7 +449,10 @@ TEST_F(MainFrameTest, ARefusedCloseKeepsTheModifiedProjectUnderTheOpenRequestAnd
 // ---- the event hub, the project commands and the object documents on real project files
 
 namespace {
-const wchar_t* const kMainWithMethod = LR"(FUNCTION_BLOCK Motor
+const wchar_t* const kMainWithMethod = LR"(VAR_GLOBAL
+	speed : INT;
+END_VAR
+FUNCTION_BLOCK Motor
 VAR_INPUT
 	run : BOOL;
 END_VAR
@@ -837,9 +840,12 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     ASSERT_NE(varsChild, nullptr);
     EXPECT_EQ(varsChild->GetActiveDocument(), vars);
     EXPECT_FALSE(frame->IsPaneOpen(ids::kPaneLocalVars));
-    CPlcObject* globalVar = module->GetGlobalVars().GetCount() ? module->GetGlobalVars().GetAt(0) : nullptr;
-    if (globalVar) // the example's variables
-        EXPECT_EQ(frame->OpenObjectDocument(globalVar), vars);
+    CPlcObject* globalVar = module->GetGlobalVars().FindEl(L"speed");
+    ASSERT_NE(globalVar, nullptr);
+    EXPECT_EQ(frame->OpenObjectDocument(globalVar), vars);
+    // Without user folders a group's variables are the project's global variables too.
+    ASSERT_GT(module->GetGlobalVars().GetGroupCount(), 0u);
+    EXPECT_EQ(frame->OpenObjectDocument(module->GetGlobalVars().GetGroup(std::size_t{0})), vars);
     EXPECT_EQ(frame->OnWindowMessage(ids::WM_OPEN_GLOBAL_VARS, 0, 0), answer);
 
     // A focus request for a document that closed meanwhile does nothing.
