@@ -4,6 +4,7 @@
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcObject.h"
 
 namespace {
@@ -85,10 +86,12 @@ void CPOUChild::Activated()
         static_cast<CEmptyPane*>(m_localVars)
             ->SetHint(wxString::Format("The local variables of %s are edited here", wxString(object->GetName())));
     frame->ShowLocalVarsView(m_localVars);
+    m_live = frame->GetPrjManager() && frame->GetPrjManager()->GetLiveDebugState();
 }
 
 void CPOUChild::Deactivated()
 {
+    m_live = false;
     CMainFrame* frame = Frame();
     if (!frame || !m_localVars || frame->GetLocalVarsView() != m_localVars)
         return;
@@ -98,6 +101,37 @@ void CPOUChild::Deactivated()
     frame->CloseLocalVarsPane();
     if (m_localVars)
         m_localVars->Hide();
+}
+
+std::intptr_t CPOUChild::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    switch (message) {
+    case WM_APP_LIVEDEBUG:
+        return OnLiveDebugChanged(lParam);
+    case WM_APP_SETDEBUGMARK:
+    case WM_APP_GETTRIGGERPOS:
+        // The editor's window answers (the first of this child's windows that takes frame messages).
+        for (wxWindow* child : GetChildren())
+            if (auto* editor = dynamic_cast<IFrameMessageWindow*>(child); editor && child != m_localVars)
+                return editor->OnFrameMessage(message, wParam, lParam);
+        return 0;
+    case WM_APP_FOCUSVIEW:
+        for (wxWindow* child : GetChildren())
+            if (child != m_localVars) {
+                child->SetFocus();
+                break;
+            }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t CPOUChild::OnLiveDebugChanged(std::intptr_t lParam)
+{
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    m_live = parent && parent->GetActiveChild() == this && !IsIconized() && lParam == 1;
+    return 1;
 }
 
 bool CPOUChild::Destroy()

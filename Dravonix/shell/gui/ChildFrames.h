@@ -11,6 +11,8 @@
 #include <wx/docmdi.h>
 #include <wx/docview.h>
 
+#include "Dravonix/shell/gui/FrameMessageWindow.h"
+
 class CPOUDocument;
 class CPlcObject;
 
@@ -27,7 +29,12 @@ private:
     bool m_openedMaximised = false;
 };
 
-class CPOUChild : public CMDIChildImpl {
+// Messages of the POU child: WM_APP_LIVEDEBUG (0x801C) switches its live values; WM_APP_SETDEBUGMARK (0x8019)
+// and WM_APP_GETTRIGGERPOS (0x801E) go on to its editor; WM_APP_FOCUSVIEW (0x801D) focuses the editor.
+inline constexpr unsigned WM_APP_SETDEBUGMARK = 0x8019, WM_APP_LIVEDEBUG = 0x801C, WM_APP_FOCUSVIEW = 0x801D,
+                          WM_APP_GETTRIGGERPOS = 0x801E;
+
+class CPOUChild : public CMDIChildImpl, public IFrameMessageWindow {
 public:
     CPOUChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent);
     bool Show(bool show = true) override;
@@ -39,6 +46,10 @@ public:
     CPlcObject* GetPOUObject() const;
     // The height of the local variables pane remembered at the last deactivation (-1: none).
     int GetSavedPaneHeight() const { return m_savedPaneHeight; }
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // WM_APP_LIVEDEBUG: live while this child is the active one, not minimised, and lParam is 1; answers 1.
+    std::intptr_t OnLiveDebugChanged(std::intptr_t lParam);
+    bool IsLive() const { return m_live; }
 
 private:
     void OnActivate(wxActivateEvent& event);
@@ -48,6 +59,7 @@ private:
     wxWindow* m_localVars = nullptr;
     int m_savedPaneHeight = -1;
     bool m_closing = false;
+    bool m_live = false;
 };
 
 class CPLCVarsMDIChild : public CMDIChildImpl {

@@ -12,6 +12,10 @@
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/VarParser.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/FrameworkApp.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDocumentRO, qe::shell::CPseudoDocument);
@@ -80,17 +84,75 @@ void CPOUDocument::SetInstancePath(const std::wstring& path)
     UpdateTitle();
 }
 
+namespace {
+CDebugSymbolTable* DebugSymbols()
+{
+    CMainFrame* frame = Frame();
+    return frame && frame->GetPrjManager() ? frame->GetPrjManager()->GetDebugSymbolTable() : nullptr;
+}
+} // namespace
+
 std::wstring CPOUDocument::BuildTitle() const
 {
     std::wstring title = m_object ? m_object->GetName() : m_plainTitle;
-    if (!m_instancePath.empty())
-        title += L" - " + m_instancePath;
+    if (!m_instancePath.empty()) {
+        const CDebugSymbolTable* symbols = DebugSymbols();
+        title += L" - " + (symbols ? symbols->GetInstanceNameToView(m_instancePath) : m_instancePath);
+    }
     return title;
 }
 
 std::wstring CPOUDocument::GetDocDescription() const
 {
+    return m_object ? m_object->GetName() + L" " + m_object->TypeName() : L"";
+}
+
+std::wstring CPOUDocument::GetFullPath() const
+{
+    if (const auto* program = dynamic_cast<const CPlcProgram*>(m_object))
+        return program->GetFullPOUName();
     return m_object ? m_object->GetName() : L"";
+}
+
+std::wstring CPOUDocument::GetInstancePath(std::wstring* ownerPath, std::wstring* variable) const
+{
+    if ((ownerPath || variable) && !m_instancePath.empty())
+        if (const CDebugSymbolTable* symbols = DebugSymbols()) {
+            std::wstring var, scope;
+            if (symbols->SplitVarPath(m_instancePath, var, scope)) {
+                if (ownerPath)
+                    *ownerPath = scope;
+                if (variable)
+                    *variable = var;
+            }
+        }
+    return m_instancePath;
+}
+
+std::wstring CPOUDocument::GetRootObjectName() const
+{
+    std::wstring name = GetFullPath();
+    if (name.empty() && m_object)
+        name = m_object->GetName();
+    name = CPlcObject::CaseTransformString(name);
+    return name.substr(0, name.find(L'/'));
+}
+
+std::vector<std::wstring> CPOUDocument::GetFuncBlockInstances() const
+{
+    const CDebugSymbolTable* symbols = DebugSymbols();
+    if (!symbols || !m_object)
+        return {};
+    if (m_object->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        return symbols->GetFuncBlockInstances(GetRootObjectName());
+    if (m_object->GetObjType() == PLCOBJ_METHOD) {
+        if (!m_object->GetOwner()) {
+            ProgramError("POUDocument", __LINE__, L"a method without its function block");
+            return {};
+        }
+        return symbols->GetFuncBlockInstances(CPlcObject::CaseTransformString(m_object->GetOwner()->GetName()));
+    }
+    return {};
 }
 
 bool CPOUDocument::CloseChildDocuments(bool discard)
@@ -156,8 +218,7 @@ bool CPOUDocument::Close()
 
 class CMDISplitterChild : public CMDIChildImpl {
 public:
-    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent) : CMDIChildImpl(doc, view, parent)
-    {}
+    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent) : CMDIChildImpl(doc, view, parent) {}
     wxSplitterWindow* m_splitter = nullptr;
     int m_savedUpper = -1;
 };

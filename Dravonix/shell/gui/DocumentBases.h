@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "QeShell/gui/DocWindows.h"
 
@@ -13,8 +14,7 @@ class CPlcModule;
 class CPlcObject;
 
 // The frame messages of the documents.
-inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_CLOSING = 0x413,
-                          WM_DOC_CLOSED = 0x414;
+inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_CLOSING = 0x413, WM_DOC_CLOSED = 0x414;
 // Update hints of the bases: the hint object carries the number and its data (30: the read-only byte).
 inline constexpr int kHintReadOnly = 30;
 // 36: the view that takes the focus stores itself in the wxView* the data points to.
@@ -66,7 +66,18 @@ private:
 class CPOUDocument : public CDocumentRO {
 public:
     const std::wstring& GetInstancePath() const { return m_instancePath; }
+    // The instance path; with outputs asked, split through the debug symbols into the owner's path and the
+    // variable (both left empty without symbols or without an instance path).
+    std::wstring GetInstancePath(std::wstring* ownerPath, std::wstring* variable) const;
+    void CopyInstancePath(std::wstring& path) const { path = m_instancePath; }
     void SetInstancePath(const std::wstring& path);
+    // The POU's full name ("block.method" for a method), empty without an object.
+    std::wstring GetFullPath() const;
+    // The full path (or the name), case-normalised, cut before the first "/".
+    std::wstring GetRootObjectName() const;
+    // The instance paths of the edited function block (of the block owning the edited method) the debug
+    // symbols know; empty for other objects or without symbols.
+    std::vector<std::wstring> GetFuncBlockInstances() const;
     // "<name>", " - <instance>" with an instance path.
     std::wstring BuildTitle() const override;
     std::wstring GetDocDescription() const override;

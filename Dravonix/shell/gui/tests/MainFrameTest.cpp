@@ -827,6 +827,25 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     EXPECT_EQ(frame->GetActiveChild(), motorChild);
     EXPECT_EQ(frame->GetLocalVarsView(), motorChild->GetLocalVarsView());
     EXPECT_NE(motorChild->GetLocalVarsView(), mainChild->GetLocalVarsView());
+    // Live debug values: only the active child is live.
+    frame->BroadcastMessage(WM_APP_LIVEDEBUG, 0, 1);
+    EXPECT_TRUE(motorChild->IsLive());
+    EXPECT_FALSE(mainChild->IsLive());
+    EXPECT_EQ(mainChild->OnFrameMessage(WM_APP_LIVEDEBUG, 0, 1), 1);
+    frame->BroadcastMessage(WM_APP_LIVEDEBUG, 0, 0);
+    EXPECT_FALSE(motorChild->IsLive());
+    // The documents' debug helpers: the full path, the root name, no instances without debug symbols.
+    auto* motorPou = dynamic_cast<CPOUDocument*>(motorDoc);
+    ASSERT_NE(motorPou, nullptr);
+    EXPECT_EQ(motorPou->GetFullPath(), L"Motor");
+    EXPECT_EQ(motorPou->GetRootObjectName(), CPlcObject::CaseTransformString(L"Motor"));
+    EXPECT_TRUE(motorPou->GetFuncBlockInstances().empty());
+    motorPou->SetInstancePath(L"MAIN.m");
+    std::wstring owner = L"unchanged", variable;
+    EXPECT_EQ(motorPou->GetInstancePath(&owner, &variable), L"MAIN.m");
+    EXPECT_EQ(owner, L"unchanged"); // not split without debug symbols
+    EXPECT_EQ(motorPou->FrameLabel(), L"Motor - MAIN.m");
+    motorPou->SetInstancePath(L"");
 
     // The global variables: one document for the message and for a variable, in its own child; no local
     // variables then.
