@@ -21,6 +21,7 @@
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcModule.h"
@@ -95,6 +96,9 @@ bool CMainFrame::OnFrameMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM 
         return true;
     case ids::WM_APP_ACTIVEPOU:
         SetDebugContext(wParam, lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"");
+        return true;
+    case ids::WM_APP_SHOWFOUNDOBJ:
+        result = ShowFoundObject(reinterpret_cast<const CSourceRef*>(lParam)) ? 1 : 0;
         return true;
     case ids::WM_APP_PINPATH:
         OnPinPath(wParam, lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"");
@@ -264,6 +268,28 @@ void CMainFrame::ShowActiveBreakpoint(wxDocument* doc)
 }
 
 // ---- documents
+
+wxDocument* CMainFrame::ShowFoundObject(const CSourceRef* record, const std::wstring& instancePath)
+{
+    CPlcObject* object = record ? record->GetObject() : nullptr;
+    if (!object)
+        return nullptr;
+    wxDocument* doc =
+        OpenObjectDocument(object, object->GetObjType() == PLCOBJ_FUNCTIONBLOCK ? instancePath : std::wstring());
+    if (!doc)
+        return nullptr;
+    // The new editor settles (its layout, the posted focus request) before it is asked for the place.
+    wxTheApp->ProcessPendingEvents();
+    for (wxView* view : doc->GetViewsVector()) {
+        const std::intptr_t answer =
+            SendToTree(view->GetFrame(), ids::WM_APP_SHOWFOUNDOBJ, 0, reinterpret_cast<std::intptr_t>(record));
+        if (answer == 1 && view->GetFrame())
+            view->GetFrame()->SetFocus();
+        if (answer == 1 || answer == 2)
+            return doc;
+    }
+    return nullptr;
+}
 
 void CMainFrame::OnFocusViewLater(wxDocument* doc)
 {

@@ -37,6 +37,7 @@
 #include "QeProjectCore/symbols/PrjSymbols.h"
 #include "QeProjectCore/watch/WatchManager.h"
 #include "QeShell/core/ExtensionMng.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcModule.h"
@@ -357,7 +358,10 @@ public:
 
     // Changing and refreshing the target come with the target commands.
     bool ChangeOrRefreshTarget() override { return false; }
-    bool ShowFoundObject(std::intptr_t) override { return false; }
+    bool ShowFoundObject(std::intptr_t record) override
+    {
+        return m_frame.ShowFoundObject(reinterpret_cast<const CSourceRef*>(record)) != nullptr;
+    }
     int CanDownload() override { return m_frame.m_prj->CanDownload(); }
     bool OnBreakpointHit(std::intptr_t) override { return false; }
 

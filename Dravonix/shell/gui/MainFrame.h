@@ -169,6 +169,9 @@ public:
     // The trigger and breakpoint marks (halted marks) of one open editor, or of every open one (null).
     void ShowDocumentTriggers(wxDocument* doc);
     void ShowActiveBreakpoint(wxDocument* doc);
+    // WM_APP_SHOWFOUNDOBJ and event 30: the record's object opened and its views asked to show the place (a
+    // view answering 1 takes the focus, 2 ends the search); null when no view answered 1 or 2.
+    wxDocument* ShowFoundObject(const class CSourceRef* record, const std::wstring& instancePath = {});
     // WM_OPEN_GLOBAL_VARS: the document of the project's global variables.
     wxDocument* OpenGlobalVars();
     // Triggers, the graphic trigger and breakpoints removed (a halted target resumes), as closing does.

@@ -38,6 +38,7 @@
 #include "QeTranslator/PlcSource.h"
 #include <pugixml.hpp>
 #include "QeShell/gui/DockContainerWnd.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
@@ -867,6 +868,28 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     EXPECT_EQ(frame->OpenObjectDocument(module->GetGlobalVars().GetGroup(std::size_t{0})), vars);
     EXPECT_EQ(frame->OnWindowMessage(ids::WM_OPEN_GLOBAL_VARS, 0, 0), answer);
 
+    // A found place: the object's editor opens; the view that shows the place answers 1 and takes the focus.
+    class PlaceWindow : public wxWindow, public IFrameMessageWindow {
+    public:
+        using wxWindow::wxWindow;
+        std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t) override
+        {
+            return message == ids::WM_APP_SHOWFOUNDOBJ ? 1 : 0;
+        }
+    };
+    CSourceRef place;
+    place.SetObject(main);
+    place.SetLine(2);
+    // The stand-in editor shows no place: the document opens (it is open already) but the answer is 0.
+    EXPECT_EQ(frame->OnWindowMessage(ids::WM_APP_SHOWFOUNDOBJ, 0, reinterpret_cast<qe::LPARAM>(&place)), 0);
+    auto* placeWindow = new PlaceWindow(motorChild, wxID_ANY);
+    place.SetObject(motor);
+    EXPECT_EQ(frame->ShowFoundObject(&place), motorDoc);
+    EXPECT_EQ(frame->OnPrjEvent(prj::PRJEVT_GOTO_LINK, reinterpret_cast<std::intptr_t>(&place)), 1);
+    placeWindow->Destroy();
+    place.SetObject(nullptr);
+    EXPECT_EQ(frame->ShowFoundObject(&place), nullptr);
+
     // A focus request for a document that closed meanwhile does nothing.
     frame->GetMessageTarget().Post(ids::WM_FOCUS_VIEW_LATER, 0, reinterpret_cast<qe::LPARAM>(motorDoc));
     EXPECT_TRUE(app->GetDocManager()->CloseDocument(motorDoc, true));
@@ -1030,6 +1053,17 @@ TEST_F(MainFrameTest, InvalidTriggersAndPinnedPaths)
     EXPECT_EQ(receiver->seen[0].message, ids::WM_APP_PINPATH);
     EXPECT_EQ(receiver->seen[0].wParam, 7u);
     EXPECT_EQ(texts, std::vector<std::wstring>{pinned});
+    // WM_CREATE_PROJECT takes its record (freed here); a target the catalogue lacks creates nothing.
+    boxes.clear();
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return kIdOk;
+    });
+    auto* record = new ids::CreateProjectRecord{L"Made", folder.path().wstring(), L"NoSuchTarget", false};
+    frame->GetMessageTarget().Post(ids::WM_CREATE_PROJECT, reinterpret_cast<qe::WPARAM>(record), 0);
+    qetest::Pump();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Error while creating new project"});
+    EXPECT_TRUE(manager.IsOpen()); // the open project stays
     // The debug context goes to the debug windows.
     frame->OnWindowMessage(ids::WM_APP_ACTIVEPOU, 0, reinterpret_cast<qe::LPARAM>(L"Main"));
     EXPECT_EQ(frame->GetDebugContext(), L"Main");
