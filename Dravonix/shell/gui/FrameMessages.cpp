@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include "Dravonix/debugwin/gui/DebugPanes.h"
+#include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/shell/core/DebugMarks.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
@@ -231,6 +232,14 @@ void CMainFrame::SendMarkHints(wxDocument* doc, bool active)
     const std::wstring module = program ? program->GetFullPOUName() : object->GetName();
     const wxString suffix = doc->GetDocumentTemplate() ? "." + doc->GetDocumentTemplate()->GetDefaultExtension() : "";
     const marks::MarkDocKind kind = marks::MarkDocKindOfSuffix(suffix.ToStdWstring());
+    // A diagram's marks lie in the code of its actions and transitions.
+    if (auto* sfc = dynamic_cast<CSFCDoc*>(doc); sfc && kind == marks::MarkDocKind::Sfc) {
+        std::vector<wxDocument*> code;
+        sfc->CollectCodeDocuments(code);
+        for (wxDocument* part : code)
+            if (part != doc)
+                SendMarkHints(part, active);
+    }
     const marks::DebugPoints points = marks::ReadDebugPoints(*m_prj, module);
     const std::vector<marks::MarkHint> hints =
         active ? marks::ActiveBreakpointHints(kind, points) : marks::TriggerMarkHints(kind, module, points);

@@ -868,6 +868,26 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     EXPECT_EQ(frame->OpenObjectDocument(module->GetGlobalVars().GetGroup(std::size_t{0})), vars);
     EXPECT_EQ(frame->OnWindowMessage(ids::WM_OPEN_GLOBAL_VARS, 0, 0), answer);
 
+    // Debug marks: events 29 (debug point removed) and 58 (run resumed) redraw the marks of every open editor,
+    // the module name first.
+    class HintView : public wxView {
+    public:
+        void OnDraw(wxDC*) override {}
+        void OnUpdate(wxView*, wxObject* hint) override
+        {
+            if (auto* docHint = dynamic_cast<CDocHint*>(hint); docHint && (docHint->hint == 34 || docHint->hint == 41))
+                seen.push_back(docHint->hint == 34 ? *static_cast<std::wstring*>(docHint->data) : L"41");
+        }
+        std::vector<std::wstring> seen;
+    };
+    auto* hints = new HintView;
+    motorDoc->AddView(hints);
+    frame->OnPrjEvent(prj::PRJEVT_DEBUG_POINT_REMOVED, 0);
+    frame->OnPrjEvent(prj::PRJEVT_RUN_RESUMED, 0);
+    EXPECT_EQ(hints->seen, (std::vector<std::wstring>{L"Motor", L"41"}));
+    motorDoc->RemoveView(hints);
+    delete hints;
+
     // A found place: the object's editor opens; the view that shows the place answers 1 and takes the focus.
     class PlaceWindow : public wxWindow, public IFrameMessageWindow {
     public:
