@@ -187,17 +187,20 @@ bool CPOUDocument::CloseChildDocuments(bool discard)
 
 bool CPOUDocument::OnSaveModified()
 {
-    if (!IsModified())
-        return true;
+    return !IsModified() || SaveModifiedAsking(*this, BuildTitle(), [this] { CPseudoDocument::Modify(false); });
+}
+
+bool SaveModifiedAsking(wxDocument& doc, const std::wstring& title, const std::function<void()>& dropChanges)
+{
     CMainFrame* frame = Frame();
-    const int answer = frame ? frame->AskBox(L"Save changes to " + BuildTitle() + L"?",
+    const int answer = frame ? frame->AskBox(L"Save changes to " + title + L"?",
                                              qe::shell::kMbYesNoCancel | qe::shell::kMbIconQuestion)
                              : qe::shell::kIdNo;
     if (answer == qe::shell::kIdCancel)
         return false;
     if (answer == qe::shell::kIdYes)
-        return Save();
-    qe::shell::CPseudoDocument::Modify(false);
+        return doc.Save();
+    dropChanges();
     return true;
 }
 

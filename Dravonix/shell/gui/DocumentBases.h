@@ -63,6 +63,10 @@ private:
     wxDECLARE_DYNAMIC_CLASS(CDocumentRO);
 };
 
+// The save question of a modified document that closes ("Save changes to <title>?"): Yes saves, No drops the
+// changes; false for Cancel or a failed save.
+bool SaveModifiedAsking(wxDocument& doc, const std::wstring& title, const std::function<void()>& dropChanges);
+
 class CPOUDocument : public CDocumentRO {
 public:
     const std::wstring& GetInstancePath() const { return m_instancePath; }

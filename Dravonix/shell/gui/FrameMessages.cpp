@@ -258,22 +258,22 @@ void CMainFrame::SendMarkHints(wxDocument* doc, bool active)
 
 void CMainFrame::ShowDocumentTriggers(wxDocument* doc)
 {
-    if (doc) {
-        SendMarkHints(doc, false);
-        return;
-    }
-    for (wxDocument* open : App().GetDocManager()->GetDocumentsVector())
-        SendMarkHints(open, false);
+    SendMarks(doc, false);
 }
 
 void CMainFrame::ShowActiveBreakpoint(wxDocument* doc)
 {
+    SendMarks(doc, true);
+}
+
+void CMainFrame::SendMarks(wxDocument* doc, bool active)
+{
     if (doc) {
-        SendMarkHints(doc, true);
+        SendMarkHints(doc, active);
         return;
     }
     for (wxDocument* open : App().GetDocManager()->GetDocumentsVector())
-        SendMarkHints(open, true);
+        SendMarkHints(open, active);
 }
 
 // ---- documents

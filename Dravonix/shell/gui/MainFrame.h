@@ -216,6 +216,8 @@ private:
     void OnPinPath(qe::WPARAM wParam, const std::wstring& path);
     void OnFocusViewLater(wxDocument* doc);
     void SendMarkHints(wxDocument* doc, bool active);
+    // The marks of the document, or of every open one (null).
+    void SendMarks(wxDocument* doc, bool active);
     void RefreshStatusText();
     void OnNewprj();
     void OnOpenprj();

@@ -143,16 +143,7 @@ bool CDRFrameworkDoc::OnSaveModified()
 {
     if (ProjectLocked() || !IsModified())
         return true;
-    CMainFrame* frame = Frame();
-    const int answer = frame ? frame->AskBox(L"Save changes to " + GetTitle().ToStdWstring() + L"?",
-                                             qe::shell::kMbYesNoCancel | qe::shell::kMbIconQuestion)
-                             : qe::shell::kIdNo;
-    if (answer == qe::shell::kIdCancel)
-        return false;
-    if (answer == qe::shell::kIdYes)
-        return Save();
-    wxDocument::Modify(false);
-    return true;
+    return SaveModifiedAsking(*this, GetTitle().ToStdWstring(), [this] { Modify(false); });
 }
 
 CDRFrameworkDoc::~CDRFrameworkDoc()

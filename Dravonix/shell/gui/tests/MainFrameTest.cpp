@@ -138,6 +138,13 @@ protected:
         frame->ProcessWindowEvent(update);
         return update.GetSetEnabled() ? update.GetEnabled() : true;
     }
+    // Opens the project file and waits until it is preprocessed (the tree filled).
+    bool OpenAndWait(const std::filesystem::path& path)
+    {
+        CPrjManager& manager = *frame->GetPrjManager();
+        return frame->OpenProject(path.wstring()) &&
+               qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000);
+    }
 
     std::unique_ptr<TestApp> app;
     CMainFrame* frame = nullptr;
@@ -638,8 +645,7 @@ TEST_F(MainFrameTest, ObjectDocumentsOpenOnceByPseudoPath)
     ASSERT_FALSE(path.empty());
     CreateEditorTemplates(*app->GetDocManager());
     CPrjManager& manager = *frame->GetPrjManager();
-    ASSERT_TRUE(frame->OpenProject(path.wstring()));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    ASSERT_TRUE(OpenAndWait(path));
     CPlcModule* module = manager.GetMainModule();
     ASSERT_NE(module, nullptr);
     auto* motor = dynamic_cast<CPlcFunctionBlock*>(module->GetFunctionBlocks().FindEl(L"Motor"));
@@ -772,8 +778,7 @@ TEST_F(MainFrameTest, LanguageSixOpensOnlyWhenTheLookupFindsIt)
     ASSERT_FALSE(path.empty());
     CreateEditorTemplates(*app->GetDocManager());
     CPrjManager& manager = *frame->GetPrjManager();
-    ASSERT_TRUE(frame->OpenProject(path.wstring()));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    ASSERT_TRUE(OpenAndWait(path));
     CPlcModule* module = manager.GetMainModule();
     auto* motor = dynamic_cast<CPlcProgram*>(module->GetFunctionBlocks().FindEl(L"Motor"));
     auto* main = dynamic_cast<CPlcProgram*>(module->GetPrograms().FindEl(L"Main"));
@@ -800,8 +805,7 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     ASSERT_FALSE(path.empty());
     CreateEditorTemplates(*app->GetDocManager());
     CPrjManager& manager = *frame->GetPrjManager();
-    ASSERT_TRUE(frame->OpenProject(path.wstring()));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    ASSERT_TRUE(OpenAndWait(path));
     CPlcModule* module = manager.GetMainModule();
     CPlcObject* main = module->GetPrograms().FindEl(L"Main");
     CPlcObject* motor = module->GetFunctionBlocks().FindEl(L"Motor");
