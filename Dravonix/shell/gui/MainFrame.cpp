@@ -725,7 +725,7 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
     case frame::CloseActionKind::Close:
         break;
     }
-    ClosePane(ids::kPaneLocalVars);
+    CloseLocalVarsPane();
     m_closing = true;
     event.Skip(); // the framework saves placement and layout and closes the documents
 }
