@@ -190,6 +190,8 @@ public:
                 f.m_tree->ClearTree();
             if (f.m_library)
                 f.m_library->ResetTabs();
+            if (f.m_libraryTree)
+                f.m_libraryTree->Clear();
             for (int id : {ids::kOutResources, ids::kOutHmi})
                 if (wxWindow* tab = f.m_output->FindTab(id))
                     f.m_output->RemoveTabOf(tab);
@@ -208,6 +210,8 @@ public:
             f.m_workspaceStatus = std::make_unique<CWorkspaceStatus>();
             if (f.m_workspaceStatus->Load(f.m_prj->GetWorkspace().GetBaseName() + L".wkpx") == 0)
                 f.m_workspaceStatus->LoadLegacy(f.m_prj->GetWorkspace().GetBaseName() + L".wkp");
+            if (!f.m_prj->ForceIOEnabled())
+                f.ClosePane(ids::kPaneForceIO);
             if (!f.m_prj->IsRuntimeControlEnabled())
                 f.ClosePane(ids::kPaneRuntimeStatus);
             f.FillProjectTree();
@@ -232,6 +236,8 @@ public:
                 f.m_tree->ClearTree();
             if (f.m_library)
                 f.m_library->ResetTabs();
+            if (f.m_libraryTree)
+                f.m_libraryTree->Clear();
             f.ShowPane(ids::kPaneOutput, false);
             f.m_output->SetSelection(0);
             break;
@@ -267,6 +273,8 @@ public:
                 f.m_tree->ClearTree();
             if (f.m_library)
                 f.m_library->ResetTabs();
+            if (f.m_libraryTree)
+                f.m_libraryTree->Clear();
             f.ClosePane(ids::kPaneRuntimeStatus);
             f.StopTimer(ids::kTimerAutosave);
             f.m_askingTriggers = false;
