@@ -91,6 +91,15 @@ bool CMainFrame::OnFrameMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM 
             CreateNewProject(record->name, record->folder, record->targetId, record->caseSensitive);
         return true;
     }
+    case ids::WM_PLCOBJ_CHANGED:
+        // The tree shows the object's new state (the stand-in tree is filled again).
+        CallAfter([this] { FillProjectTree(); });
+        return true;
+    case ids::WM_APP_APPLYGRAPHOPTIONS:
+    case ids::WM_APP_APPLYTEXTOPTIONS:
+        // The option pages' changes reach every window as they came.
+        BroadcastMessage(message, wParam, lParam);
+        return true;
     case ids::WM_SET_PRJ_COMMFLAG:
         if (m_prj)
             m_prj->SetModifiedPrjOnlyFlag(wParam != 0);

@@ -97,6 +97,7 @@ enum OutputTab : int {
 enum Message : unsigned {
     WM_OPEN_GLOBAL_VARS = 0x40E,
     WM_TRIGGERS_INVALID = 0x418,
+    WM_PLCOBJ_CHANGED = 0x41E,
     WM_FOCUS_VIEW_LATER = 0x420,
     WM_CREATE_PROJECT = 0x421,
     WM_OPEN_PROJECT = 0x422,
@@ -110,6 +111,8 @@ enum Message : unsigned {
     WM_APP_ACTIVEPOU = 0x8007,
     WM_APP_PINPATH = 0x800D,
     WM_APP_TRIGGERRESET = 0x8013,
+    WM_APP_APPLYGRAPHOPTIONS = 0x8015,
+    WM_APP_APPLYTEXTOPTIONS = 0x8016,
     WM_APP_WATCHREFRESH = 0x801F,
     PRJ_EVENT_MESSAGE = 0x8020,
     // A message box asked from another thread (wParam: the request; answered by Send).

@@ -1060,7 +1060,10 @@ TEST_F(MainFrameTest, InvalidTriggersAndPinnedPaths)
     ASSERT_NE(watch, nullptr);
     auto* receiver = new RecordingWindow(watch);
     std::vector<std::wstring> texts; // the path lives during the call only
-    receiver->nested = [&] { texts.push_back(reinterpret_cast<const wchar_t*>(receiver->seen.back().lParam)); };
+    receiver->nested = [&] {
+        if (receiver->seen.back().message == ids::WM_APP_PINPATH)
+            texts.push_back(reinterpret_cast<const wchar_t*>(receiver->seen.back().lParam));
+    };
     std::vector<wxString> offered;
     int choice = -1;
     frame->m_debugWindowChoiceHook = [&](const std::vector<wxString>& names) {
@@ -1092,6 +1095,11 @@ TEST_F(MainFrameTest, InvalidTriggersAndPinnedPaths)
     frame->OnWindowMessage(ids::WM_APP_ACTIVEPOU, 0, reinterpret_cast<qe::LPARAM>(L"Main"));
     EXPECT_EQ(frame->GetDebugContext(), L"Main");
     EXPECT_EQ(receiver->seen.back().message, ids::WM_APP_ACTIVEPOU);
+    // The option pages' messages reach every window unchanged.
+    frame->OnWindowMessage(ids::WM_APP_APPLYTEXTOPTIONS, 3, 4);
+    EXPECT_EQ(receiver->seen.back().message, ids::WM_APP_APPLYTEXTOPTIONS);
+    EXPECT_EQ(receiver->seen.back().lParam, 4);
     frame->SetBoxHook(nullptr);
+    receiver->nested = nullptr;
     receiver->Destroy();
 }
