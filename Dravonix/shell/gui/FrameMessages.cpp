@@ -364,6 +364,7 @@ void CMainFrame::ShowLocalVarsView(wxWindow* view)
     if (m_localVarsView && m_localVarsView != view)
         CloseLocalVarsPane();
     m_localVarsView = view;
+    m_localVarsOwner = view->GetParent();
     pane->SetContent(view, false);
     ShowPane(ids::kPaneLocalVars, false);
 }
@@ -371,9 +372,15 @@ void CMainFrame::ShowLocalVarsView(wxWindow* view)
 void CMainFrame::CloseLocalVarsPane()
 {
     qe::shell::CDockContainerWnd* pane = GetPane(ids::kPaneLocalVars);
-    if (pane && m_localVarsView && pane->GetContent() == m_localVarsView)
+    if (pane && m_localVarsView && pane->GetContent() == m_localVarsView) {
         pane->SetContent(nullptr, false);
+        // The view goes back to the editor's child that owns it.
+        m_localVarsView->Hide();
+        if (m_localVarsOwner && m_localVarsOwner != m_localVarsView->GetParent())
+            m_localVarsView->Reparent(m_localVarsOwner);
+    }
     m_localVarsView = nullptr;
+    m_localVarsOwner = nullptr;
     ClosePane(ids::kPaneLocalVars);
 }
 

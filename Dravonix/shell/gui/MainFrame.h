@@ -288,6 +288,7 @@ private:
     // Frame messages (FrameMessages.cpp).
     std::unique_ptr<CWatchManager> m_watchManager;
     wxWindow* m_localVarsView = nullptr;
+    wxWindow* m_localVarsOwner = nullptr; // the child frame the view goes back to
     std::wstring m_debugContext;
     bool m_triggersInvalidAsking = false;
 };

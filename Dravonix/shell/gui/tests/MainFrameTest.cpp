@@ -832,6 +832,9 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     EXPECT_EQ(frame->GetActiveChild(), motorChild);
     EXPECT_EQ(frame->GetLocalVarsView(), motorChild->GetLocalVarsView());
     EXPECT_NE(motorChild->GetLocalVarsView(), mainChild->GetLocalVarsView());
+    // The first child's view is back with it, hidden.
+    EXPECT_EQ(mainChild->GetLocalVarsView()->GetParent(), mainChild);
+    EXPECT_FALSE(mainChild->GetLocalVarsView()->IsShown());
     // Live debug values: only the active child is live.
     frame->BroadcastMessage(WM_APP_LIVEDEBUG, 0, 1);
     EXPECT_TRUE(motorChild->IsLive());
