@@ -398,11 +398,10 @@ def project_commands():
     check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "project commands: title of the project")
     time.sleep(1)
     # A double click on "BeltControl" in the project tree opens its editor (the stand-in until it lands) as
-    # a document tab in the middle of the frame; a second one activates it.
+    # a document tab in the middle of the frame (the local variables pane then shows above the panes).
     empty = colours(crop(ide.screenshot("objects-before.png"), "500x300+260+55"))
-    for _ in range(2):
-        xdo("mousemove", "--window", ide.window, "100", "124", "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.0)
+    xdo("mousemove", "--window", ide.window, "100", "124", "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
     opened = colours(crop(ide.screenshot("object-open.png"), "500x300+260+55"))
     check(opened > empty, "a double click in the project tree opens the object's editor (%d > %d colours)"
           % (opened, empty))
