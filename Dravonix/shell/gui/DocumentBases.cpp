@@ -138,6 +138,24 @@ std::wstring CPOUDocument::GetRootObjectName() const
     return name.substr(0, name.find(L'/'));
 }
 
+std::wstring CPOUDocument::GetWatchExpression(const std::wstring& name) const
+{
+    if (!m_object)
+        return L"";
+    if (m_object->GetObjType() == PLCOBJ_PROGRAM) {
+        CDebugSymbolTable* symbols = DebugSymbols();
+        const std::vector<CResolvedSymbol> found =
+            symbols ? symbols->FindSymbol(name, GetRootObjectName()) : std::vector<CResolvedSymbol>();
+        if (found.empty() || !found.front().symbol)
+            return L"";
+        const CSymbol& symbol = *found.front().symbol;
+        return symbol.scope.empty() ? symbol.Name() : symbol.path;
+    }
+    if (m_object->GetObjType() == PLCOBJ_FUNCTIONBLOCK && !m_instancePath.empty())
+        return CPlcObject::CaseTransformString(m_instancePath + L"." + name);
+    return L"";
+}
+
 std::vector<std::wstring> CPOUDocument::GetFuncBlockInstances() const
 {
     const CDebugSymbolTable* symbols = DebugSymbols();

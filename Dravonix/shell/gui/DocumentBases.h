@@ -82,6 +82,10 @@ public:
     // The instance paths of the edited function block (of the block owning the edited method) the debug
     // symbols know; empty for other objects or without symbols.
     std::vector<std::wstring> GetFuncBlockInstances() const;
+    // What the watch takes for a variable of the editor: in a program the variable's full path as the debug
+    // symbols know it (a global's name), in a function block with an instance path "<instance>.<name>",
+    // case-normalised; empty otherwise (also without symbols for a program, or for a name they lack).
+    std::wstring GetWatchExpression(const std::wstring& name) const;
     // "<name>", " - <instance>" with an instance path.
     std::wstring BuildTitle() const override;
     std::wstring GetDocDescription() const override;

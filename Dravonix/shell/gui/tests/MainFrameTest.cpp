@@ -853,6 +853,8 @@ TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
     EXPECT_EQ(motorPou->GetInstancePath(&owner, &variable), L"MAIN.m");
     EXPECT_EQ(owner, L"unchanged"); // not split without debug symbols
     EXPECT_EQ(motorPou->FrameLabel(), L"Motor - MAIN.m");
+    EXPECT_EQ(motorPou->GetWatchExpression(L"run"), CPlcObject::CaseTransformString(L"MAIN.m.run"));
+    EXPECT_EQ(dynamic_cast<CPOUDocument*>(mainDoc)->GetWatchExpression(L"m"), L""); // no debug symbols
     motorPou->SetInstancePath(L"");
 
     // The global variables: one document for the message and for a variable, in its own child; no local
