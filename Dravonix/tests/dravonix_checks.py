@@ -10,7 +10,8 @@ of a missing project, and the registration in the registry hive.
 
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
 text-find.png, text-new.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
-tree-light.png, tree-dark.png, tree-menu.png, tree-open.png)."""
+tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
+objects-open.png, pou-child.png, resources.png, start-page.png)."""
 import configparser
 import glob
 import os
@@ -166,6 +167,12 @@ def crop(png, geometry):
     out = png[:-4] + "-crop.png"
     subprocess.run(["convert", png, "-crop", geometry, "+repage", out], check=False)
     return out
+
+
+def pixel(png, x, y):
+    r = subprocess.run(["convert", png, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"], capture_output=True,
+                       text=True)
+    return r.stdout.strip()
 
 
 def fresh(name):
@@ -351,6 +358,36 @@ def project_tree():
         check(ide.close() == 0, "project tree: the IDE closes")
 
 
+def objects_and_resources():
+    """The example opened from the command line: a POU's editor lends its local variables to the pane above the
+    editors while it is active; View > Resources shows the project's resources and the pane closes; File > Close
+    project shows the start page; the IDE closes with 0."""
+    config = fresh("objects")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
+    title = lambda: xdo("getwindowname", ide.window)
+    check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "objects: the example opens")
+    time.sleep(1.5)
+    before = ide.screenshot("objects-open.png")
+    caption = pixel(before, 1100, 61)  # the library tree pane's caption
+    check(pixel(before, 600, 61) != caption, "objects: no local variables pane without an editor")
+    expand_programs(ide)
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
+    pou = ide.screenshot("pou-child.png")
+    check(pixel(pou, 600, 61) == caption, "a POU's editor shows the local variables pane above the editors")
+    ide.keys("alt+v", "u", pause=1.5)  # View > Resources
+    resources = ide.screenshot("resources.png")
+    check(pixel(resources, 600, 61) != caption, "View > Resources: its window is active, the local variables close")
+    ide.keys("alt+f", "l", pause=1.5)  # File > Close project
+    check(wait_for(lambda: title() == "No name - Dravonix", 10) is not None, "objects: Close project closes it")
+    time.sleep(1)
+    start = ide.screenshot("start-page.png")
+    check(colours(crop(start, "600x120+250+80")) > 20, "Close project shows the start page")
+    check(ide.close() == 0, "objects: the IDE closes with 0")
+
+
 def text_files():
     """A plain file opened through File > Open, edited in the edit view (typing, the frame's Ctrl+Z and Ctrl+Y,
     Edit > Find..., typing over the found word) and saved; a new text file from File > New saved under a name.
@@ -443,12 +480,11 @@ def project_commands():
     check(wait_for(lambda: title() == "conveyor - Dravonix", 15) is not None, "project commands: title of the project")
     time.sleep(1)
     # A double click on "BeltControl" in the project tree (under "Programs", expanded first) opens its editor
-    # as a document tab in the middle of the frame; a second one activates it.
+    # as a document tab in the middle of the frame (the local variables pane then shows above the panes).
     empty = colours(crop(ide.screenshot("objects-before.png"), "500x300+260+55"))
     expand_programs(ide)
-    for _ in range(2):
-        xdo("mousemove", "--window", ide.window, "100", "124", "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(1.0)
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
     opened = colours(crop(ide.screenshot("object-open.png"), "500x300+260+55"))
     check(opened > empty, "a double click in the project tree opens the object's editor (%d > %d colours)"
           % (opened, empty))
@@ -557,6 +593,7 @@ def main():
     placement_rules()
     options_and_about(config)
     example_project()
+    objects_and_resources()
     text_files()
     project_commands()
     project_tree()

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr std::wstring_view kModule = L"Dravonix";
+constexpr std::wstring_view kModuleKind = L"PlcModule";
 
 std::wstring KindOf(const CPlcObject& object)
 {
@@ -119,6 +120,28 @@ CPlcObject* CObjectDocPaths::Resolve(const std::wstring& path) const
     return qe::HandleTable::Process().ResolveAs<CPlcObject>(handle, kModule, kind->second);
 }
 
+std::wstring CObjectDocPaths::ModulePath(const std::wstring& projectPath, CPlcModule* module,
+                                         const std::wstring& suffix)
+{
+    if (!module || suffix.empty())
+        return L"";
+    auto found = m_modules.find(module);
+    if (found == m_modules.end())
+        found = m_modules.emplace(module, qe::HandleTable::Process().Register(module, kModule, kModuleKind)).first;
+    return projectPath + std::to_wstring(static_cast<std::int32_t>(found->second)) + suffix;
+}
+
+CPlcModule* CObjectDocPaths::ResolveModule(const std::wstring& path) const
+{
+    const std::optional<std::int32_t> number = NumberOfPath(path);
+    if (!number)
+        return nullptr;
+    for (const auto& [module, handle] : m_modules)
+        if (handle == static_cast<qe::Handle32>(*number))
+            return qe::HandleTable::Process().ResolveAs<CPlcModule>(handle, kModule, kModuleKind);
+    return nullptr;
+}
+
 void CObjectDocPaths::Drop(const CPlcObject* object)
 {
     const auto found = m_handles.find(object);
@@ -133,6 +156,9 @@ void CObjectDocPaths::DropAll()
 {
     for (const auto& [object, entry] : m_handles)
         qe::HandleTable::Process().Unregister(entry.handle);
+    for (const auto& [module, handle] : m_modules)
+        qe::HandleTable::Process().Unregister(handle);
     m_handles.clear();
     m_kinds.clear();
+    m_modules.clear();
 }

@@ -14,6 +14,7 @@
 
 #include "os/HandleTable.h"
 
+class CPlcModule;
 class CPlcObject;
 
 class CObjectDocPaths {
@@ -36,6 +37,10 @@ public:
     CPlcObject* Resolve(const std::wstring& path) const;
     // The number of a pseudo path: the file name between the last separator and the suffix.
     static std::optional<std::int32_t> NumberOfPath(const std::wstring& path);
+    // The global variables of a module (its ".$$VARS$$" document) are named by the module's own number.
+    std::wstring ModulePath(const std::wstring& projectPath, CPlcModule* module, const std::wstring& suffix);
+    // The live module a pseudo path names (null as Resolve).
+    CPlcModule* ResolveModule(const std::wstring& path) const;
     bool IsKnown(const CPlcObject* object) const { return m_handles.count(object) != 0; }
     void Drop(const CPlcObject* object);
     void DropAll();
@@ -47,5 +52,6 @@ private:
         std::wstring kind;
     };
     std::map<const CPlcObject*, Entry> m_handles;
+    std::map<const CPlcModule*, qe::Handle32> m_modules;
     std::map<qe::Handle32, std::wstring> m_kinds;
 };

@@ -7,12 +7,16 @@
 #include <wx/splitter.h>
 
 #include "Dravonix/shell/core/ChildFrameRules.h"
+#include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/VarParser.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/FrameworkApp.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDocumentRO, qe::shell::CPseudoDocument);
@@ -64,9 +68,11 @@ bool CDocumentRO::DoOpenDocument(const wxString& file)
 {
     CMainFrame* frame = Frame();
     m_object = frame ? frame->ObjectOfDocPath(file.ToStdWstring()) : nullptr;
-    if (!m_object)
+    // The global variables of a module are named by the module.
+    m_module = frame && !m_object ? frame->DocPaths().ResolveModule(file.ToStdWstring()) : nullptr;
+    if (!m_object && !m_module)
         return false;
-    m_plainTitle = m_object->GetName();
+    m_plainTitle = m_object ? m_object->GetName() : L"Global variables";
     SetTitle(BuildTitle());
     return true;
 }
@@ -124,17 +130,93 @@ void CPOUDocument::SetInstancePath(const std::wstring& path)
     UpdateTitle();
 }
 
+namespace {
+CDebugSymbolTable* DebugSymbols()
+{
+    CMainFrame* frame = Frame();
+    return frame && frame->GetPrjManager() ? frame->GetPrjManager()->GetDebugSymbolTable() : nullptr;
+}
+} // namespace
+
 std::wstring CPOUDocument::BuildTitle() const
 {
     std::wstring title = m_object ? m_object->GetName() : m_plainTitle;
-    if (!m_instancePath.empty())
-        title += L" - " + m_instancePath;
+    if (!m_instancePath.empty()) {
+        const CDebugSymbolTable* symbols = DebugSymbols();
+        title += L" - " + (symbols ? symbols->GetInstanceNameToView(m_instancePath) : m_instancePath);
+    }
     return title;
 }
 
 std::wstring CPOUDocument::GetDocDescription() const
 {
+    return m_object ? m_object->GetName() + L" " + m_object->TypeName() : L"";
+}
+
+std::wstring CPOUDocument::GetFullPath() const
+{
+    if (const auto* program = dynamic_cast<const CPlcProgram*>(m_object))
+        return program->GetFullPOUName();
     return m_object ? m_object->GetName() : L"";
+}
+
+std::wstring CPOUDocument::GetInstancePath(std::wstring* ownerPath, std::wstring* variable) const
+{
+    if ((ownerPath || variable) && !m_instancePath.empty())
+        if (const CDebugSymbolTable* symbols = DebugSymbols()) {
+            std::wstring var, scope;
+            if (symbols->SplitVarPath(m_instancePath, var, scope)) {
+                if (ownerPath)
+                    *ownerPath = scope;
+                if (variable)
+                    *variable = var;
+            }
+        }
+    return m_instancePath;
+}
+
+std::wstring CPOUDocument::GetRootObjectName() const
+{
+    std::wstring name = GetFullPath();
+    if (name.empty() && m_object)
+        name = m_object->GetName();
+    name = CPlcObject::CaseTransformString(name);
+    return name.substr(0, name.find(L'/'));
+}
+
+std::wstring CPOUDocument::GetWatchExpression(const std::wstring& name) const
+{
+    if (!m_object)
+        return L"";
+    if (m_object->GetObjType() == PLCOBJ_PROGRAM) {
+        CDebugSymbolTable* symbols = DebugSymbols();
+        const std::vector<CResolvedSymbol> found =
+            symbols ? symbols->FindSymbol(name, GetRootObjectName()) : std::vector<CResolvedSymbol>();
+        if (found.empty() || !found.front().symbol)
+            return L"";
+        const CSymbol& symbol = *found.front().symbol;
+        return symbol.scope.empty() ? symbol.Name() : symbol.path;
+    }
+    if (m_object->GetObjType() == PLCOBJ_FUNCTIONBLOCK && !m_instancePath.empty())
+        return CPlcObject::CaseTransformString(m_instancePath + L"." + name);
+    return L"";
+}
+
+std::vector<std::wstring> CPOUDocument::GetFuncBlockInstances() const
+{
+    const CDebugSymbolTable* symbols = DebugSymbols();
+    if (!symbols || !m_object)
+        return {};
+    if (m_object->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        return symbols->GetFuncBlockInstances(GetRootObjectName());
+    if (m_object->GetObjType() == PLCOBJ_METHOD) {
+        if (!m_object->GetOwner()) {
+            ProgramError("POUDocument", __LINE__, L"a method without its function block");
+            return {};
+        }
+        return symbols->GetFuncBlockInstances(CPlcObject::CaseTransformString(m_object->GetOwner()->GetName()));
+    }
+    return {};
 }
 
 bool CPOUDocument::CloseChildDocuments(bool discard)
@@ -169,18 +251,23 @@ bool CPOUDocument::CloseChildDocuments(bool discard)
 
 bool CPOUDocument::OnSaveModified()
 {
-    if (!IsModified())
-        return true;
+    return !IsModified() || SaveModifiedAsking(*this, BuildTitle(), [this] {
+        DiscardVarsChanges();
+        CPseudoDocument::Modify(false);
+    });
+}
+
+bool SaveModifiedAsking(wxDocument& doc, const std::wstring& title, const std::function<void()>& dropChanges)
+{
     CMainFrame* frame = Frame();
-    const int answer = frame ? frame->AskBox(L"Save changes to " + BuildTitle() + L"?",
+    const int answer = frame ? frame->AskBox(L"Save changes to " + title + L"?",
                                              qe::shell::kMbYesNoCancel | qe::shell::kMbIconQuestion)
                              : qe::shell::kIdNo;
     if (answer == qe::shell::kIdCancel)
         return false;
     if (answer == qe::shell::kIdYes)
-        return Save();
-    DiscardVarsChanges();
-    qe::shell::CPseudoDocument::Modify(false);
+        return doc.Save();
+    dropChanges();
     return true;
 }
 
@@ -199,14 +286,9 @@ bool CPOUDocument::Close()
 
 // ---- the splitter child of the macro editors
 
-using SplitterFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
-
-class CMDISplitterChild : public SplitterFrameBase {
+class CMDISplitterChild : public CMDIChildImpl {
 public:
-    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
-        : SplitterFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName())
-    {
-    }
+    CMDISplitterChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent) : CMDIChildImpl(doc, view, parent) {}
     wxSplitterWindow* m_splitter = nullptr;
     int m_savedUpper = -1;
 };
@@ -218,7 +300,7 @@ CMDISplitterChild* MakeSplitterChild(wxDocument* doc, wxView* view,
     if (!parent)
         return nullptr;
     auto* child = new CMDISplitterChild(doc, view, parent);
-    child->m_splitter = new wxSplitterWindow(child, 0xE900, wxDefaultPosition, wxDefaultSize,
+    child->m_splitter = new wxSplitterWindow(child, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                              wxSP_LIVE_UPDATE | wxSP_3DSASH, "macroSplitter");
     auto* upper = new CEmptyPane(child->m_splitter, wxID_ANY, "The macro's variables show here with their editor",
                                  "macroVariables");
@@ -275,6 +357,12 @@ bool CMacroStandInView::OnCreate(wxDocument* doc, long)
     // The rows share the child's height until the editor asks for another.
     m_child->m_splitter->SetSashPosition(m_child->GetClientSize().y / 2);
     return true;
+}
+
+void CMacroStandInView::OnUpdate(wxView*, wxObject* hint)
+{
+    if (auto* docHint = dynamic_cast<CDocHint*>(hint); docHint && docHint->hint == kHintFocusView && docHint->data)
+        *static_cast<wxView**>(docHint->data) = this;
 }
 
 bool CMacroStandInView::OnClose(bool deleteWindow)

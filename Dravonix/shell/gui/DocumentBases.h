@@ -7,17 +7,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "QeShell/gui/DocWindows.h"
 
+class CPlcModule;
 class CPlcObject;
 
 // The frame messages of the documents.
-inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_CLOSING = 0x413,
-                          WM_DOC_CLOSED = 0x414;
+inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_CLOSING = 0x413, WM_DOC_CLOSED = 0x414;
 // Update hints of the bases: the hint object carries the number and its data (30: the read-only byte).
 inline constexpr int kHintReadOnly = 30;
+// 36: the view that takes the focus stores itself in the wxView* the data points to.
+inline constexpr int kHintFocusView = 36;
 struct CDocHint : wxObject {
     CDocHint(int code, void* value) : hint(code), data(value) {}
     int hint;
@@ -50,9 +53,12 @@ public:
     CPlcObject* GetPLCObject() const { return m_object; }
     // The object after the frame replaced it (a restored working copy).
     void SetPLCObject(CPlcObject* object) { m_object = object; }
+    // The module of a global variables' document (null for an object's).
+    CPlcModule* GetModule() const { return m_module; }
 
 protected:
     CPlcObject* m_object = nullptr;
+    CPlcModule* m_module = nullptr;
     bool m_readOnly = false;
     bool m_locked = false;
     std::wstring m_plainTitle;
@@ -60,6 +66,10 @@ protected:
 private:
     wxDECLARE_DYNAMIC_CLASS(CDocumentRO);
 };
+
+// The save question of a modified document that closes ("Save changes to <title>?"): Yes saves, No drops the
+// changes; false for Cancel or a failed save.
+bool SaveModifiedAsking(wxDocument& doc, const std::wstring& title, const std::function<void()>& dropChanges);
 
 class CPOUDocument : public CDocumentRO, public CVarsDataHolder, public CVarsOwnerIntf {
 public:
@@ -74,7 +84,22 @@ public:
     bool DoSaveDocument(const wxString& file) override;
 
     const std::wstring& GetInstancePath() const { return m_instancePath; }
+    // The instance path; with outputs asked, split through the debug symbols into the owner's path and the
+    // variable (both left empty without symbols or without an instance path).
+    std::wstring GetInstancePath(std::wstring* ownerPath, std::wstring* variable) const;
+    void CopyInstancePath(std::wstring& path) const { path = m_instancePath; }
     void SetInstancePath(const std::wstring& path);
+    // The POU's full name ("block.method" for a method), empty without an object.
+    std::wstring GetFullPath() const;
+    // The full path (or the name), case-normalised, cut before the first "/".
+    std::wstring GetRootObjectName() const;
+    // The instance paths of the edited function block (of the block owning the edited method) the debug
+    // symbols know; empty for other objects or without symbols.
+    std::vector<std::wstring> GetFuncBlockInstances() const;
+    // What the watch takes for a variable of the editor: in a program the variable's full path as the debug
+    // symbols know it (a global's name), in a function block with an instance path "<instance>.<name>",
+    // case-normalised; empty otherwise (also without symbols for a program, or for a name they lack).
+    std::wstring GetWatchExpression(const std::wstring& name) const;
     // "<name>", " - <instance>" with an instance path.
     std::wstring BuildTitle() const override;
     std::wstring GetDocDescription() const override;
@@ -113,6 +138,7 @@ class CMacroStandInView : public wxView {
 public:
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC*) override {}
+    void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     CMDISplitterChild* GetSplitterChild() const { return m_child; }
 

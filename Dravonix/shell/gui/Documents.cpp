@@ -2,6 +2,7 @@
 
 #include <wx/aui/tabmdi.h>
 
+#include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 
@@ -27,17 +28,6 @@ const TemplateRow kTemplateRows[15] = {
     {1310, "CMethodPrototypeDoc", ".$$MTHDPROT$$"},
 };
 
-namespace {
-using ChildFrame = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
-
-ChildFrame* MakeChild(wxDocument* doc, wxView* view)
-{
-    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
-    if (!parent)
-        return nullptr;
-    return new ChildFrame(doc, view, parent, wxID_ANY, doc->GetUserReadableName());
-}
-} // namespace
 
 // ---- plain text
 
@@ -53,7 +43,7 @@ bool CDravonixView::OnCreate(wxDocument* document, long flags)
 
 wxWindow* CDravonixView::CreateViewFrame(wxDocument* document)
 {
-    return MakeChild(document, this);
+    return MakeEditorChild(document, this);
 }
 
 bool CloseViewFrame(wxView& view, bool deleteWindow)
@@ -79,7 +69,7 @@ bool CDravonixView::OnClose(bool deleteWindow)
 
 bool CEditorStandInView::OnCreate(wxDocument* doc, long)
 {
-    ChildFrame* child = MakeChild(doc, this);
+    CMDIChildImpl* child = MakeEditorChild(doc, this);
     if (!child)
         return false;
     const wxString type = doc->GetDocumentTemplate() ? doc->GetDocumentTemplate()->GetDescription() : wxString();
@@ -88,6 +78,12 @@ bool CEditorStandInView::OnCreate(wxDocument* doc, long)
     SetFrame(child);
     child->Show();
     return true;
+}
+
+void CEditorStandInView::OnUpdate(wxView*, wxObject* hint)
+{
+    if (auto* docHint = dynamic_cast<CDocHint*>(hint); docHint && docHint->hint == kHintFocusView && docHint->data)
+        *static_cast<wxView**>(docHint->data) = this;
 }
 
 bool CEditorStandInView::OnClose(bool deleteWindow)

@@ -38,6 +38,8 @@ class CEditorStandInView : public wxView {
 public:
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC*) override {}
+    // Hint 36: this view takes the focus after the document opened.
+    void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
 
 private:

@@ -12,6 +12,8 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <pugixml.hpp>
+
 #include "Dravonix/debugwin/gui/DebugPanes.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
@@ -24,6 +26,7 @@
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/shell/gui/ResourcesDocument.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
 #include "Dravonix/tree/gui/TreePanes.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
@@ -32,10 +35,15 @@
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
+#include "QeProjectCore/watch/WatchManager.h"
 #include "QeShell/core/ExtensionMng.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
+#include "QeTranslator/PlcGlobalVars.h"
 #include "os/Profile.h"
 #include "os/Utf8.h"
 #include "os/Variant.h"
@@ -189,12 +197,14 @@ public:
             f.OpenObjectDocument(object);
             break;
         case Reaction::ProjectClosing:
-            f.ClosePane(ids::kPaneLocalVars);
+            f.CloseLocalVarsPane();
             f.CloseObjectDocuments();
             if (f.m_tree)
                 f.m_tree->ClearTree();
             if (f.m_library)
                 f.m_library->ResetTabs();
+            if (f.m_libraryTree)
+                f.m_libraryTree->Clear();
             for (int id : {ids::kOutResources, ids::kOutHmi})
                 if (wxWindow* tab = f.m_output->FindTab(id))
                     f.m_output->RemoveTabOf(tab);
@@ -204,6 +214,7 @@ public:
             f.CallAfter([&f] {
                 f.FillProjectTree();
                 f.UpdateTitle();
+                f.RefreshStatusText();
             });
             break;
         case Reaction::ProjectOpened:
@@ -212,6 +223,8 @@ public:
             f.m_workspaceStatus = std::make_unique<CWorkspaceStatus>();
             if (f.m_workspaceStatus->Load(f.m_prj->GetWorkspace().GetBaseName() + L".wkpx") == 0)
                 f.m_workspaceStatus->LoadLegacy(f.m_prj->GetWorkspace().GetBaseName() + L".wkp");
+            if (!f.m_prj->ForceIOEnabled())
+                f.ClosePane(ids::kPaneForceIO);
             if (!f.m_prj->IsRuntimeControlEnabled())
                 f.ClosePane(ids::kPaneRuntimeStatus);
             f.FillProjectTree();
@@ -219,6 +232,7 @@ public:
             if (f.m_settings.autosaveEnabled)
                 f.StartTimer(ids::kTimerAutosave, static_cast<int>(f.m_settings.autosavePeriodMs));
             f.SetProjectTitle(false);
+            f.RefreshStatusText();
             break;
         case Reaction::DropObjectHandle:
             f.m_docPaths.Drop(object);
@@ -235,6 +249,8 @@ public:
                 f.m_tree->ClearTree();
             if (f.m_library)
                 f.m_library->ResetTabs();
+            if (f.m_libraryTree)
+                f.m_libraryTree->Clear();
             f.ShowPane(ids::kPaneOutput, false);
             f.m_output->SetSelection(0);
             break;
@@ -253,12 +269,13 @@ public:
             f.CallAfter([&f] { f.Close(); });
             break;
         case Reaction::CloseLocalVarsPane:
-            f.ClosePane(ids::kPaneLocalVars);
+            f.CloseLocalVarsPane();
             break;
         case Reaction::SetDocumentsReadOnly:
             for (wxDocument* doc : f.App().GetDocManager()->GetDocumentsVector())
                 if (auto* ro = dynamic_cast<CDocumentRO*>(doc))
                     ro->SetReadOnly(value != 0);
+            f.RefreshStatusText();
             break;
         case Reaction::SaveModifiedProjectNoAsk:
             f.SaveModifiedProject(false);
@@ -269,6 +286,8 @@ public:
                 f.m_tree->ClearTree();
             if (f.m_library)
                 f.m_library->ResetTabs();
+            if (f.m_libraryTree)
+                f.m_libraryTree->Clear();
             f.ClosePane(ids::kPaneRuntimeStatus);
             f.StopTimer(ids::kTimerAutosave);
             f.m_askingTriggers = false;
@@ -296,16 +315,30 @@ public:
         case Reaction::WaitCursor:
             value ? wxBeginBusyCursor() : wxEndBusyCursor();
             break;
-        // Reactions of the panes and services that come with their own subsystems (connection and status bar,
-        // debug marks, properties, libraries, resources, task node).
         case Reaction::AfterConnectionChange:
         case Reaction::RefreshStatus:
+            f.RefreshStatusText();
+            break;
         case Reaction::OpenResourcesDocument:
+            f.OpenResourcesDocument();
+            break;
         case Reaction::ShowDocumentTriggers:
-        case Reaction::LibraryRemoved:
-        case Reaction::RefreshTaskNode:
-        case Reaction::ShowProperties:
+            f.ShowDocumentTriggers(nullptr);
+            break;
         case Reaction::ShowActiveBreakpoint:
+            f.ShowActiveBreakpoint(nullptr);
+            break;
+        case Reaction::LibraryRemoved:
+            // The library's blocks leave the operators' tabs and the tree.
+            f.RebuildLibraryTabs();
+            f.CallAfter([&f] { f.FillProjectTree(); });
+            break;
+        case Reaction::RefreshTaskNode:
+            f.CallAfter([&f] { f.FillProjectTree(); });
+            break;
+        // The properties pane and the variables editors' reload come with their own subsystems (the pane shows
+        // its stand-in; the global variables' documents show the stand-in of their editor).
+        case Reaction::ShowProperties:
         case Reaction::ReloadVarsDocuments:
             break;
         }
@@ -343,7 +376,10 @@ public:
 
     // Changing and refreshing the target come with the target commands.
     bool ChangeOrRefreshTarget() override { return false; }
-    bool ShowFoundObject(std::intptr_t) override { return false; }
+    bool ShowFoundObject(std::intptr_t record) override
+    {
+        return m_frame.ShowFoundObject(reinterpret_cast<const CSourceRef*>(record)) != nullptr;
+    }
     int CanDownload() override { return m_frame.m_prj->CanDownload(); }
     bool OnBreakpointHit(std::intptr_t) override { return false; }
 
@@ -360,10 +396,10 @@ public:
                 window->Send(ids::PRJ_EVENT_MESSAGE, code, lParam);
     }
 
-    void WatchManagerOnPrjChange(unsigned code, std::intptr_t) override
+    void WatchManagerOnPrjChange(unsigned code, std::intptr_t lParam) override
     {
-        if (m_frame.m_watch && code == prj::PRJEVT_PROJECT_CLOSED)
-            m_frame.m_watch->SetPrjManager(m_frame.m_prj.get());
+        if (m_frame.m_watchManager)
+            m_frame.m_watchManager->OnPrjChange(code, lParam);
     }
 
     void InternalFault(int line) override { ProgramError("MainFrm", line, L"project event without its data"); }
@@ -402,10 +438,13 @@ public:
     bool IsChangeTargetPending() const override { return !m_frame.m_changeTargetId.empty(); }
     void CloseWindowsAndDebugPoints() override
     {
-        m_frame.CloseObjectDocuments();
+        m_barStateSection = m_frame.GetBarStateSection();
         CPrjManager* prj = m_frame.m_prj.get();
         if (prj->GetSimulationMode())
             prj->SetSimulationMode(false);
+        m_frame.CloseLocalVarsPane();
+        m_frame.CloseObjectDocuments();
+        m_frame.RemoveAllDebugPoints();
     }
     bool IsReadOnly() const override { return m_frame.m_prj->IsReadOnly(); }
     bool HasWorkspaceStatus() const override { return m_frame.m_workspaceStatus != nullptr; }
@@ -418,7 +457,13 @@ public:
     void DropWorkspaceStatus() override { m_frame.m_workspaceStatus.reset(); }
     void DropProjectHelpers() override {}
     bool ClosePrjManager(bool save) override { return m_frame.m_prj->Close(save); }
-    void RestoreDefaultLayout() override {}
+    // A project's own layout gives way to the program's.
+    void RestoreDefaultLayout() override
+    {
+        if (!m_barStateSection.empty() && m_barStateSection != "BarState")
+            m_frame.LoadBarState("BarState");
+        m_barStateSection.clear();
+    }
     bool OpenPrjManager(const std::wstring& path) override
     {
         m_frame.m_output->ClearAll();
@@ -438,6 +483,7 @@ public:
 
 private:
     CMainFrame& m_frame;
+    wxString m_barStateSection;
 };
 
 // ---- set-up
@@ -446,6 +492,8 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
+    // The watch manager's thread reads through the project manager: it stops first.
+    m_watchManager.reset();
     // The project manager's tasks write to the output tabs: it goes before them.
     if (m_prj) {
         m_prj->SetOutputWindow(nullptr);
@@ -463,6 +511,7 @@ void CMainFrame::InitProjectPart()
     m_eventSink = std::make_unique<CFrameEventSink>(*this);
     m_projectHost = std::make_unique<CFrameProjectHost>(*this);
     m_projectCommands = std::make_unique<prjcmd::CProjectCommands>(*m_projectHost);
+    InitFrameMessages();
 }
 
 void CMainFrame::AppendProjectMenu(wxMenu* file)
@@ -502,6 +551,31 @@ void CMainFrame::BindProjectCommands()
         wxEVT_UPDATE_UI, [single, open](wxUpdateUIEvent& e) { e.Enable(!single && open()); }, ids::kClosePrj);
     Bind(
         wxEVT_UPDATE_UI, [single, open](wxUpdateUIEvent& e) { e.Enable(!single && open()); }, ids::kSaveAsPrj);
+    // View > Resources, after the local variables: the project's resources document in its window.
+    wxMenu* viewMenu = nullptr;
+    if (GetMenuBar() && GetMenuBar()->FindItem(ids::kViewLocalVars, &viewMenu) && viewMenu) {
+        std::size_t position = 0;
+        viewMenu->FindChildItem(ids::kViewLocalVars, &position);
+        viewMenu->Insert(position + 1, ids::kViewResources, "Reso&urces",
+                         wxString(PromptPart(LoadTranslatedString(ids::kViewResources))));
+    }
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            Trace("OnViewResources");
+            if (!m_prj || !m_prj->IsOpen())
+                return;
+            // A project without resources gets an empty resources element to fill.
+            if (!m_prj->GetWorkspace().HasResourcesPCN()) {
+                pugi::xml_document empty;
+                m_prj->GetWorkspace().SetResourcesPCN(empty.append_child("resources"));
+            }
+            if (auto* resources = dynamic_cast<CDRFrameworkDoc*>(OpenResourcesDocument()))
+                resources->ShowWindow();
+        },
+        ids::kViewResources);
+    Bind(
+        wxEVT_UPDATE_UI, [open](wxUpdateUIEvent& e) { e.Enable(open()); }, ids::kViewResources);
     Bind(
         wxEVT_UPDATE_UI,
         [this, open](wxUpdateUIEvent& e) {
@@ -601,9 +675,14 @@ bool CMainFrame::SaveProject(bool addToRecentFiles)
 
 void CMainFrame::SaveAllDocuments()
 {
-    for (wxDocument* doc : App().GetDocManager()->GetDocumentsVector())
-        if (doc->IsModified() && dynamic_cast<CDocumentRO*>(doc))
+    for (wxDocument* doc : App().GetDocManager()->GetDocumentsVector()) {
+        if (!doc->IsModified())
+            continue;
+        if (dynamic_cast<CDocumentRO*>(doc) || dynamic_cast<CDRFrameworkDoc*>(doc))
             doc->Save();
+        else if (!doc->GetFilename().empty()) // a plain text file with a name of its own
+            doc->OnSaveDocument(doc->GetFilename());
+    }
 }
 
 void CMainFrame::CloseObjectDocuments()
@@ -891,12 +970,21 @@ wxDocument* CMainFrame::OpenObjectDocument(CPlcObject* object, const std::wstrin
         ProgramError("MainFrm", __LINE__, L"a method prototype outside an interface");
         return nullptr;
     }
+    const bool userFolders = m_prj->GetWorkspace().IsUsingCustomWorkspace();
+    if (kind == PLCOBJ_VAR)
+        return OpenGlobalVariable(object, userFolders);
+    if (kind == PLCOBJ_INTERFACE) {
+        SelectObjectInTree(object);
+        return nullptr;
+    }
+    if (kind == PLCOBJ_VARGROUP && !userFolders)
+        return OpenGlobalVars(); // a group's variables are edited in the project's global variables
     const bool pou = (kind & PLCOBJ_MASK_POUS) != 0;
     const bool definition = kind == PLCOBJ_MACRO || kind == PLCOBJ_ENUM || kind == PLCOBJ_STRUCT ||
                             kind == PLCOBJ_SUBRANGE || kind == PLCOBJ_TYPEDEF || kind == PLCOBJ_METHODPROTO ||
                             kind == PLCOBJ_VARGROUP;
     if (!pou && !definition)
-        return nullptr; // variables open with the variables editor; interfaces have no document
+        return nullptr;
     int language = 0;
     if (pou) {
         const auto* program = dynamic_cast<const CPlcProgram*>(object);
@@ -935,9 +1023,55 @@ wxDocument* CMainFrame::OpenObjectDocument(CPlcObject* object, const std::wstrin
         } else if (kind != PLCOBJ_MACRO) {
             ro->SetReadOnly(m_prj->IsReadOnly());
         }
-        if (auto* pouDoc = dynamic_cast<CPOUDocument*>(doc); pouDoc && !instancePath.empty())
+        auto* pouDoc = dynamic_cast<CPOUDocument*>(doc);
+        if (pou && m_prj->GetDebugState()) {
+            // Debug mode: the document shows the project's debug points and the halted position.
+            ShowDocumentTriggers(doc);
+            ShowActiveBreakpoint(doc);
+            if (pouDoc && !instancePath.empty())
+                pouDoc->SetInstancePath(instancePath);
+            CDocHint refresh(16, nullptr);
+            doc->UpdateAllViews(nullptr, &refresh);
+        } else if (pouDoc && !instancePath.empty()) {
             pouDoc->SetInstancePath(instancePath);
+        }
         ro->UpdateTitle();
+    }
+    if (pou || kind == PLCOBJ_MACRO)
+        GetMessageTarget().Post(ids::WM_FOCUS_VIEW_LATER, 0, reinterpret_cast<qe::LPARAM>(doc));
+    if (userFolders)
+        SelectObjectInTree(object);
+    return doc;
+}
+
+wxDocument* CMainFrame::OpenGlobalVariable(CPlcObject* variable, bool userFolders)
+{
+    CPlcModule* module = m_prj->GetMainModule();
+    wxDocument* doc = nullptr;
+    if (!userFolders) {
+        // The variable must be one of the main module's global variables.
+        if (!module || !module->GetGlobalVars().FindEl(variable->GetName()))
+            return nullptr;
+        doc = OpenGlobalVars();
+    } else {
+        const auto* var = dynamic_cast<const CPlcVar*>(variable);
+        CPlcVarGroup* group =
+            var && module ? module->GetGlobalVars().GetGroup(std::wstring_view(var->GetGroupName())) : nullptr;
+        if (!group)
+            return nullptr;
+        doc = OpenPseudoPath(GetObjectDocPath(group));
+        if (auto* ro = dynamic_cast<CDocumentRO*>(doc)) {
+            if (group->IsLibrary())
+                ro->SetLocked(true);
+            ro->SetReadOnly(m_prj->IsReadOnly());
+        }
+        SelectObjectInTree(variable);
+    }
+    if (doc) {
+        // The editor shows the variable (hint 5 with its name).
+        std::wstring name = variable->GetName();
+        CDocHint show(5, &name);
+        doc->UpdateAllViews(nullptr, &show);
     }
     return doc;
 }

@@ -404,6 +404,7 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
     case ids::kPaneWatch:
         content = m_watch = new CWatchBar(pane);
         m_watch->SetPrjManager(m_prj.get());
+        m_watch->SetWatchManager(m_watchManager.get());
         break;
     case ids::kPaneProperties:
         content = m_properties = new CEmptyPane(pane, wxID_ANY, "Select an object to see its properties", "properties");
@@ -727,7 +728,7 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
     case frame::CloseActionKind::Close:
         break;
     }
-    ClosePane(ids::kPaneLocalVars);
+    CloseLocalVarsPane();
     m_closing = true;
     event.Skip(); // the framework saves placement and layout and closes the documents
 }
@@ -801,8 +802,12 @@ qe::LRESULT CMainFrame::OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe:
         const auto* request = reinterpret_cast<const BoxRequest*>(wParam);
         return request ? ShowBox(request->text, request->caption, request->flags) : 0;
     }
-    default:
+    default: {
+        qe::LRESULT result = 0;
+        if (OnFrameMessage(message, wParam, lParam, result))
+            return result;
         return CFWMainFrame_MDI::OnWindowMessage(message, wParam, lParam);
+    }
     }
 }
 

@@ -39,6 +39,7 @@ class CPlcObject;
 class CFrameEventSink;
 class CFrameProjectHost;
 class CFrameServices;
+class CWatchManager;
 
 // The one-shot timer of the project manager's tasks.
 inline constexpr int kTimerPrjTask = 12;
@@ -160,6 +161,36 @@ public:
 
     // The frame's services to the editors (FrameServices.cpp).
     CFrameServices& Services();
+    // ---- frame messages, debug marks, local variables and resources (FrameMessages.cpp)
+    // The frame's private messages of the editors and panes; false for a message it does not take.
+    bool OnFrameMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam, qe::LRESULT& result);
+    CWatchManager* GetWatchManager() const { return m_watchManager.get(); }
+    // WM_APP_ACTIVEPOU: the text goes to the watch pane and the oscilloscope, and becomes the run-time status
+    // pane's context.
+    void SetDebugContext(qe::WPARAM wParam, const std::wstring& context);
+    std::wstring GetDebugContext() const { return m_debugContext; }
+    // The trigger and breakpoint marks (halted marks) of one open editor, or of every open one (null).
+    void ShowDocumentTriggers(wxDocument* doc);
+    void ShowActiveBreakpoint(wxDocument* doc);
+    // WM_APP_SHOWFOUNDOBJ and event 30: the record's object opened and its views asked to show the place (a
+    // view answering 1 takes the focus, 2 ends the search); null when no view answered 1 or 2.
+    wxDocument* ShowFoundObject(const class CSourceRef* record, const std::wstring& instancePath = {});
+    // WM_OPEN_GLOBAL_VARS: the document of the project's global variables.
+    wxDocument* OpenGlobalVars();
+    // Triggers, the graphic trigger and breakpoints removed (a halted target resumes), as closing does.
+    void RemoveAllDebugPoints();
+    // The object selected in the project tree (when it shows it).
+    void SelectObjectInTree(CPlcObject* object);
+    // The local variables pane (59432) shows the active POU editor's local-variables view.
+    void ShowLocalVarsView(wxWindow* view);
+    void CloseLocalVarsPane();
+    wxWindow* GetLocalVarsView() const { return m_localVarsView; }
+    // The pane's height, -1 when it is closed.
+    int GetLocalVarsPaneHeight() const;
+    // The resources document of the open project (null without one); View > Resources shows it.
+    wxDocument* OpenResourcesDocument();
+    // Test hooks: the "Debug windows list" choice (index into the names, -1 Cancel).
+    std::function<int(const std::vector<wxString>& names)> m_debugWindowChoiceHook;
 
     // The window title: the application name, " - " and the project's path while one is open.
     void UpdateTitle();
@@ -183,6 +214,15 @@ private:
     wxDocument* OpenPseudoPath(const std::wstring& path);
     bool OpenThroughApplication(const std::wstring& path);
     void OnPouSaved(qe::WPARAM wParam, qe::LPARAM lParam);
+    void InitFrameMessages();
+    wxDocument* OpenGlobalVariable(CPlcObject* variable, bool userFolders);
+    void OnTriggersInvalid();
+    void OnPinPath(qe::WPARAM wParam, const std::wstring& path);
+    void OnFocusViewLater(wxDocument* doc);
+    void SendMarkHints(wxDocument* doc, bool active);
+    // The marks of the document, or of every open one (null).
+    void SendMarks(wxDocument* doc, bool active);
+    void RefreshStatusText();
     void OnNewprj();
     void OnOpenprj();
     void OnViewprj();
@@ -249,4 +289,11 @@ private:
     bool m_readOnlyView = false;
     bool m_anyDocumentModified = false;
     bool m_askingTriggers = false;
+
+    // Frame messages (FrameMessages.cpp).
+    std::unique_ptr<CWatchManager> m_watchManager;
+    wxWindow* m_localVarsView = nullptr;
+    wxWindow* m_localVarsOwner = nullptr; // the child frame the view goes back to
+    std::wstring m_debugContext;
+    bool m_triggersInvalidAsking = false;
 };

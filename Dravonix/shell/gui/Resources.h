@@ -55,6 +55,7 @@ enum Command : int {
     kViewCloseCurrDoc = 32950,
     kWindowsManager = 33366,
     kHelpKb = 32947,
+    kViewResources = 33401, // the project's resources document in its window
 };
 
 // Docking panes.
@@ -94,18 +95,37 @@ enum OutputTab : int {
 
 // Private messages of the main window.
 enum Message : unsigned {
+    WM_OPEN_GLOBAL_VARS = 0x40E,
+    WM_TRIGGERS_INVALID = 0x418,
+    WM_PLCOBJ_CHANGED = 0x41E,
+    WM_FOCUS_VIEW_LATER = 0x420,
     WM_CREATE_PROJECT = 0x421,
     WM_OPEN_PROJECT = 0x422,
     WM_SET_PRJ_COMMFLAG = 0x425,
     PRJ_TASK_MESSAGE = 0x426,
-    WM_OPEN_OBJECT = 0x427,
+    WM_OPEN_OBJECT = 0x40B,
     WM_WATCH_CHOOSESYMBOL = 1059,
     WM_WATCH_ASKINDEXES = 1060,
+    WM_APP_SHOWFOUNDOBJ = 0x8003,
+    WM_APP_GETSELCONTEXT = 0x8006,
+    WM_APP_ACTIVEPOU = 0x8007,
+    WM_APP_PINPATH = 0x800D,
+    WM_APP_TRIGGERRESET = 0x8013,
+    WM_APP_APPLYGRAPHOPTIONS = 0x8015,
+    WM_APP_APPLYTEXTOPTIONS = 0x8016,
     WM_APP_WATCHREFRESH = 0x801F,
     PRJ_EVENT_MESSAGE = 0x8020,
     // A message box asked from another thread (wParam: the request; answered by Send).
     WM_APP_MESSAGEBOX = 0x8040,
 };
+
+// WM_CREATE_PROJECT: the heap record of the project to create (the handler deletes it).
+struct CreateProjectRecord {
+    std::wstring name, folder, targetId;
+    bool caseSensitive = false;
+};
+// "Trigger on target is invalid.\nReinstall ?"
+inline constexpr unsigned kStrTriggersInvalid = 1740;
 
 // Status bar id and the frame's timers.
 inline constexpr int kStatusBar = 59393;

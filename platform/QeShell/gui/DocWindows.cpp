@@ -167,13 +167,21 @@ bool CFrameworkView::OnCreate(wxDocument* doc, long)
     CFrameworkDoc* framework = app->GetFrameworkDocBase();
     wxString title = framework && !framework->GetTitle().empty() ? wxString(framework->GetTitle())
                                                                  : wxString(LoadFrameworkString(kStrStartPage));
-    auto* frame = new CFrameworkChildFrame(doc, this, app->GetMainFrame(), title);
+    CFrameworkChildFrame* frame = MakeChildFrame(doc, app->GetMainFrame(), title);
+    if (!frame)
+        return false;
     m_tree = new wxTreeCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE);
     SetFrame(frame);
     OnUpdate(nullptr, nullptr);
     frame->Show();
     return true;
+}
+
+CFrameworkChildFrame* CFrameworkView::MakeChildFrame(wxDocument* doc, wxAuiMDIParentFrame* parent,
+                                                    const wxString& title)
+{
+    return new CFrameworkChildFrame(doc, this, parent, title);
 }
 
 void CFrameworkView::OnUpdate(wxView*, wxObject*)

@@ -76,6 +76,11 @@ public:
     bool SelectElement(pugi::xml_node element);
     wxTreeCtrl* GetTree() const { return m_tree; }
 
+protected:
+    // The child frame the view lives in; a program gives its own (the base makes a CFrameworkChildFrame).
+    virtual class CFrameworkChildFrame* MakeChildFrame(wxDocument* doc, wxAuiMDIParentFrame* parent,
+                                                       const wxString& title);
+
 private:
     wxTreeCtrl* m_tree = nullptr;
     wxDECLARE_DYNAMIC_CLASS(CFrameworkView);

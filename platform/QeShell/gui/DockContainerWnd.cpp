@@ -20,6 +20,10 @@ bool CDockContainerWnd::Create(wxWindow* parent, const wxString& name)
 
 CDockContainerWnd::~CDockContainerWnd()
 {
+    // The owned windows go with the children after this body: this container, half gone by then, must not
+    // hear of it.
+    Release(m_toolBar);
+    Release(m_content);
     HandBack(m_toolBar, m_ownsToolBar);
     HandBack(m_content, m_ownsContent);
 }
@@ -37,8 +41,16 @@ void CDockContainerWnd::HandBack(wxWindow*& window, bool owns)
     window = nullptr;
 }
 
+void CDockContainerWnd::Release(wxWindow* window)
+{
+    if (window)
+        window->Unbind(wxEVT_DESTROY, &CDockContainerWnd::OnHeldDestroyed, this);
+}
+
 void CDockContainerWnd::Hold(wxWindow*& slot, bool& ownsSlot, wxWindow* window, bool owns)
 {
+    if (slot && slot != window)
+        Release(slot);
     if (window && window->GetParent() != this)
         window->Reparent(this);
     slot = window;

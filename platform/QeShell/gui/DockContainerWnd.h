@@ -47,6 +47,8 @@ private:
     void HandBack(wxWindow*& window, bool owns);
     void Hold(wxWindow*& slot, bool& ownsSlot, wxWindow* window, bool owns);
     void OnHeldDestroyed(wxWindowDestroyEvent& event);
+    // Stops listening for the window's end (a window let go, or this container going).
+    void Release(wxWindow* window);
 
     wxWindow* m_content = nullptr;
     wxWindow* m_toolBar = nullptr;

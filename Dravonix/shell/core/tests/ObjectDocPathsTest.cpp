@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "QeTranslator/PlcMacro.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcStruct.h"
 #include "QeTranslator/PlcVar.h"
@@ -58,6 +59,23 @@ TEST(ObjectDocPaths, NumbersResolveOnlyWhileLive)
     EXPECT_EQ(0u, paths.Count());
     EXPECT_EQ(L"", paths.Path(L"/p/", nullptr));
     EXPECT_EQ(std::optional<std::int32_t>(-42), CObjectDocPaths::NumberOfPath(L"/a/b/-42.$$IL$$"));
+}
+
+// The global variables' document is named by its module's number; an object's number never names a module.
+TEST(ObjectDocPaths, ModuleNumbersNameOnlyModules)
+{
+    CObjectDocPaths paths;
+    CPlcModule module(L"conveyor");
+    CPlcProgram main(L"Main", 3);
+    const std::wstring vars = paths.ModulePath(L"/p/", &module, L".$$VARS$$");
+    ASSERT_FALSE(vars.empty());
+    EXPECT_EQ(vars, paths.ModulePath(L"/p/", &module, L".$$VARS$$"));
+    EXPECT_EQ(&module, paths.ResolveModule(vars));
+    EXPECT_EQ(nullptr, paths.Resolve(vars));
+    EXPECT_EQ(nullptr, paths.ResolveModule(paths.Path(L"/p/", &main)));
+    EXPECT_EQ(L"", paths.ModulePath(L"/p/", nullptr, L".$$VARS$$"));
+    paths.DropAll();
+    EXPECT_EQ(nullptr, paths.ResolveModule(vars));
 }
 
 #include "Dravonix/shell/core/ChildFrameRules.h"

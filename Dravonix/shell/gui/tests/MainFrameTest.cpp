@@ -17,16 +17,20 @@
 #include <wx/statusbr.h>
 
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/shell/gui/ResourcesDocument.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeProjectCore/manager/PrjEvents.h"
+#include "QeProjectCore/watch/WatchManager.h"
+#include "QeShell/core/FrameworkDoc.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcMacro.h"
@@ -35,6 +39,7 @@
 #include "QeTranslator/PlcSource.h"
 #include <pugixml.hpp>
 #include "QeShell/gui/DockContainerWnd.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
@@ -133,6 +138,13 @@ protected:
         update.SetEventObject(frame);
         frame->ProcessWindowEvent(update);
         return update.GetSetEnabled() ? update.GetEnabled() : true;
+    }
+    // Opens the project file and waits until it is preprocessed (the tree filled).
+    bool OpenAndWait(const std::filesystem::path& path)
+    {
+        CPrjManager& manager = *frame->GetPrjManager();
+        return frame->OpenProject(path.wstring()) &&
+               qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000);
     }
 
     std::unique_ptr<TestApp> app;
@@ -446,7 +458,10 @@ TEST_F(MainFrameTest, ARefusedCloseKeepsTheModifiedProjectUnderTheOpenRequestAnd
 // ---- the event hub, the project commands and the object documents on real project files
 
 namespace {
-const wchar_t* const kMainWithMethod = LR"(FUNCTION_BLOCK Motor
+const wchar_t* const kMainWithMethod = LR"(VAR_GLOBAL
+	speed : INT;
+END_VAR
+FUNCTION_BLOCK Motor
 VAR_INPUT
 	run : BOOL;
 END_VAR
@@ -631,8 +646,7 @@ TEST_F(MainFrameTest, ObjectDocumentsOpenOnceByPseudoPath)
     ASSERT_FALSE(path.empty());
     CreateEditorTemplates(*app->GetDocManager());
     CPrjManager& manager = *frame->GetPrjManager();
-    ASSERT_TRUE(frame->OpenProject(path.wstring()));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    ASSERT_TRUE(OpenAndWait(path));
     CPlcModule* module = manager.GetMainModule();
     ASSERT_NE(module, nullptr);
     auto* motor = dynamic_cast<CPlcFunctionBlock*>(module->GetFunctionBlocks().FindEl(L"Motor"));
@@ -765,8 +779,7 @@ TEST_F(MainFrameTest, LanguageSixOpensOnlyWhenTheLookupFindsIt)
     ASSERT_FALSE(path.empty());
     CreateEditorTemplates(*app->GetDocManager());
     CPrjManager& manager = *frame->GetPrjManager();
-    ASSERT_TRUE(frame->OpenProject(path.wstring()));
-    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    ASSERT_TRUE(OpenAndWait(path));
     CPlcModule* module = manager.GetMainModule();
     auto* motor = dynamic_cast<CPlcProgram*>(module->GetFunctionBlocks().FindEl(L"Motor"));
     auto* main = dynamic_cast<CPlcProgram*>(module->GetPrograms().FindEl(L"Main"));
@@ -821,4 +834,320 @@ TEST_F(MainFrameTest, APOUDocumentsDiscardPutsItsVariablesBack)
     qetest::Pump();
     EXPECT_EQ(app->GetDocManager()->FindDocumentByPath(axisPath), nullptr);
     EXPECT_FALSE(frame->Services().NotifyObjectChanged(nullptr));
+}
+
+// ---- child frames, frame messages, the resources document and closing
+
+// A POU editor's child opens maximised and lends its local-variables view to the local variables pane while it
+// is active; the global variables open in their own child, once, also from a variable; the posted focus
+// request reaches the opened editor.
+TEST_F(MainFrameTest, ChildFramesCarryTheLocalVariablesAndTheGlobalVariables)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExampleWithMethod(folder.path());
+    ASSERT_FALSE(path.empty());
+    CreateEditorTemplates(*app->GetDocManager());
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(OpenAndWait(path));
+    CPlcModule* module = manager.GetMainModule();
+    CPlcObject* main = module->GetPrograms().FindEl(L"Main");
+    CPlcObject* motor = module->GetFunctionBlocks().FindEl(L"Motor");
+    ASSERT_TRUE(main && motor);
+    EXPECT_FALSE(frame->IsPaneOpen(ids::kPaneLocalVars));
+
+    wxDocument* mainDoc = frame->OpenObjectDocument(main);
+    ASSERT_NE(mainDoc, nullptr);
+    qetest::Pump();
+    auto* mainChild = dynamic_cast<CPOUChild*>(mainDoc->GetFirstView()->GetFrame());
+    ASSERT_NE(mainChild, nullptr);
+    EXPECT_TRUE(mainChild->OpenedMaximised());
+    EXPECT_EQ(frame->GetActiveChild(), mainChild); // WM_FOCUS_VIEW_LATER activated it
+    ASSERT_TRUE(frame->IsPaneOpen(ids::kPaneLocalVars));
+    EXPECT_EQ(frame->GetLocalVarsView(), mainChild->GetLocalVarsView());
+    EXPECT_EQ(frame->GetPaneContent(ids::kPaneLocalVars), mainChild->GetLocalVarsView());
+
+    // The second POU's child takes the pane over; closing it gives it back to the first.
+    wxDocument* motorDoc = frame->OpenObjectDocument(motor);
+    ASSERT_NE(motorDoc, nullptr);
+    qetest::Pump();
+    auto* motorChild = dynamic_cast<CPOUChild*>(motorDoc->GetFirstView()->GetFrame());
+    ASSERT_NE(motorChild, nullptr);
+    EXPECT_EQ(frame->GetActiveChild(), motorChild);
+    EXPECT_EQ(frame->GetLocalVarsView(), motorChild->GetLocalVarsView());
+    EXPECT_NE(motorChild->GetLocalVarsView(), mainChild->GetLocalVarsView());
+    // The first child's view is back with it, hidden.
+    EXPECT_EQ(mainChild->GetLocalVarsView()->GetParent(), mainChild);
+    EXPECT_FALSE(mainChild->GetLocalVarsView()->IsShown());
+    // Live debug values: only the active child is live.
+    frame->BroadcastMessage(WM_APP_LIVEDEBUG, 0, 1);
+    EXPECT_TRUE(motorChild->IsLive());
+    EXPECT_FALSE(mainChild->IsLive());
+    EXPECT_EQ(mainChild->OnFrameMessage(WM_APP_LIVEDEBUG, 0, 1), 1);
+    frame->BroadcastMessage(WM_APP_LIVEDEBUG, 0, 0);
+    EXPECT_FALSE(motorChild->IsLive());
+    // The documents' debug helpers: the full path, the root name, no instances without debug symbols.
+    auto* motorPou = dynamic_cast<CPOUDocument*>(motorDoc);
+    ASSERT_NE(motorPou, nullptr);
+    EXPECT_EQ(motorPou->GetFullPath(), L"Motor");
+    EXPECT_EQ(motorPou->GetRootObjectName(), CPlcObject::CaseTransformString(L"Motor"));
+    EXPECT_TRUE(motorPou->GetFuncBlockInstances().empty());
+    motorPou->SetInstancePath(L"MAIN.m");
+    std::wstring owner = L"unchanged", variable;
+    EXPECT_EQ(motorPou->GetInstancePath(&owner, &variable), L"MAIN.m");
+    EXPECT_EQ(owner, L"unchanged"); // not split without debug symbols
+    EXPECT_EQ(motorPou->FrameLabel(), L"Motor - MAIN.m");
+    EXPECT_EQ(motorPou->GetWatchExpression(L"run"), CPlcObject::CaseTransformString(L"MAIN.m.run"));
+    EXPECT_EQ(dynamic_cast<CPOUDocument*>(mainDoc)->GetWatchExpression(L"m"), L""); // no debug symbols
+    motorPou->SetInstancePath(L"");
+
+    // The global variables: one document for the message and for a variable, in its own child; no local
+    // variables then.
+    qe::LRESULT answer = frame->OnWindowMessage(ids::WM_OPEN_GLOBAL_VARS, 0, 0);
+    auto* vars = reinterpret_cast<wxDocument*>(answer);
+    ASSERT_NE(vars, nullptr);
+    qetest::Pump();
+    EXPECT_EQ(vars->GetDocumentTemplate()->GetDocumentName(), "CPLCVarsDoc");
+    EXPECT_EQ(vars->GetTitle(), "Global variables");
+    auto* varsChild = dynamic_cast<CPLCVarsMDIChild*>(vars->GetFirstView()->GetFrame());
+    ASSERT_NE(varsChild, nullptr);
+    EXPECT_EQ(varsChild->GetActiveDocument(), vars);
+    EXPECT_FALSE(frame->IsPaneOpen(ids::kPaneLocalVars));
+    CPlcObject* globalVar = module->GetGlobalVars().FindEl(L"speed");
+    ASSERT_NE(globalVar, nullptr);
+    EXPECT_EQ(frame->OpenObjectDocument(globalVar), vars);
+    // Without user folders a group's variables are the project's global variables too.
+    ASSERT_GT(module->GetGlobalVars().GetGroupCount(), 0u);
+    EXPECT_EQ(frame->OpenObjectDocument(module->GetGlobalVars().GetGroup(std::size_t{0})), vars);
+    EXPECT_EQ(frame->OnWindowMessage(ids::WM_OPEN_GLOBAL_VARS, 0, 0), answer);
+
+    // Debug marks: events 29 (debug point removed) and 58 (run resumed) redraw the marks of every open editor,
+    // the module name first.
+    class HintView : public wxView {
+    public:
+        void OnDraw(wxDC*) override {}
+        void OnUpdate(wxView*, wxObject* hint) override
+        {
+            if (auto* docHint = dynamic_cast<CDocHint*>(hint); docHint && (docHint->hint == 34 || docHint->hint == 41))
+                seen.push_back(docHint->hint == 34 ? *static_cast<std::wstring*>(docHint->data) : L"41");
+        }
+        std::vector<std::wstring> seen;
+    };
+    auto* hints = new HintView;
+    motorDoc->AddView(hints);
+    frame->OnPrjEvent(prj::PRJEVT_DEBUG_POINT_REMOVED, 0);
+    frame->OnPrjEvent(prj::PRJEVT_RUN_RESUMED, 0);
+    EXPECT_EQ(hints->seen, (std::vector<std::wstring>{L"Motor", L"41"}));
+    motorDoc->RemoveView(hints);
+    delete hints;
+
+    // A found place: the object's editor opens; the view that shows the place answers 1 and takes the focus.
+    class PlaceWindow : public wxWindow, public IFrameMessageWindow {
+    public:
+        using wxWindow::wxWindow;
+        std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t) override
+        {
+            return message == ids::WM_APP_SHOWFOUNDOBJ ? 1 : 0;
+        }
+    };
+    CSourceRef place;
+    place.SetObject(main);
+    place.SetLine(2);
+    // The stand-in editor shows no place: the document opens (it is open already) but the answer is 0.
+    EXPECT_EQ(frame->OnWindowMessage(ids::WM_APP_SHOWFOUNDOBJ, 0, reinterpret_cast<qe::LPARAM>(&place)), 0);
+    auto* placeWindow = new PlaceWindow(motorChild, wxID_ANY);
+    place.SetObject(motor);
+    EXPECT_EQ(frame->ShowFoundObject(&place), motorDoc);
+    EXPECT_EQ(frame->OnPrjEvent(prj::PRJEVT_GOTO_LINK, reinterpret_cast<std::intptr_t>(&place)), 1);
+    placeWindow->Destroy();
+    place.SetObject(nullptr);
+    EXPECT_EQ(frame->ShowFoundObject(&place), nullptr);
+
+    // A focus request for a document that closed meanwhile does nothing.
+    frame->GetMessageTarget().Post(ids::WM_FOCUS_VIEW_LATER, 0, reinterpret_cast<qe::LPARAM>(motorDoc));
+    EXPECT_TRUE(app->GetDocManager()->CloseDocument(motorDoc, true));
+    qetest::Pump();
+    EXPECT_EQ(frame->GetActiveChild(), vars->GetFirstView()->GetFrame());
+    EXPECT_TRUE(frame->CloseProject(true));
+    EXPECT_FALSE(frame->IsPaneOpen(ids::kPaneLocalVars));
+    EXPECT_EQ(frame->GetLocalVarsView(), nullptr);
+    EXPECT_TRUE(app->GetDocManager()->GetDocumentsVector().empty());
+}
+
+// The resources document opens with the project without a window; View > Resources shows it; a change of the
+// resources is a modified document, saved into the project file; closing the project closes the framework's
+// document.
+TEST_F(MainFrameTest, TheResourcesDocumentFollowsTheProject)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "res");
+    {
+        // The project's resources: the first element under the project's last "resources".
+        std::ifstream in(path);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.rfind("<resources></resources>");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 23, "<resources><resources><screens/></resources></resources>");
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    qetest::Pump();
+    CDRFrameworkDoc* resources = FindResourcesDocument(*app->GetDocManager());
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(resources->GetFirstView(), nullptr);
+    ASSERT_NE(app->GetFrameworkDocBase(), nullptr);
+    EXPECT_TRUE(std::filesystem::equivalent(app->GetFrameworkDocBase()->GetPathName(), path));
+    EXPECT_TRUE(Enabled(ids::kViewResources));
+    wxCommandEvent show(wxEVT_MENU, ids::kViewResources);
+    frame->ProcessWindowEvent(show);
+    qetest::Pump();
+    ASSERT_NE(resources->GetFirstView(), nullptr);
+    EXPECT_NE(dynamic_cast<CDRFrameworkMDIChild*>(resources->GetFirstView()->GetFrame()), nullptr);
+    // The framework's title (the IDE's application names it "Resources").
+    EXPECT_EQ(resources->GetTitle(), wxString(app->GetFrameworkDocBase()->GetTitle()));
+
+    // An extension adds an element: the document is modified once, the project with it.
+    std::vector<std::wstring> boxes;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return kIdYes;
+    });
+    app->GetFrameworkDocBase()->Root().append_child("screen").append_attribute("name") = "Belt";
+    EXPECT_TRUE(resources->IsModified());
+    EXPECT_TRUE(frame->AreDocumentsModified());
+    EXPECT_TRUE(frame->IsPrjModified());
+    wxCommandEvent save(wxEVT_MENU, ids::kSavePrj);
+    frame->ProcessWindowEvent(save);
+    qetest::Pump();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(resources->IsModified());
+    EXPECT_FALSE(frame->IsPrjModified());
+    std::ifstream written(path);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<screen name=\"Belt\""), std::string::npos);
+
+    EXPECT_TRUE(frame->CloseProject(true));
+    EXPECT_EQ(FindResourcesDocument(*app->GetDocManager()), nullptr);
+    EXPECT_EQ(app->GetFrameworkDocBase(), nullptr);
+    EXPECT_FALSE(Enabled(ids::kViewResources));
+
+    // A project without resources opens none; View > Resources gives it an empty element to fill.
+    const std::filesystem::path plain = CopyExample(folder.path(), "plain");
+    ASSERT_TRUE(frame->OpenProject(plain.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    qetest::Pump();
+    EXPECT_EQ(FindResourcesDocument(*app->GetDocManager()), nullptr);
+    frame->ProcessWindowEvent(show);
+    qetest::Pump();
+    resources = FindResourcesDocument(*app->GetDocManager());
+    ASSERT_NE(resources, nullptr);
+    EXPECT_NE(resources->GetFirstView(), nullptr);
+    EXPECT_FALSE(resources->IsModified());
+    EXPECT_TRUE(frame->CloseProject(true));
+    frame->SetBoxHook(nullptr);
+}
+
+// Closing: a read-only project keeps its workspace status file (the writing itself is the project tree's
+// store); a project's own layout gives way to the program's; the watch manager stands beside the hub.
+TEST_F(MainFrameTest, ClosingKeepsAReadOnlyProjectsWorkspaceStatusAndLeavesItsLayout)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "status");
+    const std::filesystem::path status = path.parent_path() / "conveyor.wkpx";
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_NE(frame->GetWatchManager(), nullptr);
+    EXPECT_EQ(frame->GetWatchManager()->GetProjectManager(), &manager);
+
+    std::ofstream(status, std::ios::binary) << "earlier status";
+    frame->m_openDialogHook = [&] { return path.wstring(); };
+    wxCommandEvent view(wxEVT_MENU, ids::kViewPrj);
+    frame->ProcessWindowEvent(view);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    ASSERT_TRUE(manager.IsReadOnly());
+    EXPECT_TRUE(frame->CloseProject(true));
+    std::ifstream kept(status);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "earlier status");
+
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    frame->SaveState("conveyor layout");
+    EXPECT_EQ(frame->GetBarStateSection(), "conveyor layout");
+    EXPECT_TRUE(frame->CloseProject(true));
+    EXPECT_EQ(frame->GetBarStateSection(), "BarState");
+}
+
+// WM_TRIGGERS_INVALID asks only for a read-only project or one in debug mode, and never twice at once;
+// WM_APP_PINPATH sends the path to the chosen debug window, and nothing after Cancel.
+TEST_F(MainFrameTest, InvalidTriggersAndPinnedPaths)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "pin");
+    CPrjManager& manager = *frame->GetPrjManager();
+    std::vector<std::wstring> boxes;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        frame->OnWindowMessage(ids::WM_TRIGGERS_INVALID, 0, 0); // a repeat while the question is open
+        return kIdNo;
+    });
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    frame->OnWindowMessage(ids::WM_TRIGGERS_INVALID, 0, 0);
+    EXPECT_TRUE(boxes.empty()); // writable and not debugging
+    EXPECT_TRUE(frame->CloseProject(false));
+    frame->m_openDialogHook = [&] { return path.wstring(); };
+    wxCommandEvent view(wxEVT_MENU, ids::kViewPrj);
+    frame->ProcessWindowEvent(view);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    frame->OnWindowMessage(ids::WM_TRIGGERS_INVALID, 0, 0);
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Trigger on target is invalid.\nReinstall ?"});
+
+    frame->ShowPane(ids::kPaneWatch, false);
+    qetest::Pump();
+    wxWindow* watch = frame->GetPaneContent(ids::kPaneWatch);
+    ASSERT_NE(watch, nullptr);
+    auto* receiver = new RecordingWindow(watch);
+    std::vector<std::wstring> texts; // the path lives during the call only
+    receiver->nested = [&] {
+        if (receiver->seen.back().message == ids::WM_APP_PINPATH)
+            texts.push_back(reinterpret_cast<const wchar_t*>(receiver->seen.back().lParam));
+    };
+    std::vector<wxString> offered;
+    int choice = -1;
+    frame->m_debugWindowChoiceHook = [&](const std::vector<wxString>& names) {
+        offered = names;
+        return choice;
+    };
+    const std::wstring pinned = L"Main.m.run";
+    frame->OnWindowMessage(ids::WM_APP_PINPATH, 0, reinterpret_cast<qe::LPARAM>(pinned.c_str()));
+    EXPECT_EQ(offered, (std::vector<wxString>{"Watch", "Oscilloscope"}));
+    EXPECT_TRUE(receiver->seen.empty());
+    choice = 0;
+    frame->OnWindowMessage(ids::WM_APP_PINPATH, 7, reinterpret_cast<qe::LPARAM>(pinned.c_str()));
+    ASSERT_EQ(receiver->seen.size(), 1u);
+    EXPECT_EQ(receiver->seen[0].message, ids::WM_APP_PINPATH);
+    EXPECT_EQ(receiver->seen[0].wParam, 7u);
+    EXPECT_EQ(texts, std::vector<std::wstring>{pinned});
+    // WM_CREATE_PROJECT takes its record (freed here); a target the catalogue lacks creates nothing.
+    boxes.clear();
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return kIdOk;
+    });
+    auto* record = new ids::CreateProjectRecord{L"Made", folder.path().wstring(), L"NoSuchTarget", false};
+    frame->GetMessageTarget().Post(ids::WM_CREATE_PROJECT, reinterpret_cast<qe::WPARAM>(record), 0);
+    qetest::Pump();
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"Error while creating new project"});
+    EXPECT_TRUE(manager.IsOpen()); // the open project stays
+    // The debug context goes to the debug windows.
+    frame->OnWindowMessage(ids::WM_APP_ACTIVEPOU, 0, reinterpret_cast<qe::LPARAM>(L"Main"));
+    EXPECT_EQ(frame->GetDebugContext(), L"Main");
+    EXPECT_EQ(receiver->seen.back().message, ids::WM_APP_ACTIVEPOU);
+    // The option pages' messages reach every window unchanged.
+    frame->OnWindowMessage(ids::WM_APP_APPLYTEXTOPTIONS, 3, 4);
+    EXPECT_EQ(receiver->seen.back().message, ids::WM_APP_APPLYTEXTOPTIONS);
+    EXPECT_EQ(receiver->seen.back().lParam, 4);
+    frame->SetBoxHook(nullptr);
+    receiver->nested = nullptr;
+    receiver->Destroy();
 }

@@ -1,0 +1,189 @@
+#include "Dravonix/shell/gui/ChildFrames.h"
+
+#include "Dravonix/shell/gui/DocumentBases.h"
+#include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "QeBase/ProgramError.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PlcObject.h"
+
+namespace {
+CMainFrame* Frame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+bool IsPouExtension(const wxString& extension)
+{
+    for (const char* pou : {"$$IL$$", "$$ST$$", "$$FBD$$", "$$LD$$", "$$SFC$$", "$$LD2$$"})
+        if (extension.IsSameAs(pou, false))
+            return true;
+    return false;
+}
+} // namespace
+
+// ---- CMDIChildImpl
+
+CMDIChildImpl::CMDIChildImpl(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+    : EditorChildBase(doc, view, parent, wxID_ANY, doc ? doc->GetUserReadableName() : wxString())
+{}
+
+bool CMDIChildImpl::Show(bool show)
+{
+    // The child is the parent's active one from its creation on when it is the first.
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    if (show && parent && (!parent->GetActiveChild() || parent->GetActiveChild() == this)) {
+        Maximize(true);
+        m_openedMaximised = IsMaximized();
+    }
+    return EditorChildBase::Show(show);
+}
+
+// ---- CPOUChild
+
+CPOUChild::CPOUChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent) : CMDIChildImpl(doc, view, parent)
+{
+    Bind(wxEVT_ACTIVATE, &CPOUChild::OnActivate, this);
+}
+
+bool CPOUChild::Show(bool show)
+{
+    const bool shown = CMDIChildImpl::Show(show);
+    // The tab was activated while it was being made, before this child listened.
+    if (show && GetMDIParentFrame() && GetMDIParentFrame()->GetActiveChild() == this)
+        Activated();
+    return shown;
+}
+
+void CPOUChild::OnActivate(wxActivateEvent& event)
+{
+    event.Skip(); // the document framework activates the view
+    if (event.GetActive())
+        Activated();
+    else
+        Deactivated();
+}
+
+void CPOUChild::Activated()
+{
+    CMainFrame* frame = Frame();
+    if (m_closing || !frame)
+        return;
+    if (!m_localVars) {
+        // The POU's variables editor lands with the variable editors; until then the pane shows its slot.
+        auto* slot = new CEmptyPane(this, wxID_ANY, "The local variables are edited here", "localVariables");
+        slot->Hide();
+        slot->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+            e.Skip();
+            if (e.GetWindow() == m_localVars)
+                m_localVars = nullptr;
+        });
+        m_localVars = slot;
+    }
+    // The child is shown before its document found its object: the slot names the POU once it is known.
+    auto* doc = dynamic_cast<CPOUDocument*>(GetDocument());
+    if (CPlcObject* object = doc ? doc->GetPLCObject() : nullptr)
+        static_cast<CEmptyPane*>(m_localVars)
+            ->SetHint(wxString::Format("The local variables of %s are edited here", wxString(object->GetName())));
+    frame->ShowLocalVarsView(m_localVars);
+    m_live = frame->GetPrjManager() && frame->GetPrjManager()->GetLiveDebugState();
+}
+
+void CPOUChild::Deactivated()
+{
+    m_live = false;
+    CMainFrame* frame = Frame();
+    if (!frame || !m_localVars || frame->GetLocalVarsView() != m_localVars)
+        return;
+    const int height = frame->GetLocalVarsPaneHeight();
+    if (height != -1)
+        m_savedPaneHeight = height;
+    frame->CloseLocalVarsPane();
+    if (m_localVars)
+        m_localVars->Hide();
+}
+
+std::intptr_t CPOUChild::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    switch (message) {
+    case WM_APP_LIVEDEBUG:
+        return OnLiveDebugChanged(lParam);
+    case WM_APP_SETDEBUGMARK:
+    case WM_APP_GETTRIGGERPOS:
+        // The editor's window answers (the first of this child's windows that takes frame messages).
+        for (wxWindow* child : GetChildren())
+            if (auto* editor = dynamic_cast<IFrameMessageWindow*>(child); editor && child != m_localVars)
+                return editor->OnFrameMessage(message, wParam, lParam);
+        return 0;
+    case WM_APP_FOCUSVIEW:
+        for (wxWindow* child : GetChildren())
+            if (child != m_localVars) {
+                child->SetFocus();
+                break;
+            }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+std::intptr_t CPOUChild::OnLiveDebugChanged(std::intptr_t lParam)
+{
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    m_live = parent && parent->GetActiveChild() == this && !IsIconized() && lParam == 1;
+    return 1;
+}
+
+bool CPOUChild::Destroy()
+{
+    m_closing = true;
+    if (m_localVars) {
+        Deactivated();
+        m_localVars->Destroy();
+        m_localVars = nullptr;
+    }
+    return CMDIChildImpl::Destroy();
+}
+
+CPOUDocument* CPOUChild::GetPOUDocument() const
+{
+    auto* doc = dynamic_cast<CPOUDocument*>(GetDocument());
+    if (!doc)
+        ProgramError("POUChild", __LINE__, L"the child's document is no POU document");
+    return doc;
+}
+
+CPlcObject* CPOUChild::GetPOUObject() const
+{
+    CPOUDocument* doc = GetPOUDocument();
+    CPlcObject* object = doc ? doc->GetPLCObject() : nullptr;
+    if (doc && !object)
+        ProgramError("POUChild", __LINE__, L"the POU document has no object");
+    return object;
+}
+
+// ---- CPLCVarsMDIChild
+
+CPLCVarsMDIChild::CPLCVarsMDIChild(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+    : CMDIChildImpl(doc, view, parent)
+{}
+
+wxDocument* CPLCVarsMDIChild::GetActiveDocument() const
+{
+    // The variables grid's view is the child's view; its document is the child's active one.
+    wxView* view = GetView();
+    return view && view->GetDocument() ? view->GetDocument() : GetDocument();
+}
+
+CMDIChildImpl* MakeEditorChild(wxDocument* doc, wxView* view)
+{
+    auto* parent = wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxAuiMDIParentFrame);
+    if (!parent || !doc)
+        return nullptr;
+    const wxString extension = doc->GetDocumentTemplate() ? doc->GetDocumentTemplate()->GetDefaultExtension() : "";
+    if (IsPouExtension(extension))
+        return new CPOUChild(doc, view, parent);
+    if (extension.IsSameAs("$$VARS$$", false))
+        return new CPLCVarsMDIChild(doc, view, parent);
+    return new CMDIChildImpl(doc, view, parent);
+}
