@@ -4,6 +4,8 @@
 // packages and the download binaries.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include <memory>
@@ -80,6 +82,20 @@ long long NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The build time the code file's information header records: now, or SOURCE_DATE_EPOCH (seconds since 1970, the
+// reproducible-builds convention) when the environment sets it, so that two builds of one project can be compared
+// byte for byte.
+std::uint32_t BuildTime()
+{
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const unsigned long long seconds = std::strtoull(fixed, &end, 10);
+        if (end != fixed && *end == '\0' && seconds <= 0xFFFFFFFFull)
+            return std::uint32_t(seconds);
+    }
+    return std::uint32_t(std::time(nullptr));
 }
 
 bool RemoveFile(const std::wstring& path)
@@ -367,7 +383,7 @@ void CBackGndParsing::Build()
         release.resize(kMaxRelease);
     }
     s.codeFile->SetInfoHeader(infoHeader, release.c_str(), (unsigned short)workspace.GetVer1(),
-                              (unsigned short)workspace.GetVer2(), std::uint32_t(std::time(nullptr)));
+                              (unsigned short)workspace.GetVer2(), BuildTime());
     m_times[TimeListings] = NowMs();
 
     const int policy = s.addressGen->DefaultProcessImagePolicy();
