@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/printf.h>
@@ -108,6 +111,48 @@ bool RemoveFile(const std::wstring& path)
     return fs::remove(fs::path(path), ec);
 }
 } // namespace
+
+namespace {
+// Frees what a build owned on a worker thread, so that the end of the build is reported (and the work after it
+// done) while hundreds of thousands of objects are deleted. One release runs at a time; the next build waits for
+// it before it starts (its memory report counts from there), and so does the end of the process.
+class CStateRelease {
+public:
+    static CStateRelease& Get()
+    {
+        static CStateRelease release;
+        return release;
+    }
+    ~CStateRelease() { Wait(); }
+    void Wait()
+    {
+        std::lock_guard hold(m_lock);
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+    // Runs the job on the worker; inline when no thread can be started.
+    template <typename Job> void Start(Job job)
+    {
+        std::lock_guard hold(m_lock);
+        if (m_worker.joinable())
+            m_worker.join();
+        try {
+            m_worker = std::thread(std::move(job));
+        } catch (const std::system_error&) {
+            job();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::thread m_worker;
+};
+} // namespace
+
+void CBackGndParsing::WaitForReleasedBuilds()
+{
+    CStateRelease::Get().Wait();
+}
 
 // Everything one build owns, deleted in the reverse order of creation.
 struct CBackGndParsing::BuildState {
@@ -322,10 +367,25 @@ void CBackGndParsing::Build()
     CPrjManager& manager = *m_manager;
     CWorkspaceFileSystem& workspace = manager.m_workspace;
     CPlcErrors& errors = manager.m_errors;
+    CStateRelease::Get().Wait();
     const std::size_t memoryAtStart = DebGetMemoryUsed();
     m_times[TimeStart] = NowMs();
     m_result = false;
-    BuildState s;
+    auto state = std::make_unique<BuildState>();
+    BuildState& s = *state;
+    // Whatever way the build ends, its state is freed on the worker.
+    struct Release {
+        std::unique_ptr<BuildState>& state;
+        ~Release()
+        {
+            // A job of its own: a lambda holding the state cannot be copied, and a failed start runs it inline.
+            struct Job {
+                std::shared_ptr<BuildState> state;
+                void operator()() { state.reset(); }
+            };
+            CStateRelease::Get().Start(Job{std::shared_ptr<BuildState>(std::move(state))});
+        }
+    } releaseState{state};
     if (errors.NumErrors() > 0) {
         // Sources that did not read (their messages are in the list): no code from what is left of them.
         Show(qe::store::LoadString(kMsgFailed));
