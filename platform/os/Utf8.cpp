@@ -47,7 +47,18 @@ int Byte1252(wchar_t wc)
 
 void AppendUtf8(std::string& out, std::wstring_view text)
 {
-    for (wchar_t wc : text) {
+    // The ASCII run at the start (most texts are all of it) is copied without growing the string per byte.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    std::size_t ascii = 0;
+    for (char* to = out.data() + start; ascii < text.size(); ++ascii) {
+        const auto c = static_cast<std::uint32_t>(text[ascii]);
+        if (c >= 0x80)
+            break;
+        to[ascii] = static_cast<char>(c);
+    }
+    out.resize(start + ascii);
+    for (wchar_t wc : text.substr(ascii)) {
         auto c = static_cast<std::uint32_t>(wc);
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
