@@ -2,10 +2,12 @@
 // The generated project the build benchmarks share: a copy of the example project (examples/conveyor) whose main
 // source holds `count` programs of the fast task, even ones in IL and odd ones in ST, with debug information on.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -52,8 +54,8 @@ inline std::wstring GeneratedSource(int count)
 }
 
 // Writes the project into `folder` (which must not exist) and sets `project` to its file; false when a step
-// failed. More than 2 000 programs need more than the example target's 256 KiB of code: its code area then
-// gets 16 MiB.
+// failed. More than 2 000 programs need more than the example target's 256 KiB of code and 64 KiB of data: its
+// code area then gets 16 MiB, and its data area 16 MiB at 0x30000000, clear of the other areas.
 inline bool WriteGeneratedProject(const std::filesystem::path& folder, int count, std::filesystem::path& project)
 {
     namespace fs = std::filesystem;
@@ -64,11 +66,16 @@ inline bool WriteGeneratedProject(const std::filesystem::path& folder, int count
         std::ifstream in(image);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         in.close();
-        const std::string from = "dimCode=\"0x00040000\"";
-        const std::size_t at = text.find(from);
-        if (at == std::string::npos)
-            return false;
-        text.replace(at, from.size(), "dimCode=\"0x01000000\"");
+        const std::pair<const char*, const char*> changes[] = {
+            {"dimCode=\"0x00040000\"", "dimCode=\"0x01000000\""},
+            {"addrAutoVar=\"0x20000000\"", "addrAutoVar=\"0x30000000\""},
+            {"dimData=\"0x00010000\"", "dimData=\"0x01000000\""}};
+        for (const auto& [from, to] : changes) {
+            const std::size_t at = text.find(from);
+            if (at == std::string::npos)
+                return false;
+            text.replace(at, std::strlen(from), to);
+        }
         std::ofstream(image, std::ios::trunc) << text;
     }
     CPlcModule module(L"MAIN");

@@ -4,7 +4,8 @@
 //  - the wall time of "dravonixc <project> /R /c" right after it, with nothing changed;
 //  - gcc -O0 -c of the same programs written as C (one function per program, the task calling them all).
 // Each row also gives the processor time of its child processes (child_cpu_s): on a shared machine the wall time
-// alone says little.
+// alone says little; the build's rows give the largest resident size of a child so far (peak_rss_kib, Dravonixc's
+// peak, as they run before gcc) and that size per program (kib_per_pou). QE_BENCH_BUILD_POUS sets the count.
 // Run it from the build's bin folder (bench_dravonixc_build): dravonixc and its plug-ins are found beside it.
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,12 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kPrograms = 10000;
+// 10 000 programs; QE_BENCH_BUILD_POUS sets another count, to see how the build grows with the project.
+const int kPrograms = [] {
+    const char* text = std::getenv("QE_BENCH_BUILD_POUS");
+    const int count = text != nullptr ? std::atoi(text) : 0;
+    return count > 0 ? count : 10000;
+}();
 
 const fs::path kBin = fs::read_symlink("/proc/self/exe").parent_path();
 // The same programs in C: their variables keep their values between calls, as a program's do.
@@ -135,6 +141,10 @@ void Dravonixc(benchmark::State& state, const char* mode)
     if (report != std::string::npos)
         std::cout << mode << ": " << out.substr(report, out.find("Code memory", report) - report) << std::endl;
     state.counters["child_cpu_s"] = (ChildCpuSeconds() - cpuBefore) / double(state.iterations());
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["peak_rss_kib"] = double(usage.ru_maxrss);
+    state.counters["kib_per_pou"] = double(usage.ru_maxrss) / kPrograms;
     state.counters["preprocessing_s"] = ReportTimer(out, "Pre-processing");
     state.counters["codegen_s"] = ReportTimer(out, "Code generation");
     state.counters["total_s"] = ReportTimer(out, "TOTAL PROCESS TIME");

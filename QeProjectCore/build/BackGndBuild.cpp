@@ -4,9 +4,14 @@
 // packages and the download binaries.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <fmt/printf.h>
@@ -70,6 +75,10 @@ constexpr int kWarnDebugPackage = 2079;
 constexpr int kWarnSourcePackage = 2080;
 constexpr int kErrTaskPeriod = 2083;
 constexpr std::size_t kMaxRelease = 10;
+// Deflate level of the debug-symbol package. Measured on the listing (13 MB) and symbol file (3.2 MB) of a build
+// of 10 000 programs: level 9 took 1.44 s for 1.87 MB, level 6 0.27 s for 1.91 MB (2.5 % more), level 1 0.08 s
+// for 2.6 MB. Level 6 keeps the package nearly as small at a fifth of the time.
+constexpr int kDebugPackageLevel = 6;
 
 // Kinds gathered into the build module, in this order.
 constexpr std::uint32_t kBuildKinds[] = {PLCOBJ_VARGROUP, PLCOBJ_PROGRAM,  PLCOBJ_FUNCTIONBLOCK, PLCOBJ_FUNCTION,
@@ -82,12 +91,68 @@ long long NowMs()
         .count();
 }
 
+// The build time the code file's information header records: now, or SOURCE_DATE_EPOCH (seconds since 1970, the
+// reproducible-builds convention) when the environment sets it, so that two builds of one project can be compared
+// byte for byte.
+std::uint32_t BuildTime()
+{
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH")) {
+        char* end = nullptr;
+        const unsigned long long seconds = std::strtoull(fixed, &end, 10);
+        if (end != fixed && *end == '\0' && seconds <= 0xFFFFFFFFull)
+            return std::uint32_t(seconds);
+    }
+    return std::uint32_t(std::time(nullptr));
+}
+
 bool RemoveFile(const std::wstring& path)
 {
     std::error_code ec;
     return fs::remove(fs::path(path), ec);
 }
 } // namespace
+
+namespace {
+// Frees what a build owned on a worker thread, so that the end of the build is reported (and the work after it
+// done) while hundreds of thousands of objects are deleted. One release runs at a time; the next build waits for
+// it before it starts (its memory report counts from there), and so does the end of the process.
+class CStateRelease {
+public:
+    static CStateRelease& Get()
+    {
+        static CStateRelease release;
+        return release;
+    }
+    ~CStateRelease() { Wait(); }
+    void Wait()
+    {
+        std::lock_guard hold(m_lock);
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+    // Runs the job on the worker; inline when no thread can be started.
+    template <typename Job> void Start(Job job)
+    {
+        std::lock_guard hold(m_lock);
+        if (m_worker.joinable())
+            m_worker.join();
+        try {
+            m_worker = std::thread(std::move(job));
+        } catch (const std::system_error&) {
+            job();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::thread m_worker;
+};
+} // namespace
+
+void CBackGndParsing::WaitForReleasedBuilds()
+{
+    CStateRelease::Get().Wait();
+}
 
 // Everything one build owns, deleted in the reverse order of creation.
 struct CBackGndParsing::BuildState {
@@ -302,10 +367,25 @@ void CBackGndParsing::Build()
     CPrjManager& manager = *m_manager;
     CWorkspaceFileSystem& workspace = manager.m_workspace;
     CPlcErrors& errors = manager.m_errors;
+    CStateRelease::Get().Wait();
     const std::size_t memoryAtStart = DebGetMemoryUsed();
     m_times[TimeStart] = NowMs();
     m_result = false;
-    BuildState s;
+    auto state = std::make_unique<BuildState>();
+    BuildState& s = *state;
+    // Whatever way the build ends, its state is freed on the worker.
+    struct Release {
+        std::unique_ptr<BuildState>& state;
+        ~Release()
+        {
+            // A job of its own: a lambda holding the state cannot be copied, and a failed start runs it inline.
+            struct Job {
+                std::shared_ptr<BuildState> state;
+                void operator()() { state.reset(); }
+            };
+            CStateRelease::Get().Start(Job{std::shared_ptr<BuildState>(std::move(state))});
+        }
+    } releaseState{state};
     if (errors.NumErrors() > 0) {
         // Sources that did not read (their messages are in the list): no code from what is left of them.
         Show(qe::store::LoadString(kMsgFailed));
@@ -367,7 +447,7 @@ void CBackGndParsing::Build()
         release.resize(kMaxRelease);
     }
     s.codeFile->SetInfoHeader(infoHeader, release.c_str(), (unsigned short)workspace.GetVer1(),
-                              (unsigned short)workspace.GetVer2(), std::uint32_t(std::time(nullptr)));
+                              (unsigned short)workspace.GetVer2(), BuildTime());
     m_times[TimeListings] = NowMs();
 
     const int policy = s.addressGen->DefaultProcessImagePolicy();
@@ -528,17 +608,9 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // Listings.
     const std::wstring listingFile = manager.GetLstFilename(true);
     CListing& listing = generator.GetListing();
-    // The generated lines (kept without their line ends) go behind the application information.
-    const std::vector<std::wstring> listingLines = listing.GetLines();
-    const std::wstring listingPending = listing.GetPendingText();
+    // The generated lines go behind the application information, streamed from the listing as it stands.
     const auto writeListing = [&](const std::wstring& file) {
-        listing.OpenFile(file);
-        generator.PrintListApplicationInfo(codeId, debugMemoId, fullMemoId);
-        for (const std::wstring& line : listingLines)
-            listing.AddLine(line + L"\n");
-        if (!listingPending.empty())
-            listing.AddLine(listingPending + L"\n");
-        return listing.CloseFile();
+        return listing.WriteFile(file, CCodeGenerator::ListApplicationInfo(codeId, debugMemoId, fullMemoId));
     };
     // Without listings the debug-symbol package still holds this build's listing, written aside under the
     // listing's name.
@@ -615,8 +687,8 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
             CZipArchive zip;
             zip.Open(temp, CZipArchive::zipCreate, 0);
             zip.SetPassword(CCustomOption::GetCustomID());
-            added = zip.AddNewFile(symbolFile, 9, false) && !s.listingWritten.empty() &&
-                    zip.AddNewFile(s.listingWritten, 9, false);
+            added = zip.AddNewFile(symbolFile, kDebugPackageLevel, false) && !s.listingWritten.empty() &&
+                    zip.AddNewFile(s.listingWritten, kDebugPackageLevel, false);
             zip.Close(added ? CZipArchive::afterNone : CZipArchive::afterException);
         } catch (...) {
             added = false;

@@ -38,6 +38,9 @@ public:
     }
 
     void RunTask() override;
+    // A build's state is freed on a worker thread after the build; this waits until that is done (its objects
+    // include the processor plug-in's: the plug-in's library must stay loaded until then).
+    static void WaitForReleasedBuilds();
     // Preprocesses a module the code generator made (a null resource: a fresh empty one), without the
     // name check against the project.
     bool ExecutePreProcess(CPlcModule* module, CPlcResource* resource) override;

@@ -9,6 +9,7 @@
 #include "QeEmitter/CodeGenerator.h"
 #include "QeEmitter/ImgFile.h"
 #include "QeLogging/AltTrace.h"
+#include "QeProjectCore/build/BackGndParsing.h"
 #include "QeProjectCore/comm/BackGndPing.h"
 #include "QeProjectCore/comm/BackGndTransfer.h"
 #include "QeProjectCore/debug/RealDebug.h"
@@ -104,7 +105,9 @@ CPrjManager::~CPrjManager()
     m_comm.Close();
     ReleaseProjectTables();
     // The processor plug-ins last: the debug points and the address generators of the symbol tables are
-    // objects of theirs, deleted through code the plug-in's library holds.
+    // objects of theirs, deleted through code the plug-in's library holds, and so is the code generator of the
+    // last build, freed on a worker.
+    CBackGndParsing::WaitForReleasedBuilds();
     m_procLoader.reset();
 }
 

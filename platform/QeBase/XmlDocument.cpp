@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -251,6 +252,124 @@ std::string FormatNode(pugi::xml_node node, bool formatted, bool omitDeclaration
     }
     NormalizeLineEnds(out);
     return out;
+}
+
+CStreamWriter::CStreamWriter() : m_out(DeclarationText({}, "UTF-8") + "\n") {}
+
+void CStreamWriter::CloseStartTag()
+{
+    if (m_startTagOpen)
+        m_out += ">\n";
+    m_startTagOpen = false;
+}
+
+void CStreamWriter::Start(std::string_view name)
+{
+    CloseStartTag();
+    m_out.append(m_open.size(), '\t');
+    m_out += '<';
+    m_out += name;
+    m_open.emplace_back(name);
+    m_startTagOpen = true;
+    m_hasRoot = true;
+}
+
+namespace {
+// One byte of an attribute value as pugixml writes it.
+void AppendEscaped(std::string& out, unsigned char c)
+{
+    if (c >= 32) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += char(c);
+        return;
+    }
+    out += "&#";
+    out += char('0' + c / 10);
+    out += char('0' + c % 10);
+    out += ';';
+}
+} // namespace
+
+void CStreamWriter::Attribute(std::string_view name, std::string_view utf8)
+{
+    m_out += ' ';
+    m_out += name;
+    m_out += "=\"";
+    for (char c : utf8) {
+        if (c == '\0')
+            break;
+        AppendEscaped(m_out, static_cast<unsigned char>(c));
+    }
+    m_out += '"';
+}
+
+void CStreamWriter::Attribute(std::string_view name, std::wstring_view text)
+{
+    m_out += ' ';
+    m_out += name;
+    m_out += "=\"";
+    // pugixml's conversion of wide text: code points taken as they are (no replacement of invalid ones).
+    for (wchar_t wc : text) {
+        const auto ch = static_cast<std::uint32_t>(wc);
+        if (ch == 0)
+            break;
+        if (ch < 0x80) {
+            AppendEscaped(m_out, static_cast<unsigned char>(ch));
+        } else if (ch < 0x800) {
+            m_out += char(0xC0 | (ch >> 6));
+            m_out += char(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            m_out += char(0xE0 | (ch >> 12));
+            m_out += char(0x80 | ((ch >> 6) & 0x3F));
+            m_out += char(0x80 | (ch & 0x3F));
+        } else {
+            m_out += char(0xF0 | (ch >> 18));
+            m_out += char(0x80 | ((ch >> 12) & 0x3F));
+            m_out += char(0x80 | ((ch >> 6) & 0x3F));
+            m_out += char(0x80 | (ch & 0x3F));
+        }
+    }
+    m_out += '"';
+}
+
+void CStreamWriter::Attribute(std::string_view name, long long value)
+{
+    Attribute(name, std::string_view(std::to_string(value)));
+}
+
+void CStreamWriter::End()
+{
+    if (m_open.empty())
+        return;
+    if (m_startTagOpen) {
+        m_out += "></";
+    } else {
+        m_out.append(m_open.size() - 1, '\t');
+        m_out += "</";
+    }
+    m_out += m_open.back();
+    m_out += ">\n";
+    m_open.pop_back();
+    m_startTagOpen = false;
+}
+
+bool CStreamWriter::Save(const std::wstring& path, std::wstring& error) const
+{
+    if (!m_hasRoot || !m_open.empty()) {
+        error = fmt::sprintf(L"cannot save \"%ls\": the document is not complete", path);
+    } else if (!WriteReplacing(CFileManager::ToNativePath(path), m_out, error)) {
+        error = fmt::sprintf(L"cannot write \"%ls\": %ls", path, error);
+    } else {
+        return true;
+    }
+    AltTraceInN(0x100, L"XML: %ls", error.c_str());
+    return false;
 }
 
 } // namespace qe::xml

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -84,4 +86,33 @@ std::string FormatNode(pugi::xml_node node, bool formatted, bool omitDeclaration
 std::string DocumentBytes(const pugi::xml_document& document, bool formatted, XmlEncoding encoding);
 bool SaveDocument(const pugi::xml_document& document, const std::wstring& path, bool formatted, XmlEncoding encoding,
                   std::wstring& error);
+
+// Writes a document of elements and attributes straight into its bytes, without a tree: the same bytes as
+// SaveDocument(formatted, UTF-8) of a pugixml tree holding those elements and attributes in that order (the
+// declaration, one tab per level, start and end tags for elements without children, pugixml's escapes and its
+// conversion of wide text, a value ending at its first NUL as a C string would). For large generated files.
+class CStreamWriter {
+public:
+    CStreamWriter();
+    // Opens an element inside the open one (the first is the document element).
+    void Start(std::string_view name);
+    // An attribute of the element just opened (before any child).
+    void Attribute(std::string_view name, std::string_view utf8);
+    void Attribute(std::string_view name, std::wstring_view text);
+    void Attribute(std::string_view name, long long value);
+    // Closes the innermost open element.
+    void End();
+    // The document so far (complete once every element is closed).
+    const std::string& Bytes() const { return m_out; }
+    // Writes the document through a temporary file renamed over the path, as SaveDocument does.
+    bool Save(const std::wstring& path, std::wstring& error) const;
+
+private:
+    void CloseStartTag();
+
+    std::string m_out;
+    std::vector<std::string> m_open;
+    bool m_startTagOpen = false; // the innermost element's start tag still takes attributes
+    bool m_hasRoot = false;
+};
 } // namespace qe::xml

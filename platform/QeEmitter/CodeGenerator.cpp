@@ -1162,8 +1162,14 @@ bool CCodeGenerator::GetPerformanceTime(int index, std::wstring& name, double& s
 
 void CCodeGenerator::PrintListApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t fullMemoId)
 {
-    m_listing.List(fmt::sprintf(L"; APPLICATION CODE ID %08X, DEBUG MEMORY ID %08X, MEMORY ID %08X\n", codeId,
-                                debugMemoId, fullMemoId));
+    m_listing.List(ListApplicationInfo(codeId, debugMemoId, fullMemoId));
+}
+
+std::wstring CCodeGenerator::ListApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemoId,
+                                                 std::uint32_t fullMemoId)
+{
+    return fmt::sprintf(L"; APPLICATION CODE ID %08X, DEBUG MEMORY ID %08X, MEMORY ID %08X\n", codeId, debugMemoId,
+                        fullMemoId);
 }
 
 void CCodeGenerator::AddCodeDebugFullIDs(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t memoId)

@@ -249,6 +249,8 @@ public:
     // ---- listing ----
     CListing& GetListing() { return m_listing; }
     void PrintListApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t fullMemoId);
+    // The line PrintListApplicationInfo lists, with its "\n".
+    static std::wstring ListApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t fullMemoId);
     void AddCodeDebugFullIDs(std::uint32_t codeId, std::uint32_t debugMemoId, std::uint32_t memoId);
     void PrintLstSubRoutinesHeader();
     // Lists the name of a routine the processor generates and makes it the routine's address.

@@ -5,6 +5,7 @@
 
 #include "QeBase/FileManager.h"
 #include "QeBase/Utf8.h"
+#include "os/Utf8.h"
 
 bool CListing::OpenFile(const std::wstring& path)
 {
@@ -24,10 +25,14 @@ bool CListing::CloseFile()
         ++m_position;
     }
     m_active = false;
-    if (m_path.empty())
-        return true;
+    return m_path.empty() || WriteFile(m_path);
+}
+
+bool CListing::WriteFile(const std::wstring& path, std::wstring_view header) const
+{
+    CloseGap();
     // Through the UTF-8 native path: a wide path would need the process locale to reach the file system.
-    std::filesystem::path target(CFileManager::ToNativePath(m_path));
+    std::filesystem::path target(CFileManager::ToNativePath(path));
     std::filesystem::path temp = target;
     temp += ".tmp";
     std::error_code error;
@@ -35,11 +40,24 @@ bool CListing::CloseFile()
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
-        for (const std::wstring& line : m_lines) {
-            std::string bytes = WideToUtf8String(line);
+        // Streamed through one buffer: a listing of a large project has hundreds of thousands of lines.
+        constexpr std::size_t kChunk = 1 << 20;
+        std::string bytes;
+        bytes.reserve(kChunk + 4096);
+        qe::AppendUtf8(bytes, header);
+        const auto line = [&](const std::wstring& text) {
+            qe::AppendUtf8(bytes, text);
             bytes += '\n';
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
+            if (bytes.size() >= kChunk) {
+                out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                bytes.clear();
+            }
+        };
+        for (const std::wstring& text : m_lines)
+            line(text);
+        if (!m_pending.empty())
+            line(m_pending);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out.flush()) {
             out.close();
             std::filesystem::remove(temp, error);

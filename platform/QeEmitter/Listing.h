@@ -2,6 +2,7 @@
 // The assembler listing of a compilation: lines kept in memory so that later passes (forward jumps,
 // literal pools) can go back and rewrite them, then written to the listing file.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/printf.h>
@@ -18,6 +19,9 @@ public:
     bool OpenFile(const std::wstring& path);
     // Writes the lines (UTF-8) and ends the listing; false when the file cannot be written.
     bool CloseFile();
+    // Writes `header`, then the lines, each ended by "\n", then the text not yet ended as a last line, in UTF-8
+    // through a temporary file renamed over `path`; the listing stays as it is. False when it cannot be written.
+    bool WriteFile(const std::wstring& path, std::wstring_view header = {}) const;
     bool IsActive() const { return m_active; }
     // An in-memory listing without a file (patch compilations, tests).
     void Activate() { m_active = true; }

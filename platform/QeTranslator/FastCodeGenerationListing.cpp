@@ -450,53 +450,61 @@ bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
 
 bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& folder)
 {
-    using qe::xml::ToUtf8;
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("fastlisting");
-    root.append_attribute("version") = 1;
-    root.append_attribute("codeArea") = Hex(data.codeArea).c_str();
+    // Streamed: the listing of a large project runs to millions of elements, a tree of them only to be saved.
+    qe::xml::CStreamWriter out;
+    out.Start("fastlisting");
+    out.Attribute("version", 1);
+    out.Attribute("codeArea", Hex(data.codeArea));
     if (data.hasIds) {
-        root.append_attribute("codeId") = Hex(data.codeId).c_str();
-        root.append_attribute("debugMemId") = Hex(data.debugMemId).c_str();
-        root.append_attribute("memId") = Hex(data.memId).c_str();
+        out.Attribute("codeId", Hex(data.codeId));
+        out.Attribute("debugMemId", Hex(data.debugMemId));
+        out.Attribute("memId", Hex(data.memId));
     }
     for (const auto& [key, module] : data.modules) {
-        pugi::xml_node mod = root.append_child("module");
-        std::wstring name = module.blocks.empty() ? key : module.blocks.front()->m_module;
-        mod.append_attribute("name") = ToUtf8(name).c_str();
+        out.Start("module");
+        out.Attribute("name", std::wstring_view(module.blocks.empty() ? key : module.blocks.front()->m_module));
         for (const auto& [label, line] : module.labels) {
-            pugi::xml_node l = mod.append_child("label");
-            l.append_attribute("name") = ToUtf8(label).c_str();
-            l.append_attribute("line") = line;
+            out.Start("label");
+            out.Attribute("name", std::wstring_view(label));
+            out.Attribute("line", line);
+            out.End();
         }
         for (const auto& block : module.blocks) {
-            pugi::xml_node b = mod.append_child("block");
-            b.append_attribute("line") = block->m_line;
-            b.append_attribute("addr") = Hex(block->m_start).c_str();
+            out.Start("block");
+            out.Attribute("line", block->m_line);
+            out.Attribute("addr", Hex(block->m_start));
             if (!block->m_codeRef.empty())
-                b.append_attribute("ref") = ToUtf8(block->m_codeRef).c_str();
-            b.append_attribute("type") = ToUtf8(block->m_resultType.GetTypeString()).c_str();
-            b.append_attribute("rd") = block->m_realDebug ? 1 : 0;
-            for (const auto& il : block->m_ilTexts)
-                b.append_child("il").append_attribute("t") = ToUtf8(il).c_str();
+                out.Attribute("ref", std::wstring_view(block->m_codeRef));
+            out.Attribute("type", std::wstring_view(block->m_resultType.GetTypeString()));
+            out.Attribute("rd", block->m_realDebug ? 1 : 0);
+            for (const auto& il : block->m_ilTexts) {
+                out.Start("il");
+                out.Attribute("t", std::wstring_view(il));
+                out.End();
+            }
             for (const auto& jump : block->m_jumps) {
-                pugi::xml_node j = b.append_child("jump");
-                j.append_attribute("label") = ToUtf8(jump.label).c_str();
-                j.append_attribute("cond") = jump.conditional ? 1 : 0;
+                out.Start("jump");
+                out.Attribute("label", std::wstring_view(jump.label));
+                out.Attribute("cond", jump.conditional ? 1 : 0);
+                out.End();
             }
             for (std::size_t i = 0; i < block->m_code.size(); ++i) {
                 const AsmInstructionData& instr = block->m_code[i];
-                pugi::xml_node in = b.append_child("i");
-                in.append_attribute("a") = Hex(instr.GetAddress()).c_str();
-                in.append_attribute("c") = ToUtf8(instr.GetCodeText()).c_str();
-                in.append_attribute("t") = ToUtf8(instr.GetText()).c_str();
+                out.Start("i");
+                out.Attribute("a", Hex(instr.GetAddress()));
+                out.Attribute("c", std::wstring_view(instr.GetCodeText()));
+                out.Attribute("t", std::wstring_view(instr.GetText()));
                 if (!instr.GetComment().empty())
-                    in.append_attribute("m") = ToUtf8(instr.GetComment()).c_str();
+                    out.Attribute("m", std::wstring_view(instr.GetComment()));
+                out.End();
             }
+            out.End();
         }
+        out.End();
     }
+    out.End();
     std::wstring error;
-    return qe::xml::SaveDocument(doc, qe::WideFromPath(NativeFolder(folder) / FileName), true, XmlEncoding::Utf8, error);
+    return out.Save(qe::WideFromPath(NativeFolder(folder) / FileName), error);
 }
 
 bool CFastCodeGenerationListing::Initialize(const std::wstring& projectFolder)

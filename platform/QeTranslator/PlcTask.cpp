@@ -15,11 +15,38 @@ void CPlcTask::MakeUpper()
     CPlcObject::MakeUpper();
     for (auto& p : m_programs)
         ToUpperAscii(p);
+    IndexPrograms();
+}
+
+void CPlcTask::IndexPrograms()
+{
+    m_programIndex.clear();
+    m_programIndex.reserve(m_programs.size());
+    for (std::size_t i = 0; i < m_programs.size(); ++i) {
+        std::wstring key = m_programs[i];
+        ToUpperAscii(key);
+        m_programIndex.emplace(std::move(key), int(i));
+    }
+}
+
+void CPlcTask::SetPrograms(const std::vector<std::wstring>& programs)
+{
+    m_programs = programs;
+    IndexPrograms();
 }
 
 int CPlcTask::FindProgram(const std::wstring& name) const
 {
-    for (std::size_t i = 0; i < m_programs.size(); ++i)
+    std::wstring key = name;
+    ToUpperAscii(key);
+    const auto hit = m_programIndex.find(key);
+    if (hit == m_programIndex.end())
+        return -1;
+    // The first program of that spelling without case; under the case-sensitive rule another spelling may
+    // come first (rare: programs whose names differ in case only).
+    if (CompareStrings(m_programs[std::size_t(hit->second)], name))
+        return hit->second;
+    for (std::size_t i = std::size_t(hit->second) + 1; i < m_programs.size(); ++i)
         if (CompareStrings(m_programs[i], name))
             return int(i);
     return -1;
@@ -30,6 +57,9 @@ bool CPlcTask::AddProgram(const std::wstring& name)
     if (name.empty() || FindProgram(name) >= 0)
         return false;
     m_programs.push_back(name);
+    std::wstring key = name;
+    ToUpperAscii(key);
+    m_programIndex.emplace(std::move(key), int(m_programs.size() - 1));
     return true;
 }
 
@@ -39,6 +69,7 @@ bool CPlcTask::RemoveProgram(const std::wstring& name)
     if (i < 0)
         return false;
     m_programs.erase(m_programs.begin() + i);
+    IndexPrograms();
     return true;
 }
 
@@ -48,6 +79,7 @@ bool CPlcTask::RenameProgram(const std::wstring& oldName, const std::wstring& ne
     if (i < 0)
         return false;
     m_programs[std::size_t(i)] = newName;
+    IndexPrograms();
     return true;
 }
 
@@ -58,6 +90,7 @@ bool CPlcTask::MoveProgram(const std::wstring& name, bool up)
     if (i < 0 || j < 0 || j >= int(m_programs.size()))
         return false;
     std::swap(m_programs[std::size_t(i)], m_programs[std::size_t(j)]);
+    IndexPrograms();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // A task of the resource: which programs it runs, in order, and its period and constraints.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "QeTranslator/PlcObject.h"
@@ -46,7 +47,7 @@ public:
     bool RenameProgram(const std::wstring& oldName, const std::wstring& newName);
     // One place up or down; false at the edge or when absent.
     bool MoveProgram(const std::wstring& name, bool up);
-    void SetPrograms(const std::vector<std::wstring>& programs) { m_programs = programs; }
+    void SetPrograms(const std::vector<std::wstring>& programs);
 
     // Period in microseconds; 0 = no override.
     std::uint32_t GetPeriod() const { return m_period; }
@@ -91,7 +92,13 @@ public:
     void SetCompiled(const CPlcCompiledTask& compiled) { m_compiled = compiled; }
 
 private:
+    // The index of the programs, rebuilt after any change but an append.
+    void IndexPrograms();
+
     std::vector<std::wstring> m_programs;
+    // Upper-cased name of each program -> its first index: a lookup costs one hash, not a pass over a task of
+    // thousands of programs (the case rule is applied on the hit).
+    std::unordered_map<std::wstring, int> m_programIndex;
     CPlcCompiledTask m_compiled;
     std::vector<int> m_validPeriods;
     std::uint32_t m_period = 0;

@@ -45,17 +45,28 @@ int Byte1252(wchar_t wc)
 }
 } // namespace
 
-std::string Utf8FromWide(std::wstring_view text)
+void AppendUtf8(std::string& out, std::wstring_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
+    // The ASCII run at the start (most texts are all of it) is copied without growing the string per byte.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    std::size_t ascii = 0;
+    for (char* to = out.data() + start; ascii < text.size(); ++ascii) {
+        const auto c = static_cast<std::uint32_t>(text[ascii]);
+        if (c >= 0x80)
+            break;
+        to[ascii] = static_cast<char>(c);
+    }
+    out.resize(start + ascii);
+    for (wchar_t wc : text.substr(ascii)) {
         auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
+            continue;
+        }
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        if (c < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         } else if (c < 0x10000) {
@@ -69,6 +80,13 @@ std::string Utf8FromWide(std::wstring_view text)
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
+}
+
+std::string Utf8FromWide(std::wstring_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendUtf8(out, text);
     return out;
 }
 

@@ -7,6 +7,8 @@
 namespace qe {
 // Invalid code points become U+FFFD.
 std::string Utf8FromWide(std::wstring_view text);
+// The same, appended to `out` (writers of long texts reuse one buffer).
+void AppendUtf8(std::string& out, std::wstring_view text);
 // Malformed sequences become U+FFFD, one per offending byte.
 std::wstring WideFromUtf8(std::string_view bytes);
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).

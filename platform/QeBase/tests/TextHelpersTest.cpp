@@ -275,4 +275,13 @@ TEST(Utf8, LeadBytesAndConversions)
     EXPECT_EQ(WideToUtf8String(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(qe::Utf8ToWide("a\xE2\x82"), L"a\uFFFD\uFFFD");
     EXPECT_FALSE(qe::IsValidUtf8("\xED\xA0\x80")); // an encoded surrogate
+
+    // Appending keeps what is there; the ASCII run before the first other character is copied as it is.
+    std::string out = "x";
+    qe::AppendUtf8(out, L"ab\u00E4c\U0001F600" + std::wstring(1, static_cast<wchar_t>(0x110000)) + L"z");
+    EXPECT_EQ(out, "xab\xC3\xA4" "c\xF0\x9F\x98\x80\xEF\xBF\xBDz");
+    qe::AppendUtf8(out, L"");
+    qe::AppendUtf8(out, std::wstring(1000, L'q'));
+    EXPECT_EQ(out.size(), 14u + 1000u);
+    EXPECT_EQ(out.substr(14, 3), "qqq");
 }

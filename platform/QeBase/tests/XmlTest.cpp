@@ -508,3 +508,58 @@ TEST_F(XmlTest, QuickReadsAgreeWithTheGeneralReaders)
     EXPECT_EQ(x::QuickText(pugi::xml_node()), L"");
     EXPECT_EQ(x::QuickLeadingInt(pugi::xml_node()), 0);
 }
+
+// The streamed writer gives the bytes the document layer saves for a pugixml tree of the same elements: every
+// ASCII character (controls, the escaped ones), text beyond ASCII and invalid code points, NUL cutting a value
+// short, numbers, elements with and without children, deep and shallow closes.
+TEST_F(XmlTest, StreamWriterWritesWhatTheTreeSaves)
+{
+    std::string ascii;
+    for (int c = 1; c < 128; ++c)
+        ascii += char(c);
+    std::wstring wide = L"a\u00E9\u20AC";
+    for (std::uint32_t c : {0xD800u, 0xDFFFu, 0xFFFDu, 0x1F600u, 0x10FFFFu, 0x110000u, 0xFFFFFFFBu})
+        wide += wchar_t(c);
+    wide += L"<&\">\t\r\n";
+    const std::wstring cut(L"before\0after", 12);
+
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("root");
+    root.append_attribute("n") = 7;
+    pugi::xml_node a = root.append_child("a");
+    a.append_attribute("ascii") = ascii.c_str();
+    a.append_attribute("wide") = x::ToUtf8(wide).c_str();
+    a.append_attribute("cut") = x::ToUtf8(cut).c_str();
+    a.append_attribute("neg") = -12;
+    pugi::xml_node b = a.append_child("b");
+    b.append_child("c").append_attribute("empty") = "";
+    b.append_child("d");
+    root.append_child("e");
+
+    x::CStreamWriter out;
+    out.Start("root");
+    out.Attribute("n", 7);
+    out.Start("a");
+    out.Attribute("ascii", std::string_view(ascii));
+    out.Attribute("wide", std::wstring_view(wide));
+    out.Attribute("cut", std::wstring_view(cut));
+    out.Attribute("neg", -12);
+    out.Start("b");
+    out.Start("c");
+    out.Attribute("empty", std::string_view(""));
+    out.End();
+    out.Start("d");
+    out.End();
+    out.End();
+    out.End();
+    out.Start("e");
+    out.End();
+    std::wstring error;
+    EXPECT_FALSE(out.Save(qe::WideFromPath(m_dir / "early.xml"), error)) << "saved with an element open";
+    out.End();
+
+    EXPECT_EQ(out.Bytes(), x::DocumentBytes(doc, true, XmlEncoding::Utf8));
+    ASSERT_TRUE(out.Save(qe::WideFromPath(m_dir / "stream.xml"), error)) << qe::Utf8FromWide(error);
+    ASSERT_TRUE(x::SaveDocument(doc, qe::WideFromPath(m_dir / "tree.xml"), true, XmlEncoding::Utf8, error));
+    EXPECT_EQ(ReadBytes(m_dir / "stream.xml"), ReadBytes(m_dir / "tree.xml"));
+}
