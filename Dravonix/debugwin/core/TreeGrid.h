@@ -188,7 +188,7 @@ private:
     int m_selected = -1;
     int m_focusColumn = 0;
     int m_top = 0;
-    int m_rowsPerPage = 1;
+    int m_rowsPerPage = 50;
     EditRequest m_edit;
 };
 
