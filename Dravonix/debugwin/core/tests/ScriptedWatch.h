@@ -66,7 +66,7 @@ public:
         if (auto found = symbols.find(expression); found != symbols.end())
             return found->second;
         // Elements and members of known parents are plain DINTs.
-        if (expression.find(L'[') != std::wstring::npos || expression.find(L'.') != std::wstring::npos) {
+        if (expression.find_first_of(L"[.@^") != std::wstring::npos) {
             WatchSymbolInfo info;
             info.typeCode = 9;
             info.typeName = L"DINT";

@@ -88,10 +88,11 @@ TEST(WatchFormatDialog, DecimalsFrom0To99MakeTheFloatFormat)
         state.decimals = c.decimals;
         std::wstring message;
         EXPECT_EQ(AcceptFormat(state, message), c.ok) << std::string(c.decimals, c.decimals + wcslen(c.decimals));
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(state.format, c.format);
-        else
+        } else {
             EXPECT_NE(message.find(L"between 0 and 99"), std::wstring::npos);
+        }
     }
     FormatState opened = OpenFormat(15, L"%#.150f");
     std::wstring message;
