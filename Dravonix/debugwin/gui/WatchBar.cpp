@@ -18,7 +18,6 @@ using namespace watchcmd;
 
 namespace {
 constexpr int kListId = 101;
-constexpr int kToolBarId = 0xE800;
 
 // Our own images of the commands without a desktop icon (16 x 16, currentColor replaced per theme).
 const char* const kSvgFormat =
@@ -82,7 +81,8 @@ CWatchBar::~CWatchBar()
 
 void CWatchBar::BuildToolBar(bool dark)
 {
-    m_toolbar = new wxToolBar(this, kToolBarId, wxDefaultPosition, wxDefaultSize,
+    // The resource id 0xE800 lies above the toolkit's window ids: the bar goes by its name.
+    m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER, "watchToolBar");
     m_toolbar->AddTool(kValueFormat, "Value format", Svg(kSvgFormat, dark), "Value format");
     m_toolbar->AddSeparator();
@@ -108,11 +108,13 @@ void CWatchBar::BuildToolBar(bool dark)
 
 bool CWatchBar::Open() const
 {
-    return m_prj && m_prj->IsOpen();
+    return m_openOverride ? m_openOverride() : m_prj && m_prj->IsOpen();
 }
 
 bool CWatchBar::Connected() const
 {
+    if (m_connectedOverride)
+        return m_connectedOverride();
     return Open() && m_prj->IsConnected();
 }
 

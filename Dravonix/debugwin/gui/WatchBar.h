@@ -3,6 +3,7 @@
 // toolbar and of the list's context menu to the list, enabling them by the project's state, answers the
 // watch manager's instance and index questions with their dialogs, and holds the watch manager the frame
 // gives it (or one of its own, fed by the frame's project events, until the frame holds one).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,12 @@ public:
     CPrjManager* GetPrjManager() const { return m_prj; }
     // The frame's watch manager (not owned); null makes the pane use one of its own.
     void SetWatchManager(CWatchManager* watch);
+    // The state the commands are enabled by, for a pane driven without a project (tests, benchmarks).
+    void SetStateForTest(std::function<bool()> open, std::function<bool()> connected)
+    {
+        m_openOverride = std::move(open);
+        m_connectedOverride = std::move(connected);
+    }
     CWatchManager* GetWatchManager() const { return m_watch; }
     CWatchListView* GetList() const { return m_list; }
     wxToolBar* GetToolBar() const { return m_toolbar; }
@@ -51,4 +58,5 @@ private:
     std::unique_ptr<CWatchManager> m_ownWatch;
     std::unique_ptr<qe::WindowMessageTarget> m_target;
     std::wstring m_workspaceXml;
+    std::function<bool()> m_openOverride, m_connectedOverride;
 };

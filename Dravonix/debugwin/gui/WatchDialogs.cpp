@@ -77,7 +77,7 @@ CDlgWatchFormat::CDlgWatchFormat(wxWindow* parent, int itemIndex, const std::wst
         radio->Bind(wxEVT_RADIOBUTTON, [this, button](wxCommandEvent&) {
             m_state.decimals = m_decimals->GetValue().ToStdWstring();
             watchdlg::ClickFormat(m_state, button);
-            Show(m_state);
+            ShowState(m_state);
         });
         m_buttons.emplace_back(button, radio);
         if (button == FormatButton::Float) {
@@ -98,7 +98,7 @@ CDlgWatchFormat::CDlgWatchFormat(wxWindow* parent, int itemIndex, const std::wst
     sizer->Add(Buttons(this), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
-    Show(m_state);
+    ShowState(m_state);
     Translate(this);
     CentreOnParent();
 }
@@ -111,7 +111,7 @@ wxRadioButton* CDlgWatchFormat::Button(FormatButton button) const
     return nullptr;
 }
 
-void CDlgWatchFormat::Show(const watchdlg::FormatState& state)
+void CDlgWatchFormat::ShowState(const watchdlg::FormatState& state)
 {
     for (const auto& [id, radio] : m_buttons)
         radio->SetValue(id == state.checked);

@@ -23,7 +23,7 @@ public:
     wxTextCtrl* DecimalsEdit() const { return m_decimals; }
 
 private:
-    void Show(const watchdlg::FormatState& state);
+    void ShowState(const watchdlg::FormatState& state);
     void OnOk();
 
     int m_itemIndex;

@@ -82,6 +82,7 @@ void CWatchListView::SetWatchManager(CWatchManager* manager)
     m_items.reset();
     if (!manager)
         return;
+    m_connected = nullptr;
     m_items = std::make_unique<CWatchManagerItems>(*manager, m_target.get());
     m_list = std::make_unique<CWatchListController>(*m_grid, *m_items, *this);
     m_list->localMode = m_localMode;
@@ -92,6 +93,19 @@ void CWatchListView::SetDark(bool dark)
     m_grid->SetDark(dark);
     if (dark)
         SetBackgroundColour(wxColour(45, 45, 48));
+}
+
+void CWatchListView::UseItems(std::unique_ptr<CWatchItemsIntf> items, std::function<bool()> connected)
+{
+    if (m_items)
+        m_items->RemoveWnd();
+    m_list.reset();
+    m_items = std::move(items);
+    m_connected = std::move(connected);
+    if (!m_items)
+        return;
+    m_list = std::make_unique<CWatchListController>(*m_grid, *m_items, *this);
+    m_list->localMode = m_localMode;
 }
 
 qe::MessageTarget* CWatchListView::Target() const
@@ -333,11 +347,13 @@ void CWatchListView::OnContextMenu(wxContextMenuEvent&)
 
 bool CWatchListView::IsProjectOpen() const
 {
-    return m_prj && m_prj->IsOpen();
+    return m_connected ? true : m_prj && m_prj->IsOpen();
 }
 
 bool CWatchListView::IsConnected() const
 {
+    if (m_connected)
+        return m_connected();
     return IsProjectOpen() && m_prj->IsConnected();
 }
 

@@ -55,6 +55,9 @@ public:
     void SetProjectManager(CPrjManager* manager) { m_prj = manager; }
     CPrjManager* GetProjectManager() const { return m_prj; }
     void SetWatchManager(CWatchManager* manager);
+    // Another source of items than a watch manager, with its own answer to "open and connected" (tests and
+    // benchmarks drive the window without a target this way).
+    void UseItems(std::unique_ptr<CWatchItemsIntf> items, std::function<bool()> connected);
     void SetDark(bool dark);
     // Where SaveToWorkspace keeps the XML text (the frame's workspace status record).
     void SetWorkspaceStore(std::function<void(const std::wstring&)> store) { m_store = std::move(store); }
@@ -109,7 +112,8 @@ private:
     CSuperGridCtrl* m_grid = nullptr;
     CPrjManager* m_prj = nullptr;
     std::unique_ptr<qe::WindowMessageTarget> m_target;
-    std::unique_ptr<CWatchManagerItems> m_items;
+    std::unique_ptr<CWatchItemsIntf> m_items;
+    std::function<bool()> m_connected;
     std::unique_ptr<CWatchListController> m_list;
     std::function<void(const std::wstring&)> m_store;
     wxTimer m_visibleTimer;

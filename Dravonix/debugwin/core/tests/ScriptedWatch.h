@@ -88,9 +88,11 @@ public:
     bool AddItem(std::wstring& expression, std::wstring& scope, bool, bool, const wchar_t* format, bool) override
     {
         std::wstring probe = expression, probeScope = scope;
-        if (!Resolve(probe, probeScope))
+        const std::optional<WatchSymbolInfo> info = Resolve(probe, probeScope);
+        if (!info)
             return false;
         ScriptedItem item;
+        item.type = info->typeCode ? info->typeCode : 9;
         item.expression = expression;
         item.scope = scope;
         item.format = format ? format : L"%d";
