@@ -21,7 +21,7 @@ constexpr int kListId = 101;
 
 // Our own images of the commands without a desktop icon (16 x 16, currentColor replaced per theme).
 const char* const kSvgFormat =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><g fill="none" stroke="C" stroke-width="1.3"><path d="M2 4h5M2 8h5M2 12h5"/></g><text x="8.5" y="11.5" font-family="sans-serif" font-size="8" font-weight="bold" fill="C">#</text></svg>)";
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><g fill="none" stroke="C" stroke-width="1.3"><path d="M1.5 4h5M1.5 8h4M1.5 12h5"/><path d="M10.5 3.5l-1 9M13.5 3.5l-1 9M8.5 6.5h6M8 9.5h6"/></g></svg>)";
 const char* const kSvgStartStop =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16"><ellipse cx="8" cy="8" rx="6.5" ry="4" fill="none" stroke="C" stroke-width="1.3"/><circle cx="8" cy="8" r="2" fill="C"/><path d="M3 14L13 2" stroke="#c03030" stroke-width="1.4"/></svg>)";
 const char* const kSvgLoadAppend =
