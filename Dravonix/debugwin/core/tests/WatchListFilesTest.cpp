@@ -122,3 +122,18 @@ TEST(WatchListFiles, OnlyExactlyWlsxIsReadAsXml)
     EXPECT_FALSE(watchfile::IsXmlFileName(L"/tmp/list.wls"));
     EXPECT_FALSE(watchfile::IsXmlFileName(L"/tmp/a.wlsx/list"));
 }
+
+TEST(WatchListFiles, NamesUpToTheLimitAndTextsUpToTheirs)
+{
+    const std::wstring atLimit(watchfile::kMaxName, L'a');
+    const std::wstring past(watchfile::kMaxName + 1, L'b');
+    EXPECT_EQ(ReadWls(L"WLI " + atLimit + L"\nWLI " + past + L"\n"),
+              (std::vector<CNewWatchItem>{{atLimit, L"", L""}}));
+    std::vector<CNewWatchItem> items;
+    ASSERT_TRUE(ParseXml(BuildXml({{atLimit, L"global", L"", false}, {past, L"global", L"", false}}), items));
+    EXPECT_EQ(items, (std::vector<CNewWatchItem>{{atLimit, L"", L""}}));
+    std::wstring huge = L"WLI x global\n";
+    huge.resize(watchfile::kMaxText + 1, L' ');
+    EXPECT_TRUE(ReadWls(huge).empty()) << "past the text limit nothing is read";
+    EXPECT_FALSE(ParseXml(huge, items));
+}
