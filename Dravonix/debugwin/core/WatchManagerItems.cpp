@@ -53,9 +53,32 @@ bool CWatchManagerItems::HasSymbols()
 
 std::optional<WatchSymbolInfo> CWatchManagerItems::Resolve(std::wstring& expression, std::wstring& scope)
 {
+    m_arrayWithoutIndex = false;
     CDebugSymbolTable* table = m_manager.GetValidSymbolTable();
     std::unique_ptr<CPlcOprRef> reference = m_manager.FindSymbol(table, expression, scope, true, true, false);
     CPlcVar* var = reference ? reference->GetVar() : nullptr;
+    if (!var && m_manager.GetLastParserResult() == kParseArrayWithoutIndex &&
+        expression.find(L"[#") != std::wstring::npos) {
+        // An array named without index comes back with "#1", "#2" placeholders and no variable: its first
+        // element names the array.
+        std::wstring probe = expression;
+        for (size_t at = probe.find(L'#'); at != std::wstring::npos; at = probe.find(L'#', at)) {
+            size_t end = at + 1;
+            while (end < probe.size() && std::iswdigit(probe[end]))
+                ++end;
+            probe.replace(at, end - at, L"0");
+        }
+        std::wstring probeScope = scope;
+        const bool quiet = m_manager.GetQuietMode();
+        m_manager.SetQuietMode(true);
+        reference = m_manager.FindSymbol(table, probe, probeScope, true, false, false);
+        m_manager.SetQuietMode(quiet);
+        if (reference)
+            var = reference->HasMembers() ? reference->GetMemberPath().back() : reference->GetBaseVar();
+        if (!var || var->GetDims().GetNumDims() == 0)
+            return std::nullopt;
+        m_arrayWithoutIndex = true;
+    }
     if (!var)
         return std::nullopt;
     WatchSymbolInfo info;
@@ -103,7 +126,7 @@ std::optional<WatchSymbolInfo> CWatchManagerItems::Resolve(std::wstring& express
 
 int CWatchManagerItems::GetLastParserResult() const
 {
-    return m_manager.GetLastParserResult();
+    return m_arrayWithoutIndex ? kParseArrayWithoutIndex : m_manager.GetLastParserResult();
 }
 
 void CWatchManagerItems::AskForUnresolvedIndexes(std::wstring& expression)

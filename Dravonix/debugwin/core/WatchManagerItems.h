@@ -61,4 +61,5 @@ public:
 private:
     CWatchManager& m_manager;
     qe::MessageTarget* m_window;
+    bool m_arrayWithoutIndex = false; // the last Resolve found an array named without index
 };

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -22,6 +23,41 @@ using namespace watchlist;
 
 namespace {
 constexpr int kGridId = 1;
+
+// A name dropped as text (a variable dragged from an editor or the project tree): added with the current
+// scope, while a project is open, no download runs and the list is not local.
+class NameDropTarget : public wxTextDropTarget {
+public:
+    explicit NameDropTarget(CWatchListView& view) : m_view(view) {}
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult suggested) override
+    {
+        return Accepts() ? (suggested == wxDragMove ? wxDragCopy : suggested) : wxDragNone;
+    }
+    bool OnDropText(wxCoord, wxCoord, const wxString& text) override
+    {
+        CWatchListController* list = m_view.Controller();
+        if (!Accepts() || list->IsBusy())
+            return false;
+        wxString name = text;
+        name.Trim(true).Trim(false);
+        if (name.empty())
+            return false;
+        // Added after the drop has ended, so that the status question does not stand inside it.
+        m_view.CallAfter([this, added = name.ToStdWstring()] {
+            if (CWatchListController* later = m_view.Controller())
+                later->AddWatch(added, later->GetCurrentScope());
+        });
+        return true;
+    }
+
+private:
+    bool Accepts() const
+    {
+        return m_view.Controller() && !m_view.Controller()->localMode && m_view.IsProjectOpen() &&
+               !m_view.IsDownloading();
+    }
+    CWatchListView& m_view;
+};
 constexpr int kVisibleDelayMs = 150;
 const wchar_t* const kFilter = L"Watch list extended file(*.wlsx)|*.wlsx|Watch list file (*.wls)|*.wls";
 const wchar_t* const kFileTitle = L"Watch list file";
@@ -65,6 +101,7 @@ CWatchListView::CWatchListView(wxWindow* parent, wxWindowID id, bool localMode)
         ScheduleVisibleUpdate();
     });
     m_grid->RowsWindow()->Bind(wxEVT_CONTEXT_MENU, &CWatchListView::OnContextMenu, this);
+    m_grid->RowsWindow()->SetDropTarget(new NameDropTarget(*this));
 }
 
 CWatchListView::~CWatchListView()
