@@ -189,6 +189,17 @@ void Lines(qe::CDC& dc, COLORREF colour, std::initializer_list<qe::CPoint> point
     dc.SelectObject(old);
 }
 
+void Disc(qe::CDC& dc, int x, int y, COLORREF line, COLORREF fill)
+{
+    qe::CPen pen(PS_SOLID, 1, line);
+    qe::CBrush brush(fill);
+    qe::CPen* oldPen = dc.SelectObject(&pen);
+    qe::CBrush* oldBrush = dc.SelectObject(&brush);
+    dc.Ellipse(x + 3, y + 3, x + 13, y + 13);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
 void Block(qe::CDC& dc, int x, int y, COLORREF line, COLORREF fill)
 {
     Outline(dc, qe::CRect(x + 3, y + 2, x + 13, y + 14), line, fill);
@@ -251,26 +262,12 @@ void DrawRowImage(qe::CDC& dc, int image, int x, int y, bool dark)
         Lines(dc, RGB(150, 150, 150), {{x + 3, y + 3}, {x + 13, y + 13}});
         Lines(dc, RGB(150, 150, 150), {{x + 12, y + 3}, {x + 2, y + 13}});
         break;
-    case RowImageKind::True: {
-        qe::CPen pen(PS_SOLID, 1, RGB(30, 120, 45));
-        qe::CBrush brush(RGB(46, 170, 70));
-        qe::CPen* oldPen = dc.SelectObject(&pen);
-        qe::CBrush* oldBrush = dc.SelectObject(&brush);
-        dc.Ellipse(x + 3, y + 3, x + 13, y + 13);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
+    case RowImageKind::True:
+        Disc(dc, x, y, RGB(30, 120, 45), RGB(46, 170, 70));
         break;
-    }
-    case RowImageKind::False: {
-        qe::CPen pen(PS_SOLID, 1, RGB(140, 140, 140));
-        qe::CBrush brush(paper);
-        qe::CPen* oldPen = dc.SelectObject(&pen);
-        qe::CBrush* oldBrush = dc.SelectObject(&brush);
-        dc.Ellipse(x + 3, y + 3, x + 13, y + 13);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
+    case RowImageKind::False:
+        Disc(dc, x, y, RGB(140, 140, 140), paper);
         break;
-    }
     case RowImageKind::Decreased:
         Triangle(dc, {{x + 3, y + 5}, {x + 13, y + 5}, {x + 8, y + 12}}, RGB(205, 50, 50));
         break;
