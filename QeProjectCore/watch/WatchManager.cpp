@@ -737,9 +737,6 @@ bool CWatchManager::AskIndexes(CVarParser& parser, std::wstring& expression)
 {
     std::vector<std::wstring> placeholders;
     parser.GetUndefinedIndexes(placeholders);
-    // Without a window that answers the question the indexes stay unknown.
-    if (!m_mainWnd)
-        return false;
     const long answer = long(m_mainWnd->Send(m_indexQuestion, reinterpret_cast<qe::WPARAM>(&placeholders), 0));
     if (answer < 0 || !parser.ReplaceUndefinedIndexes(placeholders))
         return false;
