@@ -24,6 +24,14 @@ CListEditCtrl::CListEditCtrl(wxWindow* parent, int id, int row, int column, cons
         event.Skip();
         Grow();
     });
+    // The toolkit may select the whole text when the focus arrives: the selection is set again then.
+    Bind(wxEVT_SET_FOCUS, [this, selectionStart](wxFocusEvent& event) {
+        event.Skip();
+        CallAfter([this, selectionStart] {
+            if (!m_done)
+                SetSelection(selectionStart, GetLastPosition());
+        });
+    });
     SetFocus();
     SetSelection(selectionStart, GetLastPosition());
 }

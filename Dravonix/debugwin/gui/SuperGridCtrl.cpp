@@ -73,12 +73,14 @@ CSuperGridCtrl::CSuperGridCtrl(wxWindow* parent, wxWindowID id)
     m_header = new Header(this);
     m_rows = new Rows(this);
     m_scroll = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    m_hscroll = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
     auto* body = new wxBoxSizer(wxHORIZONTAL);
     body->Add(m_rows, 1, wxEXPAND);
     body->Add(m_scroll, 0, wxEXPAND);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_header, 0, wxEXPAND);
     sizer->Add(body, 1, wxEXPAND);
+    sizer->Add(m_hscroll, 0, wxEXPAND);
     SetSizer(sizer);
     m_buffer = std::make_unique<qe::CBackBuffer>(m_rows);
     SetColours(ToColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX)),
@@ -117,6 +119,9 @@ CSuperGridCtrl::CSuperGridCtrl(wxWindow* parent, wxWindowID id)
     for (auto type : {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
                       wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
         m_scroll->Bind(type, [this](wxScrollEvent& event) { SetTopRow(event.GetPosition()); });
+    for (auto type : {wxEVT_SCROLL_CHANGED, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+                      wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+        m_hscroll->Bind(type, [this](wxScrollEvent& event) { ScrollToX(event.GetPosition()); });
     m_header->Bind(wxEVT_HEADER_RESIZING, [this](wxHeaderCtrlEvent& event) {
         Columns()[size_t(event.GetColumn())].width = event.GetWidth();
         m_rows->Refresh();
@@ -124,6 +129,7 @@ CSuperGridCtrl::CSuperGridCtrl(wxWindow* parent, wxWindowID id)
     m_header->Bind(wxEVT_HEADER_END_RESIZE, [this](wxHeaderCtrlEvent& event) {
         Columns()[size_t(event.GetColumn())].width = event.GetWidth();
         m_header->SetWidth(unsigned(event.GetColumn()), event.GetWidth());
+        UpdateScrollBar();
         m_rows->Refresh();
     });
     m_header->Bind(wxEVT_HEADER_CLICK, [this](wxHeaderCtrlEvent&) { m_rows->SetFocus(); });
@@ -192,6 +198,37 @@ void CSuperGridCtrl::UpdateScrollBar()
     const int page = GetRowsPerPage();
     m_scroll->SetScrollbar(GetTopRow(), page, std::max(GetRowCount(), 1), std::max(1, page - 1));
     m_scroll->Enable(GetRowCount() > page);
+    const int total = ColumnLeft(*this, GetColumnCount());
+    const int visible = std::max(1, m_rows->GetClientSize().GetWidth());
+    if (m_look.scrollX > std::max(0, total - visible))
+        ScrollToX(total - visible);
+    m_hscroll->SetScrollbar(m_look.scrollX, visible, std::max(total, 1), visible);
+    m_hscroll->Enable(total > visible);
+}
+
+void CSuperGridCtrl::ScrollToX(int x)
+{
+    const int total = ColumnLeft(*this, GetColumnCount());
+    x = std::clamp(x, 0, std::max(0, total - m_rows->GetClientSize().GetWidth()));
+    if (x == m_look.scrollX)
+        return;
+    m_header->ScrollWindow(m_look.scrollX - x, 0);
+    m_look.scrollX = x;
+    m_hscroll->SetThumbPosition(x);
+    m_rows->Refresh();
+}
+
+void CSuperGridCtrl::EnsureColumnVisible(int column)
+{
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    const int left = ColumnLeft(*this, column);
+    const int right = left + Columns()[size_t(column)].width;
+    const int width = m_rows->GetClientSize().GetWidth();
+    if (left < m_look.scrollX)
+        ScrollToX(left);
+    else if (right > m_look.scrollX + width)
+        ScrollToX(std::min(left, right - width));
 }
 
 void CSuperGridCtrl::OnRowsPaint()
@@ -199,7 +236,6 @@ void CSuperGridCtrl::OnRowsPaint()
     wxPaintDC paint(m_rows);
     m_buffer->Resize();
     const wxSize size = m_rows->GetClientSize();
-    m_look.scrollX = 0;
     PaintGridRows(m_buffer->DC(), *this, m_look, qe::CRect(0, 0, size.GetWidth(), size.GetHeight()));
     m_buffer->Paint();
 }
@@ -231,7 +267,7 @@ void CSuperGridCtrl::RowChanged(int row)
 wxRect CSuperGridCtrl::CellRect(int row, int column) const
 {
     const int top = (row - GetTopRow()) * m_look.rowHeight;
-    int left = ColumnLeft(*this, column);
+    int left = ColumnLeft(*this, column) - m_look.scrollX;
     int width = Columns()[size_t(column)].width;
     if (column == 0) {
         const int level = GetNodeAt(row)->GetLevel();
@@ -249,6 +285,7 @@ void CSuperGridCtrl::EditCell(int row, int column)
     if (!node || column < 0 || column >= GetColumnCount())
         return;
     EnsureVisible(row);
+    EnsureColumnVisible(column);
     const std::wstring& text = node->Data().ColumnText(column);
     m_edit = new CListEditCtrl(m_rows, column == 0 ? kEditId0 : kEditId, row, column, CellRect(row, column), text,
                                EditSelectionStart(text), [this](int r, int c, const std::wstring* value) {
@@ -276,6 +313,7 @@ void CSuperGridCtrl::FitColumn(int column)
     widest += column == 0 ? 4 : 12;
     Columns()[size_t(column)].width = widest;
     m_header->SetWidth(unsigned(column), widest);
+    UpdateScrollBar();
     m_rows->Refresh();
 }
 
@@ -298,6 +336,7 @@ void CSuperGridCtrl::OnMouse(wxMouseEvent& event)
         return;
     }
     OnCellClick(hit.row, hit.column);
+    EnsureColumnVisible(hit.column);
     if (const EditRequest edit = TakeEditRequest(); edit.row >= 0)
         EditCell(edit.row, edit.column);
 }
@@ -334,6 +373,8 @@ void CSuperGridCtrl::OnKey(wxKeyEvent& event)
         event.Skip();
         return;
     }
+    if (*key == K::Left || *key == K::Right)
+        EnsureColumnVisible(GetFocusColumn());
     if (const EditRequest edit = TakeEditRequest(); edit.row >= 0)
         EditCell(edit.row, edit.column);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CSuperGridCtrl: the tree grid window over CTreeGridModel. A wxHeaderCtrl names the columns (dragging a
 // divider resizes, a double click on it fits the column to its texts); below it the rows are painted through
-// the platform's drawing context into a back buffer (GridPainter), with a vertical scroll bar. Mouse: a click
+// the platform's drawing context into a back buffer (GridPainter), with scroll bars (the header follows the
+// horizontal one). Mouse: a click
 // on a sign box toggles the node, a click on the selected row's focus cell edits it, a double click toggles.
 // Keys: arrows, Home, End, Page Up/Down move; Left and Right the focus column; Enter edits; Delete asks the
 // owner; + - * expand, collapse and expand all. The owner hears the model's notifications through SetNotify.
@@ -55,6 +56,9 @@ private:
     class Rows;
     class Header;
     void UpdateScrollBar();
+    // Scrolls horizontally to x (clamped); the header follows.
+    void ScrollToX(int x);
+    void EnsureColumnVisible(int column);
     void OnRowsPaint();
     void OnRowsSize();
     void OnMouse(wxMouseEvent& event);
@@ -68,6 +72,7 @@ private:
     Header* m_header = nullptr;
     Rows* m_rows = nullptr;
     wxScrollBar* m_scroll = nullptr;
+    wxScrollBar* m_hscroll = nullptr;
     std::unique_ptr<qe::CBackBuffer> m_buffer;
     GridLook m_look;
     qe::CFont m_font;

@@ -67,6 +67,7 @@ protected:
         bar->SetStateForTest([this] { return open; }, [this] { return connected; });
         frame->Show();
         qetest::PumpUntil([&] { return list->IsShownOnScreen(); });
+        Xdo(std::string("search --name '^") + (dark ? "Watch dark" : "Watch") + "$' windowactivate --sync");
         grid = &list->Grid();
     }
     void TearDown() override
@@ -148,7 +149,9 @@ TEST_F(WatchPane, RowsOfEveryKindLightAndDark)
         // The rows area's background is the theme's.
         const wxPoint rows = grid->RowsWindow()->GetScreenPosition() - frame->GetClientAreaOrigin() -
                              frame->GetScreenPosition();
-        const std::uint32_t pixel = shot.At(std::min(shot.width - 2, rows.x + 700), std::min(shot.height - 2, rows.y + 300));
+        const wxSize area = grid->RowsWindow()->GetClientSize();
+        const std::uint32_t pixel = shot.At(std::min(shot.width - 2, rows.x + area.x - 20),
+                                            std::min(shot.height - 2, rows.y + area.y - 5));
         if (dark) {
             EXPECT_EQ(pixel, qe::PixelOf(qe::RGB(45, 45, 48)));
         } else {
@@ -236,13 +239,34 @@ TEST_F(WatchPane, ScrollingEnablesOnlyTheRowsOnScreen)
     EXPECT_LE(enabled, page + 1);
 }
 
+TEST_F(WatchPane, ANarrowPaneScrollsToTheFocusColumn)
+{
+    Build(false);
+    frame->SetClientSize(320, 300);
+    qetest::Pump();
+    ASSERT_TRUE(list->AddWatch(L"cycles", L""));
+    ClickAt(grid->RowsWindow(), Cell(0, 0));
+    for (int i = 0; i < 4; ++i)
+        Xdo("key Right");
+    EXPECT_EQ(grid->GetFocusColumn(), 4);
+    EXPECT_GT(grid->Look().scrollX, 0) << "the description column is scrolled into view";
+    const int right = ColumnLeft(*grid, 5) - grid->Look().scrollX;
+    EXPECT_LE(right, grid->RowsWindow()->GetClientSize().GetWidth());
+    for (int i = 0; i < 4; ++i)
+        Xdo("key Left");
+    EXPECT_EQ(grid->Look().scrollX, 0);
+}
+
 TEST(ListEditCtrl, EnterEscapeFocusLossAndGrowth)
 {
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Edit", wxPoint(40, 40), wxSize(500, 200));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "List edit check", wxPoint(40, 40), wxSize(500, 200));
     auto* panel = new wxPanel(frame);
     auto* other = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 120), wxSize(100, -1));
     frame->Show();
     qetest::PumpUntil([&] { return panel->IsShownOnScreen(); });
+    // The keys go to the focused window of the X server: this frame's.
+    Xdo("search --name '^List edit check$' windowactivate --sync");
+    qetest::PumpUntil([&] { return frame->IsActive(); });
     struct Case {
         const char* why;
         const char* keys;
@@ -266,6 +290,7 @@ TEST(ListEditCtrl, EnterEscapeFocusLossAndGrowth)
                                                text = *value;
                                        });
         qetest::PumpUntil([&] { return edit->HasFocus(); });
+        qetest::PumpUntil([] { return false; }, 300);
         long from = 0, to = 0;
         edit->GetSelection(&from, &to);
         EXPECT_EQ(from, 3) << c.why << ": the digits after the prefix are selected";
