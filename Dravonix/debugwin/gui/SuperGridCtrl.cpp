@@ -203,7 +203,11 @@ void CSuperGridCtrl::UpdateScrollBar()
     if (m_look.scrollX > std::max(0, total - visible))
         ScrollToX(total - visible);
     m_hscroll->SetScrollbar(m_look.scrollX, visible, std::max(total, 1), visible);
-    m_hscroll->Enable(total > visible);
+    // Only a grid wider than its window has the horizontal bar.
+    if (m_hscroll->IsShown() != (total > visible)) {
+        m_hscroll->Show(total > visible);
+        CallAfter([this] { Layout(); });
+    }
 }
 
 void CSuperGridCtrl::ScrollToX(int x)
