@@ -1,7 +1,11 @@
 #include "Dravonix/debugwin/core/WatchManagerItems.h"
 
+#include <algorithm>
 #include <cwctype>
 
+#include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/SymbolTable.h"
+#include "QeEmitter/symbols/VarParser.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
 #include "QeTranslator/PlcCodes.h"
@@ -46,6 +50,66 @@ void InterfaceOf(CPlcFunctionBlock& block, std::vector<std::wstring>& members, s
 }
 } // namespace
 
+std::optional<WatchSymbolInfo> CWatchManagerItems::ArrayInfo(CDebugSymbolTable& table, const std::wstring& expression,
+                                                             const std::wstring& scope)
+{
+    // An array named without index comes back with "#1", "#2" placeholders and no variable: the symbol of
+    // the part before them gives the dimensions and the element type.
+    std::wstring name = expression.substr(0, expression.find(L"[#"));
+    std::vector<const CSymbol*> found = table.GetTable().FindSymbol(name, scope);
+    if (found.empty() && IsCaseInsensitive()) {
+        std::wstring upperScope = scope;
+        for (std::wstring* text : {&name, &upperScope})
+            for (wchar_t& c : *text)
+                c = wchar_t(std::towupper(c));
+        found = table.GetTable().FindSymbol(name, upperScope);
+    }
+    for (const CSymbol* symbol : found) {
+        if (symbol->dims.empty())
+            continue;
+        WatchSymbolInfo info;
+        info.kind = WatchSymbolInfo::Kind::Array;
+        info.typeCode = symbol->typeCode;
+        info.typeName = symbol->type;
+        info.dims = symbol->dims;
+        m_arrayWithoutIndex = true;
+        return info;
+    }
+    return std::nullopt;
+}
+
+void CWatchManagerItems::MembersFromSymbols(CDebugSymbolTable& table, const std::wstring& expression,
+                                            const std::wstring& scope, WatchSymbolInfo& info) const
+{
+    // The variable's own symbol (subscripts of an element left out), then the symbols one part below it.
+    std::wstring name;
+    for (size_t i = 0, depth = 0; i < expression.size(); ++i) {
+        if (expression[i] == L'[')
+            ++depth;
+        else if (expression[i] == L']' && depth > 0)
+            --depth;
+        else if (depth == 0)
+            name += expression[i];
+    }
+    const std::vector<const CSymbol*> found = table.GetTable().FindSymbol(name, scope);
+    if (found.empty())
+        return;
+    const CSymbol& symbol = *found.front();
+    const std::wstring prefix = symbol.path + L".";
+    auto same = [](wchar_t a, wchar_t b) { return std::towupper(a) == std::towupper(b); };
+    for (const CSymbol& member : table.GetTable().GetSymbols()) {
+        if (member.path.size() <= prefix.size() ||
+            !std::equal(prefix.begin(), prefix.end(), member.path.begin(), same) ||
+            member.path.find(L'.', prefix.size()) != std::wstring::npos)
+            continue;
+        info.members.push_back(member.path.substr(prefix.size()));
+    }
+    if (info.members.empty())
+        return;
+    info.kind = table.FindPOU(symbol.type, 2) ? WatchSymbolInfo::Kind::Block : WatchSymbolInfo::Kind::Structure;
+    info.typeName = symbol.type;
+}
+
 bool CWatchManagerItems::HasSymbols()
 {
     return m_manager.GetValidSymbolTable() != nullptr;
@@ -57,28 +121,9 @@ std::optional<WatchSymbolInfo> CWatchManagerItems::Resolve(std::wstring& express
     CDebugSymbolTable* table = m_manager.GetValidSymbolTable();
     std::unique_ptr<CPlcOprRef> reference = m_manager.FindSymbol(table, expression, scope, true, true, false);
     CPlcVar* var = reference ? reference->GetVar() : nullptr;
-    if (!var && m_manager.GetLastParserResult() == kParseArrayWithoutIndex &&
-        expression.find(L"[#") != std::wstring::npos) {
-        // An array named without index comes back with "#1", "#2" placeholders and no variable: its first
-        // element names the array.
-        std::wstring probe = expression;
-        for (size_t at = probe.find(L'#'); at != std::wstring::npos; at = probe.find(L'#', at)) {
-            size_t end = at + 1;
-            while (end < probe.size() && std::iswdigit(probe[end]))
-                ++end;
-            probe.replace(at, end - at, L"0");
-        }
-        std::wstring probeScope = scope;
-        const bool quiet = m_manager.GetQuietMode();
-        m_manager.SetQuietMode(true);
-        reference = m_manager.FindSymbol(table, probe, probeScope, true, false, false);
-        m_manager.SetQuietMode(quiet);
-        if (reference)
-            var = reference->HasMembers() ? reference->GetMemberPath().back() : reference->GetBaseVar();
-        if (!var || var->GetDims().GetNumDims() == 0)
-            return std::nullopt;
-        m_arrayWithoutIndex = true;
-    }
+    if (!var && table && m_manager.GetLastParserResult() == kParseArrayWithoutIndex &&
+        expression.find(L"[#") != std::wstring::npos)
+        return ArrayInfo(*table, expression, scope);
     if (!var)
         return std::nullopt;
     WatchSymbolInfo info;
@@ -94,6 +139,14 @@ std::optional<WatchSymbolInfo> CWatchManagerItems::Resolve(std::wstring& express
         return info;
     }
     CPlcObject* base = var->GetBaseObject();
+    CPrjManager* project = m_manager.GetProjectManager();
+    if (!base && var->GetTypeClass() == TYVAR_DERIVED && project)
+        base = project->FindObj(var->GetTypeName().c_str(), nullptr, nullptr, PLCOBJ_STRUCT | PLCOBJ_FUNCTIONBLOCK,
+                                false);
+    if (!base && var->GetTypeClass() == TYVAR_DERIVED && table) {
+        MembersFromSymbols(*table, expression, scope, info);
+        return info;
+    }
     if (base && base->GetObjType() == PLCOBJ_STRUCT) {
         info.kind = WatchSymbolInfo::Kind::Structure;
         info.typeName = base->GetName();
@@ -105,7 +158,6 @@ std::optional<WatchSymbolInfo> CWatchManagerItems::Resolve(std::wstring& express
         info.typeName = block->GetName();
         info.typeReadOnly = block->IsReadOnly();
         InterfaceOf(*block, info.members, info.locals);
-        CPrjManager* project = m_manager.GetProjectManager();
         // The EXTENDS chain, nearest base first; a loop or a missing base ends it.
         for (std::wstring name = block->GetBaseName(); project && !name.empty() && info.bases.size() < 16;) {
             auto* found = dynamic_cast<CPlcFunctionBlock*>(

@@ -4,6 +4,7 @@
 // (members of structures, interface and local lists of function blocks with their EXTENDS chain).
 #include "Dravonix/debugwin/core/WatchItems.h"
 
+class CDebugSymbolTable;
 class CWatchManager;
 class CPrjManager;
 namespace qe {
@@ -59,6 +60,12 @@ public:
     CWatchManager& Manager() { return m_manager; }
 
 private:
+    std::optional<WatchSymbolInfo> ArrayInfo(CDebugSymbolTable& table, const std::wstring& expression,
+                                             const std::wstring& scope);
+    // Without the object model's type: the members are the symbols one part below the variable's.
+    void MembersFromSymbols(CDebugSymbolTable& table, const std::wstring& expression, const std::wstring& scope,
+                            WatchSymbolInfo& info) const;
+
     CWatchManager& m_manager;
     qe::MessageTarget* m_window;
     bool m_arrayWithoutIndex = false; // the last Resolve found an array named without index
