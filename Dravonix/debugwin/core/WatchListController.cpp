@@ -372,33 +372,33 @@ void CWatchListController::EnableRefresh(bool on)
 void CWatchListController::OnPrjEvent(unsigned event)
 {
     switch (event) {
-    case kProjectClosing:
+    case prj::PRJEVT_PROJECT_CLOSING:
         m_statusCheckPending = true;
         m_itemData.clear();
         m_grid.DeleteAll();
         break;
-    case kProjectOpened:
-    case kProjectCreated:
+    case prj::PRJEVT_PROJECT_OPENED:
+    case prj::PRJEVT_PROJECT_CREATED:
         m_statusCheckPending = true;
         m_itemData.clear();
         break;
-    case kDisconnected:
-    case kUploadBegins:
-    case kDownloadRequest:
-    case kCommConfigBegins:
-    case kSymbolsBegin:
+    case prj::PRJEVT_DISCONNECTED:
+    case prj::PRJEVT_IMAGE_UPLOAD_BEGIN:
+    case prj::PRJEVT_DOWNLOAD_REQUEST:
+    case prj::PRJEVT_COMM_CONFIG_BEGIN:
+    case prj::PRJEVT_SYMBOLS_UPDATE_BEGIN:
         m_statusCheckPending = true;
         DetachItems();
         break;
-    case kUploadEnded:
-    case kDownloadEnded:
-    case kCommConfigEnded:
-    case kSymbolsEnd:
-    case kOnlineInfoUpdated:
+    case prj::PRJEVT_IMAGE_UPLOAD_END:
+    case prj::PRJEVT_DOWNLOAD_END:
+    case prj::PRJEVT_COMM_CONFIG_END:
+    case prj::PRJEVT_SYMBOLS_UPDATE_END:
+    case prj::PRJEVT_ONLINE_INFO_UPDATED:
         m_statusCheckPending = true;
         ReattachItems();
         break;
-    case kApplicationStopped:
+    case prj::PRJEVT_PLC_APP_STOPPED:
         m_statusCheckPending = true;
         break;
     default:

@@ -16,27 +16,11 @@
 #include "Dravonix/debugwin/core/TreeGrid.h"
 #include "Dravonix/debugwin/core/WatchItems.h"
 #include "Dravonix/debugwin/core/WatchListFiles.h"
+#include "QeProjectCore/manager/PrjEvents.h"
 
 namespace watchlist {
 enum SubItem : int { kValue = 0, kType = 1, kLocation = 2, kDescription = 3, kExpression = 4 };
 inline constexpr const wchar_t* kGlobal = L"global";
-// Project events the list follows.
-enum PrjEvent : unsigned {
-    kProjectClosing = 5,
-    kProjectOpened = 7,
-    kDisconnected = 10,
-    kUploadBegins = 11,
-    kUploadEnded = 12,
-    kDownloadRequest = 19,
-    kDownloadEnded = 20,
-    kProjectCreated = 21,
-    kCommConfigBegins = 24,
-    kCommConfigEnded = 25,
-    kSymbolsBegin = 42,
-    kSymbolsEnd = 43,
-    kApplicationStopped = 48,
-    kOnlineInfoUpdated = 49,
-};
 // GetSelectedItemType when no single row with an item is selected.
 inline constexpr int kNoItemType = 19;
 // The value of GetVarText for a value without a numeric form.

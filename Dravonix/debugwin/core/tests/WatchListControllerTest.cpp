@@ -275,15 +275,15 @@ TEST(WatchListController, ADownloadDetachesAndReattachesWithTheFormatsKept)
     EXPECT_EQ(f.items.items[0].format, L"16#%08X");
     f.items.items[0].value = 7;
     f.list.OnWatchRefresh();
-    f.list.OnPrjEvent(kDownloadRequest);
+    f.list.OnPrjEvent(prj::PRJEVT_DOWNLOAD_REQUEST);
     EXPECT_TRUE(f.items.items.empty());
     EXPECT_EQ(f.grid.GetNodeAt(0)->Data().GetSubItem(kValue), L"...");
     EXPECT_EQ(f.grid.GetNodeAt(0)->Data().image, int(RowImageKind::Unavailable));
-    f.list.OnPrjEvent(kDownloadEnded);
+    f.list.OnPrjEvent(prj::PRJEVT_DOWNLOAD_END);
     ASSERT_EQ(f.items.items.size(), 1u);
     EXPECT_EQ(f.items.items[0].format, L"16#%08X");
     EXPECT_EQ(f.items.GetUserData(0), f.grid.GetNodeAt(0));
-    f.list.OnPrjEvent(kProjectClosing);
+    f.list.OnPrjEvent(prj::PRJEVT_PROJECT_CLOSING);
     EXPECT_EQ(f.grid.GetRowCount(), 0);
 }
 
