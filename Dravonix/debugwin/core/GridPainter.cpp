@@ -93,31 +93,26 @@ void DrawCellText(qe::CDC& dc, std::wstring_view text, qe::CRect rect, GridColum
     dc.DrawText(text, &rect, format);
 }
 
-void PaintRow(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, int rowIndex, const qe::CRect& row,
-              const qe::CRect& clip)
+// Column 0: tree lines, sign box, image and label, clipped to the column.
+void PaintLabelColumn(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, int rowIndex,
+                      const qe::CRect& row, int right, const qe::CRect& clip)
 {
     const CTreeItem& node = *model.GetNodeAt(rowIndex);
     const CItemInfo& data = node.Data();
-    const bool selected = rowIndex == model.GetSelectedRow();
-    const bool dark = GetRValue(look.background) < 128;
-    const int col0Right = row.left + (model.GetColumnCount() > 0 ? model.Columns()[0].width : row.Width());
-    dc.FillSolidRect(row, look.background);
-
-    // Column 0: tree, image and label.
     const int saved = dc.SaveDC();
-    dc.IntersectClipRect(qe::CRect(row.left, row.top, col0Right, row.bottom));
+    dc.IntersectClipRect(qe::CRect(row.left, row.top, right, row.bottom));
     DrawTreeLines(dc, model, look, node, row);
     if (node.HasChildren())
         DrawSignBox(dc, look, node, row);
     const int image = model.GetRowImage(node);
     if (image >= 0)
         DrawRowImage(dc, image, row.left + look.indent * node.GetLevel() + 3,
-                     row.top + (row.Height() - look.imageHeight) / 2, dark);
-    const qe::CRect label(row.left + LabelStart(look, node.GetLevel()), row.top, col0Right, row.bottom);
+                     row.top + (row.Height() - look.imageHeight) / 2, GetRValue(look.background) < 128);
+    const qe::CRect label(row.left + LabelStart(look, node.GetLevel()), row.top, right, row.bottom);
     COLORREF textColor = look.text;
     if (data.rowColor != kNoColor)
         dc.FillSolidRect(label, data.rowColor);
-    if (selected) {
+    if (rowIndex == model.GetSelectedRow()) {
         const bool focusCell = look.focused && model.GetFocusColumn() == 0 && !model.IsColumnReadOnly(0);
         dc.FillSolidRect(label, focusCell ? look.focusCell : look.highlight);
         textColor = look.highlightText;
@@ -125,9 +120,22 @@ void PaintRow(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, in
             dc.DrawFocusRect(label);
     }
     dc.SetTextColor(textColor);
-    qe::CRect textRect(label.left + 2, row.top, col0Right, row.bottom);
-    DrawCellText(dc, FitCellText(dc, data.text, textRect.Width(), 4), textRect, GridColumn::Align::Left);
+    const qe::CRect textRect(label.left + 2, row.top, right, row.bottom);
+    // A repaint of the image alone leaves the text as it is.
+    if (textRect.left < clip.right)
+        DrawCellText(dc, FitCellText(dc, data.text, textRect.Width(), 4), textRect, GridColumn::Align::Left);
     dc.RestoreDC(saved);
+}
+
+void PaintRow(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, int rowIndex, const qe::CRect& row,
+              const qe::CRect& clip)
+{
+    const CItemInfo& data = model.GetNodeAt(rowIndex)->Data();
+    const bool selected = rowIndex == model.GetSelectedRow();
+    const int col0Right = row.left + (model.GetColumnCount() > 0 ? model.Columns()[0].width : row.Width());
+    dc.FillSolidRect(row, look.background);
+    if (col0Right > clip.left && row.left < clip.right)
+        PaintLabelColumn(dc, model, look, rowIndex, row, col0Right, clip);
 
     // The other columns.
     for (int column = 1; column < model.GetColumnCount(); ++column) {
@@ -236,21 +244,28 @@ int ColumnLeft(const CTreeGridModel& model, int column)
     return x;
 }
 
-void PaintGridRows(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, const qe::CRect& client)
+void PaintGridRows(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, const qe::CRect& client,
+                   const qe::CRect* clip)
 {
-    dc.FillSolidRect(client, look.background);
+    const qe::CRect area = clip ? *clip : client;
+    const int saved = dc.SaveDC();
+    dc.IntersectClipRect(area);
+    dc.FillSolidRect(area, look.background);
     if (look.font)
         dc.SelectObject(look.font);
     dc.SetBkMode(qe::TRANSPARENT);
     const int first = model.GetTopRow();
     for (int row = first; row < model.GetRowCount(); ++row) {
         const int top = client.top + (row - first) * look.rowHeight;
-        if (top >= client.bottom)
+        if (top >= client.bottom || top >= area.bottom)
             break;
+        if (top + look.rowHeight <= area.top)
+            continue;
         const qe::CRect rect(client.left - look.scrollX, top, client.left - look.scrollX + ColumnLeft(model, 99),
                              top + look.rowHeight);
-        PaintRow(dc, model, look, row, rect, client);
+        PaintRow(dc, model, look, row, rect, area);
     }
+    dc.RestoreDC(saved);
 }
 
 void DrawRowImage(qe::CDC& dc, int image, int x, int y, bool dark)

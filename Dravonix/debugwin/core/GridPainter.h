@@ -50,8 +50,10 @@ inline constexpr size_t kCellTextMax = 259;
 // reach the width, shortened from the end until it plus "..." plus the margin is narrower, and "..." appended.
 std::wstring FitCellText(const qe::CDC& dc, std::wstring_view text, int width, int margin);
 
-// Paints the rows that meet the client rectangle (device pixels of the rows area).
-void PaintGridRows(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, const qe::CRect& client);
+// Paints the rows that meet the client rectangle (device pixels of the rows area); with a clip only what meets
+// the clip (a repaint of changed cells).
+void PaintGridRows(qe::CDC& dc, const CTreeGridModel& model, const GridLook& look, const qe::CRect& client,
+                   const qe::CRect* clip = nullptr);
 
 // One of the role icons in a 16 x 16 square at (x, y); nothing for an unknown image.
 void DrawRowImage(qe::CDC& dc, int image, int x, int y, bool dark);

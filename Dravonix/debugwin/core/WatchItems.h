@@ -112,6 +112,7 @@ public:
     virtual bool EditFormat(int index, int type, std::wstring& format) = 0;
     // Restarts the 150 ms timer after which the rows on screen are enabled (UpdateVisibleItems).
     virtual void ScheduleVisibleUpdate() = 0;
-    // A row's cells or image changed / the rows changed.
+    // A row's cells changed; only its value and image changed (a refresh).
     virtual void RepaintRow(int) {}
+    virtual void RepaintValue(int row) { RepaintRow(row); }
 };

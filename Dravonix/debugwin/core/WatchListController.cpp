@@ -323,7 +323,7 @@ void CWatchListController::OnWatchRefresh()
                          image != node->Data().image)) {
                 node->Data().SetSubItemText(kValue, text);
                 node->Data().image = image;
-                m_host.RepaintRow(m_grid.GetCurIndex(node));
+                m_host.RepaintValue(m_grid.GetCurIndex(node));
             }
             m_items.SetPrevValue(i, value);
             m_items.SetPrevImage(i, image);

@@ -240,8 +240,14 @@ void CSuperGridCtrl::OnRowsPaint()
     wxPaintDC paint(m_rows);
     m_buffer->Resize();
     const wxSize size = m_rows->GetClientSize();
-    PaintGridRows(m_buffer->DC(), *this, m_look, qe::CRect(0, 0, size.GetWidth(), size.GetHeight()));
-    m_buffer->Paint();
+    const qe::CRect client(0, 0, size.GetWidth(), size.GetHeight());
+    // Only what was invalidated is drawn again and put on the window.
+    for (wxRegionIterator it(m_rows->GetUpdateRegion()); it; ++it) {
+        const wxRect r = it.GetRect();
+        const qe::CRect clip(r.x, r.y, r.x + r.width, r.y + r.height);
+        PaintGridRows(m_buffer->DC(), *this, m_look, client, &clip);
+        m_buffer->DC().PaintTo(paint, clip);
+    }
 }
 
 void CSuperGridCtrl::RefreshRow(int row)
@@ -250,6 +256,19 @@ void CSuperGridCtrl::RefreshRow(int row)
         return;
     const int top = (row - GetTopRow()) * m_look.rowHeight;
     m_rows->RefreshRect(wxRect(0, top, m_rows->GetClientSize().GetWidth(), m_look.rowHeight), false);
+}
+
+void CSuperGridCtrl::RefreshImageAndCell(int row, int column)
+{
+    const CTreeItem* node = GetNodeAt(row);
+    if (!node || row < GetTopRow() || row > GetTopRow() + GetRowsPerPage() || column < 1 || column >= GetColumnCount())
+        return;
+    const int top = (row - GetTopRow()) * m_look.rowHeight;
+    const int image = m_look.indent * node->GetLevel() + 3 - m_look.scrollX;
+    m_rows->RefreshRect(wxRect(image, top, m_look.indent, m_look.rowHeight), false);
+    m_rows->RefreshRect(wxRect(ColumnLeft(*this, column) - m_look.scrollX, top, Columns()[size_t(column)].width,
+                               m_look.rowHeight),
+                        false);
 }
 
 std::intptr_t CSuperGridCtrl::Notify(int offset, CTreeItem* node, std::intptr_t value)

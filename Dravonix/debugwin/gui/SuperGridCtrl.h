@@ -44,8 +44,9 @@ public:
     void EditCell(int row, int column);
     // The pixels of the last paint (tests).
     const qe::PixelImage* Pixels() const;
-    // Repaints a row now (values refreshed by the watch thread).
+    // Repaints a row; only its image and one cell (values refreshed by the watch thread).
     void RefreshRow(int row);
+    void RefreshImageAndCell(int row, int column);
 
 protected:
     std::intptr_t Notify(int offset, CTreeItem* node, std::intptr_t value) override;

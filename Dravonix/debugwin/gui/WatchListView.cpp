@@ -457,3 +457,8 @@ void CWatchListView::RepaintRow(int row)
 {
     m_grid->RefreshRow(row);
 }
+
+void CWatchListView::RepaintValue(int row)
+{
+    m_grid->RefreshImageAndCell(row, 1);
+}

@@ -103,6 +103,7 @@ public:
     bool EditFormat(int index, int type, std::wstring& format) override;
     void ScheduleVisibleUpdate() override;
     void RepaintRow(int row) override;
+    void RepaintValue(int row) override;
 
 private:
     std::intptr_t OnGridNotify(int offset, CTreeItem* node, std::intptr_t value);
