@@ -9,7 +9,7 @@ of a missing project, and the registration in the registry hive.
     dravonix_checks.py <bin folder> <work folder>
 
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
-text-find.png, text-new.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
+text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png)."""
 import configparser
@@ -388,6 +388,25 @@ def objects_and_resources():
     check(ide.close() == 0, "objects: the IDE closes with 0")
 
 
+def watch_pane():
+    """View > Watch on the example project: the pane with its toolbar and columns, its context menu; the
+    stored layout keeps it shown."""
+    config = fresh("watch")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          "watch pane: the example project opens")
+    time.sleep(1)
+    ide.keys("alt+v", "w", pause=1.0)
+    time.sleep(1)
+    shot = ide.screenshot("watch-pane.png")
+    check(colours(shot) > 50, "watch pane: the screenshot shows a drawn frame")
+    check(ide.close() == 0, "watch pane: the IDE closes")
+    check(59427 in (shown_records(config, "BarState_CommandBars-DockBar", "pane") or set()),
+          "watch pane: the stored layout shows it")
+
+
 def text_files():
     """A plain file opened through File > Open, edited in the edit view (typing, the frame's Ctrl+Z and Ctrl+Y,
     Edit > Find..., typing over the found word) and saved; a new text file from File > New saved under a name.
@@ -594,6 +613,9 @@ def main():
     options_and_about(config)
     example_project()
     objects_and_resources()
+
+
+    watch_pane()
     text_files()
     project_commands()
     project_tree()

@@ -167,6 +167,30 @@ const WV_ITEM& CWatchManager::GetItem(int index) const
     return Item(index);
 }
 
+void CWatchManager::SetItemUserData(int index, void* data)
+{
+    Item(index).userData = data;
+}
+
+void CWatchManager::SetItemPrevValue(int index, double value)
+{
+    Item(index).prevValue = value;
+}
+
+void CWatchManager::SetItemPrevImage(int index, int image)
+{
+    Item(index).prevImage = image;
+}
+
+bool CWatchManager::SetItemFormat(int index, const std::wstring& format)
+{
+    WV_ITEM& item = Item(index);
+    if (format.empty() || format.size() > kMaxFormatLength || !IsValidWatchFormat(item.d.type, format.c_str()))
+        return false;
+    item.format = format;
+    return true;
+}
+
 CCommManager* CWatchManager::Comm() const
 {
     return m_manager ? m_manager->GetComm() : nullptr;

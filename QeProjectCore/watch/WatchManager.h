@@ -74,6 +74,10 @@ struct WV_ITEM {
     CRealDebug* trigger = nullptr;
     const CPlcEnum* enumType = nullptr;
     bool enabled = true;
+    // Free for the owner window: its row, the value and image it showed last.
+    void* userData = nullptr;
+    double prevValue = 0;
+    int prevImage = -1;
 };
 
 // One read record.
@@ -148,6 +152,13 @@ public:
     void EnableWatchItem(int index, bool enabled);
     int GetItemCount() const { return int(m_items.size()); }
     const WV_ITEM& GetItem(int index) const;
+    // The owner window's fields of an item (no effect on reading).
+    void SetItemUserData(int index, void* data);
+    void SetItemPrevValue(int index, double value);
+    void SetItemPrevImage(int index, int image);
+    // Replaces the display format when it suits the item's type (the check of AddPlcObject); false and the
+    // format unchanged otherwise.
+    bool SetItemFormat(int index, const std::wstring& format);
     const std::vector<WV_ADDR>& GetRecords() const { return m_records; }
     bool ForceReadAllVars();
     virtual void Run();

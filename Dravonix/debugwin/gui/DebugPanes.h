@@ -1,9 +1,10 @@
 #pragma once
-// The debug windows' panes of the main frame until they are built: the watch pane (CWatchBar), the
-// oscilloscope (CAsyncGraphBar) and the PLC run-time status (CRuntimeStatusBar). They take the project manager
-// and the watch manager the frame hands them and show what they will hold.
+// The debug windows' panes of the main frame: the watch pane (CWatchBar, WatchBar.h) and, until they are built,
+// the oscilloscope (CAsyncGraphBar) and the PLC run-time status (CRuntimeStatusBar), which take the project
+// manager and the watch manager the frame hands them and show what they will hold.
 #include <string>
 
+#include "Dravonix/debugwin/gui/WatchBar.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 
 class CPrjManager;
@@ -20,11 +21,6 @@ public:
 private:
     CPrjManager* m_manager = nullptr;
     CWatchManager* m_watch = nullptr;
-};
-
-class CWatchBar : public CDebugPane {
-public:
-    explicit CWatchBar(wxWindow* parent) : CDebugPane(parent, "No watch items", "watch") {}
 };
 
 class CAsyncGraphBar : public CDebugPane {

@@ -95,6 +95,11 @@ bool CMainFrame::OnFrameMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM 
         // The tree shows the object's new state (the stand-in tree is filled again).
         CallAfter([this] { FillProjectTree(); });
         return true;
+    case ids::WM_WATCH_CHOOSESYMBOL:
+    case ids::WM_WATCH_ASKINDEXES:
+        // The frame's watch manager asks through the watch pane's dialogs; without the pane nothing is chosen.
+        result = m_watch ? m_watch->OnQuestion(message, wParam, lParam) : -1;
+        return true;
     case ids::WM_APP_APPLYGRAPHOPTIONS:
     case ids::WM_APP_APPLYTEXTOPTIONS:
         // The option pages' changes reach every window as they came.

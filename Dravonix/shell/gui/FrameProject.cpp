@@ -492,7 +492,10 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame()
 {
-    // The watch manager's thread reads through the project manager: it stops first.
+    // The watch manager's thread reads through the project manager: it stops first, once the watch pane (a
+    // child window, destroyed after this) has let go of it.
+    if (m_watch)
+        m_watch->SetWatchManager(nullptr);
     m_watchManager.reset();
     // The project manager's tasks write to the output tabs: it goes before them.
     if (m_prj) {

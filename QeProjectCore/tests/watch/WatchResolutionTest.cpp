@@ -320,4 +320,30 @@ TEST_F(WatchResolution, AnOnStackItemIsReadableOnlyWhileHaltedInItsPou)
     EXPECT_TRUE(watch.GetErrorState(0));
 }
 
+// The fields a window keeps in its items, and a display format replaced only when it suits the item's type.
+TEST_F(WatchResolution, OwnerFieldsAndFormatsSetByTheWindow)
+{
+    ASSERT_TRUE(Add(L"counter"));
+    int row = 0;
+    watch.SetItemUserData(0, &row);
+    watch.SetItemPrevValue(0, 2.5);
+    watch.SetItemPrevImage(0, 4);
+    EXPECT_EQ(watch.GetItem(0).userData, &row);
+    EXPECT_EQ(watch.GetItem(0).prevValue, 2.5);
+    EXPECT_EQ(watch.GetItem(0).prevImage, 4);
+    EXPECT_TRUE(watch.SetItemFormat(0, L"16#%08X"));
+    const struct {
+        const char* why;
+        std::wstring format;
+    } refused[] = {
+        {"a text format on a DINT", L"%s"},
+        {"a real format on a DINT", L"%#.3f"},
+        {"empty", L""},
+        {"longer than a format the manager keeps", L"%" + std::wstring(17, L'd')},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(watch.SetItemFormat(0, r.format)) << r.why;
+    EXPECT_EQ(watch.GetItem(0).format, L"16#%08X");
+}
+
 } // namespace

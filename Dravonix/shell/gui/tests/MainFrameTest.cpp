@@ -30,6 +30,7 @@
 #include "QeBase/XmlHelpers.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/watch/WatchManager.h"
+#include "Dravonix/debugwin/gui/WatchBar.h"
 #include "QeShell/core/FrameworkDoc.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
@@ -171,6 +172,12 @@ TEST_F(MainFrameTest, FirstStartShowsTheDefaultLayout)
     qetest::Pump();
     EXPECT_TRUE(frame->IsPaneOpen(ids::kPaneWatch));
     EXPECT_NE(frame->GetPaneContent(ids::kPaneWatch), nullptr);
+    // The pane lists through the frame's watch manager, and answers its questions.
+    auto* watch = dynamic_cast<CWatchBar*>(frame->GetPaneContent(ids::kPaneWatch));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->GetWatchManager(), frame->GetWatchManager());
+    EXPECT_EQ(frame->OnWindowMessage(ids::WM_WATCH_CHOOSESYMBOL, 0, 0), -1);
+    EXPECT_EQ(frame->OnWindowMessage(ids::WM_WATCH_ASKINDEXES, 0, 0), -1);
     frame->ProcessCommand(ids::kViewForceIO);
     EXPECT_FALSE(frame->IsPaneOpen(ids::kPaneForceIO));
     EXPECT_FALSE(Enabled(ids::kViewForceIO));

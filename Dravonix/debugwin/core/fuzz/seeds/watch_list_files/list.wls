@@ -1,0 +1,5 @@
+WLI cycles global
+; comment
+WLI accel BELTCONTROL
+WLI MOTOR1.SPEED @FAST:MAIN
+WLI X @T:A B
