@@ -76,6 +76,19 @@ void CPlcCodeGenerator::AddError(int code, const CPageCodeObj* page, const CPage
     AddErrorClass(code, L'V', page, object, text);
 }
 
+void CPlcCodeGenerator::AddWarning(int code, const CPageCodeObj* page, const CPageCodeObj* object,
+                                   const std::wstring& text)
+{
+    if (!m_errors) {
+        ProgramError(kSource, __LINE__, L"no error list for " + std::to_wstring(code));
+        return;
+    }
+    CSourceRef ref;
+    ref.SetPage(const_cast<CPageCodeObj*>(page));
+    ref.SetPageObj(const_cast<CPageCodeObj*>(object));
+    m_errors->AddWarning(code, L'V', &ref, text.empty() ? nullptr : text.c_str());
+}
+
 void CPlcCodeGenerator::AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                                       const std::wstring& text)
 {
@@ -263,12 +276,4 @@ CPageObjFont* CPlcCodeGenerator::FindImportedFont(const std::wstring& name) cons
         if (font && font->GetName() == name)
             return font;
     return nullptr;
-}
-
-bool CPlcCodeGenerator::IncludeAuxPlcSourceCode(std::wstring& out, const std::wstring& path)
-{
-    std::wstring text;
-    if (CFileManager::ReadFullFile(path, text))
-        out = std::move(text);
-    return true;
 }
