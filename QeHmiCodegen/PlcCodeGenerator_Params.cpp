@@ -155,6 +155,14 @@ std::wstring CPlcCodeGenerator::GetParameterTempVariable(const std::wstring& ref
     } else {
         return {};
     }
+    // Device files write addresses in decimal or in hexadecimal ("0x10"); the generated code passes them as
+    // arguments and in the variable's name, so they are written as the decimal numbers they stand for.
+    for (std::wstring* text : {&device, &address, &subAddress}) {
+        std::uint32_t number = 0;
+        if (!CDeviceContainer::ReadParamNumber(*text, number))
+            return {};
+        *text = std::to_wstring(number);
+    }
     return L"$Param_" + device + L"_" + address + L"_" + subAddress;
 }
 

@@ -38,15 +38,7 @@ namespace {
 // Compares with the golden file (UTF-8), or writes it when asked.
 void ExpectGolden(const std::wstring& text, const std::string& name)
 {
-    const fs::path path = fs::path(QE_TEST_DATA) / "drawing" / (name + ".st");
-    if (const char* update = std::getenv("QE_UPDATE_GOLDENS"); update && std::string(update) == "1") {
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(CFileManager::WriteFullFile(path.wstring(), text, CFileManager::typeUtf8));
-        return;
-    }
-    std::wstring golden;
-    ASSERT_TRUE(CFileManager::ReadFullFile(path.wstring(), golden)) << path;
-    EXPECT_EQ(text, golden) << name;
+    gentest::ExpectGolden(text, "drawing", name);
 }
 
 // Page "Every" with one control of every kind (and a few twins), positions and z-orders set so that the

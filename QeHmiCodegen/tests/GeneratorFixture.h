@@ -2,12 +2,15 @@
 // A page project in memory with a generator over it, for the generator tests: pages and controls made
 // as the page manager's model holds them, the error list, the page procedures, and the texts of the 'V'
 // errors the generator reported.
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "QeBase/FileManager.h"
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
@@ -28,6 +31,21 @@ inline std::string Narrow(const std::wstring& text)
     for (wchar_t c : text)
         out += c < 0x80 ? char(c) : '?';
     return out;
+}
+
+// The text against the golden tests/data/<folder>/<name>.st; QE_UPDATE_GOLDENS=1 writes it anew (review
+// every change by hand before committing it).
+inline void ExpectGolden(const std::wstring& text, const std::string& folder, const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::path(QE_TEST_DATA) / folder / (name + ".st");
+    if (const char* update = std::getenv("QE_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(CFileManager::WriteFullFile(path.wstring(), text, CFileManager::typeUtf8));
+        return;
+    }
+    std::wstring golden;
+    ASSERT_TRUE(CFileManager::ReadFullFile(path.wstring(), golden)) << path;
+    EXPECT_EQ(text, golden) << name;
 }
 
 struct Project {
