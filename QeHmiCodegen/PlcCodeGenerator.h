@@ -450,6 +450,9 @@ public:
 
     // ---- what the sections read ----
     const std::wstring& GetTitleFont() const { return m_titleFont; }
+    int GetRefreshPeriod() const { return m_refreshPeriod; }
+    // Bitmap name -> kept on the target, as AddBitmapName registered it.
+    const std::map<std::wstring, bool>& GetBitmapList() const { return m_bitmapOnTarget; }
     bool UsesFontsOnTarget() const { return m_fontsOnTarget; }
     bool HasRemoteDisplay() const { return m_remoteDisplay; }
     const CPlcObjList* GetGeneratedGlobals() const { return m_generatedGlobals.get(); }
