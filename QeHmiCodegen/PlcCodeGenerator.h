@@ -336,6 +336,8 @@ public:
     bool GenerateStaticData(const std::wstring& instance, CPageCodeString* control, CPageCodeWnd* page);
     bool GenerateTextBoxData(const std::wstring& instance, CPageCodeTextBox* control, CPageCodeWnd* page);
     bool GenerateTrendData(const std::wstring& instance, CPageCodeTrend* control, CPageCodeWnd* page);
+    // "<instance>.<input> := <value>;" for every input with a value, except, in inline declaration mode,
+    // those the declaration's initialisation list holds; false without data.
     bool GenerateObjectInitialization(std::wstring& out, const CPlcGeneratorData* data, bool bracketedNames);
     std::wstring GenerateLocalVariables(CPageCodeWnd* page);
     bool GenerateBaseLocalVar(std::wstring& out, CPageCodeWnd* page, std::vector<std::wstring>& externals);

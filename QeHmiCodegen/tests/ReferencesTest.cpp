@@ -309,3 +309,39 @@ TEST(InstanceData, InitialisationListVariablesAndFonts)
     ASSERT_TRUE(record->object);
     EXPECT_EQ(record->object->m_name, L"Box");
 }
+
+TEST(InstanceData, InitialisationCodeAssignsWhatTheListLeavesOut)
+{
+    RefProject p;
+    p.code.m_fontStyles.AddItem(L"Heading", L"Arial");
+    p.Gen().AssignFontStylesMng(&p.code.m_fontStyles);
+    CPlcGeneratorData chart(PAGEOBJ_CHART, &p.Gen());
+    chart.SetInstanceName(L"fbPPlot");
+    chart.SetValue(L"wHnd", 4);
+    chart.SetValue(L"pFont", L"Heading");
+    chart.SetValue(L"arTrkCol[1]", L"16#FF");
+    chart.SetValue(L"arTrkBarName[9]", L"?'Max'");
+    chart.SetValue(L"maxNSamples", L"2.5");
+    CPlcCodeGenerator::Indent() = L"\t";
+    struct Row {
+        bool inlineMode, bracketedNames;
+        const wchar_t* code;
+    } rows[] = {
+        {true, true,
+         L"\tfbPPlot.pFont := Heading;\n\tfbPPlot.arTrkCol[1] := 16#FF;\n\tfbPPlot.arTrkBarName[9] := ?'Max';\n"
+         L"\tfbPPlot.maxNSamples := 2.5;\n"},
+        {true, false, L"\tfbPPlot.pFont := Heading;\n\tfbPPlot.arTrkBarName[9] := ?'Max';\n\tfbPPlot.maxNSamples := 2.5;\n"},
+        {false, true,
+         L"\tfbPPlot.wHnd := 4;\n\tfbPPlot.pFont := Heading;\n\tfbPPlot.arTrkCol[1] := 16#FF;\n"
+         L"\tfbPPlot.arTrkBarName[9] := ?'Max';\n\tfbPPlot.maxNSamples := 2.5;\n"},
+    };
+    for (const Row& row : rows) {
+        p.Gen().SetInlineDeclarationMode(row.inlineMode);
+        std::wstring out;
+        ASSERT_TRUE(p.Gen().GenerateObjectInitialization(out, &chart, row.bracketedNames));
+        EXPECT_EQ(out, row.code) << row.inlineMode << row.bracketedNames;
+    }
+    std::wstring out;
+    EXPECT_FALSE(p.Gen().GenerateObjectInitialization(out, nullptr, false));
+    EXPECT_EQ(chart.GetInitList(), L" := (wHnd:=4)");
+}
