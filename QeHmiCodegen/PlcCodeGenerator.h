@@ -361,8 +361,7 @@ public:
     // list, which must not own them. False without object or page procedures, when a procedure is missing, or
     // (V2312) when the page has no procedure module.
     bool ProcedureVarsDecl(const CPageCodeObj* control, CPageCodeWnd* page, CPlcObjList& variables);
-    std::wstring GetVariableIndexCode(CPageCodeWnd* page, std::vector<std::wstring>& declared,
-                                      std::wstring& externals);
+    std::wstring GetVariableIndexCode(CPageCodeWnd* page, std::vector<std::wstring>& declared, std::wstring& externals);
     // "fb<page><control>.<input> := ?<base>[<index>];" for every variable property of the control whose
     // index is a variable; the names it needs are declared external into externals.
     std::wstring UpdateVariableIdx(CPageCodeObj* control, CPageCodeWnd* page, std::vector<std::wstring>& declared,
@@ -408,8 +407,8 @@ public:
                                    const std::wstring& format, CPageCodeWnd* page, const std::wstring& prefix,
                                    bool asStatement);
     bool GetEditFormatProp(const std::wstring& name, const std::wstring& format, const std::wstring& align,
-                           const CSimpleEnum* enumeration, CPageCodeObj* control, CPageCodeWnd* page,
-                           CPlcVar* variable, int typeCode, unsigned long& flags);
+                           const CSimpleEnum* enumeration, CPageCodeObj* control, CPageCodeWnd* page, CPlcVar* variable,
+                           int typeCode, unsigned long& flags);
     static std::wstring GetDeclaringFBCodeFromType(const std::wstring& pageName, const std::wstring& prefix);
     bool IsDynamicFontVar(const std::wstring& field, const std::wstring& value) const;
     void SetFontProperty(CPlcGeneratorData& data, const std::wstring& field, const std::wstring& fontName) const;
@@ -481,6 +480,8 @@ private:
                   const std::wstring& text = {});
     void AddWarning(int code, const CPageCodeObj* page, const CPageCodeObj* object = nullptr,
                     const std::wstring& text = {});
+    void AddRecord(int code, wchar_t letter, bool warning, const CPageCodeObj* page, const CPageCodeObj* object,
+                   const std::wstring& text);
     void AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;

@@ -1,6 +1,6 @@
-// The initialisation code of a control instance, and the font inputs of control instances: a font coded in the generated code is passed by the address of its
-// data; a font style, or any font while fonts live on the target, is passed by name and assigned at run time
-// (never in a declaration's initialisation list).
+// The initialisation code of a control instance, and the font inputs of control instances: a font coded in the
+// generated code is passed by the address of its data; a font style, or any font while fonts live on the target, is
+// passed by name and assigned at run time (never in a declaration's initialisation list).
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/FontStylesManager.h"
 

@@ -121,9 +121,8 @@ std::vector<std::wstring> CPlcCodeGenerator::ParameterTexts(CPageCodeWnd* page)
 bool CPlcCodeGenerator::HasParameterInPage(CPageCodeWnd* page)
 {
     const std::vector<std::wstring> texts = ParameterTexts(page);
-    return std::any_of(texts.begin(), texts.end(), [](const std::wstring& text) {
-        return CDeviceContainer::IsNameOfParam(text);
-    });
+    return std::any_of(texts.begin(), texts.end(),
+                       [](const std::wstring& text) { return CDeviceContainer::IsNameOfParam(text); });
 }
 
 std::wstring CPlcCodeGenerator::GetParameterTempVariable(const std::wstring& reference, std::wstring& type,
@@ -168,8 +167,8 @@ std::wstring CPlcCodeGenerator::GetParameterTempVariable(const std::wstring& ref
 
 std::wstring CPlcCodeGenerator::GetParameterVarRefreshCode(CPageCodeWnd* page, CPageCodeObj*,
                                                            const std::wstring& reference,
-                                                           std::vector<std::wstring>& declared,
-                                                           std::wstring& externals, int readIndex)
+                                                           std::vector<std::wstring>& declared, std::wstring& externals,
+                                                           int readIndex)
 {
     if (!CDeviceContainer::IsNameOfParam(reference))
         return {};
@@ -190,14 +189,15 @@ std::wstring CPlcCodeGenerator::GetParameterVarRefreshCode(CPageCodeWnd* page, C
         code += Indent() + L"errorRes[" + std::to_wstring(readIndex) + L"] := Video_GetParamBckgnd( " + arguments +
                 L", 0 );\n\n";
     else
-        code += Indent() + L"errorRes[" + std::to_wstring(readIndex) + L"] := Video_GetParam( " + arguments +
-                L" );\n\n";
+        code +=
+            Indent() + L"errorRes[" + std::to_wstring(readIndex) + L"] := Video_GetParam( " + arguments + L" );\n\n";
     IndentOut();
     return code;
 }
 
-bool CPlcCodeGenerator::GenerateParametersCode(CPageCodeWnd* page, std::wstring& out, std::vector<std::wstring>& declared,
-                                               std::wstring& externals, int& readIndex)
+bool CPlcCodeGenerator::GenerateParametersCode(CPageCodeWnd* page, std::wstring& out,
+                                               std::vector<std::wstring>& declared, std::wstring& externals,
+                                               int& readIndex)
 {
     std::vector<std::wstring> done;
     for (const std::wstring& text : ParameterTexts(page)) {

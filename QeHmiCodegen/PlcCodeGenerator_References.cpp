@@ -41,7 +41,7 @@ std::vector<Binding> IndexBindings(const CPageCodeObj* control)
     switch (control->m_kind) {
     case PAGEOBJ_EDIT: {
         auto* edit = static_cast<const CPageCodeEdit*>(control);
-        return {{L"pVisVar", &edit->m_visible}, {L"pCanSel", &edit->m_select}, {L"pVar", &edit->m_variable},
+        return {{L"pVisVar", &edit->m_visible}, {L"pCanSel", &edit->m_select},  {L"pVar", &edit->m_variable},
                 {L"pVarMin", &edit->m_minimum}, {L"pVarMax", &edit->m_maximum}, {L"refr", &edit->m_refresh}};
     }
     case PAGEOBJ_STRING: {
@@ -77,7 +77,9 @@ std::vector<Binding> IndexBindings(const CPageCodeObj* control)
     }
     case PAGEOBJ_PROGRESS: {
         auto* bar = static_cast<const CPageCodeProgress*>(control);
-        return {{L"pVisVar", &bar->m_visible}, {L"pVar", &bar->m_variable}, {L"pMin", &bar->m_minimum},
+        return {{L"pVisVar", &bar->m_visible},
+                {L"pVar", &bar->m_variable},
+                {L"pMin", &bar->m_minimum},
                 {L"pMax", &bar->m_maximum}};
     }
     case PAGEOBJ_CHECKBOX: {
@@ -96,8 +98,8 @@ std::vector<Binding> IndexBindings(const CPageCodeObj* control)
 // The page's control lists in the order of the index code.
 std::array<const CPageCodeObjList*, 10> IndexLists(const CPageCodeWnd* page)
 {
-    return {&page->m_staticList,   &page->m_chartList,         &page->m_editList,      &page->m_textboxList,
-            &page->m_comboBoxList, &page->m_buttonList,        &page->m_checkBoxList,  &page->m_customControlList,
+    return {&page->m_staticList,    &page->m_chartList,   &page->m_editList,     &page->m_textboxList,
+            &page->m_comboBoxList,  &page->m_buttonList,  &page->m_checkBoxList, &page->m_customControlList,
             &page->m_animationList, &page->m_progressList};
 }
 
@@ -185,8 +187,8 @@ std::wstring CPlcCodeGenerator::UpdateVariableIdx(CPageCodeObj* control, CPageCo
         const std::wstring indexName = generatedName(index);
         if (indexName.empty())
             continue;
-        code += L"fb" + page->m_name + control->m_name + L"." + input + L" := ?" + baseName + L"[" + indexName +
-                L"];\n";
+        code +=
+            L"fb" + page->m_name + control->m_name + L"." + input + L" := ?" + baseName + L"[" + indexName + L"];\n";
     }
     return code;
 }
@@ -251,8 +253,9 @@ bool CPlcCodeGenerator::GetCtrlExternals(CPageCodeWnd* page, std::vector<std::ws
                 instance(object);
             break;
         default:
-            ProgramError(kSource, __LINE__, L"unexpected object kind " + std::to_wstring(object->m_kind) +
-                                                L" in the static list of " + page->m_name);
+            ProgramError(kSource, __LINE__,
+                         L"unexpected object kind " + std::to_wstring(object->m_kind) + L" in the static list of " +
+                             page->m_name);
             return false;
         }
     }
@@ -261,8 +264,8 @@ bool CPlcCodeGenerator::GetCtrlExternals(CPageCodeWnd* page, std::vector<std::ws
             instance(object);
             declare(static_cast<CPageCodeChart*>(object)->m_refresh);
         }
-    for (const CPageCodeObjList* list : {&page->m_editList, &page->m_textboxList, &page->m_comboBoxList,
-                                         &page->m_buttonList})
+    for (const CPageCodeObjList* list :
+         {&page->m_editList, &page->m_textboxList, &page->m_comboBoxList, &page->m_buttonList})
         for (CPageCodeObj* object : *list)
             if (object)
                 instance(object);

@@ -197,8 +197,8 @@ void CPlcCodeGenerator::GetSetOccurrences(CPageCodeWnd* page, std::map<std::wstr
 {
     for (const std::wstring& reference : SetReferences(page)) {
         CPageSetRef parts;
-        const CPageSet* set = m_sets && CPageSet::FindSetReference(reference, parts) ? m_sets->GetSet(parts.setName)
-                                                                                      : nullptr;
+        const CPageSet* set =
+            m_sets && CPageSet::FindSetReference(reference, parts) ? m_sets->GetSet(parts.setName) : nullptr;
         if (!set)
             return;
         ++counts[set->GetName()];
@@ -267,8 +267,8 @@ CPageSetElem* CPlcCodeGenerator::GetSetElementFromName(const std::wstring& refer
 }
 
 std::wstring CPlcCodeGenerator::GetVariableParameterFromSet(const std::wstring& reference,
-                                                            const std::map<std::wstring, int>* offsets,
-                                                            int pageNumber, bool& isParameter)
+                                                            const std::map<std::wstring, int>* offsets, int pageNumber,
+                                                            bool& isParameter)
 {
     isParameter = false;
     int index = 0;
@@ -282,8 +282,7 @@ std::wstring CPlcCodeGenerator::GetVariableParameterFromSet(const std::wstring& 
     if (!CDeviceContainer::IsNameOfParam(name))
         return name;
     isParameter = true;
-    const std::uint32_t address =
-        m_devices ? m_devices->GetParamValueFromUrl(name) : CDeviceContainer::UnresolvedParam;
+    const std::uint32_t address = m_devices ? m_devices->GetParamValueFromUrl(name) : CDeviceContainer::UnresolvedParam;
     if (address == CDeviceContainer::UnresolvedParam) {
         AddErrorClass(2350, L'V', nullptr, nullptr, name);
         return {};

@@ -146,8 +146,7 @@ const CSimpleEnum* CPlcCodeGenerator::GetEnumDefinition(const std::wstring& form
 }
 
 std::wstring CPlcCodeGenerator::GetFinalStringToAssignInPlc(const std::wstring& text, bool& isResource,
-                                                            int& resourceIndex, bool explicitForm,
-                                                            bool indexAsNumber)
+                                                            int& resourceIndex, bool explicitForm, bool indexAsNumber)
 {
     std::wstring value;
     if (IsResourceString(text, resourceIndex)) {

@@ -9,43 +9,40 @@
 
 namespace {
 
-const wchar_t* const kAnimationInputs[] = {L"wHnd",     L"x1",      L"y1",     L"x2",      L"y2",
-                                           L"style",    L"bordPts", L"bordCol", L"pBmpArr", L"pCaseArr",
-                                           L"nArrEl",   L"pBmpDef", L"pSelVar", L"type",    L"pVisVar"};
+const wchar_t* const kAnimationInputs[] = {L"wHnd",   L"x1",      L"y1",      L"x2",      L"y2",
+                                           L"style",  L"bordPts", L"bordCol", L"pBmpArr", L"pCaseArr",
+                                           L"nArrEl", L"pBmpDef", L"pSelVar", L"type",    L"pVisVar"};
 const wchar_t* const kButtonInputs[] = {
-    L"wHnd",     L"x1",         L"y1",         L"x2",         L"y2",      L"pFont",  L"pText",     L"pSelText",
-    L"pImage",   L"pSelImage",  L"fResStr",    L"format",     L"style",   L"bordPts", L"textCol",  L"bordCol",
-    L"fillCol",  L"order",      L"textSelCol", L"bordSelCol", L"fillSelCol", L"pVisVar", L"pTransp", L"pPressVar",
-    L"pSelVar",  L"type"};
-const wchar_t* const kCheckBoxInputs[] = {L"wHnd",      L"x1",      L"y1",      L"x2",    L"y2",      L"style",
-                                          L"foreCol",   L"bckCol",  L"foreSelCol", L"bckSelCol", L"bordCol",
-                                          L"bordPts",   L"order",   L"rw",      L"pVar",  L"isParam", L"pVisVar",
-                                          L"pSelVar"};
-const wchar_t* const kComboBoxInputs[] = {
-    L"wHnd",   L"x1",     L"y1",      L"x2",         L"y2",        L"pFont",   L"foreCol", L"bckCol",
-    L"bordPts", L"bordCol", L"foreSelCol", L"bckSelCol", L"rw",     L"pVar",    L"pVisVar", L"szpVar",
-    L"lineNr", L"style",  L"order",   L"type",       L"isParam",   L"enumId",  L"pSelVar", L"pEnumId"};
+    L"wHnd",     L"x1",      L"y1",        L"x2",      L"y2",         L"pFont",      L"pText",
+    L"pSelText", L"pImage",  L"pSelImage", L"fResStr", L"format",     L"style",      L"bordPts",
+    L"textCol",  L"bordCol", L"fillCol",   L"order",   L"textSelCol", L"bordSelCol", L"fillSelCol",
+    L"pVisVar",  L"pTransp", L"pPressVar", L"pSelVar", L"type"};
+const wchar_t* const kCheckBoxInputs[] = {L"wHnd",    L"x1",     L"y1",         L"x2",        L"y2",      L"style",
+                                          L"foreCol", L"bckCol", L"foreSelCol", L"bckSelCol", L"bordCol", L"bordPts",
+                                          L"order",   L"rw",     L"pVar",       L"isParam",   L"pVisVar", L"pSelVar"};
+const wchar_t* const kComboBoxInputs[] = {L"wHnd",    L"x1",     L"y1",      L"x2",      L"y2",         L"pFont",
+                                          L"foreCol", L"bckCol", L"bordPts", L"bordCol", L"foreSelCol", L"bckSelCol",
+                                          L"rw",      L"pVar",   L"pVisVar", L"szpVar",  L"lineNr",     L"style",
+                                          L"order",   L"type",   L"isParam", L"enumId",  L"pSelVar",    L"pEnumId"};
 const wchar_t* const kCustomInputs[] = {L"wHnd", L"x1", L"y1", L"x2", L"y2", L"wCtrlID", L"pVisVar", L"refr"};
 const wchar_t* const kEditInputs[] = {
-    L"wHnd",    L"x1",      L"y1",      L"x2",     L"y2",      L"pFont",      L"style",     L"foreCol",
-    L"bckCol",  L"bordPts", L"bordCol", L"rw",     L"pVar",    L"order",      L"pVisVar",   L"foreSelCol",
-    L"bckSelCol", L"refr",  L"type",    L"enumId", L"pVarMin", L"pVarMax",    L"pLabel",    L"format",
-    L"pCanSel", L"pEnumId"};
-const wchar_t* const kImageInputs[] = {L"wHnd",  L"x1",       L"px1",     L"type_x",  L"y1",
-                                       L"py1",   L"type_y",   L"dx",      L"dy",      L"style",
-                                       L"floating", L"bordPts", L"bordCol", L"pBmp",  L"pVisVar"};
+    L"wHnd",    L"x1",      L"y1",      L"x2",      L"y2",     L"pFont",   L"style",      L"foreCol",   L"bckCol",
+    L"bordPts", L"bordCol", L"rw",      L"pVar",    L"order",  L"pVisVar", L"foreSelCol", L"bckSelCol", L"refr",
+    L"type",    L"enumId",  L"pVarMin", L"pVarMax", L"pLabel", L"format",  L"pCanSel",    L"pEnumId"};
+const wchar_t* const kImageInputs[] = {L"wHnd",     L"x1",      L"px1",     L"type_x", L"y1",
+                                       L"py1",      L"type_y",  L"dx",      L"dy",     L"style",
+                                       L"floating", L"bordPts", L"bordCol", L"pBmp",   L"pVisVar"};
 const wchar_t* const kLineInputs[] = {L"x1", L"y1", L"x2", L"y2", L"bordPts", L"bordCol"};
-const wchar_t* const kProgressInputs[] = {L"wHnd",    L"x1",     L"y1",     L"x2",      L"y2",   L"style",
-                                          L"bordPts", L"bordCol", L"barCol", L"pVar",   L"pVisVar", L"format",
-                                          L"type",    L"bckCol", L"pMin",   L"pMax"};
+const wchar_t* const kProgressInputs[] = {L"wHnd",    L"x1",      L"y1",     L"x2",   L"y2",      L"style",
+                                          L"bordPts", L"bordCol", L"barCol", L"pVar", L"pVisVar", L"format",
+                                          L"type",    L"bckCol",  L"pMin",   L"pMax"};
 const wchar_t* const kRectInputs[] = {L"x1", L"y1", L"x2", L"y2", L"transp", L"bordPts", L"bordCol", L"bckCol"};
-const wchar_t* const kStaticInputs[] = {L"wHnd",    L"x",        L"y",         L"pFont",   L"foreCol", L"bckCol",
-                                        L"fResStr", L"pString",  L"pVisVar",   L"format",  L"style",   L"bordPts",
-                                        L"bordCol", L"selBackCol", L"selForeCol", L"pRefrVar", L"pSelVar",
-                                        L"numChars"};
-const wchar_t* const kTextBoxInputs[] = {L"wHnd",    L"x1",      L"y1",  L"x2",   L"y2",
-                                         L"pFont",   L"foreCol", L"bckCol", L"bordPts", L"bordCol",
-                                         L"rw",      L"pVar",    L"pVisVar", L"szpVar", L"lineNr"};
+const wchar_t* const kStaticInputs[] = {L"wHnd",    L"x",          L"y",          L"pFont",    L"foreCol", L"bckCol",
+                                        L"fResStr", L"pString",    L"pVisVar",    L"format",   L"style",   L"bordPts",
+                                        L"bordCol", L"selBackCol", L"selForeCol", L"pRefrVar", L"pSelVar", L"numChars"};
+const wchar_t* const kTextBoxInputs[] = {L"wHnd",  L"x1",      L"y1",      L"x2",      L"y2",
+                                         L"pFont", L"foreCol", L"bckCol",  L"bordPts", L"bordCol",
+                                         L"rw",    L"pVar",    L"pVisVar", L"szpVar",  L"lineNr"};
 
 // The chart and trend block: eight tracks, three X-axis bars and 24 track bars; ranges expand to one name
 // per index.
@@ -61,12 +58,24 @@ const std::vector<std::wstring>& ChartInputNames()
             for (int i = first; i <= last; ++i)
                 list.push_back(std::wstring(base) + L"[" + std::to_wstring(i) + L"]");
         };
-        add({L"wHnd",         L"x1",           L"x2",           L"y1",          L"y2",         L"pFont",
-             L"style",        L"bordPts",      L"bordCol",      L"backCol",     L"tyNSamples", L"pNSamples",
-             L"tyXOffset",    L"pXOffset",     L"format",       L"formatLeft",  L"formatRight", L"tyXData",
-             L"pXData",       L"tyTrackLeft",  L"pTrackLeft",   L"pTrackRight", L"tyTrackRight", L"XLabelCol",
-             L"GridCol",      L"BorderGridCol", L"iDotStep",    L"iSampleBuffer", L"fGrid",    L"iDivGridX",
-             L"iDivGridY",    L"iXLabelDiv",   L"tyXScaleType", L"pXScale",     L"pClearVar",  L"pVisVar",
+        add({L"wHnd",         L"x1",
+             L"x2",           L"y1",
+             L"y2",           L"pFont",
+             L"style",        L"bordPts",
+             L"bordCol",      L"backCol",
+             L"tyNSamples",   L"pNSamples",
+             L"tyXOffset",    L"pXOffset",
+             L"format",       L"formatLeft",
+             L"formatRight",  L"tyXData",
+             L"pXData",       L"tyTrackLeft",
+             L"pTrackLeft",   L"pTrackRight",
+             L"tyTrackRight", L"XLabelCol",
+             L"GridCol",      L"BorderGridCol",
+             L"iDotStep",     L"iSampleBuffer",
+             L"fGrid",        L"iDivGridX",
+             L"iDivGridY",    L"iXLabelDiv",
+             L"tyXScaleType", L"pXScale",
+             L"pClearVar",    L"pVisVar",
              L"pRefrVar",     L"arTrkData"});
         for (const wchar_t* base : {L"arTrkData", L"arTrkType", L"arTrkCol", L"arTrkScaleY", L"arTrkScaleYType",
                                     L"arTrkOffset", L"arTrkOffsetType", L"arTrkVis", L"iYLabelDiv"})
@@ -98,8 +107,7 @@ const std::vector<const wchar_t*>& ChartInputTable()
     return table;
 }
 
-template <std::size_t N>
-std::pair<const wchar_t* const*, std::int32_t> Table(const wchar_t* const (&names)[N])
+template <std::size_t N> std::pair<const wchar_t* const*, std::int32_t> Table(const wchar_t* const (&names)[N])
 {
     return {names, std::int32_t(N)};
 }
@@ -109,26 +117,40 @@ std::pair<const wchar_t* const*, std::int32_t> Table(const wchar_t* const (&name
 std::pair<const wchar_t* const*, std::int32_t> CPlcGeneratorData::InputTable(PAGEObjType kind)
 {
     switch (kind) {
-    case PAGEOBJ_ANIMATION: return Table(kAnimationInputs);
-    case PAGEOBJ_BUTTON: return Table(kButtonInputs);
-    case PAGEOBJ_CHECKBOX: return Table(kCheckBoxInputs);
-    case PAGEOBJ_COMBOBOX: return Table(kComboBoxInputs);
-    case PAGEOBJ_CUSTOM: return Table(kCustomInputs);
-    case PAGEOBJ_EDIT: return Table(kEditInputs);
-    case PAGEOBJ_IMAGE: return Table(kImageInputs);
-    case PAGEOBJ_LINE: return Table(kLineInputs);
-    case PAGEOBJ_PROGRESS: return Table(kProgressInputs);
-    case PAGEOBJ_RECT: return Table(kRectInputs);
-    case PAGEOBJ_STRING: return Table(kStaticInputs);
-    case PAGEOBJ_TEXTBOX: return Table(kTextBoxInputs);
+    case PAGEOBJ_ANIMATION:
+        return Table(kAnimationInputs);
+    case PAGEOBJ_BUTTON:
+        return Table(kButtonInputs);
+    case PAGEOBJ_CHECKBOX:
+        return Table(kCheckBoxInputs);
+    case PAGEOBJ_COMBOBOX:
+        return Table(kComboBoxInputs);
+    case PAGEOBJ_CUSTOM:
+        return Table(kCustomInputs);
+    case PAGEOBJ_EDIT:
+        return Table(kEditInputs);
+    case PAGEOBJ_IMAGE:
+        return Table(kImageInputs);
+    case PAGEOBJ_LINE:
+        return Table(kLineInputs);
+    case PAGEOBJ_PROGRESS:
+        return Table(kProgressInputs);
+    case PAGEOBJ_RECT:
+        return Table(kRectInputs);
+    case PAGEOBJ_STRING:
+        return Table(kStaticInputs);
+    case PAGEOBJ_TEXTBOX:
+        return Table(kTextBoxInputs);
     case PAGEOBJ_CHART:
-    case PAGEOBJ_TREND: return {ChartInputTable().data(), std::int32_t(ChartInputTable().size())};
-    default: return {nullptr, 0};
+    case PAGEOBJ_TREND:
+        return {ChartInputTable().data(), std::int32_t(ChartInputTable().size())};
+    default:
+        return {nullptr, 0};
     }
 }
 
-CPlcGeneratorData::CPlcGeneratorData(const wchar_t* const* inputNames, std::int32_t count,
-                                     CPlcCodeGenerator* generator, CPageCodeObj* control, CPageCodeWnd* page)
+CPlcGeneratorData::CPlcGeneratorData(const wchar_t* const* inputNames, std::int32_t count, CPlcCodeGenerator* generator,
+                                     CPageCodeObj* control, CPageCodeWnd* page)
     : m_inputNames(inputNames), m_count(inputNames ? count : 0), m_generator(generator), m_control(control),
       m_page(page)
 {}

@@ -36,8 +36,8 @@ public:
 
     // A variable reference into an address input and a type input (chart reference rule): empty or "*"
     // stores the defaults (each only with its input named); otherwise resolved on the control's page: the
-    // address input gets "?" + name (a numeric constant, where allowed, as it is), the type input the HMI type. False, after a 'V' error with the
-    // given code, when it does not resolve.
+    // address input gets "?" + name (a numeric constant, where allowed, as it is), the type input the HMI type. False,
+    // after a 'V' error with the given code, when it does not resolve.
     bool SetVariable(const std::wstring& text, const std::wstring& addressInput, const std::wstring& typeInput,
                      bool constantsAllowed, int errorCode, const std::wstring& defaultAddress,
                      const std::wstring& defaultType);

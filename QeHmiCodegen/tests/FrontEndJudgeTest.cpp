@@ -27,22 +27,15 @@ namespace {
 
 const fs::path kRuntime = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget/HmiRuntime.plc";
 
-const char* const kDevices = R"(<parameters><device name="Drive" id="3">
-<par name="Speed" typetarg="int"><protocol name="Local" commaddr="5" commsubindex="0"/></par>
-<par name="Ramp" typetarg="float"><protocol name="Local" commaddr="0x10" commsubindex="2"/></par>
-</device></parameters>)";
-
 // Page P (local x, array a, index i), page Q reading parameters, page R naming one that does not resolve;
 // the project's g, k, tab; the generated globals the code names.
 struct JudgeProject : Project {
     CPlcObjList vars{false, L"project"};
-    CDeviceContainer devices;
-    CXmlDocument doc;
+    DriveDevices drive;
+    CDeviceContainer& devices = drive.devices;
     CPageCodeWnd *p, *q, *r;
     JudgeProject()
     {
-        EXPECT_TRUE(doc.load_string(kDevices));
-        EXPECT_TRUE(devices.LoadDevices(doc.document_element(), L".", L"", false));
         p = Page(L"P");
         q = Page(L"Q");
         r = Page(L"R");
@@ -56,8 +49,11 @@ struct JudgeProject : Project {
         vars.AddTail(tab);
         Gen().AssignPlcVars(&vars);
         Gen().SetParametersManager(&devices);
-        for (auto [name, type] : {std::pair{L"fbPName", L"EditBox03"}, {L"fbPBar", L"Progress02"},
-                                  {L"fbPNote", L"TextBox"}, {L"$Param_3_5_0", L"DINT"}, {L"$Param_3_16_2", L"REAL"}})
+        for (auto [name, type] : {std::pair{L"fbPName", L"EditBox03"},
+                                  {L"fbPBar", L"Progress02"},
+                                  {L"fbPNote", L"TextBox"},
+                                  {L"$Param_3_5_0", L"DINT"},
+                                  {L"$Param_3_16_2", L"REAL"}})
             Gen().AddGeneratedGlobalVar(name, type, 0);
         // P: indexed elements; Q: two parameters, one twice; R: a parameter that does not resolve.
         auto* edit = Control<CPageCodeEdit>(p, L"Name");
@@ -117,8 +113,8 @@ struct JudgeProject : Project {
         EXPECT_NE(index.find(L"fbPBar.pMin := ?tab[k];"), std::wstring::npos) << Narrow(index);
         code += L"FUNCTION_BLOCK RefrP\n\nVAR_EXTERNAL\n" + externals +
                 L"\tkStrTable : ARRAY[0..1] OF UINT;\n\tgAddr : UDINT;\n\tgText : UDINT;\n\tfbProbe : Probe;\n"
-                L"END_VAR\n\n{CODE:ST}\n" + index + L"fbProbe( pFlag := gAddr );\n" + Literals() +
-                L"\nEND_FUNCTION_BLOCK\n\n";
+                L"END_VAR\n\n{CODE:ST}\n" +
+                index + L"fbProbe( pFlag := gAddr );\n" + Literals() + L"\nEND_FUNCTION_BLOCK\n\n";
 
         // The parameter blocks.
         EXPECT_TRUE(gen.AssignHandles());
@@ -140,8 +136,8 @@ struct JudgeProject : Project {
                                         L"$41$g1", L"a\u00e9", L"\U0001F600 ok", L"\u20ac 5$", L""}) {
                 bool resource = false;
                 int position = 0;
-                code += L"gText := " + Gen().GetFinalStringToAssignInPlc(text, resource, position, false, false) +
-                        L";\n";
+                code +=
+                    L"gText := " + Gen().GetFinalStringToAssignInPlc(text, resource, position, false, false) + L";\n";
             }
         }
         return code;

@@ -130,17 +130,43 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
 
     // Sections in their order; a trend gives the third task binding.
     std::size_t at = 0;
-    for (const char* part :
-         {"F\xC3\xB6rderband", "PROGRAM PageDraw WITH Draw;", "PROGRAM PageTrend WITH Trend;", "GLOBAL VARIABLES",
-          "{G:\"Embedded bitmaps\"}", "GeneratePLCBitmap Logo phase 1", "GenerateGlobalVars exported",
-          "{G:\"Embedded fonts\"}", "GeneratePLCFont Arial phase 1", "{G:\"Font styles\"}",
-          "GeneratePLCFontStyle Heading", "END_VAR", "CONSTANTS", "GenerateExplicitVars", "VAR_GLOBAL CONSTANT",
-          "{G:\"Fonts\"}", "GeneratePLCFont Small phase 0", "{G:\"Bitmaps\"}", "GeneratePLCBitmap Logo phase 0",
-          "GenerateConstants", "PROGRAMS", "GeneratePrograms", "ALARM PAGE F. BLOCKS", "GenerateAlarmWnds",
-          "GenerateGlobTimer", "EXPRESSIONS RESOLVER F. BLOCKS", "GenerateExpressionsResolver",
-          "PAGE-DRAWING F. BLOCKS", "FUNCTION_BLOCK Main", "FUNCTION_BLOCK Settings", "FUNCTION_BLOCK Popup",
-          "REFRESHING FUN. BLOCKS", "FUNCTION_BLOCK RefrMain", "PARAMETER  FUN. BLOCKS", "FUNCTION_BLOCK ParamSettings",
-          "Video_GetParam( 3, 5, 0, ?$Param_3_5_0, tyDInt );", "FUNCTION_BLOCK ParamPopup"}) {
+    for (const char* part : {"F\xC3\xB6rderband",
+                             "PROGRAM PageDraw WITH Draw;",
+                             "PROGRAM PageTrend WITH Trend;",
+                             "GLOBAL VARIABLES",
+                             "{G:\"Embedded bitmaps\"}",
+                             "GeneratePLCBitmap Logo phase 1",
+                             "GenerateGlobalVars exported",
+                             "{G:\"Embedded fonts\"}",
+                             "GeneratePLCFont Arial phase 1",
+                             "{G:\"Font styles\"}",
+                             "GeneratePLCFontStyle Heading",
+                             "END_VAR",
+                             "CONSTANTS",
+                             "GenerateExplicitVars",
+                             "VAR_GLOBAL CONSTANT",
+                             "{G:\"Fonts\"}",
+                             "GeneratePLCFont Small phase 0",
+                             "{G:\"Bitmaps\"}",
+                             "GeneratePLCBitmap Logo phase 0",
+                             "GenerateConstants",
+                             "PROGRAMS",
+                             "GeneratePrograms",
+                             "ALARM PAGE F. BLOCKS",
+                             "GenerateAlarmWnds",
+                             "GenerateGlobTimer",
+                             "EXPRESSIONS RESOLVER F. BLOCKS",
+                             "GenerateExpressionsResolver",
+                             "PAGE-DRAWING F. BLOCKS",
+                             "FUNCTION_BLOCK Main",
+                             "FUNCTION_BLOCK Settings",
+                             "FUNCTION_BLOCK Popup",
+                             "REFRESHING FUN. BLOCKS",
+                             "FUNCTION_BLOCK RefrMain",
+                             "PARAMETER  FUN. BLOCKS",
+                             "FUNCTION_BLOCK ParamSettings",
+                             "Video_GetParam( 3, 5, 0, ?$Param_3_5_0, tyDInt );",
+                             "FUNCTION_BLOCK ParamPopup"}) {
         const std::size_t found = plc.find(part, at);
         ASSERT_NE(found, std::string::npos) << part;
         at = found;
@@ -182,10 +208,12 @@ TEST(GenerationRun, TargetCapabilitiesChooseTheSections)
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases = {
-        {"fonts on the target", "fontsontarget", L"1", {"GeneratePLCFont Arial phase 1"},
+        {"fonts on the target",
+         "fontsontarget",
+         L"1",
+         {"GeneratePLCFont Arial phase 1"},
          {"GeneratePLCFont Arial phase 0", "{G:\"Fonts\"}"}},
-        {"remote display", "remotedisplay", L"1",
-         {"GenerateBitmapsResourcesList", "GenerateFontsResourcesList"}, {}},
+        {"remote display", "remotedisplay", L"1", {"GenerateBitmapsResourcesList", "GenerateFontsResourcesList"}, {}},
         {"no fonts", "fonts", L"", {}, {"{G:\"Embedded fonts\"}", "{G:\"Fonts\"}", "GeneratePLCFont Arial"}},
         {"waiting", "waiting", L"1", {"VAR_IN_OUT\n\tbPageDone : BOOL;"}, {}},
     };

@@ -55,8 +55,8 @@ TEST(HmiTarget, RuntimeLibraryHoldsEveryRoutine)
     TempFolder temp;
     std::string library = ReadText(kTarget / "HmiRuntime.plc");
     library = std::regex_replace(library, std::regex("FUNCTION Video_Sleep : USINT"), "FUNCTION Video_Nap : USINT");
-    library = std::regex_replace(library, std::regex("(FUNCTION Video_Lock : USINT\\s*VAR_INPUT\\s*arg1 : )USINT"),
-                                 "$1BOOL");
+    library =
+        std::regex_replace(library, std::regex("(FUNCTION Video_Lock : USINT\\s*VAR_INPUT\\s*arg1 : )USINT"), "$1BOOL");
     library = std::regex_replace(library, std::regex("(FUNCTION_BLOCK TextBox[^$]*?)accMode : USINT;"), "$1");
     const fs::path broken = temp.path() / "broken.plc";
     std::ofstream(broken, std::ios::binary) << library;

@@ -22,24 +22,16 @@ using namespace gentest;
 
 namespace {
 
-const char* const kDevices = R"(<parameters><device name="Drive" id="3">
-<par name="Speed" typetarg="int"><protocol name="Local" commaddr="5" commsubindex="0"/></par>
-<par name="Ramp" typetarg="float"><protocol name="Local" commaddr="0x10" commsubindex="2"/></par>
-<par name="Lost" typetarg="int"><protocol name="Other" commaddr="7" commsubindex="0"/></par>
-</device></parameters>)";
-
 // Main opens Child with a button; the drive's devices; the temporary variables of the parameters among the
 // generated globals, as their declarations register them.
 struct ParamProject : Project {
-    CDeviceContainer devices;
-    CXmlDocument doc;
+    DriveDevices drive;
+    CDeviceContainer& devices = drive.devices;
     CPageSetManager sets;
     CPageCodeWnd* main;
     CPageCodeWnd* child;
     ParamProject()
     {
-        EXPECT_TRUE(doc.load_string(kDevices));
-        EXPECT_TRUE(devices.LoadDevices(doc.document_element(), L".", L"", false));
         main = Page(L"Main");
         child = Page(L"Child");
         CPageCodeButton* button = Button(main, L"Open");
@@ -73,7 +65,9 @@ TEST(Params, WhichPropertiesMakeAParameterPage)
     const std::vector<Case> cases = {
         {"nothing", [](ParamProject&, CPageCodeWnd*) {}, false},
         {"a text box's VISIBLE",
-         [](ParamProject& p, CPageCodeWnd* page) { p.Control<CPageCodeTextBox>(page, L"T")->m_visible = L"@Drive.Speed"; },
+         [](ParamProject& p, CPageCodeWnd* page) {
+             p.Control<CPageCodeTextBox>(page, L"T")->m_visible = L"@Drive.Speed";
+         },
          true},
         {"a combo box alone",
          [](ParamProject& p, CPageCodeWnd* page) {
@@ -86,13 +80,19 @@ TEST(Params, WhichPropertiesMakeAParameterPage)
          [](ParamProject& p, CPageCodeWnd* page) { p.Control<CPageCodeImage>(page, L"I")->m_moveY = L"@3.5.0:INT"; },
          true},
         {"an animation's SELECT",
-         [](ParamProject& p, CPageCodeWnd* page) { p.Control<CPageCodeAnimation>(page, L"A")->m_variable = L"@Drive.Ramp"; },
+         [](ParamProject& p, CPageCodeWnd* page) {
+             p.Control<CPageCodeAnimation>(page, L"A")->m_variable = L"@Drive.Ramp";
+         },
          true},
         {"a custom control's REFRESH",
-         [](ParamProject& p, CPageCodeWnd* page) { p.Control<CPageCodeCustomCtrl>(page, L"U")->m_refresh = L"@Drive.Ramp"; },
+         [](ParamProject& p, CPageCodeWnd* page) {
+             p.Control<CPageCodeCustomCtrl>(page, L"U")->m_refresh = L"@Drive.Ramp";
+         },
          true},
         {"an edit's VAR",
-         [](ParamProject& p, CPageCodeWnd* page) { p.Control<CPageCodeEdit>(page, L"E")->m_variable = L"@Drive.Speed"; },
+         [](ParamProject& p, CPageCodeWnd* page) {
+             p.Control<CPageCodeEdit>(page, L"E")->m_variable = L"@Drive.Speed";
+         },
          false},
         {"an element of the set of an edit",
          [](ParamProject& p, CPageCodeWnd* page) {
@@ -102,7 +102,9 @@ TEST(Params, WhichPropertiesMakeAParameterPage)
          },
          true},
         {"a check box's SELECT",
-         [](ParamProject& p, CPageCodeWnd* page) { p.Control<CPageCodeCheckBox>(page, L"B")->m_select = L"@Drive.Speed"; },
+         [](ParamProject& p, CPageCodeWnd* page) {
+             p.Control<CPageCodeCheckBox>(page, L"B")->m_select = L"@Drive.Speed";
+         },
          true},
     };
     for (const Case& c : cases) {

@@ -62,18 +62,12 @@ TEST(References, NamesAndTypesOfVariableTexts)
         const wchar_t* type;
         bool constant;
     } rows[] = {
-        {L"x", false, L"P_x", L"tyInt", false},
-        {L"a[2]", false, L"P_a[2]", L"tyInt", false},
-        {L"a[i]", false, L"P_a[P_i]", L"tyInt", false},
-        {L"a[g]", false, L"P_a[g]", L"tyInt", false},
-        {L"tab[k]", false, L"tab[k]", L"tyDInt", false},
-        {L"tab[i]", false, L"tab[P_i]", L"tyDInt", false},
-        {L"r", false, L"r", L"tyLReal", false},
-        {L"42", true, L"42", L"tyUndefined", true},
-        {L"2.5E3", true, L"2.5E3", L"tyUndefined", true},
-        {L"42", false, nullptr, nullptr, false},
-        {L"t", false, nullptr, nullptr, false},
-        {L"nope", true, nullptr, nullptr, false},
+        {L"x", false, L"P_x", L"tyInt", false},           {L"a[2]", false, L"P_a[2]", L"tyInt", false},
+        {L"a[i]", false, L"P_a[P_i]", L"tyInt", false},   {L"a[g]", false, L"P_a[g]", L"tyInt", false},
+        {L"tab[k]", false, L"tab[k]", L"tyDInt", false},  {L"tab[i]", false, L"tab[P_i]", L"tyDInt", false},
+        {L"r", false, L"r", L"tyLReal", false},           {L"42", true, L"42", L"tyUndefined", true},
+        {L"2.5E3", true, L"2.5E3", L"tyUndefined", true}, {L"42", false, nullptr, nullptr, false},
+        {L"t", false, nullptr, nullptr, false},           {L"nope", true, nullptr, nullptr, false},
     };
     for (const Row& row : rows) {
         std::wstring name = L"kept", type = L"kept";
@@ -86,8 +80,12 @@ TEST(References, NamesAndTypesOfVariableTexts)
             EXPECT_EQ(type, row.type) << Narrow(row.text);
         }
     }
-    for (auto [text, indexed] : {std::pair{L"a[2]", false}, {L"a[i]", true}, {L"a[16#1F]", false}, {L"a", false},
-                                 {L"a[]", false}, {L"tab[k + 1]", true}})
+    for (auto [text, indexed] : {std::pair{L"a[2]", false},
+                                 {L"a[i]", true},
+                                 {L"a[16#1F]", false},
+                                 {L"a", false},
+                                 {L"a[]", false},
+                                 {L"tab[k + 1]", true}})
         EXPECT_EQ(p.Gen().HasVariableIdx(text), indexed) << Narrow(text);
     EXPECT_EQ(CPlcCodeGenerator::GetDeclaringFBCodeFromType(L"P", L"Refr"), L"fbRefrP : RefrP;\n");
     EXPECT_EQ(CPlcCodeGenerator::GetDeclaringFBCodeFromType(L"P", L"Param"), L"fbParamP : ParamP;\n");
@@ -192,13 +190,20 @@ TEST(InstanceData, InputTablesOfEveryKind)
         int count;
         const wchar_t* first;
         const wchar_t* last;
-    } rows[] = {{PAGEOBJ_ANIMATION, 15, L"wHnd", L"pVisVar"}, {PAGEOBJ_BUTTON, 26, L"wHnd", L"type"},
-                {PAGEOBJ_CHECKBOX, 18, L"wHnd", L"pSelVar"},  {PAGEOBJ_COMBOBOX, 24, L"wHnd", L"pEnumId"},
-                {PAGEOBJ_CUSTOM, 8, L"wHnd", L"refr"},        {PAGEOBJ_EDIT, 26, L"wHnd", L"pEnumId"},
-                {PAGEOBJ_IMAGE, 15, L"wHnd", L"pVisVar"},     {PAGEOBJ_LINE, 6, L"x1", L"bordCol"},
-                {PAGEOBJ_PROGRESS, 16, L"wHnd", L"pMax"},     {PAGEOBJ_RECT, 8, L"x1", L"bckCol"},
-                {PAGEOBJ_STRING, 18, L"wHnd", L"numChars"},   {PAGEOBJ_TEXTBOX, 15, L"wHnd", L"lineNr"},
-                {PAGEOBJ_CHART, 247, L"wHnd", L"maxNSamples"}, {PAGEOBJ_TREND, 247, L"wHnd", L"maxNSamples"},
+    } rows[] = {{PAGEOBJ_ANIMATION, 15, L"wHnd", L"pVisVar"},
+                {PAGEOBJ_BUTTON, 26, L"wHnd", L"type"},
+                {PAGEOBJ_CHECKBOX, 18, L"wHnd", L"pSelVar"},
+                {PAGEOBJ_COMBOBOX, 24, L"wHnd", L"pEnumId"},
+                {PAGEOBJ_CUSTOM, 8, L"wHnd", L"refr"},
+                {PAGEOBJ_EDIT, 26, L"wHnd", L"pEnumId"},
+                {PAGEOBJ_IMAGE, 15, L"wHnd", L"pVisVar"},
+                {PAGEOBJ_LINE, 6, L"x1", L"bordCol"},
+                {PAGEOBJ_PROGRESS, 16, L"wHnd", L"pMax"},
+                {PAGEOBJ_RECT, 8, L"x1", L"bckCol"},
+                {PAGEOBJ_STRING, 18, L"wHnd", L"numChars"},
+                {PAGEOBJ_TEXTBOX, 15, L"wHnd", L"lineNr"},
+                {PAGEOBJ_CHART, 247, L"wHnd", L"maxNSamples"},
+                {PAGEOBJ_TREND, 247, L"wHnd", L"maxNSamples"},
                 {PAGEOBJ_WND, 0, L"", L""}};
     for (const Row& row : rows) {
         CPlcGeneratorData data(row.kind, nullptr);
@@ -221,18 +226,30 @@ TEST(InstanceData, InputTablesOfEveryKind)
     struct Anchor {
         int index;
         const wchar_t* name;
-    } anchors[] = {{1, L"x1"},          {2, L"x2"},
-                   {3, L"y1"},          {36, L"pRefrVar"},
-                   {37, L"arTrkData"},  {38, L"arTrkData[0]"},
-                   {45, L"arTrkData[7]"}, {46, L"arTrkType[0]"},
-                   {109, L"iYLabelDiv[7]"}, {110, L"arXBars[0]"},
-                   {118, L"arXBarsCol[2]"}, {119, L"arTrkMinScale[0]"},
-                   {127, L"arTrkBarValue[0]"}, {135, L"arTrkBarValueType[0]"},
-                   {151, L"arTrkBarCol[0]"}, {158, L"arTrkBarCol[7]"},
-                   {159, L"arTrkBarValue[8]"}, {191, L"arTrkBarValue[16]"},
-                   {222, L"arTrkBarCol[23]"}, {223, L"arTrkLineWidth[0]"},
-                   {231, L"rulerXBigMarks"}, {237, L"XAxisMode"},
-                   {238, L"arTrkYAxisMode[0]"}, {246, L"maxNSamples"}};
+    } anchors[] = {{1, L"x1"},
+                   {2, L"x2"},
+                   {3, L"y1"},
+                   {36, L"pRefrVar"},
+                   {37, L"arTrkData"},
+                   {38, L"arTrkData[0]"},
+                   {45, L"arTrkData[7]"},
+                   {46, L"arTrkType[0]"},
+                   {109, L"iYLabelDiv[7]"},
+                   {110, L"arXBars[0]"},
+                   {118, L"arXBarsCol[2]"},
+                   {119, L"arTrkMinScale[0]"},
+                   {127, L"arTrkBarValue[0]"},
+                   {135, L"arTrkBarValueType[0]"},
+                   {151, L"arTrkBarCol[0]"},
+                   {158, L"arTrkBarCol[7]"},
+                   {159, L"arTrkBarValue[8]"},
+                   {191, L"arTrkBarValue[16]"},
+                   {222, L"arTrkBarCol[23]"},
+                   {223, L"arTrkLineWidth[0]"},
+                   {231, L"rulerXBigMarks"},
+                   {237, L"XAxisMode"},
+                   {238, L"arTrkYAxisMode[0]"},
+                   {246, L"maxNSamples"}};
     for (const Anchor& anchor : anchors)
         EXPECT_EQ(chart.GetFieldName(anchor.index), anchor.name) << anchor.index;
 }
@@ -251,13 +268,13 @@ TEST(InstanceData, InitialisationListVariablesAndFonts)
     EXPECT_EQ(data.GetInitList(), L"") << "no values";
     data.SetValue(L"wHnd", 3);
     data.SetValue(L"x1", 10u);
-    data.SetValue(L"x1", 12u);               // the last value counts
+    data.SetValue(L"x1", 12u); // the last value counts
     data.SetValue(L"y1", -1);
     data.SetValue(L"foreCol", L"16#FF00FF"); // a "#" is no character that keeps it out
     data.SetValue(L"pVar", L"?g");
-    data.SetValue(L"szpVar", L"?'text'");    // a quoted text: assigned in code
-    data.SetValue(L"lineNr", L"2.5");        // a point
-    data.SetValue(L"unknown", L"1");         // no input of the table
+    data.SetValue(L"szpVar", L"?'text'"); // a quoted text: assigned in code
+    data.SetValue(L"lineNr", L"2.5");     // a point
+    data.SetValue(L"unknown", L"1");      // no input of the table
     g.SetFontProperty(data, L"pFont", L"Arial");
     EXPECT_EQ(data.GetFieldValue(L"pFont"), L"?Arial");
     EXPECT_EQ(data.GetInitList(), L" := (wHnd:=3, x1:=12, y1:=-1, pFont:=?Arial, foreCol:=16#FF00FF, pVar:=?g)");
@@ -296,9 +313,9 @@ TEST(InstanceData, InitialisationListVariablesAndFonts)
         CPlcGeneratorData item(PAGEOBJ_TEXTBOX, &g);
         item.SetControl(box);
         item.SetPage(p.page);
-        EXPECT_EQ(item.SetVariable(row.text, L"pVar", L"type", row.constants, 2308, row.defaultAddress,
-                                   row.defaultType),
-                  row.ok)
+        EXPECT_EQ(
+            item.SetVariable(row.text, L"pVar", L"type", row.constants, 2308, row.defaultAddress, row.defaultType),
+            row.ok)
             << Narrow(row.text);
         EXPECT_EQ(item.GetFieldValue(L"pVar"), row.address ? row.address : L"") << Narrow(row.text);
         EXPECT_EQ(item.GetFieldValue(L"type"), row.type ? row.type : L"") << Narrow(row.text);
@@ -330,7 +347,8 @@ TEST(InstanceData, InitialisationCodeAssignsWhatTheListLeavesOut)
         {true, true,
          L"\tfbPPlot.pFont := Heading;\n\tfbPPlot.arTrkCol[1] := 16#FF;\n\tfbPPlot.arTrkBarName[9] := ?'Max';\n"
          L"\tfbPPlot.maxNSamples := 2.5;\n"},
-        {true, false, L"\tfbPPlot.pFont := Heading;\n\tfbPPlot.arTrkBarName[9] := ?'Max';\n\tfbPPlot.maxNSamples := 2.5;\n"},
+        {true, false,
+         L"\tfbPPlot.pFont := Heading;\n\tfbPPlot.arTrkBarName[9] := ?'Max';\n\tfbPPlot.maxNSamples := 2.5;\n"},
         {false, true,
          L"\tfbPPlot.wHnd := 4;\n\tfbPPlot.pFont := Heading;\n\tfbPPlot.arTrkCol[1] := 16#FF;\n"
          L"\tfbPPlot.arTrkBarName[9] := ?'Max';\n\tfbPPlot.maxNSamples := 2.5;\n"},

@@ -18,16 +18,12 @@ using namespace gentest;
 
 namespace {
 
-const char* const kDevices = R"(<parameters><device name="Drive" id="3">
-<par name="Speed" typetarg="int"><protocol name="Local" commaddr="5" commsubindex="0"/></par>
-</device></parameters>)";
-
 // Project variables v0 .. v9 and the array V of 20 elements; the drive's devices; no sets yet.
 struct SetProject : Project {
     CPageSetManager sets;
     CPlcObjList vars{false, L"project"};
-    CDeviceContainer devices;
-    CXmlDocument doc;
+    DriveDevices drive;
+    CDeviceContainer& devices = drive.devices;
     SetProject()
     {
         for (int i = 0; i < 10; ++i)
@@ -35,8 +31,6 @@ struct SetProject : Project {
         auto* array = new CPlcVar(L"V", L"INT");
         array->SetDims(CVarDims(20));
         vars.AddTail(array);
-        EXPECT_TRUE(doc.load_string(kDevices));
-        EXPECT_TRUE(devices.LoadDevices(doc.document_element(), L".", L"", false));
         Gen().AssignPlcVars(&vars);
         Gen().AssignSets(&sets);
         Gen().SetParametersManager(&devices);
@@ -93,9 +87,9 @@ TEST(Sets, CountsOffsetsScrollPagesAndItems)
     } rows[] = {
         {L"#S(4)", {{L"S", 3}}, 1, L"v7", 7, false},
         {L"#S(4)", {{L"S", 3}}, 2, L"", 10, false}, // past the last element
-        {L"#S(0)", {}, 5, L"v0", 0, false},          // a set missing from the map counts as offset 0
+        {L"#S(0)", {}, 5, L"v0", 0, false},         // a set missing from the map counts as offset 0
         {L"#A(1)", {{L"A", 0}}, 2, L"V[6]", 1, false},
-        {L"#A(1)", {{L"A", 4}}, 3, L"", 13, false},  // past the array's ten items
+        {L"#A(1)", {{L"A", 4}}, 3, L"", 13, false}, // past the array's ten items
         {L"#P(0)", {}, 0, L"16#00000102", 0, true},
         {L"#P(2)", {}, 0, L"16#03000500", 2, true},
         {L"#Nope(0)", {}, 0, L"", -7, false},
@@ -127,15 +121,24 @@ TEST(Sets, ValidationMessages)
         std::wstring message; // empty: valid
     };
     const std::vector<Case> cases = {
-        {"array set of two elements", [](SetProject& p, CPageCodeWnd*) { p.Set(L"A", L"VARIANT", {L"x", L"y"}, 3); },
+        {"array set of two elements",
+         [](SetProject& p, CPageCodeWnd*) {
+             p.Set(L"A", L"VARIANT", {L"x", L"y"}, 3);
+         },
          L"A set has more than one element\n"},
         {"set without elements", [](SetProject& p, CPageCodeWnd*) { p.Set(L"E", L"VARIANT", {}); },
          L"E set has no elements\n"},
-        {"strings set of any names", [](SetProject& p, CPageCodeWnd*) { p.Set(L"T", L"STRINGS", {L"?", L"@x.y"}); },
+        {"strings set of any names",
+         [](SetProject& p, CPageCodeWnd*) {
+             p.Set(L"T", L"STRINGS", {L"?", L"@x.y"});
+         },
          L""},
         {"unresolved parameter", [](SetProject& p, CPageCodeWnd*) { p.Set(L"P", L"VARIANT", {L"@Drive.Nope"}); },
          L"Invalid parameter @Drive.Nope of set P\n"},
-        {"unknown variable", [](SetProject& p, CPageCodeWnd*) { p.Set(L"S", L"VARIANT", {L"v1", L"nope"}); },
+        {"unknown variable",
+         [](SetProject& p, CPageCodeWnd*) {
+             p.Set(L"S", L"VARIANT", {L"v1", L"nope"});
+         },
          L"Variable nope of set S not found\n"},
         {"array too short", [](SetProject& p, CPageCodeWnd*) { p.Set(L"A", L"VARIANT", {L"V"}, 10, 15); },
          L"Variable V of set A does not have 25 elements\n"},

@@ -35,8 +35,12 @@ TEST(Settings, DefaultsAndResourcesOnTheTarget)
     };
     for (const Row& row : rows) {
         ControlVersions versions;
-        versions.Animation(row.animation).Image(row.image).Button(row.button).Edit(row.edit).ComboBox(row.combo).Static(
-            row.text);
+        versions.Animation(row.animation)
+            .Image(row.image)
+            .Button(row.button)
+            .Edit(row.edit)
+            .ComboBox(row.combo)
+            .Static(row.text);
         CPlcCodeGenerator g;
         g.AssignResBitmapPropertySupport(row.support);
         g.AssignResBitmapProperty(row.asked);
@@ -76,7 +80,8 @@ TEST(Settings, AuxiliarySourcesInEitherEncoding)
     const fs::path ansi = temp.path() / "ansi.plc";
     const fs::path utf8 = temp.path() / "utf8.plc";
     std::ofstream(ansi, std::ios::binary) << "(* Caf\xE9 *)\r\nVAR_GLOBAL x : INT; END_VAR\r\n";
-    std::ofstream(utf8, std::ios::binary) << "\xEF\xBB\xBF(* \xCE\xA9 = 'Ohm' *)\nVAR_GLOBAL s : STRING := 'Gr\xC3\xBC\xC3\x9F'; END_VAR\n";
+    std::ofstream(utf8, std::ios::binary)
+        << "\xEF\xBB\xBF(* \xCE\xA9 = 'Ohm' *)\nVAR_GLOBAL s : STRING := 'Gr\xC3\xBC\xC3\x9F'; END_VAR\n";
     Project p;
     std::wstring text = L"before";
     ASSERT_TRUE(p.Gen().IncludeAuxPlcSourceCode(text, ansi.wstring()));

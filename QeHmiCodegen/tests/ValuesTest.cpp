@@ -87,10 +87,10 @@ TEST(Values, StringValuesInEveryFormReadBackThroughTheLiteralParser)
     struct Row {
         std::wstring text;
         bool unicode, onTarget, explicitForm, asNumber;
-        std::wstring expected;     // "" with spelled: Python's spelling inside ?'...'
+        std::wstring expected; // "" with spelled: Python's spelling inside ?'...'
         bool resource;
-        bool spelled = false;      // the expected literal is Python's spelling of the text
-        std::wstring parsed = {};  // what the literal reads back as, when not the text itself
+        bool spelled = false;     // the expected literal is Python's spelling of the text
+        std::wstring parsed = {}; // what the literal reads back as, when not the text itself
     };
     const std::vector<Row> rows = {
         {L"Hello", false, false, false, false, L"ksHello", true},
@@ -138,9 +138,7 @@ TEST(Values, StringValuesInEveryFormReadBackThroughTheLiteralParser)
             continue;
         CPlcLiteral literal;
         ASSERT_EQ(CPPlcConst::ParseLiteral(value.substr(1), literal), 1) << Narrow(value);
-        const std::wstring parsed = !row.parsed.empty() ? row.parsed
-                                    : row.unicode      ? Utf8Bytes(row.text)
-                                                       : row.text;
+        const std::wstring parsed = !row.parsed.empty() ? row.parsed : row.unicode ? Utf8Bytes(row.text) : row.text;
         EXPECT_TRUE(literal.text == parsed) << Narrow(value) << " reads back as " << Narrow(literal.text);
     }
 }
