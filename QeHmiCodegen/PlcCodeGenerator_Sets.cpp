@@ -69,6 +69,15 @@ bool IsConstantFlag(const std::wstring& text)
     return text == L"TRUE" || text == L"FALSE";
 }
 
+// Every element's attribute is "TRUE" or "FALSE" (true for a set without elements).
+bool AllFlagsConstant(const CPageSet& set, const std::wstring& (CPageSetElem::*attribute)() const)
+{
+    for (std::size_t i = 0; i < set.GetElemNum(); ++i)
+        if (!IsConstantFlag((set.GetElement(i)->*attribute)()))
+            return false;
+    return true;
+}
+
 std::wstring Format(const wchar_t* format, const std::wstring& a, const std::wstring& b = {})
 {
     std::wstring text = format;
@@ -294,22 +303,12 @@ std::wstring CPlcCodeGenerator::GetVariableParameterFromSet(const std::wstring& 
 
 bool CPlcCodeGenerator::SetHasAllVisVarConstant(const CPageSet* set) const
 {
-    if (!set)
-        return false;
-    for (std::size_t i = 0; i < set->GetElemNum(); ++i)
-        if (!IsConstantFlag(set->GetElement(i)->GetVisible()))
-            return false;
-    return true;
+    return set && AllFlagsConstant(*set, &CPageSetElem::GetVisible);
 }
 
 bool CPlcCodeGenerator::SetHasAllSelVarConstant(const CPageSet* set) const
 {
-    if (!set || set->GetType() != L"VARIANT")
-        return false;
-    for (std::size_t i = 0; i < set->GetElemNum(); ++i)
-        if (!IsConstantFlag(set->GetElement(i)->GetSelectable()))
-            return false;
-    return true;
+    return set && set->GetType() == L"VARIANT" && AllFlagsConstant(*set, &CPageSetElem::GetSelectable);
 }
 
 bool CPlcCodeGenerator::SetHasAllVarConstant(const CPageSet* set) const
