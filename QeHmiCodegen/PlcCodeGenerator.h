@@ -66,6 +66,7 @@ class CPageObjBitmap;
 class CPageObjFont;
 class CPageProcManager;
 class CPageSet;
+class CPageSetElem;
 class CPageSetManager;
 class CPlcModule;
 class CPlcObjList;
@@ -231,7 +232,9 @@ public:
     bool ValidateExpressions(std::wstring& errorText);
     bool ValidatePages();
     bool ValidateSets(std::wstring& errorText);
-    bool ValidateSetUses(std::map<std::wstring, std::vector<int>>& uses);
+    // Within one place of references (edits, check boxes, progress bars, static texts) the references to a
+    // set use exactly the indices 0 .. k-1, each once.
+    bool ValidateSetUses(CPageCodeWnd* page);
     bool VerifyAndClearSetIndexUses(std::map<std::wstring, std::vector<int>>& uses);
 
     // ---- sections of the code file ----
@@ -333,6 +336,8 @@ public:
     bool GenerateStaticData(const std::wstring& instance, CPageCodeString* control, CPageCodeWnd* page);
     bool GenerateTextBoxData(const std::wstring& instance, CPageCodeTextBox* control, CPageCodeWnd* page);
     bool GenerateTrendData(const std::wstring& instance, CPageCodeTrend* control, CPageCodeWnd* page);
+    // "<instance>.<input> := <value>;" for every input with a value, except, in inline declaration mode,
+    // those the declaration's initialisation list holds; false without data.
     bool GenerateObjectInitialization(std::wstring& out, const CPlcGeneratorData* data, bool bracketedNames);
     std::wstring GenerateLocalVariables(CPageCodeWnd* page);
     bool GenerateBaseLocalVar(std::wstring& out, CPageCodeWnd* page, std::vector<std::wstring>& externals);
@@ -352,21 +357,36 @@ public:
                                 std::wstring& hmiType, bool constantsAllowed, bool* isConstant = nullptr);
     static bool GetHmiTypeFromPlcType(int plcType, std::wstring& hmiType);
     void GetProcExternals(CPageCodeWnd* page, CPlcObjList& variables);
-    void ProcedureVarsDecl(const CPageCodeObj* control, CPageCodeWnd* page, CPlcObjList& variables);
-    std::wstring GetVariableIndexCode(CPageCodeWnd* page, std::vector<std::wstring>& declared,
-                                      std::wstring& externals);
+    // The variables the procedures of the object's events name (page-local or global), added once each to the
+    // list, which must not own them. False without object or page procedures, when a procedure is missing, or
+    // (V2312) when the page has no procedure module.
+    bool ProcedureVarsDecl(const CPageCodeObj* control, CPageCodeWnd* page, CPlcObjList& variables);
+    std::wstring GetVariableIndexCode(CPageCodeWnd* page, std::vector<std::wstring>& declared, std::wstring& externals);
+    // "fb<page><control>.<input> := ?<base>[<index>];" for every variable property of the control whose
+    // index is a variable; the names it needs are declared external into externals.
+    std::wstring UpdateVariableIdx(CPageCodeObj* control, CPageCodeWnd* page, std::vector<std::wstring>& declared,
+                                   std::wstring& externals);
+    // The external declarations of the page's control instances and of the variables they refresh by;
+    // false (internal fault) for an object of an unexpected kind in the static list.
+    bool GetCtrlExternals(CPageCodeWnd* page, std::vector<std::wstring>& declared, std::wstring& declarations);
     // The tokenizer every procedure passes through (Structured Text separators, comments dropped).
     CParser& GetTokenizer() { return m_tokenizer; }
 
     // ---- texts, strings, enumerations and expressions ----
     bool GenerateExplicitString(const std::wstring& text, std::wstring& name);
-    std::wstring GetFinalStringToAssignInPlc(const std::wstring& text, bool indexAsNumber, bool explicitConstant);
+    // The expression that stands for a display text: "ks" + id or the position of a resource string kept in the
+    // code; otherwise the text escaped (UTF-8 bytes with the Unicode setting, always for a resource string kept
+    // on the target) as "?'...'" or, with explicitForm, as the name of its explicit string constant.
+    std::wstring GetFinalStringToAssignInPlc(const std::wstring& text, bool& isResource, int& resourceIndex,
+                                             bool explicitForm, bool indexAsNumber);
+    // '"', "'" and "\\" as "$22", "$27", "$5C"; a "$" that starts no escape of the dialect ("$$", "$L", "$N",
+    // "$P", "$R", "$T" in either case, "$" and two hexadecimal digits) is doubled.
     static std::wstring ReplaceInvalidChars(const std::wstring& text);
     static std::wstring GetPlcMultiByteString(const std::wstring& text);
     bool IsResourceString(const std::wstring& text, int& index) const;
     std::wstring GetLangResourceString(const std::wstring& id, int language) const;
     const CSimpleEnum* GetEnumDefinition(const std::wstring& format) const;
-    std::wstring GetFinalEnumToAssignInPlc(const CSimpleEnum* enumeration, bool indexAsNumber) const;
+    std::wstring GetFinalEnumToAssignInPlc(const CSimpleEnum* enumeration, bool explicitForm);
     std::wstring GetExpressionGlobalVariable(const std::wstring& reference, std::wstring& type) const;
 
     // ---- device parameters ----
@@ -379,14 +399,16 @@ public:
     bool GenerateParametersCode(CPageCodeWnd* page, std::wstring& out, std::vector<std::wstring>& declared,
                                 std::wstring& externals, int& readIndex);
     bool GenerateParameterTempVariables(std::wstring& out);
+    // The texts of the page that may name parameters, in the order they are read (combo boxes not read).
+    std::vector<std::wstring> ParameterTexts(CPageCodeWnd* page);
 
     // ---- formats and fonts ----
     std::wstring GetChartFormatStr(const std::wstring& field, std::uint32_t baseFormat, CPageCodeObj* control,
                                    const std::wstring& format, CPageCodeWnd* page, const std::wstring& prefix,
                                    bool asStatement);
     bool GetEditFormatProp(const std::wstring& name, const std::wstring& format, const std::wstring& align,
-                           const CSimpleEnum* enumeration, CPageCodeObj* control, CPageCodeWnd* page,
-                           CPlcVar* variable, int typeCode, unsigned long& flags);
+                           const CSimpleEnum* enumeration, CPageCodeObj* control, CPageCodeWnd* page, CPlcVar* variable,
+                           int typeCode, unsigned long& flags);
     static std::wstring GetDeclaringFBCodeFromType(const std::wstring& pageName, const std::wstring& prefix);
     bool IsDynamicFontVar(const std::wstring& field, const std::wstring& value) const;
     void SetFontProperty(CPlcGeneratorData& data, const std::wstring& field, const std::wstring& fontName) const;
@@ -400,6 +422,17 @@ public:
     bool GenerateSetInitCode(std::wstring& out, const std::wstring& prefix);
     bool PageUsesSet(CPageCodeWnd* page);
     void GetSetOccurrences(CPageCodeWnd* page, std::map<std::wstring, int>& counts);
+    void GetSetOffset(CPageCodeWnd* page, std::map<std::wstring, int>& offsets);
+    // The scroll pages the page can show of its sets (the fewest over them); -1 without references.
+    int GetNumPagesOfSet(CPageCodeWnd* page);
+    // The element a reference stands for on a scroll page: index = n + offset x pageNumber (an array set's
+    // one element); null when the reference names no set or the index lies past the set's last item.
+    CPageSetElem* GetSetElementFromName(const std::wstring& reference, const std::map<std::wstring, int>* offsets,
+                                        int pageNumber, int& index);
+    // The item text: "Array[offset + index]", the element's name, or a parameter's address as "16#%08X"
+    // (V2350 when it does not resolve).
+    std::wstring GetVariableParameterFromSet(const std::wstring& reference, const std::map<std::wstring, int>* offsets,
+                                             int pageNumber, bool& isParameter);
     bool SetHasAllSelVarConstant(const CPageSet* set) const;
     bool SetHasAllVisVarConstant(const CPageSet* set) const;
     bool SetHasAllVarConstant(const CPageSet* set) const;
@@ -418,6 +451,9 @@ public:
 
     // ---- what the sections read ----
     const std::wstring& GetTitleFont() const { return m_titleFont; }
+    int GetRefreshPeriod() const { return m_refreshPeriod; }
+    // Bitmap name -> kept on the target, as AddBitmapName registered it.
+    const std::map<std::wstring, bool>& GetBitmapList() const { return m_bitmapOnTarget; }
     bool UsesFontsOnTarget() const { return m_fontsOnTarget; }
     bool HasRemoteDisplay() const { return m_remoteDisplay; }
     const CPlcObjList* GetGeneratedGlobals() const { return m_generatedGlobals.get(); }
@@ -437,9 +473,15 @@ public:
     }
 
 private:
+    friend class CPlcGeneratorData; // reports the errors of its variable rule
+
     // 'V' error with a source reference on the page (and the object when given).
     void AddError(int code, const CPageCodeObj* page, const CPageCodeObj* object = nullptr,
                   const std::wstring& text = {});
+    void AddWarning(int code, const CPageCodeObj* page, const CPageCodeObj* object = nullptr,
+                    const std::wstring& text = {});
+    void AddRecord(int code, wchar_t letter, bool warning, const CPageCodeObj* page, const CPageCodeObj* object,
+                   const std::wstring& text);
     void AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;
@@ -540,4 +582,6 @@ private:
     std::vector<std::unique_ptr<CPlcVar>> m_fontVars;
     std::vector<CPageObjBitmap*> m_remoteBitmaps;
     std::vector<CPageObjBitmap*> m_otherBitmaps;
+    std::map<std::wstring, std::wstring> m_explicitStrings; // text -> "?kStr00000" ...
+    int m_explicitStringCount = 0;
 };

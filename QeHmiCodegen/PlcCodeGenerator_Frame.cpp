@@ -30,7 +30,7 @@ CPlcCodeGenerator::CPlcCodeGenerator()
     m_tokenizer.SetOptions(true, true);
     m_tokenizer.SetSeps(L"\n\r \t");
     for (const wchar_t* separator : {L"..", L",", L";", L"**", L"*", L"/", L"-", L"+", L"&", L":=", L"<>", L">=",
-                                     L"<=", L":", L"=", L"<", L">", L"(", L")", L"[", L"]", L"?", L"@"})
+                                     L"<=", L":", L"=", L"<",  L">", L"(", L")", L"[", L"]", L"?",  L"@"})
         m_tokenizer.AddTokSep(separator);
     m_tokenizer.AddComm(L"(*", L"*)");
     m_tokenizer.AddComm(L"/*", L"*/");
@@ -67,7 +67,10 @@ int CPlcCodeGenerator::CompareIntValues(const void* a, const void* b)
 {
     if (!a || !b)
         return 0;
-    return *static_cast<const int*>(a) - *static_cast<const int*>(b);
+    // Compared, not subtracted: the difference of two far-apart values does not fit an int.
+    const int x = *static_cast<const int*>(a);
+    const int y = *static_cast<const int*>(b);
+    return x < y ? -1 : x > y ? 1 : 0;
 }
 
 void CPlcCodeGenerator::AddError(int code, const CPageCodeObj* page, const CPageCodeObj* object,
@@ -76,8 +79,20 @@ void CPlcCodeGenerator::AddError(int code, const CPageCodeObj* page, const CPage
     AddErrorClass(code, L'V', page, object, text);
 }
 
+void CPlcCodeGenerator::AddWarning(int code, const CPageCodeObj* page, const CPageCodeObj* object,
+                                   const std::wstring& text)
+{
+    AddRecord(code, L'V', true, page, object, text);
+}
+
 void CPlcCodeGenerator::AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                                       const std::wstring& text)
+{
+    AddRecord(code, letter, false, page, object, text);
+}
+
+void CPlcCodeGenerator::AddRecord(int code, wchar_t letter, bool warning, const CPageCodeObj* page,
+                                  const CPageCodeObj* object, const std::wstring& text)
 {
     if (!m_errors) {
         ProgramError(kSource, __LINE__, L"no error list for " + std::to_wstring(code));
@@ -86,7 +101,11 @@ void CPlcCodeGenerator::AddErrorClass(int code, wchar_t letter, const CPageCodeO
     CSourceRef ref;
     ref.SetPage(const_cast<CPageCodeObj*>(page));
     ref.SetPageObj(const_cast<CPageCodeObj*>(object));
-    m_errors->AddError(code, letter, &ref, text.empty() ? nullptr : text.c_str());
+    const wchar_t* argument = text.empty() ? nullptr : text.c_str();
+    if (warning)
+        m_errors->AddWarning(code, letter, &ref, argument);
+    else
+        m_errors->AddError(code, letter, &ref, argument);
 }
 
 bool CPlcCodeGenerator::IsFramesetPage(const CPageCodeObj* page) const
@@ -263,12 +282,4 @@ CPageObjFont* CPlcCodeGenerator::FindImportedFont(const std::wstring& name) cons
         if (font && font->GetName() == name)
             return font;
     return nullptr;
-}
-
-bool CPlcCodeGenerator::IncludeAuxPlcSourceCode(std::wstring& out, const std::wstring& path)
-{
-    std::wstring text;
-    if (CFileManager::ReadFullFile(path, text))
-        out = std::move(text);
-    return true;
 }

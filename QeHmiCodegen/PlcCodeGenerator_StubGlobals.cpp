@@ -30,12 +30,6 @@ bool CPlcCodeGenerator::GenerateStaticData(const std::wstring&, CPageCodeString*
 bool CPlcCodeGenerator::GenerateTextBoxData(const std::wstring&, CPageCodeTextBox*, CPageCodeWnd*) { return true; }
 bool CPlcCodeGenerator::GenerateTrendData(const std::wstring&, CPageCodeTrend*, CPageCodeWnd*) { return true; }
 
-bool CPlcCodeGenerator::GenerateObjectInitialization(std::wstring& out, const CPlcGeneratorData* data, bool)
-{
-    out += StubMarker(L"GenerateObjectInitialization", data ? data->GetInstanceName() : std::wstring());
-    return true;
-}
-
 std::wstring CPlcCodeGenerator::GenerateLocalVariables(CPageCodeWnd* page)
 {
     return StubMarker(L"GenerateLocalVariables", StubSubject(page));

@@ -73,15 +73,6 @@ bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& 
     });
 }
 
-bool CPlcCodeGenerator::RecursiveParamCodeGen(CPageTreeNode* node, std::wstring& out)
-{
-    return WalkTree(node, m_pageLists[2], [&](CPageCodeWnd* page) {
-        out += Indent() + L"FUNCTION_BLOCK Param" + page->m_name + L"\n\n";
-        out += Section(L"VAR", {L"res : USINT;"});
-        out += L"{CODE:ST}\n" + StubMarker(L"RecursiveParamCodeGen", page->m_name) + L"END_FUNCTION_BLOCK\n\n";
-    });
-}
-
 bool CPlcCodeGenerator::GenerateDrawFBlocks(std::wstring& out)
 {
     for (CPageTreeNode* root : m_roots)

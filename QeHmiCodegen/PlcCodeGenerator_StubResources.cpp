@@ -1,5 +1,5 @@
 // Not built yet: bitmaps, fonts and font styles in the generated code and the resource lists of a remote
-// display. Writers leave their markers; the capability questions answer false.
+// display. Writers leave their markers.
 #include "QeHmiCodegen/StubMarker.h"
 #include "QeHmiModel/FontStyle.h"
 #include "QeHmiModel/PageObjBitmap.h"
@@ -44,8 +44,3 @@ bool CPlcCodeGenerator::GenerateFontsResourcesList(const std::vector<CPageObjFon
     out += StubMarker(L"GenerateFontsResourcesList");
     return true;
 }
-
-bool CPlcCodeGenerator::HasOldControlsWithoutBitmapOnTarget() const { return false; }
-bool CPlcCodeGenerator::HasToGenerateBitmapOnTarget() const { return false; }
-bool CPlcCodeGenerator::HasOldControlsWithoutStringEnumOnTarget() const { return false; }
-bool CPlcCodeGenerator::HasToGenerateStringEnumOnTarget() const { return false; }

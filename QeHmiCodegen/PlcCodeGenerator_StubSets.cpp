@@ -1,19 +1,8 @@
-// Not built yet: the checks before generation and the sets in the generated code. The checks pass; writers
-// leave their markers; value services answer nothing.
+// Not built yet: the set variables, constants, events and code of the page blocks. Writers leave their
+// markers.
 #include "QeHmiCodegen/StubMarker.h"
 
 using namespace qe::hmicodegen;
-
-bool CPlcCodeGenerator::ValidateExpressions(std::wstring&) { return true; }
-bool CPlcCodeGenerator::ValidatePages() { return true; }
-bool CPlcCodeGenerator::ValidateSets(std::wstring&) { return true; }
-bool CPlcCodeGenerator::ValidateSetUses(std::map<std::wstring, std::vector<int>>&) { return true; }
-bool CPlcCodeGenerator::VerifyAndClearSetIndexUses(std::map<std::wstring, std::vector<int>>& uses)
-{
-    uses.clear();
-    return true;
-}
-void CPlcCodeGenerator::AddSetUse(const std::wstring&, std::map<std::wstring, std::vector<int>>&) {}
 
 bool CPlcCodeGenerator::GenerateSetsVariables(std::wstring& out, bool local)
 {
@@ -45,10 +34,3 @@ bool CPlcCodeGenerator::GenerateSetInitCode(std::wstring& out, const std::wstrin
     out += StubMarker(L"GenerateSetInitCode");
     return true;
 }
-
-bool CPlcCodeGenerator::PageUsesSet(CPageCodeWnd*) { return false; }
-void CPlcCodeGenerator::GetSetOccurrences(CPageCodeWnd*, std::map<std::wstring, int>&) {}
-bool CPlcCodeGenerator::SetHasAllSelVarConstant(const CPageSet*) const { return false; }
-bool CPlcCodeGenerator::SetHasAllVisVarConstant(const CPageSet*) const { return false; }
-bool CPlcCodeGenerator::SetHasAllVarConstant(const CPageSet*) const { return false; }
-bool CPlcCodeGenerator::SetHasOnlyResourceStrings(const CPageSet*) const { return false; }

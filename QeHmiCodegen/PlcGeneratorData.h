@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+
+#include "QeHmiModel/PageCodeObj.h"
 
 class CPlcCodeGenerator;
-class CPageCodeObj;
-class CPageCodeWnd;
 
 class CPlcGeneratorData {
 public:
@@ -17,6 +18,11 @@ public:
     // An input table of the kind (a fixed array of names shared by every object of that kind).
     CPlcGeneratorData(const wchar_t* const* inputNames, std::int32_t count, CPlcCodeGenerator* generator,
                       CPageCodeObj* control = nullptr, CPageCodeWnd* page = nullptr);
+
+    // The input table of a control kind (charts and trends share one of 247 names); none for other kinds.
+    CPlcGeneratorData(PAGEObjType kind, CPlcCodeGenerator* generator, CPageCodeObj* control = nullptr,
+                      CPageCodeWnd* page = nullptr);
+    static std::pair<const wchar_t* const*, std::int32_t> InputTable(PAGEObjType kind);
 
     // The name at the index; empty without a table or outside 0 .. count - 1.
     std::wstring GetFieldName(std::int32_t index) const;
@@ -29,8 +35,9 @@ public:
     void SetValue(const std::wstring& name, unsigned value);
 
     // A variable reference into an address input and a type input (chart reference rule): empty or "*"
-    // stores the defaults; otherwise resolved on the control's page. False, after a 'V' error with the
-    // given code, when it does not resolve.
+    // stores the defaults (each only with its input named); otherwise resolved on the control's page: the
+    // address input gets "?" + name (a numeric constant, where allowed, as it is), the type input the HMI type. False,
+    // after a 'V' error with the given code, when it does not resolve.
     bool SetVariable(const std::wstring& text, const std::wstring& addressInput, const std::wstring& typeInput,
                      bool constantsAllowed, int errorCode, const std::wstring& defaultAddress,
                      const std::wstring& defaultType);

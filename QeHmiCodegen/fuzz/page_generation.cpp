@@ -1,8 +1,11 @@
 // Fuzz entry of the generator's frame over a page project: any bytes as a page resources document; one
 // that reads is numbered and its call tree built in both page models, then every page is drawn in every
 // mode (transparency on and off) and closed, and the event procedures of every page and control are
-// inlined. Whatever the document holds, handles are unique, a built tree holds each page once per tree
-// search, and destroying the generator leaves the page list as it was.
+// inlined; the checks of expressions, pages and sets run, every page's set counts, parameter readings,
+// control and procedure externals and index code are asked, and the parameter blocks are written. Whatever
+// the document holds, handles are unique, a built tree holds each page once per tree search, every static
+// text becomes a literal the compiler reads back, and destroying the generator leaves the page list as it
+// was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +16,27 @@
 #include "QeFuzz/FuzzSupport.h"
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeString.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeTranslator/PPlcConst.h"
+#include "QeTranslator/PlcObjList.h"
+
+namespace {
+
+// A text without control characters, escaped and spelled in ASCII, reads back as a string literal.
+void CheckLiteral(const std::wstring& text)
+{
+    for (wchar_t c : text)
+        if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return;
+    const std::wstring spelled = CPlcCodeGenerator::GetPlcMultiByteString(CPlcCodeGenerator::ReplaceInvalidChars(text));
+    CPlcLiteral literal;
+    if (CPPlcConst::ParseLiteral(L"'" + spelled + L"'", literal) != 1)
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -58,8 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     }
         if (controls <= 65536 && handles.size() != controls)
             std::abort();
+        generator.AssignSets(&code.m_sets);
+        generator.AssignExpressionsMng(&code.m_expressions);
+        std::wstring message;
+        generator.ValidateExpressions(message);
+        generator.ValidatePages();
+        generator.ValidateSets(message);
         const bool built = generator.BuildCallTree();
         std::wstring out;
+        if (built)
+            generator.GenerateParamFBlocks(out);
+        out.clear();
         for (CPageCodeObj* object : code.m_pages) {
             auto* page = static_cast<CPageCodeWnd*>(object);
             for (bool transparency : {false, true}) {
@@ -69,6 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 generator.DrawControls(out, page, false, true, &generator.GetRoots(), true, true, false);
             }
             generator.ClosePageCode(page, out);
+            generator.HasParameterInPage(page);
+            generator.GetNumPagesOfSet(page);
+            std::vector<std::wstring> declared;
+            std::wstring externals;
+            generator.GetCtrlExternals(page, declared, externals);
+            out += generator.GetVariableIndexCode(page, declared, externals);
+            CPlcObjList procedureVars(true);
+            generator.GetProcExternals(page, procedureVars);
+            for (CPageCodeObj* control : page->m_staticList)
+                if (control && control->m_kind == PAGEOBJ_STRING)
+                    CheckLiteral(static_cast<CPageCodeString*>(control)->m_text);
             for (CPageCodeObj* event : page->m_events)
                 generator.EventProcedureCode(event->m_name, page, page, out);
             for (int i = 0; i < CPageCodeWnd::ControlListCount; ++i)

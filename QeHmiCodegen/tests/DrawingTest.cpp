@@ -38,15 +38,7 @@ namespace {
 // Compares with the golden file (UTF-8), or writes it when asked.
 void ExpectGolden(const std::wstring& text, const std::string& name)
 {
-    const fs::path path = fs::path(QE_TEST_DATA) / "drawing" / (name + ".st");
-    if (const char* update = std::getenv("QE_UPDATE_GOLDENS"); update && std::string(update) == "1") {
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(CFileManager::WriteFullFile(path.wstring(), text, CFileManager::typeUtf8));
-        return;
-    }
-    std::wstring golden;
-    ASSERT_TRUE(CFileManager::ReadFullFile(path.wstring(), golden)) << path;
-    EXPECT_EQ(text, golden) << name;
+    gentest::ExpectGolden(text, "drawing", name);
 }
 
 // Page "Every" with one control of every kind (and a few twins), positions and z-orders set so that the
@@ -149,8 +141,8 @@ TEST(Drawing, ControlsOfEveryKindInEveryMode)
         CPageTreeNode cover(p.cover);
         const std::list<CPageTreeNode*> covering{&cover};
         std::wstring out;
-        ASSERT_TRUE(g.DrawControls(out, p.page, c.draw, c.background, c.background ? &covering : nullptr,
-                                   c.wanted & 1, c.wanted & 2, c.writeSwitch))
+        ASSERT_TRUE(g.DrawControls(out, p.page, c.draw, c.background, c.background ? &covering : nullptr, c.wanted & 1,
+                                   c.wanted & 2, c.writeSwitch))
             << c.golden;
         if (c.zOrder && !c.draw)
             EXPECT_EQ(out, L"") << "a refresh pass with z-order writes nothing";
@@ -192,16 +184,11 @@ TEST(Drawing, PageAreaByBorderCodeAndTitleBar)
     };
     // outer is (10, 20, 109, 99); without a known title font the title is 42 high (36 with a joypad).
     const std::vector<Case> cases = {
-        {L"No", L"Flat", L"No", false, {10, 20, 109, 99}},
-        {L"No", L"Flat", L"Yes", false, {10, 63, 109, 99}},
-        {L"Yes", L"Flat", L"No", false, {11, 21, 108, 98}},
-        {L"Yes", L"Flat", L"Yes", false, {11, 64, 108, 98}},
-        {L"Yes", L"Flat", L"Yes", true, {11, 58, 108, 98}},
-        {L"Yes", L"Raised", L"No", false, {12, 22, 107, 97}},
-        {L"Yes", L"Raised", L"Yes", false, {13, 67, 106, 96}},
-        {L"Yes", L"Sunken", L"No", false, {16, 26, 103, 93}},
-        {L"Yes", L"Sunken", L"Yes", false, {16, 69, 103, 93}},
-        {L"Yes", L"Missing", L"No", false, {11, 21, 108, 98}},
+        {L"No", L"Flat", L"No", false, {10, 20, 109, 99}},     {L"No", L"Flat", L"Yes", false, {10, 63, 109, 99}},
+        {L"Yes", L"Flat", L"No", false, {11, 21, 108, 98}},    {L"Yes", L"Flat", L"Yes", false, {11, 64, 108, 98}},
+        {L"Yes", L"Flat", L"Yes", true, {11, 58, 108, 98}},    {L"Yes", L"Raised", L"No", false, {12, 22, 107, 97}},
+        {L"Yes", L"Raised", L"Yes", false, {13, 67, 106, 96}}, {L"Yes", L"Sunken", L"No", false, {16, 26, 103, 93}},
+        {L"Yes", L"Sunken", L"Yes", false, {16, 69, 103, 93}}, {L"Yes", L"Missing", L"No", false, {11, 21, 108, 98}},
         {L"Yes", L"Odd", L"Yes", false, {10, 20, 109, 99}},
     };
     for (const Case& c : cases) {

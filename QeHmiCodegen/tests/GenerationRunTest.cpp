@@ -16,6 +16,7 @@
 #include "QeHmiModel/FontStylesManager.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTextBox.h"
 #include "QeHmiModel/PageCodeTrend.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
@@ -46,12 +47,14 @@ void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"M
     button->m_action->m_text = L"Popup";
     Project::Action(main->m_actionList, 112, 1, L"Settings");
     CPageCodeWnd* settings = p.Page(L"Settings");
-    p.Control<CPageCodeEdit>(settings, L"Setpoint", 20, 20, 1);
+    // Two controls of two pages read the drive's speed: one parameter, one temporary variable.
+    p.Control<CPageCodeEdit>(settings, L"Setpoint", 20, 20, 1)->m_select = L"@Drive.Speed";
     CPageCodeWnd* popup = p.Page(L"Popup", 1);
     popup->m_x = 40;
     popup->m_y = 40;
     popup->m_width = 120;
     popup->m_height = 80;
+    p.Control<CPageCodeTextBox>(popup, L"Note", 2, 2, 1)->m_visible = L"@Drive.Speed";
     p.Page(L"Alarm", 1, 3);
     p.code.m_frameset.m_topMargin = 20;
     p.Control<CPageCodeString>(&p.code.m_frameset, L"Clock", 2, 2, 1);
@@ -127,20 +130,49 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
 
     // Sections in their order; a trend gives the third task binding.
     std::size_t at = 0;
-    for (const char* part :
-         {"F\xC3\xB6rderband", "PROGRAM PageDraw WITH Draw;", "PROGRAM PageTrend WITH Trend;", "GLOBAL VARIABLES",
-          "{G:\"Embedded bitmaps\"}", "GeneratePLCBitmap Logo phase 1", "GenerateGlobalVars exported",
-          "{G:\"Embedded fonts\"}", "GeneratePLCFont Arial phase 1", "{G:\"Font styles\"}",
-          "GeneratePLCFontStyle Heading", "END_VAR", "CONSTANTS", "GenerateExplicitVars", "VAR_GLOBAL CONSTANT",
-          "{G:\"Fonts\"}", "GeneratePLCFont Small phase 0", "{G:\"Bitmaps\"}", "GeneratePLCBitmap Logo phase 0",
-          "GenerateConstants", "PROGRAMS", "GeneratePrograms", "ALARM PAGE F. BLOCKS", "GenerateAlarmWnds",
-          "GenerateGlobTimer", "EXPRESSIONS RESOLVER F. BLOCKS", "GenerateExpressionsResolver",
-          "PAGE-DRAWING F. BLOCKS", "FUNCTION_BLOCK Main", "FUNCTION_BLOCK Settings", "FUNCTION_BLOCK Popup",
-          "REFRESHING FUN. BLOCKS", "FUNCTION_BLOCK RefrMain", "PARAMETER  FUN. BLOCKS", "FUNCTION_BLOCK ParamPopup"}) {
+    for (const char* part : {"F\xC3\xB6rderband",
+                             "PROGRAM PageDraw WITH Draw;",
+                             "PROGRAM PageTrend WITH Trend;",
+                             "GLOBAL VARIABLES",
+                             "{G:\"Embedded bitmaps\"}",
+                             "GeneratePLCBitmap Logo phase 1",
+                             "GenerateGlobalVars exported",
+                             "{G:\"Embedded fonts\"}",
+                             "GeneratePLCFont Arial phase 1",
+                             "{G:\"Font styles\"}",
+                             "GeneratePLCFontStyle Heading",
+                             "END_VAR",
+                             "CONSTANTS",
+                             "GenerateExplicitVars",
+                             "VAR_GLOBAL CONSTANT",
+                             "{G:\"Fonts\"}",
+                             "GeneratePLCFont Small phase 0",
+                             "{G:\"Bitmaps\"}",
+                             "GeneratePLCBitmap Logo phase 0",
+                             "GenerateConstants",
+                             "PROGRAMS",
+                             "GeneratePrograms",
+                             "ALARM PAGE F. BLOCKS",
+                             "GenerateAlarmWnds",
+                             "GenerateGlobTimer",
+                             "EXPRESSIONS RESOLVER F. BLOCKS",
+                             "GenerateExpressionsResolver",
+                             "PAGE-DRAWING F. BLOCKS",
+                             "FUNCTION_BLOCK Main",
+                             "FUNCTION_BLOCK Settings",
+                             "FUNCTION_BLOCK Popup",
+                             "REFRESHING FUN. BLOCKS",
+                             "FUNCTION_BLOCK RefrMain",
+                             "PARAMETER  FUN. BLOCKS",
+                             "FUNCTION_BLOCK ParamSettings",
+                             "Video_GetParam( 3, 5, 0, ?$Param_3_5_0, tyDInt );",
+                             "FUNCTION_BLOCK ParamPopup"}) {
         const std::size_t found = plc.find(part, at);
         ASSERT_NE(found, std::string::npos) << part;
         at = found;
     }
+    // Main reads no parameter: no parameter block.
+    EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK ParamMain"));
     // No retained globals, so no RETAIN block; no resource lists without a remote display; the alarm page
     // and the frame-set page are no roots of the page trees.
     EXPECT_FALSE(Has(plc, "RETAIN"));
@@ -162,8 +194,8 @@ TEST(GenerationRun, TheCodeFileReadsBackThroughTheCompilerFrontEnd)
     EXPECT_TRUE(reader.PreProcessPlcString(text, L"conveyor.plc"));
     errors.GoTop();
     EXPECT_EQ(errors.NumErrors() + errors.NumWarnings(), 0) << Narrow(errors.GetNextErrorString());
-    // The page blocks are there, each in its three kinds.
-    for (const wchar_t* name : {L"Main", L"RefrMain", L"ParamMain", L"Settings", L"Popup", L"RefrPopup"})
+    // The page blocks are there, the parameter blocks of the pages that read parameters.
+    for (const wchar_t* name : {L"Main", L"RefrMain", L"Settings", L"ParamSettings", L"Popup", L"RefrPopup"})
         EXPECT_NE(module.FindObject(name), nullptr) << Narrow(name);
 }
 
@@ -176,10 +208,12 @@ TEST(GenerationRun, TargetCapabilitiesChooseTheSections)
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases = {
-        {"fonts on the target", "fontsontarget", L"1", {"GeneratePLCFont Arial phase 1"},
+        {"fonts on the target",
+         "fontsontarget",
+         L"1",
+         {"GeneratePLCFont Arial phase 1"},
          {"GeneratePLCFont Arial phase 0", "{G:\"Fonts\"}"}},
-        {"remote display", "remotedisplay", L"1",
-         {"GenerateBitmapsResourcesList", "GenerateFontsResourcesList"}, {}},
+        {"remote display", "remotedisplay", L"1", {"GenerateBitmapsResourcesList", "GenerateFontsResourcesList"}, {}},
         {"no fonts", "fonts", L"", {}, {"{G:\"Embedded fonts\"}", "{G:\"Fonts\"}", "GeneratePLCFont Arial"}},
         {"waiting", "waiting", L"1", {"VAR_IN_OUT\n\tbPageDone : BOOL;"}, {}},
     };

@@ -2,12 +2,17 @@
 // A page project in memory with a generator over it, for the generator tests: pages and controls made
 // as the page manager's model holds them, the error list, the page procedures, and the texts of the 'V'
 // errors the generator reported.
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "QeBase/FileManager.h"
+#include "QeBase/XmlDocument.h"
+#include "QeDeviceTunables/DeviceContainer.h"
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageCodeAction.h"
@@ -16,6 +21,7 @@
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageProcManager.h"
 #include "QeHmiTest/ControlVersions.h"
+#include "QeTest/TempFolder.h"
 #include "QeScreenHub/HmiMessages.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
@@ -29,6 +35,39 @@ inline std::string Narrow(const std::wstring& text)
         out += c < 0x80 ? char(c) : '?';
     return out;
 }
+
+// The text against the golden tests/data/<folder>/<name>.st; QE_UPDATE_GOLDENS=1 writes it anew (review
+// every change by hand before committing it).
+inline void ExpectGolden(const std::wstring& text, const std::string& folder, const std::string& name)
+{
+    const std::filesystem::path path = std::filesystem::path(QE_TEST_DATA) / folder / (name + ".st");
+    if (const char* update = std::getenv("QE_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(CFileManager::WriteFullFile(path.wstring(), text, CFileManager::typeUtf8));
+        return;
+    }
+    std::wstring golden;
+    ASSERT_TRUE(CFileManager::ReadFullFile(path.wstring(), golden)) << path;
+    EXPECT_EQ(text, golden) << name;
+}
+
+// The devices of the generator tests: the drive (id 3) with Speed (int, address 5.0), Ramp (float, address
+// 0x10.2) and Lost (no address under the drive's protocol). Loading writes the device's copy into the project
+// folder, a temporary one.
+struct DriveDevices {
+    TempFolder folder;
+    CDeviceContainer devices;
+    CXmlDocument doc;
+    DriveDevices()
+    {
+        EXPECT_TRUE(doc.load_string(R"(<parameters><device name="Drive" id="3">
+<par name="Speed" typetarg="int"><protocol name="Local" commaddr="5" commsubindex="0"/></par>
+<par name="Ramp" typetarg="float"><protocol name="Local" commaddr="0x10" commsubindex="2"/></par>
+<par name="Lost" typetarg="int"><protocol name="Other" commaddr="7" commsubindex="0"/></par>
+</device></parameters>)"));
+        EXPECT_TRUE(devices.LoadDevices(doc.document_element(), folder.path().wstring(), L"", false));
+    }
+};
 
 struct Project {
     CPageCode code;
@@ -74,8 +113,7 @@ struct Project {
         return page;
     }
 
-    template <typename T>
-    T* Control(CPageCodeWnd* page, const std::wstring& name, int x = 0, int y = 0, int z = 0)
+    template <typename T> T* Control(CPageCodeWnd* page, const std::wstring& name, int x = 0, int y = 0, int z = 0)
     {
         auto* control = new T;
         control->m_name = name;
