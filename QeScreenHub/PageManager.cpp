@@ -161,10 +161,6 @@ void CPageManager::AddEnum(const std::wstring&, const std::map<int, std::wstring
     ProgramError(kUnit, __LINE__, L"AddEnum is not available yet");
 }
 
-void CPageManager::SetPlcVariables(const std::wstring&)
-{
-    ProgramError(kUnit, __LINE__, L"SetPlcVariables is not available yet");
-}
 
 // ---- notifications and state
 

@@ -10,8 +10,10 @@
 // construction.
 #include <cstdint>
 #include <functional>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "QeHmiModel/PageObjBitmap.h"
 #include "QeHmiModel/PageObjFont.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeScreenHub/BackGndParsing.h"
 #include "QeScreenHub/ColourTable.h"
 #include "QeScreenHub/OutWindow.h"
 #include "QeScreenHub/PageTemplate.h"
@@ -32,6 +35,7 @@
 #include "QeScreenHub/TargetDef.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcResource.h"
 #include "os/MessageTarget.h"
 #include "os/NamedMutex.h"
 
@@ -88,6 +92,8 @@ struct _PLCLIB_INFO {
 enum enPageModel : std::int32_t { PAGEMODEL_HIERARCHICAL = 0, PAGEMODEL_FLAT = 1 };
 
 class CPageManager : public CPropGridIntf, public IErrorHandler, public IPagImporter {
+    friend class qe::hmi::CBackGndParsing;
+
 public:
     CPageManager(const std::wstring& exePath, qe::MessageTarget* designer, qe::hmi::CUserInteraction* interaction,
                  const std::wstring& compiler, qe::UINT notifyMessage = WM_PAGEMNG_NOTIFY,
@@ -118,10 +124,69 @@ public:
     static bool CheckCompatibilityBeforeSave();
     // The question boxes of Open, Save and SaveAs; without one every question is answered No.
     void SetMessageBoxHost(CMessageBoxHost* host) { m_messageBox = host; }
-    // Starts the background preprocessing of an opened project; false when it does not start. Set by the
-    // background task (and by tests); without one Open answers PGMERR_PREPROCESSING.
+    // Replaces the start of the background preprocessing of an opened project (tests of the life cycle);
+    // without one Open starts the preprocessing task.
     void SetPreProcessingStarter(std::function<bool(CPageManager&)> starter) { m_preprocessing = std::move(starter); }
+    // Loads the target definition, the kept devices and the palette and starts the preprocessing task; false
+    // when the definition cannot be applied or the task does not start.
     bool PreProcessing();
+
+    // ---- background task
+    // Start a task: false in every case (the start shows in notifications, the end in Message); while a
+    // task runs nothing happens at all.
+    bool CompileIEC(int type, bool saveFirst);
+    bool CmdIECCompilerDownloadPrj();
+    bool GenerateFileRSM_async();
+    // Not supported: a program error, false.
+    bool CmdIECCompilerOpenPrj();
+    // A task exists (from its start until its end was handled).
+    bool IsBckOperationRunning() const;
+    // Waits until the current task's end has been handled (command-line mode, where the end arrives on the
+    // worker thread); true at once without a task.
+    bool WaitBckOperationEnd();
+    // The task message: code 0 the current task has ended, code 1 the value points at a text to print.
+    void Message(unsigned code, long value);
+    // The callbacks of a task in command-line mode; context is the page manager.
+    static int TaskEvent(unsigned code, long value, void* context);
+    static int TaskMessage(const wchar_t* text, bool flag, void* context);
+    // The steps of generation, compile, download and archive (installed by the code generator's driver).
+    void SetBckTaskSteps(qe::hmi::CBckTaskSteps steps) { m_steps = std::move(steps); }
+    const qe::hmi::CBckTaskSteps& GetBckTaskSteps() const { return m_steps; }
+    qe::MessageTarget* GetDesigner() const { return m_designer; }
+    // The resource record the target's declarations filled at the last preprocessing.
+    CPlcResource* GetResource() const { return m_resource.get(); }
+    CPlcModule* GetTargetVarsModule() const { return m_targetVars.get(); }
+    CPlcObjList* GetTargetVarsList() const;
+
+    // ---- preprocessing steps
+    // Reads the target definition again and applies it (screen, colour translation, control versions,
+    // title defaults, global timer version, REAL format, page flags); false when it cannot be applied.
+    bool LoadTargetDef();
+    // "<base>_ppj.opt": POSTBUILD and POSTDOWNL; false only when the file could not be read.
+    bool PreProcessOptionFile();
+    bool ApplyAutomaticTransformations() { return true; }
+    // The devices of a "parameters" element with the target's REAL format and word order.
+    bool LoadDevicesFrom(pugi::xml_node parameters);
+    bool LoadFonts();
+    bool LoadBitmaps();
+
+    // ---- linked PLC modules
+    // The exported variables: the project's local copy of the file (localCopy) or the linked file itself; a
+    // ".pagimp" file is imported through the importer slots, anything else read as a PLC source.
+    bool LoadExpVars(bool localCopy);
+    // Copies the source into the working folder (unless it is already there) and links it.
+    bool UpdateExpVarsFile(const std::wstring& source, bool force);
+    void UnlinkPlcProject();
+    CPlcObjList* GetExpoVarsList() const;
+    int GetExpoVarsNum() const;
+    // Every library file read again; a library that fails only leaves its entry without a module.
+    bool LoadLibPlcFiles();
+    // The structure and function block definitions of the libraries and the target, for type lookups.
+    void UpdatePlcTypes();
+    // A PLC module for every named page without one.
+    void CheckPLCModule();
+    // Prints through the running task's channel (the worker thread), else straight into the output window.
+    void Print(const std::wstring& text);
 
     // ---- page source, palette and devices list
     // Writes <project folder>/<page source> (a ".pag" source, or none, becomes <base>.pagx), keeping the previous
@@ -215,7 +280,6 @@ public:
     bool IsIECGenerated() const { return m_iecGenerated; }
     bool IsCompiled() const { return m_compiled; }
     bool IsTaskEnded() const { return !m_busy; }
-    bool IsBckOperationRunning() const { return false; } // no background task exists yet
     // True also clears the IEC-generated and compiled flags; sends PGMEVT_MODIFIED on every call.
     void SetModifiedFlag(bool modified);
     void ResetCompiled() { m_compiled = false; }
@@ -374,6 +438,11 @@ public:
     bool HoldsLock() const { return m_lock != nullptr; }
 
 private:
+    std::unique_ptr<CPlcModule> LoadPlcModule(const std::wstring& file, const std::wstring& name,
+                                              const std::wstring* text);
+    static void ListGlobalVars(CPlcModule& module);
+    // The end handlers of Message.
+    void OnEndBckPreproc(qe::hmi::CBackGndParsing& task);
     CPagePlcModule* PageModuleOf(const CPageCodeObj* page);
     // Steps 2 to 13 of Close: everything of the project goes, the application folder becomes current;
     // clearOutput false keeps the output window's text.
@@ -457,4 +526,11 @@ private:
     std::wstring m_compiler;
     qe::UINT m_notifyMessage;
     qe::UINT m_taskMessage;
+    std::unique_ptr<CPlcResource> m_resource;
+    qe::hmi::CBckTaskSteps m_steps;
+    // The current task, and in command-line mode the last finished one (it cannot delete itself).
+    mutable std::mutex m_taskLock;
+    std::condition_variable m_taskEnded;
+    std::unique_ptr<qe::hmi::CBackGndParsing> m_task;
+    std::unique_ptr<qe::hmi::CBackGndParsing> m_finishedTask;
 };

@@ -1,0 +1,342 @@
+// The background task of the page manager: the preprocessing of an opened page project in command-line mode
+// (callbacks) and in window mode (the designer's message loop), its failures, and the rules of starting and
+// ending tasks, checked with a recording designer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include "PageManagerFixture.h"
+#include "QeBase/ProgramError.h"
+#include "QeHmiModel/PageCodeButtonBase.h"
+#include "QeHmiModel/PageCodeEdit.h"
+#include "QeHmiModel/PageCodeInfo.h"
+#include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageCodeTrend.h"
+#include "QeScreenHub/HmiMessages.h"
+#include "os/Utf8.h"
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A designer on a message loop of its own thread: notifications are recorded, the task message is handed to
+// the page manager on that thread, as the designer window does.
+class TaskDesigner {
+public:
+    TaskDesigner()
+        : loop([this](qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) -> qe::LRESULT {
+              if (message == WM_PAGEMNG_TASK) {
+                  if (wParam == 0)
+                      ++ends;
+                  if (pm)
+                      pm->Message(static_cast<unsigned>(wParam), static_cast<long>(lParam));
+                  return 0;
+              }
+              std::lock_guard<std::mutex> guard(lock);
+              codes.push_back(wParam);
+              return answer;
+          })
+    {
+        loop.Start();
+    }
+    ~TaskDesigner() { loop.Stop(); }
+    std::vector<qe::WPARAM> Take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(codes, {});
+    }
+
+    CPageManager* pm = nullptr;
+    std::atomic<int> ends{0};
+    qe::LRESULT answer = 1;
+    std::mutex lock;
+    std::vector<qe::WPARAM> codes;
+    qe::MessageLoop loop;
+};
+
+class PreprocessTest : public PageManagerTest {
+public:
+    PreprocessTest()
+    {
+        std::filesystem::copy(std::filesystem::path(QE_TEST_DATA) / "preproc", root.path() / "prj",
+                              std::filesystem::copy_options::recursive);
+    }
+    std::unique_ptr<CPageManager> CommandLine()
+    {
+        auto pm = std::make_unique<CPageManager>(app(), nullptr, &user, L"dravonixc");
+        pm->SetCmdLineCompFlag(true);
+        pm->SetOutWindow(&out);
+        return pm;
+    }
+    std::wstring Golden(const std::string& name, const std::wstring& project) const
+    {
+        std::wstring text = qe::WideFromUtf8(ReadBytes(std::filesystem::path(QE_TEST_DATA) / "preproc" / name));
+        const std::wstring mark = L"<project>";
+        text.replace(text.find(mark), mark.size(), project);
+        return text;
+    }
+    void Replace(const std::string& file, const std::string& from, const std::string& to) const
+    {
+        std::string text = ReadBytes(root.path() / file);
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        root.Write(file, text);
+    }
+
+    TempFolder root;
+};
+
+TEST_F(PreprocessTest, CommandLineOpenEndsPreprocessed)
+{
+    auto pm = CommandLine();
+    const std::wstring project = root("prj/Plant.pajx");
+    ASSERT_EQ(pm->Open(project), PGMERR_DONE);
+    ASSERT_TRUE(pm->WaitBckOperationEnd());
+    EXPECT_FALSE(pm->IsBckOperationRunning());
+    EXPECT_TRUE(pm->IsPreprocessed());
+    EXPECT_TRUE(pm->IsTaskEnded());
+    EXPECT_EQ(out.text, Golden("Plant.golden", project));
+
+    // The target definition is applied to the model.
+    int width = 0, height = 0;
+    pm->GetScreenDim(width, height);
+    EXPECT_EQ(std::make_pair(width, height), std::make_pair(320, 240));
+    EXPECT_EQ(CPageCodeString::GetVersion(), 2);
+    EXPECT_EQ(CPageCodeEdit::GetVersion(), 4);
+    EXPECT_EQ(CPageCodeButton::GetVersion(), 3);
+    EXPECT_EQ(CPageCodeTrend::GetVersion(), 1);
+    EXPECT_EQ(CPageCodeInfo::GetGTVersion(), 2);
+    EXPECT_EQ(CPageCodeInfo::GetDefaultTitleColor(), 15);
+    EXPECT_EQ(CPageCodeInfo::GetDefaultTitleBackColor(), 4);
+    EXPECT_EQ(CPageCodeInfo::GetDefaultTitleFont(), L"Title Font");
+    EXPECT_EQ(CPageCodeEdit::GetRedefDefaultRealFormat(), L"%6.2f");
+    EXPECT_EQ(pm->GetPageFlags(), 5u);
+    EXPECT_EQ(pm->GetTargetDef().GetCustomFormatsCount(), 4096) << "4096 custom formats are allowed";
+
+    // The page source, its script and options.
+    EXPECT_EQ(pm->GetPageCode().GetPagesNum(), 4);
+    EXPECT_NE(pm->GetGlobalVar(L"gCounter"), nullptr);
+    EXPECT_EQ(pm->GetPlcPrjData().m_postBuild, L"post.bat");
+    EXPECT_EQ(pm->GetPlcPrjData().m_preDownload, L"pre.bat");
+    EXPECT_EQ(pm->GetPlcPrjData().GetDisabledWarnings(), std::vector<std::wstring>{L"G0001"});
+
+    // The linked modules: the target's variables, the exported variables typed by the library.
+    ASSERT_NE(pm->GetTargetVarsList(), nullptr);
+    EXPECT_NE(pm->GetTargetVarsList()->FindEl(L"sysTick"), nullptr);
+    EXPECT_EQ(pm->GetExpoVarsNum(), 2);
+    ASSERT_EQ(pm->GetLibPlcFileNum(), 1);
+    EXPECT_NE(pm->GetLibPlcModule(0), nullptr);
+    EXPECT_EQ(pm->GetVarType(L"level", nullptr), L"REAL");
+    EXPECT_EQ(pm->GetVarType(L"motor.speed", nullptr), L"INT") << "a library's user type resolves";
+    EXPECT_EQ(pm->GetVarType(L"sysTick", nullptr), L"UDINT");
+}
+
+// Failures in command-line mode: what is printed, and the task ends not preprocessed (or never starts).
+TEST_F(PreprocessTest, FailuresAsATable)
+{
+    struct Row {
+        const char* why;
+        std::function<void(PreprocessTest&)> change;
+        enuPageMngError result;
+        std::wstring printed; // the output after the open line ends with this
+        int errors;           // counted in the HMI error list
+    };
+    const std::wstring aborted = LoadTranslatedString(IDS_PM_ABORTED);
+    const std::vector<Row> rows{
+        {"a RESOURCE line", [](PreprocessTest& t) { t.Replace("prj/panel.def", "SCREEN", "RESOURCE\t\"x\" 1\nSCREEN"); },
+         PGMERR_PREPROCESSING, L"Preprocessing file panel.def .. aborted\n", 0},
+        {"4097 custom formats",
+         [](PreprocessTest& t) { t.Replace("prj/panel.def", "SCREEN", "CUSTOMFORMAT\t4097\t\"Last\"\t\"x\"\nSCREEN"); },
+         PGMERR_PREPROCESSING,
+         L"Preprocessing file panel.def .. \nERROR: too many custom formats defined in DEF file: found 4097, max is 4096\n",
+         0},
+        {"an unreadable target file", [](PreprocessTest& t) { t.Replace("prj/panel.tgt", "END_VAR", "END_"); },
+         PGMERR_DONE, L"Preprocessing file panel.tgt .. aborted\n\n", -1},
+        {"a page source that is no XML", [](PreprocessTest& t) { t.root.Write("prj/Plant.pagx", "<PRJ_RESOURCES>"); },
+         PGMERR_DONE, L"Preprocessing file Plant.pagx .. aborted\n", 0},
+        {"a page source of another extension",
+         [](PreprocessTest& t) {
+             t.Replace("prj/Plant.pajx", "Plant.pagx", "x.xml");
+             std::filesystem::copy_file(t.root.path() / "prj/Plant.pagx", t.root.path() / "prj/x.xml");
+         },
+         PGMERR_DONE, L"Preprocessing file x.xml .. aborted\n\nerror 0: Message text not found\n", 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        root.Write("prj/panel.def", ReadBytes(std::filesystem::path(QE_TEST_DATA) / "preproc/panel.def"));
+        root.Write("prj/panel.tgt", ReadBytes(std::filesystem::path(QE_TEST_DATA) / "preproc/panel.tgt"));
+        root.Write("prj/Plant.pagx", ReadBytes(std::filesystem::path(QE_TEST_DATA) / "preproc/Plant.pagx"));
+        root.Write("prj/Plant.pajx", ReadBytes(std::filesystem::path(QE_TEST_DATA) / "preproc/Plant.pajx"));
+        row.change(*this);
+        auto pm = CommandLine();
+        EXPECT_EQ(pm->Open(root("prj/Plant.pajx")), row.result);
+        pm->WaitBckOperationEnd();
+        EXPECT_FALSE(pm->IsPreprocessed());
+        // The pass ends with the row's text: the end's list and summary only follow it.
+        const std::wstring& text = out.text;
+        const std::size_t at = text.find(row.printed);
+        ASSERT_NE(at, std::wstring::npos) << qe::Utf8FromWide(text);
+        EXPECT_EQ(text.find(L"Preprocessing file", at + row.printed.size()), std::wstring::npos);
+        if (row.errors >= 0)
+            EXPECT_EQ(pm->GetErrors().NumErrors(), row.errors);
+        if (row.result == PGMERR_PREPROCESSING) {
+            EXPECT_FALSE(pm->IsOpen());
+            EXPECT_FALSE(pm->HoldsLock());
+        }
+    }
+}
+
+TEST_F(PreprocessTest, OldDefinitionIsWarnedAbout)
+{
+    Replace("prj/panel.def", "SCREEN", "RESOURCE\t\"x\" 1\nSCREEN");
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_PREPROCESSING);
+    // The open failed and closed the project, but its list keeps the warning.
+    EXPECT_EQ(pm->GetErrors().NumWarnings(), 1);
+}
+
+TEST_F(PreprocessTest, EmptyDefinitionPathIsTheBaseName)
+{
+    Replace("prj/Plant.pajx", "<def>panel.def</def>", "<def></def>");
+    std::filesystem::rename(root.path() / "prj/panel.def", root.path() / "prj/Plant.def");
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_TRUE(pm->IsPreprocessed());
+    EXPECT_EQ(pm->GetTargetDefFile(), L"Plant.def");
+}
+
+TEST_F(PreprocessTest, UpperCaseExtensionIsXml)
+{
+    std::filesystem::rename(root.path() / "prj/Plant.pagx", root.path() / "prj/Plant.PAGX");
+    Replace("prj/Plant.pajx", "Plant.pagx", "Plant.PAGX");
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_TRUE(pm->IsPreprocessed());
+}
+
+TEST_F(PreprocessTest, OptionFileSetsTheCommands)
+{
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    root.Write("prj/Plant_ppj.opt", "POSTBUILD = \"copy a b\"\n  postdownl=x\r\nnothing here\n");
+    EXPECT_TRUE(pm->PreProcessOptionFile());
+    EXPECT_EQ(pm->GetPlcPrjData().m_postBuild, L"copy a b");
+    EXPECT_EQ(pm->GetPlcPrjData().m_postDownload, L"x");
+}
+
+// Window mode: the texts and the end arrive through the designer's loop; a failed preprocessing closes the
+// project and names it.
+TEST_F(PreprocessTest, WindowModeFailureClosesTheProject)
+{
+    TaskDesigner designer;
+    auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, L"dravonixc");
+    pm->SetOutWindow(&out);
+    designer.pm = pm.get();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_TRUE(pm->IsPreprocessed());
+    EXPECT_EQ(designer.ends, 1);
+    const auto codes = designer.Take();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), PGMEVT_PREPROCESSED), 1);
+    EXPECT_EQ(codes.back(), PGMEVT_RESOURCES_CHANGED);
+    EXPECT_EQ(out.text, Golden("Plant.golden", root("prj/Plant.pajx")));
+
+    pm->Close();
+    Replace("prj/panel.tgt", "END_VAR", "END_");
+    out.text.clear();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_FALSE(pm->IsPreprocessed());
+    EXPECT_FALSE(pm->IsOpen());
+    EXPECT_FALSE(pm->HoldsLock());
+    const std::wstring tail = L"Error on open the project 'Plant'\n";
+    ASSERT_GE(out.text.size(), tail.size());
+    EXPECT_EQ(out.text.substr(out.text.size() - tail.size()), tail);
+    pm->SetOutWindow(nullptr);
+    designer.pm = nullptr;
+}
+
+// The rules of starting and ending tasks, with recorded steps in place of generation and compile.
+TEST_F(PreprocessTest, TaskRules)
+{
+    TaskDesigner designer;
+    auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, L"dravonixc");
+    pm->SetOutWindow(&out);
+    designer.pm = pm.get();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    designer.Take();
+
+    std::mutex gate;
+    std::vector<int> compiled;
+    std::unique_lock<std::mutex> hold(gate);
+    qe::hmi::CBckTaskSteps steps;
+    steps.generateIecCode = [&](qe::hmi::CBackGndParsing& task) {
+        std::lock_guard<std::mutex> wait(gate); // held by the test while it checks a running task
+        task.Print(L"generated\n");
+        task.SetCodeGenerated(true);
+        return true;
+    };
+    steps.runPostCodeGenCommand = [](qe::hmi::CBackGndParsing&) { return true; };
+    steps.compilePlcProject = [&](qe::hmi::CBackGndParsing& task, int type) {
+        compiled.push_back(type);
+        task.SetCompiled(true);
+        return true;
+    };
+    pm->SetBckTaskSteps(steps);
+
+    EXPECT_FALSE(pm->CompileIEC(COMPTYPE_COMPILE, false)) << "a starter answers false";
+    EXPECT_TRUE(pm->IsBckOperationRunning());
+    EXPECT_EQ(designer.Take(), (std::vector<qe::WPARAM>{PGMEVT_TASK_STARTING, PGMEVT_TASK_STARTED}));
+    EXPECT_FALSE(pm->CompileIEC(COMPTYPE_GENERATE, false));
+    EXPECT_FALSE(pm->CmdIECCompilerDownloadPrj());
+    EXPECT_TRUE(designer.Take().empty()) << "a start while a task runs sends nothing";
+    hold.unlock();
+    pm->WaitBckOperationEnd();
+    EXPECT_TRUE(pm->IsCompiled());
+    EXPECT_EQ(designer.ends, 2);
+    EXPECT_NE(out.text.find(L"generated\n"), std::wstring::npos) << "texts arrive before the end";
+
+    // Types 0..3 are the tasks 2, 5, 6, 7; 6 never compiles.
+    for (int type : {1, 2, 3}) {
+        EXPECT_FALSE(pm->CompileIEC(type, false));
+        pm->WaitBckOperationEnd();
+    }
+    EXPECT_EQ(compiled, (std::vector<int>{2, 5, 7}));
+    EXPECT_TRUE(pm->IsIECGenerated());
+
+    // A bad type leaves no task behind, and the next start works.
+    designer.Take();
+    EXPECT_FALSE(pm->CompileIEC(4, false));
+    EXPECT_FALSE(pm->IsBckOperationRunning());
+    EXPECT_TRUE(designer.Take().empty());
+    EXPECT_FALSE(pm->CompileIEC(COMPTYPE_COMPILE, false));
+    pm->WaitBckOperationEnd();
+    EXPECT_EQ(compiled.size(), 4u);
+
+    // Other codes of the task message do nothing; an end without a task changes nothing.
+    const int ends = designer.ends;
+    pm->Message(5, 0);
+    pm->Message(0, 0);
+    EXPECT_EQ(designer.ends, ends);
+    EXPECT_FALSE(pm->IsBckOperationRunning());
+    pm->SetOutWindow(nullptr);
+    designer.pm = nullptr;
+}
+
+} // namespace
