@@ -33,6 +33,7 @@ enum PageMngText : unsigned {
     IDS_PM_TOO_MANY_CUSTOM_FORMATS = 10016, // "\nERROR: too many custom formats defined in DEF file: ..."
     IDS_PM_IMPORTING_PLC_PROJECT = 10017, // "\nImporting PLC project...\n"
     IDS_PM_COPY_DIR_FAILED = 10019,     // "Error on copy directory"
+    IDS_PM_FONT_EXISTS = 10066,         // "Font already exists in project: cannot import chosen font file\n"
     IDS_PM_ASK_INCOMPATIBLE = 10067,    // "This project will not be compatible with ...\nSave anyway?"
     IDS_PM_ASK_NEWER = 10070,           // "This project has been made with a newer version ...\nOpen anyway?"
     IDS_PM_PALETTE_LOADED = 10072,      // "Color Palette loaded from file\n"
@@ -41,6 +42,8 @@ enum PageMngText : unsigned {
     IDS_PM_OLD_FORMAT_NOTICE = 10077,   // "Project is in the old format. It will be saved in new PAJX format."
     IDS_PM_DEST_NOT_EMPTY = 10081,      // "Destination folder is not empty"
     IDS_PM_CREATE_PRJ_FAILED = 10082,   // "Error on create a new project\n"
+    IDS_PM_UPGRADED = 10084,            // "upgraded and "
+    IDS_PM_FONT_SAME = 10085,           // "Font will not be included in the project. Font '%s' is actually the same\n"
 };
 
 // The handle of this library's module, under which its texts are registered.

@@ -39,6 +39,7 @@
 #include "os/MessageTarget.h"
 #include "os/NamedMutex.h"
 
+class CBitmapColorsetMng;
 class CMessageBoxHost;
 class CPlcObject;
 class CPlcVar;
@@ -167,8 +168,48 @@ public:
     bool ApplyAutomaticTransformations() { return true; }
     // The devices of a "parameters" element with the target's REAL format and word order.
     bool LoadDevicesFrom(pugi::xml_node parameters);
-    bool LoadFonts();
+
+    // ---- bitmaps and fonts
+    // Files larger than this are not read as bitmaps or fonts; bitmaps hold at most this many pixels.
+    static constexpr std::uint64_t MaxResourceFileBytes = 64u << 20;
+    static constexpr std::uint64_t MaxBitmapPixels = 16u << 20;
+    // The standard CRC-32 of the bitmap and font files.
+    static std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
+    // Every bitmap file of the list; a ".plb" entry becomes one "<bitmap>.plk" entry per bitmap it held.
     bool LoadBitmaps();
+    bool LoadBitmapFromFile(const std::wstring& file, bool onTarget);
+    bool AddBitmap(const std::wstring& name, std::vector<std::uint32_t>& buffer, bool embedded, bool reportFailure,
+                   bool onTarget, std::int32_t crc);
+    // Writes the buffer as ".plk" in the layout the target takes (version 2 converts it in place).
+    bool CreateBINBmp(std::vector<std::uint32_t>& buffer, const std::wstring& file, std::int32_t& crc);
+    static bool CreateBINBmpV1(const std::vector<std::uint32_t>& buffer, const std::wstring& file, std::int32_t& crc);
+    bool CreateBINBmpV2(std::vector<std::uint32_t>& buffer, const std::wstring& file, std::int32_t& crc);
+    // A buffer of the old two-word header gets the transparency and depth words.
+    static void CheckAndAdjustOldPLB(std::vector<std::uint32_t>& buffer);
+    bool RemoveBmpFileName(const std::wstring& file);
+    std::wstring GetBmpName(int index) const;
+    int GetBmpNum() const { return static_cast<int>(m_bitmaps.size()); }
+    bool IsSupportedBitmapsColorDepthOptimization() const;
+    bool IsSupportedBitmapsAlphaChannel() const;
+    std::unique_ptr<CBitmapColorsetMng> GetBmpColorsetMng() const;
+    // Every font file of the list (always true): ".plk" read, ".plf" converted when it holds one font.
+    bool LoadFonts();
+    // A ".plk" font into the table; null when it is refused.
+    CPageObjFont* LoadFontBinary(const std::wstring& file);
+    // A ".plk" font owned by the caller; checkTable refuses a name the table holds.
+    std::unique_ptr<CPageObjFont> ReadFontBinary(const std::wstring& file, bool checkTable);
+    // The fonts of a ".plf" source; loaded counts those added (a font already in the table is skipped and
+    // sets duplicate).
+    bool LoadPLFFont(const std::wstring& plf, const std::wstring& plk, bool& converted, int& loaded,
+                     bool& duplicate);
+    bool CreateBINFnt(const std::wstring& name, const std::vector<std::uint8_t>& data, const std::wstring& file,
+                      std::int32_t& crc);
+    // Out of the table; the file entry goes with the last font of its file.
+    bool RemoveFont(const std::wstring& name);
+    std::wstring GetFontName(int index) const;
+    int GetFontNum() const { return static_cast<int>(m_fonts.size()); }
+    // The font of the name or font style; else the target's default page font, else the first font.
+    CPageObjFont* GetFont(const std::wstring& name) const;
 
     // ---- linked PLC modules
     // The exported variables: the project's local copy of the file (localCopy) or the linked file itself; a
@@ -441,6 +482,13 @@ private:
     std::unique_ptr<CPlcModule> LoadPlcModule(const std::wstring& file, const std::wstring& name,
                                               const std::wstring* text);
     static void ListGlobalVars(CPlcModule& module);
+    struct SourceVariable {
+        std::wstring name;
+        std::vector<double> values;
+        bool embedded = false;
+    };
+    bool ReadSourceVariables(const std::wstring& file, std::vector<SourceVariable>& variables);
+    bool LoadBitmapFromFile(const std::wstring& file, bool onTarget, std::vector<std::wstring>& converted);
     // The end handlers of Message.
     void OnEndBckPreproc(qe::hmi::CBackGndParsing& task);
     CPagePlcModule* PageModuleOf(const CPageCodeObj* page);
