@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "PageManagerFixture.h"
+#include "QeTest/RunCommand.h"
+#include "XmlJudge.h"
 #include "QeBase/ProgramError.h"
 #include "QeHmiModel/PageCodeButtonBase.h"
 #include "QeHmiModel/PageCodeEdit.h"
@@ -141,6 +143,148 @@ TEST_F(PreprocessTest, CommandLineOpenEndsPreprocessed)
     EXPECT_EQ(pm->GetVarType(L"level", nullptr), L"REAL");
     EXPECT_EQ(pm->GetVarType(L"motor.speed", nullptr), L"INT") << "a library's user type resolves";
     EXPECT_EQ(pm->GetVarType(L"sysTick", nullptr), L"UDINT");
+
+    // Fonts and bitmaps: a one-font source became a ".plk", the two-font source stays; the two bitmaps of the
+    // ".plb" have an entry each.
+    EXPECT_EQ(pm->GetFontNum(), 3);
+    ASSERT_EQ(pm->GetFontFileNum(), 2);
+    EXPECT_EQ(pm->GetFontFile(0), L"Mono.plk");
+    EXPECT_EQ(pm->GetFontFile(1), L"Pair.plf");
+    EXPECT_EQ(pm->GetBmpNum(), 4);
+    std::vector<std::wstring> bitmaps;
+    for (int i = 0; i < pm->GetBmpFileNum(); ++i)
+        bitmaps.push_back(pm->GetBmpFileName(i));
+    EXPECT_EQ(bitmaps, (std::vector<std::wstring>{L"logo.plk", L"arrow.plk", L"up.plk", L"down.plk"}));
+    ASSERT_NE(pm->GetBitmap(L"logo"), nullptr);
+    EXPECT_TRUE(pm->GetBitmap(L"logo")->GetBitmapTarget());
+    EXPECT_FALSE(pm->GetBitmap(L"down")->GetBitmapTarget());
+
+    // The files as an independent reader sees them: 16-bit version 2 with a CRC of its own computing.
+    auto read = [this](const std::string& what, const std::string& file) {
+        return RunCommand(Python() + " " QE_TEST_DATA "/../tools/plk_reader.py " + what + " " +
+                          Quoted((root.path() / "prj" / file).string()));
+    };
+    EXPECT_EQ(RunCommand(Python() + " " QE_TEST_DATA "/../tools/plk_reader.py crc 123456789"), "cbf43926\n");
+    const std::string logo = read("bitmap", "logo.plk");
+    EXPECT_NE(logo.find("version=2 width=3 height=2 transparency=8"), std::string::npos) << logo;
+    EXPECT_NE(logo.find("depth=16 datasize=12 crc=ok pixels=f800,7e0,1f,ffff,0,f81f"), std::string::npos) << logo;
+    EXPECT_EQ(pm->GetBitmap(L"logo")->GetCRC32(),
+              static_cast<std::int32_t>(CPageManager::Crc32(
+                  reinterpret_cast<const std::uint8_t*>(ReadBytes(root.path() / "prj/logo.plk").data() + 12),
+                  ReadBytes(root.path() / "prj/logo.plk").size() - 12)));
+    EXPECT_NE(read("bitmap", "arrow.plk").find("version=2 width=2 height=2 transparency=00000000 depth=16 "
+                                               "datasize=8 crc=ok pixels=0,ffff,8410,1f"),
+              std::string::npos);
+    EXPECT_NE(read("bitmap", "down.plk").find("width=10 height=1"), std::string::npos);
+    EXPECT_NE(read("bitmap", "up.plk").find("crc=ok pixels=ffff,0"), std::string::npos) << "the old two-word header";
+    const std::string mono = read("font", "Mono.plk");
+    EXPECT_EQ(mono, "name=Mono kind=0 width=2 height=8 count=2 frame=1 crc=ok codes=A,B\n");
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "prj/Pair.plk")) << "two fonts stay a source";
+
+    // Saved and opened again, nothing is converted any more.
+    ASSERT_EQ(pm->Save(true), PGMERR_DONE);
+    ASSERT_TRUE(pm->Close());
+    out.text.clear();
+    ASSERT_EQ(pm->Open(project), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_TRUE(pm->IsPreprocessed());
+    EXPECT_EQ(out.text.find(L"Converting"), std::wstring::npos) << qe::Utf8FromWide(out.text);
+    EXPECT_EQ(out.text.find(L"upgraded"), std::wstring::npos);
+    EXPECT_NE(out.text.find(L"Preprocessing file up.plk .. completed\n"), std::wstring::npos);
+    EXPECT_EQ(pm->GetBmpNum(), 4);
+    EXPECT_EQ(pm->GetFontNum(), 3);
+}
+
+// Bitmap files a reader must refuse: a bad CRC and a file shorter than its header says (read past its end
+// before); the walk stops at the first.
+TEST_F(PreprocessTest, BadBitmapFilesAreRefused)
+{
+    const std::string good = ReadBytes(root.path() / "prj/logo.plk");
+    struct Row {
+        const char* why;
+        std::string bytes;
+    };
+    std::string badCrc = good;
+    badCrc[30] ^= 1;
+    std::string huge = good;
+    huge[12] = '\xFF'; // width 255: the header promises more pixels than the file holds
+    huge[8] ^= 0;
+    const std::vector<Row> rows{
+        {"bad CRC", badCrc},
+        {"truncated", good.substr(0, good.size() - 4)},
+        {"a header of more pixels (CRC made right)", huge},
+        {"header only", good.substr(0, 12)},
+        {"old layout of the wrong length", std::string("\x02\0\0\0\x02\0\0\0\0\0\0\0\x01\0\0\0", 16)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::string bytes = row.bytes;
+        if (std::string(row.why).find("CRC made right") != std::string::npos) {
+            const std::uint32_t crc = CPageManager::Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data() + 12),
+                                                          bytes.size() - 12);
+            for (int i = 0; i < 4; ++i)
+                bytes[8 + i] = static_cast<char>(crc >> (8 * i));
+        }
+        root.Write("prj/logo.plk", bytes);
+        auto pm = CommandLine();
+        ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+        pm->WaitBckOperationEnd();
+        EXPECT_FALSE(pm->IsPreprocessed());
+        EXPECT_EQ(pm->GetBitmap(L"arrow"), nullptr) << "the walk stops at the bad file";
+        if (bytes.size() > 12)
+            EXPECT_NE(out.text.find(L"Preprocessing file logo.plk .. aborted\n"), std::wstring::npos)
+                << qe::Utf8FromWide(out.text);
+    }
+}
+
+// One-bit pixels: 10 pixels in 2 bytes, pixel 9 in bit 1 of the second.
+TEST_F(PreprocessTest, OneBitBitmapFile)
+{
+    root.Write("mono.def", "BMPCOLORSET\tRGB_1\n");
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->GetTargetDef().Open(root("mono.def")), CTargetDef::openOk);
+    std::vector<std::uint32_t> buffer{10, 1, 0, 24, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFF};
+    std::int32_t crc = 0;
+    ASSERT_TRUE(pm->CreateBINBmp(buffer, root("one.plk"), crc));
+    const std::string line = RunCommand(Python() + " " QE_TEST_DATA "/../tools/plk_reader.py bitmap " +
+                                        Quoted((root.path() / "one.plk").string()));
+    EXPECT_NE(line.find("depth=1 datasize=2 crc=ok pixels=1,0,0,0,0,0,0,0,0,1"), std::string::npos) << line;
+    const std::string bytes = ReadBytes(root.path() / "one.plk");
+    ASSERT_EQ(bytes.size(), 30u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[28]), 0x01);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[29]), 0x02);
+    EXPECT_EQ(buffer[3], 1u) << "the buffer holds the target's codes afterwards";
+}
+
+TEST_F(PreprocessTest, FontsOfOneFile)
+{
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    ASSERT_TRUE(pm->IsPreprocessed());
+    // GetFont: a name, else the first font of the table (no default page font in this definition).
+    ASSERT_NE(pm->GetFont(L"Big"), nullptr);
+    EXPECT_EQ(pm->GetFont(L"Big")->GetName(), L"Big");
+    EXPECT_EQ(pm->GetFont(L"Nothing")->GetName(), pm->GetFontName(0));
+    EXPECT_EQ(pm->GetFont(L"")->GetName(), pm->GetFontName(0));
+
+    // Removing one font of the two-font source keeps the other and the file entry.
+    EXPECT_TRUE(pm->RemoveFont(L"Small"));
+    EXPECT_NE(pm->GetFont(L"Big"), nullptr);
+    EXPECT_TRUE(pm->ExistsFontFile(L"Pair.plf"));
+    EXPECT_TRUE(pm->RemoveFont(L"Big"));
+    EXPECT_FALSE(pm->ExistsFontFile(L"Pair.plf")) << "the last font takes its entry along";
+    EXPECT_FALSE(pm->RemoveFont(L"Big"));
+
+    // A source whose first font is in the project already loads the rest and keeps its entry.
+    root.Write("prj/More.plf", "VAR_GLOBAL\n\tMono : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\n"
+                               "\tExtra : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\nEND_VAR\n");
+    pm->AddFontFile(L"More.plf");
+    out.text.clear();
+    EXPECT_TRUE(pm->LoadFonts());
+    EXPECT_NE(pm->GetFont(L"Extra"), nullptr);
+    EXPECT_TRUE(pm->ExistsFontFile(L"More.plf"));
+    EXPECT_NE(out.text.find(L"Font 'Mono' is actually the same"), std::wstring::npos);
 }
 
 // Failures in command-line mode: what is printed, and the task ends not preprocessed (or never starts).
