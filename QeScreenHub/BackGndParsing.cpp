@@ -35,7 +35,8 @@ CBackGndParsing::CBackGndParsing(CPageManager* manager, bool commandLine, qe::UI
 CBackGndParsing::~CBackGndParsing()
 {
     // The body works on this object: it must have ended before the members go.
-    while (!WaitEnd(100, 1, false)) {
+    // The designer's pump keeps running meanwhile: the body may be waiting for it to take a text.
+    while (!WaitEnd(100, 1, true)) {
     }
 }
 

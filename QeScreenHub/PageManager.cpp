@@ -42,6 +42,17 @@ CPageManager::CPageManager(const std::wstring& exePath, qe::MessageTarget* desig
 
 CPageManager::~CPageManager()
 {
+    // A running task works on this object: it ends first. In command-line mode its end arrives on its own
+    // thread and is waited for; in window mode the designer's end message then finds no task.
+    if (m_cmdLineMode)
+        WaitBckOperationEnd();
+    std::unique_ptr<qe::hmi::CBackGndParsing> task;
+    {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        task = std::move(m_task);
+    }
+    task.reset();
+    m_finishedTask.reset();
     // Nothing is printed or cleared while the project goes, and nobody is asked: the project closes before
     // the description goes, since closing writes into it.
     m_outWindow = nullptr;
