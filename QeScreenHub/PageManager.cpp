@@ -161,18 +161,6 @@ void CPageManager::OutputMessage(const std::wstring& text)
 
 // ---- page import
 
-void CPageManager::AddResourceString(const std::wstring&, const std::wstring&, bool)
-{
-    // Strings of a page import arrive with the language operations.
-    ProgramError(kUnit, __LINE__, L"AddResourceString is not available yet");
-}
-
-void CPageManager::AddEnum(const std::wstring&, const std::map<int, std::wstring>&, bool)
-{
-    ProgramError(kUnit, __LINE__, L"AddEnum is not available yet");
-}
-
-
 // ---- notifications and state
 
 qe::LRESULT CPageManager::SendMessageW(unsigned code, long value)

@@ -305,10 +305,36 @@ public:
     qe::hmi::COutWindow* GetOutWindow() const { return m_outWindow; }
     CPageErrors& GetErrors() { return m_errors; }
 
-    // ---- page import (the bodies come with the resource import)
+    // ---- page import: strings and enumerations in every language, the exported variables
+    // Without overwrite an id the table holds stays as it is.
     void AddResourceString(const std::wstring& id, const std::wstring& text, bool overwrite) override;
+    // Without overwrite an existing enumeration stays; with it its elements are replaced (its id kept).
     void AddEnum(const std::wstring& name, const std::map<int, std::wstring>& values, bool overwrite) override;
     void SetPlcVariables(const std::wstring& declarations) override;
+
+    // ---- languages and strings
+    // The next id after the greatest in use (ids keep their gaps).
+    bool AddLanguage(const std::wstring& name);
+    bool AddLanguage(std::int32_t id, const std::wstring& name);
+    bool RemoveLanguage(const std::wstring& name);
+    bool SetCurrLang(const std::wstring& name);
+    int GetCurrLangID() const;
+    std::wstring GetCurrLang() const;
+    // -1 for an unknown name.
+    int GetLangID(const std::wstring& name) const;
+    void GetLangList(std::vector<std::wstring>& names) const;
+    bool GetLangStringsList(std::vector<CStringTablePair>& pairs, int languageId) const;
+    std::wstring SearchResString(const std::wstring& id) const;
+    std::wstring GetStringContent(long index) const;
+    std::wstring GetStringID(long index) const;
+    int GetStringNum() const { return static_cast<int>(m_pageCode.m_stringTable.GetStringNum()); }
+    bool SetString(int languageId, const std::wstring& id, const std::wstring& text);
+    bool RemoveString(const std::wstring& id);
+    // The language text file a translator edits: UTF-8 with its mark, "[LANGUAGE]", "[STRINGS]", "[ENUM ..]".
+    bool ExportLanguage(const std::wstring& language, const std::wstring& file);
+    // Reads such a file back into the texts of existing ids and values (a new language is added; an existing
+    // one only after the question is answered OK).
+    bool ImportLanguage(const std::wstring& file);
 
     // ---- notifications
     // Sends the notification to the designer window and answers its result; 0 without a window.
@@ -482,6 +508,7 @@ private:
     std::unique_ptr<CPlcModule> LoadPlcModule(const std::wstring& file, const std::wstring& name,
                                               const std::wstring* text);
     static void ListGlobalVars(CPlcModule& module);
+    bool ImportLanguageFile(const std::wstring& file);
     struct SourceVariable {
         std::wstring name;
         std::vector<double> values;

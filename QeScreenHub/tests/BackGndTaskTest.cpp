@@ -14,6 +14,7 @@
 #include "QeTest/RunCommand.h"
 #include "XmlJudge.h"
 #include "QeBase/ProgramError.h"
+#include "QeProjectCore/manager/PrjWindows.h"
 #include "QeHmiModel/PageCodeButtonBase.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeInfo.h"
@@ -481,6 +482,164 @@ TEST_F(PreprocessTest, TaskRules)
     EXPECT_FALSE(pm->IsBckOperationRunning());
     pm->SetOutWindow(nullptr);
     designer.pm = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+class AnswerBox : public CMessageBoxHost {
+public:
+    int answer = prj::IDOK;
+    int asked = 0;
+    int MessageBox(const std::wstring&, const std::wstring&, unsigned flags) override
+    {
+        ++asked;
+        EXPECT_EQ(flags & prj::MB_TYPEMASK, prj::MB_OKCANCEL);
+        return answer;
+    }
+};
+
+class LanguageTest : public PreprocessTest {
+protected:
+    void SetUp() override
+    {
+        pm = CommandLine();
+        pm->SetMessageBoxHost(&box);
+        ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+        pm->WaitBckOperationEnd();
+        ASSERT_TRUE(pm->IsPreprocessed());
+        ASSERT_TRUE(pm->AddLanguage(L"English"));
+        ASSERT_TRUE(pm->AddLanguage(L"Deutsch"));
+        ASSERT_TRUE(pm->SetString(0, L"Title", L"Plant"));
+        ASSERT_TRUE(pm->SetString(1, L"Title", L"Anlage"));
+        ASSERT_TRUE(pm->SetString(0, L"IdOfTwentyThreeChars123", L"x"));
+        ASSERT_TRUE(pm->SetString(0, L"AVeryLongStringIdentifier", L"long"));
+        pm->AddEnum(L"Modes", {{7, L"Auto"}, {-12, L"Off"}}, false);
+    }
+    void TearDown() override { pm.reset(); }
+
+    AnswerBox box;
+    std::unique_ptr<CPageManager> pm;
+};
+
+TEST_F(LanguageTest, ExportEqualsTheGoldenFile)
+{
+    const std::string file = (root.path() / "English.txt").string();
+    ASSERT_TRUE(pm->ExportLanguage(L"English", qe::WideFromUtf8(file)));
+    std::string golden = ReadBytes(std::filesystem::path(QE_TEST_DATA) / "preproc/English.golden");
+    golden.replace(golden.find("<workdir>"), 9, qe::Utf8FromWide(pm->GetWorkingDir()));
+    EXPECT_EQ(ReadBytes(file), golden);
+    EXPECT_EQ(RunCommand("od -An -tx1 -N3 " + Quoted(file)), " ef bb bf\n");
+    EXPECT_NE(out.text.find(L"completed.\n"), std::wstring::npos);
+
+    // An unknown language writes nothing.
+    EXPECT_FALSE(pm->ExportLanguage(L"Klingon", qe::WideFromUtf8(file + ".2")));
+    EXPECT_FALSE(std::filesystem::exists(file + ".2"));
+    EXPECT_NE(out.text.find(L"failed: language not implemented in this project\n"), std::wstring::npos);
+}
+
+TEST_F(LanguageTest, ImportSetsTextsOfKnownIdsOnly)
+{
+    const std::wstring file = root("English.txt");
+    ASSERT_TRUE(pm->ExportLanguage(L"Deutsch", file));
+    // The translator's edit: a new text, an unknown id, enumeration and value.
+    std::string text = ReadBytes(root.path() / "English.txt");
+    text.replace(text.find("\"Anlage\""), 8, "\"Werk\"");
+    text.replace(text.find("[STRINGS]\n"), 10, "[STRINGS]\nNope:  \"n\"\n");
+    text.replace(text.find("          7:"), 12, "         99: \"?\"\n          7:");
+    text += "\n[ENUM 9: \"Ghost\"]\n          1: \"g\"\n";
+    root.Write("English.txt", text);
+
+    // Cancel changes nothing.
+    box.answer = prj::IDCANCEL;
+    out.text.clear();
+    EXPECT_FALSE(pm->ImportLanguage(file));
+    EXPECT_EQ(box.asked, 1);
+    EXPECT_EQ(pm->GetLangID(L"Deutsch"), 1);
+    pm->SetCurrLang(L"Deutsch");
+    EXPECT_EQ(pm->SearchResString(L"Title"), L"Anlage");
+    EXPECT_NE(out.text.find(L"failed.\n"), std::wstring::npos);
+
+    box.answer = prj::IDOK;
+    out.text.clear();
+    EXPECT_TRUE(pm->ImportLanguage(file));
+    EXPECT_EQ(pm->SearchResString(L"Title"), L"Werk");
+    EXPECT_EQ(pm->GetStringNum(), 3) << "no string id is created";
+    for (const wchar_t* warning : {L"3618", L"3619", L"3620"})
+        EXPECT_NE(out.text.find(warning), std::wstring::npos) << qe::Utf8FromWide(out.text);
+    EXPECT_NE(out.text.find(L"Modes[99]"), std::wstring::npos);
+    EXPECT_NE(out.text.find(L"completed.\n"), std::wstring::npos);
+    EXPECT_EQ(pm->GetErrors().NumWarnings(), 0) << "the list is emptied after printing";
+}
+
+TEST_F(LanguageTest, ImporterSlotsAndLanguageIds)
+{
+    // Strings: without overwrite an existing id stays; with it every language gets the text.
+    pm->AddResourceString(L"Title", L"New", false);
+    pm->SetCurrLang(L"Deutsch");
+    EXPECT_EQ(pm->SearchResString(L"Title"), L"Anlage");
+    pm->AddResourceString(L"Title", L"New", true);
+    EXPECT_EQ(pm->SearchResString(L"Title"), L"New");
+    pm->SetCurrLang(L"English");
+    EXPECT_EQ(pm->SearchResString(L"Title"), L"New");
+    pm->AddResourceString(L"Fresh", L"f", false);
+    EXPECT_EQ(pm->SearchResString(L"Fresh"), L"f");
+
+    // Enumerations: overwrite replaces the elements, keeps the id, sorts by value.
+    CPageEnum* modes = pm->GetPageCode().m_enums.FindPagesEnum(L"Modes");
+    ASSERT_NE(modes, nullptr);
+    const std::int32_t id = modes->GetID();
+    pm->AddEnum(L"Modes", {{5, L"Five"}}, false);
+    EXPECT_EQ(pm->GetPageCode().m_enums.FindPagesEnum(L"Modes")->GetElemsNum(), 2u);
+    pm->AddEnum(L"Modes", {{9, L"Nine"}, {3, L"Three"}}, true);
+    modes = pm->GetPageCode().m_enums.FindPagesEnum(L"Modes");
+    EXPECT_EQ(modes->GetID(), id);
+    ASSERT_EQ(modes->GetElemsNum(), 2u);
+    std::int32_t value = 0;
+    std::wstring text;
+    ASSERT_TRUE(modes->GetElem(0, 1, value, text));
+    EXPECT_EQ(std::make_pair(value, text), std::make_pair(3, std::wstring(L"Three")));
+
+    // Ids keep their gaps; 1023 is the last.
+    ASSERT_TRUE(pm->AddLanguage(L"Italiano"));
+    EXPECT_EQ(pm->GetLangID(L"Italiano"), 2);
+    ASSERT_TRUE(pm->RemoveLanguage(L"Deutsch"));
+    ASSERT_TRUE(pm->AddLanguage(L"Francais"));
+    EXPECT_EQ(pm->GetLangID(L"Francais"), 3);
+    EXPECT_TRUE(pm->AddLanguage(1023, L"Last"));
+    EXPECT_FALSE(pm->AddLanguage(L"Beyond"));
+    EXPECT_EQ(pm->GetLangID(L"Beyond"), -1);
+    EXPECT_FALSE(pm->SetCurrLang(L"Beyond"));
+}
+
+TEST_F(LanguageTest, PageImportFileAndExportedVariables)
+{
+    // A page import file delivers variables, strings and enumerations through the slots.
+    root.Write("prj/vars.pagimp",
+               "<?xml version=\"1.0\"?><PageImport version=\"1\"><PlcVariables><![CDATA[VAR_GLOBAL\n"
+               "\tspeed : INT;\nEND_VAR\n]]></PlcVariables>"
+               "<STRINGTABLE><VAL id=\"Title\" ifExisting=\"overwrite\">Imported</VAL><VAL id=\"S2\">two</VAL>"
+               "</STRINGTABLE><ENUMS><ENUM name=\"Colours\"><VAL id=\"2\">Red</VAL></ENUM></ENUMS></PageImport>");
+    pm->SetExpVarsFile(L"../plc/vars.pagimp");
+    EXPECT_TRUE(pm->LoadExpVars(true));
+    EXPECT_EQ(pm->GetVarType(L"speed", nullptr), L"INT");
+    pm->SetCurrLang(L"Deutsch");
+    EXPECT_EQ(pm->SearchResString(L"Title"), L"Imported");
+    EXPECT_EQ(pm->SearchResString(L"S2"), L"two");
+    ASSERT_NE(pm->GetPageCode().m_enums.FindPagesEnum(L"Colours"), nullptr);
+
+    // ".PAGIMP" is read as a PLC source: an XML text is no declaration.
+    std::filesystem::copy_file(root.path() / "prj/vars.pagimp", root.path() / "prj/upper.PAGIMP");
+    pm->SetExpVarsFile(L"upper.PAGIMP");
+    EXPECT_FALSE(pm->LoadExpVars(true));
+
+    // Linking a file already in the project folder leaves it intact (it was copied onto itself).
+    const std::string before = ReadBytes(root.path() / "prj/vars.exp");
+    EXPECT_TRUE(pm->UpdateExpVarsFile(root("prj/vars.exp"), false));
+    EXPECT_EQ(ReadBytes(root.path() / "prj/vars.exp"), before);
+    EXPECT_EQ(pm->GetVarType(L"level", nullptr), L"REAL");
+    EXPECT_TRUE(pm->IsModified());
 }
 
 } // namespace
