@@ -40,6 +40,7 @@ enum PageMngText : unsigned {
     IDS_PM_IMPORTING_RESOURCES = 10024,      // "\nImporting resources from %s\n"
     IDS_PM_ASK_OVERWRITE_LANGUAGE = 10025,   // "The language already exists in the project\nOverwrite ...?"
     IDS_PM_FAILED_DOT = 10026,               // "failed.\n"     // "Error on copy directory"
+    IDS_PM_COPY_FILE_ERROR = 10065,     // "ERROR copying file: %s\n"
     IDS_PM_FONT_EXISTS = 10066,         // "Font already exists in project: cannot import chosen font file\n"
     IDS_PM_ASK_INCOMPATIBLE = 10067,    // "This project will not be compatible with ...\nSave anyway?"
     IDS_PM_ASK_NEWER = 10070,           // "This project has been made with a newer version ...\nOpen anyway?"

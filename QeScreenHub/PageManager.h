@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,13 @@ enum enuPageMngError : int {
     PGMERR_NO_TARGET = 6,        // the project names no target file
     PGMERR_PREPROCESSING = 7,    // the preprocessing did not start
     PGMERR_CLOSE_REFUSED = 8,    // the open project could not be closed
+};
+
+// Kinds of DeleteRes, and what PGMEVT_RESOURCE_DELETED points at.
+enum enuDocType : int { RESKIND_BITMAP = 4, RESKIND_ENUM = 6, RESKIND_IMAGELIST = 7, RESKIND_SET = 8 };
+struct CResourceDeleted {
+    std::int32_t kind;
+    void* object;
 };
 
 // One bitmap file of the project.
@@ -210,6 +218,22 @@ public:
     int GetFontNum() const { return static_cast<int>(m_fonts.size()); }
     // The font of the name or font style; else the target's default page font, else the first font.
     CPageObjFont* GetFont(const std::wstring& name) const;
+
+    // Where bitmaps and fonts are used, their import, renaming and removal.
+    bool IsBitmapUsed(const std::wstring& name);
+    // True when the bitmap exists and its flag changed (the project is then modified).
+    bool SetBitmapOnTarget(const std::wstring& name, bool onTarget);
+    // A designer's pixel buffer as "<name>.plk"; false for a name taken (any letter case).
+    bool ImportBitmap(const std::wstring& name, std::vector<std::uint32_t>& buffer);
+    // A bitmap, enumeration, image list or set (enuDocType) after PGMEVT_RESOURCE_DELETED.
+    bool DeleteRes(const std::wstring& name, int kind);
+    bool isUsedFont(const std::wstring& name);
+    int ReplaceFont(const std::wstring& oldName, const std::wstring& newName);
+    // A ".plf" copied into the project and loaded.
+    bool ImportFont(const std::wstring& path);
+    // The font with only the characters the project shows with it ("<font>_subFont.plk", ascending codes).
+    std::unique_ptr<CPageObjFont> CreateSubFont(const CPageObjFont& font);
+    bool SaveSubFontPLK(const CPageObjFont& font, const std::wstring& file, const std::set<std::uint16_t>& characters);
 
     // ---- linked PLC modules
     // The exported variables: the project's local copy of the file (localCopy) or the linked file itself; a
@@ -509,6 +533,7 @@ private:
                                               const std::wstring* text);
     static void ListGlobalVars(CPlcModule& module);
     bool ImportLanguageFile(const std::wstring& file);
+    template <class Visit> void ForEachPage(Visit visit);
     struct SourceVariable {
         std::wstring name;
         std::vector<double> values;

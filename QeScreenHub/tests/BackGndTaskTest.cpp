@@ -643,3 +643,59 @@ TEST_F(LanguageTest, PageImportFileAndExportedVariables)
 }
 
 } // namespace
+
+namespace {
+
+// Where fonts and bitmaps are used, and the sub-font of a font, judged by the Python reader.
+TEST_F(LanguageTest, SubFontsAndResourceUse)
+{
+    CPageCodeWnd* page = pm->GetPage(L"Main");
+    ASSERT_NE(page, nullptr);
+    auto* text = new CPageCodeString;
+    text->m_name = L"Label";
+    text->m_font = L"Mono";
+    text->m_text = L"BABA-xA";
+    page->m_staticList.AddTail(text);
+    pm->SetTitleBarFont(L"Mono");
+    auto* other = new CPageCodeString;
+    other->m_name = L"Other";
+    other->m_font = L"Mono";
+    page->m_staticList.AddTail(other);
+
+    const CPageObjFont* mono = pm->GetFont(L"Mono");
+    ASSERT_NE(mono, nullptr);
+    std::unique_ptr<CPageObjFont> sub = pm->CreateSubFont(*mono);
+    ASSERT_NE(sub, nullptr);
+    const std::string file = (root.path() / "prj/Mono_subFont.plk").string();
+    const auto reader = Python() + " " QE_TEST_DATA "/../tools/plk_reader.py font " + Quoted(file);
+    EXPECT_EQ(RunCommand(reader), "name=Mono kind=0 width=2 height=8 count=2 frame=1 crc=ok codes=A,B\n")
+        << "the distinct characters the font draws, ascending";
+    // A font no place uses: a valid file with no character.
+    const CPageObjFont* small = pm->GetFont(L"Small");
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(pm->CreateSubFont(*small), nullptr);
+    EXPECT_EQ(RunCommand(Python() + " " QE_TEST_DATA "/../tools/plk_reader.py font " +
+                         Quoted((root.path() / "prj/Small_subFont.plk").string())),
+              "name=Small kind=0 width=1 height=8 count=0 frame=1 crc=ok codes=\n");
+
+    EXPECT_TRUE(pm->isUsedFont(L"Mono"));
+    EXPECT_FALSE(pm->isUsedFont(L"Big"));
+    EXPECT_EQ(pm->ReplaceFont(L"Mono", L"Big"), 3) << "the title bar and two texts";
+    EXPECT_FALSE(pm->isUsedFont(L"Mono"));
+
+    // Bitmaps: an import clashing in letter case writes nothing; deleting tells the designer first.
+    std::vector<std::uint32_t> buffer{1, 1, 0, 24, 0xFFFFFF};
+    EXPECT_FALSE(pm->ImportBitmap(L"LOGO", buffer));
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "prj/LOGO.plk"));
+    EXPECT_TRUE(pm->ImportBitmap(L"dot", buffer));
+    EXPECT_NE(pm->GetBitmap(L"dot"), nullptr);
+    EXPECT_EQ(pm->GetBmpFileName(pm->GetBmpFileNum() - 1), L"dot.plk");
+    EXPECT_FALSE(pm->IsBitmapUsed(L"dot"));
+    EXPECT_TRUE(pm->DeleteRes(L"dot", RESKIND_BITMAP));
+    EXPECT_EQ(pm->GetBitmap(L"dot"), nullptr);
+    EXPECT_FALSE(pm->DeleteRes(L"dot", RESKIND_BITMAP));
+    EXPECT_TRUE(pm->DeleteRes(L"Modes", RESKIND_ENUM));
+    EXPECT_FALSE(pm->DeleteRes(L"Modes", 5)) << "another kind";
+}
+
+} // namespace
