@@ -699,3 +699,23 @@ TEST_F(LanguageTest, SubFontsAndResourceUse)
 }
 
 } // namespace
+
+namespace {
+
+// A bitmap the table cannot take (no colour set for the target's BMPCOLORSET) fails its load: it used to
+// count as loaded whether or not it was added.
+TEST_F(PreprocessTest, BitmapNotAddedFailsTheLoad)
+{
+    Replace("prj/panel.def", "BMPCOLORSET\tRGB_16", "BMPCOLORSET\tNoSuchSet");
+    const unsigned before = qe::ProgramErrorCount();
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_FALSE(pm->IsPreprocessed());
+    EXPECT_EQ(pm->GetBitmap(L"logo"), nullptr);
+    EXPECT_EQ(out.text.find(L"Preprocessing file logo.plk .. completed"), std::wstring::npos);
+    EXPECT_EQ(out.text.find(L"arrow.plk"), std::wstring::npos) << "the walk stops there";
+    EXPECT_GT(qe::ProgramErrorCount(), before) << "an unknown colour set is reported";
+}
+
+} // namespace
