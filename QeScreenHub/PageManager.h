@@ -541,6 +541,10 @@ private:
     };
     bool ReadSourceVariables(const std::wstring& file, std::vector<SourceVariable>& variables);
     bool LoadBitmapFromFile(const std::wstring& file, bool onTarget, std::vector<std::wstring>& converted);
+    // Makes the task current and starts it (notification 7 first when asked); false when it did not start.
+    bool StartTask(BckTaskType type, bool sendStarted);
+    // Notification 6, the output cleared, the task started.
+    bool StartWithoutSave(BckTaskType type, bool sendStarted);
     // The end handlers of Message.
     void OnEndBckPreproc(qe::hmi::CBackGndParsing& task);
     CPagePlcModule* PageModuleOf(const CPageCodeObj* page);

@@ -72,10 +72,20 @@ bool CPageManager::PreProcessing()
     m_targetVars->SetFileName(m_targetFile);
     m_resource = std::make_unique<CPlcResource>();
 
+    return StartTask(BCKTASK_PREPROCESS, false);
+}
+
+bool CPageManager::StartTask(BckTaskType type, bool sendStarted)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        m_finishedTask.reset();
+        m_task = std::make_unique<CBackGndParsing>(this, m_cmdLineMode, m_taskMessage);
+        m_task->SetType(type);
+    }
+    if (sendStarted)
+        SendMessageW(PGMEVT_TASK_STARTED, 0);
     std::lock_guard<std::mutex> guard(m_taskLock);
-    m_finishedTask.reset();
-    m_task = std::make_unique<CBackGndParsing>(this, m_cmdLineMode, m_taskMessage);
-    m_task->SetType(BCKTASK_PREPROCESS);
     m_busy = true;
     if (!m_task->Start()) {
         m_task.reset();
@@ -103,61 +113,28 @@ bool CPageManager::CompileIEC(int type, bool saveFirst)
         if (Save(false) != PGMERR_DONE)
             return false;
     }
-    {
-        std::lock_guard<std::mutex> guard(m_taskLock);
-        m_finishedTask.reset();
-        m_task = std::make_unique<CBackGndParsing>(this, m_cmdLineMode, m_taskMessage);
-        m_task->SetType(kTypes[type]);
-    }
-    SendMessageW(PGMEVT_TASK_STARTED, 0);
-    std::lock_guard<std::mutex> guard(m_taskLock);
-    m_busy = true;
-    if (!m_task->Start()) {
-        m_task.reset();
-        m_busy = false;
-    }
+    StartTask(kTypes[type], true);
     return false;
 }
 
 bool CPageManager::CmdIECCompilerDownloadPrj()
 {
-    if (IsBckOperationRunning())
-        return false;
-    SendMessageW(PGMEVT_TASK_STARTING, 0);
-    if (m_outWindow)
-        m_outWindow->Clear();
-    {
-        std::lock_guard<std::mutex> guard(m_taskLock);
-        m_finishedTask.reset();
-        m_task = std::make_unique<CBackGndParsing>(this, m_cmdLineMode, m_taskMessage);
-        m_task->SetType(BCKTASK_DOWNLOAD);
-    }
-    SendMessageW(PGMEVT_TASK_STARTED, 0);
-    std::lock_guard<std::mutex> guard(m_taskLock);
-    m_busy = true;
-    if (!m_task->Start()) {
-        m_task.reset();
-        m_busy = false;
-    }
-    return false;
+    return StartWithoutSave(BCKTASK_DOWNLOAD, true);
 }
 
 bool CPageManager::GenerateFileRSM_async()
+{
+    return StartWithoutSave(BCKTASK_RSM, false);
+}
+
+bool CPageManager::StartWithoutSave(BckTaskType type, bool sendStarted)
 {
     if (IsBckOperationRunning())
         return false;
     SendMessageW(PGMEVT_TASK_STARTING, 0);
     if (m_outWindow)
         m_outWindow->Clear();
-    std::lock_guard<std::mutex> guard(m_taskLock);
-    m_finishedTask.reset();
-    m_task = std::make_unique<CBackGndParsing>(this, m_cmdLineMode, m_taskMessage);
-    m_task->SetType(BCKTASK_RSM);
-    m_busy = true;
-    if (!m_task->Start()) {
-        m_task.reset();
-        m_busy = false;
-    }
+    StartTask(type, sendStarted);
     return false;
 }
 

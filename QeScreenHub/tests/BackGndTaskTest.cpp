@@ -232,9 +232,10 @@ TEST_F(PreprocessTest, BadBitmapFilesAreRefused)
         pm->WaitBckOperationEnd();
         EXPECT_FALSE(pm->IsPreprocessed());
         EXPECT_EQ(pm->GetBitmap(L"arrow"), nullptr) << "the walk stops at the bad file";
-        if (bytes.size() > 12)
+        if (bytes.size() > 12) {
             EXPECT_NE(out.text.find(L"Preprocessing file logo.plk .. aborted\n"), std::wstring::npos)
                 << qe::Utf8FromWide(out.text);
+        }
     }
 }
 
@@ -334,8 +335,9 @@ TEST_F(PreprocessTest, FailuresAsATable)
         const std::size_t at = text.find(row.printed);
         ASSERT_NE(at, std::wstring::npos) << qe::Utf8FromWide(text);
         EXPECT_EQ(text.find(L"Preprocessing file", at + row.printed.size()), std::wstring::npos);
-        if (row.errors >= 0)
+        if (row.errors >= 0) {
             EXPECT_EQ(pm->GetErrors().NumErrors(), row.errors);
+        }
         if (row.result == PGMERR_PREPROCESSING) {
             EXPECT_FALSE(pm->IsOpen());
             EXPECT_FALSE(pm->HoldsLock());
