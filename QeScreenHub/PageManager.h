@@ -10,6 +10,7 @@
 // construction.
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -575,7 +576,7 @@ private:
     bool m_preprocessed = false;
     bool m_iecGenerated = false;
     bool m_compiled = false;
-    bool m_busy = false;
+    std::atomic<bool> m_busy{false}; // also read while a task ends on its own thread
     bool m_simulationMode = false;
     bool m_useLastPort = false;
     std::wstring m_exePath;
