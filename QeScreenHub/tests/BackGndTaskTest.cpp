@@ -721,3 +721,26 @@ TEST_F(PreprocessTest, BitmapNotAddedFailsTheLoad)
 }
 
 } // namespace
+
+namespace {
+
+// A project of the old text form: its procedures file, its ".pag" source and its option file are read.
+TEST_F(PreprocessTest, LegacyProjectReadsProceduresSourceAndOptions)
+{
+    root.Write("prj/Old.paj", "SOURCE = \"Old.pag\"\nCODE = Old.plc\nTARGET = panel.tgt\nTARGETDEF=panel.def\n");
+    std::filesystem::copy_file(std::filesystem::path(QE_TEST_DATA) / "../../../QeScreenSyntax/tests/data/whole.pag",
+                               root.path() / "prj/Old.pag");
+    root.Write("prj/Old.plc", "VAR_GLOBAL\n\tgOld : INT;\nEND_VAR\n");
+    root.Write("prj/Old_ppj.opt", "POSTBUILD=\"after.bat\"\n");
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Old.paj")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_TRUE(pm->IsPreprocessed()) << qe::Utf8FromWide(out.text);
+    for (const wchar_t* line : {L"Preprocessing file Old.plc .. completed\n", L"Preprocessing file Old.pag .. completed\n",
+                                L"Preprocessing file Options .. completed\n"})
+        EXPECT_NE(out.text.find(line), std::wstring::npos) << qe::Utf8FromWide(out.text);
+    EXPECT_EQ(pm->GetPlcPrjData().m_postBuild, L"after.bat");
+    EXPECT_NE(pm->GetPage(L"Accueil"), nullptr);
+}
+
+} // namespace

@@ -134,10 +134,12 @@ TEST(HmiTexts, ConversionsMatchTheirCallers)
                 expected = c.conversions;
         EXPECT_EQ(found, expected) << number;
         // And the arguments of those callers format without complaint.
-        if (expected == "s")
+        if (expected == "s") {
             EXPECT_EQ(FormatTranslatedString(number, std::wstring(L"X")).find(L"%"), std::wstring::npos) << number;
-        if (expected == "dd")
+        }
+        if (expected == "dd") {
             EXPECT_EQ(FormatTranslatedString(number, 1, 2).find(L"%"), std::wstring::npos) << number;
+        }
     }
 }
 
