@@ -744,3 +744,39 @@ TEST_F(PreprocessTest, LegacyProjectReadsProceduresSourceAndOptions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LanguageTest, ImportFontsAndStyleFonts)
+{
+    TempFolder elsewhere;
+    elsewhere.Write("Extra.plf", "VAR_GLOBAL\n\tWide : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\nEND_VAR\n");
+    elsewhere.Write("Two.plf", "VAR_GLOBAL\n\tT1 : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\n"
+                               "\tT2 : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\nEND_VAR\n");
+    elsewhere.Write("Font.txt", "not a font source");
+    const int files = pm->GetFontFileNum();
+    EXPECT_FALSE(pm->ImportFont(elsewhere("Font.txt")));
+    ASSERT_TRUE(pm->ImportFont(elsewhere("Extra.plf")));
+    EXPECT_EQ(pm->GetFontFile(files), L"Extra.plk") << "one font: converted";
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "prj/Extra.plk"));
+    ASSERT_TRUE(pm->ImportFont(elsewhere("Two.plf")));
+    EXPECT_EQ(pm->GetFontFile(files + 1), L"Two.plf") << "two fonts stay a source";
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "prj/Two.plk"));
+    out.text.clear();
+    std::filesystem::copy_file(elsewhere.path() / "Extra.plf", elsewhere.path() / "EXTRA.PLF");
+    EXPECT_FALSE(pm->ImportFont(elsewhere("EXTRA.PLF"))) << "an entry differing in letter case only";
+    EXPECT_NE(out.text.find(L"Font already exists in project"), std::wstring::npos);
+
+    // A style resolves to its language's font, else its default font; a style naming itself ends.
+    CFontStyle* style = pm->GetPageCode().m_fontStyles.AddItem(L"Heading1", L"Big");
+    ASSERT_NE(style, nullptr);
+    pm->GetPageCode().m_fontStyles.AddLanguage(0);
+    pm->SetCurrLang(L"English");
+    EXPECT_EQ(pm->GetFont(L"Heading1")->GetName(), L"Big");
+    style->SetFontForLang(0, L"Wide");
+    EXPECT_EQ(pm->GetFont(L"Heading1")->GetName(), L"Wide");
+    pm->GetPageCode().m_fontStyles.AddItem(L"Loop", L"Loop");
+    EXPECT_EQ(pm->GetFont(L"Loop")->GetName(), pm->GetFontName(0));
+}
+
+} // namespace
