@@ -13,26 +13,14 @@
 
 #include <unistd.h>
 
+#include "BenchFolder.h"
 #include "QeScreenHub/PageManager.h"
 #include "os/Environment.h"
 #include "os/Utf8.h"
 
 namespace {
 
-struct Folder {
-    std::filesystem::path path;
-    Folder()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qe-bench-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::wstring operator()(const std::string& name) const { return qe::WideFromUtf8((path / name).string()); }
-};
+using Folder = BenchFolder;
 
 // A font of 96 characters, 8 × 16 pixels, in the unicode layout.
 std::vector<std::uint8_t> FontData()

@@ -89,6 +89,18 @@ public:
         text.replace(text.find(mark), mark.size(), project);
         return text;
     }
+    // The project opened by a page manager of the designer window, its preprocessing ended; null when the open
+    // failed.
+    std::unique_ptr<CPageManager> OpenInWindowMode(TaskDesigner& designer)
+    {
+        auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, L"dravonixc");
+        pm->SetOutWindow(&out);
+        designer.pm = pm.get();
+        if (pm->Open(root("prj/Plant.pajx")) != PGMERR_DONE)
+            return nullptr;
+        pm->WaitBckOperationEnd();
+        return pm;
+    }
     void Replace(const std::string& file, const std::string& from, const std::string& to) const
     {
         std::string text = ReadBytes(root.path() / file);
@@ -391,11 +403,8 @@ TEST_F(PreprocessTest, OptionFileSetsTheCommands)
 TEST_F(PreprocessTest, WindowModeFailureClosesTheProject)
 {
     TaskDesigner designer;
-    auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, L"dravonixc");
-    pm->SetOutWindow(&out);
-    designer.pm = pm.get();
-    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
-    pm->WaitBckOperationEnd();
+    auto pm = OpenInWindowMode(designer);
+    ASSERT_NE(pm, nullptr);
     EXPECT_TRUE(pm->IsPreprocessed());
     EXPECT_EQ(designer.ends, 1);
     const auto codes = designer.Take();
@@ -422,11 +431,8 @@ TEST_F(PreprocessTest, WindowModeFailureClosesTheProject)
 TEST_F(PreprocessTest, TaskRules)
 {
     TaskDesigner designer;
-    auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, L"dravonixc");
-    pm->SetOutWindow(&out);
-    designer.pm = pm.get();
-    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
-    pm->WaitBckOperationEnd();
+    auto pm = OpenInWindowMode(designer);
+    ASSERT_NE(pm, nullptr);
     designer.Take();
 
     std::mutex gate;
