@@ -21,7 +21,6 @@
 #include "QeHmiModel/PageCodeString.h"
 #include "QeHmiModel/PageCodeTextBox.h"
 #include "QeHmiModel/PageCodeTrend.h"
-#include "QeLogging/AltTrace.h"
 #include "QeScreenHub/HmiMessages.h"
 #include "QeScreenHub/PageManager.h"
 #include "os/Utf8.h"
