@@ -786,3 +786,50 @@ TEST_F(LanguageTest, ImportFontsAndStyleFonts)
 }
 
 } // namespace
+
+namespace {
+
+// Reads the pair a resource deletion points at while the call lasts.
+class DeletionReader : public qe::MessageTarget {
+public:
+    std::vector<std::pair<std::int32_t, void*>> seen;
+    bool Post(qe::UINT, qe::WPARAM, qe::LPARAM) override { return true; }
+    bool SendNotify(qe::UINT, qe::WPARAM, qe::LPARAM) override { return true; }
+    qe::LRESULT Send(qe::UINT message, qe::WPARAM code, qe::LPARAM value) override
+    {
+        if (message == WM_PAGEMNG_NOTIFY && code == PGMEVT_RESOURCE_DELETED) {
+            const auto* pair = reinterpret_cast<const CResourceDeleted*>(value);
+            seen.emplace_back(pair->kind, pair->object);
+        }
+        return 1;
+    }
+};
+
+TEST_F(PreprocessTest, BitmapQueriesAndTheDeletionNotice)
+{
+    DeletionReader reader;
+    auto pm = std::make_unique<CPageManager>(app(), &reader, &user, L"dravonixc");
+    pm->SetCmdLineCompFlag(true);
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    ASSERT_TRUE(pm->IsPreprocessed());
+
+    EXPECT_EQ(pm->GetBmpName(pm->GetBmpNum()), L"");
+    EXPECT_NE(pm->GetBmpName(0), L"");
+    EXPECT_TRUE(pm->IsModified()) << "the converted font entry is a change to save";
+    pm->SetModifiedFlag(false);
+    EXPECT_FALSE(pm->SetBitmapOnTarget(L"logo", true)) << "unchanged";
+    EXPECT_TRUE(pm->SetBitmapOnTarget(L"arrow", true));
+    EXPECT_TRUE(pm->GetBitmap(L"arrow")->GetBitmapTarget());
+    EXPECT_TRUE(pm->IsModified());
+    EXPECT_FALSE(pm->SetBitmapOnTarget(L"none", true));
+
+    CPageObjBitmap* up = pm->GetBitmap(L"up");
+    ASSERT_NE(up, nullptr);
+    EXPECT_TRUE(pm->DeleteRes(L"up", RESKIND_BITMAP));
+    ASSERT_EQ(reader.seen.size(), 1u);
+    EXPECT_EQ(reader.seen[0], std::make_pair(std::int32_t(RESKIND_BITMAP), static_cast<void*>(up)));
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "prj/up.plk")) << "the file stays";
+}
+
+} // namespace
