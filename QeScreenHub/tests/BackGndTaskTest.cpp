@@ -833,3 +833,21 @@ TEST_F(PreprocessTest, BitmapQueriesAndTheDeletionNotice)
 }
 
 } // namespace
+
+namespace {
+
+// A ".plb" variable that does not hold width × height pixels is no bitmap: nothing is written for it.
+TEST_F(PreprocessTest, ShortPlbVariableIsRefused)
+{
+    root.Write("prj/icons.plb", "VAR_GLOBAL\n\tup : ARRAY[0..3] OF UDINT := [2, 2, 16#FFFFFF, 0];\nEND_VAR\n");
+    root.Write("prj/logo.plk", "");
+    Replace("prj/Plant.pajx", "<bitmap availableOnTarget=\"true\">logo.plk</bitmap><bitmap>arrow.plk</bitmap>", "");
+    auto pm = CommandLine();
+    ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
+    pm->WaitBckOperationEnd();
+    EXPECT_FALSE(pm->IsPreprocessed());
+    EXPECT_NE(out.text.find(L"Preprocessing file icons.plb .. aborted\n"), std::wstring::npos) << qe::Utf8FromWide(out.text);
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "prj/up.plk"));
+}
+
+} // namespace
