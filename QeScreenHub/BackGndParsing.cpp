@@ -169,8 +169,8 @@ CBackGndParsing::SourcesResult CBackGndParsing::PreprocessSources()
     CPageManager& pm = *m_manager;
     const std::wstring folder = pm.GetPrjPath();
 
-    m_plcPreprocessor = std::make_unique<CPPlcModule>(pm.m_targetVars.get(), pm.m_resource.get(), &m_msgParser,
-                                                      &pm.GetErrors());
+    m_plcPreprocessor =
+        std::make_unique<CPPlcModule>(pm.m_targetVars.get(), pm.m_resource.get(), &m_msgParser, &pm.GetErrors());
     Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, pm.GetTargetFile()));
     pm.SetWorkingDir(folder);
     const bool target = m_plcPreprocessor->PreProcessPlc(folder + pm.GetTargetFile());

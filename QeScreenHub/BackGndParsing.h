@@ -20,12 +20,12 @@ class CPPlcModule;
 // What a task does.
 enum BckTaskType : int {
     BCKTASK_PREPROCESS = 1,
-    BCKTASK_COMPILE = 2,             // generate, post-generation command, compile (" /R")
-    BCKTASK_DOWNLOAD = 3,            // download the PLC project
-    BCKTASK_RSM = 4,                 // the RSM archive
-    BCKTASK_COMPILE_DOWNLOAD = 5,    // as 2, compile and download (" /A /DR")
-    BCKTASK_GENERATE = 6,            // generate and post-generation command only
-    BCKTASK_COMPILE_NO_RELOAD = 7,   // as 5 without reloading the PLC (" /NORELOADPLC")
+    BCKTASK_COMPILE = 2,           // generate, post-generation command, compile (" /R")
+    BCKTASK_DOWNLOAD = 3,          // download the PLC project
+    BCKTASK_RSM = 4,               // the RSM archive
+    BCKTASK_COMPILE_DOWNLOAD = 5,  // as 2, compile and download (" /A /DR")
+    BCKTASK_GENERATE = 6,          // generate and post-generation command only
+    BCKTASK_COMPILE_NO_RELOAD = 7, // as 5 without reloading the PLC (" /NORELOADPLC")
 };
 
 // The argument of CPageManager::CompileIEC; 0..3 map onto the task types 2, 5, 6, 7.

@@ -221,9 +221,8 @@ bool CPageManager::ImportLanguageFile(const std::wstring& file)
     if (!read || !imported || language.empty())
         return false;
     if (GetLangID(language) != -1) {
-        if (!m_messageBox ||
-            m_messageBox->MessageBox(LoadTranslatedString(IDS_PM_ASK_OVERWRITE_LANGUAGE), L"",
-                                     prj::MB_OKCANCEL | prj::MB_ICONWARNING) != prj::IDOK)
+        if (!m_messageBox || m_messageBox->MessageBox(LoadTranslatedString(IDS_PM_ASK_OVERWRITE_LANGUAGE), L"",
+                                                      prj::MB_OKCANCEL | prj::MB_ICONWARNING) != prj::IDOK)
             return false;
     } else if (!AddLanguage(language)) {
         return false;

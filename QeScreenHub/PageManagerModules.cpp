@@ -93,8 +93,7 @@ bool CPageManager::UpdateExpVarsFile(const std::wstring& source, bool force)
     if (!m_open || source.empty())
         return false;
     const std::filesystem::path from = CFileManager::ToNativePath(source);
-    const std::filesystem::path to =
-        std::filesystem::path(CFileManager::ToNativePath(m_workingDir)) / from.filename();
+    const std::filesystem::path to = std::filesystem::path(CFileManager::ToNativePath(m_workingDir)) / from.filename();
     std::error_code ec;
     // A file already in the working folder would be copied onto itself (and emptied on the way).
     if (!std::filesystem::equivalent(from, to, ec)) {
@@ -148,8 +147,8 @@ bool CPageManager::LoadLibPlcFiles()
         library.m_module.reset();
     for (_PLCLIB_INFO& library : m_libraries) {
         Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, library.m_path));
-        library.m_module =
-            LoadPlcModule(CFileManager::GetFullFilename(library.m_path, m_workingDir), NamePart(library.m_path), nullptr);
+        library.m_module = LoadPlcModule(CFileManager::GetFullFilename(library.m_path, m_workingDir),
+                                         NamePart(library.m_path), nullptr);
         Print(LoadTranslatedString(library.m_module ? IDS_PM_COMPLETED : IDS_PM_ABORTED));
     }
     return true;

@@ -118,11 +118,20 @@ bool CPageManager::DeleteRes(const std::wstring& name, int kind)
 {
     void* object = nullptr;
     switch (kind) {
-    case RESKIND_BITMAP: object = GetBitmap(name); break;
-    case RESKIND_ENUM: object = m_pageCode.m_enums.FindPagesEnum(name); break;
-    case RESKIND_IMAGELIST: object = m_pageCode.m_imageLists.FindList(name); break;
-    case RESKIND_SET: object = m_pageCode.m_sets.GetSet(name); break;
-    default: return false;
+    case RESKIND_BITMAP:
+        object = GetBitmap(name);
+        break;
+    case RESKIND_ENUM:
+        object = m_pageCode.m_enums.FindPagesEnum(name);
+        break;
+    case RESKIND_IMAGELIST:
+        object = m_pageCode.m_imageLists.FindList(name);
+        break;
+    case RESKIND_SET:
+        object = m_pageCode.m_sets.GetSet(name);
+        break;
+    default:
+        return false;
     }
     if (!object)
         return false;
@@ -135,9 +144,15 @@ bool CPageManager::DeleteRes(const std::wstring& name, int kind)
         m_bitmaps.erase(name);
         removed = RemoveBmpFileName(name + L".plk");
         break;
-    case RESKIND_ENUM: removed = m_pageCode.m_enums.RemoveEnum(name); break;
-    case RESKIND_IMAGELIST: removed = m_pageCode.m_imageLists.DeleteList(name); break;
-    default: removed = m_pageCode.m_sets.DeleteSet(name); break;
+    case RESKIND_ENUM:
+        removed = m_pageCode.m_enums.RemoveEnum(name);
+        break;
+    case RESKIND_IMAGELIST:
+        removed = m_pageCode.m_imageLists.DeleteList(name);
+        break;
+    default:
+        removed = m_pageCode.m_sets.DeleteSet(name);
+        break;
     }
     if (removed)
         SetModifiedFlag(true);
@@ -149,7 +164,8 @@ bool CPageManager::DeleteRes(const std::wstring& name, int kind)
 bool CPageManager::isUsedFont(const std::wstring& name)
 {
     bool used = GetTitleBarFont() == name;
-    ForEachPage([&](CPageCodeWnd& page) { ForEachFontField(page, [&](std::wstring& font) { used = used || font == name; }); });
+    ForEachPage(
+        [&](CPageCodeWnd& page) { ForEachFontField(page, [&](std::wstring& font) { used = used || font == name; }); });
     return used;
 }
 
@@ -301,9 +317,12 @@ bool CPageManager::SaveSubFontPLK(const CPageObjFont& font, const std::wstring& 
 {
     const std::vector<std::uint16_t> codes(characters.begin(), characters.end()); // ascending
     const auto [width, height] = font.GetCharDim();
-    std::vector<std::uint8_t> data{font.GetUnicodeType(), static_cast<std::uint8_t>(width),
-                                   static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(codes.size() >> 8),
-                                   static_cast<std::uint8_t>(codes.size()), font.GetFrameSize_Unicode()};
+    std::vector<std::uint8_t> data{font.GetUnicodeType(),
+                                   static_cast<std::uint8_t>(width),
+                                   static_cast<std::uint8_t>(height),
+                                   static_cast<std::uint8_t>(codes.size() >> 8),
+                                   static_cast<std::uint8_t>(codes.size()),
+                                   font.GetFrameSize_Unicode()};
     std::vector<std::vector<std::uint8_t>> glyphs;
     for (std::uint16_t code : codes) {
         data.push_back(static_cast<std::uint8_t>(code >> 8));

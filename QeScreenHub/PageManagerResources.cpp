@@ -314,7 +314,8 @@ bool CPageManager::LoadBitmapFromFile(const std::wstring& file, bool onTarget, s
             const std::wstring plk = name.folder + variable.name + L".plk";
             std::int32_t crc = 0;
             std::error_code ec;
-            if (!std::filesystem::exists(CFileManager::ToNativePath(CFileManager::GetFullFilename(plk, m_workingDir)), ec)) {
+            if (!std::filesystem::exists(CFileManager::ToNativePath(CFileManager::GetFullFilename(plk, m_workingDir)),
+                                         ec)) {
                 if (!CreateBINBmp(buffer, CFileManager::GetFullFilename(plk, m_workingDir), crc)) {
                     Print(aborted);
                     return false;
@@ -386,11 +387,19 @@ bool CPageManager::LoadBitmapFromFile(const std::wstring& file, bool onTarget, s
         const std::size_t start = version == 1 ? 24 : 28;
         std::uint64_t needed = 0;
         switch (depth) {
-        case 1: needed = (pixels + 7) / 8; break;
-        case 8: needed = pixels; break;
+        case 1:
+            needed = (pixels + 7) / 8;
+            break;
+        case 8:
+            needed = pixels;
+            break;
         case 15:
-        case 16: needed = 2 * pixels; break;
-        case 24: needed = 4 * pixels; break;
+        case 16:
+            needed = 2 * pixels;
+            break;
+        case 24:
+            needed = 4 * pixels;
+            break;
         default:
             Print(aborted);
             return false;
@@ -405,11 +414,19 @@ bool CPageManager::LoadBitmapFromFile(const std::wstring& file, bool onTarget, s
         const std::uint8_t* data = bytes.data() + start;
         for (std::size_t i = 0; i < pixels; ++i) {
             switch (depth) {
-            case 1: buffer.push_back((data[i / 8] >> (i % 8)) & 1u); break;
-            case 8: buffer.push_back(data[i]); break;
+            case 1:
+                buffer.push_back((data[i / 8] >> (i % 8)) & 1u);
+                break;
+            case 8:
+                buffer.push_back(data[i]);
+                break;
             case 15:
-            case 16: buffer.push_back(std::uint32_t(data[2 * i]) | std::uint32_t(data[2 * i + 1]) << 8); break;
-            default: buffer.push_back(Get32(bytes, start + 4 * i)); break;
+            case 16:
+                buffer.push_back(std::uint32_t(data[2 * i]) | std::uint32_t(data[2 * i + 1]) << 8);
+                break;
+            default:
+                buffer.push_back(Get32(bytes, start + 4 * i));
+                break;
             }
         }
         if (version == 1 && IsSupportedBitmapsColorDepthOptimization()) {
@@ -560,8 +577,8 @@ bool CPageManager::LoadPLFFont(const std::wstring& plf, const std::wstring& plk,
         data.reserve(variable.values.size());
         for (double value : variable.values)
             data.push_back(static_cast<std::uint8_t>(Word(value) & 0xFF));
-        if (!font->LoadFont(data) || (!font->HasEmbeddedMap() && m_targetDef.HasFontMap_Embedded() &&
-                                      !font->addEmbeddedMap())) {
+        if (!font->LoadFont(data) ||
+            (!font->HasEmbeddedMap() && m_targetDef.HasFontMap_Embedded() && !font->addEmbeddedMap())) {
             Print(aborted);
             return false;
         }

@@ -353,7 +353,8 @@ bool CPageManager::PreProcessOptionFile()
         const std::wstring key = Trim(text.substr(0, equals), L" \t\r\n");
         std::wstring value = Trim(text.substr(equals + 1), L" \t\r\n");
         const std::size_t first = value.find_first_not_of(L'"');
-        value = first == std::wstring::npos ? std::wstring() : value.substr(first, value.find_last_not_of(L'"') - first + 1);
+        value = first == std::wstring::npos ? std::wstring()
+                                            : value.substr(first, value.find_last_not_of(L'"') - first + 1);
         if (EqualNoCase(key, L"POSTBUILD"))
             m_plcPrjData->m_postBuild = value;
         else if (EqualNoCase(key, L"POSTDOWNL"))

@@ -185,8 +185,9 @@ TEST_F(PreprocessTest, CommandLineOpenEndsPreprocessed)
               static_cast<std::int32_t>(CPageManager::Crc32(
                   reinterpret_cast<const std::uint8_t*>(ReadBytes(root.path() / "prj/logo.plk").data() + 12),
                   ReadBytes(root.path() / "prj/logo.plk").size() - 12)));
-    EXPECT_NE(read("bitmap", "arrow.plk").find("version=2 width=2 height=2 transparency=00000000 depth=16 "
-                                               "datasize=8 crc=ok pixels=0,ffff,8410,1f"),
+    EXPECT_NE(read("bitmap", "arrow.plk")
+                  .find("version=2 width=2 height=2 transparency=00000000 depth=16 "
+                        "datasize=8 crc=ok pixels=0,ffff,8410,1f"),
               std::string::npos);
     EXPECT_NE(read("bitmap", "down.plk").find("width=10 height=1"), std::string::npos);
     EXPECT_NE(read("bitmap", "up.plk").find("crc=ok pixels=ffff,0"), std::string::npos) << "the old two-word header";
@@ -233,8 +234,8 @@ TEST_F(PreprocessTest, BadBitmapFilesAreRefused)
         SCOPED_TRACE(row.why);
         std::string bytes = row.bytes;
         if (std::string(row.why).find("CRC made right") != std::string::npos) {
-            const std::uint32_t crc = CPageManager::Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data() + 12),
-                                                          bytes.size() - 12);
+            const std::uint32_t crc =
+                CPageManager::Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data() + 12), bytes.size() - 12);
             for (int i = 0; i < 4; ++i)
                 bytes[8 + i] = static_cast<char>(crc >> (8 * i));
         }
@@ -313,12 +314,14 @@ TEST_F(PreprocessTest, FailuresAsATable)
     };
     const std::wstring aborted = LoadTranslatedString(IDS_PM_ABORTED);
     const std::vector<Row> rows{
-        {"a RESOURCE line", [](PreprocessTest& t) { t.Replace("prj/panel.def", "SCREEN", "RESOURCE\t\"x\" 1\nSCREEN"); },
+        {"a RESOURCE line",
+         [](PreprocessTest& t) { t.Replace("prj/panel.def", "SCREEN", "RESOURCE\t\"x\" 1\nSCREEN"); },
          PGMERR_PREPROCESSING, L"Preprocessing file panel.def .. aborted\n", 0},
         {"4097 custom formats",
          [](PreprocessTest& t) { t.Replace("prj/panel.def", "SCREEN", "CUSTOMFORMAT\t4097\t\"Last\"\t\"x\"\nSCREEN"); },
          PGMERR_PREPROCESSING,
-         L"Preprocessing file panel.def .. \nERROR: too many custom formats defined in DEF file: found 4097, max is 4096\n",
+         L"Preprocessing file panel.def .. \nERROR: too many custom formats defined in DEF file: found 4097, max is "
+         L"4096\n",
          0},
         {"an unreadable target file", [](PreprocessTest& t) { t.Replace("prj/panel.tgt", "END_VAR", "END_"); },
          PGMERR_DONE, L"Preprocessing file panel.tgt .. aborted\n\n", -1},
@@ -742,8 +745,9 @@ TEST_F(PreprocessTest, LegacyProjectReadsProceduresSourceAndOptions)
     ASSERT_EQ(pm->Open(root("prj/Old.paj")), PGMERR_DONE);
     pm->WaitBckOperationEnd();
     EXPECT_TRUE(pm->IsPreprocessed()) << qe::Utf8FromWide(out.text);
-    for (const wchar_t* line : {L"Preprocessing file Old.plc .. completed\n", L"Preprocessing file Old.pag .. completed\n",
-                                L"Preprocessing file Options .. completed\n"})
+    for (const wchar_t* line :
+         {L"Preprocessing file Old.plc .. completed\n", L"Preprocessing file Old.pag .. completed\n",
+          L"Preprocessing file Options .. completed\n"})
         EXPECT_NE(out.text.find(line), std::wstring::npos) << qe::Utf8FromWide(out.text);
     EXPECT_EQ(pm->GetPlcPrjData().m_postBuild, L"after.bat");
     EXPECT_NE(pm->GetPage(L"Accueil"), nullptr);
@@ -756,7 +760,8 @@ namespace {
 TEST_F(LanguageTest, ImportFontsAndStyleFonts)
 {
     TempFolder elsewhere;
-    elsewhere.Write("Extra.plf", "VAR_GLOBAL\n\tWide : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\nEND_VAR\n");
+    elsewhere.Write("Extra.plf",
+                    "VAR_GLOBAL\n\tWide : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\nEND_VAR\n");
     elsewhere.Write("Two.plf", "VAR_GLOBAL\n\tT1 : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\n"
                                "\tT2 : ARRAY[0..11] OF BYTE := [0, 1, 8, 0, 2, 1, 0, 49, 0, 50, 1, 2];\nEND_VAR\n");
     elsewhere.Write("Font.txt", "not a font source");
@@ -846,7 +851,8 @@ TEST_F(PreprocessTest, ShortPlbVariableIsRefused)
     ASSERT_EQ(pm->Open(root("prj/Plant.pajx")), PGMERR_DONE);
     pm->WaitBckOperationEnd();
     EXPECT_FALSE(pm->IsPreprocessed());
-    EXPECT_NE(out.text.find(L"Preprocessing file icons.plb .. aborted\n"), std::wstring::npos) << qe::Utf8FromWide(out.text);
+    EXPECT_NE(out.text.find(L"Preprocessing file icons.plb .. aborted\n"), std::wstring::npos)
+        << qe::Utf8FromWide(out.text);
     EXPECT_FALSE(std::filesystem::exists(root.path() / "prj/up.plk"));
 }
 
