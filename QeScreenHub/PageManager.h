@@ -69,14 +69,14 @@ enum PageMngNotifyCode : unsigned {
 // The result of Open and Save.
 enum enuPageMngError : int {
     PGMERR_DONE = 0,
-    PGMERR_NOT_OPENED = 1,       // declined as newer, or the page project file not read
-    PGMERR_LOCKED = 2,           // the project lock is held (here or by another process)
-    PGMERR_PRJ_NOT_WRITTEN = 3,  // the page project file was not written
-    PGMERR_WORKING_DIR = 4,      // the project folder could not be made current
-    PGMERR_SAVE_CANCELLED = 5,   // declined, cancelled by the designer, or the page source not written
-    PGMERR_NO_TARGET = 6,        // the project names no target file
-    PGMERR_PREPROCESSING = 7,    // the preprocessing did not start
-    PGMERR_CLOSE_REFUSED = 8,    // the open project could not be closed
+    PGMERR_NOT_OPENED = 1,      // declined as newer, or the page project file not read
+    PGMERR_LOCKED = 2,          // the project lock is held (here or by another process)
+    PGMERR_PRJ_NOT_WRITTEN = 3, // the page project file was not written
+    PGMERR_WORKING_DIR = 4,     // the project folder could not be made current
+    PGMERR_SAVE_CANCELLED = 5,  // declined, cancelled by the designer, or the page source not written
+    PGMERR_NO_TARGET = 6,       // the project names no target file
+    PGMERR_PREPROCESSING = 7,   // the preprocessing did not start
+    PGMERR_CLOSE_REFUSED = 8,   // the open project could not be closed
 };
 
 // Kinds of DeleteRes, and what PGMEVT_RESOURCE_DELETED points at.
@@ -209,8 +209,7 @@ public:
     std::unique_ptr<CPageObjFont> ReadFontBinary(const std::wstring& file, bool checkTable);
     // The fonts of a ".plf" source; loaded counts those added (a font already in the table is skipped and
     // sets duplicate).
-    bool LoadPLFFont(const std::wstring& plf, const std::wstring& plk, bool& converted, int& loaded,
-                     bool& duplicate);
+    bool LoadPLFFont(const std::wstring& plf, const std::wstring& plk, bool& converted, int& loaded, bool& duplicate);
     bool CreateBINFnt(const std::wstring& name, const std::vector<std::uint8_t>& data, const std::wstring& file,
                       std::int32_t& crc);
     // Out of the table; the file entry goes with the last font of its file.
