@@ -42,6 +42,17 @@ CPageManager::CPageManager(const std::wstring& exePath, qe::MessageTarget* desig
 
 CPageManager::~CPageManager()
 {
+    // A running task works on this object: it ends first. In command-line mode its end arrives on its own
+    // thread and is waited for; in window mode the designer's end message then finds no task.
+    if (m_cmdLineMode)
+        WaitBckOperationEnd();
+    std::unique_ptr<qe::hmi::CBackGndParsing> task;
+    {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        task = std::move(m_task);
+    }
+    task.reset();
+    m_finishedTask.reset();
     // Nothing is printed or cleared while the project goes, and nobody is asked: the project closes before
     // the description goes, since closing writes into it.
     m_outWindow = nullptr;
@@ -149,22 +160,6 @@ void CPageManager::OutputMessage(const std::wstring& text)
 }
 
 // ---- page import
-
-void CPageManager::AddResourceString(const std::wstring&, const std::wstring&, bool)
-{
-    // Strings of a page import arrive with the language operations.
-    ProgramError(kUnit, __LINE__, L"AddResourceString is not available yet");
-}
-
-void CPageManager::AddEnum(const std::wstring&, const std::map<int, std::wstring>&, bool)
-{
-    ProgramError(kUnit, __LINE__, L"AddEnum is not available yet");
-}
-
-void CPageManager::SetPlcVariables(const std::wstring&)
-{
-    ProgramError(kUnit, __LINE__, L"SetPlcVariables is not available yet");
-}
 
 // ---- notifications and state
 

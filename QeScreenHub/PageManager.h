@@ -10,8 +10,12 @@
 // construction.
 #include <cstdint>
 #include <functional>
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "QeHmiModel/PageObjBitmap.h"
 #include "QeHmiModel/PageObjFont.h"
 #include "QeHmiModel/PageProcManager.h"
+#include "QeScreenHub/BackGndParsing.h"
 #include "QeScreenHub/ColourTable.h"
 #include "QeScreenHub/OutWindow.h"
 #include "QeScreenHub/PageTemplate.h"
@@ -32,9 +37,11 @@
 #include "QeScreenHub/TargetDef.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcResource.h"
 #include "os/MessageTarget.h"
 #include "os/NamedMutex.h"
 
+class CBitmapColorsetMng;
 class CMessageBoxHost;
 class CPlcObject;
 class CPlcVar;
@@ -62,14 +69,21 @@ enum PageMngNotifyCode : unsigned {
 // The result of Open and Save.
 enum enuPageMngError : int {
     PGMERR_DONE = 0,
-    PGMERR_NOT_OPENED = 1,       // declined as newer, or the page project file not read
-    PGMERR_LOCKED = 2,           // the project lock is held (here or by another process)
-    PGMERR_PRJ_NOT_WRITTEN = 3,  // the page project file was not written
-    PGMERR_WORKING_DIR = 4,      // the project folder could not be made current
-    PGMERR_SAVE_CANCELLED = 5,   // declined, cancelled by the designer, or the page source not written
-    PGMERR_NO_TARGET = 6,        // the project names no target file
-    PGMERR_PREPROCESSING = 7,    // the preprocessing did not start
-    PGMERR_CLOSE_REFUSED = 8,    // the open project could not be closed
+    PGMERR_NOT_OPENED = 1,      // declined as newer, or the page project file not read
+    PGMERR_LOCKED = 2,          // the project lock is held (here or by another process)
+    PGMERR_PRJ_NOT_WRITTEN = 3, // the page project file was not written
+    PGMERR_WORKING_DIR = 4,     // the project folder could not be made current
+    PGMERR_SAVE_CANCELLED = 5,  // declined, cancelled by the designer, or the page source not written
+    PGMERR_NO_TARGET = 6,       // the project names no target file
+    PGMERR_PREPROCESSING = 7,   // the preprocessing did not start
+    PGMERR_CLOSE_REFUSED = 8,   // the open project could not be closed
+};
+
+// Kinds of DeleteRes, and what PGMEVT_RESOURCE_DELETED points at.
+enum enuDocType : int { RESKIND_BITMAP = 4, RESKIND_ENUM = 6, RESKIND_IMAGELIST = 7, RESKIND_SET = 8 };
+struct CResourceDeleted {
+    std::int32_t kind;
+    void* object;
 };
 
 // One bitmap file of the project.
@@ -88,6 +102,8 @@ struct _PLCLIB_INFO {
 enum enPageModel : std::int32_t { PAGEMODEL_HIERARCHICAL = 0, PAGEMODEL_FLAT = 1 };
 
 class CPageManager : public CPropGridIntf, public IErrorHandler, public IPagImporter {
+    friend class qe::hmi::CBackGndParsing;
+
 public:
     CPageManager(const std::wstring& exePath, qe::MessageTarget* designer, qe::hmi::CUserInteraction* interaction,
                  const std::wstring& compiler, qe::UINT notifyMessage = WM_PAGEMNG_NOTIFY,
@@ -118,10 +134,124 @@ public:
     static bool CheckCompatibilityBeforeSave();
     // The question boxes of Open, Save and SaveAs; without one every question is answered No.
     void SetMessageBoxHost(CMessageBoxHost* host) { m_messageBox = host; }
-    // Starts the background preprocessing of an opened project; false when it does not start. Set by the
-    // background task (and by tests); without one Open answers PGMERR_PREPROCESSING.
+    // Replaces the start of the background preprocessing of an opened project (tests of the life cycle);
+    // without one Open starts the preprocessing task.
     void SetPreProcessingStarter(std::function<bool(CPageManager&)> starter) { m_preprocessing = std::move(starter); }
+    // Loads the target definition, the kept devices and the palette and starts the preprocessing task; false
+    // when the definition cannot be applied or the task does not start.
     bool PreProcessing();
+
+    // ---- background task
+    // Start a task: false in every case (the start shows in notifications, the end in Message); while a
+    // task runs nothing happens at all.
+    bool CompileIEC(int type, bool saveFirst);
+    bool CmdIECCompilerDownloadPrj();
+    bool GenerateFileRSM_async();
+    // Not supported: a program error, false.
+    bool CmdIECCompilerOpenPrj();
+    // A task exists (from its start until its end was handled).
+    bool IsBckOperationRunning() const;
+    // Waits until the current task's end has been handled (command-line mode, where the end arrives on the
+    // worker thread); true at once without a task.
+    bool WaitBckOperationEnd();
+    // The task message: code 0 the current task has ended, code 1 the value points at a text to print.
+    void Message(unsigned code, long value);
+    // The callbacks of a task in command-line mode; context is the page manager.
+    static int TaskEvent(unsigned code, long value, void* context);
+    static int TaskMessage(const wchar_t* text, bool flag, void* context);
+    // The steps of generation, compile, download and archive (installed by the code generator's driver).
+    void SetBckTaskSteps(qe::hmi::CBckTaskSteps steps) { m_steps = std::move(steps); }
+    const qe::hmi::CBckTaskSteps& GetBckTaskSteps() const { return m_steps; }
+    qe::MessageTarget* GetDesigner() const { return m_designer; }
+    // The resource record the target's declarations filled at the last preprocessing.
+    CPlcResource* GetResource() const { return m_resource.get(); }
+    CPlcModule* GetTargetVarsModule() const { return m_targetVars.get(); }
+    CPlcObjList* GetTargetVarsList() const;
+
+    // ---- preprocessing steps
+    // Reads the target definition again and applies it (screen, colour translation, control versions,
+    // title defaults, global timer version, REAL format, page flags); false when it cannot be applied.
+    bool LoadTargetDef();
+    // "<base>_ppj.opt": POSTBUILD and POSTDOWNL; false only when the file could not be read.
+    bool PreProcessOptionFile();
+    bool ApplyAutomaticTransformations() { return true; }
+    // The devices of a "parameters" element with the target's REAL format and word order.
+    bool LoadDevicesFrom(pugi::xml_node parameters);
+
+    // ---- bitmaps and fonts
+    // Files larger than this are not read as bitmaps or fonts; bitmaps hold at most this many pixels.
+    static constexpr std::uint64_t MaxResourceFileBytes = 64u << 20;
+    static constexpr std::uint64_t MaxBitmapPixels = 16u << 20;
+    // The standard CRC-32 of the bitmap and font files.
+    static std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
+    // Every bitmap file of the list; a ".plb" entry becomes one "<bitmap>.plk" entry per bitmap it held.
+    bool LoadBitmaps();
+    bool LoadBitmapFromFile(const std::wstring& file, bool onTarget);
+    bool AddBitmap(const std::wstring& name, std::vector<std::uint32_t>& buffer, bool embedded, bool reportFailure,
+                   bool onTarget, std::int32_t crc);
+    // Writes the buffer as ".plk" in the layout the target takes (version 2 converts it in place).
+    bool CreateBINBmp(std::vector<std::uint32_t>& buffer, const std::wstring& file, std::int32_t& crc);
+    static bool CreateBINBmpV1(const std::vector<std::uint32_t>& buffer, const std::wstring& file, std::int32_t& crc);
+    bool CreateBINBmpV2(std::vector<std::uint32_t>& buffer, const std::wstring& file, std::int32_t& crc);
+    // A buffer of the old two-word header gets the transparency and depth words.
+    static void CheckAndAdjustOldPLB(std::vector<std::uint32_t>& buffer);
+    bool RemoveBmpFileName(const std::wstring& file);
+    std::wstring GetBmpName(int index) const;
+    int GetBmpNum() const { return static_cast<int>(m_bitmaps.size()); }
+    bool IsSupportedBitmapsColorDepthOptimization() const;
+    bool IsSupportedBitmapsAlphaChannel() const;
+    std::unique_ptr<CBitmapColorsetMng> GetBmpColorsetMng() const;
+    // Every font file of the list (always true): ".plk" read, ".plf" converted when it holds one font.
+    bool LoadFonts();
+    // A ".plk" font into the table; null when it is refused.
+    CPageObjFont* LoadFontBinary(const std::wstring& file);
+    // A ".plk" font owned by the caller; checkTable refuses a name the table holds.
+    std::unique_ptr<CPageObjFont> ReadFontBinary(const std::wstring& file, bool checkTable);
+    // The fonts of a ".plf" source; loaded counts those added (a font already in the table is skipped and
+    // sets duplicate).
+    bool LoadPLFFont(const std::wstring& plf, const std::wstring& plk, bool& converted, int& loaded, bool& duplicate);
+    bool CreateBINFnt(const std::wstring& name, const std::vector<std::uint8_t>& data, const std::wstring& file,
+                      std::int32_t& crc);
+    // Out of the table; the file entry goes with the last font of its file.
+    bool RemoveFont(const std::wstring& name);
+    std::wstring GetFontName(int index) const;
+    int GetFontNum() const { return static_cast<int>(m_fonts.size()); }
+    // The font of the name or font style; else the target's default page font, else the first font.
+    CPageObjFont* GetFont(const std::wstring& name) const;
+
+    // Where bitmaps and fonts are used, their import, renaming and removal.
+    bool IsBitmapUsed(const std::wstring& name);
+    // True when the bitmap exists and its flag changed (the project is then modified).
+    bool SetBitmapOnTarget(const std::wstring& name, bool onTarget);
+    // A designer's pixel buffer as "<name>.plk"; false for a name taken (any letter case).
+    bool ImportBitmap(const std::wstring& name, std::vector<std::uint32_t>& buffer);
+    // A bitmap, enumeration, image list or set (enuDocType) after PGMEVT_RESOURCE_DELETED.
+    bool DeleteRes(const std::wstring& name, int kind);
+    bool isUsedFont(const std::wstring& name);
+    int ReplaceFont(const std::wstring& oldName, const std::wstring& newName);
+    // A ".plf" copied into the project and loaded.
+    bool ImportFont(const std::wstring& path);
+    // The font with only the characters the project shows with it ("<font>_subFont.plk", ascending codes).
+    std::unique_ptr<CPageObjFont> CreateSubFont(const CPageObjFont& font);
+    bool SaveSubFontPLK(const CPageObjFont& font, const std::wstring& file, const std::set<std::uint16_t>& characters);
+
+    // ---- linked PLC modules
+    // The exported variables: the project's local copy of the file (localCopy) or the linked file itself; a
+    // ".pagimp" file is imported through the importer slots, anything else read as a PLC source.
+    bool LoadExpVars(bool localCopy);
+    // Copies the source into the working folder (unless it is already there) and links it.
+    bool UpdateExpVarsFile(const std::wstring& source, bool force);
+    void UnlinkPlcProject();
+    CPlcObjList* GetExpoVarsList() const;
+    int GetExpoVarsNum() const;
+    // Every library file read again; a library that fails only leaves its entry without a module.
+    bool LoadLibPlcFiles();
+    // The structure and function block definitions of the libraries and the target, for type lookups.
+    void UpdatePlcTypes();
+    // A PLC module for every named page without one.
+    void CheckPLCModule();
+    // Prints through the running task's channel (the worker thread), else straight into the output window.
+    void Print(const std::wstring& text);
 
     // ---- page source, palette and devices list
     // Writes <project folder>/<page source> (a ".pag" source, or none, becomes <base>.pagx), keeping the previous
@@ -199,10 +329,36 @@ public:
     qe::hmi::COutWindow* GetOutWindow() const { return m_outWindow; }
     CPageErrors& GetErrors() { return m_errors; }
 
-    // ---- page import (the bodies come with the resource import)
+    // ---- page import: strings and enumerations in every language, the exported variables
+    // Without overwrite an id the table holds stays as it is.
     void AddResourceString(const std::wstring& id, const std::wstring& text, bool overwrite) override;
+    // Without overwrite an existing enumeration stays; with it its elements are replaced (its id kept).
     void AddEnum(const std::wstring& name, const std::map<int, std::wstring>& values, bool overwrite) override;
     void SetPlcVariables(const std::wstring& declarations) override;
+
+    // ---- languages and strings
+    // The next id after the greatest in use (ids keep their gaps).
+    bool AddLanguage(const std::wstring& name);
+    bool AddLanguage(std::int32_t id, const std::wstring& name);
+    bool RemoveLanguage(const std::wstring& name);
+    bool SetCurrLang(const std::wstring& name);
+    int GetCurrLangID() const;
+    std::wstring GetCurrLang() const;
+    // -1 for an unknown name.
+    int GetLangID(const std::wstring& name) const;
+    void GetLangList(std::vector<std::wstring>& names) const;
+    bool GetLangStringsList(std::vector<CStringTablePair>& pairs, int languageId) const;
+    std::wstring SearchResString(const std::wstring& id) const;
+    std::wstring GetStringContent(long index) const;
+    std::wstring GetStringID(long index) const;
+    int GetStringNum() const { return static_cast<int>(m_pageCode.m_stringTable.GetStringNum()); }
+    bool SetString(int languageId, const std::wstring& id, const std::wstring& text);
+    bool RemoveString(const std::wstring& id);
+    // The language text file a translator edits: UTF-8 with its mark, "[LANGUAGE]", "[STRINGS]", "[ENUM ..]".
+    bool ExportLanguage(const std::wstring& language, const std::wstring& file);
+    // Reads such a file back into the texts of existing ids and values (a new language is added; an existing
+    // one only after the question is answered OK).
+    bool ImportLanguage(const std::wstring& file);
 
     // ---- notifications
     // Sends the notification to the designer window and answers its result; 0 without a window.
@@ -215,7 +371,6 @@ public:
     bool IsIECGenerated() const { return m_iecGenerated; }
     bool IsCompiled() const { return m_compiled; }
     bool IsTaskEnded() const { return !m_busy; }
-    bool IsBckOperationRunning() const { return false; } // no background task exists yet
     // True also clears the IEC-generated and compiled flags; sends PGMEVT_MODIFIED on every call.
     void SetModifiedFlag(bool modified);
     void ResetCompiled() { m_compiled = false; }
@@ -374,6 +529,24 @@ public:
     bool HoldsLock() const { return m_lock != nullptr; }
 
 private:
+    std::unique_ptr<CPlcModule> LoadPlcModule(const std::wstring& file, const std::wstring& name,
+                                              const std::wstring* text);
+    static void ListGlobalVars(CPlcModule& module);
+    bool ImportLanguageFile(const std::wstring& file);
+    template <class Visit> void ForEachPage(Visit visit);
+    struct SourceVariable {
+        std::wstring name;
+        std::vector<double> values;
+        bool embedded = false;
+    };
+    bool ReadSourceVariables(const std::wstring& file, std::vector<SourceVariable>& variables);
+    bool LoadBitmapFromFile(const std::wstring& file, bool onTarget, std::vector<std::wstring>& converted);
+    // Makes the task current and starts it (notification 7 first when asked); false when it did not start.
+    bool StartTask(BckTaskType type, bool sendStarted);
+    // Notification 6, the output cleared, the task started.
+    bool StartWithoutSave(BckTaskType type, bool sendStarted);
+    // The end handlers of Message.
+    void OnEndBckPreproc(qe::hmi::CBackGndParsing& task);
     CPagePlcModule* PageModuleOf(const CPageCodeObj* page);
     // Steps 2 to 13 of Close: everything of the project goes, the application folder becomes current;
     // clearOutput false keeps the output window's text.
@@ -402,7 +575,7 @@ private:
     bool m_preprocessed = false;
     bool m_iecGenerated = false;
     bool m_compiled = false;
-    bool m_busy = false;
+    std::atomic<bool> m_busy{false}; // also read while a task ends on its own thread
     bool m_simulationMode = false;
     bool m_useLastPort = false;
     std::wstring m_exePath;
@@ -457,4 +630,11 @@ private:
     std::wstring m_compiler;
     qe::UINT m_notifyMessage;
     qe::UINT m_taskMessage;
+    std::unique_ptr<CPlcResource> m_resource;
+    qe::hmi::CBckTaskSteps m_steps;
+    // The current task, and in command-line mode the last finished one (it cannot delete itself).
+    mutable std::mutex m_taskLock;
+    std::condition_variable m_taskEnded;
+    std::unique_ptr<qe::hmi::CBackGndParsing> m_task;
+    std::unique_ptr<qe::hmi::CBackGndParsing> m_finishedTask;
 };

@@ -144,15 +144,6 @@ enuPageMngError CPageManager::FailOpen(enuPageMngError result)
     return result;
 }
 
-bool CPageManager::PreProcessing()
-{
-    if (!m_preprocessing) {
-        AltTraceInN(0x100, L"page manager: no preprocessing task installed");
-        return false;
-    }
-    return m_preprocessing(*this);
-}
-
 bool CPageManager::IsNewerThanActual(const std::wstring& path)
 {
     try {

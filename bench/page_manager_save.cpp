@@ -16,6 +16,7 @@
 #include "QeHmiModel/PageCodeButton.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeString.h"
+#include "BenchFolder.h"
 #include "QeScreenHub/PageManager.h"
 #include "os/Utf8.h"
 #include "os/Environment.h"
@@ -28,21 +29,7 @@ constexpr PAGEObjType Kinds[] = {
     PAGEOBJ_PROGRESS, PAGEOBJ_CUSTOM,   PAGEOBJ_CHART,  PAGEOBJ_TREND,
 };
 
-// A fresh folder, removed at the end.
-struct Folder {
-    std::filesystem::path path;
-    Folder()
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qe-bench-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::wstring operator()(const std::string& name) const { return qe::WideFromUtf8((path / name).string()); }
-};
+using Folder = BenchFolder;
 
 struct Project {
     Folder folder;

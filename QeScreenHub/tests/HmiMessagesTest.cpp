@@ -113,6 +113,7 @@ TEST(HmiTexts, ConversionsMatchTheirCallers)
         const char* conversions;
     } callers[] = {
         {10000, "s"}, {10003, "s"}, {10008, "s"}, {10065, "s"}, {10075, "dd"}, {10085, "s"},
+        {10004, "s"}, {10011, "s"}, {10016, "ii"}, {10020, "ss"}, {10022, "s"}, {10024, "s"},
     };
     for (std::size_t i = 0; i < GetPageMngTextCount(); ++i) {
         const unsigned number = GetPageMngTextNumber(i);
@@ -133,10 +134,12 @@ TEST(HmiTexts, ConversionsMatchTheirCallers)
                 expected = c.conversions;
         EXPECT_EQ(found, expected) << number;
         // And the arguments of those callers format without complaint.
-        if (expected == "s")
+        if (expected == "s") {
             EXPECT_EQ(FormatTranslatedString(number, std::wstring(L"X")).find(L"%"), std::wstring::npos) << number;
-        if (expected == "dd")
+        }
+        if (expected == "dd") {
             EXPECT_EQ(FormatTranslatedString(number, 1, 2).find(L"%"), std::wstring::npos) << number;
+        }
     }
 }
 

@@ -1,0 +1,254 @@
+#include "QeScreenHub/BackGndParsing.h"
+
+#include <cwctype>
+
+#include "QeBase/ProgramError.h"
+#include "QeBase/XmlDocument.h"
+#include "QeBase/XmlNode.h"
+#include "QeProjectCore/store/XmlValueHelpers.h"
+#include "QeScreenHub/HmiMessages.h"
+#include "QeScreenHub/PageManager.h"
+#include "QeScreenHub/PageXml.h"
+#include "QeScreenSyntax/PPageCode.h"
+#include "QeTranslator/PPlcModule.h"
+
+namespace qe::hmi {
+namespace {
+constexpr const char* kUnit = "BackGndParsing";
+
+std::wstring LowerExtension(const std::wstring& file)
+{
+    const std::size_t dot = file.find_last_of(L"./\\");
+    if (dot == std::wstring::npos || file[dot] != L'.')
+        return {};
+    std::wstring ext = file.substr(dot);
+    for (wchar_t& c : ext)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return ext;
+}
+} // namespace
+
+CBackGndParsing::CBackGndParsing(CPageManager* manager, bool commandLine, qe::UINT message)
+    : CWndTask(commandLine, message), m_manager(manager)
+{}
+
+CBackGndParsing::~CBackGndParsing()
+{
+    // The body works on this object: it must have ended before the members go.
+    // The designer's pump keeps running meanwhile: the body may be waiting for it to take a text.
+    while (!WaitEnd(100, 1, true)) {
+    }
+}
+
+void CBackGndParsing::Print(const std::wstring& text)
+{
+    Msg(text.c_str(), true);
+}
+
+void CBackGndParsing::RunTask()
+{
+    if (!m_manager) {
+        ProgramError(kUnit, __LINE__, L"task without a page manager");
+        return;
+    }
+    if (IsCommandLine()) {
+        SetCallbackMsg(&CPageManager::TaskMessage, m_manager);
+        SetCallbackEv(&CPageManager::TaskEvent, m_manager);
+    } else if (m_manager->GetDesigner()) {
+        AddWnd(m_manager->GetDesigner());
+    }
+    switch (m_type) {
+    case BCKTASK_PREPROCESS:
+        Preprocess();
+        break;
+    case BCKTASK_COMPILE:
+    case BCKTASK_COMPILE_DOWNLOAD:
+    case BCKTASK_GENERATE:
+    case BCKTASK_COMPILE_NO_RELOAD:
+        RunGeneration();
+        break;
+    case BCKTASK_DOWNLOAD:
+        m_success = true;
+        RunStep(m_manager->GetBckTaskSteps().downloadPlcProject, L"download");
+        break;
+    case BCKTASK_RSM:
+        m_success = RunStep(m_manager->GetBckTaskSteps().generateRsm, L"RSM archive");
+        break;
+    default:
+        ProgramError(kUnit, __LINE__, L"unknown task type");
+        break;
+    }
+}
+
+bool CBackGndParsing::RunStep(const std::function<bool(CBackGndParsing&)>& step, const wchar_t* name)
+{
+    if (!step) {
+        ProgramError(kUnit, __LINE__, std::wstring(L"no ") + name + L" step installed");
+        return false;
+    }
+    return step(*this);
+}
+
+void CBackGndParsing::RunGeneration()
+{
+    const CBckTaskSteps& steps = m_manager->GetBckTaskSteps();
+    m_manager->GetErrors().Reset();
+    m_success = RunStep(steps.generateIecCode, L"code generation");
+    if (!m_success || !m_codeGenerated)
+        return;
+    if (!RunStep(steps.runPostCodeGenCommand, L"post-generation command")) {
+        // Counted without a row, so that the end shows the list.
+        m_manager->GetErrors().IncrNumErrors(1);
+        return;
+    }
+    if (m_type == BCKTASK_GENERATE)
+        return;
+    if (!steps.compilePlcProject) {
+        ProgramError(kUnit, __LINE__, L"no compile step installed");
+        m_success = false;
+        return;
+    }
+    m_success = steps.compilePlcProject(*this, m_type);
+}
+
+// ---- preprocessing
+
+bool CBackGndParsing::Preprocess()
+{
+    CPageManager& pm = *m_manager;
+    m_success = false;
+    m_preprocessed = false;
+    switch (PreprocessSources()) {
+    case SourcesEnded:
+        Print(LoadTranslatedString(IDS_PM_ABORTED));
+        Print(L"\n");
+        return false;
+    case SourceNotLoaded:
+        Print(LoadTranslatedString(IDS_PM_ABORTED));
+        return false;
+    case SourceParsed:
+        break;
+    }
+    if (m_success) {
+        Print(LoadTranslatedString(IDS_PM_COMPLETED));
+    } else {
+        Print(LoadTranslatedString(IDS_PM_ABORTED));
+        pm.GetErrors().AddError(0, L'\0', nullptr, L"");
+    }
+    if (m_success && !pm.ApplyAutomaticTransformations())
+        m_success = false;
+    m_preprocessed = m_success;
+    if (m_preprocessed) {
+        if (pm.GetPlcPrjData().m_legacyPageProject) {
+            Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, LoadTranslatedString(IDS_PM_OPTIONS)));
+            pm.PreProcessOptionFile();
+            Print(LoadTranslatedString(IDS_PM_COMPLETED));
+        }
+        m_success = m_preprocessed = pm.LoadFonts();
+        if (m_success)
+            m_success = m_preprocessed = pm.LoadBitmaps();
+        if (m_success) {
+            const std::wstring& expVars = pm.GetExpVarsFile();
+            if (!expVars.empty() && !pm.LoadExpVars(true)) {
+                const std::size_t slash = expVars.find_last_of(L"/\\");
+                Print(FormatTranslatedString(IDS_PM_EXPVARS_LOCAL_COPY,
+                                             slash == std::wstring::npos ? expVars : expVars.substr(slash + 1)));
+            }
+            pm.LoadLibPlcFiles();
+            pm.UpdatePlcTypes();
+            m_preprocessed = m_success;
+        }
+    }
+    Print(L"\n");
+    return m_success;
+}
+
+// Steps 1 to 5; the success flag holds the page source's result.
+CBackGndParsing::SourcesResult CBackGndParsing::PreprocessSources()
+{
+    CPageManager& pm = *m_manager;
+    const std::wstring folder = pm.GetPrjPath();
+
+    m_plcPreprocessor =
+        std::make_unique<CPPlcModule>(pm.m_targetVars.get(), pm.m_resource.get(), &m_msgParser, &pm.GetErrors());
+    Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, pm.GetTargetFile()));
+    pm.SetWorkingDir(folder);
+    const bool target = m_plcPreprocessor->PreProcessPlc(folder + pm.GetTargetFile());
+    m_plcPreprocessor.reset();
+    if (!target)
+        return SourcesEnded;
+    CPageManager::ListGlobalVars(*pm.m_targetVars);
+    Print(LoadTranslatedString(IDS_PM_COMPLETED));
+
+    if (pm.GetPlcPrjData().m_legacyPageProject) {
+        Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, pm.GetCodeFile()));
+        if (!pm.GetProcManager().Load(folder + pm.GetCodeFile()))
+            return SourcesEnded;
+        Print(LoadTranslatedString(IDS_PM_COMPLETED));
+    }
+
+    const std::wstring& source = pm.GetSourceFile();
+    Print(FormatTranslatedString(IDS_PM_PREPROCESSING_FILE, source));
+    const std::wstring ext = LowerExtension(source);
+    if (ext == L".pag") {
+        CPPageCode::SetTargetDefIntf(&pm.GetTargetDef());
+        CPPageCode parser(&pm.GetPageCode(), true);
+        m_success = parser.ParseFile(folder + source);
+        if (m_success)
+            for (CPageCodeObj* page : pm.GetPageCode().m_pages)
+                if (page && page->m_kind == PAGEOBJ_WND)
+                    static_cast<CPageCodeWnd*>(page)->AttribDefOrder();
+    } else if (ext == L".pagx") {
+        return ParsePageSourceXml(folder + source);
+    }
+    return SourceParsed;
+}
+
+CBackGndParsing::SourcesResult CBackGndParsing::ParsePageSourceXml(const std::wstring& path)
+{
+    CPageManager& pm = *m_manager;
+    CPageCode& code = pm.GetPageCode();
+    CTargetDef& target = pm.GetTargetDef();
+    CPageCode::SetTargetDefIntf(&target);
+    CXmlDocument document;
+    try {
+        if (!document.LoadFile(path) || !document.document_element())
+            return SourceNotLoaded;
+        pugi::xml_node root = document.document_element();
+        CPageCode::ParseXMLVersionAndSet(document, root);
+        m_success = code.ParseXML(document, root, &pm.GetErrors(), &pm.GetProcManager());
+
+        if (!target.HasBmpsInTarget())
+            pm.SetUseBitmapsOnTarget(false);
+        if (!target.HasStringsInTarget())
+            pm.SetUseStringsEnumsOnTarget(false);
+        if (!target.HasFontsOnTarget())
+            pm.SetUseFontsOnTarget(false);
+
+        if (!CPageCode::LoadScriptCodeWithRetry(pm.GetGlobVarsList(), pm.GetGlobEventList(),
+                                                XmlGetNodeText(root, L"SCRIPT")))
+            m_success = false;
+        CPlcPrjData& data = pm.GetPlcPrjData();
+        const std::pair<const wchar_t*, std::wstring*> commands[] = {
+            {L"options/commands/postbuild", &data.m_postBuild},
+            {L"options/commands/postdown", &data.m_postDownload},
+            {L"options/commands/predown", &data.m_preDownload},
+        };
+        for (const auto& [xpath, command] : commands) {
+            const std::wstring text = XmlGetNodeText(root, xpath);
+            if (!text.empty())
+                *command = text;
+        }
+        for (pugi::xml_node warning : xml::SelectNodes(root, L"options/disabledWarnings/warning"))
+            data.AddDisabledWarning(XmlNodeText(warning));
+        if (pugi::xml_node parameters = root.child("parameters"))
+            m_success = pm.LoadDevicesFrom(parameters);
+        if (pugi::xml_node templates = root.child("TEMPLATES"))
+            m_success = pm.GetTemplates().LoadTemplates(document, templates);
+    } catch (const CXmlException&) {
+        // A fault of the XML layer fails the page source.
+        m_success = false;
+    }
+    return SourceParsed;
+}
+} // namespace qe::hmi

@@ -1,0 +1,99 @@
+#pragma once
+// The page manager's background task: one object per long operation (preprocessing an opened page project,
+// generating its IEC code with the optional post-generation command, compile and download, a download alone,
+// the RSM archive), run on a worker thread of its own. Texts reach the designer through Msg (the task message
+// with wParam 1, or the text callback in command-line mode), the end arrives once after the body as the task
+// message with wParam 0 (or the event callback), and CPageManager::Message finishes the task.
+//
+// The steps of generation, post-generation command, compile, download and archive are installed by the code
+// that builds them (CBckTaskSteps); a step that is not installed is reported as a program error and fails.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "QeBase/WndTask.h"
+#include "QeSyntax/MsgParser.h"
+
+class CPageManager;
+class CPPlcModule;
+
+// What a task does.
+enum BckTaskType : int {
+    BCKTASK_PREPROCESS = 1,
+    BCKTASK_COMPILE = 2,           // generate, post-generation command, compile (" /R")
+    BCKTASK_DOWNLOAD = 3,          // download the PLC project
+    BCKTASK_RSM = 4,               // the RSM archive
+    BCKTASK_COMPILE_DOWNLOAD = 5,  // as 2, compile and download (" /A /DR")
+    BCKTASK_GENERATE = 6,          // generate and post-generation command only
+    BCKTASK_COMPILE_NO_RELOAD = 7, // as 5 without reloading the PLC (" /NORELOADPLC")
+};
+
+// The argument of CPageManager::CompileIEC; 0..3 map onto the task types 2, 5, 6, 7.
+enum enuCompilationType : int {
+    COMPTYPE_COMPILE = 0,
+    COMPTYPE_COMPILE_DOWNLOAD = 1,
+    COMPTYPE_GENERATE = 2,
+    COMPTYPE_COMPILE_DOWNLOAD_NO_RELOAD = 3,
+};
+
+namespace qe::hmi {
+class CBackGndParsing;
+
+// The steps of a task that live with the code generator and the command-line compiler runs. Each answers its
+// success; generateIecCode also sets the task's code-generated flag, compilePlcProject its compiled flag.
+struct CBckTaskSteps {
+    std::function<bool(CBackGndParsing&)> generateIecCode;
+    std::function<bool(CBackGndParsing&)> runPostCodeGenCommand;
+    std::function<bool(CBackGndParsing&, int taskType)> compilePlcProject;
+    std::function<bool(CBackGndParsing&)> downloadPlcProject;
+    std::function<bool(CBackGndParsing&)> generateRsm;
+};
+
+class CBackGndParsing : public CWndTask {
+public:
+    // commandLine: the page manager's command-line flag; message: its task message number.
+    CBackGndParsing(CPageManager* manager, bool commandLine, qe::UINT message);
+    ~CBackGndParsing() override;
+
+    void RunTask() override;
+
+    // The preprocessing of an opened page project (type 1); its result is the success and preprocessed flag.
+    bool Preprocess();
+
+    // Prints a text through the task's channel (the designer's output window in the end).
+    void Print(const std::wstring& text);
+
+    BckTaskType GetType() const { return m_type; }
+    void SetType(BckTaskType type) { m_type = type; }
+    CPageManager* GetPageManager() const { return m_manager; }
+    bool GetSuccess() const { return m_success; }
+    void SetSuccess(bool on) { m_success = on; }
+    bool GetPreprocessed() const { return m_preprocessed; }
+    bool GetCodeGenerated() const { return m_codeGenerated; }
+    void SetCodeGenerated(bool on) { m_codeGenerated = on; }
+    bool GetCompiled() const { return m_compiled; }
+    void SetCompiled(bool on) { m_compiled = on; }
+    CMsgParser& GetMsgParser() { return m_msgParser; }
+
+private:
+    enum SourcesResult {
+        SourceParsed,    // the success flag tells how the page source went
+        SourcesEnded,    // "aborted\n" and the closing line break, nothing more
+        SourceNotLoaded, // "aborted\n" alone: the page source is no XML document
+    };
+    // The target's variables, the legacy procedures, the page source.
+    SourcesResult PreprocessSources();
+    SourcesResult ParsePageSourceXml(const std::wstring& path);
+    bool RunStep(const std::function<bool(CBackGndParsing&)>& step, const wchar_t* name);
+    void RunGeneration();
+
+    bool m_success = false;
+    bool m_preprocessed = false;
+    bool m_codeGenerated = false;
+    bool m_compiled = false;
+    BckTaskType m_type = BCKTASK_PREPROCESS;
+    CPageManager* m_manager = nullptr;
+    CMsgParser m_msgParser;
+    std::unique_ptr<CPPlcModule> m_plcPreprocessor;
+};
+} // namespace qe::hmi
