@@ -21,15 +21,29 @@
 
 namespace {
 
-// The source tree: this file's path is absolute, or relative to the build folder (the bin folder's parent).
+// The source tree: this file's path is absolute, or relative to the build folder (the bin folder's parent)
+// when the compiler launcher rewrote it, or relative to the source tree itself; failing those, the first folder
+// above the program that holds the examples.
 inline const std::filesystem::path& RepoFolder()
 {
     static const std::filesystem::path repo = [] {
-        const std::filesystem::path file(__FILE__);
+        namespace fs = std::filesystem;
+        const fs::path file(__FILE__);
+        const fs::path exe = fs::read_symlink("/proc/self/exe");
+        auto holdsExamples = [](const fs::path& folder) {
+            std::error_code ec;
+            return fs::is_directory(folder / "examples" / "conveyor", ec);
+        };
         if (file.is_absolute())
             return file.parent_path().parent_path();
-        const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
-        return std::filesystem::weakly_canonical(build / file).parent_path().parent_path();
+        const fs::path fromBuild = fs::weakly_canonical(exe.parent_path().parent_path() / file).parent_path().parent_path();
+        if (holdsExamples(fromBuild))
+            return fromBuild;
+        for (fs::path folder = exe.parent_path(); !folder.empty() && folder != folder.root_path();
+             folder = folder.parent_path())
+            if (holdsExamples(folder))
+                return folder;
+        return fromBuild;
     }();
     return repo;
 }
