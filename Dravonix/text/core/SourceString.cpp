@@ -37,7 +37,8 @@ bool CSourceString::Set(std::wstring_view text)
         return false;
     if (text.empty())
         return true;
-    if (text.size() >= size_t(m_capacity) && (text.size() > size_t(INT_MAX) || !Grow(int(text.size() / kBlock) + 1)))
+    if (text.size() >= size_t(m_capacity) &&
+        (text.size() > size_t(INT_MAX) || !Grow(int((text.size() - size_t(m_capacity)) / kBlock) + 1)))
         return false;
     std::copy(text.begin(), text.end(), m_text.get());
     m_length = int(text.size());
@@ -53,7 +54,9 @@ bool CSourceString::Append(std::wstring_view text)
         return true;
     if (text.size() > size_t(INT_MAX - m_length))
         return false;
-    if (size_t(m_length) + text.size() >= size_t(m_capacity) && !Grow(int(text.size() / kBlock) + 1))
+    const size_t total = size_t(m_length) + text.size();
+    // Enough whole blocks for the new total and its terminator: 4095 characters into an empty string grow it once.
+    if (total >= size_t(m_capacity) && !Grow(int((total - size_t(m_capacity)) / kBlock) + 1))
         return false;
     std::copy(text.begin(), text.end(), m_text.get() + m_length);
     m_length += int(text.size());
