@@ -250,9 +250,11 @@ std::vector<CCrystalTextView*> CWxEditView::SiblingPanes(bool vertical)
 // ---------------------------------------------------------------------------------------------------------
 // The window
 
-CEditViewWnd::CEditViewWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+CEditViewWnd::CEditViewWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                           const ViewFactory& makeView)
     : wxWindow(parent, id, pos, size, wxWANTS_CHARS | wxVSCROLL | wxHSCROLL | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
-      m_view(*this), m_back(this), m_timer(this)
+      m_ownView(makeView ? makeView(*this) : std::make_unique<CWxEditView>(*this)), m_view(*m_ownView), m_back(this),
+      m_timer(this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetCursor(wxCursor(wxCURSOR_IBEAM));

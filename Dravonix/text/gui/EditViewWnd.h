@@ -54,8 +54,10 @@ private:
 
 class CEditViewWnd : public wxWindow {
 public:
+    // makeView: the toolkit-free view of a subclass (a source editor's); by default a plain CWxEditView.
+    using ViewFactory = std::function<std::unique_ptr<CWxEditView>(CEditViewWnd& window)>;
     CEditViewWnd(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-                 const wxSize& size = wxDefaultSize);
+                 const wxSize& size = wxDefaultSize, const ViewFactory& makeView = {});
     ~CEditViewWnd() override;
 
     CWxEditView& View() { return m_view; }
@@ -79,6 +81,9 @@ public:
     qe::CBackBuffer& BackBuffer() { return m_back; }
     CFindTextDlg* FindDialog() const { return m_findDialog; }
 
+protected:
+    void OnContextMenu(wxContextMenuEvent& event);
+
 private:
     friend class CWxEditView;
     void OnPaint(wxPaintEvent& event);
@@ -92,7 +97,6 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
-    void OnContextMenu(wxContextMenuEvent& event);
 
     // Scroll bar values (position, range, page) as wanted by the view and as last given to the toolkit.
     struct ScrollState {
@@ -101,7 +105,8 @@ private:
     };
     void ApplyScrollBars();
 
-    CWxEditView m_view;
+    std::unique_ptr<CWxEditView> m_ownView;
+    CWxEditView& m_view;
     ScrollState m_vertical, m_horizontal;
     bool m_scrollUpdateQueued = false;
     qe::CBackBuffer m_back;
