@@ -157,6 +157,17 @@ std::wstring WordAt(const std::wstring& line, int index, int* start, int* end)
     return line.substr(size_t(first), size_t(last - first));
 }
 
+std::wstring JoinSourceLines(const CCrystalTextBuffer& buffer)
+{
+    std::wstring text;
+    for (int i = 0; i < buffer.GetLineCount(); ++i) {
+        if (i > 0)
+            text += L'\n';
+        text += buffer.GetLineText(i);
+    }
+    return text;
+}
+
 int LineOfTriggerHint(const std::wstring& hint)
 {
     const size_t colon = hint.find(L':');

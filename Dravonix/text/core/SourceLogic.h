@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class CCrystalTextBuffer;
 class CCrystalTextView;
 
 // Source language codes of the documents.
@@ -33,6 +34,10 @@ bool GetSTExpressionAt(const std::wstring& line, int index, std::wstring& expres
 
 // The word (0-9, A-Z, a-z, "_") at index: [start, end); empty when the character is no word character.
 std::wstring WordAt(const std::wstring& line, int index, int* start = nullptr, int* end = nullptr);
+
+// The buffer's lines joined with LF between them: a body read by LoadFromString comes back unchanged (the
+// buffer's GetAllText ends every line but an empty last one, as files want).
+std::wstring JoinSourceLines(const CCrystalTextBuffer& buffer);
 
 // The 1-based line of a trigger hint "POU:12"; -1 without ":" or nothing after it.
 int LineOfTriggerHint(const std::wstring& hint);

@@ -93,6 +93,15 @@ TEST(SourceLogic, ExpressionAtEachPartOfAPath)
     EXPECT_EQ(expression, L"arr[a.b[2]].c");
 }
 
+TEST(SourceLogic, JoinedLinesGiveTheBodyBack)
+{
+    for (const std::wstring body : {L"", L"a", L"a\nb", L"a\nb\n", L"x := 1;\r\ny := 2;\r\n", L"\n\n"}) {
+        CCrystalTextBuffer buffer;
+        buffer.LoadFromString(body);
+        EXPECT_EQ(JoinSourceLines(buffer), body);
+    }
+}
+
 TEST(SourceLogic, WordAtAndTriggerHint)
 {
     int start = 0, end = 0;
