@@ -1,6 +1,8 @@
 #include "text/core/SourceLogic.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <unordered_set>
 
 #include "QeSyntax/Parser.h"
 #include "QeTranslator/PlcObject.h"
@@ -23,6 +25,43 @@ std::uint32_t DebugMarkFlag(int markType)
     }
 }
 
+namespace {
+// A compiler keyword list as a set under the compiler's case rule (upper-cased words when case does not
+// count); the tokens are looked up instead of compared with every entry.
+class CKeywordSet {
+public:
+    CKeywordSet(const wchar_t* const* list, std::initializer_list<std::wstring_view> skipped)
+        : m_ignoreCase(!CPlcObject::GetCaseSensitivity())
+    {
+        for (; list && *list; ++list)
+            if (std::find(skipped.begin(), skipped.end(), std::wstring_view(*list)) == skipped.end()) {
+                m_words.insert(Key(*list));
+                m_longest = std::max(m_longest, std::wcslen(*list));
+            }
+    }
+    // The list's spelling of the token, or null.
+    bool Contains(const std::wstring& token, std::wstring& key) const
+    {
+        if (token.empty() || token.size() > m_longest)
+            return false;
+        key = Key(token);
+        return m_words.count(key) != 0;
+    }
+
+private:
+    std::wstring Key(std::wstring_view word) const
+    {
+        std::wstring key(word);
+        if (m_ignoreCase)
+            CPlcObject::ToUpperAscii(key);
+        return key;
+    }
+    bool m_ignoreCase;
+    size_t m_longest = 0;
+    std::unordered_set<std::wstring> m_words;
+};
+} // namespace
+
 SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLanguage, bool xmlProject)
 {
     SourceCheckResult out;
@@ -39,21 +78,17 @@ SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLangua
         out.result = SourceCheck::UnbalancedComment;
         return out;
     }
-    const wchar_t* const* body = CPlcObject::GetKeywords(TYKEYWD_BODY);
+    const CKeywordSet body(CPlcObject::GetKeywords(TYKEYWD_BODY), {L":", L"\n"});
+    std::wstring key;
     for (const CParserToken& token : parser.GetTokens()) {
         if (st && !xmlProject && token.text.starts_with(L"//")) {
             out.result = SourceCheck::LineCommentRefused;
             out.line = token.line + 1;
             return out;
         }
-        for (const wchar_t* const* entry = body; entry && *entry; ++entry) {
-            const std::wstring_view word(*entry);
-            if (word == L":" || word == L"\n")
-                continue;
-            if (CPlcObject::CompareStrings(word, token.text)) {
-                out = {SourceCheck::IllegalKeyword, std::wstring(word), token.line + 1};
-                return out;
-            }
+        if (body.Contains(token.text, key)) {
+            out = {SourceCheck::IllegalKeyword, key, token.line + 1};
+            return out;
         }
     }
     parser.SetSeps(L" \n\r\t");
@@ -62,13 +97,12 @@ SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLangua
         parser.AddTokSep(sep);
     parser.ClearComments();
     parser.Parse(text);
-    const wchar_t* const* second = CPlcObject::GetKeywords(TYKEYWD_BODYSECOND);
+    const CKeywordSet second(CPlcObject::GetKeywords(TYKEYWD_BODYSECOND), {});
     for (const CParserToken& token : parser.GetTokens())
-        for (const wchar_t* const* entry = second; entry && *entry; ++entry)
-            if (CPlcObject::CompareStrings(*entry, token.text)) {
-                out = {SourceCheck::IllegalKeyword, *entry, token.line + 1};
-                return out;
-            }
+        if (second.Contains(token.text, key)) {
+            out = {SourceCheck::IllegalKeyword, key, token.line + 1};
+            return out;
+        }
     return out;
 }
 
