@@ -65,7 +65,7 @@ private:
     wxDragResult Drop(const std::shared_ptr<const qe::DataObject>& data, wxCoord x, wxCoord y)
     {
         CWxEditView& view = m_window.View();
-        const auto text = data ? data->GetText(qe::CF_UNICODETEXT) : std::nullopt;
+        const auto text = data ? m_window.DroppedText(*data) : std::nullopt;
         if (!text) {
             view.OnDragLeave();
             return wxDragNone;
@@ -323,6 +323,11 @@ void CEditViewWnd::ApplyScrollBars()
 void CEditViewWnd::SetMessageHook(std::function<void(const std::wstring&)> hook)
 {
     MessageHook() = std::move(hook);
+}
+
+std::optional<std::wstring> CEditViewWnd::DroppedText(const qe::DataObject& data)
+{
+    return data.GetText(qe::CF_UNICODETEXT);
 }
 
 void CEditViewWnd::AttachBuffer(CCrystalTextBuffer* buffer)

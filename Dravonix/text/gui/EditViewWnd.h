@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -16,6 +18,9 @@
 
 class CEditViewWnd;
 class CFindTextDlg;
+namespace qe {
+class DataObject;
+}
 
 // The toolkit-free view with its window hooks answered by the window.
 class CWxEditView : public CCrystalEditView {
@@ -77,6 +82,10 @@ public:
 
     // Where messages go (tests: instead of a message box).
     static void SetMessageHook(std::function<void(const std::wstring&)> hook);
+
+    // The text a drop inserts (the data's text; a source view also takes a copied variable's name); none: the
+    // drop is refused.
+    virtual std::optional<std::wstring> DroppedText(const qe::DataObject& data);
 
     qe::CBackBuffer& BackBuffer() { return m_back; }
     CFindTextDlg* FindDialog() const { return m_findDialog; }

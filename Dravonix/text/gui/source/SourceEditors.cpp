@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/textdlg.h>
 
+#include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/graph/GraphicSettings.h"
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -15,6 +16,7 @@
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
+#include "os/Clipboard.h"
 #include "os/Profile.h"
 #include "text/core/TextCommands.h"
 
@@ -269,6 +271,17 @@ void CSourceEditWnd::GoToLine(int line)
     view.SetAnchor(CTextPosition(0, line));
     view.EnsureVisible(CTextPosition(0, line));
     Refresh(false);
+}
+
+std::optional<std::wstring> CSourceEditWnd::DroppedText(const qe::DataObject& data)
+{
+    if (auto text = data.GetText(qe::CF_UNICODETEXT))
+        return text;
+    const std::optional<qe::Handle32> handle = data.GetHandle(qe::RegisterClipboardFormat(kClpPlcObj));
+    CPlcVar* variable = handle ? CVarCopyList::ResolveVar(*handle) : nullptr;
+    if (!variable)
+        return std::nullopt;
+    return variable->GetName();
 }
 
 wxMenu* CSourceEditWnd::CreateTextPopup()

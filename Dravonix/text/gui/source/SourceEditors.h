@@ -112,6 +112,9 @@ public:
     TFXDataTip& DataTip() { return m_tip; }
     // Go to line: 1-based, beyond the end the last line; 0 or less nothing.
     void GoToLine(int line);
+    // Text, or the name of a copied variable ("ClpPlcObj": a handle of the variables' copy list; a stale or
+    // foreign handle inserts nothing).
+    std::optional<std::wstring> DroppedText(const qe::DataObject& data) override;
     // The "TEXT" context menu.
     static wxMenu* CreateTextPopup();
 

@@ -20,6 +20,8 @@
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
+#include "Dravonix/decl/core/VarClipboard.h"
+#include "os/Clipboard.h"
 #include "os/Profile.h"
 #include "text/gui/source/SourceEditors.h"
 
@@ -266,3 +268,54 @@ TEST_F(SourceEditorTest, HintsSetDebugMarksAndTheExecutionLineIsPainted)
         EXPECT_EQ(doc->Buffer().GetLineFlags(i), 0u) << i;
 }
 
+
+TEST_F(SourceEditorTest, HoveringAGlobalOffLineGivesItsTooltipInformation)
+{
+    CPlcProgram* belt = Program(L"BeltControl");
+    auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(belt));
+    ASSERT_NE(doc, nullptr);
+    CSourceEditWnd* window = WindowOf(doc);
+    qetest::Pump();
+    // Line 4 (index 3): "\t\tIF beltSpeed > 0 THEN"; the mouse over "beltSpeed".
+    const qe::CPoint at = window->SourceView().TextToClient(CTextPosition(7, 3));
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(wxPoint(at.x + 2, at.y + 2));
+    move.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(window->OnDataTip(1), 1);
+    CPlcObject* global = frame->GetPrjManager()->FindObj(L"beltSpeed", nullptr, belt, 0xFFEFFEFF, false);
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), global->GetTooltipInfo());
+    EXPECT_FALSE(global->GetTooltipInfo().empty());
+    // Blanks give no word: the tip is not armed again and has nothing new to show.
+    const qe::CPoint blank = window->SourceView().TextToClient(CTextPosition(40, 3));
+    move.SetPosition(wxPoint(blank.x + 2, blank.y + 2));
+    window->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), global->GetTooltipInfo());
+}
+
+TEST_F(SourceEditorTest, ACopiedVariableDropsItsNameAStaleHandleNothing)
+{
+    CPlcProgram* belt = Program(L"BeltControl");
+    auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(belt));
+    ASSERT_NE(doc, nullptr);
+    CSourceEditWnd* window = WindowOf(doc);
+    const qe::ClipFormat format = qe::RegisterClipboardFormat(kClpPlcObj);
+    CVarCopyList copies;
+    auto* copy = new CPlcVar(L"dropped");
+    copies.Add(copy);
+    qe::DataObject live;
+    live.SetHandle(format, copies.HandleOf(copy));
+    EXPECT_EQ(window->DroppedText(live), std::optional<std::wstring>(L"dropped"));
+    // The list emptied since: the handle is stale.
+    copies.Reset();
+    EXPECT_EQ(window->DroppedText(live), std::nullopt);
+    // A handle of another kind (the list's) names no variable.
+    qe::DataObject other;
+    CVarCopyList list;
+    other.SetHandle(format, list.ListHandle());
+    EXPECT_EQ(window->DroppedText(other), std::nullopt);
+    qe::DataObject text;
+    text.SetText(qe::CF_UNICODETEXT, L"plain");
+    EXPECT_EQ(window->DroppedText(text), std::optional<std::wstring>(L"plain"));
+}
