@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "QeTranslator/PlcObject.h"
+#include "os/NoCase.h"
 #include "text/core/TextView.h"
 
 using namespace srclang;
@@ -32,16 +33,6 @@ const wchar_t* const CIECVarLanguage::kDeclKeywords[] = {
     L"AT", nullptr};
 
 namespace {
-bool SameIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    return true;
-}
-
 bool IsDigit(wchar_t c)
 {
     return c >= L'0' && c <= L'9';
@@ -192,6 +183,24 @@ bool SelectedWord(CCrystalTextView* owner, int startChar, int startLine, int end
     word = line.substr(size_t(first), size_t(end - first));
     return true;
 }
+// The smart-highlight rule of both languages: the selected whole word unless it is refused; a number, or a
+// word of word characters only, becomes the highlight word. True when the word changed.
+bool UpdateHighlightWord(CCrystalTextView* owner, std::wstring& highlight, int startChar, int startLine, int endChar,
+                         int endLine, unsigned char& flag, const std::function<bool(wchar_t)>& isWordChar,
+                         const std::function<bool(const std::wstring&)>& refused,
+                         const std::function<bool(const std::wstring&)>& isNumber)
+{
+    flag = 0;
+    const std::wstring previous = highlight;
+    std::wstring word;
+    bool take = SelectedWord(owner, startChar, startLine, endChar, endLine, isWordChar, word) && !refused(word);
+    if (take && !isNumber(word))
+        for (wchar_t c : word)
+            take = take && isWordChar(c);
+    highlight = take ? word : std::wstring();
+    flag = take ? 1 : 0;
+    return highlight != previous;
+}
 } // namespace
 
 bool srclang::InList(const wchar_t* const* list, std::wstring_view word)
@@ -201,7 +210,7 @@ bool srclang::InList(const wchar_t* const* list, std::wstring_view word)
     const bool ignoreCase = !CPlcObject::GetCaseSensitivity();
     for (; *list; ++list) {
         const std::wstring_view entry(*list);
-        if (entry == word || (ignoreCase && SameIgnoringCase(entry, word)))
+        if (entry == word || (ignoreCase && qe::EqualsNoCase(entry, word)))
             return true;
     }
     return false;
@@ -266,25 +275,13 @@ unsigned CSTLanguage::ParseLine(unsigned cookie, int, const std::wstring& text, 
 
 bool CSTLanguage::UpdateSmartHighlight(int startChar, int startLine, int endChar, int endLine, unsigned char& flag)
 {
-    flag = 0;
-    const std::wstring previous = m_highlight;
-    const auto isWordChar = [this](wchar_t c) { return !IsDelimiter(c); };
-    std::wstring word;
-    const auto clear = [&] {
-        m_highlight.clear();
-        return m_highlight != previous;
-    };
-    if (!SelectedWord(m_owner, startChar, startLine, endChar, endLine, isWordChar, word))
-        return clear();
-    if (!m_declarationMode && (IsReservedWord(word) || IsExtraReservedWord(word) || IsKeyword(word)))
-        return clear();
-    if (!IsNumber(word))
-        for (wchar_t c : word)
-            if (!isWordChar(c))
-                return clear();
-    m_highlight = word;
-    flag = 1;
-    return m_highlight != previous;
+    return UpdateHighlightWord(
+        m_owner, m_highlight, startChar, startLine, endChar, endLine, flag,
+        [this](wchar_t c) { return !IsDelimiter(c); },
+        [this](const std::wstring& word) {
+            return !m_declarationMode && (IsReservedWord(word) || IsExtraReservedWord(word) || IsKeyword(word));
+        },
+        [this](const std::wstring& word) { return IsNumber(word); });
 }
 
 bool CIECVarLanguage::IsReservedWord(std::wstring_view word) const
@@ -294,7 +291,7 @@ bool CIECVarLanguage::IsReservedWord(std::wstring_view word) const
     if (word.empty())
         return false;
     for (const wchar_t* const* entry = kDeclKeywords; *entry; ++entry)
-        if (SameIgnoringCase(*entry, word))
+        if (qe::EqualsNoCase(*entry, word))
             return true;
     return false;
 }
@@ -342,23 +339,11 @@ unsigned CILLanguage::ParseLine(unsigned cookie, int, const std::wstring& text, 
 
 bool CILLanguage::UpdateSmartHighlight(int startChar, int startLine, int endChar, int endLine, unsigned char& flag)
 {
-    flag = 0;
-    const std::wstring previous = m_highlight;
-    const auto isWordChar = [](wchar_t c) { return std::iswalnum(c) || c == L'_'; };
-    std::wstring word;
-    const auto clear = [&] {
-        m_highlight.clear();
-        return m_highlight != previous;
-    };
-    if (!SelectedWord(m_owner, startChar, startLine, endChar, endLine, isWordChar, word))
-        return clear();
-    if (InCompilerList(TYKEYWD_BODY, word) || InCompilerList(TYKEYWD_BODYSECOND, word) || IsILKeyword(word))
-        return clear();
-    if (!IsILNumber(word))
-        for (wchar_t c : word)
-            if (!isWordChar(c))
-                return clear();
-    m_highlight = word;
-    flag = 1;
-    return m_highlight != previous;
+    return UpdateHighlightWord(
+        m_owner, m_highlight, startChar, startLine, endChar, endLine, flag,
+        [](wchar_t c) { return std::iswalnum(c) || c == L'_'; },
+        [](const std::wstring& word) {
+            return InCompilerList(TYKEYWD_BODY, word) || InCompilerList(TYKEYWD_BODYSECOND, word) || IsILKeyword(word);
+        },
+        [](const std::wstring& word) { return IsILNumber(word); });
 }
