@@ -6,6 +6,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/menu.h>
 #include <wx/textdlg.h>
+#include <wx/weakref.h>
 
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/graph/GraphicSettings.h"
@@ -439,6 +440,13 @@ bool CSourceView::OnCreate(wxDocument* document, long flags)
     doc->UpdateTitle();
     doc->Buffer().SetReadOnly(doc->IsReadOnly());
     Activate(true);
+    // The tree that opened the document takes the focus back when its double click or Return is over: the
+    // editor takes it once that is done.
+    wxWeakRef<wxWindow> target(window);
+    wxTheApp->CallAfter([target] {
+        if (target)
+            target->SetFocus();
+    });
     return true;
 }
 
