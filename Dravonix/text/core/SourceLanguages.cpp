@@ -10,27 +10,35 @@
 using namespace srclang;
 
 const wchar_t* const CILLanguage::kKeywords[] = {
-    L"LD",  L"LDN",  L"ST",    L"STN", L"S",   L"R",    L"AND",   L"ANDN", L"OR",   L"ORN",
-    L"XOR", L"XORN", L"NOT",   L"ADD", L"SUB", L"MUL",  L"DIV",   L"MOD",  L"GT",   L"GE",
-    L"EQ",  L"NE",   L"LE",    L"LT",  L"JMP", L"JMPC", L"JMPCN", L"CAL",  L"CALC", L"CALCN",
+    L"LD",  L"LDN",  L"ST",    L"STN", L"S",   L"R",    L"AND",   L"ANDN", L"OR",    L"ORN",
+    L"XOR", L"XORN", L"NOT",   L"ADD", L"SUB", L"MUL",  L"DIV",   L"MOD",  L"GT",    L"GE",
+    L"EQ",  L"NE",   L"LE",    L"LT",  L"JMP", L"JMPC", L"JMPCN", L"CAL",  L"CALC",  L"CALCN",
     L"RET", L"RETC", L"RETCN", L"&",   L")",   L"SHR",  L"SHL",   L"MOVE", L"IMOVE", nullptr};
 
 const wchar_t* const CSTLanguage::kKeywords[] = {
-    L"AND", L"OR", L"XOR",   L"NOT",       L"MOD",   L"IF",     L"THEN",       L"ELSE", L"ELSIF",
-    L"END_IF", L"CASE", L"END_CASE", L"OF", L"FOR", L"DO", L"TO", L"BY", L"END_FOR", L"WHILE",
-    L"END_WHILE", L"REPEAT", L"UNTIL", L"END_REPEAT", L"EXIT", L"RETURN", nullptr};
+    L"AND",    L"OR",        L"XOR",      L"NOT",   L"MOD",        L"IF",   L"THEN",   L"ELSE", L"ELSIF",
+    L"END_IF", L"CASE",      L"END_CASE", L"OF",    L"FOR",        L"DO",   L"TO",     L"BY",   L"END_FOR",
+    L"WHILE",  L"END_WHILE", L"REPEAT",   L"UNTIL", L"END_REPEAT", L"EXIT", L"RETURN", nullptr};
 
 const wchar_t* const CSTLanguage::kWaitKeywords[] = {
-    L"AND", L"OR", L"XOR",   L"NOT",       L"MOD",   L"IF",     L"THEN",       L"ELSE", L"ELSIF",
-    L"END_IF", L"CASE", L"END_CASE", L"OF", L"FOR", L"DO", L"TO", L"BY", L"END_FOR", L"WHILE",
-    L"END_WHILE", L"WAITING", L"END_WAITING", L"REPEAT", L"UNTIL", L"END_REPEAT", L"EXIT", L"RETURN", nullptr};
+    L"AND",         L"OR",     L"XOR",    L"NOT",        L"MOD",      L"IF",        L"THEN",
+    L"ELSE",        L"ELSIF",  L"END_IF", L"CASE",       L"END_CASE", L"OF",        L"FOR",
+    L"DO",          L"TO",     L"BY",     L"END_FOR",    L"WHILE",    L"END_WHILE", L"WAITING",
+    L"END_WAITING", L"REPEAT", L"UNTIL",  L"END_REPEAT", L"EXIT",     L"RETURN",    nullptr};
 
-const wchar_t* const CIECVarLanguage::kDeclKeywords[] = {
-    L"PROGRAM", L"FUNCTION", L"FUNCTION_BLOCK", L"METHOD", L"VAR_INPUT", L"VAR_OUTPUT", L"VAR_IN_OUT",
-    L"VAR_TEMP", L"VAR_EXTERNAL", L"VAR_GLOBAL", L"END_VAR", L"VAR", L"NON_RETAIN", L"RETAIN", L"R_EDGE",
-    L"F_EDGE", L"ARRAY", L"OF", L"CONSTANT", L"FALSE", L"TRUE", L"SINT", L"DINT", L"LINT", L"USINT", L"UINT",
-    L"UDINT", L"ULINT", L"LREAL", L"REAL", L"INT", L"STRING", L"BOOL", L"BYTE", L"WORD", L"DWORD", L"LWORD",
-    L"AT", nullptr};
+const wchar_t* const CIECVarLanguage::kDeclKeywords[] = {L"PROGRAM",    L"FUNCTION",  L"FUNCTION_BLOCK",
+                                                         L"METHOD",     L"VAR_INPUT", L"VAR_OUTPUT",
+                                                         L"VAR_IN_OUT", L"VAR_TEMP",  L"VAR_EXTERNAL",
+                                                         L"VAR_GLOBAL", L"END_VAR",   L"VAR",
+                                                         L"NON_RETAIN", L"RETAIN",    L"R_EDGE",
+                                                         L"F_EDGE",     L"ARRAY",     L"OF",
+                                                         L"CONSTANT",   L"FALSE",     L"TRUE",
+                                                         L"SINT",       L"DINT",      L"LINT",
+                                                         L"USINT",      L"UINT",      L"UDINT",
+                                                         L"ULINT",      L"LREAL",     L"REAL",
+                                                         L"INT",        L"STRING",    L"BOOL",
+                                                         L"BYTE",       L"WORD",      L"DWORD",
+                                                         L"LWORD",      L"AT",        nullptr};
 
 namespace {
 bool IsDigit(wchar_t c)

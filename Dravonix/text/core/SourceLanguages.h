@@ -13,8 +13,8 @@
 class CCrystalTextView;
 
 namespace srclang {
-inline constexpr int kNormal = 2, kKeyword = 8, kComment = 9, kNumber = 10, kString = 12, kPreproc = 13,
-                     kReserved = 15, kHighlight = 20, kBgNormal = 1, kBgHighlight = 21;
+inline constexpr int kNormal = 2, kKeyword = 8, kComment = 9, kNumber = 10, kString = 12, kPreproc = 13, kReserved = 15,
+                     kHighlight = 20, kBgNormal = 1, kBgHighlight = 21;
 // A word equals an entry of a null-terminated list under the compiler's case rule.
 bool InList(const wchar_t* const* list, std::wstring_view word);
 bool InCompilerList(int kind, std::wstring_view word);

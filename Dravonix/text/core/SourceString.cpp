@@ -6,9 +6,7 @@
 
 #include "QeBase/ProgramError.h"
 
-CSourceString::CSourceString() : m_text(new wchar_t[size_t(kBlock)]())
-{
-}
+CSourceString::CSourceString() : m_text(new wchar_t[size_t(kBlock)]()) {}
 
 CSourceString::~CSourceString() = default;
 

@@ -56,7 +56,10 @@ std::unique_ptr<CLanguage> Make(const std::string& lang, bool wait = false)
 
 class CaseRule {
 public:
-    explicit CaseRule(bool sensitive) : m_old(CPlcObject::GetCaseSensitivity()) { CPlcObject::SetCaseSensitivity(sensitive); }
+    explicit CaseRule(bool sensitive) : m_old(CPlcObject::GetCaseSensitivity())
+    {
+        CPlcObject::SetCaseSensitivity(sensitive);
+    }
     ~CaseRule() { CPlcObject::SetCaseSensitivity(m_old); }
 
 private:

@@ -80,7 +80,7 @@ TEST(SourceLogic, ExpressionAtEachPartOfAPath)
         bool ok;
         const wchar_t* expression;
     } rows[] = {
-        {5, true, L"a"}, {7, true, L"a.b"}, {9, true, L"i"}, {12, true, L"a.b[i].c"}, {0, true, L"x"},
+        {5, true, L"a"}, {7, true, L"a.b"}, {9, true, L"i"},  {12, true, L"a.b[i].c"}, {0, true, L"x"},
         {2, false, L""}, {6, false, L""},   {16, false, L""}, {30, false, L""},
     };
     for (const Row& r : rows) {

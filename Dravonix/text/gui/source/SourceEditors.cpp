@@ -205,8 +205,7 @@ int CSourceEditView::LineMarkImage(std::uint32_t flags) const
     return MarkImageOf(flags & ~(kFlagTrigger | kFlagGraphTrigger | kFlagBreakpoint));
 }
 
-void CSourceEditView::GetLineAttributes(int line, qe::COLORREF& background, qe::COLORREF& text,
-                                        bool& fillToEnd) const
+void CSourceEditView::GetLineAttributes(int line, qe::COLORREF& background, qe::COLORREF& text, bool& fillToEnd) const
 {
     const std::uint32_t flags = GetLineFlags(line);
     if (flags & kFlagExecution) {
@@ -358,8 +357,7 @@ long CSourceEditWnd::OnDataTip(int lParam)
     return 0;
 }
 
-bool CSourceEditWnd::GetExpressionAt(const std::wstring& line, int index, std::wstring& expression,
-                                     CPlcObject*& object)
+bool CSourceEditWnd::GetExpressionAt(const std::wstring& line, int index, std::wstring& expression, CPlcObject*& object)
 {
     expression.clear();
     object = nullptr;
@@ -397,16 +395,13 @@ bool CSourceEditWnd::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, st
 
 // ---- CSourceView
 
-wxBEGIN_EVENT_TABLE(CSourceView, CTextFileView)
-    EVT_MENU(ID_EDIT_GOTOLINE, CSourceView::OnGotoLine)
-    EVT_UPDATE_UI(ID_EDIT_GOTOLINE, CSourceView::OnUpdateGotoLine)
-    EVT_MENU(ID_QUICK_WATCH, CSourceView::OnWatchCommand)
-    EVT_MENU(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnWatchCommand)
-    EVT_UPDATE_UI(ID_QUICK_WATCH, CSourceView::OnUpdateWatchCommand)
-    EVT_UPDATE_UI(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnUpdateWatchCommand)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CSourceView, CTextFileView) EVT_MENU(ID_EDIT_GOTOLINE, CSourceView::OnGotoLine)
+    EVT_UPDATE_UI(ID_EDIT_GOTOLINE, CSourceView::OnUpdateGotoLine) EVT_MENU(ID_QUICK_WATCH, CSourceView::OnWatchCommand)
+        EVT_MENU(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnWatchCommand)
+            EVT_UPDATE_UI(ID_QUICK_WATCH, CSourceView::OnUpdateWatchCommand)
+                EVT_UPDATE_UI(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnUpdateWatchCommand) wxEND_EVENT_TABLE()
 
-wxWindow* CSourceView::CreateViewFrame(wxDocument* document)
+                    wxWindow* CSourceView::CreateViewFrame(wxDocument* document)
 {
     auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
     if (!parent)
@@ -501,7 +496,9 @@ void CSourceView::OnUpdate(wxView* sender, wxObject* hint)
         break;
     case kHintReadOnly:
         if (docHint->data)
-            static_cast<CSourceDocument*>(GetDocument())->Buffer().SetReadOnly(*static_cast<unsigned char*>(docHint->data) != 0);
+            static_cast<CSourceDocument*>(GetDocument())
+                ->Buffer()
+                .SetReadOnly(*static_cast<unsigned char*>(docHint->data) != 0);
         break;
     default:
         break;

@@ -256,9 +256,8 @@ TEST_F(SourceEditorTest, HintsSetDebugMarksAndTheExecutionLineIsPainted)
     EXPECT_EQ(shot.At(x, y), 0x008000u) << "the execution line's background (0, 128, 0)";
     const std::string png = std::string(QE_BIN_DIR) + "/../testhome/st-marks.png";
     qetest::RunPumping("import -window root -crop " + std::to_string(window->GetClientSize().x) + "x" +
-                       std::to_string(window->GetClientSize().y) + "+" +
-                       std::to_string(window->GetScreenPosition().x) + "+" +
-                       std::to_string(window->GetScreenPosition().y) + " '" + png + "'");
+                       std::to_string(window->GetClientSize().y) + "+" + std::to_string(window->GetScreenPosition().x) +
+                       "+" + std::to_string(window->GetScreenPosition().y) + " '" + png + "'");
     // Hint 41 clears the execution marks; hint 34 the others.
     CDocHint hint41(kHintClearExecution, nullptr);
     doc->UpdateAllViews(nullptr, &hint41);
@@ -267,7 +266,6 @@ TEST_F(SourceEditorTest, HintsSetDebugMarksAndTheExecutionLineIsPainted)
     for (int i = 0; i < doc->Buffer().GetLineCount(); ++i)
         EXPECT_EQ(doc->Buffer().GetLineFlags(i), 0u) << i;
 }
-
 
 TEST_F(SourceEditorTest, HoveringAGlobalOffLineGivesItsTooltipInformation)
 {
