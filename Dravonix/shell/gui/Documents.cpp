@@ -1,5 +1,8 @@
 #include "Dravonix/shell/gui/Documents.h"
 
+#include <map>
+#include <string>
+
 #include <wx/aui/tabmdi.h>
 
 #include "Dravonix/shell/gui/ChildFrames.h"
@@ -98,6 +101,23 @@ wxDocTemplate* CreateTextTemplate(wxDocManager& manager)
                              CLASSINFO(CDravonixDoc), CLASSINFO(CDravonixView));
 }
 
+namespace {
+struct EditorClasses {
+    wxClassInfo* doc;
+    wxClassInfo* view;
+};
+std::map<std::string, EditorClasses>& EditorClassTable()
+{
+    static std::map<std::string, EditorClasses> table;
+    return table;
+}
+} // namespace
+
+void SetEditorClasses(const char* document, wxClassInfo* docClass, wxClassInfo* viewClass)
+{
+    EditorClassTable()[document] = {docClass, viewClass};
+}
+
 void CreateEditorTemplates(wxDocManager& manager)
 {
     for (const TemplateRow& row : kTemplateRows) {
@@ -109,6 +129,12 @@ void CreateEditorTemplates(wxDocManager& manager)
                          extension == "$$LD$$" || extension == "$$SFC$$" || extension == "$$LD2$$";
         // The macro editors sit in a splitter child (their variables above).
         const bool macro = extension == "$$MACIL$$" || extension == "$$MACST$$";
+        if (const auto built = EditorClassTable().find(row.document); built != EditorClassTable().end()) {
+            new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
+                              built->second.view->GetClassName(), built->second.doc, built->second.view,
+                              wxTEMPLATE_INVISIBLE);
+            continue;
+        }
         new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
                           "CEditorStandInView", pou ? CLASSINFO(CPOUDocument) : CLASSINFO(CDocumentRO),
                           macro ? CLASSINFO(CMacroStandInView) : CLASSINFO(CEditorStandInView), wxTEMPLATE_INVISIBLE);

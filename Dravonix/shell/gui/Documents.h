@@ -59,5 +59,8 @@ extern const TemplateRow kTemplateRows[15];
 
 // Creates template 118 (plain text).
 wxDocTemplate* CreateTextTemplate(wxDocManager& manager);
+// The document and view classes of an editor that replace its template's stand-in (by the table's document
+// name, before CreateEditorTemplates runs).
+void SetEditorClasses(const char* document, wxClassInfo* docClass, wxClassInfo* viewClass);
 // Creates the fourteen editor templates in the table's order.
 void CreateEditorTemplates(wxDocManager& manager);

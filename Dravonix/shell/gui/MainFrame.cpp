@@ -38,6 +38,8 @@ using qe::shell::DockSide;
 using qe::shell::PaneSpec;
 
 namespace {
+// The source views' Go to line (dialog 958).
+constexpr int kEditGotoLine = 32961;
 wxString Str(unsigned id)
 {
     return wxString(LoadTranslatedString(id));
@@ -264,6 +266,8 @@ void CMainFrame::BuildMenus()
     item(edit, ID_EDIT_REPEAT, "Find &Next\tF3");
     item(edit, ID_EDIT_FIND_PREVIOUS, "Find Pre&vious\tShift+F3");
     item(edit, ID_EDIT_REPLACE, "R&eplace...\tCtrl+H");
+    item(edit, kEditGotoLine, "&Go to Line...\tCtrl+G");
+    item(edit, ID_EDIT_DELETE_LINE, "&Delete Line\tCtrl+E");
     edit->AppendSeparator();
     auto* bookmarks = new wxMenu;
     item(bookmarks, ID_EDIT_TOGGLE_BOOKMARK, "&Toggle Bookmark\tCtrl+F2");
@@ -598,7 +602,8 @@ void CMainFrame::BindCommands()
             id);
     for (int id : {int(ID_EDIT_REDO), int(ID_EDIT_SELECT_ALL), int(ID_EDIT_FIND), int(ID_EDIT_REPEAT),
                    int(ID_EDIT_FIND_PREVIOUS), int(ID_EDIT_REPLACE), int(ID_EDIT_TOGGLE_BOOKMARK),
-                   int(ID_EDIT_GOTO_NEXT_BOOKMARK), int(ID_EDIT_GOTO_PREV_BOOKMARK), int(ID_EDIT_CLEAR_BOOKMARKS)})
+                   int(ID_EDIT_GOTO_NEXT_BOOKMARK), int(ID_EDIT_GOTO_PREV_BOOKMARK), int(ID_EDIT_CLEAR_BOOKMARKS),
+                   kEditGotoLine, int(ID_EDIT_DELETE_LINE)})
         Bind(
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {

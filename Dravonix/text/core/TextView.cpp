@@ -1815,7 +1815,7 @@ void CCrystalTextView::PaintLineMargin(qe::CDC& dc, const CRect& rect, int line)
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColor);
     dc.SelectObject(old);
-    const int image = MarkImageOf(GetLineFlags(line));
+    const int image = LineMarkImage(GetLineFlags(line));
     if (image >= 0)
         DrawMarkImage(dc, image, rect.left + 2, rect.top + (rect.Height() - 16) / 2);
 }

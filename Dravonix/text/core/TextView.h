@@ -217,6 +217,8 @@ public:
     virtual void PaintLineText(qe::CDC& dc, const qe::CRect& rect, int line);
     // The margin icon of the flags, or -1.
     static int MarkImageOf(std::uint32_t flags);
+    // The margin image of a line's flags (-1: none); a source view maps its debug marks.
+    virtual int LineMarkImage(std::uint32_t flags) const { return MarkImageOf(flags); }
     static void DrawMarkImage(qe::CDC& dc, int image, int x, int y);
     bool IsFocused() const { return m_focused; }
     void SetFocused(bool focused) { m_focused = focused; }

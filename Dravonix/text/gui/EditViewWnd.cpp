@@ -65,7 +65,7 @@ private:
     wxDragResult Drop(const std::shared_ptr<const qe::DataObject>& data, wxCoord x, wxCoord y)
     {
         CWxEditView& view = m_window.View();
-        const auto text = data ? data->GetText(qe::CF_UNICODETEXT) : std::nullopt;
+        const auto text = data ? m_window.DroppedText(*data) : std::nullopt;
         if (!text) {
             view.OnDragLeave();
             return wxDragNone;
@@ -250,9 +250,11 @@ std::vector<CCrystalTextView*> CWxEditView::SiblingPanes(bool vertical)
 // ---------------------------------------------------------------------------------------------------------
 // The window
 
-CEditViewWnd::CEditViewWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+CEditViewWnd::CEditViewWnd(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                           const ViewFactory& makeView)
     : wxWindow(parent, id, pos, size, wxWANTS_CHARS | wxVSCROLL | wxHSCROLL | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
-      m_view(*this), m_back(this), m_timer(this)
+      m_ownView(makeView ? makeView(*this) : std::make_unique<CWxEditView>(*this)), m_view(*m_ownView), m_back(this),
+      m_timer(this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetCursor(wxCursor(wxCURSOR_IBEAM));
@@ -321,6 +323,11 @@ void CEditViewWnd::ApplyScrollBars()
 void CEditViewWnd::SetMessageHook(std::function<void(const std::wstring&)> hook)
 {
     MessageHook() = std::move(hook);
+}
+
+std::optional<std::wstring> CEditViewWnd::DroppedText(const qe::DataObject& data)
+{
+    return data.GetText(qe::CF_UNICODETEXT);
 }
 
 void CEditViewWnd::AttachBuffer(CCrystalTextBuffer* buffer)

@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -16,6 +18,9 @@
 
 class CEditViewWnd;
 class CFindTextDlg;
+namespace qe {
+class DataObject;
+}
 
 // The toolkit-free view with its window hooks answered by the window.
 class CWxEditView : public CCrystalEditView {
@@ -54,8 +59,10 @@ private:
 
 class CEditViewWnd : public wxWindow {
 public:
+    // makeView: the toolkit-free view of a subclass (a source editor's); by default a plain CWxEditView.
+    using ViewFactory = std::function<std::unique_ptr<CWxEditView>(CEditViewWnd& window)>;
     CEditViewWnd(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-                 const wxSize& size = wxDefaultSize);
+                 const wxSize& size = wxDefaultSize, const ViewFactory& makeView = {});
     ~CEditViewWnd() override;
 
     CWxEditView& View() { return m_view; }
@@ -76,8 +83,15 @@ public:
     // Where messages go (tests: instead of a message box).
     static void SetMessageHook(std::function<void(const std::wstring&)> hook);
 
+    // The text a drop inserts (the data's text; a source view also takes a copied variable's name); none: the
+    // drop is refused.
+    virtual std::optional<std::wstring> DroppedText(const qe::DataObject& data);
+
     qe::CBackBuffer& BackBuffer() { return m_back; }
     CFindTextDlg* FindDialog() const { return m_findDialog; }
+
+protected:
+    void OnContextMenu(wxContextMenuEvent& event);
 
 private:
     friend class CWxEditView;
@@ -92,7 +106,6 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
-    void OnContextMenu(wxContextMenuEvent& event);
 
     // Scroll bar values (position, range, page) as wanted by the view and as last given to the toolkit.
     struct ScrollState {
@@ -101,7 +114,8 @@ private:
     };
     void ApplyScrollBars();
 
-    CWxEditView m_view;
+    std::unique_ptr<CWxEditView> m_ownView;
+    CWxEditView& m_view;
     ScrollState m_vertical, m_horizontal;
     bool m_scrollUpdateQueued = false;
     qe::CBackBuffer m_back;

@@ -62,18 +62,17 @@ wxBEGIN_EVENT_TABLE(CTextFileView, wxView) EVT_MENU_RANGE(32000, 59999, CTextFil
 {
     if (!wxView::OnCreate(document, flags))
         return false;
-    auto* doc = static_cast<CTextFileDocument*>(document);
     m_frame = CreateViewFrame(document);
     if (!m_frame)
         return false;
     SetFrame(m_frame);
-    m_window = new CEditViewWnd(m_frame);
+    m_window = CreateEditWindow(m_frame);
     if (!m_frame->GetSizer()) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_window, 1, wxEXPAND);
         m_frame->SetSizer(sizer);
     }
-    m_window->AttachBuffer(&doc->Buffer());
+    m_window->AttachBuffer(DocumentBuffer(document));
     m_frame->Layout();
     m_frame->Show();
     m_window->SetFocus();
@@ -88,6 +87,16 @@ wxWindow* CTextFileView::CreateViewFrame(wxDocument* document)
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     return new wxDocChildFrame(document, this, wxDynamicCast(parent, wxFrame), wxID_ANY, document->GetTitle(),
                                wxDefaultPosition, wxSize(800, 600));
+}
+
+CCrystalTextBuffer* CTextFileView::DocumentBuffer(wxDocument* document)
+{
+    return &static_cast<CTextFileDocument*>(document)->Buffer();
+}
+
+CEditViewWnd* CTextFileView::CreateEditWindow(wxWindow* parent)
+{
+    return new CEditViewWnd(parent);
 }
 
 bool CTextFileView::OnClose(bool deleteWindow)

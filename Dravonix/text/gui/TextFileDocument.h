@@ -50,6 +50,9 @@ public:
 protected:
     // The frame the view lives in: the template's factory's, else a wxDocChildFrame over the top window.
     virtual wxWindow* CreateViewFrame(wxDocument* document);
+    // The buffer shown (the text file document's) and the window showing it (a plain edit view).
+    virtual CCrystalTextBuffer* DocumentBuffer(wxDocument* document);
+    virtual CEditViewWnd* CreateEditWindow(wxWindow* parent);
 
 private:
     void OnCommand(wxCommandEvent& event);
