@@ -175,6 +175,21 @@ def pixel(png, x, y):
     return r.stdout.strip()
 
 
+def tab_strip_top(png, origin):
+    """The document tab strip's top, relative to the frame: it lies level with the project pane's caption, below
+    the local variables pane while a POU editor is active (the caption colour's last run in the project pane's
+    column above the panes below)."""
+    r = subprocess.run(["convert", png, "-crop", "1x400+%d+%d" % (origin[0] + 150, origin[1] + 30), "+repage",
+                        "-depth", "8", "txt:-"], capture_output=True, text=True)
+    caption, previous, top = "#D6DBE9", None, None
+    for line in r.stdout.splitlines()[1:]:
+        y, colour = int(line.split(",")[1].split(":")[0]), line.split()[2] if len(line.split()) > 2 else ""
+        if colour == caption and previous != caption:
+            top = y + 30
+        previous = colour
+    return top - 10 if top is not None else 44
+
+
 def fresh(name):
     folder = os.path.join(WORK, name)
     shutil.rmtree(folder, ignore_errors=True)
@@ -460,7 +475,7 @@ def st_editor():
     xdo("key", "Return")
     time.sleep(1.5)
     typed = ide.screenshot("st-typed.png")
-    strip = "400x28+%d+%d" % (origin[0] + 262, origin[1] + 44)
+    strip = "400x28+%d+%d" % (origin[0] + 262, origin[1] + tab_strip_top(typed, origin))
     tab = subprocess.run(["compare", "-metric", "AE", crop(opened, strip), crop(typed, strip), "null:"],
                          capture_output=True, text=True).stderr.strip()
     check(tab.split(" ")[0].isdigit() and int(tab.split(" ")[0]) > 20,

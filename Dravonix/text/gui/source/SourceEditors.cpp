@@ -8,6 +8,7 @@
 #include <wx/textdlg.h>
 #include <wx/weakref.h>
 
+#include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/graph/GraphicSettings.h"
 #include "Dravonix/shell/gui/Documents.h"
@@ -403,11 +404,10 @@ wxBEGIN_EVENT_TABLE(CSourceView, CTextFileView) EVT_MENU(ID_EDIT_GOTOLINE, CSour
 
                     wxWindow* CSourceView::CreateViewFrame(wxDocument* document)
 {
-    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
-    if (!parent)
-        return CTextFileView::CreateViewFrame(document);
-    using ChildFrame = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
-    return new ChildFrame(document, this, parent, wxID_ANY, document->GetUserReadableName());
+    // A POU editor's child: it lends the POU's local variables to the main frame's pane while active.
+    if (wxWindow* child = MakeEditorChild(document, this))
+        return child;
+    return CTextFileView::CreateViewFrame(document);
 }
 
 CCrystalTextBuffer* CSourceView::DocumentBuffer(wxDocument* document)
