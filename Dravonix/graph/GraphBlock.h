@@ -52,6 +52,8 @@ public:
     virtual qe::CRect GetBodyRect() const;
     // The hit window's rectangle in network pixels.
     virtual qe::CRect GetRectInNetwork() const;
+    // A power rail at the right of a ladder network (the ladder's rail answers it); false here.
+    virtual bool IsRightRail() const { return false; }
     // Geometry, cached image and window position again (network window unused by the base).
     virtual void Relayout(CNetworkWnd* network);
     virtual bool CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag);
