@@ -129,6 +129,8 @@ public:
     // Appends a pin the block owns from now on; sets its owner block and owner interface.
     CGraphPin* AddPin(CGraphPin* pin);
     int GetPinCount() const { return static_cast<int>(m_pins.size()); }
+    // Every pin, EN and ENO included where the kind has them.
+    std::vector<CGraphPin*> GetAllPins() const { return AllPins(); }
     int GetExtentColumns() const { return m_extentCols; }
     void SetExtentColumns(int columns) { m_extentCols = columns; }
     int GetExtentRow() const { return m_extentRow; }
