@@ -23,7 +23,7 @@ bool IsWire(const CGraphObj* object)
 }
 bool IsDigits(std::wstring_view text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 // The digits' value; 0 when the text is no number.
 long long NumberOf(std::wstring_view text)
@@ -508,7 +508,7 @@ std::wstring CGraphManager::MakeUniqueName(const std::wstring& name) const
         base = name.substr(0, bar);
         counter = NumberOf(tail) + 1;
     } else {
-        // "T_" and "T_x" count from 1 with the whole name as base.
+        // "T_x" counts from 1 with the whole name as base ("T_", an empty counter, went above as 0 + 1).
         base = name;
         counter = 1;
     }
