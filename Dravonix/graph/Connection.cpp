@@ -186,17 +186,25 @@ void CSegmentList::Chain(qe::CPoint start)
         it = (*it)->IsZeroLength() ? decltype(it)(chain.erase(std::next(it).base())) : std::next(it);
     for (auto& s : chain)
         m_items.push_back(std::move(s));
-    for (int i = GetSize() - 1; i >= 1; --i) {
-        SEGMENT& seg = *m_items[static_cast<std::size_t>(i)];
-        SEGMENT& pred = *m_items[static_cast<std::size_t>(i - 1)];
-        const int orientation = seg.GetOrientation();
-        if (orientation != pred.GetOrientation())
-            continue;
-        if (orientation == SEGORIENT_HORIZONTAL)
-            pred.x2 = seg.x2;
-        else
-            pred.y2 = seg.y2;
-        m_items.erase(m_items.begin() + i);
+    // A merge can fold a piece back onto itself (down then up again): the zero-length result goes and the
+    // merging starts over, so that no two neighbours keep one orientation.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int i = GetSize() - 1; i >= 1 && !merged; --i) {
+            SEGMENT& seg = *m_items[static_cast<std::size_t>(i)];
+            SEGMENT& pred = *m_items[static_cast<std::size_t>(i - 1)];
+            const int orientation = seg.GetOrientation();
+            if (orientation != pred.GetOrientation())
+                continue;
+            if (orientation == SEGORIENT_HORIZONTAL)
+                pred.x2 = seg.x2;
+            else
+                pred.y2 = seg.y2;
+            m_items.erase(m_items.begin() + i);
+            if (pred.IsZeroLength() && GetSize() > 1)
+                m_items.erase(m_items.begin() + (i - 1));
+            merged = true;
+        }
     }
 }
 
@@ -373,7 +381,7 @@ void CConnection::AttachPin(ConnectionEnd& end, CGraphPin* pin)
     pin->SetConnection(this);
 }
 
-void CConnection::RelinkEnd(CGraphObj* object)
+void CConnection::RelinkEnd(CGraphObj* object, int side)
 {
     if (IsPin(object)) {
         auto* pin = static_cast<CGraphPin*>(object);
@@ -386,7 +394,17 @@ void CConnection::RelinkEnd(CGraphObj* object)
         }
         pin->SetConnection(this);
     } else if (IsJunction(object)) {
-        static_cast<CCrossConnection*>(object)->Attach(this, CROSSSIDE_CHOOSE);
+        // The side the wire had before it was cut or joined; else one chosen. A junction without room leaves
+        // the end open rather than naming a junction that does not list the wire.
+        auto* junction = static_cast<CCrossConnection*>(object);
+        if (junction->SideOf(this) >= 0)
+            return;
+        if ((side < 0 || !junction->Attach(this, side)) && !junction->Attach(this, CROSSSIDE_CHOOSE)) {
+            for (ConnectionEnd* end : {&m_source, &m_destination})
+                if (end->object == object)
+                    end->object = nullptr;
+            Validate();
+        }
     }
 }
 
@@ -637,14 +655,17 @@ CConnection* CConnection::SplitAt(int x, int y)
     if (p != s->Start() && p != s->End())
         s->x2 = x, s->y2 = y;
     CutInto(fresh, at, p, oldEnd);
-    fresh->NormalizeDirection();
+    // Taken before normalising: an output pin at the far end becomes the new wire's source.
     CGraphObj* target = fresh->m_destination.object;
+    fresh->NormalizeDirection();
+    int side = CROSSSIDE_CHOOSE;
     if (IsJunction(target)) {
         auto* junction = static_cast<CCrossConnection*>(target);
+        side = junction->SideOf(this);
         junction->Detach(this);
         junction->Validate();
     }
-    fresh->RelinkEnd(target);
+    fresh->RelinkEnd(target, side);
     fresh->NormalizeDirection();
     NormalizeDirection();
     return fresh;
@@ -662,16 +683,22 @@ CConnection* CConnection::SplitForJunction(CConnection* landing, int x, int y)
     if (!s)
         return nullptr;
     if (landing && !(IsPin(m_source.object) && IsPin(m_destination.object))) {
+        // Only the landing end (the one naming this wire) may take a junction: the other end may hold a pin.
         for (ConnectionEnd* mine : {&m_source, &m_destination}) {
             for (ConnectionEnd* theirs : {&landing->m_source, &landing->m_destination}) {
-                if (mine->point != theirs->point)
+                if (mine->point != theirs->point || (theirs->object && theirs->object != this))
                     continue;
+                CConnection* const self = this;
                 landing->NormalizeDirection();
                 if (IsJunction(mine->object)) {
-                    ConnectionEnd* again =
-                        landing->m_source.point == mine->point ? &landing->m_source : &landing->m_destination;
-                    again->object = mine->object;
-                    static_cast<CCrossConnection*>(mine->object)->Attach(landing, CROSSSIDE_CHOOSE);
+                    ConnectionEnd* again = landing->m_source.object == self ? &landing->m_source
+                                         : landing->m_destination.object == self ? &landing->m_destination
+                                                                                  : nullptr;
+                    if (again && again->point == mine->point) {
+                        again->object = mine->object;
+                        if (!static_cast<CCrossConnection*>(mine->object)->Attach(landing, CROSSSIDE_CHOOSE))
+                            again->object = self;
+                    }
                 }
                 return nullptr;
             }
@@ -1180,11 +1207,19 @@ CConnection* CConnectionList::Join(CConnection* a, CConnection* b)
             fresh->AddSegment(true, s->x1, s->y1, s->x2, s->y2);
     fresh->Source() = meetA == &a->Source() ? a->Destination() : a->Source();
     fresh->Destination() = meetB == &b->Source() ? b->Destination() : b->Source();
+    // The sides the two wires had at junction ends, taken again by the joined wire.
+    auto sideAt = [](CGraphObj* end, CConnection* wire) {
+        return IsJunction(end) ? static_cast<CCrossConnection*>(end)->SideOf(wire) : CROSSSIDE_CHOOSE;
+    };
+    CGraphObj* const firstEnd = fresh->Source().object;
+    CGraphObj* const secondEnd = fresh->Destination().object;
+    const int firstSide = sideAt(firstEnd, a);
+    const int secondSide = sideAt(secondEnd, b);
     RemoveConnection(a);
     RemoveConnection(b);
     fresh->NormalizeDirection();
-    fresh->RelinkEnd(fresh->Source().object);
-    fresh->RelinkEnd(fresh->Destination().object);
+    fresh->RelinkEnd(firstEnd, firstSide);
+    fresh->RelinkEnd(secondEnd, secondSide);
     fresh->Validate();
     Add(fresh, true);
     return fresh;

@@ -35,6 +35,13 @@ inline constexpr int CONNEND_NONE = 0;
 inline constexpr int CONNEND_INPUT = 1;
 inline constexpr int CONNEND_OUTPUT = 2;
 
+// Junction sides.
+inline constexpr int CROSSSIDE_CHOOSE = -1;
+inline constexpr int CROSSSIDE_LEFT = 0;
+inline constexpr int CROSSSIDE_TOP = 1;
+inline constexpr int CROSSSIDE_RIGHT = 2;
+inline constexpr int CROSSSIDE_BOTTOM = 3;
+
 struct SEGMENT {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 
@@ -129,8 +136,9 @@ public:
     // takes the wire.
     void AttachPin(ConnectionEnd& end, CGraphPin* pin);
     // Gives an end object this wire back: a pin as its connection (a wire it named before loses its end there),
-    // a junction through Attach with a chosen side.
-    void RelinkEnd(CGraphObj* object);
+    // a junction through Attach on the given side (CROSSSIDE_CHOOSE or taken: a chosen one); a junction without
+    // room leaves that end open.
+    void RelinkEnd(CGraphObj* object, int side = CROSSSIDE_CHOOSE);
 
     // --- route ---
     CSegmentList& Segments() { return m_segments; }
@@ -198,13 +206,6 @@ private:
     int m_drawState = CONNSTATE_ERROR;
     int m_prevDrawState = CONNSTATE_ERROR;
 };
-
-// Junction sides.
-inline constexpr int CROSSSIDE_CHOOSE = -1;
-inline constexpr int CROSSSIDE_LEFT = 0;
-inline constexpr int CROSSSIDE_TOP = 1;
-inline constexpr int CROSSSIDE_RIGHT = 2;
-inline constexpr int CROSSSIDE_BOTTOM = 3;
 
 class CCrossConnection : public CGraphObj {
 public:

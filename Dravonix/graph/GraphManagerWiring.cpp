@@ -496,15 +496,14 @@ std::wstring CGraphManager::MakeUniqueName(const std::wstring& name) const
 {
     auto used = [this](const std::wstring& text) { return IsNameUsed(text, false, nullptr); };
     const std::size_t bar = name.rfind(L'_');
+    std::wstring base;
+    long long counter = 0;
+    const std::wstring tail = bar == std::wstring::npos ? std::wstring() : name.substr(bar + 1);
     if (bar == std::wstring::npos) {
         if (!used(name))
             return name;
-        return name + L"_0";
-    }
-    std::wstring base;
-    long long counter = 0;
-    const std::wstring tail = name.substr(bar + 1);
-    if (IsDigits(tail)) {
+        base = name;
+    } else if (IsDigits(tail)) {
         base = name.substr(0, bar);
         counter = NumberOf(tail) + 1;
     } else {
