@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Dravonix/graph/tests/GraphFixtures.h"
+#include "QeTranslator/graph/fbd/PlcFBDCode.h"
 
 using namespace graphtest;
 
@@ -360,4 +361,67 @@ TEST(Wiring, RandomisedOperationsKeepWiresConsistent)
             ASSERT_TRUE(WiresConsistent(f.engine, network)) << "run " << run << " step " << step << " operation " << op;
         }
     }
+}
+
+TEST(Wiring, ModelAcceptsWhatTheObjectsWrite)
+{
+    EngineFixture f;
+    CNetworkWnd* network = f.engine.AddNetwork(nullptr, 3, 60, 30, 0, true);
+    struct Made {
+        const wchar_t* instance;
+        const wchar_t* pin;
+        int direction;
+        int x, y;
+        CGraphPin* graphPin = nullptr;
+    } made[] = {{L"T1", L"Q", PINDIR_OUTPUT, 2, 2}, {L"T2", L"IN", PINDIR_INPUT, 20, 2},
+                {L"T3", L"IN2", PINDIR_INPUT, 10, 8}};
+    CPlcFBDNetwork model;
+    for (Made& m : made) {
+        auto* block = new TestBlock(FBDOBJ_FUNCTIONBLOCK);
+        block->SetSecondText(m.instance);
+        m.graphPin = block->Pin(m.pin, m.direction);
+        block->Place(&f.engine, m.x, m.y);
+        f.engine.AddBlock(network, block, true);
+        CPlcFBDElement* element = NewFBDElement(FBDOBJ_FUNCTIONBLOCK);
+        element->SetIdentity(std::wstring(L"FB:") + m.instance);
+        element->AddPin(m.direction == PINDIR_INPUT ? FBDPinDirection::Input : FBDPinDirection::Output, m.pin);
+        model.AddNetworkObject(element);
+    }
+    auto end = [](CGraphObj* object, qe::CPoint p) {
+        ConnectionEnd e{object, {}, p, 0};
+        if (object->GetType() == FBDOBJ_PIN) {
+            e.name = static_cast<CGraphPin*>(object)->GetName();
+            e.kind = static_cast<CGraphPin*>(object)->GetDirection();
+        }
+        return e;
+    };
+    CGraphPin* q = made[0].graphPin;
+    CConnection* main = f.engine.StartConnection(network, end(q, q->GetGridPos()));
+    ASSERT_TRUE(f.engine.FinishConnection(network, &f.engine, main, end(made[1].graphPin, made[1].graphPin->GetGridPos())));
+    CConnection* branch = f.engine.StartConnection(network, end(made[2].graphPin, made[2].graphPin->GetGridPos()));
+    ASSERT_TRUE(f.engine.FinishConnection(network, &f.engine, branch, end(main, {13, q->GetGridPos().y})));
+    // Model wire numbers start at 1 (0 marks an empty junction side there).
+    f.engine.SetCopyRename(false);
+    f.engine.RenumberNetworkObjects(network, 0, 1, 0);
+    for (int i = 0; i < f.engine.GetConnectionCount(network); ++i) {
+        auto* wire = new CPlcFBDConnection;
+        ASSERT_TRUE(f.engine.GetConnection(network, i)->ToPlcObject(wire));
+        model.AddNetworkObject(wire);
+    }
+    auto* cross = new CPlcFBDCross;
+    ASSERT_TRUE(f.engine.GetCrossConnection(network, 0)->ToPlcObject(cross));
+    model.AddNetworkObject(cross);
+    EXPECT_TRUE(model.ResolveReferences());
+    for (CPlcObject* o : model.GetList(FBDListKind::Connections)) {
+        auto* w = static_cast<CPlcFBDConnection*>(o);
+        EXPECT_TRUE(w->IsValid()) << w->GetNumber() << ": " << testing::PrintToString(w->GetSource().element) << " "
+                                  << w->GetSource().kind << " " << testing::PrintToString(w->GetSource().reference)
+                                  << " -> " << testing::PrintToString(w->GetDestination().element) << " "
+                                  << w->GetDestination().kind << " "
+                                  << testing::PrintToString(w->GetDestination().reference);
+    }
+    int sides = 0;
+    for (int s = 0; s < 4; ++s)
+        sides += cross->GetSideWire(s) != 0;
+    EXPECT_EQ(sides, 3);
 }
