@@ -187,6 +187,7 @@ void CGraphManager::DropNetworkFromSelection(CNetworkWnd* network)
                holds(*entry->junctions, object);
     };
     std::erase_if(m_selection, belongs);
+    std::erase_if(m_unexported, belongs);
 }
 
 void CGraphManager::DestroyNetworkEntry(NetworkEntry& entry)
@@ -370,6 +371,10 @@ bool CGraphManager::RemoveBlock(CNetworkWnd* network, CGraphBlock* block, bool c
         return object == block ||
                (object->GetType() == FBDOBJ_PIN && static_cast<CGraphPin*>(object)->GetOwnerBlock() == block);
     });
+    std::erase_if(m_unexported, [block](CGraphObj* object) {
+        return object == block ||
+               (object->GetType() == FBDOBJ_PIN && static_cast<CGraphPin*>(object)->GetOwnerBlock() == block);
+    });
     if (m_view)
         m_view->OnObjectRemoved(block);
     entry->blocks->Remove(block);
@@ -497,6 +502,7 @@ void CGraphManager::BuildGridBitmap(qe::CDC* dc)
 void CGraphManager::DeleteAllNetworks()
 {
     m_selection.clear();
+    m_unexported.clear();
     m_active = nullptr;
     m_underConstruction = nullptr;
     std::vector<CNetworkWnd*> networks;

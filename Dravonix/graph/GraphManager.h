@@ -165,6 +165,18 @@ public:
     // Blocks, wires (drawn selected) and junctions lying wholly in the pixel rectangle join the selection;
     // clearFirst exactly 1 clears it first.
     void SelectInRect(CNetworkWnd* network, const qe::CRect& rect, int clearFirst);
+    // Copy support: the smallest column and row over the selected blocks' positions and wires' points becomes
+    // every selected object's origin; ResetSelectionOrigin puts (0, 0) back.
+    void SetSelectionOrigin();
+    void ResetSelectionOrigin();
+    // Objects outside the selection that selected objects are wired to get export flag 0, so that a copy
+    // names nothing outside it; RestoreWireMarks sets them back to 1.
+    void MarkOuterWires();
+    void RestoreWireMarks();
+    // Trigger and breakpoint marks (bits 0 to 2), or the execution position (bit 3), cleared from every
+    // network and block; the headers and blocks that had them are drawn again.
+    void ClearTriggerMarks();
+    void ClearPositionMarks();
 
     // --- drawing aids and callbacks ---
     // Two by two cells in BkgndGridColor with GridColor dots at (0, 0), (cell, 0), (cell, cell), (0, cell).
@@ -268,6 +280,9 @@ protected:
     // window.
     void DestroyNetworkEntry(NetworkEntry& entry);
     qe::CDC& MeasureContext();
+    void ClearMarks(std::uint32_t bits);
+    // What MarkOuterWires cleared.
+    std::vector<CGraphObj*> m_unexported;
 
     bool m_copyRename = true;
     void* m_printJob = nullptr;

@@ -79,6 +79,7 @@ bool CGraphManager::RemoveConnection(CNetworkWnd* network, CConnection* wire, in
         return false;
     entry->junctions->DetachFromAll(wire);
     RemoveFromSelection(wire);
+    std::erase(m_unexported, wire);
     if (m_view)
         m_view->OnObjectRemoved(wire);
     entry->wires->RemoveConnection(wire);
@@ -98,6 +99,7 @@ bool CGraphManager::RemoveCrossConnection(CNetworkWnd* network, CCrossConnection
     if (at < 0)
         return false;
     RemoveFromSelection(junction);
+    std::erase(m_unexported, junction);
     if (m_view)
         m_view->OnObjectRemoved(junction);
     entry->junctions->RemoveAt(at);
@@ -566,4 +568,102 @@ int CGraphManager::GetMaxCrossConnectionNumber(CNetworkWnd* network) const
         for (CCrossConnection* junction : entry->junctions->Items())
             most = std::max(most, junction->GetNumber());
     return most;
+}
+
+// --- copy support and marks ---
+
+void CGraphManager::SetSelectionOrigin()
+{
+    bool any = false;
+    int left = 0, top = 0;
+    auto take = [&](int x, int y) {
+        left = any ? std::min(left, x) : x;
+        top = any ? std::min(top, y) : y;
+        any = true;
+    };
+    for (CGraphObj* object : m_selection) {
+        if (IsWire(object)) {
+            for (const auto& s : static_cast<CConnection*>(object)->Segments().Items()) {
+                take(s->x1, s->y1);
+                take(s->x2, s->y2);
+            }
+        } else if (!IsJunction(object) && !IsPin(object)) {
+            const qe::CPoint p = object->GetGridPos();
+            take(p.x, p.y);
+        }
+    }
+    for (CGraphObj* object : m_selection)
+        object->SetOrigin(left, top);
+}
+
+void CGraphManager::ResetSelectionOrigin()
+{
+    for (CGraphObj* object : m_selection)
+        object->SetOrigin(0, 0);
+}
+
+void CGraphManager::MarkOuterWires()
+{
+    auto unexport = [this](CGraphObj* object) {
+        if (object && object->GetExportFlag() != 0) {
+            object->SetExportFlag(0);
+            m_unexported.push_back(object);
+        }
+    };
+    for (CGraphObj* object : m_selection) {
+        std::vector<CConnection*> wires;
+        if (IsWire(object)) {
+            auto* wire = static_cast<CConnection*>(object);
+            for (CGraphObj* end : {wire->GetFirstEnd(), wire->GetSecondEnd()}) {
+                CGraphObj* holder = IsPin(end) ? static_cast<CGraphPin*>(end)->GetOwnerBlock() : end;
+                if (end && !IsObjectSelected(holder))
+                    unexport(end);
+            }
+            continue;
+        }
+        if (IsJunction(object)) {
+            for (int side = 0; side < 4; ++side)
+                wires.push_back(static_cast<CCrossConnection*>(object)->GetSideWire(side));
+        } else if (!IsPin(object)) {
+            for (CGraphPin* pin : static_cast<CGraphBlock*>(object)->GetAllPins())
+                wires.push_back(pin->GetConnection());
+        }
+        for (CConnection* wire : wires)
+            if (wire && !IsObjectSelected(wire))
+                unexport(wire);
+    }
+}
+
+void CGraphManager::RestoreWireMarks()
+{
+    for (CGraphObj* object : m_unexported)
+        object->SetExportFlag(1);
+    m_unexported.clear();
+}
+
+void CGraphManager::ClearMarks(std::uint32_t bits)
+{
+    for (CNetworkWnd* network : m_networks) {
+        if (network->GetMarks() & bits) {
+            network->SetMark(network->GetMarks() & ~bits, network->GetMarkNumber());
+            network->RepaintHeader();
+        }
+        for (CGraphBlock* block : *Entry(network)->blocks) {
+            if (!(block->GetDebugMarks() & bits))
+                continue;
+            block->ClearDebugMarks(bits);
+            const qe::CRect area = block->GetRectInNetwork();
+            network->InvalidateArea(&area);
+        }
+    }
+}
+
+void CGraphManager::ClearTriggerMarks()
+{
+    ClearMarks(GRAPHMARK_TRIGGER1 | GRAPHMARK_TRIGGER2 | GRAPHMARK_BREAKPOINT);
+}
+
+void CGraphManager::ClearPositionMarks()
+{
+    ClearMarks(GRAPHMARK_POSITION);
 }

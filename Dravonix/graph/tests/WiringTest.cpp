@@ -425,3 +425,35 @@ TEST(Wiring, ModelAcceptsWhatTheObjectsWrite)
         sides += cross->GetSideWire(s) != 0;
     EXPECT_EQ(sides, 3);
 }
+
+TEST(Wiring, CopySupportMarksAndOrigin)
+{
+    WiringFixture f;
+    CConnection* main = f.WireQToIn();
+    CConnection* branch = f.engine.StartConnection(f.network, f.AtPin(f.in2));
+    ASSERT_TRUE(f.engine.FinishConnection(f.network, &f.engine, branch, f.At(main, {13, f.q->GetGridPos().y})));
+    CCrossConnection* dot = f.engine.GetCrossConnection(f.network, 0);
+    // The block A and its wire to the dot are copied; the dot stays out.
+    CConnection* fromQ = f.q->GetConnection();
+    f.engine.AddToSelection(f.a);
+    f.engine.AddToSelection(fromQ);
+    f.engine.MarkOuterWires();
+    EXPECT_EQ(dot->GetExportFlag(), 0) << "the wire's end outside the selection";
+    EXPECT_EQ(fromQ->GetExportFlag(), 1);
+    CPlcFBDConnection model;
+    ASSERT_TRUE(fromQ->ToPlcObject(&model));
+    EXPECT_TRUE(model.GetDestination().element.empty()) << "no reference outside the copy";
+    f.engine.SetSelectionOrigin();
+    EXPECT_EQ(fromQ->GetOrigin(), qe::CPoint(2, 2)) << "block A's position";
+    f.engine.ResetSelectionOrigin();
+    f.engine.RestoreWireMarks();
+    EXPECT_EQ(dot->GetExportFlag(), 1);
+
+    f.network->SetMark(GRAPHMARK_BREAKPOINT | GRAPHMARK_POSITION, 3);
+    f.b->SetDebugMarks(GRAPHMARK_TRIGGER1, 1);
+    f.engine.ClearTriggerMarks();
+    EXPECT_EQ(f.network->GetMarks(), GRAPHMARK_POSITION);
+    EXPECT_EQ(f.b->GetDebugMarks(), 0u);
+    f.engine.ClearPositionMarks();
+    EXPECT_EQ(f.network->GetMarks(), 0u);
+}
