@@ -757,10 +757,63 @@ bool CConnection::ClipCollinearOverlap(const SEGMENT* s, SEGMENT* b, CConnection
     return true;
 }
 
-bool CConnection::DetourOverlap(const SEGMENT*, SEGMENT*, CConnection*, qe::CPoint)
+bool CConnection::DetourOverlap(const SEGMENT* s, SEGMENT* b, CConnection* landing, qe::CPoint p)
 {
-    // The landing piece is clipped to the wire instead of being routed one unit aside.
-    return false;
+    const bool horizontal = b->GetOrientation() == SEGORIENT_HORIZONTAL;
+    const bool whole = m_segments.GetSize() == 1;
+    bool applies = false;
+    if (IsPin(m_source.object) || IsPin(m_destination.object)) {
+        bool straddles = false;
+        if (m_segments.IndexOf(s) == 0) {
+            const int at = horizontal ? s->x1 : s->y1;
+            const int lo = horizontal ? std::min(b->x1, b->x2) : std::min(b->y1, b->y2);
+            const int hi = horizontal ? std::max(b->x1, b->x2) : std::max(b->y1, b->y2);
+            straddles = lo < at && at < hi;
+        }
+        applies = whole || straddles;
+    } else {
+        applies = whole && !(IsJunction(m_source.object) && IsJunction(m_destination.object));
+    }
+    if (!applies)
+        return false;
+    const bool startAtP = b->Start() == p;
+    if (!startAtP && b->End() != p) {
+        ProgramError(kSource, __LINE__, L"landing segment without an end at the landing point");
+        return false;
+    }
+    const qe::CPoint other = startAtP ? b->End() : b->Start();
+    qe::CPoint shift = horizontal ? qe::CPoint{0, 1} : qe::CPoint{1, 0};
+    SEGMENT* neighbour = nullptr;
+    int* nx = nullptr;
+    int* ny = nullptr;
+    if (landing->m_segments.GetSize() > 1) {
+        neighbour = landing->m_segments.GetNextSegment(b);
+        if (!neighbour)
+            neighbour = landing->m_segments.GetPrevSegment(b);
+        if (neighbour->Start() == other)
+            nx = &neighbour->x1, ny = &neighbour->y1;
+        else if (neighbour->End() == other)
+            nx = &neighbour->x2, ny = &neighbour->y2;
+        else {
+            // No stub to a made-up point: the landing wire stays as it is and is clipped instead.
+            ProgramError(kSource, __LINE__, L"landing wire whose neighbour piece does not touch it");
+            return false;
+        }
+        const bool beyond = horizontal ? std::max(neighbour->y1, neighbour->y2) > p.y
+                                       : std::max(neighbour->x1, neighbour->x2) > p.x;
+        if (!beyond)
+            shift = horizontal ? qe::CPoint{0, -1} : qe::CPoint{-1, 0};
+    }
+    b->x1 += shift.x, b->x2 += shift.x;
+    b->y1 += shift.y, b->y2 += shift.y;
+    const qe::CPoint moved{p.x + shift.x, p.y + shift.y};
+    landing->m_segments.Append(MakeSegment(p, moved));
+    if (nx) {
+        *nx += shift.x, *ny += shift.y;
+    } else {
+        landing->m_segments.Append(MakeSegment({other.x + shift.x, other.y + shift.y}, other));
+    }
+    return true;
 }
 
 // --- drawing ---
@@ -855,6 +908,17 @@ bool ModelEnd(CConnection* wire, const ConnectionEnd& end, std::wstring& element
 }
 } // namespace
 
+void CConnection::PackPoints(std::vector<std::uint32_t>& points) const
+{
+    points.clear();
+    for (int i = 0; i < m_segments.GetSize(); ++i) {
+        const SEGMENT& s = *m_segments.GetAt(i);
+        if (i == 0)
+            points.push_back(CPlcFBDConnection::PackPoint(s.x1 - m_originX, s.y1 - m_originY));
+        points.push_back(CPlcFBDConnection::PackPoint(s.x2 - m_originX, s.y2 - m_originY));
+    }
+}
+
 bool CConnection::ToPlcObject(CPlcGraphElement* element)
 {
     auto* model = dynamic_cast<CPlcFBDConnection*>(element);
@@ -866,13 +930,7 @@ bool CConnection::ToPlcObject(CPlcGraphElement* element)
     model->SetNumber(static_cast<std::uint32_t>(m_number));
     model->SetIdentity(GetIdentity());
     auto& points = model->GetPoints();
-    points.clear();
-    for (int i = 0; i < m_segments.GetSize(); ++i) {
-        const SEGMENT& s = *m_segments.GetAt(i);
-        if (i == 0)
-            points.push_back(CPlcFBDConnection::PackPoint(s.x1 - m_originX, s.y1 - m_originY));
-        points.push_back(CPlcFBDConnection::PackPoint(s.x2 - m_originX, s.y2 - m_originY));
-    }
+    PackPoints(points);
     if (!points.empty())
         model->SetPosition(CPlcFBDConnection::PointX(points[0]), CPlcFBDConnection::PointY(points[0]));
     for (auto [mine, theirs] : {std::pair{&m_source, &model->GetSource()}, {&m_destination, &model->GetDestination()}})
@@ -891,13 +949,7 @@ bool CConnection::ToSfcObject(CPlcGraphElement* element)
     model->SetValid(IsValid());
     model->SetNumber(static_cast<std::uint32_t>(m_number));
     auto& points = model->GetPoints();
-    points.clear();
-    for (int i = 0; i < m_segments.GetSize(); ++i) {
-        const SEGMENT& s = *m_segments.GetAt(i);
-        if (i == 0)
-            points.push_back(CPlcFBDConnection::PackPoint(s.x1 - m_originX, s.y1 - m_originY));
-        points.push_back(CPlcFBDConnection::PackPoint(s.x2 - m_originX, s.y2 - m_originY));
-    }
+    PackPoints(points);
     for (auto [mine, theirs] : {std::pair{&m_source, &model->GetSource()}, {&m_destination, &model->GetDestination()}})
         if (!ModelEnd(this, *mine, theirs->reference, theirs->kind, theirs->name))
             return false;

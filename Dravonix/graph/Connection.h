@@ -8,6 +8,7 @@
 // from the source without zero-length pieces and without two consecutive pieces of one orientation. A pin end
 // points back to its wire; a junction end lists the wire on exactly one of its four sides. Coordinates are grid
 // units; a grid point (x, y) is drawn at pixel (x * cx, y * cy) with the engine's cell size.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +196,8 @@ private:
                               ConnectionEnd& landingEnd, qe::CPoint& p);
     bool DetourOverlap(const SEGMENT* segment, SEGMENT* landingSegment, CConnection* landing, qe::CPoint p);
     void ReleaseEnd(ConnectionEnd& end);
+    // The start of the first segment, then every segment's end, relative to the copy origin, packed.
+    void PackPoints(std::vector<std::uint32_t>& points) const;
 
     ConnectionEnd m_source;
     ConnectionEnd m_destination;

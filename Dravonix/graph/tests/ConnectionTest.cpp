@@ -389,6 +389,25 @@ TEST(Junction, LandingWireAlongAnotherIsTrimmed)
     landing->Destination().object = nullptr;
 }
 
+TEST(Junction, LandingAlongAPinToPinWireDetoursAside)
+{
+    auto out = MakePin(L"Q", PINDIR_OUTPUT, 0, 5);
+    auto in = MakePin(L"IN", PINDIR_INPUT, 10, 5);
+    std::unique_ptr<CConnection> wire(Wire(out.get(), {}, in.get(), {}, {{0, 5, 10, 5}}));
+    auto from = MakePin(L"Q2", PINDIR_OUTPUT, 14, 2);
+    std::unique_ptr<CConnection> landing(Wire(from.get(), {}, nullptr, {8, 5}, {{14, 2, 14, 5}, {14, 5, 8, 5}}));
+    landing->Destination().object = wire.get();
+    std::unique_ptr<CConnection> piece(wire->SplitForJunction(landing.get(), 8, 5));
+    ASSERT_TRUE(piece);
+    landing->NormalizeDirection();
+    EXPECT_EQ(landing->Destination().point, qe::CPoint(8, 5)) << "the landing point stays";
+    EXPECT_EQ(SegmentsOf(*landing), (Segs{{14, 2, 14, 4}, {14, 4, 8, 4}, {8, 4, 8, 5}}))
+        << "one row above the wire, then down onto it";
+    EXPECT_EQ(SegmentsOf(*wire), (Segs{{0, 5, 8, 5}}));
+    EXPECT_EQ(SegmentsOf(*piece), (Segs{{8, 5, 10, 5}}));
+    landing->Destination().object = nullptr;
+}
+
 TEST(Junction, MovedDotWiresLeaveOnTheirSide)
 {
     CCrossConnection dot;
