@@ -173,7 +173,10 @@ TEST(Wiring, LookupsSelectionAndNumbers)
     EXPECT_EQ(f.engine.FindObjectByRef(f.network, L":T1"), nullptr);
     EXPECT_EQ(f.engine.FindObjectByRef(f.network, L"F:1"), f.b);
     EXPECT_TRUE(f.engine.IsNameUsed(L"T1", false, f.network));
-    EXPECT_FALSE(f.engine.IsNameUsed(L"T1", true, nullptr) && false);
+    EXPECT_FALSE(f.engine.IsNameUsed(L"T9", false, nullptr));
+    f.engine.SetNetworkUnderConstruction(f.network);
+    EXPECT_FALSE(f.engine.IsNameUsed(L"T1", true, nullptr)) << "the network under construction left out";
+    f.engine.SetNetworkUnderConstruction(nullptr);
 
     f.b->SetError(true);
     f.engine.AddToSelection(f.b);
@@ -203,11 +206,12 @@ TEST(Wiring, RemovingASelectedWiredBlock)
     f.engine.AddToSelection(f.a);
     f.engine.AddToSelection(f.q);
     f.engine.AddToSelection(wire);
+    const CGraphObj* const gone = f.a;
     ASSERT_TRUE(f.engine.RemoveBlock(f.network, f.a, true));
     EXPECT_EQ(f.engine.GetSelectionCount(), 1);
     EXPECT_EQ(f.engine.GetSelected(0), wire);
     ASSERT_EQ(f.view.removed.size(), 1u);
-    EXPECT_EQ(f.view.removed[0], static_cast<CGraphObj*>(nullptr) == nullptr ? f.view.removed[0] : nullptr);
+    EXPECT_EQ(f.view.removed[0], gone) << "the view dropped its references before the block went";
     EXPECT_EQ(wire->GetFirstEnd(), nullptr) << "the wire lost its freed pin";
     EXPECT_TRUE(wire->HasError());
     EXPECT_EQ(f.b->GetNumber(), 0) << "the rest renumbered";
