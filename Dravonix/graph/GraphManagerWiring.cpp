@@ -275,20 +275,37 @@ bool CGraphManager::JoinConnectionAt(CNetworkWnd* network, CGraphViewIntf* owner
     const NetworkEntry* entry = Entry(network);
     if (!entry || !wire)
         return false;
+    // Junctions placed for this wire; when a later end fails they go again and the cut wires become one, so
+    // that a wire that cannot be completed leaves the diagram as it was.
+    std::vector<CCrossConnection*> placed;
+    auto fail = [&]() {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            CCrossConnection* junction = *it;
+            junction->Detach(wire);
+            for (ConnectionEnd* own : {&wire->Source(), &wire->Destination()})
+                if (own->object == junction)
+                    own->object = nullptr;
+            CConnection* first = nullptr;
+            CConnection* second = nullptr;
+            if (junction->GetTwoConnections(first, second) && entry->wires->Join(first, second))
+                RemoveCrossConnection(network, junction);
+        }
+        return false;
+    };
     for (bool destination : {true, false}) {
         ConnectionEnd& end = destination ? wire->Destination() : wire->Source();
         CGraphObj* object = end.object;
         if (IsJunction(object)) {
             auto* junction = static_cast<CCrossConnection*>(object);
             if (junction->GetConnectionCount() >= 4)
-                return false;
+                return fail();
             wire->NormalizeDirection();
             if (junction->SideOf(wire) < 0 && !junction->Attach(wire, CROSSSIDE_CHOOSE))
-                return false;
+                return fail();
         } else if (IsWire(object)) {
             auto* other = static_cast<CConnection*>(object);
             if (!other->Segments().FindSegment(end.point.x, end.point.y))
-                return false;
+                return fail();
             // The cut may trim the landing wire: its end (which names the other wire) moves.
             ConnectionEnd* landing = &end;
             CConnection* piece = other->SplitForJunction(wire, end.point.x, end.point.y);
@@ -299,7 +316,7 @@ bool CGraphManager::JoinConnectionAt(CNetworkWnd* network, CGraphViewIntf* owner
                                    (IsJunction(wire->Destination().object) &&
                                     static_cast<CCrossConnection*>(wire->Destination().object)->SideOf(wire) >= 0);
                 if (!taken)
-                    return false;
+                    return fail();
                 continue;
             }
             if (wire->Source().object == other)
@@ -320,9 +337,10 @@ bool CGraphManager::JoinConnectionAt(CNetworkWnd* network, CGraphViewIntf* owner
                 wire->Destination().object =
                     wire->Destination().object == junction ? nullptr : wire->Destination().object;
                 entry->wires->Join(other, piece);
-                return false;
+                return fail();
             }
             entry->junctions->Add(junction, true);
+            placed.push_back(junction);
         }
     }
     entry->wires->Add(wire, true);

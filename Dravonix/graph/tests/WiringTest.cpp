@@ -461,3 +461,33 @@ TEST(Wiring, CopySupportMarksAndOrigin)
     f.engine.ClearPositionMarks();
     EXPECT_EQ(f.network->GetMarks(), 0u);
 }
+
+TEST(Wiring, AWireFailingAtItsSecondEndLeavesTheCutWireWhole)
+{
+    WiringFixture f;
+    CConnection* main = f.WireQToIn();
+    const int row = f.q->GetGridPos().y;
+    auto* full = new CCrossConnection;
+    full->SetOwner(&f.engine);
+    full->MoveTo(1, 20);
+    f.engine.AddCrossConnection(f.network, full, true);
+    for (auto [x, y] : {std::pair{5, 20}, {-3, 20}, {1, 24}, {1, 16}}) {
+        auto* spoke = new CConnection;
+        spoke->Source().point = {1, 20};
+        spoke->Destination().point = {x, y};
+        spoke->AddSegment(false, 1, 20, x, y);
+        ASSERT_TRUE(full->Attach(spoke, CROSSSIDE_CHOOSE));
+        f.engine.AddConnection(f.network, spoke, true);
+    }
+    // Started at the full junction (as a loaded or pasted wire could be), landing on the middle of the wire.
+    CConnection* drawn = f.engine.StartConnection(f.network, f.At(full, {1, 20}));
+    ASSERT_TRUE(drawn);
+    EXPECT_FALSE(f.engine.FinishConnection(f.network, &f.engine, drawn, f.At(main, {13, row})));
+    EXPECT_EQ(f.engine.GetCrossConnectionCount(f.network), 1) << "the junction placed on the cut went again";
+    EXPECT_EQ(f.engine.GetConnectionCount(f.network), 5);
+    EXPECT_EQ(full->GetConnectionCount(), 4);
+    CConnection* whole = f.q->GetConnection();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(f.in->GetConnection(), whole) << "the cut wire is one wire again";
+    EXPECT_EQ(whole->GetSegmentCount(), 1);
+}
