@@ -52,6 +52,8 @@ public:
     virtual qe::CRect GetBodyRect() const;
     // The hit window's rectangle in network pixels.
     virtual qe::CRect GetRectInNetwork() const;
+    // A power rail at the right of a ladder network (the ladder's rail answers it); false here.
+    virtual bool IsRightRail() const { return false; }
     // Geometry, cached image and window position again (network window unused by the base).
     virtual void Relayout(CNetworkWnd* network);
     virtual bool CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag);
@@ -127,6 +129,8 @@ public:
     // Appends a pin the block owns from now on; sets its owner block and owner interface.
     CGraphPin* AddPin(CGraphPin* pin);
     int GetPinCount() const { return static_cast<int>(m_pins.size()); }
+    // Every pin, EN and ENO included where the kind has them.
+    std::vector<CGraphPin*> GetAllPins() const { return AllPins(); }
     int GetExtentColumns() const { return m_extentCols; }
     void SetExtentColumns(int columns) { m_extentCols = columns; }
     int GetExtentRow() const { return m_extentRow; }

@@ -76,6 +76,8 @@ public:
     virtual ~CGraphManagerViewIntf() = default;
     // 0: the networks changed (hide all, renumber, scroll sizes, arrange).
     virtual void RebuildLayout() {}
+    // An object is about to be deleted: the view forgets it (dragged, hovered, tracked).
+    virtual void OnObjectRemoved(CGraphObj*) {}
     // 1: left button on a network's bottom border (screen point).
     virtual void TrackNetworkHeight(CNetworkWnd*, qe::CPoint, int /*modify*/) {}
     // 2, 3: a device context of the view, handed back after use.

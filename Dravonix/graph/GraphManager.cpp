@@ -187,6 +187,7 @@ void CGraphManager::DropNetworkFromSelection(CNetworkWnd* network)
                holds(*entry->junctions, object);
     };
     std::erase_if(m_selection, belongs);
+    std::erase_if(m_unexported, belongs);
 }
 
 void CGraphManager::DestroyNetworkEntry(NetworkEntry& entry)
@@ -365,12 +366,22 @@ bool CGraphManager::RemoveBlock(CNetworkWnd* network, CGraphBlock* block, bool c
     }
     if (entry->blocks->Find(block) < 0)
         return false;
-    // Out of the selection before the list destroys it (its pins too).
+    // Out of the selection and the view's references before the list destroys it (its pins too).
     std::erase_if(m_selection, [block](CGraphObj* object) {
         return object == block ||
                (object->GetType() == FBDOBJ_PIN && static_cast<CGraphPin*>(object)->GetOwnerBlock() == block);
     });
+    std::erase_if(m_unexported, [block](CGraphObj* object) {
+        return object == block ||
+               (object->GetType() == FBDOBJ_PIN && static_cast<CGraphPin*>(object)->GetOwnerBlock() == block);
+    });
+    if (m_view)
+        m_view->OnObjectRemoved(block);
     entry->blocks->Remove(block);
+    int number = 0;
+    for (CGraphBlock* other : *entry->blocks)
+        if (other->GetType() != FBDOBJ_FUNCTIONBLOCK)
+            other->SetNumber(number++);
     if (cleanUp)
         CleanupNetwork(network);
     return true;
@@ -405,12 +416,6 @@ int CGraphManager::TypeFromPrefix(const std::wstring& prefix) const
     return GraphTypeFromPrefix(prefix);
 }
 
-CGraphObj* CGraphManager::FindObjectByRef(CNetworkWnd*, const std::wstring&)
-{
-    return nullptr;
-}
-
-void CGraphManager::CleanupNetwork(CNetworkWnd*) {}
 
 // --- selection ---
 
@@ -497,6 +502,7 @@ void CGraphManager::BuildGridBitmap(qe::CDC* dc)
 void CGraphManager::DeleteAllNetworks()
 {
     m_selection.clear();
+    m_unexported.clear();
     m_active = nullptr;
     m_underConstruction = nullptr;
     std::vector<CNetworkWnd*> networks;

@@ -100,10 +100,58 @@ public:
     bool AddConnection(CNetworkWnd* network, CConnection* wire, bool renumber);
     bool AddCrossConnection(CNetworkWnd* network, CCrossConnection* junction, bool renumber);
     virtual int TypeFromPrefix(const std::wstring& prefix) const;
-    // The object a reference names in the network; the wiring operations answer it (null here).
+    // The block "prefix:reference" names in the network: a function block by instance name, the other kinds
+    // by number. Null for an empty reference or one with an empty part around its first ':'.
     virtual CGraphObj* FindObjectByRef(CNetworkWnd* network, const std::wstring& reference);
-    // Tidies a network after an edit (wires, junctions); nothing here.
+    // Wires of state 4 whose end points coincide go; junctions with fewer than two wires go, those with two
+    // have their wires merged into one and go; then every wire and junction is validated.
     virtual void CleanupNetwork(CNetworkWnd* network);
+
+    // --- wires and junctions (null network: the wire's own) ---
+    // Detaches the wire from its junctions, takes it out of the selection and the view's references, deletes
+    // it (the rest renumbered); cleanUp exactly 1 then tidies the network.
+    bool RemoveConnection(CNetworkWnd* network, CConnection* wire, int cleanUp);
+    // Deletes the junction (its wires lose that end); the rest renumbered.
+    bool RemoveCrossConnection(CNetworkWnd* network, CCrossConnection* junction);
+    CConnection* FindConnectionAt(CNetworkWnd* network, int x, int y) const;
+    // Also puts the wire into the selected drawing state.
+    CConnection* PickConnectionAt(CNetworkWnd* network, int x, int y);
+    SEGMENT* FindSegmentAt(CNetworkWnd* network, int x, int y) const;
+    CCrossConnection* FindCrossConnectionAt(CNetworkWnd* network, int x, int y) const;
+    // An orthogonal route between the points, taken from the first unless the second lies left of or above
+    // it; a zero-length request changes nothing. True.
+    bool AddSegment(CConnection* wire, int x1, int y1, int x2, int y2);
+    bool RemoveSegment(CNetworkWnd* network, CConnection* wire, SEGMENT* segment);
+    bool MoveSegment(CConnection* wire, SEGMENT* segment, int x1, int y1, int x2, int y2);
+    // A wire begun at the record's object (a pin already wired refuses); drawn state, not yet in a list.
+    CConnection* StartConnection(CNetworkWnd* network, const ConnectionEnd& end);
+    // Ends the wire at the record: a wire that cannot be completed is deleted (false) and leaves nothing
+    // behind; otherwise it is joined into the network (JoinConnectionAt).
+    bool FinishConnection(CNetworkWnd* network, CGraphViewIntf* owner, CConnection* wire, const ConnectionEnd& end);
+    // Attaches the wire's ends that are junctions or wires (a wire is cut and a junction placed there) and
+    // adds the wire to the network.
+    virtual bool JoinConnectionAt(CNetworkWnd* network, CGraphViewIntf* owner, CConnection* wire);
+    // The connection point at a grid point: a junction with room, a free pin, a wire with both ends attached.
+    bool HitConnectPoint(CNetworkWnd* network, int x, int y, ConnectionEnd& end);
+    // Every wire of the block's pins follows its pin's grid point.
+    bool RerouteBlockWires(CGraphBlock* block);
+
+    // --- lookups, names and numbers ---
+    CGraphBlock* FindBlockByIdentity(const std::wstring& identity) const;
+    CGraphBlock* FindBlockByText(CNetworkWnd* network, const std::wstring& text) const;
+    CGraphBlock* FindBlockByNumber(CNetworkWnd* network, int number) const;
+    CGraphBlock* FindFirstErrorBlock(CNetworkWnd* network) const;
+    // Instance names of function blocks, names of variable boxes and labels, compared exactly.
+    bool IsNameUsed(const std::wstring& name, bool skipUnderConstruction, CNetworkWnd* network) const;
+    // T -> T (free), T_0, T_1 ...; T_5 -> at least T_6; T_ -> T_1; T_x -> T_x_1.
+    std::wstring MakeUniqueName(const std::wstring& name) const;
+    // Block i gets firstBlock + i (a function block a unique instance name while copies rename), wire i
+    // firstWire + i, junction i firstJunction + i.
+    void RenumberNetworkObjects(CNetworkWnd* network, int firstBlock, int firstWire, int firstJunction);
+    // 0 when there are none; function blocks and labels do not count.
+    int GetMaxBlockNumber(CNetworkWnd* network) const;
+    int GetMaxConnectionNumber(CNetworkWnd* network) const;
+    int GetMaxCrossConnectionNumber(CNetworkWnd* network) const;
 
     // --- selection ---
     bool AddToSelection(CGraphObj* object);
@@ -114,6 +162,21 @@ public:
     bool IsObjectSelected(CGraphObj* object) const;
     // Deselects in order (wires and junctions lose their selection, blocks their whole state) and empties it.
     virtual void ClearSelection();
+    // Blocks, wires (drawn selected) and junctions lying wholly in the pixel rectangle join the selection;
+    // clearFirst exactly 1 clears it first.
+    void SelectInRect(CNetworkWnd* network, const qe::CRect& rect, int clearFirst);
+    // Copy support: the smallest column and row over the selected blocks' positions and wires' points becomes
+    // every selected object's origin; ResetSelectionOrigin puts (0, 0) back.
+    void SetSelectionOrigin();
+    void ResetSelectionOrigin();
+    // Objects outside the selection that selected objects are wired to get export flag 0, so that a copy
+    // names nothing outside it; RestoreWireMarks sets them back to 1.
+    void MarkOuterWires();
+    void RestoreWireMarks();
+    // Trigger and breakpoint marks (bits 0 to 2), or the execution position (bit 3), cleared from every
+    // network and block; the headers and blocks that had them are drawn again.
+    void ClearTriggerMarks();
+    void ClearPositionMarks();
 
     // --- drawing aids and callbacks ---
     // Two by two cells in BkgndGridColor with GridColor dots at (0, 0), (cell, 0), (cell, cell), (0, cell).
@@ -217,6 +280,9 @@ protected:
     // window.
     void DestroyNetworkEntry(NetworkEntry& entry);
     qe::CDC& MeasureContext();
+    void ClearMarks(std::uint32_t bits);
+    // What MarkOuterWires cleared.
+    std::vector<CGraphObj*> m_unexported;
 
     bool m_copyRename = true;
     void* m_printJob = nullptr;

@@ -45,7 +45,10 @@ public:
     int cursorAnswer = 0;
     CGraphPin* cursorPin = nullptr;
 
+    std::vector<CGraphObj*> removed;
+
     void RebuildLayout() override { ++arranged; }
+    void OnObjectRemoved(CGraphObj* object) override { removed.push_back(object); }
     qe::CDC* GetViewDC() override
     {
         ++dcHandedOut;
