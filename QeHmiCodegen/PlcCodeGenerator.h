@@ -256,6 +256,18 @@ public:
     bool GenerateExplicitVars(std::wstring& out);
     bool GenerateConstants(std::wstring& out);
     bool GenerateResourceIDDeclaration(std::wstring& out);
+    // Steps of GenerateConstants (no other caller): the language ids, the string and enumeration arrays, the
+    // parameter result codes.
+    bool GenerateLanguageIDs(std::wstring& out);
+    bool GenerateLanguageResources(std::wstring& out);
+    bool GenerateEnumResources(std::wstring& out);
+    void GenerateParameterConstants(std::wstring& out);
+    // A name as it stands inside an identifier (languages, image lists): any character other than a letter,
+    // a digit or "_" becomes "_", and a leading digit gets "_" before it.
+    static std::wstring IdentifierForm(const std::wstring& name);
+    // The identifier part of a language's constants ("kLang", "kbLangIdx", "kbEnumIdx" + it) once the language
+    // ids are written: its identifier form, with the language number appended when two forms collide.
+    std::wstring GetLanguageIdentifier(const std::wstring& languageName) const;
     bool GenerateAlarmWnds(std::wstring& out);
     bool GenerateGlobTimer(std::wstring& out);
     bool GenerateExpressionsResolver(std::wstring& out);
@@ -485,6 +497,8 @@ private:
     void AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;
+    bool GenerateImageListConstants(std::wstring& out);
+    void GenerateProjectConstants(std::wstring& out);
     CPageCodeWnd* FindPage(const std::wstring& name) const;
 
     // A
@@ -526,6 +540,7 @@ private:
     std::list<CPageTreeNode*> m_alarmRoots;
     std::vector<std::unique_ptr<CPlcGeneratorData>> m_generatorData;
     std::vector<CLangResourceOffsets> m_langOffsets;
+    std::vector<std::wstring> m_langNames; // identifier parts, parallel to m_langOffsets
     std::unique_ptr<CPlcObjList> m_resolvedMembers;
     CParser m_tokenizer;
 
@@ -583,5 +598,5 @@ private:
     std::vector<CPageObjBitmap*> m_remoteBitmaps;
     std::vector<CPageObjBitmap*> m_otherBitmaps;
     std::map<std::wstring, std::wstring> m_explicitStrings; // text -> "?kStr00000" ...
-    int m_explicitStringCount = 0;
+    int m_explicitStringCount = 1; // the first constant of a run is "?kStr00001"
 };

@@ -117,7 +117,10 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
                       fs::copy_options::overwrite_existing);
     }
     EXPECT_EQ(plc, Harness::Read(golden));
-    EXPECT_EQ(pll, "(* STUB GenerateResourceIDDeclaration *)\n");
+    // The library file: the banner of the string ids; the harness's pages keep no string table.
+    EXPECT_EQ(pll, "\t(*****************************)\n\t(*                           *)\n"
+                   "\t(*     ID RES. CONSTANTS     *)\n\t(*                           *)\n"
+                   "\t(*****************************)\n\n");
 
     // UTF-8 without a byte-order mark, as `file` sees them.
     for (const fs::path& path : {result.plc, result.pll}) {
@@ -143,13 +146,13 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
                              "GeneratePLCFontStyle Heading",
                              "END_VAR",
                              "CONSTANTS",
-                             "GenerateExplicitVars",
                              "VAR_GLOBAL CONSTANT",
                              "{G:\"Fonts\"}",
                              "GeneratePLCFont Small phase 0",
                              "{G:\"Bitmaps\"}",
                              "GeneratePLCBitmap Logo phase 0",
-                             "GenerateConstants",
+                             "{G:\"Keys\"}",
+                             "{G:\"Parameters\"}",
                              "PROGRAMS",
                              "GeneratePrograms",
                              "ALARM PAGE F. BLOCKS",
