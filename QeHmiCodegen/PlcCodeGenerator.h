@@ -408,6 +408,9 @@ public:
                                             std::vector<std::wstring>& declared, std::wstring& externals,
                                             int readIndex);
     bool HasParameterInPage(CPageCodeWnd* page);
+    // The declaration line of a parameter's temporary variable, registered as a generated global; empty for
+    // a text that names no readable parameter and for a variable declared already.
+    std::wstring GenerateParameterGlobalTempVar(const std::wstring& reference);
     bool GenerateParametersCode(CPageCodeWnd* page, std::wstring& out, std::vector<std::wstring>& declared,
                                 std::wstring& externals, int& readIndex);
     bool GenerateParameterTempVariables(std::wstring& out);
