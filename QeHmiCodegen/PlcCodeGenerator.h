@@ -435,6 +435,9 @@ public:
     bool GenerateSetsEvents(std::wstring& out);
     bool GenerateSetsConstants(std::wstring& out);
     bool GenerateSetInitCode(std::wstring& out, const std::wstring& prefix);
+    // The value list of one table of a set's constants ("_pVar", "_type", ...); false for an array set, a
+    // set not used and a value that cannot be known while generating.
+    bool GenerateSetConstInitCode(std::wstring& out, const CPageSet* set, const std::wstring& suffix);
     bool PageUsesSet(CPageCodeWnd* page);
     void GetSetOccurrences(CPageCodeWnd* page, std::map<std::wstring, int>& counts);
     void GetSetOffset(CPageCodeWnd* page, std::map<std::wstring, int>& offsets);
@@ -501,6 +504,21 @@ private:
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;
     bool GenerateImageListConstants(std::wstring& out);
+    // What an element of a VARIANT set stands for: a parameter's packed id or a variable ("[0]" for a name
+    // with an index expression), and its type code.
+    struct SetElementTarget {
+        bool parameter = false;
+        std::uint32_t id = 0;
+        std::wstring name;
+        CPlcVar* variable = nullptr;
+        int typeCode = 0;
+    };
+    bool ResolveSetElement(const CPageSetElem& element, SetElementTarget& target);
+    std::wstring SetAttributeVariable(const std::wstring& text);
+    bool GenerateSetLimitInit(std::wstring& out, const std::wstring& prefix, const std::wstring& table,
+                              const std::wstring& limitText, const SetElementTarget& target);
+    bool GenerateSetFlagInit(std::wstring& out, const std::wstring& prefix, const std::wstring& table,
+                             const std::wstring& flagText);
     void GenerateProjectConstants(std::wstring& out);
     CPageCodeWnd* FindPage(const std::wstring& name) const;
 
