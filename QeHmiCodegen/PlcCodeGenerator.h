@@ -504,6 +504,7 @@ private:
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;
     bool GenerateImageListConstants(std::wstring& out);
+    bool GenerateTextExternals(const std::wstring& text, std::wstring& out);
     // What an element of a VARIANT set stands for: a parameter's packed id or a variable ("[0]" for a name
     // with an index expression), and its type code.
     struct SetElementTarget {

@@ -156,10 +156,11 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
                              "PROGRAMS",
                              "GeneratePrograms",
                              "ALARM PAGE F. BLOCKS",
-                             "GenerateAlarmWnds",
-                             "GenerateGlobTimer",
+                             "FUNCTION_BLOCK Alarm",
+                             "FUNCTION_BLOCK RefrAlarm",
+                             "FUNCTION_BLOCK MsgHandler",
+                             "FUNCTION_BLOCK RefrMsgHandler",
                              "EXPRESSIONS RESOLVER F. BLOCKS",
-                             "GenerateExpressionsResolver",
                              "PAGE-DRAWING F. BLOCKS",
                              "FUNCTION_BLOCK Main",
                              "FUNCTION_BLOCK Settings",
@@ -177,10 +178,11 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
     // Main reads no parameter: no parameter block.
     EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK ParamMain"));
     // No retained globals, so no RETAIN block; no resource lists without a remote display; the alarm page
-    // and the frame-set page are no roots of the page trees.
+    // and the frame-set page are no roots of the page trees (the alarm section writes the alarm page's blocks).
     EXPECT_FALSE(Has(plc, "RETAIN"));
     EXPECT_FALSE(Has(plc, "ResourcesList"));
-    EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK Alarm"));
+    // The alarm page's blocks stand once, in the alarm section.
+    EXPECT_EQ(plc.find("FUNCTION_BLOCK Alarm\n"), plc.rfind("FUNCTION_BLOCK Alarm\n"));
     EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK Frameset"));
 }
 
