@@ -505,6 +505,12 @@ private:
     bool IsFramesetPage(const CPageCodeObj* page) const;
     bool GenerateImageListConstants(std::wstring& out);
     bool GenerateTextExternals(const std::wstring& text, std::wstring& out);
+    // The target's key name at a position of the edit mode; empty when the list is shorter, the name empty
+    // or "kKEY_NULL".
+    std::wstring EditKeyName(std::size_t position) const;
+    bool GenerateOnClickOnPressButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page,
+                                           const std::wstring& eventName);
+    bool GenerateOnReleaseButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page);
     // What an element of a VARIANT set stands for: a parameter's packed id or a variable ("[0]" for a name
     // with an index expression), and its type code.
     struct SetElementTarget {
