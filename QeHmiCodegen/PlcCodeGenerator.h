@@ -315,6 +315,9 @@ public:
     bool RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background);
     bool GenImages(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out);
     bool CheckImages(CPageCodeWnd* page);
+    // The background chain from the image: V2354 for an image that is its own background, V2353 for a chain
+    // that comes back to an image it passed.
+    bool CheckImage(CPageCodeImage* image, CPageCodeWnd* page, std::vector<CPageCodeImage*> visited);
     CPageCodeImage* GetBckImage(CPageCodeImage* image, CPageCodeWnd* page) const;
     void GetRootImages(CPageCodeWnd* page, std::vector<CPageCodeImage*>& images) const;
 
@@ -625,6 +628,8 @@ private:
     std::vector<std::unique_ptr<CPlcVar>> m_fontVars;
     std::vector<CPageObjBitmap*> m_remoteBitmaps;
     std::vector<CPageObjBitmap*> m_otherBitmaps;
+    std::vector<CPageObjBitmap*> m_embeddedBitmaps;
+    std::vector<CFontStyle*> m_fontStyleList;
     std::map<std::wstring, std::wstring> m_explicitStrings; // text -> "?kStr00000" ...
     int m_explicitStringCount = 1; // the first constant of a run is "?kStr00001"
 };
