@@ -38,6 +38,12 @@ std::wstring Inserted(const std::wstring& text, const std::wstring& prefix)
     return out;
 }
 
+// The indentation a writer found, given back however it ends (a failure may leave it deeper).
+struct KeepIndent {
+    std::wstring saved = CPlcCodeGenerator::Indent();
+    ~KeepIndent() { CPlcCodeGenerator::Indent() = saved; }
+};
+
 } // namespace
 
 std::wstring CPlcCodeGenerator::EditKeyName(std::size_t position) const
@@ -50,6 +56,7 @@ std::wstring CPlcCodeGenerator::EditKeyName(std::size_t position) const
 
 bool CPlcCodeGenerator::GenerateEnterEditCode(std::wstring& out, CPageCodeWnd* page, bool selectOnly)
 {
+    const KeepIndent keepIndent;
     if (selectOnly && m_joyPad) {
         out += L"\n" + Indent() + L"(* Only select the object *)\n";
         out += Indent() + L"res := Video_EnterEditSel( TO_UINT( iNextSel ), TRUE );\n";
@@ -197,6 +204,7 @@ bool CPlcCodeGenerator::GenerateEnterEditCode(std::wstring& out, CPageCodeWnd* p
 bool CPlcCodeGenerator::GenerateOnClickOnPressButtonEvent(std::wstring& out, CPageCodeObjList* buttons,
                                                           CPageCodeWnd* page, const std::wstring& eventName)
 {
+    const KeepIndent keepIndent;
     bool opened = false;
     for (CPageCodeObj* button : *buttons) {
         if (!button) {
@@ -226,6 +234,7 @@ bool CPlcCodeGenerator::GenerateOnClickOnPressButtonEvent(std::wstring& out, CPa
 
 bool CPlcCodeGenerator::GenerateOnReleaseButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page)
 {
+    const KeepIndent keepIndent;
     bool opened = false;
     for (CPageCodeObj* button : *buttons) {
         if (!button) {
@@ -253,6 +262,7 @@ bool CPlcCodeGenerator::GenerateOnReleaseButtonEvent(std::wstring& out, CPageCod
 
 bool CPlcCodeGenerator::GenerateOnActionButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page)
 {
+    const KeepIndent keepIndent;
     bool opened = false;
     for (CPageCodeObj* object : *buttons) {
         auto* button = dynamic_cast<CPageCodeButton*>(object);
@@ -286,6 +296,7 @@ bool CPlcCodeGenerator::GenerateOnActionButtonEvent(std::wstring& out, CPageCode
 
 bool CPlcCodeGenerator::GenerateSelectionButtons(std::wstring& out, CPageCodeWnd* page)
 {
+    const KeepIndent keepIndent;
     if (!page)
         return true;
     // The lists point at the controls of the page and the frame set, which keep them.

@@ -64,6 +64,12 @@ bool NoLimit(const std::wstring& text)
     return text.empty() || text == L"*";
 }
 
+// The indentation a writer found, given back however it ends (a failure may leave it deeper).
+struct KeepIndent {
+    std::wstring saved = CPlcCodeGenerator::Indent();
+    ~KeepIndent() { CPlcCodeGenerator::Indent() = saved; }
+};
+
 } // namespace
 
 // The variable or parameter an element of a VARIANT set stands for, and its type code; a 'V' error and
@@ -409,6 +415,7 @@ bool CPlcCodeGenerator::GenerateSetsEvents(std::wstring& out)
 bool CPlcCodeGenerator::GenerateSetsCode(std::wstring& out, CPageCodeWnd* page, std::vector<std::wstring>* declared,
                                          std::wstring* externals)
 {
+    const KeepIndent keepIndent;
     if (externals)
         externals->clear();
     std::map<std::wstring, int> counts;
