@@ -514,6 +514,8 @@ private:
     bool GenerateOnClickOnPressButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page,
                                            const std::wstring& eventName);
     bool GenerateOnReleaseButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page);
+    bool GenerateEventCases(std::wstring& out, CPageCodeObjList& controls, CPageCodeWnd* page,
+                            const std::wstring& eventName, bool deeper, const wchar_t* continuation);
     // What an element of a VARIANT set stands for: a parameter's packed id or a variable ("[0]" for a name
     // with an index expression), and its type code.
     struct SetElementTarget {

@@ -201,63 +201,50 @@ bool CPlcCodeGenerator::GenerateEnterEditCode(std::wstring& out, CPageCodeWnd* p
     return true;
 }
 
-bool CPlcCodeGenerator::GenerateOnClickOnPressButtonEvent(std::wstring& out, CPageCodeObjList* buttons,
-                                                          CPageCodeWnd* page, const std::wstring& eventName)
+// "CASE iNextSel OF" with one arm per control whose event has a procedure, nothing when none has; deeper: the
+// CASE stands one level deeper than the prefix; continuation: what follows the prefix after each line feed of
+// a procedure.
+bool CPlcCodeGenerator::GenerateEventCases(std::wstring& out, CPageCodeObjList& controls, CPageCodeWnd* page,
+                                           const std::wstring& eventName, bool deeper, const wchar_t* continuation)
 {
     const KeepIndent keepIndent;
     bool opened = false;
-    for (CPageCodeObj* button : *buttons) {
-        if (!button) {
-            ProgramError(kSource, __LINE__, L"missing button");
+    for (CPageCodeObj* control : controls) {
+        if (!control) {
+            ProgramError(kSource, __LINE__, L"missing control in " + (page ? page->m_name : std::wstring()));
             return false;
         }
         std::wstring code;
-        if (!EventProcedureCode(eventName, button, page, code))
+        if (!EventProcedureCode(eventName, control, page, code))
             return false;
         if (code.empty())
             continue;
         if (!opened) {
             opened = true;
-            IndentIn();
+            if (deeper)
+                IndentIn();
             out += L"\n" + Indent() + L"CASE iNextSel OF\n";
             IndentIn();
         }
-        out += Indent() + std::to_wstring(button->m_controlHandle) + L":\t" + Inserted(code, Indent()) + L"\n";
+        out += Indent() + std::to_wstring(control->m_controlHandle) + L":\t" + Inserted(code, Indent() + continuation) +
+               L"\n";
     }
     if (opened) {
         IndentOut();
         out += L"\n" + Indent() + L"END_CASE;\n";
-        IndentOut();
     }
     return true;
 }
 
+bool CPlcCodeGenerator::GenerateOnClickOnPressButtonEvent(std::wstring& out, CPageCodeObjList* buttons,
+                                                          CPageCodeWnd* page, const std::wstring& eventName)
+{
+    return GenerateEventCases(out, *buttons, page, eventName, true, L"");
+}
+
 bool CPlcCodeGenerator::GenerateOnReleaseButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page)
 {
-    const KeepIndent keepIndent;
-    bool opened = false;
-    for (CPageCodeObj* button : *buttons) {
-        if (!button) {
-            ProgramError(kSource, __LINE__, L"missing button");
-            return false;
-        }
-        std::wstring code;
-        if (!EventProcedureCode(L"OnRelease", button, page, code))
-            return false;
-        if (code.empty())
-            continue;
-        if (!opened) {
-            opened = true;
-            out += L"\n" + Indent() + L"CASE iNextSel OF\n";
-            IndentIn();
-        }
-        out += Indent() + std::to_wstring(button->m_controlHandle) + L":\t" + Inserted(code, Indent() + L"\t") + L"\n";
-    }
-    if (opened) {
-        IndentOut();
-        out += L"\n" + Indent() + L"END_CASE;\n";
-    }
-    return true;
+    return GenerateEventCases(out, *buttons, page, L"OnRelease", false, L"\t");
 }
 
 bool CPlcCodeGenerator::GenerateOnActionButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page)
@@ -325,28 +312,8 @@ bool CPlcCodeGenerator::GenerateSelectionButtons(std::wstring& out, CPageCodeWnd
         out += Indent() + L"(* Extracting the index of the button clicked *)\n";
         out += Indent() + L"iNextSel := TO_INT(SHR(udiev, 16));\n";
     }
-    bool opened = false;
-    for (CPageCodeObj* box : checkBoxes) {
-        if (!box) {
-            ProgramError(kSource, __LINE__, L"missing check box");
-            return false;
-        }
-        std::wstring code;
-        if (!EventProcedureCode(L"OnClick", box, page, code))
-            return false;
-        if (code.empty())
-            continue;
-        if (!opened) {
-            opened = true;
-            out += L"\n" + Indent() + L"CASE iNextSel OF\n";
-            IndentIn();
-        }
-        out += Indent() + std::to_wstring(box->m_controlHandle) + L":\t" + Inserted(code, Indent()) + L"\n";
-    }
-    if (opened) {
-        IndentOut();
-        out += L"\n" + Indent() + L"END_CASE;\n";
-    }
+    if (!GenerateEventCases(out, checkBoxes, page, L"OnClick", false, L""))
+        return false;
     if (!GenerateOnClickOnPressButtonEvent(out, &buttons, page, L"OnPress"))
         return false;
     if (m_joyPad) {
