@@ -141,22 +141,27 @@ bool CPlcCodeGenerator::GeneratePLCFontStylesAssignments(std::wstring& out)
         return true;
     out += L"\n" + Indent() + L"(* Font styles assignments *)\n";
     out += Indent() + L"CASE sysLangID OF\n";
+    // Languages in the order of their ids (a removal leaves gaps in the ids, not in the order).
+    std::vector<std::pair<int, std::wstring>> languages;
     if (m_languages)
-        for (const auto& [language, id] : *m_languages) {
-            out += Indent() + L"\tkLang" + GetLanguageIdentifier(language) + L":\n";
-            std::vector<std::wstring> loaded;
-            for (const CFontStyle* style : m_fontStyleList) {
-                std::wstring font = style->GetFontForLang(id);
-                if (font.empty())
-                    font = style->GetDefaultFont();
-                if (m_fontsOnTarget && !HasName(m_importedFonts, font) &&
-                    std::find(loaded.begin(), loaded.end(), font) == loaded.end()) {
-                    out += Indent() + L"\t\t" + font + L" := Video_LoadExternalFont('" + font + L"');\n";
-                    loaded.push_back(font);
-                }
-                out += Indent() + L"\t\t" + style->GetName() + L" := " + (m_fontsOnTarget ? L"" : L"?") + font + L";\n";
+        for (const auto& [language, id] : *m_languages)
+            languages.emplace_back(id, language);
+    std::sort(languages.begin(), languages.end());
+    for (const auto& [id, language] : languages) {
+        out += Indent() + L"\tkLang" + GetLanguageIdentifier(language) + L":\n";
+        std::vector<std::wstring> loaded;
+        for (const CFontStyle* style : m_fontStyleList) {
+            std::wstring font = style->GetFontForLang(id);
+            if (font.empty())
+                font = style->GetDefaultFont();
+            if (m_fontsOnTarget && !HasName(m_importedFonts, font) &&
+                std::find(loaded.begin(), loaded.end(), font) == loaded.end()) {
+                out += Indent() + L"\t\t" + font + L" := Video_LoadExternalFont('" + font + L"');\n";
+                loaded.push_back(font);
             }
+            out += Indent() + L"\t\t" + style->GetName() + L" := " + (m_fontsOnTarget ? L"" : L"?") + font + L";\n";
         }
+    }
     out += Indent() + L"END_CASE;\n";
     return true;
 }

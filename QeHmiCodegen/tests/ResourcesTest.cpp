@@ -143,9 +143,10 @@ TEST(Resources, FontStylesFallBackToTheDefaultFont)
                             : std::wstring();
         }(L"Courier");
         std::wstring loadArial = onTarget ? L"\t\tArial := Video_LoadExternalFont('Arial');\n" : L"";
-        EXPECT_EQ(code, L"\n(* Font styles assignments *)\nCASE sysLangID OF\n\tkLangDeutsch:\n" + load +
-                            L"\t\tHeading := " + ref + L"Courier;\n\tkLangEnglish__UK_:\n" + loadArial +
-                            L"\t\tHeading := " + ref + L"Arial;\nEND_CASE;\n")
+        // In the order of the language ids: English (1) before Deutsch (4).
+        EXPECT_EQ(code, L"\n(* Font styles assignments *)\nCASE sysLangID OF\n\tkLangEnglish__UK_:\n" + loadArial +
+                            L"\t\tHeading := " + ref + L"Arial;\n\tkLangDeutsch:\n" + load + L"\t\tHeading := " + ref +
+                            L"Courier;\nEND_CASE;\n")
             << Narrow(code);
     }
 }
