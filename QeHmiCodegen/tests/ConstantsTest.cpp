@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DravonixcJudge.h"
 #include "GeneratorFixture.h"
 #include "QeBase/Utf8.h"
 #include "QeHmiModel/PageEnum.h"
@@ -239,4 +240,19 @@ TEST(Constants, ExplicitStringsAndStringIds)
     EXPECT_EQ(banner.find(L"VAR_GLOBAL"), std::wstring::npos);
     ASSERT_TRUE(empty.Gen().GenerateExplicitVars(banner));
     EXPECT_EQ(banner, L"");
+}
+
+TEST(Constants, DravonixcBuildsTheBlockTheExplicitStringsAndTheStringIds)
+{
+    if (!std::filesystem::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    ConstantsProject p;
+    p.strings[1].clear(); // a language without strings: -1
+    std::wstring constants, explicitVars, ids, name;
+    ASSERT_TRUE(p.Gen().GenerateConstants(constants));
+    ASSERT_TRUE(p.Gen().GenerateExplicitString(L"Start", name));
+    ASSERT_TRUE(p.Gen().GenerateExplicitVars(explicitVars));
+    ASSERT_TRUE(p.Gen().GenerateResourceIDDeclaration(ids));
+    TempFolder temp;
+    judge::ExpectDravonixcBuilds(temp.path(), explicitVars + Block(constants) + ids, "HmiConstants.plc");
 }
