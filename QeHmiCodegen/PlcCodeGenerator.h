@@ -256,6 +256,18 @@ public:
     bool GenerateExplicitVars(std::wstring& out);
     bool GenerateConstants(std::wstring& out);
     bool GenerateResourceIDDeclaration(std::wstring& out);
+    // Steps of GenerateConstants (no other caller): the language ids, the string and enumeration arrays, the
+    // parameter result codes.
+    bool GenerateLanguageIDs(std::wstring& out);
+    bool GenerateLanguageResources(std::wstring& out);
+    bool GenerateEnumResources(std::wstring& out);
+    void GenerateParameterConstants(std::wstring& out);
+    // A name as it stands inside an identifier (languages, image lists): any character other than a letter,
+    // a digit or "_" becomes "_", and a leading digit gets "_" before it.
+    static std::wstring IdentifierForm(const std::wstring& name);
+    // The identifier part of a language's constants ("kLang", "kbLangIdx", "kbEnumIdx" + it) once the language
+    // ids are written: its identifier form, with the language number appended when two forms collide.
+    std::wstring GetLanguageIdentifier(const std::wstring& languageName) const;
     bool GenerateAlarmWnds(std::wstring& out);
     bool GenerateGlobTimer(std::wstring& out);
     bool GenerateExpressionsResolver(std::wstring& out);
@@ -303,6 +315,9 @@ public:
     bool RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background);
     bool GenImages(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out);
     bool CheckImages(CPageCodeWnd* page);
+    // The background chain from the image: V2354 for an image that is its own background, V2353 for a chain
+    // that comes back to an image it passed.
+    bool CheckImage(CPageCodeImage* image, CPageCodeWnd* page, std::vector<CPageCodeImage*> visited);
     CPageCodeImage* GetBckImage(CPageCodeImage* image, CPageCodeWnd* page) const;
     void GetRootImages(CPageCodeWnd* page, std::vector<CPageCodeImage*>& images) const;
 
@@ -396,6 +411,9 @@ public:
                                             std::vector<std::wstring>& declared, std::wstring& externals,
                                             int readIndex);
     bool HasParameterInPage(CPageCodeWnd* page);
+    // The declaration line of a parameter's temporary variable, registered as a generated global; empty for
+    // a text that names no readable parameter and for a variable declared already.
+    std::wstring GenerateParameterGlobalTempVar(const std::wstring& reference);
     bool GenerateParametersCode(CPageCodeWnd* page, std::wstring& out, std::vector<std::wstring>& declared,
                                 std::wstring& externals, int& readIndex);
     bool GenerateParameterTempVariables(std::wstring& out);
@@ -420,6 +438,9 @@ public:
     bool GenerateSetsEvents(std::wstring& out);
     bool GenerateSetsConstants(std::wstring& out);
     bool GenerateSetInitCode(std::wstring& out, const std::wstring& prefix);
+    // The value list of one table of a set's constants ("_pVar", "_type", ...); false for an array set, a
+    // set not used and a value that cannot be known while generating.
+    bool GenerateSetConstInitCode(std::wstring& out, const CPageSet* set, const std::wstring& suffix);
     bool PageUsesSet(CPageCodeWnd* page);
     void GetSetOccurrences(CPageCodeWnd* page, std::map<std::wstring, int>& counts);
     void GetSetOffset(CPageCodeWnd* page, std::map<std::wstring, int>& offsets);
@@ -485,6 +506,32 @@ private:
     void AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;
+    bool GenerateImageListConstants(std::wstring& out);
+    bool GenerateTextExternals(const std::wstring& text, std::wstring& out);
+    // The target's key name at a position of the edit mode; empty when the list is shorter, the name empty
+    // or "kKEY_NULL".
+    std::wstring EditKeyName(std::size_t position) const;
+    bool GenerateOnClickOnPressButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page,
+                                           const std::wstring& eventName);
+    bool GenerateOnReleaseButtonEvent(std::wstring& out, CPageCodeObjList* buttons, CPageCodeWnd* page);
+    bool GenerateEventCases(std::wstring& out, CPageCodeObjList& controls, CPageCodeWnd* page,
+                            const std::wstring& eventName, bool deeper, const wchar_t* continuation);
+    // What an element of a VARIANT set stands for: a parameter's packed id or a variable ("[0]" for a name
+    // with an index expression), and its type code.
+    struct SetElementTarget {
+        bool parameter = false;
+        std::uint32_t id = 0;
+        std::wstring name;
+        CPlcVar* variable = nullptr;
+        int typeCode = 0;
+    };
+    bool ResolveSetElement(const CPageSetElem& element, SetElementTarget& target);
+    std::wstring SetAttributeVariable(const std::wstring& text);
+    bool GenerateSetLimitInit(std::wstring& out, const std::wstring& prefix, const std::wstring& table,
+                              const std::wstring& limitText, const SetElementTarget& target);
+    bool GenerateSetFlagInit(std::wstring& out, const std::wstring& prefix, const std::wstring& table,
+                             const std::wstring& flagText);
+    void GenerateProjectConstants(std::wstring& out);
     CPageCodeWnd* FindPage(const std::wstring& name) const;
 
     // A
@@ -526,6 +573,7 @@ private:
     std::list<CPageTreeNode*> m_alarmRoots;
     std::vector<std::unique_ptr<CPlcGeneratorData>> m_generatorData;
     std::vector<CLangResourceOffsets> m_langOffsets;
+    std::vector<std::wstring> m_langNames; // identifier parts, parallel to m_langOffsets
     std::unique_ptr<CPlcObjList> m_resolvedMembers;
     CParser m_tokenizer;
 
@@ -582,6 +630,8 @@ private:
     std::vector<std::unique_ptr<CPlcVar>> m_fontVars;
     std::vector<CPageObjBitmap*> m_remoteBitmaps;
     std::vector<CPageObjBitmap*> m_otherBitmaps;
+    std::vector<CPageObjBitmap*> m_embeddedBitmaps;
+    std::vector<CFontStyle*> m_fontStyleList;
     std::map<std::wstring, std::wstring> m_explicitStrings; // text -> "?kStr00000" ...
-    int m_explicitStringCount = 0;
+    int m_explicitStringCount = 1; // the first constant of a run is "?kStr00001"
 };

@@ -255,6 +255,8 @@ void CPlcCodeGenerator::InitBitmapsAndFonts()
     m_fontVars.clear();
     m_remoteBitmaps.clear();
     m_otherBitmaps.clear();
+    m_embeddedBitmaps.clear();
+    m_fontStyleList.clear();
 }
 
 bool CPlcCodeGenerator::IsUsedSet(const std::wstring& setName) const

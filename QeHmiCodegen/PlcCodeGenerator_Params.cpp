@@ -280,3 +280,29 @@ bool CPlcCodeGenerator::RecursiveParamCodeGen(CPageTreeNode* node, std::wstring&
     }
     return true;
 }
+
+std::wstring CPlcCodeGenerator::GenerateParameterGlobalTempVar(const std::wstring& reference)
+{
+    std::wstring type, device, address, subAddress;
+    const std::wstring variable = GetParameterTempVariable(reference, type, device, address, subAddress);
+    // A parameter used by several controls or pages is declared once.
+    if (variable.empty() || FindVar(variable, nullptr, kVarAllGlobals, false))
+        return {};
+    if (!AddGeneratedGlobalVar(variable, type, 0))
+        return {};
+    return Indent() + variable + L" : " + type + L";\n";
+}
+
+bool CPlcCodeGenerator::GenerateParameterTempVariables(std::wstring& out)
+{
+    std::wstring lines;
+    if (m_pageList)
+        for (CPageCodeObj* object : *m_pageList)
+            if (object && object->m_kind == PAGEOBJ_WND)
+                for (const std::wstring& text : ParameterTexts(static_cast<CPageCodeWnd*>(object)))
+                    if (CDeviceContainer::IsNameOfParam(text))
+                        lines += GenerateParameterGlobalTempVar(text);
+    if (!lines.empty())
+        out += L"\n" + Indent() + L"{G:\"Parameters\"}\n" + lines;
+    return true;
+}

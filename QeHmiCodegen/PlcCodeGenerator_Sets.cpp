@@ -318,8 +318,9 @@ bool CPlcCodeGenerator::SetHasAllVarConstant(const CPageSet* set) const
     const std::size_t count = set->GetElemNum();
     for (std::size_t i = 0; i < count; ++i) {
         std::wstring name = set->GetElement(i)->GetName();
-        if (count > 1)
-            name += L"[" + std::to_wstring((long long)i + (set->IsArray() ? set->GetOffsetOfArray() : 0)) + L"]";
+        // Only a set over an array names its items by index; the elements of a list stand as they are.
+        if (set->IsArray() && count > 1)
+            name += L"[" + std::to_wstring((long long)i + set->GetOffsetOfArray()) + L"]";
         if (!CDeviceContainer::IsNameOfParam(name))
             return false;
     }

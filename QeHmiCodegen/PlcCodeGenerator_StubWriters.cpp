@@ -141,17 +141,6 @@ bool CPlcCodeGenerator::RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, st
     return true;
 }
 
-bool CPlcCodeGenerator::GenImages(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out)
-{
-    out += StubMarker(L"GenImages", StubSubject(page, image), pass == 1 ? L"draw" : L"refresh");
-    return true;
-}
-
-bool CPlcCodeGenerator::CheckImages(CPageCodeWnd*)
-{
-    return true;
-}
-
 CPageCodeImage* CPlcCodeGenerator::GetBckImage(CPageCodeImage* image, CPageCodeWnd* page) const
 {
     if (!image || !page)

@@ -16,7 +16,10 @@
 #include "QeFuzz/FuzzSupport.h"
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeImage.h"
 #include "QeHmiModel/PageCodeString.h"
+#include "QeHmiModel/PageSet.h"
+#include "QeHmiModel/PageSetManager.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageProcManager.h"
 #include "QeTranslator/PPlcConst.h"
@@ -88,8 +91,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         generator.ValidateSets(message);
         const bool built = generator.BuildCallTree();
         std::wstring out;
-        if (built)
+        if (built) {
             generator.GenerateParamFBlocks(out);
+            generator.GenerateAlarmWnds(out);
+        }
+        // Every set in use; the set, constant and expression writers over whatever the project holds.
+        for (std::size_t s = 0; s < code.m_sets.GetSetsNum(); ++s)
+            if (const CPageSet* set = code.m_sets.GetSet(s))
+                generator.AddProjectSetUse(set->GetName());
+        static const std::vector<std::wstring> keyNames = {L"kKEY_ENTER", L"kKEY_1",  L"kKEY_2",  L"kKEY_3",
+                                                           L"kKEY_4",     L"kKEY_DN", L"kKEY_UP", L"kKEY_7",
+                                                           L"kKEY_8",     L"kKEY_9",  L"kKEY_10", L"kKEY_NULL"};
+        static const std::vector<std::uint8_t> keyCodes(keyNames.size(), 1);
+        generator.AssignKeyNames(&keyNames);
+        generator.AssignKeyCodes(&keyCodes);
+        generator.SetUseJoyPad(model == 1);
+        generator.GenerateSetsVariables(out, false);
+        generator.GenerateSetsConstants(out);
+        generator.GenerateSetInitCode(out, L"\t");
+        generator.GenerateExpressionsResolver(out);
+        generator.GenerateConstants(out);
+        CPlcCodeGenerator::Indent().clear();
         out.clear();
         for (CPageCodeObj* object : code.m_pages) {
             auto* page = static_cast<CPageCodeWnd*>(object);
@@ -100,6 +122,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 generator.DrawControls(out, page, false, true, &generator.GetRoots(), true, true, false);
             }
             generator.ClosePageCode(page, out);
+            // The image chains are written only for a page whose chains passed the check, as the page walk does.
+            if (generator.CheckImages(page))
+                for (CPageCodeObj* control : page->m_staticList)
+                    if (control && control->m_kind == PAGEOBJ_IMAGE)
+                        generator.GenImages(static_cast<CPageCodeImage*>(control), page, 2, out);
+            {
+                std::vector<std::wstring> setDeclared;
+                std::wstring setExternals;
+                generator.GenerateSetsCode(out, page, &setDeclared, &setExternals);
+                generator.GenerateSetsCode(out, page, nullptr, nullptr);
+                generator.GenerateEnterEditCode(out, page, false);
+                generator.GenerateSelectionButtons(out, page);
+                if (!CPlcCodeGenerator::Indent().empty())
+                    std::abort(); // every writer gives the indentation back
+            }
             generator.HasParameterInPage(page);
             generator.GetNumPagesOfSet(page);
             std::vector<std::wstring> declared;

@@ -27,6 +27,7 @@
 #include "QeDeviceTunables/DeviceContainer.h"
 #include "QeHmiCodegen/ColorsetMng.h"
 #include "QeHmiCodegen/PlcCodeGenerator.h"
+#include "QeHmiModel/BitmapColorsetMng.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageObjBitmap.h"
@@ -132,13 +133,18 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     std::vector<std::unique_ptr<CPageObjFont>> fonts;
     std::map<std::wstring, CPageObjFont*> fontMap;
     for (const std::wstring& name : profile.List("fonts")) {
+        // A narrow font of two 8-pixel glyphs from "A", as the page manager loads it.
         fonts.push_back(std::make_unique<CPageObjFont>(name, true));
+        fonts.back()->LoadFont({3, 8, 2, 1, 65, 0x01, 0x02, 0x04, 0xFF, 0x00, 0x81});
         fontMap[name] = fonts.back().get();
     }
     std::vector<std::unique_ptr<CPageObjBitmap>> bitmaps;
     std::map<std::wstring, CPageObjBitmap*> bitmapMap;
     for (const std::wstring& name : profile.List("bitmaps")) {
+        // Two pixels of 16 bits, in the colour set of the profile.
         bitmaps.push_back(std::make_unique<CPageObjBitmap>(name, true));
+        if (const auto manager = CBitmapColorsetMng::GetBmpColorsetMng(profile.Text("bmpcolorset")))
+            bitmaps.back()->LoadBitmapW({2, 1, 0, 16, 0xFFFFFF, 0x000000}, manager.get());
         bitmapMap[name] = bitmaps.back().get();
     }
     std::vector<std::uint32_t> palette;

@@ -117,7 +117,10 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
                       fs::copy_options::overwrite_existing);
     }
     EXPECT_EQ(plc, Harness::Read(golden));
-    EXPECT_EQ(pll, "(* STUB GenerateResourceIDDeclaration *)\n");
+    // The library file: the banner of the string ids; the harness's pages keep no string table.
+    EXPECT_EQ(pll, "\t(*****************************)\n\t(*                           *)\n"
+                   "\t(*     ID RES. CONSTANTS     *)\n\t(*                           *)\n"
+                   "\t(*****************************)\n\n");
 
     // UTF-8 without a byte-order mark, as `file` sees them.
     for (const fs::path& path : {result.plc, result.pll}) {
@@ -134,29 +137,25 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
                              "PROGRAM PageDraw WITH Draw;",
                              "PROGRAM PageTrend WITH Trend;",
                              "GLOBAL VARIABLES",
-                             "{G:\"Embedded bitmaps\"}",
-                             "GeneratePLCBitmap Logo phase 1",
-                             "GenerateGlobalVars exported",
-                             "{G:\"Embedded fonts\"}",
-                             "GeneratePLCFont Arial phase 1",
                              "{G:\"Font styles\"}",
-                             "GeneratePLCFontStyle Heading",
+                             "Heading: UDINT;",
                              "END_VAR",
                              "CONSTANTS",
-                             "GenerateExplicitVars",
                              "VAR_GLOBAL CONSTANT",
                              "{G:\"Fonts\"}",
-                             "GeneratePLCFont Small phase 0",
+                             "Small : ARRAY[ 0..15 ] OF BYTE := ",
                              "{G:\"Bitmaps\"}",
-                             "GeneratePLCBitmap Logo phase 0",
-                             "GenerateConstants",
+                             "Logo : ARRAY[ 0..15 ] OF BYTE := 16(0); { INIT: \"Logo.plk+12\" }",
+                             "{G:\"Keys\"}",
+                             "{G:\"Parameters\"}",
                              "PROGRAMS",
                              "GeneratePrograms",
                              "ALARM PAGE F. BLOCKS",
-                             "GenerateAlarmWnds",
-                             "GenerateGlobTimer",
+                             "FUNCTION_BLOCK Alarm",
+                             "FUNCTION_BLOCK RefrAlarm",
+                             "FUNCTION_BLOCK MsgHandler",
+                             "FUNCTION_BLOCK RefrMsgHandler",
                              "EXPRESSIONS RESOLVER F. BLOCKS",
-                             "GenerateExpressionsResolver",
                              "PAGE-DRAWING F. BLOCKS",
                              "FUNCTION_BLOCK Main",
                              "FUNCTION_BLOCK Settings",
@@ -174,10 +173,11 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
     // Main reads no parameter: no parameter block.
     EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK ParamMain"));
     // No retained globals, so no RETAIN block; no resource lists without a remote display; the alarm page
-    // and the frame-set page are no roots of the page trees.
+    // and the frame-set page are no roots of the page trees (the alarm section writes the alarm page's blocks).
     EXPECT_FALSE(Has(plc, "RETAIN"));
     EXPECT_FALSE(Has(plc, "ResourcesList"));
-    EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK Alarm"));
+    // The alarm page's blocks stand once, in the alarm section.
+    EXPECT_EQ(plc.find("FUNCTION_BLOCK Alarm\n"), plc.rfind("FUNCTION_BLOCK Alarm\n"));
     EXPECT_FALSE(Has(plc, "FUNCTION_BLOCK Frameset"));
 }
 
@@ -208,13 +208,13 @@ TEST(GenerationRun, TargetCapabilitiesChooseTheSections)
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases = {
-        {"fonts on the target",
-         "fontsontarget",
+        {"fonts on the target", "fontsontarget", L"1", {"\tArial : UDINT;\n"}, {"Arial_len", "{G:\"Fonts\"}"}},
+        {"remote display",
+         "remotedisplay",
          L"1",
-         {"GeneratePLCFont Arial phase 1"},
-         {"GeneratePLCFont Arial phase 0", "{G:\"Fonts\"}"}},
-        {"remote display", "remotedisplay", L"1", {"GenerateBitmapsResourcesList", "GenerateFontsResourcesList"}, {}},
-        {"no fonts", "fonts", L"", {}, {"{G:\"Embedded fonts\"}", "{G:\"Fonts\"}", "GeneratePLCFont Arial"}},
+         {"kwResListBitmapNum : UINT := 1;", "kwResListFontNum : UINT := 2;"},
+         {}},
+        {"no fonts", "fonts", L"", {}, {"{G:\"Embedded fonts\"}", "{G:\"Fonts\"}", "Arial"}},
         {"waiting", "waiting", L"1", {"VAR_IN_OUT\n\tbPageDone : BOOL;"}, {}},
     };
     for (const Case& c : cases) {

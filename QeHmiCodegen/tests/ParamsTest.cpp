@@ -186,3 +186,34 @@ TEST(Params, BlocksOfThePagesTheCallTreeReaches)
     ParamProject p;
     EXPECT_EQ(p.Blocks(), L"") << "no page reads parameters";
 }
+
+TEST(Params, TemporaryVariablesAreDeclaredOnceForAllPages)
+{
+    Project project;
+    DriveDevices drive;
+    project.Gen().SetParametersManager(&drive.devices);
+    CPageCodeWnd* first = project.Page(L"First");
+    CPageCodeWnd* second = project.Page(L"Second");
+    project.Control<CPageCodeEdit>(first, L"A")->m_visible = L"@Drive.Speed";
+    project.Control<CPageCodeEdit>(first, L"B")->m_select = L"@Drive.Speed";
+    project.Control<CPageCodeEdit>(second, L"C")->m_visible = L"@Drive.Speed";
+    project.Control<CPageCodeEdit>(second, L"D")->m_select = L"@Drive.Ramp";
+    project.Control<CPageCodeEdit>(second, L"E")->m_minimum = L"@Drive.Lost"; // no address: not readable
+    project.Control<CPageCodeEdit>(second, L"F")->m_maximum = L"@9.1.2:INT";  // explicit
+    CPlcCodeGenerator::Indent() = L"\t";
+    std::wstring out = L"before\n";
+    ASSERT_TRUE(project.Gen().GenerateParameterTempVariables(out));
+    EXPECT_EQ(out, L"before\n\n\t{G:\"Parameters\"}\n\t$Param_3_5_0 : DINT;\n\t$Param_3_16_2 : REAL;\n"
+                   L"\t$Param_9_1_2 : INT;\n");
+    // Registered: a second run declares nothing, and the reads of each page find their variables.
+    std::wstring again;
+    ASSERT_TRUE(project.Gen().GenerateParameterTempVariables(again));
+    EXPECT_EQ(again, L"");
+    EXPECT_EQ(project.Gen().GenerateParameterGlobalTempVar(L"Speed"), L"") << "no parameter reference";
+    std::vector<std::wstring> declared;
+    std::wstring externals, reads;
+    int index = 4;
+    ASSERT_TRUE(project.Gen().GenerateParametersCode(second, reads, declared, externals, index));
+    EXPECT_EQ(index, 7) << Narrow(reads);
+    CPlcCodeGenerator::Indent().clear();
+}

@@ -232,7 +232,7 @@ TEST(Sets, ConstantAttributes)
         {"constant flags", flags, true, true, false, false},
         {"variable flags", vars, false, false, false, false},
         {"one parameter", params, true, true, true, false},
-        {"parameters with an index suffix", two, true, true, false, false},
+        {"two parameters of a list, no index suffix", two, true, true, true, false},
         {"resource strings", texts, true, false, false, true},
         {"a text that is no resource", mixed, true, false, false, false},
         {"no elements", none, true, false, false, true},

@@ -96,9 +96,9 @@ TEST(Values, StringValuesInEveryFormReadBackThroughTheLiteralParser)
         {L"Hello", false, false, false, false, L"ksHello", true},
         {L"Bye", false, false, false, true, L"1", true},
         {L"Hello", false, true, false, false, L"?'Hello'", true},
-        {L"Hello", false, true, true, false, L"?kStr00000", true},
-        {L"Hello", false, true, true, false, L"?kStr00000", true},
-        {L"Plain", false, true, true, false, L"?kStr00001", false},
+        {L"Hello", false, true, true, false, L"?kStr00001", true},
+        {L"Hello", false, true, true, false, L"?kStr00001", true},
+        {L"Plain", false, true, true, false, L"?kStr00002", false},
         {L"", false, false, true, false, L"", false},
         {L"Say \"hi\", it's C:\\", false, false, false, false, L"?'Say $22hi$22, it$27s C:$5C'", false},
         {L"Line$Nnext$t$$", false, false, false, false, L"?'Line$Nnext$t$$'", false, false, L"Line\nnext\t$"},
@@ -171,7 +171,7 @@ TEST(Values, ResourceStringsEnumerationsAndExpressions)
         ControlVersions versions;
         StringsOnTarget(versions);
         EXPECT_EQ(g.GetFinalEnumToAssignInPlc(g.GetEnumDefinition(L"Enum#4"), false), L"?'It$27s'");
-        EXPECT_EQ(g.GetFinalEnumToAssignInPlc(g.GetEnumDefinition(L"Three"), true), L"?kStr00000");
+        EXPECT_EQ(g.GetFinalEnumToAssignInPlc(g.GetEnumDefinition(L"Three"), true), L"?kStr00001");
     }
 
     // Expression references.
