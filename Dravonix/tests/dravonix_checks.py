@@ -487,17 +487,12 @@ def st_editor():
         body = f.read()
     check("load := load + 1; (* typed *)\n" in body, "ST editor: Ctrl+S writes the typed line into the project file")
     check(os.path.getmtime(prjfile) != before, "ST editor: the project file was written")
-    # The command-line compiler builds the new body. (Judged on the example's own file with the body put in:
-    # the frame's project writer drops the task list, a fault of the project save outside the editors.)
-    with open(os.path.join(ROOT, "examples", "conveyor", "conveyor.plcprj"), encoding="utf-8") as f:
-        example = f.read()
-    judged = os.path.join(project, "judged.plcprj")
-    with open(judged, "w", encoding="utf-8") as f:
-        f.write(example.replace("<![CDATA[CASE state OF", "<![CDATA[load := load + 1; (* typed *)\nCASE state OF"))
-    build = subprocess.run([os.path.join(BIN, "dravonixc"), judged, "/R"], capture_output=True, text=True,
+    # The command-line compiler builds the project as the IDE saved it (its tasks kept, the typed line in).
+    build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R"], capture_output=True, text=True,
                            timeout=120)
     check("<![CDATA[load := load + 1; (* typed *)\nCASE state OF" in body and build.returncode == 0,
-          "ST editor: dravonixc builds the saved body (exit %d)" % build.returncode)
+          "ST editor: dravonixc builds the project the IDE saved (exit %d: %s)"
+          % (build.returncode, build.stdout.strip().splitlines()[-1:] if build.returncode else ""))
     # Ctrl+G to line 2, Ctrl+E deletes it.
     xdo("key", "ctrl+g")
     dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)

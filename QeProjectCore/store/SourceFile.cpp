@@ -86,6 +86,10 @@ void CSourceFile::GenerateCodePpjPrj(const wchar_t* sourceFile, const wchar_t* p
     }
 
     const auto tasks = Select(PLCOBJ_TASK, SYMLOC_PROJECT, -1, L"Save file tasks");
+    // The tasks of the task configuration (those the project's file lists) come first, then the module's own.
+    if (const CPlcResource* configuration = manager ? manager->GetTaskConfiguration() : nullptr)
+        for (std::size_t t = configuration->GetTaskList().GetCount(); t-- > 0;)
+            tasks->AddHead(configuration->GetTaskList().GetAt(t));
     const auto programs = Select(PLCOBJ_PROGRAM, SYMLOC_PROJECT, -1, L"Save file progs");
     for (std::size_t t = 0; t < tasks->GetCount(); ++t) {
         const auto* task = static_cast<const CPlcTask*>(tasks->GetAt(t));
@@ -200,6 +204,11 @@ bool CSourceFile::GenerateCodePlcPrjSection(CPrjManager* given, std::wstring& ou
         if (HasConfiguration(resource))
             m_writer->XMLSaveResource(*resource, document, resources);
         pugi::xml_node tasks = section.append_child("tasks");
+        // An open project keeps the tasks its file lists, with their programs, in the task configuration (the
+        // reader's resource of the main module), not among the module's objects: they are written from there.
+        if (const CPlcResource* configuration = manager->GetTaskConfiguration())
+            for (CPlcObject* task : configuration->GetTaskList())
+                m_writer->XMLSaveTask(static_cast<const CPlcTask*>(task), document, tasks);
         const auto list = Select(PLCOBJ_TASK, location, -1, L"Save file tasks");
         for (std::size_t i = 0; i < list->GetCount(); ++i)
             m_writer->XMLSaveTask(static_cast<const CPlcTask*>(list->GetAt(i)), document, tasks);
