@@ -11,7 +11,8 @@ of a missing project, and the registration in the registry hive.
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
 text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
-objects-open.png, pou-child.png, resources.png, start-page.png)."""
+objects-open.png, pou-child.png, resources.png, start-page.png, online-offline.png, online-connected.png,
+online-downloaded.png)."""
 import configparser
 import glob
 import os
@@ -605,6 +606,77 @@ def registration():
     check(not left, "/UnregServer removes the keys (%s left)" % left)
 
 
+def start_daemon(image):
+    """The simulated target as its own process, with the identity the example's project expects; (process,
+    communication string, folder)."""
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="qesim")
+    sock = os.path.join(folder, "link.sock")
+    daemon = subprocess.Popen([os.path.join(BIN, "qesimtarget"), "--image", image, "--socket", sock, "--state",
+                               os.path.join(folder, "state"), "--control", os.path.join(folder, "control.sock"),
+                               "--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    ready = daemon.stdout.readline().startswith("ready")
+    return daemon, ("SIM:target=plc1#UNIX:" + sock) if ready else None, folder
+
+
+def state_panes(shot, window):
+    """The backgrounds of the status bar's mode, code and connection panes (their middles, 3 px from the
+    bar's bottom edge)."""
+    pos, size = geometry(window)
+    right = pos[0] + size[0] - 260  # the text views' four indicator fields
+    y = pos[1] + size[1] - 6
+    return [pixel(shot, right - 140 * (k - 1) - 70, y) for k in (3, 2, 1)]
+
+
+def online_commands():
+    """On-line on a copy of the example and the simulated target: compile (F7), On-line > Connect shows
+    "CONNECTED" in green, Download (F5) puts the code on the target, and the code pane says "SOURCE OK"."""
+    config = fresh("online")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
+    check(comm is not None, "on-line: the simulated target starts")
+    if comm is None:
+        daemon.kill()
+        return
+    path = os.path.join(project, "conveyor.plcprj")
+    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
+                                                          "<commSettings>%s</commSettings>" % comm)
+    open(path, "w", encoding="utf-8").write(text)
+    try:
+        ide = Ide(config, path, "/NOWELCOMESCREEN")
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "on-line: the example project opens")
+        time.sleep(1)
+        shot = ide.screenshot("online-offline.png")
+        panes = state_panes(shot, ide.window)
+        check(panes[1] == panes[2] and "0,140,0" not in panes[2], "on-line: not connected at first %s" % panes)
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("alt+o", "c", pause=1.0)
+        time.sleep(3)
+        shot = ide.screenshot("online-connected.png")
+        panes = state_panes(shot, ide.window)
+        check("(0,140,0)" in panes[2].replace("srgb", "").replace("rgb", ""),
+              "on-line: Connect shows CONNECTED on green %s" % panes)
+        ide.keys("F5", pause=1.0)
+        for _ in range(3):  # a question of the download (reset, code already there) answered Yes
+            time.sleep(1.5)
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+        time.sleep(6)
+        shot = ide.screenshot("online-downloaded.png")
+        panes = state_panes(shot, ide.window)
+        check("(0,140,0)" in panes[1].replace("srgb", "").replace("rgb", ""),
+              "on-line: after the download the code pane shows SOURCE OK on green %s" % panes)
+        check(ide.close() == 0, "on-line: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     config = first_start()
@@ -616,6 +688,7 @@ def main():
 
 
     watch_pane()
+    online_commands()
     text_files()
     project_commands()
     project_tree()

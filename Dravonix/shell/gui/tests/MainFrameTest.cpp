@@ -390,16 +390,16 @@ TEST_F(MainFrameTest, ThePlainFilesEditViewTakesTheEditMenuAndFillsTheStatusBarI
 
     // The status bar's panes after the frame's own: line and column, line ends, read-only, overwrite.
     wxStatusBar* status = frame->GetStatusBar();
-    ASSERT_EQ(status->GetFieldsCount(), 7);
+    ASSERT_EQ(status->GetFieldsCount(), 8);
     wxIdleEvent idle;
     frame->ProcessWindowEvent(idle);
-    EXPECT_EQ(status->GetStatusText(3), "Ln 1, Col 3");
-    EXPECT_EQ(status->GetStatusText(4), "DOS");
-    EXPECT_EQ(status->GetStatusText(5), "");
+    EXPECT_EQ(status->GetStatusText(4), "Ln 1, Col 3");
+    EXPECT_EQ(status->GetStatusText(5), "DOS");
     EXPECT_EQ(status->GetStatusText(6), "");
+    EXPECT_EQ(status->GetStatusText(7), "");
     view->Window()->DoCommand(ID_EDIT_SWITCH_OVRMODE);
     frame->ProcessWindowEvent(idle);
-    EXPECT_EQ(status->GetStatusText(6), "OVR");
+    EXPECT_EQ(status->GetStatusText(7), "OVR");
 
     // Saved byte for byte; closed, the panes and the text commands go blank.
     ASSERT_TRUE(doc->Save());
@@ -408,7 +408,7 @@ TEST_F(MainFrameTest, ThePlainFilesEditViewTakesTheEditMenuAndFillsTheStatusBarI
     ASSERT_TRUE(app->GetDocManager()->CloseDocument(doc, true));
     qetest::Pump();
     frame->ProcessWindowEvent(idle);
-    EXPECT_EQ(status->GetStatusText(3), "");
+    EXPECT_EQ(status->GetStatusText(4), "");
     EXPECT_FALSE(Enabled(ID_EDIT_FIND));
 }
 

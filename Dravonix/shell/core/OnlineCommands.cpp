@@ -1,0 +1,196 @@
+#include "Dravonix/shell/core/OnlineCommands.h"
+
+#include <iterator>
+
+#include "Dravonix/shell/core/ShellStrings.h"
+#include "QeBase/ProgramError.h"
+
+namespace online {
+namespace {
+constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGreen = 0x008C00, kYellow = 0xFFFF00,
+                        kRed = 0xC80000, kOrange = 0xFF8000, kBlue = 0x81A2FF, kAmber = 0xFFD200,
+                        kPureRed = 0xFF0000, kPureBlue = 0x0000FF;
+
+const PaneLook kConnection[] = {
+    {1547, nullptr, kBlack, 0, true},      // NOT CONNECTED
+    {1548, nullptr, kWhite, kGreen, false}, // CONNECTED
+    {1549, nullptr, kYellow, kRed, false},  // ERROR
+    {1631, nullptr, kBlack, kOrange, false}, // SIM. NOT READY
+};
+const PaneLook kCode[] = {
+    {0, L" ---- ", kBlack, 0, true},
+    {1904, nullptr, kBlack, kBlue, false},   // NO CODE
+    {1625, nullptr, kBlack, kAmber, false},  // DIFF. CODE
+    {1911, nullptr, kBlack, kYellow, false}, // DIFF. CODE (SYM)
+    {1910, nullptr, kWhite, kGreen, false},  // SOURCE OK
+    {1916, nullptr, kBlack, kBlue, false},   // NOT RUNNING
+};
+const PaneLook kMode[] = {
+    {1837, nullptr, kBlack, 0, true},          // EDIT MODE
+    {1838, nullptr, kPureBlue, kWhite, false}, // DEBUG MODE
+    {1839, nullptr, kPureRed, 0, true},        // READ ONLY
+    {104, nullptr, kPureRed, kWhite, false},   // HALTED
+    {108, nullptr, kPureRed, kWhite, false},   // DEBUG ERROR
+};
+
+template <std::size_t N> std::optional<PaneLook> Row(const PaneLook (&table)[N], int state)
+{
+    if (state < 0 || static_cast<std::size_t>(state) >= N)
+        return std::nullopt;
+    return table[state];
+}
+} // namespace
+
+std::optional<PaneLook> LookOf(Pane pane, int state)
+{
+    switch (pane) {
+    case Pane::Connection:
+        return Row(kConnection, state);
+    case Pane::Code:
+        return Row(kCode, state);
+    case Pane::Mode:
+        return Row(kMode, state);
+    }
+    return std::nullopt;
+}
+
+std::wstring TextOf(const PaneLook& look)
+{
+    return look.stringId ? LoadTranslatedString(look.stringId) : std::wstring(look.literal);
+}
+
+bool CStatusPanes::Set(const PaneStates& states)
+{
+    if (states == m_shown)
+        return false;
+    if (!LookOf(Pane::Connection, states.connection) || !LookOf(Pane::Code, states.code) ||
+        !LookOf(Pane::Mode, states.mode)) {
+        ProgramError("StatusBarEx", __LINE__);
+        return false;
+    }
+    m_shown = states;
+    return true;
+}
+
+PaneStates PanesOf(const StatusInput& in)
+{
+    PaneStates out;
+    out.mode = in.halted ? 3 : in.debugMode ? (in.debugIdDiffers ? 4 : 1) : in.readOnly ? 2 : 0;
+    switch (in.connectionStatus) {
+    case 0:
+        out.connection = 0, out.code = 0;
+        break;
+    case 1:
+        out.connection = 2, out.code = 0;
+        break;
+    case 2:
+        out.connection = 1, out.code = in.modified ? 3 : 4;
+        break;
+    case 3:
+        out.connection = 1, out.code = 3;
+        break;
+    case 4:
+        out.connection = 1, out.code = 2;
+        break;
+    case 5:
+        out.connection = 1, out.code = 1;
+        break;
+    case 6:
+        out.connection = 1, out.code = 5;
+        break;
+    default:
+        out.connection = -1, out.code = -1;
+        break;
+    }
+    return out;
+}
+
+bool LeavesDebugMode(int connectionStatus)
+{
+    return connectionStatus == 4 || connectionStatus == 6;
+}
+
+// ---- download road
+
+RoadStep BeginDownload(CDownloadHost& host)
+{
+    if (host.IsCompiling())
+        return RoadStep::Stopped;
+    if (!host.CheckTargetRuntimeInfo()) {
+        host.Disconnect();
+        return RoadStep::Stopped;
+    }
+    if (!host.IsCompiled()) {
+        const int answer = host.IsBatch() ? kIdYes : host.Box(str::kNotCompiled, kYesNoCancel | kIconQuestion);
+        if (answer == kIdYes) {
+            host.SetDownloadAfterBuild();
+            host.StartBuild();
+            return RoadStep::BuildStarted;
+        }
+        if (answer != kIdNo)
+            return RoadStep::Stopped;
+    }
+    return RoadStep::Wait;
+}
+
+RoadStep ContinueDownload(CDownloadHost& host, bool all)
+{
+    if (host.IsCompiling())
+        return RoadStep::Stopped;
+    const bool batch = host.IsBatch();
+    if (!host.DownloadAfterBuild()) {
+        if (!batch && host.VerifyCodeID() && host.Box(str::kCodeAlreadyThere, kYesNo | kIconQuestion) != kIdYes)
+            return RoadStep::Stopped;
+        bool upToDate = true;
+        if (!host.VerifyTargetSymTabCodeID(upToDate))
+            return RoadStep::Stopped;
+        if (!upToDate) {
+            host.SetDownloadAfterBuild();
+            host.StartBuild();
+            return RoadStep::BuildStarted;
+        }
+        if (host.IsBatchDownload())
+            host.SwapCodeArea();
+        bool compatible = true;
+        if (!host.CheckCodeCompatibility(compatible))
+            return RoadStep::Stopped;
+        if (!compatible) {
+            host.SetDownloadAfterBuild();
+            host.StartBuild();
+            return RoadStep::BuildStarted;
+        }
+    }
+    switch (host.CanDownload()) {
+    case 0:
+    case 8:
+        break;
+    case 1:
+        host.Box(str::kRefused, kIconWarning);
+        return RoadStep::Stopped;
+    case 2:
+        if (!batch && host.Box(host.HasIECRestartSupport() ? str::kWarmQuestion : str::kResetQuestion,
+                               kYesNo | kIconWarning) != kIdYes)
+            return RoadStep::Stopped;
+        break;
+    case 5:
+        host.Box(str::kCannotAccept, 0);
+        return RoadStep::Stopped;
+    case 6:
+        host.Box(str::kCommError, 0);
+        return RoadStep::Stopped;
+    case 7:
+        if (!batch && host.Box(str::kColdQuestion, kYesNo | kIconWarning) != kIdYes)
+            return RoadStep::Stopped;
+        break;
+    default:
+        host.Box(str::kImproperAnswer, kIconError);
+        return RoadStep::Stopped;
+    }
+    if (!host.Download(all))
+        return RoadStep::Stopped;
+    if (!host.IsBatchDownload())
+        host.ShowTransferProgress();
+    return RoadStep::Downloading;
+}
+
+} // namespace online
