@@ -12,7 +12,7 @@ The screenshots are left in <work folder> (first-start.png, conveyor.png, option
 text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png, online-offline.png, online-connected.png,
-online-downloaded.png)."""
+online-downloaded.png, online-live-debug.png)."""
 import configparser
 import glob
 import os
@@ -670,6 +670,18 @@ def online_commands():
         panes = state_panes(shot, ide.window)
         check("(0,140,0)" in panes[1].replace("srgb", "").replace("rgb", ""),
               "on-line: after the download the code pane shows SOURCE OK on green %s" % panes)
+        # Debug > Live debug mode: debug mode starts with it ("DEBUG MODE", blue on white), and ends with it.
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(2)
+        shot = ide.screenshot("online-live-debug.png")
+        panes = state_panes(shot, ide.window)
+        check("(255,255,255)" in panes[0].replace("srgb", "").replace("rgb", ""),
+              "on-line: live debug shows DEBUG MODE on white %s" % panes)
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(2)
+        panes = state_panes(ide.screenshot("online-live-debug-off.png"), ide.window)
+        check("(255,255,255)" not in panes[0].replace("srgb", "").replace("rgb", ""),
+              "on-line: live debug off leaves debug mode %s" % panes)
         check(ide.close() == 0, "on-line: the IDE closes")
     finally:
         daemon.kill()

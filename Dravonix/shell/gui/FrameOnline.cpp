@@ -207,8 +207,8 @@ void CMainFrame::UpdateConnectionStatus()
 
 bool CMainFrame::OnOnlineTimer(int timerId)
 {
-    if (timerId == ids::kTimerStatus) {
-        if (m_settings.statusRefresh)
+    if (timerId == ids::kTimerStatus || timerId == ids::kTimerRunWait) {
+        if (m_settings.statusRefresh || timerId == ids::kTimerRunWait)
             UpdateConnectionStatus();
         return true;
     }

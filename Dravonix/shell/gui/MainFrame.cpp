@@ -222,6 +222,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BindCommands();
     BindProjectCommands();
     BindOnlineCommands();
+    BindDebugCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -317,6 +318,7 @@ void CMainFrame::BuildMenus()
     bar->Append(view, "&View");
     bar->Append(project, "&Project");
     AppendOnlineMenu(bar);
+    AppendDebugMenu(bar);
     bar->Append(window, "&Window");
     bar->Append(help, "&Help");
     SetMenuBar(bar);

@@ -213,10 +213,14 @@ private:
     friend class CFrameProjectHost;
     friend class CFrameServices;
     friend class CFrameDownloadHost;
+    friend class CFrameDebugHost;
 
     void AppendOnlineMenu(class wxMenuBar* bar);
     void SetOnlineImages();
     void BindOnlineCommands();
+    // The Debug menu (FrameDebug.cpp).
+    void AppendDebugMenu(class wxMenuBar* bar);
+    void BindDebugCommands();
     void ContinueDownload();
     // The timers of the on-line part; false for another timer.
     bool OnOnlineTimer(int timerId);

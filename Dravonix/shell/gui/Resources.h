@@ -47,6 +47,14 @@ enum Command : int {
     kDownload = 32779,
     kUploadImage = 32803,
     kUploadDebugSymbols = 33044,
+    // Debug commands.
+    kSetTrigger = 32899,
+    kSetGraphTrigger = 32904,
+    kRemoveAllTriggers = 32900,
+    kSetBreakpoint = 33004,
+    kRemoveAllBreakpoints = 33011,
+    kDebugRun = 33012,
+    kLiveDebug = 33018,
     kNewPrj = 32794,
     kOpenPrj = 32777,
     kViewPrj = 32962,
@@ -139,6 +147,8 @@ inline constexpr int kTimerAutosave = 10;
 inline constexpr int kTimerStatus = 11;
 // The download road's 100 ms wait (one shot).
 inline constexpr int kTimerDownloadWait = 13;
+// Run's 100 ms wait before the status is read again (one shot).
+inline constexpr int kTimerRunWait = 14;
 } // namespace ids
 
 // Registers the window half's strings (pane and bar captions, command prompts) for the program module (null),
