@@ -620,6 +620,28 @@ def start_daemon(image):
     return daemon, ("SIM:target=plc1#UNIX:" + sock) if ready else None, folder
 
 
+def sim_control(path, line):
+    """One line to the simulated target's control socket; its answer (a "log" ends with "end")."""
+    import socket
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(5)
+        s.connect(path)
+        s.sendall((line + "\n").encode())
+        answer = b""
+        while True:
+            try:
+                chunk = s.recv(4096)
+            except socket.timeout:
+                break
+            if not chunk:
+                break
+            answer += chunk
+            text = answer.decode(errors="replace")
+            if (line == "log" and text.endswith("end\n")) or (line != "log" and text.endswith("\n")):
+                break
+        return answer.decode(errors="replace")
+
+
 def state_panes(shot, window):
     """The backgrounds of the status bar's mode, code and connection panes (their middles, 3 px from the
     bar's bottom edge)."""
@@ -682,6 +704,21 @@ def online_commands():
         panes = state_panes(ide.screenshot("online-live-debug-off.png"), ide.window)
         check("(255,255,255)" not in panes[0].replace("srgb", "").replace("rgb", ""),
               "on-line: live debug off leaves debug mode %s" % panes)
+        # On-line > Halt and Warm restart, each asked and answered Yes, seen in the daemon's access log.
+        control = os.path.join(folder, "control.sock")
+        sim_control(control, "clearlog")
+        ide.keys("alt+o", "a", pause=1.0)
+        time.sleep(1)
+        xdo("key", "Return")
+        time.sleep(2)
+        check("running=0" in sim_control(control, "state"), "on-line: Halt stops the application")
+        ide.keys("alt+o", "w", pause=1.0)
+        time.sleep(1)
+        xdo("key", "Return")
+        time.sleep(2)
+        log = sim_control(control, "log")
+        check("running=1" in sim_control(control, "state") and ("cmd 257" in log or "cmd 262" in log),
+              "on-line: Warm restart starts it again (%s)" % log.replace("\n", " | ")[-200:])
         check(ide.close() == 0, "on-line: the IDE closes")
     finally:
         daemon.kill()

@@ -193,4 +193,55 @@ RoadStep ContinueDownload(CDownloadHost& host, bool all)
     return RoadStep::Downloading;
 }
 
+// ---- target control
+
+ControlRow RowOf(Control command)
+{
+    switch (command) {
+    case Control::HotRestart:
+        return {235, kIconQuestion, 1906};
+    case Control::WarmRestart:
+        return {234, kIconWarning, 1906};
+    case Control::ColdRestart:
+        return {131, kIconWarning, 1906};
+    case Control::Halt:
+        return {1908, kIconQuestion, 1905};
+    case Control::Reboot:
+        return {258, kIconQuestion, 260};
+    }
+    return {};
+}
+
+bool ControlEnabled(Control command, const ControlState& s)
+{
+    if (!s.open || !s.connected || !s.monitor || s.debugMode)
+        return false;
+    switch (command) {
+    case Control::HotRestart:
+    case Control::ColdRestart:
+        return s.iecRestart && !s.running;
+    case Control::WarmRestart:
+        return !s.running;
+    case Control::Halt:
+        return s.running;
+    case Control::Reboot:
+        return s.iecRestart;
+    }
+    return false;
+}
+
+std::uint16_t StartModeOf(Control command, bool iecRestart)
+{
+    switch (command) {
+    case Control::HotRestart:
+        return 263;
+    case Control::WarmRestart:
+        return iecRestart ? 262 : 257;
+    case Control::ColdRestart:
+        return 261;
+    default:
+        return 0;
+    }
+}
+
 } // namespace online

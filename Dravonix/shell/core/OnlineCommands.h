@@ -113,4 +113,20 @@ RoadStep BeginDownload(CDownloadHost& host);
 // The rest after the wait.
 RoadStep ContinueDownload(CDownloadHost& host, bool all);
 
+
+// ---- target control: restarts, halt and reboot of the connected target
+enum class Control { HotRestart, WarmRestart, ColdRestart, Halt, Reboot };
+struct ControlState {
+    bool open = false, connected = false, monitor = false, iecRestart = false, debugMode = false, running = false;
+};
+struct ControlRow {
+    unsigned question;    // Yes/No question
+    unsigned questionIcon;
+    unsigned error;       // shown when the target refuses
+};
+ControlRow RowOf(Control command);
+bool ControlEnabled(Control command, const ControlState& state);
+// The start mode of a restart (StartPLC); 0 for halt and reboot.
+std::uint16_t StartModeOf(Control command, bool iecRestart);
+
 } // namespace online

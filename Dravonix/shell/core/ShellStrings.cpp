@@ -26,6 +26,20 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1743, L"No name"},
     {1744, L"READ ONLY"},
     {1762, L"Project will be opened in READ ONLY mode because some of its source files are read-only"},
+    // Target control.
+    {131, L"COLD restart will be executed:\n\n- Retain area (if any) will be reset\n- Data area will be reset\n- PLC "
+          L"application will be rebooted\n\nProceed?"},
+    {234, L"WARM restart will be executed:\n\n- Data area will be reset\n- PLC application will be rebooted\n\n"
+          L"Proceed?"},
+    {235, L"PLC application will be rebooted.\n\nProceed?"},
+    {258, L"This command will reboot the target device. Proceed?"},
+    {260, L"Cannot transfer the REBOOT command to the target device"},
+    {1905, L"Cannot transfer the STOP command to PLC run-time"},
+    {1906, L"Cannot transfer the START command to PLC run-time"},
+    {1908, L"This command will stop the PLC run-time. Proceed?"},
+    {1909, L"Warning"},
+    {1927, L"'Recompile all' command will generate a 'Cold restart',\nand ALL retain data areas will be reinitialized.\n\n"
+           L"Are you sure you want to continue?"},
     // The status bar's state panes and the download road.
     {104, L"HALTED"},
     {108, L"DEBUG ERROR"},

@@ -83,6 +83,12 @@ void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
     online->AppendSeparator();
     online->Append(ids::kUploadImage, "Force target &image upload", "Read the target's image description again");
     online->Append(ids::kUploadDebugSymbols, "Force debug s&ymbols upload", "Read the target's debug symbols again");
+    online->AppendSeparator();
+    online->Append(ids::kHotRestart, "&Hot restart", "Start the PLC application again, keeping its data");
+    online->Append(ids::kWarmRestart, "&Warm restart", "Start the PLC application again with its data reset");
+    online->Append(ids::kColdRestart, "Cold &restart", "Start the PLC application again with all its data reset");
+    online->Append(ids::kHalt, "H&alt", "Stop the PLC run-time");
+    online->Append(ids::kReboot, "Re&boot target", "Reboot the target device");
     bar->Append(online, "&On-line");
 }
 
@@ -96,6 +102,7 @@ void CMainFrame::SetOnlineImages()
 void CMainFrame::BindOnlineCommands()
 {
     qe::targets::InstallDeviceLinkSettings();
+    BindControlCommands();
     auto open = [this] { return m_prj && m_prj->IsOpen(); };
     auto bindMenu = [this](int id, std::function<void()> handler) {
         Bind(wxEVT_MENU, [handler = std::move(handler)](wxCommandEvent&) { handler(); }, id);
@@ -134,6 +141,83 @@ void CMainFrame::BindOnlineCommands()
     bindUpdate(ids::kUploadDebugSymbols, [this, uploadable](wxUpdateUIEvent& e) {
         e.Enable(uploadable() && m_prj->HasOnBoardDebugSymbolsSupport());
     });
+}
+
+void CMainFrame::BindControlCommands()
+{
+    using online::Control;
+    const struct {
+        int id;
+        Control command;
+        const wchar_t* handler;
+    } rows[] = {
+        {ids::kHotRestart, Control::HotRestart, L"OnHotRestart"},
+        {ids::kWarmRestart, Control::WarmRestart, L"OnWarmRestart"},
+        {ids::kColdRestart, Control::ColdRestart, L"OnColdRestart"},
+        {ids::kHalt, Control::Halt, L"OnHalt"},
+        {ids::kReboot, Control::Reboot, L"OnReboot"},
+    };
+    auto state = [this] {
+        online::ControlState s;
+        CRuntimeStatus* monitor = nullptr;
+        s.open = m_prj && m_prj->IsOpen();
+        s.connected = s.open && m_prj->IsConnected();
+        s.monitor = s.connected && m_prj->GetRuntimeMonitor(monitor) && monitor;
+        s.iecRestart = s.open && m_prj->HasIECRestartSupport();
+        s.debugMode = s.open && m_prj->GetDebugState();
+        s.running = s.open && m_prj->IsPlcApplicationRunning();
+        return s;
+    };
+    for (const auto& row : rows) {
+        Bind(
+            wxEVT_MENU,
+            [this, row, state](wxCommandEvent&) {
+                Trace(row.handler);
+                if (!m_prj || !online::ControlEnabled(row.command, state()))
+                    return;
+                const online::ControlRow texts = online::RowOf(row.command);
+                const std::wstring caption = LoadTranslatedString(1909);
+                if (AskBox(LoadTranslatedString(texts.question), online::kYesNo | texts.questionIcon, caption) !=
+                    online::kIdYes)
+                    return;
+                bool done = false;
+                if (row.command == Control::Halt)
+                    done = m_prj->StopPLC();
+                else if (row.command == Control::Reboot)
+                    done = m_prj->Reboot();
+                else
+                    done = m_prj->StartPLC(online::StartModeOf(row.command, m_prj->HasIECRestartSupport()));
+                if (!done)
+                    AskBox(LoadTranslatedString(texts.error), online::kIconError, caption);
+                UpdateConnectionStatus();
+            },
+            row.id);
+        Bind(
+            wxEVT_UPDATE_UI, [row, state](wxUpdateUIEvent& e) { e.Enable(online::ControlEnabled(row.command, state())); },
+            row.id);
+    }
+    // Recompile all: the next build is a full one (with IEC restarts it means a cold restart: asked first).
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            Trace(L"OnRebuildAll");
+            if (!m_prj || !m_prj->IsOpen())
+                return;
+            if (m_prj->HasIECRestartSupport() &&
+                AskBox(LoadTranslatedString(1927), 0x1 | online::kIconWarning, LoadTranslatedString(1909)) != 1)
+                return;
+            m_prj->DeleteStreams();
+            Trace(L"OnCompile");
+            m_prj->Compile();
+        },
+        ids::kRebuildAll);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(m_prj && m_prj->IsOpen() && !m_prj->IsDownloading() && !m_prj->IsReadOnly() &&
+                     !m_prj->GetDebugState());
+        },
+        ids::kRebuildAll);
 }
 
 void CMainFrame::OnConnect()

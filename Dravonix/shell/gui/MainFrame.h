@@ -218,6 +218,7 @@ private:
     void AppendOnlineMenu(class wxMenuBar* bar);
     void SetOnlineImages();
     void BindOnlineCommands();
+    void BindControlCommands();
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);
     void BindDebugCommands();

@@ -47,6 +47,12 @@ enum Command : int {
     kDownload = 32779,
     kUploadImage = 32803,
     kUploadDebugSymbols = 33044,
+    kHotRestart = 33054,
+    kWarmRestart = 33052,
+    kColdRestart = 33053,
+    kHalt = 33055,
+    kReboot = 33056,
+    kRebuildAll = 32946,
     // Debug commands.
     kSetTrigger = 32899,
     kSetGraphTrigger = 32904,

@@ -287,3 +287,38 @@ TEST(DownloadRoad, ChecksBeforeTheDownload)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TargetControl, EnablingTable)
+{
+    using C = Control;
+    // open, connected, monitor, iec, debug, running -> hot, warm, cold, halt, reboot
+    const struct {
+        ControlState s;
+        bool hot, warm, cold, halt, reboot;
+    } rows[] = {
+        {{true, true, true, true, false, false}, true, true, true, false, true},
+        {{true, true, true, true, false, true}, false, false, false, true, true}, // running: restarts off, halt on
+        {{true, true, true, false, false, false}, false, true, false, false, false}, // no IEC restart support
+        {{true, true, true, true, true, false}, false, false, false, false, false},  // debug mode
+        {{true, true, false, true, false, false}, false, false, false, false, false}, // no run-time monitor
+        {{true, false, true, true, false, false}, false, false, false, false, false},
+        {{false, true, true, true, false, false}, false, false, false, false, false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ControlEnabled(C::HotRestart, r.s), r.hot);
+        EXPECT_EQ(ControlEnabled(C::WarmRestart, r.s), r.warm);
+        EXPECT_EQ(ControlEnabled(C::ColdRestart, r.s), r.cold);
+        EXPECT_EQ(ControlEnabled(C::Halt, r.s), r.halt);
+        EXPECT_EQ(ControlEnabled(C::Reboot, r.s), r.reboot);
+    }
+    EXPECT_EQ(StartModeOf(C::WarmRestart, false), 257);
+    EXPECT_EQ(StartModeOf(C::WarmRestart, true), 262);
+    EXPECT_EQ(StartModeOf(C::HotRestart, true), 263);
+    EXPECT_EQ(StartModeOf(C::ColdRestart, true), 261);
+    EXPECT_EQ(RowOf(C::Halt).error, 1905u);
+    EXPECT_EQ(LoadTranslatedString(RowOf(C::Reboot).error), L"Cannot transfer the REBOOT command to the target device");
+}
+
+} // namespace
