@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeBase/ProgramError.h"
 
@@ -242,6 +245,13 @@ std::uint16_t StartModeOf(Control command, bool iecRestart)
     default:
         return 0;
     }
+}
+
+std::wstring SourceModuleName(const std::wstring& projectName, const std::tm& t, const std::wstring& extension)
+{
+    return projectName + fmt::format(L"_{:02d}{:02d}{:d}{:02d}{:02d}{:02d}", t.tm_mday, t.tm_mon + 1,
+                                     t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec) +
+           extension;
 }
 
 } // namespace online

@@ -4,6 +4,7 @@
 // them, and the download road from the Download command to the project manager's download task. The frame
 // (Dravonix/shell/gui/FrameOnline.cpp) draws the panes and carries out the road's steps through the host.
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -128,5 +129,10 @@ ControlRow RowOf(Control command);
 bool ControlEnabled(Control command, const ControlState& state);
 // The start mode of a restart (StartPLC); 0 for halt and reboot.
 std::uint16_t StartModeOf(Control command, bool iecRestart);
+
+// ---- source module
+// The proposed file name: the project name, "_", day, month, year, hour, minute, second (two digits each but
+// the year) and the extension ("_%02d%02d%d%02d%02d%02d%s").
+std::wstring SourceModuleName(const std::wstring& projectName, const std::tm& local, const std::wstring& extension);
 
 } // namespace online

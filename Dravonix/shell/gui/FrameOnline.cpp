@@ -15,6 +15,8 @@
 #include "QeShell/gui/CommandImages.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTargets/gui/DeviceLinkSettings.h"
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "QeProjectCore/store/CustomOption.h"
 
 namespace {
 void Trace(const wchar_t* handler)
@@ -110,6 +112,10 @@ void CMainFrame::BindOnlineCommands()
     auto bindUpdate = [this](int id, std::function<void(wxUpdateUIEvent&)> handler) {
         Bind(wxEVT_UPDATE_UI, std::move(handler), id);
     };
+    bindMenu(ids::kGenRsm, [this] { OnGenRsm(); });
+    bindUpdate(ids::kGenRsm, [this, open](wxUpdateUIEvent& e) {
+        e.Enable(open() && !m_prj->IsCompiling() && !m_prj->IsDownloading());
+    });
     bindMenu(ids::kConnect, [this] { OnConnect(); });
     bindUpdate(ids::kConnect, [this, open](wxUpdateUIEvent& e) {
         e.Enable(open() && !m_prj->IsDownloading() && !m_prj->GetSimulationMode());
@@ -218,6 +224,28 @@ void CMainFrame::BindControlCommands()
                      !m_prj->GetDebugState());
         },
         ids::kRebuildAll);
+}
+
+void CMainFrame::OnGenRsm()
+{
+    Trace(L"OnGenRsm");
+    if (!m_prj || !m_prj->IsOpen())
+        return;
+    CWorkspaceFileSystem& workspace = m_prj->GetWorkspace();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    CDlgRsm dialog(this);
+    dialog.m_moduleName = online::SourceModuleName(workspace.GetPrjName(), local, CCustomOption::GetRsmFileExt());
+    if (m_rsmDialogHook ? !m_rsmDialogHook(dialog) : dialog.DoModal() != kDlgOk)
+        return;
+    std::wstring folder = workspace.GetPrjPath();
+    if (!folder.empty() && folder.back() != L'/')
+        folder += L'/';
+    const std::wstring path = folder + dialog.m_moduleName;
+    // A module that could not be written is said so, with its path (the store answers false).
+    if (!workspace.SaveSourceModuleFormat(path, dialog.m_password))
+        AskBox(L"The source module could not be written:\n" + path, online::kIconError);
 }
 
 void CMainFrame::OnConnect()

@@ -295,6 +295,8 @@ void CMainFrame::BuildMenus()
     auto* project = new wxMenu;
     item(project, ids::kCompile, "&Compile\tF7");
     item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
+    project->AppendSeparator();
+    item(project, ids::kGenRsm, "&Generate redistributable source module");
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).

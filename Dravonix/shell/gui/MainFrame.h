@@ -201,6 +201,10 @@ public:
     void OnConfigComm();
     // The download road (all: the whole application); its second half runs after a 100 ms one-shot timer.
     void OnDownloadcode(bool all);
+    // Project > Generate source module: the archive in the project folder; an error names a path not written.
+    void OnGenRsm();
+    // Test hook of the source module dialog: fills it and answers OK (true) or Cancel.
+    std::function<bool(class CDlgRsm&)> m_rsmDialogHook;
 
     // The status-bar prompt of a command ("####" and empty: the base's prompt).
     wxString GetCommandPrompt(int command) const;

@@ -53,6 +53,7 @@ enum Command : int {
     kHalt = 33055,
     kReboot = 33056,
     kRebuildAll = 32946,
+    kGenRsm = 33032,
     // Debug commands.
     kSetTrigger = 32899,
     kSetGraphTrigger = 32904,

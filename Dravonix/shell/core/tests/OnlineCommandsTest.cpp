@@ -322,3 +322,12 @@ TEST(TargetControl, EnablingTable)
 }
 
 } // namespace
+
+namespace {
+TEST(SourceModule, NameFollowsTheDateAndTime)
+{
+    std::tm t{};
+    t.tm_mday = 3, t.tm_mon = 0, t.tm_year = 126, t.tm_hour = 9, t.tm_min = 5, t.tm_sec = 7;
+    EXPECT_EQ(SourceModuleName(L"conveyor", t, L".rsm"), L"conveyor_03012026090507.rsm");
+}
+} // namespace
