@@ -103,70 +103,67 @@ bool ToggleBreakpoint(CDebugHost& h, const DebugPos& pos)
     return h.Set(Point::Breakpoint, pos);
 }
 
+namespace {
+// The toggle at the caret's position (debug id checked first); the editor marks a point that was set. Debug
+// mode is left afterwards when nothing needs it.
+template <class Toggle> bool AtCaret(CDebugHost& h, std::int32_t markType, bool activeFlag, Toggle toggle)
+{
+    bool set = false;
+    DEBUGPOSREC record;
+    DebugPos pos;
+    if (!h.CheckDebugId())
+        h.ErrorBox(kStrDebugError);
+    else if (AskCaret(h, record, markType, pos) && toggle(pos)) {
+        set = true;
+        if (activeFlag)
+            record.flags |= kDebugPosActive;
+        record.markType = markType;
+        h.SetMark(record);
+    }
+    LeaveDebugIfUnused(h);
+    return set;
+}
+} // namespace
+
 bool SetBreakpointCommand(CDebugHost& h)
 {
     if (!h.BreakpointsEnabled() || !EnsureDebugMode(h))
         return false;
-    bool set = false;
-    if (h.CodeIdsMatch()) {
-        DEBUGPOSREC record;
-        DebugPos pos;
-        if (!h.CheckDebugId())
-            h.ErrorBox(kStrDebugError);
-        else if (AskCaret(h, record, kMarkBreakpoint, pos) && ToggleBreakpoint(h, pos)) {
-            set = true;
-            record.flags |= kDebugPosActive;
-            h.SetMark(record);
-        }
+    if (!h.CodeIdsMatch()) {
+        LeaveDebugIfUnused(h);
+        return false;
     }
-    LeaveDebugIfUnused(h);
-    return set;
+    return AtCaret(h, kMarkBreakpoint, true, [&](const DebugPos& pos) { return ToggleBreakpoint(h, pos); });
 }
 
 bool SetTriggerCommand(CDebugHost& h)
 {
     if (!h.CodeIdsMatch() || !EnsureDebugMode(h))
         return false;
-    bool set = false;
-    DEBUGPOSREC record;
-    DebugPos pos;
-    if (!h.CheckDebugId())
-        h.ErrorBox(kStrDebugError);
-    else if (AskCaret(h, record, kMarkTrigger, pos) && !h.Exists(Point::GraphTrigger, pos) &&
-             !h.Exists(Point::Breakpoint, pos)) {
-        if (h.Exists(Point::Trigger, pos))
+    return AtCaret(h, kMarkTrigger, true, [&](const DebugPos& pos) {
+        if (h.Exists(Point::GraphTrigger, pos) || h.Exists(Point::Breakpoint, pos))
+            return false;
+        if (h.Exists(Point::Trigger, pos)) {
             h.Remove(Point::Trigger, pos);
-        else if (h.Set(Point::Trigger, pos)) {
-            set = true;
-            record.flags |= kDebugPosActive;
-            h.SetMark(record);
+            return false;
         }
-    }
-    LeaveDebugIfUnused(h);
-    return set;
+        return h.Set(Point::Trigger, pos);
+    });
 }
 
 bool GraphTriggerCommand(CDebugHost& h)
 {
     if (!h.CodeIdsMatch() || !EnsureDebugMode(h))
         return false;
-    bool set = false;
-    DEBUGPOSREC record;
-    DebugPos pos;
-    if (!h.CheckDebugId())
-        h.ErrorBox(kStrDebugError);
-    else if (AskCaret(h, record, kMarkGraphTrigger, pos) && !h.Exists(Point::Trigger, pos) &&
-             !h.Exists(Point::Breakpoint, pos)) {
-        if (h.Exists(Point::GraphTrigger, pos))
+    return AtCaret(h, kMarkGraphTrigger, false, [&](const DebugPos& pos) {
+        if (h.Exists(Point::Trigger, pos) || h.Exists(Point::Breakpoint, pos))
+            return false;
+        if (h.Exists(Point::GraphTrigger, pos)) {
             h.RemoveGraphTrigger();
-        else if (!h.HasGraphTrigger() && h.Set(Point::GraphTrigger, pos)) {
-            set = true;
-            record.markType = kMarkGraphTrigger;
-            h.SetMark(record);
+            return false;
         }
-    }
-    LeaveDebugIfUnused(h);
-    return set;
+        return !h.HasGraphTrigger() && h.Set(Point::GraphTrigger, pos);
+    });
 }
 
 void LiveDebugCommand(CDebugHost& h)

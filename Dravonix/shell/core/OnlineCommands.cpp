@@ -79,32 +79,14 @@ PaneStates PanesOf(const StatusInput& in)
 {
     PaneStates out;
     out.mode = in.halted ? 3 : in.debugMode ? (in.debugIdDiffers ? 4 : 1) : in.readOnly ? 2 : 0;
-    switch (in.connectionStatus) {
-    case 0:
-        out.connection = 0, out.code = 0;
-        break;
-    case 1:
-        out.connection = 2, out.code = 0;
-        break;
-    case 2:
-        out.connection = 1, out.code = in.modified ? 3 : 4;
-        break;
-    case 3:
-        out.connection = 1, out.code = 3;
-        break;
-    case 4:
-        out.connection = 1, out.code = 2;
-        break;
-    case 5:
-        out.connection = 1, out.code = 1;
-        break;
-    case 6:
-        out.connection = 1, out.code = 5;
-        break;
-    default:
-        out.connection = -1, out.code = -1;
-        break;
+    // The connection and code panes of statuses 0 to 6 (status 2 with changes shows the symbols' state).
+    static const int kPanes[7][2] = {{0, 0}, {2, 0}, {1, 4}, {1, 3}, {1, 2}, {1, 1}, {1, 5}};
+    if (in.connectionStatus < 0 || in.connectionStatus > 6) {
+        out.connection = out.code = -1;
+        return out;
     }
+    out.connection = kPanes[in.connectionStatus][0];
+    out.code = in.connectionStatus == 2 && in.modified ? 3 : kPanes[in.connectionStatus][1];
     return out;
 }
 
