@@ -265,6 +265,13 @@ void CMainFrame::OnConnect()
     UpdateConnectionStatus();
 }
 
+void CMainFrame::AfterConnectionChange()
+{
+    UpdateConnectionStatus();
+    if (m_prj && m_prj->IsOpen() && m_prj->IsConnected() && !m_prj->IsDownloading())
+        m_prj->UpdateOnLineInformation(true);
+}
+
 void CMainFrame::OnConfigComm()
 {
     Trace(L"OnConfigComm");

@@ -316,6 +316,8 @@ public:
             value ? wxBeginBusyCursor() : wxEndBusyCursor();
             break;
         case Reaction::AfterConnectionChange:
+            f.AfterConnectionChange();
+            break;
         case Reaction::RefreshStatus:
             f.RefreshStatusText();
             break;

@@ -198,6 +198,8 @@ public:
     // The status bar's state panes from the project manager; leaves debug mode for foreign or stopped code.
     void UpdateConnectionStatus();
     void OnConnect();
+    // A change of the connection: the panes, and the target's image and symbol tables read again.
+    void AfterConnectionChange();
     void OnConfigComm();
     // The download road (all: the whole application); its second half runs after a 100 ms one-shot timer.
     void OnDownloadcode(bool all);
