@@ -726,6 +726,38 @@ def online_commands():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def batch_download():
+    """/BATCHDOWNLOAD on a copy of the example: exits 0 with the code running on the simulated target, and 3
+    when no target answers; nothing asks."""
+    config = fresh("batchdownload")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
+    path = os.path.join(project, "conveyor.plcprj")
+    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
+                                                          "<commSettings>%s</commSettings>" % comm)
+    open(path, "w", encoding="utf-8").write(text)
+    try:
+        r = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True, timeout=120)
+        state = sim_control(os.path.join(folder, "control.sock"), "state")
+        check(r.returncode == 0 and "running=1" in state and "codeId=0x00000000" not in state,
+              "batch download: exits 0 with the code on the target (%d, %s)" % (r.returncode, state.strip()))
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    # A fresh copy whose target is gone.
+    shutil.rmtree(project)
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    open(path, "w", encoding="utf-8").write(text)
+    try:
+        r = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True, timeout=60)
+        code = r.returncode
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 3, "batch download: exits 3 without a target (%s)" % code)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     config = first_start()
@@ -738,6 +770,7 @@ def main():
 
     watch_pane()
     online_commands()
+    batch_download()
     text_files()
     project_commands()
     project_tree()
