@@ -11,7 +11,8 @@ of a missing project, and the registration in the registry hive.
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
 text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
-objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png)."""
+objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png,
+online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png)."""
 import configparser
 import glob
 import os
@@ -716,6 +717,158 @@ def registration():
     check(not left, "/UnregServer removes the keys (%s left)" % left)
 
 
+def start_daemon(image):
+    """The simulated target as its own process, with the identity the example's project expects; (process,
+    communication string, folder)."""
+    import tempfile
+    folder = tempfile.mkdtemp(prefix="qesim")
+    sock = os.path.join(folder, "link.sock")
+    daemon = subprocess.Popen([os.path.join(BIN, "qesimtarget"), "--image", image, "--socket", sock, "--state",
+                               os.path.join(folder, "state"), "--control", os.path.join(folder, "control.sock"),
+                               "--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    ready = daemon.stdout.readline().startswith("ready")
+    return daemon, ("SIM:target=plc1#UNIX:" + sock) if ready else None, folder
+
+
+def sim_control(path, line):
+    """One line to the simulated target's control socket; its answer (a "log" ends with "end")."""
+    import socket
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.settimeout(5)
+        s.connect(path)
+        s.sendall((line + "\n").encode())
+        answer = b""
+        while True:
+            try:
+                chunk = s.recv(4096)
+            except socket.timeout:
+                break
+            if not chunk:
+                break
+            answer += chunk
+            text = answer.decode(errors="replace")
+            if (line == "log" and text.endswith("end\n")) or (line != "log" and text.endswith("\n")):
+                break
+        return answer.decode(errors="replace")
+
+
+def state_panes(shot, window):
+    """The backgrounds of the status bar's mode, code and connection panes (their middles, 3 px from the
+    bar's bottom edge)."""
+    pos, size = geometry(window)
+    right = pos[0] + size[0] - 260  # the text views' four indicator fields
+    y = pos[1] + size[1] - 6
+    return [pixel(shot, right - 140 * (k - 1) - 70, y) for k in (3, 2, 1)]
+
+
+def online_commands():
+    """On-line on a copy of the example and the simulated target: compile (F7), On-line > Connect shows
+    "CONNECTED" in green, Download (F5) puts the code on the target, and the code pane says "SOURCE OK"."""
+    config = fresh("online")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
+    check(comm is not None, "on-line: the simulated target starts")
+    if comm is None:
+        daemon.kill()
+        return
+    path = os.path.join(project, "conveyor.plcprj")
+    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
+                                                          "<commSettings>%s</commSettings>" % comm)
+    open(path, "w", encoding="utf-8").write(text)
+    try:
+        ide = Ide(config, path, "/NOWELCOMESCREEN")
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "on-line: the example project opens")
+        time.sleep(1)
+        shot = ide.screenshot("online-offline.png")
+        panes = state_panes(shot, ide.window)
+        check(panes[1] == panes[2] and "0,140,0" not in panes[2], "on-line: not connected at first %s" % panes)
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("alt+o", "c", pause=1.0)
+        time.sleep(3)
+        shot = ide.screenshot("online-connected.png")
+        panes = state_panes(shot, ide.window)
+        check("(0,140,0)" in panes[2].replace("srgb", "").replace("rgb", ""),
+              "on-line: Connect shows CONNECTED on green %s" % panes)
+        ide.keys("F5", pause=1.0)
+        for _ in range(3):  # a question of the download (reset, code already there) answered Yes
+            time.sleep(1.5)
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+        time.sleep(6)
+        shot = ide.screenshot("online-downloaded.png")
+        panes = state_panes(shot, ide.window)
+        check("(0,140,0)" in panes[1].replace("srgb", "").replace("rgb", ""),
+              "on-line: after the download the code pane shows SOURCE OK on green %s" % panes)
+        # Debug > Live debug mode: debug mode starts with it ("DEBUG MODE", blue on white), and ends with it.
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(2)
+        shot = ide.screenshot("online-live-debug.png")
+        panes = state_panes(shot, ide.window)
+        check("(255,255,255)" in panes[0].replace("srgb", "").replace("rgb", ""),
+              "on-line: live debug shows DEBUG MODE on white %s" % panes)
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(2)
+        panes = state_panes(ide.screenshot("online-live-debug-off.png"), ide.window)
+        check("(255,255,255)" not in panes[0].replace("srgb", "").replace("rgb", ""),
+              "on-line: live debug off leaves debug mode %s" % panes)
+        # On-line > Halt and Warm restart, each asked and answered Yes, seen in the daemon's access log.
+        control = os.path.join(folder, "control.sock")
+        sim_control(control, "clearlog")
+        ide.keys("alt+o", "a", pause=1.0)
+        time.sleep(1)
+        xdo("key", "Return")
+        time.sleep(2)
+        check("running=0" in sim_control(control, "state"), "on-line: Halt stops the application")
+        ide.keys("alt+o", "w", pause=1.0)
+        time.sleep(1)
+        xdo("key", "Return")
+        time.sleep(2)
+        log = sim_control(control, "log")
+        check("running=1" in sim_control(control, "state") and ("cmd 257" in log or "cmd 262" in log),
+              "on-line: Warm restart starts it again (%s)" % log.replace("\n", " | ")[-200:])
+        check(ide.close() == 0, "on-line: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def batch_download():
+    """/BATCHDOWNLOAD on a copy of the example: exits 0 with the code running on the simulated target, and 3
+    when no target answers; nothing asks."""
+    config = fresh("batchdownload")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
+    path = os.path.join(project, "conveyor.plcprj")
+    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
+                                                          "<commSettings>%s</commSettings>" % comm)
+    open(path, "w", encoding="utf-8").write(text)
+    try:
+        r = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True, timeout=120)
+        state = sim_control(os.path.join(folder, "control.sock"), "state")
+        check(r.returncode == 0 and "running=1" in state and "codeId=0x00000000" not in state,
+              "batch download: exits 0 with the code on the target (%d, %s)" % (r.returncode, state.strip()))
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    # A fresh copy whose target is gone.
+    shutil.rmtree(project)
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    open(path, "w", encoding="utf-8").write(text)
+    try:
+        r = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True, timeout=60)
+        code = r.returncode
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 3, "batch download: exits 3 without a target (%s)" % code)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     only = os.environ.get("DRAVONIX_CHECKS_ONLY")
@@ -732,6 +885,8 @@ def main():
 
 
     watch_pane()
+    online_commands()
+    batch_download()
     text_files()
     project_commands()
     project_tree()

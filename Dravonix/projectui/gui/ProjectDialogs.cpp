@@ -209,3 +209,46 @@ int CDlgSaveAsProject::DoModal()
     m_pathName = pathName();
     return kDlgOk;
 }
+
+int CDlgRsm::DoModal()
+{
+    wxDialog dialog(m_parent, wxID_ANY, "Generate redistributable source module", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "rsmDialog");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1, 1);
+    auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_moduleName, wxDefaultPosition, wxSize(360, -1), 0,
+                                wxDefaultValidator, "moduleName");
+    auto* protect = new wxCheckBox(&dialog, wxID_ANY, "&Protect with password");
+    auto* password = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(240, -1), wxTE_PASSWORD,
+                                    wxDefaultValidator, "password");
+    auto* again = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(240, -1), wxTE_PASSWORD,
+                                 wxDefaultValidator, "passwordAgain");
+    AddRow(&dialog, grid, "Module &name:", name);
+    grid->AddSpacer(0);
+    grid->Add(protect);
+    AddRow(&dialog, grid, "Pass&word:", password);
+    AddRow(&dialog, grid, "&Confirm:", again);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+    auto refresh = [&] {
+        const bool on = protect->GetValue();
+        password->Enable(on);
+        again->Enable(on);
+        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+            ok->Enable(!Trimmed(name->GetValue()).empty() &&
+                       (!on || (!password->GetValue().empty() && password->GetValue() == again->GetValue())));
+    };
+    for (wxTextCtrl* text : {name, password, again})
+        text->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
+    protect->Bind(wxEVT_CHECKBOX, [&](wxCommandEvent&) { refresh(); });
+    refresh();
+    dialog.CentreOnParent();
+    name->SetFocus();
+    if (dialog.ShowModal() != wxID_OK)
+        return kDlgCancel;
+    m_moduleName = Trimmed(name->GetValue()).ToStdWstring();
+    m_password = protect->GetValue() ? password->GetValue().ToStdWstring() : std::wstring();
+    return kDlgOk;
+}

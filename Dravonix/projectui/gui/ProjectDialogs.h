@@ -72,9 +72,14 @@ public:
     int m_mode = 0;
 };
 
-// 1353: redistributable source module.
-class CDlgRsm : public CProjectDialogPlaceholder {
+// 1353: redistributable source module: "Protect with password" (the password typed twice) and the module's
+// file name. A real modal dialog (kDlgOk or kDlgCancel); OK needs a name and, when protected, a password
+// typed the same twice.
+class CDlgRsm {
 public:
+    explicit CDlgRsm(wxWindow* parent = nullptr) : m_parent(parent) {}
+    int DoModal();
+    wxWindow* m_parent;
     std::wstring m_moduleName, m_password;
 };
 

@@ -398,15 +398,5 @@ int CMainFrame::GetLocalVarsPaneHeight() const
 
 void CMainFrame::RefreshStatusText()
 {
-    wxStatusBar* status = GetStatusBar();
-    if (!status || status->GetFieldsCount() < 3)
-        return;
-    const bool open = m_prj && m_prj->IsOpen();
-    const unsigned mode = !open ? 0 : m_prj->GetDebugState() ? 1838 : m_prj->IsReadOnly() ? 1839 : 1837;
-    const wxString modeText = mode ? wxString(LoadTranslatedString(mode)) : wxString();
-    const wxString connection = LoadTranslatedString(m_prj && m_prj->IsConnected() ? 1548 : 1547);
-    if (status->GetStatusText(1) != modeText)
-        status->SetStatusText(modeText, 1);
-    if (status->GetStatusText(2) != connection)
-        status->SetStatusText(connection, 2);
+    UpdateConnectionStatus();
 }

@@ -316,6 +316,8 @@ public:
             value ? wxBeginBusyCursor() : wxEndBusyCursor();
             break;
         case Reaction::AfterConnectionChange:
+            f.AfterConnectionChange();
+            break;
         case Reaction::RefreshStatus:
             f.RefreshStatusText();
             break;
@@ -368,7 +370,12 @@ public:
     bool ConnectBatchTarget() override
     {
         CPrjManager* prj = m_frame.m_prj.get();
-        if (prj->Connect(true, nullptr, nullptr) && prj->Ping())
+        // The frame connects on its own: the project manager's messages show no boxes meanwhile (a batch run
+        // asks nothing; a failure ends it with its exit code).
+        m_frame.SetQuiet(true);
+        const bool connected = prj->Connect(true, nullptr, nullptr) && prj->Ping();
+        m_frame.SetQuiet(false);
+        if (connected)
             return true;
         m_frame.m_output->TextTab(ids::kOutBuild)->AddText(LoadTranslatedString(hub::kStrConnectError) + L"\n");
         return false;

@@ -20,6 +20,7 @@
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/shell/gui/StatusBarEx.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
 #include "Dravonix/tree/gui/TreePanes.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
@@ -203,11 +204,11 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
                           qe::Profile::Application().GetInt(L"Settings", L"UseLastPort", 1) != 0);
 
     // The status bar's window id stays wx's own: the system's 59393 lies outside the ids GTK windows take.
-    wxStatusBar* status = CreateStatusBar(3, wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END | wxFULL_REPAINT_ON_RESIZE);
-    const int widths[] = {-1, 220, 140};
-    status->SetStatusWidths(3, widths);
+    auto* status = new CStatusBarEx(this);
+    SetStatusBar(status);
     status->SetStatusText("Ready", 0);
     AddTextIndicatorPanes();
+    status->PlacePanes();
     // The dark look of the graphic settings: the frame's decorations and the output tabs follow it.
     CGraphicSettings graphics;
     graphics.Load(qe::Profile::Application());
@@ -222,6 +223,8 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     StartTimer(ids::kTimerStatus, 1000);
     BindCommands();
     BindProjectCommands();
+    BindOnlineCommands();
+    BindDebugCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -295,6 +298,9 @@ void CMainFrame::BuildMenus()
 
     auto* project = new wxMenu;
     item(project, ids::kCompile, "&Compile\tF7");
+    item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
+    project->AppendSeparator();
+    item(project, ids::kGenRsm, "&Generate redistributable source module");
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).
@@ -318,6 +324,8 @@ void CMainFrame::BuildMenus()
     bar->Append(edit, "&Edit");
     bar->Append(view, "&View");
     bar->Append(project, "&Project");
+    AppendOnlineMenu(bar);
+    AppendDebugMenu(bar);
     bar->Append(window, "&Window");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
@@ -350,7 +358,9 @@ void CMainFrame::BuildToolBars()
                    ids::kEditUndo, 0, ids::kAppAbout});
     CreateToolBar(ids::kBarProject, Str(1510),
                   {ids::kCompile, 0, ids::kViewWorkspace, ids::kViewOperatorsBlocks, ids::kViewOutput});
-    CreateToolBar(ids::kBarDebug, Str(125), {ids::kViewWatch, ids::kViewAsyncGraph, ids::kViewRuntimeStatus});
+    SetOnlineImages();
+    CreateToolBar(ids::kBarDebug, Str(125),
+                  {ids::kConnect, ids::kDownload, 0, ids::kViewWatch, ids::kViewAsyncGraph, ids::kViewRuntimeStatus});
     // The graphic editors' bars hold their editors' commands once those land.
     CreateToolBar(ids::kBarFbd, Str(310), {});
     CreateToolBar(ids::kBarSfc, Str(313), {});
@@ -822,8 +832,10 @@ void CMainFrame::OnTimer(int timerId)
         RunPendingTask();
         return;
     }
-    if (timerId == ids::kTimerStatus || timerId == ids::kTimerAutosave)
-        return; // connection status and autosave: the project commands' part
+    if (OnOnlineTimer(timerId))
+        return;
+    if (timerId == ids::kTimerAutosave)
+        return; // autosave: the project commands' part
     CFWMainFrame_MDI::OnTimer(timerId);
 }
 

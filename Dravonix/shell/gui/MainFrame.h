@@ -194,6 +194,20 @@ public:
 
     // The window title: the application name, " - " and the project's path while one is open.
     void UpdateTitle();
+    // ---- on-line commands (FrameOnline.cpp)
+    // The status bar's state panes from the project manager; leaves debug mode for foreign or stopped code.
+    void UpdateConnectionStatus();
+    void OnConnect();
+    // A change of the connection: the panes, and the target's image and symbol tables read again.
+    void AfterConnectionChange();
+    void OnConfigComm();
+    // The download road (all: the whole application); its second half runs after a 100 ms one-shot timer.
+    void OnDownloadcode(bool all);
+    // Project > Generate source module: the archive in the project folder; an error names a path not written.
+    void OnGenRsm();
+    // Test hook of the source module dialog: fills it and answers OK (true) or Cancel.
+    std::function<bool(class CDlgRsm&)> m_rsmDialogHook;
+
     // The status-bar prompt of a command ("####" and empty: the base's prompt).
     wxString GetCommandPrompt(int command) const;
 
@@ -204,6 +218,19 @@ private:
     friend class CFrameEventSink;
     friend class CFrameProjectHost;
     friend class CFrameServices;
+    friend class CFrameDownloadHost;
+    friend class CFrameDebugHost;
+
+    void AppendOnlineMenu(class wxMenuBar* bar);
+    void SetOnlineImages();
+    void BindOnlineCommands();
+    void BindControlCommands();
+    // The Debug menu (FrameDebug.cpp).
+    void AppendDebugMenu(class wxMenuBar* bar);
+    void BindDebugCommands();
+    void ContinueDownload();
+    // The timers of the on-line part; false for another timer.
+    bool OnOnlineTimer(int timerId);
 
     void InitProjectPart();
     void AppendProjectMenu(class wxMenu* file);
@@ -296,4 +323,8 @@ private:
     wxWindow* m_localVarsOwner = nullptr; // the child frame the view goes back to
     std::wstring m_debugContext;
     bool m_triggersInvalidAsking = false;
+
+    // On-line (FrameOnline.cpp).
+    bool m_halted = false;
+    bool m_downloadAll = true;
 };

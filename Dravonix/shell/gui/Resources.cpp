@@ -82,12 +82,7 @@ const qe::ResourceStringEntry kStrings[] = {
     {ids::kWindowsManager, L"Manage the open windows\nWindows"},
     {ids::kHelpKb, L"View the Knowledgebase Home page\nKnowledgebase"},
     {ids::kViewResources, L"Show the project's resources\nResources"},
-    {1547, L"NOT CONNECTED"},
-    {1548, L"CONNECTED"},
     {1740, L"Trigger on target is invalid.\nReinstall ?"},
-    {1837, L"EDIT MODE"},
-    {1838, L"DEBUG MODE"},
-    {1839, L"READ ONLY"},
     {59392, L"Show or hide the main toolbar\nToggle main toolbar"},
     // Document string of template 118 (its type id is field 5).
     {118, L"\nText\nText file\n\n\nIx-Vento.Document\nText file"},

@@ -41,6 +41,27 @@ enum Command : int {
     kViewStatusBar = 59393,
     kViewLocalVars = 33400, // the local-variables pane follows the active POU editor; the entry shows its state
     kCompile = 32878,
+    // On-line commands.
+    kConnect = 32775,
+    kConfigComm = 32773,
+    kDownload = 32779,
+    kUploadImage = 32803,
+    kUploadDebugSymbols = 33044,
+    kHotRestart = 33054,
+    kWarmRestart = 33052,
+    kColdRestart = 33053,
+    kHalt = 33055,
+    kReboot = 33056,
+    kRebuildAll = 32946,
+    kGenRsm = 33032,
+    // Debug commands.
+    kSetTrigger = 32899,
+    kSetGraphTrigger = 32904,
+    kRemoveAllTriggers = 32900,
+    kSetBreakpoint = 33004,
+    kRemoveAllBreakpoints = 33011,
+    kDebugRun = 33012,
+    kLiveDebug = 33018,
     kNewPrj = 32794,
     kOpenPrj = 32777,
     kViewPrj = 32962,
@@ -131,6 +152,10 @@ inline constexpr unsigned kStrTriggersInvalid = 1740;
 inline constexpr int kStatusBar = 59393;
 inline constexpr int kTimerAutosave = 10;
 inline constexpr int kTimerStatus = 11;
+// The download road's 100 ms wait (one shot).
+inline constexpr int kTimerDownloadWait = 13;
+// Run's 100 ms wait before the status is read again (one shot).
+inline constexpr int kTimerRunWait = 14;
 } // namespace ids
 
 // Registers the window half's strings (pane and bar captions, command prompts) for the program module (null),

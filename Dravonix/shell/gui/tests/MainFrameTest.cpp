@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include <wx/docview.h>
@@ -32,6 +33,7 @@
 #include "QeProjectCore/watch/WatchManager.h"
 #include "Dravonix/debugwin/gui/WatchBar.h"
 #include "QeShell/core/FrameworkDoc.h"
+#include "QeTest/RunCommand.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcMacro.h"
@@ -390,16 +392,16 @@ TEST_F(MainFrameTest, ThePlainFilesEditViewTakesTheEditMenuAndFillsTheStatusBarI
 
     // The status bar's panes after the frame's own: line and column, line ends, read-only, overwrite.
     wxStatusBar* status = frame->GetStatusBar();
-    ASSERT_EQ(status->GetFieldsCount(), 7);
+    ASSERT_EQ(status->GetFieldsCount(), 8);
     wxIdleEvent idle;
     frame->ProcessWindowEvent(idle);
-    EXPECT_EQ(status->GetStatusText(3), "Ln 1, Col 3");
-    EXPECT_EQ(status->GetStatusText(4), "DOS");
-    EXPECT_EQ(status->GetStatusText(5), "");
+    EXPECT_EQ(status->GetStatusText(4), "Ln 1, Col 3");
+    EXPECT_EQ(status->GetStatusText(5), "DOS");
     EXPECT_EQ(status->GetStatusText(6), "");
+    EXPECT_EQ(status->GetStatusText(7), "");
     view->Window()->DoCommand(ID_EDIT_SWITCH_OVRMODE);
     frame->ProcessWindowEvent(idle);
-    EXPECT_EQ(status->GetStatusText(6), "OVR");
+    EXPECT_EQ(status->GetStatusText(7), "OVR");
 
     // Saved byte for byte; closed, the panes and the text commands go blank.
     ASSERT_TRUE(doc->Save());
@@ -408,7 +410,7 @@ TEST_F(MainFrameTest, ThePlainFilesEditViewTakesTheEditMenuAndFillsTheStatusBarI
     ASSERT_TRUE(app->GetDocManager()->CloseDocument(doc, true));
     qetest::Pump();
     frame->ProcessWindowEvent(idle);
-    EXPECT_EQ(status->GetStatusText(3), "");
+    EXPECT_EQ(status->GetStatusText(4), "");
     EXPECT_FALSE(Enabled(ID_EDIT_FIND));
 }
 
@@ -1157,4 +1159,42 @@ TEST_F(MainFrameTest, InvalidTriggersAndPinnedPaths)
     frame->SetBoxHook(nullptr);
     receiver->nested = nullptr;
     receiver->Destroy();
+}
+
+// Project > Generate source module: the archive in the project folder under the proposed name (unzip lists
+// it); a module that cannot be written shows an error naming its path.
+TEST_F(MainFrameTest, SourceModuleIsWrittenOrItsPathNamedInTheError)
+{
+    TempFolder folder;
+    const std::filesystem::path project = CopyExample(folder.path(), "rsm");
+    ASSERT_TRUE(OpenAndWait(project));
+    std::wstring proposed;
+    frame->m_rsmDialogHook = [&](CDlgRsm& dialog) {
+        proposed = dialog.m_moduleName;
+        return true;
+    };
+    std::vector<std::wstring> boxes;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return 1;
+    });
+    ASSERT_TRUE(Enabled(ids::kGenRsm));
+    wxCommandEvent generate(wxEVT_MENU, ids::kGenRsm);
+    frame->ProcessWindowEvent(generate);
+    EXPECT_TRUE(std::regex_match(std::string(proposed.begin(), proposed.end()), std::regex(R"(conveyor_\d{8}\d{6}\.rsm)")))
+        << std::string(proposed.begin(), proposed.end());
+    const std::filesystem::path written = project.parent_path() / proposed;
+    ASSERT_TRUE(std::filesystem::exists(written));
+    EXPECT_TRUE(boxes.empty());
+    const std::string listing = RunCommand("unzip -l '" + written.string() + "'");
+    EXPECT_NE(listing.find("conveyor.plcprj"), std::string::npos) << listing;
+
+    frame->m_rsmDialogHook = [&](CDlgRsm& dialog) {
+        dialog.m_moduleName = L"no-such-folder/module.rsm";
+        return true;
+    };
+    frame->ProcessWindowEvent(generate);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(L"no-such-folder/module.rsm"), std::wstring::npos);
+    frame->SetBoxHook(nullptr);
 }

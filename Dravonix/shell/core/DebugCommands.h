@@ -1,0 +1,101 @@
+#pragma once
+// The debug commands of the main frame without windows: when debugging may start, the debug-mode switch and
+// the rule that leaves debug mode once nothing needs it, text triggers and breakpoints toggled at the
+// position the active editor reports (one kind of debug point per position), the graphic trigger (one per
+// project), removing all of them, live debug and run. The frame carries them out through CDebugHost
+// (Dravonix/shell/gui/FrameDebug.cpp); the editors answer the position question with DEBUGPOSREC.
+#include <cstdint>
+#include <string>
+
+// The debug position record exchanged between the frame and the active editor view (WM_APP_GETTRIGGERPOS
+// asks, WM_APP_SETDEBUGMARK marks); zero-filled by the sender. Its layout is shared with the editors.
+struct DEBUGPOSREC {
+    std::int32_t flags;      // request: the kinds accepted (31); answer: the kDebugPos bits below
+    wchar_t pouPath[100];    // the object's full path
+    std::int32_t line;       // 1-based
+    wchar_t position[40];    // a graphic object's identity, or a structured-text line reference
+    std::int32_t position2;  // second position value of a graphic view (0 from the frame)
+    std::int32_t markType;   // WM_APP_SETDEBUGMARK: kMark bits below
+};
+inline constexpr std::int32_t kDebugPosLine = 0x01, kDebugPosGraphic = 0x02, kDebugPosPath = 0x04,
+                              kDebugPosActive = 0x08, kDebugPosLineRef = 0x10, kDebugPosAll = 31;
+inline constexpr std::int32_t kMarkTrigger = 1, kMarkGraphTrigger = 2, kMarkBreakpoint = 4, kMarkActive = 8;
+
+namespace debugcmd {
+
+// "Can not execute this action while in DEBUG ERROR state.\nPlease try to restart the Debug Mode"
+inline constexpr unsigned kStrDebugError = 110;
+
+// A position in a POU: a line, or a position text (graphic object or line reference).
+struct DebugPos {
+    std::wstring pou;
+    int line = 0;
+    std::wstring text; // empty: the line
+    bool IsLine() const { return text.empty(); }
+};
+// The position an editor's answer describes; false for an answer without a usable position.
+bool PosOfRecord(const DEBUGPOSREC& record, DebugPos& pos);
+
+enum class Point { Trigger, Breakpoint, GraphTrigger };
+
+// What the commands read and do on the frame and its project manager.
+class CDebugHost {
+public:
+    virtual ~CDebugHost() = default;
+    // State.
+    virtual bool IsOpen() = 0;
+    virtual bool IsConnected() = 0;
+    virtual bool IsDownloading() = 0;
+    virtual bool IsModified() = 0; // the project or an open document
+    virtual bool CanEnableDebug() = 0;
+    virtual bool DebugMode() = 0;
+    virtual bool LiveDebug() = 0;
+    virtual bool TriggersEnabled() = 0;
+    virtual bool BreakpointsEnabled() = 0;
+    virtual bool CodeIdsMatch() = 0; // the last build's code id equals the target's
+    virtual bool CheckDebugId() = 0;
+    virtual int TriggerCount() = 0;
+    virtual int BreakpointCount() = 0;
+    virtual bool HasGraphTrigger() = 0;
+    // The debug points.
+    virtual bool Exists(Point kind, const DebugPos& pos) = 0;
+    virtual bool Set(Point kind, const DebugPos& pos) = 0;
+    virtual bool Remove(Point kind, const DebugPos& pos) = 0;
+    virtual void RemoveTriggerAt(int index) = 0;
+    virtual void RemoveBreakpointAt(int index) = 0;
+    virtual void RemoveGraphTrigger() = 0; // with its window
+    // Debug mode and the target.
+    virtual bool SetDebugState(bool on) = 0;
+    virtual void SetLiveDebugState(bool on) = 0;
+    virtual void BroadcastLiveDebug(bool on) = 0;
+    virtual void TargetRun() = 0;
+    virtual void UpdateDebugStatus() = 0;
+    virtual void SendDebugPointRemoved() = 0; // event 29 to the frame: the marks are drawn again
+    // The editor: the position at its caret (false: no answer) and its mark.
+    virtual bool AskPosition(DEBUGPOSREC& record) = 0;
+    virtual void SetMark(DEBUGPOSREC& record) = 0;
+    virtual void ErrorBox(unsigned stringId) = 0;
+};
+
+// A project is open, connected and not downloading; and, with debug mode off, nothing is modified and the
+// target runs the last build with its debug symbols.
+bool CanDebug(CDebugHost& host);
+// Switches debug mode; true when it is on afterwards. Off removes every breakpoint (resuming the target),
+// every trigger and the graphic trigger.
+bool SwitchDebugMode(CDebugHost& host);
+// Debug mode off when it is on, live debug is off and no debug point is left.
+void LeaveDebugIfUnused(CDebugHost& host);
+void RemoveAllTriggers(CDebugHost& host);
+void RemoveAllBreakpoints(CDebugHost& host);
+// F12 and F9 at the caret of the active editor; true when a point was set.
+bool SetBreakpointCommand(CDebugHost& host);
+bool SetTriggerCommand(CDebugHost& host);
+// Shift+F9.
+bool GraphTriggerCommand(CDebugHost& host);
+// A breakpoint at a position text, for the editors' margins: false when another kind is there or it was
+// removed.
+bool ToggleBreakpoint(CDebugHost& host, const DebugPos& pos);
+// Live debug on or off (it needs debug mode; debug mode is left when nothing else needs it).
+void LiveDebugCommand(CDebugHost& host);
+
+} // namespace debugcmd

@@ -1,0 +1,233 @@
+#include "Dravonix/shell/core/DebugCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace debugcmd;
+
+namespace {
+
+// A project manager with its debug points in sets, and an editor whose caret is at `caret`.
+struct FakeDebug : CDebugHost {
+    bool open = true, connected = true, downloading = false, modified = false, canEnable = true;
+    bool debug = false, live = false, triggers = true, breakpoints = true, codeIds = true, debugId = true;
+    std::map<Point, std::set<std::wstring>> points;
+    DEBUGPOSREC caret{};
+    bool answers = true;
+    std::vector<std::string> log;
+
+    static std::wstring Key(const DebugPos& p) { return p.pou + L":" + (p.IsLine() ? std::to_wstring(p.line) : p.text); }
+
+    bool IsOpen() override { return open; }
+    bool IsConnected() override { return connected; }
+    bool IsDownloading() override { return downloading; }
+    bool IsModified() override { return modified; }
+    bool CanEnableDebug() override { return canEnable; }
+    bool DebugMode() override { return debug; }
+    bool LiveDebug() override { return live; }
+    bool TriggersEnabled() override { return triggers; }
+    bool BreakpointsEnabled() override { return breakpoints; }
+    bool CodeIdsMatch() override { return codeIds; }
+    bool CheckDebugId() override { return debugId; }
+    int TriggerCount() override { return int(points[Point::Trigger].size()); }
+    int BreakpointCount() override { return int(points[Point::Breakpoint].size()); }
+    bool HasGraphTrigger() override { return !points[Point::GraphTrigger].empty(); }
+    bool Exists(Point k, const DebugPos& p) override { return points[k].count(Key(p)) != 0; }
+    bool Set(Point k, const DebugPos& p) override { return points[k].insert(Key(p)).second; }
+    bool Remove(Point k, const DebugPos& p) override { return points[k].erase(Key(p)) != 0; }
+    void RemoveTriggerAt(int) override { points[Point::Trigger].erase(points[Point::Trigger].begin()); }
+    void RemoveBreakpointAt(int) override { points[Point::Breakpoint].erase(points[Point::Breakpoint].begin()); }
+    void RemoveGraphTrigger() override { points[Point::GraphTrigger].clear(); }
+    bool SetDebugState(bool on) override
+    {
+        log.push_back(on ? "debug on" : "debug off");
+        debug = on && canEnable && connected ? true : false;
+        return debug == on;
+    }
+    void SetLiveDebugState(bool on) override { live = on; }
+    void BroadcastLiveDebug(bool on) override { log.push_back(on ? "live 1" : "live 0"); }
+    void TargetRun() override { log.push_back("run"); }
+    void UpdateDebugStatus() override {}
+    void SendDebugPointRemoved() override { log.push_back("hint 29"); }
+    bool AskPosition(DEBUGPOSREC& r) override
+    {
+        EXPECT_EQ(r.flags, kDebugPosAll);
+        if (!answers)
+            return false;
+        const std::int32_t mark = r.markType;
+        r = caret;
+        r.markType = mark;
+        return true;
+    }
+    void SetMark(DEBUGPOSREC& r) override { log.push_back("mark " + std::to_string(r.markType)); }
+    void ErrorBox(unsigned id) override { log.push_back("box " + std::to_string(id)); }
+
+    void AtLine(int line)
+    {
+        caret = DEBUGPOSREC{};
+        caret.flags = kDebugPosLine | kDebugPosPath;
+        std::wcscpy(caret.pouPath, L"Main");
+        caret.line = line;
+    }
+    void AtText(const wchar_t* text)
+    {
+        caret = DEBUGPOSREC{};
+        caret.flags = kDebugPosGraphic | kDebugPosPath;
+        std::wcscpy(caret.pouPath, L"Main");
+        std::wcscpy(caret.position, text);
+    }
+};
+
+TEST(DebugCommands, CanDebugTable)
+{
+    const struct {
+        bool open, connected, downloading, debug, modified, canEnable, expected;
+    } rows[] = {
+        {true, true, false, false, false, true, true},   {false, true, false, false, false, true, false},
+        {true, false, false, false, false, true, false}, {true, true, true, false, false, true, false},
+        {true, true, false, false, true, true, false},   {true, true, false, false, false, false, false},
+        {true, true, false, true, true, false, true}, // in debug mode: modified and stale code do not matter
+    };
+    for (const auto& r : rows) {
+        FakeDebug h;
+        h.open = r.open, h.connected = r.connected, h.downloading = r.downloading, h.debug = r.debug;
+        h.modified = r.modified, h.canEnable = r.canEnable;
+        EXPECT_EQ(CanDebug(h), r.expected);
+    }
+}
+
+// F12 and F9 at a caret: the first point switches debug mode on and is marked; the same key again removes it
+// and, the last point gone, debug mode ends (unless live debug is on).
+TEST(DebugCommands, TogglesAtTheCaretAndLeaveDebugMode)
+{
+    for (bool live : {false, true}) {
+        FakeDebug h;
+        h.AtLine(3);
+        EXPECT_TRUE(SetBreakpointCommand(h));
+        EXPECT_TRUE(h.debug);
+        EXPECT_EQ(h.log, (std::vector<std::string>{"debug on", "mark 4"}));
+        h.live = live;
+        EXPECT_FALSE(SetBreakpointCommand(h));
+        EXPECT_EQ(h.BreakpointCount(), 0);
+        EXPECT_EQ(h.debug, live);
+    }
+    FakeDebug t;
+    t.AtText(L"N1.B2");
+    EXPECT_TRUE(SetTriggerCommand(t));
+    EXPECT_EQ(t.log.back(), "mark 1");
+    EXPECT_EQ(t.TriggerCount(), 1);
+    EXPECT_FALSE(SetTriggerCommand(t));
+    EXPECT_FALSE(t.debug);
+}
+
+// One kind of debug point per position; one graphic trigger per project.
+TEST(DebugCommands, OneKindPerPosition)
+{
+    FakeDebug h;
+    h.AtLine(5);
+    ASSERT_TRUE(SetTriggerCommand(h));
+    EXPECT_FALSE(SetBreakpointCommand(h)); // F12 on a trigger line
+    EXPECT_FALSE(GraphTriggerCommand(h));  // Shift+F9 on a text point
+    EXPECT_EQ(h.TriggerCount(), 1);
+    EXPECT_EQ(h.BreakpointCount(), 0);
+    EXPECT_FALSE(h.HasGraphTrigger());
+
+    h.AtLine(7);
+    EXPECT_TRUE(GraphTriggerCommand(h));
+    EXPECT_EQ(h.log.back(), "mark 2");
+    h.AtLine(9);
+    EXPECT_FALSE(GraphTriggerCommand(h)); // a second one elsewhere
+    EXPECT_EQ(h.points[Point::GraphTrigger].size(), 1u);
+    h.AtLine(7);
+    EXPECT_FALSE(SetTriggerCommand(h)); // F9 on the graphic trigger
+    EXPECT_FALSE(GraphTriggerCommand(h)); // Shift+F9 where it is removes it
+    EXPECT_FALSE(h.HasGraphTrigger());
+    EXPECT_TRUE(h.debug); // the text trigger at 5 keeps debug mode
+}
+
+TEST(DebugCommands, RefusalsChangeNothing)
+{
+    FakeDebug modified; // debug mode refused silently
+    modified.modified = true;
+    modified.AtLine(1);
+    EXPECT_FALSE(SetBreakpointCommand(modified));
+    EXPECT_FALSE(modified.debug);
+    EXPECT_TRUE(modified.log.empty());
+
+    FakeDebug idError; // debug id mismatch: string 110
+    idError.debugId = false;
+    idError.AtLine(1);
+    EXPECT_FALSE(SetTriggerCommand(idError));
+    EXPECT_EQ(idError.log, (std::vector<std::string>{"debug on", "box 110", "debug off", "run"}));
+
+    FakeDebug noAnswer;
+    noAnswer.answers = false;
+    EXPECT_FALSE(SetBreakpointCommand(noAnswer));
+    EXPECT_FALSE(noAnswer.debug);
+
+    FakeDebug noSupport;
+    noSupport.breakpoints = false;
+    noSupport.AtLine(1);
+    EXPECT_FALSE(SetBreakpointCommand(noSupport));
+    EXPECT_TRUE(noSupport.log.empty());
+}
+
+TEST(DebugCommands, RemoveAll)
+{
+    FakeDebug h;
+    h.debug = true;
+    h.points[Point::Breakpoint] = {L"a", L"b"};
+    h.points[Point::Trigger] = {L"c"};
+    RemoveAllBreakpoints(h);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"hint 29"}));
+    EXPECT_TRUE(h.debug); // the trigger keeps it
+    RemoveAllTriggers(h);
+    EXPECT_FALSE(h.debug);
+
+    FakeDebug none; // without breakpoint support: nothing, no hint
+    none.debug = true;
+    none.breakpoints = false;
+    none.points[Point::Breakpoint] = {L"a"};
+    none.points[Point::Trigger] = {L"c"};
+    RemoveAllBreakpoints(none);
+    EXPECT_TRUE(none.log.empty());
+    EXPECT_EQ(none.BreakpointCount(), 1);
+
+    FakeDebug graph; // only the graphic trigger
+    graph.debug = true;
+    graph.points[Point::GraphTrigger] = {L"g"};
+    RemoveAllTriggers(graph);
+    EXPECT_FALSE(graph.HasGraphTrigger());
+    EXPECT_FALSE(graph.debug);
+
+    FakeDebug off; // leaving debug mode removes the breakpoints and resumes the target
+    off.debug = true;
+    off.points[Point::Breakpoint] = {L"a"};
+    EXPECT_FALSE(SwitchDebugMode(off));
+    EXPECT_EQ(off.log, (std::vector<std::string>{"debug off", "hint 29", "run"}));
+}
+
+TEST(DebugCommands, LiveDebug)
+{
+    FakeDebug h;
+    LiveDebugCommand(h);
+    EXPECT_TRUE(h.live);
+    EXPECT_TRUE(h.debug);
+    LiveDebugCommand(h);
+    EXPECT_FALSE(h.live);
+    EXPECT_FALSE(h.debug);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"debug on", "live 1", "live 0", "debug off", "run"}));
+
+    FakeDebug modified; // refused on a modified project
+    modified.modified = true;
+    LiveDebugCommand(modified);
+    EXPECT_FALSE(modified.live);
+    EXPECT_TRUE(modified.log.empty());
+}
+
+} // namespace

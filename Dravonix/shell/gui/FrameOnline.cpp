@@ -1,0 +1,339 @@
+// The main frame's on-line commands: connection, communication set-up, forced uploads, the download road
+// (its decisions in Dravonix/shell/core/OnlineCommands.h) and the status bar's state panes that follow the
+// project manager every second.
+#include <wx/artprov.h>
+#include <wx/bmpbndl.h>
+#include <wx/menu.h>
+
+#include "Dravonix/shell/core/OnlineCommands.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/shell/gui/StatusBarEx.h"
+#include "QeLogging/AltTrace.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeShell/gui/CommandImages.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "QeTargets/gui/DeviceLinkSettings.h"
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "QeProjectCore/store/CustomOption.h"
+
+namespace {
+void Trace(const wchar_t* handler)
+{
+    AltTraceIn0(2, (std::wstring(L"Entering CMainFrame::") + handler).c_str());
+}
+
+const char* const kSvgConnect =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<path d="M1 8 H5 M11 8 H15" stroke="#333" stroke-width="1.6"/>)"
+    R"(<rect x="4" y="5" width="3" height="6" rx="1" fill="#2d5f8b"/><rect x="9" y="5" width="3" height="6" rx="1" fill="#2d5f8b"/>)"
+    R"(<path d="M7 6.5 H9 M7 9.5 H9" stroke="#2d5f8b" stroke-width="1.2"/></svg>)";
+const char* const kSvgDownload =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<rect x="2" y="11" width="12" height="4" rx="1" fill="#5a6b7d"/><circle cx="12" cy="13" r="0.9" fill="#5fe07a"/>)"
+    R"(<path d="M8 1 V8 M4.5 5 L8 8.5 L11.5 5" fill="none" stroke="#3c8f4a" stroke-width="2"/></svg>)";
+
+wxBitmap Svg(const char* svg)
+{
+    return wxBitmapBundle::FromSVG(svg, wxSize(16, 16)).GetBitmap(wxSize(16, 16));
+}
+} // namespace
+
+// The road's questions and steps on the frame and its project manager.
+class CFrameDownloadHost : public online::CDownloadHost {
+public:
+    explicit CFrameDownloadHost(CMainFrame& frame) : f(frame) {}
+    bool IsCompiling() override { return f.m_prj->IsCompiling(); }
+    bool CheckTargetRuntimeInfo() override { return f.m_prj->CheckTargetRuntimeInfo(false); }
+    void Disconnect() override { f.m_prj->Connect(false, nullptr, nullptr); }
+    bool IsCompiled() override { return f.m_prj->IsCompiled(); }
+    bool IsBatch() override { return f.m_batchDownload || !f.m_changeTargetId.empty() || f.m_nonInteractive; }
+    bool IsBatchDownload() override { return f.m_batchDownload; }
+    bool DownloadAfterBuild() override { return f.m_downloadAfterBuild; }
+    void SetDownloadAfterBuild() override { f.m_downloadAfterBuild = true; }
+    void StartBuild() override
+    {
+        wxCommandEvent compile(wxEVT_MENU, ids::kCompile);
+        f.ProcessWindowEvent(compile);
+    }
+    int Box(unsigned id, unsigned flags) override { return f.AskBox(LoadTranslatedString(id), flags); }
+    bool VerifyCodeID() override { return f.m_prj->VerifyCodeID(); }
+    bool VerifyTargetSymTabCodeID(bool& upToDate) override { return f.m_prj->VerifyTargetSymTabCodeID(upToDate); }
+    bool SwapCodeArea() override { return f.m_prj->SwapCodeArea(); }
+    bool CheckCodeCompatibility(bool& compatible) override
+    {
+        return f.m_prj->CheckCodeCompatibility(compatible, true);
+    }
+    std::uint16_t CanDownload() override { return f.m_prj->CanDownload(); }
+    bool HasIECRestartSupport() override { return f.m_prj->HasIECRestartSupport(); }
+    bool Download(bool all) override { return f.m_prj->Download(all, false); }
+    // The transfer's progress: the project manager writes it to the output pane, its end arrives as event 20.
+    void ShowTransferProgress() override { f.ShowPane(ids::kPaneOutput); }
+
+private:
+    CMainFrame& f;
+};
+
+void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
+{
+    auto* online = new wxMenu;
+    online->Append(ids::kConnect, "&Connect", "Connect to or disconnect from the target", wxITEM_CHECK);
+    online->Append(ids::kConfigComm, "&Set up communication...", "Set the communication parameters");
+    online->AppendSeparator();
+    online->Append(ids::kDownload, "&Download code\tF5", "Download the application to the target");
+    online->AppendSeparator();
+    online->Append(ids::kUploadImage, "Force target &image upload", "Read the target's image description again");
+    online->Append(ids::kUploadDebugSymbols, "Force debug s&ymbols upload", "Read the target's debug symbols again");
+    online->AppendSeparator();
+    online->Append(ids::kHotRestart, "&Hot restart", "Start the PLC application again, keeping its data");
+    online->Append(ids::kWarmRestart, "&Warm restart", "Start the PLC application again with its data reset");
+    online->Append(ids::kColdRestart, "Cold &restart", "Start the PLC application again with all its data reset");
+    online->Append(ids::kHalt, "H&alt", "Stop the PLC run-time");
+    online->Append(ids::kReboot, "Re&boot target", "Reboot the target device");
+    bar->Append(online, "&On-line");
+}
+
+void CMainFrame::SetOnlineImages()
+{
+    qe::shell::CCommandImages& images = qe::shell::CCommandImages::Get();
+    images.Set(ids::kConnect, Svg(kSvgConnect), "Connect");
+    images.Set(ids::kDownload, Svg(kSvgDownload), "Download code");
+}
+
+void CMainFrame::BindOnlineCommands()
+{
+    qe::targets::InstallDeviceLinkSettings();
+    BindControlCommands();
+    auto open = [this] { return m_prj && m_prj->IsOpen(); };
+    auto bindMenu = [this](int id, std::function<void()> handler) {
+        Bind(wxEVT_MENU, [handler = std::move(handler)](wxCommandEvent&) { handler(); }, id);
+    };
+    auto bindUpdate = [this](int id, std::function<void(wxUpdateUIEvent&)> handler) {
+        Bind(wxEVT_UPDATE_UI, std::move(handler), id);
+    };
+    bindMenu(ids::kGenRsm, [this] { OnGenRsm(); });
+    bindUpdate(ids::kGenRsm, [this, open](wxUpdateUIEvent& e) {
+        e.Enable(open() && !m_prj->IsCompiling() && !m_prj->IsDownloading());
+    });
+    bindMenu(ids::kConnect, [this] { OnConnect(); });
+    bindUpdate(ids::kConnect, [this, open](wxUpdateUIEvent& e) {
+        e.Enable(open() && !m_prj->IsDownloading() && !m_prj->GetSimulationMode());
+        e.Check(m_prj && m_prj->IsConnected() && !m_prj->GetSimulationMode());
+    });
+    bindMenu(ids::kConfigComm, [this] { OnConfigComm(); });
+    bindUpdate(ids::kConfigComm, [this, open](wxUpdateUIEvent& e) {
+        e.Enable(open() && !m_prj->GetSimulationMode());
+    });
+    bindMenu(ids::kDownload, [this] { OnDownloadcode(true); });
+    bindUpdate(ids::kDownload, [this, open](wxUpdateUIEvent& e) {
+        e.Enable(open() && !m_prj->IsCompiling() && m_prj->IsConnected() && !m_prj->IsDownloading() &&
+                 !m_prj->IsReadOnly());
+    });
+    bindMenu(ids::kUploadImage, [this] {
+        Trace(L"OnUpdimgfile");
+        m_prj->ClearOutputWnd();
+        m_prj->UploadTargetImage(true);
+    });
+    bindMenu(ids::kUploadDebugSymbols, [this] {
+        Trace(L"OnForceDebugSymbolsUpdate");
+        m_prj->ClearOutputWnd();
+        m_prj->UploadDebugSymbols();
+    });
+    auto uploadable = [this, open] {
+        return open() && m_prj->IsConnected() && !m_prj->IsDownloading() && !m_prj->IsReadOnly();
+    };
+    bindUpdate(ids::kUploadImage, [uploadable](wxUpdateUIEvent& e) { e.Enable(uploadable()); });
+    bindUpdate(ids::kUploadDebugSymbols, [this, uploadable](wxUpdateUIEvent& e) {
+        e.Enable(uploadable() && m_prj->HasOnBoardDebugSymbolsSupport());
+    });
+}
+
+void CMainFrame::BindControlCommands()
+{
+    using online::Control;
+    const struct {
+        int id;
+        Control command;
+        const wchar_t* handler;
+    } rows[] = {
+        {ids::kHotRestart, Control::HotRestart, L"OnHotRestart"},
+        {ids::kWarmRestart, Control::WarmRestart, L"OnWarmRestart"},
+        {ids::kColdRestart, Control::ColdRestart, L"OnColdRestart"},
+        {ids::kHalt, Control::Halt, L"OnHalt"},
+        {ids::kReboot, Control::Reboot, L"OnReboot"},
+    };
+    auto state = [this] {
+        online::ControlState s;
+        CRuntimeStatus* monitor = nullptr;
+        s.open = m_prj && m_prj->IsOpen();
+        s.connected = s.open && m_prj->IsConnected();
+        s.monitor = s.connected && m_prj->GetRuntimeMonitor(monitor) && monitor;
+        s.iecRestart = s.open && m_prj->HasIECRestartSupport();
+        s.debugMode = s.open && m_prj->GetDebugState();
+        s.running = s.open && m_prj->IsPlcApplicationRunning();
+        return s;
+    };
+    for (const auto& row : rows) {
+        Bind(
+            wxEVT_MENU,
+            [this, row, state](wxCommandEvent&) {
+                Trace(row.handler);
+                if (!m_prj || !online::ControlEnabled(row.command, state()))
+                    return;
+                const online::ControlRow texts = online::RowOf(row.command);
+                const std::wstring caption = LoadTranslatedString(1909);
+                if (AskBox(LoadTranslatedString(texts.question), online::kYesNo | texts.questionIcon, caption) !=
+                    online::kIdYes)
+                    return;
+                bool done = false;
+                if (row.command == Control::Halt)
+                    done = m_prj->StopPLC();
+                else if (row.command == Control::Reboot)
+                    done = m_prj->Reboot();
+                else
+                    done = m_prj->StartPLC(online::StartModeOf(row.command, m_prj->HasIECRestartSupport()));
+                if (!done)
+                    AskBox(LoadTranslatedString(texts.error), online::kIconError, caption);
+                UpdateConnectionStatus();
+            },
+            row.id);
+        Bind(
+            wxEVT_UPDATE_UI, [row, state](wxUpdateUIEvent& e) { e.Enable(online::ControlEnabled(row.command, state())); },
+            row.id);
+    }
+    // Recompile all: the next build is a full one (with IEC restarts it means a cold restart: asked first).
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            Trace(L"OnRebuildAll");
+            if (!m_prj || !m_prj->IsOpen())
+                return;
+            if (m_prj->HasIECRestartSupport() &&
+                AskBox(LoadTranslatedString(1927), 0x1 | online::kIconWarning, LoadTranslatedString(1909)) != 1)
+                return;
+            m_prj->DeleteStreams();
+            Trace(L"OnCompile");
+            m_prj->Compile();
+        },
+        ids::kRebuildAll);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            e.Enable(m_prj && m_prj->IsOpen() && !m_prj->IsDownloading() && !m_prj->IsReadOnly() &&
+                     !m_prj->GetDebugState());
+        },
+        ids::kRebuildAll);
+}
+
+void CMainFrame::OnGenRsm()
+{
+    Trace(L"OnGenRsm");
+    if (!m_prj || !m_prj->IsOpen())
+        return;
+    CWorkspaceFileSystem& workspace = m_prj->GetWorkspace();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    CDlgRsm dialog(this);
+    dialog.m_moduleName = online::SourceModuleName(workspace.GetPrjName(), local, CCustomOption::GetRsmFileExt());
+    if (m_rsmDialogHook ? !m_rsmDialogHook(dialog) : dialog.DoModal() != kDlgOk)
+        return;
+    std::wstring folder = workspace.GetPrjPath();
+    if (!folder.empty() && folder.back() != L'/')
+        folder += L'/';
+    const std::wstring path = folder + dialog.m_moduleName;
+    // A module that could not be written is said so, with its path (the store answers false).
+    if (!workspace.SaveSourceModuleFormat(path, dialog.m_password))
+        AskBox(L"The source module could not be written:\n" + path, online::kIconError);
+}
+
+void CMainFrame::OnConnect()
+{
+    Trace(L"OnConnect");
+    if (!m_prj)
+        return;
+    if (m_prj->IsConnected()) {
+        if (m_prj->GetLiveDebugState())
+            m_prj->SetLiveDebugState(false);
+        if (m_prj->GetDebugState())
+            m_prj->SetDebugState(false);
+        m_prj->Connect(false, nullptr, nullptr);
+    } else {
+        m_prj->Connect(true, nullptr, nullptr);
+    }
+    UpdateConnectionStatus();
+}
+
+void CMainFrame::AfterConnectionChange()
+{
+    UpdateConnectionStatus();
+    if (m_prj && m_prj->IsOpen() && m_prj->IsConnected() && !m_prj->IsDownloading())
+        m_prj->UpdateOnLineInformation(true);
+}
+
+void CMainFrame::OnConfigComm()
+{
+    Trace(L"OnConfigComm");
+    if (!m_prj)
+        return;
+    if (m_prj->ConfigComm() && App().GetFrameworkDocBase())
+        App().GetExtensionMng().FireEvent(L"configComm", qe::Variant(m_prj->GetWorkspace().GetCommString()));
+}
+
+void CMainFrame::OnDownloadcode(bool all)
+{
+    Trace(L"OnDownloadcode");
+    if (!m_prj || !m_prj->IsOpen())
+        return;
+    m_downloadAll = all;
+    CFrameDownloadHost host(*this);
+    if (online::BeginDownload(host) == online::RoadStep::Wait)
+        StartTimer(ids::kTimerDownloadWait, 100, true);
+}
+
+void CMainFrame::ContinueDownload()
+{
+    if (!m_prj || !m_prj->IsOpen())
+        return;
+    CFrameDownloadHost host(*this);
+    online::ContinueDownload(host, m_downloadAll);
+}
+
+void CMainFrame::UpdateConnectionStatus()
+{
+    auto* bar = dynamic_cast<CStatusBarEx*>(GetStatusBar());
+    online::StatusInput in;
+    if (m_prj && m_prj->IsOpen()) {
+        m_prj->UpdateDebugStatus();
+        m_halted = m_prj->IsHalted();
+        in.halted = m_halted;
+        in.debugMode = m_prj->GetDebugState();
+        in.debugIdDiffers = in.debugMode && !m_prj->CheckDebugId();
+        in.readOnly = m_prj->IsReadOnly();
+        in.connectionStatus = m_prj->ConnectionStatus();
+        in.modified = in.connectionStatus == 2 && (IsPrjModified() || m_anyDocumentModified);
+    }
+    if (bar)
+        bar->SetStates(online::PanesOf(in));
+    if (m_prj && online::LeavesDebugMode(in.connectionStatus)) {
+        if (m_prj->GetLiveDebugState())
+            m_prj->SetLiveDebugState(false);
+        if (m_prj->GetDebugState())
+            m_prj->SetDebugState(false);
+    }
+}
+
+bool CMainFrame::OnOnlineTimer(int timerId)
+{
+    if (timerId == ids::kTimerStatus || timerId == ids::kTimerRunWait) {
+        if (m_settings.statusRefresh || timerId == ids::kTimerRunWait)
+            UpdateConnectionStatus();
+        return true;
+    }
+    if (timerId == ids::kTimerDownloadWait) {
+        ContinueDownload();
+        return true;
+    }
+    return false;
+}
