@@ -6,6 +6,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/splitter.h>
 
+#include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/core/ChildFrameRules.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
@@ -109,6 +110,19 @@ void CPOUDocument::UpdateVarsViews(int hint, void* object)
 {
     CDocHint update(hint, object);
     UpdateAllViews(nullptr, &update);
+    for (CPLCVarsView* view : std::vector<CPLCVarsView*>(m_varsViews))
+        view->OnVarsHint(hint, object);
+}
+
+void CPOUDocument::AttachVarsView(CPLCVarsView* view)
+{
+    if (view && std::find(m_varsViews.begin(), m_varsViews.end(), view) == m_varsViews.end())
+        m_varsViews.push_back(view);
+}
+
+void CPOUDocument::DetachVarsView(CPLCVarsView* view)
+{
+    m_varsViews.erase(std::remove(m_varsViews.begin(), m_varsViews.end(), view), m_varsViews.end());
 }
 
 std::wstring CPOUDocument::GetOwnerPOUName() const
