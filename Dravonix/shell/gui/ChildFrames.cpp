@@ -111,6 +111,13 @@ void CPOUChild::Activated()
     m_live = frame->GetPrjManager() && frame->GetPrjManager()->GetLiveDebugState();
 }
 
+void CPOUChild::LocalVarsDataReady()
+{
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    if (parent && parent->GetActiveChild() == this)
+        Activated();
+}
+
 void CPOUChild::Deactivated()
 {
     m_live = false;

@@ -50,6 +50,8 @@ public:
     // WM_APP_LIVEDEBUG: live while this child is the active one, not minimised, and lParam is 1; answers 1.
     std::intptr_t OnLiveDebugChanged(std::intptr_t lParam);
     bool IsLive() const { return m_live; }
+    // The document loaded its variables data: the active child shows its view in the pane.
+    void LocalVarsDataReady();
 
 private:
     void OnActivate(wxActivateEvent& event);

@@ -94,6 +94,10 @@ bool CPOUDocument::DoOpenDocument(const wxString& file)
         if (!m_vars->LoadFromPOU(pou, true))
             m_vars.reset();
     }
+    // The child frame was made before the document found its object: its local-variables pane follows now.
+    for (wxObject* item : GetViews())
+        if (auto* child = dynamic_cast<CPOUChild*>(static_cast<wxView*>(item)->GetFrame()))
+            child->LocalVarsDataReady();
     return true;
 }
 
