@@ -5,6 +5,7 @@
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/GlobalVarsDocument.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, CTextFileDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixView, CTextFileView);
@@ -109,6 +110,13 @@ void CreateEditorTemplates(wxDocManager& manager)
                          extension == "$$LD$$" || extension == "$$SFC$$" || extension == "$$LD2$$";
         // The macro editors sit in a splitter child (their variables above).
         const bool macro = extension == "$$MACIL$$" || extension == "$$MACST$$";
+        if (extension == "$$VARS$$") {
+            // The global variables: the variables grid over the list or a group.
+            new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
+                              "CPLCVarsDocView", CLASSINFO(CPLCVarsDoc), CLASSINFO(CPLCVarsDocView),
+                              wxTEMPLATE_INVISIBLE);
+            continue;
+        }
         new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
                           "CEditorStandInView", pou ? CLASSINFO(CPOUDocument) : CLASSINFO(CDocumentRO),
                           macro ? CLASSINFO(CMacroStandInView) : CLASSINFO(CEditorStandInView), wxTEMPLATE_INVISIBLE);
