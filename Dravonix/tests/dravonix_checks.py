@@ -2,7 +2,8 @@
 """Process checks of dravonix, driven from outside as a user drives it (xdotool keys, window geometry) under an
 Xvfb of their own: first start and its default layout (screenshot kept), panes toggled and a moved frame that
 survive a restart, the start placement rules, File > Options and Help > About, the example project opened,
-its project tree (expand, copy, open, popup; light and dark),
+its project tree (expand, copy, open, popup; light and dark), the global variables grid and a POU's local variables
+pane (insert, typed cells saved, copy, the Delete key and command),
 plain text files opened, edited, searched and saved in the edit view, the batch project creation, batch runs
 of a missing project, and the registration in the registry hive.
 
@@ -11,7 +12,8 @@ of a missing project, and the registration in the registry hive.
 The screenshots are left in <work folder> (first-start.png, conveyor.png, options.png, text-open.png,
 text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
-objects-open.png, pou-child.png, resources.png, start-page.png)."""
+objects-open.png, pou-child.png, resources.png, start-page.png, variables-global.png, variables-pane.png,
+variables-edited.png, variables-menu.png)."""
 import configparser
 import glob
 import os
@@ -416,17 +418,27 @@ def variables_pane():
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(ide.window is not None, "variables pane: the IDE starts with the example")
-    time.sleep(10)  # the project's first build fills the tree again
-    # A double click on "Programs" expands it, one on "BeltControl" opens its editor.
+    time.sleep(3)
+    # A profile without the catalogue gets a box before the frame shows: its OK goes on.
+    if pixel(ide.screenshot("variables-none.png"), 600, 500) in ("srgb(0,0,0)", "black"):
+        xdo("mousemove", "205", "114", "click", "1")
+    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
+             pixel(ide.screenshot("variables-none.png"), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
+    time.sleep(3)
+    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]  # the frame, not the box
     caption = pixel(ide.screenshot("variables-none.png"), 1100, 61)  # the library tree pane's caption
-    # A profile without the catalogue tells so in a box first, which takes the first clicks and keys: the tree
-    # is opened again until the pane shows.
-    for _ in range(3):
-        expand_programs(ide)
-        xdo("mousemove", str(TREE_X + 10), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(2)
-        if pixel(ide.screenshot("variables-pane.png"), 600, 61) == caption:
-            break
+    # A double click on "Global variables" opens the list's grid in a document tab.
+    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(2)
+    globals_shot = ide.screenshot("variables-global.png")
+    check(colours(crop(globals_shot, "700x200+250+80")) > 10, "global variables: the list's grid opens")
+    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")  # collapse
+    time.sleep(1)
+    # A double click on "Programs" expands it, one on "BeltControl" opens its editor.
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1)
+    xdo("mousemove", str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(2)
     before = ide.screenshot("variables-pane.png")
     check(pixel(before, 600, 61) == caption, "variables pane: a POU's editor shows the local variables pane")
     check(colours(crop(before, "800x22+35+72")) > 10, "variables pane: the grid's header is drawn")
@@ -715,8 +727,7 @@ def main():
     options_and_about(config)
     example_project()
     objects_and_resources()
-    # variables_pane() does not reach the pane reliably yet (the catalogue box of a fresh profile takes the
-    # first clicks): run by name.
+    variables_pane()
     watch_pane()
     text_files()
     project_commands()
