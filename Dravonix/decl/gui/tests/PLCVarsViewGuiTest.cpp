@@ -1,0 +1,111 @@
+// The variables grid view under Xvfb over the global list of a small project, driven as a user drives it
+// (xdotool clicks and keys): a typed name reaches the model, Insert adds a row, a multi-row edit abandoned with
+// Escape clears the multi-set flag; the shading of a mapped variable's Attribute and a retain variable's Init
+// value.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/grid.h>
+
+#include "Dravonix/decl/core/tests/VarsTestSupport.h"
+#include "Dravonix/decl/gui/PLCVarsView.h"
+#include "QeCellGrid/gui/EditGrid.h"
+#include "QeTest/GuiTest.h"
+#include "QeTranslator/PlcVar.h"
+
+using namespace varstest;
+
+namespace {
+class VarsViewGui : public VarsTest {
+protected:
+    void SetUp() override
+    {
+        VarsTest::SetUp();
+        doc = ListDoc();
+        window = new wxFrame(nullptr, wxID_ANY, "variables", wxPoint(0, 0), wxSize(900, 300));
+        view = new CPLCVarsView(window, doc.get(), ide->manager.get());
+        window->Show();
+        qetest::PumpUntil([&] { return window->IsShownOnScreen(); });
+        qetest::Pump();
+    }
+    void TearDown() override
+    {
+        window->Destroy();
+        qetest::Pump();
+        doc.reset();
+        VarsTest::TearDown();
+    }
+    // Clicks the cell of a document row and grid column.
+    void Click(int row, int col, const std::string& modifiers = "")
+    {
+        wxGrid* grid = view->Grid().GetWindow();
+        wxRect cell = grid->CellToRect(row, col);
+        wxPoint at = grid->GetGridWindow()->ClientToScreen(
+            grid->CalcScrolledPosition(wxPoint(cell.x + cell.width / 3, cell.y + cell.height / 2)));
+        std::string command = "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+        if (!modifiers.empty())
+            command += " keydown " + modifiers;
+        command += " click 1";
+        if (!modifiers.empty())
+            command += " keyup " + modifiers;
+        qetest::RunPumping(command);
+        qetest::Pump();
+    }
+    void Keys(const std::string& keys)
+    {
+        qetest::RunPumping("xdotool " + keys);
+        qetest::Pump();
+    }
+    std::unique_ptr<CPLCVarsDocument> doc;
+    wxFrame* window = nullptr;
+    CPLCVarsView* view = nullptr;
+};
+} // namespace
+
+TEST_F(VarsViewGui, TypedNameInsertAndEscapeClearingTheMultiSetFlag)
+{
+    const int name = Col(*doc, ColumnKind::Name);
+    const int rows = doc->GetRowCount();
+    ASSERT_EQ(view->Grid().GetNumRows(), rows);
+    Click(0, name);
+    Keys("type --delay 30 velocity");
+    Keys("key Return");
+    EXPECT_TRUE(qetest::PumpUntil([&] { return doc->GetVariableAtRow(0)->GetName() == L"velocity"; }));
+    EXPECT_TRUE(owner.modified);
+    // Insert on the grid adds a row, named by the data, with the cursor on it.
+    Keys("key Insert");
+    EXPECT_TRUE(qetest::PumpUntil([&] { return doc->GetRowCount() == rows + 1; }));
+    EXPECT_EQ(view->Grid().GetNumRows(), rows + 1);
+    EXPECT_EQ(view->Grid().SelectedRow(), rows);
+    // Two rows selected, Set on multiple rows opens the cell with the flag; Escape ends it and clears the flag.
+    Click(0, name);
+    Click(1, name, "shift");
+    EXPECT_TRUE(view->CanSetMultiple());
+    view->OnSetMultiple();
+    EXPECT_TRUE(doc->IsMultiSet());
+    Keys("key Escape");
+    EXPECT_TRUE(qetest::PumpUntil([&] { return !doc->IsMultiSet(); }));
+}
+
+TEST_F(VarsViewGui, MappedAttributeAndRetainInitAreShaded)
+{
+    const int level = doc->FindRowByName(L"level"), speed = doc->FindRowByName(L"speed");
+    ASSERT_GE(level, 0);
+    ASSERT_GE(speed, 0);
+    doc->GetVariableAtRow(level)->SetMapped(true);
+    doc->GetVariableAtRow(speed)->SetRetain(true);
+    const int attribute = Col(*doc, ColumnKind::Attribute), init = Col(*doc, ColumnKind::Init);
+    qe::COLORREF colour = 0;
+    EXPECT_TRUE(view->GetCellTextColor(level, attribute, colour));
+    EXPECT_EQ(colour, 0xC4C4C4u);
+    colour = 0;
+    // The example target has no IEC restart support: a retain variable's initial value is shaded.
+    ASSERT_FALSE(ide->manager->HasIECRestartSupport());
+    EXPECT_TRUE(view->GetCellTextColor(speed, init, colour));
+    EXPECT_EQ(colour, 0xC4C4C4u);
+    EXPECT_FALSE(view->GetCellTextColor(level, init, colour));
+    EXPECT_FALSE(view->GetCellTextColor(speed, attribute, colour));
+    EXPECT_FALSE(view->GetCellTextColor(speed, Col(*doc, ColumnKind::Name), colour));
+}
