@@ -7,6 +7,7 @@
 namespace {
 const qe::ResourceStringEntry kDeclStrings[] = {
     {177, L"Cannot delete the result variable"},
+    {232, L"Invalid counters entered"},
     {268, L"No"},
     {292, L"Can not paste on this datablock: no free space available"},
     {338, L"NONAME"},
@@ -15,6 +16,7 @@ const qe::ResourceStringEntry kDeclStrings[] = {
     {589, L"Move down"},
     {590, L"Block pin position assignment"},
     {1340, L"Member position assignment"},
+    {1372, L"Create multiple variables"},
     {1475, L"Name"},
     {1488, L"Invalid constant value"},
     {1504, L"Type"},
@@ -28,6 +30,8 @@ const qe::ResourceStringEntry kDeclStrings[] = {
     {1531, L"Cannot add a new variable"},
     {1533, L"Unable to delete the selected variable"},
     {1534, L"Cannot insert object"},
+    {1545, L"Object name already exist"},
+    {1546, L"Variable name is undefined"},
     {1572, L"Invalid variable name."},
     {1591, L"Array"},
     {1592, L"Init value"},
@@ -35,6 +39,7 @@ const qe::ResourceStringEntry kDeclStrings[] = {
     {1594, L"Class"},
     {1595, L"Pin"},
     {1619, L"Invalid type name"},
+    {1629, L"Variable type is undefined"},
     {1681, L"Group"},
     {1800, L"Function result"},
     {1917, L"Changing this attribute will reset data block mapping.\n\nProceed anyway?"},

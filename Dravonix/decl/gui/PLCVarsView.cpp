@@ -4,6 +4,8 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include "Dravonix/decl/core/MultipleVarsModel.h"
+#include "Dravonix/decl/gui/MultipleVarsDialog.h"
 #include "Dravonix/decl/gui/OrderDialogs.h"
 #include "QeCellGrid/gui/EditGrid.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -269,6 +271,29 @@ void CPLCVarsView::OnSetMultiple()
     m_data->SetMultiSet(true);
 }
 
+void CPLCVarsView::OnVariablesCreateMultiple()
+{
+    if (IsReadOnly()) {
+        Message(DeclString(1530), wxOK | wxICON_ERROR);
+        return;
+    }
+    m_grid->EditMode(false);
+    CDlgCreateMultipleVars dialog(this, m_data);
+    std::vector<std::wstring> names;
+    if (dialog.ShowModal() != wxID_OK || !dialog.GetNames(names) || names.empty())
+        return;
+    std::wstring failed;
+    const int added =
+        CreateMultipleVariables(*m_data, names, dialog.Model().typeName, dialog.Model().attribute, failed);
+    // What was added is shown also when a name failed.
+    if (added > 0) {
+        SyncRowCount();
+        m_grid->Move(m_grid->GetRealRow(m_grid->GetNumRows() - 1), 0);
+    }
+    if (!failed.empty())
+        Message(DeclString(1531) + L": " + failed, wxOK | wxICON_ERROR);
+}
+
 std::wstring CPLCVarsView::GetSelectedName() const
 {
     const int row = m_grid ? m_grid->SelectedRow() : -1;
@@ -310,6 +335,9 @@ void CPLCVarsView::OnCommand(wxCommandEvent& event)
         break;
     case ID_VARIABLES_SETMULTIPLE:
         OnSetMultiple();
+        break;
+    case ID_VARIABLES_CREATEMULTIPLE:
+        OnVariablesCreateMultiple();
         break;
     case wxID_COPY:
         OnCopy();
@@ -386,11 +414,13 @@ int CPLCVarsView::OnContextMenu(int x, int y)
     menu.Append(wxID_PASTE);
     menu.AppendSeparator();
     menu.Append(ID_VARIABLES_SETMULTIPLE, "Set on &multiple rows");
+    menu.Append(ID_VARIABLES_CREATEMULTIPLE, "C&reate multiple variables...");
     menu.Enable(ID_VARIABLES_INSERT, CanInsert());
     menu.Enable(ID_VARIABLES_DELETE, CanDelete());
     menu.Enable(wxID_CUT, CanDelete());
     menu.Enable(wxID_PASTE, CanInsert());
     menu.Enable(ID_VARIABLES_SETMULTIPLE, CanSetMultiple());
+    menu.Enable(ID_VARIABLES_CREATEMULTIPLE, CanInsert());
     PopupMenu(&menu, ScreenToClient(wxPoint(x, y)));
     return 1;
 }

@@ -47,6 +47,9 @@ public:
     void OnCut();
     void OnPaste();
     void OnSetMultiple();
+    // The multiple-variables dialog, then one variable per name; the grid shows what was added even when a
+    // name fails (that name is told).
+    void OnVariablesCreateMultiple();
     bool CanInsert() const { return !IsReadOnly(); }
     bool CanDelete() const;
     bool CanSetMultiple() const;

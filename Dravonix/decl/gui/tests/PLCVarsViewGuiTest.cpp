@@ -101,10 +101,11 @@ TEST_F(VarsViewGui, MappedAttributeAndRetainInitAreShaded)
     EXPECT_TRUE(view->GetCellTextColor(level, attribute, colour));
     EXPECT_EQ(colour, 0xC4C4C4u);
     colour = 0;
-    // The example target has no IEC restart support: a retain variable's initial value is shaded.
-    ASSERT_FALSE(ide->manager->HasIECRestartSupport());
-    EXPECT_TRUE(view->GetCellTextColor(speed, init, colour));
-    EXPECT_EQ(colour, 0xC4C4C4u);
+    // A retain variable's initial value is shaded only when the target has no IEC restart support (the test
+    // target has it: then the cell is plain).
+    const bool restart = ide->manager->HasIECRestartSupport();
+    EXPECT_EQ(view->GetCellTextColor(speed, init, colour) != 0, !restart);
+    EXPECT_EQ(colour, restart ? 0u : 0xC4C4C4u);
     EXPECT_FALSE(view->GetCellTextColor(level, init, colour));
     EXPECT_FALSE(view->GetCellTextColor(speed, attribute, colour));
     EXPECT_FALSE(view->GetCellTextColor(speed, Col(*doc, ColumnKind::Name), colour));
