@@ -2,14 +2,17 @@
 // (xdotool clicks and keys): a typed name reaches the model, Insert adds a row, a multi-row edit abandoned with
 // Escape clears the multi-set flag; the shading of a mapped variable's Attribute and a retain variable's Init
 // value.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/grid.h>
+#include <wx/stattext.h>
 
 #include "Dravonix/decl/core/tests/VarsTestSupport.h"
+#include "Dravonix/decl/gui/MultipleVarsDialog.h"
 #include "Dravonix/decl/gui/PLCVarsView.h"
 #include "QeCellGrid/gui/EditGrid.h"
 #include "QeTest/GuiTest.h"
@@ -109,4 +112,46 @@ TEST_F(VarsViewGui, MappedAttributeAndRetainInitAreShaded)
     EXPECT_FALSE(view->GetCellTextColor(level, init, colour));
     EXPECT_FALSE(view->GetCellTextColor(speed, attribute, colour));
     EXPECT_FALSE(view->GetCellTextColor(speed, Col(*doc, ColumnKind::Name), colour));
+}
+
+TEST_F(VarsViewGui, CreateMultipleFromTheDialogTypedByKeys)
+{
+    const int rows = doc->GetRowCount();
+    // The user fills prefix, suffix, type and the counter with the keyboard (Tab between the fields) and OKs.
+    window->CallAfter([&] {
+        auto* dialog = dynamic_cast<CDlgCreateMultipleVars*>(wxGetTopLevelParent(wxWindow::FindFocus()));
+        ASSERT_NE(dialog, nullptr);
+        qetest::PumpUntil([&] { return dialog->IsShownOnScreen(); });
+        qetest::RunPumping("sleep 0.3");
+        EXPECT_EQ(dialog->Example()->GetLabel(), "");
+        // Without a window manager the keyboard follows a click: the prefix edit is clicked first.
+        const wxSize size = dialog->PrefixEdit()->GetClientSize();
+        const wxPoint at = dialog->PrefixEdit()->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+        Keys("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        Keys("type --delay 20 a");
+        Keys("key Tab");
+        Keys("type --delay 20 _x");
+        Keys("key Tab");
+        Keys("type --delay 20 DINT");
+        Keys("key Tab Tab ctrl+a");
+        Keys("type --delay 20 8");
+        Keys("key Tab ctrl+a");
+        Keys("type --delay 20 12");
+        Keys("key Tab ctrl+a");
+        Keys("type --delay 20 2");
+        qetest::PumpUntil([&] { return dialog->Model().step == 2; });
+        EXPECT_EQ(dialog->Example()->GetLabel(), "a8_x a10_x a12_x ");
+        if (dialog->Model().step != 2) {
+            dialog->EndModal(wxID_CANCEL); // keys lost: nothing more to drive
+            return;
+        }
+        if (const char* folder = std::getenv("QE_SAVE_SHOTS"))
+            qetest::RunPumping("import -window root '" + std::string(folder) + "/create_multiple.png'");
+        Keys("key Return");
+    });
+    view->OnVariablesCreateMultiple();
+    EXPECT_EQ(doc->GetRowCount(), rows + 3);
+    EXPECT_EQ(view->Grid().GetNumRows(), rows + 3);
+    for (const wchar_t* name : {L"a8_x", L"a10_x", L"a12_x"})
+        EXPECT_GE(doc->FindRowByName(name), 0) << std::string(wxString(name).utf8_str());
 }
