@@ -119,9 +119,15 @@ TEST_F(VarsViewGui, CreateMultipleFromTheDialogTypedByKeys)
     const int rows = doc->GetRowCount();
     // The user fills prefix, suffix, type and the counter with the keyboard (Tab between the fields) and OKs.
     window->CallAfter([&] {
-        auto* dialog = dynamic_cast<CDlgCreateMultipleVars*>(wxGetTopLevelParent(wxWindow::FindFocus()));
+        // The dialog among the top-level windows once it shows (the call may come before it is mapped).
+        CDlgCreateMultipleVars* dialog = nullptr;
+        qetest::PumpUntil([&] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* found = dynamic_cast<CDlgCreateMultipleVars*>(top); found && found->IsShownOnScreen())
+                    dialog = found;
+            return dialog != nullptr;
+        }, 5000);
         ASSERT_NE(dialog, nullptr);
-        qetest::PumpUntil([&] { return dialog->IsShownOnScreen(); });
         qetest::RunPumping("sleep 0.3");
         EXPECT_EQ(dialog->Example()->GetLabel(), "");
         // Without a window manager the keyboard follows a click: the prefix edit is clicked first.
