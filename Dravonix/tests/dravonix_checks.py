@@ -2,7 +2,8 @@
 """Process checks of dravonix, driven from outside as a user drives it (xdotool keys, window geometry) under an
 Xvfb of their own: first start and its default layout (screenshot kept), panes toggled and a moved frame that
 survive a restart, the start placement rules, File > Options and Help > About, the example project opened,
-its project tree (expand, copy, open, popup; light and dark),
+its project tree (expand, copy, open, popup; light and dark), the global variables grid and a POU's local variables
+pane (insert, typed cells saved, copy, the Delete key and command),
 plain text files opened, edited, searched and saved in the edit view, the batch project creation, batch runs
 of a missing project, and the registration in the registry hive.
 
@@ -12,7 +13,8 @@ The screenshots are left in <work folder> (first-start.png, conveyor.png, option
 text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png,
-online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png)."""
+online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, variables-global.png,
+variables-pane.png, variables-edited.png, variables-menu.png)."""
 import configparser
 import glob
 import os
@@ -402,6 +404,113 @@ def objects_and_resources():
     start = ide.screenshot("start-page.png")
     check(colours(crop(start, "600x120+250+80")) > 20, "Close project shows the start page")
     check(ide.close() == 0, "objects: the IDE closes with 0")
+
+
+def belt_control_vars(project):
+    """The names of BeltControl's local variables with their types, as the saved project file lists them."""
+    import xml.etree.ElementTree as ET
+    root = ET.parse(os.path.join(project, "conveyor.plcprj")).getroot()
+    for pou in root.iter():
+        if pou.get("name") == "BeltControl" and pou.find("vars") is not None:
+            return [(v.get("name"), v.get("type")) for v in pou.iter("var")]
+    return []
+
+
+def clipboard(*args):
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o", *args], capture_output=True, text=True).stdout
+
+
+# The local variables pane's first data row (Name cell) while a POU's editor is active.
+VARS_NAME_X, VARS_ROW0_Y = 94, 109
+
+
+def variables_pane():
+    """A POU's local-variables pane on a copy of the example, driven by keys and clicks: Insert adds a row, a
+    name and a type typed into its cells reach the project (saved and read back), the editor's tab gets the
+    " *" mark, Ctrl+C copies the row; the Delete key removes a row and leaves the clipboard alone, the context
+    menu's Delete puts the row on the clipboard ("ClpPlcObj") before removing it."""
+    config = fresh("variables")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(ide.window is not None, "variables pane: the IDE starts with the example")
+    time.sleep(3)
+    # A profile without the catalogue gets a box before the frame shows: its OK goes on.
+    if pixel(ide.screenshot("variables-none.png"), 600, 500) in ("srgb(0,0,0)", "black"):
+        xdo("mousemove", "205", "114", "click", "1")
+    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
+             pixel(ide.screenshot("variables-none.png"), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
+    time.sleep(3)
+    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]  # the frame, not the box
+    caption = pixel(ide.screenshot("variables-none.png"), 1100, 61)  # the library tree pane's caption
+    # A double click on "Global variables" opens the list's grid in a document tab.
+    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(2)
+    globals_shot = ide.screenshot("variables-global.png")
+    check(colours(crop(globals_shot, "700x200+250+80")) > 10, "global variables: the list's grid opens")
+    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")  # collapse
+    time.sleep(1)
+    # A double click on "Programs" expands it, one on "BeltControl" opens its editor.
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1)
+    xdo("mousemove", str(TREE_X), tree_row(2), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(2)
+    before = ide.screenshot("variables-pane.png")
+    check(pixel(before, 600, 61) == caption, "variables pane: a POU's editor shows the local variables pane")
+    check(colours(crop(before, "800x22+35+72")) > 10, "variables pane: the grid's header is drawn")
+    strip = "400x28+262+185"
+    original = belt_control_vars(project)
+    # Insert on the first row's Name cell, a name, Enter, the Type cell, a type, Enter.
+    xdo("mousemove", str(VARS_NAME_X), str(VARS_ROW0_Y), "click", "1")
+    time.sleep(0.4)
+    for key in ("Insert",):
+        xdo("key", key)
+        time.sleep(0.6)
+    xdo("type", "--delay", "60", "speed")
+    xdo("key", "Return")
+    time.sleep(0.3)
+    xdo("key", "Right")
+    time.sleep(0.3)
+    xdo("type", "--delay", "60", "REAL")
+    xdo("key", "Return")
+    time.sleep(0.6)
+    edited = ide.screenshot("variables-edited.png")
+    tab = subprocess.run(["compare", "-metric", "AE", crop(before, strip), crop(edited, strip), "null:"],
+                         capture_output=True, text=True).stderr.strip()
+    check(tab.split(" ")[0].isdigit() and int(tab.split(" ")[0]) > 20,
+          "variables pane: the editor's tab shows the modified mark (%s pixels)" % tab)
+    xdo("key", "Escape")
+    xdo("key", "ctrl+c")
+    check(wait_for(lambda: clipboard() == "speed", 5) is not None, "variables pane: Ctrl+C copies the new row")
+    check("application/x-qe-ClpPlcObj" in clipboard("-t", "TARGETS"),
+          "variables pane: the copy carries the variables' own format")
+    xdo("key", "shift+ctrl+s")  # File > Save project
+    time.sleep(2)
+    saved = belt_control_vars(project)
+    check(saved == original + [("speed", "REAL")], "variables pane: the new variable is saved (%s)" % saved[-1:])
+    # The Delete key removes the cursor row without touching the clipboard.
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input="marker", text=True, check=False)
+    time.sleep(0.3)
+    xdo("key", "Delete")
+    time.sleep(0.6)
+    xdo("key", "shift+ctrl+s")
+    time.sleep(2)
+    check(belt_control_vars(project) == original, "variables pane: the Delete key removes the row")
+    check(clipboard() == "marker", "variables pane: the Delete key leaves the clipboard unchanged")
+    # The context menu's Delete copies the row first.
+    xdo("mousemove", str(VARS_NAME_X), str(VARS_ROW0_Y), "click", "1")
+    time.sleep(0.3)
+    xdo("click", "3")
+    time.sleep(0.8)
+    ide.screenshot("variables-menu.png")
+    xdo("key", "d")
+    time.sleep(0.8)
+    check("application/x-qe-ClpPlcObj" in clipboard("-t", "TARGETS"),
+          "variables pane: the Delete command leaves the row on the clipboard")
+    xdo("key", "shift+ctrl+s")
+    time.sleep(2)
+    check(len(belt_control_vars(project)) == len(original) - 1, "variables pane: the Delete command removes the row")
+    check(ide.close() == 0, "variables pane: the IDE closes")
 
 
 def watch_pane():
@@ -871,9 +980,11 @@ def batch_download():
 
 def main():
     os.makedirs(WORK, exist_ok=True)
-    only = os.environ.get("DRAVONIX_CHECKS_ONLY")
+    # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
+    only = [os.environ["DRAVONIX_CHECKS_ONLY"]] if os.environ.get("DRAVONIX_CHECKS_ONLY") else sys.argv[3:]
     if only:
-        globals()[only]()
+        for name in only:
+            globals()[name]()
         print("%d failure(s)" % len(failures))
         return 1 if failures else 0
     config = first_start()
@@ -882,8 +993,7 @@ def main():
     options_and_about(config)
     example_project()
     objects_and_resources()
-
-
+    variables_pane()
     watch_pane()
     online_commands()
     batch_download()

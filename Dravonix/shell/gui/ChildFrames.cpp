@@ -1,5 +1,6 @@
 #include "Dravonix/shell/gui/ChildFrames.h"
 
+#include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -69,24 +70,52 @@ void CPOUChild::Activated()
     CMainFrame* frame = Frame();
     if (m_closing || !frame)
         return;
+    // The POU's variables view over its document's variables data; a POU without data of its own (the action or
+    // transition code of a chart) shows the slot naming where its variables are. The child is shown before its
+    // document found its object: a slot made then gives way to the view once the data is there.
+    auto* doc = dynamic_cast<CPOUDocument*>(GetDocument());
+    CPLCVarsDocument* data = doc ? doc->GetVarsData() : nullptr;
+    if (m_localVars && data && !dynamic_cast<CPLCVarsView*>(m_localVars)) {
+        if (frame->GetLocalVarsView() == m_localVars)
+            frame->CloseLocalVarsPane();
+        wxWindow* slot = m_localVars;
+        m_localVars = nullptr;
+        slot->Destroy();
+    }
     if (!m_localVars) {
-        // The POU's variables editor lands with the variable editors; until then the pane shows its slot.
-        auto* slot = new CEmptyPane(this, wxID_ANY, "The local variables are edited here", "localVariables");
-        slot->Hide();
-        slot->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
+        wxWindow* made = nullptr;
+        if (data) {
+            auto* view = new CPLCVarsView(this, data, frame->GetPrjManager());
+            doc->AttachVarsView(view);
+            view->Bind(wxEVT_DESTROY, [doc, view](wxWindowDestroyEvent& e) {
+                e.Skip();
+                if (e.GetWindow() == view)
+                    doc->DetachVarsView(view);
+            });
+            made = view;
+        } else {
+            made = new CEmptyPane(this, wxID_ANY, "The local variables are edited here", "localVariables");
+        }
+        made->Hide();
+        made->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& e) {
             e.Skip();
             if (e.GetWindow() == m_localVars)
                 m_localVars = nullptr;
         });
-        m_localVars = slot;
+        m_localVars = made;
     }
-    // The child is shown before its document found its object: the slot names the POU once it is known.
-    auto* doc = dynamic_cast<CPOUDocument*>(GetDocument());
-    if (CPlcObject* object = doc ? doc->GetPLCObject() : nullptr)
-        static_cast<CEmptyPane*>(m_localVars)
-            ->SetHint(wxString::Format("The local variables of %s are edited here", wxString(object->GetName())));
+    if (auto* slot = dynamic_cast<CEmptyPane*>(m_localVars))
+        if (CPlcObject* object = doc ? doc->GetPLCObject() : nullptr)
+            slot->SetHint(wxString::Format("The local variables of %s are edited here", wxString(object->GetName())));
     frame->ShowLocalVarsView(m_localVars);
     m_live = frame->GetPrjManager() && frame->GetPrjManager()->GetLiveDebugState();
+}
+
+void CPOUChild::LocalVarsDataReady()
+{
+    wxAuiMDIParentFrame* parent = GetMDIParentFrame();
+    if (parent && parent->GetActiveChild() == this)
+        Activated();
 }
 
 void CPOUChild::Deactivated()

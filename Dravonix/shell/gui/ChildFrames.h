@@ -3,8 +3,8 @@
 // - CMDIChildImpl, every editor's: the first child of the frame opens maximised, later ones keep the frame's
 //   state (on the tabbed document area every child fills it).
 // - CPOUChild, a POU editor's: it owns the POU's local-variables view, which the main frame's local variables
-//   pane (59432) borrows while the child is the active one; deactivated, the pane closes. The view is an empty
-//   slot until the variable editors land.
+//   pane (59432) borrows while the child is the active one; deactivated, the pane closes. The view is the
+//   variables grid (CPLCVarsView) over the POU document's variables data.
 // - CPLCVarsMDIChild, the global variables' editor: its active document is that of its view.
 // MakeEditorChild picks the child by the document's template (POU, global variables or other editors).
 #include <wx/aui/tabmdi.h>
@@ -50,6 +50,8 @@ public:
     // WM_APP_LIVEDEBUG: live while this child is the active one, not minimised, and lParam is 1; answers 1.
     std::intptr_t OnLiveDebugChanged(std::intptr_t lParam);
     bool IsLive() const { return m_live; }
+    // The document loaded its variables data: the active child shows its view in the pane.
+    void LocalVarsDataReady();
 
 private:
     void OnActivate(wxActivateEvent& event);

@@ -6,6 +6,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/splitter.h>
 
+#include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/core/ChildFrameRules.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
@@ -93,6 +94,10 @@ bool CPOUDocument::DoOpenDocument(const wxString& file)
         if (!m_vars->LoadFromPOU(pou, true))
             m_vars.reset();
     }
+    // The child frame was made before the document found its object: its local-variables pane follows now.
+    for (wxObject* item : GetViews())
+        if (auto* child = dynamic_cast<CPOUChild*>(static_cast<wxView*>(item)->GetFrame()))
+            child->LocalVarsDataReady();
     return true;
 }
 
@@ -109,6 +114,19 @@ void CPOUDocument::UpdateVarsViews(int hint, void* object)
 {
     CDocHint update(hint, object);
     UpdateAllViews(nullptr, &update);
+    for (CPLCVarsView* view : std::vector<CPLCVarsView*>(m_varsViews))
+        view->OnVarsHint(hint, object);
+}
+
+void CPOUDocument::AttachVarsView(CPLCVarsView* view)
+{
+    if (view && std::find(m_varsViews.begin(), m_varsViews.end(), view) == m_varsViews.end())
+        m_varsViews.push_back(view);
+}
+
+void CPOUDocument::DetachVarsView(CPLCVarsView* view)
+{
+    m_varsViews.erase(std::remove(m_varsViews.begin(), m_varsViews.end(), view), m_varsViews.end());
 }
 
 std::wstring CPOUDocument::GetOwnerPOUName() const

@@ -14,6 +14,7 @@
 
 class CPlcModule;
 class CPlcObject;
+class CPLCVarsView;
 
 // The frame messages of the documents.
 inline constexpr unsigned WM_DOC_MODIFIED = 0x411, WM_POU_SAVED = 0x412, WM_DOC_CLOSING = 0x413, WM_DOC_CLOSED = 0x414;
@@ -79,6 +80,9 @@ public:
     bool IsVarsReadOnly() const override { return IsReadOnly(); }
     void SetVarsModified(bool modified) override { SetModifiedFlag(modified); }
     void UpdateVarsViews(int hint, void* object) override;
+    // The variables views over this document's data (the local-variables pane) get its hints too.
+    void AttachVarsView(CPLCVarsView* view);
+    void DetachVarsView(CPLCVarsView* view);
     std::wstring GetOwnerPOUName() const override;
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString& file) override;
@@ -116,6 +120,7 @@ private:
     std::wstring m_instancePath;
     bool m_closePending = false; // closed with the document that owns its object
     std::unique_ptr<CPLCVarsDocument> m_vars;
+    std::vector<CPLCVarsView*> m_varsViews;
     wxDECLARE_DYNAMIC_CLASS(CPOUDocument);
 };
 

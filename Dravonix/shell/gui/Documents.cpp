@@ -8,6 +8,7 @@
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/GlobalVarsDocument.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, CTextFileDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixView, CTextFileView);
@@ -132,6 +133,13 @@ void CreateEditorTemplates(wxDocManager& manager)
         if (const auto built = EditorClassTable().find(row.document); built != EditorClassTable().end()) {
             new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
                               built->second.view->GetClassName(), built->second.doc, built->second.view,
+                              wxTEMPLATE_INVISIBLE);
+            continue;
+        }
+        if (extension == "$$VARS$$") {
+            // The global variables: the variables grid over the list or a group.
+            new wxDocTemplate(&manager, wxString(row.document).Mid(1), "*." + extension, "", extension, row.document,
+                              "CPLCVarsDocView", CLASSINFO(CPLCVarsDoc), CLASSINFO(CPLCVarsDocView),
                               wxTEMPLATE_INVISIBLE);
             continue;
         }
