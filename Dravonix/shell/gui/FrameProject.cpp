@@ -82,6 +82,17 @@ class CFrameEventSink : public hub::IPrjEventFrame {
 public:
     explicit CFrameEventSink(CMainFrame& frame) : m_frame(frame) {}
 
+    // The project tree, the library tabs and the library tree emptied (the project goes or is read again).
+    void EmptyProjectTrees()
+    {
+        if (m_frame.m_tree)
+            m_frame.m_tree->ClearTree();
+        if (m_frame.m_library)
+            m_frame.m_library->ResetTabs();
+        if (m_frame.m_libraryTree)
+            m_frame.m_libraryTree->Clear();
+    }
+
     bool Ask(hub::Query query) override
     {
         CPrjManager* prj = m_frame.m_prj.get();
@@ -199,12 +210,7 @@ public:
         case Reaction::ProjectClosing:
             f.CloseLocalVarsPane();
             f.CloseObjectDocuments();
-            if (f.m_tree)
-                f.m_tree->ClearTree();
-            if (f.m_library)
-                f.m_library->ResetTabs();
-            if (f.m_libraryTree)
-                f.m_libraryTree->Clear();
+            EmptyProjectTrees();
             for (int id : {ids::kOutResources, ids::kOutHmi})
                 if (wxWindow* tab = f.m_output->FindTab(id))
                     f.m_output->RemoveTabOf(tab);
@@ -245,12 +251,7 @@ public:
             f.RebuildLibraryTabs();
             break;
         case Reaction::PreprocessBegin:
-            if (f.m_tree)
-                f.m_tree->ClearTree();
-            if (f.m_library)
-                f.m_library->ResetTabs();
-            if (f.m_libraryTree)
-                f.m_libraryTree->Clear();
+            EmptyProjectTrees();
             f.ShowPane(ids::kPaneOutput, false);
             f.m_output->SetSelection(0);
             break;
@@ -282,12 +283,7 @@ public:
             break;
         case Reaction::ProjectAborted:
             f.CloseObjectDocuments();
-            if (f.m_tree)
-                f.m_tree->ClearTree();
-            if (f.m_library)
-                f.m_library->ResetTabs();
-            if (f.m_libraryTree)
-                f.m_libraryTree->Clear();
+            EmptyProjectTrees();
             f.ClosePane(ids::kPaneRuntimeStatus);
             f.StopTimer(ids::kTimerAutosave);
             f.m_askingTriggers = false;
