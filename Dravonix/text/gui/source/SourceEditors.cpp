@@ -1,6 +1,8 @@
 #include "text/gui/source/SourceEditors.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
@@ -8,6 +10,8 @@
 #include <wx/textdlg.h>
 #include <wx/weakref.h>
 
+#include "QeTranslator/PPlcPragma.h"
+#include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/graph/GraphicSettings.h"
@@ -240,6 +244,42 @@ CSourceEditWnd::CSourceEditWnd(wxWindow* parent, bool st)
     Bind(wxEVT_MOTION, &CSourceEditWnd::OnMouseMove, this);
     Bind(wxEVT_CONTEXT_MENU, &CSourceEditWnd::OnTextContextMenu, this);
     m_tip.Create(this, [this](int lParam) { return OnDataTip(lParam); });
+}
+
+std::intptr_t CSourceEditWnd::OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t lParam)
+{
+    if (message != WM_APP_GETTRIGGERPOS)
+        return 0;
+    // The view answers only while the user works in it (the frame's command came from this editor).
+    const wxWindow* focus = wxWindow::FindFocus();
+    while (focus && focus != this)
+        focus = focus->GetParent();
+    auto* record = reinterpret_cast<DEBUGPOSREC*>(lParam);
+    return focus && record && FillDebugPosition(*record) ? 1 : 0;
+}
+
+bool CSourceEditWnd::FillDebugPosition(DEBUGPOSREC& record)
+{
+    CPlcObject* object = m_doc ? m_doc->GetPLCObject() : nullptr;
+    if (!object) {
+        ProgramError("SourceView", 443);
+        return false;
+    }
+    const std::wstring path = object->GetFullObjPath();
+    std::fill(std::begin(record.pouPath), std::end(record.pouPath), L'\0');
+    path.copy(record.pouPath, std::size(record.pouPath) - 1);
+    const int line = View().GetCursorPos().y + 1;
+    if (SourceView().IsST()) {
+        // Structured text is placed by the line's pragma reference, as its code is.
+        const std::wstring reference = CPPlcPragma::MkPragmaLineRef(line);
+        std::fill(std::begin(record.position), std::end(record.position), L'\0');
+        reference.copy(record.position, std::size(record.position) - 1);
+        record.flags = kDebugPosPath | kDebugPosLineRef;
+    } else {
+        record.line = line;
+        record.flags = kDebugPosPath | kDebugPosLine;
+    }
+    return true;
 }
 
 CPrjManager* CSourceEditWnd::PrjManager() const

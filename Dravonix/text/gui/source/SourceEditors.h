@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/debugwin/gui/DataTip.h"
 #include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
@@ -98,7 +99,7 @@ private:
 };
 
 // The window of a source view.
-class CSourceEditWnd : public CEditViewWnd, public ISymbolAtFocus {
+class CSourceEditWnd : public CEditViewWnd, public ISymbolAtFocus, public IFrameMessageWindow {
 public:
     CSourceEditWnd(wxWindow* parent, bool st);
     CSourceEditView& SourceView() { return static_cast<CSourceEditView&>(View()); }
@@ -117,6 +118,12 @@ public:
     std::optional<std::wstring> DroppedText(const qe::DataObject& data) override;
     // The "TEXT" context menu.
     static wxMenu* CreateTextPopup();
+    // WM_APP_GETTRIGGERPOS from the POU child: while the view has the focus, the record gets the object's full
+    // path and the caret line (IL: the 1-based line, flags 5; ST: the line's pragma reference, flags 20); 1 when
+    // it was filled. Other frame messages are not this window's (0).
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // The position question answered without the focus test (the message handler's work).
+    bool FillDebugPosition(struct DEBUGPOSREC& record);
 
 private:
     void OnKey(wxKeyEvent& event);

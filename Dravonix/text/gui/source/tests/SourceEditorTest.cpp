@@ -12,6 +12,9 @@
 
 #include <wx/docview.h>
 
+#include "QeTranslator/PPlcPragma.h"
+#include "Dravonix/shell/gui/ChildFrames.h"
+#include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -265,6 +268,59 @@ TEST_F(SourceEditorTest, HintsSetDebugMarksAndTheExecutionLineIsPainted)
     doc->UpdateAllViews(nullptr, &hint34);
     for (int i = 0; i < doc->Buffer().GetLineCount(); ++i)
         EXPECT_EQ(doc->Buffer().GetLineFlags(i), 0u) << i;
+}
+
+// F9 and F12 ask the active POU child for the caret's position: the focused view answers with the object's
+// path and the caret line (IL), or the line's pragma reference (ST); a view without the focus does not answer.
+TEST_F(SourceEditorTest, TheFocusedViewAnswersTheDebugPositionQuestion)
+{
+    struct Case {
+        const wchar_t* pou;
+        bool st;
+    };
+    for (const Case& c : {Case{L"BeltControl", true}, Case{L"Lift", false}}) {
+        CPlcProgram* program = Program(c.pou);
+        wxDocument* doc = frame->OpenObjectDocument(program);
+        ASSERT_NE(doc, nullptr);
+        CSourceEditWnd* window = WindowOf(static_cast<CSourceDocument*>(doc));
+        auto* child = dynamic_cast<IFrameMessageWindow*>(doc->GetFirstView()->GetFrame());
+        ASSERT_NE(child, nullptr) << "the POU child routes the question";
+        qetest::PumpUntil([&] { return window->IsShownOnScreen() && window->GetClientSize().y > 40; });
+        qetest::Pump();
+        // A click into the text gives the view the focus, as the user's does.
+        const wxPoint at = window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, 20));
+        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        qetest::Pump();
+        auto focused = [&] {
+            const wxWindow* focus = wxWindow::FindFocus();
+            while (focus && focus != window)
+                focus = focus->GetParent();
+            return focus != nullptr;
+        };
+        ASSERT_TRUE(qetest::PumpUntil(focused)) << "focus: "
+            << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName().ToStdString() : std::string("none"));
+        window->View().SetCursorPos(CTextPosition(0, 2));
+        DEBUGPOSREC record{};
+        record.flags = kDebugPosAll;
+        ASSERT_EQ(child->OnFrameMessage(WM_APP_GETTRIGGERPOS, 0, reinterpret_cast<std::intptr_t>(&record)), 1);
+        EXPECT_EQ(std::wstring(record.pouPath), program->GetFullObjPath());
+        debugcmd::DebugPos pos;
+        ASSERT_TRUE(debugcmd::PosOfRecord(record, pos));
+        if (c.st) {
+            EXPECT_EQ(record.flags, kDebugPosPath | kDebugPosLineRef);
+            EXPECT_EQ(pos.text, CPPlcPragma::MkPragmaLineRef(3));
+        } else {
+            EXPECT_EQ(record.flags, kDebugPosPath | kDebugPosLine);
+            EXPECT_EQ(pos.line, 3);
+        }
+        // Without the focus (another window has it) the view gives no position.
+        frame->SetFocus();
+        qetest::Pump();
+        if (!focused()) {
+            DEBUGPOSREC none{};
+            EXPECT_EQ(child->OnFrameMessage(WM_APP_GETTRIGGERPOS, 0, reinterpret_cast<std::intptr_t>(&none)), 0);
+        }
+    }
 }
 
 TEST_F(SourceEditorTest, HoveringAGlobalOffLineGivesItsTooltipInformation)
