@@ -23,6 +23,7 @@
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/FrameServices.h"
+#include "Dravonix/shell/gui/tests/FrameTestSupport.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
@@ -53,24 +54,7 @@
 using namespace qe::shell;
 
 namespace {
-// The application of the tests: its message boxes answer as the test says, and are recorded.
-class TestApp : public CQeFrameworkApp {
-public:
-    TestApp()
-    {
-        FrameworkParameters p;
-        p.applicationName = L"Dravonix";
-        p.showSplash = false;
-        SetParameters(p);
-    }
-    int MessageBox(const std::wstring& text, const std::wstring&, std::uint32_t) override
-    {
-        asked.push_back(text);
-        return answer;
-    }
-    int answer = kIdNo;
-    std::vector<std::wstring> asked;
-};
+using frametest::TestApp;
 
 // A copy of the example project in the folder; the path of its project file.
 std::filesystem::path CopyExample(const std::filesystem::path& folder, const char* name)
@@ -93,32 +77,11 @@ qe::WPARAM HeapPath(const std::filesystem::path& path)
     return reinterpret_cast<qe::WPARAM>(copy);
 }
 
-// The system's command ids lie above the range wx's menus check for (as the framework application passes it
-// over, the test executable's own application does too); any other failed check fails the test.
-void AssertHandler(const wxString& file, int line, const wxString&, const wxString& condition, const wxString& message)
-{
-    if (condition.Contains("0x7fff") || condition.Contains("32767"))
-        return;
-    ADD_FAILURE() << file << ":" << line << " " << condition << " " << message;
-}
-
 class MainFrameTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        wxSetAssertHandler(AssertHandler);
-        // A first start: no stored layout, no settings.
-        std::filesystem::remove(qe::Profile::Application().File());
-        static wxAppConsole* const wxInstance = wxApp::GetInstance();
-        app = std::make_unique<TestApp>();
-        wxApp::SetInstance(wxInstance);
-        ASSERT_TRUE(app->OnInit());
-        frame = new CMainFrame;
-        ASSERT_TRUE(frame->Build(*app, nullptr, false));
-        app->SetMainFrame(frame);
-        wxTheApp->SetTopWindow(frame);
-        frame->Show();
-        qetest::Pump();
+        ASSERT_TRUE(frametest::StartFrame(app, frame));
     }
     void TearDown() override
     {
@@ -126,13 +89,7 @@ protected:
         app->GetDocManager()->CloseDocuments(true);
         frame->SetPrintPreview(false);
         frame->SetAutomationLocks(0);
-        frame->Destroy();
-        qetest::Pump();
-        wxTheApp->SetTopWindow(nullptr);
-        app->GetExtensionMng().TerminateAll();
-        wxAppConsole* wxInstance = wxApp::GetInstance();
-        app.reset();
-        wxApp::SetInstance(wxInstance);
+        frametest::StopFrame(app, frame);
     }
     CDockOutputWnd& Build() { return *frame->GetOutputText(ids::kOutBuild); }
     bool Enabled(int command)

@@ -13,6 +13,7 @@
 #include <wx/docview.h>
 
 #include "QeTranslator/PPlcPragma.h"
+#include "Dravonix/shell/gui/tests/FrameTestSupport.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/gui/Documents.h"
@@ -31,22 +32,7 @@
 using namespace qe::shell;
 
 namespace {
-class TestApp : public CQeFrameworkApp {
-public:
-    TestApp()
-    {
-        FrameworkParameters p;
-        p.applicationName = L"Dravonix";
-        p.showSplash = false;
-        SetParameters(p);
-    }
-    int MessageBox(const std::wstring& text, const std::wstring&, std::uint32_t) override
-    {
-        asked.push_back(text);
-        return kIdNo;
-    }
-    std::vector<std::wstring> asked;
-};
+using frametest::TestApp;
 
 std::filesystem::path CopyExample(const std::filesystem::path& folder)
 {
@@ -66,29 +52,11 @@ std::string ReadFile(const std::filesystem::path& path)
     return s.str();
 }
 
-void AssertHandler(const wxString& file, int line, const wxString&, const wxString& condition, const wxString& message)
-{
-    if (condition.Contains("0x7fff") || condition.Contains("32767"))
-        return;
-    ADD_FAILURE() << file << ":" << line << " " << condition << " " << message;
-}
-
 class SourceEditorTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        wxSetAssertHandler(AssertHandler);
-        std::filesystem::remove(qe::Profile::Application().File());
-        static wxAppConsole* const wxInstance = wxApp::GetInstance();
-        app = std::make_unique<TestApp>();
-        wxApp::SetInstance(wxInstance);
-        ASSERT_TRUE(app->OnInit());
-        frame = new CMainFrame;
-        ASSERT_TRUE(frame->Build(*app, nullptr, false));
-        app->SetMainFrame(frame);
-        wxTheApp->SetTopWindow(frame);
-        frame->Show();
-        qetest::Pump();
+        ASSERT_TRUE(frametest::StartFrame(app, frame));
         RegisterSourceEditors();
         CreateEditorTemplates(*app->GetDocManager());
         path = CopyExample(folder.path());
@@ -101,13 +69,7 @@ protected:
     {
         frame->SetBoxHook([](const std::wstring&, unsigned) { return kIdNo; });
         app->GetDocManager()->CloseDocuments(true);
-        frame->Destroy();
-        qetest::Pump();
-        wxTheApp->SetTopWindow(nullptr);
-        app->GetExtensionMng().TerminateAll();
-        wxAppConsole* wxInstance = wxApp::GetInstance();
-        app.reset();
-        wxApp::SetInstance(wxInstance);
+        frametest::StopFrame(app, frame);
     }
     CPlcProgram* Program(const wchar_t* name) { return dynamic_cast<CPlcProgram*>(module->GetPrograms().FindEl(name)); }
     CSourceEditWnd* WindowOf(wxDocument* doc)
