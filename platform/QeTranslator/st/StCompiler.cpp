@@ -313,6 +313,7 @@ private:
     int m_tempCount = 0;
     bool m_lineStarted = false;
     bool m_overflow = false;
+    CPlcInstr m_sink; // stands in for every record past the limit (one per compilation: builds run in parallel)
     bool m_fragment = false; // an expression appended to a body another compiler builds
     CSourceRef m_fragmentRef;
 };
@@ -1407,10 +1408,10 @@ CPlcInstr* CStCompiler::Impl::Emit(int code, const std::wstring& name, CPlcOprRe
     CPlcObjList& list = m_pou->GetInstrList();
     if (list.GetCount() >= m_st.m_recordLimit) {
         m_overflow = true;
-        static CPlcInstr sink; // further records are dropped; the body is refused
+        // Further records are dropped and the body is refused; callers still get an instruction to fill.
         delete instr;
-        sink.RemoveOperands();
-        return &sink;
+        m_sink.RemoveOperands();
+        return &m_sink;
     }
     list.AddTail(instr);
     return instr;
