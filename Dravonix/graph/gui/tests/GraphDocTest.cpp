@@ -275,16 +275,10 @@ TEST(GraphDoc, LocalSymbolsOfAMethodAndTheProjectForm)
 }
 
 namespace {
-std::string Xclip(const std::string& args)
-{
-    return qetest::RunPumping("xclip -selection clipboard " + args).output;
-}
+using qetest::Xclip;
 void Inject(const std::string& type, const std::vector<std::uint8_t>& bytes)
 {
-    const std::string input(bytes.begin(), bytes.end());
-    ASSERT_EQ(qetest::RunPumping("xclip -selection clipboard -i -t '" + type + "' >/dev/null 2>&1", &input).exitCode,
-              0);
-    qetest::PumpUntil([&] { return Xclip("-o -t TARGETS").find(type) != std::string::npos; });
+    ASSERT_TRUE(qetest::XclipInject(type, bytes));
 }
 // A block header of another instance ("QECB", its origin, kind 0) before the bytes.
 std::vector<std::uint8_t> FromOtherInstance(const std::vector<std::uint8_t>& archive)
