@@ -12,6 +12,7 @@
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/CustomOption.h"
 #include "QeShell/gui/FrameworkApp.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
@@ -427,6 +428,77 @@ CPlcObjList* CGraphDoc::GetLocalSymbols(bool withContext)
 std::wstring CGraphDoc::GetPouTypeName() const
 {
     return GetPLCObject() ? GetPLCObject()->TypeName() : std::wstring();
+}
+
+bool CGraphDoc::IsNameUsed(const std::wstring& name, CNetworkWnd* network) const
+{
+    if (!m_engine) {
+        ProgramError(kSource, __LINE__, L"no engine");
+        return true;
+    }
+    return m_engine->IsNameUsed(name, true, network);
+}
+
+bool CGraphDoc::HitConnectPoint(CNetworkWnd* network, int x, int y)
+{
+    if (!network || !m_engine) {
+        ProgramError(kSource, __LINE__, L"connection point without network or engine");
+        return false;
+    }
+    return m_engine->HitConnectPoint(network, x, y, m_connectEnd);
+}
+
+void CGraphDoc::NameUnnamedInstance(CPlcObject* pou, const std::wstring& name)
+{
+    if (!pou) {
+        ProgramError(kSource, __LINE__, L"no POU to name an instance of");
+        return;
+    }
+    if (pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        if (CPLCVarsDocument* vars = GetVarsData())
+            vars->NameUnnamedInstance(pou, name);
+}
+
+bool CGraphDoc::IsConstant(const std::wstring& text)
+{
+    if (text.empty())
+        return false;
+    CPPlcConst reader;
+    std::unique_ptr<CPlcVar> constant(reader.GetConst(text));
+    return constant != nullptr;
+}
+
+bool CGraphDoc::IsLocalOfOtherType(const std::wstring& name, const std::wstring& typeName) const
+{
+    CPLCVarsDocument* vars = GetVarsData();
+    if (!vars)
+        return false;
+    const int row = vars->FindVariable(name);
+    CPlcVar* var = row >= 0 ? vars->GetVariableAtRow(row) : nullptr;
+    return var && CPlcObject::CaseTransformString(var->GetTypeName()) != CPlcObject::CaseTransformString(typeName);
+}
+
+void CGraphDoc::ClearLiveValues()
+{
+    if (!m_engine)
+        return;
+    for (CNetworkWnd* network : m_engine->GetNetworkList())
+        for (CGraphBlock* block : *m_engine->GetBlockList(network)) {
+            block->SetState(0);
+            block->Relayout(network);
+        }
+}
+
+void CGraphDoc::ListActionSteps(const std::wstring& action, std::vector<std::wstring>& steps)
+{
+    steps.clear();
+    if (m_sfcParent)
+        m_sfcParent->ListActionSteps(action, steps);
+}
+
+std::wstring CGraphDoc::ChooseStep(const std::vector<std::wstring>& steps)
+{
+    return m_sfcParent ? m_sfcParent->ChooseStep(steps) : std::wstring();
 }
 
 // --- CGraphManagerDocIntf ---

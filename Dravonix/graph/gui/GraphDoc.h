@@ -9,6 +9,7 @@
 // them. Internal faults are reported with the source name "GraphDoc"; the operation answers 0, false or null.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Dravonix/graph/GraphHints.h"
 #include "Dravonix/graph/GraphManager.h"
@@ -16,6 +17,16 @@
 
 class CPlcFBDCode;
 class CPlcProgram;
+
+// What a nested SFC action or transition document asks of the SFC document that opened it.
+class CSfcParentIntf {
+public:
+    virtual ~CSfcParentIntf() = default;
+    // The steps that use the action (the list is emptied first).
+    virtual void ListActionSteps(const std::wstring& action, std::vector<std::wstring>& steps) = 0;
+    // One of several steps chosen by the user; empty when none was.
+    virtual std::wstring ChooseStep(const std::vector<std::wstring>& steps) = 0;
+};
 
 class CGraphDoc : public CPOUDocument, public CGraphManagerDocIntf {
 public:
@@ -83,6 +94,24 @@ public:
     // context, a method's list goes on with its function block's variables.
     CPlcObjList* GetLocalSymbols(bool withContext);
     std::wstring GetPouTypeName() const;
+    // Instance names of function blocks, names of variable boxes and labels in use (true without an engine).
+    bool IsNameUsed(const std::wstring& name, CNetworkWnd* network) const;
+    // The connection point at a grid point of the network, into the document's end record.
+    bool HitConnectPoint(CNetworkWnd* network, int x, int y);
+    const ConnectionEnd& GetConnectEnd() const { return m_connectEnd; }
+    // A function block POU's first unnamed instance in the variables gets the name.
+    void NameUnnamedInstance(CPlcObject* pou, const std::wstring& name);
+    // The compiler's literal reader takes the text.
+    static bool IsConstant(const std::wstring& text);
+    // The name is a local variable whose type is not the given one.
+    bool IsLocalOfOtherType(const std::wstring& name, const std::wstring& typeName) const;
+    // Every block of every network back to state 0 and laid out again (live display ended).
+    void ClearLiveValues();
+    // A nested SFC action or transition document passes these on to its chart's document; others answer
+    // nothing.
+    void SetSfcParent(CSfcParentIntf* parent) { m_sfcParent = parent; }
+    void ListActionSteps(const std::wstring& action, std::vector<std::wstring>& steps);
+    std::wstring ChooseStep(const std::vector<std::wstring>& steps);
 
     // --- CGraphManagerDocIntf ---
     bool IsReadOnly() const override { return CPOUDocument::IsReadOnly(); }
@@ -108,7 +137,9 @@ protected:
 
 private:
     std::unique_ptr<CGraphManager> m_engine;
+    ConnectionEnd m_connectEnd;
     CGraphViewIntf* m_ownerIntf = nullptr;
+    CSfcParentIntf* m_sfcParent = nullptr;
     bool m_closeCannotAbort = false;
     bool m_applyingUndo = false;
     wxDECLARE_DYNAMIC_CLASS(CGraphDoc);

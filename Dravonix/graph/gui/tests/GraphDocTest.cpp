@@ -7,6 +7,7 @@
 
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/graph/tests/GraphFixtures.h"
+#include "QeBase/Utf8.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTest/GuiTest.h"
 #include "QeTranslator/PlcProgram.h"
@@ -329,4 +330,30 @@ TEST(GraphClipboardDesktop, FormatsOnTheDesktopAndForeignArchives)
     }
     qe::RemoveClipboardBridge();
     qe::Clipboard::Process().Empty();
+}
+
+TEST(GraphDoc, NestedSfcDocumentsAskTheirChartAndLiteralsAreConstants)
+{
+    DocFixture f;
+    struct Chart : CSfcParentIntf {
+        void ListActionSteps(const std::wstring& action, std::vector<std::wstring>& steps) override
+        {
+            steps.push_back(action + L"@S1");
+            steps.push_back(action + L"@S2");
+        }
+        std::wstring ChooseStep(const std::vector<std::wstring>& steps) override { return steps.back(); }
+    } chart;
+    std::vector<std::wstring> steps{L"left over"};
+    f.doc->ListActionSteps(L"Fill", steps);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(f.doc->ChooseStep({L"S1"}), L"");
+    f.doc->SetSfcParent(&chart);
+    f.doc->ListActionSteps(L"Fill", steps);
+    EXPECT_EQ(steps, (std::vector<std::wstring>{L"Fill@S1", L"Fill@S2"}));
+    EXPECT_EQ(f.doc->ChooseStep(steps), L"Fill@S2");
+
+    for (const wchar_t* literal : {L"12", L"16#FF", L"TRUE", L"T#1s", L"'text'", L"2.5"})
+        EXPECT_TRUE(CGraphDoc::IsConstant(literal)) << WideToUtf8String(literal);
+    for (const wchar_t* other : {L"", L"Motor1", L"a + 1"})
+        EXPECT_FALSE(CGraphDoc::IsConstant(other)) << WideToUtf8String(other);
 }
