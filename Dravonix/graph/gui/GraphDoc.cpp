@@ -415,13 +415,17 @@ CPlcObjList* CGraphDoc::GetLocalSymbols(bool withContext)
         for (int row = 0; row < vars->GetRowCount(); ++row)
             if (CPlcVar* var = vars->GetVariableAtRow(row))
                 list->AddTail(var);
-    // A method sees its function block's variables too.
+    // A method sees its function block's variables too; a function block every variable of its own.
+    CPlcProgram* context = nullptr;
     if (withContext && pou && pou->GetObjType() == PLCOBJ_METHOD)
-        if (auto* block = dynamic_cast<CPlcProgram*>(pou->GetOwner()))
-            for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
-                for (CPlcObject* var : block->GetVarList(PlcVarListKind(kind)))
-                    if (!list->FindEl(var->GetName()))
-                        list->AddTail(var);
+        context = dynamic_cast<CPlcProgram*>(pou->GetOwner());
+    else if (withContext && pou && pou->GetObjType() == PLCOBJ_FUNCTIONBLOCK)
+        context = pou;
+    if (context)
+        for (int kind = 0; kind < PLCVARLIST_COUNT; ++kind)
+            for (CPlcObject* var : context->GetVarList(PlcVarListKind(kind)))
+                if (!list->FindEl(var->GetName()))
+                    list->AddTail(var);
     return list;
 }
 

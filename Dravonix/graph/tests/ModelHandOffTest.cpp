@@ -240,6 +240,11 @@ TEST(ModelHandOff, UndoSnapshotsAndClipboardTexts)
     EXPECT_EQ(pasted->GetLabel(), L"Start_0");
     EXPECT_EQ(f.engine.FindObjectByRef(pasted, L"FB:T1"), nullptr);
     EXPECT_NE(f.engine.FindObjectByRef(pasted, L"FB:T1_0"), nullptr);
+    // A cut keeps the instance names.
+    ASSERT_TRUE(f.engine.CopyNetwork(n, true));
+    ASSERT_TRUE(f.engine.PasteNetwork(&f.view));
+    EXPECT_NE(f.engine.FindObjectByRef(f.engine.GetNetworkAt(2), L"FB:T1"), nullptr);
+    EXPECT_EQ(f.engine.GetNetworkAt(2)->GetLabel(), L"Start_1");
 
     // A selection: flag 0, the envelope numbered 0 holding only the selected elements.
     f.engine.AddToSelection(f.engine.FindObjectByRef(n, L"V:0"));

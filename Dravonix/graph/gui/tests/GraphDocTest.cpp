@@ -267,6 +267,10 @@ TEST(GraphDoc, LocalSymbolsOfAMethodAndTheProjectForm)
     std::unique_ptr<CPlcObjList> symbols(f.doc->GetLocalSymbols(true));
     EXPECT_NE(symbols->FindEl(L"speed"), nullptr);
     EXPECT_NE(symbols->FindEl(L"enable"), nullptr);
+    // A function block's own variables, each once.
+    f.doc->SetPLCObject(&block);
+    std::unique_ptr<CPlcObjList> own(f.doc->GetLocalSymbols(true));
+    EXPECT_EQ(own->GetCount(), 2u);
     f.doc->SetPLCObject(nullptr);
 
     EXPECT_TRUE(CGraphDoc::IsXmlProjectExt(L".PLCPRJ", L".plcprj"));
