@@ -121,6 +121,19 @@ public:
     virtual ~CGraphManagerDocIntf() = default;
     virtual void SetModifiedFlag(bool modified) = 0;
     virtual bool IsReadOnly() const = 0;
+    // A pasted function block's instance: declared in the POU when the document is writable and the name is
+    // no symbol yet (the type is the function block's name).
+    virtual void DeclareInstance(const std::wstring& typeName, const std::wstring& name)
+    {
+        (void)typeName;
+        (void)name;
+    }
+    // The SFC document declares the variable; nothing here.
+    virtual void DeclareVariable(const std::wstring& name) { (void)name; }
+    // The project is stored as a single-file XML project (bodies are then written in the XML form).
+    virtual bool IsXmlProject() const { return false; }
+    // A body that does not parse, when the caller asked for a report (a message box in the IDE).
+    virtual void ReportParseError(const std::wstring& text) { (void)text; }
 };
 
 // What the diagram objects, network windows and hit windows ask of the engine.

@@ -46,7 +46,9 @@ bool IsWireOrJunction(const CGraphObj* object)
 } // namespace
 
 CGraphManager::CGraphManager(std::wstring formatName, std::wstring secondFormatName, qe::Profile* profile)
-    : m_formatName(std::move(formatName)), m_secondFormatName(std::move(secondFormatName))
+    // The clipboard data is declared before the names, so it takes them before they move.
+    : m_clipboard(formatName, secondFormatName), m_formatName(std::move(formatName)),
+      m_secondFormatName(std::move(secondFormatName))
 {
     m_settings.Load(profile ? *profile : qe::Profile::Application());
     SetFont(m_settings.m_fontDim, m_settings.m_fontName);

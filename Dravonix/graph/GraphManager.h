@@ -19,9 +19,15 @@
 #include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/graph/GraphicSettings.h"
+#include "Dravonix/graph/NetworkText.h"
 #include "Dravonix/graph/NetworkWnd.h"
 #include "Dravonix/shell/core/BitmapEx.h"
 
+class CPlcFBDCode;
+class CPlcFBDConnection;
+class CPlcFBDElement;
+class CPlcFBDNetwork;
+class CPlcObjList;
 class CPlcProgram;
 namespace qe {
 class Profile;
@@ -218,6 +224,72 @@ public:
     bool GetCopyRename() const { return m_copyRename; }
     void SetCopyRename(bool on) { m_copyRename = on; }
 
+    // --- model hand-off (GraphManagerModel.cpp) ---
+    // The model code of every network written in the project's form (XML for a single-file XML project,
+    // ladder for an LD POU) into text; false (text empty) when no code could be built.
+    virtual bool SaveBody(std::wstring& text);
+    // A new code parsed from the text (FBD and LD forms by the editor kind; null for the others), owned by the
+    // caller; with report the parser's error text goes to the document.
+    virtual CPlcFBDCode* ParseBody(const std::wstring& text, bool report);
+    // Parses the text and appends a network for every model network; false for an empty or unreadable text.
+    virtual bool LoadBody(const std::wstring& text, void* parent);
+    // A new code with one model network per network (null entries skipped), in order.
+    virtual CPlcFBDCode* BuildCodeModel(const std::vector<CNetworkWnd*>& networks);
+    // The model network of one network (FBD and LD): header, every block's element, junctions, wires. The
+    // wires are numbered from 1 first (the model reads wire 0 on a junction side as none).
+    virtual CPlcFBDNetwork* BuildNetworkModel(CNetworkWnd* network);
+    // A new network filled from the model network (FBD and LD networks only; others are passed over).
+    virtual CNetworkWnd* ImportNetwork(CPlcFBDNetwork* model, void* parent, int paste, int insertKind);
+    // Clears the network (one label stays) and creates its objects, resolves the wires, validates it and
+    // takes the model's label.
+    virtual void FillNetworkFromModel(CNetworkWnd* network, CPlcFBDNetwork* model);
+    // The block of a model element, loaded and added to the network (number kept); null when the kind has no
+    // block or the block does not load. Its error bit follows the element's validity.
+    virtual CGraphBlock* CreateBlock(CNetworkWnd* network, CPlcFBDElement* element, bool flag);
+    // Every wire and junction of the network checks its ends (a wire with an open end is broken, a junction
+    // with fewer than two wires too). False for no network.
+    virtual bool ValidateNetwork(CNetworkWnd* network);
+    // The empty block of a type (the kinds; the base makes none).
+    virtual CGraphBlock* NewBlock(int type);
+    // A comment block at the point loaded from a temporary element ("Comment" when the text is empty).
+    CGraphBlock* CreateComment(CNetworkWnd* network, int x, int y, const std::wstring& text, int width, int height,
+                               void* modelLink);
+    // A label block at the point, loaded from a temporary model label.
+    CGraphBlock* InsertLabel(CNetworkWnd* network, int x, int y);
+    // Binds both ends of a loaded wire: a junction side by the junction's identity and side name, a pin by its
+    // block's identity and name. An end naming nothing there stays open (the wire is then broken).
+    bool ResolveWireEnds(CNetworkWnd* network, CConnection* wire, const CPlcFBDConnection& model);
+    // Binds one end (start or not) to the named pin of the block; false when the block has no such pin.
+    virtual bool ResolveConnectionEnd(CConnection* wire, CGraphBlock* block, bool start, const std::wstring& pin);
+    // The network text of the networks in the editor's snapshot form (FBD: an XML document with an "FBD" root;
+    // LD: the text networks back to back); false for other kinds.
+    virtual bool SerializeNetworks(const std::vector<CNetworkWnd*>& networks, std::wstring& text);
+    // The same for one network; true and nothing written for a null network.
+    bool SerializeNetwork(CNetworkWnd* network, std::wstring& text);
+
+    // --- undo list and clipboard ---
+    // The text of every network pushed onto the undo list; false when it cannot be written.
+    bool PushUndoSnapshot();
+    // The next older (undo) or newer snapshot parsed (with parse; errors reported); null when there is none or
+    // it does not parse.
+    CPlcFBDCode* TakeUndoSnapshot(bool undo, bool parse);
+    CUndoStringList& GetUndoList() { return m_undo; }
+    CClipboardData& GetClipboardData() { return m_clipboard; }
+    // The network's text on the clipboard as a whole network (copies rename, cuts keep their instance names).
+    virtual bool CopyNetwork(CNetworkWnd* network, bool cut);
+    // The selected objects' elements in the selection envelope on the clipboard (an empty selection copies
+    // nothing and answers true).
+    virtual bool CopySelection(bool cut);
+    virtual bool CanPaste() const;
+    // Reads the clipboard; its whole-network flag (false when nothing readable is there).
+    virtual bool ClipboardHoldsNetwork();
+    // The clipboard's whole network inserted (before the active network when its header is selected, else at
+    // the end) with a unique label and, on copies, fresh instance names; instances are declared.
+    virtual bool PasteNetwork(void* parent);
+    virtual bool InsertNetworkFromCode(CPlcFBDCode* code, void* parent);
+    // The text of the first selected object when a POU is set; empty otherwise.
+    std::wstring GetFirstSelectedText() const;
+
     // --- CGraphViewIntf ---
     void OnHeaderClick(CNetworkWnd*, qe::CPoint) override;
     void OnHeaderDblClick(CNetworkWnd*, qe::CPoint) override;
@@ -284,6 +356,14 @@ protected:
     // What MarkOuterWires cleared.
     std::vector<CGraphObj*> m_unexported;
 
+    // Loaded wires and the model wires they came from, while a network fills.
+    void ImportConnections(CNetworkWnd* network, const CPlcFBDNetwork& owner,
+                           std::vector<std::pair<CConnection*, const CPlcFBDConnection*>>& made);
+    void ImportCrossConnections(CNetworkWnd* network, const CPlcObjList& junctions);
+    void ImportObjectList(CNetworkWnd* network, const CPlcObjList& elements, bool variables);
+
+    CUndoStringList m_undo;
+    CClipboardData m_clipboard;
     bool m_copyRename = true;
     void* m_printJob = nullptr;
     CGraphicSettings m_settings;

@@ -60,6 +60,22 @@ int GraphTypeFromPrefix(std::wstring_view prefix)
     return LookUp(kFbdPrefixes, prefix);
 }
 
+std::wstring_view GraphPrefixOfType(int type)
+{
+    for (const PrefixRow& row : kFbdPrefixes)
+        if (row.type == type)
+            return row.prefix;
+    return {};
+}
+
+std::wstring GraphElementIdentity(int type, const std::wstring& instance, int number)
+{
+    const std::wstring_view prefix = GraphPrefixOfType(type);
+    if (prefix.empty())
+        return {};
+    return std::wstring(prefix) + L":" + (type == FBDOBJ_FUNCTIONBLOCK ? instance : std::to_wstring(number));
+}
+
 int GraphTypeFromSfcPrefix(std::wstring_view prefix)
 {
     return LookUp(kSfcPrefixes, prefix);

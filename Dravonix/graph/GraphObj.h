@@ -46,6 +46,11 @@ inline constexpr std::uint32_t GRAPHMARK_POSITION = 0x08;
 // The type of an FBD/LD identity prefix, compared whole and case-sensitively: "FB" 2, "M" 24, "F" 3, "O" 10,
 // "V" 4, "K" 5, "X" 23, "I" 6, "C" 7, "R" 11, "J" 12, "CO" 14, "PR" 16, "CN" 17, "CL" 18; anything else 0.
 int GraphTypeFromPrefix(std::wstring_view prefix);
+// The prefix of a type in that table; empty for a type without one.
+std::wstring_view GraphPrefixOfType(int type);
+// An element's identity as the model and build messages carry it, without the network: "FB:" and the instance
+// name for a function block, otherwise the prefix, ":" and the number ("V:5", "I:3"); empty without a prefix.
+std::wstring GraphElementIdentity(int type, const std::wstring& instance, int number);
 // The SFC table: "J" 105, "TR" 104, "ACT" 103; anything else 0.
 int GraphTypeFromSfcPrefix(std::wstring_view prefix);
 

@@ -36,6 +36,8 @@ public:
     // The header and the grid's rectangle (pixels of the grid; null: all of it) are drawn again.
     virtual void InvalidateArea(const qe::CRect* gridRect) { (void)gridRect; }
 
+    // The grid pane the blocks' hit windows lie in; null without a window (tests, engines without a view).
+    virtual class CGraphPaneIntf* GetGridPane() { return nullptr; }
     // Rows are raised to 2 in an LD2 editor and to 5 otherwise.
     virtual void SetGridSize(int columns, int rows);
     qe::CSize GetGridSize() const { return {m_columns, m_rows}; }

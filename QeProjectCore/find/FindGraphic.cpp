@@ -44,7 +44,9 @@ void CFindManager::FindInFBD(CPlcProgram* pou, bool ladder)
             if (!Matches(text))
                 return;
             const std::wstring prefix = prj::CFindManagerUtils::FBDObjectType2String(FBDObjType(element->GetType()));
-            const std::wstring ref = prefix.empty() ? name : name + prefix + element->GetIdentity();
+            // The element's identity carries its prefix ("FB:T1"): joined to the network as a build message
+            // names it ("3$FB:T1").
+            const std::wstring ref = prefix.empty() ? name : name + L"$" + element->GetIdentity();
             if (ladder)
                 m_recorder.AddLDResult(pou, ref);
             else

@@ -4,11 +4,13 @@
 // RunPumping so that this process keeps answering the X server (we own the selection and the windows).
 // The executables run under xvfb-run (a 1280x1024x24 screen at 96 dpi) started by ctest.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +94,22 @@ inline CommandResult RunPumping(const std::string& command, const std::string* i
     if (!inFile.empty())
         std::remove(inFile.c_str());
     return r;
+}
+
+// The desktop clipboard as xclip reads it ("-o -t TARGETS", "-o -t <type>").
+inline std::string Xclip(const std::string& args)
+{
+    return RunPumping("xclip -selection clipboard " + args).output;
+}
+
+// Puts bytes on the desktop clipboard under the type from another program (xclip serves them) and waits until
+// the type is offered. False when xclip could not take them.
+inline bool XclipInject(const std::string& type, const std::vector<std::uint8_t>& bytes)
+{
+    const std::string input(bytes.begin(), bytes.end());
+    if (RunPumping("xclip -selection clipboard -i -t '" + type + "' >/dev/null 2>&1", &input).exitCode != 0)
+        return false;
+    return PumpUntil([&] { return Xclip("-o -t TARGETS").find(type) != std::string::npos; });
 }
 
 // Writes pixels as raw RGB bytes, the form ImageMagick reads with "-size WxH -depth 8 rgb:<file>".

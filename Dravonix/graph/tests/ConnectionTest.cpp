@@ -8,6 +8,7 @@
 #include "Dravonix/graph/Connection.h"
 #include "Dravonix/graph/tests/GraphFixtures.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
 
 using namespace graphtest;
 
@@ -484,4 +485,45 @@ TEST(Junction, ModelCrossAndWireEnds)
     EXPECT_EQ(model.GetPoints().back(), CPlcFBDConnection::PackPoint(5, 5));
     EXPECT_FALSE(left->ToPlcObject(nullptr));
     left.reset(); // before the block and its pin
+}
+
+// The SFC hand-over: number, points and both ends (reference, pin direction, pin name) into the SFC model's
+// wire; an FBD model wire is refused, as the FBD hand-over refuses an SFC one.
+TEST(Connection, SfcModelWire)
+{
+    EngineFixture f;
+    auto* from = new TestBlock(FBDOBJ_FUNCTION);
+    from->SetNumber(2);
+    CGraphPin* out = from->Pin(L"OUT", PINDIR_OUTPUT);
+    from->Place(&f.engine, 0, 3);
+    auto* to = new TestBlock(FBDOBJ_FUNCTION);
+    to->SetNumber(3);
+    CGraphPin* in = to->Pin(L"IN", PINDIR_INPUT);
+    to->Place(&f.engine, 10, 6);
+    std::unique_ptr<TestBlock> ownFrom(from), ownTo(to);
+    auto wire = std::make_unique<CConnection>();
+    ASSERT_TRUE(wire->Connect(out, in));
+    wire->Segments().RemoveAll();
+    wire->AddRoute(out->GetGridPos(), in->GetGridPos());
+    wire->NormalizeDirection();
+    wire->SetNumber(5);
+
+    CPlcSFCConnection model;
+    ASSERT_TRUE(wire->ToSfcObject(&model));
+    EXPECT_EQ(model.GetNumber(), 5u);
+    EXPECT_TRUE(model.IsValid());
+    EXPECT_EQ(model.GetSource().reference, L"F:2");
+    EXPECT_EQ(model.GetSource().kind, PINDIR_OUTPUT);
+    EXPECT_EQ(model.GetSource().name, L"OUT");
+    EXPECT_EQ(model.GetDestination().reference, L"F:3");
+    EXPECT_EQ(model.GetDestination().kind, PINDIR_INPUT);
+    EXPECT_EQ(model.GetDestination().name, L"IN");
+    ASSERT_GE(model.GetPoints().size(), 2u);
+    EXPECT_EQ(model.GetPoints().front(), CPlcFBDConnection::PackPoint(out->GetGridPos().x, out->GetGridPos().y));
+    EXPECT_EQ(model.GetPoints().back(), CPlcFBDConnection::PackPoint(in->GetGridPos().x, in->GetGridPos().y));
+
+    CPlcFBDConnection fbd;
+    EXPECT_FALSE(wire->ToSfcObject(&fbd));
+    EXPECT_FALSE(wire->ToPlcObject(&model));
+    wire.reset();
 }

@@ -10,6 +10,7 @@
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/GraphPin.h"
 #include "QeTest/TempFolder.h"
+#include "QeTranslator/graph/fbd/PlcFBDCode.h"
 #include "os/Profile.h"
 #include "os/RecordingDC.h"
 
@@ -72,11 +73,24 @@ private:
     }
 };
 
-// An FBD engine over a profile of its own (empty unless a test writes it).
+// The test engine's block kinds until the real ones come: function blocks (2) with the element's pins,
+// variables (4) with one pin (output when read, input when written) and comments (14); they load from and
+// write back their model elements.
+class TestBlock;
+inline CGraphBlock* NewModelBlock(int type);
+
+// An FBD engine over a profile of its own (empty unless a test writes it); it makes model blocks.
 class TestEngine : public CGraphManager {
 public:
-    explicit TestEngine(qe::Profile* profile) : CGraphManager(L"ClpFBDObj", L"", profile) {}
-    enuGraphEditorKind GetEditorKind() const override { return GRAPHEDITOR_FBD; }
+    explicit TestEngine(qe::Profile* profile, const wchar_t* format = L"ClpFBDObj", const wchar_t* second = L"",
+                        enuGraphEditorKind kind = GRAPHEDITOR_FBD)
+        : CGraphManager(format, second, profile), m_kind(kind)
+    {}
+    enuGraphEditorKind GetEditorKind() const override { return m_kind; }
+    CGraphBlock* NewBlock(int type) override { return NewModelBlock(type); }
+
+private:
+    enuGraphEditorKind m_kind;
 };
 
 struct EngineFixture {
@@ -175,5 +189,62 @@ public:
     void EditInPlace(bool begin) override { edits.push_back(begin ? "edit on" : "edit off"); }
     using CGraphBlock::SetPixelPos;
 };
+
+class ModelBlock : public TestBlock {
+public:
+    explicit ModelBlock(int type) : TestBlock(type) {}
+    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int) override
+    {
+        auto* e = dynamic_cast<CPlcFBDElement*>(element);
+        if (!e)
+            return false;
+        m_text = e->GetText();
+        if (m_type == FBDOBJ_FUNCTIONBLOCK) {
+            if (e->GetInstance().empty())
+                return false;
+            SetSecondText(e->GetInstance());
+            for (CPlcObject* pin : e->GetInputs())
+                Pin(static_cast<CPlcFBDPin*>(pin)->GetPinName(), PINDIR_INPUT);
+            for (CPlcObject* pin : e->GetOutputs())
+                Pin(static_cast<CPlcFBDPin*>(pin)->GetPinName(), PINDIR_OUTPUT);
+        } else {
+            m_number = std::stoi(SplitBlockRef(e->GetIdentity()).tail);
+            rows = 1;
+            m_extentCols = 2;
+            if (m_type == FBDOBJ_VARIABLE)
+                Pin(L"", static_cast<CPlcFBDVariable*>(e)->GetDirection() == 2 ? PINDIR_INPUT : PINDIR_OUTPUT);
+        }
+        Place(m_owner, e->GetX(), e->GetY(), pane);
+        return true;
+    }
+    void SetText(const std::wstring& text) override { m_text = text; }
+    bool ToPlcObject(CPlcGraphElement* element) override
+    {
+        auto* e = dynamic_cast<CPlcFBDElement*>(element);
+        if (!e)
+            return false;
+        e->SetIdentity(GraphElementIdentity(m_type, GetDisplayText(), m_number));
+        e->SetValid(!HasError());
+        e->SetPosition(m_x - m_originX, m_y - m_originY);
+        e->SetText(m_text);
+        if (m_type == FBDOBJ_FUNCTIONBLOCK)
+            e->SetInstance(GetDisplayText());
+        if (m_type == FBDOBJ_VARIABLE)
+            static_cast<CPlcFBDVariable*>(e)->SetDirection(GetPin(0)->GetDirection() == PINDIR_INPUT ? 2 : 1);
+        for (CGraphPin* pin : AllPins()) {
+            CPlcFBDPin* out = e->AddPin(FBDPinDirection(pin->GetDirection()), pin->GetName());
+            if (CConnection* wire = pin->GetConnection(); wire && wire->GetExportFlag())
+                out->SetWire(static_cast<std::uint32_t>(wire->GetNumber())), out->SetWireType(7);
+        }
+        return true;
+    }
+};
+
+inline CGraphBlock* NewModelBlock(int type)
+{
+    if (type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_VARIABLE || type == FBDOBJ_COMMENT)
+        return new ModelBlock(type);
+    return nullptr;
+}
 
 } // namespace graphtest

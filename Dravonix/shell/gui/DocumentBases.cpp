@@ -47,8 +47,13 @@ void CDocumentRO::SetModifiedFlag(bool modified)
     qe::shell::CPseudoDocument::Modify(modified);
     UpdateTitle();
     if (modified)
-        if (CMainFrame* frame = Frame())
-            frame->OnWindowMessage(WM_DOC_MODIFIED, 0, 1);
+        SendFrameMessage(WM_DOC_MODIFIED, 0, 1);
+}
+
+void CDocumentRO::SendFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (CMainFrame* frame = Frame())
+        frame->OnWindowMessage(message, wParam, lParam);
 }
 
 std::wstring CDocumentRO::FrameLabel() const

@@ -43,6 +43,8 @@ public:
     // when set, WM_DOC_MODIFIED to the main frame.
     virtual void SetModifiedFlag(bool modified);
     void Modify(bool modified) override { SetModifiedFlag(modified); }
+    // A message to the main frame (nothing without one).
+    virtual void SendFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // The title without the mark; the bases' title rule adds " *".
     virtual std::wstring BuildTitle() const { return m_plainTitle; }
     void UpdateTitle();

@@ -47,8 +47,8 @@ protected:
             CPlcFBDCode code;
             auto* n = new CPlcFBDNetwork;
             n->SetOrder(3);
-            Element(*n, FBDOBJ_FUNCTIONBLOCK, L"Motor1", L"Motor", L"Motor1");
-            Element(*n, FBDOBJ_VARIABLE, L"7", L"level");
+            Element(*n, FBDOBJ_FUNCTIONBLOCK, L"FB:Motor1", L"Motor", L"Motor1");
+            Element(*n, FBDOBJ_VARIABLE, L"V:7", L"level");
             code.AddNetwork(n);
             Pou(*module, L"Fbd", TYSRC_FBD, code.Serialize(false, false));
         }
@@ -56,8 +56,8 @@ protected:
             CPlcFBDCode code;
             auto* n = new CPlcLDNetwork;
             n->SetOrder(1);
-            Element(*n, FBDOBJ_CONTACT, L"1", L"lamp");
-            Element(*n, FBDOBJ_COIL, L"2", L"lamp");
+            Element(*n, FBDOBJ_CONTACT, L"CN:1", L"lamp");
+            Element(*n, FBDOBJ_COIL, L"CL:2", L"lamp");
             code.AddNetwork(n);
             Pou(*module, L"Ld", TYSRC_LD, code.Serialize(false, true));
         }

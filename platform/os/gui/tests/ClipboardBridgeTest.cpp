@@ -9,18 +9,12 @@
 using namespace qe;
 
 namespace {
-std::string Xclip(const std::string& args)
-{
-    return qetest::RunPumping("xclip -selection clipboard " + args).output;
-}
+using qetest::Xclip;
 
 // Puts bytes on the desktop clipboard under the type from another program (xclip serves them).
 void Inject(const std::string& type, const std::vector<std::uint8_t>& bytes)
 {
-    const std::string input(bytes.begin(), bytes.end());
-    ASSERT_EQ(qetest::RunPumping("xclip -selection clipboard -i -t '" + type + "' >/dev/null 2>&1", &input).exitCode,
-              0);
-    qetest::PumpUntil([&] { return Xclip("-o -t TARGETS").find(type) != std::string::npos; });
+    ASSERT_TRUE(qetest::XclipInject(type, bytes));
 }
 
 std::vector<std::uint8_t> BlockOf(const DataObject& data, const std::string& type, std::uint64_t token)
