@@ -220,6 +220,11 @@ CPlcTypeDef* CTypeDefDocument::TypeDef() const
     return dynamic_cast<CPlcTypeDef*>(m_object);
 }
 
+CPlcVar* CTypeDefDocument::CellVariable(int row)
+{
+    return row == 0 ? TypeDef() : nullptr;
+}
+
 std::vector<EG_COLUMN> CTypeDefDocument::GetColumns() const
 {
     return {

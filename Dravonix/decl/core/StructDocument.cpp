@@ -280,6 +280,28 @@ bool CStructDocument::HasNamelessMember() const
                        [](const Row& row) { return !row.member || row.member->GetName().empty(); });
 }
 
+std::vector<CStructPosRow> CStructDocument::PosRows() const
+{
+    std::vector<CStructPosRow> rows;
+    for (const Row& row : m_rows)
+        rows.push_back({row.pos, row.member});
+    return rows;
+}
+
+bool CStructDocument::ApplyPosRows(const std::vector<CStructPosRow>& rows)
+{
+    bool changed = false;
+    for (const CStructPosRow& given : rows)
+        for (Row& row : m_rows)
+            if (row.member == given.member && row.pos != given.pos) {
+                row.pos = given.pos;
+                changed = true;
+            }
+    if (changed)
+        MarkModified();
+    return changed;
+}
+
 bool CStructDocument::SortByColumn(int column)
 {
     TypeSortState& state = SortState();

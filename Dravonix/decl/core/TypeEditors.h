@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Dravonix/decl/core/OrderModels.h"
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/decl/core/VarsTypes.h"
 #include "QeCellGrid/EditGridIntf.h"
@@ -124,6 +125,11 @@ public:
     virtual void Discard() {}
     virtual CPlcObject* GetObject() const = 0;
 
+    // The variable a row's cell dialogs work on (array size, initial value), null when none.
+    virtual CPlcVar* CellVariable(int /*row*/) { return nullptr; }
+    // A cell dialog changed the row's variable.
+    virtual void ReportChange() { MarkModified(); }
+
     // The holding list's handles (tests: the handles die with it).
     const CVarCopyList& Holding() const { return m_holding; }
 
@@ -195,6 +201,10 @@ public:
     // A type chosen in the browser: the member takes it (a string its default length), the initial value goes.
     bool SetMemberType(int row, const std::wstring& typeName);
     bool HasNamelessMember() const;
+    CPlcVar* CellVariable(int row) override { return MemberAt(row); }
+    // The member order dialog's rows, and its new order taken back (true when a position changed).
+    std::vector<CStructPosRow> PosRows() const;
+    bool ApplyPosRows(const std::vector<CStructPosRow>& rows);
     bool Save() override;
     CPlcObject* GetObject() const override { return m_object; }
     void SetObject(CPlcStruct* object) { m_object = object; }
@@ -280,6 +290,7 @@ public:
     // The backup back in the object's place (through the owner's frame); the data then edits the backup.
     void Discard() override;
     const CPlcObject* GetBackup() const { return m_backup.get(); }
+    void ReportChange() override { Changed(); }
 
 protected:
     bool DeleteRowAt(int) override { return false; }
@@ -324,6 +335,7 @@ public:
     void SetDimensions(const CVarDims& dims);
     void SetInitText(const std::wstring& text);
     CPlcTypeDef* TypeDef() const;
+    CPlcVar* CellVariable(int row) override;
     // "<base type> <name>", or "Type Definitions".
     std::wstring Caption() const;
 };
@@ -362,6 +374,10 @@ public:
     bool SortByColumn(int column) override;
     int FindRowByName(const std::wstring& name) const override;
     int NameColumn() const override { return COL_NAME; }
+    CPlcVar* CellVariable(int row) override
+    {
+        return row >= 0 && row < GetRowCount() ? m_rows[std::size_t(row)].var : nullptr;
+    }
     bool Save() override;
     CPlcObject* GetObject() const override;
     void SetPrototype(CPlcMethodPrototype* prototype) { m_prototype = prototype; }
