@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "Dravonix/decl/core/TypeEditors.h"
+#include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeBase/ProgramError.h"

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "Dravonix/decl/core/OrderModels.h"
-#include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/decl/core/VarsTypes.h"
 #include "QeCellGrid/EditGridIntf.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcStruct.h"
 
 class CFrameServicesIntf;
+class CVarCopyList;
 class CPlcMethodPrototype;
 class CPlcObject;
 class CPlcSubrange;
@@ -131,7 +131,7 @@ public:
     virtual void ReportChange() { MarkModified(); }
 
     // The holding list's handles (tests: the handles die with it).
-    const CVarCopyList& Holding() const { return m_holding; }
+    const CVarCopyList& Holding() const { return *m_holding; }
 
 protected:
     void MarkModified();
@@ -154,7 +154,7 @@ protected:
     CPrjManager* m_manager;
     CFrameServicesIntf* m_frame;
     CTypeOwnerIntf* m_owner = nullptr;
-    CVarCopyList m_holding;
+    std::unique_ptr<CVarCopyList> m_holding;
     qe::ClipFormat m_formatObj = 0;
     qe::ClipFormat m_formatList = 0;
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Dravonix/decl/core/TypeEditors.h"
+#include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeBase/ProgramError.h"
@@ -78,7 +79,7 @@ std::wstring TypeHintMessage(TypeEditorKind kind, int hint)
 
 CTypeGridData::CTypeGridData(CPrjManager* manager, CFrameServicesIntf* frame, const wchar_t* objFormat,
                              const wchar_t* listFormat)
-    : m_manager(manager), m_frame(frame), m_holding(objFormat, listFormat),
+    : m_manager(manager), m_frame(frame), m_holding(std::make_unique<CVarCopyList>(objFormat, listFormat)),
       m_formatObj(qe::RegisterClipboardFormat(objFormat)), m_formatList(qe::RegisterClipboardFormat(listFormat))
 {
 }
@@ -155,17 +156,17 @@ std::shared_ptr<const qe::DataObject> CTypeGridData::BuildCopyData()
     }
     if (made.empty())
         return nullptr;
-    m_holding.Reset();
+    m_holding->Reset();
     for (CPlcVar* copy : made)
-        m_holding.Add(copy);
+        m_holding->Add(copy);
     auto data = std::make_shared<qe::DataObject>();
     std::wstring text;
     for (const std::wstring& name : names)
         text += (text.empty() ? L"" : L"\n") + name;
     if (made.size() == 1)
-        data->SetHandle(m_formatObj, m_holding.HandleOf(made.front()));
+        data->SetHandle(m_formatObj, m_holding->HandleOf(made.front()));
     else
-        data->SetHandle(m_formatList, m_holding.ListHandle());
+        data->SetHandle(m_formatList, m_holding->ListHandle());
     data->SetText(qe::CF_UNICODETEXT, text);
     return data;
 }

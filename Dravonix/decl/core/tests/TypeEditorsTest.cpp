@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Dravonix/decl/core/TypeEditors.h"
+#include "Dravonix/decl/core/VarClipboard.h"
 #include "QeTranslator/PlcInterface.h"
 #include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcSubrange.h"
