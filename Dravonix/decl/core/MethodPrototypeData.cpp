@@ -124,7 +124,8 @@ int CMethodPrototypeData::GetElemI(int row, int col, int& value)
 {
     if (row < 0 || row >= GetRowCount() || col != COL_CLASS)
         return 0;
-    value = m_rows[std::size_t(row)].section;
+    // The grid exchanges the place in the class list.
+    value = ClassEnum().FindVal(m_rows[std::size_t(row)].section);
     return 1;
 }
 
@@ -412,10 +413,11 @@ int CMethodPrototypeData::SetOneS(int row, int col, const std::wstring& text)
     return 1;
 }
 
-int CMethodPrototypeData::SetElemI(int row, int col, int value, int /*flag*/)
+int CMethodPrototypeData::SetElemI(int row, int col, int index, int /*flag*/)
 {
-    if (col != COL_CLASS)
+    if (col != COL_CLASS || index < 0 || index >= ClassEnum().GetSize())
         return 0;
+    const int value = ClassEnum().GetVal(index);
     if (m_multiSet) {
         m_multiSet = false;
         for (int selected : std::vector<int>(GetSelectedRows()))

@@ -355,7 +355,8 @@ public:
     const CEnum* GetEnum(int row, int col) override;
     int AllowEdit(int row, int col) override;
     int SetElemS(int row, int col, const std::wstring& text, int flag) override;
-    int SetElemI(int row, int col, int value, int flag) override;
+    // The Class column's value is the place in the class list (0 RESULT, 1 VAR_INPUT).
+    int SetElemI(int row, int col, int index, int flag) override;
 
     bool TakeWorkingCopy(CPlcMethodPrototype* prototype);
     // Inputs in pin order; the result is the row most recently made RESULT.

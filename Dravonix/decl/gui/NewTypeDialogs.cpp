@@ -99,7 +99,7 @@ wxTextCtrl* CDlgNewType::AddField(wxWindow* box, wxFlexGridSizer* grid, int id, 
     auto* edit = new wxTextCtrl(box, id, "", wxDefaultPosition, wxSize(240, -1), style);
     grid->Add(edit, 1, wxEXPAND);
     if (buttonId) {
-        auto* button = new wxButton(box, buttonId, "...", wxDefaultPosition, wxSize(32, -1));
+        auto* button = new wxButton(box, buttonId, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         if (buttonId == kInitButton)
             m_initButton = button;
         grid->Add(button, 0, wxALIGN_CENTER_VERTICAL);
