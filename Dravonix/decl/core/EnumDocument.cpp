@@ -1,6 +1,7 @@
 // The enumeration editor's data: the elements of a private copy, numbered automatically, stored ordered by
 // their values. An element's value is the model's: its own, else one more than the element before it.
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <set>
 
@@ -81,14 +82,59 @@ bool CEnumDocument::IsCanonicalInteger(const std::wstring& text)
     return value >= -2147483648LL && value <= 2147483647LL;
 }
 
-long long CEnumDocument::NextValue() const
+std::vector<long long> CEnumDocument::Values() const
 {
-    if (m_copy.GetElemCount() == 0)
-        return 0;
-    long long next = 0;
+    std::vector<long long> values;
+    values.reserve(m_copy.GetElemCount());
+    long long value = -1;
+    for (std::size_t i = 0; i < m_copy.GetElemCount(); ++i) {
+        const CPlcInit& init = m_copy.GetElement(i)->GetInit();
+        value = init.GetCount() > 0 && init[0].IsNumeric() ? std::llround(init[0].Value) : value + 1;
+        values.push_back(value);
+    }
+    return values;
+}
+
+namespace {
+std::wstring UpperName(const std::wstring& name)
+{
+    std::wstring key = name;
+    CPlcObject::ToUpperAscii(key);
+    return key;
+}
+
+// The number after the stem as the free-name rule reads it: the leading digits of the rest, 0 without any.
+long long NumberAfter(const std::wstring& name, std::size_t stem)
+{
+    long long number = 0;
+    for (std::size_t k = stem; k < name.size() && k < stem + 12 && std::iswdigit(name[k]); ++k)
+        number = number * 10 + (name[k] - L'0');
+    return number;
+}
+} // namespace
+
+void CEnumDocument::BuildCache()
+{
+    if (m_cache.valid)
+        return;
+    m_cache = Cache();
+    m_cache.valid = true;
     for (std::size_t i = 0; i < m_copy.GetElemCount(); ++i)
-        next = std::max(next, m_copy.GetElementValue(i) + 1);
-    return next;
+        m_cache.names.insert(UpperName(m_copy.GetElement(i)->GetName()));
+    for (long long value : Values())
+        m_cache.next = std::max(m_cache.next, value + 1);
+}
+
+bool CEnumDocument::NameTaken(const std::wstring& name)
+{
+    BuildCache();
+    return m_cache.names.count(UpperName(name)) != 0;
+}
+
+long long CEnumDocument::NextValue()
+{
+    BuildCache();
+    return m_cache.next;
 }
 
 int CEnumDocument::SetElemS(int row, int col, const std::wstring& text, int /*flag*/)
@@ -118,8 +164,9 @@ int CEnumDocument::SetElemS(int row, int col, const std::wstring& text, int /*fl
         if (!IsCanonicalInteger(text))
             return 0;
         const long long value = std::stoll(text);
-        for (std::size_t i = 0; i < m_copy.GetElemCount(); ++i)
-            if (m_copy.GetElement(i) != element && m_copy.GetElementValue(i) == value) {
+        const std::vector<long long> values = Values();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (m_copy.GetElement(i) != element && values[i] == value) {
                 Notify(TYPEHINT_VALUE_USED);
                 return 0;
             }
@@ -138,8 +185,10 @@ int CEnumDocument::SetElemS(int row, int col, const std::wstring& text, int /*fl
     default:
         return 0;
     }
-    if (changed)
+    if (changed) {
+        Invalidate();
         MarkModified();
+    }
     return 1;
 }
 
@@ -150,6 +199,7 @@ bool CEnumDocument::TakeWorkingCopy(CPlcEnum* object)
         return false;
     }
     m_rows.clear();
+    Invalidate();
     m_copy = *object;
     m_object = object;
     for (std::size_t i = 0; i < m_copy.GetElemCount(); ++i)
@@ -172,8 +222,9 @@ bool CEnumDocument::StoreWorkingCopy(CPlcEnum* object)
         std::size_t place;
     };
     std::vector<Entry> entries;
+    const std::vector<long long> values = Values();
     for (std::size_t i = 0; i < m_copy.GetElemCount(); ++i)
-        entries.push_back({m_copy.GetElement(i), m_copy.GetElementValue(i), i});
+        entries.push_back({m_copy.GetElement(i), values[i], i});
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.value < b.value; });
     *object = m_copy;
@@ -207,25 +258,25 @@ std::wstring CEnumDocument::MakeNewElementName() const
     }
 }
 
-std::wstring CEnumDocument::FreeName(const std::wstring& name) const
+std::wstring CEnumDocument::FreeName(const std::wstring& name)
 {
     std::size_t digits = name.size();
     while (digits > 0 && std::iswdigit(name[digits - 1]))
         --digits;
     const std::wstring stem = digits >= 2 ? name.substr(0, digits) : name;
-    std::set<long long> taken;
-    for (std::size_t i = 0; i < m_copy.GetElemCount(); ++i) {
-        const std::wstring& other = m_copy.GetElement(i)->GetName();
-        if (other.size() < stem.size())
-            continue;
-        const std::wstring tail = other.substr(stem.size());
-        long long number = 0;
-        std::size_t k = 0;
-        while (k < tail.size() && k < 12 && std::iswdigit(tail[k]))
-            number = number * 10 + (tail[k++] - L'0');
-        taken.insert(number);
+    BuildCache();
+    auto found = m_cache.stems.find(stem);
+    if (found == m_cache.stems.end()) {
+        std::set<long long> taken;
+        for (std::size_t i = 0; i < m_copy.GetElemCount(); ++i) {
+            const std::wstring& other = m_copy.GetElement(i)->GetName();
+            if (other.size() >= stem.size())
+                taken.insert(NumberAfter(other, stem.size()));
+        }
+        found = m_cache.stems.emplace(stem, std::make_pair(std::move(taken), 0LL)).first;
     }
-    long long free = 0;
+    // Numbers are only added while the cache lives: the smallest free one never goes down.
+    auto& [taken, free] = found->second;
     while (taken.count(free))
         ++free;
     return stem + std::to_wstring(free);
@@ -236,20 +287,34 @@ bool CEnumDocument::AddEnumElement(CPlcVar* element, bool notify, bool newElemen
     if (!element)
         return false;
     std::unique_ptr<CPlcVar> given(element);
+    std::wstring name = given->GetName();
+    CPlcInit value = given->GetInit();
     if (newElement) {
-        given->GetInit().SetInitString(std::to_wstring(NextValue()));
+        value = CPlcInit(std::to_wstring(NextValue()));
         // A pasted element without a name would be dropped by the model.
-        if (given->GetName().empty())
-            given->SetName(MakeNewElementName());
-        else if (m_copy.FindElement(std::wstring_view(given->GetName())) ||
-                 std::any_of(m_rows.begin(), m_rows.end(), [&](const CPlcVar* row) {
-                     return CompareNoCase(row->GetName(), given->GetName()) == 0;
-                 }))
-            given->SetName(FreeName(given->GetName()));
+        if (name.empty())
+            name = MakeNewElementName();
+        else if (NameTaken(name))
+            name = FreeName(name);
     }
-    if (!m_copy.AddElement(new CPlcVar(*given)))
+    // A fresh element under its final name (renaming one would make every list index its names again).
+    auto* added = new CPlcVar(name);
+    added->SetType(given->GetType());
+    added->GetInit() = value;
+    added->SetDescription(given->GetDescription());
+    if (!m_copy.AddElement(added))
         return false;
     m_rows.push_back(static_cast<CPlcVar*>(m_copy.GetElements().GetTail()));
+    if (m_cache.valid) {
+        m_cache.names.insert(UpperName(name));
+        if (value.GetCount() > 0 && value[0].IsNumeric())
+            m_cache.next = std::max(m_cache.next, std::llround(value[0].Value) + 1);
+        else
+            m_cache.next = std::max(m_cache.next, m_copy.GetElementValue(m_copy.GetElemCount() - 1) + 1);
+        for (auto& [stem, numbers] : m_cache.stems)
+            if (name.size() >= stem.size())
+                numbers.first.insert(NumberAfter(name, stem.size()));
+    }
     if (notify)
         MarkModified();
     return true;
@@ -268,6 +333,7 @@ bool CEnumDocument::DeleteRowAt(int row)
         return false;
     m_rows.erase(m_rows.begin() + row);
     m_copy.RemoveElement(element);
+    Invalidate();
     return true;
 }
 

@@ -11,6 +11,9 @@
 // handles die with the list, and a later paste finds nothing. Toolkit-free: tested headless.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
+#include <unordered_set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,7 +252,7 @@ public:
     std::wstring MakeNewElementName() const;
     static bool IsCanonicalInteger(const std::wstring& text);
     // The value the next new element gets: one more than the largest value, 0 without elements.
-    long long NextValue() const;
+    long long NextValue();
     int InsertRow() override;
     bool SortByColumn(int column) override;
     int FindRowByName(const std::wstring& name) const override;
@@ -268,8 +271,22 @@ protected:
 
 private:
     CPlcVar* ElementAt(int row) const;
-    std::wstring FreeName(const std::wstring& name) const;
+    std::wstring FreeName(const std::wstring& name);
+    // Every element's value in the working copy's order (the model's rule in one pass).
+    std::vector<long long> Values() const;
+    // What consecutive additions (a paste of many elements) ask again and again: the names upper-cased, the
+    // next value, the numbers taken after each name stem. Any other change drops it.
+    struct Cache {
+        bool valid = false;
+        std::unordered_set<std::wstring> names;
+        long long next = 0;
+        std::map<std::wstring, std::pair<std::set<long long>, long long>> stems;
+    };
+    void BuildCache();
+    void Invalidate() { m_cache = Cache(); }
+    bool NameTaken(const std::wstring& name);
 
+    Cache m_cache;
     CPlcEnum m_copy;
     CPlcEnum* m_object = nullptr;
     std::vector<CPlcVar*> m_rows;
