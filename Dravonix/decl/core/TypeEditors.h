@@ -209,6 +209,8 @@ public:
     std::vector<CStructPosRow> PosRows() const;
     bool ApplyPosRows(const std::vector<CStructPosRow>& rows);
     bool Save() override;
+    // No: the working copy taken again from the object as saved.
+    void Discard() override { TakeWorkingCopy(m_object); }
     CPlcObject* GetObject() const override { return m_object; }
     void SetObject(CPlcStruct* object) { m_object = object; }
 
@@ -257,6 +259,7 @@ public:
     bool SortByColumn(int column) override;
     int FindRowByName(const std::wstring& name) const override;
     bool Save() override;
+    void Discard() override { TakeWorkingCopy(m_object); }
     CPlcObject* GetObject() const override { return m_object; }
     void SetObject(CPlcEnum* object) { m_object = object; }
 
@@ -397,6 +400,7 @@ public:
         return row >= 0 && row < GetRowCount() ? m_rows[std::size_t(row)].var : nullptr;
     }
     bool Save() override;
+    void Discard() override { TakeWorkingCopy(m_prototype); }
     CPlcObject* GetObject() const override;
     void SetPrototype(CPlcMethodPrototype* prototype) { m_prototype = prototype; }
     void SetMultiSet(bool on) { m_multiSet = on; }

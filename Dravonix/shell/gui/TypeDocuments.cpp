@@ -59,26 +59,38 @@ const wchar_t* DocClassName(TypeEditorKind kind)
 }
 
 // The type grid as the frame's broadcasts reach it: a renamed definition refreshes the title and, for a
-// prototype, its result rows.
+// prototype, its result rows. The window is destroyed after its document: it keeps the data alive until then
+// (events the grid posted may still read it) and forgets the document when the view closes.
 class CTypeEditorWindow : public CTypeGridView, public IFrameMessageWindow {
 public:
-    CTypeEditorWindow(wxWindow* parent, CTypeDoc& doc) : CTypeGridView(parent, doc.GetTypeData()), m_doc(doc) {}
+    CTypeEditorWindow(wxWindow* parent, CTypeDoc& doc)
+        : CTypeGridView(parent, doc.GetTypeData()), m_doc(&doc), m_data(doc.ShareTypeData())
+    {
+    }
+    void Forget() { m_doc = nullptr; }
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t lParam) override
     {
-        if (message != WM_APP_DEFRENAMED)
+        if (message != WM_APP_DEFRENAMED || !m_doc)
             return 0;
-        m_doc.UpdateTitle();
-        if (m_doc.OnObjectChanged(reinterpret_cast<CPlcObject*>(lParam)))
+        m_doc->UpdateTitle();
+        if (m_doc->OnObjectChanged(reinterpret_cast<CPlcObject*>(lParam)))
             Grid().Update(-1, -1);
         return 0;
     }
 
 private:
-    CTypeDoc& m_doc;
+    CTypeDoc* m_doc;
+    std::shared_ptr<CTypeGridData> m_data;
 };
 } // namespace
 
 // ---- the document
+
+CTypeDoc::~CTypeDoc()
+{
+    if (m_data)
+        m_data->SetOwner(nullptr);
+}
 
 bool CTypeDoc::IsTypeReadOnly() const
 {
@@ -307,8 +319,8 @@ void CTypeDocView::OnUpdate(wxView*, wxObject* hint)
     }
     if (!m_view && doc && doc->GetTypeData() && GetFrame()) {
         m_view = new CTypeEditorWindow(GetFrame(), *doc);
+        m_view->SetSize(GetFrame()->GetClientSize());
         GetFrame()->Layout();
-        GetFrame()->SendSizeEvent();
     }
     if (!m_view)
         return;
@@ -339,6 +351,8 @@ void CTypeDocView::OnUpdateCommand(wxUpdateUIEvent& event)
 
 bool CTypeDocView::OnClose(bool deleteWindow)
 {
+    if (m_view)
+        static_cast<CTypeEditorWindow*>(m_view)->Forget();
     m_view = nullptr;
     return wxView::OnClose(deleteWindow) && CloseViewFrame(*this, deleteWindow);
 }

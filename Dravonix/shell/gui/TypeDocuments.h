@@ -14,7 +14,10 @@ class CTypeGridView;
 
 class CTypeDoc : public CDocumentRO, public CTypeOwnerIntf {
 public:
+    ~CTypeDoc() override;
     CTypeGridData* GetTypeData() const { return m_data.get(); }
+    // The data shared with the view's window, which may outlive the document by a few events.
+    std::shared_ptr<CTypeGridData> ShareTypeData() const { return m_data; }
     TypeEditorKind Kind() const { return m_kind; }
 
     // ---- CTypeOwnerIntf
@@ -45,7 +48,7 @@ private:
     void DropChanges();
 
     TypeEditorKind m_kind;
-    std::unique_ptr<CTypeGridData> m_data;
+    std::shared_ptr<CTypeGridData> m_data;
     wxDECLARE_DYNAMIC_CLASS(CTypeDoc);
 };
 
