@@ -389,9 +389,7 @@ int CMethodPrototypeData::SetOneS(int row, int col, const std::wstring& text)
             var->GetInit().Empty();
             Notify(TYPEHINT_ROWS_CHANGED);
         } else if (type.IsString()) {
-            CVarDims dims = var->GetDims();
-            dims.SetStringLen(type.GetSubType() > 0 ? type.GetSubType() : CPlcType::DefaultLen());
-            var->SetDims(dims);
+            ApplyStringLength(*var, type);
             var->GetInit().Empty();
             Notify(TYPEHINT_ROWS_CHANGED);
         }

@@ -6,7 +6,6 @@
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PPlcConst.h"
-#include "QeTranslator/PPlcInitValues.h"
 #include "QeTranslator/PlcSubrange.h"
 #include "QeTranslator/PlcTypeDef.h"
 
@@ -331,22 +330,10 @@ int CTypeDefDocument::SetElemS(int row, int col, const std::wstring& text, int /
         def->SetType(text);
         break;
     }
-    case COL_INIT: {
-        const std::wstring normal = CPlcInit::NormalizeInitString(text, def, false);
-        std::wstring error;
-        const int result = plc::CPPlcInitValues::ParseInitString(normal, error);
-        if (result != 0 && result != plc::PLCINIT_EMPTY) {
-            Notify(TYPEHINT_INVALID_INIT);
+    case COL_INIT:
+        if (!WriteInitValue(*def, text))
             return 1;
-        }
-        if (normal == def->GetInit().GetInitString())
-            return 1;
-        if (normal.empty())
-            def->GetInit().Empty();
-        else
-            def->GetInit().SetInitString(normal);
         break;
-    }
     case COL_DESCRIPTION:
         if (text == def->GetDescription())
             return 1;

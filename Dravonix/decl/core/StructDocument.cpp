@@ -5,7 +5,6 @@
 #include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeBase/ProgramError.h"
-#include "QeTranslator/PPlcInitValues.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace {
@@ -142,31 +141,13 @@ int CStructDocument::SetElemS(int row, int col, const std::wstring& text, int /*
             return 0;
         }
         member->SetType(type);
-        if (type.IsString()) {
-            CVarDims dims = member->GetDims();
-            dims.SetStringLen(type.GetSubType() > 0 ? type.GetSubType() : CPlcType::DefaultLen());
-            member->SetDims(dims);
-        }
+        ApplyStringLength(*member, type);
         changed = true;
         break;
     }
-    case COL_INIT: {
-        const std::wstring normal = CPlcInit::NormalizeInitString(text, member, false);
-        std::wstring error;
-        const int result = plc::CPPlcInitValues::ParseInitString(normal, error);
-        if (result != 0 && result != plc::PLCINIT_EMPTY) {
-            Notify(TYPEHINT_INVALID_INIT);
-            return 1;
-        }
-        if (normal != member->GetInit().GetInitString()) {
-            if (normal.empty())
-                member->GetInit().Empty();
-            else
-                member->GetInit().SetInitString(normal);
-            changed = true;
-        }
+    case COL_INIT:
+        changed = WriteInitValue(*member, text);
         break;
-    }
     case COL_DESCRIPTION:
         if (text != member->GetDescription()) {
             member->SetDescription(text);
@@ -264,11 +245,7 @@ bool CStructDocument::SetMemberType(int row, const std::wstring& typeName)
         return false;
     const CPlcType type(typeName);
     member->SetType(type);
-    if (type.IsString()) {
-        CVarDims dims = member->GetDims();
-        dims.SetStringLen(type.GetSubType() > 0 ? type.GetSubType() : CPlcType::DefaultLen());
-        member->SetDims(dims);
-    }
+    ApplyStringLength(*member, type);
     member->GetInit().Empty();
     MarkModified();
     return true;

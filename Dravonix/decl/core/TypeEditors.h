@@ -152,6 +152,11 @@ protected:
     // asked.
     static std::vector<int> SortedOrder(int count, bool descending, const std::function<int(int, int)>& compare);
     static int CompareNoCase(const std::wstring& a, const std::wstring& b);
+    // A STRING type gives the variable its length (the type's own, else the default length).
+    static void ApplyStringLength(CPlcVar& var, const CPlcType& type);
+    // An initial value typed into a cell: normalised and parsed; a text that does not parse sends hint 29 and
+    // changes nothing. True when the value changed.
+    bool WriteInitValue(CPlcVar& var, const std::wstring& text);
     static int Compare(long long a, long long b) { return a < b ? -1 : a > b ? 1 : 0; }
 
     CPrjManager* m_manager;

@@ -11,6 +11,8 @@
 #include "QeBase/ProgramError.h"
 #include "QeBase/ResourceString.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
+#include "QeTranslator/PPlcInitValues.h"
+#include "QeTranslator/PlcVar.h"
 #include "os/Clipboard.h"
 
 namespace {
@@ -228,4 +230,31 @@ int CTypeGridData::CompareNoCase(const std::wstring& a, const std::wstring& b)
             return x < y ? -1 : 1;
     }
     return Compare(static_cast<long long>(a.size()), static_cast<long long>(b.size()));
+}
+
+void CTypeGridData::ApplyStringLength(CPlcVar& var, const CPlcType& type)
+{
+    if (!type.IsString())
+        return;
+    CVarDims dims = var.GetDims();
+    dims.SetStringLen(type.GetSubType() > 0 ? type.GetSubType() : CPlcType::DefaultLen());
+    var.SetDims(dims);
+}
+
+bool CTypeGridData::WriteInitValue(CPlcVar& var, const std::wstring& text)
+{
+    const std::wstring normal = CPlcInit::NormalizeInitString(text, &var, false);
+    std::wstring error;
+    const int result = plc::CPPlcInitValues::ParseInitString(normal, error);
+    if (result != 0 && result != plc::PLCINIT_EMPTY) {
+        Notify(TYPEHINT_INVALID_INIT);
+        return false;
+    }
+    if (normal == var.GetInit().GetInitString())
+        return false;
+    if (normal.empty())
+        var.GetInit().Empty();
+    else
+        var.GetInit().SetInitString(normal);
+    return true;
 }
