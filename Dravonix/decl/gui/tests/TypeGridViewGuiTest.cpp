@@ -134,7 +134,13 @@ TEST_F(TypeViewGui, RowsSelectedFiveThenTwoAreDeletedByTheDeleteKey)
         EXPECT_EQ(c.data->FindRowByName(five), -1);
         EXPECT_EQ(c.data->FindRowByName(two), -1);
         EXPECT_FALSE(qe::Clipboard::Process().GetDataObject()); // the key does not copy
+        // Cut (the Delete command after a copy) puts the row on the clipboard first.
+        Click(0, c.name);
+        view->OnCut();
+        EXPECT_EQ(c.data->GetRowCount(), c.data == p.get() ? rows - 2 : rows - 3);
+        EXPECT_TRUE(qe::Clipboard::Process().GetDataObject());
     }
+    EXPECT_EQ(g_messages, std::vector<std::wstring>{L"Cannot delete the result variable"}); // the prototype's Cut
 }
 
 TEST_F(TypeViewGui, CopyReachesTheDesktopAndDiesWithTheEditor)
