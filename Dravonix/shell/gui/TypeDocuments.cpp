@@ -334,8 +334,10 @@ void CTypeDocView::OnCommand(wxCommandEvent& event)
 {
     if (!m_view)
         return;
-    AltTraceIn0(2, event.GetId() == kCmdVarInsert ? L"Entering CStructFrame::OnVarInsert"
-                                                   : L"Entering CStructFrame::OnVarDelete");
+    const bool structure = m_view->GetData() && m_view->GetData()->Kind() == TypeEditorKind::Struct;
+    const std::wstring trace = std::wstring(L"Entering ") + (structure ? L"CStructFrame" : L"CEnumFrame") +
+                               (event.GetId() == kCmdVarInsert ? L"::OnVarInsert" : L"::OnVarDelete");
+    AltTraceIn0(2, trace.c_str());
     if (event.GetId() == kCmdVarInsert)
         m_view->OnInsert();
     else
