@@ -59,6 +59,7 @@ bool ChooseTypeName(wxWindow* parent, CPrjManager* manager, unsigned kinds, std:
     for (const std::wstring& name : names)
         choices.Add(name);
     wxSingleChoiceDialog dialog(parent, "Choose the type", "Types", choices);
+    dialog.SetSize(dialog.FromDIP(wxSize(300, 460)));
     const auto current = std::find(names.begin(), names.end(), chosen);
     if (current != names.end())
         dialog.SetSelection(int(current - names.begin()));
