@@ -223,3 +223,47 @@ TEST_F(TypeViewGui, NewStructureDialogTypedAndConfirmed)
     EXPECT_EQ(dialog.GetCreated(), created);
     EXPECT_EQ(created->GetVersion(), L"1.2.3");
 }
+
+// The cell buttons through the view (the dialogs answered by the hook): a browsed type empties the type
+// definition's initial value, a cancelled initial value dialog leaves the modified flag as it was; a read-only
+// editor refuses Insert with its message and its buttons do nothing.
+TEST_F(TypeViewGui, CellButtonsAndReadOnly)
+{
+    auto* label = Find<CPlcTypeDef>(L"Label", PLCOBJ_TYPEDEF);
+    ASSERT_NE(label, nullptr);
+    auto t = Data<CTypeDefDocument>();
+    ASSERT_TRUE(t->Attach(label));
+    Show(t.get());
+    label->GetInit().SetInitString(L"'ab'");
+    static std::wstring answer;
+    static bool confirm = true;
+    CTypeGridView::s_choiceHook = [](const std::wstring&, std::wstring& chosen) {
+        chosen = answer;
+        return confirm;
+    };
+    confirm = false;
+    EXPECT_EQ(view->OnCellButton(0, CTypeDefDocument::COL_INIT), 0);
+    EXPECT_FALSE(owner->modified);
+    answer = L"INT";
+    confirm = true;
+    EXPECT_EQ(view->OnCellButton(0, CTypeDefDocument::COL_TYPE), 1);
+    EXPECT_EQ(label->GetTypeName(), L"INT");
+    EXPECT_TRUE(label->GetInit().IsEmpty());
+    EXPECT_TRUE(owner->modified);
+    answer = L"2, 3";
+    EXPECT_EQ(view->OnCellButton(0, CTypeDefDocument::COL_ARRAY), 1);
+    EXPECT_EQ(label->StrDimensions(), L"2, 3");
+    answer = L"x";
+    EXPECT_EQ(view->OnCellButton(0, CTypeDefDocument::COL_ARRAY), 0); // "Invalid counters entered"
+    EXPECT_EQ(g_messages.size(), 1u);
+
+    auto e = Enum();
+    Show(e.get());
+    owner->readOnly = true;
+    g_messages.clear();
+    view->OnInsert();
+    EXPECT_EQ(g_messages, std::vector<std::wstring>{L"Unable to insert a new variable in read-only mode"});
+    EXPECT_EQ(e->GetRowCount(), 3);
+    EXPECT_FALSE(view->CanDelete());
+    CTypeGridView::s_choiceHook = nullptr;
+}
