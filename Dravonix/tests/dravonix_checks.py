@@ -14,7 +14,8 @@ text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png,
 online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, variables-global.png,
-variables-pane.png, variables-edited.png, variables-menu.png)."""
+variables-pane.png, variables-edited.png, variables-menu.png, types-struct.png, types-enum.png,
+types-typedef.png, types-subrange.png, types-new-struct.png)."""
 import configparser
 import glob
 import os
@@ -513,6 +514,85 @@ def variables_pane():
     check(ide.close() == 0, "variables pane: the IDE closes")
 
 
+def type_editors():
+    """The type editors on a copy of the example with a subrange and a type definition added: a double click
+    in the project tree opens the structure, the enumeration, the type definition and the subrange in tabs;
+    Copy in the structure puts the member on the desktop clipboard (its private format and its name); Project >
+    New Structure adds a structure, which is saved with the project."""
+    config = fresh("types")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    text = text.replace("<typedefs></typedefs>", '<typedefs><typedef name="Label" type="STRING[16]"></typedef></typedefs>')
+    text = text.replace("<subranges></subranges>",
+                        '<subranges><subrange name="Percent" type="INT" min="0" max="100"></subrange></subranges>')
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "type editors: the IDE starts with the example")
+    time.sleep(3)
+    # A profile without the catalogue gets a box before the frame shows: its OK goes on.
+    if pixel(ide.screenshot("types-none.png"), 600, 500) in ("srgb(0,0,0)", "black"):
+        xdo("mousemove", "205", "114", "click", "1")
+    wait_for(lambda: pixel(ide.screenshot("types-none.png"), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
+    time.sleep(2)
+    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]
+
+    def double(row):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.5)
+
+    empty = ide.screenshot("types-empty.png")
+    grid = "600x80+250+80"
+    # Structures (row 6) expands, Axis (row 7) opens.
+    double(6)
+    double(7)
+    shot = ide.screenshot("types-struct.png")
+    check(colours(crop(shot, grid)) > colours(crop(empty, grid)) + 5, "type editors: the structure Axis opens")
+    # Copy of the first member: the private format and the name as text.
+    xdo("mousemove", "334", "118", "click", "1")
+    time.sleep(0.4)
+    xdo("key", "ctrl+c")
+    check(wait_for(lambda: clipboard() == "position", 5) is not None, "type editors: Copy puts the member's name")
+    check("application/x-qe-ClpPlcStructObj" in clipboard("-t", "TARGETS"),
+          "type editors: the copy carries the structure's own format")
+    # Enumerations (row 8) expands, BeltMode (row 9) opens; TypeDefs (row 5) then Label (row 6); SubRanges
+    # (row 11) then Percent (row 12).
+    opened = []
+    for folder, item, name in ((8, 9, "enum"), (5, 6, "typedef"), (11, 12, "subrange")):
+        before = ide.screenshot("types-before-%s.png" % name)
+        double(folder)
+        double(item)
+        after = ide.screenshot("types-%s.png" % name)
+        changed = subprocess.run(["compare", "-metric", "AE", crop(before, "600x80+250+80"),
+                                  crop(after, "600x80+250+80"), "null:"], capture_output=True, text=True).stderr
+        opened.append(changed.split(" ")[0])
+    check(all(n.isdigit() and int(n) > 200 for n in opened),
+          "type editors: the enumeration, type definition and subrange open (%s pixels)" % ", ".join(opened))
+    # Project > New Structure: a name typed and confirmed adds the structure; the project saved keeps it.
+    ide.keys("alt+p", pause=0.6)
+    xdo("key", "s")
+    dialog = wait_for(lambda: visible_windows("^New Structure$"), 5)
+    check(dialog is not None, "type editors: Project > New Structure shows its dialog")
+    if dialog:
+        ide.screenshot("types-new-struct.png")
+        pos, size = geometry(dialog[0])
+        if pos and size:
+            xdo("mousemove", str(pos[0] + size[0] // 2), str(pos[1] + 20), "click", "1")
+        time.sleep(0.3)
+        xdo("type", "--delay", "40", "Pallet")
+        xdo("key", "Return")
+        time.sleep(1.5)
+        xdo("key", "shift+ctrl+s")
+        time.sleep(2)
+        with open(path, encoding="utf-8") as f:
+            saved = f.read()
+        check('<struct name="Pallet"' in saved, "type editors: the new structure is saved with the project")
+    check(ide.close() == 0, "type editors: the IDE closes")
+
+
 def watch_pane():
     """View > Watch on the example project: the pane with its toolbar and columns, its context menu; the
     stored layout keeps it shown."""
@@ -994,6 +1074,7 @@ def main():
     example_project()
     objects_and_resources()
     variables_pane()
+    type_editors()
     watch_pane()
     online_commands()
     batch_download()

@@ -24,24 +24,24 @@ void CVarCopyList::Reset()
 
 qe::Handle32 CVarCopyList::HandleOf(CPlcVar* copy)
 {
-    const qe::Handle32 handle = qe::HandleTable::Process().Register(copy, kHandleModule, kClpPlcObj);
+    const qe::Handle32 handle = qe::HandleTable::Process().Register(copy, kHandleModule, m_objKind);
     m_handles.push_back(handle);
     return handle;
 }
 
 qe::Handle32 CVarCopyList::ListHandle()
 {
-    const qe::Handle32 handle = qe::HandleTable::Process().Register(&m_copies, kHandleModule, kClpPlcObjList);
+    const qe::Handle32 handle = qe::HandleTable::Process().Register(&m_copies, kHandleModule, m_listKind);
     m_handles.push_back(handle);
     return handle;
 }
 
-CPlcVar* CVarCopyList::ResolveVar(qe::Handle32 handle)
+CPlcVar* CVarCopyList::ResolveVar(qe::Handle32 handle, const wchar_t* kind)
 {
-    return qe::HandleTable::Process().ResolveAs<CPlcVar>(handle, kHandleModule, kClpPlcObj);
+    return qe::HandleTable::Process().ResolveAs<CPlcVar>(handle, kHandleModule, kind);
 }
 
-const CPlcObjList* CVarCopyList::ResolveList(qe::Handle32 handle)
+const CPlcObjList* CVarCopyList::ResolveList(qe::Handle32 handle, const wchar_t* kind)
 {
-    return qe::HandleTable::Process().ResolveAs<CPlcObjList>(handle, kHandleModule, kClpPlcObjList);
+    return qe::HandleTable::Process().ResolveAs<CPlcObjList>(handle, kHandleModule, kind);
 }

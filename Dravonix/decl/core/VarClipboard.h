@@ -21,6 +21,8 @@ public:
     static CVarCopyList& ForGrid();
 
     CVarCopyList() = default;
+    // A list whose handles carry other kinds (the type editors' "ClpPlcStructObj" ... formats).
+    CVarCopyList(const wchar_t* objKind, const wchar_t* listKind) : m_objKind(objKind), m_listKind(listKind) {}
     ~CVarCopyList() { Reset(); }
     CVarCopyList(const CVarCopyList&) = delete;
     CVarCopyList& operator=(const CVarCopyList&) = delete;
@@ -35,10 +37,12 @@ public:
     qe::Handle32 ListHandle();
 
     // The variable or list a handle names; null for a stale or foreign handle.
-    static CPlcVar* ResolveVar(qe::Handle32 handle);
-    static const CPlcObjList* ResolveList(qe::Handle32 handle);
+    static CPlcVar* ResolveVar(qe::Handle32 handle, const wchar_t* kind = kClpPlcObj);
+    static const CPlcObjList* ResolveList(qe::Handle32 handle, const wchar_t* kind = kClpPlcObjList);
 
 private:
     CPlcObjList m_copies{false, L"Copied variables"};
     std::vector<qe::Handle32> m_handles;
+    const wchar_t* m_objKind = kClpPlcObj;
+    const wchar_t* m_listKind = kClpPlcObjList;
 };

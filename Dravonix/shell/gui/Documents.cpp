@@ -9,6 +9,7 @@
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/GlobalVarsDocument.h"
+#include "Dravonix/shell/gui/TypeDocuments.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixDoc, CTextFileDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(CDravonixView, CTextFileView);
@@ -121,6 +122,7 @@ void SetEditorClasses(const char* document, wxClassInfo* docClass, wxClassInfo* 
 
 void CreateEditorTemplates(wxDocManager& manager)
 {
+    RegisterTypeEditors();
     for (const TemplateRow& row : kTemplateRows) {
         if (!*row.extension)
             continue;

@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include "Dravonix/debugwin/gui/DebugPanes.h"
+#include "Dravonix/decl/core/TypeEditors.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
@@ -965,8 +966,13 @@ wxDocument* CMainFrame::OpenObjectDocument(CPlcObject* object, const std::wstrin
 {
     if (!object || !m_prj || !m_prj->IsOpen())
         return nullptr;
-    if (object->GetObjType() == PLCOBJ_VAR && object->GetOwner())
+    // A member of a structure or an element of an enumeration: its editor opens with the row selected.
+    std::wstring member;
+    if (object->GetObjType() == PLCOBJ_VAR && object->GetOwner()) {
+        if (object->GetOwner()->IsKindOf(PLCOBJ_STRUCT | PLCOBJ_ENUM))
+            member = object->GetName();
         object = object->GetOwner();
+    }
     const auto kind = object->GetObjType();
     if (!instancePath.empty() && kind != PLCOBJ_FUNCTIONBLOCK) {
         ProgramError("MainFrm", __LINE__, L"an instance path for an object that is no function block");
@@ -1042,6 +1048,10 @@ wxDocument* CMainFrame::OpenObjectDocument(CPlcObject* object, const std::wstrin
             pouDoc->SetInstancePath(instancePath);
         }
         ro->UpdateTitle();
+    }
+    if (!member.empty()) {
+        CDocHint select(kind == PLCOBJ_STRUCT ? TYPEHINT_SELECT_MEMBER : TYPEHINT_SELECT_ELEMENT, &member);
+        doc->UpdateAllViews(nullptr, &select);
     }
     if (pou || kind == PLCOBJ_MACRO)
         GetMessageTarget().Post(ids::WM_FOCUS_VIEW_LATER, 0, reinterpret_cast<qe::LPARAM>(doc));

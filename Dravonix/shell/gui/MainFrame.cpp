@@ -223,6 +223,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     StartTimer(ids::kTimerStatus, 1000);
     BindCommands();
     BindProjectCommands();
+    BindNewTypeCommands();
     BindOnlineCommands();
     BindDebugCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
@@ -301,6 +302,7 @@ void CMainFrame::BuildMenus()
     item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
     project->AppendSeparator();
     item(project, ids::kGenRsm, "&Generate redistributable source module");
+    AppendNewTypeCommands(project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).

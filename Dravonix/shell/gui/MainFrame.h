@@ -145,6 +145,8 @@ public:
     bool CloseDocumentByPath(const std::wstring& name);
     bool CloseObjectDocument(CPlcObject* object);
     bool IsDocumentPathOpen(const std::wstring& path) const;
+    // New objects may be added: a writable project open outside the debug state, no build or download running.
+    bool CanCreateObject() const;
     // A question of the frame (the hook's answer when one is set).
     int AskBox(const std::wstring& text, unsigned type, const std::wstring& caption = {});
     // A box hook of the tests: answers instead of the dialog when set.
@@ -232,6 +234,9 @@ private:
     // The timers of the on-line part; false for another timer.
     bool OnOnlineTimer(int timerId);
 
+    // Project > New Structure, Enumeration, Subrange, Typedef (FrameTypes.cpp).
+    void AppendNewTypeCommands(class wxMenu* project);
+    void BindNewTypeCommands();
     void InitProjectPart();
     void AppendProjectMenu(class wxMenu* file);
     void BindProjectCommands();
