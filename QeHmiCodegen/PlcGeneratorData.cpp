@@ -232,7 +232,7 @@ std::wstring CPlcGeneratorData::GetInitList() const
         const std::wstring value = GetFieldValue(name);
         if (value.empty())
             continue;
-        if (name.find_first_of(L"[]',.") != std::wstring::npos || value.find_first_of(L"[]',.") != std::wstring::npos)
+        if (name.find_first_of(L"[]',.") != std::wstring::npos || value.find_first_of(L"[]',.$") != std::wstring::npos)
             continue;
         if (m_generator && m_generator->IsDynamicFontVar(name, value))
             continue;

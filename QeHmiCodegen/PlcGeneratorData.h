@@ -42,7 +42,7 @@ public:
                      bool constantsAllowed, int errorCode, const std::wstring& defaultAddress,
                      const std::wstring& defaultType);
 
-    // " := (name:=value, ...)" over the inputs in table order whose name and value hold none of "[]',."
+    // " := (name:=value, ...)" over the inputs in table order whose name and value hold none of "[]',." (nor the value a "$")
     // and are no run-time font; empty when none qualifies.
     std::wstring GetInitList() const;
 

@@ -40,7 +40,10 @@ void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"M
     Project p;
     CPageCodeWnd* main = p.Page(L"Main");
     p.Control<CPageCodeString>(main, L"Title", 10, 10, 1);
-    p.Control<CPageCodeTrend>(main, L"Speed", 10, 40, 2);
+    // The trend draws the page's Level; Count starts at 5.
+    p.Control<CPageCodeTrend>(main, L"Speed", 10, 40, 2)->m_tracks[0].m_variable = L"Level";
+    p.PageVar(L"Main", L"Level", L"ARRAY[0..99] OF INT");
+    p.PageVar(L"Main", L"Count", L"INT")->GetInit().SetInitString(L"5");
     CPageCodeButton* button = p.Button(main, L"Details", 3);
     button->m_action = new CPageCodeAction;
     button->m_action->m_actionId = 1;
@@ -48,13 +51,19 @@ void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"M
     Project::Action(main->m_actionList, 112, 1, L"Settings");
     CPageCodeWnd* settings = p.Page(L"Settings");
     // Two controls of two pages read the drive's speed: one parameter, one temporary variable.
-    p.Control<CPageCodeEdit>(settings, L"Setpoint", 20, 20, 1)->m_select = L"@Drive.Speed";
+    CPageCodeEdit* setpoint = p.Control<CPageCodeEdit>(settings, L"Setpoint", 20, 20, 1);
+    setpoint->m_select = L"@Drive.Speed";
+    setpoint->m_variable = L"Setpoint";
+    p.PageVar(L"Settings", L"Setpoint", L"INT");
     CPageCodeWnd* popup = p.Page(L"Popup", 1);
     popup->m_x = 40;
     popup->m_y = 40;
     popup->m_width = 120;
     popup->m_height = 80;
-    p.Control<CPageCodeTextBox>(popup, L"Note", 2, 2, 1)->m_visible = L"@Drive.Speed";
+    CPageCodeTextBox* note = p.Control<CPageCodeTextBox>(popup, L"Note", 2, 2, 1);
+    note->m_visible = L"@Drive.Speed";
+    note->m_variable = L"Note";
+    p.PageVar(L"Popup", L"Note", L"STRING");
     p.Page(L"Alarm", 1, 3);
     p.code.m_frameset.m_topMargin = 20;
     p.Control<CPageCodeString>(&p.code.m_frameset, L"Clock", 2, 2, 1);
@@ -92,6 +101,17 @@ struct Harness {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 };
+
+std::string ErrorTexts(const CPageErrors& errors)
+{
+    std::string text;
+    for (std::size_t i = 0; i < errors.GetPageRecordCount(); ++i) {
+        const PAGERRREC* record = errors.GetPageRecord(i);
+        text += std::string(1, record->letter) + std::to_string(record->code) + " " +
+                (record->argument ? Narrow(*record->argument) : std::string()) + "\n";
+    }
+    return text;
+}
 
 bool Has(const std::string& text, const std::string& part)
 {
@@ -149,7 +169,8 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
                              "{G:\"Keys\"}",
                              "{G:\"Parameters\"}",
                              "PROGRAMS",
-                             "GeneratePrograms",
+                             "PROGRAM PageDraw\n",
+                             "PROGRAM PageTrend\n",
                              "ALARM PAGE F. BLOCKS",
                              "FUNCTION_BLOCK Alarm",
                              "FUNCTION_BLOCK RefrAlarm",
@@ -185,7 +206,7 @@ TEST(GenerationRun, TheCodeFileReadsBackThroughTheCompilerFrontEnd)
 {
     Harness h;
     const RunResult result = h.Run();
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.ok) << ErrorTexts(h.errors);
     std::wstring text;
     ASSERT_TRUE(CFileManager::ReadFullFile(result.plc.wstring(), text));
     CPlcModule module(L"conveyor");
