@@ -11,7 +11,7 @@
 //   palette                                      colours, comma-separated (hexadecimal with "0x")
 //   fonts, bitmaps, aux                          names, comma-separated (aux: files beside the profile)
 //   transparency, zorder, waiting, fontsontarget, remotedisplay, savescreen, joypad, pagenotify,
-//   inlinedeclaration                            0 or 1
+//   inlinedeclaration, monotask, initfunction    0 or 1
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +88,9 @@ struct RunInputs {
     std::wstring baseName = L"project";
     // Test hook: the emitting step of that name answers false (as a failing section would).
     std::string failAt;
+    // Test hook: what the project's PLC code file gives the procedures besides the pages' scripts (global
+    // variables and global event procedures), called once the page source is read.
+    std::function<void(CPageProcManager&)> globalProcedures;
 };
 
 struct RunResult {
@@ -123,6 +126,8 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
         if (!code.ParseXML(doc, root, &errors, &procs))
             return result;
     }
+    if (in.globalProcedures)
+        in.globalProcedures(procs);
     CDeviceContainer devices;
     {
         CXmlDocument doc;
@@ -178,6 +183,8 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     generator.SetHasRemoteDisplay(profile.Flag("remotedisplay"));
     generator.SetSaveScrSupp(profile.Flag("savescreen"));
     generator.SetUseJoyPad(profile.Flag("joypad"));
+    generator.SetRefreshMonoTask(profile.Flag("monotask"));
+    generator.SetHasInitFunction(profile.Flag("initfunction"));
     generator.SetPageWidth(code.m_screenWidth);
     generator.SetPageHeight(code.m_screenHeight);
     generator.SetInitZeroReq(false);

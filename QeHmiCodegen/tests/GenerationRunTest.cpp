@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,10 @@
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "DravonixcJudge.h"
 
 using namespace gentest;
 namespace fs = std::filesystem;
@@ -33,7 +37,7 @@ const fs::path kData = fs::path(QE_TEST_DATA) / "harness";
 
 // The conveyor's operator display: Main (with a trend, a button to Popup and a key to Settings), Settings,
 // Popup, an alarm page, a frame set with a top band, a font style; written as the page source.
-void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"Main")
+void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"Main", bool globalTimer = false)
 {
     ControlVersions versions;
     versions.File(20181002);
@@ -71,6 +75,8 @@ void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"M
     p.code.m_screenWidth = 320;
     p.code.m_screenHeight = 240;
     p.code.GetPagesInfo()->m_firstPage = initialPage;
+    if (globalTimer)
+        p.code.GetPagesInfo()->m_globalTimer.m_code = L"Ticks";
     CXmlDocument doc;
     pugi::xml_node root = qe::xml::AppendElement(doc, L"PRJ_RESOURCES");
     qe::xml::SetAttribute(root, L"version", std::int32_t(CPageCode::GetVersion()));
@@ -84,7 +90,7 @@ struct Harness {
     RunInputs inputs;
     ControlVersions versions;
 
-    explicit Harness(const std::wstring& initialPage = L"Main")
+    explicit Harness(const std::wstring& initialPage = L"Main", bool globalTimer = false)
     {
         errors.SetPageErrTab(HmiErrTab, HmiErrTabCount);
         inputs.folder = temp.path();
@@ -92,7 +98,12 @@ struct Harness {
         inputs.pagx = temp.path() / "conveyor.pagx";
         inputs.devices = kData / "devices.xml";
         EXPECT_TRUE(inputs.profile.Load(kData / "target.profile"));
-        WritePageSource(inputs.pagx, initialPage);
+        WritePageSource(inputs.pagx, initialPage, globalTimer);
+        if (globalTimer)
+            inputs.globalProcedures = [](CPageProcManager& procs) {
+                procs.CreateGlobalVar(L"gTicks", TYVAR_UDINT);
+                procs.CreateProc(L"", L"Ticks")->SetSourceText(L"gTicks := gTicks + 1;\n");
+            };
     }
     RunResult Run() { return RunGeneration(inputs, errors); }
     static std::string Read(const fs::path& path)
@@ -281,4 +292,99 @@ TEST(GenerationRun, AFalseStopsTheRunAndKeepsTheCodeFileWritten)
         EXPECT_EQ(h.errors.GetPageRecord(0)->code, 2329);
         EXPECT_FALSE(fs::exists(result.pll));
     }
+}
+
+namespace {
+
+const fs::path kHmiTarget = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget";
+
+// The three profiles of a complete run: plain with assignments in place of initialisation lists; WAITING
+// with one refresh program, the target's start-up and a global timer; a remote display with fonts on the
+// target. What the compiler cannot build yet stays out of the profiles it judges: the address of a constant
+// array (C4355: a font kept in the code, the remote display's resource lists) and an initialisation list that
+// holds an address (G99 in the ARM back end); the remote profile is generated and checked, not compiled.
+struct Profile {
+    const char* name;
+    std::vector<std::pair<std::string, std::wstring>> settings;
+    bool globalTimer;
+    bool compiled = true;
+};
+
+const std::vector<Profile>& Profiles()
+{
+    static const std::vector<Profile> profiles = {
+        {"plain", {{"inlinedeclaration", L"0"}, {"fonts", L""}}, false},
+        {"waiting",
+         {{"waiting", L"1"}, {"monotask", L"1"}, {"initfunction", L"1"}, {"inlinedeclaration", L"0"}, {"fonts", L""}},
+         true},
+        {"remote", {{"remotedisplay", L"1"}, {"fontsontarget", L"1"}}, false, false},
+    };
+    return profiles;
+}
+
+std::string RunProfile(const Profile& profile, Harness& h)
+{
+    for (const auto& [key, value] : profile.settings)
+        h.inputs.profile.Set(key, value);
+    const RunResult result = h.Run();
+    EXPECT_TRUE(result.ok) << profile.name << "\n" << ErrorTexts(h.errors);
+    return Harness::Read(result.plc);
+}
+
+} // namespace
+
+TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
+{
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    for (const Profile& profile : Profiles()) {
+        Harness h(L"Main", profile.globalTimer);
+        const std::string plc = RunProfile(profile, h);
+        ASSERT_FALSE(plc.empty()) << profile.name;
+
+        // The blocks open and close in pairs.
+        const fs::path file = h.inputs.folder / "conveyor.plc";
+        const auto [balanceStatus, balance] =
+            RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
+        EXPECT_EQ(balanceStatus, 0) << profile.name << "\n" << balance;
+
+        if (!profile.compiled)
+            continue;
+        // The code file takes the place of the template project's placeholder program (beside the runtime
+        // library, an auxiliary source); the project builds from scratch with no message line and writes its
+        // code file.
+        const fs::path target = h.inputs.folder / "hmi";
+        fs::copy(kHmiTarget, target, fs::copy_options::recursive);
+        fs::copy_file(file, target / "Main.plc", fs::copy_options::overwrite_existing);
+        const auto [status, output] =
+            RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() + " /A /c");
+        EXPECT_EQ(status, 0) << profile.name << "\n" << output;
+        EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase)))
+            << profile.name << "\n" << output;
+        EXPECT_NE(output.find("Preprocessing module HmiRuntime.plc"), std::string::npos) << profile.name << "\n" << output;
+        EXPECT_NE(output.find("Dravonixc: done (0 error(s), 0 warning(s)"), std::string::npos) << output;
+        EXPECT_TRUE(fs::exists(target / "hmi.cod")) << profile.name << "\n" << output;
+    }
+}
+
+TEST(CompleteRun, TwoRunsWriteTheSameBytes)
+{
+    for (const Profile& profile : Profiles()) {
+        Harness first(L"Main", profile.globalTimer);
+        Harness second(L"Main", profile.globalTimer);
+        EXPECT_EQ(RunProfile(profile, first), RunProfile(profile, second)) << profile.name;
+    }
+}
+
+TEST(CompleteRun, BalanceJudgeFindsAnUnclosedBlock)
+{
+    TempFolder temp;
+    const fs::path file = temp.path() / "broken.st";
+    std::ofstream(file) << "PROGRAM P WITH Draw;\nPROGRAM P\n{CODE:ST}\nIF a THEN\n(* END_IF *)\nCASE x OF\n"
+                           "END_CASE;\nWAITING b DO\nEND_WHILE;\nEND_PROGRAM\n";
+    const auto [status, output] =
+        RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(output, "line 9: END_WHILE closes WAITING of line 8\nline 10: END_PROGRAM closes IF of line 4\n"
+                      "line 2: PROGRAM not closed\n");
 }
