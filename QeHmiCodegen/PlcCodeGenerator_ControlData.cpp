@@ -103,6 +103,13 @@ bool LimitBits(double value, int typeCode, bool signedAsDecimal, std::wstring& t
     return true;
 }
 
+// The size the runtime may fill through a variable's address: a STRING's characters (its buffer holds one
+// more, the terminating zero), else the element count.
+int ElementCount(const CPlcVar& var)
+{
+    return var.GetTypeClass() == TYVAR_STRING ? var.GetStringLen() : var.GetNumElems();
+}
+
 } // namespace
 
 // The value rules of one builder: the data, the control, its page and the generator's options.
@@ -493,7 +500,7 @@ bool CPlcCodeGenerator::GenerateTextBoxData(const std::wstring& instance, CPageC
     if (!var)
         return false;
     r.Flag(L"pVisVar", visible);
-    data->SetValue(L"szpVar", var->GetNumElems());
+    data->SetValue(L"szpVar", ElementCount(*var));
     data->SetValue(L"lineNr", control->m_rowNumbers == L"No" ? L"FALSE" : L"TRUE");
     return true;
 }
@@ -634,7 +641,7 @@ bool CPlcCodeGenerator::GenerateEditData(const std::wstring& instance, CPageCode
             const unsigned long constantBit = 1ul << (14 + 2 * i);
             if (IsUnset(limit)) {
                 if (i == 0 && !parameter && typeCode == TYVAR_STRING && var) {
-                    data->SetValue(fields[i], unsigned(var->GetNumElems()));
+                    data->SetValue(fields[i], unsigned(ElementCount(*var)));
                     word |= constantBit;
                 }
                 continue;
