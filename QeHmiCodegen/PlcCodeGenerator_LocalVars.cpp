@@ -61,7 +61,13 @@ std::wstring CPlcCodeGenerator::GenerateInitLocalVars(CPageCodeWnd* page)
         const std::wstring name = indent + page->m_name + L"_" + var->GetName();
         const CPlcInit& init = var->GetInit();
         if (var->GetTypeClass() == TYVAR_STRING) {
-            text += name + L" := '" + (init.GetCount() ? init[0].String : std::wstring()) + L"';\n";
+            // The literal as the declaration writes it, its "$" escapes kept: the bare text would end the
+            // literal at its first apostrophe.
+            const std::wstring& literal = init.GetInitString();
+            if (literal.size() >= 2 && literal.front() == L'\'' && literal.back() == L'\'')
+                text += name + L" := " + literal + L";\n";
+            else
+                text += name + L" := '" + (init.GetCount() ? init[0].String : std::wstring()) + L"';\n";
             continue;
         }
         if (var->GetNumElems() <= 1) {
@@ -84,7 +90,10 @@ std::wstring CPlcCodeGenerator::GenerateInitLocalVars(CPageCodeWnd* page)
                 std::swprintf(number, std::size(number), L"%d", int(value));
             else
                 std::swprintf(number, std::size(number), L"%u", unsigned(value));
-            text += name + L"[ " + var->GetSubscriptString(int(e)) + L" ] := " + number + L";\n";
+            std::wstring subscript = var->GetSubscriptString(int(e));
+            if (subscript.size() >= 2 && subscript.front() == L'[' && subscript.back() == L']')
+                subscript = subscript.substr(1, subscript.size() - 2);
+            text += name + L"[ " + subscript + L" ] := " + number + L";\n";
         }
     }
     if (!text.empty())
