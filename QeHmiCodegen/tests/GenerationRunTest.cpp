@@ -27,6 +27,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "DravonixcJudge.h"
+#include "QeTest/SimTargetDaemon.h"
 
 using namespace gentest;
 namespace fs = std::filesystem;
@@ -322,6 +323,14 @@ const std::vector<Profile>& Profiles()
     return profiles;
 }
 
+// A copy of the target's template project whose placeholder program is the code file.
+fs::path TemplateWith(const fs::path& codeFile, const fs::path& folder)
+{
+    fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
+    fs::copy_file(codeFile, folder / "Main.plc", fs::copy_options::overwrite_existing);
+    return folder;
+}
+
 std::string RunProfile(const Profile& profile, Harness& h)
 {
     for (const auto& [key, value] : profile.settings)
@@ -353,9 +362,7 @@ TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
         // The code file takes the place of the template project's placeholder program (beside the runtime
         // library, an auxiliary source); the project builds from scratch with no message line and writes its
         // code file.
-        const fs::path target = h.inputs.folder / "hmi";
-        fs::copy(kHmiTarget, target, fs::copy_options::recursive);
-        fs::copy_file(file, target / "Main.plc", fs::copy_options::overwrite_existing);
+        const fs::path target = TemplateWith(file, h.inputs.folder / "hmi");
         const auto [status, output] =
             RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() + " /A /c");
         EXPECT_EQ(status, 0) << profile.name << "\n" << output;
@@ -387,4 +394,39 @@ TEST(CompleteRun, BalanceJudgeFindsAnUnclosedBlock)
     EXPECT_NE(status, 0);
     EXPECT_EQ(output, "line 9: END_WHILE closes WAITING of line 8\nline 10: END_PROGRAM closes IF of line 4\n"
                       "line 2: PROGRAM not closed\n");
+}
+
+TEST(CompleteRun, WaitingProfileRunsOnTheSimulatedTarget)
+{
+    if (!fs::exists(judge::Dravonixc()) || !fs::exists(fs::path(QE_BIN_DIR) / "qesimtarget"))
+        GTEST_SKIP() << "dravonixc or qesimtarget is not built";
+    Harness h(L"Main", true);
+    RunProfile(Profiles()[1], h);
+    const fs::path target = TemplateWith(h.inputs.folder / "conveyor.plc", h.inputs.folder / "hmi");
+    fs::create_directories(h.inputs.folder / "sim" / "state");
+    SimTargetDaemon daemon(h.inputs.folder / "sim", (target / "hmi.imgx").string(),
+                           {"--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"});
+    ASSERT_TRUE(daemon.Start());
+    const auto [status, output] = RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() +
+                                          " /A /DR \"/F:SIM:target=plc1#UNIX:" + daemon.Socket() + "\"");
+    ASSERT_EQ(status, 0) << output;
+
+    // The global timer runs once per Refresh cycle (100 ms): gTicks advances by the cycles between two reads
+    // 200 ms apart. The trends were initialised; PageDraw waits on its page block without tripping the
+    // watchdog.
+    const std::string simquery = (fs::path(QE_TEST_DATA) / "../../../programs/dravonixc/tests/simquery.py").string();
+    const std::string symbols = (target / "hmi.sym.xml").string();
+    const auto [watchStatus, watch] = RunTool(Python() + " " + simquery + " --socket " + daemon.Socket() + " watch " +
+                                              symbols + " gTicks --interval 0.2 --period 100");
+    EXPECT_EQ(watchStatus, 0) << watch << daemon.Control("run");
+    const std::string script = "import sys; sys.path.insert(0, '" + fs::path(simquery).parent_path().string() +
+                               "'); import simquery; t = simquery.Target('" + daemon.Socket() +
+                               "'); a, n = simquery.symbol_address('" + symbols +
+                               "', 'giTrendInit'); print(t.read(a, 1)[0])";
+    const auto [readStatus, trendInit] = RunTool(Python() + " -c \"" + script + "\"");
+    EXPECT_EQ(readStatus, 0) << trendInit;
+    EXPECT_EQ(trendInit, "1\n");
+    const std::string run = daemon.Control("run");
+    EXPECT_NE(run.find("running=1"), std::string::npos) << run;
+    EXPECT_NE(run.find("error=0"), std::string::npos) << run;
 }
