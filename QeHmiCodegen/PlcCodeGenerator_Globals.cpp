@@ -92,6 +92,10 @@ std::wstring CPlcCodeGenerator::ProjectVarDeclaration(const CPlcVar& var)
 bool CPlcCodeGenerator::GenerateGlobalVars(std::wstring& out, bool plcExported)
 {
     Indent() = L"\t";
+    // The indentation is given back on every way out, a failure's too.
+    struct Restore {
+        ~Restore() { CPlcCodeGenerator::Indent().clear(); }
+    } restore;
     const std::wstring& indent = Indent();
 
     // The page machine's call stack.

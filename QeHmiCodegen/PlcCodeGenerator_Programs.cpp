@@ -85,6 +85,10 @@ bool CPlcCodeGenerator::GeneratePrograms(std::wstring& out)
 {
     std::wstring& indent = Indent();
     indent.clear();
+    // The indentation is given back on every way out, a failure's too.
+    struct Restore {
+        ~Restore() { CPlcCodeGenerator::Indent().clear(); }
+    } restore;
     if (!m_pageList || !m_globalActions) {
         ProgramError(kSource, __LINE__, L"no page list or global actions");
         return false;
