@@ -277,14 +277,22 @@ bool CPlcCodeGenerator::GeneratePageGlobals(std::wstring& out, CPageCodeWnd* pag
         }
     }
     // Each list in the order of the block's declarations; a builder's false ends the run.
-    for (CPageCodeObj* control : page->m_animationList) {
-        auto* animation = dynamic_cast<CPageCodeAnimation*>(control);
-        if (!animation)
-            continue;
-        if (!GenerateAnimationData(prefix + control->m_name, animation, page))
-            return false;
-        declare(AnimationDeclaration(animation));
-    }
+    // Each list of one kind: the instance data built (a false ends the run), then the declaration.
+    auto kind = [&]<typename T>(CPageCodeObjList& list,
+                                bool (CPlcCodeGenerator::*build)(const std::wstring&, T*, CPageCodeWnd*),
+                                std::wstring (CPlcCodeGenerator::*declaration)(const T*)) {
+        for (CPageCodeObj* control : list)
+            if (auto* typed = dynamic_cast<T*>(control)) {
+                if (!(this->*build)(prefix + control->m_name, typed, page))
+                    return false;
+                declare((this->*declaration)(typed));
+            }
+        return true;
+    };
+    if (!kind(page->m_animationList, &CPlcCodeGenerator::GenerateAnimationData,
+              &CPlcCodeGenerator::AnimationDeclaration))
+        return false;
+    // Charts and trends share one list: a chart is built as a chart, anything else as a trend.
     for (CPageCodeObj* control : page->m_chartList) {
         auto* chart = dynamic_cast<CPageCodeChart*>(control);
         if (!chart)
@@ -296,48 +304,18 @@ bool CPlcCodeGenerator::GeneratePageGlobals(std::wstring& out, CPageCodeWnd* pag
             return false;
         declare(ChartAndTrendDeclaration(chart));
     }
-    for (CPageCodeObj* control : page->m_editList)
-        if (auto* edit = dynamic_cast<CPageCodeEdit*>(control)) {
-            if (!GenerateEditData(prefix + control->m_name, edit, page))
-                return false;
-            declare(EditDeclaration(edit));
-        }
-    for (CPageCodeObj* control : page->m_textboxList)
-        if (auto* box = dynamic_cast<CPageCodeTextBox*>(control)) {
-            if (!GenerateTextBoxData(prefix + control->m_name, box, page))
-                return false;
-            declare(TextBoxDeclaration(box));
-        }
-    for (CPageCodeObj* control : page->m_comboBoxList)
-        if (auto* box = dynamic_cast<CPageCodeComboBox*>(control)) {
-            if (!GenerateComboBoxData(prefix + control->m_name, box, page))
-                return false;
-            declare(ComboBoxDeclaration(box));
-        }
-    for (CPageCodeObj* control : page->m_buttonList)
-        if (auto* button = dynamic_cast<CPageCodeButton*>(control)) {
-            if (!GenerateButtonData(prefix + control->m_name, button, page))
-                return false;
-            declare(ButtonDeclaration(button));
-        }
-    for (CPageCodeObj* control : page->m_checkBoxList)
-        if (auto* box = dynamic_cast<CPageCodeCheckBox*>(control)) {
-            if (!GenerateCheckBoxData(prefix + control->m_name, box, page))
-                return false;
-            declare(CheckBoxDeclaration(box));
-        }
-    for (CPageCodeObj* control : page->m_progressList)
-        if (auto* bar = dynamic_cast<CPageCodeProgress*>(control)) {
-            if (!GenerateProgressData(prefix + control->m_name, bar, page))
-                return false;
-            declare(ProgressDeclaration(bar));
-        }
-    for (CPageCodeObj* control : page->m_customControlList)
-        if (auto* custom = dynamic_cast<CPageCodeCustomCtrl*>(control)) {
-            if (!GenerateCustomData(prefix + control->m_name, custom, page))
-                return false;
-            declare(CustomDeclaration(custom));
-        }
+    if (!kind(page->m_editList, &CPlcCodeGenerator::GenerateEditData, &CPlcCodeGenerator::EditDeclaration) ||
+        !kind(page->m_textboxList, &CPlcCodeGenerator::GenerateTextBoxData, &CPlcCodeGenerator::TextBoxDeclaration) ||
+        !kind(page->m_comboBoxList, &CPlcCodeGenerator::GenerateComboBoxData,
+              &CPlcCodeGenerator::ComboBoxDeclaration) ||
+        !kind(page->m_buttonList, &CPlcCodeGenerator::GenerateButtonData, &CPlcCodeGenerator::ButtonDeclaration) ||
+        !kind(page->m_checkBoxList, &CPlcCodeGenerator::GenerateCheckBoxData,
+              &CPlcCodeGenerator::CheckBoxDeclaration) ||
+        !kind(page->m_progressList, &CPlcCodeGenerator::GenerateProgressData,
+              &CPlcCodeGenerator::ProgressDeclaration) ||
+        !kind(page->m_customControlList, &CPlcCodeGenerator::GenerateCustomData,
+              &CPlcCodeGenerator::CustomDeclaration))
+        return false;
     if (!frameset)
         out += GenerateLocalVariables(page);
     return true;

@@ -98,6 +98,15 @@ std::vector<Case> Cases()
             return p.Gen().GenerateCheckBoxData(L"fbMainBox", box, p.main);
         };
     };
+    const Builder comboBox = [](MainPage& p, CPageCodeObj*& control) {
+        ControlVersions versions;
+        versions.ComboBox(2);
+        auto* box = Add<CPageCodeComboBox>(p, L"Choice", 2, 2);
+        box->m_variable = L"Speed";
+        box->m_format = L"Nothing";
+        control = box;
+        return p.Gen().GenerateComboBoxData(L"fbMainChoice", box, p.main);
+    };
     return {
         {"check box at the origin, zero initialisation", true, checkBox([](CPageCodeCheckBox*) {})},
         {"check box at the origin, no zero initialisation", false, checkBox([](CPageCodeCheckBox*) {})},
@@ -162,26 +171,8 @@ std::vector<Case> Cases()
              control = edit;
              return p.Gen().GenerateEditData(L"fbMainName", edit, p.main);
          }},
-        {"combo box version 2 without enumeration, zero initialisation", true,
-         [](MainPage& p, CPageCodeObj*& control) {
-             ControlVersions versions;
-             versions.ComboBox(2);
-             auto* box = Add<CPageCodeComboBox>(p, L"Choice", 2, 2);
-             box->m_variable = L"Speed";
-             box->m_format = L"Nothing";
-             control = box;
-             return p.Gen().GenerateComboBoxData(L"fbMainChoice", box, p.main);
-         }},
-        {"combo box version 2 without enumeration", false,
-         [](MainPage& p, CPageCodeObj*& control) {
-             ControlVersions versions;
-             versions.ComboBox(2);
-             auto* box = Add<CPageCodeComboBox>(p, L"Choice", 2, 2);
-             box->m_variable = L"Speed";
-             box->m_format = L"Nothing";
-             control = box;
-             return p.Gen().GenerateComboBoxData(L"fbMainChoice", box, p.main);
-         }},
+        {"combo box version 2 without enumeration, zero initialisation", true, comboBox},
+        {"combo box version 2 without enumeration", false, comboBox},
         {"text box without row numbers", false,
          [](MainPage& p, CPageCodeObj*& control) {
              auto* box = Add<CPageCodeTextBox>(p, L"Note", 2, 2);

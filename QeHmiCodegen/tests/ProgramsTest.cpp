@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorFixture.h"
+#include "StBodyJudge.h"
 #include "QeDeviceTunables/DeviceParam.h"
 #include "QeHmiModel/PageCodeButton.h"
 #include "QeHmiModel/PageCodeTrend.h"
 #include "QeHmiModel/PageEnum.h"
 #include "QeHmiModel/PageImgList.h"
 #include "QeHmiModel/PageImgListManager.h"
-#include "QeTranslator/st/StParser.h"
 
 using namespace gentest;
 
@@ -24,23 +24,10 @@ bool Has(const std::wstring& text, const std::wstring& part)
     return text.find(part) != std::wstring::npos;
 }
 
-// The parser's messages for the body of every program and block of the text.
+// The parser's messages for the body of every program of the text.
 std::string BodyMessages(const std::wstring& text)
 {
-    std::string messages;
-    CStParser parser;
-    StParseOptions options;
-    options.pouKind = StPouKind::Program;
-    options.waitExtension = true;
-    for (std::size_t at = text.find(L"{CODE:ST}"); at != std::wstring::npos; at = text.find(L"{CODE:ST}", at + 1)) {
-        const std::size_t start = at + 9;
-        const std::size_t end = text.find(L"END_PROGRAM", start);
-        const std::wstring body = text.substr(start, end - start);
-        for (const st::Message& message : parser.Parse(body, options).messages)
-            messages += std::string(1, char(message.letter)) + std::to_string(message.number) + " line " +
-                        std::to_string(message.span.line) + " in " + Narrow(body) + "\n";
-    }
-    return messages;
+    return StBodyMessages(text, StPouKind::Program, L"END_PROGRAM");
 }
 
 // Main opens Settings (a key) and the pop-up Popup (a button); Settings opens Popup as well; Main has a
