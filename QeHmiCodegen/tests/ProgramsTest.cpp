@@ -125,6 +125,12 @@ TEST(Programs, WaitingAndOneRefreshProgram)
     // The image list's slots follow the constant table: the default record has none.
     EXPECT_TRUE(Has(out, L"arrImgListBmpMain_Icons[ 0 ] := ?Lamp;\n\tarrImgListBmpMain_Icons[ 1 ] := ?Dark;\n"));
     EXPECT_FALSE(Has(out, L"arrImgListBmpMain_Icons[ 2 ]"));
+    // The constant table's rows in the same order: the values of slot 0 (0 to 1), then of slot 1 (2 to 3).
+    std::wstring constants;
+    ASSERT_TRUE(p.Gen().GenerateConstants(constants));
+    const std::size_t table = constants.find(L"kImgListBmpMain_Icons : ARRAY[ 0..3 ] OF UDINT := 0, 1,");
+    ASSERT_NE(table, std::wstring::npos) << Narrow(constants);
+    EXPECT_NE(constants.find(L"2, 3;", table), std::wstring::npos) << Narrow(constants);
 }
 
 TEST(Programs, WhileLoopsSleepOnlyInTheRefreshProgram)
