@@ -357,6 +357,17 @@ TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
             RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
         EXPECT_EQ(balanceStatus, 0) << profile.name << "\n" << balance;
 
+        // Every profile, the ones the compiler cannot build yet too, reads back through its front end.
+        std::wstring text;
+        ASSERT_TRUE(CFileManager::ReadFullFile(file.wstring(), text));
+        CPlcModule module(L"conveyor");
+        CPlcErrors readErrors;
+        CPPlcModule reader(&module, nullptr, nullptr, &readErrors);
+        EXPECT_TRUE(reader.PreProcessPlcString(text, L"conveyor.plc")) << profile.name;
+        readErrors.GoTop();
+        EXPECT_EQ(readErrors.NumErrors() + readErrors.NumWarnings(), 0)
+            << profile.name << ": " << Narrow(readErrors.GetNextErrorString());
+
         if (!profile.compiled)
             continue;
         // The code file takes the place of the template project's placeholder program (beside the runtime
