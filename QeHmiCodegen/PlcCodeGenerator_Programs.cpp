@@ -12,6 +12,7 @@
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/FontStylesManager.h"
 #include "QeHmiModel/PageCodeFrameset.h"
+#include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeWnd.h"
 #include "QeHmiModel/PageImgList.h"
 #include "QeHmiModel/PageImgListManager.h"
@@ -197,7 +198,7 @@ bool CPlcCodeGenerator::GeneratePrograms(std::wstring& out)
     if (m_refreshMonoTask) {
         out += indent + L"(* Locking the video *)\n";
         out += indent + L"res := Video_Lock( res );\n\n";
-        if (m_globalTimerProc && *m_globalTimerProc) {
+        if (m_globalTimerProc && *m_globalTimerProc && CPageCodeInfo::GetGTVersion() > 0) {
             out += L"\n" + indent + L"(* Procedure associated with the global timer *)\n";
             out += indent + L"fbGlobTimer();\n";
         }

@@ -12,6 +12,7 @@
 //   fonts, bitmaps, aux                          names, comma-separated (aux: files beside the profile)
 //   transparency, zorder, waiting, fontsontarget, remotedisplay, savescreen, joypad, pagenotify,
 //   inlinedeclaration, monotask, initfunction    0 or 1
+//   gtversion                                    the global timer's control version (default 0)
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/BitmapColorsetMng.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageObjBitmap.h"
 #include "QeHmiModel/PageObjFont.h"
@@ -158,6 +160,13 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     const std::map<std::wstring, int> borderStyles{{L"Flat", 0}, {L"Raised", 1}, {L"Sunken", 2}};
     const std::map<std::wstring, int> languages(code.m_languages.begin(), code.m_languages.end());
     const bool fontsOnTarget = profile.Flag("fontsontarget");
+
+    // The global timer's control version is the model's, one for the process: set for this run only.
+    struct TimerVersion {
+        int previous = CPageCodeInfo::GetGTVersion();
+        ~TimerVersion() { CPageCodeInfo::SetGTVersion(previous); }
+    } timerVersion;
+    CPageCodeInfo::SetGTVersion(profile.Text("gtversion").empty() ? 0 : std::stoi(profile.Text("gtversion")));
 
     std::wstring plc;
     auto stop = [&]() {

@@ -316,7 +316,12 @@ const std::vector<Profile>& Profiles()
     static const std::vector<Profile> profiles = {
         {"plain", {{"inlinedeclaration", L"0"}, {"fonts", L""}}, false},
         {"waiting",
-         {{"waiting", L"1"}, {"monotask", L"1"}, {"initfunction", L"1"}, {"inlinedeclaration", L"0"}, {"fonts", L""}},
+         {{"waiting", L"1"},
+          {"monotask", L"1"},
+          {"initfunction", L"1"},
+          {"gtversion", L"1"},
+          {"inlinedeclaration", L"0"},
+          {"fonts", L""}},
          true},
         {"remote", {{"remotedisplay", L"1"}, {"fontsontarget", L"1"}}, false, false},
     };

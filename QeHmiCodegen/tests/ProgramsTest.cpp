@@ -10,6 +10,7 @@
 #include "StBodyJudge.h"
 #include "QeDeviceTunables/DeviceParam.h"
 #include "QeHmiModel/PageCodeButton.h"
+#include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageCodeTrend.h"
 #include "QeHmiModel/PageEnum.h"
 #include "QeHmiModel/PageImgList.h"
@@ -236,4 +237,18 @@ TEST(Programs, TrendMembersWithoutInlineDeclarations)
     std::wstring globals;
     EXPECT_FALSE(q.Gen().GenerateGlobalVars(globals, false));
     EXPECT_EQ(q.Errors(), std::vector<std::string>{"V2347 Period"});
+}
+
+TEST(Programs, TheGlobalTimerRunsInTheOneRefreshProgramFromItsFirstVersion)
+{
+    const int previous = CPageCodeInfo::GetGTVersion();
+    for (int version : {0, 1}) {
+        Plant p(1);
+        p.Gen().SetRefreshMonoTask(true);
+        p.Gen().AssignGlobTimProc(L"Tick");
+        CPageCodeInfo::SetGTVersion(version);
+        const std::wstring out = p.Programs();
+        EXPECT_EQ(Has(out, L"\n\t(* Procedure associated with the global timer *)\n\tfbGlobTimer();\n"), version > 0);
+    }
+    CPageCodeInfo::SetGTVersion(previous);
 }
