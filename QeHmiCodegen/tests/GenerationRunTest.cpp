@@ -390,6 +390,28 @@ TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
     }
 }
 
+// The initialisation lists themselves build: in a case-sensitive copy of the template (the ARM back end looks
+// an address in a list up without folding its letter case, G99 in the case-insensitive template).
+TEST(CompleteRun, InitialisationListsBuildInACaseSensitiveProject)
+{
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    Harness h;
+    const Profile lists{"lists", {{"fonts", L""}}, false};
+    const std::string plc = RunProfile(lists, h);
+    ASSERT_NE(plc.find("fbSettingsSetpoint : EditBox := (wHnd:=3"), std::string::npos);
+    const fs::path target = TemplateWith(h.inputs.folder / "conveyor.plc", h.inputs.folder / "hmi");
+    std::string project = Harness::Read(target / "hmi.ppjx");
+    const std::string insensitive = "caseSensitive=\"false\"";
+    ASSERT_NE(project.find(insensitive), std::string::npos);
+    project.replace(project.find(insensitive), insensitive.size(), "caseSensitive=\"true\"");
+    std::ofstream(target / "hmi.ppjx", std::ios::binary | std::ios::trunc) << project;
+    const auto [status, output] = RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() + " /A /c");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase))) << output;
+    EXPECT_TRUE(fs::exists(target / "hmi.cod")) << output;
+}
+
 TEST(CompleteRun, TwoRunsWriteTheSameBytes)
 {
     for (const Profile& profile : Profiles()) {
