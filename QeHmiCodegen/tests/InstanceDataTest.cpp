@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorFixture.h"
+#include "QeHmiModel/PageCodeAnimation.h"
 #include "QeHmiModel/PageCodeButton04.h"
+#include "QeHmiModel/PageImgList.h"
+#include "QeHmiModel/PageImgListManager.h"
 #include "QeHmiModel/PageCodeCheckBox.h"
 #include "QeHmiModel/PageCodeComboBox.h"
 #include "QeHmiModel/PageCodeCustomCtrl.h"
@@ -297,4 +300,33 @@ TEST(InstanceData, LimitWordsReadBackAsTheValuesTheyHold)
     const auto [status, output] = RunTool(Python() + " -c \"" + script + "\"");
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output, "-5 1 -5 1\n") << script;
+}
+
+TEST(InstanceData, AnAnimationNamesItsImageListAsTheArraysAreNamed)
+{
+    ControlVersions versions;
+    versions.Animation(2);
+    MainPage p(false, true);
+    p.code.m_imageLists.AddList(L"Main Icons");
+    CPageImgList* icons = p.code.m_imageLists.FindList(L"Main Icons");
+    icons->AddElem(L"0", L"1", L"Lamp");
+    icons->AddElem(L"*", L"*", L"Dark");
+    icons->AddElem(L"2", L"3", L"Lamp");
+    p.Gen().AssignImgListMng(&p.code.m_imageLists);
+    auto* animation = Add<CPageCodeAnimation>(p, L"Fan", 4, 4);
+    animation->m_imageList = L"Main Icons";
+    ASSERT_TRUE(p.Gen().GenerateAnimationData(L"fbMainFan", animation, p.main));
+    const auto* data = static_cast<const CPlcGeneratorData*>(animation->GetCodeGenData());
+    // The identifier form, as the array and the constant table are declared; the default record is no element.
+    EXPECT_EQ(data->GetFieldValue(L"pBmpArr"), L"?arrImgListBmpMain_Icons");
+    EXPECT_EQ(data->GetFieldValue(L"pCaseArr"), L"?kImgListBmpMain_Icons");
+    EXPECT_EQ(data->GetFieldValue(L"nArrEl"), L"2");
+    EXPECT_EQ(data->GetFieldValue(L"pBmpDef"), L"?Dark");
+    // A list that does not exist is a warning; the animation goes on without one.
+    auto* other = Add<CPageCodeAnimation>(p, L"Pump", 4, 4);
+    other->m_imageList = L"Missing";
+    EXPECT_TRUE(p.Gen().GenerateAnimationData(L"fbMainPump", other, p.main));
+    EXPECT_EQ(static_cast<const CPlcGeneratorData*>(other->GetCodeGenData())->GetFieldValue(L"pBmpArr"), L"");
+    ASSERT_EQ(p.Errors().size(), 1u);
+    EXPECT_EQ(p.Errors()[0], "V2320 Missing");
 }
