@@ -241,7 +241,12 @@ TEST(GenerationRun, TargetCapabilitiesChooseTheSections)
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases = {
-        {"fonts on the target", "fontsontarget", L"1", {"\tArial : UDINT;\n"}, {"Arial_len", "{G:\"Fonts\"}"}},
+        // A font kept on the target is loaded by name: it has no constants in the code.
+        {"fonts on the target",
+         "fontsontarget",
+         L"1",
+         {"\tArial : UDINT;\n", "\tArial := Video_LoadExternalFont('Arial');\n"},
+         {"Arial_len", "{G:\"Fonts\"}"}},
         {"remote display",
          "remotedisplay",
          L"1",
