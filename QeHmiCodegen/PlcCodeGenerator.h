@@ -72,6 +72,8 @@ class CPlcModule;
 class CPlcObjList;
 class CPlcVar;
 class CSourceRef;
+class ControlRules;
+class ChartRules;
 struct CSimpleEnum;
 struct CStringTablePair;
 
@@ -359,6 +361,38 @@ public:
     std::wstring GenerateInitLocalVars(CPageCodeWnd* page);
     // Keeps the object (freed with the generator).
     void AddGeneratorData(CPlcGeneratorData* data);
+    // A control's instance data, named, kept and linked to the control.
+    CPlcGeneratorData* NewControlData(CPageCodeObj* control, CPageCodeWnd* page, const std::wstring& instance);
+    // The initialisation code of one control's instance (nothing without instance data), and of every control
+    // of a kind on the page after the kind's comment line (inline declaration mode off).
+    bool GenerateControlInit(std::wstring& out, const CPageCodeObj* control);
+    bool GenerateControlList(std::wstring& out, CPageCodeWnd* page, PAGEObjType kind, const wchar_t* title);
+    bool GenerateStatics(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateImages(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateAnimations(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateProgresses(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateCustoms(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateEdits(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateTextboxes(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateComboBoxes(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateButtons(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateCheckBoxes(std::wstring& out, CPageCodeWnd* page);
+    // Charts and trends assign their indexed inputs in either declaration mode.
+    bool GenerateChart(std::wstring& out, const CPageCodeObj* chart);
+    bool GenerateCharts(std::wstring& out, CPageCodeWnd* page);
+    bool GenerateTrends(std::wstring& out, CPageCodeWnd* page);
+    // The declaration of a project variable: "<declaration>[ := <initial value>];".
+    static std::wstring ProjectVarDeclaration(const CPlcVar& var);
+    // One page's group of the globals: its block instances, its controls' instances, its own variables.
+    bool GeneratePageGlobals(std::wstring& out, CPageCodeWnd* page);
+    // Pieces of the programs: the page loop over the call stack (drawing or refresh blocks), the start-up of
+    // the target's initialisation function, the language resources, fonts and remote resources, the image
+    // list arrays.
+    bool GeneratePageLoop(std::wstring& out, bool refresh);
+    bool GenerateStartUp(std::wstring& out);
+    void GenerateLanguageLoading(std::wstring& out);
+    bool GenerateResourceDeclarations(std::wstring& out);
+    void GenerateImageListSetUp(std::wstring& out);
 
     // ---- events and variables ----
     CPageCodeObj* ExistsEvent(const std::wstring& eventName, const CPageCodeObj* object) const;
@@ -495,6 +529,8 @@ public:
 
 private:
     friend class CPlcGeneratorData; // reports the errors of its variable rule
+    friend class ControlRules;      // the value rules of the instance data builders
+    friend class ChartRules;
 
     // 'V' error with a source reference on the page (and the object when given).
     void AddError(int code, const CPageCodeObj* page, const CPageCodeObj* object = nullptr,

@@ -30,13 +30,18 @@ bool CPlcCodeGenerator::GenerateObjectInitialization(std::wstring& out, const CP
 {
     if (!data)
         return false;
+    // A value naming a generated "$" variable is assigned too: the compiler's initialisation lists take
+    // identifiers only.
     const auto plain = [](const std::wstring& text) { return text.find_first_of(L"[]',.") == std::wstring::npos; };
+    const auto plainValue = [](const std::wstring& text) { return text.find_first_of(L"[]',.$") == std::wstring::npos; };
     for (std::int32_t i = 0; i < data->GetFieldCount(); ++i) {
-        const std::wstring name = data->GetFieldName(i);
-        const std::wstring value = name.empty() ? std::wstring() : data->GetFieldValue(name);
+        const std::wstring& value = data->GetFieldValueAt(i);
         if (value.empty())
             continue;
-        if (m_inlineDeclaration && plain(value) && (!bracketedNames || plain(name)) && !IsDynamicFontVar(name, value))
+        const std::wstring name = data->GetFieldName(i);
+        if (name.empty())
+            continue;
+        if (m_inlineDeclaration && plainValue(value) && (!bracketedNames || plain(name)) && !IsDynamicFontVar(name, value))
             continue;
         out += Indent() + data->GetInstanceName() + L"." + name + L" := " + value + L";\n";
     }

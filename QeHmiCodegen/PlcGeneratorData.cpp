@@ -2,6 +2,8 @@
 // kind, the values, the variable rule and the initialisation list.
 #include "QeHmiCodegen/PlcGeneratorData.h"
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "QeHmiCodegen/PlcCodeGenerator.h"
@@ -107,6 +109,21 @@ const std::vector<const wchar_t*>& ChartInputTable()
     return table;
 }
 
+// The position of a name in an input table (-1 when absent), through an index made once per table.
+std::int32_t IndexInTable(const wchar_t* const* table, std::int32_t count, const std::wstring& name)
+{
+    if (!table)
+        return -1;
+    static std::unordered_map<const wchar_t* const*, std::unordered_map<std::wstring_view, std::int32_t>> indexes;
+    auto [entry, made] = indexes.try_emplace(table);
+    if (made)
+        for (std::int32_t i = 0; i < count; ++i)
+            if (table[i])
+                entry->second.emplace(table[i], i);
+    const auto found = entry->second.find(name);
+    return found == entry->second.end() ? -1 : found->second;
+}
+
 template <std::size_t N> std::pair<const wchar_t* const*, std::int32_t> Table(const wchar_t* const (&names)[N])
 {
     return {names, std::int32_t(N)};
@@ -176,23 +193,39 @@ std::wstring CPlcGeneratorData::GetFieldName(std::int32_t index) const
 
 std::wstring CPlcGeneratorData::GetFieldValue(const std::wstring& name) const
 {
+    const std::int32_t index = IndexInTable(m_inputNames, m_count, name);
+    if (index >= 0)
+        return GetFieldValueAt(index);
     auto it = m_values.find(name);
     return it == m_values.end() ? std::wstring() : it->second;
 }
 
+const std::wstring& CPlcGeneratorData::GetFieldValueAt(std::int32_t index) const
+{
+    static const std::wstring none;
+    return index >= 0 && std::size_t(index) < m_slots.size() ? m_slots[std::size_t(index)] : none;
+}
+
 void CPlcGeneratorData::SetValue(const std::wstring& name, const std::wstring& value)
 {
-    m_values[name] = value;
+    const std::int32_t index = IndexInTable(m_inputNames, m_count, name);
+    if (index < 0) {
+        m_values[name] = value;
+        return;
+    }
+    if (m_slots.empty())
+        m_slots.resize(std::size_t(m_count));
+    m_slots[std::size_t(index)] = value;
 }
 
 void CPlcGeneratorData::SetValue(const std::wstring& name, int value)
 {
-    m_values[name] = std::to_wstring(value);
+    SetValue(name, std::to_wstring(value));
 }
 
 void CPlcGeneratorData::SetValue(const std::wstring& name, unsigned value)
 {
-    m_values[name] = std::to_wstring(value);
+    SetValue(name, std::to_wstring(value));
 }
 
 bool CPlcGeneratorData::SetVariable(const std::wstring& text, const std::wstring& addressInput,
@@ -226,13 +259,11 @@ std::wstring CPlcGeneratorData::GetInitList() const
 {
     std::wstring list;
     for (std::int32_t i = 0; i < m_count; ++i) {
-        const std::wstring name = GetFieldName(i);
-        if (name.empty())
+        const std::wstring& value = GetFieldValueAt(i);
+        if (value.empty() || !m_inputNames[i] || !*m_inputNames[i])
             continue;
-        const std::wstring value = GetFieldValue(name);
-        if (value.empty())
-            continue;
-        if (name.find_first_of(L"[]',.") != std::wstring::npos || value.find_first_of(L"[]',.") != std::wstring::npos)
+        const std::wstring name = m_inputNames[i];
+        if (name.find_first_of(L"[]',.") != std::wstring::npos || value.find_first_of(L"[]',.$") != std::wstring::npos)
             continue;
         if (m_generator && m_generator->IsDynamicFontVar(name, value))
             continue;

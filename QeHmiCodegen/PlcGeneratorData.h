@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "QeHmiModel/PageCodeObj.h"
 
@@ -29,6 +30,8 @@ public:
     std::int32_t GetFieldCount() const { return m_count; }
     // The stored text, empty when unset.
     std::wstring GetFieldValue(const std::wstring& name) const;
+    // The text of the input at the index (table order), empty when unset or outside 0 .. count - 1.
+    const std::wstring& GetFieldValueAt(std::int32_t index) const;
 
     void SetValue(const std::wstring& name, const std::wstring& value);
     void SetValue(const std::wstring& name, int value);
@@ -42,7 +45,7 @@ public:
                      bool constantsAllowed, int errorCode, const std::wstring& defaultAddress,
                      const std::wstring& defaultType);
 
-    // " := (name:=value, ...)" over the inputs in table order whose name and value hold none of "[]',."
+    // " := (name:=value, ...)" over the inputs in table order whose name and value hold none of "[]',." (nor the value a "$")
     // and are no run-time font; empty when none qualifies.
     std::wstring GetInitList() const;
 
@@ -60,5 +63,7 @@ private:
     CPlcCodeGenerator* m_generator = nullptr;
     CPageCodeObj* m_control = nullptr;
     CPageCodeWnd* m_page = nullptr;
+    // The values of the table's inputs by position; names outside the table are kept apart (never written).
+    std::vector<std::wstring> m_slots;
     std::map<std::wstring, std::wstring> m_values;
 };

@@ -94,6 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (built) {
             generator.GenerateParamFBlocks(out);
             generator.GenerateAlarmWnds(out);
+            // The globals build every control's instance data, which the programs then write.
+            const bool globals = generator.GenerateGlobalVars(out, true);
+            if (!CPlcCodeGenerator::Indent().empty())
+                std::abort();
+            if (globals)
+                generator.GeneratePrograms(out);
+            if (!CPlcCodeGenerator::Indent().empty())
+                std::abort();
+            generator.GenerateRetainGlobVars(out); // leaves its one tab, as the page manager expects
+            CPlcCodeGenerator::Indent().clear();
         }
         // Every set in use; the set, constant and expression writers over whatever the project holds.
         for (std::size_t s = 0; s < code.m_sets.GetSetsNum(); ++s)
@@ -137,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!CPlcCodeGenerator::Indent().empty())
                     std::abort(); // every writer gives the indentation back
             }
+            out += generator.GenerateInitLocalVars(page);
             generator.HasParameterInPage(page);
             generator.GetNumPagesOfSet(page);
             std::vector<std::wstring> declared;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorFixture.h"
+#include "StBodyJudge.h"
 #include "QeHmiModel/ExpressionsManager.h"
 #include "QeTranslator/PlcObjList.h"
-#include "QeTranslator/st/StParser.h"
 
 using namespace gentest;
 
@@ -44,24 +44,10 @@ struct AlarmProject : Project {
     }
 };
 
-// The parser's messages for every "{CODE:ST}" body of the text, with the block's name.
+// The parser's messages for every block body of the text.
 std::string BodyMessages(const std::wstring& text)
 {
-    std::string messages;
-    CStParser parser;
-    StParseOptions options;
-    options.pouKind = StPouKind::FunctionBlock;
-    options.waitExtension = true;
-    for (std::size_t at = text.find(L"{CODE:ST}"); at != std::wstring::npos; at = text.find(L"{CODE:ST}", at + 1)) {
-        const std::size_t start = at + 9;
-        const std::size_t end = text.find(L"END_FUNCTION_BLOCK", start);
-        const std::wstring body = text.substr(start, end - start);
-        const CStTree& tree = parser.Parse(body, options);
-        for (const st::Message& message : tree.messages)
-            messages += std::string(1, char(message.letter)) + std::to_string(message.number) + " line " +
-                        std::to_string(message.span.line) + " in " + Narrow(body) + "\n";
-    }
-    return messages;
+    return StBodyMessages(text, StPouKind::FunctionBlock, L"END_FUNCTION_BLOCK");
 }
 
 } // namespace

@@ -96,7 +96,10 @@ struct JudgeProject : Project {
         EXPECT_TRUE(bar.SetVariable(L"tab[k]", L"pMin", L"", false, 2308, L"", L""));
         code += L"\tfbPBar : Progress02" + bar.GetInitList() + L";\n";
         code += L"\tfbPNote : TextBox;\n\tfbProbe : Probe;\nEND_VAR\n\n";
-        code += L"VAR_GLOBAL CONSTANT\n\tkPAR_ERR_OK : UINT := 0;\n\tkPAR_ERR_NOTFOUND : UINT := 1;\n"
+        // The HMI type constants are the generated code's own (its constant block).
+        code += L"VAR_GLOBAL CONSTANT\n\ttyInt : USINT := 5;\n\ttyDInt : USINT := 9;\n\ttyReal : USINT := 15;\n"
+                L"\ttyUndefined : USINT := 19;\n"
+                L"\tkPAR_ERR_OK : UINT := 0;\n\tkPAR_ERR_NOTFOUND : UINT := 1;\n"
                 L"\tkPAR_ERR_INVTYPE : UINT := 2;\n\tkPAR_ERR_INPROGRESS : UINT := 3;\n"
                 L"\tkPAR_MSG_NOTFOUND : UDINT := 1;\n\tkPAR_MSG_SYSERR : UDINT := 2;\n\tkWM_MSG : UINT := 100;\n"
                 L"\tkStrTable : ARRAY[0..1] OF UINT := [ 3, 4 ];\nEND_VAR\n\n";

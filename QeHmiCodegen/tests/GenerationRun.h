@@ -11,7 +11,8 @@
 //   palette                                      colours, comma-separated (hexadecimal with "0x")
 //   fonts, bitmaps, aux                          names, comma-separated (aux: files beside the profile)
 //   transparency, zorder, waiting, fontsontarget, remotedisplay, savescreen, joypad, pagenotify,
-//   inlinedeclaration                            0 or 1
+//   inlinedeclaration, monotask, initfunction    0 or 1
+//   gtversion                                    the global timer's control version (default 0)
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 #include "QeHmiModel/BitmapColorsetMng.h"
 #include "QeHmiModel/PageCode.h"
+#include "QeHmiModel/PageCodeInfo.h"
 #include "QeHmiModel/PageErrors.h"
 #include "QeHmiModel/PageObjBitmap.h"
 #include "QeHmiModel/PageObjFont.h"
@@ -88,6 +90,9 @@ struct RunInputs {
     std::wstring baseName = L"project";
     // Test hook: the emitting step of that name answers false (as a failing section would).
     std::string failAt;
+    // Test hook: what the project's PLC code file gives the procedures besides the pages' scripts (global
+    // variables and global event procedures), called once the page source is read.
+    std::function<void(CPageProcManager&)> globalProcedures;
 };
 
 struct RunResult {
@@ -123,6 +128,8 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
         if (!code.ParseXML(doc, root, &errors, &procs))
             return result;
     }
+    if (in.globalProcedures)
+        in.globalProcedures(procs);
     CDeviceContainer devices;
     {
         CXmlDocument doc;
@@ -154,6 +161,13 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     const std::map<std::wstring, int> languages(code.m_languages.begin(), code.m_languages.end());
     const bool fontsOnTarget = profile.Flag("fontsontarget");
 
+    // The global timer's control version is the model's, one for the process: set for this run only.
+    struct TimerVersion {
+        int previous = CPageCodeInfo::GetGTVersion();
+        ~TimerVersion() { CPageCodeInfo::SetGTVersion(previous); }
+    } timerVersion;
+    CPageCodeInfo::SetGTVersion(profile.Text("gtversion").empty() ? 0 : std::stoi(profile.Text("gtversion")));
+
     std::wstring plc;
     auto stop = [&]() {
         CFileManager::WriteFullFile(result.plc.wstring(), plc, CFileManager::typeUtf8);
@@ -178,6 +192,8 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     generator.SetHasRemoteDisplay(profile.Flag("remotedisplay"));
     generator.SetSaveScrSupp(profile.Flag("savescreen"));
     generator.SetUseJoyPad(profile.Flag("joypad"));
+    generator.SetRefreshMonoTask(profile.Flag("monotask"));
+    generator.SetHasInitFunction(profile.Flag("initfunction"));
     generator.SetPageWidth(code.m_screenWidth);
     generator.SetPageHeight(code.m_screenHeight);
     generator.SetInitZeroReq(false);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,11 @@
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "DravonixcJudge.h"
+#include "QeTest/SimTargetDaemon.h"
 
 using namespace gentest;
 namespace fs = std::filesystem;
@@ -33,14 +38,17 @@ const fs::path kData = fs::path(QE_TEST_DATA) / "harness";
 
 // The conveyor's operator display: Main (with a trend, a button to Popup and a key to Settings), Settings,
 // Popup, an alarm page, a frame set with a top band, a font style; written as the page source.
-void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"Main")
+void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"Main", bool globalTimer = false)
 {
     ControlVersions versions;
     versions.File(20181002);
     Project p;
     CPageCodeWnd* main = p.Page(L"Main");
     p.Control<CPageCodeString>(main, L"Title", 10, 10, 1);
-    p.Control<CPageCodeTrend>(main, L"Speed", 10, 40, 2);
+    // The trend draws the page's Level; Count starts at 5.
+    p.Control<CPageCodeTrend>(main, L"Speed", 10, 40, 2)->m_tracks[0].m_variable = L"Level";
+    p.PageVar(L"Main", L"Level", L"ARRAY[0..99] OF INT");
+    p.PageVar(L"Main", L"Count", L"INT")->GetInit().SetInitString(L"5");
     CPageCodeButton* button = p.Button(main, L"Details", 3);
     button->m_action = new CPageCodeAction;
     button->m_action->m_actionId = 1;
@@ -48,13 +56,19 @@ void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"M
     Project::Action(main->m_actionList, 112, 1, L"Settings");
     CPageCodeWnd* settings = p.Page(L"Settings");
     // Two controls of two pages read the drive's speed: one parameter, one temporary variable.
-    p.Control<CPageCodeEdit>(settings, L"Setpoint", 20, 20, 1)->m_select = L"@Drive.Speed";
+    CPageCodeEdit* setpoint = p.Control<CPageCodeEdit>(settings, L"Setpoint", 20, 20, 1);
+    setpoint->m_select = L"@Drive.Speed";
+    setpoint->m_variable = L"Setpoint";
+    p.PageVar(L"Settings", L"Setpoint", L"INT");
     CPageCodeWnd* popup = p.Page(L"Popup", 1);
     popup->m_x = 40;
     popup->m_y = 40;
     popup->m_width = 120;
     popup->m_height = 80;
-    p.Control<CPageCodeTextBox>(popup, L"Note", 2, 2, 1)->m_visible = L"@Drive.Speed";
+    CPageCodeTextBox* note = p.Control<CPageCodeTextBox>(popup, L"Note", 2, 2, 1);
+    note->m_visible = L"@Drive.Speed";
+    note->m_variable = L"Note";
+    p.PageVar(L"Popup", L"Note", L"STRING");
     p.Page(L"Alarm", 1, 3);
     p.code.m_frameset.m_topMargin = 20;
     p.Control<CPageCodeString>(&p.code.m_frameset, L"Clock", 2, 2, 1);
@@ -62,6 +76,8 @@ void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"M
     p.code.m_screenWidth = 320;
     p.code.m_screenHeight = 240;
     p.code.GetPagesInfo()->m_firstPage = initialPage;
+    if (globalTimer)
+        p.code.GetPagesInfo()->m_globalTimer.m_code = L"Ticks";
     CXmlDocument doc;
     pugi::xml_node root = qe::xml::AppendElement(doc, L"PRJ_RESOURCES");
     qe::xml::SetAttribute(root, L"version", std::int32_t(CPageCode::GetVersion()));
@@ -75,7 +91,7 @@ struct Harness {
     RunInputs inputs;
     ControlVersions versions;
 
-    explicit Harness(const std::wstring& initialPage = L"Main")
+    explicit Harness(const std::wstring& initialPage = L"Main", bool globalTimer = false)
     {
         errors.SetPageErrTab(HmiErrTab, HmiErrTabCount);
         inputs.folder = temp.path();
@@ -83,7 +99,12 @@ struct Harness {
         inputs.pagx = temp.path() / "conveyor.pagx";
         inputs.devices = kData / "devices.xml";
         EXPECT_TRUE(inputs.profile.Load(kData / "target.profile"));
-        WritePageSource(inputs.pagx, initialPage);
+        WritePageSource(inputs.pagx, initialPage, globalTimer);
+        if (globalTimer)
+            inputs.globalProcedures = [](CPageProcManager& procs) {
+                procs.CreateGlobalVar(L"gTicks", TYVAR_UDINT);
+                procs.CreateProc(L"", L"Ticks")->SetSourceText(L"gTicks := gTicks + 1;\n");
+            };
     }
     RunResult Run() { return RunGeneration(inputs, errors); }
     static std::string Read(const fs::path& path)
@@ -92,6 +113,17 @@ struct Harness {
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 };
+
+std::string ErrorTexts(const CPageErrors& errors)
+{
+    std::string text;
+    for (std::size_t i = 0; i < errors.GetPageRecordCount(); ++i) {
+        const PAGERRREC* record = errors.GetPageRecord(i);
+        text += std::string(1, record->letter) + std::to_string(record->code) + " " +
+                (record->argument ? Narrow(*record->argument) : std::string()) + "\n";
+    }
+    return text;
+}
 
 bool Has(const std::string& text, const std::string& part)
 {
@@ -149,7 +181,8 @@ TEST(GenerationRun, FilesInTheirOrderAndEncoding)
                              "{G:\"Keys\"}",
                              "{G:\"Parameters\"}",
                              "PROGRAMS",
-                             "GeneratePrograms",
+                             "PROGRAM PageDraw\n",
+                             "PROGRAM PageTrend\n",
                              "ALARM PAGE F. BLOCKS",
                              "FUNCTION_BLOCK Alarm",
                              "FUNCTION_BLOCK RefrAlarm",
@@ -185,7 +218,7 @@ TEST(GenerationRun, TheCodeFileReadsBackThroughTheCompilerFrontEnd)
 {
     Harness h;
     const RunResult result = h.Run();
-    ASSERT_TRUE(result.ok);
+    ASSERT_TRUE(result.ok) << ErrorTexts(h.errors);
     std::wstring text;
     ASSERT_TRUE(CFileManager::ReadFullFile(result.plc.wstring(), text));
     CPlcModule module(L"conveyor");
@@ -208,7 +241,12 @@ TEST(GenerationRun, TargetCapabilitiesChooseTheSections)
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases = {
-        {"fonts on the target", "fontsontarget", L"1", {"\tArial : UDINT;\n"}, {"Arial_len", "{G:\"Fonts\"}"}},
+        // A font kept on the target is loaded by name: it has no constants in the code.
+        {"fonts on the target",
+         "fontsontarget",
+         L"1",
+         {"\tArial : UDINT;\n", "\tArial := Video_LoadExternalFont('Arial');\n"},
+         {"Arial_len", "{G:\"Fonts\"}"}},
         {"remote display",
          "remotedisplay",
          L"1",
@@ -260,4 +298,178 @@ TEST(GenerationRun, AFalseStopsTheRunAndKeepsTheCodeFileWritten)
         EXPECT_EQ(h.errors.GetPageRecord(0)->code, 2329);
         EXPECT_FALSE(fs::exists(result.pll));
     }
+}
+
+namespace {
+
+const fs::path kHmiTarget = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget";
+
+// The three profiles of a complete run: plain with assignments in place of initialisation lists; WAITING
+// with one refresh program, the target's start-up and a global timer; a remote display with fonts on the
+// target. What the compiler cannot build yet stays out of the profiles it judges: the address of a constant
+// array (C4355: a font kept in the code, the remote display's resource lists) and an initialisation list that
+// holds an address (G99 in the ARM back end); the remote profile is generated and checked, not compiled.
+struct Profile {
+    const char* name;
+    std::vector<std::pair<std::string, std::wstring>> settings;
+    bool globalTimer;
+    bool compiled = true;
+};
+
+const std::vector<Profile>& Profiles()
+{
+    static const std::vector<Profile> profiles = {
+        {"plain", {{"inlinedeclaration", L"0"}, {"fonts", L""}}, false},
+        {"waiting",
+         {{"waiting", L"1"},
+          {"monotask", L"1"},
+          {"initfunction", L"1"},
+          {"gtversion", L"1"},
+          {"inlinedeclaration", L"0"},
+          {"fonts", L""}},
+         true},
+        {"remote", {{"remotedisplay", L"1"}, {"fontsontarget", L"1"}}, false, false},
+    };
+    return profiles;
+}
+
+// A copy of the target's template project whose placeholder program is the code file.
+fs::path TemplateWith(const fs::path& codeFile, const fs::path& folder)
+{
+    fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
+    fs::copy_file(codeFile, folder / "Main.plc", fs::copy_options::overwrite_existing);
+    return folder;
+}
+
+std::string RunProfile(const Profile& profile, Harness& h)
+{
+    for (const auto& [key, value] : profile.settings)
+        h.inputs.profile.Set(key, value);
+    const RunResult result = h.Run();
+    EXPECT_TRUE(result.ok) << profile.name << "\n" << ErrorTexts(h.errors);
+    return Harness::Read(result.plc);
+}
+
+} // namespace
+
+TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
+{
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    for (const Profile& profile : Profiles()) {
+        Harness h(L"Main", profile.globalTimer);
+        const std::string plc = RunProfile(profile, h);
+        ASSERT_FALSE(plc.empty()) << profile.name;
+
+        // The blocks open and close in pairs.
+        const fs::path file = h.inputs.folder / "conveyor.plc";
+        const auto [balanceStatus, balance] =
+            RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
+        EXPECT_EQ(balanceStatus, 0) << profile.name << "\n" << balance;
+
+        // Every profile, the ones the compiler cannot build yet too, reads back through its front end.
+        std::wstring text;
+        ASSERT_TRUE(CFileManager::ReadFullFile(file.wstring(), text));
+        CPlcModule module(L"conveyor");
+        CPlcErrors readErrors;
+        CPPlcModule reader(&module, nullptr, nullptr, &readErrors);
+        EXPECT_TRUE(reader.PreProcessPlcString(text, L"conveyor.plc")) << profile.name;
+        readErrors.GoTop();
+        EXPECT_EQ(readErrors.NumErrors() + readErrors.NumWarnings(), 0)
+            << profile.name << ": " << Narrow(readErrors.GetNextErrorString());
+
+        if (!profile.compiled)
+            continue;
+        // The code file takes the place of the template project's placeholder program (beside the runtime
+        // library, an auxiliary source); the project builds from scratch with no message line and writes its
+        // code file.
+        const fs::path target = TemplateWith(file, h.inputs.folder / "hmi");
+        const auto [status, output] =
+            RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() + " /A /c");
+        EXPECT_EQ(status, 0) << profile.name << "\n" << output;
+        EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase)))
+            << profile.name << "\n" << output;
+        EXPECT_NE(output.find("Preprocessing module HmiRuntime.plc"), std::string::npos) << profile.name << "\n" << output;
+        EXPECT_NE(output.find("Dravonixc: done (0 error(s), 0 warning(s)"), std::string::npos) << output;
+        EXPECT_TRUE(fs::exists(target / "hmi.cod")) << profile.name << "\n" << output;
+    }
+}
+
+// The initialisation lists themselves build: in a case-sensitive copy of the template (the ARM back end looks
+// an address in a list up without folding its letter case, G99 in the case-insensitive template).
+TEST(CompleteRun, InitialisationListsBuildInACaseSensitiveProject)
+{
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    Harness h;
+    const Profile lists{"lists", {{"fonts", L""}}, false};
+    const std::string plc = RunProfile(lists, h);
+    ASSERT_NE(plc.find("fbSettingsSetpoint : EditBox := (wHnd:=3"), std::string::npos);
+    const fs::path target = TemplateWith(h.inputs.folder / "conveyor.plc", h.inputs.folder / "hmi");
+    std::string project = Harness::Read(target / "hmi.ppjx");
+    const std::string insensitive = "caseSensitive=\"false\"";
+    ASSERT_NE(project.find(insensitive), std::string::npos);
+    project.replace(project.find(insensitive), insensitive.size(), "caseSensitive=\"true\"");
+    std::ofstream(target / "hmi.ppjx", std::ios::binary | std::ios::trunc) << project;
+    const auto [status, output] = RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() + " /A /c");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase))) << output;
+    EXPECT_TRUE(fs::exists(target / "hmi.cod")) << output;
+}
+
+TEST(CompleteRun, TwoRunsWriteTheSameBytes)
+{
+    for (const Profile& profile : Profiles()) {
+        Harness first(L"Main", profile.globalTimer);
+        Harness second(L"Main", profile.globalTimer);
+        EXPECT_EQ(RunProfile(profile, first), RunProfile(profile, second)) << profile.name;
+    }
+}
+
+TEST(CompleteRun, BalanceJudgeFindsAnUnclosedBlock)
+{
+    TempFolder temp;
+    const fs::path file = temp.path() / "broken.st";
+    std::ofstream(file) << "PROGRAM P WITH Draw;\nPROGRAM P\n{CODE:ST}\nIF a THEN\n(* END_IF *)\nCASE x OF\n"
+                           "END_CASE;\nWAITING b DO\nEND_WHILE;\nEND_PROGRAM\n";
+    const auto [status, output] =
+        RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(output, "line 9: END_WHILE closes WAITING of line 8\nline 10: END_PROGRAM closes IF of line 4\n"
+                      "line 2: PROGRAM not closed\n");
+}
+
+TEST(CompleteRun, WaitingProfileRunsOnTheSimulatedTarget)
+{
+    if (!fs::exists(judge::Dravonixc()) || !fs::exists(fs::path(QE_BIN_DIR) / "qesimtarget"))
+        GTEST_SKIP() << "dravonixc or qesimtarget is not built";
+    Harness h(L"Main", true);
+    RunProfile(Profiles()[1], h);
+    const fs::path target = TemplateWith(h.inputs.folder / "conveyor.plc", h.inputs.folder / "hmi");
+    fs::create_directories(h.inputs.folder / "sim" / "state");
+    SimTargetDaemon daemon(h.inputs.folder / "sim", (target / "hmi.imgx").string(),
+                           {"--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"});
+    ASSERT_TRUE(daemon.Start());
+    const auto [status, output] = RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() +
+                                          " /A /DR \"/F:SIM:target=plc1#UNIX:" + daemon.Socket() + "\"");
+    ASSERT_EQ(status, 0) << output;
+
+    // The global timer runs once per Refresh cycle (100 ms): gTicks advances by the cycles between two reads
+    // 200 ms apart. The trends were initialised; PageDraw waits on its page block without tripping the
+    // watchdog.
+    const std::string simquery = (fs::path(QE_TEST_DATA) / "../../../programs/dravonixc/tests/simquery.py").string();
+    const std::string symbols = (target / "hmi.sym.xml").string();
+    const auto [watchStatus, watch] = RunTool(Python() + " " + simquery + " --socket " + daemon.Socket() + " watch " +
+                                              symbols + " gTicks --interval 0.2 --period 100");
+    EXPECT_EQ(watchStatus, 0) << watch << daemon.Control("run");
+    const std::string script = "import sys; sys.path.insert(0, '" + fs::path(simquery).parent_path().string() +
+                               "'); import simquery; t = simquery.Target('" + daemon.Socket() +
+                               "'); a, n = simquery.symbol_address('" + symbols +
+                               "', 'giTrendInit'); print(t.read(a, 1)[0])";
+    const auto [readStatus, trendInit] = RunTool(Python() + " -c \"" + script + "\"");
+    EXPECT_EQ(readStatus, 0) << trendInit;
+    EXPECT_EQ(trendInit, "1\n");
+    const std::string run = daemon.Control("run");
+    EXPECT_NE(run.find("running=1"), std::string::npos) << run;
+    EXPECT_NE(run.find("error=0"), std::string::npos) << run;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes HmiRuntime.plc, the fixture's HMI runtime library: every routine of routines.txt as a function
 returning USINT, one function block per control kind and version with the inputs of the kind's block (and
-accMode), the HMI type constants and sysLangID. Run it after changing routines.txt or the tables below."""
+accMode) and sysLangID. Run it after changing routines.txt or the tables below."""
 import os
 import re
 
@@ -48,9 +48,6 @@ TYPES = [
     ('chart', 'Chart', [0, 2], True), ('chart', 'Trend', [None], True),
 ]
 
-HMI_TYPES = [('tyBool', 1), ('tySInt', 2), ('tyUSInt', 3), ('tyByte', 4), ('tyInt', 5), ('tyUInt', 6),
-             ('tyWord', 7), ('tyDInt', 9), ('tyUDInt', 10), ('tyDWord', 11), ('tyLInt', 12), ('tyULInt', 13),
-             ('tyLWord', 14), ('tyReal', 15), ('tyLReal', 16), ('tyString', 17), ('tyUndefined', 19)]
 
 
 def input_type(name):
@@ -88,9 +85,9 @@ def routines():
 def main():
     parts = ['(* HMI runtime library of the test display: the routines the generated page code calls and the',
              '   control blocks by version. Written by make_runtime.py. *)', '',
-             'VAR_GLOBAL', '\tsysLangID : UINT;', 'END_VAR', '', 'VAR_GLOBAL CONSTANT']
-    parts += ['\t%s : USINT := %d;' % item for item in HMI_TYPES]
-    parts += ['END_VAR', '']
+             'VAR_GLOBAL', '\tsysLangID : UINT;', 'END_VAR', '']
+    # The HMI type constants (tyBool ... tyUndefined) belong to the generated code's constant block, not to
+    # the library: declared in both, the project would not build.
     for name, types in routines():
         parts += ['FUNCTION %s : USINT' % name, '']
         if types:
