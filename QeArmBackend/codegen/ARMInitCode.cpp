@@ -130,7 +130,13 @@ CPlcVar* CARMCodeGen::FindVariable(const std::wstring& name) const
 {
     if (GetModule() == nullptr)
         return nullptr;
-    return dynamic_cast<CPlcVar*>(GetModule()->GetGlobalVars().FindEl(name));
+    // An initial value names the address as the source wrote it; a case-insensitive project finds the
+    // global whatever the letters' case.
+    const CPlcObjList& globals = GetModule()->GetGlobalVars();
+    CPlcObject* found = globals.FindEl(name);
+    if (found == nullptr && !CPlcObject::GetCaseSensitivity())
+        found = globals.FindElNoCase(name);
+    return dynamic_cast<CPlcVar*>(found);
 }
 
 bool CARMCodeGen::InitRealElement(const CPlcVar& var, const CPlcVar& element, double value, std::size_t g)

@@ -307,8 +307,8 @@ const fs::path kHmiTarget = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmi
 // The three profiles of a complete run: plain with assignments in place of initialisation lists; WAITING
 // with one refresh program, the target's start-up and a global timer; a remote display with fonts on the
 // target. What the compiler cannot build yet stays out of the profiles it judges: the address of a constant
-// array (C4355: a font kept in the code, the remote display's resource lists) and an initialisation list that
-// holds an address (G99 in the ARM back end); the remote profile is generated and checked, not compiled.
+// array (C4355: a font kept in the code, the remote display's resource lists); the remote profile is generated
+// and checked, not compiled.
 struct Profile {
     const char* name;
     std::vector<std::pair<std::string, std::wstring>> settings;
@@ -395,9 +395,9 @@ TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
     }
 }
 
-// The initialisation lists themselves build: in a case-sensitive copy of the template (the ARM back end looks
-// an address in a list up without folding its letter case, G99 in the case-insensitive template).
-TEST(CompleteRun, InitialisationListsBuildInACaseSensitiveProject)
+// The initialisation lists themselves build, in the fixture's case-insensitive template: an address in a
+// list names the variable in whatever case the generator wrote it.
+TEST(CompleteRun, InitialisationListsBuild)
 {
     if (!fs::exists(judge::Dravonixc()))
         GTEST_SKIP() << "dravonixc is not built";
@@ -406,11 +406,7 @@ TEST(CompleteRun, InitialisationListsBuildInACaseSensitiveProject)
     const std::string plc = RunProfile(lists, h);
     ASSERT_NE(plc.find("fbSettingsSetpoint : EditBox := (wHnd:=3"), std::string::npos);
     const fs::path target = TemplateWith(h.inputs.folder / "conveyor.plc", h.inputs.folder / "hmi");
-    std::string project = Harness::Read(target / "hmi.ppjx");
-    const std::string insensitive = "caseSensitive=\"false\"";
-    ASSERT_NE(project.find(insensitive), std::string::npos);
-    project.replace(project.find(insensitive), insensitive.size(), "caseSensitive=\"true\"");
-    std::ofstream(target / "hmi.ppjx", std::ios::binary | std::ios::trunc) << project;
+    ASSERT_NE(Harness::Read(target / "hmi.ppjx").find("caseSensitive=\"false\""), std::string::npos);
     const auto [status, output] = RunTool(judge::Dravonixc().string() + " " + (target / "hmi.ppjx").string() + " /A /c");
     EXPECT_EQ(status, 0) << output;
     EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase))) << output;

@@ -559,3 +559,28 @@ PROGRAM Main
         }
     }
 }
+
+TEST(StExec, AnInitialAddressNamesAGlobalInAnyCaseWhenTheProjectIgnoresCase)
+{
+    const wchar_t* const source = LR"(
+VAR_GLOBAL
+	Speed : DINT;
+	Levels : ARRAY[0..1] OF INT;
+	refs : ARRAY[0..1] OF DWORD := [?SPEED, ?levels];
+END_VAR
+PROGRAM Main
+{CODE:ST}
+Speed := 1;
+END_PROGRAM
+)";
+    CPlcObject::SetCaseSensitivity(false);
+    App app(Core::Arm32);
+    const bool built = app.Build(source);
+    CPlcObject::SetCaseSensitivity(true);
+    ASSERT_TRUE(built);
+    const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
+    const auto result = app.machine.Call(init, 100000);
+    ASSERT_TRUE(result.returned) << result.error;
+    EXPECT_EQ(app.Get<std::uint32_t>(L"refs", 0), app.Address(L"Speed"));
+    EXPECT_EQ(app.Get<std::uint32_t>(L"refs", 4), app.Address(L"Levels"));
+}
