@@ -29,6 +29,8 @@
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/FrameworkApp.h"
+#include "QeTranslator/PlcMacroProcess.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
 #include "os/Clipboard.h"
@@ -210,17 +212,24 @@ bool CSourceDocument::DoOpenDocument(const wxString& file)
 bool CSourceDocument::CheckSourceKeywords(const std::wstring& text)
 {
     bool xmlProject = true;
+    CPlcMacroProcess macros;
     if (CMainFrame* frame = Frame())
-        if (CPrjManager* manager = frame->GetPrjManager())
+        if (CPrjManager* manager = frame->GetPrjManager()) {
             xmlProject = manager->GetWorkspace().IsPlcPrjFilePrj();
-    const SourceCheckResult check = ::CheckSourceKeywords(text, GetSourceLanguage(), xmlProject);
+            if (CPlcModule* module = manager->GetMainModule())
+                macros.AddMacroList(&module->GetMacros());
+        }
+    // The text as the compiler reads it: macro calls expanded, a refused word placed at its call's line.
+    std::wstring expanded;
+    const bool macroText = GetSourceLanguage() != kSourcePlain &&
+                           macros.Expand(text, GetSourceLanguage(), expanded, nullptr, CSourceRef()) &&
+                           macros.HasExpanded();
+    const SourceCheckResult check = ::CheckSourceKeywords(macroText ? expanded : text, GetSourceLanguage(), xmlProject,
+                                                          macroText ? &macros : nullptr);
     if (check.result == SourceCheck::Ok)
         return true;
     const std::wstring message = SourceCheckMessage(check);
-    if (MessageHook())
-        MessageHook()(message);
-    else if (CMainFrame* frame = Frame())
-        frame->AskBox(message, qe::shell::kMbOk | qe::shell::kMbIconError);
+    ShowSourceMessage(message, qe::shell::kMbIconError);
     return false;
 }
 
@@ -853,8 +862,8 @@ long CSourceEditWnd::OnDataTip(int lParam)
         m_tipWord.clear();
         return 0;
     }
-    // The tip shows once the watch thread read the value (WM_APP_WATCHREFRESH).
-    m_tip.SetTipText(request.expression + L" = ...");
+    // The value follows once the watch thread read it (WM_APP_WATCHREFRESH).
+    m_tip.SetTipText(L"...");
     watch->AddWnd(m_target.get());
     watch->Run();
     return 1;
