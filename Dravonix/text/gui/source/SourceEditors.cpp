@@ -755,6 +755,7 @@ void CSourceEditWnd::QuickWatch()
     watch->Run();
     // The value is read once the watch thread had its first cycle; the user interface goes on meanwhile.
     m_quickWatchExpression = request.expression;
+    m_quickWatchName = word;
     m_quickWatchTimer.StartOnce(kQuickWatchDelayMs);
 }
 
@@ -771,7 +772,7 @@ void CSourceEditWnd::OnQuickWatchTimer(wxTimerEvent&)
     if (QuickWatchHook()) {
         QuickWatchHook()(m_quickWatchExpression, value);
     } else {
-        CDlgForceValue dialog(this, watch, m_quickWatchExpression, value, index);
+        CDlgForceValue dialog(this, watch, m_quickWatchName, value, index);
         dialog.ShowModal();
     }
     // The item may have moved while the dialog was open.

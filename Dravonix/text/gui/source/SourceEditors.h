@@ -203,7 +203,8 @@ private:
     bool m_menuOpen = false;
     std::unique_ptr<qe::WindowMessageTarget> m_target;
     wxTimer m_quickWatchTimer;
-    std::wstring m_quickWatchExpression;
+    std::wstring m_quickWatchExpression; // as the watch manager keeps it
+    std::wstring m_quickWatchName;       // as the user wrote it
 };
 
 class CSourceView : public CTextFileView {
