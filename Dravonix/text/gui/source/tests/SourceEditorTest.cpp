@@ -426,6 +426,26 @@ TEST_F(SourceEditorTest, FrameMessagesReachTheEditor)
     }
     ASSERT_TRUE(clicked) << "context " << std::string(wxString(frame->GetDebugContext()).ToUTF8());
 
+    // "Add to debug window": the word at the caret goes to the frame's choice of debug window, with the editor's
+    // POU as context while the user chooses.
+    window->View().SetCursorPos(CTextPosition(8, 3));
+    window->View().SetSelection(CTextPosition(8, 3), CTextPosition(8, 3));
+    std::wstring contextWhileChoosing;
+    int choices = 0;
+    frame->m_debugWindowChoiceHook = [&](const std::vector<wxString>&) {
+        ++choices;
+        contextWhileChoosing = frame->GetDebugContext();
+        return -1;
+    };
+    window->SetFocus();
+    qetest::Pump();
+    window->AddToDebugWindow();
+    frame->m_debugWindowChoiceHook = nullptr;
+    EXPECT_EQ(choices, 1);
+    if (window->HasFocus()) {
+        EXPECT_EQ(contextWhileChoosing, belt->GetFullPOUName());
+    }
+
     // Escape goes on to the frame as its leave-full-screen command.
     int leaveFullScreen = 0;
     frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++leaveFullScreen; }, ID_LEAVE_FULL_SCREEN);
