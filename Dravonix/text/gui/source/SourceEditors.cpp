@@ -360,6 +360,8 @@ CSourceEditWnd::CSourceEditWnd(wxWindow* parent, bool st)
     m_target = std::make_unique<qe::WindowMessageTarget>(this, [this](qe::UINT message, qe::WPARAM, qe::LPARAM) {
         return message == ids::WM_APP_WATCHREFRESH ? qe::LRESULT(OnWatchRefresh()) : 0;
     });
+    SourceView().selectionHover = [this] { OnSelectionHover(); };
+    SourceView().afterSelectionHover = [this] { AfterSelectionHover(); };
     m_quickWatchTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &CSourceEditWnd::OnQuickWatchTimer, this, m_quickWatchTimer.GetId());
     Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
@@ -621,18 +623,56 @@ wxString CSourceEditWnd::GetHelpTextAtPoint(const wxPoint&, wxHelpEvent::Origin)
     return wxString(self.SelectionOrCaretWord());
 }
 
+std::wstring CSourceEditWnd::TrimmedSelection()
+{
+    std::wstring text = SourceView().GetSelectedText();
+    for (wchar_t& c : text)
+        if (c == L'\t')
+            c = L' ';
+    const size_t first = text.find_first_not_of(L" \r\n");
+    const size_t last = text.find_last_not_of(L" \r\n");
+    return first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
+}
+
+void CSourceEditWnd::OnSelectionHover()
+{
+    CPrjManager* manager = PrjManager();
+    if (!manager || !(manager->GetTooltipEnable() || manager->GetLiveDebugState()))
+        return;
+    const std::wstring text = TrimmedSelection();
+    if (text.empty())
+        return;
+    // The selected text is what the tip shows (its value in live debug).
+    CSourceEditView& view = SourceView();
+    CTextPosition start, end;
+    view.GetSelection(start, end);
+    m_tipWord = text;
+    m_tipFromSelection = true;
+    const qe::CPoint left = view.TextToClient(start);
+    const qe::CPoint right = view.TextToClient(end);
+    const int width = start.y == end.y ? std::max(right.x - left.x, 1) : GetClientSize().x - left.x;
+    const int height = (end.y - start.y + 1) * view.GetLineHeight();
+    m_tip.SetText("", wxRect(ClientToScreen(wxPoint(left.x, left.y)), wxSize(width, height)), wxGetMousePosition());
+}
+
+void CSourceEditWnd::AfterSelectionHover()
+{
+    CPrjManager* manager = PrjManager();
+    if (!manager || !manager->GetAutoQueryReferenceEnable())
+        return;
+    const std::wstring text = TrimmedSelection();
+    // Once per selection: the pointer moving over it asks nothing new.
+    if (text.empty() || text == m_queriedSelection)
+        return;
+    m_queriedSelection = text;
+    QueryReference(text, false);
+}
+
 std::wstring CSourceEditWnd::SelectionOrCaretWord()
 {
     CSourceEditView& view = SourceView();
-    if (view.IsSelection()) {
-        std::wstring text = view.GetSelectedText();
-        for (wchar_t& c : text)
-            if (c == L'\t')
-                c = L' ';
-        const size_t first = text.find_first_not_of(L" \r\n");
-        const size_t last = text.find_last_not_of(L" \r\n");
-        return first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
-    }
+    if (view.IsSelection())
+        return TrimmedSelection();
     const CTextPosition caret = view.GetCursorPos();
     if (caret.y < 0 || caret.y >= view.GetLineCount())
         return {};
@@ -793,6 +833,9 @@ void CSourceEditWnd::AddToDebugWindow()
 void CSourceEditWnd::OnMouseMove(wxMouseEvent& event)
 {
     event.Skip();
+    // Over the selection the selection's hover arms the tip.
+    if (SourceView().IsInsideSelection(SourceView().ClientToText(qe::CPoint(event.GetX(), event.GetY()))))
+        return;
     CPrjManager* manager = PrjManager();
     if (!manager || !(manager->GetTooltipEnable() || manager->GetLiveDebugState()))
         return;
@@ -806,6 +849,7 @@ void CSourceEditWnd::OnMouseMove(wxMouseEvent& event)
     if (word.empty())
         return;
     m_tipWord = word;
+    m_tipFromSelection = false;
     m_tipLine = line;
     m_tipIndex = at.x;
     const qe::CPoint left = view.TextToClient(CTextPosition(start, at.y));
@@ -841,9 +885,13 @@ long CSourceEditWnd::OnDataTip(int lParam)
         return 1;
     }
     // The value of the expression under the mouse (ST: the whole member or index path; IL gives none).
+    // The ST expression under the mouse, or the selected text the mouse rests on; IL gives none.
     std::wstring expression;
     CPlcObject* object = nullptr;
-    GetExpressionAt(m_tipLine, m_tipIndex, expression, object);
+    if (m_tipFromSelection && SourceView().IsST())
+        expression = m_tipWord;
+    else if (!m_tipFromSelection)
+        GetExpressionAt(m_tipLine, m_tipIndex, expression, object);
     const CPlcObject* scope = ScopeObject();
     std::wstring owner, variable;
     const std::wstring instance = m_doc->GetInstancePath(&owner, &variable);

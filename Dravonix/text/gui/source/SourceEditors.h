@@ -116,6 +116,18 @@ public:
     void GetLineAttributes(int line, qe::COLORREF& background, qe::COLORREF& text, bool& fillToEnd) const override;
     // The editor colours of the graphic settings (the profile's "GraphicSettings").
     void ApplyEditorColors();
+    // The pointer rests on the selection: the window's data tip and reference query.
+    std::function<void()> selectionHover, afterSelectionHover;
+    void OnSelectionHover() override
+    {
+        if (selectionHover)
+            selectionHover();
+    }
+    void AfterSelectionHover() override
+    {
+        if (afterSelectionHover)
+            afterSelectionHover();
+    }
 
 private:
     bool m_st;
@@ -188,6 +200,10 @@ private:
     void OnWheel(wxMouseEvent& event);
     void OnTextContextMenu(wxContextMenuEvent& event);
     void OnQuickWatchTimer(wxTimerEvent& event);
+    // The selection's text with tabs as blanks, trimmed.
+    std::wstring TrimmedSelection();
+    void OnSelectionHover();
+    void AfterSelectionHover();
     // The view's frame is not the one shown, or is minimised: it shows no live values.
     bool IsHiddenFromLive() const;
     CPrjManager* PrjManager() const;
@@ -199,12 +215,14 @@ private:
     std::wstring m_tipWord;
     std::wstring m_tipLine;
     int m_tipIndex = 0;
+    bool m_tipFromSelection = false;
     bool m_live = false;
     bool m_menuOpen = false;
     std::unique_ptr<qe::WindowMessageTarget> m_target;
     wxTimer m_quickWatchTimer;
     std::wstring m_quickWatchExpression; // as the watch manager keeps it
     std::wstring m_quickWatchName;       // as the user wrote it
+    std::wstring m_queriedSelection;     // the selection the reference query was asked for last
 };
 
 class CSourceView : public CTextFileView {

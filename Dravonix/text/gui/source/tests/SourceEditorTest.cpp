@@ -305,11 +305,26 @@ TEST_F(SourceEditorTest, HoveringAGlobalOffLineGivesItsTooltipInformation)
     ASSERT_NE(global, nullptr);
     EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), global->GetTooltipInfo());
     EXPECT_FALSE(global->GetTooltipInfo().empty());
+    // The pointer resting on a selection: the selected text is the tip's name ("MaxSpeed" selected).
+    int row = 0;
+    while (row < doc->Buffer().GetLineCount() && doc->Buffer().GetLineText(row).find(L"MaxSpeed") == std::wstring::npos)
+        ++row;
+    ASSERT_LT(row, doc->Buffer().GetLineCount());
+    const int from = int(doc->Buffer().GetLineText(row).find(L"MaxSpeed"));
+    window->View().SetSelection(CTextPosition(from, row), CTextPosition(from + 8, row));
+    const qe::CPoint on = window->SourceView().TextToClient(CTextPosition(from + 2, row));
+    move.SetPosition(wxPoint(on.x + 2, on.y + 2));
+    window->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(window->OnDataTip(1), 1);
+    CPlcObject* constant = frame->GetPrjManager()->FindObj(L"MaxSpeed", nullptr, belt, 0xFFEFFEFF, false);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), constant->GetTooltipInfo());
+    window->View().SetSelection(CTextPosition(0, 0), CTextPosition(0, 0));
     // Blanks give no word: the tip is not armed again and has nothing new to show.
     const qe::CPoint blank = window->SourceView().TextToClient(CTextPosition(40, 3));
     move.SetPosition(wxPoint(blank.x + 2, blank.y + 2));
     window->GetEventHandler()->ProcessEvent(move);
-    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), global->GetTooltipInfo());
+    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), constant->GetTooltipInfo());
 }
 
 TEST_F(SourceEditorTest, ACopiedVariableDropsItsNameAStaleHandleNothing)
