@@ -831,18 +831,9 @@ def st_live_values():
     BeltControl opened from the tree and Debug > Live debug mode on; the mouse resting on "cycles" shows the data
     tip with its value (st-live-tip.png), and Quick Watch from the "TEXT" popup on the last line's "cycles" opens
     "Force value" with the value read from the target (copied to the clipboard and read by xclip)."""
-    config = fresh("st-live")
-    project = os.path.join(config, "conveyor")
-    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
-    check(comm is not None, "ST live values: the simulated target starts")
-    if comm is None:
-        daemon.kill()
+    config, path, daemon, folder = online_example("st-live", "ST live values")
+    if daemon is None:
         return
-    path = os.path.join(project, "conveyor.plcprj")
-    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
-                                                          "<commSettings>%s</commSettings>" % comm)
-    open(path, "w", encoding="utf-8").write(text)
     try:
         ide = Ide(config, path, "/NOWELCOMESCREEN")
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
@@ -930,6 +921,24 @@ def find_caret(png):
     return None
 
 
+def online_example(name, what):
+    """A copy of the example in a fresh configuration, linked to a simulated target of its own: (configuration,
+    project file, daemon, daemon folder); the daemon is None when the target did not start."""
+    config = fresh(name)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
+    check(comm is not None, "%s: the simulated target starts" % what)
+    if comm is None:
+        daemon.kill()
+        return config, None, None, folder
+    path = os.path.join(project, "conveyor.plcprj")
+    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
+                                                          "<commSettings>%s</commSettings>" % comm)
+    open(path, "w", encoding="utf-8").write(text)
+    return config, path, daemon, folder
+
+
 def start_daemon(image):
     """The simulated target as its own process, with the identity the example's project expects; (process,
     communication string, folder)."""
@@ -978,18 +987,9 @@ def state_panes(shot, window):
 def online_commands():
     """On-line on a copy of the example and the simulated target: compile (F7), On-line > Connect shows
     "CONNECTED" in green, Download (F5) puts the code on the target, and the code pane says "SOURCE OK"."""
-    config = fresh("online")
-    project = os.path.join(config, "conveyor")
-    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
-    check(comm is not None, "on-line: the simulated target starts")
-    if comm is None:
-        daemon.kill()
+    config, path, daemon, folder = online_example("online", "on-line")
+    if daemon is None:
         return
-    path = os.path.join(project, "conveyor.plcprj")
-    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
-                                                          "<commSettings>%s</commSettings>" % comm)
-    open(path, "w", encoding="utf-8").write(text)
     try:
         ide = Ide(config, path, "/NOWELCOMESCREEN")
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,

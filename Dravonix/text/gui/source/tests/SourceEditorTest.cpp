@@ -79,6 +79,14 @@ protected:
         auto* view = dynamic_cast<CSourceView*>(doc->GetFirstView());
         return view ? view->SourceWindow() : nullptr;
     }
+    // BeltControl's ST editor, opened from the model, with its window settled.
+    CSTDocument* OpenBelt(CSourceEditWnd*& window)
+    {
+        auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(Program(L"BeltControl")));
+        window = doc ? WindowOf(doc) : nullptr;
+        qetest::Pump();
+        return window ? doc : nullptr;
+    }
 
     std::unique_ptr<TestApp> app;
     CMainFrame* frame = nullptr;
@@ -357,11 +365,9 @@ TEST_F(SourceEditorTest, ACopiedVariableDropsItsNameAStaleHandleNothing)
 // come (1553); a function shows none; quick watch on blanks asks nothing; the commands follow the connection.
 TEST_F(SourceEditorTest, LiveDebugWithoutSymbolsIsRefusedAndAFunctionStaysOff)
 {
-    CPlcProgram* belt = Program(L"BeltControl");
-    auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(belt));
+    CSourceEditWnd* window = nullptr;
+    CSTDocument* doc = OpenBelt(window);
     ASSERT_NE(doc, nullptr);
-    CSourceEditWnd* window = WindowOf(doc);
-    qetest::Pump();
     std::vector<std::wstring> messages;
     CSourceDocument::SetMessageHook([&](const std::wstring& m) { messages.push_back(m); });
     frame->GetPrjManager()->SetLiveDebugState(true);
@@ -403,9 +409,9 @@ TEST_F(SourceEditorTest, LiveDebugWithoutSymbolsIsRefusedAndAFunctionStaysOff)
 TEST_F(SourceEditorTest, FrameMessagesReachTheEditor)
 {
     CPlcProgram* belt = Program(L"BeltControl");
-    auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(belt));
+    CSourceEditWnd* window = nullptr;
+    CSTDocument* doc = OpenBelt(window);
     ASSERT_NE(doc, nullptr);
-    CSourceEditWnd* window = WindowOf(doc);
     auto* child = dynamic_cast<IFrameMessageWindow*>(doc->GetFirstView()->GetFrame());
     ASSERT_NE(child, nullptr);
     qetest::PumpUntil([&] { return window->IsShownOnScreen() && window->GetClientSize().y > 40; });
@@ -496,10 +502,9 @@ TEST_F(SourceEditorTest, FrameMessagesReachTheEditor)
 // debug mode) is not asked about.
 TEST_F(SourceEditorTest, SaveQuestionNamesThePouAndIsSkippedReadOnly)
 {
-    CPlcProgram* belt = Program(L"BeltControl");
-    auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(belt));
+    CSourceEditWnd* window = nullptr;
+    CSTDocument* doc = OpenBelt(window);
     ASSERT_NE(doc, nullptr);
-    CSourceEditWnd* window = WindowOf(doc);
     window->View().SetCursorPos(CTextPosition(0, 0));
     window->View().OnChar(L'x');
     ASSERT_TRUE(doc->IsModified());
