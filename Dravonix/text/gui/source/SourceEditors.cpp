@@ -575,8 +575,9 @@ wxMenu* CSourceEditWnd::CreateTextPopup()
     menu->Append(ID_EDIT_TOGGLE_BOOKMARK, "&Toggle Bookmark\tCtrl+F2");
     menu->AppendSeparator();
     menu->Append(ID_QUICK_WATCH, "&Quick Watch...");
+    menu->Append(ID_ADD_TO_WATCH, "Add to &Watch");
     menu->Append(ID_ADD_TO_DEBUG_WINDOW, "Add to &Debug Window");
-    menu->Append(ID_QUERY_REFERENCE, "Cross &Reference");
+    menu->Append(ID_QUERY_REFERENCE, "Cross Refere&nce");
     return menu;
 }
 
@@ -964,6 +965,8 @@ wxBEGIN_EVENT_TABLE(CSourceView, CTextFileView)
     EVT_MENU(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnWatchCommand)
     EVT_UPDATE_UI(ID_QUICK_WATCH, CSourceView::OnUpdateWatchCommand)
     EVT_UPDATE_UI(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnUpdateWatchCommand)
+    EVT_MENU(ID_ADD_TO_WATCH, CSourceView::OnWatchCommand)
+    EVT_UPDATE_UI(ID_ADD_TO_WATCH, CSourceView::OnUpdateWatchCommand)
     EVT_MENU(ID_QUERY_REFERENCE, CSourceView::OnQueryReference)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -1117,10 +1120,18 @@ void CSourceView::OnWatchCommand(wxCommandEvent& event)
     CSourceEditWnd* window = SourceWindow();
     if (!window)
         return;
-    if (event.GetId() == ID_QUICK_WATCH)
+    if (event.GetId() == ID_QUICK_WATCH) {
         window->QuickWatch();
-    else
+    } else if (event.GetId() == ID_ADD_TO_WATCH) {
+        // The frame's command takes the symbol at the caret of the focused editor.
+        window->SetFocus();
+        if (CMainFrame* frame = Frame()) {
+            wxCommandEvent command(wxEVT_MENU, ID_FRAME_ADD_WATCH);
+            frame->GetEventHandler()->ProcessEvent(command);
+        }
+    } else {
         window->AddToDebugWindow();
+    }
 }
 
 void CSourceView::OnUpdateWatchCommand(wxUpdateUIEvent& event)

@@ -33,7 +33,9 @@ inline constexpr int kHintDocLoaded = 14, kHintLiveDebug = 16, kHintSaved = 19, 
                      kHintExecution = 39, kHintClearExecution = 41, kHintRestartLive = 102;
 // Commands of the source views; 33128 (leave full screen) goes to the main frame on Escape.
 inline constexpr int ID_EDIT_GOTOLINE = 32961, ID_QUICK_WATCH = 33021, ID_ADD_TO_DEBUG_WINDOW = 33378,
-                     ID_QUERY_REFERENCE = 33086, ID_LEAVE_FULL_SCREEN = 33128;
+                     ID_QUERY_REFERENCE = 33086, ID_LEAVE_FULL_SCREEN = 33128, ID_ADD_TO_WATCH = 33383;
+// The frame's "Add symbol to watch" (F8), which "Add to watch" of the popup carries out.
+inline constexpr int ID_FRAME_ADD_WATCH = 32959;
 // Quick watch reads its value this long after the watch thread started.
 inline constexpr int kQuickWatchDelayMs = 250;
 
