@@ -364,16 +364,20 @@ CSourceEditWnd::CSourceEditWnd(wxWindow* parent, bool st)
     SourceView().afterSelectionHover = [this] { AfterSelectionHover(); };
     m_quickWatchTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &CSourceEditWnd::OnQuickWatchTimer, this, m_quickWatchTimer.GetId());
-    Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
-        event.Skip();
-        if (event.GetWindow() != this)
-            return;
-        m_quickWatchTimer.Stop();
-        // The watch manager forgets this window and its items.
-        if (CWatchManager* watch = Watch())
-            if (watch->HasWnd(m_target.get()) || watch->FindItemIndex(nullptr, m_target.get()) >= 0)
-                watch->RemoveWnd(m_target.get());
-    });
+}
+
+CSourceEditWnd::~CSourceEditWnd()
+{
+    m_quickWatchTimer.Stop();
+    // The watch manager forgets this window and its items (none to forget once the frame itself is going).
+    CWatchManager* watch = Watch();
+    if (!watch)
+        return;
+    for (int i = watch->GetItemCount() - 1; i >= 0; --i)
+        if (watch->GetItem(i).window == m_target.get())
+            watch->RemoveItem(i);
+    if (watch->HasWnd(m_target.get()))
+        watch->RemoveWnd(m_target.get());
 }
 
 qe::MessageTarget* CSourceEditWnd::WatchTarget() const

@@ -142,6 +142,7 @@ private:
 class CSourceEditWnd : public CEditViewWnd, public ISymbolAtFocus, public IFrameMessageWindow {
 public:
     CSourceEditWnd(wxWindow* parent, bool st);
+    ~CSourceEditWnd() override;
     CSourceEditView& SourceView() { return static_cast<CSourceEditView&>(View()); }
     void SetDocument(CSourceDocument* doc) { m_doc = doc; }
     CSourceDocument* GetDocument() const { return m_doc; }

@@ -378,6 +378,12 @@ TEST_F(SourceEditorTest, LiveDebugWithoutSymbolsIsRefusedAndAFunctionStaysOff)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind(L"No symbols available for the project running on the target.", 0), 0u);
     EXPECT_EQ(doc->GetInstancePath(), L"");
+    // Hint 102 starts the live values again for the same instance (asked again, refused again).
+    doc->SetInstancePath(L"accel");
+    CDocHint restart(kHintRestartLive, nullptr);
+    doc->UpdateAllViews(nullptr, &restart);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(window->IsLive());
     // Quick watch with the caret on blanks does nothing (no item, no timer).
     window->View().SetCursorPos(CTextPosition(0, 1)); // "\t0:": a tab
     window->QuickWatch();
@@ -396,7 +402,7 @@ TEST_F(SourceEditorTest, LiveDebugWithoutSymbolsIsRefusedAndAFunctionStaysOff)
     WindowOf(fdoc)->SetLiveDebug(true, false);
     EXPECT_FALSE(WindowOf(fdoc)->IsLive());
     CSourceDocument::SetMessageHook(nullptr);
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.size(), 2u);
     // Off line: quick watch and "Add to debug window" are disabled.
     wxUpdateUIEvent update(ID_ADD_TO_DEBUG_WINDOW);
     doc->GetFirstView()->ProcessEvent(update);
