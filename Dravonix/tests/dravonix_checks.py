@@ -14,7 +14,7 @@ text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png,
 online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, variables-global.png,
-variables-pane.png, variables-edited.png, variables-menu.png)."""
+variables-pane.png, variables-edited.png, variables-menu.png, st-live-tip.png, st-quick-watch.png, il-quick-watch.png)."""
 import configparser
 import glob
 import os
@@ -830,7 +830,8 @@ def st_live_values():
     """Live values in the ST editor on the simulated target: the example compiled, connected and downloaded,
     BeltControl opened from the tree and Debug > Live debug mode on; the mouse resting on "cycles" shows the data
     tip with its value (st-live-tip.png), and Quick Watch from the "TEXT" popup on the last line's "cycles" opens
-    "Force value" with the value read from the target (copied to the clipboard and read by xclip)."""
+    "Force value" with the value read from the target (copied to the clipboard and read by xclip); the same in the
+    IL program Lift for "itemCount" (il-quick-watch.png)."""
     config, path, daemon, folder = online_example("st-live", "ST live values")
     if daemon is None:
         return
@@ -896,6 +897,38 @@ def st_live_values():
                                    text=True).stdout.strip()
             check(value.isdigit() and int(value) > 0,
                   "ST live values: quick watch reads cycles from the running target (%r)" % value)
+            xdo("key", "Escape")
+            time.sleep(0.5)
+        # The IL program Lift (the tree's next row): Quick Watch with the caret after "itemCount" on line 6.
+        # (The local variables pane above the tree, open with BeltControl's editor, moves its rows 124 px down; a
+        # first click after the dialog may only activate the frame.)
+        for _ in (0, 1):
+            xdo("mousemove", str(TREE_X), str(int(tree_row(3)) + 124), "click", "1")
+            time.sleep(1.0)
+        xdo("key", "Return")
+        time.sleep(2.0)
+        xdo("key", "ctrl+g")
+        if wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5):
+            xdo("key", "ctrl+a")
+            xdo("type", "6")
+            xdo("key", "Return")
+            time.sleep(0.5)
+        xdo("key", "End")
+        xdo("key", "shift+F10")
+        time.sleep(1.0)
+        xdo("key", "q")
+        dialog = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 6)
+        check(dialog is not None, "IL live values: Quick Watch in Lift opens the force value dialog")
+        if not dialog:
+            ide.screenshot("il-quick-watch-missing.png")
+        if dialog:
+            ide.screenshot("il-quick-watch.png")
+            xdo("key", "ctrl+a")
+            xdo("key", "ctrl+c")
+            time.sleep(0.5)
+            value = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                                   text=True).stdout.strip()
+            check(value.isdigit(), "IL live values: quick watch reads itemCount from the target (%r)" % value)
             xdo("key", "Escape")
             time.sleep(0.5)
         ide.keys("alt+d", "v", pause=1.0)

@@ -681,7 +681,12 @@ std::wstring CSourceEditWnd::SelectionOrCaretWord()
     const CTextPosition caret = view.GetCursorPos();
     if (caret.y < 0 || caret.y >= view.GetLineCount())
         return {};
-    return WordAt(view.GetLineText(caret.y), caret.x);
+    // The caret just after a word (at the end of the line, before a blank) stands on it too.
+    const std::wstring line = view.GetLineText(caret.y);
+    std::wstring word = WordAt(line, caret.x);
+    if (word.empty() && caret.x > 0)
+        word = WordAt(line, caret.x - 1);
+    return word;
 }
 
 CPlcObject* CSourceEditWnd::ScopeObject() const
