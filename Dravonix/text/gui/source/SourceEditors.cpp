@@ -871,9 +871,6 @@ void CSourceEditWnd::OnMouseMove(wxMouseEvent& event)
 
 long CSourceEditWnd::OnDataTip(int lParam)
 {
-    // A drag that was about to start is off: the tip is shown or gone.
-    if (View().IsCapturing() && !wxGetMouseState().LeftIsDown())
-        View().ReleaseMouse();
     CPrjManager* manager = PrjManager();
     if (m_menuOpen || m_tipWord.empty() || !manager || !m_doc)
         return 0;
