@@ -429,6 +429,13 @@ std::intptr_t CSourceEditWnd::OnFrameMessage(unsigned message, std::uintptr_t wP
         if (lParam)
             *reinterpret_cast<std::wstring*>(lParam) = ScopePOUName();
         return 1;
+    case WM_APP_OBJRENAMED:
+        // A renamed object may be this editor's: its title follows.
+        if (!m_doc)
+            ProgramError(SourceView().IsST() ? "STView" : "ILView", SourceView().IsST() ? 483 : 349);
+        else
+            m_doc->UpdateTitle();
+        return 0;
     case ids::WM_APP_APPLYTEXTOPTIONS:
         if (m_doc)
             m_doc->ReloadFont();

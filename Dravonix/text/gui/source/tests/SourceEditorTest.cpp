@@ -439,6 +439,13 @@ TEST_F(SourceEditorTest, FrameMessagesReachTheEditor)
     EXPECT_EQ(window->View().GetSelectedText(), doc->Buffer().GetLineText(7));
     EXPECT_EQ(window->View().GetCursorPos().y, 7);
 
+    // A rename retitles the editor.
+    belt->SetName(L"BeltMain");
+    frame->BroadcastMessage(WM_APP_OBJRENAMED, 0, reinterpret_cast<std::intptr_t>(belt));
+    EXPECT_EQ(doc->GetTitle().ToStdWstring().rfind(L"BeltMain", 0), 0u) << doc->GetTitle().ToStdString();
+    belt->SetName(L"BeltControl");
+    frame->BroadcastMessage(WM_APP_OBJRENAMED, 0, reinterpret_cast<std::intptr_t>(belt));
+
     // The selection's context is the POU; a click makes it the debug windows' context.
     std::wstring context;
     EXPECT_EQ(window->OnFrameMessage(0x8006, 0, reinterpret_cast<std::intptr_t>(&context)), 1);
