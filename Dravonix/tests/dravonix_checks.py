@@ -883,22 +883,10 @@ def st_live_values():
             check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 200,
                   "ST live values: the data tip shows beside the mouse (%s pixels)" % changed)
         # Quick Watch on the caret's word from the context menu: "Force value" holds the value read.
-        xdo("key", "shift+F10")
-        time.sleep(1.0)
-        xdo("key", "q")
-        dialog = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 6)
-        check(dialog is not None, "ST live values: Quick Watch opens the force value dialog")
-        if dialog:
-            ide.screenshot("st-quick-watch.png")
-            xdo("key", "ctrl+a")
-            xdo("key", "ctrl+c")
-            time.sleep(0.5)
-            value = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                                   text=True).stdout.strip()
-            check(value.isdigit() and int(value) > 0,
-                  "ST live values: quick watch reads cycles from the running target (%r)" % value)
-            xdo("key", "Escape")
-            time.sleep(0.5)
+        value = quick_watch_value(ide, "st-quick-watch.png")
+        check(value is not None, "ST live values: Quick Watch opens the force value dialog")
+        check(value is not None and value.isdigit() and int(value) > 0,
+              "ST live values: quick watch reads cycles from the running target (%r)" % value)
         # The IL program Lift (the tree's next row): Quick Watch with the caret after "itemCount" on line 6.
         # (The local variables pane above the tree, open with BeltControl's editor, moves its rows 124 px down; a
         # first click after the dialog may only activate the frame.)
@@ -914,27 +902,34 @@ def st_live_values():
             xdo("key", "Return")
             time.sleep(0.5)
         xdo("key", "End")
-        xdo("key", "shift+F10")
-        time.sleep(1.0)
-        xdo("key", "q")
-        dialog = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 6)
-        check(dialog is not None, "IL live values: Quick Watch in Lift opens the force value dialog")
-        if not dialog:
-            ide.screenshot("il-quick-watch-missing.png")
-        if dialog:
-            ide.screenshot("il-quick-watch.png")
-            xdo("key", "ctrl+a")
-            xdo("key", "ctrl+c")
-            time.sleep(0.5)
-            value = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                                   text=True).stdout.strip()
-            check(value.isdigit(), "IL live values: quick watch reads itemCount from the target (%r)" % value)
-            xdo("key", "Escape")
-            time.sleep(0.5)
+        value = quick_watch_value(ide, "il-quick-watch.png")
+        check(value is not None, "IL live values: Quick Watch in Lift opens the force value dialog")
+        check(value is not None and value.isdigit(),
+              "IL live values: quick watch reads itemCount from the target (%r)" % value)
         ide.keys("alt+d", "v", pause=1.0)
         ide.close()
     finally:
         daemon.kill()
+
+
+def quick_watch_value(ide, shot):
+    """Quick Watch from the focused editor's context menu (Shift+F10, Q): the value "Force value" shows, copied
+    by the clipboard and read by xclip, then the dialog closed; None when the dialog did not open."""
+    xdo("key", "shift+F10")
+    time.sleep(1.0)
+    xdo("key", "q")
+    dialog = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 6)
+    if not dialog:
+        ide.screenshot(shot[:-4] + "-missing.png")
+        return None
+    ide.screenshot(shot)
+    xdo("key", "ctrl+a")
+    xdo("key", "ctrl+c")
+    time.sleep(0.5)
+    value = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip()
+    xdo("key", "Escape")
+    time.sleep(0.5)
+    return value
 
 
 def find_caret(png):
