@@ -15,7 +15,8 @@ tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png,
 online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, variables-global.png,
 variables-pane.png, variables-edited.png, variables-menu.png, types-struct.png, types-enum.png,
-types-typedef.png, types-subrange.png, types-new-struct.png)."""
+types-typedef.png, types-subrange.png, types-new-struct.png, st-live-tip.png, st-quick-watch.png,
+il-quick-watch.png)."""
 import configparser
 import glob
 import os
@@ -906,6 +907,147 @@ def registration():
     check(not left, "/UnregServer removes the keys (%s left)" % left)
 
 
+def st_live_values():
+    """Live values in the ST editor on the simulated target: the example compiled, connected and downloaded,
+    BeltControl opened from the tree and Debug > Live debug mode on; the mouse resting on "cycles" shows the data
+    tip with its value (st-live-tip.png), and Quick Watch from the "TEXT" popup on the last line's "cycles" opens
+    "Force value" with the value read from the target (copied to the clipboard and read by xclip); the same in the
+    IL program Lift for "itemCount" (il-quick-watch.png)."""
+    config, path, daemon, folder = online_example("st-live", "ST live values")
+    if daemon is None:
+        return
+    try:
+        ide = Ide(config, path, "/NOWELCOMESCREEN")
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "ST live values: the example project opens")
+        time.sleep(6)
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("alt+o", "c", pause=1.0)
+        time.sleep(3)
+        ide.keys("F5", pause=1.0)
+        for _ in range(3):  # a question of the download answered Yes
+            time.sleep(1.5)
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+        time.sleep(6)
+        # BeltControl from the tree, as the ST editor check opens it.
+        for row in (0, 0):
+            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+            time.sleep(1.5)
+        xdo("mousemove", "31", tree_row(1), "click", "1")
+        time.sleep(1.5)
+        xdo("mousemove", str(TREE_X), tree_row(2), "click", "1")
+        time.sleep(1.5)
+        xdo("key", "Return")
+        time.sleep(2.0)
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(2)
+        # The mouse on "cycles" of the last line (the caret's line after Ctrl+End; its word found on screen).
+        xdo("mousemove", "700", "400", "click", "1")
+        time.sleep(0.5)
+        xdo("key", "ctrl+End")
+        xdo("key", "Home")
+        time.sleep(0.8)
+        before = ide.screenshot("st-live-before.png")
+        caret = find_caret(before)
+        check(caret is not None, "ST live values: the caret stands on the last line")
+        if caret:
+            xdo("mousemove", str(caret[0] + 12), str(caret[1] + 6))
+            time.sleep(0.2)
+            xdo("mousemove", str(caret[0] + 14), str(caret[1] + 7))
+            time.sleep(2.5)
+            tip = ide.screenshot("st-live-tip.png")
+            area = "260x60+%d+%d" % (caret[0], caret[1] + 12)
+            changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(tip, area), "null:"],
+                                     capture_output=True, text=True).stderr.strip()
+            check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 200,
+                  "ST live values: the data tip shows beside the mouse (%s pixels)" % changed)
+        # Quick Watch on the caret's word from the context menu: "Force value" holds the value read.
+        value = quick_watch_value(ide, "st-quick-watch.png")
+        check(value is not None, "ST live values: Quick Watch opens the force value dialog")
+        check(value is not None and value.isdigit() and int(value) > 0,
+              "ST live values: quick watch reads cycles from the running target (%r)" % value)
+        # The IL program Lift (the tree's next row): Quick Watch with the caret after "itemCount" on line 6.
+        # (The local variables pane above the tree, open with BeltControl's editor, moves its rows 124 px down; a
+        # first click after the dialog may only activate the frame.)
+        for _ in (0, 1):
+            xdo("mousemove", str(TREE_X), str(int(tree_row(3)) + 124), "click", "1")
+            time.sleep(1.0)
+        xdo("key", "Return")
+        time.sleep(2.0)
+        xdo("key", "ctrl+g")
+        if wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5):
+            xdo("key", "ctrl+a")
+            xdo("type", "6")
+            xdo("key", "Return")
+            time.sleep(0.5)
+        xdo("key", "End")
+        value = quick_watch_value(ide, "il-quick-watch.png")
+        check(value is not None, "IL live values: Quick Watch in Lift opens the force value dialog")
+        check(value is not None and value.isdigit(),
+              "IL live values: quick watch reads itemCount from the target (%r)" % value)
+        ide.keys("alt+d", "v", pause=1.0)
+        ide.close()
+    finally:
+        daemon.kill()
+
+
+def quick_watch_value(ide, shot):
+    """Quick Watch from the focused editor's context menu (Shift+F10, Q): the value "Force value" shows, copied
+    by the clipboard and read by xclip, then the dialog closed; None when the dialog did not open."""
+    xdo("key", "shift+F10")
+    time.sleep(1.0)
+    xdo("key", "q")
+    dialog = wait_for(lambda: (visible_windows("^Force value$") or [None])[0], 6)
+    if not dialog:
+        ide.screenshot(shot[:-4] + "-missing.png")
+        return None
+    ide.screenshot(shot)
+    xdo("key", "ctrl+a")
+    xdo("key", "ctrl+c")
+    time.sleep(0.5)
+    value = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True).stdout.strip()
+    xdo("key", "Escape")
+    time.sleep(0.5)
+    return value
+
+
+def find_caret(png):
+    """The top left corner of the editor's caret (a black vertical bar 2 px wide, at least 10 px high) in the
+    editor's area, or None."""
+    r = subprocess.run(["convert", png, "-crop", "900x700+262+80", "+repage", "txt:-"], capture_output=True,
+                       text=True)
+    dark = set()
+    for line in r.stdout.splitlines()[1:]:
+        head, _, rest = line.partition(":")
+        if "#000000" in rest:
+            x, y = head.split(",")
+            dark.add((int(x), int(y)))
+    for (x, y) in sorted(dark, key=lambda p: (p[1], p[0])):
+        if all((x, y + k) in dark and (x + 1, y + k) in dark for k in range(10)) and (x + 2, y + 3) not in dark:
+            return (x + 262, y + 80)
+    return None
+
+
+def online_example(name, what):
+    """A copy of the example in a fresh configuration, linked to a simulated target of its own: (configuration,
+    project file, daemon, daemon folder); the daemon is None when the target did not start."""
+    config = fresh(name)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
+    check(comm is not None, "%s: the simulated target starts" % what)
+    if comm is None:
+        daemon.kill()
+        return config, None, None, folder
+    path = os.path.join(project, "conveyor.plcprj")
+    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
+                                                          "<commSettings>%s</commSettings>" % comm)
+    open(path, "w", encoding="utf-8").write(text)
+    return config, path, daemon, folder
+
+
 def start_daemon(image):
     """The simulated target as its own process, with the identity the example's project expects; (process,
     communication string, folder)."""
@@ -954,18 +1096,9 @@ def state_panes(shot, window):
 def online_commands():
     """On-line on a copy of the example and the simulated target: compile (F7), On-line > Connect shows
     "CONNECTED" in green, Download (F5) puts the code on the target, and the code pane says "SOURCE OK"."""
-    config = fresh("online")
-    project = os.path.join(config, "conveyor")
-    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
-    check(comm is not None, "on-line: the simulated target starts")
-    if comm is None:
-        daemon.kill()
+    config, path, daemon, folder = online_example("online", "on-line")
+    if daemon is None:
         return
-    path = os.path.join(project, "conveyor.plcprj")
-    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
-                                                          "<commSettings>%s</commSettings>" % comm)
-    open(path, "w", encoding="utf-8").write(text)
     try:
         ide = Ide(config, path, "/NOWELCOMESCREEN")
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
@@ -1082,6 +1215,7 @@ def main():
     project_commands()
     project_tree()
     st_editor()
+    st_live_values()
     batch_new_project()
     registration()
     print("%d failure(s)" % len(failures))

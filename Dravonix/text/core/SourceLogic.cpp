@@ -1,12 +1,18 @@
 #include "text/core/SourceLogic.h"
 
 #include <algorithm>
+#include <memory>
 #include <cwchar>
 #include <unordered_set>
 
 #include "QeSyntax/Parser.h"
+#include "QeSyntax/SourceRef.h"
+#include "QeTranslator/PlcMacroProcess.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/graph/sfc/PlcSFCCode.h"
 #include "text/core/SourceLanguages.h"
+#include "text/core/TextStrings.h"
 #include "text/core/TextView.h"
 
 std::uint32_t DebugMarkFlag(int markType)
@@ -62,7 +68,20 @@ private:
 };
 } // namespace
 
-SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLanguage, bool xmlProject)
+namespace {
+// The line (from 1) a token of the checked text stands for: a token of expanded macro text is placed at its call.
+int SourceLineOf(const CParserToken& token, const CPlcMacroProcess* macros)
+{
+    CSourceRef ref;
+    ref.SetLine(token.line);
+    if (macros)
+        macros->AdjustMacroRefs(ref);
+    return ref.GetLine() + 1;
+}
+} // namespace
+
+SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLanguage, bool xmlProject,
+                                      const CPlcMacroProcess* macros)
 {
     SourceCheckResult out;
     CParser parser;
@@ -83,11 +102,11 @@ SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLangua
     for (const CParserToken& token : parser.GetTokens()) {
         if (st && !xmlProject && token.text.starts_with(L"//")) {
             out.result = SourceCheck::LineCommentRefused;
-            out.line = token.line + 1;
+            out.line = SourceLineOf(token, macros);
             return out;
         }
         if (body.Contains(token.text, key)) {
-            out = {SourceCheck::IllegalKeyword, key, token.line + 1};
+            out = {SourceCheck::IllegalKeyword, key, SourceLineOf(token, macros)};
             return out;
         }
     }
@@ -100,7 +119,7 @@ SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLangua
     const CKeywordSet second(CPlcObject::GetKeywords(TYKEYWD_BODYSECOND), {});
     for (const CParserToken& token : parser.GetTokens())
         if (second.Contains(token.text, key)) {
-            out = {SourceCheck::IllegalKeyword, key, token.line + 1};
+            out = {SourceCheck::IllegalKeyword, key, SourceLineOf(token, macros)};
             return out;
         }
     return out;
@@ -109,12 +128,18 @@ SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLangua
 std::wstring SourceCheckMessage(const SourceCheckResult& check)
 {
     switch (check.result) {
-    case SourceCheck::IllegalKeyword:
-        return L"Illegal keyword: '" + check.word + L"' at line " + std::to_wstring(check.line);
+    case SourceCheck::IllegalKeyword: {
+        std::wstring text = LoadTextString(1616);
+        if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
+            text.replace(at, 2, check.word);
+        if (const size_t at = text.find(L"%d"); at != std::wstring::npos)
+            text.replace(at, 2, std::to_wstring(check.line));
+        return text;
+    }
     case SourceCheck::UnbalancedComment:
-        return L"Unbalanced comments in source code";
+        return LoadTextString(1617);
     case SourceCheck::LineCommentRefused:
-        return L"Single-line comments (//) are not supported in this project format";
+        return LoadTextString(318);
     default:
         return {};
     }
@@ -283,4 +308,78 @@ void CSourceMarks::MoveExecutionLine(int line)
 {
     ClearExecutionLine(m_executionLine);
     SetExecutionLine(line);
+}
+
+// ---- live values
+
+LiveSwitch DecideLiveDebug(bool on, bool force, bool current, bool debugCapable, bool hidden)
+{
+    if (on && !debugCapable)
+        return LiveSwitch::Stop;
+    if (hidden)
+        on = false;
+    if (on == current)
+        return on || !force ? LiveSwitch::Stop : LiveSwitch::ResetInstancePath;
+    return on ? LiveSwitch::TurnOn : LiveSwitch::TurnOff;
+}
+
+int LiveDebugRefusal(bool hasSymbols, std::uint32_t symbolsCodeId, bool connected, std::uint32_t currentCodeId)
+{
+    if (!hasSymbols)
+        return kStrNoSymbols;
+    const std::uint32_t target = connected ? currentCodeId : 0;
+    if (target == symbolsCodeId || target != 0 || connected)
+        return 0;
+    return kStrDeviceDisconnected;
+}
+
+SourceWatchRequest MakeSourceWatchRequest(const std::wstring& expression, const std::wstring& rootName,
+                                          int objectKind, const std::wstring& instanceVariable,
+                                          const std::wstring& instanceOwner, bool methodsToo)
+{
+    SourceWatchRequest request{expression, rootName, true};
+    const bool block = objectKind == 64 || (methodsToo && objectKind == 0x20000);
+    if (block && !instanceVariable.empty()) {
+        request.expression = instanceVariable + L"." + expression;
+        request.scope = instanceOwner;
+        request.chooseInstance = false;
+    }
+    return request;
+}
+
+FoundPlace PlaceFoundPosition(bool hasText, int firstLine, int line, bool columnsSet)
+{
+    FoundPlace place;
+    if (hasText && line == 0) {
+        if (firstLine <= 0)
+            return place;
+        place = {1, firstLine - 1, true};
+        return place;
+    }
+    if (line <= 0)
+        return place;
+    place = {1, line - 1, columnsSet};
+    return place;
+}
+
+int WheelTopLine(int topLine, int step, bool towardsUser, int lineCount)
+{
+    const int top = towardsUser ? topLine + step : topLine - step;
+    return std::clamp(top, 0, std::max(lineCount - 1, 0));
+}
+
+bool IsSfcActionOfMultipleSteps(const CPlcProgram& chart, const std::wstring& action)
+{
+    std::unique_ptr<CPlcSFCParsingResult> result(CPlcSFCCode::Deserialize(chart.GetSourceText(), nullptr));
+    if (!result || !result->GetSFCCode() || action.empty())
+        return false;
+    int steps = 0;
+    for (size_t n = 0; n < result->GetSFCCode()->GetNetworks().GetCount(); ++n)
+        for (CPlcObject* object : result->GetSFCCode()->GetNetwork(n)->GetSteps()) {
+            const auto* step = static_cast<const CPlcSFCAction*>(object);
+            if (CPlcObject::CompareStrings(step->GetActionN(), action) ||
+                CPlcObject::CompareStrings(step->GetActionP(), action))
+                ++steps;
+        }
+    return steps > 1;
 }

@@ -7,6 +7,8 @@
 
 class CCrystalTextBuffer;
 class CCrystalTextView;
+class CPlcMacroProcess;
+class CPlcProgram;
 
 // Source language codes of the documents.
 inline constexpr int kSourceIL = 0, kSourceST = 3, kSourcePlain = 7;
@@ -23,8 +25,10 @@ struct SourceCheckResult {
     std::wstring word; // the refused keyword
     int line = 0;      // its line, from 1
 };
-// xmlProject: the project file is an XML project, where "//" starts a comment in ST.
-SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLanguage, bool xmlProject);
+// xmlProject: the project file is an XML project, where "//" starts a comment in ST. With macros (the processor
+// that expanded the text), a refused token's line is that of the macro call it came from.
+SourceCheckResult CheckSourceKeywords(const std::wstring& text, int sourceLanguage, bool xmlProject,
+                                      const CPlcMacroProcess* macros = nullptr);
 // The message box text of a refusal (empty for Ok).
 std::wstring SourceCheckMessage(const SourceCheckResult& check);
 
@@ -60,3 +64,44 @@ private:
     CCrystalTextView& m_view;
     int m_executionLine = -1;
 };
+
+// ---- live values of a source view
+
+// What SetLiveDebug does: nothing, only reset the document's instance path (forced off while off), switch the
+// values off, or switch them on. on: asked; current: the view's flag; debugCapable: the document's object is a
+// program or a function block; hidden: the view's frame is not the one shown (tabbed children) or minimised.
+enum class LiveSwitch { Stop, ResetInstancePath, TurnOff, TurnOn };
+LiveSwitch DecideLiveDebug(bool on, bool force, bool current, bool debugCapable, bool hidden);
+
+// The string number of the error that keeps live values off once switched on: 1553 without debug symbols, 1874
+// when the target is not connected and the symbols' code is not what it runs (code 0); 0 when they may run.
+inline constexpr int kStrNoSymbols = 1553, kStrDeviceDisconnected = 1874;
+int LiveDebugRefusal(bool hasSymbols, std::uint32_t symbolsCodeId, bool connected, std::uint32_t currentCodeId);
+
+// A watch item a source view asks for: the expression in the scope of the document's root object; in a function
+// block (also a method, for the data tip) opened for an instance, the instance's variable path is put in front
+// and the instance's owner becomes the scope, without asking the user for an instance.
+struct SourceWatchRequest {
+    std::wstring expression;
+    std::wstring scope;
+    bool chooseInstance = true;
+};
+SourceWatchRequest MakeSourceWatchRequest(const std::wstring& expression, const std::wstring& rootName,
+                                          int objectKind, const std::wstring& instanceVariable,
+                                          const std::wstring& instanceOwner, bool methodsToo);
+
+// Where a found position goes (lines from 1 as search results give them): answer 0 places nothing; otherwise
+// the caret goes to the start of line (from 0) and, with selectLine, the whole line is selected.
+struct FoundPlace {
+    int answer = 0;
+    int line = 0;
+    bool selectLine = false;
+};
+FoundPlace PlaceFoundPosition(bool hasText, int firstLine, int line, bool columnsSet);
+
+// The top line after a wheel notch (towards the user: down) of step lines, kept inside the text.
+int WheelTopLine(int topLine, int step, bool towardsUser, int lineCount);
+
+// Whether more than one step of the SFC chart runs the action (as its N or P action): a trigger in the action's
+// code could not tell which step it stands for. False for a chart that does not read.
+bool IsSfcActionOfMultipleSteps(const CPlcProgram& chart, const std::wstring& action);

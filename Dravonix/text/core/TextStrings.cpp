@@ -24,6 +24,15 @@ const std::map<int, const wchar_t*>& Table()
         {8627, L"Drag And Drop"},
         {8628, L"Replace"},
         {8629, L"Auto Indent"},
+        // The source editors'.
+        {318, L"Single-line comments (//) are not supported in this project format"},
+        {1494, L"Save changes to '%s' ?"},
+        {1553, L"No symbols available for the project running on the target.\n\nProject must be compiled and/or "
+               L"downloaded."},
+        {1616, L"Illegal keyword: '%s' at line %d"},
+        {1617, L"Unbalanced comments in source code"},
+        {1782, L"Action associated with multiple steps\nUnable to set the trigger"},
+        {1874, L"Device disconnected: cannot download copy-variable code"},
     };
     return table;
 }

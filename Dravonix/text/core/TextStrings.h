@@ -10,6 +10,10 @@ enum : int {
     IDS_MENU_UNDO_DEFAULT = 8617,
     IDS_MENU_REDO_DEFAULT = 8618,
     IDS_EDITOP_UNKNOWN = 8619, // 8619 ... 8629: the undo action descriptions
+    IDS_SAVE_CHANGES = 1494,   // "Save changes to '%s' ?"
+    IDS_NO_SYMBOLS = 1553,
+    IDS_DEVICE_DISCONNECTED = 1874,
+    IDS_ACTION_MULTIPLE_STEPS = 1782,
 };
 
 // The text of the number, translated; empty for an unknown number.

@@ -430,10 +430,13 @@ void CCrystalTextView::MeasureFont()
     const CSize size = dc->GetTextExtent(L"X");
     // The advance of ten characters, so that a fractional advance rounds to the nearest pixel.
     const CSize ten = dc->GetTextExtent(L"XXXXXXXXXX");
+    // The margin holds the 20-pixel icon column and a four-digit line number beside the 2-pixel edge: a face
+    // whose digits are wider than its "X" would have the number cut at 7.5 characters.
+    const CSize digits = dc->GetTextExtent(L"0000");
     dc->SelectObject(old);
     m_lineHeight = std::max(size.cy, 1);
     m_charWidth = std::max((ten.cx + 5) / 10, 1);
-    m_marginWidth = int(m_charWidth * 7.5);
+    m_marginWidth = std::max(int(m_charWidth * 7.5), 20 + digits.cx + 6);
 }
 
 int CCrystalTextView::GetLineHeight() const

@@ -116,6 +116,8 @@ public:
     void SetSelection(CTextPosition start, CTextPosition end);
     bool IsSelection() const { return m_selStart != m_selEnd; }
     bool IsInsideSelection(CTextPosition position) const;
+    // The pointer rested on the selection at the last mouse move.
+    bool IsPointerOverSelection() const { return m_pointerOverSelection; }
     void NormalizeSelection();
     std::wstring GetSelectedText();
     int GetRememberedColumn() const { return m_rememberedColumn; }

@@ -116,3 +116,22 @@ TEST(Painting, SelectedLineBreakCellsAndNoSelectionWithoutFocus)
     EXPECT_FALSE(HasRecord(focused, cell(2, 2)));
     EXPECT_TRUE(HasRecord(focused, "\"b\" h=10 monospace #FFFFFF"));
 }
+
+// The margin holds the 20-pixel icon column, a four-digit line number and the 2-pixel edge at every font size
+// (at 7.5 characters a small font cut the number's last digit).
+TEST(Painting, MarginHoldsTheFourDigitLineNumberAtEverySize)
+{
+    for (int height : {-6, -8, -10, -13, -20, -30}) {
+        ViewFixture f(L"a\n");
+        qe::LOGFONT font;
+        font.lfHeight = height;
+        std::wcscpy(font.lfFaceName, L"Courier");
+        f.view.SetTextFont(font);
+        qe::CDC* dc = f.view.MeasureDC();
+        qe::CFont* old = dc->SelectObject(f.view.GetFont(false, false));
+        const int digits = dc->GetTextExtent(L"0000").cx;
+        dc->SelectObject(old);
+        EXPECT_GE(f.view.GetMarginWidth() - 20 - 2, digits) << height;
+        EXPECT_GE(f.view.GetMarginWidth(), int(f.view.GetCharWidth() * 7.5)) << height;
+    }
+}

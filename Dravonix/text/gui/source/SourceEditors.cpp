@@ -11,7 +11,16 @@
 #include <wx/weakref.h>
 
 #include "QeTranslator/PPlcPragma.h"
+#include "Dravonix/debugwin/gui/ForceValueDlg.h"
 #include "Dravonix/shell/core/DebugCommands.h"
+#include "Dravonix/shell/gui/Resources.h"
+#include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/VarParser.h"
+#include "QeLogging/AltTrace.h"
+#include "QeProjectCore/watch/WatchManager.h"
+#include "QeSyntax/SourceRef.h"
+#include "os/gui/WindowMessageTarget.h"
+#include "text/core/TextStrings.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/graph/GraphicSettings.h"
@@ -20,6 +29,8 @@
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/FrameworkApp.h"
+#include "QeTranslator/PlcMacroProcess.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
 #include "os/Clipboard.h"
@@ -61,6 +72,29 @@ bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& suffix)
     return true;
 }
 
+std::function<void(const std::wstring&, const std::wstring&)>& QuickWatchHook()
+{
+    static std::function<void(const std::wstring&, const std::wstring&)> hook;
+    return hook;
+}
+
+// A message box of the frame (error, warning) or, in tests, the message hook.
+void ShowSourceMessage(const std::wstring& text, unsigned icon)
+{
+    if (MessageHook())
+        MessageHook()(text);
+    else if (CMainFrame* frame = Frame())
+        frame->AskBox(text, qe::shell::kMbOk | icon);
+}
+
+std::wstring Formatted(int id, const std::wstring& argument)
+{
+    std::wstring text = LoadTextString(id);
+    if (const size_t at = text.find(L"%s"); at != std::wstring::npos)
+        text.replace(at, 2, argument);
+    return text;
+}
+
 // Object kinds whose body the source documents open: programs, function blocks, functions, methods.
 bool HasTextBody(const CPlcObject* object)
 {
@@ -81,6 +115,75 @@ void CSourceDocument::CSampleTextBuffer::SetModified(bool modified)
 CSourceDocument::CSourceDocument() : m_buffer(*this)
 {
     m_buffer.InitEmpty(CCrystalTextBuffer::LF);
+    ReloadFont();
+}
+
+void CSourceDocument::ReloadFont()
+{
+    // A plain source keeps the 8-point "Courier"; the POU bodies take the editors' font of the settings.
+    std::wstring face = L"Courier";
+    long tenths = 80;
+    if (!GetSuffix().empty()) {
+        qe::Profile& profile = qe::Profile::Application();
+        face = profile.GetString(L"Settings", L"TxtFontName", L"Courier");
+        tenths = profile.GetInt(L"Settings", L"TxtFontDim", 100);
+    }
+    if (tenths < 10 || tenths > 1000)
+        tenths = 100;
+    m_font = qe::LOGFONT();
+    const int dpi = wxTheApp ? std::max(wxGetDisplayPPI().y, 72) : 96;
+    m_font.lfHeight = -int((tenths * dpi + 360) / 720);
+    face.copy(m_font.lfFaceName, std::size(m_font.lfFaceName) - 1);
+}
+
+bool CSourceDocument::IsDebugCapable() const
+{
+    const CPlcObject* object = GetPLCObject();
+    return object && (object->GetObjType() == 8 || object->GetObjType() == 64);
+}
+
+bool CSourceDocument::IsSFCActionOfMultipleSteps(const std::wstring& name) const
+{
+    if (!m_sfcChart)
+        return false;
+    const std::wstring action = name.empty() && GetPLCObject() ? GetPLCObject()->GetName() : name;
+    return IsSfcActionOfMultipleSteps(*m_sfcChart, action);
+}
+
+bool CSourceDocument::OnSaveModified()
+{
+    if (!IsModified())
+        return true;
+    // A project open read-only or in debug mode keeps no changes to ask about.
+    if (CMainFrame* frame = Frame())
+        if (CPrjManager* manager = frame->GetPrjManager(); manager && manager->IsReadOnly())
+            return true;
+    CPlcObject* object = GetPLCObject();
+    if (!object) {
+        ProgramError(GetSourceLanguage() == kSourceIL ? "ILDocument" : "STDocument",
+                     GetSourceLanguage() == kSourceIL ? 151 : 140);
+        return CPOUDocument::OnSaveModified();
+    }
+    CMainFrame* frame = Frame();
+    const int answer =
+        frame ? frame->AskBox(Formatted(IDS_SAVE_CHANGES, object->GetName()),
+                              qe::shell::kMbYesNoCancel | qe::shell::kMbIconQuestion)
+              : qe::shell::kIdNo;
+    if (answer == qe::shell::kIdCancel)
+        return false;
+    if (answer == qe::shell::kIdYes) {
+        Save();
+        return m_stored;
+    }
+    // No: the variables' snapshot goes back into the model and the document edits the restored POU.
+    if (CPLCVarsDocument* vars = GetVarsData()) {
+        vars->StoreWorkingCopy();
+        if (vars->GetPOU())
+            SetPLCObject(vars->GetPOU());
+    }
+    m_buffer.SetModified(false);
+    CPseudoDocument::Modify(false);
+    return true;
 }
 
 void CSourceDocument::SetMessageHook(std::function<void(const std::wstring&)> hook)
@@ -109,17 +212,24 @@ bool CSourceDocument::DoOpenDocument(const wxString& file)
 bool CSourceDocument::CheckSourceKeywords(const std::wstring& text)
 {
     bool xmlProject = true;
+    CPlcMacroProcess macros;
     if (CMainFrame* frame = Frame())
-        if (CPrjManager* manager = frame->GetPrjManager())
+        if (CPrjManager* manager = frame->GetPrjManager()) {
             xmlProject = manager->GetWorkspace().IsPlcPrjFilePrj();
-    const SourceCheckResult check = ::CheckSourceKeywords(text, GetSourceLanguage(), xmlProject);
+            if (CPlcModule* module = manager->GetMainModule())
+                macros.AddMacroList(&module->GetMacros());
+        }
+    // The text as the compiler reads it: macro calls expanded, a refused word placed at its call's line.
+    std::wstring expanded;
+    const bool macroText = GetSourceLanguage() != kSourcePlain &&
+                           macros.Expand(text, GetSourceLanguage(), expanded, nullptr, CSourceRef()) &&
+                           macros.HasExpanded();
+    const SourceCheckResult check = ::CheckSourceKeywords(macroText ? expanded : text, GetSourceLanguage(), xmlProject,
+                                                          macroText ? &macros : nullptr);
     if (check.result == SourceCheck::Ok)
         return true;
     const std::wstring message = SourceCheckMessage(check);
-    if (MessageHook())
-        MessageHook()(message);
-    else if (CMainFrame* frame = Frame())
-        frame->AskBox(message, qe::shell::kMbOk | qe::shell::kMbIconError);
+    ShowSourceMessage(message, qe::shell::kMbIconError);
     return false;
 }
 
@@ -242,20 +352,135 @@ CSourceEditWnd::CSourceEditWnd(wxWindow* parent, bool st)
     SourceView().ApplyEditorColors();
     Bind(wxEVT_KEY_DOWN, &CSourceEditWnd::OnKey, this);
     Bind(wxEVT_MOTION, &CSourceEditWnd::OnMouseMove, this);
+    Bind(wxEVT_LEFT_DOWN, &CSourceEditWnd::OnLeftDown, this);
+    Bind(wxEVT_MOUSEWHEEL, &CSourceEditWnd::OnWheel, this);
     Bind(wxEVT_CONTEXT_MENU, &CSourceEditWnd::OnTextContextMenu, this);
     m_tip.Create(this, [this](int lParam) { return OnDataTip(lParam); });
+    // The watch thread's refresh arrives through the window's own queue.
+    m_target = std::make_unique<qe::WindowMessageTarget>(this, [this](qe::UINT message, qe::WPARAM, qe::LPARAM) {
+        return message == ids::WM_APP_WATCHREFRESH ? qe::LRESULT(OnWatchRefresh()) : 0;
+    });
+    SourceView().selectionHover = [this] { OnSelectionHover(); };
+    SourceView().afterSelectionHover = [this] { AfterSelectionHover(); };
+    m_quickWatchTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CSourceEditWnd::OnQuickWatchTimer, this, m_quickWatchTimer.GetId());
 }
 
-std::intptr_t CSourceEditWnd::OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t lParam)
+CSourceEditWnd::~CSourceEditWnd()
 {
-    if (message != WM_APP_GETTRIGGERPOS)
+    m_quickWatchTimer.Stop();
+    // The watch manager forgets this window and its items (none to forget once the frame itself is going).
+    CWatchManager* watch = Watch();
+    if (!watch)
+        return;
+    for (int i = watch->GetItemCount() - 1; i >= 0; --i)
+        if (watch->GetItem(i).window == m_target.get())
+            watch->RemoveItem(i);
+    if (watch->HasWnd(m_target.get()))
+        watch->RemoveWnd(m_target.get());
+}
+
+qe::MessageTarget* CSourceEditWnd::WatchTarget() const
+{
+    return m_target.get();
+}
+
+void CSourceEditWnd::SetQuickWatchHook(std::function<void(const std::wstring&, const std::wstring&)> hook)
+{
+    QuickWatchHook() = std::move(hook);
+}
+
+std::intptr_t CSourceEditWnd::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    switch (message) {
+    case WM_APP_GETTRIGGERPOS: {
+        // The view answers only while the user works in it (the frame's command came from this editor).
+        const wxWindow* focus = wxWindow::FindFocus();
+        while (focus && focus != this)
+            focus = focus->GetParent();
+        auto* record = reinterpret_cast<DEBUGPOSREC*>(lParam);
+        if (!record || !m_doc) {
+            ProgramError("SourceView", record ? 443 : 439);
+            return 0;
+        }
+        return focus && FillDebugPosition(*record) ? 1 : 0;
+    }
+    case WM_APP_SETDEBUGMARK: {
+        const auto* record = reinterpret_cast<const DEBUGPOSREC*>(lParam);
+        if (!record)
+            return 0;
+        int line = -1;
+        if (SourceView().IsST() && (record->flags & kDebugPosLineRef))
+            line = CPPlcPragma::GetLineFromPragmaLineRef(record->position) - 1;
+        else if (record->flags & kDebugPosLine)
+            line = record->line - 1;
+        else
+            return 0;
+        SourceView().Marks().SetDebugMark(line, record->markType);
+        Refresh(false);
+        return 1;
+    }
+    case WM_APP_LIVEDEBUG:
+        SetLiveDebug(lParam != 0, wParam != 0);
         return 0;
-    // The view answers only while the user works in it (the frame's command came from this editor).
-    const wxWindow* focus = wxWindow::FindFocus();
-    while (focus && focus != this)
-        focus = focus->GetParent();
-    auto* record = reinterpret_cast<DEBUGPOSREC*>(lParam);
-    return focus && record && FillDebugPosition(*record) ? 1 : 0;
+    case ids::WM_APP_SHOWFOUNDOBJ:
+        return ShowFoundPosition(lParam);
+    case ids::WM_APP_GETSELCONTEXT:
+        if (lParam)
+            *reinterpret_cast<std::wstring*>(lParam) = ScopePOUName();
+        return 1;
+    case WM_APP_OBJRENAMED:
+        // A renamed object may be this editor's: its title follows.
+        if (!m_doc)
+            ProgramError(SourceView().IsST() ? "STView" : "ILView", SourceView().IsST() ? 483 : 349);
+        else
+            m_doc->UpdateTitle();
+        return 0;
+    case ids::WM_APP_APPLYTEXTOPTIONS:
+        if (m_doc)
+            m_doc->ReloadFont();
+        ApplyDocumentFont();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CSourceEditWnd::ApplyDocumentFont()
+{
+    if (m_doc)
+        View().SetTextFont(m_doc->GetTextFont());
+    Refresh(false);
+}
+
+std::intptr_t CSourceEditWnd::ShowFoundPosition(std::intptr_t lParam)
+{
+    const auto* record = reinterpret_cast<const CSourceRef*>(lParam);
+    if (!record)
+        return 0;
+    // An ST position may come as the line's pragma reference (code-reference mode); otherwise the record's line
+    // counts from 0.
+    const bool byReference = record->IsCodeRefMode() && !record->GetCodeRef().empty();
+    const int referenced = byReference ? CPPlcPragma::GetLineFromPragmaLineRef(record->GetCodeRef()) : 0;
+    const FoundPlace place = PlaceFoundPosition(byReference, referenced, byReference ? 0 : record->GetEffectiveLine() + 1,
+                                                record->GetStartPos() != record->GetEndPos());
+    if (!place.answer)
+        return 0;
+    CSourceEditView& view = SourceView();
+    const int line = std::min(place.line, std::max(view.GetLineCount() - 1, 0));
+    const CTextPosition start(0, line);
+    view.SetCursorPos(start);
+    view.SetAnchor(start);
+    if (place.selectLine) {
+        const CTextPosition end(view.GetLineLength(line), line);
+        view.SetSelection(start, end);
+    } else {
+        view.SetSelection(start, start);
+    }
+    view.EnsureVisible(start);
+    SetFocus();
+    Refresh(false);
+    return 1;
 }
 
 bool CSourceEditWnd::FillDebugPosition(DEBUGPOSREC& record)
@@ -263,6 +488,11 @@ bool CSourceEditWnd::FillDebugPosition(DEBUGPOSREC& record)
     CPlcObject* object = m_doc ? m_doc->GetPLCObject() : nullptr;
     if (!object) {
         ProgramError("SourceView", 443);
+        return false;
+    }
+    // An action run by several steps of its chart: a trigger in it could not tell which step it stands for.
+    if (m_doc->IsSFCActionOfMultipleSteps(L"")) {
+        ShowSourceMessage(LoadTextString(IDS_ACTION_MULTIPLE_STEPS), qe::shell::kMbIconWarning);
         return false;
     }
     const std::wstring path = object->GetFullObjPath();
@@ -288,9 +518,22 @@ CPrjManager* CSourceEditWnd::PrjManager() const
     return frame ? frame->GetPrjManager() : nullptr;
 }
 
+CWatchManager* CSourceEditWnd::Watch() const
+{
+    CMainFrame* frame = Frame();
+    return frame ? frame->GetWatchManager() : nullptr;
+}
+
 void CSourceEditWnd::OnKey(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+        // Escape leaves the frame's full screen, then goes on as usual.
+        if (CMainFrame* frame = Frame())
+            frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, ID_LEAVE_FULL_SCREEN));
+        event.Skip();
+        return;
+    }
     if (event.GetModifiers() == wxMOD_CONTROL && (key == 'E' || key == 'G')) {
         if (key == 'E')
             DoCommand(ID_EDIT_DELETE_LINE);
@@ -343,7 +586,9 @@ wxMenu* CSourceEditWnd::CreateTextPopup()
     menu->Append(ID_EDIT_TOGGLE_BOOKMARK, "&Toggle Bookmark\tCtrl+F2");
     menu->AppendSeparator();
     menu->Append(ID_QUICK_WATCH, "&Quick Watch...");
+    menu->Append(ID_ADD_TO_WATCH, "Add to &Watch");
     menu->Append(ID_ADD_TO_DEBUG_WINDOW, "Add to &Debug Window");
+    menu->Append(ID_QUERY_REFERENCE, "Cross Refere&nce");
     return menu;
 }
 
@@ -352,13 +597,262 @@ void CSourceEditWnd::OnTextContextMenu(wxContextMenuEvent&)
     std::unique_ptr<wxMenu> menu(CreateTextPopup());
     menu->SetTitle("");
     m_tip.Hide();
-    // The commands go to the view (through the frame's routing) like the Edit menu's.
+    // The commands go to the view (through the frame's routing) like the Edit menu's. No tip while it is open.
+    m_menuOpen = true;
     PopupMenu(menu.get());
+    m_menuOpen = false;
+}
+
+void CSourceEditWnd::OnLeftDown(wxMouseEvent& event)
+{
+    // The frame's debug windows take this POU as their context.
+    if (CMainFrame* frame = Frame()) {
+        const std::wstring name = ScopePOUName();
+        frame->OnWindowMessage(ids::WM_APP_ACTIVEPOU, 0, reinterpret_cast<qe::LPARAM>(name.c_str()));
+    }
+    event.Skip();
+}
+
+void CSourceEditWnd::OnWheel(wxMouseEvent& event)
+{
+    m_tip.Hide();
+    CSourceEditView& view = SourceView();
+    const int notches = event.GetWheelRotation() / std::max(event.GetWheelDelta(), 1);
+    if (notches == 0 || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+        event.Skip();
+        return;
+    }
+    // The desktop's lines per notch (3 when it does not tell).
+    const int step = (event.GetLinesPerAction() > 0 ? event.GetLinesPerAction() : 3) * std::abs(notches);
+    view.ScrollToLine(WheelTopLine(view.GetTopLine(), step, notches < 0, view.GetLineCount()), true);
+    view.SyncSiblingPanes(true);
+    view.UpdateCaret();
+}
+
+wxString CSourceEditWnd::GetHelpTextAtPoint(const wxPoint&, wxHelpEvent::Origin) const
+{
+    auto& self = const_cast<CSourceEditWnd&>(*this);
+    return wxString(self.SelectionOrCaretWord());
+}
+
+std::wstring CSourceEditWnd::TrimmedSelection()
+{
+    std::wstring text = SourceView().GetSelectedText();
+    for (wchar_t& c : text)
+        if (c == L'\t')
+            c = L' ';
+    const size_t first = text.find_first_not_of(L" \r\n");
+    const size_t last = text.find_last_not_of(L" \r\n");
+    return first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
+}
+
+void CSourceEditWnd::OnSelectionHover()
+{
+    CPrjManager* manager = PrjManager();
+    if (!manager || !(manager->GetTooltipEnable() || manager->GetLiveDebugState()))
+        return;
+    const std::wstring text = TrimmedSelection();
+    if (text.empty())
+        return;
+    // The selected text is what the tip shows (its value in live debug).
+    CSourceEditView& view = SourceView();
+    CTextPosition start, end;
+    view.GetSelection(start, end);
+    m_tipWord = text;
+    m_tipFromSelection = true;
+    const qe::CPoint left = view.TextToClient(start);
+    const qe::CPoint right = view.TextToClient(end);
+    const int width = start.y == end.y ? std::max(right.x - left.x, 1) : GetClientSize().x - left.x;
+    const int height = (end.y - start.y + 1) * view.GetLineHeight();
+    m_tip.SetText("", wxRect(ClientToScreen(wxPoint(left.x, left.y)), wxSize(width, height)), wxGetMousePosition());
+}
+
+void CSourceEditWnd::AfterSelectionHover()
+{
+    CPrjManager* manager = PrjManager();
+    if (!manager || !manager->GetAutoQueryReferenceEnable())
+        return;
+    const std::wstring text = TrimmedSelection();
+    // Once per selection: the pointer moving over it asks nothing new.
+    if (text.empty() || text == m_queriedSelection)
+        return;
+    m_queriedSelection = text;
+    QueryReference(text, false);
+}
+
+std::wstring CSourceEditWnd::SelectionOrCaretWord()
+{
+    CSourceEditView& view = SourceView();
+    if (view.IsSelection())
+        return TrimmedSelection();
+    const CTextPosition caret = view.GetCursorPos();
+    if (caret.y < 0 || caret.y >= view.GetLineCount())
+        return {};
+    // The caret just after a word (at the end of the line, before a blank) stands on it too.
+    const std::wstring line = view.GetLineText(caret.y);
+    std::wstring word = WordAt(line, caret.x);
+    if (word.empty() && caret.x > 0)
+        word = WordAt(line, caret.x - 1);
+    return word;
+}
+
+CPlcObject* CSourceEditWnd::ScopeObject() const
+{
+    CPlcObject* object = m_doc ? m_doc->GetPLCObject() : nullptr;
+    if (!object || object->GetObjType() == 0x20000)
+        return object;
+    while (object->GetOwner() && object->GetOwner()->GetObjType() != 256)
+        object = object->GetOwner();
+    return object;
+}
+
+std::wstring CSourceEditWnd::ScopePOUName() const
+{
+    const auto* program = dynamic_cast<const CPlcProgram*>(ScopeObject());
+    return program ? program->GetFullPOUName() : std::wstring();
+}
+
+// ---- live values
+
+bool CSourceEditWnd::IsHiddenFromLive() const
+{
+    // The editors are tabs of the frame: only the one shown gives live values.
+    for (wxWindow* window = GetParent(); window; window = window->GetParent())
+        if (auto* child = wxDynamicCast(window, wxAuiMDIChildFrame)) {
+            wxAuiMDIParentFrame* parent = child->GetMDIParentFrame();
+            return child->IsIconized() || (parent && parent->GetActiveChild() != child);
+        }
+    return false;
+}
+
+void CSourceEditWnd::SetLiveDebug(bool on, bool force)
+{
+    if (!m_doc) {
+        ProgramError("SourceView", 1040);
+        return;
+    }
+    CPrjManager* manager = PrjManager();
+    if (!manager || !manager->IsOpen() || manager->isTransferring())
+        return;
+    const LiveSwitch what = DecideLiveDebug(on, force, m_live, m_doc->IsDebugCapable(), on && IsHiddenFromLive());
+    switch (what) {
+    case LiveSwitch::Stop:
+        return;
+    case LiveSwitch::ResetInstancePath:
+        m_doc->SetInstancePath(L"");
+        return;
+    case LiveSwitch::TurnOff:
+        m_live = false;
+        m_tip.Hide();
+        if (CWatchManager* watch = Watch())
+            watch->RemoveWnd(m_target.get());
+        m_tipWord.clear();
+        if (force)
+            m_doc->SetInstancePath(L"");
+        return;
+    case LiveSwitch::TurnOn:
+        break;
+    }
+    m_live = true;
+    CDebugSymbolTable* table = manager->GetDebugSymbolTable();
+    const int refusal = LiveDebugRefusal(table != nullptr, table ? table->GetCodeID() : 0, manager->IsConnected(),
+                                         manager->GetCurrentCodeId());
+    if (refusal) {
+        ShowSourceMessage(LoadTextString(refusal), qe::shell::kMbIconError);
+        m_doc->SetInstancePath(L"");
+    }
+}
+
+long CSourceEditWnd::OnWatchRefresh()
+{
+    CWatchManager* watch = Watch();
+    CPrjManager* manager = PrjManager();
+    if (!watch)
+        return 0;
+    if (!manager || !manager->GetLiveDebugState() || !m_tip.IsShown()) {
+        watch->ResetMsgFlag(m_target.get());
+        return 0;
+    }
+    if (watch->MsgFlagActive(m_target.get()))
+        return 0;
+    for (int i = 0; i < watch->GetItemCount(); ++i)
+        if (watch->GetItem(i).window == m_target.get())
+            m_tip.SetTipText(watch->GetVarText(i));
+    m_tip.Show();
+    SetCursor(wxCursor(wxCURSOR_ARROW));
+    watch->ResetMsgFlag(m_target.get());
+    return 1;
+}
+
+void CSourceEditWnd::QuickWatch()
+{
+    AltTraceInN(2, L"Entering CSourceView::QuickWatch");
+    CWatchManager* watch = Watch();
+    CPlcObject* scope = ScopeObject();
+    if (!m_doc || !scope || !watch || m_quickWatchTimer.IsRunning())
+        return;
+    const std::wstring word = SelectionOrCaretWord();
+    if (word.empty())
+        return;
+    std::wstring owner, variable;
+    m_doc->GetInstancePath(&owner, &variable);
+    SourceWatchRequest request =
+        MakeSourceWatchRequest(word, m_doc->GetRootObjectName(), scope->GetObjType(), variable, owner, false);
+    if (!watch->AddItem(m_target.get(), request.expression, request.scope, nullptr, request.chooseInstance, false,
+                        nullptr, false, nullptr, false))
+        return;
+    const int index = watch->FindItemIndex(request.expression, nullptr, m_target.get());
+    if (index < 0)
+        return;
+    if (watch->GetErrorState(index)) {
+        watch->RemoveItem(index);
+        watch->RestartWatchThread();
+        return;
+    }
+    watch->Run();
+    // The value is read once the watch thread had its first cycle; the user interface goes on meanwhile.
+    m_quickWatchExpression = request.expression;
+    m_quickWatchName = word;
+    m_quickWatchTimer.StartOnce(kQuickWatchDelayMs);
+}
+
+void CSourceEditWnd::OnQuickWatchTimer(wxTimerEvent&)
+{
+    CWatchManager* watch = Watch();
+    if (!watch)
+        return;
+    const int index = watch->FindItemIndex(m_quickWatchExpression, nullptr, m_target.get());
+    if (index < 0)
+        return;
+    watch->ForceReadAllVars();
+    const std::wstring value = watch->GetVarText(index);
+    if (QuickWatchHook()) {
+        QuickWatchHook()(m_quickWatchExpression, value);
+    } else {
+        CDlgForceValue dialog(this, watch, m_quickWatchName, value, index);
+        dialog.ShowModal();
+    }
+    // The item may have moved while the dialog was open.
+    const int now = watch->FindItemIndex(m_quickWatchExpression, nullptr, m_target.get());
+    if (now >= 0)
+        watch->RemoveItem(now);
+    watch->Run();
+}
+
+void CSourceEditWnd::AddToDebugWindow()
+{
+    CMainFrame* frame = Frame();
+    const std::wstring path = SelectionOrCaretWord();
+    if (frame && !path.empty())
+        frame->OnWindowMessage(ids::WM_APP_PINPATH, 0, reinterpret_cast<qe::LPARAM>(path.c_str()));
 }
 
 void CSourceEditWnd::OnMouseMove(wxMouseEvent& event)
 {
     event.Skip();
+    // Over the selection the selection's hover arms the tip.
+    if (SourceView().IsInsideSelection(SourceView().ClientToText(qe::CPoint(event.GetX(), event.GetY()))))
+        return;
     CPrjManager* manager = PrjManager();
     if (!manager || !(manager->GetTooltipEnable() || manager->GetLiveDebugState()))
         return;
@@ -372,6 +866,9 @@ void CSourceEditWnd::OnMouseMove(wxMouseEvent& event)
     if (word.empty())
         return;
     m_tipWord = word;
+    m_tipFromSelection = false;
+    m_tipLine = line;
+    m_tipIndex = at.x;
     const qe::CPoint left = view.TextToClient(CTextPosition(start, at.y));
     const qe::CPoint right = view.TextToClient(CTextPosition(end, at.y));
     const wxRect hot(ClientToScreen(wxPoint(left.x, left.y)),
@@ -381,21 +878,58 @@ void CSourceEditWnd::OnMouseMove(wxMouseEvent& event)
 
 long CSourceEditWnd::OnDataTip(int lParam)
 {
-    if (lParam == 0 || m_tipWord.empty())
-        return lParam == 0 ? 1 : 0;
     CPrjManager* manager = PrjManager();
-    if (!manager || !m_doc)
+    if (m_menuOpen || m_tipWord.empty() || !manager || !m_doc)
         return 0;
     if (!manager->GetLiveDebugState()) {
-        CPlcObject* found = manager->FindObj(m_tipWord.c_str(), nullptr, m_doc->GetPLCObject(), 0xFFEFFEFF, false);
+        if (lParam == 0)
+            return 1;
+        CPlcObject* found = manager->FindObj(m_tipWord.c_str(), nullptr, ScopeObject(), 0xFFEFFEFF, false);
         const std::wstring info = found ? found->GetTooltipInfo() : std::wstring();
         if (info.empty())
             return 0;
         m_tip.SetTipText(info);
         return 1;
     }
-    // Live values come with the watch windows.
-    return 0;
+    CWatchManager* watch = Watch();
+    if (!watch)
+        return 0;
+    if (lParam == 0) {
+        watch->RemoveWnd(m_target.get());
+        return 1;
+    }
+    // The value of the expression under the mouse (ST: the whole member or index path; IL gives none).
+    // The ST expression under the mouse, or the selected text the mouse rests on; IL gives none.
+    std::wstring expression;
+    CPlcObject* object = nullptr;
+    if (m_tipFromSelection && SourceView().IsST())
+        expression = m_tipWord;
+    else if (!m_tipFromSelection)
+        GetExpressionAt(m_tipLine, m_tipIndex, expression, object);
+    const CPlcObject* scope = ScopeObject();
+    std::wstring owner, variable;
+    const std::wstring instance = m_doc->GetInstancePath(&owner, &variable);
+    SourceWatchRequest request = MakeSourceWatchRequest(expression, m_doc->GetRootObjectName(),
+                                                        scope ? int(scope->GetObjType()) : 0,
+                                                        instance.empty() ? std::wstring() : variable, owner, true);
+    if (expression.empty() ||
+        !watch->AddItem(m_target.get(), request.expression, request.scope, nullptr, request.chooseInstance, true,
+                        nullptr, false, nullptr, false)) {
+        m_tipWord.clear();
+        return 0;
+    }
+    const int index = watch->FindItemIndex(request.expression, nullptr, m_target.get());
+    if (index < 0 || watch->GetErrorState(index)) {
+        watch->RemoveItem(request.expression, nullptr, m_target.get());
+        watch->RestartWatchThread();
+        m_tipWord.clear();
+        return 0;
+    }
+    // The value follows once the watch thread read it (WM_APP_WATCHREFRESH).
+    m_tip.SetTipText(L"...");
+    watch->AddWnd(m_target.get());
+    watch->Run();
+    return 1;
 }
 
 bool CSourceEditWnd::GetExpressionAt(const std::wstring& line, int index, std::wstring& expression, CPlcObject*& object)
@@ -436,13 +970,21 @@ bool CSourceEditWnd::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, st
 
 // ---- CSourceView
 
-wxBEGIN_EVENT_TABLE(CSourceView, CTextFileView) EVT_MENU(ID_EDIT_GOTOLINE, CSourceView::OnGotoLine)
-    EVT_UPDATE_UI(ID_EDIT_GOTOLINE, CSourceView::OnUpdateGotoLine) EVT_MENU(ID_QUICK_WATCH, CSourceView::OnWatchCommand)
-        EVT_MENU(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnWatchCommand)
-            EVT_UPDATE_UI(ID_QUICK_WATCH, CSourceView::OnUpdateWatchCommand)
-                EVT_UPDATE_UI(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnUpdateWatchCommand) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CSourceView, CTextFileView)
+    EVT_MENU(ID_EDIT_GOTOLINE, CSourceView::OnGotoLine)
+    EVT_UPDATE_UI(ID_EDIT_GOTOLINE, CSourceView::OnUpdateGotoLine)
+    EVT_MENU(ID_QUICK_WATCH, CSourceView::OnWatchCommand)
+    EVT_MENU(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnWatchCommand)
+    EVT_UPDATE_UI(ID_QUICK_WATCH, CSourceView::OnUpdateWatchCommand)
+    EVT_UPDATE_UI(ID_ADD_TO_DEBUG_WINDOW, CSourceView::OnUpdateWatchCommand)
+    EVT_MENU(ID_ADD_TO_WATCH, CSourceView::OnWatchCommand)
+    EVT_UPDATE_UI(ID_ADD_TO_WATCH, CSourceView::OnUpdateWatchCommand)
+    EVT_MENU(ID_QUERY_REFERENCE, CSourceView::OnQueryReference)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-                    wxWindow* CSourceView::CreateViewFrame(wxDocument* document)
+wxWindow* CSourceView::CreateViewFrame(wxDocument* document)
 {
     // A POU editor's child: it lends the POU's local variables to the main frame's pane while active.
     if (wxWindow* child = MakeEditorChild(document, this))
@@ -473,6 +1015,8 @@ bool CSourceView::OnCreate(wxDocument* document, long flags)
                 static_cast<CSTLanguage*>(window->SourceView().Language())
                     ->SetWaitExtension(manager->GetWorkspace().GetCompilerOptions().IsEnableWaitExtension());
     doc->UpdateTitle();
+    doc->ReloadFont();
+    window->ApplyDocumentFont();
     doc->Buffer().SetReadOnly(doc->IsReadOnly());
     Activate(true);
     // The tree that opened the document takes the focus back when its double click or Return is over: the
@@ -506,6 +1050,22 @@ void CSourceView::OnUpdate(wxView* sender, wxObject* hint)
     const auto line = [&] { return docHint->data ? *static_cast<int*>(docHint->data) : 0; };
     switch (docHint->hint) {
     case kHintDocLoaded:
+        break;
+    case kHintLiveDebug:
+        if (CMainFrame* frame = Frame())
+            if (CPrjManager* manager = frame->GetPrjManager())
+                window->SetLiveDebug(manager->GetLiveDebugState(), false);
+        break;
+    case kHintRestartLive:
+        // Live values start again for the same instance (its path survives the forced stop).
+        if (IsST() && window->IsLive()) {
+            std::wstring path;
+            auto* doc = static_cast<CSourceDocument*>(GetDocument());
+            doc->CopyInstancePath(path);
+            window->SetLiveDebug(false, true);
+            doc->SetInstancePath(path);
+            window->SetLiveDebug(true, false);
+        }
         break;
     case kHintTrigger:
         marks.SetDebugMark(line() - 1, 1);
@@ -568,16 +1128,54 @@ void CSourceView::OnUpdateGotoLine(wxUpdateUIEvent& event)
     event.Enable(SourceWindow() != nullptr);
 }
 
-void CSourceView::OnWatchCommand(wxCommandEvent&)
+void CSourceView::OnWatchCommand(wxCommandEvent& event)
 {
-    // Watch items need the watch windows and a connection (the debug windows).
+    CSourceEditWnd* window = SourceWindow();
+    if (!window)
+        return;
+    if (event.GetId() == ID_QUICK_WATCH) {
+        window->QuickWatch();
+    } else if (event.GetId() == ID_ADD_TO_WATCH) {
+        // The frame's command takes the symbol at the caret of the focused editor.
+        window->SetFocus();
+        if (CMainFrame* frame = Frame()) {
+            wxCommandEvent command(wxEVT_MENU, ID_FRAME_ADD_WATCH);
+            frame->GetEventHandler()->ProcessEvent(command);
+        }
+    } else {
+        window->AddToDebugWindow();
+    }
 }
 
 void CSourceView::OnUpdateWatchCommand(wxUpdateUIEvent& event)
 {
     CMainFrame* frame = Frame();
     CPrjManager* manager = frame ? frame->GetPrjManager() : nullptr;
-    event.Enable(manager && manager->IsOpen() && manager->GetLiveDebugState());
+    if (!manager) {
+        ProgramError("SourceView", 1840);
+        event.Enable(false);
+        return;
+    }
+    // Quick watch reads the target: live debug; the debug windows take a path while connected.
+    const bool connected = manager->IsOpen() && manager->IsConnected();
+    event.Enable(event.GetId() == ID_QUICK_WATCH ? connected && manager->GetLiveDebugState() : connected);
+}
+
+void CSourceView::OnQueryReference(wxCommandEvent&)
+{
+    if (CSourceEditWnd* window = SourceWindow())
+        window->QueryReference(window->SelectionOrCaretWord(), true);
+}
+
+void CSourceView::OnActivateView(bool activate, wxView* active, wxView* deactive)
+{
+    CTextFileView::OnActivateView(activate, active, deactive);
+    // The editor shown gives live values, the others stop (tabbed children).
+    CSourceEditWnd* window = SourceWindow();
+    CMainFrame* frame = Frame();
+    CPrjManager* manager = frame ? frame->GetPrjManager() : nullptr;
+    if (window && manager && manager->GetLiveDebugState())
+        window->SetLiveDebug(activate, false);
 }
 
 void RegisterSourceEditors()

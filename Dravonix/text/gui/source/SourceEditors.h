@@ -3,9 +3,12 @@
 // CSTDocument (templates 212 ".$$IL$$" and 230 ".$$ST$$", opened by the object's pseudo path: the body is
 // read from the PLC object and written back into it on save), and their views CILView and CSTView: an edit
 // view with the IL or ST colouring, the editor colours of the graphic settings, debug marks, the execution
-// line, go to line, delete line, the "TEXT" context menu and the data tip.
+// line, go to line, delete line, the "TEXT" context menu and the data tip, live values (the data tip and quick
+// watch read through the main frame's watch manager while the project is in live debug), the frame's messages.
 #include <memory>
 #include <string>
+
+#include <wx/timer.h>
 
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/debugwin/gui/DataTip.h"
@@ -15,16 +18,26 @@
 #include "text/core/SourceLogic.h"
 #include "text/gui/EditViewWnd.h"
 #include "text/gui/TextFileDocument.h"
+#include "os/Gdi.h"
 
 class CPrjManager;
 class CSourceDocument;
+class CWatchManager;
+namespace qe {
+class WindowMessageTarget;
+}
 
 // Update hints of the source documents and views (the hint object: CDocHint).
 inline constexpr int kHintDocLoaded = 14, kHintLiveDebug = 16, kHintSaved = 19, kHintTrigger = 32,
                      kHintClearDebugMarks = 34, kHintTriggerRef = 35, kHintWhichView = 36, kHintBreakpoint = 37,
-                     kHintExecution = 39, kHintClearExecution = 41;
-// Commands of the source views.
-inline constexpr int ID_EDIT_GOTOLINE = 32961, ID_QUICK_WATCH = 33021, ID_ADD_TO_DEBUG_WINDOW = 33378;
+                     kHintExecution = 39, kHintClearExecution = 41, kHintRestartLive = 102;
+// Commands of the source views; 33128 (leave full screen) goes to the main frame on Escape.
+inline constexpr int ID_EDIT_GOTOLINE = 32961, ID_QUICK_WATCH = 33021, ID_ADD_TO_DEBUG_WINDOW = 33378,
+                     ID_QUERY_REFERENCE = 33086, ID_LEAVE_FULL_SCREEN = 33128, ID_ADD_TO_WATCH = 33383;
+// The frame's "Add symbol to watch" (F8), which "Add to watch" of the popup carries out.
+inline constexpr int ID_FRAME_ADD_WATCH = 32959;
+// Quick watch reads its value this long after the watch thread started.
+inline constexpr int kQuickWatchDelayMs = 250;
 
 class CSourceDocument : public CPOUDocument {
 public:
@@ -46,6 +59,19 @@ public:
     bool CheckSourceKeywords(const std::wstring& text);
     // Where the refusal's message goes (tests; else a message box of the frame).
     static void SetMessageHook(std::function<void(const std::wstring&)> hook);
+    // The save question of a closing document ("Save changes to '<name>' ?"); none for an unmodified document,
+    // a project open read-only or in debug mode. No puts the variables' snapshot back.
+    bool OnSaveModified() override;
+    // The text font: the profile's "TxtFontName"/"TxtFontDim" ("Settings") for IL and ST, 8-point "Courier" for
+    // a plain source; made again by ReloadFont.
+    const qe::LOGFONT& GetTextFont() const { return m_font; }
+    void ReloadFont();
+    // A program or function block: its views may show live values.
+    bool IsDebugCapable() const;
+    // The SFC chart whose action this document edits (set by the chart's editor; null for a POU's body).
+    void SetSFCChart(const CPlcProgram* chart) { m_sfcChart = chart; }
+    // Whether more than one step of the chart runs the action (the object's name when the name is empty).
+    bool IsSFCActionOfMultipleSteps(const std::wstring& name) const;
 
 private:
     class CSampleTextBuffer : public CCrystalTextBuffer {
@@ -58,6 +84,8 @@ private:
     };
     CSampleTextBuffer m_buffer;
     bool m_stored = false;
+    qe::LOGFONT m_font;
+    const CPlcProgram* m_sfcChart = nullptr;
     wxDECLARE_DYNAMIC_CLASS(CSourceDocument);
 };
 
@@ -90,6 +118,18 @@ public:
     void GetLineAttributes(int line, qe::COLORREF& background, qe::COLORREF& text, bool& fillToEnd) const override;
     // The editor colours of the graphic settings (the profile's "GraphicSettings").
     void ApplyEditorColors();
+    // The pointer rests on the selection: the window's data tip and reference query.
+    std::function<void()> selectionHover, afterSelectionHover;
+    void OnSelectionHover() override
+    {
+        if (selectionHover)
+            selectionHover();
+    }
+    void AfterSelectionHover() override
+    {
+        if (afterSelectionHover)
+            afterSelectionHover();
+    }
 
 private:
     bool m_st;
@@ -102,6 +142,7 @@ private:
 class CSourceEditWnd : public CEditViewWnd, public ISymbolAtFocus, public IFrameMessageWindow {
 public:
     CSourceEditWnd(wxWindow* parent, bool st);
+    ~CSourceEditWnd() override;
     CSourceEditView& SourceView() { return static_cast<CSourceEditView&>(View()); }
     void SetDocument(CSourceDocument* doc) { m_doc = doc; }
     CSourceDocument* GetDocument() const { return m_doc; }
@@ -125,15 +166,66 @@ public:
     // The position question answered without the focus test (the message handler's work).
     bool FillDebugPosition(struct DEBUGPOSREC& record);
 
+    // ---- live values
+    // Switches the view's live values (the watch manager serves the data tip while on); force resets the
+    // document's instance path.
+    void SetLiveDebug(bool on, bool force);
+    bool IsLive() const { return m_live; }
+    // Where the watch manager sends WM_APP_WATCHREFRESH.
+    qe::MessageTarget* WatchTarget() const;
+    // WM_APP_WATCHREFRESH: the tip shows the values of this view's items; 1 when it did.
+    long OnWatchRefresh();
+    // Quick watch (33021): the selection or the word at the caret read once, 250 ms after the watch thread
+    // started, and shown in the force value dialog.
+    void QuickWatch();
+    bool QuickWatchPending() const { return m_quickWatchTimer.IsRunning(); }
+    // Where quick watch shows its value (tests; else the force value dialog).
+    static void SetQuickWatchHook(std::function<void(const std::wstring& expression, const std::wstring& value)> hook);
+    // Add to debug window (33378): the selection or the word at the caret to the frame's debug windows.
+    void AddToDebugWindow();
+    // The cross-reference query of a name (automatic when the project asks for it, or forced).
+    void QueryReference(const std::wstring& name, bool force);
+    // The selected text, else the word at the caret.
+    std::wstring SelectionOrCaretWord();
+    // The full POU name of the scope object (empty when it is no POU).
+    std::wstring ScopePOUName() const;
+    // The object the view's names are looked up from: the document's object, or the POU that owns it.
+    CPlcObject* ScopeObject() const;
+    // The document's font into the view.
+    void ApplyDocumentFont();
+    // F1: the selection or the word at the caret is the help keyword.
+    wxString GetHelpTextAtPoint(const wxPoint& point, wxHelpEvent::Origin origin) const override;
+
 private:
     void OnKey(wxKeyEvent& event);
     void OnMouseMove(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
     void OnTextContextMenu(wxContextMenuEvent& event);
+    void OnQuickWatchTimer(wxTimerEvent& event);
+    // The selection's text with tabs as blanks, trimmed.
+    std::wstring TrimmedSelection();
+    void OnSelectionHover();
+    void AfterSelectionHover();
+    // The view's frame is not the one shown, or is minimised: it shows no live values.
+    bool IsHiddenFromLive() const;
     CPrjManager* PrjManager() const;
+    CWatchManager* Watch() const;
+    std::intptr_t ShowFoundPosition(std::intptr_t record);
 
     CSourceDocument* m_doc = nullptr;
     TFXDataTip m_tip;
     std::wstring m_tipWord;
+    std::wstring m_tipLine;
+    int m_tipIndex = 0;
+    bool m_tipFromSelection = false;
+    bool m_live = false;
+    bool m_menuOpen = false;
+    std::unique_ptr<qe::WindowMessageTarget> m_target;
+    wxTimer m_quickWatchTimer;
+    std::wstring m_quickWatchExpression; // as the watch manager keeps it
+    std::wstring m_quickWatchName;       // as the user wrote it
+    std::wstring m_queriedSelection;     // the selection the reference query was asked for last
 };
 
 class CSourceView : public CTextFileView {
@@ -154,6 +246,8 @@ private:
     void OnUpdateGotoLine(wxUpdateUIEvent& event);
     void OnWatchCommand(wxCommandEvent& event);
     void OnUpdateWatchCommand(wxUpdateUIEvent& event);
+    void OnQueryReference(wxCommandEvent& event);
+    void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
     wxDECLARE_DYNAMIC_CLASS(CSourceView);
     wxDECLARE_EVENT_TABLE();
 };

@@ -19,6 +19,8 @@
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/watch/WatchManager.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
@@ -76,6 +78,14 @@ protected:
     {
         auto* view = dynamic_cast<CSourceView*>(doc->GetFirstView());
         return view ? view->SourceWindow() : nullptr;
+    }
+    // BeltControl's ST editor, opened from the model, with its window settled.
+    CSTDocument* OpenBelt(CSourceEditWnd*& window)
+    {
+        auto* doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(Program(L"BeltControl")));
+        window = doc ? WindowOf(doc) : nullptr;
+        qetest::Pump();
+        return window ? doc : nullptr;
     }
 
     std::unique_ptr<TestApp> app;
@@ -303,11 +313,26 @@ TEST_F(SourceEditorTest, HoveringAGlobalOffLineGivesItsTooltipInformation)
     ASSERT_NE(global, nullptr);
     EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), global->GetTooltipInfo());
     EXPECT_FALSE(global->GetTooltipInfo().empty());
+    // The pointer resting on a selection: the selected text is the tip's name ("MaxSpeed" selected).
+    int row = 0;
+    while (row < doc->Buffer().GetLineCount() && doc->Buffer().GetLineText(row).find(L"MaxSpeed") == std::wstring::npos)
+        ++row;
+    ASSERT_LT(row, doc->Buffer().GetLineCount());
+    const int from = int(doc->Buffer().GetLineText(row).find(L"MaxSpeed"));
+    window->View().SetSelection(CTextPosition(from, row), CTextPosition(from + 8, row));
+    const qe::CPoint on = window->SourceView().TextToClient(CTextPosition(from + 2, row));
+    move.SetPosition(wxPoint(on.x + 2, on.y + 2));
+    window->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(window->OnDataTip(1), 1);
+    CPlcObject* constant = frame->GetPrjManager()->FindObj(L"MaxSpeed", nullptr, belt, 0xFFEFFEFF, false);
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), constant->GetTooltipInfo());
+    window->View().SetSelection(CTextPosition(0, 0), CTextPosition(0, 0));
     // Blanks give no word: the tip is not armed again and has nothing new to show.
     const qe::CPoint blank = window->SourceView().TextToClient(CTextPosition(40, 3));
     move.SetPosition(wxPoint(blank.x + 2, blank.y + 2));
     window->GetEventHandler()->ProcessEvent(move);
-    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), global->GetTooltipInfo());
+    EXPECT_EQ(window->DataTip().GetTipText().ToStdWstring(), constant->GetTooltipInfo());
 }
 
 TEST_F(SourceEditorTest, ACopiedVariableDropsItsNameAStaleHandleNothing)
@@ -334,4 +359,179 @@ TEST_F(SourceEditorTest, ACopiedVariableDropsItsNameAStaleHandleNothing)
     qe::DataObject text;
     text.SetText(qe::CF_UNICODETEXT, L"plain");
     EXPECT_EQ(window->DroppedText(text), std::optional<std::wstring>(L"plain"));
+}
+
+// Live values without debug symbols: switched on by hint 16 in live debug mode, the view says why no value can
+// come (1553); a function shows none; quick watch on blanks asks nothing; the commands follow the connection.
+TEST_F(SourceEditorTest, LiveDebugWithoutSymbolsIsRefusedAndAFunctionStaysOff)
+{
+    CSourceEditWnd* window = nullptr;
+    CSTDocument* doc = OpenBelt(window);
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::wstring> messages;
+    CSourceDocument::SetMessageHook([&](const std::wstring& m) { messages.push_back(m); });
+    frame->GetPrjManager()->SetLiveDebugState(true);
+    doc->SetInstancePath(L"somewhere");
+    CDocHint live(kHintLiveDebug, nullptr);
+    doc->UpdateAllViews(nullptr, &live);
+    EXPECT_TRUE(window->IsLive());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(L"No symbols available for the project running on the target.", 0), 0u);
+    EXPECT_EQ(doc->GetInstancePath(), L"");
+    // Hint 102 starts the live values again for the same instance (asked again, refused again).
+    doc->SetInstancePath(L"accel");
+    CDocHint restart(kHintRestartLive, nullptr);
+    doc->UpdateAllViews(nullptr, &restart);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(window->IsLive());
+    // Quick watch with the caret on blanks does nothing (no item, no timer).
+    window->View().SetCursorPos(CTextPosition(0, 1)); // "\t0:": a tab
+    window->QuickWatch();
+    EXPECT_FALSE(window->QuickWatchPending());
+    EXPECT_EQ(frame->GetWatchManager()->GetItemCount(), 0);
+    // The broadcast of the live debug command switches it off again.
+    frame->GetPrjManager()->SetLiveDebugState(false);
+    frame->BroadcastMessage(WM_APP_LIVEDEBUG, 1, 0);
+    EXPECT_FALSE(window->IsLive());
+    // A function has no live values.
+    auto* clamp = dynamic_cast<CPlcProgram*>(module->GetFunctions().FindEl(L"Clamp"));
+    ASSERT_NE(clamp, nullptr);
+    auto* fdoc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(clamp));
+    ASSERT_NE(fdoc, nullptr);
+    qetest::Pump();
+    WindowOf(fdoc)->SetLiveDebug(true, false);
+    EXPECT_FALSE(WindowOf(fdoc)->IsLive());
+    CSourceDocument::SetMessageHook(nullptr);
+    EXPECT_EQ(messages.size(), 2u);
+    // Off line: quick watch and "Add to debug window" are disabled.
+    wxUpdateUIEvent update(ID_ADD_TO_DEBUG_WINDOW);
+    doc->GetFirstView()->ProcessEvent(update);
+    EXPECT_FALSE(update.GetEnabled());
+}
+
+// The frame's messages to the editor: a debug mark from a position record, the found position, the selection's
+// context, the active POU on a click, the text options' font; Escape asks the frame to leave full screen; F1
+// takes the word at the caret as help keyword; the wheel hides the tip and scrolls.
+TEST_F(SourceEditorTest, FrameMessagesReachTheEditor)
+{
+    CPlcProgram* belt = Program(L"BeltControl");
+    CSourceEditWnd* window = nullptr;
+    CSTDocument* doc = OpenBelt(window);
+    ASSERT_NE(doc, nullptr);
+    auto* child = dynamic_cast<IFrameMessageWindow*>(doc->GetFirstView()->GetFrame());
+    ASSERT_NE(child, nullptr);
+    qetest::PumpUntil([&] { return window->IsShownOnScreen() && window->GetClientSize().y > 40; });
+    // 0x8019: ST by the line's pragma reference, a breakpoint on line 5.
+    DEBUGPOSREC record{};
+    record.flags = kDebugPosPath | kDebugPosLineRef;
+    record.markType = kMarkBreakpoint;
+    const std::wstring ref = CPPlcPragma::MkPragmaLineRef(5);
+    ref.copy(record.position, std::size(record.position) - 1);
+    EXPECT_EQ(child->OnFrameMessage(WM_APP_SETDEBUGMARK, 0, reinterpret_cast<std::intptr_t>(&record)), 1);
+    EXPECT_EQ(doc->Buffer().GetLineFlags(4), kFlagBreakpoint);
+
+    // A found position (line 8 from 0 with a column range): the editor selects the whole line.
+    CSourceRef found;
+    found.SetObject(belt);
+    found.SetLine(7);
+    found.SetRange(2, 6);
+    EXPECT_EQ(frame->ShowFoundObject(&found), doc);
+    EXPECT_EQ(window->View().GetSelectedText(), doc->Buffer().GetLineText(7));
+    EXPECT_EQ(window->View().GetCursorPos().y, 7);
+
+    // A rename retitles the editor.
+    belt->SetName(L"BeltMain");
+    frame->BroadcastMessage(WM_APP_OBJRENAMED, 0, reinterpret_cast<std::intptr_t>(belt));
+    EXPECT_EQ(doc->GetTitle().ToStdWstring().rfind(L"BeltMain", 0), 0u) << doc->GetTitle().ToStdString();
+    belt->SetName(L"BeltControl");
+    frame->BroadcastMessage(WM_APP_OBJRENAMED, 0, reinterpret_cast<std::intptr_t>(belt));
+
+    // The selection's context is the POU; a click makes it the debug windows' context.
+    std::wstring context;
+    EXPECT_EQ(window->OnFrameMessage(0x8006, 0, reinterpret_cast<std::intptr_t>(&context)), 1);
+    EXPECT_EQ(context, belt->GetFullPOUName());
+    // (The editor may still be settling after the found position: the click is given again until it lands.)
+    bool clicked = false;
+    for (int attempt = 0; attempt < 4 && !clicked; ++attempt) {
+        qetest::Pump();
+        const wxPoint at = window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, 30));
+        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        clicked = qetest::PumpUntil([&] { return frame->GetDebugContext() == belt->GetFullPOUName(); }, 1000);
+    }
+    ASSERT_TRUE(clicked) << "context " << std::string(wxString(frame->GetDebugContext()).ToUTF8());
+
+    // "Add to debug window": the word at the caret goes to the frame's choice of debug window, with the editor's
+    // POU as context while the user chooses.
+    window->View().SetCursorPos(CTextPosition(8, 3));
+    window->View().SetSelection(CTextPosition(8, 3), CTextPosition(8, 3));
+    std::wstring contextWhileChoosing;
+    int choices = 0;
+    frame->m_debugWindowChoiceHook = [&](const std::vector<wxString>&) {
+        ++choices;
+        contextWhileChoosing = frame->GetDebugContext();
+        return -1;
+    };
+    window->SetFocus();
+    qetest::Pump();
+    window->AddToDebugWindow();
+    frame->m_debugWindowChoiceHook = nullptr;
+    EXPECT_EQ(choices, 1);
+    if (window->HasFocus()) {
+        EXPECT_EQ(contextWhileChoosing, belt->GetFullPOUName());
+    }
+
+    // Escape goes on to the frame as its leave-full-screen command.
+    int leaveFullScreen = 0;
+    frame->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++leaveFullScreen; }, ID_LEAVE_FULL_SCREEN);
+    qetest::RunPumping("xdotool key Escape");
+    EXPECT_TRUE(qetest::PumpUntil([&] { return leaveFullScreen == 1; }));
+
+    // F1's keyword: the word at the caret ("beltSpeed" on line 4).
+    window->View().SetCursorPos(CTextPosition(8, 3));
+    window->View().SetSelection(CTextPosition(8, 3), CTextPosition(8, 3));
+    EXPECT_EQ(window->GetHelpText().ToStdWstring(), L"beltSpeed");
+
+    // The settings' font, applied when the options change.
+    qe::Profile::Application().WriteString(L"Settings", L"TxtFontName", L"Monospace");
+    qe::Profile::Application().WriteInt(L"Settings", L"TxtFontDim", 140);
+    frame->OnWindowMessage(0x8016, 0, 0);
+    EXPECT_EQ(std::wstring(window->View().GetTextFont().lfFaceName), L"Monospace");
+    EXPECT_LT(window->View().GetTextFont().lfHeight, -15);
+    qe::Profile::Application().WriteString(L"Settings", L"TxtFontName", L"Courier");
+    qe::Profile::Application().WriteInt(L"Settings", L"TxtFontDim", 100);
+
+    // The wheel: three lines a notch (the body is short: scrolled to at most its last line).
+    window->View().ScrollToLine(0, true);
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    wheel.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(window->View().GetTopLine(), std::min(3, doc->Buffer().GetLineCount() - 1));
+}
+
+// The close question names the POU (string 1494); Cancel keeps the editor; a project open read-only (or in
+// debug mode) is not asked about.
+TEST_F(SourceEditorTest, SaveQuestionNamesThePouAndIsSkippedReadOnly)
+{
+    CSourceEditWnd* window = nullptr;
+    CSTDocument* doc = OpenBelt(window);
+    ASSERT_NE(doc, nullptr);
+    window->View().SetCursorPos(CTextPosition(0, 0));
+    window->View().OnChar(L'x');
+    ASSERT_TRUE(doc->IsModified());
+    std::vector<std::wstring> asked;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        asked.push_back(text);
+        return kIdCancel;
+    });
+    EXPECT_FALSE(doc->OnSaveModified());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], L"Save changes to 'BeltControl' ?");
+    frame->GetPrjManager()->GetWorkspace().SetReadOnly(true);
+    EXPECT_TRUE(doc->OnSaveModified());
+    EXPECT_EQ(asked.size(), 1u);
+    frame->GetPrjManager()->GetWorkspace().SetReadOnly(false);
+    frame->SetBoxHook(nullptr);
 }
