@@ -42,6 +42,10 @@ public:
     virtual void UpdateVarsViews(int hint, void* object) = 0;
     // The name of the POU the owning document edits (empty for the global variables document).
     virtual std::wstring GetOwnerPOUName() const { return {}; }
+    // A click in a POU's table: the main frame's debug context becomes the POU (its full name).
+    virtual void OnVarsActivePOU(const std::wstring& /*pouName*/) {}
+    // The document's save question (Ctrl+S in the declaration text); false when the user cancelled.
+    virtual bool AskSaveModified() { return true; }
 };
 
 class CPLCVarsDocument;

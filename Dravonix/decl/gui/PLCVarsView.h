@@ -1,18 +1,26 @@
 #pragma once
-// CPLCVarsView: the window of a variables table (a POU's local-variables pane, the global list, a group): the
-// cell grid (CEditGrid) over the variables data, the grid's view interface, the edit commands (insert, delete,
-// copy, cut, paste, set on multiple rows), the context menu, the Pin cell's order dialog, and the messages the
-// variables data sends as update hints. The owning document forwards the data's hints to OnVarsHint.
+// CPLCVarsView: the window of a variables table (a POU's local-variables pane, the global list, a group), in
+// three icon tabs on the right: the cell grid (CEditGrid) over the variables data, the IEC declaration text
+// (CPLCVarsEditView) and the variables as watch items of the target. It implements the grid's view interface,
+// the edit commands (insert, delete, copy, cut, paste, set on multiple rows), the context menu, the Pin cell's
+// order dialog, the rules for changing tabs (CVarsTabLogic), and the messages the variables data sends as
+// update hints. The owning document forwards the data's hints to OnVarsHint.
 #include <memory>
 #include <string>
 
 #include <wx/panel.h>
 
+#include "Dravonix/decl/core/DeclTextLogic.h"
 #include "Dravonix/decl/core/PLCVarsDocument.h"
+#include "Dravonix/shell/core/FrameServices.h"
 #include "QeCellGrid/EditGridIntf.h"
 
 class CEditGrid;
+class CPLCVarsEditView;
 class CPrjManager;
+class wxBookCtrlEvent;
+class wxListCtrl;
+class wxNotebook;
 
 // Commands of the variables views (menu ids).
 enum : int {
@@ -22,7 +30,7 @@ enum : int {
     ID_VARIABLES_CREATEMULTIPLE = 33049,
 };
 
-class CPLCVarsView : public wxPanel, public CEditGridViewIntf {
+class CPLCVarsView : public wxPanel, public CEditGridViewIntf, public ISymbolAtFocus {
 public:
     // data: the table shown (not owned); manager: the project (IEC restart support), may be null.
     CPLCVarsView(wxWindow* parent, CPLCVarsDocument* data, CPrjManager* manager);
@@ -53,8 +61,22 @@ public:
     bool CanInsert() const { return !IsReadOnly(); }
     bool CanDelete() const;
     bool CanSetMultiple() const;
-    // The selected row's variable name, empty when none.
+    // On the text tab the selected text, otherwise the selected row's variable name; empty when none.
     std::wstring GetSelectedName() const;
+
+    // ---- tabs
+    int GetCurrentTab() const;
+    // Whether the view may change from tab to tab (fills or applies the declaration text on the way).
+    bool CanLeaveTab(int from, int to);
+    // Changes to the tab when CanLeaveTab agrees; false when refused.
+    bool SelectTab(int tab);
+    // Between the grid and the declaration text (the frame's text view toggle); false when refused.
+    bool ToggleTextView();
+    bool ApplyDeclarationText(bool compare);
+    CPLCVarsEditView* GetTextView() const { return m_text; }
+    wxNotebook* GetTabs() const { return m_tabs; }
+    // The grid's variable name or the text's identifier path (go to definition).
+    bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression) override;
 
     // ---- the grid's view interface
     int GetCellTextColor(int row, int col, qe::COLORREF& colour) override;
@@ -69,6 +91,12 @@ public:
 private:
     int Message(const std::wstring& text, long style);
     void SyncRowCount();
+    void BuildTabs();
+    void ShowStartTab();
+    void OnPageChanging(wxBookCtrlEvent& event);
+    void OnPageChanged(wxBookCtrlEvent& event);
+    void FillTargetTab();
+    void OnGridClick(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -76,4 +104,10 @@ private:
     CPLCVarsDocument* m_data;
     CPrjManager* m_manager;
     std::unique_ptr<CEditGrid> m_grid;
+    wxNotebook* m_tabs = nullptr;
+    wxPanel* m_gridPage = nullptr;
+    CPLCVarsEditView* m_text = nullptr;
+    wxListCtrl* m_target = nullptr;
+    std::unique_ptr<CVarsTabLogic> m_tabLogic;
+    bool m_changingTab = false;
 };

@@ -12,6 +12,7 @@
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
@@ -127,6 +128,12 @@ void CPOUDocument::AttachVarsView(CPLCVarsView* view)
 void CPOUDocument::DetachVarsView(CPLCVarsView* view)
 {
     m_varsViews.erase(std::remove(m_varsViews.begin(), m_varsViews.end(), view), m_varsViews.end());
+}
+
+void CPOUDocument::OnVarsActivePOU(const std::wstring& pouName)
+{
+    if (CMainFrame* frame = Frame())
+        frame->OnWindowMessage(ids::WM_APP_ACTIVEPOU, 0, reinterpret_cast<qe::LPARAM>(pouName.c_str()));
 }
 
 std::wstring CPOUDocument::GetOwnerPOUName() const

@@ -84,6 +84,9 @@ public:
     void AttachVarsView(CPLCVarsView* view);
     void DetachVarsView(CPLCVarsView* view);
     std::wstring GetOwnerPOUName() const override;
+    void OnVarsActivePOU(const std::wstring& pouName) override;
+    // The save question while the document stays open: Yes saves, No and Cancel keep the changes.
+    bool AskSaveModified() override { return !IsModified() || SaveModifiedAsking(*this, BuildTitle(), [] {}); }
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString& file) override;
 

@@ -125,6 +125,13 @@ bool CPLCVarsDoc::OnSaveModified()
     return SaveModifiedAsking(*this, BuildTitle(), [this] { DiscardChanges(); });
 }
 
+bool CPLCVarsDoc::AskSaveModified()
+{
+    if (!IsModified() || ProjectLocked())
+        return true;
+    return SaveModifiedAsking(*this, BuildTitle(), [] {});
+}
+
 // ---- the view
 
 bool CPLCVarsDocView::OnCreate(wxDocument* doc, long)

@@ -22,6 +22,8 @@ public:
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString& file) override;
     bool OnSaveModified() override;
+    // Ctrl+S in the declaration text: the save question; Yes saves, No and Cancel keep the changes.
+    bool AskSaveModified() override;
     // The group shown (null for the whole list).
     CPlcVarGroup* GetGroup() const { return m_group; }
     // The grid selects the variable of this name.
