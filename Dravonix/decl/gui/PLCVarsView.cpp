@@ -11,6 +11,7 @@
 #include "Dravonix/decl/gui/MultipleVarsDialog.h"
 #include "Dravonix/decl/gui/OrderDialogs.h"
 #include "Dravonix/decl/gui/PLCVarsEditView.h"
+#include "Dravonix/decl/gui/VarDialogs.h"
 #include "QeCellGrid/gui/EditGrid.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
@@ -496,6 +497,24 @@ void CPLCVarsView::OnVariablesCreateMultiple()
         Message(DeclString(1531) + L": " + failed, wxOK | wxICON_ERROR);
 }
 
+bool CPLCVarsView::CanEditGroups() const
+{
+    return !IsReadOnly() && !(m_manager && m_manager->GetWorkspace().IsUsingCustomWorkspace());
+}
+
+void CPLCVarsView::OnVariablesGroup()
+{
+    if (!CanEditGroups())
+        return;
+    m_grid->EditMode(false);
+    CDlgVarGroup dialog(this, m_data->GetGroupEnum());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_data->GroupEnum() = dialog.GetGroups();
+    m_data->ApplyGroupList();
+    m_grid->Update(-1, -1);
+}
+
 std::wstring CPLCVarsView::GetSelectedName() const
 {
     if (GetCurrentTab() == VARSTAB_TEXT && m_text) {
@@ -547,6 +566,9 @@ void CPLCVarsView::OnCommand(wxCommandEvent& event)
         break;
     case ID_VARIABLES_CREATEMULTIPLE:
         OnVariablesCreateMultiple();
+        break;
+    case ID_VARIABLES_GROUP:
+        OnVariablesGroup();
         break;
     case wxID_COPY:
         OnCopy();
@@ -607,9 +629,81 @@ int CPLCVarsView::OnCellButton(int row, int col)
             return 1;
         }
     }
-    // The declaration dialogs of the other cells (type browser, address, initial value, array size) are not in
-    // this version: the cells are edited by typing.
-    return 0;
+    if (row < 0 || row >= m_data->GetRowCount())
+        return 0;
+    CPlcVar* var = m_data->GetVariableAtRow(row);
+    if (!var)
+        return 0;
+    auto modified = [this] {
+        if (m_data->GetOwner())
+            m_data->GetOwner()->SetVarsModified(true);
+    };
+    // Outside a POU (global list, group) the data block allocation must accept a changed variable.
+    auto allocationAccepts = [this, var] { return m_data->GetPOU() || !m_manager || m_manager->CheckDataBlockAllocation(var); };
+    switch (kind) {
+    case ColumnKind::Type: {
+        const std::wstring chosen = ChooseTypeName(this, m_manager, var->GetTypeName());
+        if (chosen.empty())
+            return 0;
+        const bool wasString = var->GetType().IsString();
+        const bool multi = m_data->IsMultiSet();
+        m_data->SetElemS(row, col, chosen, 0);
+        m_data->SetMultiSet(multi);
+        const CPlcObject* object = m_manager ? m_manager->FindSymbol(chosen.c_str(), nullptr) : nullptr;
+        const unsigned long objectKind = object ? unsigned(object->GetObjType()) : 0;
+        if ((objectKind & (0x40 | 0x1000 | 0x2000 | 0x8000 | 0x40000)) || (wasString && !var->GetType().IsString()))
+            var->SetSize(L"1");
+        break;
+    }
+    case ColumnKind::Address: {
+        const CLocVar before = var->GetLocation();
+        CDlgVarAddr dialog(this, *var);
+        if (dialog.ShowModal() != wxID_OK)
+            return 0;
+        if (!allocationAccepts()) {
+            var->SetLocation(before);
+            m_grid->Update(row, -1);
+            return 0;
+        }
+        break;
+    }
+    case ColumnKind::Init: {
+        CDlgVarInit dialog(this, *var, m_data->GetRows()[size_t(row)].instance != 0);
+        const std::wstring before = var->GetInit().GetInitString();
+        if (dialog.ShowModal() != wxID_OK)
+            return 0;
+        // Through the cell write, so the table's own checks and the multi-set flag apply.
+        const std::wstring text = dialog.GetInitString();
+        var->GetInit().SetInitString(before);
+        m_data->SetElemS(row, col, text, 0);
+        break;
+    }
+    case ColumnKind::Array: {
+        const CVarDims before = var->GetDims();
+        CDlgVarSize dialog(this, *var);
+        if (dialog.ShowModal() != wxID_OK)
+            return 0;
+        if (!allocationAccepts()) {
+            var->SetDims(before);
+            m_grid->Update(row, -1);
+            return 0;
+        }
+        // A string's initial value keeps within the new length.
+        const int length = var->GetDims().GetStringLen();
+        if (var->GetType().IsString() && length > 0) {
+            std::wstring init = var->GetInit().GetInitString();
+            const bool quoted = init.size() >= 2 && init.front() == L'\'' && init.back() == L'\'';
+            if (quoted && int(init.size()) - 2 > length)
+                var->GetInit().SetInitString(init.substr(0, size_t(length) + 1) + L"'");
+        }
+        break;
+    }
+    default:
+        return 0;
+    }
+    m_grid->Update(row, -1);
+    modified();
+    return 1;
 }
 
 int CPLCVarsView::OnContextMenu(int x, int y)
@@ -624,7 +718,10 @@ int CPLCVarsView::OnContextMenu(int x, int y)
     menu.AppendSeparator();
     menu.Append(ID_VARIABLES_SETMULTIPLE, "Set on &multiple rows");
     menu.Append(ID_VARIABLES_CREATEMULTIPLE, "C&reate multiple variables...");
+    if (!m_data || !m_data->GetPOU())
+        menu.Append(ID_VARIABLES_GROUP, "Variables &groups...");
     menu.Enable(ID_VARIABLES_INSERT, CanInsert());
+    menu.Enable(ID_VARIABLES_GROUP, CanEditGroups());
     menu.Enable(ID_VARIABLES_DELETE, CanDelete());
     menu.Enable(wxID_CUT, CanDelete());
     menu.Enable(wxID_PASTE, CanInsert());

@@ -28,6 +28,7 @@ enum : int {
     ID_VARIABLES_DELETE = 33125,
     ID_VARIABLES_SETMULTIPLE = 33048,
     ID_VARIABLES_CREATEMULTIPLE = 33049,
+    ID_VARIABLES_GROUP = 32854,
 };
 
 class CPLCVarsView : public wxPanel, public CEditGridViewIntf, public ISymbolAtFocus {
@@ -59,6 +60,9 @@ public:
     // name fails (that name is told).
     void OnVariablesCreateMultiple();
     bool CanInsert() const { return !IsReadOnly(); }
+    // The group list dialog (not in user-folder projects, whose groups are objects of the tree).
+    void OnVariablesGroup();
+    bool CanEditGroups() const;
     bool CanDelete() const;
     bool CanSetMultiple() const;
     // On the text tab the selected text, otherwise the selected row's variable name; empty when none.

@@ -301,6 +301,7 @@ void CMainFrame::BuildMenus()
     item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
     project->AppendSeparator();
     item(project, ids::kGenRsm, "&Generate redistributable source module");
+    AppendVariablesMenus(edit, view, project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).
@@ -620,6 +621,7 @@ void CMainFrame::BindCommands()
         UpdateTextIndicators();
         e.Skip();
     });
+    BindVariablesCommands();
 }
 
 // ---- status bar: the text views' indicators
