@@ -130,6 +130,12 @@ public:
             *static_cast<int*>(object) = answer;
     }
     std::wstring GetOwnerPOUName() const override { return pouName; }
+    void OnVarsActivePOU(const std::wstring& name) override { activePOU = name; }
+    bool AskSaveModified() override
+    {
+        ++saveQuestions;
+        return true;
+    }
     int Count(int hint) const { return int(std::count(hints.begin(), hints.end(), hint)); }
 
     bool readOnly = false;
@@ -137,6 +143,8 @@ public:
     std::vector<int> hints;
     int answer = 6; // Yes
     std::wstring pouName;
+    std::wstring activePOU;
+    int saveQuestions = 0;
 };
 
 class VarsTest : public ::testing::Test {
