@@ -182,6 +182,10 @@ public:
     bool DeleteVariable(const std::wstring& name);
     int NextPinIndex(const CPlcVar* var) const;
     bool CanDropObject(const CPlcObject* object) const;
+    // The object a drag of this process carries ("ClpPlcObj"), null for other data or a stale handle.
+    static CPlcObject* DraggedObject(const qe::DataObject& data);
+    // A drop of the data is taken: not while these rows are dragged, and only an object CanDropObject takes.
+    bool CanAcceptDrop(const qe::DataObject& data) const;
     // The data of the selected rows for the view's Copy command (its own program-wide list).
     std::shared_ptr<const qe::DataObject> BuildCopyData();
     // The message id the view shows for the last refused paste (0 when none): 292 "no free space".

@@ -38,6 +38,25 @@ const char* const kSvgTargetTab = R"(<svg xmlns="http://www.w3.org/2000/svg" wid
 <path d="M4 3v2.5M8 3v2.5M12 3v2.5" stroke="#4d7a3a" fill="none"/>
 <path d="M4 10.5l2-2 2 2 2-3 2 1.5" stroke="#c0392b" fill="none"/></svg>)";
 
+// Objects dragged from the project tree (or rows of another table) onto the grid.
+class CVarsDropTarget : public qe::CDropTarget {
+public:
+    explicit CVarsDropTarget(CPLCVarsView& view)
+        : qe::CDropTarget([this](const std::shared_ptr<const qe::DataObject>& data, wxCoord, wxCoord, wxDragResult) {
+              return m_view.DropObject(data.get()) ? wxDragCopy : wxDragNone;
+          }),
+          m_view(view)
+    {}
+    wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override { return OnDragOver(x, y, def); }
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override
+    {
+        return m_view.CanDrop(qe::DragSession::Current().get()) ? wxDragCopy : wxDragNone;
+    }
+
+private:
+    CPLCVarsView& m_view;
+};
+
 wxBitmapBundle TabIcon(const char* svg)
 {
     return wxBitmapBundle::FromSVG(svg, wxSize(16, 16));
@@ -213,6 +232,23 @@ bool CPLCVarsView::GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std:
     return !name.empty();
 }
 
+bool CPLCVarsView::CanDrop(const qe::DataObject* data) const
+{
+    return data && !IsReadOnly() && m_data && m_data->CanAcceptDrop(*data);
+}
+
+bool CPLCVarsView::DropObject(const qe::DataObject* data)
+{
+    if (!data || IsReadOnly() || !m_data)
+        return false;
+    CPlcObject* object = CPLCVarsDocument::DraggedObject(*data);
+    if (!object || !m_data->CanAcceptDrop(*data))
+        return false;
+    if (!InsertVariable(object, false, true))
+        Message(DeclString(1534), wxOK | wxICON_ERROR);
+    return true;
+}
+
 void CPLCVarsView::OnGridClick(wxMouseEvent& event)
 {
     event.Skip();
@@ -254,6 +290,7 @@ void CPLCVarsView::InitGrid()
         window->Bind(wxEVT_CHAR_HOOK, &CPLCVarsView::OnKey, this);
         window->Bind(wxEVT_SIZE, &CPLCVarsView::OnSize, this);
         window->GetGridWindow()->Bind(wxEVT_LEFT_DOWN, &CPLCVarsView::OnGridClick, this);
+        window->GetGridWindow()->SetDropTarget(new CVarsDropTarget(*this));
     }
     ShowStartTab();
     m_gridPage->Layout();
@@ -490,8 +527,11 @@ void CPLCVarsView::OnVariablesCreateMultiple()
         CreateMultipleVariables(*m_data, names, dialog.Model().typeName, dialog.Model().attribute, failed);
     // What was added is shown also when a name failed.
     if (added > 0) {
-        SyncRowCount();
+        m_data->NotifyViews(HINT_ROWS_CHANGED, nullptr);
+        m_grid->EditMode(false);
         m_grid->Move(m_grid->GetRealRow(m_grid->GetNumRows() - 1), 0);
+        // The project tree follows (the POU's or group's item, or the global variables).
+        m_data->NotifyOwner(nullptr);
     }
     if (!failed.empty())
         Message(DeclString(1531) + L": " + failed, wxOK | wxICON_ERROR);

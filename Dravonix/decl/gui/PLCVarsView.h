@@ -19,6 +19,9 @@ class CEditGrid;
 class CPLCVarsEditView;
 class CPrjManager;
 class wxBookCtrlEvent;
+namespace qe {
+class DataObject;
+}
 class wxListCtrl;
 class wxNotebook;
 
@@ -67,6 +70,11 @@ public:
     bool CanSetMultiple() const;
     // On the text tab the selected text, otherwise the selected row's variable name; empty when none.
     std::wstring GetSelectedName() const;
+
+    // ---- drag and drop: a variable, function block or type dropped on the grid becomes a row
+    bool CanDrop(const qe::DataObject* data) const;
+    // True when the data was taken (even when no variable could be added: that is told).
+    bool DropObject(const qe::DataObject* data);
 
     // ---- tabs
     int GetCurrentTab() const;
