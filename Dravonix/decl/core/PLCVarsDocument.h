@@ -80,6 +80,7 @@ public:
     // ---- owner and the documents that get the same hints
     void SetOwner(CVarsOwnerIntf* owner) { m_owner = owner; }
     CVarsOwnerIntf* GetOwner() const { return m_owner; }
+    CFrameServicesIntf* GetFrame() const { return m_frame; }
     void AddHintDocument(CVarsOwnerIntf* document);
     void RemoveHintDocument(CVarsOwnerIntf* document);
 

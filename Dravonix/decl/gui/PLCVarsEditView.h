@@ -16,6 +16,12 @@ public:
     CPLCVarsEditView(wxWindow* parent, wxWindowID id, CPLCVarsDocument* data);
     ~CPLCVarsEditView() override;
 
+    // The data goes: the buffer is let go.
+    void ReleaseData()
+    {
+        AttachBuffer(nullptr);
+        m_data = nullptr;
+    }
     // Takes the data's text font again (after the text options changed).
     void ApplyTextFont();
 

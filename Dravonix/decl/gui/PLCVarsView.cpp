@@ -13,7 +13,9 @@
 #include "Dravonix/decl/gui/PLCVarsEditView.h"
 #include "Dravonix/decl/gui/VarDialogs.h"
 #include "QeCellGrid/gui/EditGrid.h"
+#include "Dravonix/decl/core/VarsLayout.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "os/Profile.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcProgram.h"
@@ -124,6 +126,47 @@ void CPLCVarsView::BuildTabs()
     };
     if (m_data)
         m_tabLogic = std::make_unique<CVarsTabLogic>(*m_data, std::move(hooks));
+}
+
+void CPLCVarsView::ReleaseData()
+{
+    if (!m_data)
+        return;
+    SaveLayout();
+    if (m_text)
+        m_text->ReleaseData();
+    if (m_grid) {
+        m_grid->SetViewIntf(nullptr);
+        m_gridPage->GetSizer()->Clear();
+        m_grid.reset();
+    }
+    m_tabLogic.reset();
+    m_data = nullptr;
+}
+
+bool CPLCVarsView::UserFolders() const
+{
+    return m_manager && m_manager->GetWorkspace().IsUsingCustomWorkspace();
+}
+
+void CPLCVarsView::SaveLayout()
+{
+    CFrameServicesIntf* frame = m_data ? m_data->GetFrame() : nullptr;
+    if (!frame || !m_grid || !m_grid->GetWindow())
+        return;
+    int paneHeight = -1;
+    if (m_data->GetPOU()) {
+        paneHeight = frame->GetLocalVarsPaneHeight();
+        if (paneHeight >= 0)
+            m_paneHeight = paneHeight;
+    }
+    varslayout::StoreLayout(*m_data, frame->GetWorkspaceStatus(), UserFolders(), m_grid->GetColDefs(),
+                            m_grid->GetVisibleRows(), paneHeight);
+}
+
+int CPLCVarsView::GetDockHeight(int frameClientHeight) const
+{
+    return m_paneHeight >= 0 && m_paneHeight < frameClientHeight ? m_paneHeight : 0xFFFF;
 }
 
 int CPLCVarsView::GetCurrentTab() const
@@ -258,6 +301,10 @@ void CPLCVarsView::OnGridClick(wxMouseEvent& event)
 
 CPLCVarsView::~CPLCVarsView()
 {
+    if (m_data)
+        SaveLayout();
+    if (m_text)
+        m_text->ReleaseData();
     if (m_grid)
         m_grid->SetViewIntf(nullptr);
 }
@@ -277,14 +324,23 @@ void CPLCVarsView::InitGrid()
     if (!m_data)
         return;
     m_grid->SetViewIntf(this);
-    const std::vector<EG_COLUMN> columns = m_data->GetColumns();
+    CFrameServicesIntf* frame = m_data->GetFrame();
+    int firstVisible = 0;
+    const std::vector<EG_COLUMN> columns = varslayout::StoredColumns(
+        *m_data, frame ? frame->GetWorkspaceStatus() : nullptr, UserFolders(), firstVisible, m_paneHeight);
     m_grid->SetCols(columns.data(), int(columns.size()));
+    qe::Profile& profile = qe::Profile::Application();
+    m_grid->SetFont(profile.GetString(L"Settings", L"VarFontName", L"Arial"),
+                    int(profile.GetInt(L"Settings", L"VarFontDim", 90)));
+    m_grid->SetDark(frame && frame->IsDarkTheme());
     m_grid->AddHeader();
     m_grid->AddMargin(35);
     m_grid->Create(m_data, m_gridPage);
     m_grid->InsertRows(m_data->GetRowCount());
     m_grid->EnableMultiSelection(true);
     m_grid->EnableSelection(true);
+    if (firstVisible > 0 && firstVisible < m_grid->GetNumRows())
+        m_grid->MoveRows(firstVisible);
     if (wxGrid* window = m_grid->GetWindow()) {
         m_gridPage->GetSizer()->Add(window, 1, wxEXPAND);
         window->Bind(wxEVT_CHAR_HOOK, &CPLCVarsView::OnKey, this);
@@ -351,6 +407,7 @@ void CPLCVarsView::OnVarsHint(int hint, void* object)
     case HINT_ABOUT_TO_SAVE:
         if (GetCurrentTab() == VARSTAB_TEXT)
             ApplyDeclarationText(true);
+        SaveLayout();
         break;
     case HINT_DUPLICATE_NAME:
         Message(DeclString(1526), wxOK | wxICON_ERROR);
@@ -564,14 +621,14 @@ std::wstring CPLCVarsView::GetSelectedName() const
             return {};
         return m_text->View().GetLineText(start.y).substr(size_t(start.x), size_t(end.x - start.x));
     }
-    const int row = m_grid ? m_grid->SelectedRow() : -1;
+    const int row = m_grid && m_data ? m_grid->SelectedRow() : -1;
     CPlcVar* var = row >= 0 ? m_data->GetVariableAtRow(row) : nullptr;
     return var ? var->GetName() : std::wstring();
 }
 
 void CPLCVarsView::OnKey(wxKeyEvent& event)
 {
-    if (m_grid->IsEditing()) {
+    if (!m_data || !m_grid || m_grid->IsEditing()) {
         event.Skip();
         return;
     }
@@ -594,6 +651,10 @@ void CPLCVarsView::OnKey(wxKeyEvent& event)
 
 void CPLCVarsView::OnCommand(wxCommandEvent& event)
 {
+    if (!m_data || !m_grid) {
+        event.Skip();
+        return;
+    }
     switch (event.GetId()) {
     case ID_VARIABLES_INSERT:
         OnVariablesInsert();

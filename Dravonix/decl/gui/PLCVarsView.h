@@ -76,6 +76,15 @@ public:
     // True when the data was taken (even when no variable could be added: that is told).
     bool DropObject(const qe::DataObject* data);
 
+    // The document holding the data goes: the layout is saved and the view lets go of the data (it shows
+    // nothing more).
+    void ReleaseData();
+
+    // ---- layout: column widths, first visible row and pane height kept in the workspace status
+    void SaveLayout();
+    // The stored pane height when below the frame's client height, else 0xFFFF.
+    int GetDockHeight(int frameClientHeight) const;
+
     // ---- tabs
     int GetCurrentTab() const;
     // Whether the view may change from tab to tab (fills or applies the declaration text on the way).
@@ -104,6 +113,7 @@ private:
     int Message(const std::wstring& text, long style);
     void SyncRowCount();
     void BuildTabs();
+    bool UserFolders() const;
     void ShowStartTab();
     void OnPageChanging(wxBookCtrlEvent& event);
     void OnPageChanged(wxBookCtrlEvent& event);
@@ -122,4 +132,5 @@ private:
     wxListCtrl* m_target = nullptr;
     std::unique_ptr<CVarsTabLogic> m_tabLogic;
     bool m_changingTab = false;
+    int m_paneHeight = -1;
 };

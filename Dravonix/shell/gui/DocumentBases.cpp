@@ -119,6 +119,12 @@ void CPOUDocument::UpdateVarsViews(int hint, void* object)
         view->OnVarsHint(hint, object);
 }
 
+CPOUDocument::~CPOUDocument()
+{
+    for (CPLCVarsView* view : std::vector<CPLCVarsView*>(m_varsViews))
+        view->ReleaseData();
+}
+
 void CPOUDocument::AttachVarsView(CPLCVarsView* view)
 {
     if (view && std::find(m_varsViews.begin(), m_varsViews.end(), view) == m_varsViews.end())

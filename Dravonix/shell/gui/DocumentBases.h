@@ -74,6 +74,8 @@ bool SaveModifiedAsking(wxDocument& doc, const std::wstring& title, const std::f
 
 class CPOUDocument : public CDocumentRO, public CVarsDataHolder, public CVarsOwnerIntf {
 public:
+    // Views still over the variables data let go of it (their layout is saved first).
+    ~CPOUDocument() override;
     // ---- the variables working copy: loaded with a snapshot when the document opens, put back when the user
     // discards the changes, taken again after a save.
     CPLCVarsDocument* GetVarsData() const override { return m_vars.get(); }

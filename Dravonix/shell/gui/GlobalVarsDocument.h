@@ -14,6 +14,7 @@ class CPlcVarGroup;
 
 class CPLCVarsDoc : public CDocumentRO, public CVarsDataHolder, public CVarsOwnerIntf {
 public:
+    ~CPLCVarsDoc() override;
     CPLCVarsDocument* GetVarsData() const override { return m_vars.get(); }
     bool IsGlobalVarsDocument() const override { return true; }
     bool IsVarsReadOnly() const override;
