@@ -584,7 +584,7 @@ void CPLCVarsView::OnVariablesCreateMultiple()
         CreateMultipleVariables(*m_data, names, dialog.Model().typeName, dialog.Model().attribute, failed);
     // What was added is shown also when a name failed.
     if (added > 0) {
-        m_data->NotifyViews(HINT_ROWS_CHANGED, nullptr);
+        SyncRowCount();
         m_grid->EditMode(false);
         m_grid->Move(m_grid->GetRealRow(m_grid->GetNumRows() - 1), 0);
         // The project tree follows (the POU's or group's item, or the global variables).
