@@ -27,6 +27,7 @@ const qe::ResourceStringEntry kDeclStrings[] = {
     {1504, L"Type"},
     {1505, L"Description"},
     {1506, L"Address"},
+    {1507, L"Size"},
     {1525, L"Global variables"},
     {1526, L"Another item exists having the same name"},
     {1527, L"Pin number already assigned"},
@@ -60,6 +61,14 @@ const qe::ResourceStringEntry kDeclStrings[] = {
     {1918, L"Retain variables can't have initial value and/or data block mapping.\nThese attribute(s)  will be "
            L"reset.\n\nProceed anyway?"},
     {1940, L"Method result"},
+    {1828, L"I/O data block"},
+    {1829, L"Base addr."},
+    {1833, L"Invalid data type"},
+    {1834, L"Unused"},
+    {1835, L"Index"},
+    {1836, L"Free space"},
+    {1847, L"Invalid data block subindex"},
+    {1848, L"Invalid data block"},
     {1945, L"%s has an invalid IEC declaration.\nCan not create a new variable."},
 };
 struct Registrar {

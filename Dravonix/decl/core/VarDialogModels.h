@@ -19,6 +19,7 @@ struct Check {
     bool ok = true;
     std::wstring message;
     enum Icon { Error, Warning, Exclamation } icon = Error;
+    bool closes = false; // the dialog closes after the message (a failed add)
     static Check Refused(std::wstring text, Icon icon = Error) { return {false, std::move(text), icon}; }
 };
 
