@@ -543,7 +543,7 @@ def new_variable():
     xdo("mousemove", "164", "12", "click", "1")  # the Project menu
     time.sleep(0.8)
     ide.screenshot("new-variable-menu.png")
-    for key in ("Up", "Right", "Down", "Return"):  # the last entry, its submenu, "Constant"
+    for key in ("Up", "Right", "Down", "Down", "Return"):  # the last entry, its submenu, "Constant"
         xdo("key", key)
         time.sleep(0.4)
     dialog = wait_for(lambda: visible_windows("^New variable$"), 8)

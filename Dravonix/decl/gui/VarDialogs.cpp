@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/choicdlg.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
@@ -356,5 +357,193 @@ void CDlgNewVar::OnOk(wxCommandEvent&)
         return;
     }
     m_addedGroup = input.group >= 0 ? m_model.Groups()[size_t(input.group)].group : nullptr;
+    EndModal(wxID_OK);
+}
+
+// ---- CDlgMappedVar
+
+CDlgMappedVar::CDlgMappedVar(wxWindow* parent, CPrjManager* manager, CPlcObject* group)
+    : wxDialog(parent, 1003, "Mapped variable declaration", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_model(manager, group)
+{
+    SetName("mappedVarDialog");
+    m_started = m_model.Start();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    m_name = new wxTextCtrl(this, 426, "", wxDefaultPosition, wxSize(300, -1));
+    m_type = new wxTextCtrl(this, 535, m_model.TypeText());
+    m_group = new wxChoice(this, 1008);
+    m_size = new wxTextCtrl(this, 1011, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_letters = new wxTextCtrl(this, 491, "", wxDefaultPosition, wxSize(50, -1), wxTE_READONLY);
+    m_dataBlock = new wxTextCtrl(this, 487, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    m_subindex = new wxTextCtrl(this, 489, "");
+    m_description = new wxTextCtrl(this, 428, "");
+    AddRow(grid, this, "&Name", m_name);
+    AddRow(grid, this, "Data &type", m_type, DotsButton(this, 536));
+    AddRow(grid, this, "&Group", m_group);
+    AddRow(grid, this, "Si&ze", m_size, DotsButton(this, 541));
+    auto* block = new wxBoxSizer(wxHORIZONTAL);
+    block->Add(m_letters, 0, wxRIGHT, 4);
+    block->Add(m_dataBlock, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Data block"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(block, 1, wxEXPAND);
+    AddRow(grid, this, "S&ubindex", m_subindex, DotsButton(this, 1010));
+    top->Add(grid, 0, wxEXPAND | wxALL, 10);
+    top->Add(new wxStaticText(this, wxID_ANY, "&Location"), 0, wxLEFT | wxRIGHT, 10);
+    m_blocks = new wxListCtrl(this, 1012, wxDefaultPosition, wxSize(440, 160),
+                              wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_blocks->AppendColumn(DeclString(1828), wxLIST_FORMAT_LEFT, 160);
+    m_blocks->AppendColumn(DeclString(1829), wxLIST_FORMAT_LEFT, 100);
+    m_blocks->AppendColumn(DeclString(1507), wxLIST_FORMAT_CENTRE, 75);
+    m_blocks->AppendColumn(DeclString(1834), wxLIST_FORMAT_CENTRE, 75);
+    top->Add(m_blocks, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    auto* description = new wxFlexGridSizer(2, 6, 8);
+    description->AddGrowableCol(1);
+    AddRow(description, this, "&Description", m_description);
+    top->Add(description, 0, wxEXPAND | wxALL, 10);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 8);
+    SetSizerAndFit(top);
+    if (m_started) {
+        for (const vardlg::CNewVarModel::GroupEntry& entry : m_model.Groups())
+            m_group->Append(entry.name);
+        m_group->SetSelection(m_model.SelectedGroup());
+        long item = 0;
+        for (const vardlg::CMappedVarModel::BlockRow& row : m_model.Blocks()) {
+            m_blocks->InsertItem(item, row.description);
+            m_blocks->SetItem(item, 1, row.address);
+            m_blocks->SetItem(item, 2, row.size);
+            m_blocks->SetItem(item, 3, row.unused);
+            ++item;
+        }
+    }
+    ShowFields();
+    m_blocks->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgMappedVar::OnRow, this);
+    m_blocks->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnFreeIndexes(); });
+    m_type->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (m_updating)
+            return;
+        m_model.OnTypeChanged(m_type->GetValue().Strip(wxString::both).ToStdWstring());
+        ShowFields();
+    });
+    m_type->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        m_model.SetTypeTouched();
+        e.Skip();
+    });
+    Bind(
+        wxEVT_BUTTON,
+        [this, manager](wxCommandEvent&) {
+            const std::wstring chosen = ChooseTypeName(this, manager, m_type->GetValue().ToStdWstring());
+            if (!chosen.empty()) {
+                m_model.SetTypeTouched();
+                m_type->SetValue(chosen);
+            }
+        },
+        536);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent&) {
+            CPlcVar copy(m_model.Var());
+            CDlgVarSize size(this, copy);
+            if (size.ShowModal() == wxID_OK)
+                m_model.Var().SetDims(copy.GetDims());
+            m_model.OnTypeChanged(m_model.TypeText()); // the subindex proposed again
+            ShowFields();
+        },
+        541);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnFreeIndexes(); }, 1010);
+    Bind(wxEVT_BUTTON, &CDlgMappedVar::OnOk, this, wxID_OK);
+    m_name->SetFocus();
+}
+
+void CDlgMappedVar::ShowFields()
+{
+    m_updating = true;
+    if (m_type->GetValue().ToStdWstring() != m_model.TypeText())
+        m_type->ChangeValue(m_model.TypeText());
+    m_size->ChangeValue(m_model.SizeText());
+    m_letters->ChangeValue(m_model.BlockLetters());
+    m_dataBlock->ChangeValue(m_model.DataBlockText());
+    m_subindex->ChangeValue(m_model.SubindexText());
+    m_updating = false;
+}
+
+void CDlgMappedVar::OnRow(wxListEvent& event)
+{
+    m_model.SelectBlock(int(event.GetIndex()));
+    ShowFields();
+}
+
+void CDlgMappedVar::OnFreeIndexes()
+{
+    const int row = m_model.SelectedBlock();
+    if (row < 0 || !m_model.Blocks()[size_t(row)].block)
+        return;
+    CDlgMappedVarHoles holes(this, m_model.Blocks()[size_t(row)].description, m_model.FreeRanges());
+    if (holes.ShowModal() == wxID_OK && holes.GetIndex() >= 0) {
+        m_model.SetSubindexText(std::to_wstring(holes.GetIndex()));
+        ShowFields();
+    }
+}
+
+void CDlgMappedVar::OnOk(wxCommandEvent&)
+{
+    if (!m_started)
+        return;
+    vardlg::CMappedVarModel::Input input;
+    input.name = m_name->GetValue().Strip(wxString::both).ToStdWstring();
+    input.typeText = m_type->GetValue().Strip(wxString::both).ToStdWstring();
+    input.dataBlock = m_dataBlock->GetValue().Strip(wxString::both).ToStdWstring();
+    input.subindex = m_subindex->GetValue().Strip(wxString::both).ToStdWstring();
+    input.description = m_description->GetValue().ToStdWstring();
+    input.group = m_group->GetSelection();
+    const vardlg::Check check = m_model.Commit(input, m_added);
+    if (!check.ok) {
+        if (!check.message.empty())
+            Refuse(this, check);
+        if (check.closes)
+            EndModal(wxID_CANCEL);
+        return;
+    }
+    m_addedGroup = input.group >= 0 ? m_model.Groups()[size_t(input.group)].group : nullptr;
+    EndModal(wxID_OK);
+}
+
+// ---- CDlgMappedVarHoles
+
+CDlgMappedVarHoles::CDlgMappedVarHoles(wxWindow* parent, const std::wstring& blockDescription,
+                                       const std::vector<vardlg::CMappedVarModel::FreeRange>& ranges)
+    : wxDialog(parent, 1338, "I/O block free indexes"), m_ranges(ranges)
+{
+    SetName("freeIndexesDialog");
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, 1018, blockDescription), 0, wxALL, 8);
+    m_list = new wxListCtrl(this, 1012, wxDefaultPosition, wxSize(240, 180), wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_list->AppendColumn(DeclString(1835), wxLIST_FORMAT_LEFT, 108);
+    m_list->AppendColumn(DeclString(1836), wxLIST_FORMAT_LEFT, 108);
+    long item = 0;
+    for (const vardlg::CMappedVarModel::FreeRange& range : m_ranges) {
+        m_list->InsertItem(item, std::to_wstring(range.index));
+        m_list->SetItem(item, 1, std::to_wstring(range.units));
+        ++item;
+    }
+    top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 8);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, &CDlgMappedVarHoles::OnOk, this, wxID_OK);
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        OnOk(ok);
+    });
+}
+
+void CDlgMappedVarHoles::OnOk(wxCommandEvent&)
+{
+    const long row = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0 || row >= long(m_ranges.size()))
+        return; // no row chosen: the dialog stays
+    m_index = m_ranges[size_t(row)].index;
     EndModal(wxID_OK);
 }

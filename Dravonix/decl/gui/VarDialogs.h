@@ -11,6 +11,7 @@
 
 #include <wx/dialog.h>
 
+#include "Dravonix/decl/core/MappedVarModel.h"
 #include "Dravonix/decl/core/VarDialogModels.h"
 
 class CPlcVar;
@@ -18,6 +19,8 @@ class CPrjManager;
 class wxCheckBox;
 class wxChoice;
 class wxListBox;
+class wxListCtrl;
+class wxListEvent;
 class wxRadioBox;
 class wxTextCtrl;
 
@@ -108,4 +111,52 @@ private:
     wxTextCtrl* m_description = nullptr;
     CPlcVar* m_added = nullptr;
     CPlcVarGroup* m_addedGroup = nullptr;
+};
+
+// CDlgMappedVar (1003 "Mapped variable declaration"): a global variable placed in a data block of the target,
+// chosen from the list of blocks with their free space; the subindex is proposed for the type.
+class CDlgMappedVar : public wxDialog {
+public:
+    CDlgMappedVar(wxWindow* parent, CPrjManager* manager, CPlcObject* group);
+    CPlcVar* GetAdded() const { return m_added; }
+    CPlcVarGroup* GetAddedGroup() const { return m_addedGroup; }
+    wxListCtrl* Blocks() const { return m_blocks; }
+    wxTextCtrl* NameEdit() const { return m_name; }
+    wxTextCtrl* SubindexEdit() const { return m_subindex; }
+    vardlg::CMappedVarModel& Model() { return m_model; }
+
+private:
+    void ShowFields();
+    void OnRow(wxListEvent& event);
+    void OnFreeIndexes();
+    void OnOk(wxCommandEvent& event);
+
+    vardlg::CMappedVarModel m_model;
+    bool m_started = false;
+    bool m_updating = false;
+    wxTextCtrl* m_name = nullptr;
+    wxTextCtrl* m_type = nullptr;
+    wxChoice* m_group = nullptr;
+    wxTextCtrl* m_size = nullptr;
+    wxTextCtrl* m_letters = nullptr;
+    wxTextCtrl* m_dataBlock = nullptr;
+    wxTextCtrl* m_subindex = nullptr;
+    wxListCtrl* m_blocks = nullptr;
+    wxTextCtrl* m_description = nullptr;
+    CPlcVar* m_added = nullptr;
+    CPlcVarGroup* m_addedGroup = nullptr;
+};
+
+// CDlgMappedVarHoles (1338 "I/O block free indexes"): the free ranges of a block; the chosen start index.
+class CDlgMappedVarHoles : public wxDialog {
+public:
+    CDlgMappedVarHoles(wxWindow* parent, const std::wstring& blockDescription,
+                       const std::vector<vardlg::CMappedVarModel::FreeRange>& ranges);
+    int GetIndex() const { return m_index; }
+
+private:
+    void OnOk(wxCommandEvent& event);
+    wxListCtrl* m_list = nullptr;
+    std::vector<vardlg::CMappedVarModel::FreeRange> m_ranges;
+    int m_index = -1;
 };

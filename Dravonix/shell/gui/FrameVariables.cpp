@@ -19,6 +19,8 @@
 namespace {
 enum : int {
     kNewVarAuto = 32971,
+    kNewMappedVar = 32972,
+    kNewMappedVarInGroup = 33071,
     kNewVarConstant = 32973,
     kNewVarRetain = 32974,
     kNewVarAutoInGroup = 33070,
@@ -57,6 +59,7 @@ void CMainFrame::AppendVariablesMenus(wxMenu* edit, wxMenu* view, wxMenu* projec
     view->Append(kToggleVarsTextView, "Declaration &Text\tCtrl+Shift+V");
     auto* newVariable = new wxMenu;
     newVariable->Append(kNewVarAuto, "&Automatic");
+    newVariable->Append(kNewMappedVar, "&Mapped variable\tCtrl+Shift+M");
     newVariable->Append(kNewVarConstant, "&Constant");
     newVariable->Append(kNewVarRetain, "&Retain");
     project->AppendSeparator();
@@ -95,6 +98,22 @@ void CMainFrame::OnNewVariable(int attribute)
     }
 }
 
+void CMainFrame::OnNewMappedVariable()
+{
+    if (!CanCreateVariable())
+        return;
+    CDlgMappedVar dialog(this, GetPrjManager(), SelectedGroup(*this));
+    const bool ok = m_mappedVarDialogHook ? m_mappedVarDialogHook(dialog) : dialog.ShowModal() == wxID_OK;
+    if (!ok || !dialog.GetAdded())
+        return;
+    CPlcVarGroup* added = dialog.GetAddedGroup();
+    if (GetPrjManager()->GetWorkspace().IsUsingCustomWorkspace() && added)
+        Services().RefreshTreeItem(added);
+    else
+        Services().RefreshGlobalVars();
+    Services().ReloadPLCVarsDocuments(added ? added->GetName() : std::wstring(), false);
+}
+
 CPLCVarsView* CMainFrame::GetTargetVarsView(bool localFirst)
 {
     auto local = [this] { return ViewInside(GetLocalVarsView()); };
@@ -118,6 +137,13 @@ void CMainFrame::BindVariablesCommands()
     for (auto [id, attribute] : newVariable) {
         Bind(
             wxEVT_MENU, [this, attribute = attribute](wxCommandEvent&) { OnNewVariable(attribute); }, id);
+        Bind(
+            wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CanCreateVariable()); }, id);
+    }
+
+    for (int id : {int(kNewMappedVar), int(kNewMappedVarInGroup)}) {
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { OnNewMappedVariable(); }, id);
         Bind(
             wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CanCreateVariable()); }, id);
     }

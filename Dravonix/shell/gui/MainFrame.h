@@ -217,11 +217,14 @@ public:
     bool CanCreateVariable();
     // The New variable dialog (attribute 0 AUTO, 1 RETAIN, 2 CONSTANT), with the tree's selected group.
     void OnNewVariable(int attribute);
+    // The Mapped variable dialog, with the tree's selected group.
+    void OnNewMappedVariable();
     // The variables view the variables commands go to: the focused one, the active global variables
     // document's, or the local-variables pane's; null when none.
     class CPLCVarsView* GetTargetVarsView(bool localFirst);
     // Test hook of the New variable dialog: fills it and answers OK (true) or Cancel.
     std::function<bool(class CDlgNewVar&)> m_newVarDialogHook;
+    std::function<bool(class CDlgMappedVar&)> m_mappedVarDialogHook;
 
 protected:
     bool ProcessEvent(wxEvent& event) override;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "Dravonix/decl/core/MappedVarModel.h"
-#include "QeTranslator/IecReader.h"
 #include "QeTranslator/PlcCodes.h"
 #include "VarsTestSupport.h"
 
@@ -20,27 +19,7 @@ protected:
     void SetUp() override
     {
         VarsTest::SetUp();
-        ide->Ui([] {});
-        CPlcGlobalVars& target = ide->manager->GetTargetModule()->GetGlobalVars();
-        const struct {
-            const wchar_t *name, *location, *type, *description;
-            bool retain;
-        } blocks[] = {
-            {L"sysBytes", L"%MB60000.0", L"ARRAY[0..63] OF BYTE", L"Bytes", false},
-            {L"sysTiny", L"%MB60011.0", L"ARRAY[0..0] OF BYTE", L"Tiny", false},
-            {L"sysKeep", L"%MW60012.0", L"ARRAY[0..7] OF WORD", L"kept words", true},
-        };
-        for (const auto& b : blocks) {
-            auto var = std::make_unique<CPlcVar>(b.name);
-            ASSERT_EQ(plc::CIecReader::ParseDeclType(b.type, *var), 0);
-            CLocVar at;
-            ASSERT_TRUE(at.FromString(b.location));
-            var->SetLocation(at);
-            var->SetDataBlock(true);
-            var->SetRetain(b.retain);
-            var->SetDescription(b.description);
-            ASSERT_TRUE(target.AddVar(var.release()));
-        }
+        AddDataBlocks();
     }
     int Row(const CMappedVarModel& model, const wchar_t* description)
     {

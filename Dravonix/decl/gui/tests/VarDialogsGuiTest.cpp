@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/listctrl.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
@@ -133,4 +134,32 @@ TEST_F(VarDialogsGui, InitialValueRetryAndCancelAndTheStringSize)
     EXPECT_FALSE(size.Choice()->IsItemEnabled(0)) << "no scalar choice for a STRING";
     EXPECT_EQ(size.Choice()->GetString(1), "String");
     EXPECT_EQ(size.Choice()->GetSelection(), 1);
+}
+
+TEST_F(VarDialogsGui, MappedVariableFromABlockRow)
+{
+    AddDataBlocks();
+    wxTheApp->CallAfter([&] {
+        CDlgMappedVar* dialog = Shown<CDlgMappedVar>();
+        ASSERT_NE(dialog, nullptr);
+        // The user clicks the "Bytes" row, names the variable and confirms with Return.
+        wxListCtrl* blocks = dialog->Blocks();
+        const long row = blocks->FindItem(-1, "Bytes");
+        ASSERT_GE(row, 0);
+        wxRect rect;
+        blocks->GetItemRect(row, rect);
+        const wxPoint at = blocks->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2));
+        Keys("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        qetest::PumpUntil([&] { return dialog->SubindexEdit()->GetValue() == "1"; });
+        EXPECT_EQ(dialog->SubindexEdit()->GetValue(), "1");
+        ClickInto(dialog->NameEdit());
+        Keys("type --delay 20 ioByte");
+        Shot(dialog, "mapped_variable.png");
+        Keys("key Return");
+    });
+    CDlgMappedVar dialog(nullptr, ide->manager.get(), nullptr);
+    ASSERT_EQ(dialog.ShowModal(), wxID_OK) << (g_messages.empty() ? "" : qe::Utf8FromWide(g_messages.back()));
+    CPlcVar* added = Main().GetGlobalVars().FindVar(L"ioByte");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->StrAddress(), L"%MB60000.1");
 }
