@@ -112,6 +112,8 @@ void CPLCVarsView::BuildTabs()
 
     CVarsTabLogic::Hooks hooks;
     hooks.textTabAllowed = [this] {
+        if (s_textTabHook)
+            return s_textTabHook();
         return m_manager && m_manager->GetWorkspace().IsPlcPrjFilePrj() &&
                m_manager->GetWorkspace().IsUsingCustomWorkspace();
     };

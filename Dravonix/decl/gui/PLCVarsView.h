@@ -106,6 +106,8 @@ public:
     int OnContextMenu(int x, int y) override;
     int OnEditModeChanged(int editing) override;
 
+    // Whether the text tab is offered, for tests and benchmarks without a project (null: the project decides).
+    static inline bool (*s_textTabHook)() = nullptr;
     // A message box of the view (tests answer through the hook: the answer, or -1 to show the box).
     static inline int (*s_messageHook)(const std::wstring& text, long style) = nullptr;
 
