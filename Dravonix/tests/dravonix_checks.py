@@ -424,6 +424,18 @@ def clipboard(*args):
 VARS_NAME_X, VARS_ROW0_Y = 94, 109
 
 
+def past_catalogue_box(ide, shot):
+    """A profile without the catalogue gets a box before the frame shows: its OK goes on; then the frame (not
+    the box) is the IDE's window."""
+    time.sleep(3)
+    if pixel(ide.screenshot(shot), 600, 500) in ("srgb(0,0,0)", "black"):
+        xdo("mousemove", "205", "114", "click", "1")
+    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
+             pixel(ide.screenshot(shot), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
+    time.sleep(3)
+    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]
+
+
 def variables_pane():
     """A POU's local-variables pane on a copy of the example, driven by keys and clicks: Insert adds a row, a
     name and a type typed into its cells reach the project (saved and read back), the editor's tab gets the
@@ -434,14 +446,7 @@ def variables_pane():
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(ide.window is not None, "variables pane: the IDE starts with the example")
-    time.sleep(3)
-    # A profile without the catalogue gets a box before the frame shows: its OK goes on.
-    if pixel(ide.screenshot("variables-none.png"), 600, 500) in ("srgb(0,0,0)", "black"):
-        xdo("mousemove", "205", "114", "click", "1")
-    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
-             pixel(ide.screenshot("variables-none.png"), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
-    time.sleep(3)
-    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]  # the frame, not the box
+    past_catalogue_box(ide, "variables-none.png")
     caption = pixel(ide.screenshot("variables-none.png"), 1100, 61)  # the library tree pane's caption
     # A double click on "Global variables" opens the list's grid in a document tab.
     xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
@@ -532,14 +537,7 @@ def new_variable():
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(ide.window is not None, "new variable: the IDE starts with the example")
-    time.sleep(3)
-    # A profile without the catalogue gets a box before the frame shows: its OK goes on.
-    if pixel(ide.screenshot("new-variable-none.png"), 600, 500) in ("srgb(0,0,0)", "black"):
-        xdo("mousemove", "205", "114", "click", "1")
-    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
-             pixel(ide.screenshot("new-variable-none.png"), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
-    time.sleep(3)
-    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]
+    past_catalogue_box(ide, "new-variable-none.png")
     xdo("mousemove", "164", "12", "click", "1")  # the Project menu
     time.sleep(0.8)
     ide.screenshot("new-variable-menu.png")

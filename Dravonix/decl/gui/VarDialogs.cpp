@@ -60,6 +60,18 @@ void AddRow(wxFlexGridSizer* grid, wxWindow* parent, const wxString& label, wxWi
     grid->Add(line, 1, wxEXPAND);
 }
 
+std::wstring Trimmed(const wxTextCtrl* edit)
+{
+    return edit->GetValue().Strip(wxString::both).ToStdWstring();
+}
+
+void FillGroups(wxChoice* choice, const std::vector<vardlg::CNewVarModel::GroupEntry>& groups, int selected)
+{
+    for (const vardlg::CNewVarModel::GroupEntry& entry : groups)
+        choice->Append(entry.name);
+    choice->SetSelection(selected);
+}
+
 wxButton* DotsButton(wxWindow* parent, int id)
 {
     return new wxButton(parent, id, "...", wxDefaultPosition, wxSize(32, -1), wxBU_EXACTFIT);
@@ -291,14 +303,11 @@ CDlgNewVar::CDlgNewVar(wxWindow* parent, CPrjManager* manager, int attribute, CP
     top->Add(grid, 1, wxEXPAND | wxALL, 10);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(top);
-    if (m_started) {
-        for (const vardlg::CNewVarModel::GroupEntry& entry : m_model.Groups())
-            m_group->Append(entry.name);
-        m_group->SetSelection(m_model.SelectedGroup());
-    }
+    if (m_started)
+        FillGroups(m_group, m_model.Groups(), m_model.SelectedGroup());
     RefreshArray();
     m_type->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        m_model.OnTypeChanged(m_type->GetValue().Strip(wxString::both).ToStdWstring());
+        m_model.OnTypeChanged(Trimmed(m_type));
         RefreshArray();
     });
     Bind(
@@ -346,9 +355,9 @@ void CDlgNewVar::OnOk(wxCommandEvent&)
     if (!m_started)
         return;
     vardlg::CNewVarModel::Input input;
-    input.name = m_name->GetValue().Strip(wxString::both).ToStdWstring();
-    input.typeText = m_type->GetValue().Strip(wxString::both).ToStdWstring();
-    input.initText = m_init->GetValue().Strip(wxString::both).ToStdWstring();
+    input.name = Trimmed(m_name);
+    input.typeText = Trimmed(m_type);
+    input.initText = Trimmed(m_init);
     input.description = m_description->GetValue().ToStdWstring();
     input.group = m_group->GetSelection();
     const vardlg::Check check = m_model.Commit(input, m_added);
@@ -406,9 +415,7 @@ CDlgMappedVar::CDlgMappedVar(wxWindow* parent, CPrjManager* manager, CPlcObject*
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 8);
     SetSizerAndFit(top);
     if (m_started) {
-        for (const vardlg::CNewVarModel::GroupEntry& entry : m_model.Groups())
-            m_group->Append(entry.name);
-        m_group->SetSelection(m_model.SelectedGroup());
+        FillGroups(m_group, m_model.Groups(), m_model.SelectedGroup());
         long item = 0;
         for (const vardlg::CMappedVarModel::BlockRow& row : m_model.Blocks()) {
             m_blocks->InsertItem(item, row.description);
@@ -424,7 +431,7 @@ CDlgMappedVar::CDlgMappedVar(wxWindow* parent, CPrjManager* manager, CPlcObject*
     m_type->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         if (m_updating)
             return;
-        m_model.OnTypeChanged(m_type->GetValue().Strip(wxString::both).ToStdWstring());
+        m_model.OnTypeChanged(Trimmed(m_type));
         ShowFields();
     });
     m_type->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
@@ -493,10 +500,10 @@ void CDlgMappedVar::OnOk(wxCommandEvent&)
     if (!m_started)
         return;
     vardlg::CMappedVarModel::Input input;
-    input.name = m_name->GetValue().Strip(wxString::both).ToStdWstring();
-    input.typeText = m_type->GetValue().Strip(wxString::both).ToStdWstring();
-    input.dataBlock = m_dataBlock->GetValue().Strip(wxString::both).ToStdWstring();
-    input.subindex = m_subindex->GetValue().Strip(wxString::both).ToStdWstring();
+    input.name = Trimmed(m_name);
+    input.typeText = Trimmed(m_type);
+    input.dataBlock = Trimmed(m_dataBlock);
+    input.subindex = Trimmed(m_subindex);
     input.description = m_description->GetValue().ToStdWstring();
     input.group = m_group->GetSelection();
     const vardlg::Check check = m_model.Commit(input, m_added);

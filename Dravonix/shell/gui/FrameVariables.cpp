@@ -36,6 +36,16 @@ CPlcVarGroup* SelectedGroup(CMainFrame& frame)
     return selected && selected->GetObjType() == PLCOBJ_VARGROUP ? static_cast<CPlcVarGroup*>(selected) : nullptr;
 }
 
+// A global variable was added (to the group, or to the list): the tree and the open variables documents follow.
+void VariableAdded(CMainFrame& frame, CPlcVarGroup* group)
+{
+    if (frame.GetPrjManager()->GetWorkspace().IsUsingCustomWorkspace() && group)
+        frame.Services().RefreshTreeItem(group);
+    else
+        frame.Services().RefreshGlobalVars();
+    frame.Services().ReloadPLCVarsDocuments(group ? group->GetName() : std::wstring(), false);
+}
+
 CPLCVarsView* ViewInside(wxWindow* window)
 {
     for (; window; window = window->GetParent())
@@ -88,14 +98,7 @@ void CMainFrame::OnNewVariable(int attribute)
     const bool ok = m_newVarDialogHook ? m_newVarDialogHook(dialog) : dialog.ShowModal() == wxID_OK;
     if (!ok || !dialog.GetAdded())
         return;
-    CPlcVarGroup* added = dialog.GetAddedGroup();
-    if (GetPrjManager()->GetWorkspace().IsUsingCustomWorkspace() && added) {
-        Services().RefreshTreeItem(added);
-        Services().ReloadPLCVarsDocuments(added->GetName(), false);
-    } else {
-        Services().RefreshGlobalVars();
-        Services().ReloadPLCVarsDocuments(added ? added->GetName() : std::wstring(), false);
-    }
+    VariableAdded(*this, dialog.GetAddedGroup());
 }
 
 void CMainFrame::OnNewMappedVariable()
@@ -106,12 +109,7 @@ void CMainFrame::OnNewMappedVariable()
     const bool ok = m_mappedVarDialogHook ? m_mappedVarDialogHook(dialog) : dialog.ShowModal() == wxID_OK;
     if (!ok || !dialog.GetAdded())
         return;
-    CPlcVarGroup* added = dialog.GetAddedGroup();
-    if (GetPrjManager()->GetWorkspace().IsUsingCustomWorkspace() && added)
-        Services().RefreshTreeItem(added);
-    else
-        Services().RefreshGlobalVars();
-    Services().ReloadPLCVarsDocuments(added ? added->GetName() : std::wstring(), false);
+    VariableAdded(*this, dialog.GetAddedGroup());
 }
 
 CPLCVarsView* CMainFrame::GetTargetVarsView(bool localFirst)
