@@ -23,6 +23,7 @@
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/FrameServices.h"
+#include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/gui/GlobalVarsDocument.h"
 #include "Dravonix/shell/gui/tests/FrameTestSupport.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -852,6 +853,13 @@ TEST_F(MainFrameTest, GlobalVariablesDocumentSaveRulesAndNoRestores)
     EXPECT_EQ(vars->GetRows().front().var->GetName(), before) << "No puts the list back";
     EXPECT_NE(manager.GetMainModule()->GetGlobalVars().FindVar(before), nullptr);
     frame->SetBoxHook(nullptr);
+
+    // Edit > Variables > Insert from the frame's menu reaches the active document's grid.
+    const int rows = vars->GetRowCount();
+    wxCommandEvent insert(wxEVT_MENU, ID_VARIABLES_INSERT);
+    frame->GetEventHandler()->ProcessEvent(insert);
+    EXPECT_EQ(vars->GetRowCount(), rows + 1);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 // ---- child frames, frame messages, the resources document and closing
