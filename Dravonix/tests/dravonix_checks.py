@@ -426,6 +426,18 @@ def clipboard(*args):
 VARS_NAME_X, VARS_ROW0_Y = 94, 109
 
 
+def past_catalogue_box(ide, shot):
+    """A profile without the catalogue gets a box before the frame shows: its OK goes on; then the frame (not
+    the box) is the IDE's window."""
+    time.sleep(3)
+    if pixel(ide.screenshot(shot), 600, 500) in ("srgb(0,0,0)", "black"):
+        xdo("mousemove", "205", "114", "click", "1")
+    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
+             pixel(ide.screenshot(shot), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
+    time.sleep(3)
+    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]
+
+
 def variables_pane():
     """A POU's local-variables pane on a copy of the example, driven by keys and clicks: Insert adds a row, a
     name and a type typed into its cells reach the project (saved and read back), the editor's tab gets the
@@ -436,14 +448,7 @@ def variables_pane():
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
     check(ide.window is not None, "variables pane: the IDE starts with the example")
-    time.sleep(3)
-    # A profile without the catalogue gets a box before the frame shows: its OK goes on.
-    if pixel(ide.screenshot("variables-none.png"), 600, 500) in ("srgb(0,0,0)", "black"):
-        xdo("mousemove", "205", "114", "click", "1")
-    wait_for(lambda: len(visible_windows("Dravonix$")) > 0 and
-             pixel(ide.screenshot("variables-none.png"), 600, 500) not in ("srgb(0,0,0)", "black"), 20)
-    time.sleep(3)
-    ide.window = (visible_windows("Dravonix$") or [ide.window])[0]  # the frame, not the box
+    past_catalogue_box(ide, "variables-none.png")
     caption = pixel(ide.screenshot("variables-none.png"), 1100, 61)  # the library tree pane's caption
     # A double click on "Global variables" opens the list's grid in a document tab.
     xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
@@ -592,6 +597,74 @@ def type_editors():
             saved = f.read()
         check('<struct name="Pallet"' in saved, "type editors: the new structure is saved with the project")
     check(ide.close() == 0, "type editors: the IDE closes")
+def global_names(project):
+    """The names of the project's global variables as the saved project file lists them."""
+    import xml.etree.ElementTree as ET
+    root = ET.parse(os.path.join(project, "conveyor.plcprj")).getroot()
+    return [v.get("name") for kind in ("globalVars", "retainVars", "constantVars") for g in root.iter(kind)
+            for v in g if v.tag == "group" for v in v] + \
+        [v.get("name") for kind in ("globalVars", "retainVars", "constantVars") for g in root.iter(kind)
+         for v in g if v.tag in ("var", "const")]
+
+
+def new_variable():
+    """Project > New variable > Constant on a copy of the example, driven by keys: the dialog shows, a name, a type
+    and a value typed into it, OK adds the global variable (saved and read back); a name already used keeps the
+    dialog open with its message."""
+    config = fresh("newvar")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(ide.window is not None, "new variable: the IDE starts with the example")
+    past_catalogue_box(ide, "new-variable-none.png")
+    xdo("mousemove", "164", "12", "click", "1")  # the Project menu
+    time.sleep(0.8)
+    ide.screenshot("new-variable-menu.png")
+    for key in ("Up", "Right", "Down", "Down", "Return"):  # the last entry, its submenu, "Constant"
+        xdo("key", key)
+        time.sleep(0.4)
+    dialog = wait_for(lambda: visible_windows("^New variable$"), 8)
+    check(dialog is not None, "new variable: Project > New variable > Constant opens the dialog")
+    if dialog is None:
+        ide.close()
+        return
+    time.sleep(0.6)
+    ide.screenshot("new-variable.png")
+    xdo("type", "--delay", "40", "beltSpeed")
+    xdo("key", "Tab")
+    xdo("type", "--delay", "40", "INT")
+    xdo("key", "Return")
+    time.sleep(1.0)
+    ide.screenshot("new-variable-used.png")
+    check(visible_windows("^New variable$") != [], "new variable: a used name keeps the dialog open")
+    # The message's OK (the message is the newest window of the program's name), then the name edit again.
+    boxes = [w for w in visible_windows("^Dravonix$") if w != ide.window]
+    if boxes:
+        (bx, by), (bw, bh) = geometry(boxes[-1])
+        xdo("mousemove", str(bx + bw // 2), str(by + bh - 14), "click", "1")
+        time.sleep(0.6)
+    (dx, dy), _ = geometry(visible_windows("^New variable$")[0])
+    xdo("mousemove", str(dx + 200), str(dy + 22), "click", "1")
+    time.sleep(0.3)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", "maxItems")
+    xdo("key", "Return")
+    check(wait_for(lambda: not visible_windows("^New variable$"), 8) is not None, "new variable: OK closes the dialog")
+    time.sleep(0.5)
+    xdo("mousemove", "31", "176", "click", "1")  # Global variables expanded
+    time.sleep(0.6)
+    ide.screenshot("new-variable-tree.png")
+    xdo("mousemove", "19", "12", "click", "1")  # File > Save project
+    time.sleep(0.6)
+    for key in ("Down",) * 5 + ("Return",):
+        xdo("key", key)
+        time.sleep(0.2)
+    time.sleep(2)
+    ide.screenshot("new-variable-saved.png")
+    check("maxItems" in global_names(project), "new variable: the constant is saved (%s)" % global_names(project))
+    xdo("windowfocus", ide.window)  # the keyboard back to the frame (the dialog had it)
+    time.sleep(0.4)
+    check(ide.close() == 0, "new variable: the IDE closes")
 
 
 def watch_pane():
@@ -1208,6 +1281,7 @@ def main():
     objects_and_resources()
     variables_pane()
     type_editors()
+    new_variable()
     watch_pane()
     online_commands()
     batch_download()

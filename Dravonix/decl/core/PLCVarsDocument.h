@@ -42,6 +42,10 @@ public:
     virtual void UpdateVarsViews(int hint, void* object) = 0;
     // The name of the POU the owning document edits (empty for the global variables document).
     virtual std::wstring GetOwnerPOUName() const { return {}; }
+    // A click in a POU's table: the main frame's debug context becomes the POU (its full name).
+    virtual void OnVarsActivePOU(const std::wstring& /*pouName*/) {}
+    // The document's save question (Ctrl+S in the declaration text); false when the user cancelled.
+    virtual bool AskSaveModified() { return true; }
 };
 
 class CPLCVarsDocument;
@@ -76,6 +80,7 @@ public:
     // ---- owner and the documents that get the same hints
     void SetOwner(CVarsOwnerIntf* owner) { m_owner = owner; }
     CVarsOwnerIntf* GetOwner() const { return m_owner; }
+    CFrameServicesIntf* GetFrame() const { return m_frame; }
     void AddHintDocument(CVarsOwnerIntf* document);
     void RemoveHintDocument(CVarsOwnerIntf* document);
 
@@ -178,6 +183,10 @@ public:
     bool DeleteVariable(const std::wstring& name);
     int NextPinIndex(const CPlcVar* var) const;
     bool CanDropObject(const CPlcObject* object) const;
+    // The object a drag of this process carries ("ClpPlcObj"), null for other data or a stale handle.
+    static CPlcObject* DraggedObject(const qe::DataObject& data);
+    // A drop of the data is taken: not while these rows are dragged, and only an object CanDropObject takes.
+    bool CanAcceptDrop(const qe::DataObject& data) const;
     // The data of the selected rows for the view's Copy command (its own program-wide list).
     std::shared_ptr<const qe::DataObject> BuildCopyData();
     // The message id the view shows for the last refused paste (0 when none): 292 "no free space".

@@ -100,6 +100,21 @@ bool CPLCVarsDocument::CanDropObject(const CPlcObject* object) const
     return object->IsDefinition() && object->GetObjType() != PLCOBJ_MACRO;
 }
 
+CPlcObject* CPLCVarsDocument::DraggedObject(const qe::DataObject& data)
+{
+    static const qe::ClipFormat format = qe::RegisterClipboardFormat(kClpPlcObj);
+    const auto handle = data.GetHandle(format);
+    return handle ? qe::HandleTable::Process().ResolveAs<CPlcObject>(*handle, kHandleModule, kClpPlcObj) : nullptr;
+}
+
+bool CPLCVarsDocument::CanAcceptDrop(const qe::DataObject& data) const
+{
+    if (m_dragSource)
+        return false;
+    const CPlcObject* object = DraggedObject(data);
+    return object && CanDropObject(object);
+}
+
 int CPLCVarsDocument::NewVariable(CPlcObject* source, bool paste, bool validate, const std::wstring* name)
 {
     if (m_dragSource && !paste)

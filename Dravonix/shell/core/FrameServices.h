@@ -42,6 +42,12 @@ public:
     virtual bool RefreshGlobalVars() = 0;
     // Whether the open project keeps its objects in user folders.
     virtual bool IsUserFolderProject() { return false; }
+    // The editors' layout records of the open project (null without one).
+    virtual class CWorkspaceStatus* GetWorkspaceStatus() { return nullptr; }
+    // The frame's dark look.
+    virtual bool IsDarkTheme() { return false; }
+    // The local variables pane's height, -1 while it is closed.
+    virtual int GetLocalVarsPaneHeight() { return -1; }
 };
 
 // A window that can name the symbol at its caret or selection (source, graphic and variables views, the

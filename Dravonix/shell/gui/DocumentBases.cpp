@@ -12,6 +12,7 @@
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcProgram.h"
@@ -123,6 +124,12 @@ void CPOUDocument::UpdateVarsViews(int hint, void* object)
         view->OnVarsHint(hint, object);
 }
 
+CPOUDocument::~CPOUDocument()
+{
+    for (CPLCVarsView* view : std::vector<CPLCVarsView*>(m_varsViews))
+        view->ReleaseData();
+}
+
 void CPOUDocument::AttachVarsView(CPLCVarsView* view)
 {
     if (view && std::find(m_varsViews.begin(), m_varsViews.end(), view) == m_varsViews.end())
@@ -132,6 +139,12 @@ void CPOUDocument::AttachVarsView(CPLCVarsView* view)
 void CPOUDocument::DetachVarsView(CPLCVarsView* view)
 {
     m_varsViews.erase(std::remove(m_varsViews.begin(), m_varsViews.end(), view), m_varsViews.end());
+}
+
+void CPOUDocument::OnVarsActivePOU(const std::wstring& pouName)
+{
+    if (CMainFrame* frame = Frame())
+        frame->OnWindowMessage(ids::WM_APP_ACTIVEPOU, 0, reinterpret_cast<qe::LPARAM>(pouName.c_str()));
 }
 
 std::wstring CPOUDocument::GetOwnerPOUName() const

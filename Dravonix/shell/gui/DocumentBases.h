@@ -76,6 +76,8 @@ bool SaveModifiedAsking(wxDocument& doc, const std::wstring& title, const std::f
 
 class CPOUDocument : public CDocumentRO, public CVarsDataHolder, public CVarsOwnerIntf {
 public:
+    // Views still over the variables data let go of it (their layout is saved first).
+    ~CPOUDocument() override;
     // ---- the variables working copy: loaded with a snapshot when the document opens, put back when the user
     // discards the changes, taken again after a save.
     CPLCVarsDocument* GetVarsData() const override { return m_vars.get(); }
@@ -86,6 +88,9 @@ public:
     void AttachVarsView(CPLCVarsView* view);
     void DetachVarsView(CPLCVarsView* view);
     std::wstring GetOwnerPOUName() const override;
+    void OnVarsActivePOU(const std::wstring& pouName) override;
+    // The save question while the document stays open: Yes saves, No and Cancel keep the changes.
+    bool AskSaveModified() override { return !IsModified() || SaveModifiedAsking(*this, BuildTitle(), [] {}); }
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString& file) override;
 

@@ -1,4 +1,5 @@
 #include "Dravonix/shell/gui/FrameServices.h"
+#include "Dravonix/tree/core/WorkspaceStatus.h"
 
 #include <memory>
 
@@ -125,6 +126,21 @@ bool CFrameServices::RefreshGlobalVars()
         return false;
     m_frame.FillProjectTree();
     return true;
+}
+
+CWorkspaceStatus* CFrameServices::GetWorkspaceStatus()
+{
+    return m_frame.m_workspaceStatus.get();
+}
+
+bool CFrameServices::IsDarkTheme()
+{
+    return m_frame.IsDark();
+}
+
+int CFrameServices::GetLocalVarsPaneHeight()
+{
+    return m_frame.GetLocalVarsPaneHeight();
 }
 
 bool CFrameServices::IsUserFolderProject()

@@ -24,6 +24,9 @@ public:
     long OnPlcObjChanged(CPlcObject* object) override;
     bool RefreshGlobalVars() override;
     bool IsUserFolderProject() override;
+    CWorkspaceStatus* GetWorkspaceStatus() override;
+    bool IsDarkTheme() override;
+    int GetLocalVarsPaneHeight() override;
 
     // ---- objects and documents
     bool ReplaceDefinition(CPlcObject* oldDefinition, CPlcObject* newDefinition);

@@ -34,6 +34,12 @@ bool ProjectLocked()
 }
 } // namespace
 
+CPLCVarsDoc::~CPLCVarsDoc()
+{
+    for (CPLCVarsView* view : std::vector<CPLCVarsView*>(m_views))
+        view->ReleaseData();
+}
+
 bool CPLCVarsDoc::IsVarsReadOnly() const
 {
     return IsReadOnly() || ProjectLocked();
@@ -125,6 +131,13 @@ bool CPLCVarsDoc::OnSaveModified()
     return SaveModifiedAsking(*this, BuildTitle(), [this] { DiscardChanges(); });
 }
 
+bool CPLCVarsDoc::AskSaveModified()
+{
+    if (!IsModified() || ProjectLocked())
+        return true;
+    return SaveModifiedAsking(*this, BuildTitle(), [] {});
+}
+
 // ---- the view
 
 bool CPLCVarsDocView::OnCreate(wxDocument* doc, long)
@@ -160,8 +173,13 @@ void CPLCVarsDocView::OnUpdate(wxView*, wxObject* hint)
 
 bool CPLCVarsDocView::OnClose(bool deleteWindow)
 {
-    if (auto* doc = dynamic_cast<CPLCVarsDoc*>(GetDocument()); doc && m_view)
+    // The document's question first (Cancel keeps the view as it is), then the view lets go of the data.
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    if (auto* doc = dynamic_cast<CPLCVarsDoc*>(GetDocument()); doc && m_view) {
+        m_view->ReleaseData();
         doc->DetachVarsView(m_view);
+    }
     m_view = nullptr;
-    return wxView::OnClose(deleteWindow) && CloseViewFrame(*this, deleteWindow);
+    return CloseViewFrame(*this, deleteWindow);
 }

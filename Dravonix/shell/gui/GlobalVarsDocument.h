@@ -14,6 +14,7 @@ class CPlcVarGroup;
 
 class CPLCVarsDoc : public CDocumentRO, public CVarsDataHolder, public CVarsOwnerIntf {
 public:
+    ~CPLCVarsDoc() override;
     CPLCVarsDocument* GetVarsData() const override { return m_vars.get(); }
     bool IsGlobalVarsDocument() const override { return true; }
     bool IsVarsReadOnly() const override;
@@ -22,6 +23,8 @@ public:
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString& file) override;
     bool OnSaveModified() override;
+    // Ctrl+S in the declaration text: the save question; Yes saves, No and Cancel keep the changes.
+    bool AskSaveModified() override;
     // The group shown (null for the whole list).
     CPlcVarGroup* GetGroup() const { return m_group; }
     // The grid selects the variable of this name.

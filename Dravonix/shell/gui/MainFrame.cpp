@@ -303,6 +303,7 @@ void CMainFrame::BuildMenus()
     project->AppendSeparator();
     item(project, ids::kGenRsm, "&Generate redistributable source module");
     AppendNewTypeCommands(project);
+    AppendVariablesMenus(edit, view, project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).
@@ -622,6 +623,7 @@ void CMainFrame::BindCommands()
         UpdateTextIndicators();
         e.Skip();
     });
+    BindVariablesCommands();
 }
 
 // ---- status bar: the text views' indicators

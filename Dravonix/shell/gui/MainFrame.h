@@ -213,6 +213,21 @@ public:
     // The status-bar prompt of a command ("####" and empty: the base's prompt).
     wxString GetCommandPrompt(int command) const;
 
+    // ---- the variables commands (FrameVariables.cpp)
+    // New variable is offered: a project open, writable, not in debug mode; in a user-folder project the
+    // selected tree object must be a variable group whose declaration text has no errors.
+    bool CanCreateVariable();
+    // The New variable dialog (attribute 0 AUTO, 1 RETAIN, 2 CONSTANT), with the tree's selected group.
+    void OnNewVariable(int attribute);
+    // The Mapped variable dialog, with the tree's selected group.
+    void OnNewMappedVariable();
+    // The variables view the variables commands go to: the focused one, the active global variables
+    // document's, or the local-variables pane's; null when none.
+    class CPLCVarsView* GetTargetVarsView(bool localFirst);
+    // Test hook of the New variable dialog: fills it and answers OK (true) or Cancel.
+    std::function<bool(class CDlgNewVar&)> m_newVarDialogHook;
+    std::function<bool(class CDlgMappedVar&)> m_mappedVarDialogHook;
+
 protected:
     bool ProcessEvent(wxEvent& event) override;
 
@@ -223,6 +238,8 @@ private:
     friend class CFrameDownloadHost;
     friend class CFrameDebugHost;
 
+    void AppendVariablesMenus(class wxMenu* edit, class wxMenu* view, class wxMenu* project);
+    void BindVariablesCommands();
     void AppendOnlineMenu(class wxMenuBar* bar);
     void SetOnlineImages();
     void BindOnlineCommands();

@@ -16,6 +16,7 @@
 #include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "Dravonix/shell/core/FrameServices.h"
 #include "QeEmitter/symbols/SymbolTable.h"
+#include "QeTranslator/IecReader.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
@@ -130,6 +131,12 @@ public:
             *static_cast<int*>(object) = answer;
     }
     std::wstring GetOwnerPOUName() const override { return pouName; }
+    void OnVarsActivePOU(const std::wstring& name) override { activePOU = name; }
+    bool AskSaveModified() override
+    {
+        ++saveQuestions;
+        return true;
+    }
     int Count(int hint) const { return int(std::count(hints.begin(), hints.end(), hint)); }
 
     bool readOnly = false;
@@ -137,6 +144,8 @@ public:
     std::vector<int> hints;
     int answer = 6; // Yes
     std::wstring pouName;
+    std::wstring activePOU;
+    int saveQuestions = 0;
 };
 
 class VarsTest : public ::testing::Test {
@@ -184,6 +193,31 @@ protected:
         doc->SetOwner(&owner);
         EXPECT_TRUE(doc->LoadFromList(&Main().GetGlobalVars(), snapshot));
         return doc;
+    }
+    // Data blocks of the target: "Bytes" (%MB60000, 64 bytes; level takes its first), "Tiny" (one byte) and the
+    // retentive "kept words" (%MW60012, 8 words).
+    void AddDataBlocks()
+    {
+        CPlcGlobalVars& target = ide->manager->GetTargetModule()->GetGlobalVars();
+        const struct {
+            const wchar_t *name, *location, *type, *description;
+            bool retain;
+        } blocks[] = {
+            {L"sysBytes", L"%MB60000.0", L"ARRAY[0..63] OF BYTE", L"Bytes", false},
+            {L"sysTiny", L"%MB60011.0", L"ARRAY[0..0] OF BYTE", L"Tiny", false},
+            {L"sysKeep", L"%MW60012.0", L"ARRAY[0..7] OF WORD", L"kept words", true},
+        };
+        for (const auto& b : blocks) {
+            auto var = std::make_unique<CPlcVar>(b.name);
+            ASSERT_EQ(plc::CIecReader::ParseDeclType(b.type, *var), 0);
+            CLocVar at;
+            ASSERT_TRUE(at.FromString(b.location));
+            var->SetLocation(at);
+            var->SetDataBlock(true);
+            var->SetRetain(b.retain);
+            var->SetDescription(b.description);
+            ASSERT_TRUE(target.AddVar(var.release()));
+        }
     }
     // The grid column of a kind in the document's layout.
     static int Col(const CPLCVarsDocument& doc, ColumnKind kind)

@@ -2,6 +2,7 @@
 // (xdotool clicks and keys): a typed name reaches the model, Insert adds a row, a multi-row edit abandoned with
 // Escape clears the multi-set flag; the shading of a mapped variable's Attribute and a retain variable's Init
 // value.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -160,4 +161,63 @@ TEST_F(VarsViewGui, CreateMultipleFromTheDialogTypedByKeys)
     EXPECT_EQ(view->Grid().GetNumRows(), rows + 3);
     for (const wchar_t* name : {L"a8_x", L"a10_x", L"a12_x"})
         EXPECT_GE(doc->FindRowByName(name), 0) << std::string(wxString(name).utf8_str());
+}
+
+// A program's pane with a mapped and a retained variable: the mapped variable's Attribute text is drawn in
+// 0xC4C4C4 on the screen, the three tab icons stand on the right; the grid names its selected variable for go to
+// definition.
+TEST_F(VarsTest, ProgramPaneShadingTabIconsAndTheSelectedSymbol)
+{
+    auto doc = Doc(POU(L"Main"));
+    auto* window = new wxFrame(nullptr, wxID_ANY, "program", wxPoint(0, 0), wxSize(900, 260));
+    auto* view = new CPLCVarsView(window, doc.get(), ide->manager.get());
+    const int a = doc->FindRowByName(L"a"), b = doc->FindRowByName(L"b");
+    ASSERT_TRUE(a >= 0 && b >= 0);
+    doc->GetVariableAtRow(a)->SetMapped(true);
+    doc->GetVariableAtRow(b)->SetRetain(true);
+    window->Show();
+    qetest::PumpUntil([&] { return window->IsShownOnScreen(); });
+    view->Grid().Update(-1, -1);
+    qetest::Pump();
+    const qe::PixelImage shot = qetest::Screenshot(window);
+    ASSERT_GT(shot.width, 0);
+    if (const char* folder = std::getenv("QE_SAVE_SHOTS"))
+        qetest::WriteImage(shot, std::string(folder) + "/program_pane.png");
+    wxGrid* grid = view->Grid().GetWindow();
+    const wxRect cell = grid->CellToRect(a, Col(*doc, ColumnKind::Attribute));
+    const wxPoint at = window->ScreenToClient(grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetTopLeft())));
+    // The text's ink in the cell: grey near 0xC4C4C4 (antialiased), no darker ink; the row below is dark.
+    auto ink = [&](int top, bool wantGrey) {
+        int count = 0;
+        for (int y = top + 2; y < top + cell.height - 2 && y < shot.height; ++y)
+            for (int x = at.x + 2; x < at.x + cell.width - 2 && x < shot.width; ++x) {
+                const std::uint32_t p = shot.At(x, y);
+                const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, bl = int(p) & 0xFF;
+                const bool dark = r < 0x90 && g < 0x90 && bl < 0x90;
+                const bool grey = std::abs(r - 0xC4) < 0x20 && std::abs(g - 0xC4) < 0x20 && std::abs(bl - 0xC4) < 0x20;
+                count += wantGrey ? grey : dark;
+            }
+        return count;
+    };
+    EXPECT_GT(ink(at.y, true), 0) << "the mapped variable's Attribute in 0xC4C4C4";
+    EXPECT_EQ(ink(at.y, false), 0);
+    EXPECT_GT(ink(at.y + cell.height, false), 0) << "a plain row's Attribute in the text colour";
+    // Coloured tab icons in the strip on the right.
+    int coloured = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = shot.width - 50; x < shot.width; ++x) {
+            const std::uint32_t p = shot.At(x, y);
+            const int r = int(p >> 16) & 0xFF, g = int(p >> 8) & 0xFF, bl = int(p) & 0xFF;
+            coloured += std::max({r, g, bl}) - std::min({r, g, bl}) > 60 ? 1 : 0;
+        }
+    EXPECT_GT(coloured, 30) << "the tab icons";
+
+    view->Grid().Move(a, Col(*doc, ColumnKind::Name));
+    std::wstring name, expression;
+    CPlcObject* scope = nullptr;
+    EXPECT_TRUE(view->GetSymbolAtCaret(name, scope, expression));
+    EXPECT_EQ(name, L"a");
+    EXPECT_EQ(scope, POU(L"Main"));
+    window->Destroy();
+    qetest::Pump();
 }

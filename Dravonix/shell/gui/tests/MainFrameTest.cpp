@@ -23,6 +23,8 @@
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/FrameServices.h"
+#include "Dravonix/decl/gui/PLCVarsView.h"
+#include "Dravonix/shell/gui/GlobalVarsDocument.h"
 #include "Dravonix/shell/gui/tests/FrameTestSupport.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
@@ -800,6 +802,64 @@ TEST_F(MainFrameTest, APOUDocumentsDiscardPutsItsVariablesBack)
     qetest::Pump();
     EXPECT_EQ(app->GetDocManager()->FindDocumentByPath(axisPath), nullptr);
     EXPECT_FALSE(frame->Services().NotifyObjectChanged(nullptr));
+}
+
+// The global variables document: Save is enabled only while it may save; a read-only project closes it without
+// asking; No on close puts the list back and the tree follows.
+TEST_F(MainFrameTest, GlobalVariablesDocumentSaveRulesAndNoRestores)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "globals");
+    CreateEditorTemplates(*app->GetDocManager());
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    auto* doc = dynamic_cast<CPLCVarsDoc*>(
+        reinterpret_cast<wxDocument*>(frame->OnWindowMessage(ids::WM_OPEN_GLOBAL_VARS, 0, 0)));
+    ASSERT_NE(doc, nullptr);
+    qetest::Pump();
+    CPLCVarsDocument* vars = doc->GetVarsData();
+    ASSERT_NE(vars, nullptr);
+    int name = 0;
+    while (vars->GetColumnKind(name) != int(ColumnKind::Name))
+        ++name;
+    const std::wstring before = vars->GetRows().front().var->GetName();
+    auto saveEnabled = [&] {
+        wxUpdateUIEvent update(ids::kFileSave);
+        update.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(update);
+        return update.GetEnabled();
+    };
+    EXPECT_FALSE(saveEnabled()) << "not modified";
+    ASSERT_EQ(vars->SetElemS(0, name, L"renamedVar", 0), 1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(saveEnabled());
+
+    std::vector<std::wstring> boxes;
+    frame->SetBoxHook([&](const std::wstring& text, unsigned) {
+        boxes.push_back(text);
+        return kIdNo;
+    });
+    manager.GetWorkspace().SetReadOnly(true);
+    EXPECT_FALSE(doc->CanSave());
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_TRUE(doc->OnSaveModified());
+    EXPECT_TRUE(boxes.empty()) << "a read-only project closes without asking";
+    manager.GetWorkspace().SetReadOnly(false);
+
+    EXPECT_TRUE(doc->OnSaveModified());
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(vars->GetRows().front().var->GetName(), before) << "No puts the list back";
+    EXPECT_NE(manager.GetMainModule()->GetGlobalVars().FindVar(before), nullptr);
+    frame->SetBoxHook(nullptr);
+
+    // Edit > Variables > Insert from the frame's menu reaches the active document's grid.
+    const int rows = vars->GetRowCount();
+    wxCommandEvent insert(wxEVT_MENU, ID_VARIABLES_INSERT);
+    frame->GetEventHandler()->ProcessEvent(insert);
+    EXPECT_EQ(vars->GetRowCount(), rows + 1);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 // ---- child frames, frame messages, the resources document and closing
