@@ -323,12 +323,40 @@ bool CAutomationMng::RemoveProgramFromTask(const std::wstring& program, const st
 {
     if (!IsOpen() || !GetPrjManager()->GetMainModule())
         return false;
-    CPlcTask* changed = nullptr;
-    if (GetPrjManager()->GetMainModule()->RemoveProgramFromTask(program, task, &changed)) {
+    if (CPlcTask* changed = ProjectTask(task); changed && changed->RemoveProgram(program)) {
         MarkModified();
         SendFrameEvent(kPrjEvtObjectUpdated, changed);
     }
     return true;
+}
+
+bool CAutomationMng::AddProgramToTask(const std::wstring& program, const std::wstring& task)
+{
+    if (!IsOpen() || !GetPrjManager()->GetMainModule())
+        return false;
+    CPlcTask* target = ProjectTask(task);
+    if (!target) {
+        CPlcTask* fromTarget = TargetTask(task);
+        if (!fromTarget || !ProjectTasks())
+            return false;
+        target = static_cast<CPlcTask*>(fromTarget->CreateCopy());
+        target->SetPrograms({});
+        ProjectTasks()->AddTail(target);
+    }
+    if (target->FindProgram(program) < 0 && !target->AddProgram(program))
+        return false;
+    SendFrameEvent(kPrjEvtObjectUpdated, target);
+    return true;
+}
+
+void CAutomationMng::RemoveAllPrgFromAllTasks()
+{
+    if (!IsOpen() || !ProjectTasks())
+        return;
+    for (CPlcObject* task : *ProjectTasks())
+        static_cast<CPlcTask*>(task)->SetPrograms({});
+    MarkModified();
+    SendFrameEvent(kPrjEvtObjectUpdated, nullptr);
 }
 
 bool CAutomationMng::CreateNewProject(const std::wstring& name, const std::wstring& folder,
@@ -362,7 +390,7 @@ std::optional<std::vector<std::wstring>> CAutomationMng::GetProgramsList(long fi
     CPlcModule* module = GetPrjManager()->GetMainModule();
     std::vector<std::wstring> names;
     for (CPlcObject* program : module->GetPrograms()) {
-        const bool assigned = module->IsProgramAssociated(program->GetName());
+        const bool assigned = IsProgramAssociated(program->GetName());
         if (filter == 0 || (filter == 1 && assigned) || (filter == 2 && !assigned))
             names.push_back(program->GetName());
     }
@@ -533,13 +561,29 @@ unsigned long CAutomationMng::GetTypeBitSize(const std::wstring& typeName)
 
 // ---- tasks
 
+CPlcObjList* CAutomationMng::ProjectTasks() const
+{
+    CPrjManager* manager = GetPrjManager();
+    if (!manager)
+        return nullptr;
+    if (CPlcResource* configuration = manager->GetTaskConfiguration())
+        return &configuration->GetTaskList();
+    return manager->GetMainModule() ? &manager->GetMainModule()->GetTasks() : nullptr;
+}
+
+bool CAutomationMng::IsProgramAssociated(const std::wstring& program) const
+{
+    if (CPlcObjList* tasks = ProjectTasks())
+        for (CPlcObject* task : *tasks)
+            if (static_cast<CPlcTask*>(task)->FindProgram(program) >= 0)
+                return true;
+    return false;
+}
+
 CPlcTask* CAutomationMng::ProjectTask(const std::wstring& name)
 {
-    CPlcModule* module = GetPrjManager()->GetMainModule();
-    if (!module)
-        return nullptr;
-    CPlcObject* found = module->GetTasks().FindElNoCase(name);
-    return static_cast<CPlcTask*>(found);
+    CPlcObjList* tasks = ProjectTasks();
+    return tasks ? static_cast<CPlcTask*>(tasks->FindElNoCase(name)) : nullptr;
 }
 
 CPlcTask* CAutomationMng::TargetTask(const std::wstring& name)
@@ -552,7 +596,7 @@ CPlcTask* CAutomationMng::TargetTask(const std::wstring& name)
 
 void CAutomationMng::RemoveProjectTask(CPlcTask* task)
 {
-    GetPrjManager()->GetMainModule()->GetTasks().Remove(task, true);
+    ProjectTasks()->Remove(task, true);
 }
 
 float CAutomationMng::GetTaskPeriod(const std::wstring& name, bool* fromTarget)
@@ -597,7 +641,8 @@ bool CAutomationMng::SetTaskPeriod(const std::wstring& name, double period)
     } else {
         auto* copy = static_cast<CPlcTask*>(target->CreateCopy());
         copy->SetPeriod(value);
-        GetPrjManager()->GetMainModule()->GetTasks().AddTail(copy);
+        copy->SetPrograms({});
+        ProjectTasks()->AddTail(copy);
     }
     MarkModified();
     return true;
@@ -630,7 +675,8 @@ bool CAutomationMng::SetTaskHidden(const std::wstring& name, bool hidden)
     } else {
         auto* copy = static_cast<CPlcTask*>(target->CreateCopy());
         copy->SetHidden(hidden);
-        GetPrjManager()->GetMainModule()->GetTasks().AddTail(copy);
+        copy->SetPrograms({});
+        ProjectTasks()->AddTail(copy);
     }
     MarkModified();
     SendFrameEvent(kPrjEvtObjectUpdated, nullptr);
@@ -677,8 +723,18 @@ CPlcVar* CAutomationMng::AddGlobalVariable(const std::wstring& name, const std::
     var->SetDescription(description);
     if (!CPlcObject::CheckName(name))
         return nullptr;
-    CVarDims withType = dims;
-    withType.SetString(var->GetType().IsString());
+    // The automation's dimension record (1, 0, 0) is a scalar; a STRING keeps its default length first.
+    CVarDims withType;
+    const bool scalar = dims[0] <= 1 && dims[1] == 0 && dims[2] == 0;
+    if (var->GetType().IsString()) {
+        withType.SetString(true);
+        withType.SetStringLen(CPlcType::DefaultLen());
+        if (!scalar)
+            for (int i = 0; i < 2; ++i)
+                withType.Set(i + 1, dims[i]);
+    } else if (!scalar) {
+        withType = dims;
+    }
     var->SetDims(withType);
     if (!dataBlock.empty() && !qe::EqualsNoCase(dataBlock, L"auto")) {
         const bool allocated =

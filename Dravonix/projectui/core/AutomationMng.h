@@ -116,6 +116,9 @@ public:
     void SetResourcesXMLContent(const std::wstring& text);
     bool RemoveAuxSource(const std::wstring& name);
     bool RemoveProgramFromTask(const std::wstring& program, const std::wstring& task);
+    // Assigns a program to a task of the project (a task of the target gets a project setting first).
+    bool AddProgramToTask(const std::wstring& program, const std::wstring& task);
+    void RemoveAllPrgFromAllTasks();
     // createBatch: creates without opening (the application's batch creation), used when openNow is false.
     bool CreateNewProject(const std::wstring& name, const std::wstring& folder, const std::wstring& targetId,
                           bool caseSensitive, bool openNow, bool startedByCom);
@@ -160,6 +163,9 @@ public:
     void MarkModified();
 
 private:
+    // The project's task settings (the task configuration of the project file).
+    CPlcObjList* ProjectTasks() const;
+    bool IsProgramAssociated(const std::wstring& program) const;
     CPlcTask* ProjectTask(const std::wstring& name);
     CPlcTask* TargetTask(const std::wstring& name);
     void RemoveProjectTask(CPlcTask* task);

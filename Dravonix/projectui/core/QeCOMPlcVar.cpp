@@ -189,7 +189,7 @@ qe::HRESULT CQeCOMPlcVar::Type(DispatchCall& call)
         var->GetInit().Empty();
     if (var->GetTypeClass() == TYVAR_STRING) {
         var->GetDims().SetString(true);
-        var->GetDims().Set(0, CPlcType::DefaultLen());
+        var->GetDims().SetStringLen(CPlcType::DefaultLen());
     }
     Refresh(var);
     return qe::S_OK;

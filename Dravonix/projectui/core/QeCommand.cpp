@@ -371,12 +371,7 @@ HRESULT CQeCommand::AddProgramToTask(DispatchCall& call)
 {
     const std::wstring program = Text(call, 0), task = Text(call, 1);
     Trace(L"AddProgramToTask", L" %s %s", program, task);
-    PRJ;
-    if (!OPEN || !prj->GetMainModule() || !prj->GetMainModule()->AddProgramToTask(program, task))
-        return Result(call, false);
-    if (m_mng->GetFrame())
-        m_mng->GetFrame()->SendPrjEvent(kPrjEvtObjectUpdated, prj->GetMainModule()->GetTasks().FindElNoCase(task));
-    return Result(call, true);
+    return Result(call, m_mng->AddProgramToTask(program, task));
 }
 
 HRESULT CQeCommand::OpenPLCObject(DispatchCall& call)
@@ -557,14 +552,7 @@ WORKSPACE_PROPERTY(ProjectAuthor, GetAuthor, SetAuthor)
 HRESULT CQeCommand::RemoveAllPrgFromAllTasks(DispatchCall&)
 {
     Trace(L"RemoveAllPrgFromAllTasks");
-    PRJ;
-    if (!OPEN || !prj->GetMainModule())
-        return qe::S_OK;
-    for (CPlcObject* task : prj->GetMainModule()->GetTasks())
-        static_cast<CPlcTask*>(task)->SetPrograms({});
-    m_mng->MarkModified();
-    if (m_mng->GetFrame())
-        m_mng->GetFrame()->SendPrjEvent(kPrjEvtObjectUpdated, nullptr);
+    m_mng->RemoveAllPrgFromAllTasks();
     return qe::S_OK;
 }
 
