@@ -212,7 +212,9 @@ bool CAutomationMng::Connect(bool on)
     if (manager->IsConnected() == on)
         return true;
     if (m_own) {
-        if (!manager->Connect(on, nullptr, nullptr))
+        // A communication string a client set (CommString) is the one it means; else the project's.
+        const std::wstring live = manager->GetComm()->GetConfigString();
+        if (!manager->Connect(on, live.empty() ? nullptr : live.c_str(), nullptr))
             return false;
         if (on)
             manager->UpdateOnLineInformation(true);

@@ -1,0 +1,294 @@
+#include "Dravonix/projectui/gui/AutomationServer.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/window.h>
+
+#include "Dravonix/projectui/core/AutomationMng.h"
+#include "Dravonix/projectui/core/ExtFunct.h"
+#include "Dravonix/projectui/core/PrsDefFile.h"
+#include "Dravonix/projectui/core/QeCommand.h"
+#include "QeLogging/AltTrace.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeShell/core/ExtensionMng.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "os/HandleTable.h"
+#include "os/Registry.h"
+#include "os/broker/Broker.h"
+
+namespace {
+std::thread::id g_uiThread;
+
+// Messages for the application's user-interface thread, without a window: posts go through CallAfter, sends
+// from other threads wait for the handler. Used for the broker's calls of the automation objects.
+class CAppMessageTarget : public qe::MessageTarget {
+public:
+    bool Post(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override
+    {
+        if (!wxTheApp)
+            return false;
+        wxTheApp->CallAfter([message, wParam, lParam] { Handle(message, wParam, lParam); });
+        return true;
+    }
+    qe::LRESULT Send(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override
+    {
+        if (std::this_thread::get_id() == g_uiThread)
+            return Handle(message, wParam, lParam);
+        if (!wxTheApp)
+            return 0;
+        struct Wait {
+            std::mutex lock;
+            std::condition_variable done;
+            bool finished = false;
+            qe::LRESULT result = 0;
+        };
+        auto wait = std::make_shared<Wait>();
+        wxTheApp->CallAfter([wait, message, wParam, lParam] {
+            const qe::LRESULT result = Handle(message, wParam, lParam);
+            std::lock_guard guard(wait->lock);
+            wait->result = result;
+            wait->finished = true;
+            wait->done.notify_all();
+        });
+        std::unique_lock guard(wait->lock);
+        wait->done.wait(guard, [&] { return wait->finished; });
+        return wait->result;
+    }
+    bool SendNotify(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) override
+    {
+        return Post(message, wParam, lParam);
+    }
+
+private:
+    static qe::LRESULT Handle(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)
+    {
+        qe::broker::Broker::HandleTargetMessage(message, wParam, lParam);
+        return 0;
+    }
+};
+
+// The "extfunct." host over the application: its catalogue, the main frame's project manager, and the file
+// dialogs of the toolkit. Toolbars, output tabs and the global-variable documents belong to the main frame,
+// which does not offer them here yet: those functions answer false. The external save list is the framework's.
+class CExtFunctAppHost : public CExtFunctHost {
+public:
+    CExtFunctAppHost(CPrsDefFile& catalogue, std::function<CPrjManager*()> manager)
+        : m_catalogue(catalogue), m_manager(std::move(manager))
+    {}
+    CPrjManager* GetPrjManager() override { return m_manager ? m_manager() : nullptr; }
+    CPrsDefFile* GetCatalogue() override { return &m_catalogue; }
+    // A function handle of the extension whose export is running, of kind "function:int()".
+    int (*ResolveFunction(const qe::Variant& handle))() override
+    {
+        auto* app = qe::shell::CQeFrameworkApp::Get();
+        qe::shell::CExtension* caller = app ? app->GetExtensionMng().CurrentCaller() : nullptr;
+        if (!caller)
+            return nullptr;
+        void* function =
+            app->GetExtensionMng().ResolveAnswer(handle, caller->Name(), L"function:int()", L"the download callback");
+        return reinterpret_cast<int (*)()>(function);
+    }
+    std::optional<bool> IsWindowIconic(const qe::Variant&) override { return std::nullopt; }
+    std::optional<bool> ShowWindowCmd(const qe::Variant&, int) override { return std::nullopt; }
+    void SelectOutputTab(int) override {}
+    bool ToolbarRemoveButton(int, int) override { return false; }
+    bool ToolbarAddButton(int, int, int) override { return false; }
+    std::optional<std::wstring> FileDialog(bool save, const std::wstring& filter, const std::wstring& ext,
+                                           const std::wstring& fileName, const std::wstring& folder) override
+    {
+        const long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, save ? "Save" : "Open", folder, fileName,
+                            filter.empty() ? wxString("*.*") : wxString(filter), style);
+        if (dialog.ShowModal() != wxID_OK)
+            return std::nullopt;
+        std::wstring path = dialog.GetPath().ToStdWstring();
+        if (save && !ext.empty() && path.find(L'.', path.find_last_of(L'/') + 1) == std::wstring::npos)
+            path += L"." + ext;
+        return path;
+    }
+    std::optional<std::wstring> BrowseFolder() override
+    {
+        wxDirDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        if (dialog.ShowModal() != wxID_OK || dialog.GetPath().empty())
+            return std::nullopt;
+        return dialog.GetPath().ToStdWstring();
+    }
+    bool IsGlobalVarsModified(const std::wstring&) override { return false; }
+    bool IsGlobalVarsIECDeclarationValid(const std::wstring&) override { return true; }
+    void ReloadGlobalVars(const std::wstring&) override {}
+    void UpdateWorkspaceGlobalVariables() override {}
+    bool AddExternalPrjSaveFunc(const qe::Variant& save, const qe::Variant& needsSave) override
+    {
+        auto* app = qe::shell::CQeFrameworkApp::Get();
+        return app && app->GetExtensionMng().AddExternalPrjSaveFunc(save, needsSave);
+    }
+    bool InitCatalogExtension() override { return m_catalogue.GetServer() != nullptr; }
+
+private:
+    CPrsDefFile& m_catalogue;
+    std::function<CPrjManager*()> m_manager;
+};
+
+// The back end's bond to the main frame: the frame's project manager; window requests are not offered by the
+// frame yet, so they go straight to the project manager.
+class CFrameBinding : public CAutomationFrame {
+public:
+    explicit CFrameBinding(std::function<CPrjManager*()> manager) : m_manager(std::move(manager)) {}
+    CPrjManager* GetPrjManager() override { return m_manager(); }
+    bool PostOpenProject(const std::wstring& path, bool preprocess) override
+    {
+        CPrjManager* manager = GetPrjManager();
+        return manager && manager->Open(path, preprocess, false, 0);
+    }
+    bool PostCreateProject(const std::wstring&, const std::wstring&, const std::wstring&, bool) override
+    {
+        return false;
+    }
+    void CloseProjectCommand() override
+    {
+        if (CPrjManager* manager = GetPrjManager())
+            manager->Close(true);
+    }
+    void SaveProjectCommand() override
+    {
+        if (CPrjManager* manager = GetPrjManager())
+            manager->SaveProject();
+    }
+    void ConnectCommand() override
+    {
+        if (CPrjManager* manager = GetPrjManager())
+            manager->Connect(!manager->IsConnected(), nullptr, nullptr);
+    }
+    void DownloadCode(bool reload) override
+    {
+        if (CPrjManager* manager = GetPrjManager())
+            manager->Download(reload, false);
+    }
+    bool ChangeTarget(const std::wstring&) override { return false; }
+    bool IsPrjModified() override
+    {
+        CPrjManager* manager = GetPrjManager();
+        return manager && manager->IsModified();
+    }
+    bool OpenObject(CPlcObject*) override { return false; }
+    void SendPrjEvent(unsigned, CPlcObject*) override {}
+    void CloseLibraryEditors() override {}
+    void CloseLibraryDocuments(CPlcObject*) override {}
+    bool ReloadGlobalVars() override { return false; }
+    bool GetSuppressQuestions() override { return m_suppress; }
+    void SetSuppressQuestions(bool on) override { m_suppress = on; }
+
+private:
+    std::function<CPrjManager*()> m_manager;
+    bool m_suppress = false;
+};
+
+std::wstring ClassKey()
+{
+    return L"CLSID\\" + qe::automation::CLSID_QeCommand.ToString();
+}
+} // namespace
+
+struct CAutomationServer::Impl {
+    CAppMessageTarget target;
+    std::unique_ptr<qe::ClassRegistrar> registrar;
+    std::unique_ptr<CExtFunctAppHost> host;
+    std::unique_ptr<CFrameBinding> frame;
+    std::uint32_t cookie = 0;
+};
+
+CAutomationServer::CAutomationServer() : m(std::make_unique<Impl>()) {}
+
+CAutomationServer::~CAutomationServer()
+{
+    Stop();
+}
+
+bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::wstring& programFolder, Hooks hooks,
+                              std::function<void()> quit)
+{
+    g_uiThread = std::this_thread::get_id();
+    CAutomationMng::SetProgramFolder(programFolder);
+    CAutomationMng::SetCatalogue(&catalogue);
+    CAutomationApp& app = CAutomationApp::Get();
+    app.startedByCom = embedded;
+    app.isMainWindowVisible = hooks.isMainWindowVisible;
+    app.closeMainWindow = hooks.closeMainWindow;
+    app.createMainFrame = hooks.createMainFrame;
+    app.showMainWindow = hooks.showMainWindow;
+    app.runOnUi = [this](std::function<void()> fn) {
+        if (std::this_thread::get_id() == g_uiThread)
+            fn();
+        else if (wxTheApp)
+            wxTheApp->CallAfter(std::move(fn));
+    };
+    std::shared_ptr<CAutomationMng> shared = app.Shared();
+    if (embedded) {
+        shared->CreateOwnPrjManager();
+    } else if (hooks.frameManager) {
+        m->frame = std::make_unique<CFrameBinding>(hooks.frameManager);
+        shared->BindToFrame(m->frame.get());
+    }
+    m->host = std::make_unique<CExtFunctAppHost>(catalogue, hooks.frameManager);
+    extfunct::SetHost(m->host.get());
+
+    auto factory = [] { return static_cast<qe::IUnknown*>(qe::MakeRef<CQeCommand>().Detach()); };
+    m->registrar = std::make_unique<qe::ClassRegistrar>(qe::automation::kProgId, qe::automation::CLSID_QeCommand,
+                                                        factory);
+    auto& broker = qe::broker::Broker::Process();
+    if (embedded) {
+        // Started for clients: the program ends when the last of them let go (or died).
+        broker.SetOnNoExternalReferences([quit] {
+            if (wxTheApp)
+                wxTheApp->CallAfter([quit] {
+                    if (quit)
+                        quit();
+                });
+        });
+        app.onNoObjects = [quit] {
+            if (quit && wxTheApp)
+                wxTheApp->CallAfter(quit);
+        };
+    }
+    m->cookie = broker.RegisterClassObject(qe::automation::CLSID_QeCommand, factory, qe::broker::ClassUse::MultipleUse,
+                                           &m->target);
+    AltTraceInN(4, L"OLE: class object of %s %s", std::wstring(qe::automation::kProgId),
+                std::wstring(m->cookie ? L"published" : L"not published"));
+    return m->cookie != 0;
+}
+
+void CAutomationServer::Stop()
+{
+    if (m->cookie)
+        qe::broker::Broker::Process().RevokeClassObject(m->cookie);
+    m->cookie = 0;
+    m->registrar.reset();
+    extfunct::SetHost(nullptr);
+    CAutomationApp& app = CAutomationApp::Get();
+    if (app.shared && app.shared->IsOwnManager())
+        app.shared->FreeOwned();
+    app.Reset();
+    m->frame.reset();
+    m->host.reset();
+}
+
+bool CAutomationServer::Register(const std::wstring& programPath)
+{
+    qe::RegistryHive& hive = qe::RegistryHive::Process();
+    const std::wstring clsid = qe::automation::CLSID_QeCommand.ToString();
+    return hive.SetString(qe::RegRoot::ClassesRoot, ClassKey() + L"\\LocalServer32", L"", programPath) &&
+           hive.SetString(qe::RegRoot::ClassesRoot, ClassKey() + L"\\ProgID", L"", qe::automation::kProgId) &&
+           hive.SetString(qe::RegRoot::ClassesRoot, std::wstring(qe::automation::kProgId) + L"\\CLSID", L"", clsid);
+}
+
+bool CAutomationServer::Unregister()
+{
+    qe::RegistryHive& hive = qe::RegistryHive::Process();
+    return hive.DeleteTree(qe::RegRoot::ClassesRoot, ClassKey()) &&
+           hive.DeleteTree(qe::RegRoot::ClassesRoot, qe::automation::kProgId);
+}

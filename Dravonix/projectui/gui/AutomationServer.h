@@ -1,0 +1,46 @@
+#pragma once
+// The IDE as automation server: "QePlc.QeCommand" creatable in the process (ClassRegistry, the framework's
+// "dravonix.*" calls) and published through the object broker as a multiple-use class object whose calls run
+// on the user-interface thread. Started by the broker ("dravonix -Embedding") the program has no main frame: the
+// shared back end gets a project manager of its own, and the program ends when its last client lets go (a
+// client's death included). "/RegServer" writes "LocalServer32" so that the broker can start it.
+//
+// Also the host of the "extfunct." functions over the application's catalogue and project manager.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "os/ClassRegistry.h"
+#include "os/MessageTarget.h"
+
+class CPrjManager;
+class CPrsDefFile;
+
+class CAutomationServer {
+public:
+    struct Hooks {
+        std::function<CPrjManager*()> frameManager; // the main frame's project manager, null without a frame
+        std::function<bool()> isMainWindowVisible;
+        std::function<void()> closeMainWindow;
+        std::function<bool()> createMainFrame;
+        std::function<bool(long)> showMainWindow;
+    };
+
+    CAutomationServer();
+    ~CAutomationServer();
+
+    // Registers the class in the process and with the broker. embedded: started by COM (own project manager,
+    // the program ends with its last client through quit). False when the class object cannot be published.
+    bool Start(bool embedded, CPrsDefFile& catalogue, const std::wstring& programFolder, Hooks hooks,
+               std::function<void()> quit);
+    void Stop();
+
+    // The hive entries of the class: "LocalServer32" (the program path with nothing after it), "ProgID",
+    // "QePlc.QeCommand\CLSID".
+    static bool Register(const std::wstring& programPath);
+    static bool Unregister();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
