@@ -135,6 +135,11 @@ const CQeCommand::Member CQeCommand::kMembers[] = {
 #undef QE_ROW
 };
 
+std::span<const CQeCommand::Member> CQeCommand::Members()
+{
+    return kMembers;
+}
+
 CQeCommand::CQeCommand() : DispatchImpl(kMembers), m_shared(true), m_mng(CAutomationApp::Get().Shared())
 {
     ++CAutomationApp::Get().objects;

@@ -10,6 +10,7 @@
 // the few window actions, as hooks the program fills in.
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "os/Dispatch.h"
@@ -63,6 +64,8 @@ public:
     bool IsShared() const { return m_shared; }
 
     static const Member kMembers[];
+    // The member table (dispid order), for tools that walk the interface.
+    static std::span<const Member> Members();
 
 #define QE_ROW(id, name, kinds) qe::HRESULT name(qe::DispatchCall& call);
 #include "Dravonix/projectui/core/QeCommandMembers.inc"

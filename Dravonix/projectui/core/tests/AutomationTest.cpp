@@ -423,3 +423,34 @@ TEST_F(QeCommandTest, EveryMemberTracesAtMaskFour)
     EXPECT_NE(text.find("OLE: CQeCommand::Open /no/such/project.plcprj 1"), std::string::npos) << text;
     EXPECT_NE(text.find("OLE: CQeCommand::GetTypeBitSize INT"), std::string::npos) << text;
 }
+
+// Every member writes its line at mask 4 ("Get"/"Set" before a property's name), even without a project; the
+// setter of SuppressQuestions, QueryPrjSymbols and ExportObjectsToLibrary write none.
+TEST(QeCommandTrace, EveryMemberAtMaskFour)
+{
+    TempFolder temp;
+    CAutomationApp::Get().Reset();
+    auto command = qe::MakeRef<CQeCommand>();
+    const std::filesystem::path file = temp.path() / "trace.log";
+    const std::uint32_t mask = qe::trace::GetMask();
+    ASSERT_TRUE(qe::trace::SetOutputFile(file));
+    qe::trace::SetMask(4);
+    for (const auto& member : CQeCommand::Members()) {
+        const bool property = !(member.kinds & qe::DISPATCH_METHOD);
+        Variant result;
+        command->Invoke(member.id, property ? qe::DISPATCH_PROPERTYGET : qe::DISPATCH_METHOD, {}, &result, nullptr);
+    }
+    qe::trace::SetMask(mask);
+    qe::trace::SetOutputToStderr();
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    for (const auto& member : CQeCommand::Members()) {
+        const std::string name = qe::Utf8FromWide(member.name);
+        const bool property = !(member.kinds & qe::DISPATCH_METHOD);
+        const std::string line = "OLE: CQeCommand::" + std::string(property ? "Get" : "") + name;
+        const bool silent = name == "QueryPrjSymbols" || name == "ExportObjectsToLibrary";
+        EXPECT_EQ(text.find(line) != std::string::npos, !silent) << line;
+    }
+    command.Reset();
+    CAutomationApp::Get().Reset();
+}
