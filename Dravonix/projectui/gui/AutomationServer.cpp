@@ -134,36 +134,26 @@ private:
     std::function<CPrjManager*()> m_manager;
 };
 
-// The back end's bond to the main frame: the frame's project manager; window requests are not offered by the
-// frame yet, so they go straight to the project manager.
+// The back end's bond to the main frame: the frame's project manager; opening, closing, saving and connecting
+// go through the frame's own commands so that its windows follow. Downloads start the project manager's download.
 class CFrameBinding : public CAutomationFrame {
 public:
-    explicit CFrameBinding(std::function<CPrjManager*()> manager) : m_manager(std::move(manager)) {}
-    CPrjManager* GetPrjManager() override { return m_manager(); }
-    bool PostOpenProject(const std::wstring& path, bool preprocess) override
+    explicit CFrameBinding(const CAutomationServer::Hooks& hooks) : m_hooks(hooks) {}
+    CPrjManager* GetPrjManager() override { return m_hooks.frameManager ? m_hooks.frameManager() : nullptr; }
+    bool PostOpenProject(const std::wstring& path, bool) override
     {
-        CPrjManager* manager = GetPrjManager();
-        return manager && manager->Open(path, preprocess, false, 0);
+        if (!m_hooks.openProject || !wxTheApp)
+            return false;
+        wxTheApp->CallAfter([open = m_hooks.openProject, path] { open(path); });
+        return true;
     }
     bool PostCreateProject(const std::wstring&, const std::wstring&, const std::wstring&, bool) override
     {
         return false;
     }
-    void CloseProjectCommand() override
-    {
-        if (CPrjManager* manager = GetPrjManager())
-            manager->Close(true);
-    }
-    void SaveProjectCommand() override
-    {
-        if (CPrjManager* manager = GetPrjManager())
-            manager->SaveProject();
-    }
-    void ConnectCommand() override
-    {
-        if (CPrjManager* manager = GetPrjManager())
-            manager->Connect(!manager->IsConnected(), nullptr, nullptr);
-    }
+    void CloseProjectCommand() override { Command(33042); }
+    void SaveProjectCommand() override { Command(32789); }
+    void ConnectCommand() override { Command(32775); }
     void DownloadCode(bool reload) override
     {
         if (CPrjManager* manager = GetPrjManager())
@@ -184,7 +174,12 @@ public:
     void SetSuppressQuestions(bool on) override { m_suppress = on; }
 
 private:
-    std::function<CPrjManager*()> m_manager;
+    void Command(int id)
+    {
+        if (m_hooks.frameCommand)
+            m_hooks.frameCommand(id);
+    }
+    CAutomationServer::Hooks m_hooks;
     bool m_suppress = false;
 };
 
@@ -231,7 +226,7 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
     if (embedded) {
         shared->CreateOwnPrjManager();
     } else if (hooks.frameManager) {
-        m->frame = std::make_unique<CFrameBinding>(hooks.frameManager);
+        m->frame = std::make_unique<CFrameBinding>(hooks);
         shared->BindToFrame(m->frame.get());
     }
     m->host = std::make_unique<CExtFunctAppHost>(catalogue, hooks.frameManager);

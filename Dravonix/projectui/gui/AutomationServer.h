@@ -24,6 +24,10 @@ public:
         std::function<void()> closeMainWindow;
         std::function<bool()> createMainFrame;
         std::function<bool(long)> showMainWindow;
+        // The frame's commands by id (save 32789, close project 33042, connect 32775), run synchronously; and the
+        // opening of a project path as the frame opens it (queued).
+        std::function<void(int command)> frameCommand;
+        std::function<void(const std::wstring& path)> openProject;
     };
 
     CAutomationServer();

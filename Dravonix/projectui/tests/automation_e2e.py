@@ -139,6 +139,26 @@ def main():
                          for f in glob.glob(os.path.join(env["TMPDIR"], "dravonix-trace-*.log")))
         check("the killed client's lock is taken", "fun GetDeviceLink" in traces)
         check("and given back", "LeaveCriticalSection" in traces and "fun CQeCommand" in traces)
+
+        # A running IDE with its main frame serves the class itself: a client sees the IDE's open project.
+        ide = subprocess.Popen([os.path.join(bin_dir, "dravonix"), project], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        try:
+            seen = {}
+            for _ in range(40):
+                time.sleep(0.5)
+                run = subprocess.run([client, "opened"], env=env, capture_output=True, text=True, timeout=60)
+                seen = lines_of(run.stdout)
+                if seen.get("opened") == "true":
+                    break
+            check("a running IDE's project is the client's", seen.get("opened") == "true", str(seen))
+        finally:
+            ide.terminate()
+            try:
+                ide.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                ide.kill()
+                ide.wait()
     finally:
         if sim:
             sim.terminate()

@@ -262,6 +262,13 @@ bool CDravonixApp::StartAutomationServer()
         m_frame->Raise();
         return true;
     };
+    hooks.frameCommand = [this](int id) {
+        if (!m_frame)
+            return;
+        wxCommandEvent command(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(command);
+    };
+    hooks.openProject = [this](const std::wstring& path) { OpenDocumentFile(path); };
     const bool started = m_automationServer->Start(m_automation, m_catalogue, GetProgramFolder(), std::move(hooks),
                                                    [this] { ExitMainLoop(); });
     if (!started)
