@@ -55,9 +55,17 @@ CPrjManager* Manager()
     return g_host ? g_host->GetPrjManager() : nullptr;
 }
 
+// Files read whole (CRC, base64): at most this many bytes, so that an extension cannot make the IDE hold a
+// file of any size in memory (four times over as base64 text).
+constexpr std::uintmax_t kMaxWholeFileBytes = 256u << 20;
+
 std::optional<std::vector<std::uint8_t>> ReadBytes(const std::wstring& path)
 {
-    std::ifstream in(qe::PathFromWide(path), std::ios::binary);
+    std::error_code ec;
+    const fs::path file = qe::PathFromWide(path);
+    if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) > kMaxWholeFileBytes || ec)
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
