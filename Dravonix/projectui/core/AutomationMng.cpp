@@ -378,9 +378,15 @@ bool CAutomationMng::CreateNewProject(const std::wstring& name, const std::wstri
         data.m_folder = qe::WideFromPath(fs::absolute(qe::PathFromWide(folder)));
         data.m_caseSensitive = caseSensitive;
         std::wstring path;
+        if (!openNow) {
+            // Created by a project manager of its own: the open project's manager keeps its workspace.
+            CPrjManager creator(g_programFolder, L"");
+            creator.SetCatalogQueryIntf(g_catalogue);
+            return creator.Create(data, path);
+        }
         if (!manager->Create(data, path))
             return false;
-        return !openNow || Open(path, true);
+        return Open(path, true);
     }
     return m_frame->PostCreateProject(name, folder, targetId, caseSensitive);
 }

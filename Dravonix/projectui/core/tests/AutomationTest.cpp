@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/core/QeCOMPlcVar.h"
 #include "Dravonix/projectui/core/QeCommand.h"
 #include "QeEmitter/CompilerOptions.h"
@@ -453,4 +454,64 @@ TEST(QeCommandTrace, EveryMemberAtMaskFour)
     }
     command.Reset();
     CAutomationApp::Get().Reset();
+}
+
+// A new project from the catalogue's device: with openNow it replaces the open one, without it is only created.
+TEST_F(AutomationTest, CreateNewProjectFromTheCatalogue)
+{
+    CPrsDefFile catalogue;
+    ASSERT_TRUE(catalogue.Init(qe::WideFromUtf8(QE_SOURCE_ROOT "/Catalog")));
+    ASSERT_EQ(catalogue.Load(), CPrsDefFile::LoadOk);
+    CAutomationMng::SetCatalogue(&catalogue);
+    const std::wstring folder = qe::WideFromPath(temp.path() / "made");
+    EXPECT_TRUE(mng->CreateNewProject(L"Quiet", folder, L"ArmCortex", false, false, true));
+    EXPECT_EQ(mng->GetProjectPath(), path); // only created: the open project stays
+    EXPECT_TRUE(mng->CreateNewProject(L"Fresh", folder + L"2", L"ArmCortex", false, true, true));
+    WaitIdle(mng->GetPrjManager());
+    EXPECT_TRUE(mng->IsOpen());
+    EXPECT_NE(mng->GetProjectPath(), path);
+    EXPECT_NE(mng->GetProjectPath().find(L"Fresh"), std::wstring::npos) << qe::Utf8FromWide(mng->GetProjectPath());
+    CAutomationMng::SetCatalogue(nullptr);
+}
+
+// With a main frame, Save answers 5 when the project is still modified after the frame's save command.
+TEST_F(AutomationTest, SaveThroughTheFrameChecksTheResult)
+{
+    struct Frame : CAutomationFrame {
+        CPrjManager* manager = nullptr;
+        bool saves = false;
+        int saveCommands = 0;
+        CPrjManager* GetPrjManager() override { return manager; }
+        bool PostOpenProject(const std::wstring&, bool) override { return true; }
+        bool PostCreateProject(const std::wstring&, const std::wstring&, const std::wstring&, bool) override
+        {
+            return true;
+        }
+        void CloseProjectCommand() override {}
+        void SaveProjectCommand() override
+        {
+            ++saveCommands;
+            if (saves)
+                manager->SaveProject();
+        }
+        void ConnectCommand() override {}
+        void DownloadCode(bool) override {}
+        bool ChangeTarget(const std::wstring&) override { return true; }
+        bool IsPrjModified() override { return manager->IsModified(); }
+        bool OpenObject(CPlcObject*) override { return true; }
+        void SendPrjEvent(unsigned, CPlcObject*) override {}
+        void CloseLibraryEditors() override {}
+        void CloseLibraryDocuments(CPlcObject*) override {}
+        bool ReloadGlobalVars() override { return true; }
+        bool GetSuppressQuestions() override { return false; }
+        void SetSuppressQuestions(bool) override {}
+    } frame;
+    frame.manager = mng->GetPrjManager();
+    CAutomationMng framed;
+    framed.BindToFrame(&frame);
+    frame.manager->SetModifiedFlag(true);
+    EXPECT_EQ(framed.Save(), 5); // the command did not save (a refused question, a failed write)
+    frame.saves = true;
+    EXPECT_EQ(framed.Save(), 0);
+    EXPECT_EQ(frame.saveCommands, 2);
 }
