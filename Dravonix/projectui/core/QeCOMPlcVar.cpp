@@ -5,6 +5,7 @@
 #include "Dravonix/projectui/core/AutomationMng.h"
 #include "QeBase/ProgramError.h"
 #include "QeEmitter/symbols/SymbolTable.h"
+#include "Dravonix/projectui/core/AutomationArgs.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/comm/CommManager.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -15,6 +16,8 @@
 
 using qe::DispatchCall;
 using qe::Variant;
+using automation::IsPut;
+using automation::PutValue;
 
 namespace qe::automation {
 const Guid IID_IQeCOMPlcVar = *Guid::Parse(L"{DC206FC8-86FD-432A-9AC5-020A97A04D99}");
@@ -26,16 +29,7 @@ constexpr std::uint16_t kGet = qe::DISPATCH_PROPERTYGET;
 constexpr std::uint16_t kGetPut = qe::DISPATCH_PROPERTYGET | qe::DISPATCH_PROPERTYPUT;
 constexpr std::uint16_t kMethod = qe::DISPATCH_METHOD;
 
-bool IsPut(const DispatchCall& call)
-{
-    return (call.Flags() & qe::DISPATCH_PROPERTYPUT) != 0;
-}
 
-// The value a put hands over: the last argument.
-const Variant& PutValue(const DispatchCall& call)
-{
-    return call.Arg(call.ArgCount() == 0 ? 0 : call.ArgCount() - 1);
-}
 
 std::wstring PutText(const DispatchCall& call)
 {

@@ -8,6 +8,7 @@
 #include "QeBase/Utf8.h"
 #include "QeEmitter/CompilerOptions.h"
 #include "QeEmitter/symbols/SymbolTable.h"
+#include "Dravonix/projectui/core/AutomationArgs.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/comm/CommManager.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -22,6 +23,8 @@
 using qe::DispatchCall;
 using qe::HRESULT;
 using qe::Variant;
+using automation::IsPut;
+using automation::PutValue;
 
 namespace qe::automation {
 const Guid CLSID_QeCommand = *Guid::Parse(L"{A3E33F4B-194C-40F2-AA7B-2288F2974A00}");
@@ -45,10 +48,6 @@ template <typename... Args> void Trace(const wchar_t* member, const wchar_t* for
     qe::trace::Write(kTraceOle, line);
 }
 
-bool IsPut(const DispatchCall& call)
-{
-    return (call.Flags() & qe::DISPATCH_PROPERTYPUT) != 0;
-}
 
 std::wstring Text(const DispatchCall& call, size_t i)
 {
@@ -71,11 +70,6 @@ bool Bool(const DispatchCall& call, size_t i)
     return qe::VariantToBool(call.Arg(i), false);
 }
 
-// The value a put hands over: the last argument.
-const Variant& PutValue(const DispatchCall& call)
-{
-    return call.Arg(call.ArgCount() == 0 ? 0 : call.ArgCount() - 1);
-}
 
 Variant List(const std::vector<std::wstring>& names)
 {
@@ -212,6 +206,22 @@ Variant CQeCommand::NewVarList(std::unique_ptr<CPlcObjList> objects)
     for (CPlcObject* object : *objects)
         list->Add(qe::MakeRef<CQeCOMPlcVar>(object, m_mng));
     return Variant::FromDispatch(list.Get());
+}
+
+// The members of the first structure, or the elements of the first enumeration, of the name as a new list;
+// null for an empty name or none found.
+Variant CQeCommand::TypeParts(unsigned long kind, const std::wstring& name)
+{
+    auto found = name.empty() ? nullptr : m_mng->QuerySymbols(kind, 0, name, L"");
+    if (!found || found->IsEmpty())
+        return Variant::FromDispatch(nullptr);
+    CPlcObject* type = found->GetHead();
+    const CPlcObjList& parts = kind == PLCOBJ_STRUCT ? static_cast<CPlcStruct*>(type)->GetMembers()
+                                                     : static_cast<CPlcEnum*>(type)->GetElements();
+    auto list = std::make_unique<CPlcObjList>(true);
+    for (CPlcObject* part : parts)
+        list->AddTail(part);
+    return NewVarList(std::move(list));
 }
 
 #define PRJ CPrjManager* prj = m_mng->GetPrjManager()
@@ -761,15 +771,7 @@ HRESULT CQeCommand::GetStructMembers(DispatchCall& call)
 {
     const std::wstring name = Text(call, 0);
     Trace(L"GetStructMembers", L" %s", name);
-    if (name.empty())
-        return Dispatch(call, nullptr);
-    auto found = m_mng->QuerySymbols(PLCOBJ_STRUCT, 0, name, L"");
-    if (!found || found->IsEmpty())
-        return Dispatch(call, nullptr);
-    auto members = std::make_unique<CPlcObjList>(true);
-    for (CPlcObject* member : static_cast<CPlcStruct*>(found->GetHead())->GetMembers())
-        members->AddTail(member);
-    return Result(call, NewVarList(std::move(members)));
+    return Result(call, TypeParts(PLCOBJ_STRUCT, name));
 }
 
 HRESULT CQeCommand::TaskPeriod(DispatchCall& call)
@@ -804,15 +806,7 @@ HRESULT CQeCommand::GetEnumElements(DispatchCall& call)
 {
     const std::wstring name = Text(call, 0);
     Trace(L"GetEnumElements", L" %s", name);
-    if (name.empty())
-        return Dispatch(call, nullptr);
-    auto found = m_mng->QuerySymbols(PLCOBJ_ENUM, 0, name, L"");
-    if (!found || found->IsEmpty())
-        return Dispatch(call, nullptr);
-    auto elements = std::make_unique<CPlcObjList>(true);
-    for (CPlcObject* element : static_cast<CPlcEnum*>(found->GetHead())->GetElements())
-        elements->AddTail(element);
-    return Result(call, NewVarList(std::move(elements)));
+    return Result(call, TypeParts(PLCOBJ_ENUM, name));
 }
 
 HRESULT CQeCommand::GetTypeBitSize(DispatchCall& call)

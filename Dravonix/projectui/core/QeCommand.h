@@ -78,6 +78,7 @@ protected:
 private:
     qe::Variant NewVarList(std::unique_ptr<CPlcObjList> objects);
     qe::Variant NewVar(CPlcObject* object);
+    qe::Variant TypeParts(unsigned long kind, const std::wstring& name);
 
     bool m_shared;
     bool m_locked = false;
