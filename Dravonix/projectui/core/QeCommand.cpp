@@ -118,7 +118,18 @@ std::shared_ptr<CAutomationMng> CAutomationApp::Shared()
 
 void CAutomationApp::Reset()
 {
-    *this = CAutomationApp();
+    startedByCom = false;
+    shared.reset();
+    externalLocks = 0;
+    objects = 0;
+    isMainWindowVisible = nullptr;
+    closeMainWindow = nullptr;
+    createMainFrame = nullptr;
+    setUserControl = nullptr;
+    showMainWindow = nullptr;
+    frameworkInterface = nullptr;
+    runOnUi = nullptr;
+    onNoObjects = nullptr;
 }
 
 // ---- the object

@@ -8,6 +8,7 @@
 // project); CreateNewInstance makes objects with a private project manager. CAutomationApp is what the
 // objects need of the application: the started-by-COM flag, the shared back end, the external lock count and
 // the few window actions, as hooks the program fills in.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -32,8 +33,9 @@ public:
 
     bool startedByCom = false;
     std::shared_ptr<CAutomationMng> shared;
-    int externalLocks = 0;
-    int objects = 0; // automation objects of the class factory alive
+    // Counted from the UI thread and from the broker's threads (a dead client's references go there).
+    std::atomic<int> externalLocks{0};
+    std::atomic<int> objects{0}; // automation objects of the class factory alive
 
     // Window actions of the program (empty in tests and headless runs).
     std::function<bool()> isMainWindowVisible;
