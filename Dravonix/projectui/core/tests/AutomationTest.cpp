@@ -515,3 +515,23 @@ TEST_F(AutomationTest, SaveThroughTheFrameChecksTheResult)
     EXPECT_EQ(framed.Save(), 0);
     EXPECT_EQ(frame.saveCommands, 2);
 }
+
+// A library added to a multiple-file project is copied into the project folder, but not onto itself.
+TEST(AutomationLibraries, ALibraryInTheProjectFolderIsNotCopiedOntoItself)
+{
+    TempFolder temp;
+    fs::copy(fs::path(QE_SOURCE_ROOT) / "testsupport" / "QeHmiTest" / "hmitarget", temp.path() / "prj",
+             fs::copy_options::recursive);
+    const std::string library = "FUNCTION Twice : INT\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nTwice := x * 2;\n"
+                                "END_FUNCTION\n";
+    temp.Write("prj/own.pll", library);
+    temp.Write("elsewhere/other.pll", library);
+    CAutomationMng::SetProgramFolder(qe::WideFromUtf8(QE_BIN_DIR));
+    CAutomationMng mng;
+    ASSERT_TRUE(mng.CreateOwnPrjManager());
+    ASSERT_TRUE(mng.Open(qe::WideFromPath(temp.path() / "prj" / "hmi.ppjx"), false));
+    mng.AddLibrary(qe::WideFromPath(temp.path() / "prj" / "own.pll"), false, true);
+    EXPECT_EQ(temp.Read("prj/own.pll"), library); // the same file: left as it is
+    mng.AddLibrary(qe::WideFromPath(temp.path() / "elsewhere" / "other.pll"), false, true);
+    EXPECT_EQ(temp.Read("prj/other.pll"), library); // another file: copied beside the project
+}
