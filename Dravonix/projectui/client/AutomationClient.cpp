@@ -6,6 +6,7 @@
 //   qe_automation_client holdlock <project> <comm string>   connects, takes GetDeviceLink, prints "locked",
 //                                                           waits to be killed
 //   qe_automation_client opened                             prints whether the shared project is open
+//   qe_automation_client ide                                a running IDE: opens an editor, saves
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -190,6 +191,19 @@ int main(int argc, char** argv)
         Print("connected", Text(c.Call(L"Connected", {}, qe::DISPATCH_PROPERTYGET)));
         return 0;
     }
-    std::fputs("usage: qe_automation_client scenario|holdlock <project> <comm string> | opened\n", stderr);
+    if (mode == "ide") {
+        // A running IDE with its frame: the client opens an object's editor there and saves through the frame.
+        Client c;
+        if (!Create(c))
+            return 2;
+        Print("opened", Text(c.Call(L"Opened", {}, qe::DISPATCH_PROPERTYGET)));
+        Print("automation", Text(c.Call(L"Automation", {}, qe::DISPATCH_PROPERTYGET)));
+        Print("openobject", Text(c.Call(L"OpenPLCObject", {L"Lift"})));
+        Print("openmissing", Text(c.Call(L"OpenPLCObject", {L"NoSuchObject"})));
+        Print("save", Text(c.Call(L"Save")));
+        Print("modified", Text(c.Call(L"IsModified", {}, qe::DISPATCH_PROPERTYGET)));
+        return 0;
+    }
+    std::fputs("usage: qe_automation_client scenario|holdlock <project> <comm string> | opened | ide\n", stderr);
     return 64;
 }

@@ -162,10 +162,12 @@ public:
     bool ChangeTarget(const std::wstring&) override { return false; }
     bool IsPrjModified() override
     {
+        if (m_hooks.isPrjModified)
+            return m_hooks.isPrjModified();
         CPrjManager* manager = GetPrjManager();
         return manager && manager->IsModified();
     }
-    bool OpenObject(CPlcObject*) override { return false; }
+    bool OpenObject(CPlcObject* object) override { return m_hooks.openObject && m_hooks.openObject(object); }
     void SendPrjEvent(unsigned, CPlcObject*) override {}
     void CloseLibraryEditors() override {}
     void CloseLibraryDocuments(CPlcObject*) override {}

@@ -13,6 +13,7 @@
 #include "os/ClassRegistry.h"
 #include "os/MessageTarget.h"
 
+class CPlcObject;
 class CPrjManager;
 class CPrsDefFile;
 
@@ -28,6 +29,8 @@ public:
         // opening of a project path as the frame opens it (queued).
         std::function<void(int command)> frameCommand;
         std::function<void(const std::wstring& path)> openProject;
+        std::function<bool()> isPrjModified;          // the frame's view, external saves included
+        std::function<bool(CPlcObject*)> openObject; // the object's editor
     };
 
     CAutomationServer();

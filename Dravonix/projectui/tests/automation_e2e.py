@@ -152,6 +152,12 @@ def main():
                 if seen.get("opened") == "true":
                     break
             check("a running IDE's project is the client's", seen.get("opened") == "true", str(seen))
+            run = subprocess.run([client, "ide"], env=env, capture_output=True, text=True, timeout=60)
+            seen = lines_of(run.stdout)
+            check("the IDE runs with its frame (not started by COM)", seen.get("automation") == "false", str(seen))
+            check("OpenPLCObject opens the object's editor in the IDE", seen.get("openobject") == "true", str(seen))
+            check("OpenPLCObject of an unknown name is false", seen.get("openmissing") == "false", str(seen))
+            check("Save through the frame", seen.get("save") == "0" and seen.get("modified") == "false", str(seen))
         finally:
             ide.terminate()
             try:

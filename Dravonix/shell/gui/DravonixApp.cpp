@@ -269,6 +269,8 @@ bool CDravonixApp::StartAutomationServer()
         m_frame->ProcessWindowEvent(command);
     };
     hooks.openProject = [this](const std::wstring& path) { OpenDocumentFile(path); };
+    hooks.isPrjModified = [this] { return m_frame && m_frame->IsPrjModified(); };
+    hooks.openObject = [this](CPlcObject* object) { return m_frame && m_frame->OpenObjectDocument(object); };
     const bool started = m_automationServer->Start(m_automation, m_catalogue, GetProgramFolder(), std::move(hooks),
                                                    [this] { ExitMainLoop(); });
     if (!started)
