@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "Dravonix/projectui/core/AutomationMng.h"
@@ -93,8 +94,48 @@ public:
             app->GetExtensionMng().ResolveAnswer(handle, caller->Name(), L"function:int()", L"the download callback");
         return reinterpret_cast<int (*)()>(function);
     }
-    std::optional<bool> IsWindowIconic(const qe::Variant&) override { return std::nullopt; }
-    std::optional<bool> ShowWindowCmd(const qe::Variant&, int) override { return std::nullopt; }
+    std::optional<bool> IsWindowIconic(const qe::Variant& handle) override
+    {
+        wxWindow* window = ResolveWindow(handle);
+        if (!window)
+            return std::nullopt;
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+        return top && top->IsIconized();
+    }
+    // The desktop's show commands: 0 hide, 2 and 6 minimise, 3 maximise, 9 restore, others show. True when the
+    // window was visible before.
+    std::optional<bool> ShowWindowCmd(const qe::Variant& handle, int command) override
+    {
+        wxWindow* window = ResolveWindow(handle);
+        if (!window)
+            return std::nullopt;
+        const bool wasVisible = window->IsShown();
+        auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+        switch (command) {
+        case 0:
+            window->Hide();
+            break;
+        case 2:
+        case 6:
+            if (top)
+                top->Iconize(true);
+            break;
+        case 3:
+            if (top)
+                top->Maximize(true);
+            window->Show();
+            break;
+        case 9:
+            if (top)
+                top->Restore();
+            window->Show();
+            break;
+        default:
+            window->Show();
+            break;
+        }
+        return wasVisible;
+    }
     void SelectOutputTab(int) override {}
     bool ToolbarRemoveButton(int, int) override { return false; }
     bool ToolbarAddButton(int, int, int) override { return false; }
@@ -130,6 +171,20 @@ public:
     bool InitCatalogExtension() override { return m_catalogue.GetServer() != nullptr; }
 
 private:
+    // A window handle of the host ("QeShell") or of the calling extension (HANDLES.md), else null.
+    static wxWindow* ResolveWindow(const qe::Variant& handle)
+    {
+        if (!handle.IsIntegerType())
+            return nullptr;
+        const qe::Handle32 value = handle.GetRawValue32();
+        if (void* own = qe::HandleTable::Process().Resolve(value, L"QeShell", L"wxWindow"))
+            return static_cast<wxWindow*>(own);
+        auto* app = qe::shell::CQeFrameworkApp::Get();
+        qe::shell::CExtension* caller = app ? app->GetExtensionMng().CurrentCaller() : nullptr;
+        return caller ? static_cast<wxWindow*>(qe::HandleTable::Process().Resolve(value, caller->Name(), L"wxWindow"))
+                      : nullptr;
+    }
+
     CPrsDefFile& m_catalogue;
     std::function<CPrjManager*()> m_manager;
 };
