@@ -73,13 +73,13 @@ private:
     }
 };
 
-// The "extfunct." host over the application: its catalogue, the main frame's project manager, and the file
-// dialogs of the toolkit. Toolbars, output tabs and the global-variable documents belong to the main frame,
-// which does not offer them here yet: those functions answer false. The external save list is the framework's.
+// The "extfunct." host over the application: its catalogue, the main frame's project manager and output pane,
+// windows by handle, and the file dialogs of the toolkit. Toolbars and the global-variable documents belong to
+// the main frame, which does not offer them here yet: those functions answer false. The external save list is the framework's.
 class CExtFunctAppHost : public CExtFunctHost {
 public:
-    CExtFunctAppHost(CPrsDefFile& catalogue, std::function<CPrjManager*()> manager)
-        : m_catalogue(catalogue), m_manager(std::move(manager))
+    CExtFunctAppHost(CPrsDefFile& catalogue, const CAutomationServer::Hooks& hooks)
+        : m_catalogue(catalogue), m_manager(hooks.frameManager), m_selectOutputTab(hooks.selectOutputTab)
     {}
     CPrjManager* GetPrjManager() override { return m_manager ? m_manager() : nullptr; }
     CPrsDefFile* GetCatalogue() override { return &m_catalogue; }
@@ -136,7 +136,11 @@ public:
         }
         return wasVisible;
     }
-    void SelectOutputTab(int) override {}
+    void SelectOutputTab(int tab) override
+    {
+        if (m_selectOutputTab)
+            m_selectOutputTab(tab);
+    }
     bool ToolbarRemoveButton(int, int) override { return false; }
     bool ToolbarAddButton(int, int, int) override { return false; }
     std::optional<std::wstring> FileDialog(bool save, const std::wstring& filter, const std::wstring& ext,
@@ -187,6 +191,7 @@ private:
 
     CPrsDefFile& m_catalogue;
     std::function<CPrjManager*()> m_manager;
+    std::function<void(int)> m_selectOutputTab;
 };
 
 // The back end's bond to the main frame: the frame's project manager; opening, closing, saving and connecting
@@ -286,7 +291,7 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
         m->frame = std::make_unique<CFrameBinding>(hooks);
         shared->BindToFrame(m->frame.get());
     }
-    m->host = std::make_unique<CExtFunctAppHost>(catalogue, hooks.frameManager);
+    m->host = std::make_unique<CExtFunctAppHost>(catalogue, hooks);
     extfunct::SetHost(m->host.get());
 
     auto factory = [] { return static_cast<qe::IUnknown*>(qe::MakeRef<CQeCommand>().Detach()); };

@@ -271,6 +271,14 @@ bool CDravonixApp::StartAutomationServer()
     hooks.openProject = [this](const std::wstring& path) { OpenDocumentFile(path); };
     hooks.isPrjModified = [this] { return m_frame && m_frame->IsPrjModified(); };
     hooks.openObject = [this](CPlcObject* object) { return m_frame && m_frame->OpenObjectDocument(object); };
+    hooks.selectOutputTab = [this](int tab) {
+        COutputBar* output = m_frame ? m_frame->GetOutputBar() : nullptr;
+        if (!output || tab < 0 || static_cast<size_t>(tab) >= output->GetPageCount())
+            return;
+        output->SetSelection(static_cast<size_t>(tab));
+        output->Refresh();
+        output->Update();
+    };
     const bool started = m_automationServer->Start(m_automation, m_catalogue, GetProgramFolder(), std::move(hooks),
                                                    [this] { ExitMainLoop(); });
     if (!started)
