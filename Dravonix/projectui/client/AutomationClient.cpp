@@ -30,7 +30,8 @@ struct Client {
         return CallOn(object.Get(), name, std::move(args), flags, hr);
     }
     static Variant CallOn(qe::IDispatch* target, const wchar_t* name, std::vector<Variant> args = {},
-                          std::uint16_t flags = qe::DISPATCH_METHOD | qe::DISPATCH_PROPERTYGET, qe::HRESULT* hr = nullptr)
+                          std::uint16_t flags = qe::DISPATCH_METHOD | qe::DISPATCH_PROPERTYGET,
+                          qe::HRESULT* hr = nullptr)
     {
         Variant result;
         if (!target)
@@ -117,8 +118,8 @@ int Scenario(const std::wstring& project, const std::wstring& comm)
                                                   std::int32_t(0), L"from a client"});
     Print("addvar", Text(added));
     Print("addvar-dims", Text(Client::CallOn(added.GetDispatch(), L"Dims")));
-    Print("addvar-text", Text(c.Call(L"AddGlobalVariable", {L"notAdded", L"INT", L"", L"", L"many", Variant(),
-                                                            std::int32_t(0), L""})));
+    Print("addvar-text", Text(c.Call(L"AddGlobalVariable",
+                                     {L"notAdded", L"INT", L"", L"", L"many", Variant(), std::int32_t(0), L""})));
 
     // The target: connect, download the build, read the running program's counter twice.
     c.Put(L"CommString", {comm});

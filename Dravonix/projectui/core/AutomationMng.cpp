@@ -362,8 +362,7 @@ void CAutomationMng::RemoveAllPrgFromAllTasks()
 }
 
 bool CAutomationMng::CreateNewProject(const std::wstring& name, const std::wstring& folder,
-                                      const std::wstring& targetId, bool caseSensitive, bool openNow,
-                                      bool startedByCom)
+                                      const std::wstring& targetId, bool caseSensitive, bool openNow, bool startedByCom)
 {
     CPrjManager* manager = GetPrjManager();
     if (!manager)
@@ -502,8 +501,8 @@ std::wstring CAutomationMng::FindString(const std::wstring& text, bool matchCase
     CPrjManager* manager = GetPrjManager();
     if (!IsOpen())
         return L"";
-    manager->FindInPrj(text, matchCase, wordOnly, static_cast<unsigned>(searchType), static_cast<int>(symLoc),
-                       nullptr, L"");
+    manager->FindInPrj(text, matchCase, wordOnly, static_cast<unsigned>(searchType), static_cast<int>(symLoc), nullptr,
+                       L"");
     return manager->GetFindResults_XMLString();
 }
 
@@ -745,13 +744,13 @@ CPlcVar* CAutomationMng::AddGlobalVariable(const std::wstring& name, const std::
     }
     var->SetDims(withType);
     if (!dataBlock.empty() && !qe::EqualsNoCase(dataBlock, L"auto")) {
-        const bool allocated =
-            dataBlock.front() == L'%' ? AllocateAtAddress(var.get(), dataBlock) : AllocateOnDataBlock(var.get(), dataBlock);
+        const bool allocated = dataBlock.front() == L'%' ? AllocateAtAddress(var.get(), dataBlock)
+                                                         : AllocateOnDataBlock(var.get(), dataBlock);
         if (!allocated)
             return nullptr;
     }
-    auto* groupObject = static_cast<CPlcVarGroup*>(
-        manager->FindObj(groupName.c_str(), nullptr, nullptr, PLCOBJ_VARGROUP, false));
+    auto* groupObject =
+        static_cast<CPlcVarGroup*>(manager->FindObj(groupName.c_str(), nullptr, nullptr, PLCOBJ_VARGROUP, false));
     if (!groupObject && manager->NewVarGroup(groupName.c_str(), -1, &groupObject, 2) != 0)
         return nullptr;
     CPlcVar* added = var.get();

@@ -461,9 +461,8 @@ QE_PROGRAM_EXPORT(ShowSaveFileDlg, 3);
 QE_PROGRAM_EXPORT(ShowOpenFileDlgEx, 3);
 QE_PROGRAM_EXPORT(ShowSaveFileDlgEx, 4);
 QE_PROGRAM_EXPORT(ShowBrowseFolderDlg, 0);
-static const qe::ExportRegistrar qeExportRegistrar_sleep(L"sleep", reinterpret_cast<void*>(
-                                                                        static_cast<Variant (*)(Variant)>(&sleep)),
-                                                         1);
+static const qe::ExportRegistrar
+    qeExportRegistrar_sleep(L"sleep", reinterpret_cast<void*>(static_cast<Variant (*)(Variant)>(&sleep)), 1);
 QE_PROGRAM_EXPORT(EncodeFileToBase64, 1);
 QE_PROGRAM_EXPORT(DecodeBase64ToFile, 2);
 QE_PROGRAM_EXPORT(IsWindowIconic, 1);

@@ -14,10 +14,10 @@
 #include "QeTranslator/PlcVar.h"
 #include "os/NoCase.h"
 
-using qe::DispatchCall;
-using qe::Variant;
 using automation::IsPut;
 using automation::PutValue;
+using qe::DispatchCall;
+using qe::Variant;
 
 namespace qe::automation {
 const Guid IID_IQeCOMPlcVar = *Guid::Parse(L"{DC206FC8-86FD-432A-9AC5-020A97A04D99}");
@@ -28,8 +28,6 @@ namespace {
 constexpr std::uint16_t kGet = qe::DISPATCH_PROPERTYGET;
 constexpr std::uint16_t kGetPut = qe::DISPATCH_PROPERTYGET | qe::DISPATCH_PROPERTYPUT;
 constexpr std::uint16_t kMethod = qe::DISPATCH_METHOD;
-
-
 
 std::wstring PutText(const DispatchCall& call)
 {

@@ -20,11 +20,11 @@
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
 
+using automation::IsPut;
+using automation::PutValue;
 using qe::DispatchCall;
 using qe::HRESULT;
 using qe::Variant;
-using automation::IsPut;
-using automation::PutValue;
 
 namespace qe::automation {
 const Guid CLSID_QeCommand = *Guid::Parse(L"{A3E33F4B-194C-40F2-AA7B-2288F2974A00}");
@@ -48,7 +48,6 @@ template <typename... Args> void Trace(const wchar_t* member, const wchar_t* for
     qe::trace::Write(kTraceOle, line);
 }
 
-
 std::wstring Text(const DispatchCall& call, size_t i)
 {
     Variant text;
@@ -69,7 +68,6 @@ bool Bool(const DispatchCall& call, size_t i)
 {
     return qe::VariantToBool(call.Arg(i), false);
 }
-
 
 Variant List(const std::vector<std::wstring>& names)
 {
@@ -554,7 +552,7 @@ HRESULT CQeCommand::CommString(DispatchCall& call)
 
 // The workspace's text properties: get and put reach the project manager without testing that a project is
 // open.
-#define WORKSPACE_PROPERTY(member, getter, setter)                                                                      \
+#define WORKSPACE_PROPERTY(member, getter, setter)                                                                     \
     HRESULT CQeCommand::member(DispatchCall& call)                                                                     \
     {                                                                                                                  \
         PRJ;                                                                                                           \
@@ -566,7 +564,7 @@ HRESULT CQeCommand::CommString(DispatchCall& call)
             return qe::S_OK;                                                                                           \
         }                                                                                                              \
         Trace(L"Get" L## #member);                                                                                     \
-        return Result(call, prj ? prj->GetWorkspace().getter() : L"");                                                \
+        return Result(call, prj ? prj->GetWorkspace().getter() : L"");                                                 \
     }
 WORKSPACE_PROPERTY(TargetID, GetTargetID, SetTargetID)
 WORKSPACE_PROPERTY(ProjectVersionString, GetVersion, SetVersion)
@@ -960,8 +958,7 @@ HRESULT CQeCommand::AddApplicationDB(DispatchCall& call)
         const std::uint8_t low = static_cast<std::uint8_t>(modeArg.GetRawValue32() & 0xFF);
         mode = low == 1 || low == 2 ? low : 3;
     }
-    Trace(L"AddApplicationDB", L" %%%s%s%d, %d bytes, %d rwMode", type, elementType, int(index), int(size),
-          int(mode));
+    Trace(L"AddApplicationDB", L" %%%s%s%d, %d bytes, %d rwMode", type, elementType, int(index), int(size), int(mode));
     return Result(call, m_mng->AddApplicationDB(index, type.empty() ? 0 : type[0],
                                                 elementType.empty() ? 0 : elementType[0], size, mode));
 }
@@ -972,8 +969,8 @@ HRESULT CQeCommand::RemoveApplicationDB(DispatchCall& call)
     const std::wstring type = Text(call, 1);
     Trace(L"RemoveApplicationDB", L" %s%d", type, index);
     PRJ;
-    return Result(call, prj && prj->GetWorkspace().GetCompilerOptions().RemoveApplDataBlock(
-                                   index, type.empty() ? 0 : type[0]));
+    return Result(
+        call, prj && prj->GetWorkspace().GetCompilerOptions().RemoveApplDataBlock(index, type.empty() ? 0 : type[0]));
 }
 
 HRESULT CQeCommand::RemoveAllApplicationDB(DispatchCall& call)

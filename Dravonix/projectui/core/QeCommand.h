@@ -39,8 +39,8 @@ public:
 
     // Window actions of the program (empty in tests and headless runs).
     std::function<bool()> isMainWindowVisible;
-    std::function<void()> closeMainWindow;      // WM_CLOSE to the hidden main window
-    std::function<bool()> createMainFrame;      // OpenFullInstance
+    std::function<void()> closeMainWindow; // WM_CLOSE to the hidden main window
+    std::function<bool()> createMainFrame; // OpenFullInstance
     std::function<void()> setUserControl;
     std::function<bool(long cmdShow)> showMainWindow;
     std::function<qe::RefPtr<qe::IDispatch>()> frameworkInterface; // GetQeCOMInterface
@@ -74,7 +74,10 @@ public:
 #undef QE_ROW
 
 protected:
-    std::wstring SourceName() const override { return L"QeCommand"; }
+    std::wstring SourceName() const override
+    {
+        return L"QeCommand";
+    }
     void* QueryExtraInterface(const qe::Guid& iid) override;
 
 private:

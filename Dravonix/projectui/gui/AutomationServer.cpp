@@ -75,7 +75,8 @@ private:
 
 // The "extfunct." host over the application: its catalogue, the main frame's project manager and output pane,
 // windows by handle, and the file dialogs of the toolkit. Toolbars and the global-variable documents belong to
-// the main frame, which does not offer them here yet: those functions answer false. The external save list is the framework's.
+// the main frame, which does not offer them here yet: those functions answer false. The external save list is the
+// framework's.
 class CExtFunctAppHost : public CExtFunctHost {
 public:
     CExtFunctAppHost(CPrsDefFile& catalogue, const CAutomationServer::Hooks& hooks)
@@ -295,8 +296,8 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
     extfunct::SetHost(m->host.get());
 
     auto factory = [] { return static_cast<qe::IUnknown*>(qe::MakeRef<CQeCommand>().Detach()); };
-    m->registrar = std::make_unique<qe::ClassRegistrar>(qe::automation::kProgId, qe::automation::CLSID_QeCommand,
-                                                        factory);
+    m->registrar =
+        std::make_unique<qe::ClassRegistrar>(qe::automation::kProgId, qe::automation::CLSID_QeCommand, factory);
     auto& broker = qe::broker::Broker::Process();
     if (embedded) {
         // Started for clients: the program ends when the last of them let go (or died).

@@ -30,7 +30,7 @@ public:
         std::function<void(int command)> frameCommand;
         std::function<void(const std::wstring& path)> openProject;
         std::function<bool()> isPrjModified;          // the frame's view, external saves included
-        std::function<bool(CPlcObject*)> openObject; // the object's editor
+        std::function<bool(CPlcObject*)> openObject;  // the object's editor
         std::function<void(int tab)> selectOutputTab; // a tab of the output pane, shown again
     };
 

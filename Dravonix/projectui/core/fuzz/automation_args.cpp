@@ -71,8 +71,9 @@ bool Skipped(qe::DISPID id)
     return id == 26 || id == 37 || id == 45 || id == 62 || id == 71;
 }
 
-const wchar_t* const kExtFunctions[] = {L"FloatToInt", L"sleep", L"SetOleMessageFilter", L"SetGroupParameterSupported",
-                                        L"QueryCatalog", L"IsWindowIconic", L"GetCommCriticalSection"};
+const wchar_t* const kExtFunctions[] = {
+    L"FloatToInt",   L"sleep",          L"SetOleMessageFilter",   L"SetGroupParameterSupported",
+    L"QueryCatalog", L"IsWindowIconic", L"GetCommCriticalSection"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<Variant> args;
         for (int n = in.Byte() % 9; n > 0 && in.More(); --n)
             args.push_back(MakeArgument(in));
-        const std::uint16_t flags = (member & 0x80) ? qe::DISPATCH_PROPERTYPUT : qe::DISPATCH_METHOD | qe::DISPATCH_PROPERTYGET;
+        const std::uint16_t flags =
+            (member & 0x80) ? qe::DISPATCH_PROPERTYPUT : qe::DISPATCH_METHOD | qe::DISPATCH_PROPERTYGET;
         Variant result;
         const qe::DISPID id = member % 100;
         if (member % 3 == 0 && !Skipped(id))

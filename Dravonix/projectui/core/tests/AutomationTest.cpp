@@ -111,8 +111,7 @@ protected:
     void SetUp() override
     {
         CAutomationMng::SetProgramFolder(ProgramFolder());
-        fs::copy(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj",
-                 fs::copy_options::recursive);
+        fs::copy(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj", fs::copy_options::recursive);
         path = qe::WideFromUtf8((temp.path() / "prj" / "conveyor.plcprj").string());
         mng = std::make_shared<CAutomationMng>();
         auto recording = std::make_unique<RecordingTools>();
@@ -267,8 +266,8 @@ TEST_F(AutomationTest, DownloadAndCreationRefusals)
 {
     // Not connected: no download. An unknown target id creates nothing and leaves the open project open.
     EXPECT_FALSE(mng->Download(true));
-    EXPECT_FALSE(mng->CreateNewProject(L"New", qe::WideFromPath(temp.path() / "new"), L"NoSuchTarget", false, true,
-                                       true));
+    EXPECT_FALSE(
+        mng->CreateNewProject(L"New", qe::WideFromPath(temp.path() / "new"), L"NoSuchTarget", false, true, true));
     EXPECT_TRUE(mng->IsOpen());
     EXPECT_FALSE(fs::exists(temp.path() / "new"));
 }
@@ -305,8 +304,8 @@ TEST_F(QeCommandTest, ArgumentDecoding)
     ASSERT_TRUE(dims.IsArray());
     ASSERT_EQ(dims.GetArray()->Size(), 2u);
     EXPECT_EQ(dims.GetArray()->Elements()[1].GetInt(), 4);
-    Variant scalar = Call(c, L"AddGlobalVariable", {L"counter4", L"DINT", L"", L"", std::int32_t(1), std::int32_t(7),
-                                                     std::int32_t(0), L"desc"});
+    Variant scalar = Call(c, L"AddGlobalVariable",
+                          {L"counter4", L"DINT", L"", L"", std::int32_t(1), std::int32_t(7), std::int32_t(0), L"desc"});
     ASSERT_NE(scalar.GetDispatch(), nullptr);
     EXPECT_DOUBLE_EQ(Call(scalar.GetDispatch(), L"InitValue").GetReal(), 7.0);
     EXPECT_EQ(Call(scalar.GetDispatch(), L"Description").GetText(), L"desc");
@@ -345,8 +344,12 @@ TEST_F(QeCommandTest, ApplicationDataBlockModes)
         Variant mode;
         int expected;
     } rows[] = {
-        {"r", Variant(L"r"), 1},        {"w", Variant(L"w"), 2},       {"rw", Variant(L"rw"), 3},
-        {"other text", Variant(L"x"), 3}, {"missing", Variant::Missing(), 3}, {"number 2", Variant(std::int32_t(2)), 2},
+        {"r", Variant(L"r"), 1},
+        {"w", Variant(L"w"), 2},
+        {"rw", Variant(L"rw"), 3},
+        {"other text", Variant(L"x"), 3},
+        {"missing", Variant::Missing(), 3},
+        {"number 2", Variant(std::int32_t(2)), 2},
         {"number 9", Variant(std::int32_t(9)), 3},
     };
     auto& options = mng->GetPrjManager()->GetWorkspace().GetCompilerOptions();

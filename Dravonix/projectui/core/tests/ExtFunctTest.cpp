@@ -102,14 +102,15 @@ TEST(ExtFunct, ChecksumsAndBitPatternsAgreeWithPython)
     struct Row {
         const char* file;
         const char* why;
-    } rows[] = {{"digits.txt", "the check value 0xCBF43926"}, {"empty.bin", "an empty file gives 0"},
+    } rows[] = {{"digits.txt", "the check value 0xCBF43926"},
+                {"empty.bin", "an empty file gives 0"},
                 {"data.bin", "70 000 bytes of every value"}};
     for (const Row& row : rows) {
         const fs::path file = temp.path() / row.file;
         const Variant crc = CallExport(L"CalcCRC32ForFile", {W(file)});
         ASSERT_EQ(crc.Type(), qe::VT_INT) << row.why;
-        const std::string python =
-            Shell("python3 -c \"import zlib,sys;print(zlib.crc32(open(sys.argv[1],'rb').read()))\" '" + file.string() + "'");
+        const std::string python = Shell(
+            "python3 -c \"import zlib,sys;print(zlib.crc32(open(sys.argv[1],'rb').read()))\" '" + file.string() + "'");
         EXPECT_EQ(std::to_string(static_cast<std::uint32_t>(crc.GetInt())), python) << row.why;
     }
     EXPECT_EQ(static_cast<std::uint32_t>(CallExport(L"CalcCRC32ForFile", {W(temp.path() / "digits.txt")}).GetInt()),
@@ -121,14 +122,16 @@ TEST(ExtFunct, ChecksumsAndBitPatternsAgreeWithPython)
     struct FloatRow {
         Variant value;
         const char* python;
-    } floats[] = {{Variant(L"1.5"), "1.5"}, {Variant(1.0), "1.0"}, {Variant(L"-0.1"), "-0.1"},
+    } floats[] = {{Variant(L"1.5"), "1.5"},
+                  {Variant(1.0), "1.0"},
+                  {Variant(L"-0.1"), "-0.1"},
                   {Variant::FromReal(qe::VT_R4, 3.25f), "3.25"}};
     for (const FloatRow& row : floats) {
         const Variant bits = CallExport(L"FloatToInt", {row.value});
         ASSERT_EQ(bits.Type(), qe::VT_UI4) << row.python;
         const std::string expected =
             Shell(std::string("python3 -c \"import struct;print(struct.unpack('<I',struct.pack('<f',") + row.python +
-                "))[0])\"");
+                  "))[0])\"");
         EXPECT_EQ(std::to_string(bits.GetUInt()), expected) << row.python;
     }
     EXPECT_EQ(CallExport(L"FloatToInt", {L"1,5"}).Type(), qe::VT_EMPTY);
@@ -200,9 +203,9 @@ TEST(ExtFunct, HandlesInsteadOfAddressesAndArchives)
     // The communication lock as a handle that resolves only with its module and kind.
     const Variant lock = CallExport(L"GetCommCriticalSection");
     ASSERT_EQ(lock.Type(), qe::VT_UI4);
-    EXPECT_EQ(qe::HandleTable::Process().Resolve(lock.GetRawValue32(), extfunct::kHandleModule,
-                                                 extfunct::kCommLockKind),
-              &host.manager->GetComm()->GetCriticalSection());
+    EXPECT_EQ(
+        qe::HandleTable::Process().Resolve(lock.GetRawValue32(), extfunct::kHandleModule, extfunct::kCommLockKind),
+        &host.manager->GetComm()->GetCriticalSection());
     EXPECT_EQ(qe::HandleTable::Process().Resolve(lock.GetRawValue32(), L"Other", extfunct::kCommLockKind), nullptr);
 
     // A download callback: a forged number sets nothing, a registered function handle does.
@@ -231,9 +234,8 @@ TEST(ExtFunct, HandlesInsteadOfAddressesAndArchives)
     EXPECT_EQ(std::system(("unzip -tq -P '" + key + "' '" + a.string() + "' >/dev/null").c_str()), 0);
     EXPECT_EQ(Shell("unzip -p -P '" + key + "' '" + a.string() + "' ID"), internal);
     EXPECT_TRUE(CallExport(L"SaveProjectToRSMDownloadSourcePsw", {W(b)}).GetBool());
-    const std::string own = qe::Utf8FromWide(host.manager->GetWorkspace().isDisablePassword()
-                                                 ? L""
-                                                 : host.manager->GetWorkspace().GetPassword());
+    const std::string own = qe::Utf8FromWide(
+        host.manager->GetWorkspace().isDisablePassword() ? L"" : host.manager->GetWorkspace().GetPassword());
     EXPECT_EQ(std::system(("unzip -tq -P '" + key + "' '" + b.string() + "' >/dev/null").c_str()), 0);
     EXPECT_EQ(Shell("unzip -p -P '" + key + "' '" + b.string() + "' ID 2>/dev/null"), own);
     extfunct::SetHost(nullptr);
