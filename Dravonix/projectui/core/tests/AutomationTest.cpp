@@ -538,3 +538,36 @@ TEST(AutomationLibraries, ALibraryInTheProjectFolderIsNotCopiedOntoItself)
     mng.AddLibrary(qe::WideFromPath(temp.path() / "elsewhere" / "other.pll"), false, true);
     EXPECT_EQ(temp.Read("prj/other.pll"), library); // another file: copied beside the project
 }
+
+// openNow of CreateNewProject: missing or not a boolean counts as true (the new project opens); false only creates.
+TEST_F(QeCommandTest, CreateNewProjectOpenNowDecoding)
+{
+    CPrsDefFile catalogue;
+    ASSERT_TRUE(catalogue.Init(qe::WideFromUtf8(QE_SOURCE_ROOT "/Catalog")));
+    ASSERT_EQ(catalogue.Load(), CPrsDefFile::LoadOk);
+    CAutomationMng::SetCatalogue(&catalogue);
+    CAutomationApp::Get().startedByCom = true;
+    qe::IDispatch* c = command.Get();
+    struct Row {
+        const char* why;
+        const wchar_t* name;
+        std::vector<Variant> openNow; // empty: the argument is missing
+        bool opens;
+    } rows[] = {
+        {"false only creates", L"OnlyMade", {Variant(false)}, false},
+        {"missing opens", L"Missing", {}, true},
+        {"a number is no boolean: opens", L"Number", {Variant(std::int32_t(0))}, true},
+        {"true opens", L"Opened", {Variant(true)}, true},
+    };
+    for (const Row& row : rows) {
+        const std::wstring before = mng->GetProjectPath();
+        const std::wstring folder = qe::WideFromPath(temp.path() / "made") + row.name;
+        std::vector<Variant> args = {row.name, folder, L"ArmCortex", false};
+        args.insert(args.end(), row.openNow.begin(), row.openNow.end());
+        EXPECT_TRUE(Call(c, L"CreateNewProject", args).GetBool()) << row.why;
+        WaitIdle(mng->GetPrjManager());
+        EXPECT_TRUE(fs::exists(qe::PathFromWide(folder) / (std::wstring(row.name) + L".plcprj"))) << row.why;
+        EXPECT_EQ(mng->GetProjectPath() != before, row.opens) << row.why;
+    }
+    CAutomationMng::SetCatalogue(nullptr);
+}
