@@ -467,6 +467,11 @@ HRESULT CQeCommand::GetDeviceLink(DispatchCall& call)
     prj->GetComm()->Lock(L"GetDeviceLink");
     ++m_commLocks;
     qe::RefPtr<qe::IDispatch> link = qe::RefPtr<qe::IDispatch>::Adopt(prj->GetComm()->GetDeviceLinkDispatch());
+    if (!link) {
+        // Nothing handed out: nobody would give the lock back.
+        prj->GetComm()->Unlock(L"GetDeviceLink");
+        --m_commLocks;
+    }
     return Dispatch(call, link.Get());
 }
 

@@ -300,7 +300,8 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
         std::make_unique<qe::ClassRegistrar>(qe::automation::kProgId, qe::automation::CLSID_QeCommand, factory);
     auto& broker = qe::broker::Broker::Process();
     if (embedded) {
-        // Started for clients: the program ends when the last of them let go (or died).
+        // Started for clients: the program ends when the last of them let go (or died), objects of
+        // CreateNewInstance included.
         broker.SetOnNoExternalReferences([quit] {
             if (wxTheApp)
                 wxTheApp->CallAfter([quit] {
@@ -308,10 +309,6 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
                         quit();
                 });
         });
-        app.onNoObjects = [quit] {
-            if (quit && wxTheApp)
-                wxTheApp->CallAfter(quit);
-        };
     }
     m->cookie = broker.RegisterClassObject(qe::automation::CLSID_QeCommand, factory, qe::broker::ClassUse::MultipleUse,
                                            &m->target);
