@@ -201,6 +201,7 @@ int main(int argc, char** argv)
         Print("automation", Text(c.Call(L"Automation", {}, qe::DISPATCH_PROPERTYGET)));
         Print("openobject", Text(c.Call(L"OpenPLCObject", {L"Lift"})));
         Print("openmissing", Text(c.Call(L"OpenPLCObject", {L"NoSuchObject"})));
+        Print("framework", Text(c.Call(L"GetQeCOMInterface")));
         Print("save", Text(c.Call(L"Save")));
         Print("modified", Text(c.Call(L"IsModified", {}, qe::DISPATCH_PROPERTYGET)));
         return 0;

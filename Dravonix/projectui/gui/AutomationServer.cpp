@@ -279,6 +279,7 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
     app.closeMainWindow = hooks.closeMainWindow;
     app.createMainFrame = hooks.createMainFrame;
     app.showMainWindow = hooks.showMainWindow;
+    app.frameworkInterface = hooks.frameworkInterface;
     app.runOnUi = [this](std::function<void()> fn) {
         if (std::this_thread::get_id() == g_uiThread)
             fn();

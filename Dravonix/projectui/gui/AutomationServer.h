@@ -11,6 +11,7 @@
 #include <string>
 
 #include "os/ClassRegistry.h"
+#include "os/Dispatch.h"
 #include "os/MessageTarget.h"
 
 class CPlcObject;
@@ -32,6 +33,7 @@ public:
         std::function<bool()> isPrjModified;          // the frame's view, external saves included
         std::function<bool(CPlcObject*)> openObject;  // the object's editor
         std::function<void(int tab)> selectOutputTab; // a tab of the output pane, shown again
+        std::function<qe::RefPtr<qe::IDispatch>()> frameworkInterface; // the framework's automation object
     };
 
     CAutomationServer();

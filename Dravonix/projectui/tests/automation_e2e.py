@@ -157,6 +157,7 @@ def main():
             check("the IDE runs with its frame (not started by COM)", seen.get("automation") == "false", str(seen))
             check("OpenPLCObject opens the object's editor in the IDE", seen.get("openobject") == "true", str(seen))
             check("OpenPLCObject of an unknown name is false", seen.get("openmissing") == "false", str(seen))
+            check("GetQeCOMInterface answers the framework's object", seen.get("framework") == "object", str(seen))
             check("Save through the frame", seen.get("save") == "0" and seen.get("modified") == "false", str(seen))
         finally:
             ide.terminate()

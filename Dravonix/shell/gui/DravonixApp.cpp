@@ -271,6 +271,7 @@ bool CDravonixApp::StartAutomationServer()
     hooks.openProject = [this](const std::wstring& path) { OpenDocumentFile(path); };
     hooks.isPrjModified = [this] { return m_frame && m_frame->IsPrjModified(); };
     hooks.openObject = [this](CPlcObject* object) { return m_frame && m_frame->OpenObjectDocument(object); };
+    hooks.frameworkInterface = [this] { return GetComInterface(); };
     hooks.selectOutputTab = [this](int tab) {
         COutputBar* output = m_frame ? m_frame->GetOutputBar() : nullptr;
         if (!output || tab < 0 || static_cast<size_t>(tab) >= output->GetPageCount())
