@@ -18,6 +18,7 @@
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/core/ExtensionMng.h"
 #include "QeShell/gui/FrameworkApp.h"
+#include "QeShell/gui/MainFrame.h"
 #include "os/HandleTable.h"
 #include "os/Registry.h"
 #include "os/broker/Broker.h"
@@ -74,8 +75,8 @@ private:
 };
 
 // The "extfunct." host over the application: its catalogue, the main frame's project manager and output pane,
-// windows by handle, and the file dialogs of the toolkit. Toolbars and the global-variable documents belong to
-// the main frame, which does not offer them here yet: those functions answer false. The external save list is the
+// windows by handle, the framework frame's toolbars and the file dialogs of the toolkit. The global-variable
+// documents belong to the IDE's main frame, which does not offer them here yet: those functions answer false. The external save list is the
 // framework's.
 class CExtFunctAppHost : public CExtFunctHost {
 public:
@@ -142,8 +143,17 @@ public:
         if (m_selectOutputTab)
             m_selectOutputTab(tab);
     }
-    bool ToolbarRemoveButton(int, int) override { return false; }
-    bool ToolbarAddButton(int, int, int) override { return false; }
+    // The toolbars of the framework's main frame (its command bars).
+    bool ToolbarRemoveButton(int toolbar, int command) override
+    {
+        qe::shell::CFWMainFrame_MDI* frame = Frame();
+        return frame && frame->ToolbarRemoveButton(toolbar, command);
+    }
+    bool ToolbarAddButton(int toolbar, int command, int index) override
+    {
+        qe::shell::CFWMainFrame_MDI* frame = Frame();
+        return frame && frame->ToolbarAddButton(toolbar, command, index);
+    }
     std::optional<std::wstring> FileDialog(bool save, const std::wstring& filter, const std::wstring& ext,
                                            const std::wstring& fileName, const std::wstring& folder) override
     {
@@ -176,6 +186,11 @@ public:
     bool InitCatalogExtension() override { return m_catalogue.GetServer() != nullptr; }
 
 private:
+    static qe::shell::CFWMainFrame_MDI* Frame()
+    {
+        auto* app = qe::shell::CQeFrameworkApp::Get();
+        return app ? app->GetMainFrame() : nullptr;
+    }
     // A window handle of the host ("QeShell") or of the calling extension (HANDLES.md), else null.
     static wxWindow* ResolveWindow(const qe::Variant& handle)
     {
