@@ -7,6 +7,7 @@
 //                                                           waits to be killed
 //   qe_automation_client opened                             prints whether the shared project is open
 //   qe_automation_client ide                                a running IDE: opens an editor, saves
+//   qe_automation_client full                               OpenFullInstance on a program started by COM
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -192,6 +193,18 @@ int main(int argc, char** argv)
         Print("connected", Text(c.Call(L"Connected", {}, qe::DISPATCH_PROPERTYGET)));
         return 0;
     }
+    if (mode == "full") {
+        // Started by COM, the program becomes the full IDE and stays when the client goes.
+        Client c;
+        if (!Create(c))
+            return 2;
+        Print("automation", Text(c.Call(L"Automation", {}, qe::DISPATCH_PROPERTYGET)));
+        Print("showbefore", Text(c.Call(L"ShowMainWnd", {std::int32_t(1)})));
+        Print("full", Text(c.Call(L"OpenFullInstance", {true})));
+        Print("automation-after", Text(c.Call(L"Automation", {}, qe::DISPATCH_PROPERTYGET)));
+        Print("show", Text(c.Call(L"ShowMainWnd", {std::int32_t(1)})));
+        return 0;
+    }
     if (mode == "ide") {
         // A running IDE with its frame: the client opens an object's editor there and saves through the frame.
         Client c;
@@ -206,6 +219,6 @@ int main(int argc, char** argv)
         Print("modified", Text(c.Call(L"IsModified", {}, qe::DISPATCH_PROPERTYGET)));
         return 0;
     }
-    std::fputs("usage: qe_automation_client scenario|holdlock <project> <comm string> | opened | ide\n", stderr);
+    std::fputs("usage: qe_automation_client scenario|holdlock <project> <comm string> | opened | ide | full\n", stderr);
     return 64;
 }

@@ -16,6 +16,7 @@
 #include "Dravonix/projectui/core/QeCommand.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeShell/core/ExtensionMng.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeShell/gui/MainFrame.h"
@@ -223,9 +224,24 @@ public:
         wxTheApp->CallAfter([open = m_hooks.openProject, path] { open(path); });
         return true;
     }
-    bool PostCreateProject(const std::wstring&, const std::wstring&, const std::wstring&, bool) override
+    // Created from the catalogue by a project manager of its own, then opened as the frame opens a project.
+    bool PostCreateProject(const std::wstring& name, const std::wstring& folder, const std::wstring& targetId,
+                           bool caseSensitive) override
     {
-        return false;
+        CPrsDefFile* catalogue = CAutomationMng::GetCatalogue();
+        CNewProjectData data;
+        if (!catalogue || !catalogue->FillNewProjectData(targetId, data) || !m_hooks.openProject || !wxTheApp)
+            return false;
+        data.m_name = name;
+        data.m_folder = folder;
+        data.m_caseSensitive = caseSensitive;
+        CPrjManager creator(CAutomationMng::GetProgramFolder(), L"");
+        creator.SetCatalogQueryIntf(catalogue);
+        std::wstring path;
+        if (!creator.Create(data, path))
+            return false;
+        wxTheApp->CallAfter([open = m_hooks.openProject, path] { open(path); });
+        return true;
     }
     void CloseProjectCommand() override { Command(33042); }
     void SaveProjectCommand() override { Command(32789); }
@@ -269,6 +285,7 @@ std::wstring ClassKey()
 
 struct CAutomationServer::Impl {
     CAppMessageTarget target;
+    CAutomationServer::Hooks hooks;
     std::unique_ptr<qe::ClassRegistrar> registrar;
     std::unique_ptr<CExtFunctAppHost> host;
     std::unique_ptr<CFrameBinding> frame;
@@ -301,6 +318,7 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
         else if (wxTheApp)
             wxTheApp->CallAfter(std::move(fn));
     };
+    m->hooks = hooks;
     std::shared_ptr<CAutomationMng> shared = app.Shared();
     if (embedded) {
         shared->CreateOwnPrjManager();
@@ -319,7 +337,7 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
         // Started for clients: the program ends when the last of them let go (or died), objects of
         // CreateNewInstance included.
         broker.SetOnNoExternalReferences([quit] {
-            if (wxTheApp)
+            if (wxTheApp && CAutomationApp::Get().startedByCom)
                 wxTheApp->CallAfter([quit] {
                     if (quit)
                         quit();
@@ -331,6 +349,16 @@ bool CAutomationServer::Start(bool embedded, CPrsDefFile& catalogue, const std::
     AltTraceInN(4, L"OLE: class object of %s %s", std::wstring(qe::automation::kProgId),
                 std::wstring(m->cookie ? L"published" : L"not published"));
     return m->cookie != 0;
+}
+
+void CAutomationServer::BindToFrame()
+{
+    CAutomationApp& app = CAutomationApp::Get();
+    app.startedByCom = false;
+    if (!m->frame && m->hooks.frameManager)
+        m->frame = std::make_unique<CFrameBinding>(m->hooks);
+    if (app.shared && m->frame)
+        app.shared->BindToFrame(m->frame.get());
 }
 
 void CAutomationServer::Stop()

@@ -44,6 +44,9 @@ public:
     bool Start(bool embedded, CPrsDefFile& catalogue, const std::wstring& programFolder, Hooks hooks,
                std::function<void()> quit);
     void Stop();
+    // The program started by COM became a full IDE (OpenFullInstance): the shared back end follows the main frame
+    // from now on, and the program no longer ends with its clients.
+    void BindToFrame();
 
     // The hive entries of the class: "LocalServer32" (the program path with nothing after it), "ProgID",
     // "QePlc.QeCommand\CLSID".

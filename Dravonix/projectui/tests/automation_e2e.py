@@ -140,6 +140,24 @@ def main():
         check("the killed client's lock is taken", "fun GetDeviceLink" in traces)
         check("and given back", "LeaveCriticalSection" in traces and "fun CQeCommand" in traces)
 
+        # OpenFullInstance turns the program started by COM into the full IDE, which stays after its client.
+        # (the output goes to a file: the IDE the broker starts inherits the client's, and stays)
+        out_file = os.path.join(home, "full.out")
+        with open(out_file, "w") as out_stream:
+            subprocess.run([client, "full"], env=env, stdout=out_stream, stderr=subprocess.DEVNULL, timeout=120)
+        seen = lines_of(open(out_file).read())
+        check("ShowMainWnd is refused while started by COM", seen.get("showbefore") == "false", str(seen))
+        check("OpenFullInstance(true)", seen.get("full") == "true" and seen.get("automation-after") == "false",
+              str(seen))
+        check("ShowMainWnd shows the new main frame", seen.get("show") == "true", str(seen))
+        time.sleep(2)
+        found = subprocess.run(["pgrep", "-f", os.path.join(bin_dir, "dravonix") + " -Embedding"],
+                               capture_output=True, text=True).stdout.split()
+        check("the full IDE stays after its client", len(found) == 1, str(found))
+        for pid in found:
+            os.kill(int(pid), signal.SIGTERM)
+        check("and ends when asked", wait_for_exit(os.path.join(bin_dir, "dravonix") + " -Embedding", 20))
+
         # A running IDE with its main frame serves the class itself: a client sees the IDE's open project.
         ide = subprocess.Popen([os.path.join(bin_dir, "dravonix"), project], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)

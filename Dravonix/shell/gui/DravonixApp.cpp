@@ -272,6 +272,15 @@ bool CDravonixApp::StartAutomationServer()
     hooks.isPrjModified = [this] { return m_frame && m_frame->IsPrjModified(); };
     hooks.openObject = [this](CPlcObject* object) { return m_frame && m_frame->OpenObjectDocument(object); };
     hooks.frameworkInterface = [this] { return GetComInterface(); };
+    // OpenFullInstance: the program started by COM becomes the full IDE.
+    hooks.createMainFrame = [this] {
+        if (!CreateMainFrame(false))
+            return false;
+        BindAppCommands();
+        m_automation = false;
+        m_automationServer->BindToFrame();
+        return true;
+    };
     hooks.selectOutputTab = [this](int tab) {
         COutputBar* output = m_frame ? m_frame->GetOutputBar() : nullptr;
         if (!output || tab < 0 || static_cast<size_t>(tab) >= output->GetPageCount())
