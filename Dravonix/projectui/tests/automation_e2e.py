@@ -35,9 +35,28 @@ def lines_of(text):
     return values
 
 
-def wait_for_exit(pattern, seconds):
+def servers(runtime):
+    """The pids of the "dravonix -Embedding" processes of this test (its runtime folder in their environment)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                words = f.read().split(b"\0")
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if (words and words[0].endswith(b"/dravonix") and b"-Embedding" in words
+                and ("XDG_RUNTIME_DIR=" + runtime).encode() in environment):
+            found.append(int(entry))
+    return found
+
+
+def wait_for_exit(runtime, seconds):
     for _ in range(seconds * 10):
-        if subprocess.run(["pgrep", "-f", pattern], capture_output=True).returncode != 0:
+        if not servers(runtime):
             return True
         time.sleep(0.1)
     return False
@@ -108,7 +127,7 @@ def main():
               out.get("taskperiod", ""))
         grow = int(out.get("cycles-grow", "0"))
         check("the running program's counter grows in 200 ms (10 ms task)", 14 <= grow <= 26, str(grow))
-        check("the server ends after its last client", wait_for_exit("dravonix -Embedding", 20))
+        check("the server ends after its last client", wait_for_exit(env["XDG_RUNTIME_DIR"], 20))
         traces = "".join(open(f, encoding="utf-8", errors="replace").read()
                          for f in glob.glob(os.path.join(env["TMPDIR"], "dravonix-trace-*.log")))
         for line in ("OLE: CQeCommand::Open " + project + " 1", "OLE: CQeCommand::Compile 1",
@@ -134,7 +153,7 @@ def main():
         check("GetDeviceLink answers the device object", "link object" in held, held)
         holder.send_signal(signal.SIGKILL)
         holder.wait()
-        check("the server ends after the killed client", wait_for_exit("dravonix -Embedding", 20))
+        check("the server ends after the killed client", wait_for_exit(env["XDG_RUNTIME_DIR"], 20))
         traces = "".join(open(f, encoding="utf-8", errors="replace").read()
                          for f in glob.glob(os.path.join(env["TMPDIR"], "dravonix-trace-*.log")))
         check("the killed client's lock is taken", "fun GetDeviceLink" in traces)
@@ -151,12 +170,11 @@ def main():
               str(seen))
         check("ShowMainWnd shows the new main frame", seen.get("show") == "true", str(seen))
         time.sleep(2)
-        found = subprocess.run(["pgrep", "-f", os.path.join(bin_dir, "dravonix") + " -Embedding"],
-                               capture_output=True, text=True).stdout.split()
+        found = servers(env["XDG_RUNTIME_DIR"])
         check("the full IDE stays after its client", len(found) == 1, str(found))
         for pid in found:
-            os.kill(int(pid), signal.SIGTERM)
-        check("and ends when asked", wait_for_exit(os.path.join(bin_dir, "dravonix") + " -Embedding", 20))
+            os.kill(pid, signal.SIGTERM)
+        check("and ends when asked", wait_for_exit(env["XDG_RUNTIME_DIR"], 20))
 
         # A running IDE with its main frame serves the class itself: a client sees the IDE's open project.
         ide = subprocess.Popen([os.path.join(bin_dir, "dravonix"), project], env=env, stdout=subprocess.DEVNULL,
@@ -185,6 +203,8 @@ def main():
                 ide.kill()
                 ide.wait()
     finally:
+        for pid in servers(env["XDG_RUNTIME_DIR"]):  # a server this test's clients started and left behind
+            os.kill(pid, signal.SIGTERM)
         if sim:
             sim.terminate()
             sim.wait()
