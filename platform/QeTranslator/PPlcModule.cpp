@@ -433,6 +433,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             task->SetMultiImage(std::uint8_t(field("multiImage", 0, 255)));
             task->SetProcessImageSetting(int(field("piSetting", -2147483648LL, 2147483647LL)));
             task->SetTargetFlags(std::uint8_t(field("flags", 0, 255)));
+            task->SetHidden(t.attribute("hidden").as_bool());
             for (pugi::xml_node p : t.children("program"))
                 task->AddProgram(Attr(p, "name"));
             CPlcObjList& list = m_resource ? m_resource->GetTaskList() : module.GetTasks();

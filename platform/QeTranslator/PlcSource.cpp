@@ -749,6 +749,8 @@ void CPlcSource::XMLSaveTask(const CPlcTask* task, pugi::xml_document&, pugi::xm
     field(L"multiImage", task->GetMultiImage());
     field(L"piSetting", task->GetProcessImageSetting());
     field(L"flags", task->GetTargetFlags());
+    if (task->IsHidden())
+        xml::SetAttribute(node, L"hidden", L"true");
     for (const std::wstring& p : task->GetPrograms())
         xml::SetAttribute(xml::AppendElement(node, L"program"), L"name", p);
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cwchar>
 #include <regex>
+#include <set>
 #include <cwctype>
 #include <filesystem>
 
@@ -171,16 +172,11 @@ bool RenameToBak(const std::wstring& path)
     return !ec;
 }
 
-// A file name of a record names a file below the source folder: no absolute path, no "..".
+// A file name of a record names a file directly in the source folder: no folder part (either separator), no
+// drive, no "..".
 bool StaysInside(const std::wstring& field)
 {
-    const fs::path path = qe::PathFromWide(Slashed(field));
-    if (path.is_absolute() || field.find(L':') != std::wstring::npos)
-        return false;
-    for (const fs::path& part : path)
-        if (part == "..")
-            return false;
-    return true;
+    return field.find_first_of(L"/\\:") == std::wstring::npos && field != L".." && field != L".";
 }
 
 // The element and parent of a converted file, by its extension.
@@ -240,6 +236,9 @@ bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std:
         return false;
     }
     int converted = 0;
+    // Sources are renamed ".BAK" only after every record of every file was converted, so that two records naming
+    // one file both find it.
+    std::set<std::wstring> convertedSources;
     for (const std::wstring& defFile : defFiles) {
         CDbDefPrj database;
         int loaded = 0;
@@ -256,11 +255,14 @@ bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std:
         }
         for (int i = 0; i < database.m_targets.GetRecordCount(); ++i)
             if (ConvertTarget(*static_cast<const DBDEFTARG*>(database.m_targets.GetRecord(i)), sourceFolder,
-                              categoryFolder, targetsFolder))
+                              categoryFolder, targetsFolder, convertedSources))
                 ++converted;
         if (!RenameToBak(defFile))
             m_errorText += fmt::sprintf(L"%s - Can not rename old DEF file\n", defFile);
     }
+    for (const std::wstring& source : convertedSources)
+        if (!RenameToBak(source))
+            m_errorText += fmt::sprintf(L"%s - Can not rename old file\n", source);
     if (converted > 0) {
         qe::Variant ignored;
         if (m_server)
@@ -270,7 +272,8 @@ bool CPrsDefFile::ConvertOldTargetDefs(const std::wstring& defFolder, const std:
 }
 
 bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sourceFolder,
-                                const std::wstring& categoryFolder, const std::wstring& targetsFolder)
+                                const std::wstring& categoryFolder, const std::wstring& targetsFolder,
+                                std::set<std::wstring>& convertedSources)
 {
     // "<name> <version>" with a version of digits and points at the end; else the whole text, version 1.0.
     const std::wstring description(record.descr, wcsnlen(record.descr, std::size(record.descr)));
@@ -298,6 +301,7 @@ bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sou
     pugi::xml_node libraries = lists.append_child("libraries");
     pugi::xml_node files = lists.append_child("files");
 
+    std::vector<std::wstring> sources; // renamed once every record is converted, when this one is saved
     std::vector<std::wstring> fields{std::wstring(record.tar, wcsnlen(record.tar, std::size(record.tar)))};
     for (const auto& file : record.file)
         fields.emplace_back(file, wcsnlen(file, std::size(file)));
@@ -321,8 +325,8 @@ bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sou
                                 : std::string(slot.parent) == "libraries" ? libraries
                                                                           : files;
         parent.append_child(slot.element).text() = qe::Utf8FromWide(L"Targets\\" + field).c_str();
-        if (!slot.isLibrary && !RenameToBak(source))
-            m_errorText += fmt::sprintf(L"%s - Can not rename old file\n", source);
+        if (!slot.isLibrary)
+            sources.push_back(source);
     }
     if (libraries.first_child())
         targetdef.append_copy(libraries);
@@ -338,6 +342,7 @@ bool CPrsDefFile::ConvertTarget(const DBDEFTARG& record, const std::wstring& sou
         m_errorText += fmt::sprintf(L"%s - Can not save XML file\n", path);
         return false;
     }
+    convertedSources.insert(sources.begin(), sources.end());
     return true;
 }
 

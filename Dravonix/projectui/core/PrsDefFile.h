@@ -7,6 +7,7 @@
 // Per-device paths: a text beginning with "/" follows the definition element ("/files/file" is
 // targetdef/files/file); "with folder" makes a file name absolute with the folder of the device's template.
 // Without a loaded list every query answers "", 0, false or 2147483647.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,30 +50,31 @@ public:
     void Release();
 
     // ---- CCatalogQueryIntf, in slot order
-    int GetFiles(int device, std::vector<std::wstring>& files);
+    int GetFiles(int device, std::vector<std::wstring>& files) override;
     int GetLibraries(int device, std::vector<std::wstring>& libraries) override;
     int GetOptionalLibraries(int device, std::vector<std::wstring>& libraries) override;
-    int GetDeviceCount() const;
-    std::wstring GetDeviceID(int device) const;
-    std::wstring GetCaption(int device) const;
-    std::wstring GetTargetFile(int device) const;
-    std::wstring GetTargetXMLFile(int device) const;
-    std::wstring GetImageFile(int device) const;
-    std::wstring GetTemplateProject(int device) const;
-    std::wstring GetResourcesFile(int device) const;
-    bool IsDefaultInNewPrj(int device) const;
-    std::wstring GetTemplatePath(int device, bool withFolder) const;
-    bool CanChangeTarget(int newDevice, int currentDevice) const;
+    int GetDeviceCount() const override;
+    std::wstring GetDeviceID(int device) const override;
+    std::wstring GetCaption(int device) const override;
+    std::wstring GetTargetFile(int device) const override;
+    std::wstring GetTargetXMLFile(int device) const override;
+    std::wstring GetImageFile(int device) const override;
+    std::wstring GetTemplateProject(int device) const override;
+    std::wstring GetResourcesFile(int device) const override;
+    bool IsDefaultInNewPrj(int device) const override;
+    std::wstring GetTemplatePath(int device, bool withFolder) const override;
+    bool CanChangeTarget(int newDevice, int currentDevice) const override;
     int FindDevice(const std::wstring& deviceId) override;
-    bool IsVisible(int device) const;
-    int GetOrderInNewPrj(int device) const;
-    std::wstring GetSimTarget(int device) const;
-    int GetCompatibleTargets(int device, std::vector<std::wstring>& targets) const;
-    std::wstring GetAlternativeTargetID(int device) const;
+    bool IsVisible(int device) const override;
+    int GetOrderInNewPrj(int device) const override;
+    std::wstring GetSimTarget(int device) const override;
+    int GetCompatibleTargets(int device, std::vector<std::wstring>& targets) const override;
+    std::wstring GetAlternativeTargetID(int device) const override;
+
 
 private:
     bool ConvertTarget(const DBDEFTARG& record, const std::wstring& sourceFolder, const std::wstring& categoryFolder,
-                       const std::wstring& targetsFolder);
+                       const std::wstring& targetsFolder, std::set<std::wstring>& convertedSources);
     std::wstring GetTemplateValue(int device, const std::wstring& xpath, bool withFolder) const;
     int GetTemplateValues(int device, const std::wstring& xpath, std::vector<std::wstring>& values,
                           bool withFolder) const;

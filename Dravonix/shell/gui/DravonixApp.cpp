@@ -106,11 +106,13 @@ bool CDravonixApp::InitInstance(int exitCode)
 
     const std::wstring programPath = qe::WideFromUtf8((qe::GetProgramFolder() / "dravonix").string());
     if (m_commandLine.m_nShellCommand == CCommandLineInfo::AppRegister) {
-        SetProcessExitCode(RegisterFileTypes(programPath) ? 0 : 1);
+        const bool registered = RegisterFileTypes(programPath) && CAutomationServer::Register(programPath);
+        SetProcessExitCode(registered ? 0 : 1);
         return false;
     }
     if (m_commandLine.m_nShellCommand == CCommandLineInfo::AppUnregister) {
-        SetProcessExitCode(UnregisterFileTypes() ? 0 : 1);
+        const bool removed = UnregisterFileTypes() && CAutomationServer::Unregister();
+        SetProcessExitCode(removed ? 0 : 1);
         return false;
     }
 
@@ -137,6 +139,12 @@ bool CDravonixApp::InitInstance(int exitCode)
                       MessageBox(text, Parameters().applicationName, qe::shell::kMbOk | qe::shell::kMbIconError);
                   });
 
+    // Started by the broker for its clients: no main frame.
+    if (const bool served = StartAutomationServer(); m_automation) {
+        if (!served)
+            SetProcessExitCode(1);
+        return served;
+    }
     if (m_commandLine.RunsBatchNewProject()) {
         std::wstring error;
         const bool created = CreateProjectBatch(m_catalogue, GetProgramFolder(), m_commandLine.m_newPrjName,
@@ -149,6 +157,7 @@ bool CDravonixApp::InitInstance(int exitCode)
 
     CreateEditorTemplates(documents);
     RegisterFileTypes(programPath);
+    CAutomationServer::Register(programPath);
     // Copies of the text views (the process clipboard) reach other programs, and their text reaches a paste.
     qe::InstallClipboardBridge();
     if (!CreateMainFrame(m_commandLine.m_topMost))
@@ -234,8 +243,63 @@ void CDravonixApp::InitHelp()
     SetHelp(m_help.get());
 }
 
+// "QePlc.QeCommand" in the process and through the broker. Started by COM, the program serves its clients
+// without a main frame and ends when the last of them lets go.
+bool CDravonixApp::StartAutomationServer()
+{
+    m_automationServer = std::make_unique<CAutomationServer>();
+    CAutomationServer::Hooks hooks;
+    hooks.frameManager = [this]() -> CPrjManager* { return m_frame ? m_frame->GetPrjManager() : nullptr; };
+    hooks.isMainWindowVisible = [this] { return m_frame && m_frame->IsShown(); };
+    hooks.closeMainWindow = [this] {
+        if (m_frame)
+            m_frame->Close();
+    };
+    hooks.showMainWindow = [this](long) {
+        if (!m_frame)
+            return false;
+        m_frame->Show();
+        m_frame->Raise();
+        return true;
+    };
+    hooks.frameCommand = [this](int id) {
+        if (!m_frame)
+            return;
+        wxCommandEvent command(wxEVT_MENU, id);
+        m_frame->ProcessWindowEvent(command);
+    };
+    hooks.openProject = [this](const std::wstring& path) { OpenDocumentFile(path); };
+    hooks.isPrjModified = [this] { return m_frame && m_frame->IsPrjModified(); };
+    hooks.openObject = [this](CPlcObject* object) { return m_frame && m_frame->OpenObjectDocument(object); };
+    hooks.frameworkInterface = [this] { return GetComInterface(); };
+    // OpenFullInstance: the program started by COM becomes the full IDE.
+    hooks.createMainFrame = [this] {
+        if (!CreateMainFrame(false))
+            return false;
+        BindAppCommands();
+        m_automation = false;
+        m_automationServer->BindToFrame();
+        return true;
+    };
+    hooks.selectOutputTab = [this](int tab) {
+        COutputBar* output = m_frame ? m_frame->GetOutputBar() : nullptr;
+        if (!output || tab < 0 || static_cast<size_t>(tab) >= output->GetPageCount())
+            return;
+        output->SetSelection(static_cast<size_t>(tab));
+        output->Refresh();
+        output->Update();
+    };
+    const bool started = m_automationServer->Start(m_automation, m_catalogue, GetProgramFolder(), std::move(hooks),
+                                                   [this] { ExitMainLoop(); });
+    if (!started)
+        AltTraceIn0(4, L"OLE: the automation class object could not be published");
+    return started;
+}
+
 int CDravonixApp::ExitInstance()
 {
+    if (m_automationServer)
+        m_automationServer->Stop();
     m_catalogue.Release();
     qe::RemoveClipboardBridge();
     SetHelp(nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Dravonix/projectui/core/PrsDefFile.h"
+#include "Dravonix/projectui/gui/AutomationServer.h"
 #include "Dravonix/shell/core/DocumentOpener.h"
 #include "Dravonix/shell/core/DravonixCommandLine.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -76,12 +77,14 @@ private:
     // The help manager over the program folder's "Docs" (the manual of string 137 and its "*.xml" items).
     void InitHelp();
     void OnFirstIdle(wxIdleEvent& event);
+    bool StartAutomationServer();
 
     // The code the process ends with when a registration, batch creation or batch run decided it (-1: none).
     void SetProcessExitCode(int code) { m_processExitCode = code; }
 
     CPrsDefFile m_catalogue;
     std::unique_ptr<CHelpMng> m_help;
+    std::unique_ptr<CAutomationServer> m_automationServer;
     int m_processExitCode = -1;
     CDravonixCommandLine m_commandLine;
     CMainFrame* m_frame = nullptr;

@@ -236,6 +236,23 @@ public:
         asked = id;
         return id == L"ArmCortex" ? 3 : -1;
     }
+    int GetFiles(int, std::vector<std::wstring>&) override { return 0; }
+    int GetDeviceCount() const override { return 4; }
+    std::wstring GetDeviceID(int) const override { return {}; }
+    std::wstring GetCaption(int) const override { return {}; }
+    std::wstring GetTargetFile(int) const override { return {}; }
+    std::wstring GetTargetXMLFile(int) const override { return {}; }
+    std::wstring GetImageFile(int) const override { return {}; }
+    std::wstring GetTemplateProject(int) const override { return {}; }
+    std::wstring GetResourcesFile(int) const override { return {}; }
+    bool IsDefaultInNewPrj(int) const override { return false; }
+    std::wstring GetTemplatePath(int, bool) const override { return {}; }
+    bool CanChangeTarget(int, int) const override { return false; }
+    bool IsVisible(int) const override { return true; }
+    int GetOrderInNewPrj(int) const override { return 2147483647; }
+    std::wstring GetSimTarget(int) const override { return {}; }
+    int GetCompatibleTargets(int, std::vector<std::wstring>&) const override { return 0; }
+    std::wstring GetAlternativeTargetID(int) const override { return {}; }
     std::wstring library;
     std::wstring asked;
 };

@@ -169,3 +169,39 @@ TEST(PrsDefFile, OldDefinitionsBecomeDeviceTemplates)
     EXPECT_TRUE(catalogue.ConvertOldTargetDefs(temp("nothing"), temp("prog/Targets")));
     EXPECT_EQ(catalogue.GetErrorText(), L"");
 }
+
+// Two records naming one target file both convert (the source is renamed only after both); a name with a folder
+// part is refused; the server lists the converted devices once its cache was reset.
+TEST(PrsDefFile, TwoRecordsShareOneTargetFile)
+{
+    TempFolder temp;
+    temp.Write("prog/two.def", "TARGVER \"Alpha 1.0\" \"shared.tgt\" \"a.img\"\n"
+                               "TARGVER \"Beta 2.0\" \"shared.tgt\" \"../x.tgt\" \"sub/y.tgt\"\n");
+    temp.Write("prog/Targets/shared.tgt", "shared");
+    temp.Write("prog/Targets/a.img", "image");
+    temp.Write("prog/x.tgt", "outside");
+    temp.Write("prog/Targets/sub/y.tgt", "below");
+    temp.Write("catalog/readme.txt", "no templates yet");
+    CPrsDefFile catalogue;
+    ASSERT_TRUE(catalogue.Init(temp("catalog")));
+    ASSERT_EQ(catalogue.Load(), CPrsDefFile::LoadOk);
+    EXPECT_EQ(catalogue.GetDeviceCount(), 0);
+    EXPECT_FALSE(catalogue.ConvertOldTargetDefs(temp("prog"), temp("prog/Targets")));
+    EXPECT_EQ(catalogue.GetErrorText(), L"../x.tgt - Can not copy file\nsub/y.tgt - Can not copy file\n");
+    EXPECT_TRUE(temp.Exists("prog/Targets/shared.tgt.BAK"));
+    EXPECT_FALSE(temp.Exists("prog/Targets/shared.tgt"));
+    EXPECT_TRUE(temp.Exists("prog/x.tgt"));
+    EXPECT_TRUE(temp.Exists("prog/Targets/sub/y.tgt"));
+    for (const char* pct : {"Alpha_1.0.PCT", "Beta_2.0.PCT"}) {
+        const std::string path = temp.path().string() + "/catalog/ConvertedTargetDefs/" + pct;
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0) << pct;
+    }
+    ASSERT_TRUE(catalogue.ResetCache());
+    ASSERT_EQ(catalogue.Load(), CPrsDefFile::LoadOk);
+    ASSERT_EQ(catalogue.GetDeviceCount(), 2);
+    for (const wchar_t* id : {L"Alpha_1p0", L"Beta_2p0"}) {
+        const int device = catalogue.FindDevice(id);
+        ASSERT_GE(device, 0) << id;
+        EXPECT_TRUE(EndsWith(catalogue.GetTargetFile(device), L"/ConvertedTargetDefs/Targets/shared.tgt"));
+    }
+}
