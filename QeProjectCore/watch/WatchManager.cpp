@@ -9,6 +9,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeEmitter/AddressGen.h"
 #include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/SymbolTable.h"
 #include "QeEmitter/symbols/VarParser.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/comm/CommManager.h"
@@ -699,6 +700,14 @@ bool CWatchManager::GetAddressGen()
         m_gen = m_ownedGen.get();
         if (!m_gen)
             return false;
+        // A fresh generator knows no symbol: it places names by the symbol file the target runs with (the
+        // manager reloads it, and this generator is dropped, at every download and symbols update).
+        if (CDebugSymbolTable* table = m_manager->GetDebugSymbolTable()) {
+            CSymbolTable& symbols = table->GetTable();
+            m_gen->SetSymbolTable(&symbols);
+            m_gen->SetCodeAddressedByWords(symbols.IsCodeAddressedByWords());
+            m_gen->SetDataAddressedByWords(symbols.IsDataAddressedByWords());
+        }
     }
     m_blockReads = m_gen->HasPCCompatibleMemoryOrganization();
     m_gen->SetServesDebugging(true);

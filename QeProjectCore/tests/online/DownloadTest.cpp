@@ -6,7 +6,12 @@
 
 #include <filesystem>
 
+#include "../comm/RecordingTarget.h"
+#include "QeEmitter/symbols/VarParser.h"
+#include "QeEmitter/symbols/DebugSymbolTable.h"
+#include "QeEmitter/symbols/SymbolTable.h"
 #include "QeProjectCore/store/CustomOption.h"
+#include "QeProjectCore/watch/WatchManager.h"
 #include "QeProjectCore/store/ProjectStrings.h"
 #include "simtarget/SimParameters.h"
 
@@ -235,5 +240,52 @@ TEST_F(Download, AnUnreadableSymbolFileIsAFailedStep)
     EXPECT_TRUE(task.m_success.load()) << "a failed symbol step is a warning in the IDE";
     EXPECT_EQ(errors.NumWarnings(), 1);
     EXPECT_FALSE(Commanded(qe::sim::CMD_SYMBOLS_BEGIN));
+}
+} // namespace
+
+namespace {
+// After a download the watch manager resolves a name with a generator of its own (the IDE gives it none):
+// the generator reads the target's symbol file, in whatever case the name is written, and the watch thread
+// reads the value the target holds.
+TEST_F(Download, TheWatchResolvesAGlobalInTheTargetsSymbolsAfterTheDownload)
+{
+    Ready();
+    ASSERT_EQ(DownloadAndWait(), 0) << Narrow(ide->output.Text());
+    std::uint32_t address = 0;
+    ide->Ui([&] {
+        ASSERT_NE(M().GetDebugSymbolTable(), nullptr);
+        const std::vector<const CSymbol*> found = M().GetDebugSymbolTable()->GetTable().FindSymbol(L"speed");
+        ASSERT_EQ(found.size(), 1u);
+        address = M().GetDebugSymbolTable()->GetAddress(*found.front());
+    });
+    ASSERT_NE(address, 0u);
+    ASSERT_TRUE(engine->Poke(address, {0xD2, 0x04})); // 1234
+
+    CWatchManager watch(0x801F);
+    commtest::RecordingTarget window;
+    bool added[2] = {false, false};
+    ide->Ui([&] {
+        watch.SetProjectManager(&M());
+        watch.SetRefreshRate(5);
+        int n = 0;
+        for (const wchar_t* name : {L"speed", L"SPEED"}) {
+            std::wstring expression = name, scope;
+            added[n++] = watch.AddItem(&window, expression, scope, nullptr, false, true, nullptr, true, nullptr, true);
+        }
+    });
+    ASSERT_TRUE(added[0]) << "the name as declared";
+    EXPECT_TRUE(added[1]) << "the name upper-cased";
+    ide->Ui([&] {
+        EXPECT_EQ(watch.GetItem(0).d.address, address);
+        watch.AddWnd(&window);
+        watch.Run();
+        watch.ResetMsgFlag(&window);
+    });
+    ASSERT_TRUE(commtest::RecordingTarget::WaitFor([&] { return window.Count(1) > 0; }));
+    ide->Ui([&] {
+        EXPECT_FALSE(watch.GetErrorState(0));
+        EXPECT_EQ(watch.GetVarText(0), L"1234");
+        watch.Reset();
+    });
 }
 } // namespace
