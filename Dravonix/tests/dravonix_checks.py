@@ -13,7 +13,7 @@ The screenshots are left in <work folder> (first-start.png, conveyor.png, option
 text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png,
-online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, variables-global.png,
+online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, watch-live-1.png, variables-global.png,
 variables-pane.png, variables-edited.png, variables-menu.png)."""
 import configparser
 import glob
@@ -946,6 +946,72 @@ def online_commands():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def connected_example(name):
+    """A copy of the example on a simulated target of its own, opened, built (F7), connected and downloaded
+    (F5, its questions answered Yes): (ide, daemon, daemon folder)."""
+    config = fresh(name)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
+    path = os.path.join(project, "conveyor.plcprj")
+    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
+                                                          "<commSettings>%s</commSettings>" % comm)
+    open(path, "w", encoding="utf-8").write(text)
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    time.sleep(1)
+    ide.keys("F7", pause=1.0)
+    time.sleep(8)
+    ide.keys("alt+o", "c", pause=1.0)
+    time.sleep(3)
+    ide.keys("F5", pause=1.0)
+    for _ in range(3):
+        time.sleep(1.5)
+        if xdo("getactivewindow") != ide.window:
+            xdo("key", "Return")
+    time.sleep(6)
+    return ide, daemon, folder
+
+
+def watch_live():
+    """Debug > Insert new item on the downloaded example: the global "cycles" goes to the watch pane
+    (the debug windows list answered with its first entry, the watch) without an error box, and its value cell
+    changes from one screenshot to the next while the target runs."""
+    ide, daemon, folder = connected_example("watchlive")
+    try:
+        ide.keys("alt+v", "w", pause=1.0)
+        time.sleep(1)
+        pos, size = geometry(ide.window)
+        # The watch pane docks at the frame's top right: its rows below the toolbar and the header.
+        area = "%dx%d+%d+%d" % (230, 120, pos[0] + size[0] - 240, pos[1] + 140)
+        empty = crop(ide.screenshot("watch-live-empty.png"), area)
+        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        shown = windows()
+        # Through the menu: Shift+F10 in the focused watch list is its context menu key.
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.0)
+        xdo("key", "Return")  # the debug windows list: the watch
+        time.sleep(2.0)
+        check(windows() == shown, "watch live: no message box after Insert new item")
+        first = crop(ide.screenshot("watch-live-1.png"), area)
+        time.sleep(0.2)
+        second = crop(ide.screenshot("watch-live-2.png"), area)
+        same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                           text=True).stderr.strip().split(" ")[0] == "0"
+        check(not same(empty, first), "watch live: the watched row shows in the pane")
+        check(not same(first, second), "watch live: cycles changes while the target runs")
+        if xdo("getactivewindow") != ide.window:
+            xdo("key", "Return")
+        check(ide.close() == 0, "watch live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def batch_download():
     """/BATCHDOWNLOAD on a copy of the example: exits 0 with the code running on the simulated target, and 3
     when no target answers; nothing asks."""
@@ -996,6 +1062,7 @@ def main():
     variables_pane()
     watch_pane()
     online_commands()
+    watch_live()
     batch_download()
     text_files()
     project_commands()

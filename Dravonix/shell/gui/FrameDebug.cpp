@@ -4,11 +4,17 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "Dravonix/debugwin/gui/WatchBar.h"
+#include "Dravonix/debugwin/gui/WatchDialogs.h"
+#include "Dravonix/debugwin/gui/WatchListView.h"
+#include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/core/DebugCommands.h"
+#include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
+#include "QeBase/ProgramError.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -123,6 +129,12 @@ void CMainFrame::AppendDebugMenu(wxMenuBar* bar)
     debug->Append(ids::kDebugRun, "R&un", "Resume from the breakpoint");
     debug->AppendSeparator();
     debug->Append(ids::kLiveDebug, "Li&ve debug mode", "Show the values in the editors", wxITEM_CHECK);
+    debug->AppendSeparator();
+    debug->Append(ids::kAddWatch, "Add symbol to &watch\tF8", "Add the symbol at the caret to the watch list");
+    debug->Append(ids::kAddToDebug, "&Add symbol to a debug window\tF10",
+                  "Send the symbol at the caret to a debug window");
+    debug->Append(ids::kInsDebugItem, "&Inserts new item into a debug window\tShift+F10",
+                  "Insert a new item into a debug window");
     bar->Append(debug, "&Debug");
 }
 
@@ -199,4 +211,109 @@ void CMainFrame::BindDebugCommands()
              e.Check(m_prj && m_prj->GetLiveDebugState());
          },
          ids::kLiveDebug);
+    BindWatchCommands();
+}
+
+std::wstring CMainFrame::GetSelWord()
+{
+    wxWindow* focus = FindFocus();
+    // The focused window's own answer (the first window up from the focus that takes frame messages).
+    std::wstring word;
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent())
+        if (auto* receiver = dynamic_cast<IFrameMessageWindow*>(window)) {
+            if (receiver->OnFrameMessage(ids::WM_APP_GETSELWORD, 0, reinterpret_cast<std::intptr_t>(&word)) &&
+                !word.empty())
+                return word;
+            break;
+        }
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent()) {
+        // A variables grid (the local-variables pane's or an editor's): its selected name.
+        if (auto* vars = dynamic_cast<CPLCVarsView*>(window))
+            return vars->GetSelectedName();
+        // A text or graphic editor: the identifier at its caret.
+        if (auto* source = dynamic_cast<ISymbolAtFocus*>(window)) {
+            std::wstring name, expression;
+            CPlcObject* scope = nullptr;
+            return source->GetSymbolAtCaret(name, scope, expression) ? name : std::wstring();
+        }
+    }
+    return {};
+}
+
+std::wstring CMainFrame::GetSelContext()
+{
+    std::wstring context;
+    wxWindow* focus = FindFocus();
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent())
+        if (auto* receiver = dynamic_cast<IFrameMessageWindow*>(window)) {
+            receiver->OnFrameMessage(ids::WM_APP_GETSELCONTEXT, 0, reinterpret_cast<std::intptr_t>(&context));
+            if (!context.empty())
+                return context;
+            break;
+        }
+    // An editor that names the object its caret is in.
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent())
+        if (auto* source = dynamic_cast<ISymbolAtFocus*>(window)) {
+            std::wstring name, expression;
+            CPlcObject* scope = nullptr;
+            if (source->GetSymbolAtCaret(name, scope, expression) && scope)
+                return scope->GetName();
+            break;
+        }
+    return context;
+}
+
+void CMainFrame::AddSelectionToWatch()
+{
+    const std::wstring word = GetSelWord();
+    const std::wstring context = GetSelContext();
+    if (word.empty() || !m_watch || !m_watch->GetList())
+        return;
+    ShowPane(ids::kPaneWatch, false);
+    m_watch->GetList()->AddWatch(word, context);
+}
+
+void CMainFrame::OnInsdebugitem()
+{
+    AltTraceIn0(2, L"Entering CMainFrame::OnInsdebugitem");
+    if (!m_prj) {
+        ProgramError("MainFrm", __LINE__, L"no project manager");
+        return;
+    }
+    CAddWatchDlg dialog(this, m_prj.get());
+    if ((m_addWatchDialogHook ? !m_addWatchDialogHook(dialog) : dialog.ShowModal() != wxID_OK) ||
+        dialog.Symbol().empty())
+        return;
+    // The dialog's location is the context of the expression while it is handed on; the user's comes back.
+    const std::wstring saved = m_debugContext;
+    const std::wstring location = dialog.Location();
+    if (!location.empty())
+        SetDebugContext(0, location);
+    OnPinPath(0, dialog.Symbol());
+    if (!location.empty())
+        SetDebugContext(0, saved);
+}
+
+void CMainFrame::BindWatchCommands()
+{
+    auto connected = [this] { return m_prj && m_prj->IsOpen() && m_prj->IsConnected(); };
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnAddWatch");
+            AddSelectionToWatch();
+        },
+        ids::kAddWatch);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnAddToDebug");
+            const std::wstring word = GetSelWord();
+            if (!word.empty())
+                OnPinPath(0, word);
+        },
+        ids::kAddToDebug);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInsdebugitem(); }, ids::kInsDebugItem);
+    for (int id : {ids::kAddWatch, ids::kAddToDebug, ids::kInsDebugItem})
+        Bind(wxEVT_UPDATE_UI, [connected](wxUpdateUIEvent& e) { e.Enable(connected()); }, id);
 }

@@ -189,8 +189,18 @@ public:
     int GetLocalVarsPaneHeight() const;
     // The resources document of the open project (null without one); View > Resources shows it.
     wxDocument* OpenResourcesDocument();
+    // The identifier at the caret of the focused window and its context (the POU or instance it is seen in);
+    // empty when none.
+    std::wstring GetSelWord();
+    std::wstring GetSelContext();
+    // F8: the identifier at the caret goes to the watch list with its context.
+    void AddSelectionToWatch();
+    // Shift+F10: an expression asked for, then handed to the debug window the user picks.
+    void OnInsdebugitem();
     // Test hooks: the "Debug windows list" choice (index into the names, -1 Cancel).
     std::function<int(const std::vector<wxString>& names)> m_debugWindowChoiceHook;
+    // Test hook of Insert new item's dialog: fills it and answers OK (true) or Cancel.
+    std::function<bool(class CAddWatchDlg&)> m_addWatchDialogHook;
 
     // The window title: the application name, " - " and the project's path while one is open.
     void UpdateTitle();
@@ -228,6 +238,7 @@ private:
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);
     void BindDebugCommands();
+    void BindWatchCommands();
     void ContinueDownload();
     // The timers of the on-line part; false for another timer.
     bool OnOnlineTimer(int timerId);
