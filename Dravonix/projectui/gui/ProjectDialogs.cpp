@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
+#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -207,6 +208,52 @@ int CDlgSaveAsProject::DoModal()
     m_baseDirectory = Trimmed(folder->GetValue()).ToStdWstring();
     m_extension = extensions[static_cast<std::size_t>(format->GetSelection())];
     m_pathName = pathName();
+    return kDlgOk;
+}
+
+int CDlgPrjSelTarget::DoModal()
+{
+    m_index = -1;
+    wxDialog dialog(m_parent, wxID_ANY, "Select target", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "selectTargetDialog");
+    auto* list = new wxListBox(&dialog, wxID_ANY, wxDefaultPosition, wxSize(380, 240), 0, nullptr, wxLB_SINGLE,
+                               wxDefaultValidator, "targets");
+    std::vector<int> devices;
+    if (m_catalogue)
+        for (int device = 0; device < m_catalogue->GetDeviceCount(); ++device) {
+            if (!m_catalogue->IsVisible(device))
+                continue;
+            const std::wstring id = m_catalogue->GetDeviceID(device);
+            const std::wstring caption = m_catalogue->GetCaption(device);
+            list->Append(caption.empty() || caption == id ? wxString(id) : wxString(caption + L" (" + id + L")"));
+            devices.push_back(device);
+            if (id == m_presetTargetId)
+                list->SetSelection(static_cast<int>(devices.size()) - 1);
+        }
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(&dialog, wxID_ANY, "&Target:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    top->Add(list, 1, wxEXPAND | wxALL, 12);
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* change = new wxButton(&dialog, wxID_OK, "&Change");
+    buttons->AddButton(change);
+    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL));
+    buttons->Realize();
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+    change->SetDefault();
+    auto refresh = [&] { change->Enable(list->GetSelection() != wxNOT_FOUND); };
+    list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { refresh(); });
+    list->Bind(wxEVT_LISTBOX_DCLICK, [&](wxCommandEvent&) {
+        if (list->GetSelection() != wxNOT_FOUND)
+            dialog.EndModal(wxID_OK);
+    });
+    refresh();
+    dialog.CentreOnParent();
+    list->SetFocus();
+    if (dialog.ShowModal() != wxID_OK || list->GetSelection() == wxNOT_FOUND)
+        return kDlgCancel;
+    m_index = devices[std::size_t(list->GetSelection())];
+    m_targetId = m_catalogue->GetDeviceID(m_index);
     return kDlgOk;
 }
 

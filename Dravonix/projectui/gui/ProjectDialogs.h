@@ -1,5 +1,6 @@
 #pragma once
-// The project dialogs the shell calls. New project (582) and Save project as (1379) are real modal dialogs
+// The project dialogs the shell calls. New project (582), Save project as (1379), Select target (714) and the
+// source module (1353) are real modal dialogs
 // with their fields; the others, until they are built, keep the members the callers set and read and answer
 // IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
 // environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
@@ -56,11 +57,18 @@ public:
     const std::wstring& GetPathName() const { return m_pathName; }
 };
 
-// 714: select a target of the catalogue.
-class CDlgPrjSelTarget : public CProjectDialogPlaceholder {
+// 714 "Select target": the catalogue's visible devices (caption and id), the preset one selected, and the
+// "Change" button. A real modal dialog: kDlgOk with m_targetId and m_index (the device's catalogue index)
+// set, or kDlgCancel with m_index -1.
+class CDlgPrjSelTarget {
 public:
-    explicit CDlgPrjSelTarget(CPrsDefFile* catalogue = nullptr) : m_catalogue(catalogue) {}
+    explicit CDlgPrjSelTarget(CPrsDefFile* catalogue = nullptr, wxWindow* parent = nullptr)
+        : m_catalogue(catalogue), m_parent(parent)
+    {
+    }
+    int DoModal();
     CPrsDefFile* m_catalogue;
+    wxWindow* m_parent;
     std::wstring m_presetTargetId, m_targetId;
     int m_index = -1;
 };

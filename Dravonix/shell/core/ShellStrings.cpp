@@ -38,6 +38,12 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1906, L"Cannot transfer the START command to PLC run-time"},
     {1908, L"This command will stop the PLC run-time. Proceed?"},
     {1909, L"Warning"},
+    // Target selection and change.
+    {205, L"Error: current target '%s' not found in catalog!"},
+    {1699, L"This operation requires to save the project.\nContinue the operation ?"},
+    {1700, L"Fail to change target file."},
+    {1892, L"The resources of the new target are not compatible with the resources of the old one.\nIf you continue, "
+           L"old resources will be lost and overwritten with the new ones.\nAre you sure?"},
     {1927, L"'Recompile all' command will generate a 'Cold restart',\nand ALL retain data areas will be reinitialized.\n\n"
            L"Are you sure you want to continue?"},
     // The status bar's state panes and the download road.

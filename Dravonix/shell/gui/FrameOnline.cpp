@@ -105,6 +105,7 @@ void CMainFrame::BindOnlineCommands()
 {
     qe::targets::InstallDeviceLinkSettings();
     BindControlCommands();
+    BindTargetCommands();
     auto open = [this] { return m_prj && m_prj->IsOpen(); };
     auto bindMenu = [this](int id, std::function<void()> handler) {
         Bind(wxEVT_MENU, [handler = std::move(handler)](wxCommandEvent&) { handler(); }, id);

@@ -377,8 +377,7 @@ public:
         return false;
     }
 
-    // Changing and refreshing the target come with the target commands.
-    bool ChangeOrRefreshTarget() override { return false; }
+    bool ChangeOrRefreshTarget() override { return m_frame.ChangeOrRefreshTarget(); }
     bool ShowFoundObject(std::intptr_t record) override
     {
         return m_frame.ShowFoundObject(reinterpret_cast<const CSourceRef*>(record)) != nullptr;

@@ -301,6 +301,7 @@ void CMainFrame::BuildMenus()
     item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
     project->AppendSeparator();
     item(project, ids::kGenRsm, "&Generate redistributable source module");
+    AppendTargetMenuItems(project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).

@@ -218,6 +218,20 @@ public:
     // Test hook of the source module dialog: fills it and answers OK (true) or Cancel.
     std::function<bool(class CDlgRsm&)> m_rsmDialogHook;
 
+    // ---- target commands (FrameTarget.cpp)
+    // The project bound to another device of the catalogue (quiet: no question or failure message; reopen: the
+    // project opened again afterwards); true when changed. A switch the project manager refuses takes the
+    // project back from the file saved before it.
+    bool ChangeTarget(const std::wstring& targetId, bool quiet, bool reopen);
+    // The project's own device taken again from the catalogue; true when refreshed.
+    bool RefreshTarget(bool silent, bool reopen);
+    // Closes the project asking to save, and opens its file again.
+    void ReopenProject();
+    // The batch target change of the command line (a change, or a refresh for the same id).
+    bool ChangeOrRefreshTarget();
+    // Test hook of Select target's dialog: fills it and answers OK (true) or Cancel.
+    std::function<bool(class CDlgPrjSelTarget&)> m_selectTargetDialogHook;
+
     // The status-bar prompt of a command ("####" and empty: the base's prompt).
     wxString GetCommandPrompt(int command) const;
 
@@ -230,11 +244,15 @@ private:
     friend class CFrameServices;
     friend class CFrameDownloadHost;
     friend class CFrameDebugHost;
+    friend class CFrameTargetHost;
 
     void AppendOnlineMenu(class wxMenuBar* bar);
     void SetOnlineImages();
     void BindOnlineCommands();
     void BindControlCommands();
+    void AppendTargetMenuItems(class wxMenu* project);
+    void BindTargetCommands();
+    CPrsDefFile* Catalogue();
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);
     void BindDebugCommands();
