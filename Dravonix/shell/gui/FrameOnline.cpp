@@ -106,6 +106,7 @@ void CMainFrame::BindOnlineCommands()
     qe::targets::InstallDeviceLinkSettings();
     BindControlCommands();
     BindTargetCommands();
+    BindTaskCommands();
     auto open = [this] { return m_prj && m_prj->IsOpen(); };
     auto bindMenu = [this](int id, std::function<void()> handler) {
         Bind(wxEVT_MENU, [handler = std::move(handler)](wxCommandEvent&) { handler(); }, id);

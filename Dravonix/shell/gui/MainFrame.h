@@ -40,6 +40,7 @@ class CFrameEventSink;
 class CFrameProjectHost;
 class CFrameServices;
 class CWatchManager;
+class wxArrayString;
 
 // The one-shot timer of the project manager's tasks.
 inline constexpr int kTimerPrjTask = 12;
@@ -229,6 +230,8 @@ public:
     void ReopenProject();
     // The batch target change of the command line (a change, or a refresh for the same id).
     bool ChangeOrRefreshTarget();
+    // Test hook of Add program's chooser: the chosen program of the names, empty for Cancel.
+    std::function<std::wstring(const wxArrayString& names)> m_chooseProgramHook;
     // Test hook of Select target's dialog: fills it and answers OK (true) or Cancel.
     std::function<bool(class CDlgPrjSelTarget&)> m_selectTargetDialogHook;
 
@@ -245,6 +248,7 @@ private:
     friend class CFrameDownloadHost;
     friend class CFrameDebugHost;
     friend class CFrameTargetHost;
+    friend class CFrameTaskHost;
 
     void AppendOnlineMenu(class wxMenuBar* bar);
     void SetOnlineImages();
@@ -252,6 +256,7 @@ private:
     void BindControlCommands();
     void AppendTargetMenuItems(class wxMenu* project);
     void BindTargetCommands();
+    void BindTaskCommands();
     CPrsDefFile* Catalogue();
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);

@@ -41,6 +41,8 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcSource.h"
+#include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcResource.h"
 #include <pugixml.hpp>
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeSyntax/SourceRef.h"
@@ -1154,4 +1156,59 @@ TEST_F(MainFrameTest, SourceModuleIsWrittenOrItsPathNamedInTheError)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(L"no-such-folder/module.rsm"), std::wstring::npos);
     frame->SetBoxHook(nullptr);
+}
+
+// The task commands on the example's tree: a program added to the selected task through the chooser, moved up
+// and removed again through the frame's commands, as the tree's popups and keys post them; the project is
+// modified and the tree follows the task's list.
+TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
+{
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "tasks")));
+    CPlcTask* fast = frame->GetPrjManager()->GetTaskConfiguration()->FindTask(L"Fast");
+    ASSERT_NE(fast, nullptr);
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    auto programs = [&] {
+        std::wstring text;
+        for (const std::wstring& p : fast->GetPrograms())
+            text += (text.empty() ? L"" : L",") + p;
+        return text;
+    };
+    auto select = [&](const std::wstring& text, const std::wstring& parent) {
+        for (wxTreeItemId id = tree->FindItem(parent); id.IsOk();) {
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = tree->GetFirstChild(id, cookie); child.IsOk();
+                 child = tree->GetNextChild(id, cookie))
+                if (tree->GetItemText(child) == text) {
+                    tree->SelectItem(child);
+                    return true;
+                }
+            break;
+        }
+        return false;
+    };
+    auto run = [&](int command) {
+        wxCommandEvent event(wxEVT_MENU, command);
+        frame->ProcessWindowEvent(event);
+        qetest::Pump();
+    };
+    std::vector<wxString> offered;
+    frame->m_chooseProgramHook = [&](const wxArrayString& names) {
+        offered.assign(names.begin(), names.end());
+        return std::wstring(L"Lift");
+    };
+    tree->SelectItem(tree->FindItem(L"Fast"));
+    ASSERT_TRUE(Enabled(33024));
+    run(33024);
+    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift"}));
+    EXPECT_EQ(programs(), L"BeltControl,Lift");
+    EXPECT_TRUE(frame->IsPrjModified());
+    ASSERT_TRUE(select(L"Lift", L"Fast")) << "the task's item shows the added program";
+    run(33026);
+    EXPECT_EQ(programs(), L"Lift,BeltControl");
+    ASSERT_TRUE(select(L"Lift", L"Fast"));
+    run(33025);
+    EXPECT_EQ(programs(), L"BeltControl");
+    EXPECT_FALSE(select(L"Lift", L"Fast"));
+    frame->m_chooseProgramHook = nullptr;
 }
