@@ -166,6 +166,34 @@ bool GraphTriggerCommand(CDebugHost& h)
     });
 }
 
+bool CStepHandler::Step(CDebugHost& h)
+{
+    RemoveStepBreakpoints(h);
+    const std::wstring module = h.HaltModule();
+    const int line = module.empty() ? 0 : h.HaltLine(module);
+    if (line <= 0)
+        return false;
+    const std::pair<int, int> next = h.NextLines(module, line);
+    for (int candidate : {next.first, next.second}) {
+        DebugPos pos;
+        pos.pou = module;
+        pos.line = candidate;
+        if (candidate <= 0 || h.Exists(Point::Breakpoint, pos) || h.Exists(Point::Trigger, pos))
+            continue;
+        if (h.Set(Point::Breakpoint, pos))
+            m_temporary.push_back(pos);
+    }
+    return !m_temporary.empty();
+}
+
+void CStepHandler::RemoveStepBreakpoints(CDebugHost& h)
+{
+    for (const DebugPos& pos : m_temporary)
+        if (h.Exists(Point::Breakpoint, pos))
+            h.Remove(Point::Breakpoint, pos);
+    m_temporary.clear();
+}
+
 void LiveDebugCommand(CDebugHost& h)
 {
     if (!h.LiveDebug() && !h.DebugMode() && !SwitchDebugMode(h))

@@ -18,6 +18,7 @@
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PPlcPragma.h"
 
 using debugcmd::DebugPos;
 using debugcmd::Point;
@@ -110,6 +111,17 @@ public:
             child->OnFrameMessage(WM_APP_SETDEBUGMARK, 0, reinterpret_cast<std::intptr_t>(&record));
     }
     void ErrorBox(unsigned id) override { f.AskBox(LoadTranslatedString(id), 0x10); }
+    std::wstring HaltModule() override { return m.GetLastHitModName(); }
+    int HaltLine(const std::wstring& module) override
+    {
+        std::vector<std::uint16_t> lines;
+        return m.GetActiveBreakpointOnModule(module.c_str(), lines) && !lines.empty() ? int(lines.front()) : 0;
+    }
+    std::pair<int, int> NextLines(const std::wstring& module, int line) override
+    {
+        const auto next = m.GetNextLines(CPPlcPragma::MkPragmaLineRef(line), module);
+        return {next.first.GetLine(), next.second.GetLine()};
+    }
 
 private:
     CMainFrame& f;
@@ -127,6 +139,7 @@ void CMainFrame::AppendDebugMenu(wxMenuBar* bar)
     debug->Append(ids::kSetBreakpoint, "Add/remove &breakpoint\tF12", "Set or remove a breakpoint at the caret");
     debug->Append(ids::kRemoveAllBreakpoints, "Remove all breakpoints", "Remove every breakpoint");
     debug->Append(ids::kDebugRun, "R&un", "Resume from the breakpoint");
+    debug->Append(ids::kDebugStep, "&Step\tF11", "Execute a single step");
     debug->AppendSeparator();
     debug->Append(ids::kLiveDebug, "Li&ve debug mode", "Show the values in the editors", wxITEM_CHECK);
     debug->AppendSeparator();
@@ -174,10 +187,25 @@ void CMainFrame::BindDebugCommands()
             AltTraceIn0(2, L"Entering CMainFrame::OnDebugRun");
             if (!m_prj || !m_halted)
                 return;
+            CFrameDebugHost host(*this);
+            m_step.RemoveStepBreakpoints(host);
             m_prj->TargetRun();
             StartTimer(ids::kTimerRunWait, 100, true); // then the status at once
         },
         ids::kDebugRun);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnDebugStep");
+            if (!m_prj || !m_halted)
+                return;
+            CFrameDebugHost host(*this);
+            if (!m_step.Step(host))
+                return;
+            m_prj->TargetRun();
+            StartTimer(ids::kTimerRunWait, 100, true);
+        },
+        ids::kDebugStep);
 
     auto canDebug = [this] {
         if (!m_prj)
@@ -203,8 +231,9 @@ void CMainFrame::BindDebugCommands()
              e.Enable(m_prj && m_prj->GetDebugState() && m_prj->BreakpointsEnabled() && m_prj->GetBreakpointNum() > 0);
          },
          ids::kRemoveAllBreakpoints);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_halted && m_prj->CanEnableDebug()); },
-         ids::kDebugRun);
+    for (int id : {int(ids::kDebugRun), int(ids::kDebugStep)})
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_halted && m_prj->CanEnableDebug()); },
+             id);
     Bind(wxEVT_UPDATE_UI,
          [this, canDebug](wxUpdateUIEvent& e) {
              e.Enable(canDebug());

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/FrameLogic.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "Dravonix/shell/core/ProjectCommands.h"
@@ -361,4 +362,5 @@ private:
     // On-line (FrameOnline.cpp).
     bool m_halted = false;
     bool m_downloadAll = true;
+    debugcmd::CStepHandler m_step; // the temporary breakpoints of the last single step
 };
