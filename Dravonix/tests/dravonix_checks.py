@@ -1028,6 +1028,13 @@ def batch_download():
         state = sim_control(os.path.join(folder, "control.sock"), "state")
         check(r.returncode == 0 and "running=1" in state and "codeId=0x00000000" not in state,
               "batch download: exits 0 with the code on the target (%d, %s)" % (r.returncode, state.strip()))
+        # The project named relative to the folder the program starts in; a backup an earlier run left asks
+        # nothing.
+        os.makedirs(os.path.join(project, "Backup"), exist_ok=True)
+        shutil.copy(path, os.path.join(project, "Backup", "conveyor.plcprj$"))
+        r = subprocess.run([DRAVONIX, os.path.join("conveyor", "conveyor.plcprj"), "/BATCHDOWNLOAD"],
+                           env=env_for(config), cwd=config, capture_output=True, timeout=120)
+        check(r.returncode == 0, "batch download: a relative project path and a left backup exit 0 (%d)" % r.returncode)
     finally:
         daemon.kill()
         daemon.wait()
