@@ -1049,6 +1049,15 @@ def batch_download():
     except subprocess.TimeoutExpired:
         code = None
     check(code == 3, "batch download: exits 3 without a target (%s)" % code)
+    # No communication settings at all: no box waits for an answer, the run ends with 3.
+    shutil.rmtree(project)
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    try:
+        code = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True,
+                              timeout=60).returncode
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 3, "batch download: exits 3 without communication settings, asking nothing (%s)" % code)
 
 
 def main():
