@@ -38,6 +38,8 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1906, L"Cannot transfer the START command to PLC run-time"},
     {1908, L"This command will stop the PLC run-time. Proceed?"},
     {1909, L"Warning"},
+    {1545, L"Object name already exist"},
+    {1815, L"CopyOf_%s"},
     // Target selection and change.
     {205, L"Error: current target '%s' not found in catalog!"},
     {1699, L"This operation requires to save the project.\nContinue the operation ?"},

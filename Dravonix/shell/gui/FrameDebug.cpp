@@ -14,6 +14,7 @@
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeBase/ProgramError.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjEvents.h"
@@ -345,4 +346,82 @@ void CMainFrame::BindWatchCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInsdebugitem(); }, ids::kInsDebugItem);
     for (int id : {ids::kAddWatch, ids::kAddToDebug, ids::kInsDebugItem})
         Bind(wxEVT_UPDATE_UI, [connected](wxUpdateUIEvent& e) { e.Enable(connected()); }, id);
+}
+
+bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lParam, qe::LRESULT& result)
+{
+    result = 0;
+    switch (message) {
+    case ids::WM_GRAPHTRIGGER_CLOSE:
+    case ids::WM_GRAPHTRIGGER_SHOW:
+    case ids::WM_DEBUGPOINT_REMOVED:
+    case ids::WM_DEBUGPOINT_REMOVED2:
+    case ids::WM_DELETE_OBJECT:
+    case ids::WM_DUPLICATE_MACRO:
+        if (!m_prj) {
+            ProgramError("MainFrm", __LINE__, L"a debug point message without a project manager");
+            return true;
+        }
+        break;
+    case ids::WM_IS_PRJ_OPEN:
+        // lParam: a buffer and its length in characters, emptied while a project is open.
+        if (m_prj && m_prj->IsOpen()) {
+            if (auto* buffer = reinterpret_cast<std::pair<wchar_t*, std::size_t>*>(lParam);
+                buffer && buffer->first)
+                std::fill(buffer->first, buffer->first + buffer->second, L'\0');
+            result = 1;
+        }
+        return true;
+    case ids::WM_SHOW_XREF:
+        // The cross-reference view lists nothing yet: the query is not shown.
+        return true;
+    case ids::WM_SHOW_OBJECT_PROPERTIES:
+        if (IsPaneOpen(ids::kPaneProperties)) {
+            ShowPane(ids::kPaneProperties, false);
+            result = 1;
+        }
+        return true;
+    default:
+        return false;
+    }
+    CFrameDebugHost host(*this);
+    switch (message) {
+    case ids::WM_GRAPHTRIGGER_CLOSE:
+        // No graphic trigger window is made yet: the trigger itself goes.
+        if (m_prj->GetGraphTrigger()) {
+            wxBusyCursor wait;
+            m_prj->RemoveGraphTrigger();
+        }
+        break;
+    case ids::WM_DEBUGPOINT_REMOVED:
+    case ids::WM_DEBUGPOINT_REMOVED2:
+        debugcmd::LeaveDebugIfUnused(host);
+        UpdateConnectionStatus();
+        break;
+    case ids::WM_DELETE_OBJECT:
+        if (auto* object = reinterpret_cast<CPlcObject*>(lParam)) {
+            CloseObjectDocument(object);
+            if (m_prj->DelObject(object, true, true)) {
+                if (m_tree)
+                    m_tree->SetFocus();
+                result = 1;
+            }
+        }
+        break;
+    case ids::WM_DUPLICATE_MACRO:
+        if (auto* macro = reinterpret_cast<CPlcObject*>(lParam); macro && macro->GetObjType() == PLCOBJ_MACRO) {
+            std::unique_ptr<CPlcObject> clone(macro->CreateCopy());
+            clone->SetName(FormatTranslatedString(1815, nullptr, macro->GetName()));
+            if (m_prj->FindObj(clone->GetName().c_str(), nullptr, nullptr, 0xffeffeff, false)) {
+                AskBox(LoadTranslatedString(1545), 0x10);
+            } else if (m_prj->AddObject(clone.get(), nullptr, 1, -1)) {
+                clone.release();
+                result = 1;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
 }

@@ -263,6 +263,8 @@ private:
     void AppendDebugMenu(class wxMenuBar* bar);
     void BindDebugCommands();
     void BindWatchCommands();
+    // The debug point and object messages of the editors and lists (FrameDebug.cpp); false for another.
+    bool OnDebugPointMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam, qe::LRESULT& result);
     void ContinueDownload();
     // The timers of the on-line part; false for another timer.
     bool OnOnlineTimer(int timerId);

@@ -1212,3 +1212,34 @@ TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
     EXPECT_FALSE(select(L"Lift", L"Fast"));
     frame->m_chooseProgramHook = nullptr;
 }
+
+// The frame's object and debug point messages: WM_IS_PRJ_OPEN clears the buffer only with a project open,
+// WM_DUPLICATE_MACRO adds nothing for an object that is no macro, WM_DELETE_OBJECT deletes a program.
+TEST_F(MainFrameTest, ObjectAndDebugPointMessages)
+{
+    wchar_t text[] = L"abc";
+    std::pair<wchar_t*, std::size_t> buffer{text, 3};
+    qe::LRESULT result = 7;
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_IS_PRJ_OPEN, 0, reinterpret_cast<qe::LPARAM>(&buffer), result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::wstring(text), L"abc");
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "messages")));
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_IS_PRJ_OPEN, 0, reinterpret_cast<qe::LPARAM>(&buffer), result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(text[0], L'\0');
+
+    CPrjManager& manager = *frame->GetPrjManager();
+    CPlcObject* lift = manager.GetMainModule()->FindObject(L"Lift", PLCOBJ_PROGRAM);
+    ASSERT_NE(lift, nullptr);
+    const std::size_t programs = manager.GetMainModule()->GetPrograms().GetCount();
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_DUPLICATE_MACRO, 0, reinterpret_cast<qe::LPARAM>(lift), result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(manager.GetMainModule()->GetPrograms().GetCount(), programs);
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_DEBUGPOINT_REMOVED, 0, 0, result));
+    EXPECT_FALSE(manager.GetDebugState());
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_DELETE_OBJECT, 0, reinterpret_cast<qe::LPARAM>(lift), result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(manager.GetMainModule()->GetPrograms().GetCount(), programs - 1);
+    qetest::Pump();
+}
