@@ -1,5 +1,7 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 
+#include <map>
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,6 +15,7 @@
 #include <wx/textctrl.h>
 
 #include "Dravonix/projectui/core/PrsDefFile.h"
+#include "QeProjectCore/comm/CommManager.h"
 #include "QeTranslator/PlcObject.h"
 
 #include "Dravonix/shell/gui/EmptyPane.h"
@@ -254,6 +257,49 @@ int CDlgPrjSelTarget::DoModal()
         return kDlgCancel;
     m_index = devices[std::size_t(list->GetSelection())];
     m_targetId = m_catalogue->GetDeviceID(m_index);
+    return kDlgOk;
+}
+
+int CDlgTargetSource::DoModal()
+{
+    std::map<std::wstring, std::wstring> extensions;
+    if (m_comm)
+        m_comm->GetListOfExtensionsForSourcecodeDownload(extensions);
+    wxDialog dialog(m_parent, wxID_ANY, "Import project from target", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "targetSourceDialog");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1, 1);
+    auto* choice = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxSize(320, -1), 0, nullptr, 0,
+                                wxDefaultValidator, "extension");
+    std::vector<std::wstring> names;
+    for (const auto& [name, description] : extensions) {
+        choice->Append(description.empty() ? wxString(name) : wxString(description + L" (" + name + L")"));
+        names.push_back(name);
+        if (name == m_extension)
+            choice->SetSelection(static_cast<int>(names.size()) - 1);
+    }
+    if (choice->GetSelection() == wxNOT_FOUND && !names.empty())
+        choice->SetSelection(0);
+    auto* connection = new wxTextCtrl(&dialog, wxID_ANY, m_connection, wxDefaultPosition, wxSize(320, -1), 0,
+                                      wxDefaultValidator, "connection");
+    AddRow(&dialog, grid, "&Target:", choice);
+    AddRow(&dialog, grid, "&Connection:", connection);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+    auto refresh = [&] {
+        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+            ok->Enable(choice->GetSelection() != wxNOT_FOUND && !Trimmed(connection->GetValue()).empty());
+    };
+    connection->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
+    refresh();
+    dialog.CentreOnParent();
+    connection->SetFocus();
+    if (dialog.ShowModal() != wxID_OK || choice->GetSelection() == wxNOT_FOUND)
+        return kDlgCancel;
+    m_extension = names[std::size_t(choice->GetSelection())];
+    m_connection = Trimmed(connection->GetValue()).ToStdWstring();
     return kDlgOk;
 }
 

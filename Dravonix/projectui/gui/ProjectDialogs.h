@@ -92,10 +92,17 @@ public:
 };
 
 // 1365: import a project from the target.
-class CDlgTargetSource : public CProjectDialogPlaceholder {
+// The communication extensions that can download the project's source from their target (a choice), and the
+// connection string to reach it. A real modal dialog: kDlgOk with m_extension (the extension's target name)
+// and m_connection set; OK needs both.
+class CDlgTargetSource {
 public:
-    explicit CDlgTargetSource(CCommManager* comm = nullptr) : m_comm(comm) {}
+    explicit CDlgTargetSource(CCommManager* comm = nullptr, wxWindow* parent = nullptr) : m_comm(comm), m_parent(parent)
+    {
+    }
+    int DoModal();
     CCommManager* m_comm;
+    wxWindow* m_parent;
     std::wstring m_extension, m_connection;
 };
 

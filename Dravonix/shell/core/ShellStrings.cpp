@@ -40,6 +40,7 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1909, L"Warning"},
     {1545, L"Object name already exist"},
     {1815, L"CopyOf_%s"},
+    {175, L"Upload in progress"},
     // Target selection and change.
     {205, L"Error: current target '%s' not found in catalog!"},
     {1699, L"This operation requires to save the project.\nContinue the operation ?"},

@@ -6,7 +6,12 @@
 #include <wx/menu.h>
 
 #include "Dravonix/shell/core/OnlineCommands.h"
+#include "Dravonix/debugwin/gui/WatchBar.h"
+#include "Dravonix/debugwin/gui/WatchListView.h"
+#include "Dravonix/shell/gui/DravonixApp.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/tree/core/WorkspaceStatus.h"
+#include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/StatusBarEx.h"
 #include "QeLogging/AltTrace.h"
@@ -91,6 +96,7 @@ void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
     online->Append(ids::kColdRestart, "Cold &restart", "Start the PLC application again with all its data reset");
     online->Append(ids::kHalt, "H&alt", "Stop the PLC run-time");
     online->Append(ids::kReboot, "Re&boot target", "Reboot the target device");
+    AppendRewindLogsItem(online);
     bar->Append(online, "&On-line");
 }
 
@@ -272,6 +278,33 @@ void CMainFrame::AfterConnectionChange()
     UpdateConnectionStatus();
     if (m_prj && m_prj->IsOpen() && m_prj->IsConnected() && !m_prj->IsDownloading())
         m_prj->UpdateOnLineInformation(true);
+    // The watch list the project kept comes back once per opened project, at the first change.
+    if (m_watchListPending && m_workspaceStatus && m_prj && m_prj->IsOpen()) {
+        m_watchListPending = false;
+        ShowPane(ids::kPaneWatch, false);
+        if (m_watch && m_watch->GetList())
+            m_watch->GetList()->LoadFromXml(m_workspaceStatus->m_watchListXml, false);
+    }
+}
+
+void CMainFrame::SetAlternativeTarget()
+{
+    auto* app = dynamic_cast<CDravonixApp*>(&App());
+    if (!m_prj || !app)
+        return;
+    const std::wstring id = m_prj->GetWorkspace().GetTargetID();
+    const int device = id.empty() ? -1 : app->GetCatalogue().FindDevice(id);
+    if (device < 0)
+        return;
+    const std::wstring alternative = app->GetCatalogue().GetAlternativeTargetID(device);
+    if (!alternative.empty())
+        m_prj->SetAlternativeTargetID(alternative);
+}
+
+void CMainFrame::Autosave()
+{
+    if (m_prj && m_prj->IsOpen() && m_prj->IsPreProcessed() && m_prj->AutosaveEnabled())
+        m_prj->GetWorkspace().GenerateBackup(nullptr);
 }
 
 void CMainFrame::OnConfigComm()
@@ -331,6 +364,13 @@ bool CMainFrame::OnOnlineTimer(int timerId)
     if (timerId == ids::kTimerStatus || timerId == ids::kTimerRunWait) {
         if (m_settings.statusRefresh || timerId == ids::kTimerRunWait)
             UpdateConnectionStatus();
+        return true;
+    }
+    if (timerId == ids::kTimerAutosave) {
+        StopTimer(ids::kTimerAutosave);
+        Autosave();
+        if (m_prj && m_prj->IsOpen() && m_prj->AutosaveEnabled() && m_settings.autosaveEnabled)
+            StartTimer(ids::kTimerAutosave, static_cast<int>(m_settings.autosavePeriodMs));
         return true;
     }
     if (timerId == ids::kTimerDownloadWait) {

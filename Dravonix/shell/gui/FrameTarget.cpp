@@ -2,8 +2,13 @@
 // change of the command line. The steps are Dravonix/shell/core/TargetChange.h; this file answers them with
 // the catalogue, the project manager and the HMI framework document.
 #include <filesystem>
+#include <map>
 
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
@@ -18,9 +23,14 @@
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeShell/core/FrameworkDoc.h"
 #include "QeShell/gui/FrameworkApp.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcModule.h"
 
 namespace {
-constexpr int kSelectTarget = 32844, kRefreshTarget = 33041;
+constexpr int kSelectTarget = 32844, kRefreshTarget = 33041, kImportFromTarget = 33040, kRewindLogs = 33079,
+              kViewAllPous = 33080, kViewAllGlobalVars = 33081;
+// The object browser's categories.
+constexpr int kBrowsePrograms = 1, kBrowseBlocks = 2, kBrowseFunctions = 4, kBrowseVariables = 8;
 constexpr const wchar_t* kBackupFolder = L"ChangeTargetBackup";
 
 std::wstring FileNameOf(const std::wstring& path)
@@ -167,6 +177,55 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->AppendSeparator();
     project->Append(kSelectTarget, "&Select target...", "Bind the project to another target device");
     project->Append(kRefreshTarget, "Refresh current target", "Take the project's target device from the catalogue again");
+    project->Append(kImportFromTarget, "Import project from target", "Read a project from the source kept on a target");
+    project->AppendSeparator();
+    project->Append(kViewAllPous, "View all POUs", "List the project's programs, function blocks and functions");
+    project->Append(kViewAllGlobalVars, "View all global vars", "List the project's global variables");
+}
+
+void CMainFrame::ShowObjectOverview(int categories)
+{
+    CPlcModule* module = m_prj && m_prj->IsOpen() ? m_prj->GetMainModule() : nullptr;
+    if (!module)
+        return;
+    std::vector<CPlcObject*> objects;
+    wxArrayString rows;
+    auto add = [&](CPlcObjList& list, const wchar_t* kind) {
+        for (std::size_t i = 0; i < list.GetCount(); ++i) {
+            objects.push_back(list[i]);
+            rows.Add(wxString(list[i]->GetName()) + "\t" + kind);
+        }
+    };
+    if (categories & kBrowsePrograms)
+        add(module->GetPrograms(), L"Program");
+    if (categories & kBrowseBlocks)
+        add(module->GetFunctionBlocks(), L"Function block");
+    if (categories & kBrowseFunctions)
+        add(module->GetFunctions(), L"Function");
+    if (categories & kBrowseVariables)
+        for (std::size_t g = 0; g < module->GetGlobalVars().GetGroupCount(); ++g)
+            add(module->GetGlobalVars().GetGroup(g)->GetVarList(), module->GetGlobalVars().GetGroup(g)->GetName().c_str());
+    // The browser's view mode: the list, and Open (or a double click) opens the object's editor.
+    wxDialog dialog(this, wxID_ANY, "Object browser", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "objectBrowser");
+    auto* list = new wxListBox(&dialog, wxID_ANY, wxDefaultPosition, wxSize(420, 320), rows, wxLB_SINGLE);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(list, 1, wxEXPAND | wxALL, 12);
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* open = new wxButton(&dialog, wxID_OK, "&Open");
+    buttons->AddButton(open);
+    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, "&Close"));
+    buttons->Realize();
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+    auto refresh = [&] { open->Enable(list->GetSelection() != wxNOT_FOUND); };
+    list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { refresh(); });
+    list->Bind(wxEVT_LISTBOX_DCLICK, [&](wxCommandEvent&) { dialog.EndModal(wxID_OK); });
+    refresh();
+    dialog.CentreOnParent();
+    const int answer = m_overviewHook ? m_overviewHook(dialog, *list) : dialog.ShowModal();
+    if (answer == wxID_OK && list->GetSelection() != wxNOT_FOUND)
+        OpenObjectDocument(objects[std::size_t(list->GetSelection())]);
 }
 
 void CMainFrame::BindTargetCommands()
@@ -196,4 +255,58 @@ void CMainFrame::BindTargetCommands()
     Bind(wxEVT_UPDATE_UI, [this, writable](wxUpdateUIEvent& e) { e.Enable(writable()); },
          kSelectTarget);
     Bind(wxEVT_UPDATE_UI, [writable](wxUpdateUIEvent& e) { e.Enable(writable()); }, kRefreshTarget);
+
+    // Import project from target: the extension and connection chosen, then the upload task (its progress in
+    // the output pane; the project it makes opens when it ends).
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnImportPrjFromSources");
+            if (!m_prj)
+                return;
+            CDlgTargetSource dialog(m_prj->GetComm(), this);
+            if (m_targetSourceDialogHook ? !m_targetSourceDialogHook(dialog) : dialog.DoModal() != kDlgOk)
+                return;
+            ShowPane(ids::kPaneOutput, false);
+            if (GetOutputText(ids::kOutBuild))
+                GetOutputText(ids::kOutBuild)->AddText(LoadTranslatedString(175) + L"\n");
+            m_prj->ImportSourceFromTarget(dialog.m_extension, dialog.m_connection);
+        },
+        kImportFromTarget);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            std::map<std::wstring, std::wstring> extensions;
+            if (m_prj)
+                m_prj->GetComm()->GetListOfExtensionsForSourcecodeDownload(extensions);
+            e.Enable(!extensions.empty() && !(m_prj && m_prj->IsUploading()));
+        },
+        kImportFromTarget);
+    // Read all logs again: the target's remote logs from their start, into the messages.
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnRewindRemoteLogs");
+            if (!m_prj || !m_prj->IsConnected())
+                return;
+            if (CDockOutputWnd* out = GetOutputText(ids::kOutBuild))
+                out->AddText(L"---- Reading back all remote logs ...\n");
+            m_prj->GetComm()->RewindRemoteLogs();
+        },
+        kRewindLogs);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsConnected() && m_prj->HasRemoteLogging()); },
+        kRewindLogs);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(kBrowsePrograms | kBrowseBlocks | kBrowseFunctions); },
+         kViewAllPous);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(kBrowseVariables); }, kViewAllGlobalVars);
+    for (int id : {kViewAllPous, kViewAllGlobalVars})
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, id);
+}
+
+void CMainFrame::AppendRewindLogsItem(wxMenu* online)
+{
+    online->AppendSeparator();
+    online->Append(kRewindLogs, "Read all logs again", "Read the target's remote logs again from their start");
 }

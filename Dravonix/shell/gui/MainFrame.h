@@ -210,8 +210,13 @@ public:
     // The status bar's state panes from the project manager; leaves debug mode for foreign or stopped code.
     void UpdateConnectionStatus();
     void OnConnect();
-    // A change of the connection: the panes, and the target's image and symbol tables read again.
+    // A change of the connection: the panes, the target's image and symbol tables read again, and at the first
+    // change after opening the watch list the workspace status kept.
     void AfterConnectionChange();
+    // The catalogue's alternative target id of the project's device to the project manager (when not empty).
+    void SetAlternativeTarget();
+    // Timer 10: a backup of the open, loaded project into its "Backup" folder.
+    void Autosave();
     void OnConfigComm();
     // The download road (all: the whole application); its second half runs after a 100 ms one-shot timer.
     void OnDownloadcode(bool all);
@@ -233,6 +238,13 @@ public:
     bool ChangeOrRefreshTarget();
     // Test hook of Add program's chooser: the chosen program of the names, empty for Cancel.
     std::function<std::wstring(const wxArrayString& names)> m_chooseProgramHook;
+    // Test hooks of Import from target's dialog (fills it, answers OK) and of the object overview (answers
+    // the dialog's end code with the list as the user left it).
+    std::function<bool(class CDlgTargetSource&)> m_targetSourceDialogHook;
+    std::function<int(class wxDialog&, class wxListBox&)> m_overviewHook;
+    // Project > View all POUs / global vars: the object browser's list of the categories (1 programs, 2 function
+    // blocks, 4 functions, 8 variables); Open opens the chosen object's editor.
+    void ShowObjectOverview(int categories);
     // Test hook of Select target's dialog: fills it and answers OK (true) or Cancel.
     std::function<bool(class CDlgPrjSelTarget&)> m_selectTargetDialogHook;
 
@@ -256,6 +268,7 @@ private:
     void BindOnlineCommands();
     void BindControlCommands();
     void AppendTargetMenuItems(class wxMenu* project);
+    void AppendRewindLogsItem(class wxMenu* online);
     void BindTargetCommands();
     void BindTaskCommands();
     CPrsDefFile* Catalogue();
@@ -364,5 +377,7 @@ private:
     // On-line (FrameOnline.cpp).
     bool m_halted = false;
     bool m_downloadAll = true;
+    int m_workspaceStatusRead = 0;   // the workspace status's load result at the opening
+    bool m_watchListPending = false; // its watch list not yet restored
     debugcmd::CStepHandler m_step; // the temporary breakpoints of the last single step
 };

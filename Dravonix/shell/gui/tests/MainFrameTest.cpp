@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <wx/docview.h>
+#include <wx/listbox.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
@@ -1242,4 +1243,35 @@ TEST_F(MainFrameTest, ObjectAndDebugPointMessages)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(manager.GetMainModule()->GetPrograms().GetCount(), programs - 1);
     qetest::Pump();
+}
+
+// Project > View all POUs lists the programs, blocks and functions; Open opens the chosen one's editor. View
+// all global vars lists the variables of every group.
+TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
+{
+    TempFolder folder;
+    CreateEditorTemplates(*app->GetDocManager());
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "overview")));
+    std::vector<wxString> rows;
+    frame->m_overviewHook = [&](wxDialog&, wxListBox& list) {
+        rows.clear();
+        for (unsigned i = 0; i < list.GetCount(); ++i)
+            rows.push_back(list.GetString(i));
+        const int lift = list.FindString("BeltControl\tProgram");
+        list.SetSelection(lift);
+        return lift == wxNOT_FOUND ? int(wxID_CANCEL) : int(wxID_OK);
+    };
+    ASSERT_TRUE(Enabled(33080));
+    const std::size_t documents = app->GetDocManager()->GetDocumentsVector().size();
+    wxCommandEvent pous(wxEVT_MENU, 33080);
+    frame->ProcessWindowEvent(pous);
+    EXPECT_EQ(rows, (std::vector<wxString>{"BeltControl\tProgram", "Lift\tProgram", "Ramp\tFunction block",
+                                           "Clamp\tFunction"}));
+    qetest::Pump();
+    EXPECT_EQ(app->GetDocManager()->GetDocumentsVector().size(), documents + 1) << "Open opens the editor";
+    wxCommandEvent vars(wxEVT_MENU, 33081);
+    frame->ProcessWindowEvent(vars);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("cycles\tCounters")), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("beltSpeed\tBelt")), rows.end());
+    frame->m_overviewHook = nullptr;
 }
