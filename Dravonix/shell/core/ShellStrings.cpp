@@ -41,6 +41,10 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1545, L"Object name already exist"},
     {1815, L"CopyOf_%s"},
     {175, L"Upload in progress"},
+    // Simulation mode.
+    {173, L"No target definition file for simulator (TGSX) found.\nUnable to run simulator"},
+    {1859, L"Unable to run simulation"},
+    {1860, L"Another program instance is already connected to the simulator\nFurther connections aren't allowed."},
     // Target selection and change.
     {205, L"Error: current target '%s' not found in catalog!"},
     {1699, L"This operation requires to save the project.\nContinue the operation ?"},

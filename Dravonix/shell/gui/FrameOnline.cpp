@@ -6,6 +6,8 @@
 #include <wx/menu.h>
 
 #include "Dravonix/shell/core/OnlineCommands.h"
+#include "Dravonix/shell/core/SimulationMode.h"
+#include "QeSimBridge/SimulationManager.h"
 #include "Dravonix/debugwin/gui/WatchBar.h"
 #include "Dravonix/debugwin/gui/WatchListView.h"
 #include "Dravonix/shell/gui/DravonixApp.h"
@@ -24,6 +26,8 @@
 #include "QeProjectCore/store/CustomOption.h"
 
 namespace {
+constexpr int kSimulMode = 32978;
+
 void Trace(const wchar_t* handler)
 {
     AltTraceIn0(2, (std::wstring(L"Entering CMainFrame::") + handler).c_str());
@@ -80,6 +84,72 @@ private:
     CMainFrame& f;
 };
 
+// Simulation mode on the frame, its project manager and the simulator bridge.
+class CFrameSimulationHost : public simmode::CSimulationHost {
+public:
+    explicit CFrameSimulationHost(CMainFrame& frame) : f(frame), m(*frame.m_prj) {}
+    bool InSimulationMode() override { return m.GetSimulationMode(); }
+    std::wstring SimulatorTarget() override
+    {
+        auto* app = dynamic_cast<CDravonixApp*>(&f.App());
+        m_device = app ? app->GetCatalogue().FindDevice(m.GetTargetID()) : -1;
+        return m_device >= 0 ? app->GetCatalogue().GetSimTarget(m_device) : std::wstring();
+    }
+    simmode::Activation Activate(const std::wstring& simulatorTarget) override
+    {
+        auto* app = dynamic_cast<CDravonixApp*>(&f.App());
+        std::vector<std::wstring> compatible;
+        if (app && m_device >= 0)
+            app->GetCatalogue().GetCompatibleTargets(m_device, compatible);
+        const std::wstring id = m.GetAlternativeTargetID().empty() ? m.GetTargetID() : m.GetAlternativeTargetID();
+        CWorkspaceFileSystem& workspace = m.GetWorkspace();
+        return simmode::Activation(f.Simulator().Activate(id, simulatorTarget, workspace.GetPathName(), nullptr,
+                                                          workspace.GetPrjPath(), workspace.GetSimWorkspaces(),
+                                                          compatible, false, 0));
+    }
+    bool IsConnected() override { return m.IsConnected(); }
+    void Disconnect() override
+    {
+        if (m.IsConnected())
+            f.OnConnect();
+    }
+    void SetSimulationMode(bool on) override { m.SetSimulationMode(on); }
+    void ConnectToSimulator() override
+    {
+        f.SetQuiet(true);
+        const std::wstring comm = f.Simulator().GetCommString();
+        m.Connect(true, comm.empty() ? nullptr : comm.c_str(), nullptr);
+        f.SetQuiet(false);
+    }
+    void LeaveDebugModes() override
+    {
+        if (m.GetLiveDebugState())
+            m.SetLiveDebugState(false);
+        if (m.GetDebugState())
+            m.SetDebugState(false);
+    }
+    void Deactivate() override { f.Simulator().Deactivate(); }
+    void UpdateConnectionStatus() override { f.UpdateConnectionStatus(); }
+    void TellExtensions(bool on) override
+    {
+        if (f.App().GetFrameworkDocBase())
+            f.App().GetExtensionMng().FireEvent(L"simulationMode", qe::Variant(on));
+    }
+    void Box(unsigned id, unsigned flags) override { f.AskBox(LoadTranslatedString(id), flags); }
+
+private:
+    CMainFrame& f;
+    CPrjManager& m;
+    int m_device = -1;
+};
+
+CSimulationManager& CMainFrame::Simulator()
+{
+    if (!m_simulator)
+        m_simulator = std::make_shared<CSimulationManager>(L"Dravonix");
+    return *m_simulator;
+}
+
 void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
 {
     auto* online = new wxMenu;
@@ -87,6 +157,9 @@ void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
     online->Append(ids::kConfigComm, "&Set up communication...", "Set the communication parameters");
     online->AppendSeparator();
     online->Append(ids::kDownload, "&Download code\tF5", "Download the application to the target");
+    online->AppendSeparator();
+    online->Append(kSimulMode, "Si&mulation mode", "Run the project on the simulator instead of the target",
+                   wxITEM_CHECK);
     online->AppendSeparator();
     online->Append(ids::kUploadImage, "Force target &image upload", "Read the target's image description again");
     online->Append(ids::kUploadDebugSymbols, "Force debug s&ymbols upload", "Read the target's debug symbols again");
@@ -120,6 +193,16 @@ void CMainFrame::BindOnlineCommands()
     auto bindUpdate = [this](int id, std::function<void(wxUpdateUIEvent&)> handler) {
         Bind(wxEVT_UPDATE_UI, std::move(handler), id);
     };
+    bindMenu(kSimulMode, [this] {
+        if (!m_prj || !m_prj->IsOpen())
+            return;
+        CFrameSimulationHost host(*this);
+        simmode::OnSimulMode(host);
+    });
+    bindUpdate(kSimulMode, [this, open](wxUpdateUIEvent& e) {
+        e.Enable(open() && !m_prj->IsDownloading());
+        e.Check(m_prj && m_prj->GetSimulationMode());
+    });
     bindMenu(ids::kGenRsm, [this] { OnGenRsm(); });
     bindUpdate(ids::kGenRsm, [this, open](wxUpdateUIEvent& e) {
         e.Enable(open() && !m_prj->IsCompiling() && !m_prj->IsDownloading());

@@ -42,6 +42,7 @@ class CFrameProjectHost;
 class CFrameServices;
 class CWatchManager;
 class wxArrayString;
+class CSimulationManager;
 
 // The one-shot timer of the project manager's tasks.
 inline constexpr int kTimerPrjTask = 12;
@@ -262,6 +263,7 @@ private:
     friend class CFrameDebugHost;
     friend class CFrameTargetHost;
     friend class CFrameTaskHost;
+    friend class CFrameSimulationHost;
 
     void AppendOnlineMenu(class wxMenuBar* bar);
     void SetOnlineImages();
@@ -272,6 +274,8 @@ private:
     void BindTargetCommands();
     void BindTaskCommands();
     CPrsDefFile* Catalogue();
+    // The simulator bridge (made on first use).
+    CSimulationManager& Simulator();
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);
     void BindDebugCommands();
@@ -380,4 +384,5 @@ private:
     int m_workspaceStatusRead = 0;   // the workspace status's load result at the opening
     bool m_watchListPending = false; // its watch list not yet restored
     debugcmd::CStepHandler m_step; // the temporary breakpoints of the last single step
+    std::shared_ptr<CSimulationManager> m_simulator; // shared: its type stays incomplete here
 };
