@@ -42,4 +42,19 @@ bool OnSimulMode(CSimulationHost& host)
     return true;
 }
 
+KeepAlive KeepSimulatorAlive(CSimulationHost& host)
+{
+    if (!host.InSimulationMode() || host.IsConnected() || !host.SimulatorActive())
+        return KeepAlive::NotNeeded;
+    if (host.SimulatorReady()) {
+        host.ConnectToSimulator();
+        if (host.IsConnected())
+            return KeepAlive::Connected;
+    }
+    host.Disconnect();
+    host.Deactivate();
+    host.SetSimulationMode(false);
+    return KeepAlive::Ended;
+}
+
 } // namespace simmode

@@ -38,9 +38,17 @@ public:
     // "simulationMode" to the extensions (only with an HMI framework document).
     virtual void TellExtensions(bool on) = 0;
     virtual void Box(unsigned stringId, unsigned flags) = 0;
+    // The bridge: attached, and its simulator's PLC or HMI ready.
+    virtual bool SimulatorActive() { return false; }
+    virtual bool SimulatorReady() { return false; }
 };
 
 // The command: enters or leaves; true when the mode changed.
 bool OnSimulMode(CSimulationHost& host);
+
+// The status tick's keep-alive, in simulation mode without a connection while the bridge is attached: a ready
+// simulator is connected to again; one not ready (or not reached) ends simulation mode ("SIM. NOT READY").
+enum class KeepAlive { NotNeeded, Connected, Ended };
+KeepAlive KeepSimulatorAlive(CSimulationHost& host);
 
 } // namespace simmode

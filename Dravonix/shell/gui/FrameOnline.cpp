@@ -136,6 +136,8 @@ public:
             f.App().GetExtensionMng().FireEvent(L"simulationMode", qe::Variant(on));
     }
     void Box(unsigned id, unsigned flags) override { f.AskBox(LoadTranslatedString(id), flags); }
+    bool SimulatorActive() override { return f.m_simulator && f.m_simulator->IsActive(); }
+    bool SimulatorReady() override { return f.m_simulator && (f.m_simulator->PLCReady() || f.m_simulator->HMIReady()); }
 
 private:
     CMainFrame& f;
@@ -431,6 +433,19 @@ void CMainFrame::UpdateConnectionStatus()
         in.readOnly = m_prj->IsReadOnly();
         in.connectionStatus = m_prj->ConnectionStatus();
         in.modified = in.connectionStatus == 2 && (IsPrjModified() || m_anyDocumentModified);
+    }
+    // A simulator that stopped answering ends simulation mode: "SIM. NOT READY".
+    if (m_prj && m_prj->IsOpen() && m_prj->GetSimulationMode()) {
+        CFrameSimulationHost host(*this);
+        if (simmode::KeepSimulatorAlive(host) == simmode::KeepAlive::Ended) {
+            online::PaneStates states = online::PanesOf(in);
+            states.connection = 3;
+            states.code = 0;
+            if (bar)
+                bar->SetStates(states);
+            return;
+        }
+        in.connectionStatus = m_prj->ConnectionStatus();
     }
     if (bar)
         bar->SetStates(online::PanesOf(in));

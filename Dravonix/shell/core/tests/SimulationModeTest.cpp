@@ -37,13 +37,16 @@ struct RecordingSimulation : CSimulationHost {
     void ConnectToSimulator() override
     {
         log.push_back("connect quietly");
-        connected = true;
+        connected = reachable;
     }
     void LeaveDebugModes() override { log.push_back("debug off"); }
     void Deactivate() override { log.push_back("deactivate"); }
     void UpdateConnectionStatus() override { log.push_back("status"); }
     void TellExtensions(bool on) override { log.push_back(on ? "ext true" : "ext false"); }
     void Box(unsigned id, unsigned) override { log.push_back("box " + std::to_string(id)); }
+    bool active = true, ready = true, reachable = true;
+    bool SimulatorActive() override { return active; }
+    bool SimulatorReady() override { return ready; }
 };
 
 using Log = std::vector<std::string>;
@@ -78,6 +81,36 @@ TEST(SimulationMode, EnteringAsTheBridgeAnswersAndLeaving)
     leaving.simulation = true;
     EXPECT_TRUE(OnSimulMode(leaving));
     EXPECT_EQ(leaving.log, (Log{"debug off", "disconnect", "deactivate", "mode off", "status", "ext false"}));
+}
+
+// The status tick: a simulator that stopped answering ends simulation mode; a ready one is connected again.
+TEST(SimulationMode, KeepAliveOnTheStatusTick)
+{
+    RecordingSimulation ready;
+    ready.simulation = true;
+    ready.connected = false;
+    EXPECT_EQ(KeepSimulatorAlive(ready), KeepAlive::Connected);
+    EXPECT_EQ(ready.log, (Log{"connect quietly"}));
+
+    for (bool isReady : {false, true}) {
+        RecordingSimulation gone;
+        gone.simulation = true;
+        gone.connected = false;
+        gone.ready = isReady;
+        gone.reachable = false;
+        EXPECT_EQ(KeepSimulatorAlive(gone), KeepAlive::Ended);
+        EXPECT_FALSE(gone.simulation);
+        EXPECT_EQ(gone.log.back(), "mode off");
+    }
+    RecordingSimulation connected;
+    connected.simulation = true;
+    EXPECT_EQ(KeepSimulatorAlive(connected), KeepAlive::NotNeeded);
+    RecordingSimulation detached;
+    detached.simulation = true;
+    detached.connected = false;
+    detached.active = false;
+    EXPECT_EQ(KeepSimulatorAlive(detached), KeepAlive::NotNeeded);
+    EXPECT_TRUE(detached.log.empty());
 }
 
 } // namespace
