@@ -4,6 +4,7 @@
 // with their fields; the others, until they are built, keep the members the callers set and read and answer
 // IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
 // environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+#include <functional>
 #include <string>
 
 #include <wx/propdlg.h>
@@ -114,10 +115,20 @@ public:
 };
 
 // The project's customer view options.
-class CPrjPSOptions : public CProjectDialogPlaceholder {
+// The project option sheet (Project > Options at its first page, Download options at page 3): the pages of the
+// code generation and debug options join with their subsystems; the Download page edits the commands run before
+// and after a download. DoModal answers kDlgOk (the project manager's project modified when a value changed) or
+// kDlgCancel.
+class CPrjPSOptions {
 public:
+    explicit CPrjPSOptions(wxWindow* parent = nullptr) : m_parent(parent) {}
+    int DoModal();
+    wxWindow* m_parent;
+    CPrjManager* m_manager = nullptr;
     std::wstring m_caption;
     int m_startPage = 0;
+    // Test hook: called with the sheet before it shows; its answer ends it instead of the user.
+    std::function<int(wxPropertySheetDialog&)> m_run;
 };
 
 // The environment options (File > Options): a modal sheet with OK and Cancel; its option pages join as their

@@ -41,6 +41,7 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1545, L"Object name already exist"},
     {1815, L"CopyOf_%s"},
     {175, L"Upload in progress"},
+    {1519, L"Project options"},
     // Simulation mode.
     {173, L"No target definition file for simulator (TGSX) found.\nUnable to run simulator"},
     {1859, L"Unable to run simulation"},

@@ -3,6 +3,7 @@
 // the catalogue, the project manager and the HMI framework document.
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -28,7 +29,7 @@
 
 namespace {
 constexpr int kSelectTarget = 32844, kRefreshTarget = 33041, kImportFromTarget = 33040, kRewindLogs = 33079,
-              kViewAllPous = 33080, kViewAllGlobalVars = 33081;
+              kViewAllPous = 33080, kViewAllGlobalVars = 33081, kPrjOptions = 32929, kDownloadOptions = 33043;
 // The object browser's categories.
 constexpr int kBrowsePrograms = 1, kBrowseBlocks = 2, kBrowseFunctions = 4, kBrowseVariables = 8;
 constexpr const wchar_t* kBackupFolder = L"ChangeTargetBackup";
@@ -179,6 +180,9 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->Append(kRefreshTarget, "Refresh current target", "Take the project's target device from the catalogue again");
     project->Append(kImportFromTarget, "Import project from target", "Read a project from the source kept on a target");
     project->AppendSeparator();
+    project->Append(kPrjOptions, "&Options...", "The project's options");
+    project->Append(kDownloadOptions, "Download &options...", "The project's download options");
+    project->AppendSeparator();
     project->Append(kViewAllPous, "View all POUs", "List the project's programs, function blocks and functions");
     project->Append(kViewAllGlobalVars, "View all global vars", "List the project's global variables");
 }
@@ -298,6 +302,26 @@ void CMainFrame::BindTargetCommands()
         wxEVT_UPDATE_UI,
         [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsConnected() && m_prj->HasRemoteLogging()); },
         kRewindLogs);
+    // The project option sheet at its first page or at the Download page.
+    for (const auto& [id, page, handler] : {std::tuple{kPrjOptions, 0, L"OnPrjOption"},
+                                           std::tuple{kDownloadOptions, 3, L"OnDownloadOptions"}}) {
+        Bind(
+            wxEVT_MENU,
+            [this, page = page, handler = handler](wxCommandEvent&) {
+                AltTraceIn0(2, (std::wstring(L"Entering CMainFrame::") + handler).c_str());
+                if (!m_prj || !m_prj->IsOpen())
+                    return;
+                CPrjPSOptions sheet(this);
+                sheet.m_manager = m_prj.get();
+                sheet.m_caption = LoadTranslatedString(1519);
+                sheet.m_startPage = page;
+                sheet.m_run = m_projectOptionsHook;
+                if (sheet.DoModal() == kDlgOk)
+                    SetProjectTitle(false);
+            },
+            id);
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, id);
+    }
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(kBrowsePrograms | kBrowseBlocks | kBrowseFunctions); },
          kViewAllPous);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(kBrowseVariables); }, kViewAllGlobalVars);

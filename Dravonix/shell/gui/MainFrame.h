@@ -243,6 +243,7 @@ public:
     // the dialog's end code with the list as the user left it).
     std::function<bool(class CDlgTargetSource&)> m_targetSourceDialogHook;
     std::function<int(class wxDialog&, class wxListBox&)> m_overviewHook;
+    std::function<int(class wxPropertySheetDialog&)> m_projectOptionsHook;
     // Project > View all POUs / global vars: the object browser's list of the categories (1 programs, 2 function
     // blocks, 4 functions, 8 variables); Open opens the chosen object's editor.
     void ShowObjectOverview(int categories);

@@ -15,6 +15,9 @@
 
 #include <wx/docview.h>
 #include <wx/listbox.h>
+#include <wx/propdlg.h>
+#include <wx/bookctrl.h>
+#include <wx/textctrl.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
@@ -1274,4 +1277,35 @@ TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
     EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("cycles\tCounters")), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("beltSpeed\tBelt")), rows.end());
     frame->m_overviewHook = nullptr;
+}
+
+// Project > Download options opens the project sheet at its Download page; the commands typed there go to the
+// project, which is then modified; Cancel changes nothing.
+TEST_F(MainFrameTest, DownloadOptionsEditTheDownloadCommands)
+{
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "options")));
+    int shownPage = -1;
+    int answer = wxID_OK;
+    frame->m_projectOptionsHook = [&](wxPropertySheetDialog& sheet) {
+        shownPage = sheet.GetBookCtrl()->GetSelection();
+        if (auto* after = dynamic_cast<wxTextCtrl*>(sheet.FindWindow("postDownload")))
+            after->SetValue("echo done");
+        return answer;
+    };
+    ASSERT_TRUE(Enabled(33043));
+    wxCommandEvent options(wxEVT_MENU, 33043);
+    answer = wxID_CANCEL;
+    frame->ProcessWindowEvent(options);
+    EXPECT_EQ(shownPage, 3);
+    EXPECT_EQ(frame->GetPrjManager()->GetWorkspace().GetPostDownload(), L"");
+    EXPECT_FALSE(frame->IsPrjModified());
+    answer = wxID_OK;
+    frame->ProcessWindowEvent(options);
+    EXPECT_EQ(frame->GetPrjManager()->GetWorkspace().GetPostDownload(), L"echo done");
+    EXPECT_TRUE(frame->IsPrjModified());
+    wxCommandEvent first(wxEVT_MENU, 32929);
+    frame->ProcessWindowEvent(first);
+    EXPECT_EQ(shownPage, 0);
+    frame->m_projectOptionsHook = nullptr;
 }
