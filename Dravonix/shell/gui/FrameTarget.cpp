@@ -197,7 +197,7 @@ void CMainFrame::ShowObjectOverview(int categories)
     auto add = [&](CPlcObjList& list, const wchar_t* kind) {
         for (std::size_t i = 0; i < list.GetCount(); ++i) {
             objects.push_back(list[i]);
-            rows.Add(wxString(list[i]->GetName()) + "\t" + kind);
+            rows.Add(wxString(list[i]->GetName()) + " (" + kind + ")");
         }
     };
     if (categories & kBrowsePrograms)

@@ -1260,7 +1260,7 @@ TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
         rows.clear();
         for (unsigned i = 0; i < list.GetCount(); ++i)
             rows.push_back(list.GetString(i));
-        const int lift = list.FindString("BeltControl\tProgram");
+        const int lift = list.FindString("BeltControl (Program)");
         list.SetSelection(lift);
         return lift == wxNOT_FOUND ? int(wxID_CANCEL) : int(wxID_OK);
     };
@@ -1268,14 +1268,14 @@ TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
     const std::size_t documents = app->GetDocManager()->GetDocumentsVector().size();
     wxCommandEvent pous(wxEVT_MENU, 33080);
     frame->ProcessWindowEvent(pous);
-    EXPECT_EQ(rows, (std::vector<wxString>{"BeltControl\tProgram", "Lift\tProgram", "Ramp\tFunction block",
-                                           "Clamp\tFunction"}));
+    EXPECT_EQ(rows, (std::vector<wxString>{"BeltControl (Program)", "Lift (Program)", "Ramp (Function block)",
+                                           "Clamp (Function)"}));
     qetest::Pump();
     EXPECT_EQ(app->GetDocManager()->GetDocumentsVector().size(), documents + 1) << "Open opens the editor";
     wxCommandEvent vars(wxEVT_MENU, 33081);
     frame->ProcessWindowEvent(vars);
-    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("cycles\tCounters")), rows.end());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("beltSpeed\tBelt")), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("cycles (Counters)")), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("beltSpeed (Belt)")), rows.end());
     frame->m_overviewHook = nullptr;
 }
 
