@@ -946,9 +946,9 @@ def online_commands():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def connected_example(name):
-    """A copy of the example on a simulated target of its own, opened, built (F7), connected and downloaded
-    (F5, its questions answered Yes): (ide, daemon, daemon folder)."""
+def example_with_target(name):
+    """A fresh copy of the example whose communication settings name a simulated target of its own: (config,
+    project folder, project file, its text, daemon, communication string or None, daemon folder)."""
     config = fresh(name)
     project = os.path.join(config, "conveyor")
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
@@ -957,6 +957,13 @@ def connected_example(name):
     text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
                                                           "<commSettings>%s</commSettings>" % comm)
     open(path, "w", encoding="utf-8").write(text)
+    return config, project, path, text, daemon, comm, folder
+
+
+def connected_example(name):
+    """A copy of the example on a simulated target of its own, opened, built (F7), connected and downloaded
+    (F5, its questions answered Yes): (ide, daemon, daemon folder)."""
+    config, project, path, text, daemon, comm, folder = example_with_target(name)
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
     time.sleep(1)
@@ -1015,14 +1022,7 @@ def watch_live():
 def batch_download():
     """/BATCHDOWNLOAD on a copy of the example: exits 0 with the code running on the simulated target, and 3
     when no target answers; nothing asks."""
-    config = fresh("batchdownload")
-    project = os.path.join(config, "conveyor")
-    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
-    path = os.path.join(project, "conveyor.plcprj")
-    text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
-                                                          "<commSettings>%s</commSettings>" % comm)
-    open(path, "w", encoding="utf-8").write(text)
+    config, project, path, text, daemon, comm, folder = example_with_target("batchdownload")
     try:
         r = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True, timeout=120)
         state = sim_control(os.path.join(folder, "control.sock"), "state")

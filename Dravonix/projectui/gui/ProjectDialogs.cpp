@@ -67,6 +67,15 @@ void AddRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, wxWi
     grid->Add(row, 1, wxEXPAND);
 }
 
+// The form's rows above the OK and Cancel buttons, laid out and fitted.
+void LayOutForm(wxDialog& dialog, wxFlexGridSizer* grid)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+}
+
 wxButton* BrowseButton(wxWindow* parent, wxTextCtrl* target, const wxString& title)
 {
     auto* button = new wxButton(parent, wxID_ANY, "&Browse...", wxDefaultPosition, wxDefaultSize, 0,
@@ -120,10 +129,7 @@ int CDlgNewProject::DoModal()
     AddRow(&dialog, grid, "&Target:", target);
     grid->AddSpacer(0);
     grid->Add(caseSensitive);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
+    LayOutForm(dialog, grid);
     auto enableOk = [&] {
         if (wxWindow* ok = dialog.FindWindow(wxID_OK))
             ok->Enable(ValidName(Trimmed(name->GetValue())) && wxDirExists(Trimmed(folder->GetValue())) &&
@@ -181,10 +187,7 @@ int CDlgSaveAsProject::DoModal()
     AddRow(&dialog, grid, "&Base directory:", folder, BrowseButton(&dialog, folder, "Base directory"));
     AddRow(&dialog, grid, "File &format:", format);
     AddRow(&dialog, grid, "Full path name:", full);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
+    LayOutForm(dialog, grid);
     auto pathName = [&]() -> std::wstring {
         const int index = format->GetSelection();
         const std::wstring projectName = Trimmed(name->GetValue()).ToStdWstring();
@@ -330,10 +333,7 @@ int CDlgTargetSource::DoModal()
                                       wxDefaultValidator, "connection");
     AddRow(&dialog, grid, "&Target:", choice);
     AddRow(&dialog, grid, "&Connection:", connection);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
+    LayOutForm(dialog, grid);
     auto refresh = [&] {
         if (wxWindow* ok = dialog.FindWindow(wxID_OK))
             ok->Enable(choice->GetSelection() != wxNOT_FOUND && !Trimmed(connection->GetValue()).empty());
@@ -367,10 +367,7 @@ int CDlgRsm::DoModal()
     grid->Add(protect);
     AddRow(&dialog, grid, "Pass&word:", password);
     AddRow(&dialog, grid, "&Confirm:", again);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
+    LayOutForm(dialog, grid);
     auto refresh = [&] {
         const bool on = protect->GetValue();
         password->Enable(on);
