@@ -1060,6 +1060,32 @@ def batch_download():
     check(code == 3, "batch download: exits 3 without communication settings, asking nothing (%s)" % code)
 
 
+def batch_change_target():
+    """/CHANGETARGET on a copy of the example: a device the catalogue lacks exits 5 with the project file as it
+    was (cmp); the project's own device refreshes it and exits 0, with a backup beside it; nothing asks."""
+    config = fresh("changetarget")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    original = os.path.join(config, "original.plcprj")
+    shutil.copy(path, original)
+
+    def run(target):
+        try:
+            return subprocess.run([DRAVONIX, path, "/CHANGETARGET", "/TGT:" + target], env=env_for(config),
+                                  capture_output=True, timeout=90).returncode
+        except subprocess.TimeoutExpired:
+            return None
+
+    code = run("NoSuchDevice")
+    same = subprocess.run(["cmp", "-s", original, path]).returncode == 0
+    check(code == 5 and same, "change target: an unknown device exits 5, the project file unchanged (%s, %s)"
+          % (code, same))
+    code = run("ArmCortex")
+    check(code == 0 and os.path.isdir(os.path.join(project, "ChangeTargetBackup")),
+          "change target: the project's own device refreshes it and exits 0 (%s)" % code)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -1080,6 +1106,7 @@ def main():
     online_commands()
     watch_live()
     batch_download()
+    batch_change_target()
     text_files()
     project_commands()
     project_tree()
