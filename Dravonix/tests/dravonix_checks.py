@@ -1019,6 +1019,57 @@ def watch_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def mode_pane_colours(shot, window):
+    """(pure red pixels, pure blue pixels) of the status bar's mode pane: HALTED is red on white, DEBUG MODE
+    blue on white."""
+    pos, size = geometry(window)
+    right = pos[0] + size[0] - 260
+    area = crop(shot, "130x16+%d+%d" % (right - 140 * 2 - 135, pos[1] + size[1] - 19))
+    return pixels_of(area, (255, 0, 0)), pixels_of(area, (0, 0, 255))
+
+
+def debug_live():
+    """F12 in BeltControl's ST editor on the downloaded example: a breakpoint at "beltAxis.position := ..."
+    starts debug mode and the target halts there (HALTED); Debug > Step (F11) halts at the next line and
+    Debug > Run resumes to the breakpoint again. Screenshots debug-halted.png, debug-step.png, debug-run.png."""
+    ide, daemon, folder = connected_example("debuglive")
+    try:
+        for row in (0, 0):
+            xdo("mousemove", str(TREE_X), str(int(tree_row(row))), "click", "1")
+            time.sleep(1.0)
+        xdo("mousemove", "31", str(int(tree_row(1))), "click", "1")
+        time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), str(int(tree_row(2))), "click", "1")
+        time.sleep(1.0)
+        xdo("key", "Return")
+        time.sleep(2.0)
+        xdo("key", "ctrl+g")
+        dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
+        if dialog:
+            xdo("key", "ctrl+a")
+            xdo("type", "26")
+            xdo("key", "Return")
+            time.sleep(0.5)
+        xdo("key", "F12")
+        time.sleep(3.0)
+        shot = ide.screenshot("debug-halted.png")
+        red, blue = mode_pane_colours(shot, ide.window)
+        check(red > 20, "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red)
+        xdo("key", "F11")
+        time.sleep(3.0)
+        red, blue = mode_pane_colours(ide.screenshot("debug-step.png"), ide.window)
+        check(red > 20, "debug live: Step halts again at the next line (%d red)" % red)
+        ide.keys("alt+d", "u", pause=1.0)
+        time.sleep(3.0)
+        red, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
+        check(red > 20, "debug live: Run resumes to the breakpoint (%d red)" % red)
+        check(ide.close() == 0, "debug live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def batch_download():
     """/BATCHDOWNLOAD on a copy of the example: exits 0 with the code running on the simulated target, and 3
     when no target answers; nothing asks."""
@@ -1105,6 +1156,7 @@ def main():
     watch_pane()
     online_commands()
     watch_live()
+    debug_live()
     batch_download()
     batch_change_target()
     text_files()

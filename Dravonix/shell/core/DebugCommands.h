@@ -103,17 +103,22 @@ bool GraphTriggerCommand(CDebugHost& host);
 // removed.
 bool ToggleBreakpoint(CDebugHost& host, const DebugPos& pos);
 // The single step from a breakpoint halt: temporary breakpoints at the Structured Text lines that can run
-// after the halted line (those not already breakpoints), removed again by the next step or by Run.
+// after the halted line (those not already debug points). The last step's temporaries go once the target runs
+// again (a hook the target stands in cannot be taken out): by the next step, or by Run.
 class CStepHandler {
 public:
-    // Removes the last step's breakpoints and sets the new ones; true when one was set (the caller resumes).
+    // Sets the new temporaries and leaves the last step's for AfterResume; true when one was set (the caller
+    // resumes the target, then calls AfterResume).
     bool Step(CDebugHost& host);
-    // Before a resume by Run: the temporary breakpoints of the last text step removed.
-    void RemoveStepBreakpoints(CDebugHost& host);
-    bool HasStepBreakpoints() const { return !m_temporary.empty(); }
+    // Run: the temporaries of the last step are to go (AfterResume takes them out).
+    void ReleaseStepBreakpoints();
+    // After the target was resumed: the released temporaries removed (one that cannot be yet stays released).
+    void AfterResume(CDebugHost& host);
+    bool HasStepBreakpoints() const { return !m_temporary.empty() || !m_released.empty(); }
 
 private:
     std::vector<DebugPos> m_temporary;
+    std::vector<DebugPos> m_released;
 };
 
 // Live debug on or off (it needs debug mode; debug mode is left when nothing else needs it).

@@ -189,8 +189,9 @@ void CMainFrame::BindDebugCommands()
             if (!m_prj || !m_halted)
                 return;
             CFrameDebugHost host(*this);
-            m_step.RemoveStepBreakpoints(host);
+            m_step.ReleaseStepBreakpoints();
             m_prj->TargetRun();
+            m_step.AfterResume(host);
             StartTimer(ids::kTimerRunWait, 100, true); // then the status at once
         },
         ids::kDebugRun);
@@ -204,6 +205,7 @@ void CMainFrame::BindDebugCommands()
             if (!m_step.Step(host))
                 return;
             m_prj->TargetRun();
+            m_step.AfterResume(host);
             StartTimer(ids::kTimerRunWait, 100, true);
         },
         ids::kDebugStep);

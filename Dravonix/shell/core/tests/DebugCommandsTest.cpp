@@ -238,9 +238,9 @@ TEST(DebugCommands, LiveDebug)
 
 } // namespace
 
-// A step from a halt sets breakpoints at the lines that can run next (not where a point already is); the next
-// step or Run takes them away again, leaving the user's own breakpoints.
-TEST(DebugCommands, StepSetsTemporaryBreakpointsThatTheNextStepOrRunRemoves)
+// A step from a halt sets breakpoints at the lines that can run next (not where a point already is); once the
+// target runs again the last step's go (the next step's or Run's), leaving the user's own breakpoints.
+TEST(DebugCommands, StepSetsTemporaryBreakpointsThatGoOnceTheTargetRuns)
 {
     FakeDebug h;
     h.debug = true;
@@ -250,13 +250,19 @@ TEST(DebugCommands, StepSetsTemporaryBreakpointsThatTheNextStepOrRunRemoves)
     h.next = {2, 7};
     CStepHandler step;
     EXPECT_TRUE(step.Step(h));
+    step.AfterResume(h);
     EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:2", L"Main:7"}));
-    // Halted at line 2 now: one next line, 3; the breakpoints of the last step go first.
+    // Halted at line 2 now: the next lines 7 (kept) and 3 (new); line 2 goes after the resume.
     h.haltLine = 2;
-    h.next = {3, -1};
+    h.next = {3, 7};
     EXPECT_TRUE(step.Step(h));
-    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:3"}));
-    step.RemoveStepBreakpoints(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:2", L"Main:3", L"Main:7"}));
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:3", L"Main:7"}));
+    // Run: all of them go after the resume.
+    step.ReleaseStepBreakpoints();
+    EXPECT_EQ(h.points[Point::Breakpoint].size(), 3u);
+    step.AfterResume(h);
     EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1"}));
     EXPECT_FALSE(step.HasStepBreakpoints());
 
@@ -266,8 +272,8 @@ TEST(DebugCommands, StepSetsTemporaryBreakpointsThatTheNextStepOrRunRemoves)
     h.haltLine = 3;
     h.next = {1, 4};
     EXPECT_FALSE(step.Step(h));
-    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1"}));
-    step.RemoveStepBreakpoints(h);
+    step.ReleaseStepBreakpoints();
+    step.AfterResume(h);
     EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1"}));
     h.haltModule.clear();
     EXPECT_FALSE(step.Step(h));
