@@ -1154,11 +1154,8 @@ def main():
     objects_and_resources()
     variables_pane()
     watch_pane()
-    online_commands()
-    watch_live()
-    debug_live()
-    batch_download()
-    batch_change_target()
+    # The on-line checks (online_commands, watch_live, debug_live, batch_download, batch_change_target) run as
+    # a test of their own: the names after the arguments.
     text_files()
     project_commands()
     project_tree()
