@@ -67,6 +67,25 @@ void AddRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, wxWi
     grid->Add(row, 1, wxEXPAND);
 }
 
+// The catalogue's devices a user may choose (visible ones), in catalogue order.
+std::vector<int> VisibleDevices(const CPrsDefFile* catalogue)
+{
+    std::vector<int> devices;
+    if (catalogue)
+        for (int device = 0; device < catalogue->GetDeviceCount(); ++device)
+            if (catalogue->IsVisible(device))
+                devices.push_back(device);
+    return devices;
+}
+
+// "caption (id)", or the id alone when the caption is empty or the id itself.
+wxString DeviceLabel(const CPrsDefFile& catalogue, int device)
+{
+    const std::wstring id = catalogue.GetDeviceID(device);
+    const std::wstring caption = catalogue.GetCaption(device);
+    return caption.empty() || caption == id ? wxString(id) : wxString(caption + L" (" + id + L")");
+}
+
 // The form's rows above the OK and Cancel buttons, laid out and fitted.
 void LayOutForm(wxDialog& dialog, wxFlexGridSizer* grid)
 {
@@ -107,18 +126,14 @@ int CDlgNewProject::DoModal()
     auto* target = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                 wxDefaultValidator, "projectTarget");
     std::vector<std::wstring> ids;
-    if (m_catalogue)
-        for (int device = 0; device < m_catalogue->GetDeviceCount(); ++device) {
-            if (!m_catalogue->IsVisible(device))
-                continue;
-            const std::wstring id = m_catalogue->GetDeviceID(device);
-            const std::wstring caption = m_catalogue->GetCaption(device);
-            target->Append(caption.empty() ? wxString(id) : wxString(caption + L" (" + id + L")"));
-            ids.push_back(id);
-            if (id == m_presetTargetId || (target->GetSelection() < 0 && m_presetTargetId.empty() &&
-                                           m_catalogue->IsDefaultInNewPrj(device)))
-                target->SetSelection(static_cast<int>(ids.size()) - 1);
-        }
+    for (int device : VisibleDevices(m_catalogue)) {
+        const std::wstring id = m_catalogue->GetDeviceID(device);
+        target->Append(DeviceLabel(*m_catalogue, device));
+        ids.push_back(id);
+        if (id == m_presetTargetId ||
+            (target->GetSelection() < 0 && m_presetTargetId.empty() && m_catalogue->IsDefaultInNewPrj(device)))
+            target->SetSelection(static_cast<int>(ids.size()) - 1);
+    }
     if (target->GetSelection() < 0 && !ids.empty())
         target->SetSelection(0);
     auto* caseSensitive = new wxCheckBox(&dialog, wxID_ANY, "&Case sensitive", wxDefaultPosition, wxDefaultSize, 0,
@@ -227,18 +242,12 @@ int CDlgPrjSelTarget::DoModal()
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "selectTargetDialog");
     auto* list = new wxListBox(&dialog, wxID_ANY, wxDefaultPosition, wxSize(380, 240), 0, nullptr, wxLB_SINGLE,
                                wxDefaultValidator, "targets");
-    std::vector<int> devices;
-    if (m_catalogue)
-        for (int device = 0; device < m_catalogue->GetDeviceCount(); ++device) {
-            if (!m_catalogue->IsVisible(device))
-                continue;
-            const std::wstring id = m_catalogue->GetDeviceID(device);
-            const std::wstring caption = m_catalogue->GetCaption(device);
-            list->Append(caption.empty() || caption == id ? wxString(id) : wxString(caption + L" (" + id + L")"));
-            devices.push_back(device);
-            if (id == m_presetTargetId)
-                list->SetSelection(static_cast<int>(devices.size()) - 1);
-        }
+    const std::vector<int> devices = VisibleDevices(m_catalogue);
+    for (int device : devices) {
+        list->Append(DeviceLabel(*m_catalogue, device));
+        if (m_catalogue->GetDeviceID(device) == m_presetTargetId)
+            list->SetSelection(static_cast<int>(list->GetCount()) - 1);
+    }
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(&dialog, wxID_ANY, "&Target:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
     top->Add(list, 1, wxEXPAND | wxALL, 12);
