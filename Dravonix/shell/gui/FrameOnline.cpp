@@ -435,9 +435,13 @@ void CMainFrame::UpdateConnectionStatus()
         in.modified = in.connectionStatus == 2 && (IsPrjModified() || m_anyDocumentModified);
     }
     // A simulator that stopped answering ends simulation mode: "SIM. NOT READY".
-    if (m_prj && m_prj->IsOpen() && m_prj->GetSimulationMode()) {
+    // (Not again from inside: the connection it makes reports its change, which refreshes the panes.)
+    if (m_prj && m_prj->IsOpen() && m_prj->GetSimulationMode() && !m_keepingSimulatorAlive) {
         CFrameSimulationHost host(*this);
-        if (simmode::KeepSimulatorAlive(host) == simmode::KeepAlive::Ended) {
+        m_keepingSimulatorAlive = true;
+        const simmode::KeepAlive kept = simmode::KeepSimulatorAlive(host);
+        m_keepingSimulatorAlive = false;
+        if (kept == simmode::KeepAlive::Ended) {
             online::PaneStates states = online::PanesOf(in);
             states.connection = 3;
             states.code = 0;

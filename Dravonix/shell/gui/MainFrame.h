@@ -386,4 +386,5 @@ private:
     bool m_watchListPending = false; // its watch list not yet restored
     debugcmd::CStepHandler m_step; // the temporary breakpoints of the last single step
     std::shared_ptr<CSimulationManager> m_simulator; // shared: its type stays incomplete here
+    bool m_keepingSimulatorAlive = false;
 };
