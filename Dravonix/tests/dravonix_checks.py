@@ -13,8 +13,8 @@ The screenshots are left in <work folder> (first-start.png, conveyor.png, option
 text-find.png, text-new.png, watch-pane.png, file-menu.png, save-as-project.png, new-project.png, new-project-open.png,
 tree-light.png, tree-dark.png, tree-menu.png, tree-open.png,
 objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-typed.png, st-menu.png,
-online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, variables-global.png,
-variables-pane.png, variables-edited.png, variables-menu.png, types-struct.png, types-enum.png,
+online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, watch-live-1.png,
+variables-global.png, variables-pane.png, variables-edited.png, variables-menu.png, types-struct.png, types-enum.png,
 types-typedef.png, types-subrange.png, types-new-struct.png, st-live-tip.png, st-quick-watch.png,
 il-quick-watch.png)."""
 import configparser
@@ -1232,10 +1232,10 @@ def online_commands():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def batch_download():
-    """/BATCHDOWNLOAD on a copy of the example: exits 0 with the code running on the simulated target, and 3
-    when no target answers; nothing asks."""
-    config = fresh("batchdownload")
+def example_with_target(name):
+    """A fresh copy of the example whose communication settings name a simulated target of its own: (config,
+    project folder, project file, its text, daemon, communication string or None, daemon folder)."""
+    config = fresh(name)
     project = os.path.join(config, "conveyor")
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     daemon, comm, folder = start_daemon(os.path.join(project, "conveyor.imgx"))
@@ -1243,11 +1243,135 @@ def batch_download():
     text = open(path, encoding="utf-8").read().replace("<commSettings></commSettings>",
                                                           "<commSettings>%s</commSettings>" % comm)
     open(path, "w", encoding="utf-8").write(text)
+    return config, project, path, text, daemon, comm, folder
+
+
+def connected_example(name):
+    """A copy of the example on a simulated target of its own, opened, built (F7), connected and downloaded
+    (F5, its questions answered Yes): (ide, daemon, daemon folder)."""
+    config, project, path, text, daemon, comm, folder = example_with_target(name)
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    time.sleep(1)
+    ide.keys("F7", pause=1.0)
+    time.sleep(8)
+    ide.keys("alt+o", "c", pause=1.0)
+    time.sleep(3)
+    ide.keys("F5", pause=1.0)
+    for _ in range(3):
+        time.sleep(1.5)
+        if xdo("getactivewindow") != ide.window:
+            xdo("key", "Return")
+    time.sleep(6)
+    return ide, daemon, folder
+
+
+def watch_live():
+    """Debug > Insert new item on the downloaded example: the global "cycles" goes to the watch pane
+    (the debug windows list answered with its first entry, the watch) without an error box, and its value cell
+    changes from one screenshot to the next while the target runs."""
+    ide, daemon, folder = connected_example("watchlive")
+    try:
+        ide.keys("alt+v", "w", pause=1.0)
+        time.sleep(1)
+        pos, size = geometry(ide.window)
+        # The watch pane docks at the frame's top right: its rows below the toolbar and the header.
+        area = "%dx%d+%d+%d" % (230, 120, pos[0] + size[0] - 240, pos[1] + 140)
+        empty = crop(ide.screenshot("watch-live-empty.png"), area)
+        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        shown = windows()
+        # Through the menu: Shift+F10 in the focused watch list is its context menu key.
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.0)
+        xdo("key", "Return")  # the debug windows list: the watch
+        time.sleep(2.0)
+        check(windows() == shown, "watch live: no message box after Insert new item")
+        first = crop(ide.screenshot("watch-live-1.png"), area)
+        time.sleep(0.2)
+        second = crop(ide.screenshot("watch-live-2.png"), area)
+        same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                           text=True).stderr.strip().split(" ")[0] == "0"
+        check(not same(empty, first), "watch live: the watched row shows in the pane")
+        check(not same(first, second), "watch live: cycles changes while the target runs")
+        if xdo("getactivewindow") != ide.window:
+            xdo("key", "Return")
+        check(ide.close() == 0, "watch live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def mode_pane_colours(shot, window):
+    """(pure red pixels, pure blue pixels) of the status bar's mode pane: HALTED is red on white, DEBUG MODE
+    blue on white."""
+    pos, size = geometry(window)
+    right = pos[0] + size[0] - 260
+    area = crop(shot, "130x16+%d+%d" % (right - 140 * 2 - 135, pos[1] + size[1] - 19))
+    return pixels_of(area, (255, 0, 0)), pixels_of(area, (0, 0, 255))
+
+
+def debug_live():
+    """F12 in BeltControl's ST editor on the downloaded example: a breakpoint at "beltAxis.position := ..."
+    starts debug mode and the target halts there (HALTED); Debug > Step (F11) halts at the next line and
+    Debug > Run resumes to the breakpoint again. Screenshots debug-halted.png, debug-step.png, debug-run.png."""
+    ide, daemon, folder = connected_example("debuglive")
+    try:
+        for row in (0, 0):
+            xdo("mousemove", str(TREE_X), str(int(tree_row(row))), "click", "1")
+            time.sleep(1.0)
+        xdo("mousemove", "31", str(int(tree_row(1))), "click", "1")
+        time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), str(int(tree_row(2))), "click", "1")
+        time.sleep(1.0)
+        xdo("key", "Return")
+        time.sleep(2.0)
+        xdo("key", "ctrl+g")
+        dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
+        if dialog:
+            xdo("key", "ctrl+a")
+            xdo("type", "26")
+            xdo("key", "Return")
+            time.sleep(0.5)
+        xdo("key", "F12")
+        time.sleep(3.0)
+        shot = ide.screenshot("debug-halted.png")
+        red, blue = mode_pane_colours(shot, ide.window)
+        check(red > 20, "debug live: F12 sets a breakpoint and the target halts there (HALTED: %d red)" % red)
+        xdo("key", "F11")
+        time.sleep(3.0)
+        red, blue = mode_pane_colours(ide.screenshot("debug-step.png"), ide.window)
+        check(red > 20, "debug live: Step halts again at the next line (%d red)" % red)
+        ide.keys("alt+d", "u", pause=1.0)
+        time.sleep(3.0)
+        red, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
+        check(red > 20, "debug live: Run resumes to the breakpoint (%d red)" % red)
+        check(ide.close() == 0, "debug live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def batch_download():
+    """/BATCHDOWNLOAD on a copy of the example: exits 0 with the code running on the simulated target, and 3
+    when no target answers; nothing asks."""
+    config, project, path, text, daemon, comm, folder = example_with_target("batchdownload")
     try:
         r = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True, timeout=120)
         state = sim_control(os.path.join(folder, "control.sock"), "state")
         check(r.returncode == 0 and "running=1" in state and "codeId=0x00000000" not in state,
               "batch download: exits 0 with the code on the target (%d, %s)" % (r.returncode, state.strip()))
+        # The project named relative to the folder the program starts in; a backup an earlier run left asks
+        # nothing.
+        os.makedirs(os.path.join(project, "Backup"), exist_ok=True)
+        shutil.copy(path, os.path.join(project, "Backup", "conveyor.plcprj$"))
+        r = subprocess.run([DRAVONIX, os.path.join("conveyor", "conveyor.plcprj"), "/BATCHDOWNLOAD"],
+                           env=env_for(config), cwd=config, capture_output=True, timeout=120)
+        check(r.returncode == 0, "batch download: a relative project path and a left backup exit 0 (%d)" % r.returncode)
     finally:
         daemon.kill()
         daemon.wait()
@@ -1262,6 +1386,41 @@ def batch_download():
     except subprocess.TimeoutExpired:
         code = None
     check(code == 3, "batch download: exits 3 without a target (%s)" % code)
+    # No communication settings at all: no box waits for an answer, the run ends with 3.
+    shutil.rmtree(project)
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    try:
+        code = subprocess.run([DRAVONIX, path, "/BATCHDOWNLOAD"], env=env_for(config), capture_output=True,
+                              timeout=60).returncode
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 3, "batch download: exits 3 without communication settings, asking nothing (%s)" % code)
+
+
+def batch_change_target():
+    """/CHANGETARGET on a copy of the example: a device the catalogue lacks exits 5 with the project file as it
+    was (cmp); the project's own device refreshes it and exits 0, with a backup beside it; nothing asks."""
+    config = fresh("changetarget")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    original = os.path.join(config, "original.plcprj")
+    shutil.copy(path, original)
+
+    def run(target):
+        try:
+            return subprocess.run([DRAVONIX, path, "/CHANGETARGET", "/TGT:" + target], env=env_for(config),
+                                  capture_output=True, timeout=90).returncode
+        except subprocess.TimeoutExpired:
+            return None
+
+    code = run("NoSuchDevice")
+    same = subprocess.run(["cmp", "-s", original, path]).returncode == 0
+    check(code == 5 and same, "change target: an unknown device exits 5, the project file unchanged (%s, %s)"
+          % (code, same))
+    code = run("ArmCortex")
+    check(code == 0 and os.path.isdir(os.path.join(project, "ChangeTargetBackup")),
+          "change target: the project's own device refreshes it and exits 0 (%s)" % code)
 
 
 def main():
@@ -1283,13 +1442,12 @@ def main():
     type_editors()
     new_variable()
     watch_pane()
-    online_commands()
-    batch_download()
+    # The on-line checks (online_commands, watch_live, debug_live, batch_download, batch_change_target,
+    # st_live_values) run as a test of their own: the names after the arguments.
     text_files()
     project_commands()
     project_tree()
     st_editor()
-    st_live_values()
     batch_new_project()
     registration()
     print("%d failure(s)" % len(failures))

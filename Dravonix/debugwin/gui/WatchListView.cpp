@@ -322,11 +322,18 @@ qe::LRESULT CWatchListView::OnMessage(qe::UINT message, qe::WPARAM wParam, qe::L
     }
 }
 
-std::intptr_t CWatchListView::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t)
+std::intptr_t CWatchListView::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    if (message == watchmsg::PRJ_EVENT_MESSAGE && m_list)
-        m_list->OnPrjEvent(unsigned(wParam));
-    return 0;
+    // What the frame sends down its windows: project events, the debug context (WM_APP_ACTIVEPOU) and a path
+    // the user sent to the watch (Insert new item, Add symbol to a debug window).
+    switch (message) {
+    case watchmsg::PRJ_EVENT_MESSAGE:
+    case watchmsg::WM_APP_SETCONTEXT:
+    case watchmsg::WM_APP_PINPATH:
+        return std::intptr_t(OnMessage(message, wParam, lParam));
+    default:
+        return 0;
+    }
 }
 
 std::intptr_t CWatchListView::OnGridNotify(int offset, CTreeItem* node, std::intptr_t value)

@@ -1,5 +1,7 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 
+#include <map>
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -7,11 +9,16 @@
 #include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "Dravonix/projectui/core/PrsDefFile.h"
+#include "QeProjectCore/comm/CommManager.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcObject.h"
 
 #include "Dravonix/shell/gui/EmptyPane.h"
@@ -60,6 +67,34 @@ void AddRow(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, wxWi
     grid->Add(row, 1, wxEXPAND);
 }
 
+// The catalogue's devices a user may choose (visible ones), in catalogue order.
+std::vector<int> VisibleDevices(const CPrsDefFile* catalogue)
+{
+    std::vector<int> devices;
+    if (catalogue)
+        for (int device = 0; device < catalogue->GetDeviceCount(); ++device)
+            if (catalogue->IsVisible(device))
+                devices.push_back(device);
+    return devices;
+}
+
+// "caption (id)", or the id alone when the caption is empty or the id itself.
+wxString DeviceLabel(const CPrsDefFile& catalogue, int device)
+{
+    const std::wstring id = catalogue.GetDeviceID(device);
+    const std::wstring caption = catalogue.GetCaption(device);
+    return caption.empty() || caption == id ? wxString(id) : wxString(caption + L" (" + id + L")");
+}
+
+// The form's rows above the OK and Cancel buttons, laid out and fitted.
+void LayOutForm(wxDialog& dialog, wxFlexGridSizer* grid)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 12);
+    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+}
+
 wxButton* BrowseButton(wxWindow* parent, wxTextCtrl* target, const wxString& title)
 {
     auto* button = new wxButton(parent, wxID_ANY, "&Browse...", wxDefaultPosition, wxDefaultSize, 0,
@@ -91,18 +126,14 @@ int CDlgNewProject::DoModal()
     auto* target = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                 wxDefaultValidator, "projectTarget");
     std::vector<std::wstring> ids;
-    if (m_catalogue)
-        for (int device = 0; device < m_catalogue->GetDeviceCount(); ++device) {
-            if (!m_catalogue->IsVisible(device))
-                continue;
-            const std::wstring id = m_catalogue->GetDeviceID(device);
-            const std::wstring caption = m_catalogue->GetCaption(device);
-            target->Append(caption.empty() ? wxString(id) : wxString(caption + L" (" + id + L")"));
-            ids.push_back(id);
-            if (id == m_presetTargetId || (target->GetSelection() < 0 && m_presetTargetId.empty() &&
-                                           m_catalogue->IsDefaultInNewPrj(device)))
-                target->SetSelection(static_cast<int>(ids.size()) - 1);
-        }
+    for (int device : VisibleDevices(m_catalogue)) {
+        const std::wstring id = m_catalogue->GetDeviceID(device);
+        target->Append(DeviceLabel(*m_catalogue, device));
+        ids.push_back(id);
+        if (id == m_presetTargetId ||
+            (target->GetSelection() < 0 && m_presetTargetId.empty() && m_catalogue->IsDefaultInNewPrj(device)))
+            target->SetSelection(static_cast<int>(ids.size()) - 1);
+    }
     if (target->GetSelection() < 0 && !ids.empty())
         target->SetSelection(0);
     auto* caseSensitive = new wxCheckBox(&dialog, wxID_ANY, "&Case sensitive", wxDefaultPosition, wxDefaultSize, 0,
@@ -113,10 +144,7 @@ int CDlgNewProject::DoModal()
     AddRow(&dialog, grid, "&Target:", target);
     grid->AddSpacer(0);
     grid->Add(caseSensitive);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
+    LayOutForm(dialog, grid);
     auto enableOk = [&] {
         if (wxWindow* ok = dialog.FindWindow(wxID_OK))
             ok->Enable(ValidName(Trimmed(name->GetValue())) && wxDirExists(Trimmed(folder->GetValue())) &&
@@ -174,10 +202,7 @@ int CDlgSaveAsProject::DoModal()
     AddRow(&dialog, grid, "&Base directory:", folder, BrowseButton(&dialog, folder, "Base directory"));
     AddRow(&dialog, grid, "File &format:", format);
     AddRow(&dialog, grid, "Full path name:", full);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
+    LayOutForm(dialog, grid);
     auto pathName = [&]() -> std::wstring {
         const int index = format->GetSelection();
         const std::wstring projectName = Trimmed(name->GetValue()).ToStdWstring();
@@ -210,6 +235,129 @@ int CDlgSaveAsProject::DoModal()
     return kDlgOk;
 }
 
+int CDlgPrjSelTarget::DoModal()
+{
+    m_index = -1;
+    wxDialog dialog(m_parent, wxID_ANY, "Select target", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "selectTargetDialog");
+    auto* list = new wxListBox(&dialog, wxID_ANY, wxDefaultPosition, wxSize(380, 240), 0, nullptr, wxLB_SINGLE,
+                               wxDefaultValidator, "targets");
+    const std::vector<int> devices = VisibleDevices(m_catalogue);
+    for (int device : devices) {
+        list->Append(DeviceLabel(*m_catalogue, device));
+        if (m_catalogue->GetDeviceID(device) == m_presetTargetId)
+            list->SetSelection(static_cast<int>(list->GetCount()) - 1);
+    }
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(&dialog, wxID_ANY, "&Target:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    top->Add(list, 1, wxEXPAND | wxALL, 12);
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* change = new wxButton(&dialog, wxID_OK, "&Change");
+    buttons->AddButton(change);
+    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL));
+    buttons->Realize();
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    dialog.SetSizerAndFit(top);
+    change->SetDefault();
+    auto refresh = [&] { change->Enable(list->GetSelection() != wxNOT_FOUND); };
+    list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { refresh(); });
+    list->Bind(wxEVT_LISTBOX_DCLICK, [&](wxCommandEvent&) {
+        if (list->GetSelection() != wxNOT_FOUND)
+            dialog.EndModal(wxID_OK);
+    });
+    refresh();
+    dialog.CentreOnParent();
+    list->SetFocus();
+    if (dialog.ShowModal() != wxID_OK || list->GetSelection() == wxNOT_FOUND)
+        return kDlgCancel;
+    m_index = devices[std::size_t(list->GetSelection())];
+    m_targetId = m_catalogue->GetDeviceID(m_index);
+    return kDlgOk;
+}
+
+int CPrjPSOptions::DoModal()
+{
+    wxPropertySheetDialog sheet;
+    sheet.Create(m_parent, wxID_ANY, m_caption.empty() ? wxString("Project options") : wxString(m_caption),
+                 wxDefaultPosition, wxSize(560, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "projectOptions");
+    wxBookCtrlBase* book = sheet.GetBookCtrl();
+    for (const char* name : {"General", "Code generation", "Debug"})
+        book->AddPage(new CEmptyPane(book, wxID_ANY, wxString(name) + " options join with their editors",
+                                     wxString(name)),
+                      name);
+    // Download: the commands run before and after a download.
+    auto* download = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "download");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1, 1);
+    CWorkspaceFileSystem* workspace = m_manager ? &m_manager->GetWorkspace() : nullptr;
+    auto* before = new wxTextCtrl(download, wxID_ANY, workspace ? workspace->GetPreDownload() : L"",
+                                  wxDefaultPosition, wxSize(360, -1), 0, wxDefaultValidator, "preDownload");
+    auto* after = new wxTextCtrl(download, wxID_ANY, workspace ? workspace->GetPostDownload() : L"",
+                                 wxDefaultPosition, wxSize(360, -1), 0, wxDefaultValidator, "postDownload");
+    AddRow(download, grid, "&Before download:", before);
+    AddRow(download, grid, "&After download:", after);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(grid, 0, wxEXPAND | wxALL, 12);
+    download->SetSizer(box);
+    book->AddPage(download, "Download");
+    if (m_startPage >= 0 && m_startPage < static_cast<int>(book->GetPageCount()))
+        book->SetSelection(static_cast<std::size_t>(m_startPage));
+    sheet.CreateButtons(wxOK | wxCANCEL);
+    sheet.LayoutDialog();
+    sheet.SetMinSize(wxSize(480, 360));
+    sheet.CentreOnParent();
+    const int answer = m_run ? m_run(sheet) : sheet.ShowModal();
+    if (answer != wxID_OK)
+        return kDlgCancel;
+    if (workspace && m_manager && (before->GetValue().ToStdWstring() != workspace->GetPreDownload() ||
+                                   after->GetValue().ToStdWstring() != workspace->GetPostDownload())) {
+        workspace->SetPreDownload(before->GetValue().ToStdWstring().c_str());
+        workspace->SetPostDownload(after->GetValue().ToStdWstring().c_str());
+        m_manager->SetModifiedFlag(true);
+    }
+    return kDlgOk;
+}
+
+int CDlgTargetSource::DoModal()
+{
+    std::map<std::wstring, std::wstring> extensions;
+    if (m_comm)
+        m_comm->GetListOfExtensionsForSourcecodeDownload(extensions);
+    wxDialog dialog(m_parent, wxID_ANY, "Import project from target", wxDefaultPosition, wxDefaultSize,
+                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "targetSourceDialog");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1, 1);
+    auto* choice = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxSize(320, -1), 0, nullptr, 0,
+                                wxDefaultValidator, "extension");
+    std::vector<std::wstring> names;
+    for (const auto& [name, description] : extensions) {
+        choice->Append(description.empty() ? wxString(name) : wxString(description + L" (" + name + L")"));
+        names.push_back(name);
+        if (name == m_extension)
+            choice->SetSelection(static_cast<int>(names.size()) - 1);
+    }
+    if (choice->GetSelection() == wxNOT_FOUND && !names.empty())
+        choice->SetSelection(0);
+    auto* connection = new wxTextCtrl(&dialog, wxID_ANY, m_connection, wxDefaultPosition, wxSize(320, -1), 0,
+                                      wxDefaultValidator, "connection");
+    AddRow(&dialog, grid, "&Target:", choice);
+    AddRow(&dialog, grid, "&Connection:", connection);
+    LayOutForm(dialog, grid);
+    auto refresh = [&] {
+        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+            ok->Enable(choice->GetSelection() != wxNOT_FOUND && !Trimmed(connection->GetValue()).empty());
+    };
+    connection->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
+    refresh();
+    dialog.CentreOnParent();
+    connection->SetFocus();
+    if (dialog.ShowModal() != wxID_OK || choice->GetSelection() == wxNOT_FOUND)
+        return kDlgCancel;
+    m_extension = names[std::size_t(choice->GetSelection())];
+    m_connection = Trimmed(connection->GetValue()).ToStdWstring();
+    return kDlgOk;
+}
+
 int CDlgRsm::DoModal()
 {
     wxDialog dialog(m_parent, wxID_ANY, "Generate redistributable source module", wxDefaultPosition, wxDefaultSize,
@@ -228,10 +376,7 @@ int CDlgRsm::DoModal()
     grid->Add(protect);
     AddRow(&dialog, grid, "Pass&word:", password);
     AddRow(&dialog, grid, "&Confirm:", again);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 12);
-    top->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
+    LayOutForm(dialog, grid);
     auto refresh = [&] {
         const bool on = protect->GetValue();
         password->Enable(on);

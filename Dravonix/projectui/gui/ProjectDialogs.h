@@ -1,8 +1,10 @@
 #pragma once
-// The project dialogs the shell calls. New project (582) and Save project as (1379) are real modal dialogs
+// The project dialogs the shell calls. New project (582), Save project as (1379), Select target (714) and the
+// source module (1353) are real modal dialogs
 // with their fields; the others, until they are built, keep the members the callers set and read and answer
 // IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
 // environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+#include <functional>
 #include <string>
 
 #include <wx/propdlg.h>
@@ -56,11 +58,18 @@ public:
     const std::wstring& GetPathName() const { return m_pathName; }
 };
 
-// 714: select a target of the catalogue.
-class CDlgPrjSelTarget : public CProjectDialogPlaceholder {
+// 714 "Select target": the catalogue's visible devices (caption and id), the preset one selected, and the
+// "Change" button. A real modal dialog: kDlgOk with m_targetId and m_index (the device's catalogue index)
+// set, or kDlgCancel with m_index -1.
+class CDlgPrjSelTarget {
 public:
-    explicit CDlgPrjSelTarget(CPrsDefFile* catalogue = nullptr) : m_catalogue(catalogue) {}
+    explicit CDlgPrjSelTarget(CPrsDefFile* catalogue = nullptr, wxWindow* parent = nullptr)
+        : m_catalogue(catalogue), m_parent(parent)
+    {
+    }
+    int DoModal();
     CPrsDefFile* m_catalogue;
+    wxWindow* m_parent;
     std::wstring m_presetTargetId, m_targetId;
     int m_index = -1;
 };
@@ -84,10 +93,17 @@ public:
 };
 
 // 1365: import a project from the target.
-class CDlgTargetSource : public CProjectDialogPlaceholder {
+// The communication extensions that can download the project's source from their target (a choice), and the
+// connection string to reach it. A real modal dialog: kDlgOk with m_extension (the extension's target name)
+// and m_connection set; OK needs both.
+class CDlgTargetSource {
 public:
-    explicit CDlgTargetSource(CCommManager* comm = nullptr) : m_comm(comm) {}
+    explicit CDlgTargetSource(CCommManager* comm = nullptr, wxWindow* parent = nullptr) : m_comm(comm), m_parent(parent)
+    {
+    }
+    int DoModal();
     CCommManager* m_comm;
+    wxWindow* m_parent;
     std::wstring m_extension, m_connection;
 };
 
@@ -99,10 +115,20 @@ public:
 };
 
 // The project's customer view options.
-class CPrjPSOptions : public CProjectDialogPlaceholder {
+// The project option sheet (Project > Options at its first page, Download options at page 3): the pages of the
+// code generation and debug options join with their subsystems; the Download page edits the commands run before
+// and after a download. DoModal answers kDlgOk (the project manager's project modified when a value changed) or
+// kDlgCancel.
+class CPrjPSOptions {
 public:
+    explicit CPrjPSOptions(wxWindow* parent = nullptr) : m_parent(parent) {}
+    int DoModal();
+    wxWindow* m_parent;
+    CPrjManager* m_manager = nullptr;
     std::wstring m_caption;
     int m_startPage = 0;
+    // Test hook: called with the sheet before it shows; its answer ends it instead of the user.
+    std::function<int(wxPropertySheetDialog&)> m_run;
 };
 
 // The environment options (File > Options): a modal sheet with OK and Cancel; its option pages join as their

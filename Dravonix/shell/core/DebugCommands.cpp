@@ -1,5 +1,6 @@
 #include "Dravonix/shell/core/DebugCommands.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace debugcmd {
@@ -164,6 +165,50 @@ bool GraphTriggerCommand(CDebugHost& h)
         }
         return !h.HasGraphTrigger() && h.Set(Point::GraphTrigger, pos);
     });
+}
+
+bool CStepHandler::Step(CDebugHost& h)
+{
+    std::vector<DebugPos> previous = std::move(m_temporary);
+    m_temporary.clear();
+    const std::wstring module = h.HaltModule();
+    const int line = module.empty() ? 0 : h.HaltLine(module);
+    const std::pair<int, int> next = line > 0 ? h.NextLines(module, line) : std::pair<int, int>{-1, -1};
+    for (int candidate : {next.first, next.second}) {
+        DebugPos pos;
+        pos.pou = module;
+        pos.line = candidate;
+        // A temporary of the last step at a next line stays one of this step.
+        auto kept = std::find_if(previous.begin(), previous.end(), [&](const DebugPos& p) {
+            return p.pou == pos.pou && p.line == pos.line;
+        });
+        if (kept != previous.end()) {
+            m_temporary.push_back(*kept);
+            previous.erase(kept);
+            continue;
+        }
+        if (candidate <= 0 || h.Exists(Point::Breakpoint, pos) || h.Exists(Point::Trigger, pos))
+            continue;
+        if (h.Set(Point::Breakpoint, pos))
+            m_temporary.push_back(pos);
+    }
+    m_released.insert(m_released.end(), previous.begin(), previous.end());
+    return !m_temporary.empty();
+}
+
+void CStepHandler::ReleaseStepBreakpoints()
+{
+    m_released.insert(m_released.end(), m_temporary.begin(), m_temporary.end());
+    m_temporary.clear();
+}
+
+void CStepHandler::AfterResume(CDebugHost& h)
+{
+    std::vector<DebugPos> left;
+    for (const DebugPos& pos : m_released)
+        if (h.Exists(Point::Breakpoint, pos) && !h.Remove(Point::Breakpoint, pos))
+            left.push_back(pos);
+    m_released = std::move(left);
 }
 
 void LiveDebugCommand(CDebugHost& h)

@@ -6,6 +6,8 @@
 // (Dravonix/shell/gui/FrameDebug.cpp); the editors answer the position question with DEBUGPOSREC.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The debug position record exchanged between the frame and the active editor view (WM_APP_GETTRIGGERPOS
 // asks, WM_APP_SETDEBUGMARK marks); zero-filled by the sender. Its layout is shared with the editors.
@@ -75,6 +77,11 @@ public:
     virtual bool AskPosition(DEBUGPOSREC& record) = 0;
     virtual void SetMark(DEBUGPOSREC& record) = 0;
     virtual void ErrorBox(unsigned stringId) = 0;
+    // Where the target stands halted: the module of the last breakpoint hit and its active line (0: none),
+    // and the Structured Text lines that can run after a line (below 0: none).
+    virtual std::wstring HaltModule() { return {}; }
+    virtual int HaltLine(const std::wstring&) { return 0; }
+    virtual std::pair<int, int> NextLines(const std::wstring&, int) { return {-1, -1}; }
 };
 
 // A project is open, connected and not downloading; and, with debug mode off, nothing is modified and the
@@ -95,6 +102,25 @@ bool GraphTriggerCommand(CDebugHost& host);
 // A breakpoint at a position text, for the editors' margins: false when another kind is there or it was
 // removed.
 bool ToggleBreakpoint(CDebugHost& host, const DebugPos& pos);
+// The single step from a breakpoint halt: temporary breakpoints at the Structured Text lines that can run
+// after the halted line (those not already debug points). The last step's temporaries go once the target runs
+// again (a hook the target stands in cannot be taken out): by the next step, or by Run.
+class CStepHandler {
+public:
+    // Sets the new temporaries and leaves the last step's for AfterResume; true when one was set (the caller
+    // resumes the target, then calls AfterResume).
+    bool Step(CDebugHost& host);
+    // Run: the temporaries of the last step are to go (AfterResume takes them out).
+    void ReleaseStepBreakpoints();
+    // After the target was resumed: the released temporaries removed (one that cannot be yet stays released).
+    void AfterResume(CDebugHost& host);
+    bool HasStepBreakpoints() const { return !m_temporary.empty() || !m_released.empty(); }
+
+private:
+    std::vector<DebugPos> m_temporary;
+    std::vector<DebugPos> m_released;
+};
+
 // Live debug on or off (it needs debug mode; debug mode is left when nothing else needs it).
 void LiveDebugCommand(CDebugHost& host);
 

@@ -1,6 +1,7 @@
 #include "Dravonix/shell/core/DravonixCommandLine.h"
 
 #include <cwctype>
+#include <filesystem>
 
 #include "os/Utf8.h"
 #include "os/NoCase.h"
@@ -158,8 +159,18 @@ CommandLinePlan MakeCommandLinePlan(const CDravonixCommandLine& commandLine)
         plan.changeTargetId = commandLine.m_targetId;
         plan.nonInteractive = true;
     }
-    if (commandLine.m_nShellCommand == CCommandLineInfo::FileOpen)
-        plan.fileToOpen = commandLine.m_strFileName;
+    // A batch run asks nothing: a backup left by an earlier run that was ended stays for the user, unless the
+    // command line says to restore it.
+    if (plan.nonInteractive && plan.restoreMode == RestoreModeKind::NotGiven)
+        plan.restoreMode = RestoreModeKind::No;
+    if (commandLine.m_nShellCommand == CCommandLineInfo::FileOpen) {
+        // A relative path names a file of the folder the program was started in (opening the project changes
+        // the working folder).
+        std::error_code ec;
+        const std::filesystem::path given = qe::PathFromWide(commandLine.m_strFileName);
+        const std::filesystem::path absolute = given.is_relative() ? std::filesystem::absolute(given, ec) : given;
+        plan.fileToOpen = ec ? commandLine.m_strFileName : qe::WideFromPath(absolute.lexically_normal());
+    }
     plan.createNewProject = commandLine.CreatesNewProject();
     plan.singleProject = commandLine.m_singlePrj;
     plan.showWelcomePage = plan.fileToOpen.empty() && !plan.createNewProject;

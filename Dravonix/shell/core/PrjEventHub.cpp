@@ -304,7 +304,9 @@ Outcome React(IPrjEventFrame& frame, unsigned code, std::intptr_t lParam)
         frame.Do(Reaction::LibraryRemoved, lParam);
         return PassOn();
     case prj::PRJEVT_NO_COMM_SETTINGS:
-        frame.MessageBox(kStrNoComm, kIconWarning);
+        // A batch run asks nothing: its connection fails and ends it (exit 3).
+        if (!frame.Ask(Query::BatchRun))
+            frame.MessageBox(kStrNoComm, kIconWarning);
         return PassOn();
     case prj::PRJEVT_OBJECT_UPDATED:
         frame.Do(Reaction::UpdateObjectItem, lParam);

@@ -38,6 +38,20 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1906, L"Cannot transfer the START command to PLC run-time"},
     {1908, L"This command will stop the PLC run-time. Proceed?"},
     {1909, L"Warning"},
+    {1545, L"Object name already exist"},
+    {1815, L"CopyOf_%s"},
+    {175, L"Upload in progress"},
+    {1519, L"Project options"},
+    // Simulation mode.
+    {173, L"No target definition file for simulator (TGSX) found.\nUnable to run simulator"},
+    {1859, L"Unable to run simulation"},
+    {1860, L"Another program instance is already connected to the simulator\nFurther connections aren't allowed."},
+    // Target selection and change.
+    {205, L"Error: current target '%s' not found in catalog!"},
+    {1699, L"This operation requires to save the project.\nContinue the operation ?"},
+    {1700, L"Fail to change target file."},
+    {1892, L"The resources of the new target are not compatible with the resources of the old one.\nIf you continue, "
+           L"old resources will be lost and overwritten with the new ones.\nAre you sure?"},
     {1927, L"'Recompile all' command will generate a 'Cold restart',\nand ALL retain data areas will be reinitialized.\n\n"
            L"Are you sure you want to continue?"},
     // The status bar's state panes and the download road.

@@ -188,6 +188,7 @@ void CDravonixApp::RunCommandLinePlan()
         m_frame->GetPrjManager()->SetAutoUpdateLibs(true);
     m_frame->SetBatchDownload(plan.batchDownload);
     m_frame->SetNonInteractive(plan.nonInteractive);
+    m_frame->SetChangeTarget(plan.changeTargetId);
     // A batch run ends with its exit code when its project does not open, now or when its preprocessing fails.
     auto endBatchRun = [this, plan](bool opened) {
         const std::optional<int> code = ExitCodeAfterOpen(plan, opened);

@@ -4,14 +4,22 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "Dravonix/debugwin/gui/WatchBar.h"
+#include "Dravonix/debugwin/gui/WatchDialogs.h"
+#include "Dravonix/debugwin/gui/WatchListView.h"
+#include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/core/DebugCommands.h"
+#include "Dravonix/shell/core/FrameServices.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
+#include "QeBase/ProgramError.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PPlcPragma.h"
 
 using debugcmd::DebugPos;
 using debugcmd::Point;
@@ -104,6 +112,17 @@ public:
             child->OnFrameMessage(WM_APP_SETDEBUGMARK, 0, reinterpret_cast<std::intptr_t>(&record));
     }
     void ErrorBox(unsigned id) override { f.AskBox(LoadTranslatedString(id), 0x10); }
+    std::wstring HaltModule() override { return m.GetLastHitModName(); }
+    int HaltLine(const std::wstring& module) override
+    {
+        std::vector<std::uint16_t> lines;
+        return m.GetActiveBreakpointOnModule(module.c_str(), lines) && !lines.empty() ? int(lines.front()) : 0;
+    }
+    std::pair<int, int> NextLines(const std::wstring& module, int line) override
+    {
+        const auto next = m.GetNextLines(CPPlcPragma::MkPragmaLineRef(line), module);
+        return {next.first.GetLine(), next.second.GetLine()};
+    }
 
 private:
     CMainFrame& f;
@@ -121,8 +140,15 @@ void CMainFrame::AppendDebugMenu(wxMenuBar* bar)
     debug->Append(ids::kSetBreakpoint, "Add/remove &breakpoint\tF12", "Set or remove a breakpoint at the caret");
     debug->Append(ids::kRemoveAllBreakpoints, "Remove all breakpoints", "Remove every breakpoint");
     debug->Append(ids::kDebugRun, "R&un", "Resume from the breakpoint");
+    debug->Append(ids::kDebugStep, "&Step\tF11", "Execute a single step");
     debug->AppendSeparator();
     debug->Append(ids::kLiveDebug, "Li&ve debug mode", "Show the values in the editors", wxITEM_CHECK);
+    debug->AppendSeparator();
+    debug->Append(ids::kAddWatch, "Add symbol to &watch\tF8", "Add the symbol at the caret to the watch list");
+    debug->Append(ids::kAddToDebug, "&Add symbol to a debug window\tF10",
+                  "Send the symbol at the caret to a debug window");
+    debug->Append(ids::kInsDebugItem, "&Inserts new item into a debug window\tShift+F10",
+                  "Insert a new item into a debug window");
     bar->Append(debug, "&Debug");
 }
 
@@ -162,10 +188,27 @@ void CMainFrame::BindDebugCommands()
             AltTraceIn0(2, L"Entering CMainFrame::OnDebugRun");
             if (!m_prj || !m_halted)
                 return;
+            CFrameDebugHost host(*this);
+            m_step.ReleaseStepBreakpoints();
             m_prj->TargetRun();
+            m_step.AfterResume(host);
             StartTimer(ids::kTimerRunWait, 100, true); // then the status at once
         },
         ids::kDebugRun);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnDebugStep");
+            if (!m_prj || !m_halted)
+                return;
+            CFrameDebugHost host(*this);
+            if (!m_step.Step(host))
+                return;
+            m_prj->TargetRun();
+            m_step.AfterResume(host);
+            StartTimer(ids::kTimerRunWait, 100, true);
+        },
+        ids::kDebugStep);
 
     auto canDebug = [this] {
         if (!m_prj)
@@ -191,12 +234,196 @@ void CMainFrame::BindDebugCommands()
              e.Enable(m_prj && m_prj->GetDebugState() && m_prj->BreakpointsEnabled() && m_prj->GetBreakpointNum() > 0);
          },
          ids::kRemoveAllBreakpoints);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_halted && m_prj->CanEnableDebug()); },
-         ids::kDebugRun);
+    for (int id : {int(ids::kDebugRun), int(ids::kDebugStep)})
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_halted && m_prj->CanEnableDebug()); },
+             id);
     Bind(wxEVT_UPDATE_UI,
          [this, canDebug](wxUpdateUIEvent& e) {
              e.Enable(canDebug());
              e.Check(m_prj && m_prj->GetLiveDebugState());
          },
          ids::kLiveDebug);
+    BindWatchCommands();
+}
+
+std::wstring CMainFrame::GetSelWord()
+{
+    wxWindow* focus = FindFocus();
+    // The focused window's own answer (the first window up from the focus that takes frame messages).
+    std::wstring word;
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent())
+        if (auto* receiver = dynamic_cast<IFrameMessageWindow*>(window)) {
+            if (receiver->OnFrameMessage(ids::WM_APP_GETSELWORD, 0, reinterpret_cast<std::intptr_t>(&word)) &&
+                !word.empty())
+                return word;
+            break;
+        }
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent()) {
+        // A variables grid (the local-variables pane's or an editor's): its selected name.
+        if (auto* vars = dynamic_cast<CPLCVarsView*>(window))
+            return vars->GetSelectedName();
+        // A text or graphic editor: the identifier at its caret.
+        if (auto* source = dynamic_cast<ISymbolAtFocus*>(window)) {
+            std::wstring name, expression;
+            CPlcObject* scope = nullptr;
+            return source->GetSymbolAtCaret(name, scope, expression) ? name : std::wstring();
+        }
+    }
+    return {};
+}
+
+std::wstring CMainFrame::GetSelContext()
+{
+    std::wstring context;
+    wxWindow* focus = FindFocus();
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent())
+        if (auto* receiver = dynamic_cast<IFrameMessageWindow*>(window)) {
+            receiver->OnFrameMessage(ids::WM_APP_GETSELCONTEXT, 0, reinterpret_cast<std::intptr_t>(&context));
+            if (!context.empty())
+                return context;
+            break;
+        }
+    // An editor that names the object its caret is in.
+    for (wxWindow* window = focus; window && window != this; window = window->GetParent())
+        if (auto* source = dynamic_cast<ISymbolAtFocus*>(window)) {
+            std::wstring name, expression;
+            CPlcObject* scope = nullptr;
+            if (source->GetSymbolAtCaret(name, scope, expression) && scope)
+                return scope->GetName();
+            break;
+        }
+    return context;
+}
+
+void CMainFrame::AddSelectionToWatch()
+{
+    const std::wstring word = GetSelWord();
+    const std::wstring context = GetSelContext();
+    if (word.empty() || !m_watch || !m_watch->GetList())
+        return;
+    ShowPane(ids::kPaneWatch, false);
+    m_watch->GetList()->AddWatch(word, context);
+}
+
+void CMainFrame::OnInsdebugitem()
+{
+    AltTraceIn0(2, L"Entering CMainFrame::OnInsdebugitem");
+    if (!m_prj) {
+        ProgramError("MainFrm", __LINE__, L"no project manager");
+        return;
+    }
+    CAddWatchDlg dialog(this, m_prj.get());
+    if ((m_addWatchDialogHook ? !m_addWatchDialogHook(dialog) : dialog.ShowModal() != wxID_OK) ||
+        dialog.Symbol().empty())
+        return;
+    // The dialog's location is the context of the expression while it is handed on; the user's comes back.
+    const std::wstring saved = m_debugContext;
+    const std::wstring location = dialog.Location();
+    if (!location.empty())
+        SetDebugContext(0, location);
+    OnPinPath(0, dialog.Symbol());
+    if (!location.empty())
+        SetDebugContext(0, saved);
+}
+
+void CMainFrame::BindWatchCommands()
+{
+    auto connected = [this] { return m_prj && m_prj->IsOpen() && m_prj->IsConnected(); };
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnAddWatch");
+            AddSelectionToWatch();
+        },
+        ids::kAddWatch);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            AltTraceIn0(2, L"Entering CMainFrame::OnAddToDebug");
+            const std::wstring word = GetSelWord();
+            if (!word.empty())
+                OnPinPath(0, word);
+        },
+        ids::kAddToDebug);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInsdebugitem(); }, ids::kInsDebugItem);
+    for (int id : {ids::kAddWatch, ids::kAddToDebug, ids::kInsDebugItem})
+        Bind(wxEVT_UPDATE_UI, [connected](wxUpdateUIEvent& e) { e.Enable(connected()); }, id);
+}
+
+bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lParam, qe::LRESULT& result)
+{
+    result = 0;
+    switch (message) {
+    case ids::WM_GRAPHTRIGGER_CLOSE:
+    case ids::WM_GRAPHTRIGGER_SHOW:
+    case ids::WM_DEBUGPOINT_REMOVED:
+    case ids::WM_DEBUGPOINT_REMOVED2:
+    case ids::WM_DELETE_OBJECT:
+    case ids::WM_DUPLICATE_MACRO:
+        if (!m_prj) {
+            ProgramError("MainFrm", __LINE__, L"a debug point message without a project manager");
+            return true;
+        }
+        break;
+    case ids::WM_IS_PRJ_OPEN:
+        // lParam: a buffer and its length in characters, emptied while a project is open.
+        if (m_prj && m_prj->IsOpen()) {
+            if (auto* buffer = reinterpret_cast<std::pair<wchar_t*, std::size_t>*>(lParam);
+                buffer && buffer->first)
+                std::fill(buffer->first, buffer->first + buffer->second, L'\0');
+            result = 1;
+        }
+        return true;
+    case ids::WM_SHOW_XREF:
+        // The cross-reference view lists nothing yet: the query is not shown.
+        return true;
+    case ids::WM_SHOW_OBJECT_PROPERTIES:
+        if (IsPaneOpen(ids::kPaneProperties)) {
+            ShowPane(ids::kPaneProperties, false);
+            result = 1;
+        }
+        return true;
+    default:
+        return false;
+    }
+    CFrameDebugHost host(*this);
+    switch (message) {
+    case ids::WM_GRAPHTRIGGER_CLOSE:
+        // No graphic trigger window is made yet: the trigger itself goes.
+        if (m_prj->GetGraphTrigger()) {
+            wxBusyCursor wait;
+            m_prj->RemoveGraphTrigger();
+        }
+        break;
+    case ids::WM_DEBUGPOINT_REMOVED:
+    case ids::WM_DEBUGPOINT_REMOVED2:
+        debugcmd::LeaveDebugIfUnused(host);
+        UpdateConnectionStatus();
+        break;
+    case ids::WM_DELETE_OBJECT:
+        if (auto* object = reinterpret_cast<CPlcObject*>(lParam)) {
+            CloseObjectDocument(object);
+            if (m_prj->DelObject(object, true, true)) {
+                if (m_tree)
+                    m_tree->SetFocus();
+                result = 1;
+            }
+        }
+        break;
+    case ids::WM_DUPLICATE_MACRO:
+        if (auto* macro = reinterpret_cast<CPlcObject*>(lParam); macro && macro->GetObjType() == PLCOBJ_MACRO) {
+            std::unique_ptr<CPlcObject> clone(macro->CreateCopy());
+            clone->SetName(FormatTranslatedString(1815, nullptr, macro->GetName()));
+            if (m_prj->FindObj(clone->GetName().c_str(), nullptr, nullptr, 0xffeffeff, false)) {
+                AskBox(LoadTranslatedString(1545), 0x10);
+            } else if (m_prj->AddObject(clone.get(), nullptr, 1, -1)) {
+                clone.release();
+                result = 1;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
 }

@@ -119,7 +119,7 @@ bool CMainFrame::OnFrameMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM 
         OnPinPath(wParam, lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"");
         return true;
     default:
-        return false;
+        return OnDebugPointMessage(message, wParam, lParam, result);
     }
 }
 

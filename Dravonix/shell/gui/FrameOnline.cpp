@@ -6,7 +6,14 @@
 #include <wx/menu.h>
 
 #include "Dravonix/shell/core/OnlineCommands.h"
+#include "Dravonix/shell/core/SimulationMode.h"
+#include "QeSimBridge/SimulationManager.h"
+#include "Dravonix/debugwin/gui/WatchBar.h"
+#include "Dravonix/debugwin/gui/WatchListView.h"
+#include "Dravonix/shell/gui/DravonixApp.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/tree/core/WorkspaceStatus.h"
+#include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/StatusBarEx.h"
 #include "QeLogging/AltTrace.h"
@@ -19,6 +26,8 @@
 #include "QeProjectCore/store/CustomOption.h"
 
 namespace {
+constexpr int kSimulMode = 32978;
+
 void Trace(const wchar_t* handler)
 {
     AltTraceIn0(2, (std::wstring(L"Entering CMainFrame::") + handler).c_str());
@@ -75,6 +84,74 @@ private:
     CMainFrame& f;
 };
 
+// Simulation mode on the frame, its project manager and the simulator bridge.
+class CFrameSimulationHost : public simmode::CSimulationHost {
+public:
+    explicit CFrameSimulationHost(CMainFrame& frame) : f(frame), m(*frame.m_prj) {}
+    bool InSimulationMode() override { return m.GetSimulationMode(); }
+    std::wstring SimulatorTarget() override
+    {
+        auto* app = dynamic_cast<CDravonixApp*>(&f.App());
+        m_device = app ? app->GetCatalogue().FindDevice(m.GetTargetID()) : -1;
+        return m_device >= 0 ? app->GetCatalogue().GetSimTarget(m_device) : std::wstring();
+    }
+    simmode::Activation Activate(const std::wstring& simulatorTarget) override
+    {
+        auto* app = dynamic_cast<CDravonixApp*>(&f.App());
+        std::vector<std::wstring> compatible;
+        if (app && m_device >= 0)
+            app->GetCatalogue().GetCompatibleTargets(m_device, compatible);
+        const std::wstring id = m.GetAlternativeTargetID().empty() ? m.GetTargetID() : m.GetAlternativeTargetID();
+        CWorkspaceFileSystem& workspace = m.GetWorkspace();
+        return simmode::Activation(f.Simulator().Activate(id, simulatorTarget, workspace.GetPathName(), nullptr,
+                                                          workspace.GetPrjPath(), workspace.GetSimWorkspaces(),
+                                                          compatible, false, 0));
+    }
+    bool IsConnected() override { return m.IsConnected(); }
+    void Disconnect() override
+    {
+        if (m.IsConnected())
+            f.OnConnect();
+    }
+    void SetSimulationMode(bool on) override { m.SetSimulationMode(on); }
+    void ConnectToSimulator() override
+    {
+        f.SetQuiet(true);
+        const std::wstring comm = f.Simulator().GetCommString();
+        m.Connect(true, comm.empty() ? nullptr : comm.c_str(), nullptr);
+        f.SetQuiet(false);
+    }
+    void LeaveDebugModes() override
+    {
+        if (m.GetLiveDebugState())
+            m.SetLiveDebugState(false);
+        if (m.GetDebugState())
+            m.SetDebugState(false);
+    }
+    void Deactivate() override { f.Simulator().Deactivate(); }
+    void UpdateConnectionStatus() override { f.UpdateConnectionStatus(); }
+    void TellExtensions(bool on) override
+    {
+        if (f.App().GetFrameworkDocBase())
+            f.App().GetExtensionMng().FireEvent(L"simulationMode", qe::Variant(on));
+    }
+    void Box(unsigned id, unsigned flags) override { f.AskBox(LoadTranslatedString(id), flags); }
+    bool SimulatorActive() override { return f.m_simulator && f.m_simulator->IsActive(); }
+    bool SimulatorReady() override { return f.m_simulator && (f.m_simulator->PLCReady() || f.m_simulator->HMIReady()); }
+
+private:
+    CMainFrame& f;
+    CPrjManager& m;
+    int m_device = -1;
+};
+
+CSimulationManager& CMainFrame::Simulator()
+{
+    if (!m_simulator)
+        m_simulator = std::make_shared<CSimulationManager>(L"Dravonix");
+    return *m_simulator;
+}
+
 void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
 {
     auto* online = new wxMenu;
@@ -82,6 +159,9 @@ void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
     online->Append(ids::kConfigComm, "&Set up communication...", "Set the communication parameters");
     online->AppendSeparator();
     online->Append(ids::kDownload, "&Download code\tF5", "Download the application to the target");
+    online->AppendSeparator();
+    online->Append(kSimulMode, "Si&mulation mode", "Run the project on the simulator instead of the target",
+                   wxITEM_CHECK);
     online->AppendSeparator();
     online->Append(ids::kUploadImage, "Force target &image upload", "Read the target's image description again");
     online->Append(ids::kUploadDebugSymbols, "Force debug s&ymbols upload", "Read the target's debug symbols again");
@@ -91,6 +171,7 @@ void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)
     online->Append(ids::kColdRestart, "Cold &restart", "Start the PLC application again with all its data reset");
     online->Append(ids::kHalt, "H&alt", "Stop the PLC run-time");
     online->Append(ids::kReboot, "Re&boot target", "Reboot the target device");
+    AppendRewindLogsItem(online);
     bar->Append(online, "&On-line");
 }
 
@@ -105,6 +186,8 @@ void CMainFrame::BindOnlineCommands()
 {
     qe::targets::InstallDeviceLinkSettings();
     BindControlCommands();
+    BindTargetCommands();
+    BindTaskCommands();
     auto open = [this] { return m_prj && m_prj->IsOpen(); };
     auto bindMenu = [this](int id, std::function<void()> handler) {
         Bind(wxEVT_MENU, [handler = std::move(handler)](wxCommandEvent&) { handler(); }, id);
@@ -112,6 +195,16 @@ void CMainFrame::BindOnlineCommands()
     auto bindUpdate = [this](int id, std::function<void(wxUpdateUIEvent&)> handler) {
         Bind(wxEVT_UPDATE_UI, std::move(handler), id);
     };
+    bindMenu(kSimulMode, [this] {
+        if (!m_prj || !m_prj->IsOpen())
+            return;
+        CFrameSimulationHost host(*this);
+        simmode::OnSimulMode(host);
+    });
+    bindUpdate(kSimulMode, [this, open](wxUpdateUIEvent& e) {
+        e.Enable(open() && !m_prj->IsDownloading());
+        e.Check(m_prj && m_prj->GetSimulationMode());
+    });
     bindMenu(ids::kGenRsm, [this] { OnGenRsm(); });
     bindUpdate(ids::kGenRsm, [this, open](wxUpdateUIEvent& e) {
         e.Enable(open() && !m_prj->IsCompiling() && !m_prj->IsDownloading());
@@ -270,6 +363,33 @@ void CMainFrame::AfterConnectionChange()
     UpdateConnectionStatus();
     if (m_prj && m_prj->IsOpen() && m_prj->IsConnected() && !m_prj->IsDownloading())
         m_prj->UpdateOnLineInformation(true);
+    // The watch list the project kept comes back once per opened project, at the first change.
+    if (m_watchListPending && m_workspaceStatus && m_prj && m_prj->IsOpen()) {
+        m_watchListPending = false;
+        ShowPane(ids::kPaneWatch, false);
+        if (m_watch && m_watch->GetList())
+            m_watch->GetList()->LoadFromXml(m_workspaceStatus->m_watchListXml, false);
+    }
+}
+
+void CMainFrame::SetAlternativeTarget()
+{
+    auto* app = dynamic_cast<CDravonixApp*>(&App());
+    if (!m_prj || !app)
+        return;
+    const std::wstring id = m_prj->GetWorkspace().GetTargetID();
+    const int device = id.empty() ? -1 : app->GetCatalogue().FindDevice(id);
+    if (device < 0)
+        return;
+    const std::wstring alternative = app->GetCatalogue().GetAlternativeTargetID(device);
+    if (!alternative.empty())
+        m_prj->SetAlternativeTargetID(alternative);
+}
+
+void CMainFrame::Autosave()
+{
+    if (m_prj && m_prj->IsOpen() && m_prj->IsPreProcessed() && m_prj->AutosaveEnabled())
+        m_prj->GetWorkspace().GenerateBackup(nullptr);
 }
 
 void CMainFrame::OnConfigComm()
@@ -314,6 +434,23 @@ void CMainFrame::UpdateConnectionStatus()
         in.connectionStatus = m_prj->ConnectionStatus();
         in.modified = in.connectionStatus == 2 && (IsPrjModified() || m_anyDocumentModified);
     }
+    // A simulator that stopped answering ends simulation mode: "SIM. NOT READY".
+    // (Not again from inside: the connection it makes reports its change, which refreshes the panes.)
+    if (m_prj && m_prj->IsOpen() && m_prj->GetSimulationMode() && !m_keepingSimulatorAlive) {
+        CFrameSimulationHost host(*this);
+        m_keepingSimulatorAlive = true;
+        const simmode::KeepAlive kept = simmode::KeepSimulatorAlive(host);
+        m_keepingSimulatorAlive = false;
+        if (kept == simmode::KeepAlive::Ended) {
+            online::PaneStates states = online::PanesOf(in);
+            states.connection = 3;
+            states.code = 0;
+            if (bar)
+                bar->SetStates(states);
+            return;
+        }
+        in.connectionStatus = m_prj->ConnectionStatus();
+    }
     if (bar)
         bar->SetStates(online::PanesOf(in));
     if (m_prj && online::LeavesDebugMode(in.connectionStatus)) {
@@ -329,6 +466,13 @@ bool CMainFrame::OnOnlineTimer(int timerId)
     if (timerId == ids::kTimerStatus || timerId == ids::kTimerRunWait) {
         if (m_settings.statusRefresh || timerId == ids::kTimerRunWait)
             UpdateConnectionStatus();
+        return true;
+    }
+    if (timerId == ids::kTimerAutosave) {
+        StopTimer(ids::kTimerAutosave);
+        Autosave();
+        if (m_prj && m_prj->IsOpen() && m_prj->AutosaveEnabled() && m_settings.autosaveEnabled)
+            StartTimer(ids::kTimerAutosave, static_cast<int>(m_settings.autosavePeriodMs));
         return true;
     }
     if (timerId == ids::kTimerDownloadWait) {

@@ -228,8 +228,12 @@ public:
             f.m_anyDocumentModified = false;
             f.m_askingTriggers = false;
             f.m_workspaceStatus = std::make_unique<CWorkspaceStatus>();
-            if (f.m_workspaceStatus->Load(f.m_prj->GetWorkspace().GetBaseName() + L".wkpx") == 0)
-                f.m_workspaceStatus->LoadLegacy(f.m_prj->GetWorkspace().GetBaseName() + L".wkp");
+            f.m_workspaceStatusRead = f.m_workspaceStatus->Load(f.m_prj->GetWorkspace().GetBaseName() + L".wkpx");
+            if (f.m_workspaceStatusRead == 0)
+                f.m_workspaceStatusRead =
+                    f.m_workspaceStatus->LoadLegacy(f.m_prj->GetWorkspace().GetBaseName() + L".wkp");
+            f.m_watchListPending = f.m_workspaceStatusRead == CWorkspaceStatus::ReadWithWatchList;
+            f.SetAlternativeTarget();
             if (!f.m_prj->ForceIOEnabled())
                 f.ClosePane(ids::kPaneForceIO);
             if (!f.m_prj->IsRuntimeControlEnabled())
@@ -378,8 +382,7 @@ public:
         return false;
     }
 
-    // Changing and refreshing the target come with the target commands.
-    bool ChangeOrRefreshTarget() override { return false; }
+    bool ChangeOrRefreshTarget() override { return m_frame.ChangeOrRefreshTarget(); }
     bool ShowFoundObject(std::intptr_t record) override
     {
         return m_frame.ShowFoundObject(reinterpret_cast<const CSourceRef*>(record)) != nullptr;

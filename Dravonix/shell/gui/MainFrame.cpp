@@ -304,6 +304,7 @@ void CMainFrame::BuildMenus()
     item(project, ids::kGenRsm, "&Generate redistributable source module");
     AppendNewTypeCommands(project);
     AppendVariablesMenus(edit, view, project);
+    AppendTargetMenuItems(project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).

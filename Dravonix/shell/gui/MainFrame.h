@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/FrameLogic.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "Dravonix/shell/core/ProjectCommands.h"
@@ -40,6 +41,8 @@ class CFrameEventSink;
 class CFrameProjectHost;
 class CFrameServices;
 class CWatchManager;
+class wxArrayString;
+class CSimulationManager;
 
 // The one-shot timer of the project manager's tasks.
 inline constexpr int kTimerPrjTask = 12;
@@ -191,8 +194,18 @@ public:
     int GetLocalVarsPaneHeight() const;
     // The resources document of the open project (null without one); View > Resources shows it.
     wxDocument* OpenResourcesDocument();
+    // The identifier at the caret of the focused window and its context (the POU or instance it is seen in);
+    // empty when none.
+    std::wstring GetSelWord();
+    std::wstring GetSelContext();
+    // F8: the identifier at the caret goes to the watch list with its context.
+    void AddSelectionToWatch();
+    // Shift+F10: an expression asked for, then handed to the debug window the user picks.
+    void OnInsdebugitem();
     // Test hooks: the "Debug windows list" choice (index into the names, -1 Cancel).
     std::function<int(const std::vector<wxString>& names)> m_debugWindowChoiceHook;
+    // Test hook of Insert new item's dialog: fills it and answers OK (true) or Cancel.
+    std::function<bool(class CAddWatchDlg&)> m_addWatchDialogHook;
 
     // The window title: the application name, " - " and the project's path while one is open.
     void UpdateTitle();
@@ -200,8 +213,13 @@ public:
     // The status bar's state panes from the project manager; leaves debug mode for foreign or stopped code.
     void UpdateConnectionStatus();
     void OnConnect();
-    // A change of the connection: the panes, and the target's image and symbol tables read again.
+    // A change of the connection: the panes, the target's image and symbol tables read again, and at the first
+    // change after opening the watch list the workspace status kept.
     void AfterConnectionChange();
+    // The catalogue's alternative target id of the project's device to the project manager (when not empty).
+    void SetAlternativeTarget();
+    // Timer 10: a backup of the open, loaded project into its "Backup" folder.
+    void Autosave();
     void OnConfigComm();
     // The download road (all: the whole application); its second half runs after a 100 ms one-shot timer.
     void OnDownloadcode(bool all);
@@ -209,6 +227,30 @@ public:
     void OnGenRsm();
     // Test hook of the source module dialog: fills it and answers OK (true) or Cancel.
     std::function<bool(class CDlgRsm&)> m_rsmDialogHook;
+
+    // ---- target commands (FrameTarget.cpp)
+    // The project bound to another device of the catalogue (quiet: no question or failure message; reopen: the
+    // project opened again afterwards); true when changed. A switch the project manager refuses takes the
+    // project back from the file saved before it.
+    bool ChangeTarget(const std::wstring& targetId, bool quiet, bool reopen);
+    // The project's own device taken again from the catalogue; true when refreshed.
+    bool RefreshTarget(bool silent, bool reopen);
+    // Closes the project asking to save, and opens its file again.
+    void ReopenProject();
+    // The batch target change of the command line (a change, or a refresh for the same id).
+    bool ChangeOrRefreshTarget();
+    // Test hook of Add program's chooser: the chosen program of the names, empty for Cancel.
+    std::function<std::wstring(const wxArrayString& names)> m_chooseProgramHook;
+    // Test hooks of Import from target's dialog (fills it, answers OK) and of the object overview (answers
+    // the dialog's end code with the list as the user left it).
+    std::function<bool(class CDlgTargetSource&)> m_targetSourceDialogHook;
+    std::function<int(class wxDialog&, class wxListBox&)> m_overviewHook;
+    std::function<int(class wxPropertySheetDialog&)> m_projectOptionsHook;
+    // Project > View all POUs / global vars: the object browser's list of the categories (1 programs, 2 function
+    // blocks, 4 functions, 8 variables); Open opens the chosen object's editor.
+    void ShowObjectOverview(int categories);
+    // Test hook of Select target's dialog: fills it and answers OK (true) or Cancel.
+    std::function<bool(class CDlgPrjSelTarget&)> m_selectTargetDialogHook;
 
     // The status-bar prompt of a command ("####" and empty: the base's prompt).
     wxString GetCommandPrompt(int command) const;
@@ -237,6 +279,9 @@ private:
     friend class CFrameServices;
     friend class CFrameDownloadHost;
     friend class CFrameDebugHost;
+    friend class CFrameTargetHost;
+    friend class CFrameTaskHost;
+    friend class CFrameSimulationHost;
 
     void AppendVariablesMenus(class wxMenu* edit, class wxMenu* view, class wxMenu* project);
     void BindVariablesCommands();
@@ -244,9 +289,19 @@ private:
     void SetOnlineImages();
     void BindOnlineCommands();
     void BindControlCommands();
+    void AppendTargetMenuItems(class wxMenu* project);
+    void AppendRewindLogsItem(class wxMenu* online);
+    void BindTargetCommands();
+    void BindTaskCommands();
+    CPrsDefFile* Catalogue();
+    // The simulator bridge (made on first use).
+    CSimulationManager& Simulator();
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);
     void BindDebugCommands();
+    void BindWatchCommands();
+    // The debug point and object messages of the editors and lists (FrameDebug.cpp); false for another.
+    bool OnDebugPointMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam, qe::LRESULT& result);
     void ContinueDownload();
     // The timers of the on-line part; false for another timer.
     bool OnOnlineTimer(int timerId);
@@ -349,4 +404,9 @@ private:
     // On-line (FrameOnline.cpp).
     bool m_halted = false;
     bool m_downloadAll = true;
+    int m_workspaceStatusRead = 0;   // the workspace status's load result at the opening
+    bool m_watchListPending = false; // its watch list not yet restored
+    debugcmd::CStepHandler m_step; // the temporary breakpoints of the last single step
+    std::shared_ptr<CSimulationManager> m_simulator; // shared: its type stays incomplete here
+    bool m_keepingSimulatorAlive = false;
 };

@@ -4,6 +4,9 @@
 
 #include "QeTest/TempFolder.h"
 #include "os/Profile.h"
+#include "os/Utf8.h"
+
+#include <filesystem>
 
 namespace {
 struct Fixture {
@@ -153,4 +156,34 @@ TEST(DravonixCommandLine, PlanAfterTheFrame)
         EXPECT_EQ(ExitCodeAfterOpen(plan, false), plan.IsBatchRun() ? std::optional<int>(1) : std::nullopt) << row.name;
         EXPECT_EQ(ExitCodeAfterOpen(plan, true), std::nullopt) << row.name;
     }
+}
+
+// A batch run never asks whether to restore a backup an earlier run left (it would wait for an answer nobody
+// gives); /RESTOREPRJ still decides, and an IDE started by a user asks as before.
+TEST(DravonixCommandLine, BatchRunsDoNotAskToRestoreABackup)
+{
+    const struct {
+        std::vector<std::wstring> arguments;
+        RestoreModeKind mode;
+    } rows[] = {
+        {{L"/BATCHDOWNLOAD", L"/tmp/p.plcprj"}, RestoreModeKind::No},
+        {{L"/CHANGETARGET", L"/TGT:ArmCortex", L"/tmp/p.plcprj"}, RestoreModeKind::No},
+        {{L"/BATCHDOWNLOAD", L"/RESTOREPRJ:yes", L"/tmp/p.plcprj"}, RestoreModeKind::Yes},
+        {{L"/tmp/p.plcprj"}, RestoreModeKind::NotGiven},
+    };
+    for (const auto& row : rows) {
+        Fixture f;
+        EXPECT_EQ(MakeCommandLinePlan(f.Parse(L"", row.arguments)).restoreMode, row.mode) << qe::Utf8FromWide(row.arguments[0]);
+    }
+}
+
+// A relative project path is taken from the folder the program was started in: opening changes the working
+// folder, and a batch run given "conveyor/conveyor.plcprj" ended with 1.
+TEST(DravonixCommandLine, ARelativeProjectPathBecomesAbsolute)
+{
+    Fixture f;
+    const CommandLinePlan plan = MakeCommandLinePlan(f.Parse(L"", {L"/BATCHDOWNLOAD", L"sub/../conveyor/p.plcprj"}));
+    const std::wstring expected = qe::WideFromPath((std::filesystem::current_path() / "conveyor/p.plcprj"));
+    EXPECT_EQ(plan.fileToOpen, expected);
+    EXPECT_EQ(MakeCommandLinePlan(f.Parse(L"", {L"/tmp/p.plcprj"})).fileToOpen, L"/tmp/p.plcprj");
 }

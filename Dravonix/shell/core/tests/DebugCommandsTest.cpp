@@ -66,6 +66,12 @@ struct FakeDebug : CDebugHost {
     }
     void SetMark(DEBUGPOSREC& r) override { log.push_back("mark " + std::to_string(r.markType)); }
     void ErrorBox(unsigned id) override { log.push_back("box " + std::to_string(id)); }
+    std::wstring haltModule;
+    int haltLine = 0;
+    std::pair<int, int> next{-1, -1};
+    std::wstring HaltModule() override { return haltModule; }
+    int HaltLine(const std::wstring&) override { return haltLine; }
+    std::pair<int, int> NextLines(const std::wstring&, int) override { return next; }
 
     void AtLine(int line)
     {
@@ -231,3 +237,44 @@ TEST(DebugCommands, LiveDebug)
 }
 
 } // namespace
+
+// A step from a halt sets breakpoints at the lines that can run next (not where a point already is); once the
+// target runs again the last step's go (the next step's or Run's), leaving the user's own breakpoints.
+TEST(DebugCommands, StepSetsTemporaryBreakpointsThatGoOnceTheTargetRuns)
+{
+    FakeDebug h;
+    h.debug = true;
+    h.points[Point::Breakpoint] = {L"Main:1"};
+    h.haltModule = L"Main";
+    h.haltLine = 1;
+    h.next = {2, 7};
+    CStepHandler step;
+    EXPECT_TRUE(step.Step(h));
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:2", L"Main:7"}));
+    // Halted at line 2 now: the next lines 7 (kept) and 3 (new); line 2 goes after the resume.
+    h.haltLine = 2;
+    h.next = {3, 7};
+    EXPECT_TRUE(step.Step(h));
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:2", L"Main:3", L"Main:7"}));
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:3", L"Main:7"}));
+    // Run: all of them go after the resume.
+    step.ReleaseStepBreakpoints();
+    EXPECT_EQ(h.points[Point::Breakpoint].size(), 3u);
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1"}));
+    EXPECT_FALSE(step.HasStepBreakpoints());
+
+    // A next line that already holds the user's breakpoint or a trigger keeps it; without a next line or a
+    // halt nothing is set.
+    h.points[Point::Trigger] = {L"Main:4"};
+    h.haltLine = 3;
+    h.next = {1, 4};
+    EXPECT_FALSE(step.Step(h));
+    step.ReleaseStepBreakpoints();
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1"}));
+    h.haltModule.clear();
+    EXPECT_FALSE(step.Step(h));
+}

@@ -357,3 +357,16 @@ TEST(PrjEventHub, SourceDownloadQuestion)
         EXPECT_EQ(expected, frame.log);
     }
 }
+
+// Event 41 (no communication settings) tells the user; a batch run, which nobody watches, shows nothing (its
+// connection fails and ends it).
+TEST(PrjEventHub, NoCommunicationSettingsIsABoxOutsideBatchRuns)
+{
+    RecordingFrame user;
+    OnPrjEvent(user, prj::PRJEVT_NO_COMM_SETTINGS, 0);
+    EXPECT_NE(std::find(user.log.begin(), user.log.end(), "box" + std::to_string(kStrNoComm)), user.log.end());
+    RecordingFrame batch;
+    batch.yes.insert(Query::BatchRun);
+    OnPrjEvent(batch, prj::PRJEVT_NO_COMM_SETTINGS, 0);
+    EXPECT_EQ(std::find(batch.log.begin(), batch.log.end(), "box" + std::to_string(kStrNoComm)), batch.log.end());
+}

@@ -14,6 +14,10 @@
 #include <thread>
 
 #include <wx/docview.h>
+#include <wx/listbox.h>
+#include <wx/propdlg.h>
+#include <wx/bookctrl.h>
+#include <wx/textctrl.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
@@ -43,6 +47,8 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcSource.h"
+#include "QeTranslator/PlcTask.h"
+#include "QeTranslator/PlcResource.h"
 #include <pugixml.hpp>
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeSyntax/SourceRef.h"
@@ -1214,4 +1220,152 @@ TEST_F(MainFrameTest, SourceModuleIsWrittenOrItsPathNamedInTheError)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(L"no-such-folder/module.rsm"), std::wstring::npos);
     frame->SetBoxHook(nullptr);
+}
+
+// The task commands on the example's tree: a program added to the selected task through the chooser, moved up
+// and removed again through the frame's commands, as the tree's popups and keys post them; the project is
+// modified and the tree follows the task's list.
+TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
+{
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "tasks")));
+    CPlcTask* fast = frame->GetPrjManager()->GetTaskConfiguration()->FindTask(L"Fast");
+    ASSERT_NE(fast, nullptr);
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    auto programs = [&] {
+        std::wstring text;
+        for (const std::wstring& p : fast->GetPrograms())
+            text += (text.empty() ? L"" : L",") + p;
+        return text;
+    };
+    auto select = [&](const std::wstring& text, const std::wstring& parent) {
+        for (wxTreeItemId id = tree->FindItem(parent); id.IsOk();) {
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId child = tree->GetFirstChild(id, cookie); child.IsOk();
+                 child = tree->GetNextChild(id, cookie))
+                if (tree->GetItemText(child) == text) {
+                    tree->SelectItem(child);
+                    return true;
+                }
+            break;
+        }
+        return false;
+    };
+    auto run = [&](int command) {
+        wxCommandEvent event(wxEVT_MENU, command);
+        frame->ProcessWindowEvent(event);
+        qetest::Pump();
+    };
+    std::vector<wxString> offered;
+    frame->m_chooseProgramHook = [&](const wxArrayString& names) {
+        offered.assign(names.begin(), names.end());
+        return std::wstring(L"Lift");
+    };
+    tree->SelectItem(tree->FindItem(L"Fast"));
+    ASSERT_TRUE(Enabled(33024));
+    run(33024);
+    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift"}));
+    EXPECT_EQ(programs(), L"BeltControl,Lift");
+    EXPECT_TRUE(frame->IsPrjModified());
+    ASSERT_TRUE(select(L"Lift", L"Fast")) << "the task's item shows the added program";
+    run(33026);
+    EXPECT_EQ(programs(), L"Lift,BeltControl");
+    ASSERT_TRUE(select(L"Lift", L"Fast"));
+    run(33025);
+    EXPECT_EQ(programs(), L"BeltControl");
+    EXPECT_FALSE(select(L"Lift", L"Fast"));
+    frame->m_chooseProgramHook = nullptr;
+}
+
+// The frame's object and debug point messages: WM_IS_PRJ_OPEN clears the buffer only with a project open,
+// WM_DUPLICATE_MACRO adds nothing for an object that is no macro, WM_DELETE_OBJECT deletes a program.
+TEST_F(MainFrameTest, ObjectAndDebugPointMessages)
+{
+    wchar_t text[] = L"abc";
+    std::pair<wchar_t*, std::size_t> buffer{text, 3};
+    qe::LRESULT result = 7;
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_IS_PRJ_OPEN, 0, reinterpret_cast<qe::LPARAM>(&buffer), result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::wstring(text), L"abc");
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "messages")));
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_IS_PRJ_OPEN, 0, reinterpret_cast<qe::LPARAM>(&buffer), result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(text[0], L'\0');
+
+    CPrjManager& manager = *frame->GetPrjManager();
+    CPlcObject* lift = manager.GetMainModule()->FindObject(L"Lift", PLCOBJ_PROGRAM);
+    ASSERT_NE(lift, nullptr);
+    const std::size_t programs = manager.GetMainModule()->GetPrograms().GetCount();
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_DUPLICATE_MACRO, 0, reinterpret_cast<qe::LPARAM>(lift), result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(manager.GetMainModule()->GetPrograms().GetCount(), programs);
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_DEBUGPOINT_REMOVED, 0, 0, result));
+    EXPECT_FALSE(manager.GetDebugState());
+    ASSERT_TRUE(frame->OnFrameMessage(ids::WM_DELETE_OBJECT, 0, reinterpret_cast<qe::LPARAM>(lift), result));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(manager.GetMainModule()->GetPrograms().GetCount(), programs - 1);
+    qetest::Pump();
+}
+
+// Project > View all POUs lists the programs, blocks and functions; Open opens the chosen one's editor. View
+// all global vars lists the variables of every group.
+TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
+{
+    TempFolder folder;
+    CreateEditorTemplates(*app->GetDocManager());
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "overview")));
+    std::vector<wxString> rows;
+    frame->m_overviewHook = [&](wxDialog&, wxListBox& list) {
+        rows.clear();
+        for (unsigned i = 0; i < list.GetCount(); ++i)
+            rows.push_back(list.GetString(i));
+        const int lift = list.FindString("BeltControl (Program)");
+        list.SetSelection(lift);
+        return lift == wxNOT_FOUND ? int(wxID_CANCEL) : int(wxID_OK);
+    };
+    ASSERT_TRUE(Enabled(33080));
+    const std::size_t documents = app->GetDocManager()->GetDocumentsVector().size();
+    wxCommandEvent pous(wxEVT_MENU, 33080);
+    frame->ProcessWindowEvent(pous);
+    EXPECT_EQ(rows, (std::vector<wxString>{"BeltControl (Program)", "Lift (Program)", "Ramp (Function block)",
+                                           "Clamp (Function)"}));
+    qetest::Pump();
+    EXPECT_EQ(app->GetDocManager()->GetDocumentsVector().size(), documents + 1) << "Open opens the editor";
+    wxCommandEvent vars(wxEVT_MENU, 33081);
+    frame->ProcessWindowEvent(vars);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("cycles (Counters)")), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("beltSpeed (Belt)")), rows.end());
+    frame->m_overviewHook = nullptr;
+}
+
+// Project > Download options opens the project sheet at its Download page; the commands typed there go to the
+// project, which is then modified; Cancel changes nothing.
+TEST_F(MainFrameTest, DownloadOptionsEditTheDownloadCommands)
+{
+    TempFolder folder;
+    ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "options")));
+    int shownPage = -1;
+    int answer = wxID_OK;
+    frame->m_projectOptionsHook = [&](wxPropertySheetDialog& sheet) {
+        shownPage = sheet.GetBookCtrl()->GetSelection();
+        if (auto* after = dynamic_cast<wxTextCtrl*>(sheet.FindWindow("postDownload")))
+            after->SetValue("echo done");
+        return answer;
+    };
+    ASSERT_TRUE(Enabled(33043));
+    wxCommandEvent options(wxEVT_MENU, 33043);
+    answer = wxID_CANCEL;
+    frame->ProcessWindowEvent(options);
+    EXPECT_EQ(shownPage, 3);
+    EXPECT_EQ(frame->GetPrjManager()->GetWorkspace().GetPostDownload(), L"");
+    EXPECT_FALSE(frame->IsPrjModified());
+    answer = wxID_OK;
+    frame->ProcessWindowEvent(options);
+    EXPECT_EQ(frame->GetPrjManager()->GetWorkspace().GetPostDownload(), L"echo done");
+    EXPECT_TRUE(frame->IsPrjModified());
+    wxCommandEvent first(wxEVT_MENU, 32929);
+    frame->ProcessWindowEvent(first);
+    EXPECT_EQ(shownPage, 0);
+    frame->m_projectOptionsHook = nullptr;
 }
