@@ -109,10 +109,13 @@ TEST(InputEvents, EditAndButtonCasesByTarget)
         EXPECT_TRUE(p.Errors().empty()) << c.golden;
         // The edit case stands in the message switch; the button case is one more arm of it (its statements
         // alone on a joypad target).
-        // With waiting the switch runs in the events loop, which the close box leaves.
+        // The switch runs in the events loop, which the close box leaves.
         std::wstring body = L"CASE ev OF\nkWM_KEY:\n" + out + L"\nEND_CASE;\n";
+        // The button's action leaves the events loop too (EXIT).
         if (c.waiting)
             body = L"WAITING bEndEvents DO\n" + body + L"END_WAITING;\n";
+        else
+            body = L"WHILE TRUE DO\n" + body + L"END_WHILE;\n";
         EXPECT_EQ(ParseMessages(body), "") << c.golden << "\n" << Narrow(body);
         EXPECT_NE(out.find(L"iNextSel = 16#7FFF THEN"), std::wstring::npos) << "close box";
         EXPECT_EQ(out.find(L"IF res <> 0 THEN") == std::wstring::npos, c.joypad) << c.golden;
