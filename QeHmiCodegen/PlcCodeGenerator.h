@@ -290,6 +290,8 @@ public:
     // code followed by the prefix; nothing without a procedure. False when the lookup failed (reported).
     bool AppendEventCode(const std::wstring& eventName, const CPageCodeObj* object, CPageCodeWnd* page,
                          std::wstring& out);
+    // The code with every line feed followed by the prefix (its later lines indented like its first).
+    static std::wstring IndentedCode(const std::wstring& code);
 
     // ---- control drawing ----
     bool DrawControls(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,

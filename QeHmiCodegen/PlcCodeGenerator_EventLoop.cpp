@@ -178,13 +178,7 @@ bool CPlcCodeGenerator::WriteEventLoop(CPageTreeNode* node, std::wstring& out)
                     out += L"\n" + in + L"CASE iNextSel OF\n";
                     IndentIn();
                 }
-                std::wstring indented;
-                for (wchar_t c : code) {
-                    indented += c;
-                    if (c == L'\n')
-                        indented += in;
-                }
-                out += L"\n" + in + std::to_wstring(control->m_controlHandle) + L":\t" + indented + L"\n";
+                out += L"\n" + in + std::to_wstring(control->m_controlHandle) + L":\t" + IndentedCode(code) + L"\n";
             }
         if (opened) {
             IndentOut();

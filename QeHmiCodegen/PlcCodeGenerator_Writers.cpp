@@ -86,23 +86,30 @@ bool CPlcCodeGenerator::AppendEventCode(const std::wstring& eventName, const CPa
     std::wstring code;
     if (!EventProcedureCode(eventName, object, page, code))
         return false;
-    if (code.empty())
-        return true;
+    if (!code.empty())
+        out += Indent() + IndentedCode(code) + L"\n";
+    return true;
+}
+
+std::wstring CPlcCodeGenerator::IndentedCode(const std::wstring& code)
+{
     std::wstring indented;
     for (wchar_t c : code) {
         indented += c;
         if (c == L'\n')
             indented += Indent();
     }
-    out += Indent() + indented + L"\n";
-    return true;
+    return indented;
 }
 
-bool CPlcCodeGenerator::WriteButton(CPageCodeWnd* page, CPageCodeButton* button, bool draw, std::wstring& out)
+namespace {
+
+// The draw sequence in the draw pass, the call alone otherwise; false for a missing page or control.
+bool DrawOrCall(const CPageCodeWnd* page, const CPageCodeObj* control, bool draw, std::wstring& out)
 {
-    if (!button || !page)
+    if (!page || !control)
         return false;
-    Instance instance(page, button, out);
+    Instance instance(page, control, out);
     if (draw)
         instance.Draw();
     else
@@ -110,28 +117,21 @@ bool CPlcCodeGenerator::WriteButton(CPageCodeWnd* page, CPageCodeButton* button,
     return true;
 }
 
+} // namespace
+
+bool CPlcCodeGenerator::WriteButton(CPageCodeWnd* page, CPageCodeButton* button, bool draw, std::wstring& out)
+{
+    return DrawOrCall(page, button, draw, out);
+}
+
 bool CPlcCodeGenerator::WriteLine(CPageCodeWnd* page, CPageCodeLine* line, int mode, std::wstring& out)
 {
-    if (!page || !line)
-        return false;
-    Instance instance(page, line, out);
-    if (mode == 1)
-        instance.Draw();
-    else
-        instance.Call();
-    return true;
+    return DrawOrCall(page, line, mode == 1, out);
 }
 
 bool CPlcCodeGenerator::WriteRect(CPageCodeWnd* page, CPageCodeRect* rect, int mode, std::wstring& out)
 {
-    if (!page || !rect)
-        return false;
-    Instance instance(page, rect, out);
-    if (mode == 1)
-        instance.Draw();
-    else
-        instance.Call();
-    return true;
+    return DrawOrCall(page, rect, mode == 1, out);
 }
 
 bool CPlcCodeGenerator::WriteCheckBox(CPageCodeWnd* page, CPageCodeCheckBox* box, bool draw, bool background,

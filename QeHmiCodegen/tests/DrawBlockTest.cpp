@@ -72,6 +72,8 @@ struct PlantProject : Project {
         arrow->m_position = L"Moving";
         auto* notes = Control<CPageCodeTextBox>(main, L"Notes", 10, 60, 5);
         notes->m_refresh = L"upd";
+        notes->SetEventCode(L"OnClick", L"NoteClicked");
+        Procedure(L"Main", L"NoteClicked", L"upd := FALSE;\na := 2;");
         auto* level = Control<CPageCodeProgress>(main, L"Level", 10, 120, 6);
         level->m_variable = L"gLevel";
         CPageCodeButton* go = Button(main, L"Go", 7);
@@ -243,6 +245,11 @@ TEST(DrawBlock, PlantDisplayUnderThreeProfiles)
         EXPECT_FALSE(Has(dialog, L"kWM_SELECT:")) << c.golden;
         EXPECT_FALSE(Has(Arm(dialog, L"kWM_KEY"), L"\n\t\t\t\t\t20:\t")) << c.golden;
         EXPECT_TRUE(Has(Arm(main, L"kWM_KEY"), L"\n\t\t\t\t\t20:\t")) << c.golden;
+        // Main's text box has an OnClick procedure: its case under "IF res <> 0", indented like the case.
+        EXPECT_TRUE(Has(Arm(main, L"kWM_SELECT"), L"IF res <> 0 THEN\n\n\t\t\t\t\t\tCASE iNextSel OF\n\n"
+                                                   L"\t\t\t\t\t\t\t6:\t(* Object: Notes - Event: OnClick"))
+            << c.golden;
+        EXPECT_TRUE(Has(Arm(main, L"kWM_SELECT"), L"\n\t\t\t\t\t\t\tMain_a := 2 ;\n")) << c.golden;
         // Line's edit has no OnClick procedure: no "IF res <> 0" block, the edit entry still written.
         const std::wstring lineSelect = Arm(line, L"kWM_SELECT");
         EXPECT_TRUE(Has(lineSelect, L"iNextSel := TO_INT(SHR(udiev, 16));")) << c.golden;
