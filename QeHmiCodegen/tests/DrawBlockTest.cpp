@@ -366,8 +366,9 @@ TEST(DrawBlock, CallStackBoundFollowsTheDeepestChain)
         std::wstring out;
         ASSERT_TRUE(p.Gen().GenerateDrawFBlocks(out));
         ASSERT_TRUE(p.Gen().GenerateRefrFBlocks(out));
-        if (withAlarm)
+        if (withAlarm) {
             ASSERT_TRUE(p.Gen().GenerateAlarmWnds(out));
+        }
         const std::wstring declaration = L"guiCallStack : ARRAY[ 0.." + std::to_wstring(bound) + L" ] OF UINT;";
         // Every block that declares the stack declares it so: 11 drawing and 11 refresh blocks (and those of
         // the alarm page and RefrMsgHandler).
