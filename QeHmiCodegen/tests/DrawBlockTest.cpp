@@ -230,8 +230,9 @@ TEST(DrawBlock, PlantDisplayUnderThreeProfiles)
 
         // The close key: never on the initial page, as a local (12) or a global action (21).
         const std::wstring mainKeys = Arm(main, L"kWM_KEY");
-        if (c.profile != Profile::ZorderSaveScreenFlat) // there key 12 is the global previous-field key
+        if (c.profile != Profile::ZorderSaveScreenFlat) { // there key 12 is the global previous-field key
             EXPECT_FALSE(Has(mainKeys, L"\n\t\t\t\t\t12:\t")) << c.golden;
+        }
         EXPECT_FALSE(Has(mainKeys, L"\n\t\t\t\t\t21:\t")) << c.golden;
         EXPECT_FALSE(Has(mainKeys, L"\n\t\t\t\t\t14:\t")) << "a key opening its own page";
         EXPECT_FALSE(Has(mainKeys, L"\n\t\t\t\t\t16:\t")) << "action 11 of a page";
