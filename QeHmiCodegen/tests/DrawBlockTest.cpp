@@ -2,13 +2,17 @@
 // goldens in data/drawblock/ (reviewed by hand), every block balanced (tests/tools/balance_judge.py) and
 // every body read by the compiler's Structured Text parser; the edge cases of the blocks and of their event
 // loops as assertions on that output; the call stack's bound.
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "DravonixcJudge.h"
 #include "GeneratorFixture.h"
 #include "PageBlockJudges.h"
+#include "QeBase/Utf8.h"
 #include "QeHmiModel/PageCodeChart.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeImage.h"
@@ -383,4 +387,82 @@ TEST(DrawBlock, CallStackBoundFollowsTheDeepestChain)
     ASSERT_TRUE(small.Gen().AssignHandles());
     ASSERT_TRUE(small.Gen().BuildCallTree());
     EXPECT_EQ(small.Gen().GetCallStackBound(), 9);
+}
+
+TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    // Main (a text, a button and a key opening the pop-up Pop, a key running a procedure on a page variable,
+    // a text box refreshed by a page variable, an edit, a moving image, a progress bar, keys entering the edit
+    // and moving to the next field), Pop (a key closing it). The globals the blocks name are declared here by hand: their writers are not
+    // part of the drawing blocks.
+    for (bool waiting : {false, true}) {
+        Project p;
+        ControlVersions versions;
+        versions.Static(1).Button(0);
+        std::vector<std::wstring> keyNames;
+        std::vector<std::uint8_t> keyCodes;
+        for (int i = 0; i < 15; ++i) {
+            keyNames.push_back(L"kKEY_" + std::to_wstring(i));
+            keyCodes.push_back(std::uint8_t(0x20 + i));
+        }
+        CPageCodeWnd* main = p.Page(L"Main");
+        p.PageVar(L"Main", L"a", L"INT");
+        p.Procedure(L"Main", L"Count", L"a := a + 1;\nIF a > 5 THEN a := 0; END_IF;");
+        p.Control<CPageCodeString>(main, L"Title", 10, 10, 1)->m_text = L"It's 50$ off";
+        CPageCodeButton* go = p.Button(main, L"Go", 2);
+        go->m_action = new CPageCodeAction;
+        go->m_action->m_actionId = 1;
+        go->m_action->m_text = L"Pop";
+        Project::Action(main->m_actionList, 10, 1, L"Pop");
+        Project::Action(main->m_actionList, 13, 0, L"Count");
+        p.PageVar(L"Main", L"upd", L"BOOL");
+        p.Control<CPageCodeTextBox>(main, L"Notes", 10, 30, 3)->m_refresh = L"upd";
+        p.Control<CPageCodeEdit>(main, L"Speed", 10, 80, 4)->m_variable = L"Main_a";
+        auto* arrow = p.Control<CPageCodeImage>(main, L"Arrow", 200, 10, 5);
+        arrow->m_bitmap = L"Arrow";
+        arrow->m_position = L"Moving";
+        p.Control<CPageCodeProgress>(main, L"Level", 10, 120, 6)->m_variable = L"Main_a";
+        Project::Action(main->m_actionList, 15, 9, L"");
+        Project::Action(p.code.m_actions, 20, 3, L"");
+        CPageCodeWnd* pop = p.Page(L"Pop", 1);
+        pop->m_x = 40;
+        pop->m_y = 40;
+        pop->m_width = 100;
+        pop->m_height = 60;
+        Project::Action(pop->m_actionList, 12, 2, L"");
+        CPlcCodeGenerator& g = p.Gen();
+        g.AssignInitPage(L"Main");
+        g.AssignKeyNames(&keyNames);
+        g.AssignKeyCodes(&keyCodes);
+        g.SetUseWaiting(waiting);
+        ASSERT_TRUE(g.AssignHandles());
+        ASSERT_TRUE(g.BuildCallTree());
+        std::wstring code = L"VAR_GLOBAL\n\tguiCallStack : ARRAY[ 0..9 ] OF UINT;\n\tgiStackPtr : INT;\n"
+                            L"\t$waitRefresh : BOOL;\n\tMain_a : INT;\n\tfbMainTitle : Static01;\n\tfbMainGo : Button;\n"
+                            L"\tfbMain : Main;\n\tfbPop : Pop;\n\tMain_upd : BOOL;\n\tfbMainNotes : TextBox;\n"
+                            L"\tfbMainSpeed : EditBox;\n\tfbMainArrow : Image;\n\tfbMainLevel : Progress;\n"
+                            L"END_VAR\n\nVAR_GLOBAL CONSTANT\n";
+        std::wstring constants;
+        ASSERT_TRUE(g.GenerateConstants(constants));
+        // The HMI type constants come with the runtime library of the fixture target.
+        code += std::regex_replace(constants, std::wregex(L"\t(ty[A-Za-z]+) : [^\n]*\n"), L"") + L"\nEND_VAR\n\n";
+        std::wstring blocks;
+        ASSERT_TRUE(g.GenerateDrawFBlocks(blocks));
+        ASSERT_EQ(BodyMessages(blocks), "");
+        code += blocks + L"PROGRAM PageDraw WITH Draw;\n\nPROGRAM PageDraw\n\n{CODE:ST}\nfbMain();\n\nEND_PROGRAM\n";
+
+        TempFolder temp;
+        fs::copy(fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget", temp.path() / "hmi",
+                 fs::copy_options::recursive);
+        std::ofstream(temp.path() / "hmi" / "Main.plc", std::ios::binary | std::ios::trunc) << WideToUtf8String(code);
+        const auto [status, output] =
+            RunTool(judge::Dravonixc().string() + " " + (temp.path() / "hmi" / "hmi.ppjx").string() + " /A /c");
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase)))
+            << "waiting " << waiting << "\n" << output;
+        EXPECT_NE(output.find("Dravonixc: done (0 error(s), 0 warning(s)"), std::string::npos) << output;
+    }
 }
