@@ -398,7 +398,11 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
     // a text box refreshed by a page variable, an edit, a moving image, a progress bar, keys entering the edit
     // and moving to the next field), Pop (a key closing it). The globals the blocks name are declared here by hand: their writers are not
     // part of the drawing blocks.
-    for (bool waiting : {false, true}) {
+    struct Target {
+        bool waiting, saveScreen, joypad;
+    };
+    for (const Target t : {Target{false, false, false}, Target{true, false, false}, Target{false, true, true}}) {
+        const bool waiting = t.waiting;
         Project p;
         ControlVersions versions;
         versions.Static(1).Button(0);
@@ -428,8 +432,9 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         Project::Action(main->m_actionList, 15, 9, L"");
         Project::Action(p.code.m_actions, 20, 3, L"");
         CPageCodeWnd* pop = p.Page(L"Pop", 1);
-        pop->m_x = 40;
-        pop->m_y = 40;
+        // Past Main's right and bottom edges: with save-screen two strips are saved and written back.
+        pop->m_x = 250;
+        pop->m_y = 200;
         pop->m_width = 100;
         pop->m_height = 60;
         Project::Action(pop->m_actionList, 12, 2, L"");
@@ -438,6 +443,8 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         g.AssignKeyNames(&keyNames);
         g.AssignKeyCodes(&keyCodes);
         g.SetUseWaiting(waiting);
+        g.SetSaveScrSupp(t.saveScreen);
+        g.SetUseJoyPad(t.joypad);
         ASSERT_TRUE(g.AssignHandles());
         ASSERT_TRUE(g.BuildCallTree());
         std::wstring code = L"VAR_GLOBAL\n\tguiCallStack : ARRAY[ 0..9 ] OF UINT;\n\tgiStackPtr : INT;\n"
@@ -452,6 +459,7 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         std::wstring blocks;
         ASSERT_TRUE(g.GenerateDrawFBlocks(blocks));
         ASSERT_EQ(BodyMessages(blocks), "");
+        EXPECT_EQ(Has(blocks, L"Video_SaveRect( 320, 200, 349, 239 );\t(* Right area *)"), t.saveScreen);
         code += blocks + L"PROGRAM PageDraw WITH Draw;\n\nPROGRAM PageDraw\n\n{CODE:ST}\nfbMain();\n\nEND_PROGRAM\n";
 
         TempFolder temp;
@@ -462,7 +470,7 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
             RunTool(judge::Dravonixc().string() + " " + (temp.path() / "hmi" / "hmi.ppjx").string() + " /A /c");
         EXPECT_EQ(status, 0) << output;
         EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase)))
-            << "waiting " << waiting << "\n" << output;
+            << "waiting " << waiting << " save-screen " << t.saveScreen << "\n" << output;
         EXPECT_NE(output.find("Dravonixc: done (0 error(s), 0 warning(s)"), std::string::npos) << output;
     }
 }
