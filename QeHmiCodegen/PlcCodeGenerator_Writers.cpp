@@ -296,6 +296,28 @@ bool RefreshVariable(CPlcCodeGenerator& generator, CPageCodeWnd* page, const std
     return true;
 }
 
+// The refresh or redraw statements of a progress bar or a text box, under the condition when there is one:
+// the events around the call (PRINT first when redrawing) and the reset of the refresh variable.
+bool RefreshedCall(CPlcCodeGenerator& generator, CPageCodeWnd* page, const CPageCodeObj* control,
+                   const std::wstring& condition, const std::wstring& variable, bool background, std::wstring& out)
+{
+    Instance instance(page, control, out);
+    if (!condition.empty())
+        instance.Open(condition);
+    if (!generator.AppendEventCode(L"BeforeUpdate", control, page, out))
+        return false;
+    if (background)
+        instance.Mode(L"kACS_PRINT");
+    instance.Call();
+    if (!variable.empty())
+        instance.Line(variable + L" := FALSE;");
+    if (!generator.AppendEventCode(L"AfterUpdate", control, page, out))
+        return false;
+    if (!condition.empty())
+        instance.Close();
+    return true;
+}
+
 } // namespace
 
 bool CPlcCodeGenerator::WriteProgressBar(CPageCodeWnd* page, CPageCodeProgress* bar, bool draw, bool background,
@@ -319,25 +341,11 @@ bool CPlcCodeGenerator::WriteProgressBar(CPageCodeWnd* page, CPageCodeProgress* 
     if (refresh == L"FALSE")
         return true;
     std::wstring variable;
-    if (refresh != L"TRUE") {
-        if (!RefreshVariable(*this, page, refresh, variable)) {
-            AddError(kMissingVariable, page, bar, refresh);
-            return false;
-        }
-        instance.Open(variable);
+    if (refresh != L"TRUE" && !RefreshVariable(*this, page, refresh, variable)) {
+        AddError(kMissingVariable, page, bar, refresh);
+        return false;
     }
-    if (!AppendEventCode(L"BeforeUpdate", bar, page, out))
-        return false;
-    if (background)
-        instance.Mode(L"kACS_PRINT");
-    instance.Call();
-    if (!variable.empty())
-        instance.Line(variable + L" := FALSE;");
-    if (!AppendEventCode(L"AfterUpdate", bar, page, out))
-        return false;
-    if (!variable.empty())
-        instance.Close();
-    return true;
+    return RefreshedCall(*this, page, bar, variable, variable, background, out);
 }
 
 bool CPlcCodeGenerator::WriteTextBox(CPageCodeWnd* page, CPageCodeTextBox* box, bool draw, bool background,
@@ -374,20 +382,7 @@ bool CPlcCodeGenerator::WriteTextBox(CPageCodeWnd* page, CPageCodeTextBox* box, 
         condition = instance.Guard(m_waiting);
     if (!variable.empty())
         condition += (condition.empty() ? L"" : L" AND ") + variable;
-    if (!condition.empty())
-        instance.Open(condition);
-    if (!AppendEventCode(L"BeforeUpdate", box, page, out))
-        return false;
-    if (background)
-        instance.Mode(L"kACS_PRINT");
-    instance.Call();
-    if (!variable.empty())
-        instance.Line(variable + L" := FALSE;");
-    if (!AppendEventCode(L"AfterUpdate", box, page, out))
-        return false;
-    if (!condition.empty())
-        instance.Close();
-    return true;
+    return RefreshedCall(*this, page, box, condition, variable, background, out);
 }
 
 bool CPlcCodeGenerator::WriteChart(CPageCodeWnd* page, CPageCodeChart* chart, bool draw, std::wstring& out)
