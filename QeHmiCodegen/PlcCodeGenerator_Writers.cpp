@@ -457,6 +457,9 @@ bool CPlcCodeGenerator::WriteImage(CPageCodeWnd* page, CPageCodeImage* image, in
                           y1, x2, y2, int(image->m_borderWidth), int(image->m_borderColour));
             instance.Line(line);
         }
+        // An image without bitmap ("*") has nothing to print but its border.
+        if (image->m_bitmap.empty() || image->m_bitmap == L"*")
+            return true;
         const std::wstring bitmap = HasToGenerateBitmapOnTarget() ? L"'" + image->m_bitmap + L"'" : image->m_bitmap;
         instance.Line(L"res := Video_PrintBitmap( ?" + bitmap + L", " + std::to_wstring(x1) + L", " +
                       std::to_wstring(y1) + L" );");

@@ -149,6 +149,14 @@ TEST(Writers, StatementsOfOneControl)
              return p.Gen().WriteImage(p.page, image, 1, out);
          },
          L"res := Video_PrintBitmap( ?Logo, 5, 6 );\n", {}},
+        {"docked image without bitmap: its border only",
+         [&](WriterProject& p, std::wstring& out) {
+             auto* image = p.Control<CPageCodeImage>(p.page, L"I", 5, 6);
+             image->m_width = 10;
+             image->m_height = 4;
+             return p.Gen().WriteImage(p.page, image, 1, out);
+         },
+         L"res := Video_DrawBorder( 0, 5, 6, 14, 9, 1, 1 );\n", {}},
         {"docked image with z-order: the instance",
          [&](WriterProject& p, std::wstring& out) {
              p.Gen().SetUseZorder(true);
