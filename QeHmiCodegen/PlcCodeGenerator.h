@@ -323,6 +323,9 @@ public:
     bool WriteImage(CPageCodeWnd* page, CPageCodeImage* image, int mode, std::wstring& out);
     bool RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background);
     bool GenImages(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out);
+    // GenImages below the images of the chain so far (false, nothing written, for an image already in it).
+    bool GenImageChain(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out,
+                       std::vector<CPageCodeImage*>& chain);
     bool CheckImages(CPageCodeWnd* page);
     // The background chain from the image: V2354 for an image that is its own background, V2353 for a chain
     // that comes back to an image it passed.

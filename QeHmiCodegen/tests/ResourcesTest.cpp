@@ -90,6 +90,19 @@ TEST(Resources, BackgroundChainsAreDeletedThenDrawnInOrder)
         EXPECT_EQ(order, c.expected) << "z-order " << c.zOrder << " mode " << c.mode;
     }
 
+    // A chain that comes back into itself below its first image ends where it repeats (no endless
+    // recursion when drawing goes ahead without the check, as the frame set's images do).
+    ImageProject tail;
+    CPageCodeImage* c = tail.Image(L"C", L"A");
+    tail.Image(L"A", L"B");
+    tail.Image(L"B", L"A");
+    std::wstring chain;
+    EXPECT_TRUE(tail.Gen().GenImages(c, tail.page, 2, chain));
+    std::wstring order;
+    for (std::wsregex_iterator it(chain.begin(), chain.end(), call), end; it != end; ++it)
+        order += (*it)[1].str() + L" " + modes.at((*it)[2].str()) + L"|";
+    EXPECT_EQ(order, L"C 5|A 5|B 5|B 2|A 2|C 2|");
+
     ImageProject loop;
     loop.Image(L"A", L"B");
     loop.Image(L"B", L"C");
