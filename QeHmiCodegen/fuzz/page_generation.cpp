@@ -171,6 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             out.clear();
         }
+        // The drawing blocks of every page the trees reach, with their event loops and key actions.
+        if (built) {
+            CPlcCodeGenerator::Indent().clear();
+            generator.SetSaveScrSupp(model == 1);
+            generator.SetUseWaiting(model == 1);
+            generator.GenerateDrawFBlocks(out);
+            CPlcCodeGenerator::Indent().clear();
+            out.clear();
+        }
     }
     if (code.m_pages.GetCount() != pages)
         std::abort();

@@ -338,7 +338,7 @@ TEST(Drawing, VersionZeroStaticTextsSetColoursAndFontsOnlyWhenTheyChange)
     CPlcCodeGenerator::Indent().clear();
     std::wstring out;
     ASSERT_TRUE(p.Gen().DrawControls(out, page, true, false, nullptr, true, true, false));
+    // Version 0 prints a visible text directly; a hidden one writes nothing at all.
     EXPECT_EQ(out, L"\n(* *** DRAW CONTROLS *** *)\nres := Video_SetFont( ?Arial );\n"
-                   L"(* STUB WriteStatic P.First draw *)\n(* STUB WriteStatic P.Second draw *)\n"
-                   L"(* STUB WriteStatic P.Hidden draw *)\n");
+                   L"res := Video_PrintStr( '', 0, 0 );\nres := Video_PrintStr( '', 0, 10 );\n");
 }
