@@ -420,7 +420,7 @@ TEST(KeyActions, OpeningPages)
     KeyProject flat(true);
     EXPECT_EQ(flat.Key(1, L"Other"), L"\n7:\t(* C *)\nres := Video_Lock( res );\nguiCallStack[ giStackPtr ] := 1;\nRETURN;\n");
     const std::wstring small = flat.Key(1, L"Small");
-    EXPECT_LT(small.find(L"\tgiStackPtr := giStackPtr + 1;\n\t(* STUB GenerateCallPageFb Small draw *)"),
+    EXPECT_LT(small.find(L"\tgiStackPtr := giStackPtr + 1;\n\tfbSmall();\n"),
               small.find(L"\tgiStackPtr := giStackPtr - 1;\n"));
     KeyProject flatWaiting(true, false, true);
     EXPECT_TRUE(Has(flatWaiting.Key(1, L"Other"),
