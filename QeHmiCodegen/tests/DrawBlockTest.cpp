@@ -396,8 +396,8 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         GTEST_SKIP() << "dravonixc is not built";
     // Main (a text, a button and a key opening the pop-up Pop, a key running a procedure on a page variable,
     // a text box refreshed by a page variable, an edit, a moving image, a progress bar, keys entering the edit
-    // and moving to the next field), Pop (a key closing it). The globals the blocks name are declared here by hand: their writers are not
-    // part of the drawing blocks.
+    // and moving to the next field), Pop (a key closing it). The globals, the constants and the refresh blocks
+    // the globals name are the generator's own; only PageDraw is reduced to the first page's call.
     struct Target {
         bool waiting, saveScreen, joypad;
     };
@@ -423,12 +423,15 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         Project::Action(main->m_actionList, 10, 1, L"Pop");
         Project::Action(main->m_actionList, 13, 0, L"Count");
         p.PageVar(L"Main", L"upd", L"BOOL");
-        p.Control<CPageCodeTextBox>(main, L"Notes", 10, 30, 3)->m_refresh = L"upd";
-        p.Control<CPageCodeEdit>(main, L"Speed", 10, 80, 4)->m_variable = L"Main_a";
+        p.PageVar(L"Main", L"note", L"STRING");
+        auto* notes = p.Control<CPageCodeTextBox>(main, L"Notes", 10, 30, 3);
+        notes->m_refresh = L"upd";
+        notes->m_variable = L"note";
+        p.Control<CPageCodeEdit>(main, L"Speed", 10, 80, 4)->m_variable = L"a";
         auto* arrow = p.Control<CPageCodeImage>(main, L"Arrow", 200, 10, 5);
         arrow->m_bitmap = L"Arrow";
         arrow->m_position = L"Moving";
-        p.Control<CPageCodeProgress>(main, L"Level", 10, 120, 6)->m_variable = L"Main_a";
+        p.Control<CPageCodeProgress>(main, L"Level", 10, 120, 6)->m_variable = L"a";
         Project::Action(main->m_actionList, 15, 9, L"");
         Project::Action(p.code.m_actions, 20, 3, L"");
         CPageCodeWnd* pop = p.Page(L"Pop", 1);
@@ -447,20 +450,26 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         g.SetUseJoyPad(t.joypad);
         ASSERT_TRUE(g.AssignHandles());
         ASSERT_TRUE(g.BuildCallTree());
-        std::wstring code = L"VAR_GLOBAL\n\tguiCallStack : ARRAY[ 0..9 ] OF UINT;\n\tgiStackPtr : INT;\n"
-                            L"\t$waitRefresh : BOOL;\n\tMain_a : INT;\n\tfbMainTitle : Static01;\n\tfbMainGo : Button;\n"
-                            L"\tfbMain : Main;\n\tfbPop : Pop;\n\tMain_upd : BOOL;\n\tfbMainNotes : TextBox;\n"
-                            L"\tfbMainSpeed : EditBox;\n\tfbMainArrow : Image;\n\tfbMainLevel : Progress;\n"
-                            L"END_VAR\n\nVAR_GLOBAL CONSTANT\n";
-        std::wstring constants;
-        ASSERT_TRUE(g.GenerateConstants(constants));
-        // The HMI type constants come with the runtime library of the fixture target.
-        code += std::regex_replace(constants, std::wregex(L"\t(ty[A-Za-z]+) : [^\n]*\n"), L"") + L"\nEND_VAR\n\n";
+        std::wstring code = L"VAR_GLOBAL\n";
+        ASSERT_TRUE(g.GenerateGlobalVars(code, true)) << (p.Errors().empty() ? "" : p.Errors()[0]);
+        // The bitmap comes from the resource coders, not part of this test.
+        code += L"\tArrow : ARRAY[ 0..6 ] OF USINT;\nEND_VAR\n\n";
+        std::wstring explicitStrings;
+        ASSERT_TRUE(g.GenerateExplicitVars(explicitStrings));
+        code += explicitStrings + L"VAR_GLOBAL CONSTANT\n";
+        ASSERT_TRUE(g.GenerateConstants(code));
+        code += L"\nEND_VAR\n\n";
+        for (const wchar_t* instance : {L"\tfbMainTitle : Static01", L"\tfbMainNotes : TextBox := (",
+                                        L"\tfbMainArrow : Image", L"\tfbMainLevel : Progress := (", L"\tMain_a : INT;",
+                                        L"\tMain_upd : BOOL;", L"\tfbPop : Pop;"})
+            EXPECT_TRUE(Has(code, instance)) << Narrow(instance);
         std::wstring blocks;
         ASSERT_TRUE(g.GenerateDrawFBlocks(blocks));
+        std::wstring refresh;
+        ASSERT_TRUE(g.GenerateRefrFBlocks(refresh));
         ASSERT_EQ(BodyMessages(blocks), "");
         EXPECT_EQ(Has(blocks, L"Video_SaveRect( 320, 200, 349, 239 );\t(* Right area *)"), t.saveScreen);
-        code += blocks + L"PROGRAM PageDraw WITH Draw;\n\nPROGRAM PageDraw\n\n{CODE:ST}\nfbMain();\n\nEND_PROGRAM\n";
+        code += blocks + refresh + L"PROGRAM PageDraw WITH Draw;\n\nPROGRAM PageDraw\n\n{CODE:ST}\nfbMain();\n\nEND_PROGRAM\n";
 
         TempFolder temp;
         fs::copy(fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget", temp.path() / "hmi",
