@@ -396,8 +396,8 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         GTEST_SKIP() << "dravonixc is not built";
     // Main (a text, a button and a key opening the pop-up Pop, a key running a procedure on a page variable,
     // a text box refreshed by a page variable, an edit, a moving image, a progress bar, keys entering the edit
-    // and moving to the next field), Pop (a key closing it). The globals, the constants and the refresh blocks
-    // the globals name are the generator's own; only PageDraw is reduced to the first page's call.
+    // and moving to the next field), Pop (a key closing it). The globals, the constants, the refresh blocks
+    // and the programs are the generator's own; only the bitmap's array is declared by hand.
     struct Target {
         bool waiting, saveScreen, joypad;
     };
@@ -469,7 +469,11 @@ TEST(DrawBlock, DravonixcBuildsTheBlocksOfASmallDisplay)
         ASSERT_TRUE(g.GenerateRefrFBlocks(refresh));
         ASSERT_EQ(BodyMessages(blocks), "");
         EXPECT_EQ(Has(blocks, L"Video_SaveRect( 320, 200, 349, 239 );\t(* Right area *)"), t.saveScreen);
-        code += blocks + refresh + L"PROGRAM PageDraw WITH Draw;\n\nPROGRAM PageDraw\n\n{CODE:ST}\nfbMain();\n\nEND_PROGRAM\n";
+        std::wstring programs;
+        g.GenerateTaskAssociation(programs);
+        ASSERT_TRUE(g.GeneratePrograms(programs)) << (p.Errors().empty() ? "" : p.Errors()[0]);
+        EXPECT_TRUE(Has(programs, L"PROGRAM PageRefresh") && Has(programs, L"fbMain();")) << Narrow(programs);
+        code += blocks + refresh + programs;
 
         TempFolder temp;
         fs::copy(fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget", temp.path() / "hmi",
