@@ -1,6 +1,6 @@
 // The control drawing pass over a page of every kind in draw, refresh and background modes, with and
 // without transparency and z-order (goldens in data/drawing, reviewed by hand against what each mode must
-// write; the writers of single controls are markers until they are built), the page area, the closing
+// write; the image refresh is still a marker), the page area, the closing
 // code of a page and the external declarations.
 //
 // QE_UPDATE_GOLDENS=1 writes the goldens anew; review every change by hand before committing it.
