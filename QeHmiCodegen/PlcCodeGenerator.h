@@ -285,6 +285,15 @@ public:
     std::wstring GenerateCallPageFb(const std::wstring& pageName, const std::wstring& indent, bool refresh);
     bool GenerateRefrSwitch(CPageTreeNode* node, std::wstring& out);
     bool HasExpressionsInPage(CPageCodeWnd* page);
+    // The upper bound of guiCallStack in every declaration: 9, or more when the deepest chain of nested
+    // pages (one more with alarm pages, whose handler pushes the alarm page) needs more slots.
+    int GetCallStackBound() const;
+    // The procedure bound to the object's event, appended as "<prefix><code>\n" with every line feed of the
+    // code followed by the prefix; nothing without a procedure. False when the lookup failed (reported).
+    bool AppendEventCode(const std::wstring& eventName, const CPageCodeObj* object, CPageCodeWnd* page,
+                         std::wstring& out);
+    // The code with every line feed followed by the prefix (its later lines indented like its first).
+    static std::wstring IndentedCode(const std::wstring& code);
 
     // ---- control drawing ----
     bool DrawControls(std::wstring& out, CPageCodeWnd* page, bool draw, bool background,
@@ -316,6 +325,9 @@ public:
     bool WriteImage(CPageCodeWnd* page, CPageCodeImage* image, int mode, std::wstring& out);
     bool RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background);
     bool GenImages(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out);
+    // GenImages below the images of the chain so far (false, nothing written, for an image already in it).
+    bool GenImageChain(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out,
+                       std::vector<CPageCodeImage*>& chain);
     bool CheckImages(CPageCodeWnd* page);
     // The background chain from the image: V2354 for an image that is its own background, V2353 for a chain
     // that comes back to an image it passed.
@@ -542,6 +554,12 @@ private:
     void AddErrorClass(int code, wchar_t letter, const CPageCodeObj* page, const CPageCodeObj* object,
                        const std::wstring& text);
     bool IsFramesetPage(const CPageCodeObj* page) const;
+    // The event loop of a page drawing block and the end of the block (after the first drawing).
+    bool WriteEventLoop(CPageTreeNode* node, std::wstring& out);
+    // The CASE over the pressed key of a page's event loop.
+    bool WriteKeyCases(CPageCodeWnd* page, std::wstring& out);
+    // The header of a page drawing block up to its first statement.
+    bool WriteDrawBlockHeader(CPageTreeNode* node, bool readsParameters, std::wstring& out);
     bool GenerateImageListConstants(std::wstring& out);
     bool GenerateTextExternals(const std::wstring& text, std::wstring& out);
     // The target's key name at a position of the edit mode; empty when the list is shorter, the name empty

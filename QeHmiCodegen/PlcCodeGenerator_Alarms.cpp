@@ -129,7 +129,7 @@ bool CPlcCodeGenerator::GenerateAlarmWnds(std::wstring& out)
     line(L"FUNCTION_BLOCK RefrMsgHandler\n\n");
     IndentIn();
     line(L"VAR_EXTERNAL\n");
-    line(L"guiCallStack : ARRAY[ 0..9 ] OF UINT;\n");
+    line(L"guiCallStack : ARRAY[ 0.." + std::to_wstring(GetCallStackBound()) + L" ] OF UINT;\n");
     line(L"giStackPtr : INT;\n");
     if (existsTrend())
         line(L"giTrendInit : BOOL;\n");

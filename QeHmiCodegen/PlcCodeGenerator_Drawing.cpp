@@ -531,3 +531,70 @@ std::wstring CPlcCodeGenerator::EditDeclaration(const CPageCodeEdit* control)
     return DeclarationLine(*this, *data, Versioned(L"EditBox", CPageCodeEdit::GetVersion(), true),
                            m_inlineDeclaration);
 }
+
+namespace {
+
+// The declaration of a kind whose missing instance data is an internal fault (reported) or, for text boxes
+// and progress bars, silently nothing.
+const CPlcGeneratorData* RequiredDataOf(const CPageCodeObj* control, bool reportMissing, int line)
+{
+    const CPlcGeneratorData* data = DataOf(control);
+    if (!data && reportMissing)
+        ProgramError(kSource, line, L"control without instance data");
+    return data;
+}
+
+} // namespace
+
+std::wstring CPlcCodeGenerator::StaticDeclaration(const CPageCodeString* control)
+{
+    const CPlcGeneratorData* data = RequiredDataOf(control, true, __LINE__);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"Static", CPageCodeString::GetVersion(), true),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::ImageDeclaration(const CPageCodeImage* control)
+{
+    const CPlcGeneratorData* data = RequiredDataOf(control, true, __LINE__);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"Image", CPageCodeImage::GetVersion(), true),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::LineDeclaration(const CPageCodeLine* control)
+{
+    const CPlcGeneratorData* data = RequiredDataOf(control, true, __LINE__);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"Line", CPageCodeLine::GetVersion(), false),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::RectDeclaration(const CPageCodeRect* control)
+{
+    const CPlcGeneratorData* data = RequiredDataOf(control, true, __LINE__);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"Rect", CPageCodeRect::GetVersion(), false),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::ProgressDeclaration(const CPageCodeProgress* control)
+{
+    const CPlcGeneratorData* data = RequiredDataOf(control, false, __LINE__);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, Versioned(L"Progress", CPageCodeProgress::GetVersion(), true),
+                           m_inlineDeclaration);
+}
+
+std::wstring CPlcCodeGenerator::TextBoxDeclaration(const CPageCodeTextBox* control)
+{
+    const CPlcGeneratorData* data = RequiredDataOf(control, false, __LINE__);
+    if (!data)
+        return {};
+    return DeclarationLine(*this, *data, L"TextBox", m_inlineDeclaration);
+}

@@ -2,6 +2,9 @@
 // the error reports every other part of the generator uses.
 #include "QeHmiCodegen/PlcCodeGenerator.h"
 
+#include <set>
+#include <vector>
+
 #include "QeBase/FileManager.h"
 #include "QeBase/ProgramError.h"
 #include "QeHmiCodegen/ColorsetMng.h"
@@ -45,16 +48,20 @@ CPlcCodeGenerator::~CPlcCodeGenerator()
         delete m_framesetPage;
         m_framesetPage = nullptr;
     }
-    while (!m_roots.empty()) {
-        CPageTreeNode* root = m_roots.front();
-        m_roots.pop_front();
-        RecursiveDelTree(root);
+    // Every node once: a tree left half built by a failed BuildCallTree may reach a node from two roots.
+    std::set<CPageTreeNode*> nodes;
+    std::vector<CPageTreeNode*> pending(m_roots.begin(), m_roots.end());
+    pending.insert(pending.end(), m_alarmRoots.begin(), m_alarmRoots.end());
+    while (!pending.empty()) {
+        CPageTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node && nodes.insert(node).second)
+            pending.insert(pending.end(), node->m_children.begin(), node->m_children.end());
     }
-    while (!m_alarmRoots.empty()) {
-        CPageTreeNode* root = m_alarmRoots.front();
-        m_alarmRoots.pop_front();
-        RecursiveDelTree(root);
-    }
+    m_roots.clear();
+    m_alarmRoots.clear();
+    for (CPageTreeNode* node : nodes)
+        delete node;
 }
 
 std::wstring& CPlcCodeGenerator::Indent()

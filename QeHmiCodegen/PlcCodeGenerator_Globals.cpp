@@ -101,7 +101,7 @@ bool CPlcCodeGenerator::GenerateGlobalVars(std::wstring& out, bool plcExported)
     // The page machine's call stack.
     out += GroupLine(L"Call stack");
     out += indent + L"giStackPtr : INT;\n";
-    out += indent + L"guiCallStack : ARRAY[ 0..9 ] OF UINT;\n";
+    out += indent + L"guiCallStack : ARRAY[ 0.." + std::to_wstring(GetCallStackBound()) + L" ] OF UINT;\n";
 
     if (!m_pageList) {
         ProgramError(kSource, __LINE__, L"no page list");

@@ -74,6 +74,19 @@ bool RefreshLabels(const CPageTreeNode* node, std::set<const CPageCodeWnd*>& lab
 
 } // namespace
 
+std::wstring CPlcCodeGenerator::GenerateCallPageFb(const std::wstring& pageName, const std::wstring& indent,
+                                                  bool refresh)
+{
+    std::wstring in = indent;
+    return CallPageBlock(pageName, in, refresh, m_waiting);
+}
+
+bool CPlcCodeGenerator::GenerateRefrSwitch(CPageTreeNode* node, std::wstring& out)
+{
+    std::set<const CPageCodeWnd*> labelled;
+    return RefreshLabels(node, labelled, out);
+}
+
 void CPlcCodeGenerator::GenerateTaskAssociation(std::wstring& out)
 {
     out += L"PROGRAM PageDraw WITH Draw;\n";
@@ -235,7 +248,7 @@ bool CPlcCodeGenerator::GeneratePageLoop(std::wstring& out, bool refresh)
         }
         out += L"\n" + indent + std::to_wstring(root->m_page->m_pageId) + L":\n";
         IndentIn();
-        out += CallPageBlock(root->m_page->m_name, indent, refresh, m_waiting);
+        out += GenerateCallPageFb(root->m_page->m_name, indent, refresh);
         IndentOut();
     }
     IndentOut();

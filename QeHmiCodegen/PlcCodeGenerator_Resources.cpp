@@ -207,12 +207,23 @@ bool CPlcCodeGenerator::CheckImage(CPageCodeImage* image, CPageCodeWnd* page, st
 
 bool CPlcCodeGenerator::GenImages(CPageCodeImage* image, CPageCodeWnd* page, int mode, std::wstring& out)
 {
+    std::vector<CPageCodeImage*> chain;
+    return GenImageChain(image, page, mode, out, chain);
+}
+
+bool CPlcCodeGenerator::GenImageChain(CPageCodeImage* image, CPageCodeWnd* page, int mode, std::wstring& out,
+                                      std::vector<CPageCodeImage*>& chain)
+{
     if (!image || !page)
         return false;
+    // A chain that comes back to an image (refused by CheckImages) ends there instead of recursing forever.
+    if (std::find(chain.begin(), chain.end(), image) != chain.end())
+        return false;
+    chain.push_back(image);
     if (!(m_zOrder && mode == 1) && !WriteImage(page, image, 5, out))
         return false;
     if (!m_zOrder)
         if (CPageCodeImage* background = GetBckImage(image, page))
-            GenImages(background, page, mode, out);
+            GenImageChain(background, page, mode, out, chain);
     return WriteImage(page, image, mode, out);
 }

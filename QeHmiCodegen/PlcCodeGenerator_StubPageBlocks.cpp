@@ -1,9 +1,11 @@
-// The page function blocks. The drivers walk the call tree for real; the blocks themselves are not built
-// yet: each page gets its header and interface, an empty body with its marker, and its end.
+// The page refresh blocks and the drivers of the page blocks. The drivers walk the call tree for real; the
+// refresh blocks are not built yet: each page gets its header and interface, an empty body with its marker,
+// and its end.
 #include <algorithm>
 
 #include "QeBase/ProgramError.h"
 #include "QeHmiCodegen/StubMarker.h"
+#include "QeHmiModel/PageCodeImage.h"
 #include "QeHmiModel/PageCodeWnd.h"
 
 using namespace qe::hmicodegen;
@@ -38,34 +40,15 @@ std::wstring Section(const wchar_t* keyword, std::initializer_list<const wchar_t
 
 } // namespace
 
-bool CPlcCodeGenerator::RecursiveCodeGen(CPageTreeNode* node, std::wstring& out)
-{
-    return WalkTree(node, m_pageLists[0], [&](CPageCodeWnd* page) {
-        out += Indent() + L"FUNCTION_BLOCK " + page->m_name + L"\n\n";
-        out += Section(L"VAR_OUTPUT", {L"uiOutVar : UINT;"});
-        if (m_waiting)
-            out += Section(L"VAR_IN_OUT", {L"bPageDone : BOOL;"});
-        if (existsTrend())
-            out += Section(L"VAR_EXTERNAL",
-                           {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;", L"giTrendInit : BOOL;"});
-        else
-            out += Section(L"VAR_EXTERNAL", {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;"});
-        out += Section(L"VAR", {L"res : USINT;", L"bStatRedrw : BOOL;", L"bMapsReset : BOOL;", L"udiev : UDINT;",
-                                L"ev : UINT;", L"key : USINT;", L"x1 : UINT;", L"y1 : UINT;", L"x2 : UINT;",
-                                L"y2 : UINT;", L"wParam : UINT;"});
-        out += L"{CODE:ST}\n" + StubMarker(L"RecursiveCodeGen", page->m_name) + L"END_FUNCTION_BLOCK\n\n";
-    });
-}
-
 bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& out)
 {
     return WalkTree(node, m_pageLists[1], [&](CPageCodeWnd* page) {
         out += Indent() + L"FUNCTION_BLOCK Refr" + page->m_name + L"\n\n";
+        const std::wstring callStack = L"guiCallStack : ARRAY[ 0.." + std::to_wstring(GetCallStackBound()) + L" ] OF UINT;";
         if (existsTrend())
-            out += Section(L"VAR_EXTERNAL",
-                           {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;", L"giTrendInit : BOOL;"});
+            out += Section(L"VAR_EXTERNAL", {callStack.c_str(), L"giStackPtr : INT;", L"giTrendInit : BOOL;"});
         else
-            out += Section(L"VAR_EXTERNAL", {L"guiCallStack : ARRAY[ 0..9 ] OF UINT;", L"giStackPtr : INT;"});
+            out += Section(L"VAR_EXTERNAL", {callStack.c_str(), L"giStackPtr : INT;"});
         out += Section(L"VAR", {L"res : USINT;", L"pagID : UINT;"});
         if (m_waiting)
             out += Section(L"VAR_IN_OUT", {L"bPageDone : BOOL;"});
@@ -103,20 +86,9 @@ bool CPlcCodeGenerator::RecursiveBckRefr(CPageTreeNode* node, std::wstring& out,
     return true;
 }
 
-bool CPlcCodeGenerator::ImplementKeyAction(CPageCodeAction*, CPageCodeWnd* page, int, const wchar_t*, std::wstring& out)
+bool CPlcCodeGenerator::RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background)
 {
-    out += StubMarker(L"ImplementKeyAction", StubSubject(page));
-    return true;
-}
-
-std::wstring CPlcCodeGenerator::GenerateCallPageFb(const std::wstring& pageName, const std::wstring&, bool refresh)
-{
-    return StubMarker(L"GenerateCallPageFb", pageName, refresh ? L"refresh" : L"draw");
-}
-
-bool CPlcCodeGenerator::GenerateRefrSwitch(CPageTreeNode* node, std::wstring& out)
-{
-    out += StubMarker(L"GenerateRefrSwitch", node && node->m_page ? node->m_page->m_name : std::wstring());
+    out += StubMarker(L"RefrBitmap", StubSubject(page, image), DrawMode(false, background));
     return true;
 }
 

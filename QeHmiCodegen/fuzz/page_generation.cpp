@@ -1,5 +1,6 @@
 // Fuzz entry of the generator's frame over a page project: any bytes as a page resources document; one
-// that reads is numbered and its call tree built in both page models, then every page is drawn in every
+// that reads is numbered and its call tree built in both page models (the second waiting with a joypad, the
+// first saving the screen), its globals, programs, drawing and refresh blocks written, then every page is drawn in every
 // mode (transparency on and off) and closed, and the event procedures of every page and control are
 // inlined; the checks of expressions, pages and sets run, every page's set counts, parameter readings,
 // control and procedure externals and index code are asked, and the parameter blocks are written. Whatever
@@ -89,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         generator.ValidateExpressions(message);
         generator.ValidatePages();
         generator.ValidateSets(message);
+        static const std::vector<std::wstring> keyNames = {L"kKEY_ENTER", L"kKEY_1",  L"kKEY_2",  L"kKEY_3",
+                                                           L"kKEY_4",     L"kKEY_DN", L"kKEY_UP", L"kKEY_7",
+                                                           L"kKEY_8",     L"kKEY_9",  L"kKEY_10", L"kKEY_NULL"};
+        static const std::vector<std::uint8_t> keyCodes(keyNames.size(), 1);
+        generator.AssignKeyNames(&keyNames);
+        generator.AssignKeyCodes(&keyCodes);
+        generator.SetUseJoyPad(model == 1);
+        generator.SetUseWaiting(model == 1);
+        generator.SetSaveScrSupp(model == 0);
         const bool built = generator.BuildCallTree();
         std::wstring out;
         if (built) {
@@ -98,8 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool globals = generator.GenerateGlobalVars(out, true);
             if (!CPlcCodeGenerator::Indent().empty())
                 std::abort();
-            if (globals)
+            if (globals) {
                 generator.GeneratePrograms(out);
+                if (!CPlcCodeGenerator::Indent().empty())
+                    std::abort();
+                // The page blocks over the instance data the globals built.
+                // A block that failed halfway may leave its indentation; a written one gives it back.
+                for (bool drawing : {true, false}) {
+                    const bool written = drawing ? generator.GenerateDrawFBlocks(out) : generator.GenerateRefrFBlocks(out);
+                    if (written && !CPlcCodeGenerator::Indent().empty())
+                        std::abort();
+                    CPlcCodeGenerator::Indent().clear();
+                }
+            }
             if (!CPlcCodeGenerator::Indent().empty())
                 std::abort();
             generator.GenerateRetainGlobVars(out); // leaves its one tab, as the page manager expects
@@ -109,13 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t s = 0; s < code.m_sets.GetSetsNum(); ++s)
             if (const CPageSet* set = code.m_sets.GetSet(s))
                 generator.AddProjectSetUse(set->GetName());
-        static const std::vector<std::wstring> keyNames = {L"kKEY_ENTER", L"kKEY_1",  L"kKEY_2",  L"kKEY_3",
-                                                           L"kKEY_4",     L"kKEY_DN", L"kKEY_UP", L"kKEY_7",
-                                                           L"kKEY_8",     L"kKEY_9",  L"kKEY_10", L"kKEY_NULL"};
-        static const std::vector<std::uint8_t> keyCodes(keyNames.size(), 1);
-        generator.AssignKeyNames(&keyNames);
-        generator.AssignKeyCodes(&keyCodes);
-        generator.SetUseJoyPad(model == 1);
         generator.GenerateSetsVariables(out, false);
         generator.GenerateSetsConstants(out);
         generator.GenerateSetInitCode(out, L"\t");
@@ -169,6 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 generator.FindAllTrees(page->m_name.c_str()) &&
                 generator.FindAllTrees(page->m_name.c_str())->m_page->m_name != page->m_name)
                 std::abort();
+            out.clear();
+        }
+        // The drawing blocks of every page the trees reach, with their event loops and key actions.
+        if (built) {
+            CPlcCodeGenerator::Indent().clear();
+            generator.SetSaveScrSupp(model == 1);
+            generator.SetUseWaiting(model == 1);
+            generator.GenerateDrawFBlocks(out);
+            CPlcCodeGenerator::Indent().clear();
             out.clear();
         }
     }

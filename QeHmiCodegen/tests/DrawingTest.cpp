@@ -1,6 +1,6 @@
 // The control drawing pass over a page of every kind in draw, refresh and background modes, with and
 // without transparency and z-order (goldens in data/drawing, reviewed by hand against what each mode must
-// write; the writers of single controls are markers until they are built), the page area, the closing
+// write; the image refresh is still a marker), the page area, the closing
 // code of a page and the external declarations.
 //
 // QE_UPDATE_GOLDENS=1 writes the goldens anew; review every change by hand before committing it.
@@ -338,7 +338,7 @@ TEST(Drawing, VersionZeroStaticTextsSetColoursAndFontsOnlyWhenTheyChange)
     CPlcCodeGenerator::Indent().clear();
     std::wstring out;
     ASSERT_TRUE(p.Gen().DrawControls(out, page, true, false, nullptr, true, true, false));
+    // Version 0 prints a visible text directly; a hidden one writes nothing at all.
     EXPECT_EQ(out, L"\n(* *** DRAW CONTROLS *** *)\nres := Video_SetFont( ?Arial );\n"
-                   L"(* STUB WriteStatic P.First draw *)\n(* STUB WriteStatic P.Second draw *)\n"
-                   L"(* STUB WriteStatic P.Hidden draw *)\n");
+                   L"res := Video_PrintStr( '', 0, 0 );\nres := Video_PrintStr( '', 0, 10 );\n");
 }

@@ -241,8 +241,13 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     generator.SetUseFontsOnTarget(fontsOnTarget);
     if (!generator.ValidatePages())
         return stop();
-    const std::vector<std::uint8_t> keyCodes(15, 0);
-    const std::vector<std::wstring> keyNames(15, L"kKEY_NULL");
+    // The fifteen keys of the edit mode, each with a code of its own (an edit needs keys 5 and 6).
+    std::vector<std::uint8_t> keyCodes;
+    std::vector<std::wstring> keyNames;
+    for (int i = 0; i < 15; ++i) {
+        keyCodes.push_back(std::uint8_t(0x20 + i));
+        keyNames.push_back(L"kKEY_" + std::to_wstring(i));
+    }
     generator.AssignKeyCodes(&keyCodes);
     generator.AssignKeyNames(&keyNames);
     generator.AssignBordStyles(&borderStyles);

@@ -366,6 +366,12 @@ TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
         const auto [balanceStatus, balance] =
             RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
         EXPECT_EQ(balanceStatus, 0) << profile.name << "\n" << balance;
+        // The page drawing blocks are the real ones: their event loop and the calls of the pages they open.
+        // Only the refresh blocks' bodies still carry markers.
+        EXPECT_NE(plc.find("(* *** EVENTS HANDLING *** *)"), std::string::npos) << profile.name;
+        EXPECT_NE(plc.find("fbSettings();"), std::string::npos) << profile.name;
+        EXPECT_EQ(plc.find("(* STUB GenerateCallPageFb"), std::string::npos) << profile.name;
+        EXPECT_EQ(plc.find("(* STUB GenerateBaseLocalVar"), std::string::npos) << profile.name;
 
         // Every profile, the ones the compiler cannot build yet too, reads back through its front end.
         std::wstring text;
@@ -458,13 +464,16 @@ TEST(CompleteRun, WaitingProfileRunsOnTheSimulatedTarget)
     const auto [watchStatus, watch] = RunTool(Python() + " " + simquery + " --socket " + daemon.Socket() + " watch " +
                                               symbols + " gTicks --interval 0.2 --period 100");
     EXPECT_EQ(watchStatus, 0) << watch << daemon.Control("run");
-    const std::string script = "import sys; sys.path.insert(0, '" + fs::path(simquery).parent_path().string() +
+    // The first page's drawing block ran: it gave the page variable Count its initial value (the declaration
+    // leaves it 0).
+    const std::string script = "import sys, struct; sys.path.insert(0, '" + fs::path(simquery).parent_path().string() +
                                "'); import simquery; t = simquery.Target('" + daemon.Socket() +
                                "'); a, n = simquery.symbol_address('" + symbols +
-                               "', 'giTrendInit'); print(t.read(a, 1)[0])";
-    const auto [readStatus, trendInit] = RunTool(Python() + " -c \"" + script + "\"");
-    EXPECT_EQ(readStatus, 0) << trendInit;
-    EXPECT_EQ(trendInit, "1\n");
+                               "', 'giTrendInit'); print(t.read(a, 1)[0]); a, n = simquery.symbol_address('" + symbols +
+                               "', 'Main_Count'); print(struct.unpack('<h', t.read(a, 2))[0])";
+    const auto [readStatus, values] = RunTool(Python() + " -c \"" + script + "\"");
+    EXPECT_EQ(readStatus, 0) << values;
+    EXPECT_EQ(values, "1\n5\n");
     const std::string run = daemon.Control("run");
     EXPECT_NE(run.find("running=1"), std::string::npos) << run;
     EXPECT_NE(run.find("error=0"), std::string::npos) << run;

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorFixture.h"
+#include "PageBlockJudges.h"
 #include "QeHmiModel/PageCodeCheckBox.h"
 #include "QeHmiModel/PageCodeComboBox.h"
 #include "QeHmiModel/PageCodeEdit.h"
 #include "QeHmiModel/PageCodeTextBox.h"
-#include "QeTranslator/st/StParser.h"
 
 using namespace gentest;
 
@@ -76,19 +76,6 @@ struct InputProject : Project {
     }
 };
 
-std::string ParseMessages(const std::wstring& body)
-{
-    CStParser parser;
-    StParseOptions options;
-    options.pouKind = StPouKind::FunctionBlock;
-    options.waitExtension = true;
-    std::string text;
-    for (const st::Message& message : parser.Parse(body, options).messages)
-        text += std::string(1, char(message.letter)) + std::to_string(message.number) + " line " +
-                std::to_string(message.span.line) + "\n";
-    return text;
-}
-
 } // namespace
 
 TEST(InputEvents, EditAndButtonCasesByTarget)
@@ -109,11 +96,14 @@ TEST(InputEvents, EditAndButtonCasesByTarget)
         EXPECT_TRUE(p.Errors().empty()) << c.golden;
         // The edit case stands in the message switch; the button case is one more arm of it (its statements
         // alone on a joypad target).
-        // With waiting the switch runs in the events loop, which the close box leaves.
+        // The switch runs in the events loop, which the close box leaves.
         std::wstring body = L"CASE ev OF\nkWM_KEY:\n" + out + L"\nEND_CASE;\n";
+        // The button's action leaves the events loop too (EXIT).
         if (c.waiting)
             body = L"WAITING bEndEvents DO\n" + body + L"END_WAITING;\n";
-        EXPECT_EQ(ParseMessages(body), "") << c.golden << "\n" << Narrow(body);
+        else
+            body = L"WHILE TRUE DO\n" + body + L"END_WHILE;\n";
+        EXPECT_EQ(StMessages(body), "") << c.golden << "\n" << Narrow(body);
         EXPECT_NE(out.find(L"iNextSel = 16#7FFF THEN"), std::wstring::npos) << "close box";
         EXPECT_EQ(out.find(L"IF res <> 0 THEN") == std::wstring::npos, c.joypad) << c.golden;
         EXPECT_EQ(out.find(L"kKEY_NULL"), std::wstring::npos) << "an absent key is never named";

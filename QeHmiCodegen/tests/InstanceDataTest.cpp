@@ -260,7 +260,7 @@ TEST(InstanceData, RulesAndErrors)
     EXPECT_TRUE(has(run("button version 4 selected on press").list, L"fbMainOk.pPressVar := ?fbMainOk.pSelVar;"));
     const Outcome edit = run("edit with ORDER 300 and VARMIN -5");
     EXPECT_TRUE(has(edit.list, L"order:=255") && has(edit.list, L"pVarMin:=-5") &&
-                has(edit.list, L"format:=16#00004000"));
+                has(edit.list, L"format:=16#00004008")); // minimum constant, right-aligned
     EXPECT_TRUE(has(run("combo box version 2 without enumeration, zero initialisation").list, L"enumId:=0"));
     EXPECT_FALSE(has(run("combo box version 2 without enumeration").list, L"enumId"));
     const Outcome box = run("text box without row numbers");

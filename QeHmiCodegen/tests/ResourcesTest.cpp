@@ -3,6 +3,8 @@
 // computed bit by bit in Python, the font-style assignments and fonts kept on the target.
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,8 @@ struct ImageProject : Project {
     {
         auto* image = Control<CPageCodeImage>(page, name);
         image->m_backImage = background;
+        // A moving image is driven through its instance in every access (a docked one is printed directly).
+        image->m_position = L"Moving";
         return image;
     }
 };
@@ -67,7 +71,9 @@ TEST(Resources, BackgroundChainsAreDeletedThenDrawnInOrder)
         int mode;
         std::wstring expected;
     };
-    const std::wstring stub = L"(* STUB WriteImage P.";
+    // "fbPA( accMode := kACS_DELETE );" gives "A 5".
+    const std::wregex call(L"fbP(\\w+)\\( accMode := kACS_(\\w+) \\);");
+    const std::map<std::wstring, std::wstring> modes = {{L"INIT", L"1"}, {L"PRINT", L"2"}, {L"DELETE", L"5"}};
     for (const Case& c :
          {Case{false, 2, L"A 5|B 5|C 5|C 2|B 2|A 2|"}, Case{true, 2, L"A 5|A 2|"}, Case{true, 1, L"A 1|"}}) {
         ImageProject p;
@@ -79,10 +85,23 @@ TEST(Resources, BackgroundChainsAreDeletedThenDrawnInOrder)
         std::wstring out;
         ASSERT_TRUE(p.Gen().GenImages(a, p.page, c.mode, out));
         std::wstring order;
-        for (std::size_t at = out.find(stub); at != std::wstring::npos; at = out.find(stub, at + 1))
-            order += out.substr(at + stub.size(), out.find(L" *)", at) - at - stub.size()) + L"|";
+        for (std::wsregex_iterator it(out.begin(), out.end(), call), end; it != end; ++it)
+            order += (*it)[1].str() + L" " + modes.at((*it)[2].str()) + L"|";
         EXPECT_EQ(order, c.expected) << "z-order " << c.zOrder << " mode " << c.mode;
     }
+
+    // A chain that comes back into itself below its first image ends where it repeats (no endless
+    // recursion when drawing goes ahead without the check, as the frame set's images do).
+    ImageProject tail;
+    CPageCodeImage* c = tail.Image(L"C", L"A");
+    tail.Image(L"A", L"B");
+    tail.Image(L"B", L"A");
+    std::wstring chain;
+    EXPECT_TRUE(tail.Gen().GenImages(c, tail.page, 2, chain));
+    std::wstring order;
+    for (std::wsregex_iterator it(chain.begin(), chain.end(), call), end; it != end; ++it)
+        order += (*it)[1].str() + L" " + modes.at((*it)[2].str()) + L"|";
+    EXPECT_EQ(order, L"C 5|A 5|B 5|B 2|A 2|C 2|");
 
     ImageProject loop;
     loop.Image(L"A", L"B");

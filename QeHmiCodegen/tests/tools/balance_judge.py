@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the blocks of a generated Structured Text file open and close in pairs, properly nested:
-VAR sections, PROGRAM, FUNCTION_BLOCK, IF, CASE, WHILE, FOR, REPEAT and WAITING. Comments, strings and
-pragmas are skipped; "PROGRAM x WITH task;" binds a task and opens nothing. Prints one line per fault and
+VAR sections, PROGRAM, FUNCTION_BLOCK, IF, CASE, WHILE, FOR, REPEAT and WAITING. Comments ("(* *)", "/* */",
+"//"), strings and pragmas are skipped; "PROGRAM x WITH task;" binds a task and opens nothing. Prints one line per fault and
 exits 1 when there is any."""
 import re
 import sys
@@ -21,6 +21,12 @@ def strip(text):
         if text.startswith("(*", i):
             end = text.find("*)", i + 2)
             i = n if end < 0 else end + 2
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            i = n if end < 0 else end + 2
+        elif text.startswith("//", i):
+            end = text.find("\n", i)
+            i = n if end < 0 else end
         elif text[i] == "{":
             end = text.find("}", i + 1)
             i = n if end < 0 else end + 1
