@@ -741,6 +741,7 @@ void CGraphComment::SetText(const std::wstring& text)
     source.Close();
     while (!m_lines.empty() && m_lines.back().empty())
         m_lines.pop_back();
+    m_text = GetTextLF();
     if (m_owner && m_font && m_hitWnd.IsCreated())
         Relayout(nullptr);
 }
