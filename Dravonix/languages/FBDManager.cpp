@@ -39,7 +39,15 @@ bool IsFbdModelType(int type)
 }
 } // namespace
 
-CFBDManager::CFBDManager(qe::Profile* profile) : CGraphManager(L"ClpFBDObj", L"", profile) {}
+namespace {
+// Until a view registers, networks are kept without one (a document opened before its view, a benchmark).
+CGraphManagerViewIntf g_noView;
+} // namespace
+
+CFBDManager::CFBDManager(qe::Profile* profile) : CGraphManager(L"ClpFBDObj", L"", profile)
+{
+    SetViewCallback(&g_noView);
+}
 
 CGraphBlock* CFBDManager::NewBlock(int type)
 {
@@ -50,14 +58,14 @@ CGraphBlock* CFBDManager::NewBlock(int type)
 
 qe::CDC* CFBDManager::GetDC()
 {
-    if (GetViewCallback())
-        return CGraphManager::GetDC();
+    if (qe::CDC* dc = CGraphManager::GetDC())
+        return dc;
     return &MeasureContext();
 }
 
 void CFBDManager::ReleaseDC(qe::CDC* dc)
 {
-    if (GetViewCallback())
+    if (dc != &MeasureContext())
         CGraphManager::ReleaseDC(dc);
 }
 
@@ -201,13 +209,13 @@ bool CFBDManager::PasteObjects(CNetworkWnd* target, CPlcFBDNetwork* model, int x
     for (CGraphBlock* block : *GetBlockList(scratch)) {
         if (block->GetType() == GRAPHOBJ_LABEL)
             continue;
+        // Function blocks are named by their instance; the others number on from the target's highest.
         if (block->GetType() == FBDOBJ_FUNCTIONBLOCK) {
             if (m_copyRename)
                 block->SetSecondText(MakeUniqueName(block->GetDisplayText()));
         } else {
-            block->SetNumber(firstBlock + index);
+            block->SetNumber(firstBlock + index++);
         }
-        ++index;
     }
     int junctionIndex = 0;
     for (CCrossConnection* junction : *GetCrossConnectionList(scratch))

@@ -41,7 +41,4 @@ public:
     // Measuring and rendering go to the view's context, or to the measure context while there is no view.
     qe::CDC* GetDC() override;
     void ReleaseDC(qe::CDC* dc) override;
-
-private:
-    qe::CDC* m_lentDC = nullptr;
 };
