@@ -88,9 +88,24 @@ CNetworkWnd* CFBDManager::ImportNetwork(CPlcFBDNetwork* model, void* parent, int
 CPlcFBDNetwork* CFBDManager::BuildNetworkModel(CNetworkWnd* network)
 {
     CPlcFBDNetwork* model = CGraphManager::BuildNetworkModel(network);
-    if (model)
+    if (model && m_resolve)
         model->ResolveReferences();
     return model;
+}
+
+bool CFBDManager::SaveBody(std::wstring& text)
+{
+    m_resolve = true;
+    return CGraphManager::SaveBody(text);
+}
+
+bool CFBDManager::SerializeNetworks(const std::vector<CNetworkWnd*>& networks, std::wstring& text)
+{
+    // Snapshots and clipboard texts carry the objects' own marks; a save resolves (SaveBody).
+    m_resolve = false;
+    const bool written = CGraphManager::SerializeNetworks(networks, text);
+    m_resolve = true;
+    return written;
 }
 
 bool CFBDManager::ValidateNetwork(CNetworkWnd* network)

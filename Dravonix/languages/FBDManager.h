@@ -20,8 +20,11 @@ public:
                             bool headerShown) override;
     // Only FBD networks (type 1); LD networks are refused.
     CNetworkWnd* ImportNetwork(CPlcFBDNetwork* model, void* parent, int paste, int insertKind) override;
-    // The base model network with its references resolved (validity of wires, junctions and elements).
+    // The base model network with its references resolved (validity of wires, junctions, elements and the
+    // network), except while snapshots and clipboard texts are written: they keep the objects' own marks.
     CPlcFBDNetwork* BuildNetworkModel(CNetworkWnd* network) override;
+    bool SaveBody(std::wstring& text) override;
+    bool SerializeNetworks(const std::vector<CNetworkWnd*>& networks, std::wstring& text) override;
     // Each wire and junction takes its error bit from the validity the model finds for it.
     bool ValidateNetwork(CNetworkWnd* network) override;
     // The selected objects as an "FBD" document with one selection network (order 0) built as a DOM; a wire
@@ -41,4 +44,7 @@ public:
     // Measuring and rendering go to the view's context, or to the measure context while there is no view.
     qe::CDC* GetDC() override;
     void ReleaseDC(qe::CDC* dc) override;
+
+private:
+    bool m_resolve = true;
 };
