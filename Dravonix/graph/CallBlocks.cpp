@@ -60,7 +60,51 @@ void FillModelPin(CPlcFBDPin* model, CGraphPin* pin)
     model->SetNegated(pin->GetKind() == PINKIND_NEGATED);
 }
 
+void BlitBlockImage(CGraphBlock& block, qe::CDC* dc, int x, int y, int w, int h)
+{
+    if (!dc || !block.GetImage().IsCreated())
+        return;
+    std::unique_ptr<qe::CDC> memory = dc->CreateCompatibleDC();
+    memory->SelectObject(&block.Image());
+    dc->BitBlt(x, y, w, h, memory.get(), 0, 0, qe::SRCCOPY);
+    memory->SelectObject(static_cast<qe::CBitmap*>(nullptr));
+}
+
 // --- CGraphCallBlock ---
+
+void CGraphCallBlock::Draw(qe::CDC* dc, int)
+{
+    if (!dc || !m_owner) {
+        ProgramError(kSource, __LINE__, L"call block drawn without context or owner");
+        return;
+    }
+    for (CGraphPin* pin : m_pins)
+        pin->Draw(dc, 0);
+    if (m_enEnoShown)
+        for (CGraphPin* pin : {m_en, m_eno})
+            if (pin)
+                pin->Draw(dc, 0);
+    BlitBlockImage(*this, dc, m_pixelX + m_bodyRect.left, m_pixelY + m_bodyRect.top, m_bodyRect.Width(),
+                   m_bodyRect.Height());
+    if ((m_type == FBDOBJ_FUNCTIONBLOCK || m_type == FBDOBJ_METHOD) && !m_secondText.empty() && m_font) {
+        qe::CRect name(m_bodyRect.left + m_pixelX, m_pixelY, m_bodyRect.right + m_pixelX,
+                       m_pixelY + m_owner->GetGridCellSize().cy);
+        int w = 0, h = 0;
+        GetTextExtent(m_secondText, w, h, 0);
+        if (w > name.Width()) {
+            const int d = (w - name.Width()) / 2;
+            name.left -= d;
+            name.right += d + 1;
+        }
+        qe::CFont* old = dc->SelectObject(const_cast<qe::CFont*>(m_font));
+        const int mode = dc->SetBkMode(qe::TRANSPARENT);
+        const qe::COLORREF colour = dc->SetTextColor(m_type == FBDOBJ_METHOD ? 0 : m_owner->NetworkTextColor());
+        dc->DrawText(m_secondText, &name, qe::DT_CENTER | qe::DT_SINGLELINE);
+        dc->SetTextColor(colour);
+        dc->SetBkMode(mode);
+        dc->SelectObject(old);
+    }
+}
 
 CGraphPin* CGraphCallBlock::NewPin(const std::wstring& name, int direction)
 {
@@ -608,12 +652,26 @@ CGraphMethod::CGraphMethod()
 
 bool CGraphMethod::TakeDefinition(CPlcObject* definition)
 {
-    // Method calls are made from a method and its function block (Create of the insertion), never here.
-    if (definition->GetObjType() != PLCOBJ_METHOD)
+    if (definition->GetObjType() != PLCOBJ_METHOD && definition->GetObjType() != PLCOBJ_METHODPROTO)
         return false;
-    const CPlcObject* owner = definition->GetOwner();
-    m_text = (owner ? owner->GetName() : std::wstring()) + L"." + definition->GetName();
+    m_text = m_blockName + L"." + definition->GetName();
     return true;
+}
+
+bool CGraphMethod::CreateAt(int, int, CGraphPaneIntf*, CPlcObject*, int)
+{
+    ProgramError("GraphMethod", __LINE__, L"method call created without its function block");
+    return false;
+}
+
+bool CGraphMethod::Create(int x, int y, CGraphPaneIntf* pane, CPlcObject* method, CPlcObject* functionBlock)
+{
+    if (!functionBlock) {
+        ProgramError("GraphMethod", __LINE__, L"method call without function block");
+        return false;
+    }
+    m_blockName = functionBlock->GetName();
+    return CGraphCallBlock::CreateAt(x, y, pane, method, 0);
 }
 
 bool CGraphMethod::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag)
@@ -637,7 +695,7 @@ bool CGraphMethod::ToPlcObject(CPlcGraphElement* element)
 void CGraphMethod::CreatePinsFromDefinition(CPlcObject* definition)
 {
     if (!definition || definition->GetObjType() != PLCOBJ_METHOD)
-        return;
+        return; // a prototype gives no pins here: the insertion takes the implementing method
     auto* method = static_cast<CPlcProgram*>(definition);
     for (CPlcObject* parameter : method->GetInputVars())
         NewPin(parameter->GetName(), PINDIR_INPUT);

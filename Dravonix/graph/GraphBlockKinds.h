@@ -19,6 +19,8 @@ class CPlcFBDPin;
 
 // The empty block of a type code (the kinds above); null for another code.
 CGraphBlock* NewGraphBlock(int type);
+// Copies the block's cached image to (x, y) of the context, w × h pixels of it.
+void BlitBlockImage(CGraphBlock& block, qe::CDC* dc, int x, int y, int w, int h);
 
 // What the call kinds share: number from the element, EN/ENO loaded and written, pins written in array order.
 class CGraphCallBlock : public CGraphEnabBlock {
@@ -26,6 +28,9 @@ public:
     bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
     bool CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag) override;
     bool ToPlcObject(CPlcGraphElement* element) override;
+    // The pins (EN and ENO while shown), the cached body, and a function block's or method's instance name
+    // above it in NetworkTextColor. Printing contexts are drawn by the printing of the editors.
+    void Draw(qe::CDC* dc, int flag) override;
     // The grid point moves; every pin (EN and ENO too) moves by the same offset.
     bool MoveTo(int x, int y) override;
     void LoadPinsFromModel(CPlcGraphElement* element) override;
@@ -105,9 +110,16 @@ public:
     std::wstring GetDisplayText() const override { return m_secondText; }
     bool ToPlcObject(CPlcGraphElement* element) override;
     bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
+    // Refused: a method call is made from the method and its function block (Create).
+    bool CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag) override;
+    // A new call of the method (kind 0x20000 or 0x80000) of the function block: text "<block>.<method>".
+    bool Create(int x, int y, CGraphPaneIntf* pane, CPlcObject* method, CPlcObject* functionBlock);
 
 protected:
     bool TakeDefinition(CPlcObject* definition) override;
+
+private:
+    std::wstring m_blockName;
 };
 
 // Operator codes by name (exact compare); −1 for any other name.
@@ -140,6 +152,8 @@ private:
 class CGraphSmallBlock : public CGraphBlock {
 public:
     bool ToPlcObject(CPlcGraphElement* element) override;
+    // The cached image at the window's place, then the pin.
+    void Draw(qe::CDC* dc, int flag) override;
     bool MoveTo(int x, int y) override;
     qe::CSize GetOverflowShift() override;
     qe::CRect GetPinArea() const override { return m_pinArea; }
@@ -260,6 +274,8 @@ public:
     void ComputeGeometry(int cw, int ch) override;
     qe::CPoint ComputePixelPos(int, int) const override { return {0, 0}; }
     void RenderImage(qe::CDC* dc) override;
+    // The text (with its colon) left-aligned at the network's top-left in NetworkTextColor; nothing when empty.
+    void Draw(qe::CDC* dc, int flag) override;
 };
 
 class CGraphReturn : public CGraphSmallBlock {
@@ -295,6 +311,7 @@ public:
     void ComputeGeometry(int cw, int ch) override;
     qe::CPoint ComputePixelPos(int cw, int ch) const override { return {m_x * cw, m_y * ch}; }
     void RenderImage(qe::CDC* dc) override;
+    void Draw(qe::CDC* dc, int flag) override;
     const std::vector<std::wstring>& GetLines() const { return m_lines; }
     std::wstring GetTextLF() const;
     std::wstring GetTextCRLF() const;

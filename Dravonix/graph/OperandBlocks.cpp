@@ -159,6 +159,15 @@ qe::CSize CGraphSmallBlock::GetOverflowShift()
     return {dx, dy};
 }
 
+void CGraphSmallBlock::Draw(qe::CDC* dc, int)
+{
+    if (!dc || !m_owner)
+        return;
+    BlitBlockImage(*this, dc, m_pixelX, m_pixelY, m_windowRect.Width(), m_windowRect.Height());
+    for (CGraphPin* pin : m_pins)
+        pin->Draw(dc, 0);
+}
+
 bool CGraphSmallBlock::MoveTo(int x, int y)
 {
     const int dx = x - m_x, dy = y - m_y;
@@ -588,6 +597,26 @@ void CGraphLabel::ComputeGeometry(int cw, int)
 
 void CGraphLabel::RenderImage(qe::CDC*) {}
 
+void CGraphLabel::Draw(qe::CDC* dc, int)
+{
+    if (!dc || !m_owner || m_text.empty())
+        return;
+    std::wstring text = m_text;
+    if (text.back() != L':')
+        text += L':';
+    int w = 0, h = 0;
+    GetTextExtent(text, w, h, 0);
+    qe::CRect box(m_x + 5, 0, m_x + w + 15, m_charCell.cy + 2);
+    const int mode = dc->SetBkMode(qe::TRANSPARENT);
+    const qe::COLORREF colour = dc->SetTextColor(m_owner->NetworkTextColor());
+    qe::CFont* old = m_font ? dc->SelectObject(const_cast<qe::CFont*>(m_font)) : nullptr;
+    dc->DrawText(text, &box, qe::DT_LEFT | qe::DT_SINGLELINE);
+    if (m_font)
+        dc->SelectObject(old);
+    dc->SetTextColor(colour);
+    dc->SetBkMode(mode);
+}
+
 // --- CGraphReturn ---
 
 CGraphReturn::CGraphReturn()
@@ -800,6 +829,12 @@ void CGraphComment::ComputeGeometry(int cw, int)
     m_widthCells = cw ? static_cast<int>(std::trunc(double(w) / cw)) : 0;
     m_extentCols = m_widthCells;
     m_extentRow = m_y;
+}
+
+void CGraphComment::Draw(qe::CDC* dc, int)
+{
+    BlitBlockImage(*this, dc, m_pixelX + m_bodyRect.left, m_pixelY + m_bodyRect.top, m_bodyRect.Width(),
+                   m_bodyRect.Height());
 }
 
 void CGraphComment::RenderImage(qe::CDC* screen)

@@ -403,6 +403,29 @@ TEST(BlockKinds, CommentsLabelsAndConstantEditing)
     EXPECT_EQ(constant->GetText(), L"0");
 }
 
+TEST(BlockKinds, DrawingCopiesTheCachedBody)
+{
+    Kinds k;
+    auto* fb = k.Load(FunctionBlock({L"IN", L"PT"}, {L"Q"}));
+    auto* variable = static_cast<CPlcFBDVariable*>(Element(FBDOBJ_VARIABLE, L"V:1", 4, 5, L"abc"));
+    variable->SetDirection(1);
+    auto* read = k.Load(variable);
+    SharedRecordingDC screen;
+    fb->Draw(&screen, 0);
+    read->Draw(&screen, 0);
+    const auto& records = screen.Records();
+    auto has = [&](const std::string& start) {
+        return std::any_of(records.begin(), records.end(), [&](const std::string& r) { return r.rfind(start, 0) == 0; });
+    };
+    const qe::CRect body = fb->GetBodyRect();
+    const qe::CPoint at = fb->GetPixelPos();
+    EXPECT_TRUE(has("blt " + std::to_string(at.x + body.left) + "," + std::to_string(at.y + body.top)));
+    // The read box's window ends at its grid point: 4 · 10 − its width.
+    EXPECT_TRUE(has("blt " + std::to_string(40 - read->GetWindowRect().Width()) + ","));
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                            [](const std::string& r) { return r.find("\"T1\"") != std::string::npos; }));
+}
+
 TEST(BlockKinds, CreatedFromPlcObjects)
 {
     Kinds k;
@@ -420,7 +443,18 @@ TEST(BlockKinds, CreatedFromPlcObjects)
     auto* constant = k.New<CGraphConst>();
     ASSERT_TRUE(constant->CreateAt(3, 3, nullptr, &literal, 0));
     EXPECT_EQ(constant->GetText(), L"0");
-    for (CGraphBlock* b : std::initializer_list<CGraphBlock*>{jump, back, add, constant})
+    // A method call is made from the method and its function block only.
+    CPlcFunctionBlock motor(L"Motor");
+    auto* start = new CPlcMethod(L"Start");
+    start->GetInputVars().AddTail(new CPlcVar(L"speed"));
+    motor.AddMethod(start);
+    auto* call = k.New<CGraphMethod>();
+    call->SetSecondText(L"M1");
+    EXPECT_FALSE(call->CreateAt(3, 3, nullptr, start, 0));
+    ASSERT_TRUE(call->Create(3, 3, nullptr, start, &motor));
+    EXPECT_EQ(call->GetText(), L"Motor.Start");
+    EXPECT_EQ(call->GetPin(0)->GetName(), L"speed");
+    for (CGraphBlock* b : std::initializer_list<CGraphBlock*>{jump, back, add, constant, call})
         delete b;
 }
 
