@@ -151,6 +151,10 @@ private:
 // What the small kinds share: the element's number, text and position, one pin written in the model.
 class CGraphSmallBlock : public CGraphBlock {
 public:
+    // Texts, number and position from the element of the kind's type, the pin, geometry, image, hit window.
+    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
+    // The kind's pin, negated when the element's first pin is.
+    void LoadPinsFromModel(CPlcGraphElement* element) override;
     bool ToPlcObject(CPlcGraphElement* element) override;
     // The cached image at the window's place, then the pin.
     void Draw(qe::CDC* dc, int flag) override;
@@ -163,6 +167,10 @@ public:
 protected:
     // Checks, texts and number taken from the element of the kind's type; false refuses it.
     bool TakeElement(CPlcGraphElement* element);
+    // What the engine passes with the element (a variable: whether it is read).
+    virtual void TakeFlag(int) {}
+    // A new block from the operator object of that code (jump, return); other objects are refused.
+    bool CreateFromOperator(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int code);
     // The single pin at the grid point.
     CGraphPin* MakePin(const std::wstring& name, int direction);
     bool Place(CGraphPaneIntf* pane);
@@ -181,7 +189,6 @@ protected:
 class CGraphVar : public CGraphSmallBlock {
 public:
     CGraphVar();
-    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
     bool CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag) override;
     bool ToPlcObject(CPlcGraphElement* element) override;
     void CreatePinsFromDefinition(CPlcObject* definition) override;
@@ -190,6 +197,7 @@ public:
     void RenderImage(qe::CDC* dc) override;
     int GetRight() override;
     int GetPinDirection(int) const override { return IsRead() ? PINDIR_OUTPUT : PINDIR_INPUT; }
+    void TakeFlag(int flag) override { m_direction = flag ? 1 : 0; }
     std::wstring GetPinName(int) const override { return m_text; }
     std::wstring GetPinPath(CGraphPin*) override { return m_text; }
     bool IsRead() const { return m_direction == 1; }
@@ -202,7 +210,6 @@ private:
 class CGraphExpression : public CGraphSmallBlock {
 public:
     CGraphExpression();
-    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
     // A new expression box with the text at the point.
     bool Create(int x, int y, CGraphPaneIntf* pane, const std::wstring& text);
     void CreatePinsFromDefinition(CPlcObject* definition) override;
@@ -217,7 +224,6 @@ public:
 class CGraphConst : public CGraphSmallBlock {
 public:
     CGraphConst();
-    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
     bool CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag) override;
     void CreatePinsFromDefinition(CPlcObject* definition) override;
     void ComputeGeometry(int cw, int ch) override;
@@ -252,9 +258,7 @@ private:
 class CGraphJmp : public CGraphSmallBlock {
 public:
     CGraphJmp();
-    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
     bool CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag) override;
-    void LoadPinsFromModel(CPlcGraphElement* element) override;
     void CreatePinsFromDefinition(CPlcObject* definition) override;
     void ComputeGeometry(int cw, int ch) override;
     qe::CPoint ComputePixelPos(int cw, int ch) const override;
@@ -281,9 +285,7 @@ public:
 class CGraphReturn : public CGraphSmallBlock {
 public:
     CGraphReturn();
-    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag) override;
     bool CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag) override;
-    void LoadPinsFromModel(CPlcGraphElement* element) override;
     void CreatePinsFromDefinition(CPlcObject* definition) override;
     void ComputeGeometry(int cw, int ch) override;
     qe::CPoint ComputePixelPos(int cw, int ch) const override;

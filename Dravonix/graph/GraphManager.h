@@ -251,6 +251,8 @@ public:
     virtual bool ValidateNetwork(CNetworkWnd* network);
     // The empty block of a type (the kinds; the base makes none).
     virtual CGraphBlock* NewBlock(int type);
+    // Block types handed to the model (FBD kinds; rails, contacts and coils too in a ladder).
+    static bool IsModelBlockType(int type, bool ladder);
     // A comment block at the point loaded from a temporary element ("Comment" when the text is empty).
     CGraphBlock* CreateComment(CNetworkWnd* network, int x, int y, const std::wstring& text, int width, int height,
                                void* modelLink);

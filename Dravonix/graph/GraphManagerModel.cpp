@@ -43,6 +43,14 @@ bool IsExportedBlockType(int type, bool ladder)
         return false;
     }
 }
+} // namespace
+
+bool CGraphManager::IsModelBlockType(int type, bool ladder)
+{
+    return IsExportedBlockType(type, ladder);
+}
+
+namespace {
 // The junction's side codes by the names wire ends carry.
 int JunctionSideOfName(const std::wstring& name)
 {

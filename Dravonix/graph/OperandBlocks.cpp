@@ -91,6 +91,41 @@ CGraphPin* CGraphSmallBlock::MakePin(const std::wstring& name, int direction)
     return AddPin(pin);
 }
 
+bool CGraphSmallBlock::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag)
+{
+    if (!TakeElement(element))
+        return false;
+    TakeFlag(flag);
+    LoadPinsFromModel(element);
+    return Place(pane);
+}
+
+void CGraphSmallBlock::LoadPinsFromModel(CPlcGraphElement* element)
+{
+    CreatePinsFromDefinition(nullptr);
+    auto* model = dynamic_cast<CPlcFBDElement*>(element);
+    if (!model || m_pins.empty())
+        return;
+    const CPlcObjList& list = m_pins.front()->GetDirection() == PINDIR_INPUT ? model->GetInputs() : model->GetOutputs();
+    if (!list.IsEmpty() && static_cast<CPlcFBDPin*>(list[0])->IsNegated())
+        m_pins.front()->SetKind(PINKIND_NEGATED);
+}
+
+bool CGraphSmallBlock::CreateFromOperator(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int code)
+{
+    if (!m_owner || !definition) {
+        ProgramError(kSource, __LINE__, L"block placed without owner or operator");
+        return false;
+    }
+    if (definition->GetObjType() != PLCOBJ_OPERATOR || static_cast<CPlcOperator*>(definition)->GetOperatorCode() != code)
+        return false;
+    m_text = definition->GetName();
+    m_x = x;
+    m_y = y;
+    CreatePinsFromDefinition(definition);
+    return Place(pane);
+}
+
 bool CGraphSmallBlock::Place(CGraphPaneIntf* pane)
 {
     m_font = m_owner->GetFont();
@@ -199,16 +234,6 @@ CGraphVar::CGraphVar()
     m_type = FBDOBJ_VARIABLE;
 }
 
-bool CGraphVar::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int flag)
-{
-    if (!TakeElement(element))
-        return false;
-    // The engine passes whether the element is not written (direction 1 read, 2 written).
-    m_direction = flag ? 1 : 0;
-    CreatePinsFromDefinition(nullptr);
-    return Place(pane);
-}
-
 bool CGraphVar::CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag)
 {
     if (!m_owner || !definition) {
@@ -292,14 +317,6 @@ CGraphExpression::CGraphExpression()
     m_type = FBDOBJ_EXPRESSION;
 }
 
-bool CGraphExpression::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int)
-{
-    if (!TakeElement(element))
-        return false;
-    CreatePinsFromDefinition(nullptr);
-    return Place(pane);
-}
-
 bool CGraphExpression::Create(int x, int y, CGraphPaneIntf* pane, const std::wstring& text)
 {
     if (!m_owner) {
@@ -350,14 +367,6 @@ void CGraphExpression::RenderImage(qe::CDC* screen)
 CGraphConst::CGraphConst()
 {
     m_type = FBDOBJ_CONST;
-}
-
-bool CGraphConst::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int)
-{
-    if (!TakeElement(element))
-        return false;
-    CreatePinsFromDefinition(nullptr);
-    return Place(pane);
 }
 
 bool CGraphConst::CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int)
@@ -466,36 +475,9 @@ CGraphJmp::CGraphJmp()
     m_type = FBDOBJ_JUMP;
 }
 
-bool CGraphJmp::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int)
-{
-    if (!TakeElement(element))
-        return false;
-    LoadPinsFromModel(element);
-    return Place(pane);
-}
-
 bool CGraphJmp::CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int)
 {
-    if (!m_owner || !definition) {
-        ProgramError(kSource, __LINE__, L"jump without owner or operator");
-        return false;
-    }
-    if (definition->GetObjType() != PLCOBJ_OPERATOR ||
-        static_cast<CPlcOperator*>(definition)->GetOperatorCode() != OPT_JMP)
-        return false;
-    m_text = definition->GetName();
-    m_x = x;
-    m_y = y;
-    CreatePinsFromDefinition(definition);
-    return Place(pane);
-}
-
-void CGraphJmp::LoadPinsFromModel(CPlcGraphElement* element)
-{
-    auto* model = dynamic_cast<CPlcFBDElement*>(element);
-    CGraphPin* pin = MakePin(L"", PINDIR_INPUT);
-    if (model && !model->GetInputs().IsEmpty() && static_cast<CPlcFBDPin*>(model->GetInputs()[0])->IsNegated())
-        pin->SetKind(PINKIND_NEGATED);
+    return CreateFromOperator(x, y, pane, definition, OPT_JMP);
 }
 
 void CGraphJmp::CreatePinsFromDefinition(CPlcObject*)
@@ -624,36 +606,9 @@ CGraphReturn::CGraphReturn()
     m_type = FBDOBJ_RETURN;
 }
 
-bool CGraphReturn::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int)
-{
-    if (!TakeElement(element))
-        return false;
-    LoadPinsFromModel(element);
-    return Place(pane);
-}
-
 bool CGraphReturn::CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int)
 {
-    if (!m_owner || !definition) {
-        ProgramError("GraphReturn", __LINE__, L"return without owner or operator");
-        return false;
-    }
-    if (definition->GetObjType() != PLCOBJ_OPERATOR ||
-        static_cast<CPlcOperator*>(definition)->GetOperatorCode() != OPT_RET)
-        return false;
-    m_text = definition->GetName();
-    m_x = x;
-    m_y = y;
-    CreatePinsFromDefinition(definition);
-    return Place(pane);
-}
-
-void CGraphReturn::LoadPinsFromModel(CPlcGraphElement* element)
-{
-    auto* model = dynamic_cast<CPlcFBDElement*>(element);
-    CGraphPin* pin = MakePin(L"", PINDIR_INPUT);
-    if (model && !model->GetInputs().IsEmpty() && static_cast<CPlcFBDPin*>(model->GetInputs()[0])->IsNegated())
-        pin->SetKind(PINKIND_NEGATED);
+    return CreateFromOperator(x, y, pane, definition, OPT_RET);
 }
 
 void CGraphReturn::CreatePinsFromDefinition(CPlcObject*)

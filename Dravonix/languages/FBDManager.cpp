@@ -16,26 +16,10 @@
 namespace {
 constexpr const char* kSource = "FBDManager";
 
-// The types an FBD network hands to the model.
+// The types an FBD network hands to the model: its blocks, junctions and wires.
 bool IsFbdModelType(int type)
 {
-    switch (type) {
-    case FBDOBJ_FUNCTIONBLOCK:
-    case FBDOBJ_FUNCTION:
-    case FBDOBJ_VARIABLE:
-    case FBDOBJ_CONST:
-    case FBDOBJ_CROSS:
-    case FBDOBJ_CONNECTION:
-    case FBDOBJ_OPERATOR:
-    case FBDOBJ_RETURN:
-    case FBDOBJ_JUMP:
-    case FBDOBJ_COMMENT:
-    case FBDOBJ_EXPRESSION:
-    case FBDOBJ_METHOD:
-        return true;
-    default:
-        return false;
-    }
+    return CGraphManager::IsModelBlockType(type, false) || type == FBDOBJ_CROSS || type == FBDOBJ_CONNECTION;
 }
 } // namespace
 
