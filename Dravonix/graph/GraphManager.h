@@ -358,6 +358,8 @@ protected:
     // What MarkOuterWires cleared.
     std::vector<CGraphObj*> m_unexported;
 
+    // The model network's blocks (list by list), junctions and wires added to the network, wire ends bound.
+    void ImportModelObjects(CNetworkWnd* network, const CPlcFBDNetwork& model);
     // Loaded wires and the model wires they came from, while a network fills.
     void ImportConnections(CNetworkWnd* network, const CPlcFBDNetwork& owner,
                            std::vector<std::pair<CConnection*, const CPlcFBDConnection*>>& made);

@@ -230,17 +230,7 @@ bool CFBDManager::PasteObjects(CNetworkWnd* target, CPlcFBDNetwork* model, int x
         return false;
     CPlcFBDNetwork* renumbered = code->GetNetwork(0);
     const int wiresBefore = GetConnectionList(target)->GetSize();
-    for (FBDListKind kind : {FBDListKind::Instances, FBDListKind::Calls, FBDListKind::Variables,
-                             FBDListKind::Constants, FBDListKind::Flow, FBDListKind::Expressions,
-                             FBDListKind::Methods})
-        ImportObjectList(target, renumbered->GetList(kind), kind == FBDListKind::Variables);
-    ImportCrossConnections(target, renumbered->GetList(FBDListKind::Crosses));
-    std::vector<std::pair<CConnection*, const CPlcFBDConnection*>> made;
-    ImportConnections(target, *renumbered, made);
-    for (auto& [wire, source] : made) {
-        ResolveWireEnds(target, wire, *source);
-        wire->NormalizeDirection();
-    }
+    ImportModelObjects(target, *renumbered);
     CConnectionList* wires = GetConnectionList(target);
     for (int i = wiresBefore; i < wires->GetSize(); ++i)
         wires->GetAt(i)->SetNumber(firstWire + (i - wiresBefore));

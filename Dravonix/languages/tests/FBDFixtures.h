@@ -32,6 +32,19 @@ inline void Points(CPlcFBDConnection* wire, std::initializer_list<std::pair<int,
     wire->SetIdentity(L"C:" + std::to_wstring(wire->GetNumber()));
 }
 
+// A wire between two ends named by identity, numbered and routed through the points.
+inline CPlcFBDConnection* Wire(CPlcFBDNetwork* n, std::uint32_t number, CPlcFBDConnection::End from,
+                               CPlcFBDConnection::End to, std::initializer_list<std::pair<int, int>> points)
+{
+    auto* w = static_cast<CPlcFBDConnection*>(NewFBDElement(FBDOBJ_CONNECTION));
+    w->SetNumber(number);
+    w->GetSource() = std::move(from);
+    w->GetDestination() = std::move(to);
+    n->AddNetworkObject(w);
+    Points(w, points);
+    return w;
+}
+
 inline CPlcFBDVariable* Variable(CPlcFBDNetwork* n, const std::wstring& id, int x, int y, const std::wstring& name,
                                  bool written)
 {
@@ -69,15 +82,7 @@ inline std::unique_ptr<CPlcFBDCode> EveryKindBody(bool invalid)
     Points(n->Connect(time, L"", t1, L"PT"), {{11, 4}, {12, 4}});
     // T1.Q into the junction, out to "done" and down to the jump.
     auto wire = [&](std::uint32_t number, CPlcFBDConnection::End from, CPlcFBDConnection::End to,
-                    std::initializer_list<std::pair<int, int>> points) {
-        auto* w = static_cast<CPlcFBDConnection*>(NewFBDElement(FBDOBJ_CONNECTION));
-        w->SetNumber(number);
-        w->GetSource() = std::move(from);
-        w->GetDestination() = std::move(to);
-        n->AddNetworkObject(w);
-        Points(w, points);
-        return w;
-    };
+                    std::initializer_list<std::pair<int, int>> points) { Wire(n, number, from, to, points); };
     const int pin = int(FBDEndKind::OutputPin), in = int(FBDEndKind::InputPin), side = int(FBDEndKind::CrossSide);
     t1->AddPin(FBDPinDirection::Output, L"Q")->SetWire(3);
     t1->FindPin(FBDPinDirection::Output, L"Q")->SetWireType(7);
@@ -118,11 +123,7 @@ inline std::unique_ptr<CPlcFBDCode> EveryKindBody(bool invalid)
         CPlcFBDElement* alone = Variable(n3, L"V:0", 8, 3, L"a", false);
         alone->AddPin(FBDPinDirection::Output, L"")->SetWire(1);
         alone->FindPin(FBDPinDirection::Output, L"")->SetWireType(7);
-        auto* w = static_cast<CPlcFBDConnection*>(NewFBDElement(FBDOBJ_CONNECTION));
-        w->SetNumber(1);
-        w->GetSource() = {L"V:0", pin, L""};
-        n3->AddNetworkObject(w);
-        Points(w, {{8, 3}, {14, 3}});
+        Wire(n3, 1, {L"V:0", pin, L""}, {}, {{8, 3}, {14, 3}});
         n3->ResolveReferences();
     }
     return code;

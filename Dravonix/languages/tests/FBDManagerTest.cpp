@@ -330,12 +330,7 @@ TEST(FBDManager, ValidateMarksTheWiresTheModelFindsInvalid)
         pin->SetWire(number);
         pin->SetWireType(7);
         cross->SetSideWire(crossSide, number);
-        auto* w = static_cast<CPlcFBDConnection*>(NewFBDElement(FBDOBJ_CONNECTION));
-        w->SetNumber(number);
-        w->GetSource() = std::move(from);
-        w->GetDestination() = std::move(to);
-        n->AddNetworkObject(w);
-        Points(w, points);
+        Wire(n, number, from, to, points);
     };
     wire(1, a, a->AddPin(FBDPinDirection::Output, L""), {L"V:0", out, L""}, {L"I:0", side, L"left"}, {{4, 2}, {8, 2}},
          CPlcFBDCross::Left);
