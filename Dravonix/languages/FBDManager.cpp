@@ -10,7 +10,9 @@
 #include "Dravonix/graph/NetworkWnd.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
+#include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
 
 namespace {
@@ -37,7 +39,14 @@ CGraphBlock* CFBDManager::NewBlock(int type)
 {
     if (type == FBDOBJ_POWERRAIL || type == FBDOBJ_CONTACT || type == FBDOBJ_COIL)
         return nullptr;
-    return NewGraphBlock(type);
+    CGraphBlock* block = NewGraphBlock(type);
+    // A constant's edit is accepted when the compiler's literal reader takes the text.
+    if (auto* constant = dynamic_cast<CGraphConst*>(block))
+        constant->CheckLiteral = [](CGraphConst*, const std::wstring& text) {
+            CPPlcConst reader;
+            return std::unique_ptr<CPlcVar>(reader.GetConst(text)) != nullptr;
+        };
+    return block;
 }
 
 qe::CDC* CFBDManager::GetDC()

@@ -310,6 +310,21 @@ TEST(FBDManager, CopiedNetworksGetUniqueLabelsAndInstances)
     qe::Clipboard::Process().Empty();
 }
 
+TEST(FBDManager, AConstantsEditIsAcceptedOnlyAsALiteral)
+{
+    Engine f;
+    ASSERT_TRUE(f.engine.LoadBody(EveryKindBody(false)->Serialize(false, false), nullptr));
+    auto* constant = static_cast<CGraphConst*>(f.Block(f.engine.GetNetworkAt(0), FBDOBJ_CONST, 5));
+    ASSERT_TRUE(constant);
+    constant->EditInPlace(true);
+    constant->EditText() = L"T#1s + ";
+    EXPECT_FALSE(constant->CommitEdit());
+    EXPECT_TRUE(constant->IsEditing());
+    constant->EditText() = L"16#FF";
+    EXPECT_TRUE(constant->CommitEdit());
+    EXPECT_EQ(constant->GetText(), L"16#FF");
+}
+
 TEST(FBDManager, ValidateMarksTheWiresTheModelFindsInvalid)
 {
     // Two read variables feed one junction: every wire ends on a pin or a junction side (the wires' own rule
