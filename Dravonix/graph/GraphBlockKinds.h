@@ -182,7 +182,24 @@ protected:
     std::uint32_t FillColour() const;
     virtual int OverflowColumns() const { return m_extentCols; }
     virtual int OverflowTopRows() const { return 1; }
+public:
+    // Live values (variable and expression): the text the editor gives, drawn beside the box on the context
+    // (the old one erased first). Empty: only erased.
+    void SetLiveValue(const std::wstring& value) { m_liveValue = value; }
+    const std::wstring& GetShownValue() const { return m_shownValue; }
+    virtual void ShowLiveValue(qe::CDC* dc) { (void)dc; }
+
+protected:
+    // Where the value text stands beside the window (network pixels) and its colour; the kinds answer.
+    virtual qe::CRect LiveValueRect(const std::wstring& text, int width, int height) const
+    {
+        (void)text, (void)width, (void)height;
+        return {};
+    }
+    void DrawLiveValue(qe::CDC* dc, int weight, qe::COLORREF colour, unsigned format);
     qe::CRect m_pinArea;
+    std::wstring m_liveValue;
+    std::wstring m_shownValue;
 };
 
 // A variable box: read (direction 1, output pin, left of its point) or written (0, input pin, right of it).
@@ -202,6 +219,12 @@ public:
     std::wstring GetPinPath(CGraphPin*) override { return m_text; }
     bool IsRead() const { return m_direction == 1; }
     void SetDirection(int direction) { m_direction = direction; }
+    // ActiveColor for "TRUE", FalseColor for "FALSE", LiveDebugValueColor otherwise, bold, one pixel below the
+    // window's top: right-aligned left of a read box, left-aligned right of a written one.
+    void ShowLiveValue(qe::CDC* dc) override;
+
+protected:
+    qe::CRect LiveValueRect(const std::wstring& text, int width, int height) const override;
 
 private:
     int m_direction = 0;
@@ -218,6 +241,12 @@ public:
     void RenderImage(qe::CDC* dc) override;
     int GetRight() override { return m_x; }
     int GetPinDirection(int) const override { return PINDIR_OUTPUT; }
+    // Red for "TRUE", green for "FALSE", black otherwise, right- and bottom-aligned on the window's right edge
+    // one pixel above it.
+    void ShowLiveValue(qe::CDC* dc) override;
+
+protected:
+    qe::CRect LiveValueRect(const std::wstring& text, int width, int height) const override;
 };
 
 // A constant box, edited in place: the literal ("0" when empty).

@@ -201,6 +201,36 @@ void CGraphSmallBlock::Draw(qe::CDC* dc, int)
     BlitBlockImage(*this, dc, m_pixelX, m_pixelY, m_windowRect.Width(), m_windowRect.Height());
     for (CGraphPin* pin : m_pins)
         pin->Draw(dc, 0);
+    ShowLiveValue(dc);
+}
+
+void CGraphSmallBlock::DrawLiveValue(qe::CDC* dc, int weight, qe::COLORREF colour, unsigned format)
+{
+    if (!dc || !m_owner || !m_font)
+        return;
+    if (!m_shownValue.empty()) {
+        int w = 0, h = 0;
+        GetTextExtent(m_shownValue, w, h, weight);
+        dc->FillSolidRect(LiveValueRect(m_shownValue, w, h), m_owner->BkgndGridColor());
+    }
+    if (!m_liveValue.empty()) {
+        int w = 0, h = 0;
+        GetTextExtent(m_liveValue, w, h, weight);
+        qe::CFont font = *m_font;
+        qe::LOGFONT logFont = font.LogFont();
+        if (weight)
+            logFont.lfWeight = weight;
+        font.CreateFontIndirect(logFont);
+        qe::CFont* old = dc->SelectObject(&font);
+        const int mode = dc->SetBkMode(qe::TRANSPARENT);
+        const qe::COLORREF before = dc->SetTextColor(colour);
+        qe::CRect box = LiveValueRect(m_liveValue, w, h);
+        dc->DrawText(m_liveValue, &box, format | qe::DT_SINGLELINE);
+        dc->SetTextColor(before);
+        dc->SetBkMode(mode);
+        dc->SelectObject(old);
+    }
+    m_shownValue = m_liveValue;
 }
 
 bool CGraphSmallBlock::MoveTo(int x, int y)
@@ -281,6 +311,25 @@ qe::CPoint CGraphVar::ComputePixelPos(int cw, int ch) const
     return {IsRead() ? m_x * cw - m_windowRect.Width() : m_x * cw, top};
 }
 
+qe::CRect CGraphVar::LiveValueRect(const std::wstring&, int width, int) const
+{
+    const int top = m_pixelY + 1, bottom = m_pixelY + m_windowRect.Height();
+    if (IsRead())
+        return {m_pixelX - 2 - width, top, m_pixelX - 2, bottom};
+    const int left = m_pixelX + m_windowRect.Width() + 2;
+    return {left, top, left + width, bottom};
+}
+
+void CGraphVar::ShowLiveValue(qe::CDC* dc)
+{
+    if (m_liveValue == m_shownValue || !m_owner)
+        return;
+    const qe::COLORREF colour = m_liveValue == L"TRUE"    ? m_owner->ActiveColor()
+                                : m_liveValue == L"FALSE" ? m_owner->FalseColor()
+                                                          : m_owner->LiveDebugValueColor();
+    DrawLiveValue(dc, 700, colour, IsRead() ? qe::DT_RIGHT : qe::DT_LEFT);
+}
+
 int CGraphVar::GetRight()
 {
     return IsRead() ? m_x : m_x + m_extentCols;
@@ -348,6 +397,20 @@ void CGraphExpression::ComputeGeometry(int cw, int)
 qe::CPoint CGraphExpression::ComputePixelPos(int cw, int ch) const
 {
     return {m_x * cw - m_windowRect.Width(), m_y * ch - m_windowRect.Height() / 2};
+}
+
+qe::CRect CGraphExpression::LiveValueRect(const std::wstring&, int width, int height) const
+{
+    const int right = m_pixelX + m_windowRect.Width();
+    return {right - width, m_pixelY - 1 - height, right, m_pixelY - 1};
+}
+
+void CGraphExpression::ShowLiveValue(qe::CDC* dc)
+{
+    if (m_liveValue == m_shownValue)
+        return;
+    const qe::COLORREF colour = m_liveValue == L"TRUE" ? 0x0000FF : m_liveValue == L"FALSE" ? 0x008400 : 0;
+    DrawLiveValue(dc, 0, colour, qe::DT_RIGHT | qe::DT_BOTTOM);
 }
 
 void CGraphExpression::RenderImage(qe::CDC* screen)

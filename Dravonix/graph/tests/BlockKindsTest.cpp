@@ -426,6 +426,59 @@ TEST(BlockKinds, DrawingCopiesTheCachedBody)
                             [](const std::string& r) { return r.find("\"T1\"") != std::string::npos; }));
 }
 
+TEST(BlockKinds, LiveValuesBesideTheBoxes)
+{
+    Kinds k;
+    auto* variable = static_cast<CPlcFBDVariable*>(Element(FBDOBJ_VARIABLE, L"V:1", 10, 5, L"run"));
+    variable->SetDirection(1);
+    auto* read = static_cast<CGraphVar*>(k.Load(variable));
+    auto* sum = static_cast<CGraphExpression*>(k.Load(Element(FBDOBJ_EXPRESSION, L"X:2", 30, 5, L"a>b")));
+    auto texts = [](const SharedRecordingDC& dc) {
+        std::vector<std::string> found;
+        for (const std::string& r : dc.Records())
+            if (r.rfind("text ", 0) == 0 || r.rfind("fill ", 0) == 0)
+                found.push_back(r);
+        return found;
+    };
+    auto hex = [](std::uint32_t c) { // a colour reference (0x00BBGGRR) as the device writes it
+        char b[16];
+        std::snprintf(b, sizeof b, "#%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        return std::string(b);
+    };
+    const CGraphicSettings& settings = k.engine.GetSettings();
+    {
+        SharedRecordingDC dc;
+        read->SetLiveValue(L"TRUE");
+        read->ShowLiveValue(&dc);
+        auto t = texts(dc);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_NE(t[0].find("\"TRUE\""), std::string::npos);
+        EXPECT_NE(t[0].find(hex(settings.m_activeColor)), std::string::npos) << t[0];
+    }
+    {
+        // FALSE: the old text is erased first, the new one drawn in the false colour; empty only erases.
+        SharedRecordingDC dc;
+        read->SetLiveValue(L"FALSE");
+        read->ShowLiveValue(&dc);
+        read->SetLiveValue(L"");
+        read->ShowLiveValue(&dc);
+        auto t = texts(dc);
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_EQ(t[0].rfind("fill ", 0), 0u);
+        EXPECT_NE(t[1].find(hex(settings.m_falseColor)), std::string::npos) << t[1];
+        EXPECT_EQ(t[2].rfind("fill ", 0), 0u);
+        EXPECT_TRUE(read->GetShownValue().empty());
+    }
+    {
+        SharedRecordingDC dc;
+        sum->SetLiveValue(L"TRUE");
+        sum->ShowLiveValue(&dc);
+        auto t = texts(dc);
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_NE(t[0].find("#FF0000"), std::string::npos) << t[0]; // red
+    }
+}
+
 TEST(BlockKinds, CreatedFromPlcObjects)
 {
     Kinds k;
