@@ -66,6 +66,11 @@ qe::CPoint CGraphBlock::BasePixelPos(int cw, int ch) const
     return {m_x * cw, static_cast<int>(std::trunc(y))};
 }
 
+qe::CPoint CGraphBlock::ComputePixelPos(int cw, int ch) const
+{
+    return BasePixelPos(cw, ch);
+}
+
 void CGraphBlock::PlaceHitWindow()
 {
     if (m_hitWnd.IsCreated())
@@ -95,7 +100,7 @@ bool CGraphBlock::MoveTo(int x, int y)
     m_x = x;
     m_y = y;
     const qe::CSize cell = m_owner->GetGridCellSize();
-    const qe::CPoint pixel = BasePixelPos(cell.cx, cell.cy);
+    const qe::CPoint pixel = ComputePixelPos(cell.cx, cell.cy);
     SetPixelPos(pixel.x, pixel.y);
     return true;
 }
@@ -183,7 +188,7 @@ void CGraphBlock::Relayout(CNetworkWnd*)
     } else {
         ProgramError(kSource, __LINE__, L"no device context to render a block");
     }
-    const qe::CPoint pixel = BasePixelPos(cell.cx, cell.cy);
+    const qe::CPoint pixel = ComputePixelPos(cell.cx, cell.cy);
     SetPixelPos(pixel.x, pixel.y);
 }
 

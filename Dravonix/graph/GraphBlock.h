@@ -116,6 +116,9 @@ public:
     virtual void LayoutPins();
     virtual void DrawTriggerMark(qe::CDC* dc, const qe::CRect& body, int cw, int ch);
     virtual void DrawBreakpointMark(qe::CDC* dc, const qe::CRect& body, int cw, int ch);
+    // The block window's top-left corner in network pixels for the grid position (the kinds place their
+    // windows each by its rule); the base rule: BasePixelPos.
+    virtual qe::CPoint ComputePixelPos(int cw, int ch) const;
 
     // --- non-virtual ---
     // Places the hit window in the pane (after geometry) and moves it to the pixel position.

@@ -251,6 +251,8 @@ public:
     virtual bool ValidateNetwork(CNetworkWnd* network);
     // The empty block of a type (the kinds; the base makes none).
     virtual CGraphBlock* NewBlock(int type);
+    // Block types handed to the model (FBD kinds; rails, contacts and coils too in a ladder).
+    static bool IsModelBlockType(int type, bool ladder);
     // A comment block at the point loaded from a temporary element ("Comment" when the text is empty).
     CGraphBlock* CreateComment(CNetworkWnd* network, int x, int y, const std::wstring& text, int width, int height,
                                void* modelLink);
@@ -356,6 +358,8 @@ protected:
     // What MarkOuterWires cleared.
     std::vector<CGraphObj*> m_unexported;
 
+    // The model network's blocks (list by list), junctions and wires added to the network, wire ends bound.
+    void ImportModelObjects(CNetworkWnd* network, const CPlcFBDNetwork& model);
     // Loaded wires and the model wires they came from, while a network fills.
     void ImportConnections(CNetworkWnd* network, const CPlcFBDNetwork& owner,
                            std::vector<std::pair<CConnection*, const CPlcFBDConnection*>>& made);

@@ -43,6 +43,14 @@ bool IsExportedBlockType(int type, bool ladder)
         return false;
     }
 }
+} // namespace
+
+bool CGraphManager::IsModelBlockType(int type, bool ladder)
+{
+    return IsExportedBlockType(type, ladder);
+}
+
+namespace {
 // The junction's side codes by the names wire ends carry.
 int JunctionSideOfName(const std::wstring& name)
 {
@@ -168,17 +176,22 @@ void CGraphManager::FillNetworkFromModel(CNetworkWnd* network, CPlcFBDNetwork* m
         return;
     }
     ClearNetwork(network);
+    ImportModelObjects(network, *model);
+    ValidateNetwork(network);
+    network->SetLabel(model->GetLabel());
+}
+
+void CGraphManager::ImportModelObjects(CNetworkWnd* network, const CPlcFBDNetwork& model)
+{
     for (FBDListKind kind : kBlockLists)
-        ImportObjectList(network, model->GetList(kind), kind == FBDListKind::Variables);
-    ImportCrossConnections(network, model->GetList(FBDListKind::Crosses));
+        ImportObjectList(network, model.GetList(kind), kind == FBDListKind::Variables);
+    ImportCrossConnections(network, model.GetList(FBDListKind::Crosses));
     std::vector<std::pair<CConnection*, const CPlcFBDConnection*>> made;
-    ImportConnections(network, *model, made);
+    ImportConnections(network, model, made);
     for (auto& [wire, source] : made) {
         ResolveWireEnds(network, wire, *source);
         wire->NormalizeDirection();
     }
-    ValidateNetwork(network);
-    network->SetLabel(model->GetLabel());
 }
 
 void CGraphManager::ImportObjectList(CNetworkWnd* network, const CPlcObjList& elements, bool variables)

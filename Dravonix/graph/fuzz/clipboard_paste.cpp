@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/NetworkText.h"
 #include "QeFuzz/FuzzSupport.h"
@@ -16,6 +17,8 @@ class Engine : public CGraphManager {
 public:
     Engine(qe::Profile* profile, enuGraphEditorKind kind) : CGraphManager(L"ClpFBDObj", L"", profile), m_kind(kind) {}
     enuGraphEditorKind GetEditorKind() const override { return m_kind; }
+    // FBD pastes make the real block kinds (the ladder's come with the LD editor).
+    CGraphBlock* NewBlock(int type) override { return m_kind == GRAPHEDITOR_FBD ? NewGraphBlock(type) : nullptr; }
 
 private:
     enuGraphEditorKind m_kind;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Dravonix/graph/GraphBlock.h"
+#include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/GraphPin.h"
 #include "QeTest/TempFolder.h"
@@ -73,9 +74,6 @@ private:
     }
 };
 
-// The test engine's block kinds until the real ones come: function blocks (2) with the element's pins,
-// variables (4) with one pin (output when read, input when written) and comments (14); they load from and
-// write back their model elements.
 class TestBlock;
 inline CGraphBlock* NewModelBlock(int type);
 
@@ -190,61 +188,10 @@ public:
     using CGraphBlock::SetPixelPos;
 };
 
-class ModelBlock : public TestBlock {
-public:
-    explicit ModelBlock(int type) : TestBlock(type) {}
-    bool CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* element, int) override
-    {
-        auto* e = dynamic_cast<CPlcFBDElement*>(element);
-        if (!e)
-            return false;
-        m_text = e->GetText();
-        if (m_type == FBDOBJ_FUNCTIONBLOCK) {
-            if (e->GetInstance().empty())
-                return false;
-            SetSecondText(e->GetInstance());
-            for (CPlcObject* pin : e->GetInputs())
-                Pin(static_cast<CPlcFBDPin*>(pin)->GetPinName(), PINDIR_INPUT);
-            for (CPlcObject* pin : e->GetOutputs())
-                Pin(static_cast<CPlcFBDPin*>(pin)->GetPinName(), PINDIR_OUTPUT);
-        } else {
-            m_number = std::stoi(SplitBlockRef(e->GetIdentity()).tail);
-            rows = 1;
-            m_extentCols = 2;
-            if (m_type == FBDOBJ_VARIABLE)
-                Pin(L"", static_cast<CPlcFBDVariable*>(e)->GetDirection() == 2 ? PINDIR_INPUT : PINDIR_OUTPUT);
-        }
-        Place(m_owner, e->GetX(), e->GetY(), pane);
-        return true;
-    }
-    void SetText(const std::wstring& text) override { m_text = text; }
-    bool ToPlcObject(CPlcGraphElement* element) override
-    {
-        auto* e = dynamic_cast<CPlcFBDElement*>(element);
-        if (!e)
-            return false;
-        e->SetIdentity(GraphElementIdentity(m_type, GetDisplayText(), m_number));
-        e->SetValid(!HasError());
-        e->SetPosition(m_x - m_originX, m_y - m_originY);
-        e->SetText(m_text);
-        if (m_type == FBDOBJ_FUNCTIONBLOCK)
-            e->SetInstance(GetDisplayText());
-        if (m_type == FBDOBJ_VARIABLE)
-            static_cast<CPlcFBDVariable*>(e)->SetDirection(GetPin(0)->GetDirection() == PINDIR_INPUT ? 2 : 1);
-        for (CGraphPin* pin : AllPins()) {
-            CPlcFBDPin* out = e->AddPin(FBDPinDirection(pin->GetDirection()), pin->GetName());
-            if (CConnection* wire = pin->GetConnection(); wire && wire->GetExportFlag())
-                out->SetWire(static_cast<std::uint32_t>(wire->GetNumber())), out->SetWireType(7);
-        }
-        return true;
-    }
-};
-
+// The engine's blocks are the real kinds.
 inline CGraphBlock* NewModelBlock(int type)
 {
-    if (type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_VARIABLE || type == FBDOBJ_COMMENT)
-        return new ModelBlock(type);
-    return nullptr;
+    return NewGraphBlock(type);
 }
 
 } // namespace graphtest

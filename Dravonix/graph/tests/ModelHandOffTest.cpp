@@ -58,6 +58,7 @@ std::wstring SampleBody(const wchar_t* instance = L"T1", const wchar_t* wireEnd 
     code.AddNetwork(n);
     CPlcFBDElement* fb = Add(n, FBDOBJ_FUNCTIONBLOCK, (std::wstring(L"FB:") + instance).c_str(), 10, 2, L"TON");
     fb->SetInstance(instance);
+    fb->SetWidth(5); // the width the block stored
     fb->AddPin(FBDPinDirection::Input, L"IN")->SetWire(1);
     fb->FindPin(FBDPinDirection::Input, L"IN")->SetWireType(7);
     fb->AddPin(FBDPinDirection::Input, L"PT");

@@ -1,0 +1,140 @@
+#include "Dravonix/languages/gui/FBDDoc.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <wx/app.h>
+
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "QeBase/ProgramError.h"
+#include "QeBase/Utf8.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/graph/fbd/PlcFBDCode.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CFBDDoc, CGraphDoc);
+
+namespace {
+constexpr const char* kSource = "FBDDoc";
+
+CMainFrame* Frame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (std::towlower(text[text.size() - tail.size() + i]) != std::towlower(tail[i]))
+            return false;
+    return true;
+}
+
+bool IsPouKind(const CPlcObject& object)
+{
+    switch (object.GetObjType()) {
+    case PLCOBJ_PROGRAM:
+    case PLCOBJ_FUNCTIONBLOCK:
+    case PLCOBJ_FUNCTION:
+    case PLCOBJ_METHOD:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+CFBDDoc::CFBDDoc()
+{
+    auto engine = std::make_unique<CFBDManager>();
+    engine->SetCopyRename(true);
+    SetEngine(std::move(engine));
+}
+
+bool CFBDDoc::OnNewDocument()
+{
+    return CGraphDoc::OnNewDocument();
+}
+
+CPlcObject* CFBDDoc::ObjectOfPath(const std::wstring& path) const
+{
+    CMainFrame* frame = Frame();
+    return frame ? frame->ObjectOfDocPath(path) : nullptr;
+}
+
+bool CFBDDoc::ReadPlainFile(const std::wstring& path, std::wstring& text) const
+{
+    std::ifstream in(WideToUtf8String(path), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    text = qe::Utf8ToWide(bytes.str());
+    return true;
+}
+
+bool CFBDDoc::OnOpenDocument(const wxString& path)
+{
+    m_openedAs = OpenedAs::Nothing;
+    if (!GetEngine()) {
+        ProgramError(kSource, __LINE__, L"FBD document without engine");
+        return false;
+    }
+    const std::wstring file = path.ToStdWstring();
+    if (!EndsWithNoCase(file, kSuffix))
+        return OpenPlainFile(file);
+    CPlcObject* object = ObjectOfPath(file);
+    if (!object || !IsPouKind(*object))
+        return OpenPlainFile(file);
+    auto* pou = static_cast<CPlcProgram*>(object);
+    if (pou->GetLanguage() != TYSRC_FBD)
+        ProgramError(kSource, __LINE__, L"FBD document of a POU in another language: " + pou->GetName());
+    if (Frame())
+        CPOUDocument::DoOpenDocument(path); // title and the variables' working copy
+    SetPLCObject(pou);
+    SetFilename(path, true);
+    return OpenBody(pou);
+}
+
+bool CFBDDoc::LoadText(const std::wstring& text)
+{
+    CFBDManager* engine = GetFBDEngine();
+    std::unique_ptr<CPlcFBDCode> code(engine->ParseBody(text, true));
+    if (!code)
+        return false;
+    SendHint(graphhint::kBodyParsed, code.get());
+    // The view builds the networks from the code; without one the document does.
+    if (engine->GetNetworkCount() == 0)
+        for (CPlcObject* network : code->GetNetworks())
+            engine->ImportNetwork(static_cast<CPlcFBDNetwork*>(network), nullptr, 0, GRAPHINSERT_END);
+    engine->GetUndoList().RemoveAll();
+    Modify(false);
+    return true;
+}
+
+bool CFBDDoc::OpenBody(CPlcProgram* pou)
+{
+    GetFBDEngine()->SetPlcProgram(pou);
+    if (!LoadText(pou->GetSourceText()))
+        return false;
+    m_openedAs = OpenedAs::Pou;
+    return true;
+}
+
+bool CFBDDoc::OpenPlainFile(const std::wstring& path)
+{
+    std::wstring text;
+    if (!ReadPlainFile(path, text) || !LoadText(text))
+        return false;
+    SetFilename(path, true);
+    m_openedAs = OpenedAs::PlainFile;
+    return true;
+}
+
+std::wstring CFBDDoc::GetObjectPath() const
+{
+    const CPlcProgram* pou = GetEngine() ? GetEngine()->GetPlcProgram() : nullptr;
+    return pou ? pou->GetFullObjPath() : std::wstring();
+}
