@@ -806,9 +806,15 @@ Ty CStCompiler::Impl::AddressType(const Expr* at, const Expr* x)
         return Bad();
     }
     std::unique_ptr<CPlcOprRef> opr(Designator(x, false));
-    // A string constant has its characters in memory, as a string literal has; numeric constants are
-    // folded into the code.
-    if (opr && opr->IsConst() && !(opr->GetVar() != nullptr && opr->GetVar()->GetTypeClass() == TYVAR_STRING)) {
+    // A string constant has its characters in memory, as a string literal has, and so have constant arrays
+    // and structures; elementary numeric constants are folded into the code.
+    const CPlcVar* var = opr ? opr->GetVar() : nullptr;
+    auto isStruct = [&] {
+        const CPlcObject* type = var->GetTypeClass() == TYVAR_DERIVED ? FindDefinition(var->GetTypeName()) : nullptr;
+        return type != nullptr && type->GetObjType() == PLCOBJ_STRUCT;
+    };
+    const bool inMemory = var != nullptr && (var->GetTypeClass() == TYVAR_STRING || var->IsArray() || isStruct());
+    if (opr && opr->IsConst() && !inMemory) {
         Report(ErrConstantAddress, line, opr->GetText(), L'C');
         return Bad();
     }
