@@ -548,7 +548,7 @@ void CStCompiler::Impl::Check(const Stmt* s)
             return;
         }
         std::unique_ptr<CPlcOprRef> opr(Designator(s->target, false));
-        if (opr && opr->IsConst()) {
+        if (opr && opr->IsInConst()) {
             Report(ErrConstant, line, opr->GetText(), L'C');
             return;
         }
@@ -618,7 +618,7 @@ void CStCompiler::Impl::Check(const Stmt* s)
                     continue;
                 }
                 std::unique_ptr<CPlcOprRef> out(Designator(a->value, false));
-                if (out && out->IsConst())
+                if (out && out->IsInConst())
                     Report(ErrConstant, at, out->GetText(), L'C');
                 else if (!Assignable(value, memberType, nullptr))
                     Report(ErrAssignment, at);
@@ -809,12 +809,8 @@ Ty CStCompiler::Impl::AddressType(const Expr* at, const Expr* x)
     // A string constant has its characters in memory, as a string literal has, and so have constant arrays
     // and structures; elementary numeric constants are folded into the code.
     const CPlcVar* var = opr ? opr->GetVar() : nullptr;
-    auto isStruct = [&] {
-        const CPlcObject* type = var->GetTypeClass() == TYVAR_DERIVED ? FindDefinition(var->GetTypeName()) : nullptr;
-        return type != nullptr && type->GetObjType() == PLCOBJ_STRUCT;
-    };
-    const bool inMemory = var != nullptr && (var->GetTypeClass() == TYVAR_STRING || var->IsArray() || isStruct());
-    if (opr && opr->IsConst() && !inMemory) {
+    if (opr && opr->IsConst() &&
+        !var->IsConstInMemory(var->GetTypeClass() == TYVAR_DERIVED ? FindDefinition(var->GetTypeName()) : nullptr)) {
         Report(ErrConstantAddress, line, opr->GetText(), L'C');
         return Bad();
     }
