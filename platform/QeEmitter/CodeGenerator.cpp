@@ -1403,6 +1403,11 @@ void CCodeGenerator::CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<C
         for (PlcVarListKind kind : g_dataLists)
             for (CPlcObject* v : static_cast<CPlcProgram*>(o)->GetVarList(kind))
                 take(static_cast<CPlcVar*>(v));
+    // The POUs' own constants in memory lie among the globals (the address generator placed them).
+    for (CPlcObjList* pous : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+        for (CPlcObject* o : *pous)
+            for (CPlcObject* v : static_cast<CPlcProgram*>(o)->GetVarList(PLCVARLIST_CONSTANT))
+                take(static_cast<CPlcVar*>(v));
 
     bool warned = false;
     for (CPlcVar* var : all) {

@@ -701,3 +701,65 @@ TEST(StExec, ConstantArraysAndStructuresHaveTheirValuesInMemory)
         EXPECT_EQ(x, 7);
     }
 }
+
+// A POU's own constant tables (a program's, a block's, a function's) lie among the globals, once for all
+// instances and calls, with their values from the initialisation code.
+TEST(StExec, ConstantTablesOfProgramsBlocksAndFunctions)
+{
+    const wchar_t* const source = LR"(
+VAR_GLOBAL
+	i : INT := 2; v : INT; w : INT; u : INT; txt : STRING[20];
+END_VAR
+FUNCTION Pick : INT
+VAR_INPUT
+	k : INT;
+END_VAR
+VAR CONSTANT
+	kF : ARRAY[0..2] OF INT := [4, 5, 6];
+	kS : STRING[5] := 'fn';
+END_VAR
+{CODE:ST}
+Pick := kF[k];
+txt := kS;
+END_FUNCTION
+FUNCTION_BLOCK Blk
+VAR_OUTPUT
+	o : INT;
+END_VAR
+VAR CONSTANT
+	kB : ARRAY[0..2] OF INT := [7, 8, 9];
+END_VAR
+{CODE:ST}
+o := kB[i];
+END_FUNCTION_BLOCK
+PROGRAM Main
+VAR
+	b : Blk;
+END_VAR
+VAR CONSTANT
+	kLoc : ARRAY[0..2] OF INT := [1, 2, 3];
+END_VAR
+{CODE:ST}
+v := kLoc[i];
+w := Pick(i);
+b();
+u := b.o;
+END_PROGRAM
+)";
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(source));
+        const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
+        const auto result = app.machine.Call(init, 100000);
+        ASSERT_TRUE(result.returned) << result.error;
+        for (std::int16_t k = 0; k < 3; ++k) {
+            app.Set(L"i", k);
+            app.Cycle();
+            EXPECT_EQ(app.Get<std::int16_t>(L"v"), 1 + k) << k;
+            EXPECT_EQ(app.Get<std::int16_t>(L"w"), 4 + k) << k;
+            EXPECT_EQ(app.Get<std::int16_t>(L"u"), 7 + k) << k;
+        }
+        EXPECT_EQ(app.String(L"txt"), "fn");
+    }
+}
