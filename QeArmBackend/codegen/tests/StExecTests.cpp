@@ -440,9 +440,7 @@ TEST(StExec, AddressesOfTextsAndBlockInstancesWithInitialValues)
         App app(core);
         ASSERT_TRUE(app.Build(kBlocks));
         // The initialisation code gives the instances their values, then a cycle runs.
-        const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
-        const auto result = app.machine.Call(init, 100000);
-        ASSERT_TRUE(result.returned) << result.error;
+        app.Initialise();
         app.Cycle();
         EXPECT_EQ(app.Get<std::int32_t>(L"len1"), 7);
         EXPECT_EQ(app.Get<std::int32_t>(L"len2"), 0);
@@ -578,9 +576,7 @@ END_PROGRAM
     const bool built = app.Build(source);
     CPlcObject::SetCaseSensitivity(true);
     ASSERT_TRUE(built);
-    const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
-    const auto result = app.machine.Call(init, 100000);
-    ASSERT_TRUE(result.returned) << result.error;
+    app.Initialise();
     EXPECT_EQ(app.Get<std::uint32_t>(L"refs", 0), app.Address(L"Speed"));
     EXPECT_EQ(app.Get<std::uint32_t>(L"refs", 4), app.Address(L"Levels"));
 }
@@ -668,9 +664,7 @@ TEST(StExec, ConstantArraysAndStructuresHaveTheirValuesInMemory)
         SCOPED_TRACE(armtest::CoreName(core));
         App app(core);
         ASSERT_TRUE(app.Build(kConstTables));
-        const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
-        const auto result = app.machine.Call(init, 100000);
-        ASSERT_TRUE(result.returned) << result.error;
+        app.Initialise();
         for (std::int16_t k = 0; k < 3; ++k) {
             SCOPED_TRACE(testing::Message() << "i " << k);
             app.Set(L"i", k);
@@ -750,9 +744,7 @@ END_PROGRAM
         SCOPED_TRACE(armtest::CoreName(core));
         App app(core);
         ASSERT_TRUE(app.Build(source));
-        const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
-        const auto result = app.machine.Call(init, 100000);
-        ASSERT_TRUE(result.returned) << result.error;
+        app.Initialise();
         for (std::int16_t k = 0; k < 3; ++k) {
             app.Set(L"i", k);
             app.Cycle();
