@@ -1311,9 +1311,9 @@ bool CCodeGenerator::IsComposite(const CPlcVar* var) const
 
 bool CCodeGenerator::IsConstantInMemory(const CPlcVar* var) const
 {
-    // Arrays, structures, texts and reals are read from memory; the other constants are immediates.
-    return var->IsConstant() && (var->IsArray() || var->GetNumElems() > 1 || StructOfVar(var) != nullptr ||
-                                 var->GetTypeClass() == TYVAR_STRING || var->IsReal());
+    // Arrays, structures and texts are read from memory, and so are reals where they have an address; the
+    // other constants are immediates.
+    return var->IsConstInMemory(StructOfVar(var)) || (var->IsConstant() && (var->IsReal() || var->GetNumElems() > 1));
 }
 
 void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out)
