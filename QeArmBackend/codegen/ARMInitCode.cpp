@@ -45,17 +45,27 @@ bool CARMCodeGen::InitVar(CPlcVar* var)
                 errors->AddError(ARMGEN_ERR_FUNCTION_ACCESS, L'G', nullptr, var->GetName());
             return false;
         }
-        const std::wstring text = init.GetCount() > 0 ? init[0].String : std::wstring();
-        // The text is cut to the capacity less its terminating zero (the zeroed memory ends it).
+        // The text is cut to the capacity less its terminating zero (the zeroed memory ends it). An array of
+        // strings has one text per element, each at its element's place.
         const long capacity = GetAddressGen()->GetDataSize(var);
-        const std::size_t n = std::min<std::size_t>(text.size(), capacity > 0 ? std::size_t(capacity - 1) : 0);
-        ok = ok && LoadAbsVarAddressInReg(m_tmpReg, *var);
-        for (std::size_t i = 0; i < n && ok; ++i) {
-            // Far characters move the base on, so that every offset fits the store's immediate.
-            if (i > 0 && i % 256 == 0)
-                ok = Emit(L"add _TMP, _TMP, #256");
-            ok = ok && Emit(L"mov %ls, #0x%02X", RegName(ArmR3), unsigned(text[i]) & 0xFF) &&
-                 Emit(L"strb %ls, [_TMP, #+%d]", RegName(ArmR3), int(i % 256));
+        const std::size_t texts = std::max<std::size_t>(1, std::min<std::size_t>(init.GetCount(),
+                                                                               std::size_t(std::max(1, var->GetNumElems()))));
+        for (std::size_t g = 0; g < texts && ok; ++g) {
+            const std::wstring text = init.GetCount() > g ? init[g].String : std::wstring();
+            const std::size_t n = std::min<std::size_t>(text.size(), capacity > 0 ? std::size_t(capacity - 1) : 0);
+            if (g > 0 && n == 0)
+                continue;
+            CPlcVar element(*var);
+            element.GetAddr().Copy(var->GetAddr());
+            GetAddressGen()->AddVariableOffsets(&element, long(g) * capacity, 0);
+            ok = ok && LoadAbsVarAddressInReg(m_tmpReg, g == 0 ? *var : element);
+            for (std::size_t i = 0; i < n && ok; ++i) {
+                // Far characters move the base on, so that every offset fits the store's immediate.
+                if (i > 0 && i % 256 == 0)
+                    ok = Emit(L"add _TMP, _TMP, #256");
+                ok = ok && Emit(L"mov %ls, #0x%02X", RegName(ArmR3), unsigned(text[i]) & 0xFF) &&
+                     Emit(L"strb %ls, [_TMP, #+%d]", RegName(ArmR3), int(i % 256));
+            }
         }
         return TurnIntoCode(start, nullptr, var->GetName()) && ok;
     }

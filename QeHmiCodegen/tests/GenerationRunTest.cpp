@@ -304,11 +304,10 @@ namespace {
 
 const fs::path kHmiTarget = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget";
 
-// The three profiles of a complete run: plain with assignments in place of initialisation lists; WAITING
-// with one refresh program, the target's start-up and a global timer; a remote display with fonts on the
-// target. What the compiler cannot build yet stays out of the profiles it judges: the address of a constant
-// array (C4355: a font kept in the code, the remote display's resource lists); the remote profile is generated
-// and checked, not compiled.
+// The profiles of a complete run: plain with assignments in place of initialisation lists; WAITING with one
+// refresh program, the target's start-up and a global timer; a remote display with fonts on the target, and
+// one with its fonts kept in the code. The remote display hands the addresses of its constant resource lists
+// (ADR(kdResList...)) and of the fonts kept in the code (?font) to the run-time.
 struct Profile {
     const char* name;
     std::vector<std::pair<std::string, std::wstring>> settings;
@@ -328,7 +327,8 @@ const std::vector<Profile>& Profiles()
           {"inlinedeclaration", L"0"},
           {"fonts", L""}},
          true},
-        {"remote", {{"remotedisplay", L"1"}, {"fontsontarget", L"1"}}, false, false},
+        {"remote", {{"remotedisplay", L"1"}, {"fontsontarget", L"1"}}, false},
+        {"remote, fonts in the code", {{"remotedisplay", L"1"}, {"fontsontarget", L"0"}}, false},
     };
     return profiles;
 }
@@ -352,7 +352,7 @@ std::string RunProfile(const Profile& profile, Harness& h)
 
 } // namespace
 
-TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
+TEST(CompleteRun, EveryProfileBuildsInTheHmiTargetsTemplate)
 {
     if (!fs::exists(judge::Dravonixc()))
         GTEST_SKIP() << "dravonixc is not built";
@@ -373,7 +373,7 @@ TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
         EXPECT_EQ(plc.find("(* STUB GenerateCallPageFb"), std::string::npos) << profile.name;
         EXPECT_EQ(plc.find("(* STUB GenerateBaseLocalVar"), std::string::npos) << profile.name;
 
-        // Every profile, the ones the compiler cannot build yet too, reads back through its front end.
+        // Every profile, the ones the compiler cannot build too, reads back through its front end.
         std::wstring text;
         ASSERT_TRUE(CFileManager::ReadFullFile(file.wstring(), text));
         CPlcModule module(L"conveyor");

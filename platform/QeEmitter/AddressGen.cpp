@@ -933,6 +933,21 @@ bool CAddressGen::AllocateModule(CPlcModule* module)
         if (!v->GetAddr().IsAllocated() && !AllocateTargetVar(v))
             return fail();
     }
+    // A POU's own constants whose values are read from memory (arrays, structures, texts) lie among
+    // the globals, once for every instance and call: they never change.
+    auto placeConstants = [&](CPlcObjList& pous) {
+        for (CPlcObject* o : pous)
+            for (CPlcObject* vo : static_cast<CPlcProgram*>(o)->GetVarList(PLCVARLIST_CONSTANT)) {
+                auto* v = static_cast<CPlcVar*>(vo);
+                if (!v->GetAddr().IsAllocated() && v->IsConstInMemory(ResolveType(v)) &&
+                    !AllocateTargetVar(v))
+                    return false;
+            }
+        return true;
+    };
+    if (!placeConstants(module->GetPrograms()) || !placeConstants(module->GetFunctionBlocks()) ||
+        !placeConstants(module->GetFunctions()))
+        return fail();
     static const PlcVarListKind programLists[] = {PLCVARLIST_INPUT,   PLCVARLIST_OUTPUT, PLCVARLIST_INOUT,
                                                   PLCVARLIST_LOCAL,   PLCVARLIST_GEN,    PLCVARLIST_TEMP,
                                                   PLCVARLIST_INTERNAL};

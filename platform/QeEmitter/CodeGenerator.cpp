@@ -1309,6 +1309,13 @@ bool CCodeGenerator::IsComposite(const CPlcVar* var) const
     return BlockOfInstance(var) != nullptr || StructOfVar(var) != nullptr;
 }
 
+bool CCodeGenerator::IsConstantInMemory(const CPlcVar* var) const
+{
+    // Arrays, structures and texts are read from memory, and so are reals where they have an address; the
+    // other constants are immediates.
+    return var->IsConstInMemory(StructOfVar(var)) || (var->IsConstant() && (var->IsReal() || var->GetNumElems() > 1));
+}
+
 void CCodeGenerator::CollectInstanceMembers(CPlcVar* instance, int depth, std::vector<CPlcVar*>& out)
 {
     if (depth > 32 || instance->GetAddr().IsBitAddress())
@@ -1377,22 +1384,29 @@ void CCodeGenerator::CollectInitVars(std::vector<CPlcVar*>& plain, std::vector<C
     auto take = [&](CPlcVar* var) {
         // Located variables lie in the target's data blocks: only a build whose filter knows which blocks
         // the target initialises itself gives them init code (the filter refuses the others, with the
-        // warning). Constants and externals have no memory of their own here.
-        if ((var->LaysOnDataBlock() && !m_initFilter) || var->IsConstant() || !var->GetAddr().IsAllocated() ||
-            var->GetAddr().IsBaseRelative())
+        // warning). Externals have no memory of their own here; elementary constants are folded into the
+        // code, while constants read from memory get their values like initialised variables.
+        if ((var->LaysOnDataBlock() && !m_initFilter) || (var->IsConstant() && !IsConstantInMemory(var)) ||
+            !var->GetAddr().IsAllocated() || var->GetAddr().IsBaseRelative())
             return;
         // Instances and structures are initialised through their members.
         if (!IsComposite(var))
             all.push_back(var);
         CollectInstanceMembers(var, 0, all);
     };
-    // Without global initialisation the target starts the module's globals from its own (zeroed) data.
-    if (m_options.IsGlobalInitSupported())
-        for (CPlcObject* o : m_module->GetGlobalVars())
+    // Without global initialisation the target starts the module's globals from its own (zeroed) data;
+    // constants in memory have no other way to their values.
+    for (CPlcObject* o : m_module->GetGlobalVars())
+        if (m_options.IsGlobalInitSupported() || static_cast<CPlcVar*>(o)->IsConstant())
             take(static_cast<CPlcVar*>(o));
     for (CPlcObject* o : m_module->GetPrograms())
         for (PlcVarListKind kind : g_dataLists)
             for (CPlcObject* v : static_cast<CPlcProgram*>(o)->GetVarList(kind))
+                take(static_cast<CPlcVar*>(v));
+    // The POUs' own constants in memory lie among the globals (the address generator placed them).
+    for (CPlcObjList* pous : {&m_module->GetPrograms(), &m_module->GetFunctionBlocks(), &m_module->GetFunctions()})
+        for (CPlcObject* o : *pous)
+            for (CPlcObject* v : static_cast<CPlcProgram*>(o)->GetVarList(PLCVARLIST_CONSTANT))
                 take(static_cast<CPlcVar*>(v));
 
     bool warned = false;

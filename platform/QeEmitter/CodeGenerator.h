@@ -377,6 +377,8 @@ private:
     CPlcFunctionBlock* BlockOfInstance(const CPlcVar* var) const;
     CPlcStruct* StructOfVar(const CPlcVar* var) const;
     bool IsComposite(const CPlcVar* var) const;
+    // A constant whose value is read from memory (not folded into the code), so it needs its values there.
+    bool IsConstantInMemory(const CPlcVar* var) const;
     // Whether a member of the structure (or of one inside it) has an initial value.
     bool StructHasValues(const CPlcStruct& type, int depth) const;
     bool GenerateInitBlock(const std::vector<CPlcVar*>& vars, const std::vector<CPlcVar*>& exchange,

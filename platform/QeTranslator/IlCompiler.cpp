@@ -575,7 +575,7 @@ void CIlCompiler::Impl::CompileLine(const std::wstring& lineText, int line)
         }
         CPlcOprRef* src = Operand(parts[0], line);
         CPlcOprRef* dst = src != nullptr ? Operand(parts[1], line) : nullptr;
-        if (dst != nullptr && dst->IsConst()) {
+        if (dst != nullptr && dst->IsInConst()) {
             Error(ErrConstant, L'C', line, parts[1]);
             delete dst;
             dst = nullptr;
@@ -615,7 +615,13 @@ void CIlCompiler::Impl::CompileLine(const std::wstring& lineText, int line)
     if (opr == nullptr)
         return;
     bool writes = row->code == OPT_ST || row->code == OPT_S || row->code == OPT_R;
-    if ((writes || row->code == OPT_ADDR) && opr->IsConst()) {
+    // Texts, arrays and structures have their values in memory even as constants; other constants are
+    // folded into the code and have no address.
+    const CPlcVar* var = opr->GetVar();
+    const bool inMemory = var != nullptr && var->IsConstInMemory(var->GetTypeClass() == TYVAR_DERIVED
+                                                                     ? FindDefinition(var->GetTypeName())
+                                                                     : nullptr);
+    if ((writes && opr->IsInConst()) || (row->code == OPT_ADDR && !inMemory && opr->IsConst())) {
         Error(writes ? ErrConstant : ErrConstantAddress, L'C', line, rest);
         delete opr;
         return;
@@ -735,7 +741,7 @@ void CIlCompiler::Impl::CompileCall(const OperatorRow& row, const std::wstring& 
         std::unique_ptr<CPlcOprRef> actual(Operand(value, line, ErrActual));
         if (!actual)
             return;
-        if (isOutput && actual->IsConst()) {
+        if (isOutput && actual->IsInConst()) {
             Error(ErrOperand, L'C', line, value);
             return;
         }

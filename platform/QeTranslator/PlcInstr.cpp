@@ -97,6 +97,14 @@ bool CPlcOprRef::IsConst() const
     return var != nullptr && var->IsConstant() && m_members.empty();
 }
 
+bool CPlcOprRef::IsInConst() const
+{
+    if (IsConst())
+        return true;
+    const CPlcVar* base = GetBaseVar();
+    return !m_members.empty() && m_pointer == nullptr && base != nullptr && base->IsConstant();
+}
+
 void CPlcOprRef::SetAccessVar(CPlcVar* var)
 {
     m_access.reset(var);

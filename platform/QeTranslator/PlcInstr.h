@@ -80,6 +80,9 @@ public:
     CPlcLabel* GetLabel() const;
     bool IsVar() const { return GetVar() != nullptr; }
     bool IsConst() const;
+    // Whether a write through the operand changes a constant: the constant itself or a member of a
+    // constant structure.
+    bool IsInConst() const;
 
     // Members after the first name ("b", "c" of "a.b.c"), as declared in their structure or block.
     const std::vector<CPlcVar*>& GetMemberPath() const { return m_members; }

@@ -290,6 +290,12 @@ bool CPlcVar::IsNullConst() const
     return IsConstant() && m_init.GetCount() == 1 && m_init[0].IsZero();
 }
 
+bool CPlcVar::IsConstInMemory(const CPlcObject* definition) const
+{
+    return IsConstant() && (GetTypeClass() == TYVAR_STRING || IsArray() ||
+                            (definition != nullptr && definition->GetObjType() == PLCOBJ_STRUCT));
+}
+
 std::wstring CPlcVar::StrDimensions() const
 {
     std::wstring text;

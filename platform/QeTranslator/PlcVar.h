@@ -246,6 +246,10 @@ public:
     void SetSelfRef(CPlcObject* object) { m_selfRef = object; }
     // A constant whose value is zero.
     bool IsNullConst() const;
+    // A constant whose values lie in memory, so that it has an address: a text, an array or a structure
+    // (definition: the structure or block the variable's type names, null for others). Elementary numeric
+    // constants are folded into the code instead.
+    bool IsConstInMemory(const CPlcObject* definition) const;
 
     // ---- dimensions ----
     const CVarDims& GetDims() const { return m_dims; }

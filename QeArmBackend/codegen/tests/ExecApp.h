@@ -173,6 +173,12 @@ struct App {
         machine.Read(address, text, 80);
         return text;
     }
+    // Runs the module's initialisation code once, as the target does before the first cycle.
+    void Initialise()
+    {
+        const auto result = machine.Call(rig.addressGen->GetCodeAreaAddress() + rig.module.GetInitOffset(), 100000);
+        ASSERT_TRUE(result.returned) << result.error;
+    }
     void Cycle(const wchar_t* program = L"Main")
     {
         const long entry = rig.generator->GetPOUAddress(program);

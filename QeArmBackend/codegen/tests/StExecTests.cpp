@@ -440,9 +440,7 @@ TEST(StExec, AddressesOfTextsAndBlockInstancesWithInitialValues)
         App app(core);
         ASSERT_TRUE(app.Build(kBlocks));
         // The initialisation code gives the instances their values, then a cycle runs.
-        const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
-        const auto result = app.machine.Call(init, 100000);
-        ASSERT_TRUE(result.returned) << result.error;
+        app.Initialise();
         app.Cycle();
         EXPECT_EQ(app.Get<std::int32_t>(L"len1"), 7);
         EXPECT_EQ(app.Get<std::int32_t>(L"len2"), 0);
@@ -578,9 +576,182 @@ END_PROGRAM
     const bool built = app.Build(source);
     CPlcObject::SetCaseSensitivity(true);
     ASSERT_TRUE(built);
-    const std::uint32_t init = app.rig.addressGen->GetCodeAreaAddress() + app.rig.module.GetInitOffset();
-    const auto result = app.machine.Call(init, 100000);
-    ASSERT_TRUE(result.returned) << result.error;
+    app.Initialise();
     EXPECT_EQ(app.Get<std::uint32_t>(L"refs", 0), app.Address(L"Speed"));
     EXPECT_EQ(app.Get<std::uint32_t>(L"refs", 4), app.Address(L"Levels"));
+}
+
+namespace {
+
+// Constant arrays, a constant structure and a REAL constant are read from memory: indexed with a
+// variable, through a member, or by their address handed to a function that reads through the pointer.
+const wchar_t* const kConstTables = LR"(
+TYPE Pt :
+STRUCT
+	x : INT;
+	y : REAL := 1.5;
+	tag : STRING[7] := 'pt';
+END_STRUCT;
+END_TYPE
+
+VAR_GLOBAL CONSTANT
+	kTab : ARRAY[0..2] OF INT := [11, -22, 33];
+	kReal : ARRAY[0..2] OF REAL := [0.5, -1.25, 1000.0];
+	kTxt : ARRAY[0..2] OF STRING[7] := ['one', 'two', 'three'];
+	kPt : Pt := (x := 7, tag := 'kp');
+	kPi : REAL := 3.25;
+	kN : INT := 5;
+	kName : STRING[10] := 'nm';
+END_VAR
+VAR_GLOBAL
+	i : INT; v : INT; r : REAL; s : STRING[20]; px : INT; py : REAL; ptag : STRING[20];
+	pi : REAL; n : INT; nm : STRING[20]; sum : DINT; total : REAL; pTab : DWORD; pTxt : DWORD; pPt : DWORD;
+END_VAR
+
+FUNCTION SumInts : DINT
+VAR_INPUT
+	p : @INT;
+	count : INT;
+END_VAR
+VAR
+	k : INT;
+END_VAR
+{CODE:ST}
+SumInts := 0;
+FOR k := 1 TO count DO
+	SumInts := SumInts + @p;
+	p := p + 2;
+END_FOR;
+END_FUNCTION
+
+FUNCTION SumReals : REAL
+VAR_INPUT
+	p : @REAL;
+END_VAR
+{CODE:ST}
+SumReals := @p;
+p := p + 4;
+SumReals := SumReals + @p;
+END_FUNCTION
+
+PROGRAM Main
+{CODE:ST}
+v := kTab[i];
+r := kReal[i];
+s := kTxt[i];
+px := kPt.x;
+py := kPt.y;
+ptag := kPt.tag;
+pi := kPi;
+n := kN;
+nm := kName;
+sum := SumInts(ADR(kTab), 3);
+total := SumReals(ADR(kReal[1]));
+pTab := ADR(kTab);
+pTxt := ?kTxt;
+pPt := ADR(kPt);
+END_PROGRAM
+)";
+
+} // namespace
+
+TEST(StExec, ConstantArraysAndStructuresHaveTheirValuesInMemory)
+{
+    const std::int16_t tab[3] = {11, -22, 33};
+    const float reals[3] = {0.5f, -1.25f, 1000.0f};
+    const char* const texts[3] = {"one", "two", "three"};
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(kConstTables));
+        app.Initialise();
+        for (std::int16_t k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "i " << k);
+            app.Set(L"i", k);
+            app.Cycle();
+            EXPECT_EQ(app.Get<std::int16_t>(L"v"), tab[k]);
+            EXPECT_EQ(app.Get<float>(L"r"), reals[k]);
+            EXPECT_EQ(app.String(L"s"), texts[k]);
+        }
+        EXPECT_EQ(app.Get<std::int16_t>(L"px"), 7);
+        EXPECT_EQ(app.Get<float>(L"py"), 1.5f);
+        EXPECT_EQ(app.String(L"ptag"), "kp");
+        EXPECT_EQ(app.Get<float>(L"pi"), 3.25f);
+        EXPECT_EQ(app.Get<std::int16_t>(L"n"), 5);
+        EXPECT_EQ(app.String(L"nm"), "nm");
+        EXPECT_EQ(app.Get<std::int32_t>(L"sum"), 11 - 22 + 33);
+        EXPECT_EQ(app.Get<float>(L"total"), -1.25f + 1000.0f);
+        // The addresses point at the values.
+        const std::uint32_t pTab = app.Get<std::uint32_t>(L"pTab");
+        EXPECT_EQ(pTab, app.Address(L"kTab"));
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            std::int16_t w = 0;
+            app.machine.Read(pTab + 2 * k, &w, 2);
+            EXPECT_EQ(w, tab[k]) << k;
+            EXPECT_EQ(app.Text(app.Get<std::uint32_t>(L"pTxt") + 8 * k), texts[k]) << k;
+        }
+        std::int16_t x = 0;
+        app.machine.Read(app.Get<std::uint32_t>(L"pPt"), &x, 2);
+        EXPECT_EQ(x, 7);
+    }
+}
+
+// A POU's own constant tables (a program's, a block's, a function's) lie among the globals, once for all
+// instances and calls, with their values from the initialisation code.
+TEST(StExec, ConstantTablesOfProgramsBlocksAndFunctions)
+{
+    const wchar_t* const source = LR"(
+VAR_GLOBAL
+	i : INT := 2; v : INT; w : INT; u : INT; txt : STRING[20];
+END_VAR
+FUNCTION Pick : INT
+VAR_INPUT
+	k : INT;
+END_VAR
+VAR CONSTANT
+	kF : ARRAY[0..2] OF INT := [4, 5, 6];
+	kS : STRING[5] := 'fn';
+END_VAR
+{CODE:ST}
+Pick := kF[k];
+txt := kS;
+END_FUNCTION
+FUNCTION_BLOCK Blk
+VAR_OUTPUT
+	o : INT;
+END_VAR
+VAR CONSTANT
+	kB : ARRAY[0..2] OF INT := [7, 8, 9];
+END_VAR
+{CODE:ST}
+o := kB[i];
+END_FUNCTION_BLOCK
+PROGRAM Main
+VAR
+	b : Blk;
+END_VAR
+VAR CONSTANT
+	kLoc : ARRAY[0..2] OF INT := [1, 2, 3];
+END_VAR
+{CODE:ST}
+v := kLoc[i];
+w := Pick(i);
+b();
+u := b.o;
+END_PROGRAM
+)";
+    for (Core core : kCores) {
+        SCOPED_TRACE(armtest::CoreName(core));
+        App app(core);
+        ASSERT_TRUE(app.Build(source));
+        app.Initialise();
+        for (std::int16_t k = 0; k < 3; ++k) {
+            app.Set(L"i", k);
+            app.Cycle();
+            EXPECT_EQ(app.Get<std::int16_t>(L"v"), 1 + k) << k;
+            EXPECT_EQ(app.Get<std::int16_t>(L"w"), 4 + k) << k;
+            EXPECT_EQ(app.Get<std::int16_t>(L"u"), 7 + k) << k;
+        }
+        EXPECT_EQ(app.String(L"txt"), "fn");
+    }
 }

@@ -548,7 +548,7 @@ void CStCompiler::Impl::Check(const Stmt* s)
             return;
         }
         std::unique_ptr<CPlcOprRef> opr(Designator(s->target, false));
-        if (opr && opr->IsConst()) {
+        if (opr && opr->IsInConst()) {
             Report(ErrConstant, line, opr->GetText(), L'C');
             return;
         }
@@ -618,7 +618,7 @@ void CStCompiler::Impl::Check(const Stmt* s)
                     continue;
                 }
                 std::unique_ptr<CPlcOprRef> out(Designator(a->value, false));
-                if (out && out->IsConst())
+                if (out && out->IsInConst())
                     Report(ErrConstant, at, out->GetText(), L'C');
                 else if (!Assignable(value, memberType, nullptr))
                     Report(ErrAssignment, at);
@@ -806,9 +806,11 @@ Ty CStCompiler::Impl::AddressType(const Expr* at, const Expr* x)
         return Bad();
     }
     std::unique_ptr<CPlcOprRef> opr(Designator(x, false));
-    // A string constant has its characters in memory, as a string literal has; numeric constants are
-    // folded into the code.
-    if (opr && opr->IsConst() && !(opr->GetVar() != nullptr && opr->GetVar()->GetTypeClass() == TYVAR_STRING)) {
+    // A string constant has its characters in memory, as a string literal has, and so have constant arrays
+    // and structures; elementary numeric constants are folded into the code.
+    const CPlcVar* var = opr ? opr->GetVar() : nullptr;
+    if (opr && opr->IsConst() &&
+        !var->IsConstInMemory(var->GetTypeClass() == TYVAR_DERIVED ? FindDefinition(var->GetTypeName()) : nullptr)) {
         Report(ErrConstantAddress, line, opr->GetText(), L'C');
         return Bad();
     }

@@ -330,6 +330,49 @@ struct ProgramFixture {
 };
 } // namespace
 
+// ADDR of a constant: texts, arrays and structures have their values in memory and so an address;
+// elementary numeric constants are folded into the code and have none (4355). Stores stay refused.
+TEST(IlCompiler, AddressOfAConstantOnlyWhenItLiesInMemory)
+{
+    struct Case {
+        const wchar_t* text;
+        int error; // 0: compiles
+    };
+    const Case cases[] = {
+        {L"\tADDR\tkTab\n\tST\tp", 0},
+        {L"\tADDR\tkTab[1]\n\tST\tp", 0},
+        {L"\tADDR\tkName\n\tST\tp", 0},
+        {L"\tADDR\tkPt\n\tST\tp", 0},
+        {L"\tADDR\tkN\n\tST\tp", 4355},
+        {L"\tLD\t1\n\tST\tkTab[0]", 4354},
+        {L"\tLD\t1\n\tST\tkPt.x", 4354},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        auto* pt = new CPlcStruct(L"Pt");
+        pt->AddMember(new CPlcVar(L"x", L"INT"));
+        f.module.AddObject(pt);
+        auto constant = [&](const wchar_t* name, const wchar_t* type, int elements) {
+            auto* v = new CPlcVar(name, type);
+            if (elements > 1)
+                v->SetDims(CVarDims(elements));
+            v->SetAttribute(ATTVAR_CONSTANT);
+            f.module.GetGlobalVars().AddVar(v);
+        };
+        constant(L"kTab", L"INT", 3);
+        constant(L"kName", L"STRING[8]", 1);
+        constant(L"kPt", L"Pt", 1);
+        constant(L"kN", L"INT", 1);
+        const bool compiled = f.Compile(c.text);
+        EXPECT_EQ(compiled, c.error == 0) << testing::PrintToString(c.text);
+        const auto errors = ErrorLines(f.errors);
+        if (c.error != 0) {
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors[0].first, c.error) << testing::PrintToString(c.text);
+        }
+    }
+}
+
 // Literals become constants of the module under their own names. Creating them renames nothing: a rename
 // would make every large list rebuild its name index, once per literal of the project.
 TEST(IlCompiler, LiteralConstantsAreNamedWithoutARename)

@@ -11,6 +11,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -629,6 +630,90 @@ class Online(Case):
         self.assertLess(time.monotonic() - started, 2)
 
 
+class ConstantTables(Case):
+    """Constant arrays, a constant structure and their addresses on the simulated target: the values are in
+    the target's memory after the download, read back through the symbol file."""
+
+    TABLES = """TYPE
+    S_Pt : STRUCT
+        x : INT;
+        y : REAL := 1.5;
+    END_STRUCT;
+END_TYPE
+VAR_GLOBAL CONSTANT
+    kTab : ARRAY[0..2] OF INT := [11, -22, 33];
+    kTxt : ARRAY[0..2] OF STRING[7] := ['one', 'two', 'three'];
+    kPt : S_Pt := (x := 7);
+END_VAR
+VAR_GLOBAL
+    gIdx : INT := 2;
+    gV : INT;
+    gSum : DINT;
+    gPtX : INT;
+    gTxt : STRING[10];
+    gTab : UDINT;
+    gPt : UDINT;
+END_VAR
+FUNCTION SumInts : DINT
+VAR_INPUT
+    p : @INT;
+    count : INT;
+END_VAR
+VAR
+    k : INT;
+END_VAR
+    SumInts := 0;
+    FOR k := 1 TO count DO
+        SumInts := SumInts + @p;
+        p := p + 2;
+    END_FOR;
+END_FUNCTION
+"""
+    BODY = """gV := kTab[gIdx];
+gSum := SumInts(ADR(kTab), 3);
+gPtX := kPt.x;
+gTxt := kTxt[gIdx - 1];
+gTab := ADR(kTab);
+gPt := ?kPt;
+"""
+
+    def read_at(self, daemon, address, length):
+        """Bytes of the running target's memory."""
+        import simquery
+        target = simquery.Target(daemon.socket)
+        try:
+            return target.read(address, length)
+        finally:
+            target.close()
+
+    def read(self, daemon, name, fmt):
+        """A global of the symbol file, unpacked by a struct format ("text": a zero-ended string)."""
+        import simquery
+        address, size = simquery.symbol_address(os.path.join(self.project_folder, 'conveyor.sym.xml'), name)
+        if fmt == 'text':
+            return self.read_at(daemon, address, size).split(b'\0')[0].decode()
+        return struct.unpack('<' + fmt, self.read_at(daemon, address, struct.calcsize('<' + fmt)))[0]
+
+    def test_constant_tables_hold_their_values_on_the_target(self):
+        self.edit('conveyor.plcprj', '<aux></aux>', '<aux><src name="extra.st" externalFile="true"></src></aux>')
+        self.edit('conveyor.plcprj', '<body><![CDATA[CASE state OF', '<body><![CDATA[' + self.BODY + 'CASE state OF')
+        with open(os.path.join(self.project_folder, 'extra.st'), 'w', encoding='utf-8') as f:
+            f.write(self.TABLES)
+        daemon = self.daemon()
+        exit_code, out, err, _ = self.run_dravonixc(self.project, '/A', '/DR', daemon.comm())
+        self.assertEqual(exit_code, 0, out + err)
+        end = time.monotonic() + 5
+        while self.read(daemon, 'gV', 'h') != 33 and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertEqual(self.read(daemon, 'gV', 'h'), 33)
+        self.assertEqual(self.read(daemon, 'gSum', 'i'), 11 - 22 + 33)
+        self.assertEqual(self.read(daemon, 'gPtX', 'h'), 7)
+        self.assertEqual(self.read(daemon, 'gTxt', 'text'), 'two')
+        # The addresses point at the values.
+        self.assertEqual(struct.unpack('<3h', self.read_at(daemon, self.read(daemon, 'gTab', 'I'), 6)), (11, -22, 33))
+        self.assertEqual(struct.unpack('<hxxf', self.read_at(daemon, self.read(daemon, 'gPt', 'I'), 8)), (7, 1.5))
+
+
 class Terminal(Case):
     def run_with_stderr_on_a_terminal(self, term, *args):
         master, slave = pty.openpty()
@@ -833,4 +918,5 @@ class BackEnd(Case):
 
 if __name__ == '__main__':
     BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    sys.path.insert(0, os.path.join(SOURCE, 'programs/dravonixc/tests'))
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -192,6 +192,37 @@ TEST(StCompiler, MessagesWithLines)
     }
 }
 
+// The address of a constant: texts, arrays and structures have their values in memory; elementary
+// numeric constants are folded into the code and have no address (4355). Writing stays refused (4354).
+TEST(StCompiler, AddressOfAConstantOnlyWhenItLiesInMemory)
+{
+    const std::wstring decls = LR"(
+TYPE Pt :
+STRUCT
+	x : INT;
+END_STRUCT;
+END_TYPE
+VAR_GLOBAL CONSTANT
+	kTab : ARRAY[0..2] OF INT := [1, 2, 3];
+	kName : STRING[8] := 'nm';
+	kPt : Pt := (x := 4);
+	kPi : REAL := 3.5;
+END_VAR
+)";
+    const MessageCase cases[] = {
+        {"arrays, texts, structures", L"x := ADR(kTab);\nx := ?kTab;\nx := ADR(kTab[i]);\nx := ADR(kName);\nx := ADR(kPt);",
+         {}},
+        {"elementary constants", L"x := ADR(kPi);\nx := ?K;\nx := ADR(LIMIT_HI);", {{4355, 1}, {4355, 2}, {4355, 3}}},
+        {"no writes", L"kTab[0] := 1;\nkPt.x := 2;", {{4354, 1}, {4354, 2}}},
+    };
+    for (const MessageCase& c : cases) {
+        StModule m(decls + Program(c.body));
+        ASSERT_TRUE(m.read) << c.what;
+        EXPECT_EQ(m.Messages(), c.messages) << c.what << "\n" << testing::PrintToString(m.Text());
+        EXPECT_EQ(m.compiled, c.messages.empty()) << c.what;
+    }
+}
+
 TEST(StCompiler, WaitingOnlyInProgramsAndBlocks)
 {
     StModule m(std::wstring(g_decls) + LR"(
