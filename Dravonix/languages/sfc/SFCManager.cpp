@@ -157,13 +157,15 @@ CPlcSFCNetwork* CSFCManager::BuildSfcNetworkModel(CNetworkWnd* network)
     model->SetFlag(GetNetworkFlag(network));
     model->SetLabel(network->GetLabel());
     model->SetSize(network->GetGridSize().cx, network->GetGridSize().cy);
-    for (CGraphBlock* block : *blocks) {
-        if (!IsSfcBlockType(block->GetType()))
-            continue;
-        std::unique_ptr<CPlcGraphElement> element(NewSfcElement(block->GetType()));
-        if (block->ToSfcObject(element.get()))
-            model->AddNetworkObject(element.release());
-    }
+    // By kind, as a load creates them, so that a save, a load and a save give one text.
+    for (int type : {FBDOBJ_SFCACTION, FBDOBJ_SFCTRANSITION, FBDOBJ_SFCJUMP})
+        for (CGraphBlock* block : *blocks) {
+            if (block->GetType() != type)
+                continue;
+            std::unique_ptr<CPlcGraphElement> element(NewSfcElement(type));
+            if (block->ToSfcObject(element.get()))
+                model->AddNetworkObject(element.release());
+        }
     for (CConnection* wire : *wires) {
         auto element = std::make_unique<CPlcSFCConnection>();
         if (!wire->ToSfcObject(element.get()))
