@@ -219,7 +219,7 @@ TEST(SfcEngine, PastingAWiredChartRenumbersTransitionsAndWires)
     SelectAll(e.engine, e.Network());
     ASSERT_TRUE(e.engine.CopySelection(false));
     ASSERT_TRUE(e.engine.PasteAt(e.Network(), 30, 0));
-    EXPECT_EQ(e.engine.GetBlockCount(e.Network()), 24);
+    EXPECT_EQ(e.engine.GetBlockCount(e.Network()), 26);
     EXPECT_NE(e.Block(L"TR:10"), nullptr);
     for (CConnection* wire : *e.engine.GetConnectionList(e.Network()))
         EXPECT_FALSE(wire->IsDangling()) << wire->GetNumber();
@@ -240,7 +240,7 @@ TEST(SfcEngine, DeletionRules)
     // The initial step refuses the deletion, code included.
     Select(e.engine, {e.Block(L"ACT:Init"), e.Block(L"ACT:Fill")});
     EXPECT_FALSE(e.engine.DeleteSelection(true));
-    EXPECT_EQ(e.engine.GetBlockCount(e.Network()), 12);
+    EXPECT_EQ(e.engine.GetBlockCount(e.Network()), 13);
     EXPECT_NE(e.engine.FindCode(L"FillAct"), nullptr);
     // An action another step names stays.
     static_cast<CSFCGraphBlock*>(e.Block(L"ACT:A"))->SetCodeName(L"FillAct");
@@ -269,16 +269,16 @@ TEST(SfcEngine, UndoAndRedoThroughSnapshots)
     ASSERT_TRUE(e.engine.PushUndoSnapshot());
     CGraphBlock* d = e.Block(L"ACT:D");
     static_cast<CSFCGraphBlock*>(d)->SetFreeColumn(true);
-    d->MoveTo(40, 38);
+    d->MoveTo(40, 44);
     ASSERT_TRUE(e.engine.PushUndoSnapshot());
     std::unique_ptr<CPlcSFCParsingResult> older(e.engine.LoadSnapshot(true));
     ASSERT_TRUE(older);
     ASSERT_TRUE(e.engine.RebuildFromSnapshot(*older, nullptr));
-    EXPECT_EQ(e.Block(L"ACT:D")->GetGridPos(), qe::CPoint(20, 38));
+    EXPECT_EQ(e.Block(L"ACT:D")->GetGridPos(), qe::CPoint(20, 44));
     EXPECT_EQ(e.engine.LoadSnapshot(true), nullptr);
     std::unique_ptr<CPlcSFCParsingResult> newer(e.engine.LoadSnapshot(false));
     ASSERT_TRUE(newer);
     ASSERT_TRUE(e.engine.RebuildFromSnapshot(*newer, nullptr));
-    EXPECT_EQ(e.Block(L"ACT:D")->GetGridPos(), qe::CPoint(40, 38));
+    EXPECT_EQ(e.Block(L"ACT:D")->GetGridPos(), qe::CPoint(40, 44));
     EXPECT_EQ(e.engine.GetNetworkAt(0)->GetLabel(), L"Main sequence");
 }

@@ -128,8 +128,9 @@ inline std::wstring FixtureBody(bool xml)
     Step(*n, L"Fill", 10, 11, 2, 3)->SetActionN(L"FillAct");
     Step(*n, L"A", 10, 22, 4, 6);
     Step(*n, L"B", 20, 22, 5, 7);
-    Step(*n, L"C", 10, 38, 9, 11);
-    Step(*n, L"D", 20, 38, 10, 12);
+    Step(*n, L"C", 10, 44, 9, 11);
+    Step(*n, L"D", 20, 44, 10, 12);
+    Step(*n, L"E", 10, 33, 8, 14);
     Transition(*n, 1, 10, 7, SFCBranchKind::Simple, {{true, 0, 10, 1, L"TRUE"}, {false, 1, 10, 2}});
     Transition(*n, 2, 10, 18, SFCBranchKind::AlternativeDivergence,
                {{true, 0, 10, 3}, {false, 1, 10, 4, L"FALSE"}, {false, 2, 20, 5, L"Go", 3}});
@@ -137,13 +138,13 @@ inline std::wstring FixtureBody(bool xml)
                {{true, 0, 10, 6, L"Cond1", 5},
                 {true, 2, 20, 7, xml ? L"a > b" : L"Ready", xml ? 4 : 3, true},
                 {false, 1, 10, 8}});
-    Transition(*n, 4, 10, 34, SFCBranchKind::SimultaneousDivergence,
-               {{true, 0, 10, 8, L"X", 3}, {false, 1, 10, 9}, {false, 2, 20, 10}});
-    Transition(*n, 5, 10, 45, SFCBranchKind::SimultaneousConvergence,
+    Transition(*n, 4, 10, 40, SFCBranchKind::SimultaneousDivergence,
+               {{true, 0, 10, 14, L"X", 3}, {false, 1, 10, 9}, {false, 2, 20, 10}});
+    Transition(*n, 5, 10, 51, SFCBranchKind::SimultaneousConvergence,
                {{true, 0, 10, 11}, {true, 2, 20, 12}, {false, 1, 10, 13, L"TRUE"}});
     auto* jump = new CPlcSFCJump;
     jump->SetObjectName(L"1");
-    jump->SetPosition(10, 50);
+    jump->SetPosition(10, 56);
     jump->SetTarget(L"Init");
     jump->AddPin(true, L"I0")->SetReference(13);
     n->AddNetworkObject(jump);
@@ -154,12 +155,13 @@ inline std::wstring FixtureBody(bool xml)
     Wire(*n, 5, L"TR:2", L"O2", L"ACT:B", L"I0", {P(20, 21), P(20, 22)});
     Wire(*n, 6, L"ACT:A", L"O1", L"TR:3", L"I0", {P(10, 27), P(10, 29)});
     Wire(*n, 7, L"ACT:B", L"O1", L"TR:3", L"I2", {P(20, 27), P(20, 29)});
-    Wire(*n, 8, L"TR:3", L"O1", L"TR:4", L"I0", {P(10, 32), P(10, 34)});
-    Wire(*n, 9, L"TR:4", L"O1", L"ACT:C", L"I0", {P(10, 37), P(10, 38)});
-    Wire(*n, 10, L"TR:4", L"O2", L"ACT:D", L"I0", {P(20, 37), P(20, 38)});
-    Wire(*n, 11, L"ACT:C", L"O1", L"TR:5", L"I0", {P(10, 43), P(10, 45)});
-    Wire(*n, 12, L"ACT:D", L"O1", L"TR:5", L"I2", {P(20, 43), P(20, 45)});
-    Wire(*n, 13, L"TR:5", L"O1", L"J:1", L"I0", {P(10, 48), P(10, 50)});
+    Wire(*n, 8, L"TR:3", L"O1", L"ACT:E", L"I0", {P(10, 32), P(10, 33)});
+    Wire(*n, 9, L"TR:4", L"O1", L"ACT:C", L"I0", {P(10, 43), P(10, 44)});
+    Wire(*n, 10, L"TR:4", L"O2", L"ACT:D", L"I0", {P(20, 43), P(20, 44)});
+    Wire(*n, 11, L"ACT:C", L"O1", L"TR:5", L"I0", {P(10, 49), P(10, 51)});
+    Wire(*n, 12, L"ACT:D", L"O1", L"TR:5", L"I2", {P(20, 49), P(20, 51)});
+    Wire(*n, 13, L"TR:5", L"O1", L"J:1", L"I0", {P(10, 54), P(10, 56)});
+    Wire(*n, 14, L"ACT:E", L"O1", L"TR:4", L"I0", {P(10, 38), P(10, 40)});
     n->ResolveReferences();
     Code(chart.actions, L"InitAct", false, TYSRC_ST, L"Count := 0;");
     Code(chart.actions, L"InitPulse", false, TYSRC_IL, L"LD 1\nST Count");
