@@ -278,6 +278,19 @@ bool CSFCManager::CreateBlocks(CNetworkWnd* network, const CPlcObjList& list, st
 
 bool CSFCManager::CreateWires(CNetworkWnd* network, CPlcSFCNetwork* model, std::vector<MadeWire>* made)
 {
+    // The network's blocks by identity (steps by the model's case rule), the first of each.
+    std::unordered_map<std::wstring, CSFCGraphBlock*> byIdentity;
+    for (CGraphBlock* block : *GetBlockList(network))
+        if (auto* sfc = dynamic_cast<CSFCGraphBlock*>(block))
+            byIdentity.emplace(block->GetType() == FBDOBJ_SFCACTION
+                                   ? L"ACT:" + CPlcObject::CaseTransformString(block->GetText())
+                                   : sfc->GetIdentity(),
+                               sfc);
+    auto named = [&](const std::wstring& identity) -> CSFCGraphBlock* {
+        const bool step = identity.rfind(L"ACT:", 0) == 0;
+        const auto found = byIdentity.find(step ? L"ACT:" + CPlcObject::CaseTransformString(identity.substr(4)) : identity);
+        return found == byIdentity.end() ? nullptr : found->second;
+    };
     for (CPlcObject* o : model->GetConnections()) {
         auto* source = static_cast<CPlcSFCConnection*>(o);
         auto* wire = new CConnection;
@@ -304,7 +317,7 @@ bool CSFCManager::CreateWires(CNetworkWnd* network, CPlcSFCNetwork* model, std::
                                            CPlcFBDConnection::PointY(points.back()));
             if (!end.reference.empty()) {
                 // The end lies on the named pin of the named object.
-                auto* block = dynamic_cast<CSFCGraphBlock*>(FindObjectByRef(network, end.reference));
+                CSFCGraphBlock* block = named(end.reference);
                 if (!block || !block->PinPoint(end.name, point))
                     ProgramError(kSource, __LINE__, L"wire end names no pin: " + end.reference + L"." + end.name);
                 entry.named[start ? 0 : 1] = block;
