@@ -88,9 +88,10 @@ TEST(SfcEngine, FindsObjectsByIdentity)
     EXPECT_EQ(e.engine.TypeFromPrefix(L"J"), FBDOBJ_SFCJUMP);
     EXPECT_EQ(e.engine.TypeFromPrefix(L"FB"), 0);
     // The framework's SFC prefix table, the engine and the model answer alike.
-    for (const wchar_t* prefix : {L"ACT", L"TR", L"J", L"FB", L"act", L""})
-        EXPECT_EQ(GraphTypeFromSfcPrefix(prefix), CPlcSFCObject::GetObjectTypeFromID(prefix)),
-            EXPECT_EQ(e.engine.TypeFromPrefix(prefix), CPlcSFCObject::GetObjectTypeFromID(prefix));
+    for (const wchar_t* prefix : {L"ACT", L"TR", L"J", L"FB", L"act", L""}) {
+        EXPECT_EQ(GraphTypeFromSfcPrefix(prefix), CPlcSFCObject::GetObjectTypeFromID(prefix));
+        EXPECT_EQ(e.engine.TypeFromPrefix(prefix), CPlcSFCObject::GetObjectTypeFromID(prefix));
+    }
     // TR:12 on a chart that has one.
     e.Block(L"TR:5")->SetNumber(12);
     EXPECT_EQ(e.engine.FindObjectByRef(e.Network(), L"TR:12"), e.Block(L"TR:12"));
