@@ -204,6 +204,9 @@ public:
     bool ForceIOEnabled() const { return m_capForcedIO; }
     void SetObjectOrientedSupport(bool on) { m_objectOriented = on; }
     bool GetObjectOrientedSupport() const { return m_objectOriented; }
+    // Set when an SFC chart of a single-file XML project loaded a transition condition of the expression kind.
+    void SetSfcExpressionLoaded(bool on) { m_sfcExpressionLoaded = on; }
+    bool GetSfcExpressionLoaded() const { return m_sfcExpressionLoaded; }
     std::uint32_t GetTargetCodeId() const { return m_targetCodeId.load(); }
     std::uint32_t GetCurrentCodeId() const { return m_currentCodeId; }
     bool IsPlcApplicationRunning() const { return m_plcRunning.load(); }
@@ -718,6 +721,7 @@ protected:
     std::vector<std::unique_ptr<CPlcModule>> m_auxModules;
     std::vector<std::unique_ptr<CPlcModule>> m_libModules;
     bool m_fullRebuild = false;
+    bool m_sfcExpressionLoaded = false;
     bool m_debugIdMismatch = false;
     CWorkspaceFileSystem m_workspace{this};
     CCrossReferenceQuery* m_crossReference = nullptr;

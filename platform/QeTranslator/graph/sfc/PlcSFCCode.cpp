@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcSource.h"
@@ -435,11 +436,33 @@ bool CPlcSFCNetwork::ResolveReferences()
 {
     bool valid = true;
     std::set<std::uint32_t> wires;
+    // The objects by identity, found as FindByIdentity finds them (steps by the case rule, the first of a
+    // name), without a search per wire end.
+    std::unordered_map<std::wstring, CPlcSFCObject*> byIdentity;
+    for (const CPlcObjList* list : {&m_steps, &m_transitions, &m_jumps})
+        for (CPlcObject* o : *list) {
+            auto* object = static_cast<CPlcSFCObject*>(o);
+            const std::wstring& name = object->GetObjectName();
+            byIdentity.emplace(Identity(object->GetType(), object->GetType() == FBDOBJ_SFCACTION
+                                                               ? CPlcObject::CaseTransformString(name)
+                                                               : name),
+                               object);
+        }
+    auto find = [&](const std::wstring& id) -> CPlcSFCObject* {
+        std::size_t colon = id.find(L':');
+        if (colon == std::wstring::npos || colon == 0)
+            return nullptr;
+        const int type = CPlcSFCObject::GetObjectTypeFromID(std::wstring_view(id).substr(0, colon));
+        const std::wstring key = type == FBDOBJ_SFCACTION ? CPlcObject::CaseTransformString(id.substr(colon + 1))
+                                                          : id.substr(colon + 1);
+        const auto found = type ? byIdentity.find(Identity(type, key)) : byIdentity.end();
+        return found == byIdentity.end() ? nullptr : found->second;
+    };
     for (CPlcObject* o : m_connections) {
         auto* wire = static_cast<CPlcSFCConnection*>(o);
         wires.insert(wire->GetNumber());
-        wire->GetSource().object = FindByIdentity(wire->GetSource().reference);
-        wire->GetDestination().object = FindByIdentity(wire->GetDestination().reference);
+        wire->GetSource().object = find(wire->GetSource().reference);
+        wire->GetDestination().object = find(wire->GetDestination().reference);
         wire->SetValid(wire->GetSource().object && wire->GetDestination().object);
         valid = valid && wire->IsValid();
     }

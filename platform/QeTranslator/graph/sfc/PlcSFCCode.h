@@ -148,6 +148,12 @@ public:
     // The step the jump leads to (its name becomes the target); null clears it.
     void SetReferencedObject(CPlcSFCAction* step);
     CPlcSFCAction* GetReferencedObject() const { return m_step; }
+    // The target by the step's name alone (linked to the step by ResolveReferences).
+    void SetTarget(const std::wstring& name)
+    {
+        m_target = name;
+        m_step = nullptr;
+    }
 
 protected:
     void ExchangeOwn(graph::CFieldIO& io) override;
