@@ -176,12 +176,12 @@ bool CMainFrame::ChangeOrRefreshTarget()
 void CMainFrame::AppendTargetMenuItems(wxMenu* project)
 {
     project->AppendSeparator();
-    project->Append(kSelectTarget, "&Select target...", "Bind the project to another target device");
+    project->Append(kSelectTarget, "Select t&arget...", "Bind the project to another target device");
     project->Append(kRefreshTarget, "Refresh current target", "Take the project's target device from the catalogue again");
     project->Append(kImportFromTarget, "Import project from target", "Read a project from the source kept on a target");
     project->AppendSeparator();
     project->Append(kPrjOptions, "&Options...", "The project's options");
-    project->Append(kDownloadOptions, "Download &options...", "The project's download options");
+    project->Append(kDownloadOptions, "&Download options...", "The project's download options");
     project->AppendSeparator();
     project->Append(kViewAllPous, "View all POUs", "List the project's programs, function blocks and functions");
     project->Append(kViewAllGlobalVars, "View all global vars", "List the project's global variables");

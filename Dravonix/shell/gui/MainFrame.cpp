@@ -302,9 +302,10 @@ void CMainFrame::BuildMenus()
     item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
     project->AppendSeparator();
     item(project, ids::kGenRsm, "&Generate redistributable source module");
-    AppendNewTypeCommands(project);
-    AppendVariablesMenus(edit, view, project);
     AppendTargetMenuItems(project);
+    AppendNewTypeCommands(project);
+    // New variable stays the menu's last entry.
+    AppendVariablesMenus(edit, view, project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).
