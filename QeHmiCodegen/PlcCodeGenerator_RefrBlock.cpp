@@ -78,16 +78,36 @@ bool Moves(const std::wstring& move)
     return !move.empty() && move != L"*" && !CPPlcConst::IsNumericConst(move);
 }
 
-// The code names the instance: its name stands there not followed by another identifier character.
-bool NamesInstance(const std::wstring& code, const std::wstring& instance)
+// The identifiers of the code in the order they first stand there, without members (after ".") and without
+// what stands in comments and string literals.
+std::vector<std::wstring> NamesIn(const std::wstring& code)
 {
-    for (std::size_t at = code.find(instance); at != std::wstring::npos; at = code.find(instance, at + 1)) {
-        const std::size_t end = at + instance.size();
-        const bool identifierBefore = at > 0 && (std::iswalnum(code[at - 1]) || code[at - 1] == L'_');
-        if (!identifierBefore && (end == code.size() || !(std::iswalnum(code[end]) || code[end] == L'_')))
-            return true;
+    std::vector<std::wstring> names;
+    const auto identifierChar = [](wchar_t c) { return std::iswalnum(c) || c == L'_' || c == L'$'; };
+    for (std::size_t at = 0; at < code.size();) {
+        if (code.compare(at, 2, L"(*") == 0) {
+            const std::size_t end = code.find(L"*)", at + 2);
+            at = end == std::wstring::npos ? code.size() : end + 2;
+        } else if (code[at] == L'\'') {
+            const std::size_t end = code.find(L'\'', at + 1);
+            at = end == std::wstring::npos ? code.size() : end + 1;
+        } else if (identifierChar(code[at]) && !std::iswdigit(code[at])) {
+            std::size_t end = at;
+            while (end < code.size() && identifierChar(code[end]))
+                ++end;
+            const bool member = at > 0 && code[at - 1] == L'.';
+            std::wstring name = code.substr(at, end - at);
+            if (!member && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+            at = end;
+        } else if (std::iswdigit(code[at])) {
+            while (at < code.size() && identifierChar(code[at]))
+                ++at;
+        } else {
+            ++at;
+        }
     }
-    return false;
+    return names;
 }
 
 } // namespace
@@ -281,15 +301,14 @@ bool CPlcCodeGenerator::RecursiveBckRefr(CPageTreeNode* node, std::list<CPageTre
                 if ((IsVariable(box->m_visible) || box->m_refresh != L"FALSE") && !local(box->m_visible) &&
                     !local(box->m_refresh) && uncovered(box))
                     take(box, kBckEdits);
-        // The redraw also calls charts, trends and custom controls, which no list collects: their
-        // instances are declared too, or the block would name instances it does not know.
-        for (const CPageCodeObjList* list : {&page->m_chartList, &page->m_customControlList})
-            for (CPageCodeObj* control : *list)
-                if (control && NamesInstance(redraw, L"fb" + page->m_name + control->m_name)) {
-                    std::wstring line;
-                    DeclareExternal(L"fb" + page->m_name + control->m_name, page, externals, line);
-                    declarations += line;
-                }
+        // The redraw also calls charts, trends and custom controls and names the variables the controls
+        // refresh with: every name of it that is a global is declared too, or the block would name what it
+        // does not know. Locals of the block, members and keywords are no globals.
+        for (const std::wstring& name : NamesIn(redraw)) {
+            std::wstring line;
+            DeclareExternal(name, nullptr, externals, line);
+            declarations += line;
+        }
     }
     if (node->m_parents.empty())
         return true;
@@ -462,9 +481,12 @@ bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& 
     out += Indent() + L"FUNCTION_BLOCK Refr" + page->m_name + L"\n\n";
     IndentIn();
     const std::wstring& in = Indent();
-    // The background declarations were written at no indentation: each line gets the block's.
+    // The background declarations were written at the indentation of their walk: each line gets the block's.
     out += in + L"VAR_EXTERNAL\n";
     for (std::size_t at = 0; at < backgroundDeclarations.size();) {
+        at = backgroundDeclarations.find_first_not_of(L"\t", at);
+        if (at == std::wstring::npos)
+            break;
         const std::size_t end = backgroundDeclarations.find(L'\n', at);
         out += in + backgroundDeclarations.substr(at, end == std::wstring::npos ? end : end + 1 - at);
         at = end == std::wstring::npos ? backgroundDeclarations.size() : end + 1;
