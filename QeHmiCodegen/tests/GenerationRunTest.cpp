@@ -371,11 +371,13 @@ TEST(CompleteRun, ThreeProfilesBuildInTheHmiTargetsTemplate)
             RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
         EXPECT_EQ(balanceStatus, 0) << profile.name << "\n" << balance;
         // The page drawing blocks are the real ones: their event loop and the calls of the pages they open.
-        // Only the refresh blocks' bodies still carry markers.
+        // The refresh blocks are real too: no marker is left.
         EXPECT_NE(plc.find("(* *** EVENTS HANDLING *** *)"), std::string::npos) << profile.name;
         EXPECT_NE(plc.find("fbSettings();"), std::string::npos) << profile.name;
         EXPECT_EQ(plc.find("(* STUB GenerateCallPageFb"), std::string::npos) << profile.name;
         EXPECT_EQ(plc.find("(* STUB GenerateBaseLocalVar"), std::string::npos) << profile.name;
+        EXPECT_EQ(plc.find("(* STUB"), std::string::npos) << profile.name;
+        EXPECT_NE(plc.find("(* *** REFRESHING PARENT BACKGROUND ITEMS *** *)"), std::string::npos) << profile.name;
 
         // Every profile, the ones the compiler cannot build yet too, reads back through its front end.
         std::wstring text;
