@@ -292,6 +292,11 @@ public:
     std::wstring GenerateCallPageFb(const std::wstring& pageName, const std::wstring& indent, bool refresh);
     bool GenerateRefrSwitch(CPageTreeNode* node, std::wstring& out);
     bool HasExpressionsInPage(CPageCodeWnd* page);
+    // The external declarations both blocks of a page share: the frame set's and the page's controls with the
+    // page's variable-index declarations between them, then the embedded fonts and bitmaps; the index
+    // statements go into indexCode. False when a control lookup failed (reported).
+    bool AppendPageExternals(CPageCodeWnd* page, std::vector<std::wstring>& externals, std::wstring& out,
+                             std::wstring& indexCode);
     // The upper bound of guiCallStack in every declaration: 9, or more when the deepest chain of nested
     // pages (one more with alarm pages, whose handler pushes the alarm page) needs more slots.
     int GetCallStackBound() const;

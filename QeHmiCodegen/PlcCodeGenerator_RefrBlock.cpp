@@ -23,8 +23,6 @@
 #include "QeHmiModel/PageCodeString.h"
 #include "QeHmiModel/PageCodeTextBox.h"
 #include "QeHmiModel/PageCodeWnd.h"
-#include "QeHmiModel/PageObjBitmap.h"
-#include "QeHmiModel/PageObjFont.h"
 #include "QeHmiModel/PageSet.h"
 #include "QeHmiModel/PageSetManager.h"
 #include "QeTranslator/PPlcConst.h"
@@ -58,18 +56,6 @@ std::wstring Format(const wchar_t* format, Args... args)
 bool IsVariable(const std::wstring& flag)
 {
     return flag != L"TRUE" && flag != L"FALSE";
-}
-
-// The code with every line feed followed by the prefix.
-std::wstring Prefixed(const std::wstring& code, const std::wstring& prefix)
-{
-    std::wstring text;
-    for (wchar_t c : code) {
-        text += c;
-        if (c == L'\n')
-            text += prefix;
-    }
-    return text;
 }
 
 // A coordinate that is not a fixed number: a variable moves the image.
@@ -517,31 +503,9 @@ bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& 
             out += line;
         }
 
-    std::wstring declarations;
-    if (m_framesetPage) {
-        if (!GetCtrlExternals(m_framesetPage, externals, declarations))
-            return false;
-        out += declarations;
-    }
-    declarations.clear();
-    const std::wstring indexCode = GetVariableIndexCode(page, externals, declarations);
-    out += declarations;
-    declarations.clear();
-    if (!GetCtrlExternals(page, externals, declarations))
+    std::wstring indexCode;
+    if (!AppendPageExternals(page, externals, out, indexCode))
         return false;
-    out += declarations;
-    for (CPageObjFont* font : m_embeddedFonts)
-        if (font && m_fontCoder) {
-            std::wstring text;
-            m_fontCoder->Encode(kFontGenDeclaration, *font, text, m_fontPlkInCode, m_fontDB);
-            out += in + text;
-        }
-    for (CPageObjBitmap* bitmap : m_embeddedBitmaps)
-        if (bitmap) {
-            const auto [width, height] = bitmap->GetBmpDim();
-            out += Format(L"%ls%ls : ARRAY[ 0..%d ] OF USINT;\n", in.c_str(), bitmap->GetName().c_str(),
-                          width * height + 4);
-        }
     for (CPageTreeNode* callee : node->m_children) {
         if (!callee || !callee->m_page) {
             ProgramError(kSource, __LINE__, L"callee without page under " + page->m_name);
@@ -593,7 +557,7 @@ bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& 
         if (timerInRefresh)
             out += L"\n" + in + L"(* Procedure associated with the global timer *)\n" + in + L"fbGlobTimer();\n";
         if (!indexCode.empty())
-            out += L"\n" + in + L"(* *** UPDATING VARIABLE-INDEX REFERENCES *** *)\n" + in + Prefixed(indexCode, in);
+            out += L"\n" + in + L"(* *** UPDATING VARIABLE-INDEX REFERENCES *** *)\n" + in + IndentedCode(indexCode);
     }
 
     if (expressions)
@@ -613,7 +577,7 @@ bool CPlcCodeGenerator::RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& 
     }
     out += L"\n" + in + L"(* *** REFRESHING BACKGROUND ITEMS *** *)\n" + in + L"(* Cursor across the call stack *)\n";
     out += Format(L"%ls%ls := %ls;\n", in.c_str(), L"iSP", L"giStackPtr");
-    out += L"\n" + in + L"(* *** REFRESHING PARENT BACKGROUND ITEMS *** *)\n\n" + in + Prefixed(background, in);
+    out += L"\n" + in + L"(* *** REFRESHING PARENT BACKGROUND ITEMS *** *)\n\n" + in + IndentedCode(background);
 
     if (!m_refreshMonoTask) {
         IndentOut();
