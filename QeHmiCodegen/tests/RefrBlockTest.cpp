@@ -242,3 +242,25 @@ TEST(RefrBlock, ImageRefresh)
         CPlcCodeGenerator::Indent().clear();
     }
 }
+
+TEST(RefrBlock, ImageChainRefreshesFromItsDeepestBackground)
+{
+    // Arrow stands on the docked image Back: Back's corners come first in every list, so x and y both take
+    // MIN and MAX over the chain; only Arrow asks for a refresh, and the chain is drawn from Back up.
+    RefreshProject p(Profile::WaitingSaveScreen);
+    auto* back = p.Control<CPageCodeImage>(p.main, L"Back", 5, 190, 7);
+    back->m_bitmap = L"Logo";
+    back->m_width = 40;
+    back->m_height = 20;
+    p.arrow->m_backImage = L"Back";
+    ASSERT_TRUE(p.Gen().AssignHandles());
+    CPlcCodeGenerator::Indent() = L"\t";
+    std::wstring out;
+    ASSERT_TRUE(p.Gen().RefrBitmap(p.main, p.arrow, out, true));
+    CPlcCodeGenerator::Indent().clear();
+    ExpectGolden(out, "refrblock", "image_chain");
+    EXPECT_TRUE(Has(out, L"\tIF fbMainArrow.reqRefr THEN\n")) << Narrow(out);
+    EXPECT_TRUE(Has(out, L"rx1 := TO_UINT( MIN(5,fbMainArrow.abs_x1,fbMainArrow.mem_x1) );")) << Narrow(out);
+    EXPECT_TRUE(Has(out, L"ry2 := TO_UINT( MAX(210,208) );")) << Narrow(out);
+    EXPECT_FALSE(Has(out, L"(* *** REFRESHING IMAGES *** *)"));
+}
