@@ -376,12 +376,19 @@ void CPlcCodeGenerator::GetAllImageCoord(CPageCodeWnd* page, CPageCodeImage* ima
         coords.bottom.clear();
         return;
     }
-    if (CPageCodeImage* background = GetBckImage(image, page))
-        GetAllImageCoord(page, background, coords, access);
-    for (std::wstring* list : {&coords.left, &coords.top, &coords.right, &coords.bottom})
-        if (!list->empty())
-            *list += L",";
-    GetImageCoord(page, image, coords, access);
+    // The chain from the image down to its deepest background; a chain that comes back to an image it passed
+    // (reported by the drawing block's check) ends there instead of recursing for ever.
+    std::vector<CPageCodeImage*> chain{image};
+    for (CPageCodeImage* background = GetBckImage(image, page);
+         background && std::find(chain.begin(), chain.end(), background) == chain.end();
+         background = GetBckImage(background, page))
+        chain.push_back(background);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        for (std::wstring* list : {&coords.left, &coords.top, &coords.right, &coords.bottom})
+            if (!list->empty())
+                *list += L",";
+        GetImageCoord(page, *it, coords, access);
+    }
 }
 
 bool CPlcCodeGenerator::RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background,
