@@ -22,6 +22,7 @@
 //
 // The indentation prefix (a run of tabs written before every generated line) is one per process: only
 // one generation runs at a time.
+#include <array>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -278,13 +279,24 @@ public:
     bool RecursiveCodeGen(CPageTreeNode* node, std::wstring& out);
     bool RecursiveRefrCodeGen(CPageTreeNode* node, std::wstring& out);
     bool RecursiveParamCodeGen(CPageTreeNode* node, std::wstring& out);
-    bool RecursiveBckRefr(CPageTreeNode* node, std::wstring& out, std::wstring& declarations,
-                          std::vector<std::wstring>& externals);
+    // The controls a refresh block redraws on the pages below it, by kind: 0 edits and text boxes, 1 static
+    // texts and root images, 2 buttons, 3 animations, 4 progress bars, 5 combo boxes, 6 check boxes.
+    using BackgroundLists = std::array<std::vector<CPageCodeObj*>, 7>;
+    // The background items of the node's page under the covering pages (nearest first), then those of its
+    // callers further down the stack: the redraw code into code, the instances into declarations. False
+    // after a reported error.
+    bool RecursiveBckRefr(CPageTreeNode* node, std::list<CPageTreeNode*>& covering, BackgroundLists& lists,
+                          std::wstring& code, std::vector<std::wstring>& externals, std::wstring& declarations);
     bool ImplementKeyAction(CPageCodeAction* action, CPageCodeWnd* page, int handle, const wchar_t* comment,
                             std::wstring& out);
     std::wstring GenerateCallPageFb(const std::wstring& pageName, const std::wstring& indent, bool refresh);
     bool GenerateRefrSwitch(CPageTreeNode* node, std::wstring& out);
     bool HasExpressionsInPage(CPageCodeWnd* page);
+    // The external declarations both blocks of a page share: the frame set's and the page's controls with the
+    // page's variable-index declarations between them, then the embedded fonts and bitmaps; the index
+    // statements go into indexCode. False when a control lookup failed (reported).
+    bool AppendPageExternals(CPageCodeWnd* page, std::vector<std::wstring>& externals, std::wstring& out,
+                             std::wstring& indexCode);
     // The upper bound of guiCallStack in every declaration: 9, or more when the deepest chain of nested
     // pages (one more with alarm pages, whose handler pushes the alarm page) needs more slots.
     int GetCallStackBound() const;
@@ -323,7 +335,17 @@ public:
     bool WriteCheckBox(CPageCodeWnd* page, CPageCodeCheckBox* box, bool draw, bool background, std::wstring& out);
     bool WriteComboBox(CPageCodeWnd* page, CPageCodeComboBox* box, bool draw, bool background, std::wstring& out);
     bool WriteImage(CPageCodeWnd* page, CPageCodeImage* image, int mode, std::wstring& out);
-    bool RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background);
+    // The refresh of a root image and its background chain, when one of them moves or changes visibility;
+    // nothing for images that never change. False for a null page or image or a failed drawing.
+    bool RefrBitmap(CPageCodeWnd* page, CPageCodeImage* image, std::wstring& out, bool background,
+                    bool heading = false);
+    // The coordinate lists (comma-separated), the refresh condition and the statements of the image's
+    // chain, the deepest background first (GetAllImageCoord) or of the image alone (GetImageCoord).
+    struct ImageCoords {
+        std::wstring left, top, right, bottom, condition, statements;
+    };
+    void GetAllImageCoord(CPageCodeWnd* page, CPageCodeImage* image, ImageCoords& coords, int access);
+    void GetImageCoord(CPageCodeWnd* page, CPageCodeImage* image, ImageCoords& coords, int access);
     bool GenImages(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out);
     // GenImages below the images of the chain so far (false, nothing written, for an image already in it).
     bool GenImageChain(CPageCodeImage* image, CPageCodeWnd* page, int pass, std::wstring& out,

@@ -52,6 +52,38 @@ int CPlcCodeGenerator::GetCallStackBound() const
     return std::max(9, highest);
 }
 
+bool CPlcCodeGenerator::AppendPageExternals(CPageCodeWnd* page, std::vector<std::wstring>& externals,
+                                            std::wstring& out, std::wstring& indexCode)
+{
+    const std::wstring& in = Indent();
+    std::wstring declarations;
+    if (m_framesetPage) {
+        if (!GetCtrlExternals(m_framesetPage, externals, declarations))
+            return false;
+        out += declarations;
+    }
+    declarations.clear();
+    indexCode = GetVariableIndexCode(page, externals, declarations);
+    out += declarations;
+    declarations.clear();
+    if (!GetCtrlExternals(page, externals, declarations))
+        return false;
+    out += declarations;
+    for (CPageObjFont* font : m_embeddedFonts)
+        if (font && m_fontCoder) {
+            std::wstring text;
+            m_fontCoder->Encode(kFontGenDeclaration, *font, text, m_fontPlkInCode, m_fontDB);
+            out += in + text;
+        }
+    for (CPageObjBitmap* bitmap : m_embeddedBitmaps)
+        if (bitmap) {
+            const auto [width, height] = bitmap->GetBmpDim();
+            out += Format(L"%ls%ls : ARRAY[ 0..%d ] OF USINT;\n", in.c_str(), bitmap->GetName().c_str(),
+                          width * height + 4);
+        }
+    return true;
+}
+
 bool CPlcCodeGenerator::WriteDrawBlockHeader(CPageTreeNode* node, bool readsParameters, std::wstring& out)
 {
     CPageCodeWnd* page = node->m_page;
@@ -84,32 +116,9 @@ bool CPlcCodeGenerator::WriteDrawBlockHeader(CPageTreeNode* node, bool readsPara
             out += line;
         }
 
-    std::wstring declarations;
-    if (m_framesetPage) {
-        if (!GetCtrlExternals(m_framesetPage, externals, declarations))
-            return false;
-        out += declarations;
-    }
-    declarations.clear();
-    GetVariableIndexCode(page, externals, declarations);
-    out += declarations;
-    declarations.clear();
-    if (!GetCtrlExternals(page, externals, declarations))
+    std::wstring indexCode;
+    if (!AppendPageExternals(page, externals, out, indexCode))
         return false;
-    out += declarations;
-
-    for (CPageObjFont* font : m_embeddedFonts)
-        if (font && m_fontCoder) {
-            std::wstring text;
-            m_fontCoder->Encode(kFontGenDeclaration, *font, text, m_fontPlkInCode, m_fontDB);
-            out += in + text;
-        }
-    for (CPageObjBitmap* bitmap : m_embeddedBitmaps)
-        if (bitmap) {
-            const auto [width, height] = bitmap->GetBmpDim();
-            out += Format(L"%ls%ls : ARRAY[ 0..%d ] OF USINT;\n", in.c_str(), bitmap->GetName().c_str(),
-                          width * height + 4);
-        }
     for (CPageTreeNode* callee : node->m_children) {
         if (!callee || !callee->m_page) {
             ProgramError(kSource, __LINE__, L"callee without page under " + page->m_name);

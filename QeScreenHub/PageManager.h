@@ -442,6 +442,24 @@ public:
     const std::wstring& GetRsmPassword() const { return m_rsmPassword; }
     void SetRsmPassword(const std::wstring& password) { m_rsmPassword = password; }
     void GetScreenDim(int& width, int& height) const;
+    qe::CSize GetScreenDim() const { return qe::CSize(m_screenWidth, m_screenHeight); }
+
+    // ---- page limits and frame resizing (PageManagerLimits.cpp)
+    // The target's per-kind control limits (CTRLMAX; 0 or less: none), page by page; the first page above a
+    // limit gets V2372 and the answer is false.
+    bool CheckNumElemPerPage();
+    // The edit box limit and the total per page (CTRLMAX_TOTAL of targets that draw by z-order).
+    bool CheckTotalNumElem();
+    // V2372 "Page contains too many elements" with a reference to the page.
+    void elemOverflowError(CPageCodeWnd* page);
+    // True when the frame margin "TopDim", "BottomDim", "LeftDim" or "RightDim" may take the value; otherwise
+    // the reason goes into the output window (cleared first) and the answer is false.
+    bool TestResizeChildWnd(const wchar_t* dimension, int value);
+    // Lays every ordinary page (not a pop-up) out in the client area of the margins with the new value,
+    // which the frame set keeps when store is set. An unknown name relays out with the current margins.
+    void ApplyResizeChildWnd(const wchar_t* dimension, int value, bool store);
+    // All four margins to 0, stored.
+    bool RemoveFrameset();
     // Also the page model's screen, which places the pages.
     void SetScreenDim(int width, int height);
     bool IsIncompatibleProject() const { return m_incompatible; }

@@ -49,6 +49,10 @@ void WritePageSource(const fs::path& path, const std::wstring& initialPage = L"M
     p.Control<CPageCodeTrend>(main, L"Speed", 10, 40, 2)->m_tracks[0].m_variable = L"Level";
     p.PageVar(L"Main", L"Level", L"ARRAY[0..99] OF INT");
     p.PageVar(L"Main", L"Count", L"INT")->GetInit().SetInitString(L"5");
+    // The refresh block runs the page's OnTimer procedure: Beat counts its cycles.
+    p.PageVar(L"Main", L"Beat", L"UDINT");
+    p.Procedure(L"Main", L"CountBeat", L"Beat := Beat + 1;");
+    main->SetEventCode(L"OnTimer", L"CountBeat");
     CPageCodeButton* button = p.Button(main, L"Details", 3);
     button->m_action = new CPageCodeAction;
     button->m_action->m_actionId = 1;
@@ -367,11 +371,13 @@ TEST(CompleteRun, EveryProfileBuildsInTheHmiTargetsTemplate)
             RunTool(Python() + " " + (fs::path(QE_TEST_DATA) / "../tools/balance_judge.py").string() + " " + file.string());
         EXPECT_EQ(balanceStatus, 0) << profile.name << "\n" << balance;
         // The page drawing blocks are the real ones: their event loop and the calls of the pages they open.
-        // Only the refresh blocks' bodies still carry markers.
+        // The refresh blocks are real too: no marker is left.
         EXPECT_NE(plc.find("(* *** EVENTS HANDLING *** *)"), std::string::npos) << profile.name;
         EXPECT_NE(plc.find("fbSettings();"), std::string::npos) << profile.name;
         EXPECT_EQ(plc.find("(* STUB GenerateCallPageFb"), std::string::npos) << profile.name;
         EXPECT_EQ(plc.find("(* STUB GenerateBaseLocalVar"), std::string::npos) << profile.name;
+        EXPECT_EQ(plc.find("(* STUB"), std::string::npos) << profile.name;
+        EXPECT_NE(plc.find("(* *** REFRESHING PARENT BACKGROUND ITEMS *** *)"), std::string::npos) << profile.name;
 
         // Every profile, the ones the compiler cannot build too, reads back through its front end.
         std::wstring text;
@@ -474,6 +480,11 @@ TEST(CompleteRun, WaitingProfileRunsOnTheSimulatedTarget)
     const auto [readStatus, values] = RunTool(Python() + " -c \"" + script + "\"");
     EXPECT_EQ(readStatus, 0) << values;
     EXPECT_EQ(values, "1\n5\n");
+    // The refresh block runs: the page's OnTimer procedure, which it inlines, advances Main_Beat between
+    // two reads 200 ms apart.
+    const auto [beatStatus, beat] = RunTool(Python() + " " + simquery + " --socket " + daemon.Socket() + " watch " +
+                                            symbols + " Main_Beat --interval 0.2 --period 100");
+    EXPECT_EQ(beatStatus, 0) << beat << daemon.Control("run");
     const std::string run = daemon.Control("run");
     EXPECT_NE(run.find("running=1"), std::string::npos) << run;
     EXPECT_NE(run.find("error=0"), std::string::npos) << run;

@@ -60,6 +60,11 @@ def input_type(name):
     return 'UINT'
 
 
+# Outputs the generated code reads besides res: an image's refresh request and its drawn and remembered
+# corners (the image refresh of moving images).
+OUTPUTS = {'image': ['reqRefr : BOOL', 'abs_x1 : UINT', 'mem_x1 : UINT', 'abs_y1 : UINT', 'mem_y1 : UINT']}
+
+
 def block(type_name, kind):
     lines = ['FUNCTION_BLOCK %s' % type_name, '', 'VAR_INPUT']
     for item in INPUTS[kind].split():
@@ -68,7 +73,9 @@ def block(type_name, kind):
             lines.append('\t%s : ARRAY[ %s..%s ] OF %s;' % (m.group(1), m.group(2), m.group(3), input_type(m.group(1))))
         else:
             lines.append('\t%s : %s;' % (item, input_type(item)))
-    lines += ['\taccMode : USINT;', 'END_VAR', '', 'VAR_OUTPUT', '\tres : USINT;', 'END_VAR', '', '{CODE:ST}',
+    lines += ['\taccMode : USINT;', 'END_VAR', '', 'VAR_OUTPUT', '\tres : USINT;']
+    lines += ['\t%s;' % output for output in OUTPUTS.get(kind, [])]
+    lines += ['END_VAR', '', '{CODE:ST}',
               'res := accMode;', '', 'END_FUNCTION_BLOCK', '']
     return '\n'.join(lines)
 
