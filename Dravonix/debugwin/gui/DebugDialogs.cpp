@@ -191,6 +191,46 @@ void CDlgDebugPointList::RemoveAll()
         m_main->Send(m_triggers ? dbgdlg::WM_DEBUGPOINT_REMOVED : dbgdlg::WM_DEBUGPOINT_REMOVED2, 0, 0);
 }
 
+// ---- debug windows list
+
+int CDlgDbgWndList::s_lastChosen = 0;
+
+CDlgDbgWndList::CDlgDbgWndList(wxWindow* parent, const std::wstring& symbol, const std::vector<wxString>& rows)
+    : wxDialog(parent, wxID_ANY, "Debug windows list", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "debugWindowsList")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, 1550, wxString(symbol)), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_list = new wxListCtrl(this, 873, wxDefaultPosition, wxSize(300, 160), wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_list->AppendColumn("Debug windows", wxLIST_FORMAT_LEFT, 280);
+    for (const wxString& row : rows)
+        m_list->InsertItem(m_list->GetItemCount(), row);
+    sizer->Add(m_list, 1, wxEXPAND | wxALL, 10);
+    sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(sizer);
+    const int selected = InitialDebugWindowRow(s_lastChosen, m_list->GetItemCount());
+    if (m_list->GetItemCount() > 0) {
+        m_list->SetItemState(selected, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        m_list->EnsureVisible(selected);
+    }
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Choose(); }, wxID_OK);
+    m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { Choose(); });
+    Translate(this);
+    m_list->SetFocus();
+    CentreOnParent();
+}
+
+void CDlgDbgWndList::Choose()
+{
+    const long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (item < 0)
+        return;
+    m_choice = int(item);
+    s_lastChosen = m_choice;
+    EndModal(wxID_OK);
+}
+
 // ---- trigger condition
 
 CDlgTriggerCond::CDlgTriggerCond(wxWindow* parent, const std::wstring& condition)

@@ -66,6 +66,23 @@ public:
     {}
 };
 
+// The debug windows that can take a symbol: the watch, the oscilloscope and every trigger's window (rows from
+// trigger::DebugWindowRows). The row chosen last is chosen again at the next opening.
+class CDlgDbgWndList : public wxDialog {
+public:
+    CDlgDbgWndList(wxWindow* parent, const std::wstring& symbol, const std::vector<wxString>& rows);
+    // The chosen row; -1 when cancelled.
+    int Choice() const { return m_choice; }
+    wxListCtrl* List() const { return m_list; }
+    static int LastChosen() { return s_lastChosen; }
+
+private:
+    void Choose();
+    wxListCtrl* m_list = nullptr;
+    int m_choice = -1;
+    static int s_lastChosen;
+};
+
 // The condition of a trigger, in a fixed font; Tab inserts a tab.
 class CDlgTriggerCond : public wxDialog {
 public:

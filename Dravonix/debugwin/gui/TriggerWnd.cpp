@@ -100,14 +100,14 @@ void CTriggerState::OnPaint(wxPaintEvent&)
 
 bool CRealToolbar::Create(wxWindow* parent)
 {
-    m_bar = new wxAuiToolBar(parent, 0xE800, wxDefaultPosition, wxDefaultSize,
+    m_bar = new wxAuiToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
     m_bar->AddTool(kCmdStartStop, "Start/Stop", wxArtProvider::GetBitmapBundle(wxART_GO_FORWARD, wxART_TOOLBAR),
                    "Start/Stop the trigger", wxITEM_CHECK);
     m_bar->AddTool(kCmdOneShot, "Set step Trigger", wxArtProvider::GetBitmapBundle(wxART_GOTO_LAST, wxART_TOOLBAR),
                    "Set the trigger for one read", wxITEM_CHECK);
     m_bar->AddStretchSpacer();
-    m_state = new CTriggerState(m_bar, 0xFFFF);
+    m_state = new CTriggerState(m_bar, wxID_ANY);
     m_bar->AddControl(m_state);
     m_bar->Realize();
     SetTriggerState(kStop, 0);
@@ -141,14 +141,18 @@ CRealCondWnd::CRealCondWnd(wxWindow* parent, CRealDebWnd& owner, CRealDebug* tri
     m_none = new wxRadioButton(this, 734, "None", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_for = new wxRadioButton(this, 744, "For");
     m_after = new wxRadioButton(this, 749, "After");
-    m_count = new wxSpinCtrl(this, 814, "1", wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, 1, 65535, 1);
+    m_count = new wxSpinCtrl(this, 814, "1", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER,
+                             1, 65535, 1);
     m_events = new wxStaticText(this, 848, "events");
     for (wxWindow* w : {static_cast<wxWindow*>(m_none), static_cast<wxWindow*>(m_for),
                         static_cast<wxWindow*>(m_after)})
-        mode->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    mode->Add(m_count, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    mode->Add(m_events, 0, wxALIGN_CENTER_VERTICAL);
+        mode->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     grid->Add(mode, 1, wxEXPAND);
+    grid->AddSpacer(0);
+    auto* count = new wxBoxSizer(wxHORIZONTAL);
+    count->Add(m_count, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    count->Add(m_events, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(count, 1, wxEXPAND);
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(grid, 1, wxEXPAND | wxALL, 4);
     SetSizerAndFit(outer);

@@ -147,7 +147,7 @@ void CMainFrame::AppendDebugMenu(wxMenuBar* bar)
     debug->AppendSeparator();
     debug->Append(ids::kSetBreakpoint, "Add/remove &breakpoint\tF12", "Set or remove a breakpoint at the caret");
     debug->Append(ids::kRemoveAllBreakpoints, "Remove all breakpoints", "Remove every breakpoint");
-    debug->Append(ids::kBreakpointList, "Breakpoint l&ist", "Show, open and remove the breakpoints");
+    debug->Append(ids::kBreakpointList, "Brea&kpoint list", "Show, open and remove the breakpoints");
     debug->Append(ids::kDebugRun, "R&un", "Resume from the breakpoint");
     debug->Append(ids::kDebugStep, "&Step\tF11", "Execute a single step");
     debug->AppendSeparator();
