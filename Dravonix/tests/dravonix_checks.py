@@ -1391,6 +1391,39 @@ def trigger_live():
         same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
                               text=True).stderr.strip().split(" ")[0] == "0"
         check(not same, "trigger live: the captured cycles and the hit counter change at the hits")
+        # "For" stops the trigger; a count of 70000 is refused with a message; "For" 5 started takes five hits,
+        # then the list stops the window ("Stop" on red) and cycles stays.
+        pos = geometry(window)[0]
+        at = lambda x, y: xdo("mousemove", str(pos[0] + x), str(pos[1] + y), "click", "1")
+        at(157, 98)
+        time.sleep(1.0)
+        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        shown = windows()
+        at(100, 130)
+        xdo("windowfocus", window)
+        at(100, 130)
+        xdo("key", "ctrl+a")
+        xdo("type", "70000")
+        at(24, 37)
+        time.sleep(1.0)
+        check(windows() > shown, "trigger live: a count of 70000 is refused with a message")
+        if windows() > shown:
+            xdo("key", "Return")
+            time.sleep(0.5)
+        at(100, 130)
+        xdo("windowfocus", window)
+        at(100, 130)
+        xdo("key", "ctrl+a")
+        xdo("type", "5")
+        at(24, 37)
+        time.sleep(3.0)
+        first = crop(ide.screenshot("trigger-for5.png"), area)
+        time.sleep(0.5)
+        second = crop(ide.screenshot("trigger-for5-2.png"), area)
+        red = pixels_of(second, (192, 0, 0))
+        same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
+                              text=True).stderr.strip().split(" ")[0] == "0"
+        check(red > 200 and same, "trigger live: For 5 stops the trigger after its hits (%d red, %s)" % (red, same))
         ide.keys("ctrl+i", pause=1.0)
         listed = wait_for(lambda: (visible_windows("^Trigger list$") or [None])[0], 5)
         check(listed is not None, "trigger live: Ctrl+I shows the trigger list")

@@ -36,10 +36,10 @@ wxColour FromColorRef(std::uint32_t ref)
 // ---- state box
 
 CTriggerState::CTriggerState(wxWindow* parent, wxWindowID id)
-    : wxControl(parent, id, wxDefaultPosition, wxSize(140, 20), wxBORDER_NONE, wxDefaultValidator, "triggerState")
+    : wxControl(parent, id, wxDefaultPosition, wxSize(200, 20), wxBORDER_NONE, wxDefaultValidator, "triggerState")
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(wxSize(140, 20));
+    SetMinSize(wxSize(200, 20));
     Bind(wxEVT_PAINT, &CTriggerState::OnPaint, this);
 }
 
@@ -109,6 +109,7 @@ bool CRealToolbar::Create(wxWindow* parent)
     m_bar->AddStretchSpacer();
     m_state = new CTriggerState(m_bar, wxID_ANY);
     m_bar->AddControl(m_state);
+    m_bar->AddSpacer(6);
     m_bar->Realize();
     SetTriggerState(kStop, 0);
     return true;
