@@ -219,28 +219,21 @@ void CMainFrame::BindDebugCommands()
         },
         ids::kDebugStep);
 
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            AltTraceIn0(2, L"Entering CMainFrame::OnTriggerList");
+    // Debug > Trigger list and Breakpoint list.
+    auto pointList = [this](bool triggers) {
+        return [this, triggers](wxCommandEvent&) {
+            AltTraceIn0(2, triggers ? L"Entering CMainFrame::OnTriggerList" : L"Entering CMainFrame::OnBreakpointList");
             if (!m_prj || !m_prj->IsOpen())
                 return;
-            CDlgTriggerList dialog(this, m_prj.get(), &GetMessageTarget());
-            dialog.ShowModal();
+            if (triggers)
+                CDlgTriggerList(this, m_prj.get(), &GetMessageTarget()).ShowModal();
+            else
+                CDlgBreakpointList(this, m_prj.get(), &GetMessageTarget()).ShowModal();
             UpdateConnectionStatus();
-        },
-        ids::kTriggerList);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            AltTraceIn0(2, L"Entering CMainFrame::OnBreakpointList");
-            if (!m_prj || !m_prj->IsOpen())
-                return;
-            CDlgBreakpointList dialog(this, m_prj.get(), &GetMessageTarget());
-            dialog.ShowModal();
-            UpdateConnectionStatus();
-        },
-        ids::kBreakpointList);
+        };
+    };
+    Bind(wxEVT_MENU, pointList(true), ids::kTriggerList);
+    Bind(wxEVT_MENU, pointList(false), ids::kBreakpointList);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, ids::kTriggerList);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, ids::kBreakpointList);
 
