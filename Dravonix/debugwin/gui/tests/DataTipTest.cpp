@@ -2,6 +2,8 @@
 // started again by a one-pixel move, vetoed by its owner, hidden by a key, one tip in the program, and as wide as
 // its longest line and 8 pixels.
 #include <chrono>
+#include <memory>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -27,7 +29,9 @@ TEST(DataTip, RestMoveVetoKeyAndOneTipProgramWide)
     TFXDataTip::SetHoverDelay(300);
     int allow = 1;
     int asked = 0;
-    TFXDataTip first, second;
+    auto tips = std::make_unique<std::pair<TFXDataTip, TFXDataTip>>();
+    TFXDataTip& first = tips->first;
+    TFXDataTip& second = tips->second;
     first.Create(frame, [&](int lParam) {
         if (lParam == 1) {
             ++asked;
@@ -76,6 +80,7 @@ TEST(DataTip, RestMoveVetoKeyAndOneTipProgramWide)
     qetest::Pump();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(first.IsShown());
+    tips.reset(); // the tips go before their owner's window
     frame->Destroy();
     qetest::Pump();
 }
