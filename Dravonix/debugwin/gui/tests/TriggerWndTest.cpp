@@ -53,9 +53,14 @@ TEST(TriggerWindow, StateBoxConditionPaneAndLifetime)
     EXPECT_EQ(state->GetStateText(), "Ready");
     EXPECT_EQ(state->GetCounter(), 3);
     window->Toolbar().SetTriggerState(1, 3);
-    qe::PixelImage shot = qetest::Screenshot(window);
-    qetest::WriteRgb(shot, "/tmp/qe-trigger-window.rgb");
-    EXPECT_GT(Count(shot, 0x0000C0), 300) << "the state box is blue for Triggered";
+    window->Raise();
+    int blue = 0;
+    // The window manager may take a moment to map and paint the new frame.
+    qetest::PumpUntil([&] {
+        blue = Count(qetest::Screenshot(window), 0x0000C0);
+        return blue > 300;
+    }, 3000);
+    EXPECT_GT(blue, 300) << "the state box is blue for Triggered";
 
     // The condition pane starts disabled until the list reports; then "For" clicked stops the running trigger.
     window->OnTriggerMessage(trgmsg::WM_APP_TRIGGERREFRESH, 0, 0);
