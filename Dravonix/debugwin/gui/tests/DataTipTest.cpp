@@ -80,7 +80,14 @@ TEST(DataTip, RestMoveVetoKeyAndOneTipProgramWide)
     qetest::Pump();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(first.IsShown());
-    tips.reset(); // the tips go before their owner's window
+    tips.reset();
     frame->Destroy();
     qetest::Pump();
+    // A tip that outlives its owner's window (which took the popup with it) goes quietly.
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "Owner");
+    auto late = std::make_unique<TFXDataTip>();
+    late->Create(owner, [](int) { return 0; });
+    owner->Destroy();
+    qetest::Pump();
+    late.reset();
 }
