@@ -1314,28 +1314,33 @@ def mode_pane_colours(shot, window):
     return pixels_of(area, (255, 0, 0)), pixels_of(area, (0, 0, 255))
 
 
+def belt_control_line(ide, line):
+    """Opens BeltControl's ST editor from the project tree and puts the caret on the line (Go to line)."""
+    for row in (0, 0):
+        xdo("mousemove", str(TREE_X), str(int(tree_row(row))), "click", "1")
+        time.sleep(1.0)
+    xdo("mousemove", "31", str(int(tree_row(1))), "click", "1")
+    time.sleep(1.0)
+    xdo("mousemove", str(TREE_X), str(int(tree_row(2))), "click", "1")
+    time.sleep(1.0)
+    xdo("key", "Return")
+    time.sleep(2.0)
+    xdo("key", "ctrl+g")
+    dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
+    if dialog:
+        xdo("key", "ctrl+a")
+        xdo("type", str(line))
+        xdo("key", "Return")
+        time.sleep(0.5)
+
+
 def debug_live():
     """F12 in BeltControl's ST editor on the downloaded example: a breakpoint at "beltAxis.position := ..."
     starts debug mode and the target halts there (HALTED); Debug > Step (F11) halts at the next line and
     Debug > Run resumes to the breakpoint again. Screenshots debug-halted.png, debug-step.png, debug-run.png."""
     ide, daemon, folder = connected_example("debuglive")
     try:
-        for row in (0, 0):
-            xdo("mousemove", str(TREE_X), str(int(tree_row(row))), "click", "1")
-            time.sleep(1.0)
-        xdo("mousemove", "31", str(int(tree_row(1))), "click", "1")
-        time.sleep(1.0)
-        xdo("mousemove", str(TREE_X), str(int(tree_row(2))), "click", "1")
-        time.sleep(1.0)
-        xdo("key", "Return")
-        time.sleep(2.0)
-        xdo("key", "ctrl+g")
-        dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
-        if dialog:
-            xdo("key", "ctrl+a")
-            xdo("type", "26")
-            xdo("key", "Return")
-            time.sleep(0.5)
+        belt_control_line(ide, 26)
         xdo("key", "F12")
         time.sleep(3.0)
         shot = ide.screenshot("debug-halted.png")
@@ -1350,6 +1355,92 @@ def debug_live():
         red, blue = mode_pane_colours(ide.screenshot("debug-run.png"), ide.window)
         check(red > 20, "debug live: Run resumes to the breakpoint (%d red)" % red)
         check(ide.close() == 0, "debug live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def trigger_live():
+    """F9 in BeltControl's ST editor on the downloaded example: a trigger at line 26 opens its window; "cycles"
+    sent to it (Debug > Inserts new item, the trigger's row of the debug windows list) shows the values captured
+    at the hits: the state box "Triggered" (blue) and a value that changes. Debug > Trigger list (Ctrl+I) lists
+    the trigger; Remove takes it out and its window goes. Screenshots trigger-window.png, trigger-list.png."""
+    ide, daemon, folder = connected_example("triggerlive")
+    try:
+        belt_control_line(ide, 26)
+        xdo("key", "F9")
+        window = wait_for(lambda: (visible_windows("^Trigger n") or [None])[0], 8)
+        check(window is not None, "trigger live: F9 opens the trigger's window")
+        if window is None:
+            ide.screenshot("trigger-none.png")
+            return
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.0)
+        xdo("key", "Down", "Down", "Return")  # the debug windows list: the trigger
+        time.sleep(2.5)
+        area = "%dx%d+%d+%d" % (geometry(window)[1] + geometry(window)[0])
+        first = crop(ide.screenshot("trigger-window.png"), area)
+        time.sleep(0.3)
+        second = crop(ide.screenshot("trigger-window-2.png"), area)
+        blue = pixels_of(second, (0, 0, 192))
+        check(blue > 200, "trigger live: the state box shows Triggered on blue (%d blue)" % blue)
+        same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
+                              text=True).stderr.strip().split(" ")[0] == "0"
+        check(not same, "trigger live: the captured cycles and the hit counter change at the hits")
+        # "For" stops the trigger; a count of 70000 is refused with a message; "For" 5 started takes five hits,
+        # then the list stops the window ("Stop" on red) and cycles stays.
+        pos = geometry(window)[0]
+        at = lambda x, y: xdo("mousemove", str(pos[0] + x), str(pos[1] + y), "click", "1")
+        at(157, 98)
+        time.sleep(1.0)
+        windows = lambda: len(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        shown = windows()
+        at(100, 130)
+        xdo("windowfocus", window)
+        at(100, 130)
+        xdo("key", "ctrl+a")
+        xdo("type", "70000")
+        at(24, 37)
+        time.sleep(1.0)
+        check(windows() > shown, "trigger live: a count of 70000 is refused with a message")
+        if windows() > shown:
+            xdo("key", "Return")
+            time.sleep(0.5)
+        at(100, 130)
+        xdo("windowfocus", window)
+        at(100, 130)
+        xdo("key", "ctrl+a")
+        xdo("type", "5")
+        at(24, 37)
+        time.sleep(3.0)
+        first = crop(ide.screenshot("trigger-for5.png"), area)
+        time.sleep(0.5)
+        second = crop(ide.screenshot("trigger-for5-2.png"), area)
+        red = pixels_of(second, (192, 0, 0))
+        same = subprocess.run(["compare", "-metric", "AE", first, second, "null:"], capture_output=True,
+                              text=True).stderr.strip().split(" ")[0] == "0"
+        check(red > 200 and same, "trigger live: For 5 stops the trigger after its hits (%d red, %s)" % (red, same))
+        ide.keys("ctrl+i", pause=1.0)
+        listed = wait_for(lambda: (visible_windows("^Trigger list$") or [None])[0], 5)
+        check(listed is not None, "trigger live: Ctrl+I shows the trigger list")
+        ide.screenshot("trigger-list.png")
+        if listed:
+            xdo("key", "alt+r")  # Remove: the trigger and its window go
+            time.sleep(1.5)
+            xdo("key", "Escape")
+            time.sleep(1.0)
+            check(not visible_windows("^Trigger n"), "trigger live: removing the trigger closes its window")
+        ide.keys("alt+d", "k", pause=1.0)
+        shown = wait_for(lambda: (visible_windows("^Breakpoint list$") or [None])[0], 5)
+        check(shown is not None, "trigger live: Debug > Breakpoint list opens")
+        if shown:
+            xdo("key", "Escape")
+            time.sleep(0.5)
+        check(ide.close() == 0, "trigger live: the IDE closes")
     finally:
         daemon.kill()
         daemon.wait()

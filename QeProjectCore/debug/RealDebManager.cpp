@@ -9,6 +9,7 @@
 #include "QeEmitter/symbols/VarParser.h"
 #include "QeEmitter/symbols/SymbolTable.h"
 #include "QeProjectCore/comm/CommManager.h"
+#include "os/MessageTarget.h"
 #include "QeProjectCore/debug/PatchPlacement.h"
 #include "QeProjectCore/debug/RealDebug.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -39,7 +40,9 @@ CRealDebManager::~CRealDebManager()
 
 void CRealDebManager::Reset()
 {
-    // Deleting a patch takes its hook out first.
+    // Deleting a patch takes its hook out first; the windows let go of their triggers before.
+    for (auto& trigger : m_triggers)
+        ReleaseWindow(*trigger);
     m_triggers.clear();
     m_breakpoints.clear();
     m_graphTrigger.reset();
@@ -376,6 +379,14 @@ bool CRealDebManager::GraphTriggerExistAt(int line, const std::wstring& module) 
     return m_graphTrigger && m_graphTrigger->GetLineCode() == line && m_graphTrigger->GetModuleName() == Cased(module);
 }
 
+void CRealDebManager::ReleaseWindow(CRealDebug& point)
+{
+    if (qe::MessageTarget* window = point.GetBoundWindow()) {
+        point.SetBoundWindow(nullptr);
+        window->Send(CRealDebug::kTriggerGoingMessage, 0, reinterpret_cast<qe::LPARAM>(&point));
+    }
+}
+
 bool CRealDebManager::RemoveFrom(Points& points, CRealDebug* point)
 {
     auto it = std::find_if(points.begin(), points.end(), [&](const auto& p) { return p.get() == point; });
@@ -384,6 +395,7 @@ bool CRealDebManager::RemoveFrom(Points& points, CRealDebug* point)
     // A hook that could not be taken out stays with its patch: its slot must not go to another one.
     if (!(*it)->UninstallPatch())
         return false;
+    ReleaseWindow(**it);
     points.erase(it);
     return true;
 }

@@ -118,6 +118,8 @@ private:
     std::vector<int> UsedIds() const;
     void Message(int number);
     static bool RemoveFrom(Points& points, CRealDebug* point);
+    // Tells the point's window that the point goes, and unbinds it.
+    static void ReleaseWindow(CRealDebug& point);
     static bool LinesOf(const Points& points, const std::wstring& module, std::vector<std::uint16_t>& lines);
 
     CPrjManager* m_owner = nullptr;

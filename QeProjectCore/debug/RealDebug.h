@@ -259,6 +259,10 @@ public:
         kCounterNotWritten = 20085,
     };
     static constexpr int kBlock = 9990;
+    // Sent to a trigger's window: show yourself (ViewDebugWnd), and the trigger is about to go (the window
+    // lets go of it and closes for good).
+    static constexpr unsigned kShowWindowMessage = 0x8030;
+    static constexpr unsigned kTriggerGoingMessage = 0x8031;
 
     CRealDebug(int kind, CRealDebManager* manager, CImgFile* image);
     ~CRealDebug() override;
@@ -266,6 +270,8 @@ public:
     // The window a trigger reports to; null when none.
     qe::MessageTarget* GetBoundWindow() const { return m_boundWindow; }
     void SetBoundWindow(qe::MessageTarget* window) { m_boundWindow = window; }
+    // Shows the trigger's window; false when it has none.
+    bool ViewDebugWnd();
     int GetId() const { return m_id; }
     int GetID() const { return m_id; }
     void SetID(int id) { m_id = id; }

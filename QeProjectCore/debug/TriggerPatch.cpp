@@ -13,6 +13,7 @@
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcVar.h"
+#include "os/MessageTarget.h"
 
 using qe::debug::CTriggerSlotMap;
 
@@ -214,6 +215,11 @@ bool CRealDebug::RemoveVar(const std::wstring& path)
         return false;
     const std::wstring name = path == kAccumulator ? path : FormatVarName(path);
     return DropVariable(name) || DropVariable(Upper(name));
+}
+
+bool CRealDebug::ViewDebugWnd()
+{
+    return m_boundWindow && m_boundWindow->Send(kShowWindowMessage, 0, 0) != 0;
 }
 
 int CRealDebug::CountInstdVars() const

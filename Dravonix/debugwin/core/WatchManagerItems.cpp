@@ -211,7 +211,7 @@ bool CWatchManagerItems::IsCaseInsensitive() const
 bool CWatchManagerItems::AddItem(std::wstring& expression, std::wstring& scope, bool chooseInstance, bool quiet,
                                  const wchar_t* format, bool indexesAsked)
 {
-    return m_manager.AddItem(m_window, expression, scope, nullptr, chooseInstance, quiet, nullptr, true, format,
+    return m_manager.AddItem(m_window, expression, scope, nullptr, chooseInstance, quiet, m_trigger, true, format,
                              indexesAsked);
 }
 

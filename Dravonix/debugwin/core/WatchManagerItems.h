@@ -5,6 +5,7 @@
 #include "Dravonix/debugwin/core/WatchItems.h"
 
 class CDebugSymbolTable;
+class CRealDebug;
 class CWatchManager;
 class CPrjManager;
 namespace qe {
@@ -58,6 +59,8 @@ public:
     void ResetMsgFlag() override;
 
     CWatchManager& Manager() { return m_manager; }
+    // A trigger's list: every item added is captured by the trigger.
+    void SetTrigger(CRealDebug* trigger) { m_trigger = trigger; }
 
 private:
     std::optional<WatchSymbolInfo> ArrayInfo(CDebugSymbolTable& table, const std::wstring& expression,
@@ -68,5 +71,6 @@ private:
 
     CWatchManager& m_manager;
     qe::MessageTarget* m_window;
+    CRealDebug* m_trigger = nullptr;
     bool m_arrayWithoutIndex = false; // the last Resolve found an array named without index
 };

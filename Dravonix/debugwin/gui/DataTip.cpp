@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/eventfilter.h>
 #include <wx/popupwin.h>
 #include <wx/settings.h>
@@ -107,6 +108,11 @@ void TFXDataTip::SetTipText(const wxString& text)
         m_label->SetLabel(text);
         m_popup->Layout();
         m_popup->Fit();
+        // As wide as the longest line and 8 pixels.
+        int widest = 0;
+        for (const wxString& line : wxSplit(text, '\n', '\0'))
+            widest = std::max(widest, m_label->GetTextExtent(line).x);
+        m_popup->SetSize(widest + 8, m_popup->GetSize().y);
     }
 }
 
@@ -114,6 +120,10 @@ void TFXDataTip::Show()
 {
     if (!m_popup || m_text.empty())
         return;
+    // One tip in the whole program.
+    for (TFXDataTip* other : std::vector<TFXDataTip*>(Filter().tips))
+        if (other != this && other->IsShown())
+            other->Hide();
     SetTipText(m_text);
     m_popup->Move(m_mouse + wxPoint(12, 18));
     m_popup->Show();
@@ -137,8 +147,15 @@ bool TFXDataTip::IsShown() const
 
 void TFXDataTip::OnMouseAt(const wxPoint& screen)
 {
-    if ((m_armed || IsShown()) && !m_hot.Contains(screen))
+    if ((m_armed || IsShown()) && !m_hot.Contains(screen)) {
         Hide();
+        return;
+    }
+    // The mouse must rest: every move inside the hot rectangle starts the wait again.
+    if (m_armed && !IsShown() && screen != m_mouse) {
+        m_mouse = screen;
+        m_timer.StartOnce(g_hoverDelay);
+    }
 }
 
 void TFXDataTip::OnKeyOrClick()

@@ -8,7 +8,9 @@
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+#include <wx/popupwin.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class wxPopupTransientWindow;
 class wxPopupWindow;
@@ -43,7 +45,8 @@ private:
     void OnTimer(wxTimerEvent&);
     wxWindow* m_owner = nullptr;
     Handshake m_handshake;
-    wxPopupWindow* m_popup = nullptr;
+    // The owner window may destroy the popup first (it is its child).
+    wxWeakRef<wxPopupWindow> m_popup;
     wxStaticText* m_label = nullptr;
     wxTimer m_timer;
     wxString m_text;

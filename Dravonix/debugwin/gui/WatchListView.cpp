@@ -120,9 +120,12 @@ void CWatchListView::SetWatchManager(CWatchManager* manager)
     if (!manager)
         return;
     m_connected = nullptr;
-    m_items = std::make_unique<CWatchManagerItems>(*manager, m_target.get());
+    auto items = std::make_unique<CWatchManagerItems>(*manager, m_target.get());
+    items->SetTrigger(m_trigger);
+    m_items = std::move(items);
     m_list = std::make_unique<CWatchListController>(*m_grid, *m_items, *this);
     m_list->localMode = m_localMode;
+    m_list->triggerList = m_trigger != nullptr;
 }
 
 void CWatchListView::SetDark(bool dark)

@@ -15,6 +15,7 @@
 #include "os/MessageTarget.h"
 
 class CPrjManager;
+class CRealDebug;
 class CSuperGridCtrl;
 class CWatchManager;
 class CWatchManagerItems;
@@ -87,7 +88,7 @@ public:
     bool HasRows() const;
 
     // ---- messages
-    qe::LRESULT OnMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam);
+    virtual qe::LRESULT OnMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam);
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     // ---- host
@@ -105,6 +106,12 @@ public:
     void RepaintRow(int row) override;
     void RepaintValue(int row) override;
 
+protected:
+    // A trigger's list: set before the watch manager; its items are captured by the trigger.
+    CRealDebug* m_trigger = nullptr;
+    std::unique_ptr<CWatchItemsIntf> m_items;
+    std::unique_ptr<CWatchListController> m_list;
+
 private:
     std::intptr_t OnGridNotify(int offset, CTreeItem* node, std::intptr_t value);
     void OnContextMenu(wxContextMenuEvent& event);
@@ -113,9 +120,7 @@ private:
     CSuperGridCtrl* m_grid = nullptr;
     CPrjManager* m_prj = nullptr;
     std::unique_ptr<qe::WindowMessageTarget> m_target;
-    std::unique_ptr<CWatchItemsIntf> m_items;
     std::function<bool()> m_connected;
-    std::unique_ptr<CWatchListController> m_list;
     std::function<void(const std::wstring&)> m_store;
     wxTimer m_visibleTimer;
 };

@@ -4,6 +4,8 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "Dravonix/debugwin/gui/DebugDialogs.h"
+#include "Dravonix/debugwin/gui/TriggerWnd.h"
 #include "Dravonix/debugwin/gui/WatchBar.h"
 #include "Dravonix/debugwin/gui/WatchDialogs.h"
 #include "Dravonix/debugwin/gui/WatchListView.h"
@@ -17,6 +19,7 @@
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeBase/ProgramError.h"
 #include "QeLogging/AltTrace.h"
+#include "QeProjectCore/debug/RealDebug.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PPlcPragma.h"
@@ -59,7 +62,11 @@ public:
         const wchar_t* pou = p.pou.c_str();
         switch (kind) {
         case Point::Trigger:
-            return (p.IsLine() ? m.SetTrigger(p.line, pou, true) : m.SetTrigger(p.text.c_str(), pou, true)) != nullptr;
+            if (CRealDebug* trigger = p.IsLine() ? m.SetTrigger(p.line, pou, true) : m.SetTrigger(p.text.c_str(), pou, true)) {
+                f.CreateTriggerWindow(trigger);
+                return true;
+            }
+            return false;
         case Point::Breakpoint:
             return (p.IsLine() ? m.SetBreakpoint(p.line, pou, true) : m.SetBreakpoint(p.text.c_str(), pou, true)) !=
                    nullptr;
@@ -136,9 +143,11 @@ void CMainFrame::AppendDebugMenu(wxMenuBar* bar)
     debug->Append(ids::kSetGraphTrigger, "Add/remove graphic tri&gger\tShift+F9",
                   "Set or remove the graphic trigger at the caret");
     debug->Append(ids::kRemoveAllTriggers, "&Remove all triggers\tCtrl+Shift+F9", "Remove every trigger");
+    debug->Append(ids::kTriggerList, "Trigger &list\tCtrl+I", "Show, open and remove the triggers");
     debug->AppendSeparator();
     debug->Append(ids::kSetBreakpoint, "Add/remove &breakpoint\tF12", "Set or remove a breakpoint at the caret");
     debug->Append(ids::kRemoveAllBreakpoints, "Remove all breakpoints", "Remove every breakpoint");
+    debug->Append(ids::kBreakpointList, "Brea&kpoint list", "Show, open and remove the breakpoints");
     debug->Append(ids::kDebugRun, "R&un", "Resume from the breakpoint");
     debug->Append(ids::kDebugStep, "&Step\tF11", "Execute a single step");
     debug->AppendSeparator();
@@ -209,6 +218,24 @@ void CMainFrame::BindDebugCommands()
             StartTimer(ids::kTimerRunWait, 100, true);
         },
         ids::kDebugStep);
+
+    // Debug > Trigger list and Breakpoint list.
+    auto pointList = [this](bool triggers) {
+        return [this, triggers](wxCommandEvent&) {
+            AltTraceIn0(2, triggers ? L"Entering CMainFrame::OnTriggerList" : L"Entering CMainFrame::OnBreakpointList");
+            if (!m_prj || !m_prj->IsOpen())
+                return;
+            if (triggers)
+                CDlgTriggerList(this, m_prj.get(), &GetMessageTarget()).ShowModal();
+            else
+                CDlgBreakpointList(this, m_prj.get(), &GetMessageTarget()).ShowModal();
+            UpdateConnectionStatus();
+        };
+    };
+    Bind(wxEVT_MENU, pointList(true), ids::kTriggerList);
+    Bind(wxEVT_MENU, pointList(false), ids::kBreakpointList);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, ids::kTriggerList);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, ids::kBreakpointList);
 
     auto canDebug = [this] {
         if (!m_prj)
@@ -348,6 +375,13 @@ void CMainFrame::BindWatchCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInsdebugitem(); }, ids::kInsDebugItem);
     for (int id : {ids::kAddWatch, ids::kAddToDebug, ids::kInsDebugItem})
         Bind(wxEVT_UPDATE_UI, [connected](wxUpdateUIEvent& e) { e.Enable(connected()); }, id);
+}
+
+void CMainFrame::CreateTriggerWindow(CRealDebug* trigger)
+{
+    // The window binds itself to the trigger and goes when the trigger goes.
+    if (trigger && !trigger->GetBoundWindow())
+        new CRealDebWnd(this, m_prj.get(), m_watchManager.get(), trigger, m_debugContext);
 }
 
 bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lParam, qe::LRESULT& result)

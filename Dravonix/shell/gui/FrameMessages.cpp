@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "Dravonix/debugwin/gui/DebugDialogs.h"
 #include "Dravonix/debugwin/gui/DebugPanes.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/shell/core/DebugMarks.h"
@@ -19,6 +20,7 @@
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeBase/ProgramError.h"
 #include "QeLogging/AltTrace.h"
+#include "QeProjectCore/debug/RealDebug.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
@@ -146,9 +148,11 @@ void CMainFrame::OnPinPath(qe::WPARAM wParam, const std::wstring& path)
     // project has them).
     std::vector<wxString> names{LoadTranslatedString(1664), LoadTranslatedString(111)};
     std::vector<qe::MessageTarget*> triggers;
+    // A trigger without a window has nowhere to take the symbol: it is not offered.
     for (int i = 0; i < m_prj->GetTriggerNum(); ++i)
         if (qe::MessageTarget* window = m_prj->GetTriggerWnd(i)) {
-            names.push_back(wxString::Format("Trigger %d", i + 1));
+            CRealDebug* trigger = m_prj->GetTrigger(i);
+            names.push_back(wxString(trigger::TriggerTitle(trigger->GetId(), trigger->GetCodePosString())));
             triggers.push_back(window);
         }
     // The focused editor's selection is the context of the path while the user chooses.
@@ -165,13 +169,9 @@ void CMainFrame::OnPinPath(qe::WPARAM wParam, const std::wstring& path)
     if (m_debugWindowChoiceHook) {
         choice = m_debugWindowChoiceHook(names);
     } else {
-        wxArrayString choices;
-        for (const wxString& name : names)
-            choices.Add(name);
-        wxSingleChoiceDialog dialog(this, wxString::Format("Send \"%s\" to the debug window:", wxString(path)),
-                                    "Debug windows list", choices);
+        CDlgDbgWndList dialog(this, path, names);
         if (dialog.ShowModal() == wxID_OK)
-            choice = dialog.GetSelection();
+            choice = dialog.Choice();
     }
     // The context the user had comes back whatever the choice (also after Cancel).
     if (!selection.empty())

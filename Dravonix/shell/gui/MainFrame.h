@@ -174,6 +174,8 @@ public:
     // pane's context.
     void SetDebugContext(qe::WPARAM wParam, const std::wstring& context);
     std::wstring GetDebugContext() const { return m_debugContext; }
+    // A new trigger's window, beside the mouse.
+    void CreateTriggerWindow(class CRealDebug* trigger);
     // The trigger and breakpoint marks (halted marks) of one open editor, or of every open one (null).
     void ShowDocumentTriggers(wxDocument* doc);
     void ShowActiveBreakpoint(wxDocument* doc);

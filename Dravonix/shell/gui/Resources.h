@@ -63,6 +63,8 @@ enum Command : int {
     kDebugRun = 33012,
     kLiveDebug = 33018,
     kDebugStep = 33123,
+    kTriggerList = 32895,
+    kBreakpointList = 33014,
     kAddWatch = 32959,
     kAddToDebug = 32975,
     kInsDebugItem = 32976,
