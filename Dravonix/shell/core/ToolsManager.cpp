@@ -101,6 +101,10 @@ std::vector<std::string> SplitCommandLine(const std::wstring& line)
     return words;
 }
 
+} // namespace tools
+
+using namespace tools;
+
 void CToolsManager::Load(qe::Profile& profile)
 {
     m_tools.clear();
@@ -189,5 +193,3 @@ bool CToolsManager::RunTool(const ToolRecord& tool)
     }).detach();
     return true;
 }
-
-} // namespace tools

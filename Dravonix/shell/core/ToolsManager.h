@@ -48,7 +48,13 @@ unsigned ToolFieldsError(const ToolRecord& tool);
 ToolRecord ToolOfFields(const std::wstring& interfaceName, const std::wstring& command, const std::wstring& args,
                         const std::wstring& menuName);
 
+} // namespace tools
+
+// A member of the main frame; the options sheet's "Custom tools" page edits it.
 class CToolsManager {
+    using ToolRecord = tools::ToolRecord;
+    using MenuEntry = tools::MenuEntry;
+
 public:
     virtual ~CToolsManager() = default;
 
@@ -75,5 +81,3 @@ public:
 private:
     std::vector<ToolRecord> m_tools;
 };
-
-} // namespace tools
