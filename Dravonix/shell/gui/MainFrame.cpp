@@ -213,6 +213,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     CGraphicSettings graphics;
     graphics.Load(qe::Profile::Application());
     SetDarkDecorations(graphics.m_darkTheme);
+    m_tools->Load(qe::Profile::Application());
     BuildMenus();
     BuildToolBars();
     BuildPanes();
@@ -226,6 +227,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BindNewTypeCommands();
     BindOnlineCommands();
     BindDebugCommands();
+    BindWindowCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -313,6 +315,7 @@ void CMainFrame::BuildMenus()
     window->AppendSeparator();
     item(window, ids::kWindowCascade, "&Cascade");
     item(window, ids::kWindowTile, "&Tile");
+    AppendWindowCommands(view, window);
 
     auto* help = new wxMenu;
     item(help, ids::kHelpIndex, "&Index");
@@ -330,6 +333,7 @@ void CMainFrame::BuildMenus()
     bar->Append(project, "&Project");
     AppendOnlineMenu(bar);
     AppendDebugMenu(bar);
+    AppendToolsMenu(bar);
     bar->Append(window, "&Window");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
@@ -685,11 +689,12 @@ void CMainFrame::TogglePaneCommand(int paneId, const char* handler)
         ShowPane(paneId, true);
 }
 
-void CMainFrame::OnOptions()
+void CMainFrame::OnOptions(bool toolsPage)
 {
     TraceEntering("OnOptions");
-    CPSOption sheet(this, "Options");
-    sheet.ShowModal();
+    CPSOption sheet(this, "Options", nullptr, m_tools.get());
+    AddToolsPage(sheet, toolsPage);
+    FinishToolsPage(sheet.ShowModal() == wxID_OK);
 }
 
 frame::FocusKind CMainFrame::FocusKindOf(wxWindow* focus) const
