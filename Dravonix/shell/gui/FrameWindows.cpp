@@ -20,7 +20,9 @@
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/GlobalVarsDocument.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
+#include "Dravonix/shell/gui/ThemeArts.h"
 #include "Dravonix/shell/gui/ToolsPage.h"
 #include "Dravonix/shell/gui/WindowsList.h"
 #include "QeLogging/AltTrace.h"
@@ -271,4 +273,28 @@ void CMainFrame::OnDisableFullscreen()
     m_fullScreenBars.clear();
     aui.Update();
     SendSizeEvent();
+}
+
+// ---- the light look
+
+void CMainFrame::ApplyLightLook(const std::wstring& styleFile)
+{
+    m_theme.LoadColorScheme(styleFile);
+    const theme::ColourScheme& scheme = m_theme.Scheme();
+    wxAuiManager& aui = GetAuiManager();
+    if (scheme.dockingPane == -1)
+        aui.SetArtProvider(new CCustomDockArt(scheme));
+    if (scheme.tabAppearance == -1)
+        if (wxAuiNotebook* notebook = GetNotebook())
+            notebook->SetArtProvider(new CCustomTabArt(scheme));
+    if (scheme.paint == -1)
+        for (int id : {ids::kBarMain, ids::kBarProject, ids::kBarDebug, ids::kBarFbd, ids::kBarSfc, ids::kBarLd,
+                       ids::kBarNetwork})
+            if (wxAuiToolBar* bar = FindToolBar(id)) {
+                const std::wstring name = std::to_wstring(id);
+                m_theme.ApplyToolbarColors(name);
+                bar->SetArtProvider(new CCustomToolBarArt(scheme, m_theme.ToolbarOf(name)));
+                bar->SetBackgroundColour(ToWx(scheme.commandBarBackground));
+            }
+    aui.Update();
 }

@@ -217,6 +217,8 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BuildMenus();
     BuildToolBars();
     BuildPanes();
+    if (!graphics.m_darkTheme)
+        ApplyLightLook(Services().GetStylesFolder() + L"style.ini");
     LoadBarState("BarState");
     WireProjectManager(catalogue);
     ApplySettings();

@@ -19,6 +19,7 @@
 #include "Dravonix/shell/core/FrameLogic.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "Dravonix/shell/core/ProjectCommands.h"
+#include "Dravonix/shell/core/ThemeStyle.h"
 #include "Dravonix/shell/core/ToolsManager.h"
 #include "Dravonix/shell/gui/OutputBar.h"
 #include "Dravonix/shell/gui/WindowsList.h"
@@ -287,6 +288,9 @@ public:
     CToolsManager& ToolsManager() { return *m_tools; }
     void FillToolsMenu();
     wxMenu* GetToolsMenu() const { return m_toolsMenu; }
+    // The light look: the style file of the styles folder, and our AUI arts for panes, tabs and toolbars.
+    void ApplyLightLook(const std::wstring& styleFile);
+    const theme::CThemeStyle& ThemeStyle() const { return m_theme; }
     // Test hook of the Windows List: runs the dialog instead of the user.
     std::function<void(CDlgWindowsManager&)> m_windowsListHook;
 
@@ -444,4 +448,5 @@ private:
     wxString m_savedLayout;             // the AUI layout before full screen
     std::vector<int> m_fullScreenBars;  // the bars that were visible then
     class wxAuiToolBar* m_fullScreenBar = nullptr;
+    theme::CThemeStyle m_theme;
 };

@@ -244,4 +244,43 @@ TEST_F(WindowCommandsTest, ToolsMenuListsTheToolsOfTheOptionsPageAndStartsThem)
     fs::remove_all(folder);
 }
 
+int CountNear(const qe::PixelImage& image, int r, int g, int b)
+{
+    int n = 0;
+    for (std::uint32_t pixel : image.pixels)
+        n += std::abs(int(pixel >> 16 & 0xFF) - r) < 12 && std::abs(int(pixel >> 8 & 0xFF) - g) < 12 &&
+             std::abs(int(pixel & 0xFF) - b) < 12;
+    return n;
+}
+
+TEST_F(WindowCommandsTest, TheLightLookPaintsCaptionsTabsAndBarsInTheStyleFilesColours)
+{
+    // The default look (no style file next to the test program) first, for a person to look at.
+    frame->ShowPane(ids::kPaneProject);
+    CreateTextTemplate(*app->GetDocManager());
+    TempFolder folder;
+    std::ofstream(folder.path() / "a.txt") << "text\n";
+    auto* manager = dynamic_cast<qe::shell::CQeDocManager*>(app->GetDocManager());
+    ASSERT_NE(manager->OpenPath(wxString((folder.path() / "a.txt").string())), nullptr);
+    qetest::Pump();
+    Keep(qetest::Screenshot(frame), "light_look_default");
+
+    // Colours no theme would choose: each one found where it paints.
+    std::ofstream(folder.path() / "style.ini")
+        << "[COLORS]\nPANE_BKG_COL=250,0,250\nPANE_BKG_COL_SELECTED=0,0,250\nCOMMANDBAR_BKG_COL=250,250,0\n"
+           "TAB_SPLITTER_BKG_COL=0,250,0\nTAB_BKG_COL=250,120,0\n";
+    frame->ApplyLightLook((folder.path() / "style.ini").wstring());
+    frame->Refresh();
+    frame->Update();
+    qetest::Pump();
+    const qe::PixelImage shot = qetest::Screenshot(frame);
+    Keep(shot, "light_look_probed");
+    ASSERT_GT(shot.width, 0);
+    // Pane captions (inactive magenta, the active one blue), the tab header green, toolbars yellow.
+    EXPECT_GT(CountNear(shot, 250, 0, 250) + CountNear(shot, 0, 0, 250), 200);
+    EXPECT_GT(CountNear(shot, 0, 250, 0), 100);
+    EXPECT_GT(CountNear(shot, 250, 250, 0), 500);
+    EXPECT_EQ(frame->ThemeStyle().Scheme().paneSecondColour, theme::Rgb(127, 127, 252));
+}
+
 } // namespace
