@@ -244,6 +244,39 @@ TEST_F(WindowCommandsTest, ToolsMenuListsTheToolsOfTheOptionsPageAndStartsThem)
     fs::remove_all(folder);
 }
 
+TEST_F(WindowCommandsTest, ThePasswordDialogRefusesAnEmptyOrUnconfirmedPassword)
+{
+    struct Row {
+        int mode;
+        const char* keys; // typed into the dialog, the fields in tab order
+        int answer;
+        const wchar_t* password;
+    };
+    const Row rows[] = {
+        {0, "", kDlgCancel, L""},                                       // empty: OK refused
+        {0, "s e c r e t", kDlgOk, L"secret"},                          // entry mode: once
+        {CDlgPwd::kModeConfirm, "a b c Tab a b d", kDlgCancel, L""},    // not confirmed
+        {CDlgPwd::kModeConfirm, "a b c Tab a b c", kDlgOk, L"abc"},
+    };
+    for (const Row& row : rows) {
+        CDlgPwd dialog(frame);
+        dialog.m_mode = row.mode;
+        dialog.m_caption = L"Encrypt POU";
+        dialog.m_run = [&](wxDialog& shown) {
+            shown.Raise();
+            qetest::PumpUntil([&] { return wxWindow::FindFocus() != nullptr; });
+            if (*row.keys)
+                Xdo(std::string("key --clearmodifiers --delay 20 ") + row.keys);
+            qetest::Pump();
+            if (row.mode == CDlgPwd::kModeConfirm && row.answer == kDlgOk)
+                Keep(qetest::Screenshot(&shown), "password_dialog");
+            return kDlgOk; // the user presses OK (a disabled OK does nothing)
+        };
+        EXPECT_EQ(dialog.DoModal(), row.answer) << row.keys;
+        EXPECT_EQ(dialog.m_password, row.password) << row.keys;
+    }
+}
+
 int CountNear(const qe::PixelImage& image, int r, int g, int b)
 {
     int n = 0;
