@@ -230,6 +230,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BindOnlineCommands();
     BindDebugCommands();
     BindWindowCommands();
+    BindCryptCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -309,6 +310,7 @@ void CMainFrame::BuildMenus()
     AppendNewTypeCommands(project);
     AppendVariablesMenus(edit, view, project);
     AppendTargetMenuItems(project);
+    AppendCryptCommands(project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).

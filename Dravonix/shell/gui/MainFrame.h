@@ -291,6 +291,11 @@ public:
     // The light look: the style file of the styles folder, and our AUI arts for panes, tabs and toolbars.
     void ApplyLightLook(const std::wstring& styleFile);
     const theme::CThemeStyle& ThemeStyle() const { return m_theme; }
+    // Project > Crypt, Decrypt, Crypt all objects, Decrypt all objects (FrameCrypt.cpp).
+    bool CanCrypt(int command);
+    std::vector<CPlcObject*> CryptScope();
+    // Test hook of the password dialog (CDlgPwd::m_run).
+    std::function<int(class wxDialog&)> m_passwordDialogHook;
     // Test hook of the Windows List: runs the dialog instead of the user.
     std::function<void(CDlgWindowsManager&)> m_windowsListHook;
 
@@ -306,6 +311,7 @@ private:
     friend class CFrameTargetHost;
     friend class CFrameTaskHost;
     friend class CFrameSimulationHost;
+    friend class CFrameCryptHost;
 
     void AppendVariablesMenus(class wxMenu* edit, class wxMenu* view, class wxMenu* project);
     void BindVariablesCommands();
@@ -372,6 +378,8 @@ private:
     void AppendWindowCommands(class wxMenu* view, class wxMenu* window);
     void AppendToolsMenu(class wxMenuBar* bar);
     void BindWindowCommands();
+    void AppendCryptCommands(class wxMenu* project);
+    void BindCryptCommands();
     void AddToolsPage(class CPSOption& sheet, bool select);
     void FinishToolsPage(bool accepted);
     void OnMenuHighlight(wxMenuEvent& event);

@@ -17,6 +17,7 @@
 #include <wx/textctrl.h>
 
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "Dravonix/shell/core/PouEncryption.h"
 #include "Dravonix/shell/core/WindowCommands.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ToolsPage.h"
@@ -25,6 +26,7 @@
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/DocWindows.h"
 #include "QeTest/TempFolder.h"
@@ -275,6 +277,55 @@ TEST_F(WindowCommandsTest, ThePasswordDialogRefusesAnEmptyOrUnconfirmedPassword)
         EXPECT_EQ(dialog.DoModal(), row.answer) << row.keys;
         EXPECT_EQ(dialog.m_password, row.password) << row.keys;
     }
+}
+
+TEST_F(WindowCommandsTest, CryptAndDecryptTheSelectedPouOfTheExample)
+{
+    TempFolder folder;
+    const fs::path example = (fs::path(QE_TEST_DATA) / ".." / ".." / ".." / ".." / ".." / "examples" / "conveyor")
+                                 .lexically_normal();
+    fs::copy(example, folder.path() / "c", fs::copy_options::recursive);
+    ASSERT_TRUE(frame->OpenProject((folder.path() / "c" / "conveyor.plcprj").wstring()));
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    qetest::Pump();
+    ASSERT_FALSE(manager.GetMainModule()->GetPrograms().IsEmpty());
+    CPlcObject* pou = *manager.GetMainModule()->GetPrograms().begin();
+    frame->SelectObjectInTree(pou);
+    qetest::Pump();
+    std::wstring typed = L"pw";
+    frame->m_passwordDialogHook = [&](wxDialog& dialog) {
+        for (const char* name : {"password", "passwordAgain"})
+            if (auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName(name, &dialog)))
+                text->SetValue(wxString(typed));
+        return kDlgOk;
+    };
+    using namespace poucrypt;
+    wxUpdateUIEvent update(kCmdCrypt);
+    frame->ProcessWindowEvent(update);
+    EXPECT_TRUE(update.GetEnabled());
+    Command(kCmdCrypt);
+    EXPECT_TRUE(pou->isEncoded());
+    EXPECT_TRUE(manager.IsModified());
+    ASSERT_FALSE(app->asked.empty());
+    EXPECT_EQ(app->asked.back(), L"1 POUs correctly crypted.");
+    // A wrong password keeps it encrypted and says so; the right one decrypts it.
+    typed = L"wrong";
+    Command(kCmdDecrypt);
+    EXPECT_TRUE(pou->isEncoded());
+    EXPECT_EQ(app->asked.back(), L"Invalid password for " + pou->GetName());
+    typed = L"pw";
+    Command(kCmdDecrypt);
+    EXPECT_FALSE(pou->isEncoded());
+    EXPECT_EQ(app->asked.back(), L"1 POUs correctly decrypted.");
+    // An empty password is refused: nothing happens.
+    const size_t asked = app->asked.size();
+    typed.clear();
+    Command(kCmdCrypt);
+    EXPECT_FALSE(pou->isEncoded());
+    EXPECT_EQ(app->asked.size(), asked);
+    frame->CloseProject(false);
+    qetest::Pump();
 }
 
 int CountNear(const qe::PixelImage& image, int r, int g, int b)
