@@ -42,7 +42,7 @@ const char kFullScreenBarName[] = "fullScreenBar";
 void CMainFrame::AppendWindowCommands(wxMenu* view, wxMenu* window)
 {
     view->AppendSeparator();
-    view->Append(kCmdFullScreen, "F&ull screen\tCtrl+U", "Show the editors over the whole screen", wxITEM_CHECK);
+    view->Append(kCmdFullScreen, "Full scree&n\tCtrl+U", "Show the editors over the whole screen", wxITEM_CHECK);
     window->AppendSeparator();
     window->Append(kCmdCloseAll, "Close Al&l", "Close every document window");
     window->Append(kCmdWindowsList, "&Windows...\tAlt+W", "Manage the open windows");

@@ -307,10 +307,10 @@ void CMainFrame::BuildMenus()
     item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
     project->AppendSeparator();
     item(project, ids::kGenRsm, "&Generate redistributable source module");
+    AppendCryptCommands(project);
     AppendNewTypeCommands(project);
     AppendVariablesMenus(edit, view, project);
     AppendTargetMenuItems(project);
-    AppendCryptCommands(project);
 
     auto* window = new wxMenu;
     // GTK takes no Ctrl+Tab accelerator: the key is caught before the windows see it (OnCharHook).
