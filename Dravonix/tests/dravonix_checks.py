@@ -1514,6 +1514,40 @@ def batch_change_target():
           "change target: the project's own device refreshes it and exits 0 (%s)" % code)
 
 
+def window_commands():
+    config = fresh("windows")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"))
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    time.sleep(1)
+    _, before = geometry(ide.window)
+    ide.keys("ctrl+u", pause=1.5)  # View > Full screen
+    _, full = geometry(ide.window)
+    ide.screenshot("fullscreen.png")
+    check(full[0] >= before[0] and full[1] > before[1], "Ctrl+U: full screen covers more of the screen")
+    bar = wait_for(lambda: (visible_windows("^Full screen$") or [None])[0], 5)
+    check(bar is not None, "full screen: the floating bar to leave it shows")
+    ide.keys("ctrl+u", pause=1.5)
+    _, after = geometry(ide.window)
+    check(after == before, "Ctrl+U again: the window has its size back")
+    ide.keys("alt+t", "c", pause=1.0)  # Tools > Custom tools...
+    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
+    check(sheet is not None, "Tools > Custom tools... shows the options sheet")
+    if sheet:
+        ide.screenshot("custom-tools.png")
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^Options$"), 5)
+    ide.keys("alt+w", "w", pause=1.0)  # Window > Windows...
+    listed = wait_for(lambda: (visible_windows("^Windows List$") or [None])[0], 5)
+    check(listed is not None, "Window > Windows... shows the Windows List")
+    if listed:
+        ide.screenshot("windows-list.png")
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^Windows List$"), 5)
+    check(ide.close() == 0, "the IDE closes after the window commands")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -1528,6 +1562,7 @@ def main():
     placement_rules()
     options_and_about(config)
     example_project()
+    window_commands()
     objects_and_resources()
     variables_pane()
     type_editors()

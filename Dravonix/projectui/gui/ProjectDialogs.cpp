@@ -358,6 +358,48 @@ int CDlgTargetSource::DoModal()
     return kDlgOk;
 }
 
+int CDlgPwd::DoModal()
+{
+    wxDialog dialog(m_parent, wxID_ANY, m_caption.empty() ? wxString("Password") : wxString(m_caption),
+                    wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "passwordDialog");
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->AddGrowableCol(1, 1);
+    auto* password = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(240, -1), wxTE_PASSWORD,
+                                    wxDefaultValidator, "password");
+    AddRow(&dialog, grid, "Pass&word:", password);
+    wxTextCtrl* again = nullptr;
+    if (m_mode == kModeConfirm) {
+        again = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(240, -1), wxTE_PASSWORD,
+                               wxDefaultValidator, "passwordAgain");
+        AddRow(&dialog, grid, "&Confirm:", again);
+    }
+    LayOutForm(dialog, grid);
+    auto refresh = [&] {
+        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+            ok->Enable(!password->GetValue().empty() && (!again || password->GetValue() == again->GetValue()));
+    };
+    password->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
+    if (again)
+        again->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
+    refresh();
+    dialog.CentreOnParent();
+    password->SetFocus();
+    int answer = kDlgCancel;
+    if (m_run) {
+        dialog.Show();
+        answer = m_run(dialog);
+        dialog.Hide();
+    } else {
+        answer = dialog.ShowModal() == wxID_OK ? kDlgOk : kDlgCancel;
+    }
+    // OK stays refused for an empty or unconfirmed password, also when a hook answers it.
+    const wxWindow* ok = dialog.FindWindow(wxID_OK);
+    if (answer != kDlgOk || (ok && !ok->IsEnabled()))
+        return kDlgCancel;
+    m_password = password->GetValue().ToStdWstring();
+    return kDlgOk;
+}
+
 int CDlgRsm::DoModal()
 {
     wxDialog dialog(m_parent, wxID_ANY, "Generate redistributable source module", wxDefaultPosition, wxDefaultSize,

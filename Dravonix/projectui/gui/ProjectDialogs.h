@@ -74,11 +74,18 @@ public:
     int m_index = -1;
 };
 
-// 1352: password (mode 4 asks twice).
-class CDlgPwd : public CProjectDialogPlaceholder {
+// 1352: password. A real modal dialog (kDlgOk or kDlgCancel): OK needs a password that is not empty and, in mode
+// 4 (a new password), the same typed again in the confirmation field.
+class CDlgPwd {
 public:
+    static constexpr int kModeConfirm = 4;
+    explicit CDlgPwd(wxWindow* parent = nullptr) : m_parent(parent) {}
+    int DoModal();
+    wxWindow* m_parent;
     std::wstring m_caption, m_password;
     int m_mode = 0;
+    // Test hook: called with the shown dialog; its answer (kDlgOk or kDlgCancel) ends it instead of the user.
+    std::function<int(class wxDialog&)> m_run;
 };
 
 // 1353: redistributable source module: "Protect with password" (the password typed twice) and the module's

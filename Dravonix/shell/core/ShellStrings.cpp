@@ -115,7 +115,11 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {1524, L"Can't open file : %s."},
     {1664, L"Watch"},
     {1670, L"Output"},
+    {1697, L"Unable to start this tool"},
     {1698, L"Empty"},
+    {1701, L"No menu string defined"},
+    {1702, L"No command defined"},
+    {1703, L"Executable file (*.exe)|*.exe||"},
     {1728, L"All files (*.*)|*.*||"},
     {1732, L"Error querying target definitions from catalog!"},
     {1887, L"Resources"},
@@ -129,6 +133,20 @@ const qe::ResourceStringEntry kShellStrings[] = {
     {shellstr::kReplaceUnpackedProject, L"The project %s already exists.\nDo you want to replace it with the "
                                         L"unpacked project?"},
     {shellstr::kInvalidPassword, L"Invalid password"},
+    {132, L"%d POUs correctly %s."},
+    {135, L"Error performing %s on those items:\n%s"},
+    {138, L"crypt"},
+    {140, L"decrypt"},
+    {142, L"Error while encrypting POU %s: data is too short.\n"},
+    {148, L"POUs"},
+    {152, L"No POUs have been %s."},
+    {154, L"decrypted"},
+    {155, L"Invalid password for %s"},
+    {156, L"Impossible to decrypt POU %s"},
+    {172, L"crypted"},
+    {393, L"Pou"},
+    {1948, L"\n%s has an invalid IEC declaration.\nFix it before continue."},
+    {40010, L"Impossible to encrypt POU %s"},
 };
 
 struct Registrar {

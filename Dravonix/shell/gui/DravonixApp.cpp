@@ -1,4 +1,5 @@
 #include "Dravonix/shell/gui/DravonixApp.h"
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -383,8 +384,10 @@ std::wstring CDravonixApp::GetWorkingFolder() const
 
 std::optional<std::wstring> CDravonixApp::AskPassword()
 {
-    // The password dialog comes with the project dialogs; until then it answers Cancel.
-    return std::nullopt;
+    CDlgPwd dialog(m_frame);
+    if (dialog.DoModal() != kDlgOk)
+        return std::nullopt;
+    return dialog.m_password;
 }
 
 std::optional<std::wstring> CDravonixApp::ChooseFolder(const std::wstring& prompt)

@@ -181,7 +181,7 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->Append(kImportFromTarget, "Import project from target", "Read a project from the source kept on a target");
     project->AppendSeparator();
     project->Append(kPrjOptions, "&Options...", "The project's options");
-    project->Append(kDownloadOptions, "&Download options...", "The project's download options");
+    project->Append(kDownloadOptions, "Download o&ptions...", "The project's download options");
     project->AppendSeparator();
     project->Append(kViewAllPous, "View all POUs", "List the project's programs, function blocks and functions");
     project->Append(kViewAllGlobalVars, "View all global vars", "List the project's global variables");

@@ -213,9 +213,12 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     CGraphicSettings graphics;
     graphics.Load(qe::Profile::Application());
     SetDarkDecorations(graphics.m_darkTheme);
+    m_tools->Load(qe::Profile::Application());
     BuildMenus();
     BuildToolBars();
     BuildPanes();
+    if (!graphics.m_darkTheme)
+        ApplyLightLook(Services().GetStylesFolder() + L"style.ini");
     LoadBarState("BarState");
     WireProjectManager(catalogue);
     ApplySettings();
@@ -226,6 +229,8 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BindNewTypeCommands();
     BindOnlineCommands();
     BindDebugCommands();
+    BindWindowCommands();
+    BindCryptCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -302,6 +307,7 @@ void CMainFrame::BuildMenus()
     item(project, ids::kRebuildAll, "&Recompile all\tCtrl+Alt+F7");
     project->AppendSeparator();
     item(project, ids::kGenRsm, "&Generate redistributable source module");
+    AppendCryptCommands(project);
     AppendTargetMenuItems(project);
     AppendNewTypeCommands(project);
     // New variable stays the menu's last entry.
@@ -314,6 +320,7 @@ void CMainFrame::BuildMenus()
     window->AppendSeparator();
     item(window, ids::kWindowCascade, "&Cascade");
     item(window, ids::kWindowTile, "&Tile");
+    AppendWindowCommands(view, window);
 
     auto* help = new wxMenu;
     item(help, ids::kHelpIndex, "&Index");
@@ -331,6 +338,7 @@ void CMainFrame::BuildMenus()
     bar->Append(project, "&Project");
     AppendOnlineMenu(bar);
     AppendDebugMenu(bar);
+    AppendToolsMenu(bar);
     bar->Append(window, "&Window");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
@@ -686,11 +694,12 @@ void CMainFrame::TogglePaneCommand(int paneId, const char* handler)
         ShowPane(paneId, true);
 }
 
-void CMainFrame::OnOptions()
+void CMainFrame::OnOptions(bool toolsPage)
 {
     TraceEntering("OnOptions");
-    CPSOption sheet(this, "Options");
-    sheet.ShowModal();
+    CPSOption sheet(this, "Options", nullptr, m_tools.get());
+    AddToolsPage(sheet, toolsPage);
+    FinishToolsPage(sheet.ShowModal() == wxID_OK);
 }
 
 frame::FocusKind CMainFrame::FocusKindOf(wxWindow* focus) const

@@ -19,7 +19,10 @@
 #include "Dravonix/shell/core/FrameLogic.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "Dravonix/shell/core/ProjectCommands.h"
+#include "Dravonix/shell/core/ThemeStyle.h"
+#include "Dravonix/shell/core/ToolsManager.h"
 #include "Dravonix/shell/gui/OutputBar.h"
+#include "Dravonix/shell/gui/WindowsList.h"
 #include "QeProjectCore/manager/PrjWindows.h"
 #include "QeShell/gui/MainFrame.h"
 
@@ -272,6 +275,32 @@ public:
     std::function<bool(class CDlgNewVar&)> m_newVarDialogHook;
     std::function<bool(class CDlgMappedVar&)> m_mappedVarDialogHook;
 
+    // ---- window commands, full screen and external tools (FrameWindows.cpp)
+    // Full screen on, or off when on (32855); 33128 only leaves it.
+    void OnViewFullscreen();
+    void OnDisableFullscreen();
+    bool IsInFullScreen() const { return m_inFullScreen; }
+    // Every document window closed (modified documents saved first); the resources document stays.
+    void OnWindowCloseall();
+    // Window > Windows...: the Windows List.
+    void OnWindowsList();
+    std::vector<CDlgWindowsManager::Row> WindowsListRows();
+    // Commands 33129 to 33144: the tool started; "Unable to start this tool" when it cannot be.
+    void OnToolsCommand(int id);
+    CToolsManager& ToolsManager() { return *m_tools; }
+    void FillToolsMenu();
+    wxMenu* GetToolsMenu() const { return m_toolsMenu; }
+    // The light look: the style file of the styles folder, and our AUI arts for panes, tabs and toolbars.
+    void ApplyLightLook(const std::wstring& styleFile);
+    const theme::CThemeStyle& ThemeStyle() const { return m_theme; }
+    // Project > Crypt, Decrypt, Crypt all objects, Decrypt all objects (FrameCrypt.cpp).
+    bool CanCrypt(int command);
+    std::vector<CPlcObject*> CryptScope();
+    // Test hook of the password dialog (CDlgPwd::m_run).
+    std::function<int(class wxDialog&)> m_passwordDialogHook;
+    // Test hook of the Windows List: runs the dialog instead of the user.
+    std::function<void(CDlgWindowsManager&)> m_windowsListHook;
+
 protected:
     bool ProcessEvent(wxEvent& event) override;
 
@@ -284,6 +313,7 @@ private:
     friend class CFrameTargetHost;
     friend class CFrameTaskHost;
     friend class CFrameSimulationHost;
+    friend class CFrameCryptHost;
 
     void AppendVariablesMenus(class wxMenu* edit, class wxMenu* view, class wxMenu* project);
     void BindVariablesCommands();
@@ -345,7 +375,15 @@ private:
     void RebuildLibraryTabs();
     void OnOutputNotify(int controlId, OutputNotify code, const wxPoint& screen);
     void TogglePaneCommand(int paneId, const char* handler);
-    void OnOptions();
+    // File > Options (Tools > Custom tools...: at the tools' page).
+    void OnOptions(bool toolsPage = false);
+    void AppendWindowCommands(class wxMenu* view, class wxMenu* window);
+    void AppendToolsMenu(class wxMenuBar* bar);
+    void BindWindowCommands();
+    void AppendCryptCommands(class wxMenu* project);
+    void BindCryptCommands();
+    void AddToolsPage(class CPSOption& sheet, bool select);
+    void FinishToolsPage(bool accepted);
     void OnMenuHighlight(wxMenuEvent& event);
     // The panes of the text views' indicators (line and column, line ends, read-only, overwrite) after the
     // frame's own, and their texts as the active child's view answers them.
@@ -411,4 +449,14 @@ private:
     debugcmd::CStepHandler m_step; // the temporary breakpoints of the last single step
     std::shared_ptr<CSimulationManager> m_simulator; // shared: its type stays incomplete here
     bool m_keepingSimulatorAlive = false;
+
+    // Window commands and external tools (FrameWindows.cpp).
+    std::unique_ptr<CToolsManager> m_tools = std::make_unique<CToolsManager>();
+    class wxMenu* m_toolsMenu = nullptr;
+    class CToolsPPOption* m_toolsPage = nullptr; // while the options sheet shows it
+    bool m_inFullScreen = false;
+    wxString m_savedLayout;             // the AUI layout before full screen
+    std::vector<int> m_fullScreenBars;  // the bars that were visible then
+    class wxAuiToolBar* m_fullScreenBar = nullptr;
+    theme::CThemeStyle m_theme;
 };

@@ -167,6 +167,21 @@ bool CDRFrameworkDoc::OnCloseDocument()
     return closed;
 }
 
+void CDRFrameworkDoc::DestroyAllViews()
+{
+    m_keepWithoutViews = true;
+    for (wxView* view : GetViewsVector())
+        if (wxWindow* frame = view->GetFrame())
+            frame->Close(true);
+    m_keepWithoutViews = false;
+}
+
+void CDRFrameworkDoc::OnChangedViewList()
+{
+    if (!m_keepWithoutViews)
+        qe::shell::CFrameworkDocument::OnChangedViewList();
+}
+
 void CDRFrameworkDoc::ShowWindow()
 {
     wxView* view = GetFirstView();

@@ -26,12 +26,16 @@ public:
     // A read-only project or one in debug mode closes without the question.
     bool OnSaveModified() override;
     bool OnCloseDocument() override;
+    // Its windows closed, the document kept (Window > Close All): it lives with the project.
+    void DestroyAllViews();
+    void OnChangedViewList() override;
     // Shows the document's child frame (made on first use) and activates it.
     void ShowWindow();
 
 private:
     void TitleFromFramework();
     void CloseFramework();
+    bool m_keepWithoutViews = false;
     wxDECLARE_DYNAMIC_CLASS(CDRFrameworkDoc);
 };
 
