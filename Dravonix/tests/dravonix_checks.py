@@ -1423,6 +1423,68 @@ def batch_change_target():
           "change target: the project's own device refreshes it and exits 0 (%s)" % code)
 
 
+def object_browser():
+    """Project > Object Browser on a copy of the example: it opens at its minimum size (screenshot); a pattern
+    typed into the name box and Enter refills the list and keeps the dialog open; two rows selected and
+    "&Delete objects" ask once and remove both objects, which the saved project no longer holds."""
+    config = fresh("browser")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          "object browser: the example opens")
+    time.sleep(1)
+    ide.keys("alt+p", "b", pause=1.0)
+    dialog = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+    check(dialog is not None, "Project > Object Browser opens the object browser")
+    if not dialog:
+        ide.close()
+        return
+    _, size = geometry(dialog)
+    check(size == (600, 480), "object browser: opens at its minimum size 600 x 480 (%s)" % (size,))
+    shot = ide.screenshot("object-browser.png")
+    pos, _ = geometry(dialog)
+    rows = "330x330+%d+%d" % (pos[0] + 14, pos[1] + 34)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", "Cl*")
+    xdo("key", "Return")
+    time.sleep(0.8)
+    filtered = ide.screenshot("object-browser-filtered.png")
+    diff = subprocess.run(["compare", "-metric", "AE", crop(shot, rows), crop(filtered, rows), "null:"],
+                          capture_output=True, text=True).stderr.strip()
+    check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 500,
+          "object browser: Enter in the name box refills the list (%s pixels)" % diff)
+    check(visible_windows("^Object browser$") != [], "object browser: Enter does not close it")
+    # "L*" lists Lift (program) and low (variable); select both, delete, answer Yes.
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", "L*")
+    xdo("key", "Return")
+    time.sleep(0.8)
+    xdo("mousemove", str(pos[0] + 60), str(pos[1] + 62), "click", "1")
+    time.sleep(0.3)
+    xdo("keydown", "shift")
+    xdo("mousemove", str(pos[0] + 60), str(pos[1] + 62 + 22), "click", "1")
+    xdo("keyup", "shift")
+    time.sleep(0.3)
+    ide.screenshot("object-browser-selected.png")
+    xdo("key", "alt+d")
+    time.sleep(1.0)
+    ide.screenshot("object-browser-question.png")
+    check(len(visible_windows("^Object browser$")) == 2, "object browser: Delete on two rows asks")
+    xdo("key", "Return")
+    time.sleep(1.0)
+    ide.screenshot("object-browser-deleted.png")
+    xdo("key", "Escape")
+    time.sleep(0.5)
+    ide.keys("ctrl+s", pause=1.5)
+    with open(os.path.join(project, "conveyor.plcprj"), encoding="utf-8") as f:
+        text = f.read()
+    check('name="Lift"' not in text and 'name="low"' not in text,
+          "object browser: the two deleted objects are gone from the saved project")
+    check('name="BeltControl"' in text, "object browser: the other objects stay")
+    check(ide.close() == 0, "object browser: the IDE closes")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -1447,6 +1509,7 @@ def main():
     text_files()
     project_commands()
     project_tree()
+    object_browser()
     st_editor()
     batch_new_project()
     registration()
