@@ -197,7 +197,6 @@ void CMainFrame::ShowObjectOverview(int categories)
     CDlgObjBrowser dialog(this, m_prj.get(), BROWSE_MANAGE, unsigned(categories), unsigned(categories));
     dialog.OpenObject = [this](CPlcObject* object) { OpenObjectDocument(object); };
     dialog.CloseEditor = [this](CPlcObject* object) { CloseObjectDocument(object); };
-    dialog.AskBox = [this](const std::wstring& text, unsigned type) { return AskBox(text, type); };
     dialog.DoModal();
 }
 

@@ -125,24 +125,15 @@ void CDlgObjBrowser::BuildControls()
 {
     CObjBrowserModel& m = *m_model;
     auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* body = new wxBoxSizer(wxHORIZONTAL);
-    m_list = new CListCtrlEx(this, kIdList, wxDefaultPosition, FromDIP(wxSize(360, 300)),
-                             wxLC_REPORT | (m.MultipleSelection() ? 0 : wxLC_SINGLE_SEL));
-    m_list->SetName("objectList");
-    m_list->SetBothColors(qe::RGB(255, 255, 255), qe::RGB(255, 255, 255));
-    m_list->SetImageList(m_icons.get(), wxIMAGE_LIST_SMALL);
-    m_list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, FromDIP(150));
-    m_list->InsertColumn(1, "Type", wxLIST_FORMAT_LEFT, FromDIP(110));
-    m_list->InsertColumn(2, "Description", wxLIST_FORMAT_LEFT, FromDIP(160));
-    body->Add(m_list, 1, wxEXPAND | wxRIGHT, FromDIP(10));
-
-    auto* side = new wxBoxSizer(wxVERTICAL);
+    const int gap = FromDIP(6);
+    // The kinds in three columns; Check all and Check none beside the filters.
     auto* kinds = new wxStaticBoxSizer(wxVERTICAL, this, "Objects");
+    auto* wrap = new wxGridSizer(3, FromDIP(2), FromDIP(8));
     for (const KindEntry& entry : KindTable()) {
         auto* box = new wxCheckBox(kinds->GetStaticBox(), entry.checkId, entry.checkText);
         if (entry.bit == BROWSE_INTERFACES && !m.UseObjectOriented())
             box->Hide();
-        kinds->Add(box, 0, wxBOTTOM, FromDIP(2));
+        wrap->Add(box, 0);
         m_kindBoxes.emplace_back(entry.bit, box);
         box->Bind(wxEVT_CHECKBOX, [this, bit = entry.bit](wxCommandEvent& e) {
             m_model->Checks = e.IsChecked() ? (m_model->Checks | bit) : (m_model->Checks & ~bit);
@@ -150,17 +141,15 @@ void CDlgObjBrowser::BuildControls()
             ShowRows();
         });
     }
-    auto* checkRow = new wxBoxSizer(wxHORIZONTAL);
-    m_checkAll = new wxButton(kinds->GetStaticBox(), kIdCheckAll, "Check &all");
-    m_checkNone = new wxButton(kinds->GetStaticBox(), kIdCheckNone, "Check &none");
-    checkRow->Add(m_checkAll, 1, wxRIGHT, FromDIP(4));
-    checkRow->Add(m_checkNone, 1);
-    kinds->Add(checkRow, 0, wxEXPAND | wxTOP, FromDIP(4));
-    side->Add(kinds, 0, wxEXPAND | wxBOTTOM, FromDIP(6));
+    kinds->Add(wrap, 1, wxEXPAND);
+    top->Add(kinds, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(10));
 
-    auto* filters = new wxFlexGridSizer(2, FromDIP(4), FromDIP(6));
+    auto* filters = new wxFlexGridSizer(4, FromDIP(4), gap);
     filters->AddGrowableCol(1);
-    auto label = [&](const char* text) { filters->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL); };
+    filters->AddGrowableCol(3);
+    auto label = [&](const char* text) {
+        filters->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+    };
     label("Name");
     auto* nameRow = new wxBoxSizer(wxHORIZONTAL);
     m_name = new wxTextCtrl(this, kIdName, m.Pattern, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
@@ -180,14 +169,30 @@ void CDlgObjBrowser::BuildControls()
     m_library = choice("Library", kIdLibrary, m.LibraryItems());
     m_varType = choice("Vars type", kIdVarType, CObjBrowserModel::VarTypeItems());
     m_group = choice("Vars group", kIdGroup, std::vector<ComboItem>{});
-    side->Add(filters, 0, wxEXPAND);
-    body->Add(side, 0, wxEXPAND);
-    top->Add(body, 1, wxEXPAND | wxALL, FromDIP(12));
+    filters->AddSpacer(0);
+    auto* checkRow = new wxBoxSizer(wxHORIZONTAL);
+    m_checkAll = new wxButton(this, kIdCheckAll, "Check &all");
+    m_checkNone = new wxButton(this, kIdCheckNone, "Check &none");
+    checkRow->Add(m_checkAll, 1, wxRIGHT, FromDIP(4));
+    checkRow->Add(m_checkNone, 1);
+    filters->Add(checkRow, 1, wxEXPAND);
+    top->Add(filters, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(10));
+
+    m_list = new CListCtrlEx(this, kIdList, wxDefaultPosition, FromDIP(wxSize(400, 120)),
+                             wxLC_REPORT | (m.MultipleSelection() ? 0 : wxLC_SINGLE_SEL));
+    m_list->SetName("objectList");
+    m_list->SetBothColors(qe::RGB(255, 255, 255), qe::RGB(255, 255, 255));
+    m_list->SetImageList(m_icons.get(), wxIMAGE_LIST_SMALL);
+    m_list->InsertColumn(0, "Name", wxLIST_FORMAT_LEFT, FromDIP(180));
+    m_list->InsertColumn(1, "Type", wxLIST_FORMAT_LEFT, FromDIP(130));
+    m_list->InsertColumn(2, "Description", wxLIST_FORMAT_LEFT, FromDIP(220));
+    top->Add(m_list, 1, wxEXPAND | wxALL, FromDIP(10));
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto button = [&](int id, const char* text) {
-        auto* b = new wxButton(this, id, text);
-        buttons->Add(b, 0, wxRIGHT, FromDIP(8));
+        auto* b = new wxButton(this, id, text, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+        b->SetMinSize(wxSize(std::max(b->GetBestSize().x, FromDIP(60)), -1));
+        buttons->Add(b, 0, wxRIGHT, FromDIP(4));
         return b;
     };
     button(wxID_CANCEL, "Close");
@@ -196,13 +201,13 @@ void CDlgObjBrowser::BuildControls()
     m_import = button(kIdImport, "&Import objects");
     m_delete = button(kIdDelete, "&Delete objects");
     m_merge = new wxCheckBox(this, kIdMerge, "Enable merge method");
-    buttons->Add(m_merge, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
+    buttons->Add(m_merge, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
     m_open = button(kIdOpen, "&Open source");
     buttons->AddStretchSpacer();
     m_selectAll = button(kIdSelectAll, "Select all");
-    m_selectNone = new wxButton(this, kIdSelectNone, "Select none");
+    m_selectNone = new wxButton(this, kIdSelectNone, "Select none", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     buttons->Add(m_selectNone);
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(12));
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10));
     SetSizer(top);
 
     // Buttons by mode.
@@ -263,7 +268,8 @@ std::vector<int> CDlgObjBrowser::SelectedRows() const
     std::vector<int> rows;
     for (long item = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); item != -1;
          item = m_list->GetNextItem(item, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        rows.push_back(int(item));
+        rows.push_back(int(m_list->GetItemData(item)));
+    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
