@@ -1500,6 +1500,54 @@ def object_browser():
     ide.proc.wait()
 
 
+def new_program():
+    """Project > New program on a copy of the example: the dialog (screenshot) refuses a bad name with a message
+    and stays open; a good name creates the program, which the object browser then lists."""
+    config = fresh("newpou")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          "new program: the example opens")
+    time.sleep(1)
+    ide.keys("alt+p", "p", pause=1.0)
+    dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
+    check(dialog is not None, "Project > New program opens its dialog")
+    if not dialog:
+        ide.proc.kill()
+        return
+    ide.screenshot("new-program.png")
+    windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+    xdo("type", "--delay", "40", "1bad")
+    xdo("key", "Return")
+    time.sleep(1.0)
+    box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    ide.screenshot("new-program-refused.png")
+    check(len(box) == 1, "new program: a bad name shows a message")
+    xdo("key", "Return")
+    time.sleep(0.5)
+    check(visible_windows("^New program$") != [], "new program: the dialog stays open after the message")
+    xdo("mousemove", "--window", dialog, "150", "25", "click", "--repeat", "3", "1")
+    xdo("type", "--delay", "40", "Sorter")
+    xdo("key", "Return")
+    check(wait_for(lambda: not visible_windows("^New program$"), 5), "new program: a good name closes the dialog")
+    time.sleep(1.0)
+    ide.keys("alt+p", "b", pause=1.0)
+    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+    if browser:
+        xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Sorter")
+        xdo("key", "Return")
+        time.sleep(0.8)
+    listed = ide.screenshot("new-program-listed.png")
+    pos, _ = geometry(browser) if browser else ((0, 0), None)
+    row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
+    check(browser is not None and colours(crop(listed, row)) > 5, "new program: the object browser lists it")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -1525,6 +1573,7 @@ def main():
     project_commands()
     project_tree()
     object_browser()
+    new_program()
     st_editor()
     batch_new_project()
     registration()

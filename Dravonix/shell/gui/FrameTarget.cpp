@@ -15,6 +15,8 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/TargetChange.h"
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
+#include "Dravonix/tree/gui/NewObjectDialogs.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "Dravonix/shell/gui/DravonixApp.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
@@ -33,6 +35,7 @@ constexpr int kSelectTarget = 32844, kRefreshTarget = 33041, kImportFromTarget =
               kViewAllPous = 33080, kViewAllGlobalVars = 33081, kPrjOptions = 32929, kDownloadOptions = 33043;
 // The object browser's categories.
 constexpr int kBrowsePrograms = 1, kBrowseBlocks = 2, kBrowseFunctions = 4, kBrowseVariables = 8, kObjectBrowser = 32837;
+constexpr int kNewProgram = 32968, kNewFunctionBlock = 32969, kNewFunction = 32970;
 constexpr const wchar_t* kBackupFolder = L"ChangeTargetBackup";
 
 std::wstring FileNameOf(const std::wstring& path)
@@ -184,6 +187,10 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->Append(kPrjOptions, "&Options...", "The project's options");
     project->Append(kDownloadOptions, "Download &options...", "The project's download options");
     project->AppendSeparator();
+    project->Append(kNewProgram, "New &program...", "Create a program");
+    project->Append(kNewFunctionBlock, "New function bloc&k...", "Create a function block");
+    project->Append(kNewFunction, "New &function...", "Create a function");
+    project->AppendSeparator();
     project->Append(kObjectBrowser, "Object &Browser...", "Browse, delete and open the project's objects");
     project->Append(kViewAllPous, "View all POUs", "List the project's programs, function blocks and functions");
     project->Append(kViewAllGlobalVars, "View all global vars", "List the project's global variables");
@@ -294,6 +301,21 @@ void CMainFrame::BindTargetCommands()
          kViewAllPous);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(kBrowseVariables); }, kViewAllGlobalVars);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(0x30F); }, kObjectBrowser);
+    for (const auto& [id, kind] : {std::pair{kNewProgram, int(PLCOBJ_PROGRAM)},
+                                   std::pair{kNewFunctionBlock, int(PLCOBJ_FUNCTIONBLOCK)},
+                                   std::pair{kNewFunction, int(PLCOBJ_FUNCTION)}}) {
+        Bind(
+            wxEVT_MENU,
+            [this, kind = kind](wxCommandEvent&) {
+                if (!CanCreateObject())
+                    return;
+                CDlgNewPou dialog(this, *m_prj, kind, kind != PLCOBJ_PROGRAM);
+                if (dialog.DoModal() == wxID_OK && kind == PLCOBJ_PROGRAM && m_tree)
+                    m_tree->Tree().RebuildTasks();
+            },
+            id);
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CanCreateObject()); }, id);
+    }
     for (int id : {kObjectBrowser, kViewAllPous, kViewAllGlobalVars})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, id);
 }
