@@ -315,7 +315,11 @@ int CObjBrowserModel::RowIcon(CPlcObject* object)
     const int icon = objicon::GetObjectIcon(object);
     if (object->GetObjType() != PLCOBJ_VAR || icon != objicon::kDefaultIcon)
         return icon;
-    // A variable of a user type: the type's icon, found among the user types and blocks.
+    // A variable of a user type: the type's icon, found among the user types and blocks (once per type name
+    // and fill).
+    const std::wstring& typeName = static_cast<CPlcVar*>(object)->GetTypeName();
+    if (const auto known = m_typeIcons.find(typeName); known != m_typeIcons.end())
+        return known->second;
     const std::wstring module = m_query->GetFiltModName();
     const int location = m_query->GetFiltSymLoc(), attribute = m_query->GetFiltVarAttr();
     const std::uint32_t kinds = m_query->GetFiltObjType();
@@ -328,12 +332,14 @@ int CObjBrowserModel::RowIcon(CPlcObject* object)
     m_query->SetFiltSymLoc(location);
     m_query->SetFiltObjType(kinds);
     m_query->SetFiltVarAttr(attribute);
+    m_typeIcons.emplace(typeName, typeIcon);
     return typeIcon;
 }
 
 const std::vector<Row>& CObjBrowserModel::Fill(bool groups)
 {
     m_rows.clear();
+    m_typeIcons.clear();
     if (!m_query) {
         ProgramError("DlgObjBrowser.cpp", 615);
         return m_rows;

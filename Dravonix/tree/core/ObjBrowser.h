@@ -5,6 +5,7 @@
 // deletion. The dialog (Dravonix/tree/gui/DlgObjBrowser.h) shows these rows and forwards its controls' states.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -177,6 +178,7 @@ private:
     std::vector<ComboItem> m_libraries;
     std::vector<ComboItem> m_groups;
     std::vector<Row> m_rows;
+    std::map<std::wstring, int> m_typeIcons;
 };
 
 } // namespace objbrowse

@@ -121,8 +121,21 @@ wxSize CDlgObjBrowser::MinimumSize() const
     return FromDIP(wxSize(600, 480));
 }
 
+void CDlgObjBrowser::Refill()
+{
+    if (!m_built) {
+        BuildControls();
+        m_model->SetKindChecks(true, true);
+    }
+    m_model->Fill(false);
+    ShowRows();
+}
+
 void CDlgObjBrowser::BuildControls()
 {
+    if (m_built)
+        return;
+    m_built = true;
     CObjBrowserModel& m = *m_model;
     auto* top = new wxBoxSizer(wxVERTICAL);
     const int gap = FromDIP(6);

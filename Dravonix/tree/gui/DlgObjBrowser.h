@@ -59,6 +59,8 @@ public:
     std::vector<int> SelectedRows() const;
     // The minimum size: 600 x 480 at 96 dpi.
     wxSize MinimumSize() const;
+    // Fills the model's rows again and shows them (also what every filter change does).
+    void Refill();
 
 private:
     void BuildControls();
@@ -80,6 +82,7 @@ private:
     wxButton *m_ok = nullptr, *m_export = nullptr, *m_import = nullptr, *m_delete = nullptr, *m_open = nullptr,
              *m_selectAll = nullptr, *m_selectNone = nullptr, *m_checkAll = nullptr, *m_checkNone = nullptr;
     wxCheckBox* m_merge = nullptr;
+    bool m_built = false;
     wxTimer m_filterTimer, m_okTimer;
     bool m_filterRequested = false;
 };
