@@ -16,7 +16,8 @@ objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-
 online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, watch-live-1.png,
 variables-global.png, variables-pane.png, variables-edited.png, variables-menu.png, types-struct.png, types-enum.png,
 types-typedef.png, types-subrange.png, types-new-struct.png, st-live-tip.png, st-quick-watch.png,
-il-quick-watch.png)."""
+il-quick-watch.png, object-browser.png, object-browser-filtered.png, object-browser-question.png,
+new-program.png, new-program-refused.png)."""
 import configparser
 import glob
 import os
@@ -1423,6 +1424,18 @@ def batch_change_target():
           "change target: the project's own device refreshes it and exits 0 (%s)" % code)
 
 
+def example_ide(name, what):
+    """A copy of the example opened in dravonix without the start page; the IDE once its title names it."""
+    config = fresh(name)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          what + ": the example opens")
+    time.sleep(1)
+    return ide
+
+
 # The object browser's first list row, from the dialog's top.
 LIST_FIRST_ROW, NAME_BOX = 286, (150, 143)
 
@@ -1430,14 +1443,8 @@ LIST_FIRST_ROW, NAME_BOX = 286, (150, 143)
 def object_browser():
     """Project > Object Browser on a copy of the example: it opens at its minimum size (screenshot); a pattern
     typed into the name box and Enter refills the list and keeps the dialog open; two rows selected and
-    "&Delete objects" ask once and remove both objects, which the saved project no longer holds."""
-    config = fresh("browser")
-    project = os.path.join(config, "conveyor")
-    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
-    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
-          "object browser: the example opens")
-    time.sleep(1)
+    "&Delete objects" ask once and remove both objects, which the browser opened again no longer lists."""
+    ide = example_ide("browser", "object browser")
     ide.keys("alt+p", "b", pause=1.0)
     dialog = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     check(dialog is not None, "Project > Object Browser opens the object browser")
@@ -1503,13 +1510,7 @@ def object_browser():
 def new_program():
     """Project > New program on a copy of the example: the dialog (screenshot) refuses a bad name with a message
     and stays open; a good name creates the program, which the object browser then lists."""
-    config = fresh("newpou")
-    project = os.path.join(config, "conveyor")
-    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
-    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
-    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
-          "new program: the example opens")
-    time.sleep(1)
+    ide = example_ide("newpou", "new program")
     ide.keys("alt+p", "p", pause=1.0)
     dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
     check(dialog is not None, "Project > New program opens its dialog")
