@@ -580,7 +580,9 @@ def type_editors():
           "type editors: the enumeration, type definition and subrange open (%s pixels)" % ", ".join(opened))
     # Project > New Structure: a name typed and confirmed adds the structure; the project saved keeps it.
     ide.keys("alt+p", pause=0.6)
-    xdo("key", "s")
+    xdo("key", "s")  # "New &Structure" and "&Select target" share the letter: the first is chosen, Return runs it
+    time.sleep(0.3)
+    xdo("key", "Return")
     dialog = wait_for(lambda: visible_windows("^New Structure$"), 5)
     check(dialog is not None, "type editors: Project > New Structure shows its dialog")
     if dialog:
@@ -621,7 +623,8 @@ def new_variable():
     xdo("mousemove", "164", "12", "click", "1")  # the Project menu
     time.sleep(0.8)
     ide.screenshot("new-variable-menu.png")
-    for key in ("Up", "Right", "Down", "Down", "Return"):  # the last entry, its submenu, "Constant"
+    # "New variable" (the eighth entry: target and object entries follow it), its submenu, "Constant".
+    for key in ("Down",) * 8 + ("Right", "Down", "Down", "Return"):
         xdo("key", key)
         time.sleep(0.4)
     dialog = wait_for(lambda: visible_windows("^New variable$"), 8)
