@@ -16,7 +16,8 @@ objects-open.png, pou-child.png, resources.png, start-page.png, st-open.png, st-
 online-offline.png, online-connected.png, online-downloaded.png, online-live-debug.png, watch-live-1.png,
 variables-global.png, variables-pane.png, variables-edited.png, variables-menu.png, types-struct.png, types-enum.png,
 types-typedef.png, types-subrange.png, types-new-struct.png, st-live-tip.png, st-quick-watch.png,
-il-quick-watch.png)."""
+il-quick-watch.png, object-browser.png, object-browser-filtered.png, object-browser-question.png,
+new-program.png, new-program-refused.png)."""
 import configparser
 import glob
 import os
@@ -579,7 +580,9 @@ def type_editors():
           "type editors: the enumeration, type definition and subrange open (%s pixels)" % ", ".join(opened))
     # Project > New Structure: a name typed and confirmed adds the structure; the project saved keeps it.
     ide.keys("alt+p", pause=0.6)
-    xdo("key", "s")
+    xdo("key", "s")  # "New &Structure" and "&Select target" share the letter: the first is chosen, Return runs it
+    time.sleep(0.3)
+    xdo("key", "Return")
     dialog = wait_for(lambda: visible_windows("^New Structure$"), 5)
     check(dialog is not None, "type editors: Project > New Structure shows its dialog")
     if dialog:
@@ -1548,6 +1551,131 @@ def window_commands():
     check(ide.close() == 0, "the IDE closes after the window commands")
 
 
+def example_ide(name, what):
+    """A copy of the example opened in dravonix without the start page; the IDE once its title names it."""
+    config = fresh(name)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          what + ": the example opens")
+    time.sleep(1)
+    return ide
+
+
+# The object browser's first list row, from the dialog's top.
+LIST_FIRST_ROW, NAME_BOX = 286, (150, 143)
+
+
+def object_browser():
+    """Project > Object Browser on a copy of the example: it opens at its minimum size (screenshot); a pattern
+    typed into the name box and Enter refills the list and keeps the dialog open; two rows selected and
+    "&Delete objects" ask once and remove both objects, which the browser opened again no longer lists."""
+    ide = example_ide("browser", "object browser")
+    ide.keys("alt+p", "b", pause=1.0)
+    dialog = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+    check(dialog is not None, "Project > Object Browser opens the object browser")
+    if not dialog:
+        ide.close()
+        return
+    _, size = geometry(dialog)
+    check(size == (600, 480), "object browser: opens at its minimum size 600 x 480 (%s)" % (size,))
+    shot = ide.screenshot("object-browser.png")
+    pos, _ = geometry(dialog)
+    rows = "560x150+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", "Cl*")
+    xdo("key", "Return")
+    time.sleep(0.8)
+    filtered = ide.screenshot("object-browser-filtered.png")
+    diff = subprocess.run(["compare", "-metric", "AE", crop(shot, rows), crop(filtered, rows), "null:"],
+                          capture_output=True, text=True).stderr.strip()
+    check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 500,
+          "object browser: Enter in the name box refills the list (%s pixels)" % diff)
+    check(visible_windows("^Object browser$") != [], "object browser: Enter does not close it")
+    # "*t" lists itemCount (a variable) and Lift (a program): the first row clicked, the second added by
+    # Shift+Down.
+    xdo("mousemove", "--window", dialog, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", "*t")
+    xdo("key", "Return")
+    time.sleep(0.8)
+    xdo("mousemove", "--window", dialog, "60", str(LIST_FIRST_ROW), "click", "1")
+    time.sleep(0.3)
+    xdo("key", "shift+Down")
+    time.sleep(0.3)
+    ide.screenshot("object-browser-selected.png")
+    windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+    xdo("key", "alt+d")
+    time.sleep(1.0)
+    ide.screenshot("object-browser-question.png")
+    question = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    check(len(question) == 1, "object browser: Delete on two rows asks once")
+    if question:
+        qpos, qsize = geometry(question[0])
+        xdo("mousemove", str(qpos[0] + qsize[0] * 3 // 4), str(qpos[1] + qsize[1] - 12), "click", "1")  # Yes
+    time.sleep(1.0)
+    ide.screenshot("object-browser-deleted.png")
+    xdo("mousemove", "--window", dialog, "40", str(size[1] - 24), "click", "1")  # Close
+    time.sleep(0.5)
+    # The project no longer holds them: the browser opened again lists nothing for "*t" (its name pattern is
+    # kept in the profile), as the empty list after the deletion.
+    time.sleep(1.0)
+    ide.keys("alt+p", "b", pause=1.0)
+    again = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+    check(again is not None, "object browser: opens again")
+    reopened = ide.screenshot("object-browser-again.png")
+    empty = subprocess.run(["compare", "-metric", "AE", crop(os.path.join(WORK, "object-browser-deleted.png"), rows),
+                            crop(reopened, rows), "null:"], capture_output=True, text=True).stderr.strip()
+    check(empty.split(" ")[0].isdigit() and int(empty.split(" ")[0]) < 50,
+          "object browser: the deleted objects are gone from the project (%s pixels differ)" % empty)
+    # The changed project is not saved: the run ends here.
+    ide.proc.kill()
+    ide.proc.wait()
+
+
+def new_program():
+    """Project > New program on a copy of the example: the dialog (screenshot) refuses a bad name with a message
+    and stays open; a good name creates the program, which the object browser then lists."""
+    ide = example_ide("newpou", "new program")
+    ide.keys("alt+p", "p", pause=1.0)
+    dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
+    check(dialog is not None, "Project > New program opens its dialog")
+    if not dialog:
+        ide.proc.kill()
+        return
+    ide.screenshot("new-program.png")
+    windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+    xdo("type", "--delay", "40", "1bad")
+    xdo("key", "Return")
+    time.sleep(1.0)
+    box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    ide.screenshot("new-program-refused.png")
+    check(len(box) == 1, "new program: a bad name shows a message")
+    xdo("key", "Return")
+    time.sleep(0.5)
+    check(visible_windows("^New program$") != [], "new program: the dialog stays open after the message")
+    xdo("mousemove", "--window", dialog, "150", "25", "click", "--repeat", "3", "1")
+    xdo("type", "--delay", "40", "Sorter")
+    xdo("key", "Return")
+    check(wait_for(lambda: not visible_windows("^New program$"), 5), "new program: a good name closes the dialog")
+    time.sleep(1.0)
+    ide.keys("alt+p", "b", pause=1.0)
+    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+    if browser:
+        xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Sorter")
+        xdo("key", "Return")
+        time.sleep(0.8)
+    listed = ide.screenshot("new-program-listed.png")
+    pos, _ = geometry(browser) if browser else ((0, 0), None)
+    row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
+    check(browser is not None and colours(crop(listed, row)) > 5, "new program: the object browser lists it")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -1573,6 +1701,8 @@ def main():
     text_files()
     project_commands()
     project_tree()
+    object_browser()
+    new_program()
     st_editor()
     batch_new_project()
     registration()

@@ -1,5 +1,7 @@
 #include "Dravonix/decl/gui/TypeGridView.h"
 
+#include "Dravonix/tree/gui/DlgObjBrowser.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -19,11 +21,6 @@
 #include "os/Clipboard.h"
 #include "os/Profile.h"
 #include "os/gui/ClipboardBridge.h"
-
-namespace {
-// The names the type chooser offers: elementary types, then the project's data types (and function blocks).
-std::vector<std::wstring> TypeNames(CPrjManager* manager, unsigned kinds);
-} // namespace
 
 bool ParseDimensions(const std::wstring& text, const CVarDims& old, CVarDims& dims)
 {
@@ -54,44 +51,24 @@ bool ChooseTypeName(wxWindow* parent, CPrjManager* manager, unsigned kinds, std:
 {
     if (CTypeGridView::s_choiceHook)
         return CTypeGridView::s_choiceHook(L"Type", chosen);
-    const std::vector<std::wstring> names = TypeNames(manager, kinds);
-    wxArrayString choices;
-    for (const std::wstring& name : names)
-        choices.Add(name);
-    wxSingleChoiceDialog dialog(parent, "Choose the type", "Types", choices);
-    dialog.SetSize(dialog.FromDIP(wxSize(300, 460)));
-    const auto current = std::find(names.begin(), names.end(), chosen);
-    if (current != names.end())
-        dialog.SetSelection(int(current - names.begin()));
-    if (dialog.ShowModal() != wxID_OK)
+    // The object browser over the kinds asked for: elementary types, user types, function blocks.
+    unsigned allowed = 0;
+    if (kinds & PLCOBJ_BASETYPE)
+        allowed |= BROWSE_BASIC_TYPES;
+    if (kinds & (PLCOBJ_STRUCT | PLCOBJ_ENUM | PLCOBJ_SUBRANGE | PLCOBJ_TYPEDEF))
+        allowed |= BROWSE_USER_TYPES;
+    if (kinds & PLCOBJ_FUNCTIONBLOCK)
+        allowed |= BROWSE_FUNCTION_BLOCKS;
+    if (kinds & PLCOBJ_INTERFACE)
+        allowed |= BROWSE_INTERFACES;
+    const bool elementary = CPlcType::GetTypeFromName(chosen) != 0 || chosen.empty();
+    CDlgObjBrowser dialog(parent, manager, BROWSE_PICK, allowed, elementary ? unsigned(BROWSE_BASIC_TYPES) : allowed);
+    if (dialog.DoModal() != wxID_OK || !dialog.SelectedObject)
         return false;
-    chosen = dialog.GetStringSelection().ToStdWstring();
+    chosen = dialog.SelectedObject->GetName();
     return !chosen.empty();
 }
 
-namespace {
-std::vector<std::wstring> TypeNames(CPrjManager* manager, unsigned kinds)
-{
-    std::vector<std::wstring> names;
-    if (kinds & PLCOBJ_BASETYPE)
-        for (int code = TYVAR_BOOL; code <= TYVAR_LAST_ELEMENTARY; ++code) {
-            const std::wstring name = CPlcType::GetTypeName(code);
-            if (!name.empty())
-                names.push_back(name);
-        }
-    CPlcModule* module = manager ? manager->GetMainModule() : nullptr;
-    if (!module)
-        return names;
-    for (unsigned kind : {PLCOBJ_STRUCT, PLCOBJ_ENUM, PLCOBJ_SUBRANGE, PLCOBJ_TYPEDEF, PLCOBJ_FUNCTIONBLOCK}) {
-        if (!(kinds & kind))
-            continue;
-        if (CPlcObjList* list = module->GetList(static_cast<enuPLCObjType>(kind)))
-            for (CPlcObject* object : *list)
-                names.push_back(object->GetName());
-    }
-    return names;
-}
-} // namespace
 
 CTypeGridView::CTypeGridView(wxWindow* parent, CTypeGridData* data) : wxPanel(parent, wxID_ANY), m_data(data)
 {

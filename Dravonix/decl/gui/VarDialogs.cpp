@@ -1,5 +1,7 @@
 #include "Dravonix/decl/gui/VarDialogs.h"
 
+#include "Dravonix/tree/gui/DlgObjBrowser.h"
+
 #include <algorithm>
 
 #include <wx/app.h>
@@ -80,20 +82,18 @@ wxButton* DotsButton(wxWindow* parent, int id)
 
 std::wstring ChooseTypeName(wxWindow* parent, CPrjManager* manager, const std::wstring& current)
 {
-    wxArrayString names;
-    for (const wchar_t* const* type = CPlcObject::GetKeywords(TYKEYWD_TYPES); type && *type; ++type)
-        names.Add(*type);
-    if (CPlcModule* module = manager ? manager->GetMainModule() : nullptr)
-        for (CPlcObjList* list : {&module->GetStructs(), &module->GetEnums(), &module->GetSubranges(),
-                                  &module->GetTypeDefs(), &module->GetFunctionBlocks(), &module->GetInterfaces()})
-            for (CPlcObject* object : *list)
-                names.Add(object->GetName());
-    wxSingleChoiceDialog dialog(parent, "Type", "Select a type", names);
+    // The object browser: elementary types, user types, function blocks (and interfaces); a derived type
+    // preselects the function blocks, else the elementary types.
+    unsigned allowed = BROWSE_BASIC_TYPES | BROWSE_USER_TYPES | BROWSE_FUNCTION_BLOCKS;
+    if (manager && manager->GetWorkspace().GetUseObjectOriented())
+        allowed |= BROWSE_INTERFACES;
+    const bool derived = !current.empty() && CPlcType::GetTypeFromName(current) == 0;
+    CDlgObjBrowser dialog(parent, manager, BROWSE_PICK, allowed,
+                          derived ? unsigned(BROWSE_FUNCTION_BLOCKS) : unsigned(BROWSE_BASIC_TYPES));
     dialog.SetName("typeChooser");
-    const int at = names.Index(current, false);
-    if (at != wxNOT_FOUND)
-        dialog.SetSelection(at);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetStringSelection().ToStdWstring() : std::wstring();
+    if (dialog.DoModal() != wxID_OK || !dialog.SelectedObject)
+        return {};
+    return dialog.SelectedObject->GetName();
 }
 
 // ---- CDlgVarInit

@@ -133,7 +133,7 @@ void CMainFrame::AppendCryptCommands(wxMenu* project)
     project->Append(kCmdCrypt, "Cr&ypt", "Protect the selected POU's code with a password");
     project->Append(kCmdDecrypt, "&Decrypt", "Remove the password protection of the selected POU");
     project->Append(kCmdCryptAll, "Crypt all ob&jects", "Protect every POU with a password");
-    project->Append(kCmdDecryptAll, "Decrypt all o&bjects", "Remove the password protection of every POU");
+    project->Append(kCmdDecryptAll, "Decrypt a&ll objects", "Remove the password protection of every POU");
 }
 
 void CMainFrame::BindCryptCommands()

@@ -14,6 +14,9 @@
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/TargetChange.h"
+#include "Dravonix/tree/gui/DlgObjBrowser.h"
+#include "Dravonix/tree/gui/NewObjectDialogs.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "Dravonix/shell/gui/DravonixApp.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
@@ -31,7 +34,8 @@ namespace {
 constexpr int kSelectTarget = 32844, kRefreshTarget = 33041, kImportFromTarget = 33040, kRewindLogs = 33079,
               kViewAllPous = 33080, kViewAllGlobalVars = 33081, kPrjOptions = 32929, kDownloadOptions = 33043;
 // The object browser's categories.
-constexpr int kBrowsePrograms = 1, kBrowseBlocks = 2, kBrowseFunctions = 4, kBrowseVariables = 8;
+constexpr int kBrowsePrograms = 1, kBrowseBlocks = 2, kBrowseFunctions = 4, kBrowseVariables = 8, kObjectBrowser = 32837;
+constexpr int kNewProgram = 32968, kNewFunctionBlock = 32969, kNewFunction = 32970;
 constexpr const wchar_t* kBackupFolder = L"ChangeTargetBackup";
 
 std::wstring FileNameOf(const std::wstring& path)
@@ -181,55 +185,26 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->Append(kImportFromTarget, "Import project from target", "Read a project from the source kept on a target");
     project->AppendSeparator();
     project->Append(kPrjOptions, "&Options...", "The project's options");
-    project->Append(kDownloadOptions, "Download o&ptions...", "The project's download options");
+    project->Append(kDownloadOptions, "Do&wnload options...", "The project's download options");
     project->AppendSeparator();
+    project->Append(kNewProgram, "New &program...", "Create a program");
+    project->Append(kNewFunctionBlock, "New function bloc&k...", "Create a function block");
+    project->Append(kNewFunction, "New &function...", "Create a function");
+    project->AppendSeparator();
+    project->Append(kObjectBrowser, "Object &Browser...", "Browse, delete and open the project's objects");
     project->Append(kViewAllPous, "View all POUs", "List the project's programs, function blocks and functions");
     project->Append(kViewAllGlobalVars, "View all global vars", "List the project's global variables");
 }
 
 void CMainFrame::ShowObjectOverview(int categories)
 {
-    CPlcModule* module = m_prj && m_prj->IsOpen() ? m_prj->GetMainModule() : nullptr;
-    if (!module)
+    if (!m_prj || !m_prj->IsOpen())
         return;
-    std::vector<CPlcObject*> objects;
-    wxArrayString rows;
-    auto add = [&](CPlcObjList& list, const wchar_t* kind) {
-        for (std::size_t i = 0; i < list.GetCount(); ++i) {
-            objects.push_back(list[i]);
-            rows.Add(wxString(list[i]->GetName()) + " (" + kind + ")");
-        }
-    };
-    if (categories & kBrowsePrograms)
-        add(module->GetPrograms(), L"Program");
-    if (categories & kBrowseBlocks)
-        add(module->GetFunctionBlocks(), L"Function block");
-    if (categories & kBrowseFunctions)
-        add(module->GetFunctions(), L"Function");
-    if (categories & kBrowseVariables)
-        for (std::size_t g = 0; g < module->GetGlobalVars().GetGroupCount(); ++g)
-            add(module->GetGlobalVars().GetGroup(g)->GetVarList(), module->GetGlobalVars().GetGroup(g)->GetName().c_str());
-    // The browser's view mode: the list, and Open (or a double click) opens the object's editor.
-    wxDialog dialog(this, wxID_ANY, "Object browser", wxDefaultPosition, wxDefaultSize,
-                    wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "objectBrowser");
-    auto* list = new wxListBox(&dialog, wxID_ANY, wxDefaultPosition, wxSize(420, 320), rows, wxLB_SINGLE);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(list, 1, wxEXPAND | wxALL, 12);
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* open = new wxButton(&dialog, wxID_OK, "&Open");
-    buttons->AddButton(open);
-    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL, "&Close"));
-    buttons->Realize();
-    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
-    dialog.SetSizerAndFit(top);
-    auto refresh = [&] { open->Enable(list->GetSelection() != wxNOT_FOUND); };
-    list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { refresh(); });
-    list->Bind(wxEVT_LISTBOX_DCLICK, [&](wxCommandEvent&) { dialog.EndModal(wxID_OK); });
-    refresh();
-    dialog.CentreOnParent();
-    const int answer = m_overviewHook ? m_overviewHook(dialog, *list) : dialog.ShowModal();
-    if (answer == wxID_OK && list->GetSelection() != wxNOT_FOUND)
-        OpenObjectDocument(objects[std::size_t(list->GetSelection())]);
+    // The object browser in its manage mode: delete, export and open the listed objects.
+    CDlgObjBrowser dialog(this, m_prj.get(), BROWSE_MANAGE, unsigned(categories), unsigned(categories));
+    dialog.OpenObject = [this](CPlcObject* object) { OpenObjectDocument(object); };
+    dialog.CloseEditor = [this](CPlcObject* object) { CloseObjectDocument(object); };
+    dialog.DoModal();
 }
 
 void CMainFrame::BindTargetCommands()
@@ -325,7 +300,23 @@ void CMainFrame::BindTargetCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(kBrowsePrograms | kBrowseBlocks | kBrowseFunctions); },
          kViewAllPous);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(kBrowseVariables); }, kViewAllGlobalVars);
-    for (int id : {kViewAllPous, kViewAllGlobalVars})
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowObjectOverview(0x30F); }, kObjectBrowser);
+    for (const auto& [id, kind] : {std::pair{kNewProgram, int(PLCOBJ_PROGRAM)},
+                                   std::pair{kNewFunctionBlock, int(PLCOBJ_FUNCTIONBLOCK)},
+                                   std::pair{kNewFunction, int(PLCOBJ_FUNCTION)}}) {
+        Bind(
+            wxEVT_MENU,
+            [this, kind = kind](wxCommandEvent&) {
+                if (!CanCreateObject())
+                    return;
+                CDlgNewPou dialog(this, *m_prj, kind, kind != PLCOBJ_PROGRAM);
+                if (dialog.DoModal() == wxID_OK && kind == PLCOBJ_PROGRAM && m_tree)
+                    m_tree->Tree().RebuildTasks();
+            },
+            id);
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(CanCreateObject()); }, id);
+    }
+    for (int id : {kObjectBrowser, kViewAllPous, kViewAllGlobalVars})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_prj && m_prj->IsOpen()); }, id);
 }
 

@@ -246,13 +246,11 @@ public:
     bool ChangeOrRefreshTarget();
     // Test hook of Add program's chooser: the chosen program of the names, empty for Cancel.
     std::function<std::wstring(const wxArrayString& names)> m_chooseProgramHook;
-    // Test hooks of Import from target's dialog (fills it, answers OK) and of the object overview (answers
-    // the dialog's end code with the list as the user left it).
+    // Test hook of Import from target's dialog (fills it, answers OK).
     std::function<bool(class CDlgTargetSource&)> m_targetSourceDialogHook;
-    std::function<int(class wxDialog&, class wxListBox&)> m_overviewHook;
     std::function<int(class wxPropertySheetDialog&)> m_projectOptionsHook;
-    // Project > View all POUs / global vars: the object browser's list of the categories (1 programs, 2 function
-    // blocks, 4 functions, 8 variables); Open opens the chosen object's editor.
+    // Project > Object Browser, View all POUs / global vars: the object browser in its manage mode over the kinds
+    // (enuBrowseKind bits: 0x30F, 7, 8).
     void ShowObjectOverview(int categories);
     // Test hook of Select target's dialog: fills it and answers OK (true) or Cancel.
     std::function<bool(class CDlgPrjSelTarget&)> m_selectTargetDialogHook;

@@ -31,6 +31,8 @@
 #include "Dravonix/shell/gui/GlobalVarsDocument.h"
 #include "Dravonix/shell/gui/tests/FrameTestSupport.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/tree/gui/DlgObjBrowser.h"
+#include "QeBase/gui/ListCtrlEx.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
@@ -1308,35 +1310,47 @@ TEST_F(MainFrameTest, ObjectAndDebugPointMessages)
     qetest::Pump();
 }
 
-// Project > View all POUs lists the programs, blocks and functions; Open opens the chosen one's editor. View
-// all global vars lists the variables of every group.
+// Project > View all POUs opens the object browser over the programs, blocks and functions; Open source opens the
+// chosen one's editor. View all global vars lists the variables of every group; Object Browser every kind.
 TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
 {
     TempFolder folder;
     CreateEditorTemplates(*app->GetDocManager());
     ASSERT_TRUE(OpenAndWait(CopyExample(folder.path(), "overview")));
-    std::vector<wxString> rows;
-    frame->m_overviewHook = [&](wxDialog&, wxListBox& list) {
+    std::vector<std::wstring> rows;
+    std::wstring section;
+    CDlgObjBrowser::s_modalHook = [&](CDlgObjBrowser& dialog) {
         rows.clear();
-        for (unsigned i = 0; i < list.GetCount(); ++i)
-            rows.push_back(list.GetString(i));
-        const int lift = list.FindString("BeltControl (Program)");
-        list.SetSelection(lift);
-        return lift == wxNOT_FOUND ? int(wxID_CANCEL) : int(wxID_OK);
+        section = dialog.Model().ProfileSection();
+        for (const objbrowse::Row& row : dialog.Model().Rows())
+            rows.push_back(row.object->GetName() + L" (" + row.kind->rowText + L")");
+        const auto belt = std::find(rows.begin(), rows.end(), L"BeltControl (Programs)");
+        if (belt != rows.end()) {
+            dialog.List()->SetItemState(long(belt - rows.begin()), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            wxCommandEvent open(wxEVT_BUTTON, 511);
+            dialog.ProcessWindowEvent(open);
+        }
+        return int(wxID_CANCEL);
     };
     ASSERT_TRUE(Enabled(33080));
     const std::size_t documents = app->GetDocManager()->GetDocumentsVector().size();
     wxCommandEvent pous(wxEVT_MENU, 33080);
     frame->ProcessWindowEvent(pous);
-    EXPECT_EQ(rows, (std::vector<wxString>{"BeltControl (Program)", "Lift (Program)", "Ramp (Function block)",
-                                           "Clamp (Function)"}));
+    EXPECT_EQ(section, L"DlgObjBrowser_40007");
+    for (const wchar_t* row : {L"BeltControl (Programs)", L"Lift (Programs)", L"Ramp (Function blocks)",
+                               L"Clamp (Functions)"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
     qetest::Pump();
     EXPECT_EQ(app->GetDocManager()->GetDocumentsVector().size(), documents + 1) << "Open opens the editor";
     wxCommandEvent vars(wxEVT_MENU, 33081);
     frame->ProcessWindowEvent(vars);
-    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("cycles (Counters)")), rows.end());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), wxString("beltSpeed (Belt)")), rows.end());
-    frame->m_overviewHook = nullptr;
+    EXPECT_NE(std::find(rows.begin(), rows.end(), L"cycles (Variables)"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), L"beltSpeed (Variables)"), rows.end());
+    ASSERT_TRUE(Enabled(32837));
+    wxCommandEvent browser(wxEVT_MENU, 32837);
+    frame->ProcessWindowEvent(browser);
+    EXPECT_EQ(section, L"DlgObjBrowser_4030F");
+    CDlgObjBrowser::s_modalHook = nullptr;
 }
 
 // Project > Download options opens the project sheet at its Download page; the commands typed there go to the
