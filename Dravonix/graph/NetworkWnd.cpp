@@ -47,6 +47,16 @@ void CNetworkWnd::SetActive(bool selected)
 
 // --- geometry and searches ---
 
+namespace {
+// The block window's rectangle in network pixels (also before its hit window is placed).
+qe::CRect BlockRect(const CGraphBlock* block)
+{
+    const qe::CRect window = block->GetWindowRect();
+    const qe::CPoint at = block->GetPixelPos();
+    return {at.x, at.y, at.x + window.Width(), at.y + window.Height()};
+}
+} // namespace
+
 qe::CPoint CNetworkWnd::SnapToGrid(qe::CPoint client, qe::CSize cell)
 {
     const int cx = std::max(1, static_cast<int>(cell.cx));
@@ -86,7 +96,7 @@ void CNetworkWnd::GetContentsExtent(int& columns, int& rows) const
     int bottom = 0;
     if (m_blocks)
         for (CGraphBlock* block : m_blocks->Items()) {
-            const qe::CRect rect = block->GetRectInNetwork();
+            const qe::CRect rect = BlockRect(block);
             const int ch = m_viewIntf ? std::max(1, static_cast<int>(m_viewIntf->GetGridCellSize().cy)) : 1;
             bottom = std::max(bottom, (rect.bottom + ch - 1) / ch);
         }
@@ -114,11 +124,11 @@ bool CNetworkWnd::IsAreaFree(CGraphBlock* block) const
 {
     if (!block || !m_blocks)
         return true;
-    const qe::CRect rect = block->GetRectInNetwork();
+    const qe::CRect rect = BlockRect(block);
     for (CGraphBlock* other : m_blocks->Items()) {
         if (other == block)
             continue;
-        const qe::CRect o = other->GetRectInNetwork();
+        const qe::CRect o = BlockRect(other);
         const int width = std::min(rect.right, o.right) - std::max(rect.left, o.left);
         const int height = std::min(rect.bottom, o.bottom) - std::max(rect.top, o.top);
         if (height > 0 && width > 1)

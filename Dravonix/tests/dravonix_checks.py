@@ -1443,7 +1443,6 @@ def fbd_editor():
         time.sleep(1.0)
     xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(1.5)
-    ide.screenshot("fbd-tree.png")
     xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
     time.sleep(3.0)
     opened = ide.screenshot("fbd-open.png")
