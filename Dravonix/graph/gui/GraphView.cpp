@@ -196,8 +196,7 @@ void CGraphView::MeasureEngine()
 
 bool CGraphView::OnCreate(wxDocument* doc, long)
 {
-    CGraphDoc* graphDoc = dynamic_cast<CGraphDoc*>(doc);
-    if (!graphDoc) {
+    if (!dynamic_cast<CGraphDoc*>(doc)) {
         ProgramError(kSource, __LINE__, L"graphic view without graphic document");
         return false;
     }
@@ -205,14 +204,30 @@ bool CGraphView::OnCreate(wxDocument* doc, long)
     if (!child)
         return false;
     SetFrame(child);
-    m_canvas = new CGraphCanvas(child, this);
-    if (auto* sizer = child->GetSizer())
+    Attach(child);
+    child->Show();
+    Activate(true);
+    wxWeakRef<wxWindow> target(m_canvas);
+    wxTheApp->CallAfter([target] {
+        if (target)
+            target->SetFocus();
+    });
+    return true;
+}
+
+bool CGraphView::Attach(wxWindow* parent)
+{
+    CGraphDoc* graphDoc = GetGraphDoc();
+    if (!graphDoc || !parent)
+        return false;
+    m_canvas = new CGraphCanvas(parent, this);
+    if (auto* sizer = parent->GetSizer())
         sizer->Add(m_canvas, 1, wxEXPAND);
     else
-        m_canvas->SetSize(child->GetClientSize());
-    child->Bind(wxEVT_SIZE, [this, child](wxSizeEvent& event) {
-        if (m_canvas && !child->GetSizer())
-            m_canvas->SetSize(child->GetClientSize());
+        m_canvas->SetSize(parent->GetClientSize());
+    parent->Bind(wxEVT_SIZE, [this, parent](wxSizeEvent& event) {
+        if (m_canvas && !parent->GetSizer())
+            m_canvas->SetSize(parent->GetClientSize());
         event.Skip();
     });
     if (CGraphManager* engine = graphDoc->GetEngine()) {
@@ -222,13 +237,6 @@ bool CGraphView::OnCreate(wxDocument* doc, long)
     } else {
         ProgramError(kSource, __LINE__, L"graphic document without engine");
     }
-    child->Show();
-    Activate(true);
-    wxWeakRef<wxWindow> target(m_canvas);
-    wxTheApp->CallAfter([target] {
-        if (target)
-            target->SetFocus();
-    });
     return true;
 }
 
@@ -307,7 +315,6 @@ void CGraphView::LoadNetworks(CPlcFBDCode* code)
         if (CNetworkWnd* network =
                 engine->ImportNetwork(static_cast<CPlcFBDNetwork*>(object), m_canvas, 0, GRAPHINSERT_END)) {
             network->SetNumber(++made);
-            static_cast<CScreenNetwork*>(network)->RecalcLayout();
         }
     if (made == 0)
         InsertNetwork(GRAPHINSERT_END);
@@ -413,10 +420,11 @@ void CGraphView::RenumberNetworks()
     CGraphManager* engine = GetEngine();
     if (!engine)
         return;
+    // The number only changes the header: the blocks keep their layout.
     int number = 0;
     for (CNetworkWnd* network : engine->GetNetworkList()) {
         network->SetNumber(++number);
-        static_cast<CScreenNetwork*>(network)->RecalcLayout();
+        network->RepaintHeader();
     }
 }
 

@@ -62,6 +62,9 @@ public:
 
     // --- framework ---
     bool OnCreate(wxDocument* doc, long flags) override;
+    // The canvas made in the parent window and the view registered with the document's engine (OnCreate does it
+    // in the editor's child frame).
+    bool Attach(wxWindow* parent);
     void OnDraw(wxDC*) override {}
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
