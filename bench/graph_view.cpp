@@ -92,9 +92,10 @@ struct ViewRig {
     ~ViewRig()
     {
         doc.GetEngine()->DeleteAllNetworks();
-        view.SetDocument(nullptr);
+        // The canvas goes with the frame before the view it calls.
         frame->Destroy();
-        Pump(frame);
+        wxTheApp->ProcessIdle();
+        view.SetDocument(nullptr);
     }
 };
 
@@ -182,7 +183,7 @@ void BM_BareScrolledPageDown(benchmark::State& state)
         Pump(bare);
     }
     frame->Destroy();
-    Pump(frame);
+    wxTheApp->ProcessIdle();
 }
 BENCHMARK(BM_BareScrolledPageDown)->Unit(benchmark::kMillisecond);
 } // namespace
