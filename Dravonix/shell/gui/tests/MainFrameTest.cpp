@@ -1264,7 +1264,7 @@ TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
     tree->SelectItem(tree->FindItem(L"Fast"));
     ASSERT_TRUE(Enabled(33024));
     run(33024);
-    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift"}));
+    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift", "Sorter"}));
     EXPECT_EQ(programs(), L"BeltControl,Lift");
     EXPECT_TRUE(frame->IsPrjModified());
     ASSERT_TRUE(select(L"Lift", L"Fast")) << "the task's item shows the added program";
@@ -1328,8 +1328,8 @@ TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
     const std::size_t documents = app->GetDocManager()->GetDocumentsVector().size();
     wxCommandEvent pous(wxEVT_MENU, 33080);
     frame->ProcessWindowEvent(pous);
-    EXPECT_EQ(rows, (std::vector<wxString>{"BeltControl (Program)", "Lift (Program)", "Ramp (Function block)",
-                                           "Clamp (Function)"}));
+    EXPECT_EQ(rows, (std::vector<wxString>{"BeltControl (Program)", "Lift (Program)", "Sorter (Program)",
+                                           "Ramp (Function block)", "Clamp (Function)"}));
     qetest::Pump();
     EXPECT_EQ(app->GetDocManager()->GetDocumentsVector().size(), documents + 1) << "Open opens the editor";
     wxCommandEvent vars(wxEVT_MENU, 33081);
