@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "os/DrawContext.h"
 #include "os/Gdi.h"
 
 class CConnectionList;
 class CCrossConnectionList;
+class CGraphBlock;
 class CGraphBlockList;
+class CGraphObj;
 class CGraphManager;
 class CGraphViewIntf;
 
@@ -68,6 +71,43 @@ public:
     // When the value changes: the header selection takes it, the network becomes current, the header is
     // painted again.
     void SetActive(bool selected);
+
+    // --- geometry and searches (grid points are the objects' top-left grid points) ---
+    // The grid node a client pixel of the grid snaps to by the cell's quarters (a point half-way goes to the
+    // right or lower node; a negative x to column 0). (-1, -1) without a view interface.
+    qe::CPoint ClientToGrid(qe::CPoint client) const;
+    static qe::CPoint SnapToGrid(qe::CPoint client, qe::CSize cell);
+    // Rows a network needs so that grid row `row` with `margin` rows fits (the columns stay); false when the
+    // current size already fits.
+    bool GetSizeToFit(int row, int margin, qe::CSize& size) const;
+    // The rows the contents need (largest block bottom and wire end + 1) when that is not below `rows`; a
+    // negative column count becomes 0.
+    void GetContentsExtent(int& columns, int& rows) const;
+    // The rows grow to the contents; whether the size changed.
+    bool FitToContents();
+    // The block's pixel rectangle overlaps no other block by more than 1 pixel of width and no junction dot
+    // by more than 3.
+    bool IsAreaFree(CGraphBlock* block) const;
+    CGraphBlock* FindBlockAt(int column, int row) const;
+    // The first block in reading order within the visible rows (not a label, not at (0, 0)).
+    CGraphBlock* FindFirstObject(int visibleRows) const;
+    // The next block from the object's position: direction 0 left, 1 up, 2 right, 3 down.
+    CGraphBlock* FindNeighbourObject(CGraphObj* object, int direction, int visibleRows) const;
+    // The largest right column over the blocks and wires (0 for an empty network).
+    int GetRightmostColumn() const;
+    // "3$" for network 3.
+    std::wstring GetIdentity() const;
+    // The offset that brings every object back to non-negative grid positions.
+    qe::CSize GetObjectsShift() const;
+    // Every object except labels moves by the offset.
+    void ShiftObjects(int columns, int rows);
+    // The header's width in pixels for the cell width and the width of "A": six characters, up to whole cells.
+    static int HeaderWidth(int charWidth, int cellWidth);
+    // The header into the rectangle (its own pixels): background, frame, number, mark circle.
+    void PaintHeader(qe::CDC* dc, const qe::CRect& rect) const;
+    // The grid's client area: background (grid dots when the grid view is on), blocks (a selected one last),
+    // wires, junctions.
+    void DrawGrid(qe::CDC* dc, const qe::CRect& client) const;
 
     CGraphManager* GetEngine() const { return m_engine; }
     CGraphViewIntf* GetViewIntf() const { return m_viewIntf; }

@@ -1676,6 +1676,101 @@ def new_program():
     ide.proc.wait()
 
 
+def fbd_editor():
+    """The graphic view on a copy of the example: the FBD program Sorter opened by a double click in the project
+    tree shows its two networks (headers "0001" and "0002", blocks and wires drawn); a click selects a block, a
+    drag moves it, Space enters connection mode where a wire is drawn from a free pin to another, the bottom
+    border of a network is dragged lower; Ctrl+S (57603) writes the body, which the command-line compiler builds
+    with the moved block and the new wire. Screenshots fbd-open.png, fbd-selected.png, fbd-moved.png,
+    fbd-wired.png."""
+    config = fresh("fbd-editor")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "FBD editor: the IDE starts with the example")
+    time.sleep(10)
+    # "Programs" expanded by a double click, its third POU, Sorter, opened by a double click.
+    for row in (0, 1):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+        time.sleep(1.0)
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
+    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(3.0)
+    opened = ide.screenshot("fbd-open.png")
+    # The grid of network 1 starts right of its 33-pixel header; cells of 10 pixels (the default font).
+    gx, gy, cell = 282, 207, 10
+    area = "460x200+%d+%d" % (gx - 40, gy - 10)
+    closed_area = subprocess.run(["convert", crop(opened, area), "-format", "%k", "info:"], capture_output=True,
+                                 text=True).stdout.strip()
+    check(closed_area.isdigit() and int(closed_area) > 4, "FBD editor: Sorter opens in the graphic view (%s colours)"
+          % closed_area)
+    # A click on the ADD block (grid 14,3, body to the right of its pins) selects it.
+    xdo("mousemove", str(gx + 155), str(gy + 32), "click", "1")
+    time.sleep(1.0)
+    selected = ide.screenshot("fbd-selected.png")
+    moved_px = subprocess.run(["compare", "-metric", "AE", crop(opened, area), crop(selected, area), "null:"],
+                              capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(moved_px.isdigit() and int(moved_px) > 20, "FBD editor: a click selects the ADD block (%s pixels)" % moved_px)
+    # Dragged 4 columns right and 2 rows down.
+    xdo("mousemove", str(gx + 155), str(gy + 32), "mousedown", "1")
+    time.sleep(0.3)
+    for step in range(1, 5):
+        xdo("mousemove", str(gx + 155 + step * 10), str(gy + 32 + step * 5))
+        time.sleep(0.2)
+    xdo("mouseup", "1")
+    time.sleep(1.0)
+    ide.screenshot("fbd-moved.png")
+    # Network 2 (top at gy + 81): its wire selected by a click and deleted, then drawn again in connection mode
+    # from count's output (10,2) to total's input (20,2).
+    top2 = gy + 81
+    xdo("mousemove", str(gx + 150), str(top2 + 20), "click", "1")
+    time.sleep(0.6)
+    xdo("key", "Delete")
+    time.sleep(0.6)
+    ide.screenshot("fbd-unwired.png")
+    xdo("key", "space")
+    time.sleep(0.5)
+    xdo("mousemove", str(gx + 100), str(top2 + 20), "click", "1")
+    time.sleep(0.6)
+    xdo("mousemove", str(gx + 150), str(top2 + 20))
+    time.sleep(0.4)
+    xdo("mousemove", str(gx + 200), str(top2 + 20), "click", "1")
+    time.sleep(0.8)
+    xdo("key", "space")
+    time.sleep(0.3)
+    ide.screenshot("fbd-wired.png")
+    # The bottom border of network 1 dragged 4 rows lower.
+    xdo("mousemove", str(gx + 300), str(gy + 80), "mousedown", "1")
+    time.sleep(0.3)
+    xdo("mousemove", str(gx + 300), str(gy + 100))
+    time.sleep(0.2)
+    xdo("mousemove", str(gx + 300), str(gy + 120))
+    time.sleep(0.2)
+    xdo("mouseup", "1")
+    time.sleep(1.0)
+    ide.screenshot("fbd-resized.png")
+    before = os.path.getmtime(prjfile)
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    with open(prjfile, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    sorter = text[text.find('<program name="Sorter" language="FBD"'):]
+    sorter = sorter[:sorter.find("</program>")]
+    check(os.path.getmtime(prjfile) != before, "FBD editor: Ctrl+S writes the project file")
+    check('name="ADD"' in sorter and 'x="18" y="5" name="ADD"' in sorter.replace('id="O:0" ', ''),
+          "FBD editor: the saved body has the ADD block at its new place (18,5)")
+    check('height="12"' in sorter, "FBD editor: the saved body has network 1 four rows higher")
+    check(sorter.count("<connection") == 4 and 'points="10,2 20,2"' in sorter,
+          "FBD editor: the saved body has the wire drawn again in connection mode")
+    build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R"], capture_output=True, text=True,
+                           timeout=120)
+    check(build.returncode == 0, "FBD editor: dravonixc builds the project the IDE saved (exit %d)" % build.returncode)
+    code = ide.close()
+    check(code == 0, "FBD editor: the IDE closes")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -1704,6 +1799,7 @@ def main():
     object_browser()
     new_program()
     st_editor()
+    fbd_editor()
     batch_new_project()
     registration()
     print("%d failure(s)" % len(failures))

@@ -1266,7 +1266,7 @@ TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
     tree->SelectItem(tree->FindItem(L"Fast"));
     ASSERT_TRUE(Enabled(33024));
     run(33024);
-    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift"}));
+    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift", "Sorter"}));
     EXPECT_EQ(programs(), L"BeltControl,Lift");
     EXPECT_TRUE(frame->IsPrjModified());
     ASSERT_TRUE(select(L"Lift", L"Fast")) << "the task's item shows the added program";
@@ -1337,7 +1337,7 @@ TEST_F(MainFrameTest, TheObjectOverviewsListAndOpen)
     wxCommandEvent pous(wxEVT_MENU, 33080);
     frame->ProcessWindowEvent(pous);
     EXPECT_EQ(section, L"DlgObjBrowser_40007");
-    for (const wchar_t* row : {L"BeltControl (Programs)", L"Lift (Programs)", L"Ramp (Function blocks)",
+    for (const wchar_t* row : {L"BeltControl (Programs)", L"Lift (Programs)", L"Sorter (Programs)", L"Ramp (Function blocks)",
                                L"Clamp (Functions)"})
         EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row;
     qetest::Pump();

@@ -1,0 +1,1189 @@
+#include "Dravonix/graph/gui/GraphView.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+
+#include "Dravonix/graph/GraphBlock.h"
+#include "Dravonix/graph/GraphHints.h"
+#include "Dravonix/graph/GraphManager.h"
+#include "Dravonix/graph/gui/GraphDoc.h"
+#include "Dravonix/shell/gui/ChildFrames.h"
+#include "Dravonix/shell/gui/DocumentBases.h"
+#include "QeBase/ProgramError.h"
+#include "QeTranslator/graph/fbd/PlcFBDCode.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CGraphView, wxView);
+
+namespace {
+constexpr const char* kSource = "GraphView";
+constexpr int kTargetColor = 0x00FF00;
+
+int MinRows(const CGraphManager* engine)
+{
+    return engine && engine->GetEditorKind() == GRAPHEDITOR_LD2 ? 2 : 5;
+}
+} // namespace
+
+// ---- the canvas
+
+CGraphCanvas::CGraphCanvas(wxWindow* parent, CGraphView* view)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxVSCROLL | wxHSCROLL | wxALWAYS_SHOW_SB | wxWANTS_CHARS | wxCLIP_CHILDREN, "graphView"),
+      m_view(view)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CGraphCanvas::OnPaint, this);
+    Bind(wxEVT_SIZE, &CGraphCanvas::OnSize, this);
+    Bind(wxEVT_SCROLLWIN_TOP, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_BOTTOM, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEUP, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEUP, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CGraphCanvas::OnScroll, this);
+    Bind(wxEVT_MOUSEWHEEL, &CGraphCanvas::OnWheel, this);
+    Bind(wxEVT_KEY_DOWN, &CGraphCanvas::OnKey, this);
+    Bind(wxEVT_CHAR, &CGraphCanvas::OnChar, this);
+}
+
+void CGraphCanvas::SetExtent(int width, int height)
+{
+    m_extent = wxSize(std::max(1, width), std::max(1, height));
+    UpdateBars();
+}
+
+bool CGraphCanvas::ScrollTo(int x, int y)
+{
+    const wxSize client = GetClientSize();
+    x = std::clamp(x, 0, std::max(0, m_extent.x - client.x));
+    y = std::clamp(y, 0, std::max(0, m_extent.y - client.y));
+    if (x == m_scrollX && y == m_scrollY)
+        return false;
+    m_scrollX = x;
+    m_scrollY = y;
+    UpdateBars();
+    return true;
+}
+
+void CGraphCanvas::UpdateBars()
+{
+    const wxSize client = GetClientSize();
+    m_scrollX = std::clamp(m_scrollX, 0, std::max(0, m_extent.x - client.x));
+    m_scrollY = std::clamp(m_scrollY, 0, std::max(0, m_extent.y - client.y));
+    SetScrollbar(wxVERTICAL, m_scrollY, client.y, m_extent.y);
+    SetScrollbar(wxHORIZONTAL, m_scrollX, client.x, m_extent.x);
+}
+
+void CGraphCanvas::OnPaint(wxPaintEvent&)
+{
+    // Only the area no network covers: below the stack and right of it.
+    wxPaintDC dc(this);
+    CGraphManager* engine = m_view->GetEngine();
+    const qe::COLORREF c = engine ? engine->BkgndColor() : 0xFFFFFF;
+    dc.SetBrush(wxBrush(wxColour(qe::GetRValue(c), qe::GetGValue(c), qe::GetBValue(c))));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    const wxSize client = GetClientSize();
+    dc.DrawRectangle(0, 0, client.x, client.y);
+}
+
+void CGraphCanvas::OnSize(wxSizeEvent& event)
+{
+    UpdateBars();
+    m_view->ArrangeNetworks();
+    event.Skip();
+}
+
+void CGraphCanvas::OnScroll(wxScrollWinEvent& event)
+{
+    const bool vertical = event.GetOrientation() == wxVERTICAL;
+    const wxSize client = GetClientSize();
+    CGraphManager* engine = m_view->GetEngine();
+    const int line = engine ? std::max(1, static_cast<int>(engine->GetGridCellSize().cy)) : 16;
+    const int page = vertical ? client.y : client.x;
+    int pos = vertical ? m_scrollY : m_scrollX;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLLWIN_TOP)
+        pos = 0;
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        pos = vertical ? m_extent.y : m_extent.x;
+    else if (type == wxEVT_SCROLLWIN_LINEUP)
+        pos -= line;
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        pos += line;
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        pos -= page;
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        pos += page;
+    else
+        pos = event.GetPosition();
+    if (vertical ? ScrollTo(m_scrollX, pos) : ScrollTo(pos, m_scrollY))
+        m_view->ArrangeNetworks();
+}
+
+void CGraphCanvas::OnWheel(wxMouseEvent& event)
+{
+    if (event.ShiftDown() || event.ControlDown())
+        return;
+    CGraphManager* engine = m_view->GetEngine();
+    const int line = engine ? std::max(1, static_cast<int>(engine->GetGridCellSize().cy)) : 16;
+    const int steps = event.GetWheelRotation() / std::max(1, event.GetWheelDelta());
+    if (ScrollTo(m_scrollX, m_scrollY - steps * 3 * line))
+        m_view->ArrangeNetworks();
+}
+
+void CGraphCanvas::OnKey(wxKeyEvent& event)
+{
+    if (!m_view->OnViewKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+        event.Skip();
+}
+
+void CGraphCanvas::OnChar(wxKeyEvent& event)
+{
+    if (!m_view->OnViewChar(event.GetKeyCode()))
+        event.Skip();
+}
+
+// ---- the view
+
+CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(this)) {}
+
+CGraphView::~CGraphView()
+{
+    if (CGraphManager* engine = GetEngine()) {
+        if (engine->GetViewCallback() == this) {
+            engine->DeleteAllNetworks();
+            engine->SetViewCallback(nullptr);
+            engine->SetNetworkFactory(nullptr);
+            engine->SetMeasureContext(nullptr);
+        }
+    }
+}
+
+CGraphDoc* CGraphView::GetGraphDoc() const
+{
+    return dynamic_cast<CGraphDoc*>(GetDocument());
+}
+
+CGraphManager* CGraphView::GetEngine() const
+{
+    CGraphDoc* doc = GetGraphDoc();
+    return doc ? doc->GetEngine() : nullptr;
+}
+
+bool CGraphView::IsReadOnly() const
+{
+    CGraphDoc* doc = GetGraphDoc();
+    return !doc || doc->IsReadOnly();
+}
+
+void CGraphView::MeasureEngine()
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine)
+        return;
+    if (!m_scratch) {
+        m_scratchImage = std::make_unique<qe::PixelImage>(4, 4);
+        m_scratch = std::make_unique<qe::CWxDC>(m_scratchImage.get());
+    }
+    engine->SetMeasureContext(m_scratch.get());
+    const CGraphicSettings& settings = engine->GetSettings();
+    engine->SetFont(settings.m_fontDim, settings.m_fontName);
+    engine->BuildGridBitmap(m_scratch.get());
+}
+
+bool CGraphView::OnCreate(wxDocument* doc, long)
+{
+    if (!dynamic_cast<CGraphDoc*>(doc)) {
+        ProgramError(kSource, __LINE__, L"graphic view without graphic document");
+        return false;
+    }
+    CMDIChildImpl* child = MakeEditorChild(doc, this);
+    if (!child)
+        return false;
+    SetFrame(child);
+    Attach(child);
+    child->Show();
+    Activate(true);
+    wxWeakRef<wxWindow> target(m_canvas);
+    wxTheApp->CallAfter([target] {
+        if (target)
+            target->SetFocus();
+    });
+    return true;
+}
+
+bool CGraphView::Attach(wxWindow* parent)
+{
+    CGraphDoc* graphDoc = GetGraphDoc();
+    if (!graphDoc || !parent)
+        return false;
+    m_canvas = new CGraphCanvas(parent, this);
+    if (auto* sizer = parent->GetSizer())
+        sizer->Add(m_canvas, 1, wxEXPAND);
+    else
+        m_canvas->SetSize(parent->GetClientSize());
+    parent->Bind(wxEVT_SIZE, [this, parent](wxSizeEvent& event) {
+        if (m_canvas && !parent->GetSizer())
+            m_canvas->SetSize(parent->GetClientSize());
+        event.Skip();
+    });
+    if (CGraphManager* engine = graphDoc->GetEngine()) {
+        engine->SetViewCallback(this);
+        engine->SetNetworkFactory(m_factory.get());
+        MeasureEngine();
+    } else {
+        ProgramError(kSource, __LINE__, L"graphic document without engine");
+    }
+    return true;
+}
+
+bool CGraphView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    if (CGraphManager* engine = GetEngine(); engine && engine->GetViewCallback() == this)
+        engine->DeleteAllNetworks();
+    m_block = nullptr;
+    m_wire = nullptr;
+    m_junction = nullptr;
+    DeletePendingWire();
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+        m_canvas = nullptr;
+    }
+    return true;
+}
+
+void CGraphView::OnUpdate(wxView*, wxObject* hint)
+{
+    auto* docHint = dynamic_cast<CDocHint*>(hint);
+    if (!docHint) {
+        RedrawAll();
+        return;
+    }
+    if (docHint->hint == kHintFocusView && docHint->data) {
+        *static_cast<wxView**>(docHint->data) = this;
+        return;
+    }
+    CGraphManager* engine = GetEngine();
+    if (!engine)
+        return;
+    switch (docHint->hint) {
+    case graphhint::kBodyParsed:
+        LoadNetworks(static_cast<CPlcFBDCode*>(docHint->data));
+        break;
+    case graphhint::kUndoApplied:
+        if (!IsReadOnly()) {
+            m_building = true;
+            ClearHighlight();
+            DeletePendingWire();
+            engine->DeleteAllNetworks();
+            LoadNetworks(static_cast<CPlcFBDCode*>(docHint->data));
+            m_building = false;
+        }
+        break;
+    case graphhint::kNetworkValidated:
+        if (!IsReadOnly() && docHint->data)
+            static_cast<CNetworkWnd*>(docHint->data)->InvalidateArea(nullptr);
+        break;
+    case graphhint::kRectSelection:
+        if (CNetworkWnd* network = Current())
+            network->InvalidateArea(nullptr);
+        break;
+    case graphhint::kReadOnlySwitched:
+        ClearHighlight();
+        break;
+    default:
+        break;
+    }
+}
+
+void CGraphView::LoadNetworks(CPlcFBDCode* code)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !code || !m_canvas)
+        return;
+    MeasureEngine();
+    m_building = true;
+    int made = 0;
+    for (CPlcObject* object : code->GetNetworks())
+        if (CNetworkWnd* network =
+                engine->ImportNetwork(static_cast<CPlcFBDNetwork*>(object), m_canvas, 0, GRAPHINSERT_END)) {
+            network->SetNumber(++made);
+        }
+    if (made == 0)
+        InsertNetwork(GRAPHINSERT_END);
+    if (!engine->GetActiveNetwork() && engine->GetNetworkCount() > 0)
+        engine->SetActiveNetwork(engine->GetNetworkAt(0));
+    m_building = false;
+    RebuildLayout();
+}
+
+wxSize CGraphView::GetClientSize() const
+{
+    return m_canvas ? m_canvas->GetClientSize() : wxSize(0, 0);
+}
+
+void CGraphView::UpdateScrollSizes()
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !m_canvas)
+        return;
+    int height = 0;
+    for (CNetworkWnd* network : engine->GetNetworkList())
+        height += static_cast<CScreenNetwork*>(network)->GetPixelSize().cy;
+    const int width = engine->GetSettings().m_gridWidth * engine->GetGridCellSize().cx;
+    m_canvas->SetExtent(width, height + 10);
+}
+
+void CGraphView::ArrangeNetworks()
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !m_canvas)
+        return;
+    const wxSize client = m_canvas->GetClientSize();
+    const int width = engine->GetSettings().m_gridWidth * engine->GetGridCellSize().cx;
+    int y = -m_canvas->GetScrollY();
+    const int x = -m_canvas->GetScrollX();
+    m_canvas->Freeze();
+    for (CNetworkWnd* network : engine->GetNetworkList()) {
+        auto* screen = static_cast<CScreenNetwork*>(network);
+        CNetworkFrame* frame = screen->Frame();
+        const int height = screen->GetPixelSize().cy;
+        if (!frame)
+            continue;
+        const bool visible = y < client.y && y + height > 0;
+        if (visible) {
+            frame->SetSize(x, y, width + screen->GetHeaderWidth(), height);
+            frame->Show();
+        } else if (frame->IsShown()) {
+            frame->Hide();
+            frame->ReleaseBuffers();
+        }
+        y += height - 1;
+    }
+    m_networksHeight = y + m_canvas->GetScrollY();
+    m_canvas->Thaw();
+    m_canvas->Refresh(false);
+}
+
+int CGraphView::GetNetworkOffset(CNetworkWnd* target) const
+{
+    CGraphManager* engine = GetEngine();
+    int offset = 0;
+    if (engine)
+        for (CNetworkWnd* network : engine->GetNetworkList()) {
+            if (network == target)
+                break;
+            offset += static_cast<CScreenNetwork*>(network)->GetPixelSize().cy - 1;
+        }
+    return offset;
+}
+
+void CGraphView::ScrollToNetwork(CNetworkWnd* network, bool force)
+{
+    if (!network || !m_canvas)
+        return;
+    const int offset = GetNetworkOffset(network);
+    const int height = static_cast<CScreenNetwork*>(network)->GetPixelSize().cy;
+    const int top = m_canvas->GetScrollY();
+    if (!force && offset >= top && offset + height <= top + m_canvas->GetClientSize().y)
+        return;
+    m_canvas->ScrollTo(0, offset);
+    ArrangeNetworks();
+}
+
+void CGraphView::InsertNetwork(int where)
+{
+    CGraphDoc* doc = GetGraphDoc();
+    CGraphManager* engine = GetEngine();
+    if (!doc || !engine || !m_canvas)
+        return;
+    CNetworkWnd* network = doc->AddNetwork(m_canvas, where, 0, 0);
+    if (!network)
+        return;
+    if (!m_building && !IsReadOnly())
+        doc->SetModifiedFlag(true);
+    ClearHighlight();
+    doc->SetActiveNetwork(network);
+    RebuildLayout();
+    ScrollToNetwork(network, false);
+}
+
+void CGraphView::RenumberNetworks()
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine)
+        return;
+    // The number only changes the header: the blocks keep their layout.
+    int number = 0;
+    for (CNetworkWnd* network : engine->GetNetworkList()) {
+        network->SetNumber(++number);
+        network->RepaintHeader();
+    }
+}
+
+void CGraphView::RebuildLayout()
+{
+    RenumberNetworks();
+    UpdateScrollSizes();
+    ArrangeNetworks();
+}
+
+void CGraphView::RedrawAll()
+{
+    if (CGraphManager* engine = GetEngine())
+        for (CNetworkWnd* network : engine->GetNetworkList())
+            network->InvalidateArea(nullptr);
+}
+
+void CGraphView::OnObjectRemoved(CGraphObj* object)
+{
+    if (object == m_block)
+        m_block = nullptr;
+    if (object == m_wire)
+        m_wire = nullptr;
+    if (object == m_junction)
+        m_junction = nullptr;
+    if (object == m_pendingWire)
+        m_pendingWire = nullptr;
+}
+
+qe::CDC* CGraphView::GetViewDC()
+{
+    if (!m_scratch)
+        MeasureEngine();
+    return m_scratch.get();
+}
+
+int CGraphView::GetOperatorBitmap(CGraphObj* object)
+{
+    if (!object || object->GetType() != FBDOBJ_OPERATOR)
+        return 0;
+    return 0;
+}
+
+CNetworkWnd* CGraphView::Current() const
+{
+    CGraphManager* engine = GetEngine();
+    return engine ? engine->GetActiveNetwork() : nullptr;
+}
+
+void CGraphView::MakeCurrent(CNetworkWnd* network)
+{
+    CGraphDoc* doc = GetGraphDoc();
+    if (doc && network && Current() != network)
+        doc->SetActiveNetwork(network);
+}
+
+void CGraphView::Modified()
+{
+    if (CGraphDoc* doc = GetGraphDoc(); doc && !m_building && !doc->IsReadOnly())
+        doc->SetModifiedFlag(true);
+}
+
+// ---- modes
+
+void CGraphView::SetEditMode()
+{
+    if (m_mode == GRAPHVIEW_CONNECT && m_targetNetwork) {
+        m_targetBox = {};
+        m_targetNetwork->InvalidateArea(nullptr);
+        m_targetNetwork = nullptr;
+    }
+    m_mode = GRAPHVIEW_EDIT;
+}
+
+void CGraphView::SetConnectMode()
+{
+    if (IsReadOnly())
+        return;
+    ClearHighlight();
+    m_mode = GRAPHVIEW_CONNECT;
+}
+
+void CGraphView::ToggleConnectMode()
+{
+    if (m_mode == GRAPHVIEW_CONNECT) {
+        if (m_trackState != 0)
+            OnEscape();
+        SetEditMode();
+    } else {
+        SetConnectMode();
+    }
+}
+
+void CGraphView::DeletePendingWire()
+{
+    CNetworkWnd* network = m_wireNetwork;
+    if (m_pendingWire) {
+        delete m_pendingWire;
+        m_pendingWire = nullptr;
+    }
+    m_trackState = 0;
+    m_wireNetwork = nullptr;
+    m_wireStart = m_wireEnd = {-1, -1};
+    if (network)
+        network->InvalidateArea(nullptr);
+}
+
+bool CGraphView::OnEscape()
+{
+    if (m_mode == GRAPHVIEW_CONNECT && m_trackState != 0) {
+        DeletePendingWire();
+        return true;
+    }
+    if (m_drag != Drag::None) {
+        if (m_dragGrid)
+            TrackCancel(m_dragGrid);
+        return true;
+    }
+    if (m_mode == GRAPHVIEW_PASTE) {
+        m_mode = GRAPHVIEW_EDIT;
+        return true;
+    }
+    // Nothing pending: the main window leaves its full-screen display.
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) {
+        auto* command = new wxCommandEvent(wxEVT_MENU, static_cast<int>(graphmsg::kCmdEscape));
+        wxQueueEvent(top->GetEventHandler(), command);
+    }
+    return false;
+}
+
+// ---- selection and highlight
+
+void CGraphView::ClearHighlight()
+{
+    CGraphDoc* doc = GetGraphDoc();
+    CGraphManager* engine = GetEngine();
+    if (!doc || !engine)
+        return;
+    if (engine->GetSelectionCount() == 0 && !m_junction && !m_wire)
+        return;
+    if (m_wire)
+        m_wire->SetDrawState(CONNSTATE_NORMAL);
+    engine->ClearSelection();
+    if (m_junction)
+        m_junction->Select(0);
+    m_block = nullptr;
+    m_wire = nullptr;
+    m_junction = nullptr;
+    RedrawAll();
+}
+
+void CGraphView::SelectObject(CGraphObj* object, bool select)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !object)
+        return;
+    CNetworkWnd* network = object->GetNetwork();
+    if (CNetworkWnd* current = Current(); current && current->IsHeaderSelected()) {
+        current->SetHeaderSelected(false);
+        current->RepaintHeader();
+    }
+    MakeCurrent(network);
+    if (select)
+        engine->AddToSelection(object);
+    else
+        engine->RemoveFromSelection(object);
+    object->Select(select ? 1 : 0);
+    if (network)
+        network->InvalidateArea(nullptr);
+    m_block = dynamic_cast<CGraphBlock*>(object);
+}
+
+void CGraphView::HighlightAt(CNetworkWnd* network, qe::CPoint client)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !network)
+        return;
+    const qe::CPoint gp = network->ClientToGrid(client);
+    if (CCrossConnection* junction = engine->FindCrossConnectionAt(network, gp.x, gp.y)) {
+        m_junction = junction;
+        junction->Select(1);
+    } else if (CConnection* wire = engine->PickConnectionAt(network, gp.x, gp.y)) {
+        m_wire = wire;
+        engine->AddToSelection(wire);
+        wire->SetDrawState(CONNSTATE_SELECTED);
+    }
+    network->InvalidateArea(nullptr);
+}
+
+// ---- block events
+
+void CGraphView::OnObjectLButtonDown(CGraphBlock* block, qe::CPoint)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !block || m_mode == GRAPHVIEW_CONNECT || m_mode == GRAPHVIEW_WATCH)
+        return;
+    CNetworkWnd* network = block->GetNetwork();
+    if (m_controlDown) {
+        MakeCurrent(network);
+        if (Current() == network)
+            SelectObject(block, !block->IsSelected());
+        return;
+    }
+    if (!block->IsSelected()) {
+        ClearHighlight();
+        MakeCurrent(network);
+        SelectObject(block, true);
+    }
+    if (IsReadOnly() || block->GetType() == GRAPHOBJ_LABEL || !network)
+        return;
+    auto* grid = static_cast<CScreenNetwork*>(network)->Grid();
+    if (!grid)
+        return;
+    m_block = block;
+    m_dragOrigin = block->GetGridPos();
+    const qe::CPoint offset = block->HitWindow().GetLastPoint();
+    m_grab = {offset.x, offset.y};
+    m_drag = Drag::Block;
+    m_dragGrid = grid;
+    m_dragMoved = false;
+    if (!grid->HasCapture())
+        grid->CaptureMouse();
+}
+
+void CGraphView::OnObjectLButtonUp(CGraphBlock* block, qe::CPoint screen)
+{
+    if (!block)
+        return;
+    if (m_mode == GRAPHVIEW_CONNECT) {
+        CNetworkWnd* network = block->GetNetwork();
+        auto* grid = network ? static_cast<CScreenNetwork*>(network)->Grid() : nullptr;
+        if (!grid)
+            return;
+        if (m_trackState != 2)
+            MakeCurrent(network);
+        if (m_trackState == 0)
+            m_trackState = 1;
+        ConnectClick(grid, grid->ScreenToClient(screen));
+    }
+}
+
+int CGraphView::SetObjectCursor(CGraphBlock*, CGraphPin* pin)
+{
+    if (m_mode == GRAPHVIEW_CONNECT && pin) {
+        if (m_dragGrid)
+            return 0;
+        return 0;
+    }
+    return 0;
+}
+
+// ---- header and grid events
+
+void CGraphView::OnHeaderClick(CNetworkWnd* network, qe::CPoint)
+{
+    CGraphDoc* doc = GetGraphDoc();
+    if (!doc || !network || m_mode == GRAPHVIEW_CONNECT)
+        return;
+    ClearHighlight();
+    doc->SetActiveNetwork(network);
+    network->SetActive(true);
+}
+
+void CGraphView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !network || !grid || IsReadOnly() || m_mode == GRAPHVIEW_CONNECT)
+        return;
+    if (Current() != network) {
+        ClearHighlight();
+        MakeCurrent(network);
+    } else if (network->IsHeaderSelected()) {
+        network->SetHeaderSelected(false);
+        network->RepaintHeader();
+    }
+    const qe::CPoint client = grid->ScreenToClient(screen);
+    const qe::CPoint gp = network->ClientToGrid(client);
+    // A highlighted wire: its segment under the pointer is dragged.
+    if (m_wire && m_wire->GetNetwork() == network) {
+        if (SEGMENT* segment = engine->FindSegmentAt(network, gp.x, gp.y)) {
+            m_segment = segment;
+            m_drag = Drag::Segment;
+            m_dragGrid = grid;
+            m_dragStart = m_dragNow = gp;
+            m_dragMoved = false;
+            grid->CaptureMouse();
+            return;
+        }
+    }
+    if (!m_wire && !m_junction)
+        if (CCrossConnection* junction = engine->FindCrossConnectionAt(network, gp.x, gp.y)) {
+            m_junction = junction;
+            junction->Select(1);
+            network->InvalidateArea(nullptr);
+            return;
+        }
+    ConnectionEnd end;
+    if (engine->HitConnectPoint(network, gp.x, gp.y, end))
+        return;
+    if (m_shiftDown) {
+        m_drag = Drag::Band;
+        m_dragGrid = grid;
+        m_dragStart = m_dragNow = client;
+        m_dragMoved = false;
+        grid->CaptureMouse();
+        return;
+    }
+    ClearHighlight();
+    network->InvalidateArea(nullptr);
+}
+
+void CGraphView::OnGridLButtonUp(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client)
+{
+    if (!network || !grid || IsReadOnly())
+        return;
+    if (m_mode == GRAPHVIEW_CONNECT) {
+        if (m_trackState == 0) {
+            ClearHighlight();
+            MakeCurrent(network);
+            m_trackState = 1;
+        }
+        ConnectClick(grid, client);
+        return;
+    }
+    ClearHighlight();
+    MakeCurrent(network);
+    HighlightAt(network, client);
+}
+
+void CGraphView::OnGridLButtonDblClk(CNetworkWnd* network, CNetworkGrid*, qe::CPoint client)
+{
+    if (!network || IsReadOnly() || m_mode == GRAPHVIEW_CONNECT)
+        return;
+    ClearHighlight();
+    MakeCurrent(network);
+    HighlightAt(network, client);
+}
+
+void CGraphView::OnGridRButtonDown(CNetworkWnd*, CNetworkGrid*, qe::CPoint)
+{
+    if (IsReadOnly())
+        return;
+    if (m_mode == GRAPHVIEW_CONNECT && m_trackState != 0)
+        DeletePendingWire();
+}
+
+void CGraphView::OnGridMouseMove(CNetworkWnd* network, CNetworkGrid*, qe::CPoint client)
+{
+    if (m_mode != GRAPHVIEW_CONNECT || m_trackState != 2 || network != m_wireNetwork)
+        return;
+    const qe::CPoint gp = network->ClientToGrid(client);
+    if (gp != m_wireEnd) {
+        m_wireEnd = gp;
+        m_tracker.Update(GetViewDC(), gp.x, gp.y);
+        network->InvalidateArea(nullptr);
+    }
+}
+
+bool CGraphView::SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !network || !grid)
+        return false;
+    if (m_mode == GRAPHVIEW_CONNECT) {
+        const qe::CPoint gp = network->ClientToGrid(client);
+        ConnectionEnd end;
+        const bool connectable = engine->HitConnectPoint(network, gp.x, gp.y, end);
+        const qe::CSize cell = engine->GetGridCellSize();
+        const qe::CRect box = connectable ? qe::CRect(gp.x * cell.cx - 4, gp.y * cell.cy - 4, gp.x * cell.cx + 4,
+                                                      gp.y * cell.cy + 4)
+                                          : qe::CRect();
+        if (box != m_targetBox || m_targetNetwork != network) {
+            if (m_targetNetwork && m_targetNetwork != network)
+                m_targetNetwork->InvalidateArea(nullptr);
+            m_targetBox = box;
+            m_targetNetwork = network;
+            network->InvalidateArea(nullptr);
+        }
+        grid->SetCursor(wxCursor(connectable ? wxCURSOR_CROSS : wxCURSOR_PENCIL));
+        return true;
+    }
+    if (m_wire && m_wire->GetNetwork() == network) {
+        const qe::CPoint gp = network->ClientToGrid(client);
+        if (SEGMENT* segment = engine->FindSegmentAt(network, gp.x, gp.y)) {
+            grid->SetCursor(wxCursor(segment->x1 == segment->x2 ? wxCURSOR_SIZEWE : wxCURSOR_SIZENS));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- connection mode
+
+void CGraphView::ConnectClick(CNetworkGrid* grid, qe::CPoint client)
+{
+    CGraphDoc* doc = GetGraphDoc();
+    CGraphManager* engine = GetEngine();
+    if (!doc || !engine || !grid)
+        return;
+    CNetworkWnd* network = grid->GetNetwork();
+    const qe::CPoint gp = network->ClientToGrid(client);
+    if (m_trackState == 1) {
+        if (!doc->HitConnectPoint(network, gp.x, gp.y)) {
+            m_trackState = 0;
+            return;
+        }
+        MakeCurrent(network);
+        CConnection* wire = engine->StartConnection(network, doc->GetConnectEnd());
+        if (!wire)
+            return;
+        wire->SetOwner(engine);
+        m_pendingWire = wire;
+        m_wireNetwork = network;
+        m_trackState = 2;
+        m_wireStart = m_wireEnd = gp;
+        const qe::CSize cell = engine->GetGridCellSize();
+        m_tracker.SetCellSize(cell.cx, cell.cy);
+        m_tracker.Begin(gp.x, gp.y);
+        return;
+    }
+    if (m_trackState != 2 || !m_pendingWire || network != m_wireNetwork)
+        return;
+    m_tracker.Update(GetViewDC(), gp.x, gp.y);
+    const qe::CPoint p0 = m_tracker.GetPathPoint(0), p1 = m_tracker.GetPathPoint(1), p3 = m_tracker.GetPathPoint(3);
+    if (p0 != p1)
+        engine->AddSegment(m_pendingWire, p0.x, p0.y, p1.x, p1.y);
+    if (p1 != p3)
+        engine->AddSegment(m_pendingWire, p1.x, p1.y, p3.x, p3.y);
+    if (doc->HitConnectPoint(network, gp.x, gp.y)) {
+        CConnection* wire = m_pendingWire;
+        m_pendingWire = nullptr;
+        m_trackState = 0;
+        m_wireNetwork = nullptr;
+        m_wireStart = m_wireEnd = {-1, -1};
+        doc->SetOwnerInterface(engine);
+        doc->FinishConnection(wire, doc->GetConnectEnd());
+        doc->ValidateNetwork(network);
+        network->InvalidateArea(nullptr);
+        return;
+    }
+    m_wireStart = m_wireEnd = gp;
+    m_tracker.Begin(gp.x, gp.y);
+    network->InvalidateArea(nullptr);
+}
+
+void CGraphView::DrawOverlay(CNetworkGrid* grid, qe::CDC* dc)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || !grid || !dc)
+        return;
+    CNetworkWnd* network = grid->GetNetwork();
+    const qe::CSize cell = engine->GetGridCellSize();
+    if (m_pendingWire && network == m_wireNetwork) {
+        m_pendingWire->DrawConnection(dc);
+        if (m_wireEnd != m_wireStart && m_tracker.IsDirectionDecided()) {
+            qe::CPen pen(qe::PS_SOLID, 1, engine->TrackConnectionColor());
+            qe::CPen* old = dc->SelectObject(&pen);
+            const qe::CPoint p[3] = {m_tracker.GetPathPoint(0), m_tracker.GetPathPoint(1), m_tracker.GetPathPoint(3)};
+            dc->MoveTo(p[0].x * cell.cx, p[0].y * cell.cy);
+            dc->LineTo(p[1].x * cell.cx, p[1].y * cell.cy);
+            dc->LineTo(p[2].x * cell.cx, p[2].y * cell.cy);
+            dc->SelectObject(old);
+        }
+    }
+    if (m_mode == GRAPHVIEW_CONNECT && network == m_targetNetwork && !m_targetBox.IsRectEmpty()) {
+        qe::CBrush brush(kTargetColor);
+        qe::CBrush* old = dc->SelectObject(&brush);
+        dc->Rectangle(m_targetBox);
+        dc->SelectObject(old);
+    }
+    if (m_drag == Drag::Band && m_dragGrid == grid && m_dragMoved) {
+        const qe::CRect band(std::min(m_dragStart.x, m_dragNow.x), std::min(m_dragStart.y, m_dragNow.y),
+                             std::max(m_dragStart.x, m_dragNow.x), std::max(m_dragStart.y, m_dragNow.y));
+        dc->DrawFocusRect(band);
+    }
+    if (m_drag == Drag::Height && m_dragGrid == grid) {
+        qe::CBrush brush = qe::CBrush::Halftone();
+        qe::CBrush* old = dc->SelectObject(&brush);
+        const int y = std::max(0, m_dragNow.y);
+        dc->PatBlt(0, y, grid->GetClientSize().x, 2, qe::PATINVERT);
+        dc->SelectObject(old);
+    }
+}
+
+// ---- drags under the capture
+
+bool CGraphView::IsTrackingIn(CNetworkGrid* grid) const
+{
+    return m_drag != Drag::None && grid == m_dragGrid;
+}
+
+void CGraphView::TrackMove(CNetworkGrid* grid, qe::CPoint client)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || grid != m_dragGrid)
+        return;
+    CNetworkWnd* network = grid->GetNetwork();
+    switch (m_drag) {
+    case Drag::Block: {
+        if (!m_block)
+            return;
+        const qe::CPoint target = network->ClientToGrid({client.x - m_grab.cx, client.y - m_grab.cy});
+        const qe::CPoint before = m_block->GetGridPos();
+        if (!m_block->MoveTo(target.x, target.y))
+            return;
+        m_dragMoved = true;
+        grid->SetCursor(wxCursor(network->IsAreaFree(m_block) ? wxCURSOR_SIZING : wxCURSOR_NO_ENTRY));
+        const int dx = target.x - before.x, dy = target.y - before.y;
+        for (int i = 0; i < engine->GetSelectionCount(); ++i) {
+            auto* other = dynamic_cast<CGraphBlock*>(engine->GetSelected(i));
+            if (other && other != m_block) {
+                const qe::CPoint p = other->GetGridPos();
+                other->MoveTo(p.x + dx, p.y + dy);
+            }
+        }
+        network->InvalidateArea(nullptr);
+        break;
+    }
+    case Drag::Segment: {
+        const qe::CPoint gp = network->ClientToGrid(client);
+        if (gp != m_dragNow) {
+            m_dragNow = gp;
+            m_dragMoved = gp != m_dragStart;
+            network->InvalidateArea(nullptr);
+        }
+        break;
+    }
+    case Drag::Band:
+    case Drag::Height:
+        m_dragNow = client;
+        m_dragMoved = m_dragMoved || std::abs(client.x - m_dragStart.x) > 1 || std::abs(client.y - m_dragStart.y) > 1;
+        network->InvalidateArea(nullptr);
+        break;
+    case Drag::None:
+        break;
+    }
+}
+
+void CGraphView::TrackButtonUp(CNetworkGrid* grid, qe::CPoint client)
+{
+    if (grid != m_dragGrid)
+        return;
+    if (grid->HasCapture())
+        grid->ReleaseMouse();
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    switch (drag) {
+    case Drag::Block:
+        EndBlockDrag();
+        break;
+    case Drag::Height:
+        EndHeightDrag(client);
+        break;
+    case Drag::Band:
+        EndBand(client);
+        break;
+    case Drag::Segment:
+        if (m_dragMoved && m_wire && m_segment) {
+            CGraphManager* engine = GetEngine();
+            const int dx = m_dragNow.x - m_dragStart.x, dy = m_dragNow.y - m_dragStart.y;
+            const bool vertical = m_segment->x1 == m_segment->x2;
+            SEGMENT s = *m_segment;
+            if (vertical)
+                engine->MoveSegment(m_wire, m_segment, s.x1 + dx, s.y1, s.x2 + dx, s.y2);
+            else
+                engine->MoveSegment(m_wire, m_segment, s.x1, s.y1 + dy, s.x2, s.y2 + dy);
+            CNetworkWnd* network = grid->GetNetwork();
+            const qe::CSize shift = network->GetObjectsShift();
+            network->ShiftObjects(shift.cx, shift.cy);
+            if (CGraphDoc* doc = GetGraphDoc())
+                doc->ValidateNetwork(network);
+            Modified();
+        }
+        m_segment = nullptr;
+        grid->GetNetwork()->InvalidateArea(nullptr);
+        break;
+    case Drag::None:
+        break;
+    }
+    m_dragGrid = nullptr;
+}
+
+void CGraphView::TrackCancel(CNetworkGrid* grid)
+{
+    if (grid != m_dragGrid)
+        return;
+    if (grid->HasCapture())
+        grid->ReleaseMouse();
+    if (m_drag == Drag::Block && m_block && m_dragMoved) {
+        // Everything goes back by the same delta.
+        CGraphManager* engine = GetEngine();
+        const qe::CPoint p = m_block->GetGridPos();
+        const int dx = m_dragOrigin.x - p.x, dy = m_dragOrigin.y - p.y;
+        for (int i = 0; engine && i < engine->GetSelectionCount(); ++i)
+            if (auto* block = dynamic_cast<CGraphBlock*>(engine->GetSelected(i))) {
+                const qe::CPoint q = block->GetGridPos();
+                block->MoveTo(q.x + dx, q.y + dy);
+            }
+    }
+    m_drag = Drag::None;
+    m_segment = nullptr;
+    m_dragGrid = nullptr;
+    grid->GetNetwork()->InvalidateArea(nullptr);
+}
+
+void CGraphView::EndBlockDrag()
+{
+    CGraphManager* engine = GetEngine();
+    CGraphDoc* doc = GetGraphDoc();
+    if (!engine || !doc || !m_block || !m_dragMoved)
+        return;
+    CNetworkWnd* network = m_block->GetNetwork();
+    if (!network)
+        return;
+    // Nothing may lie left of column 0 or above row 0.
+    const qe::CSize shift = network->GetObjectsShift();
+    if (shift.cx != 0 || shift.cy != 0)
+        network->ShiftObjects(shift.cx, shift.cy);
+    const qe::CPoint now = m_block->GetGridPos();
+    const int dx = now.x - m_dragOrigin.x, dy = now.y - m_dragOrigin.y;
+    // Selected wires and junctions follow by the block's delta; blocks (comments too, which followed the drag)
+    // keep where the drag put them.
+    for (int i = 0; i < engine->GetSelectionCount(); ++i) {
+        CGraphObj* object = engine->GetSelected(i);
+        if (auto* wire = dynamic_cast<CConnection*>(object))
+            wire->Offset(dx, dy);
+        else if (auto* junction = dynamic_cast<CCrossConnection*>(object)) {
+            const qe::CPoint p = junction->GetGridPos();
+            junction->MoveTo(p.x + dx, p.y + dy);
+        }
+    }
+    for (int i = 0; i < engine->GetSelectionCount(); ++i)
+        if (auto* block = dynamic_cast<CGraphBlock*>(engine->GetSelected(i)))
+            engine->RerouteBlockWires(block);
+    engine->RerouteBlockWires(m_block);
+    if (m_growAfterDrag) {
+        int columns = 0, rows = network->GetGridSize().cy;
+        network->GetContentsExtent(columns, rows);
+        if (rows > network->GetGridSize().cy) {
+            network->SetGridSize(network->GetGridSize().cx, std::max(rows, MinRows(engine)));
+            UpdateScrollSizes();
+            ArrangeNetworks();
+        }
+    }
+    doc->ValidateNetwork(network);
+    network->InvalidateArea(nullptr);
+    Modified();
+    m_dragMoved = false;
+}
+
+void CGraphView::TrackNetworkHeight(CNetworkWnd* network, qe::CPoint screen, int modify)
+{
+    if (!network || IsReadOnly() || m_mode == GRAPHVIEW_CONNECT || m_drag != Drag::None)
+        return;
+    CNetworkGrid* grid = static_cast<CScreenNetwork*>(network)->Grid();
+    if (!grid)
+        return;
+    m_drag = Drag::Height;
+    m_dragGrid = grid;
+    m_dragStart = m_dragNow = grid->ScreenToClient(screen);
+    m_dragMoved = false;
+    m_dragOrigin = {modify, 0};
+    grid->CaptureMouse();
+}
+
+void CGraphView::EndHeightDrag(qe::CPoint client)
+{
+    CGraphManager* engine = GetEngine();
+    CNetworkWnd* network = m_dragGrid ? m_dragGrid->GetNetwork() : nullptr;
+    if (!engine || !network || !m_dragMoved)
+        return;
+    ClearHighlight();
+    const int cy = std::max(1, static_cast<int>(engine->GetGridCellSize().cy));
+    const int height = client.y;
+    int rows = height / cy;
+    if (height < 1 || rows < 5)
+        rows = 5;
+    int columns = 0, needed = 0;
+    network->GetContentsExtent(columns, needed);
+    rows = std::max(rows, needed + 1);
+    network->SetGridSize(engine->GetSettings().m_gridWidth, std::max(rows, MinRows(engine)));
+    UpdateScrollSizes();
+    ArrangeNetworks();
+    if (m_dragOrigin.x)
+        Modified();
+}
+
+void CGraphView::EndBand(qe::CPoint client)
+{
+    CGraphDoc* doc = GetGraphDoc();
+    CNetworkWnd* network = m_dragGrid ? m_dragGrid->GetNetwork() : nullptr;
+    if (!doc || !network)
+        return;
+    if (!m_dragMoved) {
+        // A Shift+click without movement: an ordinary button-up there.
+        OnGridLButtonUp(network, m_dragGrid, client);
+        return;
+    }
+    const qe::CRect rect(std::min(m_dragStart.x, client.x), std::min(m_dragStart.y, client.y),
+                         std::max(m_dragStart.x, client.x), std::max(m_dragStart.y, client.y));
+    MakeCurrent(network);
+    doc->SelectInRect(rect, 1);
+    network->InvalidateArea(nullptr);
+}
+
+// ---- keys
+
+bool CGraphView::OnViewKey(int keyCode, bool, bool)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine)
+        return false;
+    switch (keyCode) {
+    case WXK_ESCAPE:
+        OnEscape();
+        return true;
+    case WXK_DELETE:
+        if (IsReadOnly() || m_mode != GRAPHVIEW_EDIT)
+            return true;
+        if (CNetworkWnd* network = Current()) {
+            CGraphDoc* doc = GetGraphDoc();
+            std::vector<CGraphObj*> selected;
+            for (int i = 0; i < engine->GetSelectionCount(); ++i)
+                selected.push_back(engine->GetSelected(i));
+            m_block = nullptr;
+            m_wire = nullptr;
+            m_junction = nullptr;
+            engine->ClearSelection();
+            bool changed = false;
+            for (CGraphObj* object : selected) {
+                if (auto* block = dynamic_cast<CGraphBlock*>(object))
+                    changed |= doc->RemoveBlock(network, block, true, 0);
+                else if (auto* wire = dynamic_cast<CConnection*>(object))
+                    changed |= doc->RemoveConnection(network, wire, 1, 0);
+            }
+            if (changed) {
+                doc->ValidateNetwork(network);
+                Modified();
+            }
+            network->InvalidateArea(nullptr);
+        }
+        return true;
+    case WXK_PAGEDOWN:
+    case WXK_PAGEUP:
+        if (m_canvas && m_canvas->ScrollTo(m_canvas->GetScrollX(),
+                                           m_canvas->GetScrollY() + (keyCode == WXK_PAGEDOWN ? 1 : -1) *
+                                                                        m_canvas->GetClientSize().y))
+            ArrangeNetworks();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CGraphView::OnViewChar(int keyCode)
+{
+    if (keyCode == ' ') {
+        ToggleConnectMode();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,184 @@
+#pragma once
+// CGraphView, the view of the graphic editors: the networks of a CGraphDoc as a vertical stack of network
+// windows in a scrolling canvas, the engine's view callbacks (CGraphManagerViewIntf) and the mouse and key
+// gestures that edit the diagram: selecting (click, Ctrl+click, Shift+drag band), dragging blocks, wiring in
+// connection mode (Space), resizing a network by its bottom border. Layout, snapping and area tests live in the
+// toolkit-free network object (NetworkWnd.h); the windows here only paint and route.
+//
+// Internal faults are reported with the source name "GraphView"; a read-only document ignores every editing
+// gesture.
+#include <memory>
+
+#include <wx/docview.h>
+#include <wx/window.h>
+
+#include "Dravonix/graph/GraphIntf.h"
+#include "Dravonix/graph/WireTrack.h"
+#include "Dravonix/graph/gui/NetworkWindows.h"
+
+class CGraphDoc;
+class CGraphManager;
+class CGraphView;
+
+// Interaction modes.
+enum enuGraphViewMode : int {
+    GRAPHVIEW_EDIT = 0,
+    GRAPHVIEW_CONNECT = 1,
+    GRAPHVIEW_PASTE = 2,
+    GRAPHVIEW_WATCH = 3,
+};
+
+// The scrolling client area the network windows are children of.
+class CGraphCanvas : public wxWindow {
+public:
+    CGraphCanvas(wxWindow* parent, CGraphView* view);
+    int GetScrollX() const { return m_scrollX; }
+    int GetScrollY() const { return m_scrollY; }
+    // The scrolled extent in pixels.
+    void SetExtent(int width, int height);
+    wxSize GetExtent() const { return m_extent; }
+    // Scrolls to the position (kept inside the extent); whether it changed.
+    bool ScrollTo(int x, int y);
+
+private:
+    void OnPaint(wxPaintEvent&);
+    void OnSize(wxSizeEvent&);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void UpdateBars();
+
+    CGraphView* m_view;
+    wxSize m_extent{1, 1};
+    int m_scrollX = 0;
+    int m_scrollY = 0;
+};
+
+class CGraphView : public wxView, public CGraphManagerViewIntf, public CNetworkInputIntf {
+public:
+    CGraphView();
+    ~CGraphView() override;
+
+    // --- framework ---
+    bool OnCreate(wxDocument* doc, long flags) override;
+    // The canvas made in the parent window and the view registered with the document's engine (OnCreate does it
+    // in the editor's child frame).
+    bool Attach(wxWindow* parent);
+    void OnDraw(wxDC*) override {}
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    bool OnClose(bool deleteWindow) override;
+
+    CGraphDoc* GetGraphDoc() const;
+    CGraphManager* GetEngine() const;
+    CGraphCanvas* GetCanvas() const { return m_canvas; }
+
+    // --- layout ---
+    // The engine's networks from the model code (building: the document is not marked modified).
+    void LoadNetworks(class CPlcFBDCode* code);
+    // Scroll extent: GridWidth cells wide, the sum of the network heights + 10 high.
+    void UpdateScrollSizes();
+    // Places the networks one under the other from the scroll position (overlapping by a pixel); those outside
+    // the client area are hidden.
+    void ArrangeNetworks();
+    int GetNetworkOffset(CNetworkWnd* network) const;
+    void ScrollToNetwork(CNetworkWnd* network, bool force);
+    void InsertNetwork(int where);
+    void RenumberNetworks();
+    // The client area the canvas shows (its size).
+    wxSize GetClientSize() const;
+
+    // --- modes and gestures ---
+    int GetMode() const { return m_mode; }
+    int GetTrackState() const { return m_trackState; }
+    void SetEditMode();
+    void SetConnectMode();
+    void ToggleConnectMode();
+    void ClearHighlight();
+    void SelectObject(CGraphObj* object, bool select);
+    void HighlightAt(CNetworkWnd* network, qe::CPoint client);
+    void ConnectClick(CNetworkGrid* grid, qe::CPoint client);
+    // Escape: cancels a wire; with nothing pending posts the leave-full-screen command. Whether it was used.
+    bool OnEscape();
+    bool IsReadOnly() const;
+    // The connect target box last drawn (grid pixels; empty when none).
+    qe::CRect GetTargetBox() const { return m_targetBox; }
+
+    // --- CGraphManagerViewIntf ---
+    void RebuildLayout() override;
+    void OnObjectRemoved(CGraphObj* object) override;
+    void TrackNetworkHeight(CNetworkWnd* network, qe::CPoint screen, int modify) override;
+    qe::CDC* GetViewDC() override;
+    void ReleaseViewDC(qe::CDC*) override {}
+    int GetOperatorBitmap(CGraphObj* object) override;
+    void OnObjectLButtonUp(CGraphBlock* block, qe::CPoint screen) override;
+    void OnObjectLButtonDown(CGraphBlock* block, qe::CPoint blockWindow) override;
+    int SetObjectCursor(CGraphBlock* block, CGraphPin* pin) override;
+    void OnHeaderClick(CNetworkWnd* network, qe::CPoint) override;
+    void OnGridLButtonUp(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    void OnGridRButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    void OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen) override;
+    void OnGridLButtonDblClk(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    void OnGridMouseMove(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    bool SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+
+    // --- CNetworkInputIntf ---
+    bool IsTrackingIn(CNetworkGrid* grid) const override;
+    void TrackMove(CNetworkGrid* grid, qe::CPoint client) override;
+    void TrackButtonUp(CNetworkGrid* grid, qe::CPoint client) override;
+    void TrackCancel(CNetworkGrid* grid) override;
+    bool OnViewKey(int keyCode, bool control, bool shift) override;
+    bool OnViewChar(int keyCode) override;
+    void SetMouseModifiers(bool control, bool shift) override
+    {
+        m_controlDown = control;
+        m_shiftDown = shift;
+    }
+    void DrawOverlay(CNetworkGrid* grid, qe::CDC* dc) override;
+
+private:
+    enum class Drag { None, Block, Height, Band, Segment };
+    CNetworkWnd* Current() const;
+    void MakeCurrent(CNetworkWnd* network);
+    void EndBlockDrag();
+    void EndHeightDrag(qe::CPoint client);
+    void EndBand(qe::CPoint client);
+    void DeletePendingWire();
+    void Modified();
+    void MeasureEngine();
+    void RedrawAll();
+
+    CGraphCanvas* m_canvas = nullptr;
+    std::unique_ptr<CScreenNetworkFactory> m_factory;
+    std::unique_ptr<qe::PixelImage> m_scratchImage;
+    std::unique_ptr<qe::CWxDC> m_scratch;
+    int m_mode = GRAPHVIEW_EDIT;
+    int m_trackState = 0; // 0 idle, 1 armed, 2 drawing
+    bool m_building = false;
+    bool m_controlDown = false;
+    bool m_shiftDown = false;
+    bool m_growAfterDrag = true;
+    // Tracking references.
+    CGraphBlock* m_block = nullptr;
+    CConnection* m_wire = nullptr;
+    CCrossConnection* m_junction = nullptr;
+    // The wire being drawn, its start grid point and the pointer's grid point.
+    CConnection* m_pendingWire = nullptr;
+    CNetworkWnd* m_wireNetwork = nullptr;
+    qe::CPoint m_wireStart{-1, -1};
+    qe::CPoint m_wireEnd{-1, -1};
+    CConnectionTrack m_tracker;
+    qe::CRect m_targetBox;
+    CNetworkWnd* m_targetNetwork = nullptr;
+    // Drags under the capture.
+    Drag m_drag = Drag::None;
+    CNetworkGrid* m_dragGrid = nullptr;
+    bool m_dragMoved = false;
+    qe::CPoint m_dragOrigin;
+    qe::CSize m_grab;
+    qe::CPoint m_dragStart;
+    qe::CPoint m_dragNow;
+    SEGMENT* m_segment = nullptr;
+    int m_networksHeight = 0;
+    wxDECLARE_DYNAMIC_CLASS(CGraphView);
+};

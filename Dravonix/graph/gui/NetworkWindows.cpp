@@ -1,0 +1,355 @@
+#include "Dravonix/graph/gui/NetworkWindows.h"
+
+#include <algorithm>
+
+#include <wx/dcclient.h>
+
+#include "Dravonix/graph/GraphBlock.h"
+#include "Dravonix/graph/GraphManager.h"
+#include "QeBase/ProgramError.h"
+
+namespace {
+constexpr const char* kSource = "NetworkWnd";
+constexpr int kBorder = 3; // the bottom border's height in pixels
+constexpr unsigned kMkShift = 0x4;
+constexpr unsigned kMkControl = 0x8;
+
+unsigned FlagsOf(const wxMouseEvent& event)
+{
+    return (event.ShiftDown() ? kMkShift : 0u) | (event.ControlDown() ? kMkControl : 0u) |
+           (event.LeftIsDown() ? 1u : 0u);
+}
+qe::CPoint ToPoint(const wxPoint& p)
+{
+    return {p.x, p.y};
+}
+} // namespace
+
+// ---- the grid
+
+CNetworkGrid::CNetworkGrid(wxWindow* parent, CScreenNetwork* network, CNetworkInputIntf* input)
+    : wxWindow(parent, CNetworkWnd::kWindowId, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
+               "networkGrid"),
+      m_network(network), m_input(input)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CNetworkGrid::OnPaint, this);
+    Bind(wxEVT_SIZE, &CNetworkGrid::OnSize, this);
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_MOTION})
+        Bind(type, &CNetworkGrid::OnMouse, this);
+    Bind(wxEVT_KEY_DOWN, &CNetworkGrid::OnKey, this);
+    Bind(wxEVT_CHAR, &CNetworkGrid::OnChar, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CNetworkGrid::OnCaptureLost, this);
+}
+
+qe::CPoint CNetworkGrid::ClientToScreen(qe::CPoint client) const
+{
+    const wxPoint p = wxWindow::ClientToScreen(wxPoint(client.x, client.y));
+    return {p.x, p.y};
+}
+
+qe::CPoint CNetworkGrid::ScreenToClient(qe::CPoint screen) const
+{
+    const wxPoint p = wxWindow::ScreenToClient(wxPoint(screen.x, screen.y));
+    return {p.x, p.y};
+}
+
+void CNetworkGrid::SendLButtonDown(unsigned, qe::CPoint client)
+{
+    if (CGraphViewIntf* intf = m_network->GetViewIntf())
+        intf->OnGridLButtonDown(m_network, this, ClientToScreen(client));
+}
+
+void CNetworkGrid::SendLButtonUp(unsigned, qe::CPoint client)
+{
+    if (CGraphViewIntf* intf = m_network->GetViewIntf())
+        intf->OnGridLButtonUp(m_network, this, client);
+}
+
+void CNetworkGrid::Invalidate(bool)
+{
+    Refresh(false);
+}
+
+CGraphBlock* CNetworkGrid::HitBlockAt(qe::CPoint client) const
+{
+    CGraphBlockList* blocks = m_network->GetBlockList();
+    if (!blocks)
+        return nullptr;
+    const auto& items = blocks->Items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if ((*it)->HitWindow().ContainsPanePoint(client))
+            return *it;
+    return nullptr;
+}
+
+void CNetworkGrid::OnPaint(wxPaintEvent&)
+{
+    if (!m_buffer)
+        m_buffer = std::make_unique<qe::CBackBuffer>(this);
+    m_buffer->Resize();
+    const wxSize size = GetClientSize();
+    qe::CWxDC& dc = m_buffer->DC();
+    m_network->DrawGrid(&dc, qe::CRect(0, 0, size.x, size.y));
+    if (m_input)
+        m_input->DrawOverlay(this, &dc);
+    m_buffer->Paint();
+}
+
+void CNetworkGrid::OnSize(wxSizeEvent& event)
+{
+    Refresh(false);
+    event.Skip();
+}
+
+bool CNetworkGrid::OnBorder(qe::CPoint client) const
+{
+    return m_network->IsResizable() && client.y >= GetClientSize().y - kBorder;
+}
+
+void CNetworkGrid::OnMouse(wxMouseEvent& event)
+{
+    CGraphViewIntf* intf = m_network->GetViewIntf();
+    if (!intf) {
+        ProgramError(kSource, __LINE__, L"grid without view interface");
+        return;
+    }
+    const qe::CPoint client = ToPoint(event.GetPosition());
+    const unsigned flags = FlagsOf(event);
+    if (m_input)
+        m_input->SetMouseModifiers(event.ControlDown(), event.ShiftDown());
+    if (m_input && m_input->IsTrackingIn(this)) {
+        if (event.GetEventType() == wxEVT_MOTION)
+            m_input->TrackMove(this, client);
+        else if (event.GetEventType() == wxEVT_LEFT_UP)
+            m_input->TrackButtonUp(this, client);
+        else if (event.GetEventType() == wxEVT_RIGHT_DOWN)
+            m_input->TrackCancel(this);
+        return;
+    }
+    CGraphBlock* block = HitBlockAt(client);
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN) {
+        SetFocus();
+        if (OnBorder(client)) {
+            intf->OnNetworkResize(m_network, ClientToScreen(client), 1);
+            return;
+        }
+        if (block)
+            block->HitWindow().OnLButtonDown(flags, block->HitWindow().PaneToBlock(client));
+        else
+            intf->OnGridLButtonDown(m_network, this, ClientToScreen(client));
+    } else if (type == wxEVT_LEFT_UP) {
+        if (block)
+            block->HitWindow().OnLButtonUp(flags, block->HitWindow().PaneToBlock(client));
+        else
+            intf->OnGridLButtonUp(m_network, this, client);
+    } else if (type == wxEVT_LEFT_DCLICK) {
+        if (block)
+            block->HitWindow().OnLButtonDblClk(flags, block->HitWindow().PaneToBlock(client));
+        else
+            intf->OnGridLButtonDblClk(m_network, this, client);
+    } else if (type == wxEVT_RIGHT_DOWN) {
+        SetFocus();
+        intf->OnGridRButtonDown(m_network, this, client);
+    } else if (type == wxEVT_MOTION) {
+        if (block)
+            block->HitWindow().OnMouseMove(flags, block->HitWindow().PaneToBlock(client));
+        intf->OnGridMouseMove(m_network, this, client);
+        bool set = false;
+        if (OnBorder(client)) {
+            SetCursor(wxCursor(wxCURSOR_SIZENS));
+            set = true;
+        } else if (block) {
+            set = block->HitWindow().OnSetCursor(ClientToScreen(client));
+        }
+        if (!set && !intf->SetGridCursor(m_network, this, client))
+            SetCursor(wxNullCursor);
+    }
+}
+
+void CNetworkGrid::OnKey(wxKeyEvent& event)
+{
+    if (!m_input || !m_input->OnViewKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+        event.Skip();
+}
+
+void CNetworkGrid::OnChar(wxKeyEvent& event)
+{
+    if (!m_input || !m_input->OnViewChar(event.GetKeyCode()))
+        event.Skip();
+}
+
+void CNetworkGrid::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    if (m_input && m_input->IsTrackingIn(this))
+        m_input->TrackCancel(this);
+}
+
+// ---- the network window
+
+CNetworkFrame::CNetworkFrame(wxWindow* parent, CScreenNetwork* network, CNetworkInputIntf* input)
+    : wxWindow(parent, CNetworkWnd::kWindowId, wxDefaultPosition, wxSize(10, 10), wxBORDER_NONE, "networkWindow"),
+      m_network(network)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_grid = new CNetworkGrid(this, network, input);
+    Bind(wxEVT_PAINT, &CNetworkFrame::OnPaint, this);
+    Bind(wxEVT_SIZE, &CNetworkFrame::OnSize, this);
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
+        Bind(type, &CNetworkFrame::OnMouse, this);
+}
+
+void CNetworkFrame::SetHeaderWidth(int width)
+{
+    m_headerWidth = width;
+    wxSizeEvent event;
+    OnSize(event);
+}
+
+void CNetworkFrame::ReleaseBuffers()
+{
+    m_buffer.reset();
+    m_grid->ReleaseBuffer();
+}
+
+void CNetworkFrame::RepaintHeader()
+{
+    RefreshRect(wxRect(0, 0, std::max(1, m_headerWidth), GetClientSize().y), false);
+}
+
+void CNetworkFrame::OnPaint(wxPaintEvent&)
+{
+    if (!m_buffer)
+        m_buffer = std::make_unique<qe::CBackBuffer>(this);
+    m_buffer->Resize();
+    const wxSize size = GetClientSize();
+    qe::CWxDC& dc = m_buffer->DC();
+    dc.FillSolidRect(qe::CRect(0, 0, size.x, size.y), m_network->GetViewIntf() ? m_network->GetViewIntf()->BkgndColor()
+                                                                                : 0xFFFFFF);
+    if (m_headerWidth > 0)
+        m_network->PaintHeader(&dc, qe::CRect(0, 0, m_headerWidth, size.y));
+    m_buffer->Paint();
+}
+
+void CNetworkFrame::OnSize(wxSizeEvent&)
+{
+    const wxSize size = GetClientSize();
+    m_grid->SetSize(m_headerWidth, 0, std::max(1, size.x - m_headerWidth), std::max(1, size.y));
+    Refresh(false);
+}
+
+void CNetworkFrame::OnMouse(wxMouseEvent& event)
+{
+    CGraphViewIntf* intf = m_network->GetViewIntf();
+    if (!intf)
+        return;
+    const qe::CPoint client = ToPoint(event.GetPosition());
+    const wxPoint screen = ClientToScreen(event.GetPosition());
+    const bool border = client.y >= GetClientSize().y - kBorder;
+    if (event.GetEventType() == wxEVT_LEFT_DOWN && border) {
+        if (m_network->IsResizable())
+            intf->OnNetworkResize(m_network, {screen.x, screen.y}, 1);
+        return;
+    }
+    if (client.x >= m_headerWidth)
+        return;
+    m_grid->SetFocus();
+    if (event.GetEventType() == wxEVT_LEFT_DOWN)
+        intf->OnHeaderClick(m_network, client);
+    else if (event.GetEventType() == wxEVT_LEFT_DCLICK)
+        intf->OnHeaderDblClick(m_network, client);
+    else
+        intf->ShowNetworkMenu(m_network, client);
+}
+
+// ---- the engine's network object
+
+CScreenNetwork::~CScreenNetwork()
+{
+    DestroyWindow();
+}
+
+bool CScreenNetwork::Create(void* parent, CGraphViewIntf* viewIntf, CGraphManager* engine, int column, int row,
+                            int columns, int rows, int id, bool visible, bool headerShown)
+{
+    if (!CNetworkWnd::Create(parent, viewIntf, engine, column, row, columns, rows, id, visible, headerShown))
+        return false;
+    if (!parent) {
+        ProgramError(kSource, __LINE__, L"network window without parent");
+        return false;
+    }
+    m_frame = new CNetworkFrame(static_cast<wxWindow*>(parent), this, m_input);
+    m_frame->Show(visible);
+    RecalcLayout();
+    return true;
+}
+
+void CScreenNetwork::DestroyWindow()
+{
+    if (m_frame) {
+        m_frame->Destroy();
+        m_frame = nullptr;
+    }
+}
+
+int CScreenNetwork::GetHeaderWidth() const
+{
+    return m_headerShown && m_frame ? m_frame->GetHeaderWidth() : 0;
+}
+
+qe::CSize CScreenNetwork::GetPixelSize() const
+{
+    if (!m_viewIntf)
+        return {0, 0};
+    const qe::CSize cell = m_viewIntf->GetGridCellSize();
+    return {m_columns * cell.cx + 2 + (m_frame ? m_frame->GetHeaderWidth() : 0), m_rows * cell.cy + 2};
+}
+
+void CScreenNetwork::RecalcLayout()
+{
+    if (!m_frame || !m_viewIntf)
+        return;
+    const qe::CSize cell = m_viewIntf->GetGridCellSize();
+    int header = 0;
+    if (m_headerShown) {
+        qe::CDC* dc = m_viewIntf->GetDC();
+        int charWidth = cell.cx / 2;
+        if (dc) {
+            qe::CFont* old = dc->SelectObject(const_cast<qe::CFont*>(m_viewIntf->GetEngineFont()));
+            charWidth = dc->GetTextExtent(L"A").cx;
+            dc->SelectObject(old);
+            m_viewIntf->ReleaseDC(dc);
+        }
+        header = HeaderWidth(charWidth, cell.cx);
+    }
+    m_frame->SetHeaderWidth(header);
+    const wxSize now = m_frame->GetSize();
+    const int height = m_rows * cell.cy + 2;
+    if (now.y != height)
+        m_frame->SetSize(now.x, height);
+    m_frame->Refresh(false);
+    if (m_blocks)
+        for (CGraphBlock* block : m_blocks->Items())
+            block->Relayout(this);
+}
+
+void CScreenNetwork::SetGridSize(int columns, int rows)
+{
+    CNetworkWnd::SetGridSize(columns, rows);
+    RecalcLayout();
+}
+
+void CScreenNetwork::RepaintHeader()
+{
+    if (m_frame)
+        m_frame->RepaintHeader();
+}
+
+void CScreenNetwork::InvalidateArea(const qe::CRect*)
+{
+    if (m_frame) {
+        m_frame->RepaintHeader();
+        m_frame->Grid()->Refresh(false);
+    }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The network windows on screen: each network of a graphic body is a wx child window of the view's canvas
+// (`CNetworkFrame`) with its numbered header on the left and its grid (`CNetworkGrid`) beside it, both painting
+// through qe::CWxDC back buffers. `CScreenNetwork` is the engine's network object that owns them; the view
+// installs `CScreenNetworkFactory` so that the engine makes these.
+//
+// The grid routes the mouse: to the view while the view tracks a drag, to the topmost block hit window that holds
+// the point, else to the engine's grid events. The bottom 3 pixels of a network are its border: a press there
+// starts the height drag.
+#include <memory>
+
+#include <wx/window.h>
+
+#include "Dravonix/graph/GraphHitWnd.h"
+#include "Dravonix/graph/NetworkWnd.h"
+#include "os/gui/WxDC.h"
+
+class CGraphView;
+class CNetworkGrid;
+class CScreenNetwork;
+
+// The part of the view the network windows call directly (drags under the capture, keys).
+class CNetworkInputIntf {
+public:
+    virtual ~CNetworkInputIntf() = default;
+    // The view tracks a drag in this grid: the mouse goes to it.
+    virtual bool IsTrackingIn(CNetworkGrid* grid) const = 0;
+    virtual void TrackMove(CNetworkGrid* grid, qe::CPoint client) = 0;
+    virtual void TrackButtonUp(CNetworkGrid* grid, qe::CPoint client) = 0;
+    virtual void TrackCancel(CNetworkGrid* grid) = 0;
+    // Key presses and characters of the grids.
+    virtual bool OnViewKey(int keyCode, bool control, bool shift) = 0;
+    virtual bool OnViewChar(int keyCode) = 0;
+    // The modifier keys of the last mouse event.
+    virtual void SetMouseModifiers(bool control, bool shift) = 0;
+    // Drawn over the grid after its objects: the rubber wire and the connect target (grid pixels).
+    virtual void DrawOverlay(CNetworkGrid* grid, qe::CDC* dc) = 0;
+};
+
+class CNetworkGrid : public wxWindow, public CGraphPaneIntf {
+public:
+    CNetworkGrid(wxWindow* parent, CScreenNetwork* network, CNetworkInputIntf* input);
+
+    CScreenNetwork* GetNetwork() const { return m_network; }
+    // Grid client pixels of a screen point and back.
+    qe::CPoint ClientToScreen(qe::CPoint client) const override;
+    qe::CPoint ScreenToClient(qe::CPoint screen) const override;
+    void SendLButtonDown(unsigned flags, qe::CPoint client) override;
+    void SendLButtonUp(unsigned flags, qe::CPoint client) override;
+    void Invalidate(bool erase) override;
+    // The topmost block whose hit window holds the point.
+    CGraphBlock* HitBlockAt(qe::CPoint client) const;
+    // The back buffer (the trackers draw on it between paints).
+    // Lets go of the back buffer while the window is hidden (made again at the next paint).
+    void ReleaseBuffer() { m_buffer.reset(); }
+
+private:
+    void OnPaint(wxPaintEvent&);
+    void OnSize(wxSizeEvent&);
+    void OnMouse(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent&);
+    bool OnBorder(qe::CPoint client) const;
+
+    CScreenNetwork* m_network;
+    CNetworkInputIntf* m_input;
+    std::unique_ptr<qe::CBackBuffer> m_buffer;
+};
+
+// The network window: the header painted from its back buffer, the grid child to its right.
+class CNetworkFrame : public wxWindow {
+public:
+    CNetworkFrame(wxWindow* parent, CScreenNetwork* network, CNetworkInputIntf* input);
+    CNetworkGrid* Grid() const { return m_grid; }
+    void RepaintHeader();
+    int GetHeaderWidth() const { return m_headerWidth; }
+    void SetHeaderWidth(int width);
+    void ReleaseBuffers();
+
+private:
+    void OnPaint(wxPaintEvent&);
+    void OnSize(wxSizeEvent&);
+    void OnMouse(wxMouseEvent& event);
+
+    CScreenNetwork* m_network;
+    CNetworkGrid* m_grid = nullptr;
+    int m_headerWidth = 0;
+    std::unique_ptr<qe::CBackBuffer> m_buffer;
+};
+
+class CScreenNetwork : public CNetworkWnd {
+public:
+    explicit CScreenNetwork(CNetworkInputIntf* input) : m_input(input) {}
+    ~CScreenNetwork() override;
+
+    bool Create(void* parent, CGraphViewIntf* viewIntf, CGraphManager* engine, int column, int row, int columns,
+                int rows, int id, bool visible, bool headerShown) override;
+    void DestroyWindow() override;
+    void RepaintHeader() override;
+    void InvalidateArea(const qe::CRect* gridRect) override;
+    CGraphPaneIntf* GetGridPane() override { return m_frame ? m_frame->Grid() : nullptr; }
+    void SetGridSize(int columns, int rows) override;
+
+    // Header width, sizes and the grid's objects again from the engine's cell size.
+    void RecalcLayout();
+    // (columns·cx + 2 plus the header, rows·cy + 2).
+    qe::CSize GetPixelSize() const;
+    int GetHeaderWidth() const;
+    CNetworkFrame* Frame() const { return m_frame; }
+    CNetworkGrid* Grid() const { return m_frame ? m_frame->Grid() : nullptr; }
+
+private:
+    CNetworkInputIntf* m_input;
+    CNetworkFrame* m_frame = nullptr;
+};
+
+class CScreenNetworkFactory : public CNetworkFactory {
+public:
+    explicit CScreenNetworkFactory(CNetworkInputIntf* input) : m_input(input) {}
+    std::unique_ptr<CNetworkWnd> NewNetwork() override { return std::make_unique<CScreenNetwork>(m_input); }
+
+private:
+    CNetworkInputIntf* m_input;
+};

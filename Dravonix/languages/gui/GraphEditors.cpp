@@ -1,0 +1,11 @@
+#include "Dravonix/languages/gui/GraphEditors.h"
+
+#include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/shell/gui/Documents.h"
+
+void RegisterGraphEditors()
+{
+    // FBD bodies open in the graphic view until the FBD view takes its place.
+    SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CGraphView));
+}
