@@ -89,7 +89,8 @@ bool STVarGenerator::CheckLine(std::wstring line, bool inComment)
                 ProgramError("STVarGenerator", 112);
                 return false;
             }
-            enumValue = static_cast<CPlcEnum*>(object)->GetElements().FindEl(token.c_str()) != nullptr;
+            enumValue = (CPlcObject::GetCaseSensitivity() ? static_cast<CPlcEnum*>(object)->GetElements().FindEl(token)
+                                                      : static_cast<CPlcEnum*>(object)->GetElements().FindElNoCase(token)) != nullptr;
         }
         if (enumValue)
             continue;
