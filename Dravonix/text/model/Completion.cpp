@@ -1,6 +1,7 @@
 #include "text/model/Completion.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 
 #include "QeBase/ProgramError.h"
@@ -51,6 +52,13 @@ CPlcObject* OwnerBlock(CPlcObject* scope)
     if (scope->IsKindOf(PLCOBJ_METHOD))
         return static_cast<CPlcMethod*>(scope)->GetFunctionBlock();
     return scope;
+}
+
+// The first object of a name under the lookup's filters, compared by the project's case rule as the lists are.
+CPlcObject* FindNamed(CPrjSymbols& symbols, const std::wstring& name)
+{
+    std::unique_ptr<CPlcObjList> found(symbols.Query(name, L"AutoComplete"));
+    return found && !found->IsEmpty() ? found->GetHead() : nullptr;
 }
 
 } // namespace
@@ -328,7 +336,7 @@ std::unique_ptr<CPlcObjList> CCompletionList::Resolve(CAutoCompleteInterface& ho
                 m_symbols.SetFiltObjType(PLCOBJ_FUNCTIONBLOCK);
                 m_symbols.SetFiltSymLoc(SYMLOC_ANY);
                 m_symbols.m_scopeObject = nullptr;
-                current = m_symbols.Find(base);
+                current = FindNamed(m_symbols, base);
                 if (!current)
                     return nullptr;
                 root = Super;
@@ -405,7 +413,7 @@ std::unique_ptr<CPlcObjList> CCompletionList::Resolve(CAutoCompleteInterface& ho
             m_symbols.SetFiltObjType(PLCOBJ_FUNCTIONBLOCK | PLCOBJ_STRUCT | PLCOBJ_INTERFACE);
             m_symbols.SetFiltSymLoc(SYMLOC_ANY);
             m_symbols.m_scopeObject = nullptr;
-            current = m_symbols.Find(typeName);
+            current = FindNamed(m_symbols, typeName);
             if (!current)
                 return nullptr;
         }
@@ -495,4 +503,23 @@ CCompletionList::KeyAction CCompletionList::OnChar(wchar_t c)
     if ((c == L' ' && m_kind == kComplCall) || c == L'@' || c == L'^')
         return KeyAction::Forward;
     return KeyAction::CloseInsertForward;
+}
+
+std::vector<std::pair<std::wstring, bool>> SplitTipMarkup(const std::wstring& text)
+{
+    std::vector<std::pair<std::wstring, bool>> parts;
+    std::size_t pos = 0;
+    bool bold = false;
+    while (pos < text.size()) {
+        const wchar_t* mark = bold ? L"</b>" : L"<b>";
+        const std::size_t next = text.find(mark, pos);
+        const std::size_t end = next == std::wstring::npos ? text.size() : next;
+        if (end > pos)
+            parts.emplace_back(text.substr(pos, end - pos), bold);
+        if (next == std::wstring::npos)
+            break;
+        pos = next + std::wcslen(mark);
+        bold = !bold;
+    }
+    return parts;
 }

@@ -116,3 +116,6 @@ private:
     std::unique_ptr<CPlcObjList> m_candidates;
     std::vector<Row> m_rows;
 };
+
+// The parts of a tip text: plain and bold ("<b>" ... "</b>"), in order; an unclosed "<b>" is bold to the end.
+std::vector<std::pair<std::wstring, bool>> SplitTipMarkup(const std::wstring& text);

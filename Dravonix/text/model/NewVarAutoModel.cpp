@@ -152,8 +152,6 @@ std::wstring CNewVarAutoModel::Confirm()
         return L"Invalid type name";
     auto var = std::make_unique<CPlcVar>(name, type);
     var->SetDescription(description);
-    if (!CPlcObject::GetCaseSensitivity())
-        var->MakeUpper(); // a project without case keeps its names in upper case
     const int attribute =
         attributeSelection >= 0 && attributeSelection < int(m_attributes.size()) ? m_attributes[attributeSelection].data : 0;
     var->SetAttribute(attribute);

@@ -118,7 +118,7 @@ TEST_F(AutoDeclTest, DialogListsAndChecks)
     EXPECT_EQ(text.Confirm(), L"Initialization exceeding string length");
     text.initialValue = std::wstring(32, L'a');
     EXPECT_EQ(text.Confirm(), L"");
-    EXPECT_NE(program->GetLocalVars().FindEl(L"NAME"), nullptr);
+    EXPECT_NE(program->GetLocalVars().FindElNoCase(L"NAME"), nullptr);
 
     CNewVarAutoModel bad(&manager, L"1x", program, L"INT", false, true);
     EXPECT_EQ(bad.Confirm(), L"Variable name is undefined");

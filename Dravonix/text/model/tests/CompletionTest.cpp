@@ -259,3 +259,14 @@ TEST(CompletionPlacement, BelowAboveAndWidth)
 }
 
 } // namespace
+
+TEST(CompletionTip, MarkupSplitTable)
+{
+    using Parts = std::vector<std::pair<std::wstring, bool>>;
+    EXPECT_EQ(SplitTipMarkup(L""), Parts{});
+    EXPECT_EQ(SplitTipMarkup(L"plain"), (Parts{{L"plain", false}}));
+    EXPECT_EQ(SplitTipMarkup(L"f( <b>INT a</b>, INT b )"),
+              (Parts{{L"f( ", false}, {L"INT a", true}, {L", INT b )", false}}));
+    EXPECT_EQ(SplitTipMarkup(L"<b>open"), (Parts{{L"open", true}}));
+    EXPECT_EQ(SplitTipMarkup(L"a<b></b>b"), (Parts{{L"a", false}, {L"b", false}}));
+}

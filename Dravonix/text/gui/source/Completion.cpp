@@ -1,0 +1,477 @@
+#include "Completion.h"
+
+#include <algorithm>
+
+#include <wx/artprov.h>
+#include <wx/bmpbndl.h>
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "QeTranslator/PlcObject.h"
+
+namespace {
+
+// The twelve completion icons: a rounded badge with a letter of the candidate's kind.
+wxBitmap CompletionIcon(int index)
+{
+    struct Look {
+        const char* fill;
+        const char* letter;
+    } static const looks[12] = {
+        {"#7a7a7a", "?"}, {"#8e44ad", "O"}, {"#2e7d32", "F"}, {"#6d4c41", "M"}, {"#1565c0", "V"}, {"#00838f", "I"},
+        {"#c62828", "Q"}, {"#ef6c00", "X"}, {"#455a64", "E"}, {"#5d4037", "C"}, {"#ad1457", "R"}, {"#283593", "m"},
+    };
+    const Look& look = looks[std::clamp(index, 0, 11)];
+    const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                                        "<rect x='1' y='1' width='14' height='14' rx='4' fill='") +
+                            look.fill +
+                            "'/><text x='8' y='12' font-family='sans-serif' font-size='10' font-weight='bold' "
+                            "text-anchor='middle' fill='white'>" +
+                            look.letter + "</text></svg>";
+    return wxBitmapBundle::FromSVG(svg.c_str(), wxSize(16, 16)).GetBitmap(wxSize(16, 16));
+}
+
+std::function<int(CDlgNewVarAutoMode&)>& RunHook()
+{
+    static std::function<int(CDlgNewVarAutoMode&)> hook;
+    return hook;
+}
+
+std::function<void(const std::wstring&)>& MessageHook()
+{
+    static std::function<void(const std::wstring&)> hook;
+    return hook;
+}
+
+} // namespace
+
+// ---- CToolTip2
+
+CToolTip2::CToolTip2(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE)
+{
+    SetName("completionTip");
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+    SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+    Hide();
+    Bind(wxEVT_PAINT, &CToolTip2::OnPaint, this);
+}
+
+wxSize CToolTip2::Measure()
+{
+    wxClientDC dc(this);
+    int width = 0, height = 0;
+    for (const auto& [text, bold] : SplitTipMarkup(m_text)) {
+        wxFont font = GetFont();
+        if (bold)
+            font.MakeBold();
+        dc.SetFont(font);
+        const wxSize extent = dc.GetTextExtent(text);
+        width += extent.x;
+        height = std::max(height, extent.y);
+    }
+    return {width + 8, height + 4};
+}
+
+void CToolTip2::DisplayAt(const std::wstring& text, wxPoint at)
+{
+    m_text = text;
+    if (text.empty()) {
+        Hide();
+        return;
+    }
+    SetSize(wxRect(at, Measure()));
+    Show();
+    Raise();
+    Refresh();
+}
+
+void CToolTip2::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    dc.SetTextForeground(GetForegroundColour());
+    int x = 4;
+    for (const auto& [text, bold] : SplitTipMarkup(m_text)) {
+        wxFont font = GetFont();
+        if (bold)
+            font.MakeBold();
+        dc.SetFont(font);
+        dc.DrawText(text, x, 2);
+        x += dc.GetTextExtent(text).x;
+    }
+}
+
+// ---- CAutoCompleteList
+
+CAutoCompleteList::CAutoCompleteList(wxWindow* parent, CAutoCompleteInterface& host, CPrjManager* manager)
+    : wxVListBox(parent, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), wxBORDER_SIMPLE | wxVSCROLL | wxHSCROLL),
+      m_host(host), m_model(manager), m_tip(new CToolTip2(parent))
+{
+    SetName("AutoCompleteList");
+    m_font = wxFont(wxFontInfo(11).Family(wxFONTFAMILY_TELETYPE));
+    SetFont(m_font);
+    wxClientDC dc(this);
+    dc.SetFont(m_font);
+    const wxSize a = dc.GetTextExtent("A");
+    m_charWidth = a.x;
+    m_rowHeight = std::max(a.y, 16) + 2;
+    for (int i = 0; i < 12; ++i)
+        m_icons.push_back(CompletionIcon(i));
+    Hide();
+    Bind(wxEVT_LISTBOX, &CAutoCompleteList::OnSelect, this);
+    Bind(wxEVT_LISTBOX_DCLICK, &CAutoCompleteList::OnDoubleClick, this);
+}
+
+CAutoCompleteList::~CAutoCompleteList() = default;
+
+wxCoord CAutoCompleteList::OnMeasureItem(size_t) const
+{
+    return m_rowHeight;
+}
+
+void CAutoCompleteList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
+{
+    const auto& rows = const_cast<CAutoCompleteList*>(this)->m_model.Rows();
+    if (n >= rows.size())
+        return;
+    dc.DrawBitmap(m_icons[std::size_t(rows[n].icon)], rect.x + 2, rect.y + (rect.height - 16) / 2, true);
+    dc.SetFont(m_font);
+    dc.SetTextForeground(IsSelected(n) ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                       : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
+    dc.DrawText(rows[n].name, rect.x + 22, rect.y + 1);
+}
+
+void CAutoCompleteList::SyncSelection()
+{
+    const int selection = m_model.Selection();
+    SetSelection(selection);
+    if (selection >= 0)
+        ScrollToRow(std::size_t(selection));
+    ShowItemTip();
+    Refresh();
+}
+
+void CAutoCompleteList::ShowItemTip()
+{
+    m_tip->Hide();
+    const std::wstring tip = m_model.SelectedTip();
+    if (tip.empty())
+        return;
+    const int row = m_model.Selection() - int(GetVisibleRowsBegin());
+    m_tip->DisplayAt(tip, wxPoint(m_rect.GetRight() + 5, m_rect.y + row * m_rowHeight + 2));
+}
+
+void CAutoCompleteList::OpenList(const std::wstring& expression, const std::wstring& word, int kind, int paramIndex,
+                                 wxPoint at)
+{
+    m_tip->Hide();
+    const int result = m_model.Open(m_host, expression, word, kind, paramIndex);
+    const wxSize parent = GetParent()->GetClientSize();
+    if (result == -1) {
+        const CompletionPlacement place =
+            PlaceCompletionList(at.x, at.y, 0, 0, m_charWidth, m_rowHeight, parent.x, parent.y);
+        m_tip->DisplayAt(m_model.CallTip(), wxPoint(at.x, place.tipY));
+        return;
+    }
+    if (result == 0) {
+        CloseList(false);
+        return;
+    }
+    if (result == 1 && kind == kComplSymbols) {
+        CloseList(true);
+        return;
+    }
+    SetItemCount(m_model.Rows().size());
+    const CompletionPlacement place = PlaceCompletionList(at.x, at.y, m_model.LongestName(), result, m_charWidth,
+                                                          m_rowHeight, parent.x, parent.y);
+    // The icon column and the borders come on top of the names' width.
+    m_rect = wxRect(place.x, place.y, place.width + 24, place.height + 4);
+    SetSize(m_rect);
+    Show();
+    Raise();
+    SyncSelection();
+}
+
+void CAutoCompleteList::CloseList(bool insert)
+{
+    const std::wstring text = insert ? m_model.InsertText() : std::wstring();
+    const int typed = int(m_model.TypedWord().size());
+    m_model.Close();
+    m_tip->Hide();
+    Hide();
+    SetItemCount(0);
+    if (!text.empty())
+        m_host.InsertCompletion(text, typed);
+}
+
+bool CAutoCompleteList::HandleChar(wchar_t c)
+{
+    if (!IsShown())
+        return false;
+    switch (m_model.OnChar(c)) {
+    case CCompletionList::KeyAction::Swallow:
+        return true;
+    case CCompletionList::KeyAction::CloseNoInsert:
+        CloseList(false);
+        return true;
+    case CCompletionList::KeyAction::CloseInsert:
+        CloseList(true);
+        return true;
+    case CCompletionList::KeyAction::CloseInsertForward:
+        CloseList(true);
+        return false;
+    case CCompletionList::KeyAction::Forward:
+        SyncSelection();
+        if (c == 8) {
+            m_host.DeleteCharBefore();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool CAutoCompleteList::HandleKey(int keyCode)
+{
+    if (!IsShown())
+        return false;
+    const int count = int(m_model.Rows().size());
+    int selection = m_model.Selection();
+    switch (keyCode) {
+    case WXK_DOWN: selection = std::min(count - 1, selection + 1); break;
+    case WXK_UP: selection = std::max(0, selection - 1); break;
+    case WXK_PAGEDOWN: selection = std::min(count - 1, selection + 9); break;
+    case WXK_PAGEUP: selection = std::max(0, selection - 9); break;
+    case WXK_HOME: selection = 0; break;
+    case WXK_END: selection = count - 1; break;
+    case WXK_ESCAPE: CloseList(false); return true;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+    case WXK_TAB: CloseList(true); return true;
+    default: return false;
+    }
+    m_model.Select(selection);
+    SyncSelection();
+    return true;
+}
+
+void CAutoCompleteList::OnSelect(wxCommandEvent&)
+{
+    m_model.Select(GetSelection());
+    ShowItemTip();
+    GetParent()->SetFocus();
+}
+
+void CAutoCompleteList::OnDoubleClick(wxCommandEvent&)
+{
+    m_model.Select(GetSelection());
+    CloseList(true);
+}
+
+// ---- CAutoCompleteEdit
+
+CAutoCompleteEdit::CAutoCompleteEdit(wxWindow* parent, wxWindowID id, const wxString& value, CPrjManager* manager)
+    : wxTextCtrl(parent, id, value), m_manager(manager)
+{
+    triggerMask = 11;
+    Bind(wxEVT_CHAR, &CAutoCompleteEdit::OnChar, this);
+    Bind(wxEVT_KEY_DOWN, &CAutoCompleteEdit::OnKeyDown, this);
+}
+
+void CAutoCompleteEdit::OnKeyDown(wxKeyEvent& event)
+{
+    if (m_list && m_list->HandleKey(event.GetKeyCode()))
+        return;
+    if (event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_CONTROL) {
+        ShowCompletion(kComplSymbols);
+        return;
+    }
+    event.Skip();
+}
+
+void CAutoCompleteEdit::OnChar(wxKeyEvent& event)
+{
+    const int c = event.GetUnicodeKey() != WXK_NONE ? int(event.GetUnicodeKey()) : event.GetKeyCode();
+    if (m_list && m_list->IsOpen() && !event.ControlDown()) {
+        if (m_list->HandleChar(wchar_t(c == WXK_BACK ? 8 : c)))
+            return;
+    }
+    const int kind = GetCompletionTrigger(c, event.ControlDown() && !event.AltDown(), event.ShiftDown());
+    if (kind == kComplSymbols) {
+        ShowCompletion(kind);
+        return;
+    }
+    if (kind == kComplMembers || kind == kComplEnum) {
+        WriteText(wxString(wchar_t(c)));
+        ShowCompletion(kind);
+        return;
+    }
+    event.Skip();
+}
+
+void CAutoCompleteEdit::ShowCompletion(int kind)
+{
+    if (!m_list) {
+        m_list = new CAutoCompleteList(GetParent(), *this, m_manager);
+        m_list->Model().allowedKinds = allowedKinds;
+    } else if (m_list->IsOpen())
+        return;
+    const std::wstring text = GetValue().ToStdWstring();
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    int start = int(from), end = int(from);
+    if (kind == kComplSymbols) {
+        while (end < int(text.size()) && (std::iswalnum(text[std::size_t(end)]) || text[std::size_t(end)] == L'_'))
+            ++end;
+        start = CompletionWordStart(text, start);
+        SetInsertionPoint(end);
+    }
+    const std::wstring word = kind == kComplSymbols ? text.substr(std::size_t(start), std::size_t(end - start)) : L"";
+    std::wstring expression;
+    int index = 0;
+    if (!ExtractCompletionContext(text, start, kind, expression, index))
+        return;
+    if (!contextPrefix.empty())
+        expression = contextPrefix + expression;
+    wxPoint at = PositionToCoords(end);
+    at = GetParent()->ScreenToClient(ClientToScreen(at));
+    at.y += GetCharHeight() + 5;
+    m_list->OpenList(expression, word, kind, index, at);
+}
+
+void CAutoCompleteEdit::InsertCompletion(const std::wstring& text, int typedLength)
+{
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    const long start = std::max(0L, to - typedLength);
+    Replace(start, to, text);
+    SetInsertionPoint(start + long(text.size()));
+    SetFocus();
+}
+
+void CAutoCompleteEdit::DeleteCharBefore()
+{
+    const long at = GetInsertionPoint();
+    if (at > 0)
+        Remove(at - 1, at);
+}
+
+// ---- CDlgNewVarAutoMode
+
+CDlgNewVarAutoMode::CDlgNewVarAutoMode(CPrjManager* manager, const std::wstring& name, CPlcObject* pou,
+                                       const std::wstring& type, bool typeFixed, bool nameFixed, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "New variable"), m_model(manager, name, pou, type, typeFixed, nameFixed)
+{
+    SetName("CDlgNewVarAutoMode");
+    m_model.Start();
+    auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
+    grid->AddGrowableCol(1);
+    auto row = [&](const char* label, wxWindow* control) {
+        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(control, 1, wxEXPAND);
+    };
+    m_scope = new wxChoice(this, 1017);
+    m_scope->Append("Global");
+    m_scope->Append("Local");
+    m_scope->SetSelection(1);
+    row("Scope", m_scope);
+    m_address = new wxTextCtrl(this, 433, m_model.address);
+    row("Address", m_address);
+    m_name = new wxTextCtrl(this, 426, m_model.name);
+    m_name->SetEditable(!nameFixed);
+    row("Name", m_name);
+    m_type = new wxTextCtrl(this, 535, m_model.type);
+    m_type->SetEditable(!typeFixed);
+    row("Type", m_type);
+    m_class = new wxChoice(this, 1015);
+    row("Class / Group", m_class);
+    m_attribute = new wxChoice(this, 1019);
+    row("Attribute", m_attribute);
+    m_init = new wxTextCtrl(this, 431, "");
+    row("Init values", m_init);
+    m_description = new wxTextCtrl(this, 428, "");
+    row("Description", m_description);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(top);
+    SetSize(wxSize(std::max(GetSize().x, 420), GetSize().y));
+    FillChoices();
+    m_scope->Bind(wxEVT_CHOICE, &CDlgNewVarAutoMode::OnScope, this);
+    m_address->Bind(wxEVT_TEXT, &CDlgNewVarAutoMode::OnAddress, this);
+    Bind(wxEVT_BUTTON, &CDlgNewVarAutoMode::OnOK, this, wxID_OK);
+    m_type->SetFocus();
+}
+
+void CDlgNewVarAutoMode::FillChoices()
+{
+    m_class->Clear();
+    for (const auto& entry : m_model.Classes())
+        m_class->Append(entry.text);
+    m_class->Enable(m_model.ClassesEnabled());
+    if (!m_model.Classes().empty())
+        m_class->SetSelection(m_model.classSelection);
+    m_attribute->Clear();
+    for (const auto& entry : m_model.Attributes())
+        m_attribute->Append(entry.text);
+    m_attribute->SetSelection(m_model.attributeSelection);
+    m_address->Enable(m_model.AddressEnabled());
+    if (m_address->GetValue().ToStdWstring() != m_model.address)
+        m_address->ChangeValue(m_model.address);
+}
+
+void CDlgNewVarAutoMode::OnScope(wxCommandEvent&)
+{
+    m_model.SetGlobal(m_scope->GetStringSelection() == "Global");
+    FillChoices();
+}
+
+void CDlgNewVarAutoMode::OnAddress(wxCommandEvent&)
+{
+    m_model.SetAddress(m_address->GetValue().ToStdWstring());
+    FillChoices();
+}
+
+void CDlgNewVarAutoMode::SetRunHook(std::function<int(CDlgNewVarAutoMode&)> hook)
+{
+    RunHook() = std::move(hook);
+}
+
+void CDlgNewVarAutoMode::SetMessageHook(std::function<void(const std::wstring&)> hook)
+{
+    MessageHook() = std::move(hook);
+}
+
+int CDlgNewVarAutoMode::Run()
+{
+    if (RunHook())
+        return RunHook()(*this);
+    return ShowModal();
+}
+
+bool CDlgNewVarAutoMode::Confirm()
+{
+    m_model.name = m_name->GetValue().ToStdWstring();
+    m_model.type = m_type->GetValue().ToStdWstring();
+    m_model.initialValue = m_init->GetValue().ToStdWstring();
+    m_model.description = m_description->GetValue().ToStdWstring();
+    m_model.classSelection = m_class->GetSelection();
+    m_model.attributeSelection = m_attribute->GetSelection();
+    const std::wstring error = m_model.Confirm();
+    if (error.empty())
+        return true;
+    if (MessageHook())
+        MessageHook()(error);
+    else
+        wxMessageBox(error, "Dravonix", wxOK | wxICON_ERROR, this);
+    return false;
+}
+
+void CDlgNewVarAutoMode::OnOK(wxCommandEvent&)
+{
+    if (Confirm())
+        EndModal(wxID_OK);
+}

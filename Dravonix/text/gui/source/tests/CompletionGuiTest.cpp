@@ -1,0 +1,162 @@
+// Completion and automatic declaration in the example's BeltControl under Xvfb, typed through xdotool:
+// "accel." lists the ramp's pins and Down, Enter inserts one; "BeltMode#" lists the values; the list and its tip
+// are left as a screenshot (completion-list.png); Enter after "x := y + 1;" with the option on proposes x, then y.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/docview.h>
+
+#include "Dravonix/shell/gui/Documents.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/tests/FrameTestSupport.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeShell/gui/FrameworkApp.h"
+#include "QeTest/GuiTest.h"
+#include "QeTest/TempFolder.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcObjList.h"
+#include "QeTranslator/PlcVar.h"
+#include "QeProjectCore/symbols/PrjSymbols.h"
+#include "os/Profile.h"
+#include "text/gui/source/Completion.h"
+#include "text/gui/source/SourceEditors.h"
+
+using namespace qe::shell;
+
+namespace {
+using frametest::TestApp;
+
+class CompletionGuiTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(frametest::StartFrame(app, frame));
+        RegisterSourceEditors();
+        CreateEditorTemplates(*app->GetDocManager());
+        const std::filesystem::path example =
+            (std::filesystem::path(QE_TEST_DATA) / ".." / ".." / ".." / ".." / ".." / ".." / "examples" / "conveyor")
+                .lexically_normal();
+        std::filesystem::copy(example, folder.path() / "conveyor", std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(frame->OpenProject((folder.path() / "conveyor" / "conveyor.plcprj").wstring()));
+        ASSERT_TRUE(qetest::PumpUntil([&] { return frame->GetPrjManager()->IsPreProcessed(); }, 30000));
+        auto* belt = frame->GetPrjManager()->GetMainModule()->GetPrograms().FindEl(L"BeltControl");
+        doc = dynamic_cast<CSTDocument*>(frame->OpenObjectDocument(belt));
+        ASSERT_NE(doc, nullptr);
+        window = dynamic_cast<CSourceView*>(doc->GetFirstView())->SourceWindow();
+        qetest::Pump();
+    }
+    void TearDown() override
+    {
+        qe::Profile::Application().WriteInt(L"Settings", L"AutoDeclarationOfVars", 0);
+        CDlgNewVarAutoMode::SetRunHook(nullptr);
+        frame->SetBoxHook([](const std::wstring&, unsigned) { return kIdNo; });
+        app->GetDocManager()->CloseDocuments(true);
+        frametest::StopFrame(app, frame);
+    }
+    // The caret at the end of a new empty line after line 0, the window focused.
+    void NewLine()
+    {
+        CSourceEditView& view = window->SourceView();
+        const int length = int(view.GetLineText(0).size());
+        view.SetCursorPos(CTextPosition(length, 0));
+        view.SetSelection(CTextPosition(length, 0), CTextPosition(length, 0));
+        view.SetAnchor(CTextPosition(length, 0));
+        view.OnChar(L'\r');
+        // A click in the editor's empty lower part gives it the keyboard (and puts the caret on the last line),
+        // then the caret goes back to the new line.
+        const wxPoint at = window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y - 10));
+        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        qetest::PumpUntil([&] { return window->HasFocus(); }, 2000);
+        view.SetCursorPos(CTextPosition(0, 1));
+        view.SetSelection(CTextPosition(0, 1), CTextPosition(0, 1));
+        view.SetAnchor(CTextPosition(0, 1));
+    }
+    void Type(const std::string& text) { qetest::RunPumping("xdotool type --delay 20 '" + text + "'"); }
+    void Key(const std::string& keys) { qetest::RunPumping("xdotool key --delay 30 " + keys); }
+    std::vector<std::wstring> Rows()
+    {
+        std::vector<std::wstring> names;
+        for (const auto& row : window->CompletionList()->Model().Rows())
+            names.push_back(row.name);
+        return names;
+    }
+    std::wstring CaretLine() { return window->SourceView().GetLineText(window->SourceView().GetCursorPos().y); }
+
+    std::unique_ptr<TestApp> app;
+    CMainFrame* frame = nullptr;
+    TempFolder folder;
+    CSTDocument* doc = nullptr;
+    CSourceEditWnd* window = nullptr;
+};
+} // namespace
+
+TEST_F(CompletionGuiTest, MembersEnumValuesAndInsert)
+{
+    NewLine();
+    Type("accel.");
+    ASSERT_TRUE(window->HasFocus());
+    EXPECT_EQ(CaretLine(), L"accel.");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return window->CompletionList()->IsOpen(); }, 3000));
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"done", L"stepSize", L"target", L"value"}));
+    Key("Down");
+    qetest::Pump();
+    EXPECT_TRUE(window->CompletionList()->Tip().IsShown());
+    const std::string png = std::string(QE_BIN_DIR) + "/../testhome/completion-list.png";
+    const wxPoint at = window->GetScreenPosition();
+    const wxSize size = window->GetClientSize();
+    qetest::RunPumping("import -window root -crop " + std::to_string(size.x) + "x" + std::to_string(size.y) + "+" +
+                       std::to_string(at.x) + "+" + std::to_string(at.y) + " '" + png + "'");
+    Key("Down Return");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return !window->CompletionList()->IsOpen(); }, 3000));
+    EXPECT_EQ(CaretLine(), L"accel.stepSize");
+
+    Key("Return");
+    Type("x := BeltMode#");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return window->CompletionList()->IsOpen(); }, 3000));
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"Jammed", L"Running", L"Stopped"}));
+    Key("Escape");
+    EXPECT_TRUE(qetest::PumpUntil([&] { return !window->CompletionList()->IsOpen(); }, 3000));
+    EXPECT_EQ(CaretLine(), L"x := BeltMode#");
+
+    // Ctrl+Space on a unique start inserts at once.
+    Key("Return");
+    Type("bel");
+    Key("ctrl+space");
+    qetest::Pump();
+    const std::wstring line = CaretLine();
+    EXPECT_TRUE(line == L"beltAxis" || line == L"beltSpeed" || window->CompletionList()->IsOpen()) << line;
+}
+
+TEST_F(CompletionGuiTest, EnterProposesDeclarations)
+{
+    std::vector<std::wstring> proposed;
+    CDlgNewVarAutoMode::SetRunHook([&](CDlgNewVarAutoMode& dialog) {
+        proposed.push_back(dialog.Model().name);
+        return int(wxID_CANCEL);
+    });
+    NewLine();
+    Type("x := y + 1;");
+    Key("Return");
+    EXPECT_TRUE(proposed.empty()); // the option is off
+    qe::Profile::Application().WriteInt(L"Settings", L"AutoDeclarationOfVars", 1);
+    Type("x := y + 1;");
+    Key("Return");
+    EXPECT_EQ(proposed, (std::vector<std::wstring>{L"x", L"y"}));
+    // Cancelled: the program got no variable.
+    auto* belt = dynamic_cast<CPlcProgram*>(doc->GetPLCObject());
+    ASSERT_NE(belt, nullptr);
+    EXPECT_EQ(belt->GetLocalVars().FindEl(L"x"), nullptr);
+
+    // Confirmed: x becomes a local INT of BeltControl.
+    std::wstring refusal;
+    CDlgNewVarAutoMode::SetMessageHook([&](const std::wstring& text) { refusal = text; });
+    CDlgNewVarAutoMode::SetRunHook([&](CDlgNewVarAutoMode& dialog) {
+        return dialog.Confirm() ? int(wxID_OK) : int(wxID_CANCEL);
+    });
+    Type("x := 2;");
+    Key("Return");
+    EXPECT_NE(belt->GetLocalVars().FindEl(L"x"), nullptr) << std::string(wxString(refusal).ToUTF8());
+    CDlgNewVarAutoMode::SetMessageHook(nullptr);
+}
