@@ -1,5 +1,6 @@
 #include "text/gui/source/SourceEditors.h"
-#include "text/gui/source/Completion.h"
+#include "text/gui/CompletionList.h"
+#include "text/gui/source/NewVarAutoDialog.h"
 #include "text/model/STVarGenerator.h"
 
 #include <algorithm>

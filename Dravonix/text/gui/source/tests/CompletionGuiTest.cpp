@@ -20,7 +20,11 @@
 #include "QeTranslator/PlcVar.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
 #include "os/Profile.h"
-#include "text/gui/source/Completion.h"
+#include "Dravonix/decl/gui/VarDialogs.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcVar.h"
+#include "text/gui/CompletionList.h"
+#include "text/gui/source/NewVarAutoDialog.h"
 #include "text/gui/source/SourceEditors.h"
 
 using namespace qe::shell;
@@ -159,4 +163,33 @@ TEST_F(CompletionGuiTest, EnterProposesDeclarations)
     Key("Return");
     EXPECT_NE(belt->GetLocalVars().FindEl(L"x"), nullptr) << std::string(wxString(refusal).ToUTF8());
     CDlgNewVarAutoMode::SetMessageHook(nullptr);
+}
+
+TEST_F(CompletionGuiTest, InitialValueDialogOffersTheStructureMembers)
+{
+    CPlcObject* found = frame->GetPrjManager()->GetMainModule()->GetGlobalVars().FindEl(L"beltAxis");
+    auto* axis = dynamic_cast<CPlcVar*>(found);
+    ASSERT_NE(axis, nullptr);
+    auto* dialog = new CDlgVarInit(frame, *axis, true);
+    dialog->SetCompletionContext(frame->GetPrjManager(), nullptr);
+    dialog->Show();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return dialog->IsShownOnScreen(); }, 3000));
+    const wxPoint at = dialog->Edit()->GetScreenPosition() + wxPoint(20, 10);
+    qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    qetest::PumpUntil([&] { return dialog->Edit()->HasFocus(); }, 2000);
+    Key("ctrl+a BackSpace ctrl+space");
+    ASSERT_TRUE(qetest::PumpUntil([&] { return dialog->Edit()->List() && dialog->Edit()->List()->IsOpen(); }, 3000));
+    std::vector<std::wstring> names;
+    for (const auto& row : dialog->Edit()->List()->Model().Rows())
+        names.push_back(row.name);
+    for (const wchar_t* member : {L"position", L"speed", L"enabled"})
+        EXPECT_NE(std::find(names.begin(), names.end(), member), names.end()) << std::string(wxString(member).ToUTF8());
+    const std::string png = std::string(QE_BIN_DIR) + "/../testhome/completion-init.png";
+    const wxRect rect = dialog->GetScreenRect();
+    qetest::RunPumping("import -window root -crop " + std::to_string(rect.width) + "x" + std::to_string(rect.height + 120) +
+                       "+" + std::to_string(rect.x) + "+" + std::to_string(rect.y) + " '" + png + "'");
+    Key("Down Return");
+    qetest::Pump();
+    EXPECT_FALSE(dialog->Edit()->GetValue().empty());
+    dialog->Destroy();
 }

@@ -1,20 +1,16 @@
 #pragma once
 // The completion popup of the text views and of single-line edits: CAutoCompleteList (a list of names with
 // icons over a CCompletionList, placed in its host's window below or above the caret line), the tip window
-// CToolTip2 (bold parts marked "<b>"), CAutoCompleteEdit (a wxTextCtrl with completion) and the automatic
-// declaration's dialog CDlgNewVarAutoMode over CNewVarAutoModel.
+// CToolTip2 (bold parts marked "<b>") and CAutoCompleteEdit (a text control with completion).
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <wx/dialog.h>
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
 
 #include "text/model/Completion.h"
-#include "text/model/NewVarAutoModel.h"
 
-class wxChoice;
 class CPrjManager;
 
 class CToolTip2 : public wxWindow {
@@ -70,7 +66,10 @@ private:
 // A single-line edit with completion (kinds 1, 2 and 8); the hosting dialog sets the context object.
 class CAutoCompleteEdit : public wxTextCtrl, public CAutoCompleteInterface {
 public:
-    CAutoCompleteEdit(wxWindow* parent, wxWindowID id, const wxString& value, CPrjManager* manager);
+    CAutoCompleteEdit(wxWindow* parent, wxWindowID id, const wxString& value, CPrjManager* manager,
+                      const wxSize& size = wxDefaultSize, long style = 0);
+    // The project the list looks names up in (before the first completion).
+    void SetPrjManager(CPrjManager* manager) { m_manager = manager; }
     CPlcObject* contextObject = nullptr;
     CPlcObject* editedObject = nullptr;
     std::wstring contextPrefix;
@@ -88,33 +87,4 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     CPrjManager* m_manager;
     CAutoCompleteList* m_list = nullptr;
-};
-
-class CDlgNewVarAutoMode : public wxDialog {
-public:
-    CDlgNewVarAutoMode(CPrjManager* manager, const std::wstring& name, CPlcObject* pou, const std::wstring& type,
-                       bool typeFixed, bool nameFixed, wxWindow* parent);
-    CNewVarAutoModel& Model() { return m_model; }
-    // Instead of showing the dialog (tests): the hook answers wxID_OK or wxID_CANCEL after acting on the model.
-    static void SetRunHook(std::function<int(CDlgNewVarAutoMode&)> hook);
-    int Run();
-    // The controls into the model and OK's checks; an error's message box (or the message hook) when refused.
-    bool Confirm();
-    static void SetMessageHook(std::function<void(const std::wstring&)> hook);
-
-private:
-    void FillChoices();
-    void OnScope(wxCommandEvent& event);
-    void OnAddress(wxCommandEvent& event);
-    void OnOK(wxCommandEvent& event);
-
-    CNewVarAutoModel m_model;
-    wxChoice* m_scope = nullptr;
-    wxChoice* m_class = nullptr;
-    wxChoice* m_attribute = nullptr;
-    wxTextCtrl* m_address = nullptr;
-    wxTextCtrl* m_name = nullptr;
-    wxTextCtrl* m_type = nullptr;
-    wxTextCtrl* m_init = nullptr;
-    wxTextCtrl* m_description = nullptr;
 };

@@ -1,50 +1,43 @@
-#include "Completion.h"
+#include "text/gui/CompletionList.h"
 
 #include <algorithm>
+#include <cwctype>
 
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
-#include <wx/button.h>
-#include <wx/choice.h>
 #include <wx/dcclient.h>
-#include <wx/msgdlg.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
+#include <wx/settings.h>
 
 #include "QeTranslator/PlcObject.h"
 
 namespace {
 
-// The twelve completion icons: a rounded badge with a letter of the candidate's kind.
+// The twelve completion icons, drawn as small shapes: a grey dot for any object, a purple diamond for an
+// operator, a green "f" box for a function, a brown hexagon for a macro, variables as blue, teal, red, orange
+// and slate tags by class (a padlock bar for a constant, a bar under a result), an indigo cube for a method.
 wxBitmap CompletionIcon(int index)
 {
-    struct Look {
-        const char* fill;
-        const char* letter;
-    } static const looks[12] = {
-        {"#7a7a7a", "?"}, {"#8e44ad", "O"}, {"#2e7d32", "F"}, {"#6d4c41", "M"}, {"#1565c0", "V"}, {"#00838f", "I"},
-        {"#c62828", "Q"}, {"#ef6c00", "X"}, {"#455a64", "E"}, {"#5d4037", "C"}, {"#ad1457", "R"}, {"#283593", "m"},
+    static const char* const shapes[12] = {
+        "<circle cx='8' cy='8' r='4.5' fill='#8a8a8a'/>",
+        "<path d='M8 1.5 14.5 8 8 14.5 1.5 8Z' fill='#8e44ad'/>",
+        "<rect x='2' y='2' width='12' height='12' rx='2' fill='#2e7d32'/><path d='M9.5 4.5h-2a1 1 0 0 0-1 1v7M5 8h4' "
+        "stroke='white' stroke-width='1.6' fill='none'/>",
+        "<path d='M8 1.5 14 5v6l-6 3.5L2 11V5Z' fill='#6d4c41'/>",
+        "<path d='M2 4h8l4 4-4 4H2Z' fill='#1565c0'/>",
+        "<path d='M2 4h8l4 4-4 4H2Z' fill='#00838f'/><path d='M4 8h5' stroke='white' stroke-width='1.6'/>",
+        "<path d='M2 4h8l4 4-4 4H2Z' fill='#c62828'/><path d='M5 6l3 2-3 2' stroke='white' stroke-width='1.4' "
+        "fill='none'/>",
+        "<path d='M2 4h8l4 4-4 4H2Z' fill='#ef6c00'/><path d='M4 8h6' stroke='white' stroke-width='1.4'/>",
+        "<path d='M2 4h8l4 4-4 4H2Z' fill='#455a64'/><circle cx='7' cy='8' r='1.6' fill='white'/>",
+        "<rect x='3' y='7' width='10' height='7' rx='1' fill='#5d4037'/><path d='M5 7V5a3 3 0 0 1 6 0v2' "
+        "stroke='#5d4037' stroke-width='1.6' fill='none'/>",
+        "<path d='M2 3h8l4 4-4 4H2Z' fill='#ad1457'/><rect x='2' y='12.5' width='12' height='2' fill='#ad1457'/>",
+        "<path d='M8 1.5 14 4.5v7L8 14.5 2 11.5v-7Z' fill='#283593'/><path d='M2 4.5 8 7.5l6-3M8 7.5v7' "
+        "stroke='white' stroke-width='1' fill='none'/>",
     };
-    const Look& look = looks[std::clamp(index, 0, 11)];
-    const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
-                                        "<rect x='1' y='1' width='14' height='14' rx='4' fill='") +
-                            look.fill +
-                            "'/><text x='8' y='12' font-family='sans-serif' font-size='10' font-weight='bold' "
-                            "text-anchor='middle' fill='white'>" +
-                            look.letter + "</text></svg>";
+    const std::string svg = std::string("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>") +
+                            shapes[std::clamp(index, 0, 11)] + "</svg>";
     return wxBitmapBundle::FromSVG(svg.c_str(), wxSize(16, 16)).GetBitmap(wxSize(16, 16));
-}
-
-std::function<int(CDlgNewVarAutoMode&)>& RunHook()
-{
-    static std::function<int(CDlgNewVarAutoMode&)> hook;
-    return hook;
-}
-
-std::function<void(const std::wstring&)>& MessageHook()
-{
-    static std::function<void(const std::wstring&)> hook;
-    return hook;
 }
 
 } // namespace
@@ -273,8 +266,9 @@ void CAutoCompleteList::OnDoubleClick(wxCommandEvent&)
 
 // ---- CAutoCompleteEdit
 
-CAutoCompleteEdit::CAutoCompleteEdit(wxWindow* parent, wxWindowID id, const wxString& value, CPrjManager* manager)
-    : wxTextCtrl(parent, id, value), m_manager(manager)
+CAutoCompleteEdit::CAutoCompleteEdit(wxWindow* parent, wxWindowID id, const wxString& value, CPrjManager* manager,
+                                     const wxSize& size, long style)
+    : wxTextCtrl(parent, id, value, wxDefaultPosition, size, style), m_manager(manager)
 {
     triggerMask = 11;
     Bind(wxEVT_CHAR, &CAutoCompleteEdit::OnChar, this);
@@ -359,119 +353,3 @@ void CAutoCompleteEdit::DeleteCharBefore()
         Remove(at - 1, at);
 }
 
-// ---- CDlgNewVarAutoMode
-
-CDlgNewVarAutoMode::CDlgNewVarAutoMode(CPrjManager* manager, const std::wstring& name, CPlcObject* pou,
-                                       const std::wstring& type, bool typeFixed, bool nameFixed, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "New variable"), m_model(manager, name, pou, type, typeFixed, nameFixed)
-{
-    SetName("CDlgNewVarAutoMode");
-    m_model.Start();
-    auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
-    grid->AddGrowableCol(1);
-    auto row = [&](const char* label, wxWindow* control) {
-        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(control, 1, wxEXPAND);
-    };
-    m_scope = new wxChoice(this, 1017);
-    m_scope->Append("Global");
-    m_scope->Append("Local");
-    m_scope->SetSelection(1);
-    row("Scope", m_scope);
-    m_address = new wxTextCtrl(this, 433, m_model.address);
-    row("Address", m_address);
-    m_name = new wxTextCtrl(this, 426, m_model.name);
-    m_name->SetEditable(!nameFixed);
-    row("Name", m_name);
-    m_type = new wxTextCtrl(this, 535, m_model.type);
-    m_type->SetEditable(!typeFixed);
-    row("Type", m_type);
-    m_class = new wxChoice(this, 1015);
-    row("Class / Group", m_class);
-    m_attribute = new wxChoice(this, 1019);
-    row("Attribute", m_attribute);
-    m_init = new wxTextCtrl(this, 431, "");
-    row("Init values", m_init);
-    m_description = new wxTextCtrl(this, 428, "");
-    row("Description", m_description);
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxEXPAND | wxALL, 10);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
-    SetSizerAndFit(top);
-    SetSize(wxSize(std::max(GetSize().x, 420), GetSize().y));
-    FillChoices();
-    m_scope->Bind(wxEVT_CHOICE, &CDlgNewVarAutoMode::OnScope, this);
-    m_address->Bind(wxEVT_TEXT, &CDlgNewVarAutoMode::OnAddress, this);
-    Bind(wxEVT_BUTTON, &CDlgNewVarAutoMode::OnOK, this, wxID_OK);
-    m_type->SetFocus();
-}
-
-void CDlgNewVarAutoMode::FillChoices()
-{
-    m_class->Clear();
-    for (const auto& entry : m_model.Classes())
-        m_class->Append(entry.text);
-    m_class->Enable(m_model.ClassesEnabled());
-    if (!m_model.Classes().empty())
-        m_class->SetSelection(m_model.classSelection);
-    m_attribute->Clear();
-    for (const auto& entry : m_model.Attributes())
-        m_attribute->Append(entry.text);
-    m_attribute->SetSelection(m_model.attributeSelection);
-    m_address->Enable(m_model.AddressEnabled());
-    if (m_address->GetValue().ToStdWstring() != m_model.address)
-        m_address->ChangeValue(m_model.address);
-}
-
-void CDlgNewVarAutoMode::OnScope(wxCommandEvent&)
-{
-    m_model.SetGlobal(m_scope->GetStringSelection() == "Global");
-    FillChoices();
-}
-
-void CDlgNewVarAutoMode::OnAddress(wxCommandEvent&)
-{
-    m_model.SetAddress(m_address->GetValue().ToStdWstring());
-    FillChoices();
-}
-
-void CDlgNewVarAutoMode::SetRunHook(std::function<int(CDlgNewVarAutoMode&)> hook)
-{
-    RunHook() = std::move(hook);
-}
-
-void CDlgNewVarAutoMode::SetMessageHook(std::function<void(const std::wstring&)> hook)
-{
-    MessageHook() = std::move(hook);
-}
-
-int CDlgNewVarAutoMode::Run()
-{
-    if (RunHook())
-        return RunHook()(*this);
-    return ShowModal();
-}
-
-bool CDlgNewVarAutoMode::Confirm()
-{
-    m_model.name = m_name->GetValue().ToStdWstring();
-    m_model.type = m_type->GetValue().ToStdWstring();
-    m_model.initialValue = m_init->GetValue().ToStdWstring();
-    m_model.description = m_description->GetValue().ToStdWstring();
-    m_model.classSelection = m_class->GetSelection();
-    m_model.attributeSelection = m_attribute->GetSelection();
-    const std::wstring error = m_model.Confirm();
-    if (error.empty())
-        return true;
-    if (MessageHook())
-        MessageHook()(error);
-    else
-        wxMessageBox(error, "Dravonix", wxOK | wxICON_ERROR, this);
-    return false;
-}
-
-void CDlgNewVarAutoMode::OnOK(wxCommandEvent&)
-{
-    if (Confirm())
-        EndModal(wxID_OK);
-}
