@@ -117,8 +117,9 @@ void CILPrintManager::PrintPage(qe::CDC& dc, int page)
         const OutputLine& line = m_lines[index];
         const int y = rect.top + i * m_lineHeight;
         if (line.number == kRule) {
-            dc.MoveTo(rect.left, y + m_lineHeight / 2);
-            dc.LineTo(rect.right, y + m_lineHeight / 2);
+            // Under the line's text, so that the rule parts the sections without striking through them.
+            dc.MoveTo(rect.left, y + m_lineHeight - 1);
+            dc.LineTo(rect.right, y + m_lineHeight - 1);
         }
         if (m_numbering && line.numbered && line.number > 0 && line.number != kRule) {
             wchar_t number[16];

@@ -1,5 +1,7 @@
 #include "text/gui/source/SourceEditors.h"
 #include "text/gui/CompletionList.h"
+#include "text/model/ILPrintManager.h"
+#include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "text/gui/source/NewVarAutoDialog.h"
 #include "text/model/STVarGenerator.h"
 
@@ -1189,6 +1191,28 @@ bool CSourceView::OnClose(bool deleteWindow)
         return false;
     Activate(false);
     return true;
+}
+
+void CSourceView::PrepareListing(CILPrintManager& printer)
+{
+    auto* doc = dynamic_cast<CSourceDocument*>(GetDocument());
+    if (!doc) {
+        ProgramError(IsST() ? "STView" : "ILView", IsST() ? 134 : 122);
+        return;
+    }
+    CPlcObject* object = doc->GetPLCObject();
+    std::wstring declarations;
+    if (CPLCVarsDocument* vars = doc->GetVarsData()) {
+        declarations = vars->GetDeclarationText();
+        if (declarations.empty())
+            vars->RegenerateDeclarationText(declarations);
+    }
+    printer.SetFirstHeaderText(declarations);
+    printer.SetSecondHeaderText(object ? object->GetDescription() : std::wstring());
+    printer.SetSource(JoinSourceLines(doc->Buffer()));
+    CMainFrame* frame = SourceWindow() ? dynamic_cast<CMainFrame*>(wxGetTopLevelParent(SourceWindow())) : nullptr;
+    printer.SetDocInfo(frame ? frame->GetPrjName() : std::wstring(), object ? object->GetName() : std::wstring(),
+                       object ? object->TypeName() : std::wstring());
 }
 
 void CSourceView::OnUpdate(wxView* sender, wxObject* hint)

@@ -265,6 +265,9 @@ public:
 
 protected:
     virtual bool IsST() const { return false; }
+    // The listing: the variables' declaration text, the object's description, its source, project, name and
+    // type in the header.
+    void PrepareListing(CILPrintManager& printer) override;
     wxWindow* CreateViewFrame(wxDocument* document) override;
     CCrystalTextBuffer* DocumentBuffer(wxDocument* document) override;
     CEditViewWnd* CreateEditWindow(wxWindow* parent) override;

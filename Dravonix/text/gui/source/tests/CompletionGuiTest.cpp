@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include <wx/docview.h>
 
@@ -20,6 +21,9 @@
 #include "QeTranslator/PlcVar.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
 #include "os/Profile.h"
+#include "os/gui/PrintToPdf.h"
+#include "text/gui/ListingPrintout.h"
+#include "text/model/ILPrintManager.h"
 #include "Dravonix/decl/gui/VarDialogs.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcVar.h"
@@ -192,4 +196,50 @@ TEST_F(CompletionGuiTest, InitialValueDialogOffersTheStructureMembers)
     qetest::Pump();
     EXPECT_FALSE(dialog->Edit()->GetValue().empty());
     dialog->Destroy();
+}
+
+namespace {
+std::string PdfText(const std::filesystem::path& pdf)
+{
+    return qetest::RunPumping("pdftotext -layout '" + pdf.string() + "' -").output;
+}
+int PdfPages(const std::filesystem::path& pdf)
+{
+    const std::string info = qetest::RunPumping("pdfinfo '" + pdf.string() + "'").output;
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+} // namespace
+
+TEST_F(CompletionGuiTest, ListingPrintsToPdf)
+{
+    auto* view = dynamic_cast<CSourceView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    const std::filesystem::path pdf = folder.path() / "belt.pdf";
+    CListingPrintout printout(view->MakeListing(), "BeltControl");
+    std::string error;
+    ASSERT_TRUE(qe::PrintToPdf(printout, pdf, &error)) << error;
+    qetest::RunPumping("pdftoppm -r 60 -png -f 1 -l 1 '" + pdf.string() + "' '" + std::string(QE_BIN_DIR) +
+                       "/../testhome/listing'");
+    EXPECT_EQ(PdfPages(pdf), printout.Pages());
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("BeltControl"), std::string::npos) << text;
+    EXPECT_NE(text.find("accel : Ramp;"), std::string::npos) << text; // the declarations
+    EXPECT_NE(text.find("1 CASE state OF"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 1/1"), std::string::npos) << text;
+
+    // An empty text: one page; tabs land on multiples of four; a long line wraps with one number.
+    auto printer = std::make_shared<CILPrintManager>();
+    printer->SetSource(L"");
+    CListingPrintout empty(printer, "empty");
+    ASSERT_TRUE(qe::PrintToPdf(empty, folder.path() / "empty.pdf", &error)) << error;
+    EXPECT_EQ(PdfPages(folder.path() / "empty.pdf"), 1);
+    EXPECT_NE(PdfText(folder.path() / "empty.pdf").find("Page 1/1"), std::string::npos);
+    printer->SetSource(L"a\tb\n" + std::wstring(150, L'w') + L"\nnext\n");
+    CListingPrintout wrapped(printer, "wrapped");
+    ASSERT_TRUE(qe::PrintToPdf(wrapped, folder.path() / "wrapped.pdf", &error)) << error;
+    const std::string wrappedText = PdfText(folder.path() / "wrapped.pdf");
+    EXPECT_TRUE(std::regex_search(wrappedText, std::regex("1 ?a {3,}b"))) << wrappedText;
+    EXPECT_TRUE(std::regex_search(wrappedText, std::regex("\n +w+\n"))) << wrappedText; // the unnumbered rest
+    EXPECT_NE(wrappedText.find("3 next"), std::string::npos) << wrappedText;
 }
