@@ -1,5 +1,8 @@
 #include "text/gui/source/SourceEditors.h"
 #include "text/gui/CompletionList.h"
+#include "text/gui/OptionPages.h"
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include <wx/bookctrl.h>
 #include "text/model/ILPrintManager.h"
 #include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "text/gui/source/NewVarAutoDialog.h"
@@ -1360,4 +1363,19 @@ void RegisterSourceEditors()
 {
     SetEditorClasses("CILDocument", CLASSINFO(CILDocument), CLASSINFO(CILView));
     SetEditorClasses("CSTDocument", CLASSINFO(CSTDocument), CLASSINFO(CSTView));
+    // The options sheet's pages of the text editors (once per process).
+    static bool pagesAdded = false;
+    if (!pagesAdded) {
+        pagesAdded = true;
+        CPSOption::AddPageFactory([](wxBookCtrlBase* book) {
+            book->AddPage(new CILPPOption(book,
+                                          [] {
+                                              // Every source view reloads its document's font.
+                                              if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+                                                  frame->BroadcastMessage(0x8016, 0, 0);
+                                          }),
+                          "Text Editors");
+            book->AddPage(new CLangPPOption(book), "Language");
+        });
+    }
 }
