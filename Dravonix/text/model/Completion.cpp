@@ -452,10 +452,21 @@ int CCompletionList::Open(CAutoCompleteInterface& host, const std::wstring& expr
         m_rows.push_back({object->GetName(), int(i), GetCompletionIcon(object)});
         m_longest = std::max(m_longest, int(object->GetName().size()));
     }
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) {
-        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                            [](wchar_t x, wchar_t y) { return std::towupper(x) < std::towupper(y); });
-    });
+    // Sorted by name without regard to case: the upper-case keys are made once, not in every comparison.
+    std::vector<std::pair<std::wstring, std::size_t>> keys;
+    keys.reserve(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        std::wstring key = m_rows[i].name;
+        for (wchar_t& c : key)
+            c = wchar_t(std::towupper(c));
+        keys.emplace_back(std::move(key), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(m_rows[key.second]));
+    m_rows = std::move(sorted);
     m_selection = !m_rows.empty() && kind == kComplSymbols ? 0 : -1;
     return int(m_rows.size());
 }

@@ -8,6 +8,7 @@
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcEnum.h"
+#include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
 #include "QeTranslator/PlcVar.h"
@@ -65,9 +66,19 @@ bool STVarGenerator::CheckLine(std::wstring line, bool inComment)
         line.erase(open, close == std::wstring::npos || close < open ? std::wstring::npos : close - open + 1);
     }
     m_parser.Parse(line.c_str());
-    CPrjSymbols symbols(m_manager);
-    symbols.SetFiltObjType(PLCOBJ_ENUM);
-    std::unique_ptr<CPlcObjList> enums(symbols.Query(L"", L"CSTVarGenerator Enum query"));
+    // Every enumeration of the project's modules (the lists themselves: a lookup with an empty pattern would
+    // compare every name of the project).
+    auto enums = std::make_unique<CPlcObjList>(true, L"CSTVarGenerator Enum query");
+    auto addEnums = [&](CPlcModule* module) {
+        if (module)
+            enums->AddTail(module->GetEnums());
+    };
+    addEnums(m_manager->GetMainModule());
+    for (const auto& module : m_manager->GetAuxModules())
+        addEnums(module.get());
+    addEnums(m_manager->GetTargetModule());
+    for (const auto& module : m_manager->GetLibModules())
+        addEnums(module.get());
     std::vector<std::wstring> tokens;
     for (int i = 0; i < m_parser.GetSize(); ++i)
         if (!m_parser[i].isSep && !m_parser[i].isQuoted)
