@@ -119,6 +119,11 @@ CDlgVarInit::CDlgVarInit(wxWindow* parent, CPlcVar& var, bool structured)
     m_edit->SetFocus();
 }
 
+wxTextCtrl* CDlgVarInit::Edit() const
+{
+    return m_edit;
+}
+
 void CDlgVarInit::SetCompletionContext(CPrjManager* manager, CPlcObject* context)
 {
     m_edit->SetPrjManager(manager);

@@ -36,7 +36,8 @@ class CDlgVarInit : public wxDialog {
 public:
     CDlgVarInit(wxWindow* parent, CPlcVar& var, bool structured);
     std::wstring GetInitString() const;
-    CAutoCompleteEdit* Edit() const { return m_edit; }
+    wxTextCtrl* Edit() const;
+    CAutoCompleteEdit* CompletionEdit() const { return m_edit; }
     // Completion in the edit (Ctrl+Space, "." and "#"): names looked up in the project from the context (the
     // structure or block of the variable's type, else the edited object).
     void SetCompletionContext(CPrjManager* manager, CPlcObject* context);

@@ -178,13 +178,13 @@ TEST_F(CompletionGuiTest, InitialValueDialogOffersTheStructureMembers)
     dialog->SetCompletionContext(frame->GetPrjManager(), nullptr);
     dialog->Show();
     ASSERT_TRUE(qetest::PumpUntil([&] { return dialog->IsShownOnScreen(); }, 3000));
-    const wxPoint at = dialog->Edit()->GetScreenPosition() + wxPoint(20, 10);
+    const wxPoint at = dialog->CompletionEdit()->GetScreenPosition() + wxPoint(20, 10);
     qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
-    qetest::PumpUntil([&] { return dialog->Edit()->HasFocus(); }, 2000);
+    qetest::PumpUntil([&] { return dialog->CompletionEdit()->HasFocus(); }, 2000);
     Key("ctrl+a BackSpace ctrl+space");
-    ASSERT_TRUE(qetest::PumpUntil([&] { return dialog->Edit()->List() && dialog->Edit()->List()->IsOpen(); }, 3000));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return dialog->CompletionEdit()->List() && dialog->CompletionEdit()->List()->IsOpen(); }, 3000));
     std::vector<std::wstring> names;
-    for (const auto& row : dialog->Edit()->List()->Model().Rows())
+    for (const auto& row : dialog->CompletionEdit()->List()->Model().Rows())
         names.push_back(row.name);
     for (const wchar_t* member : {L"position", L"speed", L"enabled"})
         EXPECT_NE(std::find(names.begin(), names.end(), member), names.end()) << std::string(wxString(member).ToUTF8());
@@ -194,7 +194,7 @@ TEST_F(CompletionGuiTest, InitialValueDialogOffersTheStructureMembers)
                        "+" + std::to_string(rect.x) + "+" + std::to_string(rect.y) + " '" + png + "'");
     Key("Down Return");
     qetest::Pump();
-    EXPECT_FALSE(dialog->Edit()->GetValue().empty());
+    EXPECT_FALSE(dialog->CompletionEdit()->GetValue().empty());
     dialog->Destroy();
 }
 
