@@ -253,8 +253,9 @@ void CMainFrame::BuildMenus()
     item(file, ids::kFileSaveAs, "Save &As...");
     file->AppendSeparator();
     // Printing of the active text view (the view answers these ids).
-    file->Append(57607, "&Print...\tCtrl+P", "Print the active document");
-    file->Append(57609, "Print Pre&view", "Show the pages as they will be printed");
+    // (Mnemonics apart from the menu's others: "p" stays Options.)
+    file->Append(57607, "Pr&int...\tCtrl+P", "Print the active document");
+    file->Append(57609, "Print Previe&w", "Show the pages as they will be printed");
     file->Append(ids::kFilePrintSetup, "Page Set&up...", "Change the paper and the margins");
     file->AppendSeparator();
     item(file, ids::kOptions, "O&ptions...");
