@@ -785,6 +785,59 @@ def st_editor():
     check(ide.close() == 0, "ST editor: the IDE closes")
 
 
+def st_completion():
+    """Completion in the example's BeltControl: "accel." opens the list of the ramp's pins below the caret, Down
+    and Return insert one; "BeltMode#" lists the enumeration's values. Screenshots completion-open.png and
+    completion-enum.png."""
+    config = fresh("st-completion")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "completion: the IDE starts with the example")
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    time.sleep(1)
+    # BeltControl, the first program, opened by keys in the tree (Return as a double click).
+    expand_programs(ide)
+    xdo("key", "Down")
+    time.sleep(0.3)
+    xdo("key", "Return")
+    time.sleep(2.5)
+    pos = (262, 90)
+    xdo("mousemove", str(pos[0] + 400), str(pos[1] + 300), "click", "1")
+    time.sleep(1.0)
+    xdo("key", "ctrl+Home", "End", "Return")
+    time.sleep(0.5)
+    before = ide.screenshot("completion-before.png")
+    xdo("type", "--delay", "60", "accel.")
+    time.sleep(1.5)
+    shown = ide.screenshot("completion-open.png")
+    area = "400x200+%d+%d" % (pos[0], pos[1])
+    changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(shown, area), "null:"],
+                             capture_output=True, text=True).stderr.strip()
+    # The list's selection bar is the theme's highlight; the rows' names change many pixels below the caret line.
+    check(changed.split(" ")[0].isdigit() and int(changed.split(" ")[0]) > 1500,
+          "completion: \"accel.\" shows the list below the caret (%s pixels)" % changed)
+    xdo("key", "Down", "Down", "Return")
+    time.sleep(0.5)
+    xdo("type", "--delay", "60", " := 3;")
+    xdo("key", "Return")
+    time.sleep(0.3)
+    xdo("type", "--delay", "60", "mode := BeltMode#")
+    time.sleep(1.5)
+    ide.screenshot("completion-enum.png")
+    xdo("key", "Down", "Down", "Return")
+    time.sleep(0.3)
+    xdo("type", "--delay", "60", ";")
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    with open(prjfile, encoding="utf-8", errors="replace") as f:
+        body = f.read()
+    check("accel.stepSize := 3;" in body, "completion: Down, Down, Return inserted \"stepSize\" (saved)")
+    check("mode := BeltMode#Running;" in body, "completion: the enumeration's second value was inserted (saved)")
+    check(ide.close() == 0, "completion: the IDE closes")
+
+
 def text_files():
     """A plain file opened through File > Open, edited in the edit view (typing, the frame's Ctrl+Z and Ctrl+Y,
     Edit > Find..., typing over the found word) and saved; a new text file from File > New saved under a name.
@@ -1800,6 +1853,7 @@ def main():
     new_program()
     st_editor()
     fbd_editor()
+    st_completion()
     batch_new_project()
     registration()
     print("%d failure(s)" % len(failures))

@@ -102,6 +102,7 @@ public:
     CPlcProgram* GetPOU() const { return m_pou; }
     // The list, group or POU (the object the declaration text belongs to, or the list).
     CPlcObject* GetScopeObject() const;
+    CPrjManager* GetPrjManager() const { return m_manager; }
     const std::vector<CPlcVarData>& GetRows() const { return m_rows; }
     std::vector<CPlcVarData>& Rows() { return m_rows; }
     int GetRowCount() const { return int(m_rows.size()); }

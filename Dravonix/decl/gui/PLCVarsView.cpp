@@ -772,6 +772,7 @@ int CPLCVarsView::OnCellButton(int row, int col)
     }
     case ColumnKind::Init: {
         CDlgVarInit dialog(this, *var, m_data->GetRows()[size_t(row)].instance != 0);
+        dialog.SetCompletionContext(m_data->GetPrjManager(), m_data->GetScopeObject());
         const std::wstring before = var->GetInit().GetInitString();
         if (dialog.ShowModal() != wxID_OK)
             return 0;

@@ -19,6 +19,9 @@
 #include <wx/valnum.h>
 
 #include "Dravonix/decl/core/VarsTypes.h"
+#include "Dravonix/text/gui/CompletionList.h"
+#include "QeProjectCore/symbols/PrjSymbols.h"
+#include "QeTranslator/PlcObjList.h"
 #include "Dravonix/decl/gui/PLCVarsView.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -105,8 +108,8 @@ CDlgVarInit::CDlgVarInit(wxWindow* parent, CPlcVar& var, bool structured)
 {
     SetName("varInitDialog");
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_edit = new wxTextCtrl(this, 1114, var.GetInit().GetInitString(), wxDefaultPosition, wxSize(380, 140),
-                            wxTE_MULTILINE | wxTE_WORDWRAP);
+    m_edit = new CAutoCompleteEdit(this, 1114, var.GetInit().GetInitString(), nullptr, wxSize(380, 140),
+                                   wxTE_MULTILINE | wxTE_WORDWRAP);
     m_edit->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName("Courier")));
     top->Add(m_edit, 1, wxEXPAND | wxALL, 8);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALIGN_RIGHT | wxALL, 8);
@@ -114,6 +117,25 @@ CDlgVarInit::CDlgVarInit(wxWindow* parent, CPlcVar& var, bool structured)
     SetMinSize(GetSize());
     Bind(wxEVT_BUTTON, &CDlgVarInit::OnOk, this, wxID_OK);
     m_edit->SetFocus();
+}
+
+wxTextCtrl* CDlgVarInit::Edit() const
+{
+    return m_edit;
+}
+
+void CDlgVarInit::SetCompletionContext(CPrjManager* manager, CPlcObject* context)
+{
+    m_edit->SetPrjManager(manager);
+    CPlcObject* typeObject = m_var.GetBaseObject();
+    if (!typeObject && manager && m_var.GetTypeClass() == TYVAR_DERIVED) {
+        CPrjSymbols symbols(manager);
+        symbols.SetFiltObjType(PLCOBJ_FUNCTIONBLOCK | PLCOBJ_STRUCT | PLCOBJ_INTERFACE);
+        std::unique_ptr<CPlcObjList> found(symbols.Query(m_var.GetTypeName(), L"CDlgVarInit"));
+        typeObject = found && !found->IsEmpty() ? found->GetHead() : nullptr;
+    }
+    m_edit->contextObject = typeObject ? typeObject : context;
+    m_edit->editedObject = context;
 }
 
 std::wstring CDlgVarInit::GetInitString() const

@@ -30,17 +30,23 @@ int DeclMessageBox(wxWindow* parent, const std::wstring& text, long style);
 // Cancel.
 std::wstring ChooseTypeName(wxWindow* parent, CPrjManager* manager, const std::wstring& current);
 
+class CAutoCompleteEdit;
+
 class CDlgVarInit : public wxDialog {
 public:
     CDlgVarInit(wxWindow* parent, CPlcVar& var, bool structured);
     std::wstring GetInitString() const;
-    wxTextCtrl* Edit() const { return m_edit; }
+    wxTextCtrl* Edit() const;
+    CAutoCompleteEdit* CompletionEdit() const { return m_edit; }
+    // Completion in the edit (Ctrl+Space, "." and "#"): names looked up in the project from the context (the
+    // structure or block of the variable's type, else the edited object).
+    void SetCompletionContext(CPrjManager* manager, CPlcObject* context);
 
 private:
     void OnOk(wxCommandEvent& event);
     CPlcVar& m_var;
     bool m_structured;
-    wxTextCtrl* m_edit = nullptr;
+    CAutoCompleteEdit* m_edit = nullptr;
 };
 
 class CDlgVarAddr : public wxDialog {

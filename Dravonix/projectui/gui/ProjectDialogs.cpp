@@ -23,6 +23,14 @@
 
 #include "Dravonix/shell/gui/EmptyPane.h"
 
+namespace {
+std::vector<CPSOption::PageFactory>& PageFactories()
+{
+    static std::vector<CPSOption::PageFactory> factories;
+    return factories;
+}
+} // namespace
+
 CPSOption::CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings* settings, CToolsManager* tools,
                      const std::wstring& libraryLanguagePath)
     : m_settings(settings), m_tools(tools), m_libraryLanguagePath(libraryLanguagePath)
@@ -31,12 +39,22 @@ CPSOption::CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings
            "optionSheet");
     // The sheet shows its frame and buttons; the pages of the editors, the build and the connection are added
     // by the subsystems that own those options.
-    auto* empty = new CEmptyPane(GetBookCtrl(), wxID_ANY, "No option pages are installed", "noOptionPages");
-    GetBookCtrl()->AddPage(empty, "General");
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+    for (const PageFactory& factory : PageFactories())
+        factory(GetBookCtrl());
+    if (GetBookCtrl()->GetPageCount() == 0) {
+        auto* empty = new CEmptyPane(GetBookCtrl(), wxID_ANY, "No option pages are installed", "noOptionPages");
+        GetBookCtrl()->AddPage(empty, "General");
+    }
     CreateButtons(wxOK | wxCANCEL);
     LayoutDialog();
     SetMinSize(wxSize(480, 360));
     CentreOnParent();
+}
+
+void CPSOption::AddPageFactory(PageFactory factory)
+{
+    PageFactories().push_back(std::move(factory));
 }
 
 int CPSOption::GetPageCount() const

@@ -145,6 +145,10 @@ public:
     CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings* settings = nullptr,
               CToolsManager* tools = nullptr, const std::wstring& libraryLanguagePath = {});
     int GetPageCount() const;
+    // Pages the subsystems add to every sheet (in order of registration); a page takes its values on OK through
+    // its TransferDataFromWindow.
+    using PageFactory = std::function<void(wxBookCtrlBase* book)>;
+    static void AddPageFactory(PageFactory factory);
 
 private:
     CGraphicSettings* m_settings;

@@ -257,6 +257,12 @@ void CMainFrame::BuildMenus()
     item(file, ids::kFileSave, "&Save\tCtrl+S");
     item(file, ids::kFileSaveAs, "Save &As...");
     file->AppendSeparator();
+    // Printing of the active text view (the view answers these ids).
+    // (Mnemonics apart from the menu's others: "p" stays Options.)
+    file->Append(57607, "Pr&int...\tCtrl+P", "Print the active document");
+    file->Append(57609, "Print Previe&w", "Show the pages as they will be printed");
+    file->Append(ids::kFilePrintSetup, "Page Set&up...", "Change the paper and the margins");
+    file->AppendSeparator();
     item(file, ids::kOptions, "O&ptions...");
     file->AppendSeparator();
     item(file, ids::kAppExit, "E&xit\tAlt+F4");

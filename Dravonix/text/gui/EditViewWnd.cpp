@@ -387,6 +387,8 @@ void CEditViewWnd::OnScroll(wxScrollWinEvent& event)
 
 void CEditViewWnd::OnKeyDown(wxKeyEvent& event)
 {
+    if (BeforeKeyDown(event))
+        return;
     unsigned modifiers = 0;
     if (event.ShiftDown())
         modifiers |= KEYMOD_SHIFT;
@@ -407,6 +409,8 @@ void CEditViewWnd::OnKeyDown(wxKeyEvent& event)
 
 void CEditViewWnd::OnChar(wxKeyEvent& event)
 {
+    if (BeforeChar(event))
+        return;
     if (event.AltDown() || (event.ControlDown() && !event.AltDown())) {
         event.Skip();
         return;

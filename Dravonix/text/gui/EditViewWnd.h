@@ -92,6 +92,10 @@ public:
 
 protected:
     void OnContextMenu(wxContextMenuEvent& event);
+    // A subclass's look at a key-down or character before the view acts on it (true: taken, e.g. by a popup
+    // list of the window).
+    virtual bool BeforeKeyDown(wxKeyEvent&) { return false; }
+    virtual bool BeforeChar(wxKeyEvent&) { return false; }
 
 private:
     friend class CWxEditView;

@@ -1,4 +1,6 @@
 #include "text/gui/TextFileDocument.h"
+#include "text/gui/ListingPrintout.h"
+#include "text/model/ILPrintManager.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -120,14 +122,44 @@ void CTextFileView::OnActivateView(bool activate, wxView*, wxView*)
         m_window->SetFocus();
 }
 
+std::shared_ptr<CILPrintManager> CTextFileView::MakeListing()
+{
+    auto printer = std::make_shared<CILPrintManager>();
+    PrepareListing(*printer);
+    return printer;
+}
+
+void CTextFileView::PrepareListing(CILPrintManager& printer)
+{
+    if (m_window && m_window->View().GetBuffer()) {
+        CCrystalTextBuffer& buffer = *m_window->View().GetBuffer();
+        std::wstring text;
+        for (int i = 0; i < buffer.GetLineCount(); ++i)
+            text += buffer.GetLineText(i) + L"\n";
+        printer.SetSource(text);
+    }
+    printer.SetDocInfo(L"", GetDocument() ? GetDocument()->GetUserReadableName().ToStdWstring() : L"", L"");
+}
+
 void CTextFileView::OnCommand(wxCommandEvent& event)
 {
+    const wxString title = GetDocument() ? GetDocument()->GetUserReadableName() : wxString("Text");
+    switch (event.GetId()) {
+    case ID_FILE_PRINT: PrintListing(m_window, MakeListing(), title); return;
+    case ID_FILE_PRINT_PREVIEW: PreviewListing(m_window, MakeListing(), title); return;
+    case ID_FILE_PRINT_SETUP: RunPageSetup(m_window); return;
+    default: break;
+    }
     if (!m_window || !m_window->DoCommand(event.GetId()))
         event.Skip();
 }
 
 void CTextFileView::OnUpdate(wxUpdateUIEvent& event)
 {
+    if (event.GetId() == ID_FILE_PRINT || event.GetId() == ID_FILE_PRINT_PREVIEW || event.GetId() == ID_FILE_PRINT_SETUP) {
+        event.Enable(m_window != nullptr);
+        return;
+    }
     if (m_window && m_window->AnswersUpdate(event.GetId()))
         m_window->UpdateCommand(event);
     else

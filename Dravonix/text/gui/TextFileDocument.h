@@ -12,12 +12,14 @@
 // wxEVT_MENU and wxEVT_UPDATE_UI, to the active view: wxDocParentFrame and wxDocMDIParentFrame do that by
 // themselves through the document manager; other frames call RouteToTextView.
 #include <functional>
+#include <memory>
 
 #include <wx/docview.h>
 
 #include "text/core/TextBuffer.h"
 
 class CEditViewWnd;
+class CILPrintManager;
 class wxMenu;
 
 class CTextFileDocument : public wxDocument {
@@ -46,8 +48,12 @@ public:
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
     CEditViewWnd* Window() const { return m_window; }
+    // The listing printer with this view's text (Print, Print Preview, their PDF in tests).
+    std::shared_ptr<CILPrintManager> MakeListing();
 
 protected:
+    // What the listing holds: a text file its text alone (no declarations, no description, no header fields).
+    virtual void PrepareListing(CILPrintManager& printer);
     // The frame the view lives in: the template's factory's, else a wxDocChildFrame over the top window.
     virtual wxWindow* CreateViewFrame(wxDocument* document);
     // The buffer shown (the text file document's) and the window showing it (a plain edit view).

@@ -1,4 +1,12 @@
 #include "text/gui/source/SourceEditors.h"
+#include "text/gui/CompletionList.h"
+#include "text/gui/OptionPages.h"
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include <wx/bookctrl.h>
+#include "text/model/ILPrintManager.h"
+#include "Dravonix/decl/core/PLCVarsDocument.h"
+#include "text/gui/source/NewVarAutoDialog.h"
+#include "text/model/STVarGenerator.h"
 
 #include <algorithm>
 #include <ctime>
@@ -25,6 +33,7 @@
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/graph/GraphicSettings.h"
 #include "Dravonix/shell/gui/Documents.h"
+#include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -364,6 +373,129 @@ CSourceEditWnd::CSourceEditWnd(wxWindow* parent, bool st)
     SourceView().afterSelectionHover = [this] { AfterSelectionHover(); };
     m_quickWatchTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &CSourceEditWnd::OnQuickWatchTimer, this, m_quickWatchTimer.GetId());
+    m_completion = new CAutoCompleteList(this, *this, PrjManager());
+    if (st) {
+        m_varGenerator = std::make_unique<STVarGenerator>(PrjManager());
+        m_varGenerator->SetProposer([this](const std::wstring& name, CPlcObject* pou) {
+            CDlgNewVarAutoMode dialog(PrjManager(), name, pou, L"INT", false, true, wxGetTopLevelParent(this));
+            if (dialog.Run() == wxID_OK && dialog.Model().Created())
+                if (CMainFrame* frame = Frame())
+                    frame->Services().OnPlcObjChanged(pou);
+        });
+        SourceView().lineCompleted = [this](const std::wstring& line, bool inComment) { OnLineCompleted(line, inComment); };
+    }
+}
+
+void CSourceEditWnd::SetDocument(CSourceDocument* doc)
+{
+    m_doc = doc;
+    if (m_varGenerator && doc && doc->GetPLCObject())
+        m_varGenerator->SetPOU(ScopeObject());
+}
+
+void CSourceEditWnd::OnLineCompleted(const std::wstring& line, bool inComment)
+{
+    CPrjManager* manager = PrjManager();
+    if (!m_varGenerator || !manager || !manager->GetUseAutoDeclOfVar() || !SourceView().IsEditable())
+        return;
+    if (CPlcObject* pou = ScopeObject(); pou && m_varGenerator->GetPOU() != pou)
+        m_varGenerator->SetPOU(pou);
+    m_varGenerator->CheckLine(line, inComment);
+}
+
+CPlcObject* CSourceEditWnd::GetEditedObject()
+{
+    return m_doc ? m_doc->GetPLCObject() : nullptr;
+}
+
+void CSourceEditWnd::InsertCompletion(const std::wstring& text, int typedLength)
+{
+    CSourceEditView& view = SourceView();
+    CCrystalTextBuffer* buffer = view.GetBuffer();
+    if (!buffer || !view.IsEditable())
+        return;
+    // The typed characters before the caret become the text, as one undoable step.
+    const CTextPosition caret = view.GetCursorPos();
+    const CTextPosition start(std::max(0, caret.x - typedLength), caret.y);
+    buffer->OpenUndoGroup(false);
+    if (start.x < caret.x)
+        buffer->DeleteText(&view, start, caret, ActionKind::Replace);
+    CTextPosition end;
+    if (buffer->InsertText(&view, start, text, end, ActionKind::Replace)) {
+        view.SetCursorPos(end);
+        view.SetSelection(end, end);
+        view.SetAnchor(end);
+        view.EnsureVisible(end);
+    }
+    buffer->CloseUndoGroup(&view);
+    SetFocus();
+    Refresh(false);
+}
+
+void CSourceEditWnd::DeleteCharBefore()
+{
+    SourceView().OnEditDeleteBack();
+    Refresh(false);
+}
+
+void CSourceEditWnd::ShowCompletion(int kind)
+{
+    if (!m_completion || m_completion->IsOpen())
+        return;
+    CSourceEditView& view = SourceView();
+    const CTextPosition caret = view.GetCursorPos();
+    const std::wstring line = view.GetLineText(caret.y);
+    int start = std::min(caret.x, int(line.size())), end = start;
+    std::wstring word;
+    if (kind == kComplSymbols) {
+        while (end < int(line.size()) && (std::iswalnum(line[std::size_t(end)]) || line[std::size_t(end)] == L'_'))
+            ++end;
+        start = CompletionWordStart(line, start);
+        word = line.substr(std::size_t(start), std::size_t(end - start));
+        if (end != caret.x) {
+            view.SetCursorPos(CTextPosition(end, caret.y));
+            view.SetSelection(CTextPosition(end, caret.y), CTextPosition(end, caret.y));
+            view.SetAnchor(CTextPosition(end, caret.y));
+        }
+    }
+    std::wstring expression;
+    int index = 0;
+    if (!ExtractCompletionContext(line, start, kind, expression, index))
+        return;
+    qe::CPoint at = view.TextToClient(CTextPosition(start, caret.y));
+    m_completion->OpenList(expression, word, kind, index, wxPoint(at.x, at.y + view.GetLineHeight()));
+    Refresh(false);
+}
+
+bool CSourceEditWnd::BeforeChar(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    int c = event.GetUnicodeKey() != WXK_NONE ? int(event.GetUnicodeKey()) : key;
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
+        c = 13;
+    else if (key == WXK_BACK)
+        c = 8;
+    else if (key == WXK_TAB)
+        c = 9;
+    else if (key == WXK_ESCAPE)
+        c = 27;
+    const bool ctrl = event.ControlDown() && !event.AltDown();
+    if (m_completion && m_completion->IsOpen() && !ctrl) {
+        if (m_completion->HandleChar(wchar_t(c))) {
+            Refresh(false);
+            return true;
+        }
+    } else if (m_completion && m_completion->Tip().IsShown())
+        m_completion->Tip().Hide();
+    const int kind = GetCompletionTrigger(c, ctrl, event.ShiftDown());
+    if (kind == 0 || !SourceView().IsEditable())
+        return false;
+    if (kind != kComplSymbols && !(ctrl && c == L' ')) {
+        SourceView().OnChar(wchar_t(c));
+        Refresh(false);
+    }
+    ShowCompletion(kind);
+    return true;
 }
 
 CSourceEditWnd::~CSourceEditWnd()
@@ -542,6 +674,33 @@ void CSourceEditWnd::OnKey(wxKeyEvent& event)
         return;
     }
     event.Skip();
+}
+
+bool CSourceEditWnd::BeforeKeyDown(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (m_completion && m_completion->IsOpen() && event.GetModifiers() == wxMOD_NONE) {
+        if (key == WXK_BACK || key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_TAB) {
+            // These arrive as characters; the list takes them there.
+            wxKeyEvent character(event);
+            character.SetEventType(wxEVT_CHAR);
+            return BeforeChar(character);
+        }
+        if (m_completion->HandleKey(key)) {
+            Refresh(false);
+            return true;
+        }
+    }
+    if (SourceView().IsEditable() && (event.GetModifiers() == wxMOD_CONTROL || event.GetModifiers() == (wxMOD_CONTROL | wxMOD_SHIFT))) {
+        if (key == WXK_SPACE || key == '.') {
+            const int kind = GetCompletionTrigger(key == '.' ? kPeriodKeyCode : ' ', true, event.ShiftDown());
+            if (kind) {
+                ShowCompletion(kind);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void CSourceEditWnd::GoToLine(int line)
@@ -1037,6 +1196,28 @@ bool CSourceView::OnClose(bool deleteWindow)
     return true;
 }
 
+void CSourceView::PrepareListing(CILPrintManager& printer)
+{
+    auto* doc = dynamic_cast<CSourceDocument*>(GetDocument());
+    if (!doc) {
+        ProgramError(IsST() ? "STView" : "ILView", IsST() ? 134 : 122);
+        return;
+    }
+    CPlcObject* object = doc->GetPLCObject();
+    std::wstring declarations;
+    if (CPLCVarsDocument* vars = doc->GetVarsData()) {
+        declarations = vars->GetDeclarationText();
+        if (declarations.empty())
+            vars->RegenerateDeclarationText(declarations);
+    }
+    printer.SetFirstHeaderText(declarations);
+    printer.SetSecondHeaderText(object ? object->GetDescription() : std::wstring());
+    printer.SetSource(JoinSourceLines(doc->Buffer()));
+    CMainFrame* frame = SourceWindow() ? dynamic_cast<CMainFrame*>(wxGetTopLevelParent(SourceWindow())) : nullptr;
+    printer.SetDocInfo(frame ? frame->GetPrjName() : std::wstring(), object ? object->GetName() : std::wstring(),
+                       object ? object->TypeName() : std::wstring());
+}
+
 void CSourceView::OnUpdate(wxView* sender, wxObject* hint)
 {
     CSourceEditWnd* window = SourceWindow();
@@ -1182,4 +1363,19 @@ void RegisterSourceEditors()
 {
     SetEditorClasses("CILDocument", CLASSINFO(CILDocument), CLASSINFO(CILView));
     SetEditorClasses("CSTDocument", CLASSINFO(CSTDocument), CLASSINFO(CSTView));
+    // The options sheet's pages of the text editors (once per process).
+    static bool pagesAdded = false;
+    if (!pagesAdded) {
+        pagesAdded = true;
+        CPSOption::AddPageFactory([](wxBookCtrlBase* book) {
+            book->AddPage(new CILPPOption(book,
+                                          [] {
+                                              // Every source view reloads its document's font.
+                                              if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+                                                  frame->BroadcastMessage(0x8016, 0, 0);
+                                          }),
+                          "Text Editors");
+            book->AddPage(new CLangPPOption(book), "Language");
+        });
+    }
 }

@@ -18,10 +18,13 @@
 #include "text/core/SourceLogic.h"
 #include "text/gui/EditViewWnd.h"
 #include "text/gui/TextFileDocument.h"
+#include "text/model/Completion.h"
 #include "os/Gdi.h"
 
+class CAutoCompleteList;
 class CPrjManager;
 class CSourceDocument;
+class STVarGenerator;
 class CWatchManager;
 namespace qe {
 class WindowMessageTarget;
@@ -130,6 +133,13 @@ public:
         if (afterSelectionHover)
             afterSelectionHover();
     }
+    // A changed line was finished (Enter, or the caret left it): the automatic declaration's scan.
+    std::function<void(const std::wstring& line, bool inComment)> lineCompleted;
+    void OnLineCompleted(const std::wstring& line, bool inComment) override
+    {
+        if (lineCompleted)
+            lineCompleted(line, inComment);
+    }
 
 private:
     bool m_st;
@@ -139,12 +149,16 @@ private:
 };
 
 // The window of a source view.
-class CSourceEditWnd : public CEditViewWnd, public ISymbolAtFocus, public IFrameMessageWindow {
+class CSourceEditWnd : public CEditViewWnd,
+                       public ISymbolAtFocus,
+                       public IFrameMessageWindow,
+                       public CAutoCompleteInterface {
 public:
     CSourceEditWnd(wxWindow* parent, bool st);
     ~CSourceEditWnd() override;
     CSourceEditView& SourceView() { return static_cast<CSourceEditView&>(View()); }
-    void SetDocument(CSourceDocument* doc) { m_doc = doc; }
+    // The document; an ST view's automatic declaration scans for its POU.
+    void SetDocument(CSourceDocument* doc);
     CSourceDocument* GetDocument() const { return m_doc; }
     bool GetSymbolAtCaret(std::wstring& name, CPlcObject*& scope, std::wstring& expression) override;
     // The ST expression under a point of a line (base: none; the ST view answers).
@@ -193,11 +207,23 @@ public:
     CPlcObject* ScopeObject() const;
     // The document's font into the view.
     void ApplyDocumentFont();
+    // ---- completion (the list lives in this window) and automatic declaration (ST)
+    void InsertCompletion(const std::wstring& text, int typedLength) override;
+    CPlcObject* GetScopeObject() override { return ScopeObject(); }
+    CPlcObject* GetEditedObject() override;
+    void ShowCompletion(int kind) override;
+    void DeleteCharBefore() override;
+    CAutoCompleteList* CompletionList() const { return m_completion; }
+    STVarGenerator* VarGenerator() const { return m_varGenerator.get(); }
+
     // F1: the selection or the word at the caret is the help keyword.
     wxString GetHelpTextAtPoint(const wxPoint& point, wxHelpEvent::Origin origin) const override;
 
 private:
     void OnKey(wxKeyEvent& event);
+    bool BeforeChar(wxKeyEvent& event) override;
+    bool BeforeKeyDown(wxKeyEvent& event) override;
+    void OnLineCompleted(const std::wstring& line, bool inComment);
     void OnMouseMove(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnWheel(wxMouseEvent& event);
@@ -226,6 +252,8 @@ private:
     std::wstring m_quickWatchExpression; // as the watch manager keeps it
     std::wstring m_quickWatchName;       // as the user wrote it
     std::wstring m_queriedSelection;     // the selection the reference query was asked for last
+    CAutoCompleteList* m_completion = nullptr;
+    std::unique_ptr<STVarGenerator> m_varGenerator;
 };
 
 class CSourceView : public CTextFileView {
@@ -237,6 +265,9 @@ public:
 
 protected:
     virtual bool IsST() const { return false; }
+    // The listing: the variables' declaration text, the object's description, its source, project, name and
+    // type in the header.
+    void PrepareListing(CILPrintManager& printer) override;
     wxWindow* CreateViewFrame(wxDocument* document) override;
     CCrystalTextBuffer* DocumentBuffer(wxDocument* document) override;
     CEditViewWnd* CreateEditWindow(wxWindow* parent) override;
