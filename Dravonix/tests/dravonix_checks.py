@@ -46,6 +46,12 @@ def check(condition, what):
 def env_for(config):
     env = dict(os.environ)
     env["XDG_CONFIG_HOME"] = config
+    # A steady caret: two screenshots of an unchanged window are then the same picture.
+    gtk = os.path.join(config, "gtk-3.0")
+    if not os.path.exists(os.path.join(gtk, "settings.ini")):
+        os.makedirs(gtk, exist_ok=True)
+        with open(os.path.join(gtk, "settings.ini"), "w") as f:
+            f.write("[Settings]\ngtk-cursor-blink=false\n")
     env["XDG_RUNTIME_DIR"] = os.path.join(WORK, "run")
     env["NO_AT_BRIDGE"] = "1"
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
@@ -580,9 +586,7 @@ def type_editors():
           "type editors: the enumeration, type definition and subrange open (%s pixels)" % ", ".join(opened))
     # Project > New Structure: a name typed and confirmed adds the structure; the project saved keeps it.
     ide.keys("alt+p", pause=0.6)
-    xdo("key", "s")  # "New &Structure" and "&Select target" share the letter: the first is chosen, Return runs it
-    time.sleep(0.3)
-    xdo("key", "Return")
+    xdo("key", "s")  # "New &Structure" holds the menu's only 's'
     dialog = wait_for(lambda: visible_windows("^New Structure$"), 5)
     check(dialog is not None, "type editors: Project > New Structure shows its dialog")
     if dialog:
@@ -590,6 +594,7 @@ def type_editors():
         pos, size = geometry(dialog[0])
         if pos and size:
             xdo("mousemove", str(pos[0] + size[0] // 2), str(pos[1] + 20), "click", "1")
+        xdo("windowfocus", dialog[0])  # no window manager here: the keyboard follows only an explicit focus
         time.sleep(0.3)
         xdo("type", "--delay", "40", "Pallet")
         xdo("key", "Return")
@@ -1689,7 +1694,8 @@ def object_browser():
 
 def new_program():
     """Project > New program on a copy of the example: the dialog (screenshot) refuses a bad name with a message
-    and stays open; a good name creates the program, which the object browser then lists."""
+    and stays open; a good name (Stacker: the example has a Sorter) creates the program, which the object
+    browser then lists."""
     ide = example_ide("newpou", "new program")
     ide.keys("alt+p", "p", pause=1.0)
     dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
@@ -1709,7 +1715,7 @@ def new_program():
     time.sleep(0.5)
     check(visible_windows("^New program$") != [], "new program: the dialog stays open after the message")
     xdo("mousemove", "--window", dialog, "150", "25", "click", "--repeat", "3", "1")
-    xdo("type", "--delay", "40", "Sorter")
+    xdo("type", "--delay", "40", "Stacker")
     xdo("key", "Return")
     check(wait_for(lambda: not visible_windows("^New program$"), 5), "new program: a good name closes the dialog")
     time.sleep(1.0)
@@ -1718,7 +1724,7 @@ def new_program():
     if browser:
         xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
         xdo("key", "ctrl+a")
-        xdo("type", "--delay", "40", "Sorter")
+        xdo("type", "--delay", "40", "Stacker")
         xdo("key", "Return")
         time.sleep(0.8)
     listed = ide.screenshot("new-program-listed.png")
@@ -1844,18 +1850,8 @@ def main():
     type_editors()
     new_variable()
     watch_pane()
-    # The on-line checks (online_commands, watch_live, debug_live, batch_download, batch_change_target,
-    # st_live_values) run as a test of their own: the names after the arguments.
-    text_files()
-    project_commands()
-    project_tree()
-    object_browser()
-    new_program()
-    st_editor()
-    fbd_editor()
-    st_completion()
-    batch_new_project()
-    registration()
+    # The other checks run as tests of their own, the names after the arguments (Dravonix/CMakeLists.txt):
+    # the editors' and the on-line ones (against the simulated target).
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 
