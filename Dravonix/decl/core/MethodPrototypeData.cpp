@@ -488,28 +488,7 @@ std::shared_ptr<const qe::DataObject> CMethodPrototypeData::BuildCopyData()
     }
     if (made.empty())
         return nullptr;
-    list.Reset();
-    for (CPlcVar* copy : made)
-        list.Add(copy);
-    auto data = std::make_shared<qe::DataObject>();
-    if (made.size() == 1) {
-        data->SetHandle(m_formatObj, list.HandleOf(made.front()));
-        data->SetText(qe::CF_UNICODETEXT, originals.front()->GetName());
-        if (m_frame)
-            m_frame->CopyVarToClipboard(originals.front(), data.get());
-    } else {
-        data->SetHandle(m_formatList, list.ListHandle());
-        std::vector<std::wstring> texts;
-        std::wstring names;
-        for (CPlcVar* var : originals) {
-            if (m_frame)
-                texts.push_back(m_frame->CopyVarToClipboard(var, nullptr));
-            names += (names.empty() ? L"" : L"\n") + var->GetName();
-        }
-        data->SetText(qe::CF_UNICODETEXT, names);
-        data->SetText(qe::RegisterClipboardFormat(L"ClpFormatXML"), frameservices::PlcVarsList(texts));
-    }
-    return data;
+    return list.Publish(made, originals, m_formatObj, m_formatList, m_frame);
 }
 
 bool CMethodPrototypeData::CanPaste(bool editing) const

@@ -8,7 +8,10 @@
 
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcVar.h"
+#include "os/Clipboard.h"
 #include "os/HandleTable.h"
+
+class CFrameServicesIntf;
 
 inline constexpr const wchar_t* kClpPlcObj = L"ClpPlcObj";
 inline constexpr const wchar_t* kClpPlcObjList = L"ClpPlcObjList";
@@ -35,6 +38,13 @@ public:
     // Handles of a copy of this list ("ClpPlcObj") and of the list itself ("ClpPlcObjList").
     qe::Handle32 HandleOf(CPlcVar* copy);
     qe::Handle32 ListHandle();
+
+    // Empties the list, takes the copies (made from `originals`, in their order) and gives the clipboard's
+    // data: one copy by its handle in `objFormat` with its name and the frame's own formats; several by the
+    // list's handle in `listFormat` with their names a line each and the frame's texts as "ClpFormatXML".
+    std::shared_ptr<qe::DataObject> Publish(const std::vector<CPlcVar*>& made,
+                                            const std::vector<CPlcVar*>& originals, qe::ClipFormat objFormat,
+                                            qe::ClipFormat listFormat, CFrameServicesIntf* frame);
 
     // The variable or list a handle names; null for a stale or foreign handle.
     static CPlcVar* ResolveVar(qe::Handle32 handle, const wchar_t* kind = kClpPlcObj);

@@ -454,28 +454,7 @@ std::shared_ptr<const qe::DataObject> CPLCVarsDocument::BuildDataSource(bool cop
     if (made.empty()) {
         return nullptr;
     }
-    list.Reset();
-    for (CPlcVar* copy : made)
-        list.Add(copy);
-    auto data = std::make_shared<qe::DataObject>();
-    const qe::ClipFormat xmlFormat = qe::RegisterClipboardFormat(L"ClpFormatXML");
-    if (made.size() == 1) {
-        data->SetHandle(m_formatObj, list.HandleOf(made.front()));
-        data->SetText(qe::CF_UNICODETEXT, originals.front()->GetName());
-        if (m_frame)
-            m_frame->CopyVarToClipboard(originals.front(), data.get());
-    } else {
-        data->SetHandle(m_formatList, list.ListHandle());
-        std::vector<std::wstring> texts;
-        std::wstring names;
-        for (CPlcVar* var : originals) {
-            if (m_frame)
-                texts.push_back(m_frame->CopyVarToClipboard(var, nullptr));
-            names += (names.empty() ? L"" : L"\n") + var->GetName();
-        }
-        data->SetText(qe::CF_UNICODETEXT, names);
-        data->SetText(xmlFormat, frameservices::PlcVarsList(texts));
-    }
+    std::shared_ptr<qe::DataObject> data = list.Publish(made, originals, m_formatObj, m_formatList, m_frame);
     if (!copyCommand)
         m_dragSource = true;
     m_dataSource = data;

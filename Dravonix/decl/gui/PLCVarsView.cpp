@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include "Dravonix/decl/core/MultipleVarsModel.h"
+#include "Dravonix/decl/gui/GridViewSupport.h"
 #include "Dravonix/decl/gui/MultipleVarsDialog.h"
 #include "Dravonix/decl/gui/OrderDialogs.h"
 #include "Dravonix/decl/gui/PLCVarsEditView.h"
@@ -364,24 +365,13 @@ void CPLCVarsView::OnSize(wxSizeEvent& event)
 
 int CPLCVarsView::Message(const std::wstring& text, long style)
 {
-    if (s_messageHook) {
-        const int answer = s_messageHook(text, style);
-        if (answer != -1)
-            return answer;
-    }
-    return wxMessageBox(text, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), style, this);
+    return declgui::AskUser(s_messageHook, text, style, this);
 }
 
 void CPLCVarsView::SyncRowCount()
 {
-    if (!m_grid || !m_data)
-        return;
-    const int difference = m_data->GetRowCount() - m_grid->GetNumRows();
-    if (difference > 0)
-        m_grid->InsertRows(difference);
-    else if (difference < 0)
-        m_grid->DeleteRows(-difference);
-    m_grid->Update(-1, -1);
+    if (m_grid && m_data)
+        declgui::SyncGridRows(*m_grid, m_data->GetRowCount());
 }
 
 void CPLCVarsView::OnVarsHint(int hint, void* object)
