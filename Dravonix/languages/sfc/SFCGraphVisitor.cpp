@@ -253,8 +253,12 @@ void CSFCGraphConnectionAdjuster::VisitConnection(CConnection* connection, CGrap
         s->x2 = a.x, s->y2 = a.y;
     else if (s->End() == b)
         s->x1 = a.x, s->y1 = a.y;
-    else
+    else {
         s->x1 = b.x, s->y1 = b.y;
+        // A segment that touched neither pin would stay open at A.
+        if (s->End() != a)
+            s->x2 = a.x, s->y2 = a.y;
+    }
     connection->Source().point = a;
     connection->Destination().point = b;
     connection->NormalizeDirection();

@@ -262,13 +262,15 @@ TEST(SfcWalk, HorizontalShiftMovesOnlyTheEntryPinOfAConvergenceEnteredByAnotherP
     CSFCGraphShifter left(-10, SHIFT_HORIZONTAL);
     left.Traverse(d.W(8), d.T(3)->GetPin(1));
     EXPECT_EQ(Pos(d.S(L"E")), qe::CPoint(0, 33));
+    Loaded e(FixtureBody(false));
     CSFCGraphShifter whole(5, SHIFT_HORIZONTAL);
-    whole.Traverse(d.T(4), d.T(4)->GetPin(0));
-    EXPECT_EQ(Pos(d.T(4)), qe::CPoint(15, 40));
-    EXPECT_EQ(PinAt(d.T(4), 0), qe::CPoint(15, 40)) << "the entry pin, once";
-    EXPECT_EQ(PinAt(d.T(4), 2), qe::CPoint(25, 43));
-    EXPECT_EQ(PinAt(d.T(5), 0), qe::CPoint(15, 51));
-    EXPECT_EQ(PinAt(d.T(5), 2), qe::CPoint(20, 51)) << "entered by its first pin: its other input stays";
+    whole.Traverse(e.T(4), e.T(4)->GetPin(0));
+    EXPECT_EQ(Pos(e.T(4)), qe::CPoint(15, 40));
+    EXPECT_EQ(PinAt(e.T(4), 0), qe::CPoint(15, 40)) << "the entry pin, once";
+    EXPECT_EQ(PinAt(e.T(4), 2), qe::CPoint(25, 43));
+    EXPECT_EQ(Pos(e.T(5)), qe::CPoint(15, 51));
+    EXPECT_EQ(PinAt(e.T(5), 0), qe::CPoint(15, 51));
+    EXPECT_EQ(PinAt(e.T(5), 2), qe::CPoint(25, 51)) << "not with its transition: once, by its own branch";
 }
 
 TEST(SfcWalk, CollectorKeepsConvergencesEnteredByTheirFirstPin)
@@ -385,7 +387,7 @@ TEST(SfcCommands, ShiftsAndMovesOnTheEngineLeaveEveryWireOnItsPins)
     ASSERT_TRUE(c.engine.SaveBody(saved));
     Loaded again(saved);
     EXPECT_TRUE(again.WiresOffTheirPins().empty());
-    EXPECT_EQ(Pos(again.S(L"B")), qe::CPoint(30, 30));
+    EXPECT_EQ(Pos(again.S(L"B")), qe::CPoint(30, 38));
 }
 
 TEST(SfcCommands, ABranchMovesSidewaysOnlyToColumnsNoOtherDivergenceOfItsNestUses)
