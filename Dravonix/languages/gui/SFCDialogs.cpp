@@ -428,3 +428,39 @@ void CDlgSFCSource::OnCancel()
     else
         SetReturnCode(wxID_CANCEL);
 }
+
+// --- what the SFC view opens ---
+
+bool EditSfcObjectProperties(wxWindow* parent, CSFCGraphBlock* object, CSFCDocIntf* doc)
+{
+    if (auto* step = dynamic_cast<CSFCGraphAction*>(object)) {
+        CDlgSFCActionProp dialog(parent);
+        dialog.m_step = step;
+        dialog.m_doc = doc;
+        return dialog.DoModal() == wxID_OK;
+    }
+    if (auto* transition = dynamic_cast<CSFCGraphTransition*>(object)) {
+        CDlgSFCBlockProp dialog(parent);
+        dialog.m_transition = transition;
+        dialog.m_doc = doc;
+        dialog.m_localVars = doc ? doc->MakeLocalVarList() : nullptr;
+        return dialog.DoModal() == wxID_OK;
+    }
+    if (auto* jump = dynamic_cast<CSFCGraphJump*>(object)) {
+        CDlgSFCJmpProp dialog(parent);
+        dialog.m_jump = jump;
+        dialog.m_doc = doc;
+        return dialog.DoModal() == wxID_OK;
+    }
+    return false;
+}
+
+int AskSfcCodeType(wxWindow* parent, CPlcProgram* code, CSFCDocIntf* doc, bool transition)
+{
+    CDlgSFCSource dialog(parent);
+    dialog.m_code = code;
+    dialog.m_doc = doc;
+    dialog.m_sfcAllowed = !transition;
+    dialog.m_ldMeansLd2 = CSFCDialogBase::ProjectUsesLD2(doc);
+    return dialog.DoModal();
+}

@@ -17,6 +17,7 @@ class CPlcObjList;
 class CPlcProgram;
 class CSFCDocIntf;
 class CSFCGraphAction;
+class CSFCGraphBlock;
 class CSFCGraphJump;
 class CSFCGraphTransition;
 class CSFCTransitionCode;
@@ -164,3 +165,12 @@ private:
     wxRadioButton* m_radios[5]; // by language code
     wxTextCtrl* m_name;
 };
+
+// What the SFC view runs on a double click on a step, transition or jump (never on a read-only document): the
+// object's dialog (a transition's current condition, else its first). True after OK: the view then lays the
+// object out again and marks the document modified.
+bool EditSfcObjectProperties(wxWindow* parent, CSFCGraphBlock* object, CSFCDocIntf* doc);
+// What the SFC view runs when the document announces a new action or transition code: the code type dialog
+// (SFC not offered for a transition code; LD meaning LD2 when the project uses the new LD editor). The code
+// object keeps language 7 after Cancel.
+int AskSfcCodeType(wxWindow* parent, CPlcProgram* code, CSFCDocIntf* doc, bool transition);

@@ -93,6 +93,7 @@ protected:
     void TearDown() override
     {
         CSFCDialogBase::s_messageHook = nullptr;
+        CSFCDialogBase::s_modalHook = nullptr;
         frame->Destroy();
         qetest::Pump();
         dictionary.reset();
@@ -180,37 +181,37 @@ TEST_F(SfcDialogsGui, TransitionSwitchedToAVariableByAClick)
     EXPECT_EQ(condition->GetConditionText(), L"Ready");
 }
 
-TEST_F(SfcDialogsGui, JumpTargetChosenInTheList)
+TEST_F(SfcDialogsGui, JumpTargetChosenInTheListAsTheViewOpensIt)
 {
     Engine e;
     ASSERT_TRUE(e.engine.OpenBody(FixtureBody(false), nullptr));
     DocDouble doc(e.engine);
     auto* jump = dynamic_cast<CSFCGraphJump*>(e.Block(L"J:1"));
-    int result = -1;
-    {
-        CDlgSFCJmpProp dialog(frame);
-        dialog.m_jump = jump;
-        dialog.m_doc = &doc;
-        dialog.CallAfter([&] {
-            EXPECT_EQ(dialog.GetTitle(), "SFC-Sprungeigenschaften");
-            EXPECT_EQ(dialog.StepList()->GetStringSelection(), "Init");
-            EXPECT_EQ(dialog.StepList()->GetCount(), 7u);
-            Picture(dialog, "sfc_jump_dialog");
-            dialog.StepList()->SetFocus();
+    CSFCDialogBase::s_modalHook = [&](CSFCDialogBase& base) {
+        auto* dialog = dynamic_cast<CDlgSFCJmpProp*>(&base);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return int(wxID_CANCEL);
+        dialog->CallAfter([&, dialog] {
+            EXPECT_EQ(dialog->GetTitle(), "SFC-Sprungeigenschaften");
+            EXPECT_EQ(dialog->StepList()->GetStringSelection(), "Init");
+            EXPECT_EQ(dialog->StepList()->GetCount(), 7u);
+            Picture(*dialog, "sfc_jump_dialog");
+            dialog->StepList()->SetFocus();
             Keys("key Up");
-            qetest::PumpUntil([&] { return dialog.StepList()->GetStringSelection() == "Fill"; });
+            qetest::PumpUntil([&] { return dialog->StepList()->GetStringSelection() == "Fill"; });
             // A double click on the chosen row confirms it.
-            wxCommandEvent twice(wxEVT_LISTBOX_DCLICK, dialog.StepList()->GetId());
-            twice.SetEventObject(dialog.StepList());
-            twice.SetInt(dialog.StepList()->GetSelection());
-            dialog.StepList()->GetEventHandler()->ProcessEvent(twice);
-            qetest::PumpUntil([&] { return !dialog.IsModal(); }, 1000);
-            if (dialog.IsModal())
-                dialog.CallAfter([&] { dialog.EndModal(wxID_CANCEL); });
+            wxCommandEvent twice(wxEVT_LISTBOX_DCLICK, dialog->StepList()->GetId());
+            twice.SetEventObject(dialog->StepList());
+            twice.SetInt(dialog->StepList()->GetSelection());
+            dialog->StepList()->GetEventHandler()->ProcessEvent(twice);
+            qetest::PumpUntil([&] { return !dialog->IsModal(); }, 1000);
+            if (dialog->IsModal())
+                dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
         });
-        result = dialog.DoModal();
-    }
-    EXPECT_EQ(result, wxID_OK);
+        return dialog->ShowModal();
+    };
+    EXPECT_TRUE(EditSfcObjectProperties(frame, jump, &doc));
     EXPECT_EQ(jump->GetName(), L"Fill");
 }
 
@@ -251,22 +252,30 @@ TEST_F(SfcDialogsGui, CodeTypeRemembersTheLanguageAndCancelAddsNoCode)
                                         "c.read(sys.argv[1]); print(c['Settings']['LastSFCLanguage'])\" '" +
                                         profile.File().string() + "'");
     EXPECT_EQ(read, "1\n") << "the index of IL";
-    // Escape: no language, no code.
-    EXPECT_EQ(doc.NewAction([&](CPlcProgram* code) {
-        CDlgSFCSource dialog(frame);
-        dialog.m_code = code;
-        dialog.m_doc = &doc;
-        dialog.CallAfter([&] {
-            EXPECT_TRUE(dialog.Radio(0)->GetValue()) << "IL remembered";
-            dialog.NameEdit()->SetFocus();
+    // Escape in the dialog the view opens for a new transition code: no language, no code.
+    bool escaped = false;
+    CSFCDialogBase::s_modalHook = [&](CSFCDialogBase& base) {
+        auto* dialog = dynamic_cast<CDlgSFCSource*>(&base);
+        EXPECT_TRUE(dialog);
+        if (!dialog)
+            return int(wxID_CANCEL);
+        dialog->CallAfter([&, dialog] {
+            EXPECT_TRUE(dialog->Radio(0)->GetValue()) << "IL remembered";
+            EXPECT_FALSE(dialog->Radio(4)->IsEnabled()) << "no SFC for a transition code";
+            dialog->NameEdit()->SetFocus();
             Keys("type --delay 20 Other");
             Keys("key Escape");
-            if (dialog.IsModal())
-                dialog.CallAfter([&] { dialog.EndModal(wxID_CANCEL); });
+            escaped = !dialog->IsModal();
+            if (dialog->IsModal())
+                dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
         });
-        EXPECT_EQ(dialog.DoModal(), wxID_CANCEL);
+        return dialog->ShowModal();
+    };
+    EXPECT_EQ(doc.NewAction([&](CPlcProgram* code) {
+        EXPECT_EQ(AskSfcCodeType(frame, code, &doc, true), wxID_CANCEL);
         EXPECT_EQ(code->GetLanguage(), 7);
     }),
               nullptr);
+    EXPECT_TRUE(escaped) << "Escape ends the dialog";
     EXPECT_EQ(e.engine.GetActions().GetCount(), before + 1);
 }
