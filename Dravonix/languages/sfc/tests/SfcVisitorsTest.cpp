@@ -450,25 +450,10 @@ private:
 
 TEST(SfcHostile, HundredThousandNestedDivergencesAreWalkedWithoutRecursion)
 {
+    // The model's reader takes networks of at most 100 000 rows, so a chart this deep is made in the engine as
+    // an editor would make it: step S<i> at row 11i, divergence i+1 at 11i + 7 whose first branch goes on to
+    // S<i+1> and whose second branch is open; every divergence nests in the first branch of the one above.
     constexpr int kLevels = 100000;
-    // Step S<i> at row 11i, divergence TR:<i+1> at 11i + 7 with its first branch going on to S<i+1> and its
-    // second branch open: every divergence nests in the first branch of the one above.
-    Builder b;
-    b.n->SetSize(40, 11 * kLevels + 20);
-    for (int i = 0; i <= kLevels; ++i) {
-        const int y = 11 * i;
-        Step(*b.n, L"S" + std::to_wstring(i), 10, y, i == 0 ? 0 : std::uint32_t(2 * i), i < kLevels ? std::uint32_t(2 * i + 1) : 0,
-             i == 0);
-        if (i == kLevels)
-            break;
-        Transition(*b.n, i + 1, 10, y + 7, SFCBranchKind::AlternativeDivergence,
-                   {{true, 0, 10, std::uint32_t(2 * i + 1)}, {false, 1, 10, std::uint32_t(2 * i + 2), L"TRUE"},
-                    {false, 2, 20, 0, L"TRUE"}});
-        b.Wire(std::uint32_t(2 * i + 1), L"ACT:S" + std::to_wstring(i), L"O1", L"TR:" + std::to_wstring(i + 1), L"I0",
-               {10, y + 5}, {10, y + 7});
-        b.Wire(std::uint32_t(2 * i + 2), L"TR:" + std::to_wstring(i + 1), L"O1", L"ACT:S" + std::to_wstring(i + 1), L"I0",
-               {10, y + 10}, {10, y + 11});
-    }
     TempFolder temp;
     qe::Profile profile{temp.path() / "Dravonix.ini"};
     QuietView view;
@@ -476,20 +461,41 @@ TEST(SfcHostile, HundredThousandNestedDivergencesAreWalkedWithoutRecursion)
     const qe::CSize cell(1, 1);
     engine.SetCellSizeSource(&cell);
     engine.SetViewCallback(&view);
-    ASSERT_TRUE(engine.OpenBody(b.Text(), nullptr)) << WideToUtf8String(engine.GetLastError());
-    CNetworkWnd* net = engine.GetNetworkAt(0);
-    auto* top = dynamic_cast<CSFCGraphBlock*>(engine.FindObjectByRef(net, L"ACT:S0"));
-    auto* first = dynamic_cast<CSFCGraphTransition*>(engine.FindObjectByRef(net, L"TR:1"));
-    auto* last = dynamic_cast<CSFCGraphTransition*>(engine.FindObjectByRef(net, L"TR:" + std::to_wstring(kLevels)));
-    ASSERT_TRUE(top && first && last);
+    CNetworkWnd* net = engine.AddNetwork(nullptr, GRAPHINSERT_END, 40, 60, 0, true);
+    auto add = [&](CSFCGraphBlock* block, int x, int y) {
+        block->SetOwner(&engine);
+        block->CreateAt(x, y, nullptr, nullptr, 0);
+        engine.AddBlockToNetwork(net, block, false);
+        return block;
+    };
+    auto join = [&](CGraphPin* from, CGraphPin* to) {
+        auto* wire = new CConnection;
+        wire->SetOwner(&engine);
+        wire->Connect(from, to);
+        engine.AddConnection(net, wire, false);
+    };
+    CSFCGraphBlock* top = add(new CSFCGraphAction, 10, 0);
+    CSFCGraphBlock* step = top;
+    std::vector<CSFCGraphTransition*> divergences;
+    for (int i = 0; i < kLevels; ++i) {
+        auto* d = static_cast<CSFCGraphTransition*>(add(new CSFCGraphTransition, 10, 11 * i + 7));
+        ASSERT_TRUE(d->AddBranchPin(false, false));
+        join(step->GetPin(1), d->GetPin(0));
+        step = add(new CSFCGraphAction, 10, 11 * i + 11);
+        join(d->GetPin(1), step->GetPin(0));
+        divergences.push_back(d);
+    }
+    ASSERT_EQ(divergences.back()->GetBranchKind(), 1);
     Recorder r;
     EXPECT_TRUE(r.Traverse(top, nullptr));
     EXPECT_EQ(r.visits.size(), std::size_t(4 * kLevels + 1));
     std::vector<CSFCGraphTransition*> nested;
-    CollectBranchTransitions(first, nested);
+    CollectBranchTransitions(divergences.front(), nested);
     EXPECT_EQ(nested.size(), std::size_t(kLevels - 1));
-    EXPECT_EQ(FindOpeningTransition(last), nested.size() >= 2 ? nested[nested.size() - 2] : nullptr);
+    EXPECT_EQ(FindOpeningTransition(divergences.back()), divergences[kLevels - 2]);
     std::vector<CSFCGraphBlock*> heads;
-    CollectChartHeads(last, heads);
+    CollectChartHeads(divergences.back(), heads);
     EXPECT_EQ(heads, std::vector<CSFCGraphBlock*>{top});
+    // The adjustment from the head walks the whole chart too.
+    AdjustConnections(step);
 }
