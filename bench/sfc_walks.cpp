@@ -187,7 +187,7 @@ struct Loaded {
         static const std::wstring text = Body();
         ok = engine.OpenBody(text, nullptr);
         first = ok ? dynamic_cast<CSFCGraphBlock*>(engine.FindObjectByRef(engine.GetNetworkAt(0), L"ACT:S0")) : nullptr;
-        ok = ok && first && engine.GetBlockCount(engine.GetNetworkAt(0)) >= 2000;
+        ok = ok && first && engine.GetBlockCount(engine.GetNetworkAt(0)) == 1949; // 1 000 steps, 949 transitions
     }
 };
 
