@@ -120,7 +120,9 @@ CDlgSFCActionProp::CDlgSFCActionProp(wxWindow* parent)
         grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
     };
     label("&Name");
-    m_name = new wxTextCtrl(this, kStepName, "", wxDefaultPosition, wxSize(FromDIP(260), -1));
+    m_name = new wxTextCtrl(this, kStepName, "", wxDefaultPosition, wxSize(FromDIP(260), -1), wxTE_PROCESS_ENTER);
+    // Return in the name confirms, as the OK button does.
+    m_name->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOk(); });
     grid->Add(m_name, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Comment"), 0, wxALIGN_TOP | wxTOP, FromDIP(4));
     m_comment = new wxTextCtrl(this, kStepComment, "", wxDefaultPosition, wxSize(FromDIP(260), FromDIP(72)),
@@ -191,7 +193,8 @@ CDlgSFCBlockProp::CDlgSFCBlockProp(wxWindow* parent)
         grid->Add(m_radios[i], wxGBPosition(i, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
         m_radios[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { OnRadio(i + 1); });
     }
-    m_variable = new wxTextCtrl(inBox, kVariableEdit, "", wxDefaultPosition, wxSize(FromDIP(220), -1));
+    m_variable = new wxTextCtrl(inBox, kVariableEdit, "", wxDefaultPosition, wxSize(FromDIP(220), -1), wxTE_PROCESS_ENTER);
+    m_variable->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOk(); });
     grid->Add(m_variable, wxGBPosition(2, 1), wxDefaultSpan, wxEXPAND);
     m_browse = new wxButton(inBox, kBrowse, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     grid->Add(m_browse, wxGBPosition(2, 2), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
@@ -375,7 +378,9 @@ CDlgSFCSource::CDlgSFCSource(wxWindow* parent) : CSFCDialogBase(parent, 907, "SF
         });
     }
     auto* nameBox = new wxStaticBoxSizer(wxVERTICAL, this, " Name ");
-    m_name = new wxTextCtrl(nameBox->GetStaticBox(), kCodeName, "", wxDefaultPosition, wxSize(FromDIP(300), -1));
+    m_name = new wxTextCtrl(nameBox->GetStaticBox(), kCodeName, "", wxDefaultPosition, wxSize(FromDIP(300), -1),
+                            wxTE_PROCESS_ENTER);
+    m_name->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOk(); });
     nameBox->Add(m_name, 0, wxEXPAND | wxALL, FromDIP(6));
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(languages, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(12));
