@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Dravonix/graph/Connection.h"
+#include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/languages/sfc/SFCGraphBlock.h"
 #include "Dravonix/languages/sfc/SFCGraphTransition.h"
 #include "QeTranslator/graph/GraphCode.h"
@@ -171,12 +172,24 @@ void CSFCGraphShifter::MoveObject(CGraphObj* object) const
     object->SetGridPos(MovedX(p.x), MovedY(p.y));
 }
 
+// A block moved with all its pins keeps its picture: only its place changes (laying it out again would draw
+// the same cached image anew).
+static void PlaceMoved(CSFCGraphBlock* block)
+{
+    if (CGraphViewIntf* owner = block->GetOwner()) {
+        const qe::CSize cell = owner->GetGridCellSize();
+        block->SetPixelOrigin(cell.cx, cell.cy);
+    } else {
+        block->Relayout(nullptr);
+    }
+}
+
 void CSFCGraphShifter::VisitStep(CSFCGraphAction* step)
 {
     MoveObject(step);
     for (CGraphPin* pin : step->GetAllPins())
         MoveObject(pin);
-    step->Relayout(nullptr);
+    PlaceMoved(step);
 }
 
 void CSFCGraphShifter::VisitTransition(CSFCGraphTransition* transition, CGraphPin* entry)
@@ -189,6 +202,10 @@ void CSFCGraphShifter::VisitTransition(CSFCGraphTransition* transition, CGraphPi
         for (CGraphPin* pin : transition->GetAllPins())
             if (m_direction != SHIFT_HORIZONTAL || (pin != entry && pin->GetDirection() == PINDIR_OUTPUT))
                 MoveObject(pin);
+        if (m_direction == SHIFT_VERTICAL) {
+            PlaceMoved(transition);
+            return;
+        }
     }
     transition->Relayout(nullptr);
 }
@@ -198,7 +215,7 @@ void CSFCGraphShifter::VisitJump(CSFCGraphJump* jump)
     if (CGraphPin* pin = jump->GetPin(0))
         MoveObject(pin);
     MoveObject(jump);
-    jump->Relayout(nullptr);
+    PlaceMoved(jump);
 }
 
 void CSFCGraphShifter::VisitConnection(CConnection* connection, CGraphPin*)
