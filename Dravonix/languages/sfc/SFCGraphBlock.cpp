@@ -5,7 +5,7 @@
 #include "Dravonix/graph/Connection.h"
 #include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/graph/NetworkWnd.h"
-#include "Dravonix/languages/sfc/SFCGraphShift.h"
+#include "Dravonix/languages/sfc/SFCGraphVisitor.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/graph/sfc/PlcSFCCode.h"
 
@@ -282,6 +282,5 @@ bool CSFCGraphBlock::ShiftBelow()
         ProgramError(kSource, __LINE__, L"block shifted without owner interface");
         return false;
     }
-    sfcshift::ShiftFrom(this, 0, 8, nullptr);
-    return true;
+    return sfc::ShiftAndAdjust(this, 8, sfc::SHIFT_VERTICAL);
 }

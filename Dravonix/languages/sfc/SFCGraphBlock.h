@@ -17,6 +17,7 @@
 class CPlcSFCObject;
 class CPlcSFCPin;
 class CConnection;
+class CSFCGraphTransition;
 
 // The darker shade of a colour a selected SFC block is drawn in: each channel keeps its top bit and adds its
 // other seven bits halved.
@@ -73,8 +74,14 @@ public:
     virtual void PrepareDebugNames(const std::wstring& pouName) { (void)pouName; }
     virtual void SetPixelOrigin(int cw, int ch);
     virtual void DeletePins();
-    // Moves this block and what follows it 8 rows down (the SFC visitors' walk); false when it cannot.
+    // Moves this block and what follows it 8 rows down (the SFC visitors' walk), then puts every wire of the
+    // chart part back on its pins; false without owner interface or when the walk met a loop of a damaged chart.
     virtual bool ShiftBelow();
+    // The transition two links above (first pins: the step above, then what lies above that step) or below
+    // (second pins); none when a pin, wire or object on the way is missing, the step above has one pin only,
+    // the object below is a jump, or the object reached is no transition.
+    static CSFCGraphTransition* GetTransitionAbove(CSFCGraphBlock* object);
+    static CSFCGraphTransition* GetTransitionBelow(CSFCGraphBlock* object);
 
     // Names the graphic language editors use for the same operations.
     const std::wstring& GetCode() const { return GetCodeName(); }

@@ -7,7 +7,7 @@
 #include "Dravonix/graph/Connection.h"
 #include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/languages/sfc/SFCDrawing.h"
-#include "Dravonix/languages/sfc/SFCGraphShift.h"
+#include "Dravonix/languages/sfc/SFCGraphVisitor.h"
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/graph/sfc/PlcSFCCode.h"
@@ -490,23 +490,38 @@ bool CSFCGraphTransition::ShiftBranchPin(int direction, bool branchFollows)
     const int target = pin->GetGridPos().x + offset;
     if (ColumnHasPin(target))
         return false;
-    if (CConnection* wire = pin->GetConnection()) {
+    CConnection* wire = pin->GetConnection();
+    if (wire) {
         // Only a divergence's branch moves along with its pin.
         if (!branchFollows || m_convergence)
             return false;
-        CGraphBlock* below = nullptr;
+        // An alternative branch may not land on a column of the divergence enclosing this one or of a
+        // divergence nested in it.
+        if (!m_simultaneous) {
+            std::vector<CSFCGraphTransition*> others;
+            if (CSFCGraphTransition* enclosing = sfc::FindOpeningTransition(this))
+                others.push_back(enclosing);
+            sfc::CollectBranchTransitions(this, others);
+            for (CSFCGraphTransition* other : others)
+                if (other != this && other->ColumnHasPin(target))
+                    return false;
+        }
+    }
+    CGraphBlock* below = nullptr;
+    if (wire) {
+        sfc::CSFCGraphShifter shifter(offset, sfc::SHIFT_HORIZONTAL);
+        shifter.Traverse(wire, pin);
         for (CGraphObj* end : {wire->GetFirstEnd(), wire->GetSecondEnd()})
             if (auto* other = dynamic_cast<CGraphPin*>(end); other && other != pin)
                 below = other->GetOwnerBlock();
-        if (!sfcshift::CanShiftHorizontally(this, below, offset))
-            return false;
-        sfcshift::ShiftFrom(below, offset, 0, this);
     }
     pin->SetGridPos(target, pin->GetGridPos().y);
     LayoutPins();
     Relayout(nullptr);
-    if (CConnection* wire = pin->GetConnection())
-        wire->MoveEnd(pin, target, pin->GetGridPos().y);
+    if (auto* moved = dynamic_cast<CSFCGraphBlock*>(below))
+        sfc::AdjustConnections(moved);
+    else if (wire)
+        sfc::AdjustConnections(this);
     return true;
 }
 
@@ -522,10 +537,11 @@ bool CSFCGraphTransition::MoveVertically(int rows)
                 length = std::abs(first->x1 - first->x2);
             else if (first && first->x1 == first->x2)
                 length = std::abs(first->y1 - first->y2);
-            if (length < -rows)
+            // A wire as long as the move would shrink to nothing (and go from the saved body).
+            if (length <= -rows)
                 return false;
         }
-    sfcshift::ShiftFrom(this, 0, rows, nullptr);
+    sfc::ShiftAndAdjust(this, rows, sfc::SHIFT_VERTICAL);
     return true;
 }
 

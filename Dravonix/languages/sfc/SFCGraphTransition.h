@@ -78,10 +78,11 @@ public:
     bool InsertAlternativeBranch(bool convergence);
     // 1 (true) when a branch went, 0 when not.
     int RemoveBranch();
-    // Direction 1 right, 0 left; the branch below follows a wired pin when branchFollows.
+    // Direction 1 right, 0 left; the branch below follows a wired pin when branchFollows (never for a
+    // convergence); an alternative branch may not land on a column of the enclosing or a nested divergence.
     bool ShiftBranchPin(int direction, bool branchFollows);
-    // Moves the transition and what follows it by rows; a move up longer than the first segment of a wire
-    // above an input pin is refused.
+    // Moves the transition and what follows it by rows, then puts the wires back on their pins; a move up
+    // not shorter than the first segment of a wire above an input pin is refused (the wire would vanish).
     bool MoveVertically(int rows);
     void CycleCurrentCondition(int direction);
     // The condition whose box holds the point (block-window pixels; a screen point is converted through

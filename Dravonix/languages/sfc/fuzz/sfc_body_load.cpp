@@ -1,11 +1,16 @@
 // An SFC body as a project file or another program's clipboard may hold it, read as the SFC editor opens
 // and pastes it: loaded into an engine (every object and wire made or a reason given), saved, and pasted
-// into a second chart. A loaded body saves to a text the model reads again; nothing crashes.
+// into a second chart. A loaded body saves to a text the model reads again; the chart walks of the editor's
+// commands (walk, heads, branch searches, a shift with its adjustment) end on whatever wires the body makes;
+// nothing crashes.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Dravonix/languages/sfc/SFCGraphTransition.h"
+#include "Dravonix/languages/sfc/SFCGraphVisitor.h"
 #include "Dravonix/languages/sfc/SFCManager.h"
 #include "QeBase/Utf8.h"
 #include "QeFuzz/FuzzSupport.h"
@@ -36,6 +41,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QEFUZZ_CHECK(engine.SaveBody(saved), "a loaded chart does not save");
         std::unique_ptr<CPlcSFCParsingResult> again(CPlcSFCCode::Deserialize(saved, nullptr));
         QEFUZZ_CHECK(again != nullptr, "the model does not read a saved chart");
+        // The walks from every block of the first network end (loops included), and a shift keeps the chart
+        // savable.
+        if (CNetworkWnd* network = engine.GetNetworkAt(0)) {
+            for (CGraphBlock* block : *engine.GetBlockList(network)) {
+                auto* sfcBlock = dynamic_cast<CSFCGraphBlock*>(block);
+                if (!sfcBlock)
+                    continue;
+                sfc::CSFCGraphTransitionCollector collector;
+                collector.Traverse(sfcBlock, sfcBlock->GetPin(0));
+                std::vector<CSFCGraphBlock*> heads;
+                sfc::CollectChartHeads(sfcBlock, heads);
+                if (auto* transition = dynamic_cast<CSFCGraphTransition*>(sfcBlock)) {
+                    sfc::FindOpeningTransition(transition);
+                    std::vector<CSFCGraphTransition*> nested;
+                    sfc::CollectBranchTransitions(transition, nested);
+                }
+            }
+            if (engine.GetBlockCount(network) > 0)
+                if (auto* first = dynamic_cast<CSFCGraphBlock*>(engine.GetBlockList(network)->GetAt(0)))
+                    first->ShiftBelow();
+            QEFUZZ_CHECK(engine.SaveBody(saved), "a shifted chart does not save");
+        }
     } else {
         QEFUZZ_CHECK(engine.GetNetworkCount() >= 0, "networks lost");
     }
