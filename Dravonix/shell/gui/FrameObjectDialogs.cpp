@@ -209,6 +209,6 @@ void CMainFrame::BindObjectDialogCommands()
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         CPlcObject* object = SelectedTreeObject(*this);
         e.Enable(m_prj && m_prj->IsOpen() && object &&
-                 object->IsKindOf(PLCOBJ_MASK_POUS & ~PLCOBJ_METHOD | PLCOBJ_MASK_DEFINITIONS | PLCOBJ_VAR));
+                 object->IsKindOf((PLCOBJ_MASK_POUS & ~PLCOBJ_METHOD) | PLCOBJ_MASK_DEFINITIONS | PLCOBJ_VAR));
     }, kExportToLibrary);
 }
