@@ -186,17 +186,21 @@ void CDlgNewObjectBase::Finish(const std::vector<std::pair<wxString, wxWindow*>>
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Confirm(); }, wxID_OK);
     if (m_resizable) {
         // The size the user gave it is kept in the profile.
-        auto helper = std::make_shared<CGFResizeDialogHelper>();
-        helper->Init(this, m_templateId);
-        helper->ReadWriteToINI(true);
-        Bind(wxEVT_DESTROY, [this, helper](wxWindowDestroyEvent& e) {
-            if (e.GetEventObject() == this)
-                helper->ReadWriteToINI(false);
-            e.Skip();
-        });
+        m_resize = std::make_unique<CGFResizeDialogHelper>();
+        m_resize->Init(this, m_templateId);
+        m_resize->ReadWriteToINI(true);
     }
     if (m_name)
         m_name->SetFocus();
+}
+
+CDlgNewObjectBase::~CDlgNewObjectBase() = default;
+
+void CDlgNewObjectBase::EndModal(int code)
+{
+    if (m_resize)
+        m_resize->ReadWriteToINI(false);
+    wxDialog::EndModal(code);
 }
 
 int CDlgNewObjectBase::DoModal()

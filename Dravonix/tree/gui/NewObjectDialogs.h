@@ -5,10 +5,12 @@
 // features. The checks and the creation are the toolkit-free rules' (Dravonix/tree/core/NewObjects.h); a
 // refused name shows its message and the dialog stays open.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <wx/dialog.h>
 
+class CGFResizeDialogHelper;
 class CPlcFunctionBlock;
 class CPlcInterface;
 class CPlcObject;
@@ -62,7 +64,10 @@ public:
 // open; the object joins the project (or the interface) only on success.
 class CDlgNewObjectBase : public wxDialog {
 public:
+    ~CDlgNewObjectBase() override;
     int DoModal();
+    // Keeps the size of a resizable dialog in the profile.
+    void EndModal(int code) override;
     // The object made or named (none after Cancel).
     CPlcObject* Created() const { return m_created; }
     unsigned LastMessage() const { return m_lastMessage; }
@@ -83,6 +88,7 @@ protected:
     unsigned m_lastMessage = 0;
     int m_templateId;
     bool m_resizable;
+    std::unique_ptr<CGFResizeDialogHelper> m_resize;
 };
 
 class CDlgNewIntf : public CDlgNewObjectBase {
