@@ -298,6 +298,21 @@ TEST(ExportLib, ProtectionGlobalsAndFailures)
     ASSERT_TRUE(globals.GetGroup(CPlcGlobalVars::DefaultGroupName));
     EXPECT_TRUE(globals.GetGroup(CPlcGlobalVars::DefaultGroupName)->FindEl(L"loose"));
 
+    // A group overwritten with Yes takes the project group's variables, not only its name.
+    CPlcVarGroup* drives = p.main->GetGlobalVars().GetGroup(L"Drives");
+    ASSERT_TRUE(drives);
+    ASSERT_TRUE(p.main->GetGlobalVars().AddVar(Var(L"torque", L"Drives")));
+    CExportLibMng group;
+    group.AddObject(drives);
+    p.answers = {prj::IDYES};
+    p.asked.clear();
+    ASSERT_TRUE(p.Export({}, Record(p.dir("safe.plclib")), &group));
+    EXPECT_EQ(p.asked.front().substr(0, 7), L"1485:6 ");
+    lib = p.Load("safe.plclib");
+    ASSERT_TRUE(lib && lib->GetGlobalVars().GetGroup(L"Drives"));
+    EXPECT_TRUE(lib->GetGlobalVars().GetGroup(L"Drives")->FindEl(L"torque"));
+    EXPECT_TRUE(lib->GetGlobalVars().GetGroup(L"Drives")->FindEl(L"speed"));
+
     // A file that is no library: 1484 and nothing written; an unwritable place: 1920 with the extension.
     p.dir.Write("broken.plclib", "<nonsense");
     CExportLibMng broken;
