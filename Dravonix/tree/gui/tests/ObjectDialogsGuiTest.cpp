@@ -47,7 +47,8 @@ void Type(const std::string& text)
     qetest::RunPumping("xdotool key ctrl+a");
     qetest::RunPumping("xdotool type --delay 30 '" + text + "'");
     qetest::RunPumping("xdotool key Return");
-    qetest::Pump();
+    // The key reaches the dialog through the X server: give it time to arrive and be handled.
+    qetest::PumpUntil([] { return false; }, 400);
 }
 
 class ObjectDialogs : public testing::Test {
