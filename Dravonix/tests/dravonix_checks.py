@@ -1830,6 +1830,97 @@ def fbd_editor():
     check(code == 0, "FBD editor: the IDE closes")
 
 
+def refuse_then_accept(ide, title, bad, good, shot):
+    """A naming dialog: a bad name shows one message and the dialog stays; a good name closes it."""
+    dialog = wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], 10)
+    check(dialog is not None, "%s: the dialog opens" % title)
+    if not dialog:
+        return False
+    time.sleep(0.5)
+    ide.screenshot(shot)
+    windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", bad)
+    xdo("key", "Return")
+    time.sleep(1.0)
+    box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+    check(len(box) == 1, "%s: a bad name shows a message" % title)
+    xdo("key", "Return")
+    time.sleep(0.5)
+    check(visible_windows("^%s$" % title) != [], "%s: the dialog stays open after the message" % title)
+    xdo("windowfocus", dialog)
+    time.sleep(0.2)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", good)
+    xdo("key", "Return")
+    closed = wait_for(lambda: not visible_windows("^%s$" % title), 5)
+    check(closed, "%s: a good name closes the dialog" % title)
+    return bool(closed)
+
+
+def object_dialogs():
+    """On a copy of the example: Project > New interface and New macro (screenshots) refuse a bad name with a
+    message and stay open, a good name creates the object, which the saved project holds. The object browser's
+    "Export to library" on the program Lift opens "Export PLC objects to library" (screenshot); a path typed
+    there writes a library that xmllint accepts and that holds Lift, and says so in a notice."""
+    ide = example_ide("objdialogs", "object dialogs")
+    folder = os.path.join(WORK, "objdialogs", "conveyor")
+    ide.keys("alt+p", "i", pause=1.0)
+    refuse_then_accept(ide, "New Interface", "1bad", "IConveyor", "new-interface.png")
+    time.sleep(0.5)
+    ide.keys("alt+p", "m", pause=1.0)
+    refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
+    time.sleep(0.5)
+    xdo("windowfocus", ide.window)
+    xdo("key", "shift+ctrl+s")  # File > Save project
+    time.sleep(1.5)
+    saved = open(os.path.join(folder, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
+    check('"IConveyor"' in saved, "new interface: the saved project holds IConveyor")
+    check('"ClampValue"' in saved, "new macro: the saved project holds ClampValue")
+
+    ide.keys("alt+p", "b", pause=1.0)
+    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+    check(browser is not None, "export: the object browser opens")
+    if not browser:
+        ide.proc.kill()
+        ide.proc.wait()
+        return
+    xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", "Lift")
+    xdo("key", "Return")
+    time.sleep(0.8)
+    xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1")
+    time.sleep(0.3)
+    xdo("key", "alt+e")
+    export = wait_for(lambda: (visible_windows("^Export PLC objects to library$") or [None])[0], 10)
+    check(export is not None, "export: Export to library opens its dialog")
+    if export:
+        time.sleep(0.5)
+        ide.screenshot("export-library.png")
+        library = os.path.join(WORK, "objdialogs", "lift.plclib")
+        xdo("windowfocus", export)
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "20", library)
+        time.sleep(0.3)
+        windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+        xdo("key", "Return")
+        time.sleep(1.5)
+        notice = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+        ide.screenshot("export-library-done.png")
+        check(len(notice) == 1, "export: the end of the export is announced")
+        xdo("key", "Return")
+        time.sleep(0.5)
+        check(os.path.exists(library), "export: the library file is written")
+        if os.path.exists(library):
+            lint = subprocess.run(["xmllint", "--noout", library], capture_output=True, text=True)
+            check(lint.returncode == 0, "export: xmllint accepts the library (%s)" % lint.stderr.strip()[:200])
+            text = open(library, encoding="utf-8", errors="replace").read()
+            check('name="Lift"' in text, "export: the library holds the program Lift")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

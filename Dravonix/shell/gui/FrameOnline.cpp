@@ -187,6 +187,7 @@ void CMainFrame::BindOnlineCommands()
     qe::targets::InstallDeviceLinkSettings();
     BindControlCommands();
     BindTargetCommands();
+    BindObjectDialogCommands();
     BindTaskCommands();
     auto open = [this] { return m_prj && m_prj->IsOpen(); };
     auto bindMenu = [this](int id, std::function<void()> handler) {

@@ -15,6 +15,7 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/TargetChange.h"
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
+#include "Dravonix/tree/gui/ExportLibDialogs.h"
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "Dravonix/shell/gui/DravonixApp.h"
@@ -204,6 +205,9 @@ void CMainFrame::ShowObjectOverview(int categories)
     CDlgObjBrowser dialog(this, m_prj.get(), BROWSE_MANAGE, unsigned(categories), unsigned(categories));
     dialog.OpenObject = [this](CPlcObject* object) { OpenObjectDocument(object); };
     dialog.CloseEditor = [this](CPlcObject* object) { CloseObjectDocument(object); };
+    dialog.ExportObjects = [this](const std::vector<CPlcObject*>& objects) {
+        ExportObjectsToLibrary(this, *m_prj, objects);
+    };
     dialog.DoModal();
 }
 

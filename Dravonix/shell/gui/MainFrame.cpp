@@ -315,6 +315,7 @@ void CMainFrame::BuildMenus()
     item(project, ids::kGenRsm, "&Generate redistributable source module");
     AppendCryptCommands(project);
     AppendTargetMenuItems(project);
+    AppendObjectDialogItems(project);
     AppendNewTypeCommands(project);
     // New variable stays the menu's last entry.
     AppendVariablesMenus(edit, view, project);

@@ -322,6 +322,10 @@ private:
     void AppendTargetMenuItems(class wxMenu* project);
     void AppendRewindLogsItem(class wxMenu* online);
     void BindTargetCommands();
+    // Project > the object dialogs (new interface, prototype, macro, method; duplicate, paste; export).
+    void AppendObjectDialogItems(class wxMenu* project);
+    void BindObjectDialogCommands();
+    void DuplicateObject(CPlcObject* source);
     void BindTaskCommands();
     CPrsDefFile* Catalogue();
     // The simulator bridge (made on first use).

@@ -263,6 +263,30 @@ unsigned RenameObject(CPlcObject* object, const std::wstring& name)
     return 0;
 }
 
+bool CanDuplicate(const CPlcObject* object)
+{
+    if (!object || object->isEncoded())
+        return false;
+    if (object->GetObjType() == PLCOBJ_VAR)
+        return !(object->GetOwner() && object->GetOwner()->IsPOU());
+    return object->IsKindOf(PLCOBJ_PROGRAM | PLCOBJ_FUNCTIONBLOCK | PLCOBJ_FUNCTION | PLCOBJ_MACRO | PLCOBJ_ENUM |
+                            PLCOBJ_STRUCT | PLCOBJ_SUBRANGE | PLCOBJ_TYPEDEF | PLCOBJ_INTERFACE);
+}
+
+unsigned AddDuplicate(CPrjManager& manager, CPlcObject* copy)
+{
+    if (!CanDuplicate(copy))
+        return str::kCannotInsert;
+    if (manager.FindObj(copy->GetName().c_str(), nullptr, nullptr, PLCOBJ_MASK_NAMECLASH, false))
+        return str::kNameExists;
+    if (!manager.AddObject(copy, nullptr, CPrjManager::ADDOBJ_OPEN, -2))
+        return str::kCannotInsert;
+    const std::time_t now = std::time(nullptr);
+    copy->SetCreationDate(now);
+    copy->SetLastModifiedDate(now);
+    return 0;
+}
+
 std::vector<std::wstring> TaskChoices(CPrjManager& manager)
 {
     std::vector<std::wstring> tasks = {L"-"};

@@ -85,6 +85,13 @@ Outcome CreateMacro(CPrjManager& manager, const std::wstring& name, int language
 // Names a duplicated or pasted object: the object is renamed only when the name is valid.
 unsigned RenameObject(CPlcObject* object, const std::wstring& name);
 
+// A duplicated or pasted object joins the project under its (new) name: 0, "Object name already exist" when the
+// name is taken, "Cannot insert object" for a kind the project cannot take this way. The project owns the
+// object only on 0.
+unsigned AddDuplicate(CPrjManager& manager, CPlcObject* copy);
+// Whether an object of this kind can be duplicated or pasted into the project.
+bool CanDuplicate(const CPlcObject* object);
+
 // The tasks a new program may join: "-" first, then the assignable tasks in the project's order.
 std::vector<std::wstring> TaskChoices(CPrjManager& manager);
 

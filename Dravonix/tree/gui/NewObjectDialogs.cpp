@@ -8,6 +8,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/panel.h>
 
 #include "Dravonix/tree/core/NewObjects.h"
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
@@ -15,6 +16,9 @@
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcObject.h"
 #include "os/Profile.h"
+#include "QeBase/gui/ResizeDialogHelper.h"
+#include "QeTranslator/PlcInterface.h"
+#include "QeTranslator/PlcProgram.h"
 
 std::function<int(CDlgNewPou&)> CDlgNewPou::s_modalHook;
 
@@ -24,15 +28,17 @@ wxString Caption(int kind)
     switch (kind) {
     case PLCOBJ_FUNCTION: return newobj::Text(newobj::str::kNewFunction);
     case PLCOBJ_FUNCTIONBLOCK: return "New Function Block";
+    case PLCOBJ_METHOD: return newobj::Text(newobj::str::kNewMethod);
     default: return newobj::Text(newobj::str::kNewProgram);
     }
 }
 } // namespace
 
-CDlgNewPou::CDlgNewPou(wxWindow* parent, CPrjManager& manager, int kind, bool embeddedAllowed)
-    : wxDialog(parent, kind == PLCOBJ_FUNCTIONBLOCK ? 1419 : 1337, Caption(kind), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE, "newPou"),
-      m_manager(manager), m_kind(kind)
+CDlgNewPou::CDlgNewPou(wxWindow* parent, CPrjManager& manager, int kind, bool embeddedAllowed,
+                       CPlcFunctionBlock* owner)
+    : wxDialog(parent, kind == PLCOBJ_FUNCTIONBLOCK ? 1419 : kind == PLCOBJ_METHOD ? 1432 : 1337, Caption(kind),
+               wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "newPou"),
+      m_manager(manager), m_kind(kind), m_owner(owner)
 {
     const int gap = FromDIP(8);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -114,7 +120,8 @@ void CDlgNewPou::Confirm()
     else
         outcome = newobj::CreatePou(m_manager, profile,
                                     {m_name->GetValue().ToStdWstring(), m_kind, ChosenLanguage(),
-                                     m_task ? m_task->GetStringSelection().ToStdWstring() : std::wstring()});
+                                     m_task ? m_task->GetStringSelection().ToStdWstring() : std::wstring()},
+                                    m_owner);
     m_lastMessage = outcome.message;
     if (outcome.message) {
         if (!s_modalHook)
@@ -131,4 +138,169 @@ int CDlgNewPou::DoModal()
 {
     CentreOnParent();
     return s_modalHook ? s_modalHook(*this) : ShowModal();
+}
+
+CDlgNewMethod::CDlgNewMethod(wxWindow* parent, const wxString& caption, const wxString& proposedName,
+                             CPlcFunctionBlock* owner, CPrjManager& manager)
+    : CDlgNewPou(parent, manager, PLCOBJ_METHOD, false, owner)
+{
+    SetTitle(caption);
+    NameBox()->ChangeValue(proposedName);
+    NameBox()->SelectAll();
+}
+
+// ---- the small naming dialogs
+
+std::function<int(CDlgNewObjectBase&)> CDlgNewObjectBase::s_modalHook;
+
+CDlgNewObjectBase::CDlgNewObjectBase(wxWindow* parent, int id, const wxString& title, const wxString& name,
+                                     bool resizable)
+    : wxDialog(parent, id, title, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | (resizable ? wxRESIZE_BORDER : 0), name),
+      m_templateId(id), m_resizable(resizable)
+{
+}
+
+void CDlgNewObjectBase::Finish(const std::vector<std::pair<wxString, wxWindow*>>& rows, int growRow)
+{
+    const int gap = FromDIP(8);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, gap, gap);
+    grid->AddGrowableCol(1, 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [label, control] = rows[i];
+        if (label.empty()) {
+            grid->AddSpacer(0);
+        } else {
+            grid->Add(new wxStaticText(this, wxID_ANY, label), 0,
+                      (int(i) == growRow ? wxALIGN_TOP | wxTOP : wxALIGN_CENTER_VERTICAL), FromDIP(4));
+        }
+        grid->Add(control, 1, wxEXPAND);
+        if (int(i) == growRow)
+            grid->AddGrowableRow(i, 1);
+    }
+    top->Add(grid, 1, wxEXPAND | wxALL, FromDIP(12));
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(12));
+    SetSizerAndFit(top);
+    SetMinSize(GetSize());
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Confirm(); }, wxID_OK);
+    if (m_resizable) {
+        // The size the user gave it is kept in the profile.
+        m_resize = std::make_unique<CGFResizeDialogHelper>();
+        m_resize->Init(this, m_templateId);
+        m_resize->ReadWriteToINI(true);
+    }
+    if (m_name)
+        m_name->SetFocus();
+}
+
+CDlgNewObjectBase::~CDlgNewObjectBase() = default;
+
+void CDlgNewObjectBase::EndModal(int code)
+{
+    if (m_resize)
+        m_resize->ReadWriteToINI(false);
+    wxDialog::EndModal(code);
+}
+
+int CDlgNewObjectBase::DoModal()
+{
+    CentreOnParent();
+    return s_modalHook ? s_modalHook(*this) : ShowModal();
+}
+
+bool CDlgNewObjectBase::Refused(unsigned message)
+{
+    m_lastMessage = message;
+    if (!message)
+        return false;
+    if (!s_modalHook)
+        wxMessageBox(newobj::Text(message), GetTitle(), wxOK | wxICON_ERROR, this);
+    if (m_name)
+        m_name->SetFocus();
+    return true;
+}
+
+void CDlgNewObjectBase::Done(CPlcObject* object)
+{
+    m_created = object;
+    if (IsModal())
+        EndModal(wxID_OK);
+}
+
+CDlgNewIntf::CDlgNewIntf(wxWindow* parent, CPrjManager& manager)
+    : CDlgNewObjectBase(parent, 1422, "New Interface", "newInterface", true), m_manager(manager)
+{
+    m_name = new wxTextCtrl(this, 1309, "", wxDefaultPosition, wxSize(FromDIP(280), -1));
+    m_description = new wxTextCtrl(this, 1308, "", wxDefaultPosition, wxSize(-1, FromDIP(90)), wxTE_MULTILINE);
+    Finish({{"&Name", m_name}, {"&Description", m_description}}, 1);
+}
+
+void CDlgNewIntf::Confirm()
+{
+    newobj::Outcome outcome = newobj::CreateInterface(m_manager, m_name->GetValue().ToStdWstring(),
+                                                      m_description->GetValue().ToStdWstring());
+    if (!Refused(outcome.message))
+        Done(outcome.object);
+}
+
+CDlgNewMetodProt::CDlgNewMetodProt(wxWindow* parent, CPrjManager&, CPlcInterface* itf)
+    : CDlgNewObjectBase(parent, 1425, "New Method Prototype", "newPrototype", true), m_interface(itf)
+{
+    auto* owner = new wxStaticText(this, 1428, itf ? wxString(itf->GetName()) : wxString());
+    owner->SetFont(owner->GetFont().Bold());
+    m_name = new wxTextCtrl(this, 1427, "", wxDefaultPosition, wxSize(FromDIP(280), -1));
+    m_description = new wxTextCtrl(this, 1426, "", wxDefaultPosition, wxSize(-1, FromDIP(90)), wxTE_MULTILINE);
+    Finish({{"Interface:", owner}, {"&Name", m_name}, {"&Description", m_description}}, 2);
+}
+
+void CDlgNewMetodProt::Confirm()
+{
+    newobj::Outcome outcome = newobj::CreatePrototype(m_interface, m_name->GetValue().ToStdWstring(),
+                                                      m_description->GetValue().ToStdWstring());
+    if (!Refused(outcome.message) && outcome.object)
+        Done(outcome.object);
+}
+
+CDlgNewMacro::CDlgNewMacro(wxWindow* parent, CPrjManager& manager)
+    : CDlgNewObjectBase(parent, 940, "New macro", "newMacro", false), m_manager(manager)
+{
+    m_name = new wxTextCtrl(this, 789, "", wxDefaultPosition, wxSize(FromDIP(240), -1));
+    auto* languages = new wxBoxSizer(wxHORIZONTAL);
+    auto* panel = new wxPanel(this);
+    m_il = new wxRadioButton(panel, 720, "&IL", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_st = new wxRadioButton(panel, 727, "&ST");
+    m_il->SetValue(true);
+    languages->Add(m_il, 0, wxRIGHT, FromDIP(16));
+    languages->Add(m_st);
+    panel->SetSizer(languages);
+    Finish({{"&Name", m_name}, {"Language", panel}});
+}
+
+int CDlgNewMacro::Language() const
+{
+    return m_st->GetValue() ? TYSRC_ST : TYSRC_IL;
+}
+
+void CDlgNewMacro::Confirm()
+{
+    newobj::Outcome outcome = newobj::CreateMacro(m_manager, m_name->GetValue().ToStdWstring(), Language());
+    if (!Refused(outcome.message))
+        Done(outcome.object);
+}
+
+CDlgNewObjName::CDlgNewObjName(wxWindow* parent, CPlcObject* object)
+    : CDlgNewObjectBase(parent, 662, "New object name", "newObjectName", false)
+{
+    m_created = object;
+    m_name = new wxTextCtrl(this, 640, object ? wxString(object->GetName()) : wxString(), wxDefaultPosition,
+                            wxSize(FromDIP(240), -1));
+    Finish({{"&Name", m_name}});
+    m_name->SelectAll();
+}
+
+void CDlgNewObjName::Confirm()
+{
+    if (!Refused(newobj::RenameObject(m_created, m_name->GetValue().ToStdWstring())))
+        Done(m_created);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcCodes.h"
@@ -137,6 +139,31 @@ TEST(NewObjects, CreateEachKind)
     EXPECT_EQ(copy.GetName(), L"Copy");
     EXPECT_EQ(RenameObject(&copy, L"Copy2"), 0u);
     EXPECT_EQ(copy.GetName(), L"Copy2");
+}
+
+TEST(NewObjects, DuplicateJoinsUnderItsNewName)
+{
+    Manager manager;
+    CPlcObject* source = manager.GetMainModule()->FindObject(L"PumpBase");
+    ASSERT_TRUE(source);
+    std::unique_ptr<CPlcObject> copy(source->CreateCopy());
+    EXPECT_EQ(AddDuplicate(manager, copy.get()), 1545u) << "under the source's name nothing is added";
+    EXPECT_EQ(RenameObject(copy.get(), L"PumpCopy"), 0u);
+    ASSERT_EQ(AddDuplicate(manager, copy.get()), 0u);
+    CPlcObject* added = copy.release();
+    EXPECT_EQ(manager.GetMainModule()->FindObject(L"PumpCopy"), added);
+    EXPECT_NE(added->GetCreationDate(), 0);
+    EXPECT_EQ(manager.GetMainModule()->FindObject(L"PumpBase"), source) << "the source stays";
+    // Kinds the project does not take this way, and protected objects.
+    CPlcTask task(L"T2");
+    EXPECT_FALSE(CanDuplicate(&task));
+    EXPECT_EQ(AddDuplicate(manager, &task), 1534u);
+    CPlcProgram locked(L"Locked");
+    locked.setEncoded(true);
+    EXPECT_FALSE(CanDuplicate(&locked));
+    EXPECT_FALSE(CanDuplicate(nullptr));
+    auto* itf = manager.GetMainModule()->FindObject(L"IRun");
+    EXPECT_TRUE(CanDuplicate(itf));
 }
 
 } // namespace
