@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -464,4 +465,52 @@ TEST_F(GenerationDriver, EdgeCasesThatDoNotStopTheRun)
     EXPECT_FALSE(pm->IsIECGenerated());
     EXPECT_EQ(ErrorTexts(pm->GetErrors()).substr(0, 5), "V2374");
     EXPECT_EQ(Read(folder / "English.pagres"), earlier);
+}
+
+// The harness of the generator's tests, given the fixture target's settings, writes the same program: the same
+// blocks in the same order, and the same refresh blocks word for word (they name no key and no font).
+TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
+{
+    auto pm = Open();
+    ASSERT_TRUE(pm->IsPreprocessed());
+    Generate(*pm);
+    ASSERT_TRUE(pm->IsIECGenerated()) << qe::Utf8FromWide(out.text) << ErrorTexts(pm->GetErrors());
+    const std::string driven = Read(folder / "conveyor.plc");
+
+    TempFolder harnessFolder;
+    CPageErrors errors;
+    errors.SetPageErrTab(HmiErrTab, HmiErrTabCount);
+    RunInputs inputs;
+    inputs.folder = harnessFolder.path();
+    inputs.baseName = L"conveyor";
+    inputs.pagx = folder / "conveyor.pagx";
+    inputs.devices = kHarness / "devices.xml";
+    ASSERT_TRUE(inputs.profile.Load(kHarness / "target.profile"));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::wstring>>{
+             {"waiting", L"1"}, {"fonts", L""}, {"pagenotify", L"0"}, {"bmpcolorset", L"RGB_16"}, {"palette", L""}})
+        inputs.profile.Set(key, value);
+    const RunResult result = RunGeneration(inputs, errors);
+    ASSERT_TRUE(result.ok) << ErrorTexts(errors);
+    const std::string harness = Read(result.plc);
+
+    auto blocks = [](const std::string& text) {
+        std::string names;
+        static const std::regex header("(PROGRAM|FUNCTION_BLOCK|FUNCTION) [A-Za-z0-9_]+");
+        std::istringstream lines(text);
+        std::smatch match;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, match, header) && match.position(0) == 0)
+                names += match.str() + "\n";
+        return names;
+    };
+    EXPECT_FALSE(blocks(driven).empty());
+    EXPECT_EQ(blocks(driven), blocks(harness));
+    auto section = [](const std::string& text, const std::string& from, const std::string& to) {
+        const std::size_t start = text.find(from);
+        const std::size_t end = text.find(to, start);
+        return start == std::string::npos ? std::string() : text.substr(start, end - start);
+    };
+    const std::string refresh = section(driven, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS");
+    EXPECT_FALSE(refresh.empty());
+    EXPECT_EQ(refresh, section(harness, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS"));
 }
