@@ -13,12 +13,23 @@
 
 #include <gtest/gtest.h>
 
-#include "ConveyorDisplay.h"
-#include "DravonixcJudge.h"
-#include "GenerationRun.h"
+#include "QeHmiCodegen/tests/ConveyorDisplay.h"
+#include "QeHmiCodegen/tests/DravonixcJudge.h"
+#include "QeHmiCodegen/tests/GenerationRun.h"
+#include "QeHmiModel/PageCodeAnimation.h"
+#include "QeHmiModel/PageCodeChart.h"
+#include "QeHmiModel/PageCodeCheckBox.h"
+#include "QeHmiModel/PageCodeComboBox.h"
+#include "QeHmiModel/PageCodeCustomCtrl.h"
+#include "QeHmiModel/PageCodeImage.h"
+#include "QeHmiModel/PageCodeInfo.h"
+#include "QeHmiModel/PageCodeLine.h"
+#include "QeHmiModel/PageCodeProgress.h"
+#include "QeHmiModel/PageCodeRect.h"
+#include "QeHmiTest/ControlVersions.h"
 #include "QeScreenHub/PageManager.h"
-#include "QeScreenHub/tests/PageManagerFixture.h"
-#include "QeScreenHub/tests/XmlJudge.h"
+#include "PageManagerFixture.h"
+#include "XmlJudge.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PPlcModule.h"
@@ -32,8 +43,8 @@ using namespace gentest;
 namespace {
 
 const fs::path kHmiTarget = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget";
-const fs::path kHarness = fs::path(QE_TEST_DATA) / "harness";
-const fs::path kScreenHubData = fs::path(QE_TEST_DATA) / "../../../QeScreenHub/tests/data";
+const fs::path kHarness = fs::path(QE_TEST_DATA) / "../../../QeHmiCodegen/tests/data/harness";
+const fs::path kScreenHubData = fs::path(QE_TEST_DATA);
 
 std::string Read(const fs::path& path)
 {
@@ -77,6 +88,22 @@ class GenerationDriver : public PageManagerTest {
 public:
     GenerationDriver()
     {
+        // The preprocessing applies the target's control versions to the whole process: they go back after.
+        versions.File(CPageCode::GetVersion())
+            .Static(CPageCodeString::GetVersion())
+            .Line(CPageCodeLine::GetVersion())
+            .Rect(CPageCodeRect::GetVersion())
+            .TextBox(CPageCodeTextBox::GetVersion())
+            .Edit(CPageCodeEdit::GetVersion())
+            .ComboBox(CPageCodeComboBox::GetVersion())
+            .CheckBox(CPageCodeCheckBox::GetVersion())
+            .Button(CPageCodeButton::GetVersion())
+            .Image(CPageCodeImage::GetVersion())
+            .Animation(CPageCodeAnimation::GetVersion())
+            .Progress(CPageCodeProgress::GetVersion())
+            .Custom(CPageCodeCustomCtrl::GetVersion())
+            .Chart(CPageCodeChart::GetVersion())
+            .Trend(CPageCodeTrend::GetVersion());
         folder = temp.path() / "prj";
         fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
         fs::copy_file(folder / "hmi.imgx", folder / "conveyor.imgx");
@@ -154,6 +181,11 @@ public:
         return text;
     }
 
+    ControlVersions versions;
+    struct TimerVersion {
+        int previous = CPageCodeInfo::GetGTVersion();
+        ~TimerVersion() { CPageCodeInfo::SetGTVersion(previous); }
+    } timerVersion;
     TempFolder temp;
     fs::path folder;
 };
