@@ -765,6 +765,11 @@ void CBackGndParsing::GenerateIecCode()
         }
         write(text);
     }
+    // The code file is committed before the run says it is complete.
+    if (!plc.Close()) {
+        print(FormatTranslatedString(IDS_PM_PLC_FILE_FAILED, plcPath));
+        return;
+    }
     print(LoadTranslatedString(IDS_PM_PLC_GENERATED));
 
     // 39: the interface library.
@@ -782,12 +787,9 @@ void CBackGndParsing::GenerateIecCode()
     }
     pll.WriteString(text);
 
-    // 40: done; the files are committed before the flags say so.
-    const bool plcWritten = plc.Close();
-    const bool pllWritten = pll.Close();
-    if (!plcWritten || !pllWritten) {
-        print(FormatTranslatedString(plcWritten ? IDS_PM_PLL_FILE_FAILED : IDS_PM_PLC_FILE_FAILED,
-                                     plcWritten ? pllPath : plcPath));
+    // 40: done; the library is committed before the flags say so.
+    if (!pll.Close()) {
+        print(FormatTranslatedString(IDS_PM_PLL_FILE_FAILED, pllPath));
         return;
     }
     print(LoadTranslatedString(IDS_PM_PLL_GENERATED));

@@ -302,7 +302,8 @@ TEST_F(GenerationDriver, GenerateOnlyWritesTheProjectAndResourceFiles)
         EXPECT_EQ(XPath8(file, "string(/res/@lang)"), language);
         EXPECT_TRUE(std::regex_match(XPath8(file, "string(/res/@date)"),
                                      std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}:[0-9]{2}:[0-9]{2}")));
-        EXPECT_EQ(XPath8(file, "name(/res/node()[1][self::comment()]/..)"), "res") << bytes;
+        EXPECT_EQ(XPath8(file, "count(/res/comment()[1]/preceding-sibling::*)"), "0") << bytes;
+        EXPECT_EQ(XPath8(file, "count(/res/comment())"), "1") << bytes;
         EXPECT_EQ(XPath8(file, "normalize-space(/res/comment()[1])"),
                   "Only UTF-8 or ANSI code, not utf-16, this file is used in HMI runtime");
         EXPECT_EQ(XPath8(file, "string(/res/strings/string[@id='Hello'])"),
@@ -310,8 +311,9 @@ TEST_F(GenerationDriver, GenerateOnlyWritesTheProjectAndResourceFiles)
     }
     // The code file's language constants keep the ids.
     const std::string code = Read(folder / "conveyor.plc");
-    EXPECT_TRUE(std::regex_search(code, std::regex("kLangEnglish\\s*:\\s*[A-Z]*#?0;"))) << "kLangEnglish";
-    EXPECT_TRUE(std::regex_search(code, std::regex("kLangDeutsch\\s*:\\s*[A-Z]*#?2;"))) << "kLangDeutsch";
+    EXPECT_NE(code.find("kLangEnglish : UDINT := 0;"), std::string::npos);
+    EXPECT_NE(code.find("kLangDeutsch : UDINT := 2;"), std::string::npos);
+    EXPECT_EQ(code.find("kLangItaliano"), std::string::npos);
 
     // The bitmap download list names Logo; turned off, it goes at the next run.
     const fs::path bitmaps = folder / "bmpDownload.xml";
@@ -409,8 +411,16 @@ TEST_F(GenerationDriver, FailuresAsATable)
         std::vector<const char*> written; // files the failed run leaves
     };
     const std::vector<Row> rows = {
-        {"control limits", [](GenerationDriver& t) { t.Definition("", "CTRLMAX\tStatic\t1\n"); }, nullptr, "", "V2372",
-         {}},
+        {"control limits",
+         [](GenerationDriver& t) {
+             t.Definition("", "CTRLMAX\tStatic\t1\n");
+             WritePageSource(t.folder / "conveyor.pagx", L"Main", false, [](Project& p) {
+                 for (CPageCodeObj* page : p.code.m_pages)
+                     if (page->m_name == L"Main")
+                         p.Control<CPageCodeString>(static_cast<CPageCodeWnd*>(page), L"Second", 60, 10, 4);
+             });
+         },
+         nullptr, "", "V2372", {}},
         {"template missing", [](GenerationDriver& t) { t.Definition("PPJX_TEMPLATE\thmi.ppjx", "PPJX_TEMPLATE\tgone.ppjx"); },
          nullptr, "Error loading template PPJX: ", "", {}},
         {"code file not created", [](GenerationDriver& t) { fs::create_directories(t.folder / "conveyor.plc" / "x"); },
@@ -431,7 +441,6 @@ TEST_F(GenerationDriver, FailuresAsATable)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder again;
         // A fresh project for each row.
         fs::remove_all(folder);
         fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
