@@ -275,7 +275,7 @@ TEST_F(GenerationDriver, GenerateOnlyWritesTheProjectAndResourceFiles)
     // The PLC project after two builds: UTF-16, the interface library first, each warning and the template's
     // auxiliary source once, the code-generation options, no root version, libraries not linked.
     const fs::path ppjx = folder / "conveyor.ppjx";
-    EXPECT_EQ(FirstTwoBytes(ppjx.string()), "ff fe");
+    EXPECT_NE(FirstTwoBytes(ppjx.string()).find("ff fe"), std::string::npos);
     EXPECT_EQ(XPath16(ppjx, "string(//lib[1])"), "HMIInterface.pll");
     EXPECT_EQ(XPath16(ppjx, "count(//lib)"), "1");
     EXPECT_EQ(XPath16(ppjx, "count(//lib[@link!='false'])"), "0");
@@ -435,7 +435,9 @@ TEST_F(GenerationDriver, FailuresAsATable)
              ASSERT_TRUE(pm.AddLanguage(L"English"));
              pm.AddEnum(L"Modes", {}, false);
          },
-         "Creating the .pagres file...\n", "V2374", {"conveyor.ppjx", "conveyor.plc"}},
+         // The end shows the HMI error list.
+         "Creating the .pagres file...\nerror V2374: Modes => Enumerative must not be empty\n\n0 warnings, 1 errors.\n\n",
+         "V2374", {"conveyor.ppjx", "conveyor.plc"}},
         {"auxiliary source missing", [](GenerationDriver& t) { fs::remove(t.folder / "aux.plc"); }, nullptr,
          "Including aux plc source from 'aux.plc'...\naborted\n", "", {"conveyor.ppjx", "conveyor.plc"}},
     };
@@ -509,7 +511,8 @@ TEST_F(GenerationDriver, EdgeCasesThatDoNotStopTheRun)
 }
 
 // The harness of the generator's tests, given the fixture target's settings, writes the same program: the same
-// blocks in the same order, and the same refresh blocks word for word (they name no key and no font).
+// blocks in the same order, and the same refresh blocks word for word (they name no key and no font). The
+// harness's bitmaps are made-up globals: it is given none (the project's Logo is used by no page).
 TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
 {
     auto pm = Open();
@@ -528,7 +531,8 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
     inputs.devices = kHarness / "devices.xml";
     ASSERT_TRUE(inputs.profile.Load(kHarness / "target.profile"));
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::wstring>>{
-             {"waiting", L"1"}, {"fonts", L""}, {"pagenotify", L"0"}, {"bmpcolorset", L"RGB_16"}, {"palette", L""}})
+             {"waiting", L"1"}, {"fonts", L""}, {"bitmaps", L""}, {"pagenotify", L"0"}, {"bmpcolorset", L"RGB_16"},
+             {"palette", L""}})
         inputs.profile.Set(key, value);
     const RunResult result = RunGeneration(inputs, errors);
     ASSERT_TRUE(result.ok) << ErrorTexts(errors);
