@@ -81,6 +81,16 @@ const char* const kEditKeys = "ENUM\t100\t8\tBack\nENUM\t100\t9\tTab\nENUM\t100\
                               "ENUM\t102\t4\tUp\nENUM\t102\t5\tDown\nENUM\t102\t6\tBack\nENUM\t102\t7\tDel\n"
                               "ENUM\t102\t8\tTab\nENUM\t102\t9\tHome\nENUM\t102\t10\tEnd\nENUM\t102\t14\tPgUp\n";
 
+// The page source written as a fresh designer writes it: the controls' versions of another project opened
+// earlier in the process do not go into it.
+void WriteDisplay(const fs::path& path, const std::function<void(Project&)>& more = {})
+{
+    ControlVersions fresh;
+    fresh.Static(0).Line(0).Rect(0).TextBox(0).Edit(0).ComboBox(0).CheckBox(0).Button(0).Image(0).Animation(0)
+        .Progress(0).Custom(0).Chart(0).Trend(0);
+    WritePageSource(path, L"Main", false, more);
+}
+
 // The conveyor's display as a page project on the fixture HMI target: the target's files copied beside it,
 // its definition with edit keys, the harness's devices and auxiliary source, the bitmap Logo kept on the
 // target.
@@ -110,7 +120,7 @@ public:
         Write(folder / "hmi.def", Read(kHmiTarget / "hmi.def") + kEditKeys);
         fs::copy_file(kHarness / "aux.plc", folder / "aux.plc");
         fs::copy_file(kScreenHubData / "preproc" / "logo.plk", folder / "Logo.plk");
-        WritePageSource(folder / "conveyor.pagx");
+        WriteDisplay(folder / "conveyor.pagx");
         WriteProject();
     }
     void WriteProject(const std::string& extra = "")
@@ -414,7 +424,7 @@ TEST_F(GenerationDriver, FailuresAsATable)
         {"control limits",
          [](GenerationDriver& t) {
              t.Definition("", "CTRLMAX\tStatic\t1\n");
-             WritePageSource(t.folder / "conveyor.pagx", L"Main", false, [](Project& p) {
+             WriteDisplay(t.folder / "conveyor.pagx", [](Project& p) {
                  for (CPageCodeObj* page : p.code.m_pages)
                      if (page->m_name == L"Main")
                          p.Control<CPageCodeString>(static_cast<CPageCodeWnd*>(page), L"Second", 60, 10, 4);
@@ -450,7 +460,7 @@ TEST_F(GenerationDriver, FailuresAsATable)
         Definition("", "");
         fs::copy_file(kHarness / "aux.plc", folder / "aux.plc");
         fs::copy_file(kScreenHubData / "preproc" / "logo.plk", folder / "Logo.plk");
-        WritePageSource(folder / "conveyor.pagx");
+        WriteDisplay(folder / "conveyor.pagx");
         WriteProject();
         if (row.before)
             row.before(*this);
