@@ -26,6 +26,7 @@
 #include "QeScreenHub/PageManager.h"
 #include "QeTranslator/PlcVar.h"
 #include "os/Environment.h"
+#include "os/Utf8.h"
 
 namespace {
 
@@ -52,10 +53,18 @@ const char* const kTargetFile = "CONFIGURATION Panel\n\tRESOURCE Cpu1 ON ArmCort
                                 "20000);\n\t\tTASK Refresh(ID := 3, PERIOD := 100000);\n\t\tTASK Trend(ID := 4, "
                                 "PERIOD := 200000);\n\tEND_RESOURCE\nEND_CONFIGURATION\n";
 
+// What the run prints, for the report of a failed run.
+struct TextWindow : qe::hmi::COutWindow {
+    std::wstring text;
+    void Clear() override { text.clear(); }
+    void AppendText(const std::wstring& t) override { text += t; }
+};
+
 // The page project on disk: definition, target file, page source and page project file.
 struct Project {
     BenchFolder folder;
     std::wstring previous = qe::GetCurrentFolder();
+    TextWindow out;
     std::unique_ptr<CPageManager> pm;
 
     Project()
@@ -68,6 +77,7 @@ struct Project {
                "<target id=\"ArmCortex\"><def>panel.def</def><tgt>panel.tgt</tgt></target></pagProject>\n";
         pm = std::make_unique<CPageManager>(qe::GetCurrentFolder(), nullptr, nullptr, L"dravonixc");
         pm->SetCmdLineCompFlag(true);
+        pm->SetOutWindow(&out);
         if (pm->Open(folder("big.pajx")) != PGMERR_DONE || !pm->WaitBckOperationEnd() || !pm->IsPreprocessed())
             throw std::runtime_error("the page project did not open");
     }
@@ -103,7 +113,9 @@ struct Project {
                     page->m_actionList.AddTail(action);
                 }
             for (int c = 0; c < kControls; ++c) {
-                CPageCodeObj* control = CPageCode::CreatePageObj(Kinds[c]);
+                // A pop-up takes no edit: the target has no virtual keyboard for pop-ups.
+                const PAGEObjType kind = page->m_windowMode == 1 && Kinds[c] == PAGEOBJ_EDIT ? PAGEOBJ_STRING : Kinds[c];
+                CPageCodeObj* control = CPageCode::CreatePageObj(kind);
                 control->m_name = L"C" + std::to_wstring(c);
                 control->m_x = c * 5;
                 control->m_y = c * 3;
@@ -145,7 +157,10 @@ void BM_GenerateOnly(benchmark::State& state)
         pm.CompileIEC(COMPTYPE_GENERATE, false);
         pm.WaitBckOperationEnd();
         if (!pm.IsIECGenerated()) {
-            state.SkipWithError("the generation failed");
+            static std::string why;
+            why = "the generation failed: " + qe::Utf8FromWide(project.out.text.substr(
+                                                  project.out.text.size() - std::min<std::size_t>(300, project.out.text.size())));
+            state.SkipWithError(why.c_str());
             break;
         }
     }
@@ -153,7 +168,7 @@ void BM_GenerateOnly(benchmark::State& state)
     std::error_code ec;
     state.counters["plc bytes"] = double(std::filesystem::file_size(project.folder.path / "big.plc", ec));
 }
-BENCHMARK(BM_GenerateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateOnly)->Unit(benchmark::kMillisecond)->UseRealTime(); // the run is on the task's thread
 
 // The baseline: the page model reading the same page source.
 void BM_ModelReadsPageSource(benchmark::State& state)
@@ -176,7 +191,7 @@ void BM_ModelReadsPageSource(benchmark::State& state)
     }
     state.counters["pages/s"] = benchmark::Counter(double(kPages), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ModelReadsPageSource)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelReadsPageSource)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
