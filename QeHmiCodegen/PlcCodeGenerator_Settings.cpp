@@ -34,11 +34,13 @@ bool CPlcCodeGenerator::HasToGenerateStringEnumOnTarget() const
 
 // The project store writes a source that holds characters outside code page 1252 as UTF-8 with a mark: the
 // file is read as every text file is (a mark decides, then valid UTF-8, else code page 1252), so that such a
-// source keeps its strings. A file that cannot be read leaves the text as it was.
+// source keeps its strings. A file that cannot be read leaves the text as it was and answers false: the
+// program would lack what the source declares.
 bool CPlcCodeGenerator::IncludeAuxPlcSourceCode(std::wstring& out, const std::wstring& path)
 {
     std::wstring text;
-    if (CFileManager::ReadFullFile(path, text))
-        out = std::move(text);
+    if (!CFileManager::ReadFullFile(path, text))
+        return false;
+    out = std::move(text);
     return true;
 }

@@ -93,10 +93,16 @@ void CBackGndParsing::RunGeneration()
 {
     const CBckTaskSteps& steps = m_manager->GetBckTaskSteps();
     m_manager->GetErrors().Reset();
-    m_success = RunStep(steps.generateIecCode, L"code generation");
+    if (steps.generateIecCode) {
+        m_success = steps.generateIecCode(*this);
+    } else {
+        GenerateIecCode();
+    }
     if (!m_success || !m_codeGenerated)
         return;
-    if (!RunStep(steps.runPostCodeGenCommand, L"post-generation command")) {
+    const bool commandDone =
+        steps.runPostCodeGenCommand ? steps.runPostCodeGenCommand(*this) : RunPostCodeGenCommand();
+    if (!commandDone) {
         // Counted without a row, so that the end shows the list.
         m_manager->GetErrors().IncrNumErrors(1);
         return;

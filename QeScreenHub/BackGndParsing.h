@@ -5,17 +5,25 @@
 // with wParam 1, or the text callback in command-line mode), the end arrives once after the body as the task
 // message with wParam 0 (or the event callback), and CPageManager::Message finishes the task.
 //
-// The steps of generation, post-generation command, compile, download and archive are installed by the code
-// that builds them (CBckTaskSteps); a step that is not installed is reported as a program error and fails.
+// The generation of the IEC code (GenerateIecCode, BackGndGeneration.cpp) is the task's own; the steps of the
+// post-generation command, compile, download and archive are installed by the code that builds them
+// (CBckTaskSteps), and an installed generation step takes the place of the task's own. A compile, download or
+// archive step that is not installed is reported as a program error and fails; without an installed
+// post-generation step the task sends notification 11 and runs no command (an empty command is done, one
+// that is not empty is a program error).
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QeBase/WndTask.h"
 #include "QeSyntax/MsgParser.h"
 
 class CPageManager;
 class CPPlcModule;
+struct CSimpleEnumsArray;
+struct CSimpleEnum;
+struct CStringTablePair;
 
 // What a task does.
 enum BckTaskType : int {
@@ -63,6 +71,30 @@ public:
     // Prints a text through the task's channel (the designer's output window in the end).
     void Print(const std::wstring& text);
 
+    // ---- the generation run (BackGndGeneration.cpp)
+    // The page project as IEC code: "<base>.plc", "HMIInterface.pll", the PLC project, the language resources
+    // and the download lists. Sets the success and code-generated flags only when every step succeeded; the
+    // first failing step ends the run and leaves the files written so far.
+    void GenerateIecCode();
+    // The text PLC project "<base>.ppj" of compiler version 1.
+    bool WritePlcProjectText();
+    // The XML PLC project (compiler version 2): the project's description merged with the target's template
+    // in a copy (the project's own description is not changed), with the generated libraries, warnings and
+    // options.
+    bool WritePlcProjectXml();
+    // One entry per language (known to the page model) into both lists, and its ".pagres" written; false for
+    // an enumeration without elements (V2374), which stops before the later languages.
+    bool BuildLanguageResources(std::vector<std::vector<CStringTablePair>>& strings,
+                                std::vector<CSimpleEnumsArray>& enums);
+    // "<project folder><language>.pagres"; a language name that is not a plain file name writes nothing.
+    // False when nothing was written (the run goes on all the same).
+    bool WriteLanguageResources(const std::wstring& language, const std::vector<CSimpleEnum>& enums,
+                                const std::vector<CStringTablePair>& strings);
+    // "bmpDownload.xml" and "fontDownload.xml" in the project folder, or deleted when the option is off or
+    // the list empty.
+    void SaveBitmapDownloadList(const std::vector<std::wstring>& bitmaps);
+    void SaveFontDownloadList(const std::vector<std::wstring>& fonts);
+
     BckTaskType GetType() const { return m_type; }
     void SetType(BckTaskType type) { m_type = type; }
     CPageManager* GetPageManager() const { return m_manager; }
@@ -86,6 +118,9 @@ private:
     SourcesResult ParsePageSourceXml(const std::wstring& path);
     bool RunStep(const std::function<bool(CBackGndParsing&)>& step, const wchar_t* name);
     void RunGeneration();
+    // Notification 11, then the project's post-generation command when one is set (a program error: the
+    // command runs are not part of this task yet).
+    bool RunPostCodeGenCommand();
 
     bool m_success = false;
     bool m_preprocessed = false;

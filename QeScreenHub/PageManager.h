@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "QeHmiCodegen/PageTreeNode.h"
 #include "QeHmiModel/HmiInterfaces.h"
 #include "QeHmiModel/PageCode.h"
 #include "QeBase/XmlDocument.h"
@@ -98,8 +99,9 @@ struct _PLCLIB_INFO {
     std::unique_ptr<CPlcModule> m_module;
 };
 
-// Window model of the pages.
-enum enPageModel : std::int32_t { PAGEMODEL_HIERARCHICAL = 0, PAGEMODEL_FLAT = 1 };
+// Window model of the pages: the code generator's enPageModel.
+constexpr enPageModel PAGEMODEL_HIERARCHICAL = kPageModelHierarchical;
+constexpr enPageModel PAGEMODEL_FLAT = kPageModelFlat;
 
 class CPageManager : public CPropGridIntf, public IErrorHandler, public IPagImporter {
     friend class qe::hmi::CBackGndParsing;
@@ -460,6 +462,10 @@ public:
     void ApplyResizeChildWnd(const wchar_t* dimension, int value, bool store);
     // All four margins to 0, stored.
     bool RemoveFrameset();
+    // The extension of the generated PLC project by the target's compiler version: ".ppj" (1), ".ppjx" (2),
+    // ".plcprj" (3), "" otherwise; and the working folder, base name and that extension joined.
+    std::wstring GetPLCProjectExtension() const;
+    std::wstring GetPLCProjectName() const;
     // Also the page model's screen, which places the pages.
     void SetScreenDim(int width, int height);
     bool IsIncompatibleProject() const { return m_incompatible; }

@@ -321,8 +321,10 @@ bool CPageManager::LoadTargetDef()
     CPageCodeCustomCtrl::SetVersion(m_targetDef.GetCtrlVersion(L"CustomCtrl"));
     CPageCodeChart::SetVersion(m_targetDef.GetCtrlVersion(L"Chart"));
     CPageCodeTrend::SetVersion(m_targetDef.GetCtrlVersion(L"Trend"));
+    // A definition without a title font gives none: the font of a target read earlier in the process must not stay.
+    const wchar_t* titleFont = m_targetDef.GetDefaultTitleFontName();
     CPageCodeInfo::SetDefaultTitleColor(m_targetDef.GetDefaultTitleForeColor(), m_targetDef.GetDefaultTitleBackColor(),
-                                        m_targetDef.GetDefaultTitleFontName());
+                                        titleFont ? titleFont : L"");
     CPageCodeInfo::SetGTVersion(m_targetDef.GetCtrlVersion(L"GlobalTimer"));
     const wchar_t* realFormat = m_targetDef.GetDefaultRealFormat();
     CPageCodeEdit::SetRedefDefaultRealFormat(realFormat ? realFormat : L"");

@@ -89,6 +89,6 @@ TEST(Settings, AuxiliarySourcesInEitherEncoding)
     ASSERT_TRUE(p.Gen().IncludeAuxPlcSourceCode(text, utf8.wstring()));
     EXPECT_TRUE(text == L"(* \u03a9 = 'Ohm' *)\nVAR_GLOBAL s : STRING := 'Gr\u00fc\u00df'; END_VAR\n") << Narrow(text);
     text = L"kept";
-    p.Gen().IncludeAuxPlcSourceCode(text, (temp.path() / "missing.plc").wstring());
+    EXPECT_FALSE(p.Gen().IncludeAuxPlcSourceCode(text, (temp.path() / "missing.plc").wstring()));
     EXPECT_EQ(text, L"kept");
 }

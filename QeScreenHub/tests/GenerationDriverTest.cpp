@@ -1,0 +1,571 @@
+// The page manager's generation run (its background task of type 6, command-line mode) over the conveyor's
+// operator display on the fixture HMI target: the output the run prints (a golden text written by hand from
+// the run's messages), the code file and the interface library, the PLC project with the template merged in a
+// copy, one language resource file per language, the download lists, the compiler versions and the failures.
+// Judges: `file` and iconv for encodings, xmllint for the XML files, the harness of the generator's own tests
+// for the code file, dravonixc for the whole program.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "QeHmiCodegen/tests/ConveyorDisplay.h"
+#include "QeHmiCodegen/tests/DravonixcJudge.h"
+#include "QeHmiCodegen/tests/GenerationRun.h"
+#include "QeHmiModel/PageCodeAnimation.h"
+#include "QeHmiModel/PageCodeChart.h"
+#include "QeHmiModel/PageCodeCheckBox.h"
+#include "QeHmiModel/PageCodeComboBox.h"
+#include "QeHmiModel/PageCodeCustomCtrl.h"
+#include "QeHmiModel/PageCodeImage.h"
+#include "QeHmiModel/PageCodeInfo.h"
+#include "QeHmiModel/PageCodeLine.h"
+#include "QeHmiModel/PageCodeProgress.h"
+#include "QeHmiModel/PageCodeRect.h"
+#include "QeHmiTest/ControlVersions.h"
+#include "QeScreenHub/PageManager.h"
+#include "PageManagerFixture.h"
+#include "XmlJudge.h"
+#include "QeTest/RunCommand.h"
+#include "QeTest/TempFolder.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "os/Utf8.h"
+
+namespace fs = std::filesystem;
+using namespace gentest;
+
+namespace {
+
+const fs::path kHmiTarget = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget";
+const fs::path kHarness = fs::path(QE_TEST_DATA) / "../../../QeHmiCodegen/tests/data/harness";
+const fs::path kScreenHubData = fs::path(QE_TEST_DATA);
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Write(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ErrorTexts(CPageErrors& errors)
+{
+    std::string text;
+    for (std::size_t i = 0; i < errors.GetPageRecordCount(); ++i) {
+        const PAGERRREC* record = errors.GetPageRecord(i);
+        text += std::string(1, char(record->letter)) + std::to_string(record->code) + " " +
+                (record->argument ? qe::Utf8FromWide(*record->argument) : std::string()) + "\n";
+    }
+    return text;
+}
+
+std::string Shell(const std::string& command)
+{
+    return RunCommand(command + " 2>&1");
+}
+
+// The edit keys of the fixture target (positions 11 to 13 left out: they are optional).
+const char* const kEditKeys = "ENUM\t100\t8\tBack\nENUM\t100\t9\tTab\nENUM\t100\t37\tLeft\nENUM\t100\t38\tUp\n"
+                              "ENUM\t100\t39\tRight\nENUM\t100\t40\tDown\nENUM\t100\t46\tDel\nENUM\t100\t36\tHome\n"
+                              "ENUM\t100\t35\tEnd\nENUM\t100\t33\tPgUp\n"
+                              "ENUM\t102\t0\tEnter\nENUM\t102\t1\tEsc\nENUM\t102\t2\tLeft\nENUM\t102\t3\tRight\n"
+                              "ENUM\t102\t4\tUp\nENUM\t102\t5\tDown\nENUM\t102\t6\tBack\nENUM\t102\t7\tDel\n"
+                              "ENUM\t102\t8\tTab\nENUM\t102\t9\tHome\nENUM\t102\t10\tEnd\nENUM\t102\t14\tPgUp\n";
+
+// The page source written as a fresh designer writes it: the controls' versions of another project opened
+// earlier in the process do not go into it.
+void WriteDisplay(const fs::path& path, const std::function<void(Project&)>& more = {})
+{
+    ControlVersions fresh;
+    fresh.Static(0).Line(0).Rect(0).TextBox(0).Edit(0).ComboBox(0).CheckBox(0).Button(0).Image(0).Animation(0)
+        .Progress(0).Custom(0).Chart(0).Trend(0);
+    WritePageSource(path, L"Main", false, more);
+}
+
+// The conveyor's display as a page project on the fixture HMI target: the target's files copied beside it,
+// its definition with edit keys, the harness's devices and auxiliary source, the bitmap Logo kept on the
+// target.
+class GenerationDriver : public PageManagerTest {
+public:
+    GenerationDriver()
+    {
+        // The preprocessing applies the target's control versions to the whole process: they go back after.
+        versions.File(CPageCode::GetVersion())
+            .Static(CPageCodeString::GetVersion())
+            .Line(CPageCodeLine::GetVersion())
+            .Rect(CPageCodeRect::GetVersion())
+            .TextBox(CPageCodeTextBox::GetVersion())
+            .Edit(CPageCodeEdit::GetVersion())
+            .ComboBox(CPageCodeComboBox::GetVersion())
+            .CheckBox(CPageCodeCheckBox::GetVersion())
+            .Button(CPageCodeButton::GetVersion())
+            .Image(CPageCodeImage::GetVersion())
+            .Animation(CPageCodeAnimation::GetVersion())
+            .Progress(CPageCodeProgress::GetVersion())
+            .Custom(CPageCodeCustomCtrl::GetVersion())
+            .Chart(CPageCodeChart::GetVersion())
+            .Trend(CPageCodeTrend::GetVersion());
+        folder = temp.path() / "prj";
+        fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
+        fs::copy_file(folder / "hmi.imgx", folder / "conveyor.imgx");
+        Write(folder / "hmi.def", Read(kHmiTarget / "hmi.def") + kEditKeys);
+        fs::copy_file(kHarness / "aux.plc", folder / "aux.plc");
+        fs::copy_file(kScreenHubData / "preproc" / "logo.plk", folder / "Logo.plk");
+        WriteDisplay(folder / "conveyor.pagx");
+        WriteProject();
+    }
+    void WriteProject(const std::string& extra = "")
+    {
+        std::string devices = Read(kHarness / "devices.xml");
+        devices = devices.substr(devices.find("<parameters>"));
+        Write(folder / "conveyor.pajx",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<pagProject name=\"conveyor\">\n"
+              "  <pages>conveyor.pagx</pages>\n"
+              "  <target id=\"ArmCortex\"><def>hmi.def</def><tgt>hmi.tgt</tgt></target>\n"
+              "  <bitmaps><bitmap availableOnTarget=\"true\">Logo.plk</bitmap></bitmaps>\n"
+              "  <auxplcs><auxplc filename=\"aux.plc\"/></auxplcs>\n" +
+                  extra + devices + "</pagProject>\n");
+    }
+    // The fixture definition with a line replaced (or the text appended when from is empty).
+    void Definition(const std::string& from, const std::string& to)
+    {
+        std::string text = Read(kHmiTarget / "hmi.def") + kEditKeys;
+        if (from.empty()) {
+            text += to;
+        } else {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        Write(folder / "hmi.def", text);
+    }
+    // Opened in command-line mode and preprocessed.
+    std::unique_ptr<CPageManager> Open()
+    {
+        auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, L"dravonixc");
+        pm->SetCmdLineCompFlag(true);
+        pm->SetOutWindow(&out);
+        EXPECT_EQ(pm->Open((folder / "conveyor.pajx").wstring()), PGMERR_DONE);
+        pm->WaitBckOperationEnd();
+        EXPECT_TRUE(pm->IsPreprocessed()) << qe::Utf8FromWide(out.text);
+        return pm;
+    }
+    // CompileIEC(2) to its end; the output it printed.
+    std::string Generate(CPageManager& pm)
+    {
+        out.text.clear();
+        designer.Take();
+        EXPECT_FALSE(pm.CompileIEC(COMPTYPE_GENERATE, false));
+        pm.WaitBckOperationEnd();
+        return qe::Utf8FromWide(out.text);
+    }
+    // xmllint --xpath of a UTF-8 file; "" when nothing matches.
+    static std::string XPath8(const fs::path& file, const std::string& xpath)
+    {
+        std::string text = RunCommand("xmllint --xpath " + Quoted(xpath) + " " + Quoted(file.string()) + " 2>/dev/null");
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    static std::string XPath16(const fs::path& file, const std::string& xpath)
+    {
+        return ::XPath16(file.string(), xpath);
+    }
+    // The run's lines without the ones of the given kinds of step.
+    std::string Without(std::string text, const std::vector<std::string>& lines)
+    {
+        for (const std::string& line : lines) {
+            const std::size_t at = text.find(line);
+            if (at != std::string::npos)
+                text.erase(at, line.size());
+        }
+        return text;
+    }
+
+    ControlVersions versions;
+    struct TimerVersion {
+        int previous = CPageCodeInfo::GetGTVersion();
+        ~TimerVersion() { CPageCodeInfo::SetGTVersion(previous); }
+    } timerVersion;
+    TempFolder temp;
+    fs::path folder;
+};
+
+// What a successful run prints, written from the run's messages.
+const char* const kRunOutput = "Creating the .ppjx file...\n"
+                               "Creating the .plc file...\n"
+                               "Creating the .pagres file...\n"
+                               "Verifing sets structure...\n"
+                               "Building the page call tree...\n"
+                               "Including aux plc source from 'aux.plc'...\n"
+                               "Associating programs with CPU tasks...\n"
+                               "Declaring global variables...\n"
+                               "Declaring fonts...\n"
+                               "Declaring bitmaps...\n"
+                               "Declaring constants...\n"
+                               "Generating main programs...\n"
+                               "Generating alarm page function blocks...\n"
+                               "Generating page-drawing function blocks...\n"
+                               "Generating page-refreshing function blocks...\n"
+                               "Generating page-parameters function blocks...\n"
+                               "PLC code generation completed\n"
+                               "Creating the .pll file...\n"
+                               "PLL code generation completed\n";
+
+} // namespace
+
+TEST_F(GenerationDriver, GenerateOnlyWritesEveryFile)
+{
+    auto pm = Open();
+    ASSERT_TRUE(pm->IsPreprocessed());
+    const std::string output = Generate(*pm);
+    EXPECT_EQ(output, kRunOutput) << ErrorTexts(pm->GetErrors());
+    EXPECT_TRUE(pm->IsIECGenerated());
+    std::vector<qe::WPARAM> codes;
+    for (const auto& [message, code] : designer.Take())
+        if (message == WM_PAGEMNG_NOTIFY)
+            codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<qe::WPARAM>{PGMEVT_TASK_STARTING, PGMEVT_TASK_STARTED, PGMEVT_CODE_GENERATED}));
+
+    // The code file: UTF-8 without mark, its sections in the run's order in their exact boxes.
+    const fs::path plc = folder / "conveyor.plc";
+    const std::string code = Read(plc);
+    ASSERT_FALSE(code.empty());
+    EXPECT_NE(code.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(Shell("iconv -f UTF-8 -t UTF-8 '" + plc.string() + "' > /dev/null && echo ok"), "ok\n");
+    EXPECT_NE(Shell("file -b '" + plc.string() + "'").find("UTF-8"), std::string::npos);
+    EXPECT_EQ(code.find("(* Auxiliary source of the conveyor's operator display: F\xC3\xB6rderband *)"), 0u);
+    std::size_t at = 0;
+    for (const char* title : {"\t(*     GLOBAL VARIABLES    *)\n", "\t(*        CONSTANTS        *)\n",
+                              "\t(*        PROGRAMS         *)\n", "\t(*  ALARM PAGE F. BLOCKS   *)\n",
+                              "\t(* EXPRESSIONS RESOLVER F. BLOCKS  *)\n", "\t(* PAGE-DRAWING F. BLOCKS  *)\n",
+                              "\t(* REFRESHING FUN. BLOCKS  *)\n", "\t(* PARAMETER  FUN. BLOCKS  *)\n"}) {
+        const std::string box = std::string(title).size() == 31
+                                    ? std::string("\t(***************************)\n\t(*                         *)\n") +
+                                          title + "\t(*                         *)\n\t(***************************)\n\n"
+                                    : std::string("\t(***********************************)\n"
+                                                  "\t(*                                 *)\n") +
+                                          title + "\t(*                                 *)\n"
+                                                  "\t(***********************************)\n\n";
+        const std::size_t found = code.find(box, at);
+        ASSERT_NE(found, std::string::npos) << title;
+        at = found + box.size();
+    }
+    EXPECT_EQ(code.find("RETAIN VARIABLES"), std::string::npos) << "no retained variables, no block";
+    EXPECT_TRUE(fs::exists(folder / "HMIInterface.pll"));
+}
+
+
+TEST_F(GenerationDriver, GenerateOnlyWritesTheProjectAndResourceFiles)
+{
+    auto pm = Open();
+    ASSERT_TRUE(pm->IsPreprocessed());
+    // Three languages, the second removed: ids 0 and 2 stay.
+    ASSERT_TRUE(pm->AddLanguage(L"English"));
+    ASSERT_TRUE(pm->AddLanguage(L"Italiano"));
+    ASSERT_TRUE(pm->AddLanguage(L"Deutsch"));
+    ASSERT_TRUE(pm->SetString(0, L"Hello", L"Hello <world> & more"));
+    ASSERT_TRUE(pm->SetString(2, L"Hello", L"Hallo Gr\u00fc\u00dfe"));
+    ASSERT_TRUE(pm->RemoveLanguage(L"Italiano"));
+    pm->SetUseBitmapsOnTarget(true);
+    Generate(*pm);
+    ASSERT_TRUE(pm->IsIECGenerated()) << qe::Utf8FromWide(out.text) << ErrorTexts(pm->GetErrors());
+    Generate(*pm);
+    ASSERT_TRUE(pm->IsIECGenerated());
+
+    // The PLC project after two builds: UTF-16, the interface library first, each warning and the template's
+    // auxiliary source once, the code-generation options, no root version, libraries not linked.
+    const fs::path ppjx = folder / "conveyor.ppjx";
+    EXPECT_NE(FirstTwoBytes(ppjx.string()).find("ff fe"), std::string::npos);
+    EXPECT_EQ(XPath16(ppjx, "string(//lib[1])"), "HMIInterface.pll");
+    EXPECT_EQ(XPath16(ppjx, "count(//lib)"), "1");
+    EXPECT_EQ(XPath16(ppjx, "count(//lib[@link!='false'])"), "0");
+    for (const char* warning : {"G0091", "G0094", "G0130", "G0072"})
+        EXPECT_EQ(XPath16(ppjx, std::string("count(//disabledWarnings/warning[.='") + warning + "'])"), "1") << warning;
+    EXPECT_EQ(XPath16(ppjx, "count(//aux/*)"), "1");
+    EXPECT_EQ(XPath16(ppjx, "string(//aux/*[1])"), "HmiRuntime.plc");
+    EXPECT_EQ(XPath16(ppjx, "concat(//codegen/@listing,'|',//codegen/@saveEXPFile,'|',//codegen/@waitExtension)"),
+              "false|false|true");
+    EXPECT_EQ(XPath16(ppjx, "count(/plcProject/@version)"), "0");
+    EXPECT_EQ(XPath16(ppjx, "string(//sources/main)"), "conveyor.plc");
+    // The project's own description did not take the template in.
+    EXPECT_TRUE(pm->GetPlcPrjData().GetAuxSources().empty());
+    EXPECT_TRUE(pm->GetPlcPrjData().GetDisabledWarnings().empty());
+
+    // One resource file per language, UTF-8, the comment first, a date as `date +%Y-%m-%d_%H:%M:%S` writes it.
+    EXPECT_TRUE(fs::exists(folder / "English.pagres"));
+    EXPECT_TRUE(fs::exists(folder / "Deutsch.pagres"));
+    EXPECT_FALSE(fs::exists(folder / "Italiano.pagres"));
+    for (const char* language : {"English", "Deutsch"}) {
+        const fs::path file = folder / (std::string(language) + ".pagres");
+        const std::string bytes = Read(file);
+        EXPECT_EQ(bytes.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), 0u) << bytes;
+        EXPECT_EQ(XPath8(file, "string(/res/@lang)"), language);
+        EXPECT_TRUE(std::regex_match(XPath8(file, "string(/res/@date)"),
+                                     std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}:[0-9]{2}:[0-9]{2}")));
+        EXPECT_EQ(XPath8(file, "count(/res/comment()[1]/preceding-sibling::*)"), "0") << bytes;
+        EXPECT_EQ(XPath8(file, "count(/res/comment())"), "1") << bytes;
+        EXPECT_EQ(XPath8(file, "normalize-space(/res/comment()[1])"),
+                  "Only UTF-8 or ANSI code, not utf-16, this file is used in HMI runtime");
+        EXPECT_EQ(XPath8(file, "string(/res/strings/string[@id='Hello'])"),
+                  std::string(language) == "English" ? "Hello <world> & more" : "Hallo Gr\xC3\xBC\xC3\x9F" "e");
+    }
+    // The code file's language constants keep the ids.
+    const std::string code = Read(folder / "conveyor.plc");
+    EXPECT_NE(code.find("kLangEnglish : UDINT := 0;"), std::string::npos);
+    EXPECT_NE(code.find("kLangDeutsch : UDINT := 2;"), std::string::npos);
+    EXPECT_EQ(code.find("kLangItaliano"), std::string::npos);
+
+    // The bitmap download list names Logo; turned off, it goes at the next run.
+    const fs::path bitmaps = folder / "bmpDownload.xml";
+    EXPECT_EQ(XPath8(bitmaps, "string(/bmpDownload/bmp[1])"), "Logo.plk");
+    EXPECT_EQ(XPath8(bitmaps, "count(/bmpDownload/bmp)"), "1");
+    EXPECT_EQ(XPath8(bitmaps, "string(/bmpDownload/@downloadChanged)"), "false");
+    pm->SetUseBitmapsOnTarget(false);
+    Generate(*pm);
+    EXPECT_TRUE(pm->IsIECGenerated());
+    EXPECT_FALSE(fs::exists(bitmaps));
+}
+
+// The whole program, judged by the command-line compiler: the generated PLC project builds from scratch with
+// no message, and the code file with the runtime library reads through the compiler's front end.
+TEST_F(GenerationDriver, GeneratedProjectBuildsWithDravonixc)
+{
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    auto pm = Open();
+    ASSERT_TRUE(pm->IsPreprocessed());
+    Generate(*pm);
+    ASSERT_TRUE(pm->IsIECGenerated()) << qe::Utf8FromWide(out.text) << ErrorTexts(pm->GetErrors());
+    const auto [status, output] =
+        RunTool(judge::Dravonixc().string() + " " + (folder / "conveyor.ppjx").string() + " /A /c");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(std::regex_search(output, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase))) << output;
+    EXPECT_NE(output.find("Dravonixc: done (0 error(s), 0 warning(s)"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(folder / "conveyor.cod")) << output;
+
+    std::wstring text, runtime;
+    ASSERT_TRUE(CFileManager::ReadFullFile((folder / "conveyor.plc").wstring(), text));
+    ASSERT_TRUE(CFileManager::ReadFullFile((folder / "HmiRuntime.plc").wstring(), runtime));
+    CPlcModule module(L"conveyor");
+    CPlcErrors readErrors;
+    CPPlcModule reader(&module, nullptr, nullptr, &readErrors);
+    EXPECT_TRUE(reader.PreProcessPlcString(runtime + L"\n" + text, L"conveyor.plc"));
+    readErrors.GoTop();
+    EXPECT_EQ(readErrors.NumErrors() + readErrors.NumWarnings(), 0) << qe::Utf8FromWide(readErrors.GetNextErrorString());
+}
+
+// The target's compiler version decides the PLC project: the text project (its lines as a golden written by
+// hand; without commands it ends with TARGET), the XML project, none, or no run at all.
+TEST_F(GenerationDriver, CompilerVersionsAsATable)
+{
+    const struct {
+        const char* version;
+        const char* extension;
+        bool generated;
+    } rows[] = {
+        {"1", ".ppj", true},
+        {"2", ".ppjx", true},
+        {"3", ".plcprj", true},
+        {"4", "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        for (const char* file : {"conveyor.ppj", "conveyor.ppjx", "conveyor.plc", "HMIInterface.pll"})
+            fs::remove(folder / file);
+        Definition("COMPILER\t2", std::string("COMPILER\t") + row.version);
+        auto pm = Open();
+        const std::string output = Generate(*pm);
+        EXPECT_EQ(pm->IsIECGenerated(), row.generated);
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1), std::string("Creating the ") + row.extension + " file...\n");
+        EXPECT_EQ(fs::exists(folder / "conveyor.ppj"), std::string(row.version) == "1");
+        EXPECT_EQ(fs::exists(folder / "conveyor.ppjx"), std::string(row.version) == "2");
+        EXPECT_EQ(fs::exists(folder / "conveyor.plc"), row.generated);
+        if (!row.generated)
+            EXPECT_EQ(output, "Creating the  file...\n");
+        if (std::string(row.version) == "1") {
+            std::string folderText = folder.string();
+            const std::string expected = ";\t\t\t\t\tconveyor.ppj\n;\n;\t" + folderText +
+                                         "\\conveyor.ppj\n;\nIMAGE = \"conveyor.imgx\"\nPARAMS = \"conveyor.par\"\n"
+                                         "PARAMS = \"100\"\nSOURCE = \"conveyor.plc\"\nTARGET = \"hmi.tgt\"\n";
+            EXPECT_EQ(Read(folder / "conveyor.ppj"), expected);
+            // With the commands of the linked project they follow the TARGET line.
+            pm->GetPlcPrjData().m_postBuild = L"post build.sh";
+            pm->GetPlcPrjData().m_postDownload = L"after.sh";
+            Generate(*pm);
+            EXPECT_EQ(Read(folder / "conveyor.ppj"),
+                      expected + "POSTBUILD = \"post build.sh\"\nPOSTDOWNL = \"after.sh\"\n");
+        }
+    }
+}
+
+// Every failure ends the run with both flags false; what was written before stays. Each row: what it
+// changes, the end of the output, the HMI error the list holds ("" none).
+TEST_F(GenerationDriver, FailuresAsATable)
+{
+    struct Row {
+        const char* name;
+        std::function<void(GenerationDriver&)> before;        // before the project opens
+        std::function<void(GenerationDriver&, CPageManager&)> change; // after it opened
+        std::string outputEnd;
+        std::string error;
+        std::vector<const char*> written; // files the failed run leaves
+    };
+    const std::vector<Row> rows = {
+        {"control limits",
+         [](GenerationDriver& t) {
+             t.Definition("", "CTRLMAX\tStatic\t1\n");
+             WriteDisplay(t.folder / "conveyor.pagx", [](Project& p) {
+                 for (CPageCodeObj* page : p.code.m_pages)
+                     if (page->m_name == L"Main")
+                         p.Control<CPageCodeString>(static_cast<CPageCodeWnd*>(page), L"Second", 60, 10, 4);
+             });
+         },
+         nullptr, "", "V2372", {}},
+        {"template missing", [](GenerationDriver& t) { t.Definition("PPJX_TEMPLATE\thmi.ppjx", "PPJX_TEMPLATE\tgone.ppjx"); },
+         nullptr, "Error loading template PPJX: ", "", {}},
+        {"code file not created", [](GenerationDriver& t) { fs::create_directories(t.folder / "conveyor.plc" / "x"); },
+         nullptr, "Unable to create the PLC code file '", "", {"conveyor.ppjx"}},
+        {"edit keys missing",
+         [](GenerationDriver& t) { Write(t.folder / "hmi.def", Read(kHmiTarget / "hmi.def")); }, nullptr,
+         "Incomplete or illegal definition of keys for editing mode\n", "", {"conveyor.ppjx", "conveyor.plc"}},
+        {"a key of code 255", [](GenerationDriver& t) { t.Definition("", "ENUM\t100\t255\tNone\n"); }, nullptr,
+         "Illegal definition of a key or a virtual key\n", "", {"conveyor.ppjx", "conveyor.plc"}},
+        {"an empty enumeration", nullptr,
+         [](GenerationDriver&, CPageManager& pm) {
+             ASSERT_TRUE(pm.AddLanguage(L"English"));
+             pm.AddEnum(L"Modes", {}, false);
+         },
+         // The end shows the HMI error list.
+         "Creating the .pagres file...\nerror V2374: Modes => Enumerative must not be empty\n\n0 warnings, 1 errors.\n\n",
+         "V2374", {"conveyor.ppjx", "conveyor.plc"}},
+        {"auxiliary source missing", [](GenerationDriver& t) { fs::remove(t.folder / "aux.plc"); }, nullptr,
+         "Including aux plc source from 'aux.plc'...\naborted\n", "", {"conveyor.ppjx", "conveyor.plc"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh project for each row.
+        fs::remove_all(folder);
+        fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
+        fs::copy_file(folder / "hmi.imgx", folder / "conveyor.imgx");
+        Definition("", "");
+        fs::copy_file(kHarness / "aux.plc", folder / "aux.plc");
+        fs::copy_file(kScreenHubData / "preproc" / "logo.plk", folder / "Logo.plk");
+        WriteDisplay(folder / "conveyor.pagx");
+        WriteProject();
+        if (row.before)
+            row.before(*this);
+        auto pm = Open();
+        if (row.change)
+            row.change(*this, *pm);
+        const std::string output = Generate(*pm);
+        EXPECT_FALSE(pm->IsIECGenerated()) << output;
+        if (!row.outputEnd.empty())
+            EXPECT_NE(output.rfind(row.outputEnd), std::string::npos) << output;
+        if (!row.outputEnd.empty() && row.outputEnd.back() == '\n')
+            EXPECT_EQ(output.substr(output.size() - std::min(output.size(), row.outputEnd.size())), row.outputEnd)
+                << output;
+        EXPECT_EQ(output.find("PLC code generation completed"), std::string::npos) << output;
+        const std::string errors = ErrorTexts(pm->GetErrors());
+        if (row.error.empty())
+            EXPECT_EQ(errors, "");
+        else
+            EXPECT_EQ(errors.substr(0, row.error.size()), row.error) << errors;
+        for (const char* file : row.written)
+            EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+        EXPECT_FALSE(fs::exists(folder / "HMIInterface.pll"));
+    }
+}
+
+// The edge cases that do not stop the run: a key whose code is already listed is skipped, an optional edit
+// key without definition is no key at all, an unsafe language name writes no file, a resource file that cannot
+// be saved is reported and the run goes on, and an earlier resource file stays when V2374 stops a later run.
+TEST_F(GenerationDriver, EdgeCasesThatDoNotStopTheRun)
+{
+    Definition("", "ENUM\t100\t13\tReturn\n");
+    auto pm = Open();
+    ASSERT_TRUE(pm->AddLanguage(L"English"));
+    ASSERT_TRUE(pm->AddLanguage(L"../escape"));
+    fs::create_directories(folder / "Broken.pagres" / "x");
+    ASSERT_TRUE(pm->AddLanguage(L"Broken"));
+    const std::string output = Generate(*pm);
+    EXPECT_TRUE(pm->IsIECGenerated()) << output << ErrorTexts(pm->GetErrors());
+    EXPECT_NE(output.find("Language '../escape' is no plain file name: no .pagres file written for it\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Error on generating .pagres xml\n"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(folder.parent_path() / "escape.pagres"));
+    EXPECT_TRUE(fs::exists(folder / "English.pagres"));
+    const std::string code = Read(folder / "conveyor.plc");
+    EXPECT_NE(code.find("kKEY_Enter"), std::string::npos);
+    EXPECT_EQ(code.find("kKEY_Return"), std::string::npos) << "the second key of code 13 is skipped";
+    EXPECT_EQ(code.find("kKEY_NULL"), std::string::npos) << "an absent key declares nothing";
+
+    // V2374 in a later run: the earlier resource file of English stays as it was.
+    const std::string earlier = Read(folder / "English.pagres");
+    pm->AddEnum(L"Modes", {}, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    Generate(*pm);
+    EXPECT_FALSE(pm->IsIECGenerated());
+    EXPECT_EQ(ErrorTexts(pm->GetErrors()).substr(0, 5), "V2374");
+    EXPECT_EQ(Read(folder / "English.pagres"), earlier);
+}
+
+// The harness of the generator's tests, given the fixture target's settings, writes the same program: the same
+// blocks in the same order, and the same refresh blocks word for word (they name no key and no font). The
+// harness's bitmaps are made-up globals: it is given none (the project's Logo is used by no page).
+TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
+{
+    auto pm = Open();
+    ASSERT_TRUE(pm->IsPreprocessed());
+    Generate(*pm);
+    ASSERT_TRUE(pm->IsIECGenerated()) << qe::Utf8FromWide(out.text) << ErrorTexts(pm->GetErrors());
+    const std::string driven = Read(folder / "conveyor.plc");
+
+    TempFolder harnessFolder;
+    CPageErrors errors;
+    errors.SetPageErrTab(HmiErrTab, HmiErrTabCount);
+    RunInputs inputs;
+    inputs.folder = harnessFolder.path();
+    inputs.baseName = L"conveyor";
+    inputs.pagx = folder / "conveyor.pagx";
+    inputs.devices = kHarness / "devices.xml";
+    ASSERT_TRUE(inputs.profile.Load(kHarness / "target.profile"));
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::wstring>>{
+             {"waiting", L"1"}, {"fonts", L""}, {"bitmaps", L""}, {"pagenotify", L"0"}, {"bmpcolorset", L"RGB_16"},
+             {"palette", L""}})
+        inputs.profile.Set(key, value);
+    const RunResult result = RunGeneration(inputs, errors);
+    ASSERT_TRUE(result.ok) << ErrorTexts(errors);
+    const std::string harness = Read(result.plc);
+
+    auto blocks = [](const std::string& text) {
+        std::string names;
+        static const std::regex header("(PROGRAM|FUNCTION_BLOCK|FUNCTION) [A-Za-z0-9_]+");
+        std::istringstream lines(text);
+        std::smatch match;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, match, header) && match.position(0) == 0)
+                names += match.str() + "\n";
+        return names;
+    };
+    EXPECT_FALSE(blocks(driven).empty());
+    EXPECT_EQ(blocks(driven), blocks(harness));
+    auto section = [](const std::string& text, const std::string& from, const std::string& to) {
+        const std::size_t start = text.find(from);
+        const std::size_t end = text.find(to, start);
+        return start == std::string::npos ? std::string() : text.substr(start, end - start);
+    };
+    const std::string refresh = section(driven, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS");
+    EXPECT_FALSE(refresh.empty());
+    EXPECT_EQ(refresh, section(harness, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS"));
+}
