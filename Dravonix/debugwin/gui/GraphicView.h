@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
+#include <wx/dialog.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 #include <wx/timer.h>
 
 #include "Dravonix/debugwin/core/GraphRules.h"
