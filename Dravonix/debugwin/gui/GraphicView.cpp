@@ -31,6 +31,8 @@ using namespace graphcmd;
 namespace {
 constexpr int kControlId = 100;
 constexpr int kDelete = 0x2E;
+// The graph commands' numbers: the update handlers leave every other window alone.
+constexpr int kFirstGraphCommand = 32800, kLastGraphCommand = 32920;
 
 // 16 x 16 images of the graph commands ("C" becomes the theme's text colour).
 struct GraphIcon {
@@ -212,6 +214,14 @@ CGraphicView::~CGraphicView()
 
 void CGraphicView::SetWatchManager(CWatchManager* watch)
 {
+    // The old manager forgets the view's callback before the view forgets the manager.
+    if (m_watch && m_watch != watch && m_callbackSet) {
+        m_watch->PauseWatchThread();
+        m_watch->SetCallbackMsg(nullptr, nullptr);
+        m_watch->RemoveWnd(m_target.get());
+        m_watch->RestartWatchThread();
+        m_callbackSet = false;
+    }
     m_watch = watch;
 }
 
@@ -580,7 +590,7 @@ void CAsyncGraphBar::BindCommands()
             e.Enable(tracks);
             break;
         }
-    });
+    }, kFirstGraphCommand, kLastGraphCommand);
 }
 
 std::intptr_t CAsyncGraphBar::OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t)
@@ -1113,7 +1123,7 @@ void CGraphRealDebWnd::BindCommands()
             e.Enable(tracks);
             break;
         }
-    });
+    }, kFirstGraphCommand, kLastGraphCommand);
 }
 
 CGraphRealDebWnd* CGraphRealDebWnd::Find(wxWindow* frame)

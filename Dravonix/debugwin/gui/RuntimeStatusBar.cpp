@@ -117,6 +117,14 @@ void CRuntimeStatusBar::BuildToolBar(bool dark)
 
 void CRuntimeStatusBar::SetPrjManager(CPrjManager* manager)
 {
+    // A monitor of the manager that goes stops polling for this pane.
+    if (m_prj && m_prj != manager && m_state.IsRunning()) {
+        if (CRuntimeStatus* monitor = Monitor())
+            monitor->Stop();
+        m_state.Stopped();
+    }
+    if (m_prj != manager)
+        m_registered = nullptr;
     m_prj = manager;
     if (m_prj && m_prj->IsOpen() && m_prj->GetPlcResource())
         RebuildRows();
@@ -150,6 +158,8 @@ void CRuntimeStatusBar::OnStartRuntimeMonitor()
         wxMessageBox("Cannot start PLC run-time monitor", "Dravonix", wxOK | wxICON_ERROR, this);
         return;
     }
+    if (m_rows.empty() && m_prj->GetPlcResource())
+        RebuildRows();
     AdjustColumns();
     m_state.Started();
     // A new monitor (made by the next compilation) hears of the pane once.
@@ -286,6 +296,11 @@ std::intptr_t CRuntimeStatusBar::OnFrameMessage(unsigned message, std::uintptr_t
     case prj::PRJEVT_PREPROCESS_END:
         if (Monitor() && m_prj->GetPlcResource())
             RebuildRows();
+        // A build makes a new monitor: a running pane goes on with it.
+        if (m_state.IsRunning() && Monitor() && Monitor() != m_registered) {
+            m_state.Stopped();
+            OnStartRuntimeMonitor();
+        }
         break;
     default:
         break;
