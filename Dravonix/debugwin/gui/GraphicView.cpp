@@ -1029,9 +1029,10 @@ CGraphRealDebWnd::CGraphRealDebWnd(wxWindow* parent, CPrjManager* manager, CWatc
     auto* panel = new wxPanel(this, wxID_ANY);
     const bool dark = IsDarkFrame(parent);
     m_toolbar = MakeGraphToolBar(panel, true, dark, "graphicTriggerToolBar");
-    m_toolbar->AddSeparator();
+    // The state box next to the start button: at the bar's end it would fall off a window of 600 pixels.
     m_state = new CTriggerState(m_toolbar, wxID_ANY);
-    m_toolbar->AddControl(m_state);
+    m_toolbar->InsertControl(1, m_state);
+    m_toolbar->InsertSeparator(1);
     m_toolbar->Realize();
     m_state->SetState(trigger::kStop, 0);
     m_realView = new CGraphicRealView(panel, 400, watch);

@@ -219,8 +219,12 @@ void CRuntimeStatusBar::EmptyColumns()
 
 void CRuntimeStatusBar::FitLabels()
 {
+    // Each label as wide as its text on one line (the toolkit's label adds a few pixels of its own).
     for (wxStaticText* label : {m_description, m_status}) {
-        const wxSize size = label->GetTextExtent(label->GetLabel().empty() ? wxString(" ") : label->GetLabel());
+        label->InvalidateBestSize();
+        wxSize size = label->GetTextExtent(label->GetLabel().empty() ? wxString(" ") : label->GetLabel());
+        size.IncTo(label->GetBestSize());
+        size.x += FromDIP(4);
         label->SetMinSize(size);
         label->SetSize(size);
     }
