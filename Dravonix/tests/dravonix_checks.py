@@ -1842,7 +1842,7 @@ def green_button(png, area):
 
 
 def runtime_live():
-    """View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
+    """(Run by name: DRAVONIX_CHECKS_ONLY=runtime_live.) View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
     task rows and refreshes them every second (the pane changes between two screenshots while the counts grow);
     Stop empties them again. Screenshots runtime-status.png, runtime-status-2.png, runtime-status-stopped.png."""
     ide, daemon, folder = connected_example("runtimelive")
