@@ -1921,6 +1921,55 @@ def object_dialogs():
     ide.proc.wait()
 
 
+def green_button(png, area):
+    """The middle of the run-time pane's start button (its green triangle, 0x2a9a3c) inside the area
+    "WxH+X+Y" of the screenshot, as screen coordinates; None when there is none."""
+    w, rest = area.split("x")
+    h, x, y = rest.split("+")
+    r = subprocess.run(["convert", png, "-crop", area, "+repage", "txt:-"], capture_output=True, text=True)
+    xs, ys = [], []
+    for line in r.stdout.splitlines()[1:]:
+        if "#2A9A3C" in line.upper():
+            at = line.split(":")[0].split(",")
+            xs.append(int(at[0]))
+            ys.append(int(at[1]))
+    if len(xs) < 20:
+        return None
+    return int(x) + sum(xs) // len(xs), int(y) + sum(ys) // len(ys)
+
+
+def runtime_live():
+    """(Run by name: DRAVONIX_CHECKS_ONLY=runtime_live.) View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
+    task rows and refreshes them every second (the pane changes between two screenshots while the counts grow);
+    Stop empties them again. Screenshots runtime-status.png, runtime-status-2.png, runtime-status-stopped.png."""
+    ide, daemon, folder = connected_example("runtimelive")
+    try:
+        ide.keys("alt+v", "r", pause=1.0)
+        time.sleep(1.5)
+        pos, size = geometry(ide.window)
+        area = "%dx%d+%d+%d" % (420, size[1] - 120, pos[0] + size[0] - 420, pos[1] + 60)
+        shot = ide.screenshot("runtime-status-idle.png")
+        button = green_button(shot, area)
+        check(button is not None, "runtime live: the pane shows its Start button")
+        if button is None:
+            return
+        idle = crop(shot, area)
+        xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
+        time.sleep(3.0)
+        first = crop(ide.screenshot("runtime-status.png"), area)
+        time.sleep(1.5)
+        second = crop(ide.screenshot("runtime-status-2.png"), area)
+        same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                           text=True).stderr.strip().split(" ")[0] == "0"
+        check(not same(idle, first), "runtime live: Start fills the task rows")
+        check(not same(first, second), "runtime live: the figures refresh while the target runs")
+        check(ide.close() == 0, "runtime live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

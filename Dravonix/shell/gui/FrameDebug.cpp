@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include "Dravonix/debugwin/gui/DebugDialogs.h"
+#include "Dravonix/debugwin/gui/GraphicView.h"
 #include "Dravonix/debugwin/gui/TriggerWnd.h"
 #include "Dravonix/debugwin/gui/WatchBar.h"
 #include "Dravonix/debugwin/gui/WatchDialogs.h"
@@ -71,8 +72,12 @@ public:
             return (p.IsLine() ? m.SetBreakpoint(p.line, pou, true) : m.SetBreakpoint(p.text.c_str(), pou, true)) !=
                    nullptr;
         case Point::GraphTrigger:
-            return (p.IsLine() ? m.SetGraphTrigger(p.line, pou, true)
-                               : m.SetGraphTrigger(p.text.c_str(), pou, true)) != nullptr;
+            if (CGraphRealDebug* trigger = p.IsLine() ? m.SetGraphTrigger(p.line, pou, true)
+                                                      : m.SetGraphTrigger(p.text.c_str(), pou, true)) {
+                CGraphRealDebWnd::ShowFor(&f, &m, f.m_watchManager.get(), trigger, f.m_debugContext);
+                return true;
+            }
+            return false;
         }
         return false;
     }
@@ -422,8 +427,11 @@ bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lP
     }
     CFrameDebugHost host(*this);
     switch (message) {
+    case ids::WM_GRAPHTRIGGER_SHOW:
+        CGraphRealDebWnd::ShowFor(this, m_prj.get(), m_watchManager.get(), m_prj->GetGraphTrigger(), m_debugContext);
+        break;
     case ids::WM_GRAPHTRIGGER_CLOSE:
-        // No graphic trigger window is made yet: the trigger itself goes.
+        // The trigger goes; its window follows it when idle.
         if (m_prj->GetGraphTrigger()) {
             wxBusyCursor wait;
             m_prj->RemoveGraphTrigger();

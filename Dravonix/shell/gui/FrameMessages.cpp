@@ -131,9 +131,9 @@ void CMainFrame::SetDebugContext(qe::WPARAM wParam, const std::wstring& context)
 {
     m_debugContext = context;
     const auto text = reinterpret_cast<std::intptr_t>(m_debugContext.c_str());
-    for (wxWindow* pane : {static_cast<wxWindow*>(m_watch), static_cast<wxWindow*>(m_asyncGraph)})
+    for (wxWindow* pane : {static_cast<wxWindow*>(m_watch), static_cast<wxWindow*>(m_asyncGraph),
+                           static_cast<wxWindow*>(CGraphRealDebWnd::Find(this))})
         SendToTree(pane, ids::WM_APP_ACTIVEPOU, wParam, text);
-    // The graphic trigger's window comes with the debug point commands; it gets the context then.
     if (m_runtimeStatus)
         m_runtimeStatus->SetContextText(context);
 }
@@ -155,6 +155,10 @@ void CMainFrame::OnPinPath(qe::WPARAM wParam, const std::wstring& path)
             names.push_back(wxString(trigger::TriggerTitle(trigger->GetId(), trigger->GetCodePosString())));
             triggers.push_back(window);
         }
+    // The graphic trigger's window takes symbols as its last row.
+    CGraphRealDebWnd* graphWindow = m_prj->GetGraphTrigger() ? CGraphRealDebWnd::Find(this) : nullptr;
+    if (graphWindow)
+        names.push_back("Graphic trace");
     // The focused editor's selection is the context of the path while the user chooses.
     const std::wstring previous = m_runtimeStatus ? m_runtimeStatus->GetContextText() : m_debugContext;
     std::wstring selection;
@@ -185,6 +189,9 @@ void CMainFrame::OnPinPath(qe::WPARAM wParam, const std::wstring& path)
         SendToTree(m_asyncGraph, ids::WM_APP_PINPATH, wParam, text);
     } else if (choice >= 2 && static_cast<std::size_t>(choice - 2) < triggers.size()) {
         triggers[static_cast<std::size_t>(choice - 2)]->Send(ids::WM_APP_PINPATH, wParam, text);
+    } else if (graphWindow && static_cast<std::size_t>(choice - 2) == triggers.size()) {
+        graphWindow->Show();
+        SendToTree(graphWindow, ids::WM_APP_PINPATH, wParam, text);
     }
 }
 

@@ -503,6 +503,13 @@ CMainFrame::~CMainFrame()
     // child window, destroyed after this) has let go of it.
     if (m_watch)
         m_watch->SetWatchManager(nullptr);
+    // So do the oscilloscope, the run-time monitor's pane and the graphic trigger's polling task.
+    if (m_asyncGraph)
+        m_asyncGraph->SetWatchManager(nullptr);
+    if (m_runtimeStatus)
+        m_runtimeStatus->SetPrjManager(nullptr);
+    if (CGraphRealDebWnd* graphWindow = CGraphRealDebWnd::Find(this))
+        graphWindow->ReleaseTrigger();
     m_watchManager.reset();
     // The project manager's tasks write to the output tabs: it goes before them.
     if (m_prj) {

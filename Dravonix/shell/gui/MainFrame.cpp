@@ -446,6 +446,7 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
     case ids::kPaneAsyncGraph:
         content = m_asyncGraph = new CAsyncGraphBar(pane);
         m_asyncGraph->SetPrjManager(m_prj.get());
+        m_asyncGraph->SetWatchManager(m_watchManager.get());
         break;
     case ids::kPaneRuntimeStatus:
         content = m_runtimeStatus = new CRuntimeStatusBar(pane);
