@@ -1,6 +1,7 @@
 #include "Dravonix/graph/gui/GraphView.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -30,6 +31,31 @@ int MinRows(const CGraphManager* engine)
 {
     return engine && engine->GetEditorKind() == GRAPHEDITOR_LD2 ? 2 : 5;
 }
+
+// The engine's measure context: text extents kept by font and text, since a body measures the same names and
+// pin texts thousands of times while it is laid out.
+class CMeasureDC : public qe::CWxDC {
+public:
+    using qe::CWxDC::CWxDC;
+
+protected:
+    qe::CSize DevTextExtent(const qe::DevFont& font, std::wstring_view text) const override
+    {
+        std::wstring key = font.face;
+        key += wchar_t(font.charHeight), key += wchar_t(font.weight), key += wchar_t(font.italic ? 1 : 0);
+        key += wchar_t(font.underline ? 1 : 0), key += L'\x1f', key += text;
+        if (auto it = m_extents.find(key); it != m_extents.end())
+            return it->second;
+        const qe::CSize size = qe::CWxDC::DevTextExtent(font, text);
+        if (m_extents.size() > 50000)
+            m_extents.clear();
+        m_extents.emplace(std::move(key), size);
+        return size;
+    }
+
+private:
+    mutable std::unordered_map<std::wstring, qe::CSize> m_extents;
+};
 
 CMainFrame* MainFrame()
 {
@@ -218,7 +244,7 @@ void CGraphView::MeasureEngine()
         return;
     if (!m_scratch) {
         m_scratchImage = std::make_unique<qe::PixelImage>(4, 4);
-        m_scratch = std::make_unique<qe::CWxDC>(m_scratchImage.get());
+        m_scratch = std::make_unique<CMeasureDC>(m_scratchImage.get());
     }
     engine->SetMeasureContext(m_scratch.get());
     const CGraphicSettings& settings = engine->GetSettings();
