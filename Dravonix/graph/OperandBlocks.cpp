@@ -486,7 +486,7 @@ void CGraphConst::SetText(const std::wstring& text)
 CGraphConst::~CGraphConst()
 {
     // An open edit window goes with the box.
-    if (CGraphPaneIntf* pane = m_hitWnd.GetPane())
+    if (CGraphPaneIntf* pane = m_hitWnd.GetPane(); pane && m_editing)
         pane->CloseInPlaceEdit(this);
 }
 
