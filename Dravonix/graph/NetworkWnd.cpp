@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 #include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/graph/Connection.h"
@@ -345,22 +346,55 @@ void CNetworkWnd::PaintHeader(qe::CDC* dc, const qe::CRect& rect) const
     dc->SelectObject(oldFont);
 }
 
+namespace {
+// The grid pattern repeated into a strip about 1000 pixels wide: a network's row of cells is far wider than the
+// pattern, and one block transfer per strip costs what one per tile did. Made again when the pattern changes.
+const qe::CBitmap& PatternStrip(const qe::CBitmap& pattern)
+{
+    static qe::CBitmap strip;
+    static std::vector<std::uint32_t> source;
+    static int sourceWidth = 0;
+    const std::shared_ptr<qe::PixelImage>& image = pattern.Image();
+    if (!image || image->width <= 0 || image->height <= 0)
+        return pattern;
+    if (strip.Image() && sourceWidth == image->width && source == image->pixels)
+        return strip;
+    const int tiles = std::max(1, 1000 / image->width);
+    strip.CreateBitmap(image->width * tiles, image->height);
+    qe::PixelImage& out = *strip.Image();
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.At(x, y) = image->At(x % image->width, y);
+    source = image->pixels;
+    sourceWidth = image->width;
+    return strip;
+}
+} // namespace
+
 void CNetworkWnd::DrawGrid(qe::CDC* dc, const qe::CRect& client) const
 {
     if (!dc || !m_viewIntf)
         return;
-    const qe::CBitmap& pattern = m_viewIntf->GetGridBitmap();
-    if (m_viewIntf->IsGridVisible() && pattern.GetSize().cx > 0) {
+    const qe::CBitmap& tile = m_viewIntf->GetGridBitmap();
+    if (m_viewIntf->IsGridVisible() && tile.GetSize().cx > 0) {
+        const qe::CBitmap& pattern = PatternStrip(tile);
         const qe::CSize size = pattern.GetSize();
         std::unique_ptr<qe::CDC> memory = dc->CreateCompatibleDC();
         memory->SelectObject(const_cast<qe::CBitmap*>(&pattern));
-        for (int y = client.top; y < client.bottom; y += std::max(1, static_cast<int>(size.cy)))
-            for (int x = client.left; x < client.right; x += std::max(1, static_cast<int>(size.cx)))
+        // Tiled from the grid's origin, so that a part drawn alone matches the whole.
+        const int w = std::max(1, static_cast<int>(size.cx)), h = std::max(1, static_cast<int>(size.cy));
+        const int left = client.left - ((client.left % w) + w) % w, top = client.top - ((client.top % h) + h) % h;
+        for (int y = top; y < client.bottom; y += h)
+            for (int x = left; x < client.right; x += w)
                 dc->BitBlt(x, y, size.cx, size.cy, memory.get(), 0, 0, qe::SRCCOPY);
         memory->SelectObject(static_cast<qe::CBitmap*>(nullptr));
     } else {
         dc->FillSolidRect(client, m_viewIntf->BkgndGridColor());
     }
+    // Blocks wholly outside the area are not drawn (their names and pins reach a cell or two beyond the window).
+    const qe::CSize cell = m_viewIntf->GetGridCellSize();
+    qe::CRect reach = client;
+    reach.InflateRect(3 * cell.cx + 8, 3 * cell.cy + 8);
     CGraphBlock* last = nullptr;
     if (m_blocks)
         for (CGraphBlock* block : m_blocks->Items()) {
@@ -368,6 +402,10 @@ void CNetworkWnd::DrawGrid(qe::CDC* dc, const qe::CRect& client) const
                 last = block;
                 continue;
             }
+            const qe::CRect& rect = block->HitWindow().GetRectInPane();
+            if (block->HitWindow().IsCreated() && !rect.IsRectEmpty() &&
+                qe::CRect::Intersect(rect, reach).IsRectEmpty())
+                continue;
             block->Draw(dc, 0);
         }
     if (last)
