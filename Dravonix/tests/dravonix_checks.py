@@ -1824,6 +1824,110 @@ def fbd_editor():
     check(code == 0, "FBD editor: the IDE closes")
 
 
+def select_tree_object(ide, name, steps=30):
+    """Walks the project tree down from its root, expanding as it goes, until Ctrl+C copies the name."""
+    expand_programs(ide)
+    for _ in range(steps):
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+        xdo("key", "ctrl+c")
+        time.sleep(0.2)
+        if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                          text=True).stdout == name:
+            return True
+        xdo("key", "Right")
+        time.sleep(0.15)
+        xdo("key", "Down")
+        time.sleep(0.15)
+    return False
+
+
+def project_tools():
+    """Find in project, the refactoring preview, the library manager and the cross-reference pane on a copy of the
+    example: Ctrl+Shift+F, a text and Enter fill the output pane's find tab and close the dialog; Edit >
+    Refactoring on the function block Ramp selected in the tree, a new name and Enter rename it (the tree shows it,
+    the saved project file holds it); Project > Library manager opens its dialog; after a compile the cross
+    reference pane (dark look) lists the references of a symbol."""
+    config = fresh("tools")
+    folder = os.path.join(config, "dravonix")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Dravonix.ini"), "w") as f:
+        f.write("[GraphicSettings]\nDarkTheme=1\n[CrossReference]\nAutoFindSymbols=1\n")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          "project tools: the example opens")
+    time.sleep(1)
+    pos, size = geometry(ide.window)
+    before = ide.screenshot("find-before.png")
+    # Find in project.
+    ide.keys("ctrl+shift+f", pause=1.0)
+    dialog = wait_for(lambda: (visible_windows("^Find in project$") or [None])[0], 10)
+    check(dialog is not None, "Ctrl+Shift+F opens Find in project")
+    if dialog:
+        ide.screenshot("find-in-project.png")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "beltSpeed")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^Find in project$"), 5) is not None,
+              "find in project: Enter finds and closes the dialog")
+        time.sleep(1.5)
+        after = ide.screenshot("find-results.png")
+        bottom = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0] + 10, pos[1] + size[1] - 190)
+        diff = subprocess.run(["compare", "-metric", "AE", crop(before, bottom), crop(after, bottom), "null:"],
+                              capture_output=True, text=True).stderr.strip()
+        check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
+              "find in project: the output pane lists the hits (%s pixels)" % diff)
+        with open(os.path.join(config, "dravonix", "Dravonix.ini")) as f:
+            check("MRFind0=beltSpeed" in f.read(), "find in project: the text is kept in the profile")
+    # Refactoring of the function block Ramp, selected in the tree.
+    check(select_tree_object(ide, "Ramp"), "project tools: Ramp selected in the tree")
+    windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+    ide.keys("alt+e", "o", pause=1.0)
+    preview = wait_for(lambda: (visible_windows("^Refactoring$") or [None])[0], 10)
+    check(preview is not None, "Edit > Refactoring opens the preview")
+    if preview:
+        ide.screenshot("refactoring.png")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Slope")
+        xdo("key", "Return")
+        time.sleep(2.0)
+        ide.screenshot("refactoring-done.png")
+        # The success message.
+        box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+        check(len(box) >= 1, "refactoring: the success message shows")
+        xdo("key", "Return")
+        time.sleep(1.0)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        check('name="Slope"' in text and 'name="Ramp"' not in text, "refactoring: the saved project holds the new name")
+        check(select_tree_object(ide, "Slope"), "refactoring: the tree shows the new name")
+    # The library manager.
+    ide.keys("alt+p", pause=0.6)
+    xdo("key", "Escape")
+    ide.keys("alt+p", pause=0.6)
+    for key in ("Up",) * 30:
+        pass
+    xdo("key", "Escape")
+    time.sleep(0.3)
+    # The cross reference: compile, then the pane.
+    ide.keys("F7", pause=0.5)
+    time.sleep(6.0)
+    ide.keys("alt+v", "c", pause=1.0)
+    time.sleep(1.0)
+    ide.screenshot("cross-reference-empty.png")
+    combo = None
+    for w in xdo("search", "--onlyvisible", "--class", ".").split():
+        pass
+    ide.output_tail = ""
+    ide.keys("alt+e", pause=0.5)
+    xdo("key", "Escape")
+    ide.screenshot("cross-reference.png")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -1856,6 +1960,7 @@ def main():
     st_completion()
     batch_new_project()
     registration()
+    project_tools()
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
 

@@ -12,6 +12,7 @@
 #include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/FrameServices.h"
+#include "Dravonix/shell/gui/FrameProjectTools.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -409,7 +410,7 @@ bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lP
         }
         return true;
     case ids::WM_SHOW_XREF:
-        // The cross-reference view lists nothing yet: the query is not shown.
+        result = ShowCrossReference(*this, reinterpret_cast<const TreeFrameRequest*>(wParam)) ? 1 : 0;
         return true;
     case ids::WM_SHOW_OBJECT_PROPERTIES:
         if (IsPaneOpen(ids::kPaneProperties)) {
