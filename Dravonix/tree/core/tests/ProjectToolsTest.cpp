@@ -270,6 +270,7 @@ protected:
         lonely->AddMember(new CPlcVar(L"m", L"INT"));
         module->AddObject(lonely);
         manager.SetMainModule(std::move(module));
+        manager.SetTargetModule(std::make_unique<CPlcModule>(L"TARGET"));
         manager.SetOpen(true);
     }
     void TearDown() override { CPlcObject::SetCaseSensitivity(m_case); }
@@ -342,7 +343,7 @@ TEST_F(RenameFixture, RenameThroughThePreviewNotifiesOnceAndSaves)
     ASSERT_TRUE(frame.record);
     EXPECT_EQ(frame.record->oldName, L"speed");
     EXPECT_EQ(frame.record->object->GetName(), L"velocity");
-    EXPECT_EQ(helper.GetOccurrences(), 6u) << "the declaration, three uses in Main, one in Other, ...";
+    EXPECT_EQ(helper.GetOccurrences(), 5u) << "the declaration, three uses in Main, one in Other";
     EXPECT_LE(frame.previewTotal, helper.GetOccurrences());
 }
 
@@ -518,7 +519,9 @@ TEST(CrossRef, SymbolsContextsRowsAndRequests)
 
     EXPECT_FALSE(model.ShowReferences(L"SPEED", L"")) << "the pair shown is not rebuilt";
     EXPECT_EQ(model.Builds(), 1u);
-    ASSERT_TRUE(model.ShowReferences(L"speed", L"belt"));
+    EXPECT_FALSE(model.ShowReferences(L"speed", L"belt")) << "\"BELT\" is no context: the first one, shown";
+    source.caseSensitive = true;
+    ASSERT_TRUE(model.ShowReferences(L"SPEED", L"Belt"));
     EXPECT_EQ(model.Contexts()[std::size_t(model.ContextIndex())], L"Belt");
     ASSERT_EQ(model.Rows().size(), 1u);
     EXPECT_TRUE(model.OpenRow(0));
