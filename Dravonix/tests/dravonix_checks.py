@@ -1841,6 +1841,11 @@ def select_tree_object(ide, name, steps=30):
     return False
 
 
+# The Project menu's mnemonic of "Library manager..."; the cross-reference pane's symbol combo from the
+# frame's right edge and top.
+LIBRARY_MANAGER_KEY, XREF_COMBO = "i", (150, 100)
+
+
 def project_tools():
     """Find in project, the refactoring preview, the library manager and the cross-reference pane on a copy of the
     example: Ctrl+Shift+F, a text and Enter fill the output pane's find tab and close the dialog; Edit >
@@ -1904,26 +1909,27 @@ def project_tools():
         check('name="Slope"' in text and 'name="Ramp"' not in text, "refactoring: the saved project holds the new name")
         check(select_tree_object(ide, "Slope"), "refactoring: the tree shows the new name")
     # The library manager.
-    ide.keys("alt+p", pause=0.6)
-    xdo("key", "Escape")
-    ide.keys("alt+p", pause=0.6)
-    for key in ("Up",) * 30:
-        pass
-    xdo("key", "Escape")
-    time.sleep(0.3)
-    # The cross reference: compile, then the pane.
+    ide.keys("alt+p", LIBRARY_MANAGER_KEY, pause=1.0)
+    libraries = wait_for(lambda: (visible_windows("^Project library list$") or [None])[0], 10)
+    check(libraries is not None, "Project > Library manager opens the project library list")
+    if libraries:
+        ide.screenshot("library-list.png")
+        xdo("key", "Escape")
+        time.sleep(0.5)
+    # The cross reference: compile, show the pane, choose the first symbol.
     ide.keys("F7", pause=0.5)
-    time.sleep(6.0)
+    time.sleep(8.0)
     ide.keys("alt+v", "c", pause=1.0)
     time.sleep(1.0)
     ide.screenshot("cross-reference-empty.png")
-    combo = None
-    for w in xdo("search", "--onlyvisible", "--class", ".").split():
-        pass
-    ide.output_tail = ""
-    ide.keys("alt+e", pause=0.5)
-    xdo("key", "Escape")
-    ide.screenshot("cross-reference.png")
+    pos, size = geometry(ide.window)
+    xdo("mousemove", "--window", ide.window, str(size[0] - XREF_COMBO[0]), str(XREF_COMBO[1]), "click", "1")
+    time.sleep(0.8)
+    xdo("key", "Return")
+    time.sleep(1.0)
+    shot = ide.screenshot("cross-reference.png")
+    rows = "%dx%d+%d+%d" % (200, 120, pos[0] + size[0] - 230, pos[1] + XREF_COMBO[1] + 40)
+    check(colours(crop(shot, rows)) > 8, "cross reference: the pane lists references (dark look)")
     ide.proc.kill()
     ide.proc.wait()
 

@@ -18,6 +18,7 @@
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcObject.h"
