@@ -1945,6 +1945,114 @@ def object_dialogs():
             check(lint.returncode == 0, "export: xmllint accepts the library (%s)" % lint.stderr.strip()[:200])
             text = open(library, encoding="utf-8", errors="replace").read()
             check('name="Lift"' in text, "export: the library holds the program Lift")
+
+
+def select_tree_object(ide, name, steps=30):
+    """Walks the project tree down from its root, expanding as it goes, until Ctrl+C copies the name."""
+    expand_programs(ide)
+    for _ in range(steps):
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+        xdo("key", "ctrl+c")
+        time.sleep(0.2)
+        if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                          text=True).stdout == name:
+            return True
+        xdo("key", "Right")
+        time.sleep(0.15)
+        xdo("key", "Down")
+        time.sleep(0.15)
+    return False
+
+
+# The Project menu's mnemonic of "Library manager..."; the cross-reference pane's symbol combo from the
+# frame's right edge and top.
+LIBRARY_MANAGER_KEY, XREF_COMBO = "i", (150, 100)
+
+
+def project_tools():
+    """Find in project, the refactoring preview, the library manager and the cross-reference pane on a copy of the
+    example: Ctrl+Shift+F, a text and Enter fill the output pane's find tab and close the dialog; Edit >
+    Refactoring on the function block Ramp selected in the tree, a new name and Enter rename it (the tree shows it,
+    the saved project file holds it); Project > Library manager opens its dialog; after a compile the cross
+    reference pane (dark look) lists the references of a symbol."""
+    config = fresh("tools")
+    folder = os.path.join(config, "dravonix")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Dravonix.ini"), "w") as f:
+        f.write("[GraphicSettings]\nDarkTheme=1\n[CrossReference]\nAutoFindSymbols=1\n")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          "project tools: the example opens")
+    time.sleep(1)
+    pos, size = geometry(ide.window)
+    before = ide.screenshot("find-before.png")
+    # Find in project.
+    ide.keys("ctrl+shift+f", pause=1.0)
+    dialog = wait_for(lambda: (visible_windows("^Find in project$") or [None])[0], 10)
+    check(dialog is not None, "Ctrl+Shift+F opens Find in project")
+    if dialog:
+        ide.screenshot("find-in-project.png")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "beltSpeed")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^Find in project$"), 5) is not None,
+              "find in project: Enter finds and closes the dialog")
+        time.sleep(1.5)
+        after = ide.screenshot("find-results.png")
+        bottom = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0] + 10, pos[1] + size[1] - 190)
+        diff = subprocess.run(["compare", "-metric", "AE", crop(before, bottom), crop(after, bottom), "null:"],
+                              capture_output=True, text=True).stderr.strip()
+        check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
+              "find in project: the output pane lists the hits (%s pixels)" % diff)
+        with open(os.path.join(config, "dravonix", "Dravonix.ini")) as f:
+            check("MRFind0=beltSpeed" in f.read(), "find in project: the text is kept in the profile")
+    # Refactoring of the function block Ramp, selected in the tree.
+    check(select_tree_object(ide, "Ramp"), "project tools: Ramp selected in the tree")
+    windows = set(xdo("search", "--onlyvisible", "--class", ".").split())
+    ide.keys("alt+e", "o", pause=1.0)
+    preview = wait_for(lambda: (visible_windows("^Refactoring$") or [None])[0], 10)
+    check(preview is not None, "Edit > Refactoring opens the preview")
+    if preview:
+        ide.screenshot("refactoring.png")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Slope")
+        xdo("key", "Return")
+        time.sleep(2.0)
+        ide.screenshot("refactoring-done.png")
+        # The success message.
+        box = [w for w in xdo("search", "--onlyvisible", "--class", ".").split() if w not in windows]
+        check(len(box) >= 1, "refactoring: the success message shows")
+        xdo("key", "Return")
+        time.sleep(1.0)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        check('name="Slope"' in text and 'name="Ramp"' not in text, "refactoring: the saved project holds the new name")
+        check(select_tree_object(ide, "Slope"), "refactoring: the tree shows the new name")
+    # The library manager.
+    ide.keys("alt+p", LIBRARY_MANAGER_KEY, pause=1.0)
+    libraries = wait_for(lambda: (visible_windows("^Project library list$") or [None])[0], 10)
+    check(libraries is not None, "Project > Library manager opens the project library list")
+    if libraries:
+        ide.screenshot("library-list.png")
+        xdo("key", "Escape")
+        time.sleep(0.5)
+    # The cross reference: compile, show the pane, choose the first symbol.
+    ide.keys("F7", pause=0.5)
+    time.sleep(8.0)
+    ide.keys("alt+v", "c", pause=1.0)
+    time.sleep(1.0)
+    ide.screenshot("cross-reference-empty.png")
+    pos, size = geometry(ide.window)
+    xdo("mousemove", "--window", ide.window, str(size[0] - XREF_COMBO[0]), str(XREF_COMBO[1]), "click", "1")
+    time.sleep(0.8)
+    xdo("key", "Return")
+    time.sleep(1.0)
+    shot = ide.screenshot("cross-reference.png")
+    rows = "%dx%d+%d+%d" % (200, 120, pos[0] + size[0] - 230, pos[1] + XREF_COMBO[1] + 40)
+    check(colours(crop(shot, rows)) > 8, "cross reference: the pane lists references (dark look)")
     ide.proc.kill()
     ide.proc.wait()
 

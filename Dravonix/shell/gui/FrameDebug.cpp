@@ -13,6 +13,7 @@
 #include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/FrameServices.h"
+#include "Dravonix/shell/gui/FrameProjectTools.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -389,7 +390,7 @@ void CMainFrame::CreateTriggerWindow(CRealDebug* trigger)
         new CRealDebWnd(this, m_prj.get(), m_watchManager.get(), trigger, m_debugContext);
 }
 
-bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lParam, qe::LRESULT& result)
+bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam, qe::LRESULT& result)
 {
     result = 0;
     switch (message) {
@@ -414,7 +415,7 @@ bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lP
         }
         return true;
     case ids::WM_SHOW_XREF:
-        // The cross-reference view lists nothing yet: the query is not shown.
+        result = ShowCrossReference(*this, reinterpret_cast<const TreeFrameRequest*>(wParam)) ? 1 : 0;
         return true;
     case ids::WM_SHOW_OBJECT_PROPERTIES:
         if (IsPaneOpen(ids::kPaneProperties)) {

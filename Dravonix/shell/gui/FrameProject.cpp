@@ -310,8 +310,11 @@ public:
                 app->ShowWelcomePage();
             break;
         case Reaction::ResetCrossRef:
-            if (f.m_crossRef)
+            if (f.m_crossRef) {
                 f.m_crossRef->ClearList();
+                f.m_crossRef->FillSymbolList(value != 0);
+                f.m_crossRef->ClearContexts();
+            }
             break;
         case Reaction::WaitCursor:
             value ? wxBeginBusyCursor() : wxEndBusyCursor();

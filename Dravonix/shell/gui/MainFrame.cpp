@@ -1,3 +1,4 @@
+#include "Dravonix/shell/gui/FrameProjectTools.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 
@@ -231,6 +232,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BindDebugCommands();
     BindWindowCommands();
     BindCryptCommands();
+    InstallProjectTools(*this); // find in project, refactoring, library manager
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -467,6 +469,9 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
         break;
     case ids::kPaneCrossRef:
         content = m_crossRef = new CCrossRefView(pane);
+        m_crossRef->SetPrjManager(m_prj.get());
+        m_crossRef->ApplyDarkTheme(IsDark());
+        m_crossRef->FillSymbolList(!m_prj || !m_prj->IsOpen());
         break;
     default:
         // 59430 (force I/O) has no content window; 59432 gets the active POU editor's variables.

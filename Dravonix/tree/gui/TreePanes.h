@@ -1,7 +1,8 @@
 #pragma once
 // The panes of the project tree's subsystem that have no content yet: the operators-and-blocks library
 // (CLibraryBar, its first tab "Operator and standard blocks"), the library tree (CLibraryTreeBar) and the cross
-// reference (CCrossRefView). Each shows what it will hold and keeps the operations the frame calls.
+// reference (CCrossRefView, in its own file). Each shows what it will hold and keeps the operations the frame
+// calls.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <wx/notebook.h>
 
 #include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/tree/gui/CrossRefView.h"
 
 class CLibraryBar : public wxNotebook {
 public:
@@ -41,11 +43,3 @@ public:
     void Clear() {}
 };
 
-class CCrossRefView : public CEmptyPane {
-public:
-    explicit CCrossRefView(wxWindow* parent)
-        : CEmptyPane(parent, wxID_ANY, "Build the project to see cross references", "crossReference")
-    {}
-    void ClearList() {}
-    void FillSymbolList(bool) {}
-};
