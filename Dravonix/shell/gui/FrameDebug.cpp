@@ -412,8 +412,10 @@ bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lP
         // The cross-reference view lists nothing yet: the query is not shown.
         return true;
     case ids::WM_SHOW_OBJECT_PROPERTIES:
+        // The tree's automatic showing of the selected object: the open pane shows its page.
         if (IsPaneOpen(ids::kPaneProperties)) {
-            ShowPane(ids::kPaneProperties, false);
+            if (const auto* request = reinterpret_cast<const TreeFrameRequest*>(wParam))
+                ShowObjectProperties(request->name, request->context, false, false);
             result = 1;
         }
         return true;

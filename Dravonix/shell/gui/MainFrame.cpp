@@ -19,6 +19,7 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/PropertiesBar.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/StatusBarEx.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
@@ -231,6 +232,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BindDebugCommands();
     BindWindowCommands();
     BindCryptCommands();
+    BindObjectCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -316,6 +318,7 @@ void CMainFrame::BuildMenus()
     AppendCryptCommands(project);
     AppendTargetMenuItems(project);
     AppendNewTypeCommands(project);
+    AppendObjectCommands(edit, project);
     // New variable stays the menu's last entry.
     AppendVariablesMenus(edit, view, project);
 
@@ -440,7 +443,8 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
         m_watch->SetWatchManager(m_watchManager.get());
         break;
     case ids::kPaneProperties:
-        content = m_properties = new CEmptyPane(pane, wxID_ANY, "Select an object to see its properties", "properties");
+        GenerateObjectInfoPage(nullptr, nullptr);
+        content = m_properties = new CPropertiesBar(pane, *this, *m_prj);
         break;
     case ids::kPaneAsyncGraph:
         content = m_asyncGraph = new CAsyncGraphBar(pane);
