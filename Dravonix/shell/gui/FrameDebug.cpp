@@ -384,7 +384,7 @@ void CMainFrame::CreateTriggerWindow(CRealDebug* trigger)
         new CRealDebWnd(this, m_prj.get(), m_watchManager.get(), trigger, m_debugContext);
 }
 
-bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM, qe::LPARAM lParam, qe::LRESULT& result)
+bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam, qe::LRESULT& result)
 {
     result = 0;
     switch (message) {
