@@ -128,7 +128,7 @@ TEST(ObjectInfoPage, EveryKindEqualsXsltproc)
         const fs::path xml = temp.path() / "data.xml";
         std::ofstream(xml, std::ios::binary) << result.data;
         const std::string expected =
-            ReplacePlaceholders(Run("xsltproc " + qe::Utf8FromWide(kStyles) + "htmlObjInfo.xsl " + xml.string()),
+            ReplacePlaceholders(RunCommand("xsltproc " + qe::Utf8FromWide(kStyles) + "htmlObjInfo.xsl " + xml.string()),
                                 L"/opt/dravonix/Styles/images");
         const std::string ours = ReadFile(temp.path() / "htmlObjInfo.html");
         ASSERT_GE(ours.size(), 3u);
