@@ -53,7 +53,7 @@ struct RecordingExporter : ILibraryExporter {
     }
 };
 
-struct Fixture : ::testing::Test {
+struct LibraryGenerationFixture : ::testing::Test {
     TempFolder temp;
     CPlcFunction scale{L"Scale", TYSRC_ST};
     CPlcFunctionBlock pump{L"Pump", TYSRC_ST};
@@ -120,7 +120,7 @@ TEST(LibraryGeneration, Truth)
     }
 }
 
-TEST_F(Fixture, TwoFoldersTwoLibrariesWithTheirMarks)
+TEST_F(LibraryGenerationFixture, TwoFoldersTwoLibrariesWithTheirMarks)
 {
     std::list<TExportLibInfo> records;
     records.push_back(Record("Maths", false, L"pw", {&scale, &point}));
@@ -163,7 +163,7 @@ TEST_F(Fixture, TwoFoldersTwoLibrariesWithTheirMarks)
     EXPECT_NE(after.str().find("libGenNote"), std::string::npos);
 }
 
-TEST_F(Fixture, FailuresAndTheEmptiedFolder)
+TEST_F(LibraryGenerationFixture, FailuresAndTheEmptiedFolder)
 {
     // Earlier output goes, even when nothing is written afterwards.
     fs::create_directories(Out());

@@ -61,7 +61,7 @@ struct Host : ObjectCommandHost {
     void FocusTree() override { log.push_back(L"focus"); }
 };
 
-struct Fixture : ::testing::Test {
+struct ObjectCommandsFixture : ::testing::Test {
     Manager manager;
     Host host;
     CObjectCommands commands{manager, host};
@@ -69,7 +69,7 @@ struct Fixture : ::testing::Test {
     CPlcObject* Find(const wchar_t* name) { return Main().FindObject(name, 0xFFFFFFFF); }
 };
 
-TEST_F(Fixture, DeleteAsksExceptForAnEmptyGroup)
+TEST_F(ObjectCommandsFixture, DeleteAsksExceptForAnEmptyGroup)
 {
     CPlcVarGroup* empty = nullptr;
     ASSERT_EQ(manager.NewVarGroup(L"Spare", -2, &empty, 0), 0);
@@ -102,7 +102,7 @@ TEST_F(Fixture, DeleteAsksExceptForAnEmptyGroup)
         << "the editor closes first; a program redraws the tree";
 }
 
-TEST_F(Fixture, DuplicateAndItsRefusals)
+TEST_F(ObjectCommandsFixture, DuplicateAndItsRefusals)
 {
     CPlcObject* pump = Find(L"Pump");
     struct Case {
@@ -131,7 +131,7 @@ TEST_F(Fixture, DuplicateAndItsRefusals)
     EXPECT_NE(Find(L"Point3D"), nullptr);
 }
 
-TEST_F(Fixture, CopyAndPaste)
+TEST_F(ObjectCommandsFixture, CopyAndPaste)
 {
     EXPECT_FALSE(commands.PasteObject()) << "an empty slot pastes nothing";
     ASSERT_TRUE(commands.CopyObject(Find(L"Pump")));
@@ -152,7 +152,7 @@ TEST_F(Fixture, CopyAndPaste)
     EXPECT_EQ(Find(L"PumpOther"), nullptr);
 }
 
-TEST_F(Fixture, NewGroupsGetFreeNames)
+TEST_F(ObjectCommandsFixture, NewGroupsGetFreeNames)
 {
     const std::size_t before = Main().GetGlobalVars().GetGroupCount();
     EXPECT_TRUE(commands.NewGlobalGroup());
@@ -163,7 +163,7 @@ TEST_F(Fixture, NewGroupsGetFreeNames)
     EXPECT_TRUE(manager.IsModified());
 }
 
-TEST_F(Fixture, DeleteMethodImplementation)
+TEST_F(ObjectCommandsFixture, DeleteMethodImplementation)
 {
     auto* pump = static_cast<CPlcFunctionBlock*>(Find(L"Pump"));
     auto* method = new CPlcMethod(L"Run");
