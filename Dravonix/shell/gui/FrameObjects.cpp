@@ -482,8 +482,8 @@ void CMainFrame::BindObjectCommands()
         },
         [this] {
             CPlcObject* object = SelectedTreeObject();
-            return IsProjectWritable() && !m_prj->GetDebugState() && m_tree->Tree().IsInterfaceMethodSelected() &&
-                   object && object->GetObjType() == PLCOBJ_METHOD;
+            return object && IsProjectWritable() && !m_prj->GetDebugState() &&
+                   m_tree->Tree().IsInterfaceMethodSelected() && object->GetObjType() == PLCOBJ_METHOD;
         });
     // The folder commands work on the user-folder tree of XML projects, which the project tree does not show
     // yet: greyed in the projects it shows.
