@@ -1825,10 +1825,10 @@ def fbd_editor():
 
 
 def object_commands():
-    """Project > Object commands on a copy of the example: with the program Lift selected in the tree, View PLC
+    """Project > Object commands on a copy of the example: with the program BeltControl selected in the tree, View PLC
     Object properties (Alt+Enter) opens the properties pane on its information page (the page file names Lift;
     screenshot object-properties.png); Duplicate object asks the new name (screenshot new-object-name.png) and
-    adds Lift2; Delete object asks before deleting. Full screen's floating bar is wide enough for its whole
+    adds Belt2; Delete object asks before deleting. Full screen's floating bar is wide enough for its whole
     caption (screenshot fullscreen-bar.png)."""
     import tempfile
     ide = example_ide("objects", "object commands")
@@ -1841,14 +1841,14 @@ def object_commands():
     ide.keys("alt+Return", pause=2.0)
     shot = ide.screenshot("object-properties.png")
     text = open(page, encoding="utf-8-sig").read() if os.path.exists(page) else ""
-    check("Lift" in text and "Program" in text, "View PLC Object properties: the page of the selected program")
+    check("BeltControl" in text and "Program" in text, "View PLC Object properties: the page of the selected program")
     ide.keys("alt+p", "m", "u", pause=1.5)  # Project > Object commands > Duplicate object
     named = wait_for(lambda: (visible_windows("^New object name$") or [None])[0], 5)
     check(named is not None, "Duplicate object asks the new name")
     if named:
         ide.screenshot("new-object-name.png")
         xdo("key", "ctrl+a")
-        xdo("type", "--delay", "40", "Lift2")
+        xdo("type", "--delay", "40", "Belt2")
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^New object name$"), 5), "the new name closes the dialog")
         time.sleep(1.0)
@@ -1857,13 +1857,13 @@ def object_commands():
     if browser:
         xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
         xdo("key", "ctrl+a")
-        xdo("type", "--delay", "40", "Lift2")
+        xdo("type", "--delay", "40", "Belt2")
         xdo("key", "Return")
         time.sleep(0.8)
         listed = ide.screenshot("duplicate-listed.png")
         pos, _ = geometry(browser)
         row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
-        check(colours(crop(listed, row)) > 5, "Duplicate object: the object browser lists Lift2")
+        check(colours(crop(listed, row)) > 5, "Duplicate object: the object browser lists Belt2")
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Object browser$"), 5)
     # Full screen: the floating bar is as wide as its caption needs.

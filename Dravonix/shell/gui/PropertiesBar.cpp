@@ -6,6 +6,7 @@
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/html/htmlwin.h>
 #include <wx/html/htmprint.h>
 #include <wx/sizer.h>
@@ -96,6 +97,8 @@ void CPropertiesBar::ShowLibraryByName(const std::wstring& name)
 void CPropertiesBar::RefreshPage()
 {
     const wxString page(m_prj.GetHTMLObjPropFile());
+    // A picture the page names but cannot be shown stays blank: no error box over the user's work.
+    wxLogNull quiet;
     if (wxFileName::FileExists(page))
         m_view->LoadFile(wxFileName(page));
     else
