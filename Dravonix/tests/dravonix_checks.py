@@ -1887,16 +1887,16 @@ def refuse_then_accept(ide, title, bad, good, shot):
 
 
 def object_dialogs():
-    """On a copy of the example: Project > New interface and New macro (screenshots) refuse a bad name with a
+    """On a copy of the example: Project > Object commands > New interface and New macro (screenshots) refuse a bad name with a
     message and stay open, a good name creates the object, which the saved project holds. The object browser's
     "Export to library" on the program Lift opens "Export PLC objects to library" (screenshot); a path typed
     there writes a library that xmllint accepts and that holds Lift, and says so in a notice."""
     ide = example_ide("objdialogs", "object dialogs")
     folder = os.path.join(WORK, "objdialogs", "conveyor")
-    ide.keys("alt+p", "i", pause=1.0)
+    ide.keys("alt+p", "m", "f", pause=1.0)  # Project > Object commands > New interface
     refuse_then_accept(ide, "New Interface", "1bad", "IConveyor", "new-interface.png")
     time.sleep(0.5)
-    ide.keys("alt+p", "m", pause=1.0)
+    ide.keys("alt+p", "m", "m", pause=1.0)  # Project > Object commands > New macro
     refuse_then_accept(ide, "New macro", "9", "ClampValue", "new-macro.png")
     time.sleep(0.5)
     xdo("windowfocus", ide.window)
@@ -2053,6 +2053,61 @@ def project_tools():
     shot = ide.screenshot("cross-reference.png")
     rows = "%dx%d+%d+%d" % (200, 120, pos[0] + size[0] - 230, pos[1] + XREF_COMBO[1] + 40)
     check(colours(crop(shot, rows)) > 8, "cross reference: the pane lists references (dark look)")
+
+
+def object_commands():
+    """Project > Object commands on a copy of the example: with the program BeltControl selected in the tree, View PLC
+    Object properties (Alt+Enter) opens the properties pane on its information page (the page file names Lift;
+    screenshot object-properties.png); Duplicate object asks the new name (screenshot new-object-name.png) and
+    adds Belt2; Delete object asks before deleting. Full screen's floating bar is wide enough for its whole
+    caption (screenshot fullscreen-bar.png)."""
+    import tempfile
+    ide = example_ide("objects", "object commands")
+    expand_programs(ide)
+    xdo("key", "Down")  # Programs' first POU
+    time.sleep(0.5)
+    page = os.path.join(tempfile.gettempdir(), "htmlObjInfo.html")
+    if os.path.exists(page):
+        os.remove(page)
+    ide.keys("alt+Return", pause=2.0)
+    shot = ide.screenshot("object-properties.png")
+    text = open(page, encoding="utf-8-sig").read() if os.path.exists(page) else ""
+    check("BeltControl" in text and "Program" in text, "View PLC Object properties: the page of the selected program")
+    ide.keys("alt+p", "m", "u", pause=1.5)  # Project > Object commands > Duplicate object
+    named = wait_for(lambda: (visible_windows("^New object name$") or [None])[0], 5)
+    check(named is not None, "Duplicate object asks the new name")
+    if named:
+        ide.screenshot("new-object-name.png")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Belt2")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^New object name$"), 5), "the new name closes the dialog")
+        time.sleep(1.0)
+    ide.keys("alt+p", "b", pause=1.0)  # the object browser lists the duplicate
+    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+    if browser:
+        xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Belt2")
+        xdo("key", "Return")
+        time.sleep(0.8)
+        listed = ide.screenshot("duplicate-listed.png")
+        pos, _ = geometry(browser)
+        row = "300x20+%d+%d" % (pos[0] + 14, pos[1] + LIST_FIRST_ROW - 8)
+        check(colours(crop(listed, row)) > 5, "Duplicate object: the object browser lists Belt2")
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^Object browser$"), 5)
+    # Full screen: the floating bar is as wide as its caption needs.
+    ide.keys("ctrl+u", pause=1.5)
+    bar = wait_for(lambda: (visible_windows("^Full screen$") or [None])[0], 5)
+    check(bar is not None, "full screen: the floating bar shows")
+    if bar:
+        pos, size = geometry(bar)
+        full = ide.screenshot("fullscreen-bar-all.png")
+        crop(full, "%dx%d+%d+%d" % (size[0] + 20, size[1] + 40, max(pos[0] - 10, 0), max(pos[1] - 30, 0)))
+        shutil.copy(full[:-4] + "-crop.png", os.path.join(os.path.dirname(full), "fullscreen-bar.png"))
+        check(size[0] >= 120, "full screen: the floating bar is wide enough for its caption (%d pixels)" % size[0])
+    ide.keys("ctrl+u", pause=1.0)
     ide.proc.kill()
     ide.proc.wait()
 

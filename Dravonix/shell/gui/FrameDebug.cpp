@@ -418,8 +418,10 @@ bool CMainFrame::OnDebugPointMessage(qe::UINT message, qe::WPARAM wParam, qe::LP
         result = ShowCrossReference(*this, reinterpret_cast<const TreeFrameRequest*>(wParam)) ? 1 : 0;
         return true;
     case ids::WM_SHOW_OBJECT_PROPERTIES:
+        // The tree's automatic showing of the selected object: the open pane shows its page.
         if (IsPaneOpen(ids::kPaneProperties)) {
-            ShowPane(ids::kPaneProperties, false);
+            if (const auto* request = reinterpret_cast<const TreeFrameRequest*>(wParam))
+                ShowObjectProperties(request->name, request->context, false, false);
             result = 1;
         }
         return true;

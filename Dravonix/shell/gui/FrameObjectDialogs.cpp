@@ -21,24 +21,10 @@
 #include "QeTranslator/PlcProgram.h"
 
 namespace {
+// Their menu entries stand in the Project menu's Object commands and Libraries submenus (FrameObjects.cpp).
 constexpr int kNewInterface = 33355, kNewPrototype = 33356, kNewMacro = 33351, kNewMethod = 33090,
-              kImplementMethod = 33357, kDuplicate = 32955, kPaste = 32956, kExportToLibrary = 32816;
+              kImplementMethod = 33357, kExportToLibrary = 32816;
 } // namespace
-
-void CMainFrame::AppendObjectDialogItems(wxMenu* project)
-{
-    // The Project menu's other entries hold most letters: the rarer commands go without a mnemonic.
-    project->AppendSeparator();
-    project->Append(kNewInterface, "New &interface...", "Create an interface");
-    project->Append(kNewPrototype, "New met&hod prototype...", "Add a method prototype to the selected interface");
-    project->Append(kNewMacro, "New &macro...", "Create a macro");
-    project->Append(kNewMethod, "&New method...", "Add a method to the selected function block");
-    project->Append(kImplementMethod, "Method implementation...",
-                    "Implement the selected method prototype in its function block");
-    project->Append(kDuplicate, "Duplicate object...", "Copy the selected object under a new name");
-    project->Append(kPaste, "Paste object...", "Add a copy of the object named on the clipboard");
-    project->Append(kExportToLibrary, "E&xport to library...", "Write the selected object into a library file");
-}
 
 namespace {
 CPlcObject* SelectedTreeObject(CMainFrame& frame)
@@ -47,44 +33,7 @@ CPlcObject* SelectedTreeObject(CMainFrame& frame)
     return tree ? tree->Tree().GetSelectedObject() : nullptr;
 }
 
-// The project object named by the clipboard's text (what the tree's Copy puts there).
-CPlcObject* ClipboardObject(CPrjManager& manager)
-{
-    wxString text;
-    if (wxTheClipboard->Open()) {
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) {
-            wxTextDataObject data;
-            wxTheClipboard->GetData(data);
-            text = data.GetText().Trim().Trim(false);
-        }
-        wxTheClipboard->Close();
-    }
-    if (text.empty() || !manager.GetMainModule())
-        return nullptr;
-    return manager.GetMainModule()->FindObject(text.ToStdWstring(), PLCOBJ_MASK_NAMECLASH);
-}
 } // namespace
-
-void CMainFrame::DuplicateObject(CPlcObject* source)
-{
-    if (!source || !newobj::CanDuplicate(source) || !CanCreateObject())
-        return;
-    std::unique_ptr<CPlcObject> copy(source->CreateCopy());
-    copy->SetOwner(source->GetObjType() == PLCOBJ_VAR ? nullptr : copy->GetOwner());
-    for (;;) {
-        CDlgNewObjName dialog(this, copy.get());
-        if (dialog.DoModal() != wxID_OK)
-            return;
-        const unsigned refusal = newobj::AddDuplicate(*m_prj, copy.get());
-        if (!refusal) {
-            copy.release(); // the project's now
-            return;
-        }
-        if (CDlgNewObjectBase::s_modalHook)
-            return;
-        wxMessageBox(newobj::Text(refusal), "Duplicate", wxOK | wxICON_ERROR, this);
-    }
-}
 
 void CMainFrame::BindObjectDialogCommands()
 {
@@ -97,7 +46,7 @@ void CMainFrame::BindObjectDialogCommands()
                    : nullptr;
     };
     auto selectedInterface = [this]() -> CPlcInterface* {
-        CPlcObject* object = SelectedTreeObject(*this);
+        CPlcObject* object = ::SelectedTreeObject(*this);
         return object && object->GetObjType() == PLCOBJ_INTERFACE ? static_cast<CPlcInterface*>(object) : nullptr;
     };
     auto selectedPrototype = [this]() -> CPlcObject* {
@@ -168,23 +117,8 @@ void CMainFrame::BindObjectDialogCommands()
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&) {
-            AltTraceIn0(2, L"Entering CMainFrame::OnDuplicateObject");
-            DuplicateObject(SelectedTreeObject(*this));
-        },
-        kDuplicate);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            AltTraceIn0(2, L"Entering CMainFrame::OnPasteObject");
-            if (m_prj)
-                DuplicateObject(ClipboardObject(*m_prj));
-        },
-        kPaste);
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
             AltTraceIn0(2, L"Entering CMainFrame::OnExportObjectToLibrary");
-            CPlcObject* object = SelectedTreeObject(*this);
+            CPlcObject* object = ::SelectedTreeObject(*this);
             if (m_prj && m_prj->IsOpen() && object)
                 ExportObjectsToLibrary(this, *m_prj, {object});
         },
@@ -200,14 +134,8 @@ void CMainFrame::BindObjectDialogCommands()
     Bind(wxEVT_UPDATE_UI, [creatable, selectedBlock, selectedPrototype](wxUpdateUIEvent& e) {
         e.Enable(creatable() && selectedBlock() && selectedPrototype());
     }, kImplementMethod);
-    Bind(wxEVT_UPDATE_UI, [this, creatable](wxUpdateUIEvent& e) {
-        e.Enable(creatable() && newobj::CanDuplicate(SelectedTreeObject(*this)));
-    }, kDuplicate);
-    Bind(wxEVT_UPDATE_UI, [creatable](wxUpdateUIEvent& e) {
-        e.Enable(creatable() && wxTheClipboard->IsSupported(wxDF_UNICODETEXT));
-    }, kPaste);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-        CPlcObject* object = SelectedTreeObject(*this);
+        CPlcObject* object = ::SelectedTreeObject(*this);
         e.Enable(m_prj && m_prj->IsOpen() && object &&
                  object->IsKindOf((PLCOBJ_MASK_POUS & ~PLCOBJ_METHOD) | PLCOBJ_MASK_DEFINITIONS | PLCOBJ_VAR));
     }, kExportToLibrary);

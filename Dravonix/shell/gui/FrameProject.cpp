@@ -26,6 +26,7 @@
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/PropertiesBar.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/ResourcesDocument.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
@@ -216,6 +217,8 @@ public:
                 if (wxWindow* tab = f.m_output->FindTab(id))
                     f.m_output->RemoveTabOf(tab);
             f.ClosePane(ids::kPaneRuntimeStatus);
+            if (f.m_properties)
+                f.m_properties->OnProjectClosing();
             f.StopTimer(ids::kTimerAutosave);
             f.m_askingTriggers = false;
             f.CallAfter([&f] {
@@ -290,6 +293,8 @@ public:
             f.CloseObjectDocuments();
             EmptyProjectTrees();
             f.ClosePane(ids::kPaneRuntimeStatus);
+            if (f.m_properties)
+                f.m_properties->OnProjectClosing();
             f.StopTimer(ids::kTimerAutosave);
             f.m_askingTriggers = false;
             f.FillProjectTree();

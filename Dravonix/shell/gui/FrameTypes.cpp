@@ -3,8 +3,10 @@
 #include <wx/menu.h>
 
 #include "Dravonix/decl/gui/NewTypeDialogs.h"
+#include "Dravonix/shell/core/ObjectCommands.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeLogging/AltTrace.h"
+#include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeProjectCore/manager/PrjManager.h"
 
 namespace {
@@ -26,8 +28,20 @@ const NewTypeCommand kCommands[] = {
 
 bool CMainFrame::CanCreateObject() const
 {
-    return m_prj && m_prj->IsOpen() && !m_prj->IsReadOnly() && !m_prj->GetDebugState() && !m_prj->IsCompiling() &&
-           !m_prj->isTransferring();
+    if (!m_prj || !m_prj->IsOpen())
+        return false;
+    objcmd::CreationState state;
+    state.open = true;
+    state.readOnly = m_prj->IsReadOnly();
+    state.debug = m_prj->GetDebugState();
+    state.building = m_prj->IsCompiling();
+    state.downloading = m_prj->isTransferring();
+    state.userFolders = IsUserFolderProject();
+    if (m_tree) {
+        state.selectedItemKind = m_tree->Tree().GetSelectedItemType();
+        state.selectionLocked = m_tree->Tree().IsSelectionReadOnly();
+    }
+    return objcmd::CanCreateObject(state);
 }
 
 void CMainFrame::AppendNewTypeCommands(wxMenu* project)

@@ -1,7 +1,10 @@
 // The main frame's commands on its windows: Window > Close All and Windows..., View > Full screen (and its
 // leaving by Escape, command 33128), and the Tools menu with the user's external tools and their options page.
 // The decisions are the toolkit-free ones of Dravonix/shell/core/WindowCommands.h and ToolsManager.h.
+#include <algorithm>
+
 #include <wx/aui/aui.h>
+#include <wx/dcclient.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/bookctrl.h>
@@ -222,13 +225,26 @@ void CMainFrame::OnViewFullscreen()
     ShowFullScreen(true, wxFULLSCREEN_ALL);
 
     // The one-button bar that leaves full screen, floating where the user left it last time.
-    m_fullScreenBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
+    // The button carries its text beside the picture, and the bar is never narrower than its floating window's
+    // caption with the window's own buttons: the caption stays whole.
+    m_fullScreenBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
     m_fullScreenBar->SetName(kFullScreenBarName);
-    m_fullScreenBar->AddTool(kCmdFullScreen, "Full screen",
+    m_fullScreenBar->AddTool(kCmdFullScreen, "Close Full Screen",
                              wxArtProvider::GetBitmap(wxART_FULL_SCREEN, wxART_TOOLBAR, wxSize(16, 16)),
                              "Leave full screen", wxITEM_CHECK);
     m_fullScreenBar->ToggleTool(kCmdFullScreen, true);
     m_fullScreenBar->Realize();
+    wxSize barSize = m_fullScreenBar->GetBestSize();
+    int captionWidth = 0;
+    {
+        wxClientDC dc(this);
+        dc.SetFont(GetFont().Bold());
+        captionWidth = dc.GetTextExtent("Full screen").x + FromDIP(64);
+    }
+    barSize.x = std::max(barSize.x, captionWidth);
+    m_fullScreenBar->SetMinSize(barSize);
+    m_fullScreenBar->SetSize(barSize);
     qe::Profile& profile = qe::Profile::Application();
     const wxPoint at(static_cast<int>(profile.GetInt(kToolWindowSection, L"FullScrX", 0)),
                      static_cast<int>(profile.GetInt(kToolWindowSection, L"FullScrY", 0)));
@@ -239,6 +255,8 @@ void CMainFrame::OnViewFullscreen()
                                      .Top()
                                      .Float()
                                      .FloatingPosition(at)
+                                     .BestSize(barSize)
+                                     .MinSize(barSize)
                                      .Gripper(false));
     aui.Update();
 }

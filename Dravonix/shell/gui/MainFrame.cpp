@@ -20,6 +20,7 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
+#include "Dravonix/shell/gui/PropertiesBar.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/shell/gui/StatusBarEx.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
@@ -233,6 +234,7 @@ bool CMainFrame::Build(qe::shell::CQeFrameworkApp& app, CPrsDefFile* catalogue, 
     BindWindowCommands();
     BindCryptCommands();
     InstallProjectTools(*this); // find in project, refactoring, library manager
+    BindObjectCommands();
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_TAB && e.GetModifiers() == wxMOD_CONTROL && GetActiveChild()) {
@@ -317,8 +319,8 @@ void CMainFrame::BuildMenus()
     item(project, ids::kGenRsm, "&Generate redistributable source module");
     AppendCryptCommands(project);
     AppendTargetMenuItems(project);
-    AppendObjectDialogItems(project);
     AppendNewTypeCommands(project);
+    AppendObjectCommands(edit, project);
     // New variable stays the menu's last entry.
     AppendVariablesMenus(edit, view, project);
 
@@ -443,7 +445,8 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
         m_watch->SetWatchManager(m_watchManager.get());
         break;
     case ids::kPaneProperties:
-        content = m_properties = new CEmptyPane(pane, wxID_ANY, "Select an object to see its properties", "properties");
+        GenerateObjectInfoPage(nullptr, nullptr);
+        content = m_properties = new CPropertiesBar(pane, *this, *m_prj);
         break;
     case ids::kPaneAsyncGraph:
         content = m_asyncGraph = new CAsyncGraphBar(pane);

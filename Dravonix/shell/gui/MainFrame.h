@@ -40,6 +40,13 @@ class CEmptyPane;
 class wxStatusBar;
 class wxDocument;
 class CPlcObject;
+class CPlcModule;
+namespace libgen {
+class ILibraryExporter;
+}
+namespace objinfo {
+class CObjectInfoPage;
+}
 class CFrameEventSink;
 class CFrameProjectHost;
 class CFrameServices;
@@ -299,6 +306,50 @@ public:
     // Test hook of the Windows List: runs the dialog instead of the user.
     std::function<void(CDlgWindowsManager&)> m_windowsListHook;
 
+    // ---- object, library and symbol commands; the properties pane (FrameObjects.cpp)
+    // What an export to a library asks of the export dialog and writes (the library record).
+    struct LibraryExportRequest {
+        std::vector<CPlcObject*> objects;
+        bool offerEncryption = false;
+        struct Record {
+            std::wstring path, password, version = L"1.0.0", description;
+            bool xmlLibrary = false;
+        } record;
+    };
+    // The project tree's dialogs and managers that other issues bring: each command calls its hook (and is
+    // greyed while the hook is not set). Fill them once at start-up.
+    struct ObjectDialogHooks {
+        // Properties dialog of the object (351, 1418, 1436; 1398 for a method); true after OK.
+        std::function<bool(CMainFrame&, CPlcObject& object)> editProperties;
+        // New macro (33351), interface (33355) or method prototype (33356, context: the interface); true after OK.
+        std::function<bool(CMainFrame&, int command, CPlcObject* context)> newDefinition;
+        // New method dialog (title, default name) for the block; the method made in created; true after OK.
+        std::function<bool(CMainFrame&, CPlcObject& block, const std::wstring& title, const std::wstring& name,
+                           CPlcObject*& created)>
+            newMethod;
+        // Import of chosen objects or the whole library (file dialog and import manager); false: not loaded.
+        std::function<bool(CMainFrame&, bool whole)> importLibrary;
+        // The export dialog (588) fills the record; false after Cancel. writeLibrary runs the export manager.
+        std::function<bool(CMainFrame&, LibraryExportRequest&)> exportLibrary;
+        std::function<bool(CMainFrame&, const LibraryExportRequest&)> writeLibrary;
+        // The export manager in its generation mode.
+        std::function<std::unique_ptr<libgen::ILibraryExporter>(CMainFrame&)> libraryExporter;
+        // New folder, Rename, Delete folder, Edit Folder properties of the user-folder tree.
+        std::function<void(CMainFrame&, int command)> folderCommand;
+    };
+    static ObjectDialogHooks& ObjectDialogs();
+    // The page of the object, of the library, or the fixed page (both null); true when written.
+    bool GenerateObjectInfoPage(CPlcObject* object, CPlcModule* library);
+    // The properties pane shows the object of the name in the scope (or the library of the name).
+    void ShowObjectProperties(const std::wstring& name, CPlcObject* scope, bool library, bool showPane);
+    class CPropertiesBar* GetPropertiesBar() const { return m_properties; }
+    // The new-name dialog (662) on the object; false after Cancel.
+    bool AskNewObjectName(CPlcObject& object);
+    bool IsProjectPaneSelected() const;
+    // Test hooks: the new name (set on the object; false: Cancel) and the group's new name.
+    std::function<bool(CPlcObject&)> m_newObjectNameHook;
+    std::function<bool(std::wstring&)> m_renameGroupHook;
+
 protected:
     bool ProcessEvent(wxEvent& event) override;
 
@@ -312,6 +363,21 @@ private:
     friend class CFrameTaskHost;
     friend class CFrameSimulationHost;
     friend class CFrameCryptHost;
+    friend class CFrameObjectHost;
+    void AppendObjectCommands(class wxMenu* edit, class wxMenu* project);
+    void BindObjectCommands();
+    bool IsProjectWritable() const;
+    bool IsUserFolderProject() const;
+    CPlcObject* SelectedTreeObject() const;
+    void OnViewObjectProperties();
+    void OnRenameGroup();
+    void OnMethodImplement();
+    void OnLibraryRefresh();
+    void OnLibraryImport(bool whole);
+    void OnLibraryExport(bool folder);
+    void OnGenerateLibraries();
+    std::shared_ptr<class CFrameObjectHost> m_objectHost;
+    std::shared_ptr<objinfo::CObjectInfoPage> m_objectInfo;
 
     void AppendVariablesMenus(class wxMenu* edit, class wxMenu* view, class wxMenu* project);
     void BindVariablesCommands();
@@ -323,9 +389,7 @@ private:
     void AppendRewindLogsItem(class wxMenu* online);
     void BindTargetCommands();
     // Project > the object dialogs (new interface, prototype, macro, method; duplicate, paste; export).
-    void AppendObjectDialogItems(class wxMenu* project);
     void BindObjectDialogCommands();
-    void DuplicateObject(CPlcObject* source);
     void BindTaskCommands();
     CPrsDefFile* Catalogue();
     // The simulator bridge (made on first use).
@@ -409,7 +473,7 @@ private:
     CWatchBar* m_watch = nullptr;
     CAsyncGraphBar* m_asyncGraph = nullptr;
     CRuntimeStatusBar* m_runtimeStatus = nullptr;
-    CEmptyPane* m_properties = nullptr;
+    class CPropertiesBar* m_properties = nullptr;
     std::function<void()> m_onProjectAborted;
     std::wstring m_lastFolder;
     std::wstring m_pendingConnection;
