@@ -1,4 +1,5 @@
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/graph/gui/GraphViewInsert.h"
 
 #include <algorithm>
 
@@ -148,7 +149,10 @@ void CGraphCanvas::OnChar(wxKeyEvent& event)
 
 // ---- the view
 
-CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(this)) {}
+CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(this))
+{
+    BindObjectCommands();
+}
 
 CGraphView::~CGraphView()
 {
@@ -1140,6 +1144,12 @@ bool CGraphView::OnViewKey(int keyCode, bool, bool)
     switch (keyCode) {
     case WXK_ESCAPE:
         OnEscape();
+        return true;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        // Enter opens the object editor of the single selected block.
+        if (auto* block = dynamic_cast<CGraphBlock*>(GetSingleSelection()))
+            EditObject(block, {});
         return true;
     case WXK_DELETE:
         if (IsReadOnly() || m_mode != GRAPHVIEW_EDIT)
