@@ -818,6 +818,9 @@ bool CFBDDlgVarName::TryOk()
     }
     m_block->SetText(name);
     m_block->SetDirection(m_input ? 1 : 0);
+    // The box's one pin turns with it (its wire stays attached; the network's check marks a wrong one).
+    if (CGraphPin* pin = m_block->GetPin(0))
+        pin->SetDirection(m_input ? PINDIR_OUTPUT : PINDIR_INPUT);
     return true;
 }
 
