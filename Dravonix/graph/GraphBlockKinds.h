@@ -253,6 +253,7 @@ protected:
 class CGraphConst : public CGraphSmallBlock {
 public:
     CGraphConst();
+    ~CGraphConst() override;
     bool CreateAt(int x, int y, CGraphPaneIntf* pane, CPlcObject* definition, int flag) override;
     void CreatePinsFromDefinition(CPlcObject* definition) override;
     void ComputeGeometry(int cw, int ch) override;
@@ -262,8 +263,8 @@ public:
     int GetPinDirection(int) const override { return PINDIR_OUTPUT; }
     void SetText(const std::wstring& text) override;
 
-    // In-place editing without its window: the edit window (when the view gives one) reads and writes
-    // the edit text.
+    // In-place editing: the pane's edit window (when the pane has windows) opens over the box with the literal
+    // and hands its text back when it closes.
     void EditInPlace(bool begin) override;
     void ApplyEditText() override;
     // Takes the edit text, closes the edit; asks the engine to accept the literal (CheckLiteral); refused:

@@ -7,6 +7,9 @@
 // the blocks' hit windows in z-order and feeds the topmost one that contains a point (`ContainsPanePoint`)
 // with its events, converted to block-window pixels (origin at the hit window's top-left corner). The pane
 // answers the conversions to screen pixels and takes the events handed back (CGraphPaneIntf).
+#include <optional>
+#include <string>
+
 #include "os/Gdi.h"
 
 class CGraphBlock;
@@ -27,6 +30,19 @@ public:
     virtual void SendLButtonUp(unsigned flags, qe::CPoint client) = 0;
     // The whole pane is drawn again (with erasing when asked).
     virtual void Invalidate(bool erase) = 0;
+    // The in-place edit of a block: a single-line edit over the rectangle (pane pixels) holding the text, all of
+    // it selected, with the keyboard focus. Panes without windows have none (false).
+    virtual bool OpenInPlaceEdit(CGraphBlock* block, const qe::CRect& rect, const std::wstring& text)
+    {
+        (void)block, (void)rect, (void)text;
+        return false;
+    }
+    // Closes the block's edit (the focus goes back where it was) and answers its text; nullopt when none is open.
+    virtual std::optional<std::wstring> CloseInPlaceEdit(CGraphBlock* block)
+    {
+        (void)block;
+        return std::nullopt;
+    }
 };
 
 class CGraphHitWnd {

@@ -679,7 +679,8 @@ bool CGraphManager::CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint
 }
 bool CGraphManager::DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint point)
 {
-    return m_view && m_view->DropObject(network, grid, object, point);
+    // Only named objects make blocks.
+    return m_view && object && !object->GetName().empty() && m_view->DropObject(network, grid, object, point);
 }
 void CGraphManager::OnDropLeave(CNetworkWnd* network, CNetworkGrid* grid)
 {

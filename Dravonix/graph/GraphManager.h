@@ -283,6 +283,13 @@ public:
     // nothing and answers true).
     virtual bool CopySelection(bool cut);
     virtual bool CanPaste() const;
+    // The clipboard's objects placed with their top-left corner at a grid point of the network (the FBD
+    // engine's); false when nothing was pasted.
+    virtual bool PasteAt(CNetworkWnd* target, int x, int y)
+    {
+        (void)target, (void)x, (void)y;
+        return false;
+    }
     // Reads the clipboard; its whole-network flag (false when nothing readable is there).
     virtual bool ClipboardHoldsNetwork();
     // The clipboard's whole network inserted (before the active network when its header is selected, else at

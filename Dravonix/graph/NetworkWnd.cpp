@@ -354,13 +354,20 @@ void CNetworkWnd::DrawGrid(qe::CDC* dc, const qe::CRect& client) const
         const qe::CSize size = pattern.GetSize();
         std::unique_ptr<qe::CDC> memory = dc->CreateCompatibleDC();
         memory->SelectObject(const_cast<qe::CBitmap*>(&pattern));
-        for (int y = client.top; y < client.bottom; y += std::max(1, static_cast<int>(size.cy)))
-            for (int x = client.left; x < client.right; x += std::max(1, static_cast<int>(size.cx)))
+        // Tiled from the grid's origin, so that a part drawn alone matches the whole.
+        const int w = std::max(1, static_cast<int>(size.cx)), h = std::max(1, static_cast<int>(size.cy));
+        const int left = client.left - ((client.left % w) + w) % w, top = client.top - ((client.top % h) + h) % h;
+        for (int y = top; y < client.bottom; y += h)
+            for (int x = left; x < client.right; x += w)
                 dc->BitBlt(x, y, size.cx, size.cy, memory.get(), 0, 0, qe::SRCCOPY);
         memory->SelectObject(static_cast<qe::CBitmap*>(nullptr));
     } else {
         dc->FillSolidRect(client, m_viewIntf->BkgndGridColor());
     }
+    // Blocks wholly outside the area are not drawn (their names and pins reach a cell or two beyond the window).
+    const qe::CSize cell = m_viewIntf->GetGridCellSize();
+    qe::CRect reach = client;
+    reach.InflateRect(3 * cell.cx + 8, 3 * cell.cy + 8);
     CGraphBlock* last = nullptr;
     if (m_blocks)
         for (CGraphBlock* block : m_blocks->Items()) {
@@ -368,6 +375,10 @@ void CNetworkWnd::DrawGrid(qe::CDC* dc, const qe::CRect& client) const
                 last = block;
                 continue;
             }
+            const qe::CRect& rect = block->HitWindow().GetRectInPane();
+            if (block->HitWindow().IsCreated() && !rect.IsRectEmpty() &&
+                qe::CRect::Intersect(rect, reach).IsRectEmpty())
+                continue;
             block->Draw(dc, 0);
         }
     if (last)

@@ -483,8 +483,16 @@ void CGraphConst::SetText(const std::wstring& text)
     CGraphSmallBlock::SetText(text.empty() ? L"0" : text);
 }
 
+CGraphConst::~CGraphConst()
+{
+    // An open edit window goes with the box.
+    if (CGraphPaneIntf* pane = m_hitWnd.GetPane())
+        pane->CloseInPlaceEdit(this);
+}
+
 void CGraphConst::EditInPlace(bool begin)
 {
+    CGraphPaneIntf* pane = m_hitWnd.GetPane();
     if (begin) {
         if (!m_savedBefore) {
             m_beforeEdit = m_text;
@@ -493,12 +501,23 @@ void CGraphConst::EditInPlace(bool begin)
         if (!m_editing)
             m_editText = m_text;
         m_editing = true;
+        // Over the box, half a cell narrower than its window.
+        if (pane) {
+            qe::CRect rect = m_hitWnd.GetRectInPane();
+            rect.right = std::max(rect.left + 8, static_cast<int>(rect.right - m_charCell.cx / 2));
+            pane->OpenInPlaceEdit(this, rect, m_editText);
+        }
         return;
     }
+    if (pane)
+        if (std::optional<std::wstring> text = pane->CloseInPlaceEdit(this))
+            m_editText = *text;
     if (!m_editing)
         return;
     m_editing = false;
     SetText(m_editText);
+    if (pane)
+        pane->Invalidate(true);
 }
 
 void CGraphConst::ApplyEditText()

@@ -1734,8 +1734,9 @@ def fbd_editor():
     tree shows its two networks (headers "0001" and "0002", blocks and wires drawn); a click selects a block, a
     drag moves it, Space enters connection mode where a wire is drawn from a free pin to another, the bottom
     border of a network is dragged lower; Ctrl+S (57603) writes the body, which the command-line compiler builds
-    with the moved block and the new wire. Screenshots fbd-open.png, fbd-selected.png, fbd-moved.png,
-    fbd-wired.png."""
+    with the moved block and the new wire; Home, Down and Right walk from network 1's header to network 2's first
+    object. Screenshots fbd-open.png, fbd-selected.png, fbd-moved.png, fbd-wired.png, fbd-home.png, fbd-down.png,
+    fbd-right.png."""
     config = fresh("fbd-editor")
     project = os.path.join(config, "conveyor")
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
@@ -1820,6 +1821,33 @@ def fbd_editor():
     build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R"], capture_output=True, text=True,
                            timeout=120)
     check(build.returncode == 0, "FBD editor: dravonixc builds the project the IDE saved (exit %d)" % build.returncode)
+    # Keys: a click on an empty place of network 1, Home selects its header, Down network 2's (its top is now
+    # 121 pixels below network 1's, 12 rows of 10 pixels), Right selects network 2's first object, "count".
+    top2 = gy + 121
+    header1, header2 = "28x40+%d+%d" % (gx - 31, gy + 3), "28x40+%d+%d" % (gx - 31, top2 + 3)
+    first2 = "80x24+%d+%d" % (gx + 30, top2 + 8)
+    xdo("mousemove", str(gx + 600), str(gy + 60), "click", "1")
+    time.sleep(0.6)
+    plain = ide.screenshot("fbd-keys.png")
+    xdo("key", "Home")
+    time.sleep(0.6)
+    home = ide.screenshot("fbd-home.png")
+    xdo("key", "Down")
+    time.sleep(0.6)
+    down = ide.screenshot("fbd-down.png")
+    xdo("key", "Right")
+    time.sleep(0.6)
+    right = ide.screenshot("fbd-right.png")
+
+    def changed(a, b, area):
+        out = subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
+                             capture_output=True, text=True).stderr.strip().split(" ")[0]
+        return int(out) if out.isdigit() else -1
+    check(changed(plain, home, header1) > 50, "FBD editor: Home selects network 1's header")
+    check(changed(home, down, header1) > 50 and changed(home, down, header2) > 50,
+          "FBD editor: Down moves the selected header to network 2")
+    check(changed(down, right, header2) > 50 and changed(down, right, first2) > 20,
+          "FBD editor: Right selects network 2's first object")
     code = ide.close()
     check(code == 0, "FBD editor: the IDE closes")
 

@@ -2,9 +2,11 @@
 #include "Dravonix/graph/gui/GraphViewInsert.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 
 #include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphHints.h"
@@ -12,8 +14,13 @@
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
+#include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/watch/WatchManager.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
+#include "os/gui/WindowMessageTarget.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CGraphView, wxView);
 
@@ -24,6 +31,48 @@ constexpr int kTargetColor = 0x00FF00;
 int MinRows(const CGraphManager* engine)
 {
     return engine && engine->GetEditorKind() == GRAPHEDITOR_LD2 ? 2 : 5;
+}
+
+// The engine's measure context: text extents kept by font and text, since a body measures the same names and
+// pin texts thousands of times while it is laid out.
+class CMeasureDC : public qe::CWxDC {
+public:
+    using qe::CWxDC::CWxDC;
+
+protected:
+    qe::CSize DevTextExtent(const qe::DevFont& font, std::wstring_view text) const override
+    {
+        std::wstring key = font.face;
+        key += wchar_t(font.charHeight), key += wchar_t(font.weight), key += wchar_t(font.italic ? 1 : 0);
+        key += wchar_t(font.underline ? 1 : 0), key += L'\x1f', key += text;
+        if (auto it = m_extents.find(key); it != m_extents.end())
+            return it->second;
+        const qe::CSize size = qe::CWxDC::DevTextExtent(font, text);
+        if (m_extents.size() > 50000)
+            m_extents.clear();
+        m_extents.emplace(std::move(key), size);
+        return size;
+    }
+
+private:
+    mutable std::unordered_map<std::wstring, qe::CSize> m_extents;
+};
+
+CMainFrame* MainFrame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+// The kinds Enter opens the editor of: function blocks, functions, variables, constants, jumps, comments,
+// contacts, coils, expressions and methods.
+bool IsEditableKind(int type)
+{
+    switch (type) {
+    case 2: case 3: case 4: case 5: case 12: case 14: case 17: case 18: case 23: case 24:
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -156,6 +205,15 @@ CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(thi
 
 CGraphView::~CGraphView()
 {
+    // The watch manager forgets the view and its items.
+    if (CWatchManager* watch = Watch(); watch && m_target) {
+        for (int i = watch->GetItemCount() - 1; i >= 0; --i)
+            if (watch->GetItem(i).window == m_target.get())
+                watch->RemoveItem(i);
+        if (watch->HasWnd(m_target.get()))
+            watch->RemoveWnd(m_target.get());
+    }
+    m_target.reset();
     if (CGraphManager* engine = GetEngine()) {
         if (engine->GetViewCallback() == this) {
             engine->DeleteAllNetworks();
@@ -190,7 +248,7 @@ void CGraphView::MeasureEngine()
         return;
     if (!m_scratch) {
         m_scratchImage = std::make_unique<qe::PixelImage>(4, 4);
-        m_scratch = std::make_unique<qe::CWxDC>(m_scratchImage.get());
+        m_scratch = std::make_unique<CMeasureDC>(m_scratchImage.get());
     }
     engine->SetMeasureContext(m_scratch.get());
     const CGraphicSettings& settings = engine->GetSettings();
@@ -241,6 +299,27 @@ bool CGraphView::Attach(wxWindow* parent)
     } else {
         ProgramError(kSource, __LINE__, L"graphic document without engine");
     }
+    // The data tip, and the target the watch thread and the debug windows reach the view by (queued).
+    m_tip.Create(m_canvas, [this](int lParam) { return OnDataTipHandshake(lParam); });
+    m_target = std::make_unique<qe::WindowMessageTarget>(
+        m_canvas, [this](qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam) -> qe::LRESULT {
+            switch (message) {
+            case graphmsg::WM_APP_WATCHREFRESH:
+                OnWatchRefresh();
+                break;
+            case graphmsg::WM_APP_LIVEDEBUG:
+                SetLiveDebug(wParam != 0);
+                break;
+            case graphmsg::WM_APP_DEBUGMARK:
+                // wParam the mark bits, lParam the identity text (const std::wstring*).
+                if (lParam)
+                    SetDebugMark(*reinterpret_cast<const std::wstring*>(lParam), 0, static_cast<std::uint32_t>(wParam));
+                break;
+            default:
+                break;
+            }
+            return 0;
+        });
     return true;
 }
 
@@ -302,6 +381,38 @@ void CGraphView::OnUpdate(wxView*, wxObject* hint)
     case graphhint::kReadOnlySwitched:
         ClearHighlight();
         break;
+    case graphhint::kDebugMarks: {
+        CMainFrame* frame = MainFrame();
+        CPrjManager* prj = frame ? frame->GetPrjManager() : nullptr;
+        SetLiveDebug(prj && prj->GetLiveDebugState());
+        break;
+    }
+    case graphhint::kBreakMarksCleared:
+        ClearBreakMarks();
+        break;
+    case graphhint::kTriggerMark:
+    case graphhint::kBreakMark:
+    case graphhint::kPositionMark:
+        if (docHint->data) {
+            const std::uint32_t bits = docHint->hint == graphhint::kTriggerMark ? GRAPHMARK_TRIGGER1
+                                       : docHint->hint == graphhint::kBreakMark ? GRAPHMARK_BREAKPOINT
+                                                                                : GRAPHMARK_POSITION;
+            SetDebugMark(*static_cast<const std::wstring*>(docHint->data), 0, bits);
+        }
+        break;
+    case graphhint::kPositionMarksCleared:
+        ClearPositionMarks();
+        break;
+    case graphhint::kLiveRestart:
+        if (CGraphDoc* doc = GetGraphDoc()) {
+            std::wstring path;
+            doc->CopyInstancePath(path);
+            SetLiveDebug(false);
+            doc->SetInstancePath(L"");
+            doc->SetInstancePath(path);
+            SetLiveDebug(true);
+        }
+        break;
     default:
         break;
     }
@@ -354,6 +465,9 @@ void CGraphView::ArrangeNetworks()
     const int width = engine->GetSettings().m_gridWidth * engine->GetGridCellSize().cx;
     int y = -m_canvas->GetScrollY();
     const int x = -m_canvas->GetScrollX();
+    if (m_tip.IsShown())
+        m_tip.Hide();
+    m_tipObject = nullptr;
     m_canvas->Freeze();
     for (CNetworkWnd* network : engine->GetNetworkList()) {
         auto* screen = static_cast<CScreenNetwork*>(network);
@@ -367,7 +481,6 @@ void CGraphView::ArrangeNetworks()
             frame->Show();
         } else if (frame->IsShown()) {
             frame->Hide();
-            frame->ReleaseBuffers();
         }
         y += height - 1;
     }
@@ -548,7 +661,7 @@ bool CGraphView::OnEscape()
         return true;
     }
     if (m_mode == GRAPHVIEW_PASTE) {
-        m_mode = GRAPHVIEW_EDIT;
+        m_mode = m_savedMode;
         return true;
     }
     // Nothing pending: the main window leaves its full-screen display.
@@ -620,11 +733,20 @@ void CGraphView::HighlightAt(CNetworkWnd* network, qe::CPoint client)
 
 // ---- block events
 
-void CGraphView::OnObjectLButtonDown(CGraphBlock* block, qe::CPoint)
+void CGraphView::OnObjectLButtonDown(CGraphBlock* block, qe::CPoint point)
 {
     CGraphManager* engine = GetEngine();
-    if (!engine || !block || m_mode == GRAPHVIEW_CONNECT || m_mode == GRAPHVIEW_WATCH)
+    if (!engine || !block || m_mode == GRAPHVIEW_CONNECT)
         return;
+    if (m_mode == GRAPHVIEW_WATCH) {
+        // The edited POU to the debug windows, then the path of the pin under the pointer.
+        if (CGraphDoc* doc = GetGraphDoc()) {
+            std::wstring name = doc->GetPLCObject() ? doc->GetPLCObject()->GetName() : std::wstring();
+            SendToMainFrame(graphmsg::WM_APP_ACTIVEPOU, 0, reinterpret_cast<std::intptr_t>(&name));
+        }
+        SendPinPath(block, block->PinFromPoint(point.x, point.y));
+        return;
+    }
     CNetworkWnd* network = block->GetNetwork();
     if (m_controlDown) {
         MakeCurrent(network);
@@ -670,14 +792,13 @@ void CGraphView::OnObjectLButtonUp(CGraphBlock* block, qe::CPoint screen)
     }
 }
 
-int CGraphView::SetObjectCursor(CGraphBlock*, CGraphPin* pin)
+int CGraphView::SetObjectCursor(CGraphBlock* block, CGraphPin* pin)
 {
-    if (m_mode == GRAPHVIEW_CONNECT && pin) {
-        if (m_dragGrid)
-            return 0;
+    if (m_mode != GRAPHVIEW_WATCH || !block || !block->GetNetwork())
         return 0;
-    }
-    return 0;
+    if (CNetworkGrid* grid = static_cast<CScreenNetwork*>(block->GetNetwork())->Grid())
+        grid->SetCursor(wxCursor(pin ? wxCURSOR_BULLSEYE : wxCURSOR_MAGNIFIER));
+    return 1;
 }
 
 // ---- header and grid events
@@ -697,6 +818,32 @@ void CGraphView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
     CGraphManager* engine = GetEngine();
     if (!engine || !network || !grid || IsReadOnly() || m_mode == GRAPHVIEW_CONNECT)
         return;
+    if (m_mode == GRAPHVIEW_PASTE) {
+        // The clipboard placed at the grid point; the mode before returns.
+        m_mode = m_savedMode;
+        const bool wasCurrent = Current() == network;
+        MakeCurrent(network);
+        const qe::CPoint gp = network->ClientToGrid(grid->ScreenToClient(screen));
+        if (!engine->PasteAt(network, gp.x, gp.y))
+            return;
+        if (!wasCurrent)
+            ClearHighlight();
+        const qe::CSize shift = network->GetObjectsShift();
+        if (shift.cx != 0 || shift.cy != 0)
+            network->ShiftObjects(shift.cx, shift.cy);
+        int columns = 0, rows = network->GetGridSize().cy;
+        network->GetContentsExtent(columns, rows);
+        if (rows > network->GetGridSize().cy) {
+            network->SetGridSize(network->GetGridSize().cx, std::max(rows, MinRows(engine)));
+            UpdateScrollSizes();
+            ArrangeNetworks();
+        }
+        if (CGraphDoc* doc = GetGraphDoc())
+            doc->ValidateNetwork(network);
+        Modified();
+        network->InvalidateArea(nullptr);
+        return;
+    }
     if (Current() != network) {
         ClearHighlight();
         MakeCurrent(network);
@@ -706,6 +853,10 @@ void CGraphView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
     }
     const qe::CPoint client = grid->ScreenToClient(screen);
     const qe::CPoint gp = network->ClientToGrid(client);
+    // The highlighted junction pressed again: it is dragged.
+    if (m_junction && m_junction->GetNetwork() == network && m_junction->GetGridPos() == gp &&
+        DragJunction(grid, gp))
+        return;
     // A highlighted wire: its segment under the pointer is dragged.
     if (m_wire && m_wire->GetNetwork() == network) {
         if (SEGMENT* segment = engine->FindSegmentAt(network, gp.x, gp.y)) {
@@ -810,6 +961,10 @@ bool CGraphView::SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPo
         grid->SetCursor(wxCursor(connectable ? wxCURSOR_CROSS : wxCURSOR_PENCIL));
         return true;
     }
+    if (m_mode == GRAPHVIEW_PASTE || m_mode == GRAPHVIEW_WATCH) {
+        grid->SetCursor(wxCursor(m_mode == GRAPHVIEW_PASTE ? wxCURSOR_CROSS : wxCURSOR_MAGNIFIER));
+        return true;
+    }
     if (m_wire && m_wire->GetNetwork() == network) {
         const qe::CPoint gp = network->ClientToGrid(client);
         if (SEGMENT* segment = engine->FindSegmentAt(network, gp.x, gp.y)) {
@@ -904,6 +1059,13 @@ void CGraphView::DrawOverlay(CNetworkGrid* grid, qe::CDC* dc)
                              std::max(m_dragStart.x, m_dragNow.x), std::max(m_dragStart.y, m_dragNow.y));
         dc->DrawFocusRect(band);
     }
+    if (m_drag == Drag::Junction && m_dragGrid == grid && m_dragMoved) {
+        // Where the dot would go: an inverted square of the selected dot's size.
+        qe::CBrush brush = qe::CBrush::Halftone();
+        qe::CBrush* old = dc->SelectObject(&brush);
+        dc->PatBlt(m_dragNow.x * cell.cx - 5, m_dragNow.y * cell.cy - 5, 11, 11, qe::PATINVERT);
+        dc->SelectObject(old);
+    }
     if (m_drag == Drag::Height && m_dragGrid == grid) {
         qe::CBrush brush = qe::CBrush::Halftone();
         qe::CBrush* old = dc->SelectObject(&brush);
@@ -947,7 +1109,8 @@ void CGraphView::TrackMove(CNetworkGrid* grid, qe::CPoint client)
         network->InvalidateArea(nullptr);
         break;
     }
-    case Drag::Segment: {
+    case Drag::Segment:
+    case Drag::Junction: {
         const qe::CPoint gp = network->ClientToGrid(client);
         if (gp != m_dragNow) {
             m_dragNow = gp;
@@ -1003,6 +1166,31 @@ void CGraphView::TrackButtonUp(CNetworkGrid* grid, qe::CPoint client)
             Modified();
         }
         m_segment = nullptr;
+        grid->GetNetwork()->InvalidateArea(nullptr);
+        break;
+    case Drag::Junction:
+        if (m_dragMoved && m_junction) {
+            CGraphManager* engine = GetEngine();
+            CNetworkWnd* network = grid->GetNetwork();
+            // The dot moves, its wires follow, nothing may lie left of column 0 or above row 0, the network
+            // grows to its contents.
+            m_junction->MoveTo(m_dragNow.x, m_dragNow.y);
+            m_junction->MoveAttachedEnds();
+            const qe::CSize shift = network->GetObjectsShift();
+            if (shift.cx != 0 || shift.cy != 0)
+                network->ShiftObjects(shift.cx, shift.cy);
+            int columns = 0, rows = network->GetGridSize().cy;
+            network->GetContentsExtent(columns, rows);
+            if (rows > network->GetGridSize().cy) {
+                network->SetGridSize(network->GetGridSize().cx, std::max(rows, MinRows(engine)));
+                UpdateScrollSizes();
+                ArrangeNetworks();
+            }
+            if (CGraphDoc* doc = GetGraphDoc())
+                doc->ValidateNetwork(network);
+            m_junction->Select(1);
+            Modified();
+        }
         grid->GetNetwork()->InvalidateArea(nullptr);
         break;
     case Drag::None:
@@ -1145,11 +1333,23 @@ bool CGraphView::OnViewKey(int keyCode, bool, bool)
     case WXK_ESCAPE:
         OnEscape();
         return true;
+    case WXK_HOME:
+        if (m_mode == GRAPHVIEW_EDIT)
+            SelectCurrentNetwork();
+        return true;
+    case WXK_LEFT:
+    case WXK_UP:
+    case WXK_RIGHT:
+    case WXK_DOWN:
+        if (m_mode == GRAPHVIEW_EDIT)
+            OnArrowKey(keyCode == WXK_LEFT ? 0 : keyCode == WXK_UP ? 1 : keyCode == WXK_RIGHT ? 2 : 3);
+        return true;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
-        // Enter opens the object editor of the single selected block.
-        if (auto* block = dynamic_cast<CGraphBlock*>(GetSingleSelection()))
-            EditObject(block, {});
+        // Exactly one selected object of an editable kind: its editor.
+        if (m_mode == GRAPHVIEW_EDIT && engine->GetSelectionCount() == 1 && !IsReadOnly())
+            if (auto* block = dynamic_cast<CGraphBlock*>(engine->GetSelected(0)); block && IsEditableKind(block->GetType()))
+                EditObject(block, {0, 0});
         return true;
     case WXK_DELETE:
         if (IsReadOnly() || m_mode != GRAPHVIEW_EDIT)
@@ -1196,4 +1396,291 @@ bool CGraphView::OnViewChar(int keyCode)
         return true;
     }
     return false;
+}
+
+// ---- keyboard navigation
+
+void CGraphView::OnArrowKey(int direction)
+{
+    CGraphManager* engine = GetEngine();
+    CNetworkWnd* network = Current();
+    if (!engine || !network)
+        return;
+    if (m_block || m_wire || m_junction) {
+        switch (direction) {
+        case 0:
+            MoveLeft();
+            break;
+        case 1:
+            MoveUp();
+            break;
+        case 2:
+            MoveRight();
+            break;
+        default:
+            MoveDown();
+            break;
+        }
+        return;
+    }
+    if (!network->IsHeaderSelected())
+        return;
+    const int number = network->GetNumber();
+    CNetworkWnd* next = nullptr;
+    if (direction == 1) {
+        if (number <= 1) {
+            if (m_canvas && m_canvas->ScrollTo(m_canvas->GetScrollX(), 0))
+                ArrangeNetworks();
+            return;
+        }
+        next = engine->FindNetworkByNumber(number - 1);
+    } else if (direction == 3) {
+        if (number < engine->GetNetworkCount())
+            next = engine->FindNetworkByNumber(number + 1);
+    } else if (direction == 2) {
+        SelectFirstObject();
+        return;
+    }
+    if (!next)
+        return;
+    network->SetHeaderSelected(false);
+    network->RepaintHeader();
+    MakeCurrent(next);
+    next->SetActive(true);
+    next->RepaintHeader();
+    ScrollToNetwork(next, false);
+}
+
+void CGraphView::SelectCurrentNetwork()
+{
+    CNetworkWnd* network = Current();
+    if (!network || !network->IsHeaderShown())
+        return;
+    ClearHighlight();
+    network->SetActive(true);
+    network->RepaintHeader();
+}
+
+void CGraphView::SelectFirstObject()
+{
+    CGraphManager* engine = GetEngine();
+    auto* network = static_cast<CScreenNetwork*>(Current());
+    if (!engine || !network)
+        return;
+    network->SetHeaderSelected(false);
+    network->RepaintHeader();
+    const int cy = std::max(1, static_cast<int>(engine->GetGridCellSize().cy));
+    const int rows = network->GetPixelSize().cy / cy;
+    if (CGraphBlock* block = network->FindFirstObject(rows)) {
+        SelectObject(block, true);
+        EnsureVisible(block);
+    }
+}
+
+// The base view moves the selection to the neighbouring block; derived views may do more.
+void CGraphView::MoveToNeighbour(int direction)
+{
+    CGraphManager* engine = GetEngine();
+    CGraphObj* from = m_block ? static_cast<CGraphObj*>(m_block)
+                      : m_junction ? static_cast<CGraphObj*>(m_junction)
+                                   : static_cast<CGraphObj*>(m_wire);
+    auto* network = from ? static_cast<CScreenNetwork*>(from->GetNetwork()) : nullptr;
+    if (!engine || !network)
+        return;
+    const int cy = std::max(1, static_cast<int>(engine->GetGridCellSize().cy));
+    CGraphBlock* next = network->FindNeighbourObject(from, direction, network->GetPixelSize().cy / cy);
+    if (!next)
+        return;
+    ClearHighlight();
+    SelectObject(next, true);
+    EnsureVisible(next);
+}
+
+void CGraphView::EnsureVisible(CGraphObj* object)
+{
+    CGraphManager* engine = GetEngine();
+    auto* network = object ? static_cast<CScreenNetwork*>(object->GetNetwork()) : nullptr;
+    if (!engine || !network || !m_canvas)
+        return;
+    const qe::CSize cell = engine->GetGridCellSize();
+    qe::CRect rect;
+    if (auto* block = dynamic_cast<CGraphBlock*>(object); block && block->HitWindow().IsCreated()) {
+        rect = block->HitWindow().GetRectInPane();
+    } else {
+        const qe::CPoint p = object->GetGridPos();
+        rect = qe::CRect(p.x * cell.cx, p.y * cell.cy, p.x * cell.cx, p.y * cell.cy);
+    }
+    // Grid pixels to the scrolled extent: the network's offset in the stack, the header's width.
+    rect.OffsetRect(network->GetHeaderWidth(), GetNetworkOffset(network));
+    const wxSize client = m_canvas->GetClientSize();
+    int x = m_canvas->GetScrollX(), y = m_canvas->GetScrollY();
+    if (rect.bottom > y + client.y)
+        y = rect.bottom - client.y;
+    if (rect.top < y)
+        y = rect.top;
+    if (rect.right > x + client.x)
+        x = rect.right - client.x;
+    if (rect.left < x)
+        x = rect.left;
+    if (m_canvas->ScrollTo(x, y))
+        ArrangeNetworks();
+}
+
+// ---- modes
+
+void CGraphView::SetWatchMode()
+{
+    ClearHighlight();
+    if (m_trackState != 0)
+        DeletePendingWire();
+    SetEditMode();
+    m_mode = GRAPHVIEW_WATCH;
+}
+
+void CGraphView::SetPasteMode()
+{
+    if (IsReadOnly() || m_mode == GRAPHVIEW_PASTE)
+        return;
+    m_savedMode = m_mode;
+    m_mode = GRAPHVIEW_PASTE;
+}
+
+// ---- junction drag
+
+bool CGraphView::DragJunction(CNetworkGrid* grid, qe::CPoint gridPoint)
+{
+    if (!grid || !m_junction || IsReadOnly() || m_drag != Drag::None || wxWindow::GetCapture())
+        return false;
+    m_drag = Drag::Junction;
+    m_dragGrid = grid;
+    m_dragStart = m_dragNow = gridPoint;
+    m_dragMoved = false;
+    grid->CaptureMouse();
+    return true;
+}
+
+// ---- drop
+
+bool CGraphView::CanDrop(CNetworkWnd* network, CNetworkGrid*, qe::CPoint)
+{
+    return network && !IsReadOnly() && !(m_mode == GRAPHVIEW_CONNECT && m_trackState == 2);
+}
+
+bool CGraphView::DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint screen)
+{
+    if (!grid || !object || !CanDrop(network, grid, {}))
+        return false;
+    ClearHighlight();
+    MakeCurrent(network);
+    // Shift alone: an input variable, Ctrl alone: an output; else the inserting code asks.
+    const bool shift = wxGetKeyState(WXK_SHIFT), control = wxGetKeyState(WXK_CONTROL);
+    const int kind = shift && !control ? 1 : control && !shift ? 0 : -1;
+    const qe::CPoint gp = network->ClientToGrid(grid->ScreenToClient(screen));
+    return InsertDroppedObject(network, gp, object, kind);
+}
+
+
+// ---- header
+
+void CGraphView::OnHeaderDblClick(CNetworkWnd* network, qe::CPoint point)
+{
+    OnHeaderClick(network, point);
+    // The network label dialog (GraphViewEdit.cpp).
+    if (m_mode != GRAPHVIEW_CONNECT)
+        EditNetworkLabel(network);
+}
+
+// ---- live values, marks, data tip
+
+CWatchManager* CGraphView::Watch() const
+{
+    CMainFrame* frame = MainFrame();
+    return frame ? frame->GetWatchManager() : nullptr;
+}
+
+void CGraphView::SendToMainFrame(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (CGraphDoc* doc = GetGraphDoc())
+        doc->SendFrameMessage(message, wParam, lParam);
+}
+
+void CGraphView::SetLiveDebug(bool on)
+{
+    m_live = on;
+    CWatchManager* watch = Watch();
+    if (!watch || !m_target)
+        return;
+    if (on && !watch->HasWnd(m_target.get()))
+        watch->AddWnd(m_target.get());
+    else if (!on && watch->HasWnd(m_target.get()))
+        watch->RemoveWnd(m_target.get());
+}
+
+void CGraphView::OnWatchRefresh()
+{
+    CWatchManager* watch = Watch();
+    if (!watch || !m_target || watch->MsgFlagActive(m_target.get()))
+        return;
+    watch->ResetMsgFlag(m_target.get());
+}
+
+void CGraphView::ClearBreakMarks()
+{
+    if (CGraphManager* engine = GetEngine())
+        engine->ClearTriggerMarks();
+}
+
+void CGraphView::ClearPositionMarks()
+{
+    if (CGraphManager* engine = GetEngine())
+        engine->ClearPositionMarks();
+}
+
+void CGraphView::SetDebugMark(const std::wstring& identity, int number, std::uint32_t bits)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || identity.empty())
+        return;
+    // A network's identity ("3$") marks its header.
+    for (CNetworkWnd* network : engine->GetNetworkList())
+        if (network->GetIdentity() == identity) {
+            network->SetMark(network->GetMarks() | bits, number);
+            network->RepaintHeader();
+            return;
+        }
+    if (CGraphBlock* block = engine->FindBlockByIdentity(identity)) {
+        block->SetDebugMarks(bits, number);
+        if (CNetworkWnd* network = block->GetNetwork())
+            network->InvalidateArea(nullptr);
+    }
+}
+
+void CGraphView::ShowDataTip(CGraphObj* object, qe::CPoint screen)
+{
+    const std::wstring text = object ? GetDataTipText(object) : std::wstring();
+    if (text.empty())
+        return;
+    m_tipObject = object;
+    wxRect hot(screen.x - 4, screen.y - 4, 9, 9);
+    if (auto* block = dynamic_cast<CGraphBlock*>(object); block && block->HitWindow().IsCreated()) {
+        const qe::CRect r = block->HitWindow().GetRectInPane();
+        const qe::CPoint topLeft = block->HitWindow().BlockToScreen({0, 0});
+        hot = wxRect(topLeft.x, topLeft.y, r.Width(), r.Height());
+    }
+    m_tip.SetText(wxString(text), hot, wxPoint(screen.x, screen.y));
+}
+
+long CGraphView::OnDataTipHandshake(int lParam)
+{
+    if (lParam == 0) {
+        m_tipObject = nullptr;
+        return 0;
+    }
+    if (!m_tipObject)
+        return 0;
+    const std::wstring text = GetDataTipText(m_tipObject);
+    if (text.empty())
+        return 0;
+    m_tip.SetTipText(wxString(text));
+    return 1;
 }

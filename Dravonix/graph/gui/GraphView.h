@@ -12,6 +12,7 @@
 #include <wx/docview.h>
 #include <wx/window.h>
 
+#include "Dravonix/debugwin/gui/DataTip.h"
 #include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/graph/WireTrack.h"
 #include "Dravonix/graph/gui/NetworkWindows.h"
@@ -19,6 +20,10 @@
 class CGraphDoc;
 class CGraphManager;
 class CGraphView;
+class CWatchManager;
+namespace qe {
+class WindowMessageTarget;
+}
 
 // Interaction modes.
 enum enuGraphViewMode : int {
@@ -87,6 +92,9 @@ public:
     void RenumberNetworks();
     // The client area the canvas shows (its size).
     wxSize GetClientSize() const;
+    // Makes the object visible: scrolls so that its pixel rectangle (a wire's or junction's point) lies in the
+    // client area.
+    void EnsureVisible(CGraphObj* object);
 
     // --- modes and gestures ---
     int GetMode() const { return m_mode; }
@@ -100,6 +108,27 @@ public:
     void ConnectClick(CNetworkGrid* grid, qe::CPoint client);
     // Escape: cancels a wire; with nothing pending posts the leave-full-screen command. Whether it was used.
     bool OnEscape();
+    // Watch mode (clicks on pins send their variable paths); the previous mode returns with SetEditMode.
+    void SetWatchMode();
+    // Paste placement: the next click on a grid places the clipboard there (the engine's paste at a point),
+    // Escape returns to the mode before.
+    void SetPasteMode();
+    // Arrow keys (0 left, 1 up, 2 right, 3 down): a selected block, wire or junction hands the direction to the
+    // Move hooks; else, with the current network's header selected, Up and Down go to the neighbouring
+    // network and Right selects its first object.
+    void OnArrowKey(int direction);
+    // Home: the current network's header selected.
+    void SelectCurrentNetwork();
+    // The first object of the current network in reading order selected.
+    void SelectFirstObject();
+    // Dragging the highlighted junction from a grid point; whether a drag started.
+    bool DragJunction(CNetworkGrid* grid, qe::CPoint gridPoint);
+    CCrossConnection* GetHighlightedJunction() const { return m_junction; }
+    CConnection* GetHighlightedWire() const { return m_wire; }
+    CGraphBlock* GetSelectedBlock() const { return m_block; }
+    // The message target the watch manager and the debug windows reach the view by (queued messages).
+    qe::WindowMessageTarget* GetMessageTarget() const { return m_target.get(); }
+    TFXDataTip& DataTip() { return m_tip; }
     bool IsReadOnly() const;
     // The connect target box last drawn (grid pixels; empty when none).
     qe::CRect GetTargetBox() const { return m_targetBox; }
@@ -121,6 +150,35 @@ public:
     void OnGridLButtonDblClk(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
     void OnGridMouseMove(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
     bool SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    void ShowDataTip(CGraphObj* object, qe::CPoint screen) override;
+    void OnHeaderDblClick(CNetworkWnd* network, qe::CPoint point) override;
+    // Drops: refused on a read-only document and while a wire is drawn; a dropped object goes to
+    // InsertDroppedObject at the drop's grid point of the current network.
+    bool CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    bool DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint screen) override;
+
+    // --- hooks of the derived views (block insertion, live values and debug marks, keyboard moves) ---
+    // A PLC object dropped (variable kind -1 none, 1 input with Shift, 0 output with Ctrl); whether a block
+    // was inserted. Nothing in the base view.
+    virtual bool InsertDroppedObject(CNetworkWnd* network, qe::CPoint gridPoint, CPlcObject* object, int varKind);
+    // Update hints 16, 34, 35/38/40 and 41: live values on or off, break marks cleared, a debug mark set (a
+    // network's identity "3$" marks its header; objects are the derived views'), position marks cleared.
+    virtual void SetLiveDebug(bool on);
+    virtual void ClearBreakMarks();
+    virtual void SetDebugMark(const std::wstring& identity, int number, std::uint32_t bits);
+    virtual void ClearPositionMarks();
+    // Arrow keys with a selection: the base view selects the neighbouring block in that direction.
+    virtual void MoveLeft() { MoveToNeighbour(0); }
+    virtual void MoveUp() { MoveToNeighbour(1); }
+    virtual void MoveRight() { MoveToNeighbour(2); }
+    virtual void MoveDown() { MoveToNeighbour(3); }
+    // Watch mode over a pin: its variable path to the debug windows (the derived views').
+    virtual void SendPinPath(CGraphBlock* block, CGraphPin* pin) { (void)block, (void)pin; }
+    // The data tip's text for an object; empty (no tip) in the base view.
+    virtual std::wstring GetDataTipText(CGraphObj* object) { (void)object; return {}; }
+    // The watch thread's refresh (WM_APP_WATCHREFRESH), queued to the view; re-arms the notification.
+    virtual void OnWatchRefresh();
+    bool IsLiveDebug() const { return m_live; }
 
     // --- CNetworkInputIntf ---
     bool IsTrackingIn(CNetworkGrid* grid) const override;
@@ -138,7 +196,6 @@ public:
 
     // --- object editor (GraphViewEdit.cpp): the dialogs of GraphObjectDialogs.h on single objects ---
     void EditObject(CGraphBlock* block, qe::CPoint blockWindow) override;
-    void OnHeaderDblClick(CNetworkWnd* network, qe::CPoint) override;
     void OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen) override;
     bool EditConstant();
     bool EditExpression();
@@ -150,9 +207,7 @@ public:
     // The selected object when exactly one is selected.
     CGraphObj* GetSingleSelection() const;
 
-    // --- block insertion (GraphViewInsert.cpp) ---
-    bool CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint) override;
-    bool DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint screen) override;
+    // --- block insertion (GraphViewInsert.cpp; a drop reaches it through InsertDroppedObject) ---
     // The pending object placed at a grid point of the current network; the new block or null.
     CGraphBlock* InsertBlockAt(int column, int row, bool modify);
     // The block that fits the object's kind, added to the current network; null when none results.
@@ -166,7 +221,7 @@ private:
     std::unique_ptr<class CGraphInsertState> m_insert;
     bool m_inProperties = false;
 
-    enum class Drag { None, Block, Height, Band, Segment };
+    enum class Drag { None, Block, Height, Band, Segment, Junction };
     CNetworkWnd* Current() const;
     void MakeCurrent(CNetworkWnd* network);
     void EndBlockDrag();
@@ -176,6 +231,10 @@ private:
     void Modified();
     void MeasureEngine();
     void RedrawAll();
+    void MoveToNeighbour(int direction);
+    CWatchManager* Watch() const;
+    void SendToMainFrame(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    long OnDataTipHandshake(int lParam);
 
     CGraphCanvas* m_canvas = nullptr;
     std::unique_ptr<CScreenNetworkFactory> m_factory;
@@ -209,5 +268,11 @@ private:
     qe::CPoint m_dragNow;
     SEGMENT* m_segment = nullptr;
     int m_networksHeight = 0;
+    int m_savedMode = GRAPHVIEW_EDIT;
+    bool m_live = false;
+    // The view's message target (watch refresh, debug marks, live switch) and its data tip.
+    std::unique_ptr<qe::WindowMessageTarget> m_target;
+    TFXDataTip m_tip;
+    CGraphObj* m_tipObject = nullptr;
     wxDECLARE_DYNAMIC_CLASS(CGraphView);
 };

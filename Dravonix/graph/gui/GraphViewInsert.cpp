@@ -11,7 +11,6 @@
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
 #include "Dravonix/graph/gui/GraphView.h"
-#include "Dravonix/graph/gui/NetworkWindows.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -91,30 +90,19 @@ CGraphInsertState& CGraphView::InsertState()
 
 // ---- drop
 
-bool CGraphView::CanDrop(CNetworkWnd*, CNetworkGrid*, qe::CPoint)
+// The drop (GraphView.cpp) made the network current and worked out the variable kind from Shift and Ctrl.
+bool CGraphView::InsertDroppedObject(CNetworkWnd* network, qe::CPoint gridPoint, CPlcObject* object, int varKind)
 {
-    return !IsReadOnly() && !(m_mode == GRAPHVIEW_CONNECT && m_trackState == 2);
-}
-
-bool CGraphView::DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint screen)
-{
-    if (!network || !object || !CanDrop(network, grid, screen))
+    if (!network || !object)
         return false;
-    ClearHighlight();
-    MakeCurrent(network);
+    if (Current() != network)
+        MakeCurrent(network);
     CGraphInsertState& state = InsertState();
     state.SetPending(object);
-    const bool shift = wxGetKeyState(WXK_SHIFT), control = wxGetKeyState(WXK_CONTROL);
-    state.variableKind = shift && !control ? 1 : control && !shift ? 0 : -1;
-    qe::CPoint gridPoint(-1, -1);
-    if (CNetworkWnd* current = Current()) {
-        auto* screenNetwork = static_cast<CScreenNetwork*>(current);
-        if (CNetworkGrid* pane = screenNetwork->Grid())
-            gridPoint = current->ClientToGrid(pane->ScreenToClient(screen));
-    }
-    CGraphBlock* block = InsertBlockAt(gridPoint.x, gridPoint.y, true);
-    state.SetPending(nullptr);
-    return block != nullptr;
+    state.variableKind = varKind;
+    const bool inserted = InsertBlockAt(gridPoint.x, gridPoint.y, true) != nullptr;
+    state.variableKind = -1;
+    return inserted;
 }
 
 // ---- placing

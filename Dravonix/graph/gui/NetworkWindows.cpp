@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 
 #include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphManager.h"
 #include "QeBase/ProgramError.h"
+#include "QeTranslator/PlcProgram.h"
+#include "os/Clipboard.h"
+#include "os/HandleTable.h"
+#include "os/gui/ClipboardBridge.h"
 
 namespace {
 constexpr const char* kSource = "NetworkWnd";
@@ -23,7 +28,85 @@ qe::CPoint ToPoint(const wxPoint& p)
 {
     return {p.x, p.y};
 }
+
+// One back buffer for every network window: windows paint one at a time, and only the part the view shows.
+// (A buffer per window the size of its network, GridWidth cells wide, was most of a scroll step's cost.)
+qe::CWxDC& PaintBuffer(int width, int height)
+{
+    struct Shared {
+        qe::PixelImage image{1, 1};
+        std::unique_ptr<qe::CWxDC> dc;
+    };
+    // Kept to the end of the process: its fonts must not outlive the toolkit's cleanup order.
+    static Shared* shared = new Shared;
+    if (!shared->dc || shared->image.width < width || shared->image.height < height) {
+        shared->dc.reset();
+        shared->image = qe::PixelImage(std::max(width, shared->image.width), std::max(height, shared->image.height));
+        shared->dc = std::make_unique<qe::CWxDC>(&shared->image);
+    }
+    shared->dc->SelectClipRect(nullptr);
+    shared->dc->SetWindowOrg(0, 0);
+    return *shared->dc;
+}
+
+constexpr const wchar_t* kClpPlcObj = L"ClpPlcObj";
+constexpr const wchar_t* kHandleModule = L"Dravonix";
+
+// The grid as a drop target of PLC objects.
+class CGridDropTarget : public qe::CDropTarget {
+public:
+    explicit CGridDropTarget(CNetworkGrid* grid)
+        : qe::CDropTarget([grid](const std::shared_ptr<const qe::DataObject>& data, wxCoord x, wxCoord y,
+                                 wxDragResult) { return grid->DropAt(data.get(), {x, y}) ? wxDragCopy : wxDragNone; }),
+          m_grid(grid)
+    {}
+    wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override { return OnDragOver(x, y, def); }
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override
+    {
+        return m_grid->CanDropAt(qe::DragSession::Current().get(), {x, y}) ? wxDragCopy : wxDragNone;
+    }
+    void OnLeave() override { m_grid->DropLeave(); }
+
+private:
+    CNetworkGrid* m_grid;
+};
 } // namespace
+
+// ---- the in-place edit
+
+CGraphEdit::CGraphEdit(CNetworkGrid* grid, CGraphBlock* block, const qe::CRect& rect, const std::wstring& text)
+    : wxTextCtrl(grid, kControlId, wxString(text), wxPoint(rect.left, rect.top),
+                 wxSize(std::max(8, rect.Width()), std::max(8, rect.Height())), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE,
+                 wxDefaultValidator, "graphEdit"),
+      m_grid(grid), m_block(block)
+{
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Post(GRAPH_WM_USER, 0); });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE)
+            Post(GRAPH_WM_USER_END, 1);
+        else
+            event.Skip();
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        Post(GRAPH_WM_USER_END, 0);
+        event.Skip();
+    });
+}
+
+void CGraphEdit::Post(unsigned message, int argument)
+{
+    // Queued on the grid, which owns the edit: the hit window may close (destroy) the edit while handling it.
+    wxWeakRef<CGraphEdit> self(this);
+    m_grid->CallAfter([self, message, argument] {
+        if (!self)
+            return;
+        CGraphHitWnd& hit = self->m_block->HitWindow();
+        if (message == GRAPH_WM_USER)
+            hit.OnEditCommit();
+        else
+            hit.OnEditEnd(argument);
+    });
+}
 
 // ---- the grid
 
@@ -40,6 +123,99 @@ CNetworkGrid::CNetworkGrid(wxWindow* parent, CScreenNetwork* network, CNetworkIn
     Bind(wxEVT_KEY_DOWN, &CNetworkGrid::OnKey, this);
     Bind(wxEVT_CHAR, &CNetworkGrid::OnChar, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CNetworkGrid::OnCaptureLost, this);
+    SetDropTarget(new CGridDropTarget(this));
+}
+
+CNetworkGrid::~CNetworkGrid()
+{
+    m_edit = nullptr;
+}
+
+CPlcObject* CNetworkGrid::DraggedPlcObject(const qe::DataObject* data)
+{
+    static const qe::ClipFormat format = qe::RegisterClipboardFormat(kClpPlcObj);
+    if (!data || !data->IsHandle(format))
+        return nullptr;
+    const std::optional<qe::Handle32> handle = data->GetHandle(format);
+    return handle ? qe::HandleTable::Process().ResolveAs<CPlcObject>(*handle, kHandleModule, kClpPlcObj) : nullptr;
+}
+
+bool CNetworkGrid::CanDropAt(const qe::DataObject* data, qe::CPoint client)
+{
+    if (!DraggedPlcObject(data))
+        return false;
+    CGraphViewIntf* intf = m_network->GetViewIntf();
+    return !intf || intf->CanDrop(m_network, this, client);
+}
+
+bool CNetworkGrid::DropAt(const qe::DataObject* data, qe::CPoint client)
+{
+    CPlcObject* object = DraggedPlcObject(data);
+    CGraphViewIntf* intf = m_network->GetViewIntf();
+    if (!object || !intf || !intf->CanDrop(m_network, this, client))
+        return false;
+    return intf->DropObject(m_network, this, object, ClientToScreen(client));
+}
+
+void CNetworkGrid::DropLeave()
+{
+    if (CGraphViewIntf* intf = m_network->GetViewIntf())
+        intf->OnDropLeave(m_network, this);
+}
+
+bool CNetworkGrid::OpenInPlaceEdit(CGraphBlock* block, const qe::CRect& rect, const std::wstring& text)
+{
+    if (!block)
+        return false;
+    if (m_edit && m_edit->GetBlock() == block) {
+        m_edit->Show();
+        m_edit->SetFocus();
+        return true;
+    }
+    if (m_edit)
+        CloseInPlaceEdit(m_edit->GetBlock());
+    wxWindow* focus = wxWindow::FindFocus();
+    m_focusBefore = focus ? focus : this;
+    m_edit = new CGraphEdit(this, block, rect, text);
+    // In the view's font (the settings' face and size).
+    if (CGraphViewIntf* intf = m_network->GetViewIntf(); intf && intf->GetFontDim() > 0)
+        m_edit->SetFont(wxFont(wxFontInfo(std::max(6, intf->GetFontDim() / 10)).FaceName(intf->GetFontName())));
+    m_edit->SetInsertionPointEnd();
+    m_edit->SelectAll();
+    m_edit->Show();
+    m_edit->SetFocus();
+    return true;
+}
+
+std::optional<std::wstring> CNetworkGrid::CloseInPlaceEdit(CGraphBlock* block)
+{
+    if (!m_edit || m_edit->GetBlock() != block)
+        return std::nullopt;
+    CGraphEdit* edit = m_edit;
+    m_edit = nullptr;
+    const std::wstring text = edit->GetValue().ToStdWstring();
+    edit->Hide();
+    if (wxWindow* back = m_focusBefore.get())
+        back->SetFocus();
+    else
+        SetFocus();
+    edit->Destroy();
+    Refresh(false);
+    return text;
+}
+
+qe::CRect CNetworkGrid::VisibleArea() const
+{
+    const wxSize size = GetClientSize();
+    const qe::CRect all(0, 0, size.x, size.y);
+    wxWindow* frame = GetParent();
+    wxWindow* canvas = frame ? frame->GetParent() : nullptr;
+    if (!canvas)
+        return all;
+    // The grid's top-left corner in the canvas's client area.
+    const wxPoint origin = frame->GetPosition() + GetPosition();
+    const wxSize client = canvas->GetClientSize();
+    return qe::CRect::Intersect(all, qe::CRect(-origin.x, -origin.y, client.x - origin.x, client.y - origin.y));
 }
 
 qe::CPoint CNetworkGrid::ClientToScreen(qe::CPoint client) const
@@ -85,15 +261,19 @@ CGraphBlock* CNetworkGrid::HitBlockAt(qe::CPoint client) const
 
 void CNetworkGrid::OnPaint(wxPaintEvent&)
 {
-    if (!m_buffer)
-        m_buffer = std::make_unique<qe::CBackBuffer>(this);
-    m_buffer->Resize();
-    const wxSize size = GetClientSize();
-    qe::CWxDC& dc = m_buffer->DC();
-    m_network->DrawGrid(&dc, qe::CRect(0, 0, size.x, size.y));
+    wxPaintDC paint(this);
+    const qe::CRect area = VisibleArea();
+    if (area.IsRectEmpty())
+        return;
+    // The shared buffer holds the visible part: its (0, 0) is the area's top-left corner.
+    qe::CWxDC& dc = PaintBuffer(area.Width(), area.Height());
+    dc.SetWindowOrg(area.left, area.top);
+    m_network->DrawGrid(&dc, area);
     if (m_input)
         m_input->DrawOverlay(this, &dc);
-    m_buffer->Paint();
+    dc.SetWindowOrg(0, 0);
+    paint.SetDeviceOrigin(area.left, area.top);
+    dc.PaintTo(paint, qe::CRect(0, 0, area.Width(), area.Height()));
 }
 
 void CNetworkGrid::OnSize(wxSizeEvent& event)
@@ -207,12 +387,6 @@ void CNetworkFrame::SetHeaderWidth(int width)
     OnSize(event);
 }
 
-void CNetworkFrame::ReleaseBuffers()
-{
-    m_buffer.reset();
-    m_grid->ReleaseBuffer();
-}
-
 void CNetworkFrame::RepaintHeader()
 {
     RefreshRect(wxRect(0, 0, std::max(1, m_headerWidth), GetClientSize().y), false);
@@ -220,16 +394,15 @@ void CNetworkFrame::RepaintHeader()
 
 void CNetworkFrame::OnPaint(wxPaintEvent&)
 {
-    if (!m_buffer)
-        m_buffer = std::make_unique<qe::CBackBuffer>(this);
-    m_buffer->Resize();
+    // Only the header column: the grid child covers the rest.
+    wxPaintDC paint(this);
     const wxSize size = GetClientSize();
-    qe::CWxDC& dc = m_buffer->DC();
-    dc.FillSolidRect(qe::CRect(0, 0, size.x, size.y), m_network->GetViewIntf() ? m_network->GetViewIntf()->BkgndColor()
-                                                                                : 0xFFFFFF);
-    if (m_headerWidth > 0)
-        m_network->PaintHeader(&dc, qe::CRect(0, 0, m_headerWidth, size.y));
-    m_buffer->Paint();
+    if (m_headerWidth <= 0 || size.y <= 0)
+        return;
+    qe::CWxDC& dc = PaintBuffer(m_headerWidth, size.y);
+    const qe::CRect header(0, 0, m_headerWidth, size.y);
+    m_network->PaintHeader(&dc, header);
+    dc.PaintTo(paint, header);
 }
 
 void CNetworkFrame::OnSize(wxSizeEvent&)

@@ -8,7 +8,11 @@
 // the point, else to the engine's grid events. The bottom 3 pixels of a network are its border: a press there
 // starts the height drag.
 #include <memory>
+#include <optional>
+#include <string>
 
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "Dravonix/graph/GraphHitWnd.h"
@@ -17,7 +21,11 @@
 
 class CGraphView;
 class CNetworkGrid;
+class CPlcObject;
 class CScreenNetwork;
+namespace qe {
+class DataObject;
+}
 
 // The part of the view the network windows call directly (drags under the capture, keys).
 class CNetworkInputIntf {
@@ -37,9 +45,35 @@ public:
     virtual void DrawOverlay(CNetworkGrid* grid, qe::CDC* dc) = 0;
 };
 
+// The in-place editor over a block's text (a single-line edit, child of the grid). It posts to the block's hit
+// window: Enter commits (GRAPH_WM_USER), Escape cancels (GRAPH_WM_USER_END with 1), losing the focus reports
+// GRAPH_WM_USER_END with 0 (the edit stays open). Every other key goes to the edit unchanged.
+class CGraphEdit : public wxTextCtrl {
+public:
+    static constexpr int kControlId = 100;
+    CGraphEdit(CNetworkGrid* grid, CGraphBlock* block, const qe::CRect& rect, const std::wstring& text);
+    CGraphBlock* GetBlock() const { return m_block; }
+
+private:
+    void Post(unsigned message, int argument);
+    CNetworkGrid* m_grid;
+    CGraphBlock* m_block;
+};
+
 class CNetworkGrid : public wxWindow, public CGraphPaneIntf {
 public:
     CNetworkGrid(wxWindow* parent, CScreenNetwork* network, CNetworkInputIntf* input);
+    ~CNetworkGrid() override;
+
+    // The PLC object a drag carries: a "ClpPlcObj" handle of this process's handle table (module "Dravonix",
+    // kind "ClpPlcObj", as the project tree and the variables register them). A plain byte block of that format
+    // (another program's, or forged), a stale handle or a handle of another process or kind gives null.
+    static CPlcObject* DraggedPlcObject(const qe::DataObject* data);
+    // Drag over the grid (client point): whether a drop would be taken. The drop itself: the object goes to the
+    // engine (which passes named objects to the view) with the screen point; whether it was taken.
+    bool CanDropAt(const qe::DataObject* data, qe::CPoint client);
+    bool DropAt(const qe::DataObject* data, qe::CPoint client);
+    void DropLeave();
 
     CScreenNetwork* GetNetwork() const { return m_network; }
     // Grid client pixels of a screen point and back.
@@ -48,11 +82,15 @@ public:
     void SendLButtonDown(unsigned flags, qe::CPoint client) override;
     void SendLButtonUp(unsigned flags, qe::CPoint client) override;
     void Invalidate(bool erase) override;
+    bool OpenInPlaceEdit(CGraphBlock* block, const qe::CRect& rect, const std::wstring& text) override;
+    std::optional<std::wstring> CloseInPlaceEdit(CGraphBlock* block) override;
+    // The open in-place edit (null when none).
+    CGraphEdit* GetEdit() const { return m_edit; }
     // The topmost block whose hit window holds the point.
     CGraphBlock* HitBlockAt(qe::CPoint client) const;
-    // The back buffer (the trackers draw on it between paints).
-    // Lets go of the back buffer while the window is hidden (made again at the next paint).
-    void ReleaseBuffer() { m_buffer.reset(); }
+    // The part of the grid (client pixels) the view's client area shows; empty when none. Only that part is
+    // painted: a network is as wide as GridWidth cells, far wider than a window.
+    qe::CRect VisibleArea() const;
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -65,7 +103,8 @@ private:
 
     CScreenNetwork* m_network;
     CNetworkInputIntf* m_input;
-    std::unique_ptr<qe::CBackBuffer> m_buffer;
+    CGraphEdit* m_edit = nullptr;
+    wxWeakRef<wxWindow> m_focusBefore;
 };
 
 // The network window: the header painted from its back buffer, the grid child to its right.
@@ -76,7 +115,6 @@ public:
     void RepaintHeader();
     int GetHeaderWidth() const { return m_headerWidth; }
     void SetHeaderWidth(int width);
-    void ReleaseBuffers();
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -86,7 +124,6 @@ private:
     CScreenNetwork* m_network;
     CNetworkGrid* m_grid = nullptr;
     int m_headerWidth = 0;
-    std::unique_ptr<qe::CBackBuffer> m_buffer;
 };
 
 class CScreenNetwork : public CNetworkWnd {

@@ -1,0 +1,388 @@
+// The graphic view's interaction under a display, on the every-kind FBD body: the in-place edit over a constant,
+// dropping PLC objects (handles of this process only), dragging a junction, keyboard navigation, debug-mark
+// hints, comments in a multi-selection drag, and painting only the part of a network the view shows.
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+
+#include "Dravonix/graph/Connection.h"
+#include "Dravonix/graph/GraphBlockKinds.h"
+#include "Dravonix/graph/GraphHints.h"
+#include "Dravonix/graph/GraphManager.h"
+#include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/tests/FBDFixtures.h"
+#include "Dravonix/shell/core/ObjectDocPaths.h"
+#include "Dravonix/shell/gui/DocumentBases.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcVar.h"
+#include "os/Clipboard.h"
+#include "os/HandleTable.h"
+
+namespace {
+class ViewDoc : public CFBDDoc {
+public:
+    CObjectDocPaths* paths = nullptr;
+    CPlcProgram* varsPou = nullptr;
+    std::vector<unsigned> frameMessages;
+
+protected:
+    CPlcObject* ObjectOfPath(const std::wstring& path) const override { return paths->Resolve(path); }
+    CPlcProgram* VarsPou() const override { return varsPou; }
+    bool TakeVarsWorkingCopy() override { return true; }
+    bool StoreVarsWorkingCopy() override { return true; }
+    bool IsProjectReadOnly() const override { return false; }
+    std::wstring ProjectExt() const override { return L".prj"; }
+    void SendFrameMessage(unsigned message, std::uintptr_t, std::intptr_t) override
+    {
+        frameMessages.push_back(message);
+    }
+};
+
+// Writes down what reaches the insertion hook.
+class DropView : public CGraphView {
+public:
+    std::vector<std::pair<CPlcObject*, qe::CPoint>> dropped;
+    bool InsertDroppedObject(CNetworkWnd*, qe::CPoint gridPoint, CPlcObject* object, int) override
+    {
+        dropped.emplace_back(object, gridPoint);
+        return true;
+    }
+};
+
+struct ViewFixture {
+    CObjectDocPaths paths;
+    CPlcProgram pou{L"Main", TYSRC_FBD};
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(700, 400));
+    ViewDoc* doc = new ViewDoc;
+    DropView* view = new DropView;
+    CGraphManager* engine = nullptr;
+    ViewFixture()
+    {
+        pou.SetSourceText(fbdtest::EveryKindBody(true)->Serialize(false, false));
+        doc->paths = &paths;
+        doc->varsPou = &pou;
+        view->SetDocument(doc);
+        view->Attach(frame);
+        frame->Show();
+        doc->OnOpenDocument(paths.Path(L"/work/p/", &pou));
+        engine = doc->GetEngine();
+        Pump();
+    }
+    ~ViewFixture()
+    {
+        engine->DeleteAllNetworks();
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        delete view;
+    }
+    void Pump()
+    {
+        for (int i = 0; i < 3; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            while (wxTheApp->Pending())
+                wxTheApp->Dispatch();
+        }
+    }
+    CScreenNetwork* Network(int index) const { return static_cast<CScreenNetwork*>(engine->GetNetworkAt(index)); }
+    CNetworkGrid* Grid(int index) const { return Network(index)->Grid(); }
+    // The client pixel of a grid node of network `index`.
+    qe::CPoint Client(int column, int row) const
+    {
+        const qe::CSize cell = engine->GetGridCellSize();
+        return {column * cell.cx, row * cell.cy};
+    }
+    qe::CPoint Screen(int index, int column, int row) const { return Grid(index)->ClientToScreen(Client(column, row)); }
+};
+
+void SendKey(wxWindow* window, int code)
+{
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = code;
+    key.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(key);
+}
+} // namespace
+
+// A direct EditInPlace(true) opens the edit over the constant: Enter commits, an empty text shows "0", Escape
+// restores the literal from before, losing the focus leaves it open.
+TEST(GraphViewInteraction, InPlaceEditOverAConstant)
+{
+    ViewFixture f;
+    auto* constant = dynamic_cast<CGraphConst*>(f.engine->FindBlockByIdentity(L"K:5"));
+    ASSERT_NE(constant, nullptr);
+    CNetworkGrid* grid = f.Grid(0);
+    constant->EditInPlace(true);
+    ASSERT_NE(grid->GetEdit(), nullptr);
+    EXPECT_EQ(grid->GetEdit()->GetValue(), "T#5s");
+    EXPECT_EQ(grid->GetEdit()->GetId(), CGraphEdit::kControlId);
+    grid->GetEdit()->SetValue("T#9s");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, grid->GetEdit()->GetId());
+    enter.SetEventObject(grid->GetEdit());
+    grid->GetEdit()->GetEventHandler()->ProcessEvent(enter);
+    f.Pump();
+    EXPECT_EQ(grid->GetEdit(), nullptr);
+    EXPECT_EQ(constant->GetText(), L"T#9s");
+
+    constant->EditInPlace(true);
+    ASSERT_NE(grid->GetEdit(), nullptr);
+    grid->GetEdit()->SetValue("");
+    grid->GetEdit()->GetEventHandler()->ProcessEvent(enter);
+    f.Pump();
+    EXPECT_EQ(constant->GetText(), L"0");
+
+    constant->EditInPlace(true);
+    ASSERT_NE(grid->GetEdit(), nullptr);
+    grid->GetEdit()->SetValue("77");
+    // Losing the focus reports it; the edit stays open.
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, grid->GetEdit()->GetId());
+    lost.SetEventObject(grid->GetEdit());
+    grid->GetEdit()->GetEventHandler()->ProcessEvent(lost);
+    f.Pump();
+    ASSERT_NE(grid->GetEdit(), nullptr);
+    EXPECT_EQ(grid->GetEdit()->GetValue(), "77");
+    SendKey(grid->GetEdit(), WXK_ESCAPE);
+    f.Pump();
+    EXPECT_EQ(grid->GetEdit(), nullptr);
+    EXPECT_EQ(constant->GetText(), L"0");
+
+    // A box deleted while its edit is open takes the edit with it.
+    constant->EditInPlace(true);
+    ASSERT_NE(grid->GetEdit(), nullptr);
+    f.engine->RemoveBlock(f.Network(0), constant, false);
+    EXPECT_EQ(grid->GetEdit(), nullptr);
+    f.Pump();
+}
+
+// Drops take a "ClpPlcObj" handle of this process's table only: a byte block of that format (forged, or
+// another program's), a stale handle, a handle of another kind, another format, an unnamed object and a
+// read-only document are refused.
+TEST(GraphViewInteraction, DropsTakeHandlesOfThisProcessOnly)
+{
+    ViewFixture f;
+    CNetworkGrid* grid = f.Grid(0);
+    const qe::ClipFormat format = qe::RegisterClipboardFormat(L"ClpPlcObj");
+    CPlcVar level(L"Level", L"INT");
+    CPlcVar unnamed(L"", L"INT");
+    qe::HandleTable& table = qe::HandleTable::Process();
+    const qe::Handle32 handle = table.Register(&level, L"Dravonix", L"ClpPlcObj");
+    const qe::Handle32 wrongKind = table.Register(&level, L"Dravonix", L"ClpPlcObjList");
+    const qe::Handle32 noName = table.Register(&unnamed, L"Dravonix", L"ClpPlcObj");
+
+    qe::DataObject good;
+    good.SetHandle(format, handle);
+    EXPECT_EQ(CNetworkGrid::DraggedPlcObject(&good), &level);
+    EXPECT_TRUE(grid->CanDropAt(&good, f.Client(20, 8)));
+    EXPECT_TRUE(grid->DropAt(&good, f.Client(20, 8)));
+    ASSERT_EQ(f.view->dropped.size(), 1u);
+    EXPECT_EQ(f.view->dropped[0].first, &level);
+    EXPECT_EQ(f.view->dropped[0].second, qe::CPoint(20, 8));
+
+    auto bytes = [](qe::Handle32 h) {
+        return std::vector<std::uint8_t>{std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16),
+                                         std::uint8_t(h >> 24)};
+    };
+    qe::DataObject forged;
+    forged.SetData(format, bytes(handle));
+    qe::DataObject kind;
+    kind.SetHandle(format, wrongKind);
+    qe::DataObject other;
+    other.SetHandle(qe::RegisterClipboardFormat(L"ClpFBDObj"), handle);
+    qe::DataObject made;
+    made.SetHandle(format, 0x00100007);
+    qe::DataObject nameless;
+    nameless.SetHandle(format, noName);
+    for (const qe::DataObject* data : {&forged, &kind, &other, &made}) {
+        EXPECT_EQ(CNetworkGrid::DraggedPlcObject(data), nullptr);
+        EXPECT_FALSE(grid->CanDropAt(data, f.Client(20, 8)));
+        EXPECT_FALSE(grid->DropAt(data, f.Client(20, 8)));
+    }
+    EXPECT_FALSE(grid->DropAt(&nameless, f.Client(20, 8)));
+    EXPECT_EQ(f.view->dropped.size(), 1u);
+
+    table.Unregister(wrongKind);
+    table.Unregister(noName);
+    table.Unregister(handle);
+    EXPECT_EQ(CNetworkGrid::DraggedPlcObject(&good), nullptr); // stale
+    EXPECT_FALSE(grid->DropAt(&good, f.Client(20, 8)));
+
+    const qe::Handle32 again = table.Register(&level, L"Dravonix", L"ClpPlcObj");
+    qe::DataObject fresh;
+    fresh.SetHandle(format, again);
+    f.doc->SetReadOnly(true);
+    EXPECT_FALSE(grid->CanDropAt(&fresh, f.Client(20, 8)));
+    EXPECT_FALSE(grid->DropAt(&fresh, f.Client(20, 8)));
+    EXPECT_EQ(f.view->dropped.size(), 1u);
+    table.Unregister(again);
+}
+
+// A highlighted junction pressed again is dragged: its wires follow at release and the document is modified;
+// Escape during the drag leaves everything where it was; a read-only document starts no drag.
+TEST(GraphViewInteraction, JunctionDrag)
+{
+    ViewFixture f;
+    CScreenNetwork* network = f.Network(0);
+    CNetworkGrid* grid = f.Grid(0);
+    CCrossConnection* junction = f.engine->FindCrossConnectionAt(network, 25, 3);
+    ASSERT_NE(junction, nullptr);
+    ASSERT_EQ(junction->GetConnectionCount(), 3);
+    EXPECT_FALSE(f.doc->IsModified());
+
+    f.view->OnGridLButtonDown(network, grid, f.Screen(0, 25, 3));
+    EXPECT_EQ(f.view->GetHighlightedJunction(), junction);
+    // Escape during the drag: nothing moves.
+    f.view->OnGridLButtonDown(network, grid, f.Screen(0, 25, 3));
+    ASSERT_TRUE(f.view->IsTrackingIn(grid));
+    f.view->TrackMove(grid, f.Client(25, 5));
+    EXPECT_TRUE(f.view->OnEscape());
+    EXPECT_FALSE(f.view->IsTrackingIn(grid));
+    EXPECT_EQ(junction->GetGridPos(), qe::CPoint(25, 3));
+    EXPECT_FALSE(f.doc->IsModified());
+
+    f.view->OnGridLButtonDown(network, grid, f.Screen(0, 25, 3));
+    if (f.view->GetHighlightedJunction() != junction) // the cancel may have cleared the highlight
+        f.view->OnGridLButtonDown(network, grid, f.Screen(0, 25, 3));
+    ASSERT_TRUE(f.view->IsTrackingIn(grid));
+    f.view->TrackMove(grid, f.Client(25, 5));
+    f.view->TrackButtonUp(grid, f.Client(25, 5));
+    EXPECT_EQ(junction->GetGridPos(), qe::CPoint(25, 5));
+    EXPECT_EQ(junction->GetConnectionCount(), 3);
+    // Every wire still listed on the junction ends at its new point.
+    for (int side = 0; side < 4; ++side)
+        if (CConnection* wire = junction->GetSideWire(side)) {
+            const SEGMENT& first = *wire->Segments().GetAt(0);
+            const SEGMENT& last = *wire->Segments().GetAt(wire->Segments().GetSize() - 1);
+            const bool atDot = (first.x1 == 25 && first.y1 == 5) || (last.x2 == 25 && last.y2 == 5);
+            EXPECT_TRUE(atDot) << "side " << side;
+        }
+    EXPECT_TRUE(f.doc->IsModified());
+
+    f.doc->SetReadOnly(true);
+    EXPECT_FALSE(f.view->DragJunction(grid, {25, 5}));
+}
+
+// Home selects the current network's header; Down and Up walk the networks, Right selects the first object,
+// and with a block selected the arrows go to its neighbours.
+TEST(GraphViewInteraction, KeyboardNavigation)
+{
+    ViewFixture f;
+    f.doc->SetActiveNetwork(f.Network(0));
+    EXPECT_TRUE(f.view->OnViewKey(WXK_HOME, false, false));
+    EXPECT_TRUE(f.Network(0)->IsHeaderSelected());
+    f.view->OnViewKey(WXK_DOWN, false, false);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.Network(1));
+    EXPECT_TRUE(f.Network(1)->IsHeaderSelected());
+    EXPECT_FALSE(f.Network(0)->IsHeaderSelected());
+    f.view->OnViewKey(WXK_UP, false, false);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.Network(0));
+    EXPECT_TRUE(f.Network(0)->IsHeaderSelected());
+    f.view->OnViewKey(WXK_RIGHT, false, false);
+    CGraphBlock* first = f.view->GetSelectedBlock();
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(f.Network(0)->IsHeaderSelected());
+    EXPECT_TRUE(first->IsSelected());
+    f.view->OnViewKey(WXK_RIGHT, false, false);
+    CGraphBlock* next = f.view->GetSelectedBlock();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, first);
+    EXPECT_FALSE(first->IsSelected());
+    EXPECT_EQ(f.engine->GetSelectionCount(), 1);
+}
+
+// Debug-mark hints: a network's identity marks its header, a block's identity the block; the clearing hints
+// take them away.
+TEST(GraphViewInteraction, DebugMarkHints)
+{
+    ViewFixture f;
+    const std::wstring network = L"2$", block = L"FB:T1";
+    CDocHint trigger(graphhint::kTriggerMark, const_cast<std::wstring*>(&network));
+    f.view->OnUpdate(nullptr, &trigger);
+    EXPECT_EQ(f.Network(1)->GetMarks() & GRAPHMARK_TRIGGER1, GRAPHMARK_TRIGGER1);
+    CDocHint position(graphhint::kPositionMark, const_cast<std::wstring*>(&block));
+    f.view->OnUpdate(nullptr, &position);
+    EXPECT_EQ(f.engine->FindBlockByIdentity(block)->GetDebugMarks() & GRAPHMARK_POSITION, GRAPHMARK_POSITION);
+    CDocHint clearBreaks(graphhint::kBreakMarksCleared, nullptr);
+    f.view->OnUpdate(nullptr, &clearBreaks);
+    EXPECT_EQ(f.Network(1)->GetMarks(), 0u);
+    EXPECT_NE(f.engine->FindBlockByIdentity(block)->GetDebugMarks(), 0u);
+    CDocHint clearPositions(graphhint::kPositionMarksCleared, nullptr);
+    f.view->OnUpdate(nullptr, &clearPositions);
+    EXPECT_EQ(f.engine->FindBlockByIdentity(block)->GetDebugMarks(), 0u);
+}
+
+// A comment in a multi-selection keeps the shared delta at the end of the drag (it is not put onto the
+// dragged block's position).
+TEST(GraphViewInteraction, CommentsKeepTheSharedDelta)
+{
+    ViewFixture f;
+    CScreenNetwork* network = f.Network(0);
+    CGraphBlock* comment = f.engine->FindBlockByIdentity(L"CO:9");
+    CGraphBlock* variable = f.engine->FindBlockByIdentity(L"V:3");
+    ASSERT_NE(comment, nullptr);
+    ASSERT_NE(variable, nullptr);
+    const qe::CPoint commentAt = comment->GetGridPos(), variableAt = variable->GetGridPos();
+    f.view->SetMouseModifiers(false, false);
+    f.view->OnObjectLButtonDown(comment, {0, 0});
+    f.view->TrackButtonUp(f.Grid(0), f.Client(commentAt.x, commentAt.y));
+    f.view->SetMouseModifiers(true, false);
+    f.view->OnObjectLButtonDown(variable, {0, 0});
+    f.view->SetMouseModifiers(false, false);
+    ASSERT_TRUE(comment->IsSelected());
+    ASSERT_TRUE(variable->IsSelected());
+    // The variable dragged three columns right and two rows down.
+    f.view->OnObjectLButtonDown(variable, {0, 0});
+    ASSERT_TRUE(f.view->IsTrackingIn(f.Grid(0)));
+    const qe::CPoint grab = variable->HitWindow().GetLastPoint();
+    qe::CPoint to = f.Client(variableAt.x + 3, variableAt.y + 2);
+    to.x += grab.x, to.y += grab.y;
+    f.view->TrackMove(f.Grid(0), to);
+    f.view->TrackButtonUp(f.Grid(0), to);
+    EXPECT_EQ(variable->GetGridPos(), qe::CPoint(variableAt.x + 3, variableAt.y + 2));
+    EXPECT_EQ(comment->GetGridPos(), qe::CPoint(commentAt.x + 3, commentAt.y + 2));
+    EXPECT_TRUE(f.doc->IsModified());
+    (void)network;
+}
+
+// A network is GridWidth cells wide, far wider than the view: only the part in the client area is painted.
+TEST(GraphViewInteraction, OnlyTheShownPartOfANetworkIsPainted)
+{
+    ViewFixture f;
+    CNetworkGrid* grid = f.Grid(0);
+    const wxSize client = f.view->GetCanvas()->GetClientSize();
+    ASSERT_GT(grid->GetClientSize().x, client.x);
+    const qe::CRect area = grid->VisibleArea();
+    EXPECT_EQ(area.left, 0);
+    EXPECT_LE(area.Width(), client.x);
+    // Scrolled right by 300 pixels: the shown part starts 300 pixels in.
+    f.view->GetCanvas()->ScrollTo(300, 0);
+    f.view->ArrangeNetworks();
+    EXPECT_EQ(grid->VisibleArea().left, 300);
+    EXPECT_LE(grid->VisibleArea().Width(), client.x);
+}
+
+// Paste placement: the next click on a grid places the clipboard there and the mode before returns; Escape
+// leaves the placement without pasting.
+TEST(GraphViewInteraction, PastePlacement)
+{
+    ViewFixture f;
+    CScreenNetwork* network = f.Network(1);
+    CGraphBlock* variable = f.engine->FindBlockByIdentity(L"V:3");
+    ASSERT_NE(variable, nullptr);
+    f.engine->AddToSelection(variable);
+    ASSERT_TRUE(f.engine->CopySelection(false));
+    f.engine->ClearSelection();
+    const int before = network->GetBlockList()->GetSize();
+
+    f.view->SetPasteMode();
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_PASTE);
+    EXPECT_TRUE(f.view->OnEscape());
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_EDIT);
+    EXPECT_EQ(network->GetBlockList()->GetSize(), before);
+
+    f.view->SetPasteMode();
+    f.view->OnGridLButtonDown(network, f.Grid(1), f.Screen(1, 20, 4));
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_EDIT);
+    EXPECT_EQ(network->GetBlockList()->GetSize(), before + 1);
+    EXPECT_TRUE(f.doc->IsModified());
+    qe::Clipboard::Process().Empty();
+}
