@@ -235,9 +235,9 @@ std::vector<bool> NegatablePins(const CGraphBlock& block, const CPlcObject* defi
         if (pin->IsInOut())
             declaration = isBlock ? pou->FindVariable(name) : nullptr;
         else if (pin->GetDirection() == PINDIR_INPUT)
-            declaration = FindIn(pou->GetInputVars(), name);
+            declaration = FindIn(pou->GetVarList(PLCVARLIST_INPUT), name);
         else if (isBlock)
-            declaration = FindIn(pou->GetOutputVars(), name);
+            declaration = FindIn(pou->GetVarList(PLCVARLIST_OUTPUT), name);
         else
             declaration = pou->GetResultVar();
         result[i] = declaration && declaration->GetTypeClass() == TYVAR_BOOL;

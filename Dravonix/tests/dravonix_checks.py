@@ -1853,7 +1853,7 @@ def fbd_editor():
 
 
 FBD_THIRD_NETWORK = """<network order="N:0" width="200" height="8" error="false" label="">
-<functionBlock id="FB:ramp2" x="14" y="2" name="Ramp" instance="ramp2" width="6">
+<functionBlock id="FB:ramp2" x="14" y="3" name="Ramp" instance="ramp2" width="6">
 <input name="target"/>
 <input name="stepSize"/>
 <output name="value"/>

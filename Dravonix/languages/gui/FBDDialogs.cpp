@@ -928,7 +928,7 @@ public:
         CFBDDlgNetLabel dialog(nullptr, label);
         if (dialog.RunModal() != wxID_OK)
             return false;
-        label = dialog.GetLabel();
+        label = dialog.GetNetworkLabel();
         return true;
     }
     bool EditInstanceName(wxWindow* parent, CGraphDoc* doc, const std::wstring& typeName, std::wstring& name, int x,

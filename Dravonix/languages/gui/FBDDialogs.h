@@ -145,7 +145,7 @@ class CFBDDlgNetLabel : public CFBDDialog {
 public:
     explicit CFBDDlgNetLabel(wxWindow* parent, const std::wstring& label = {});
     bool TryOk() override;
-    const std::wstring& GetLabel() const { return m_labelText; }
+    const std::wstring& GetNetworkLabel() const { return m_labelText; }
     wxTextCtrl* LabelEdit() const { return m_label; }
 
 private:

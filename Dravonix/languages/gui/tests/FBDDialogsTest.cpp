@@ -473,7 +473,7 @@ TEST(FBDDialogs, TheTemporaryConstantHasOneOwner)
 TEST(FBDDialogs, EveryDialogTranslatesItselfThroughTheDictionary)
 {
     Fixture f;
-    qe::TempFolder folder;
+    TempFolder folder;
     {
         std::ofstream dict(folder.path() / "lang-xx.dict");
         dict << "#language\tTest\n"
@@ -506,4 +506,36 @@ TEST(FBDDialogs, EveryDialogTranslatesItselfThroughTheDictionary)
     CDlgEditExpression expression(f.frame, f.doc, L"a");
     EXPECT_EQ(expression.GetTitle(), "Ausdruck");
     dictionary.Unload();
+}
+
+TEST(FBDDialogs, DroppedObjectsBecomeBlocksAtTheDropPoint)
+{
+    Fixture f;
+    CNetworkWnd* network = f.Network(1);
+    CPlcVar variable(L"total", L"DINT");
+    const int blocks = static_cast<int>(f.Engine()->GetBlockList(network)->Items().size());
+    // Shift: an input variable box at the grid point, without a question.
+    CFBDDialog::s_modalHook = [](CFBDDialog& d) {
+        ADD_FAILURE() << "dialog " << d.GetTemplateId() << " opened";
+        return wxID_CANCEL;
+    };
+    ASSERT_TRUE(f.view->InsertDroppedObject(network, {24, 4}, &variable, 1));
+    auto* dropped = dynamic_cast<CGraphVar*>(f.view->GetSingleSelection());
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_TRUE(dropped->IsRead());
+    EXPECT_EQ(dropped->GetGridPos(), qe::CPoint(24, 4));
+    EXPECT_EQ(static_cast<int>(f.Engine()->GetBlockList(network)->Items().size()), blocks + 1);
+    EXPECT_TRUE(f.doc->IsModified());
+    // A function block type dropped with Shift: the kind does not matter, the instance name is asked.
+    CPlcFunctionBlock ton(L"TON", TYSRC_ST);
+    ton.AddVariable(new CPlcVar(L"IN", L"BOOL"), PLCVARLIST_INPUT);
+    bool asked = false;
+    f.Answer<CFBDDlgInstanceName>(152, wxID_OK, [&](CFBDDlgInstanceName& d) {
+        asked = true;
+        d.NameEdit()->ChangeValue("T7");
+    });
+    EXPECT_TRUE(f.view->InsertDroppedObject(network, {30, 2}, &ton, 1));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(f.view->InsertState().GetPending(), nullptr);
+    EXPECT_EQ(f.view->InsertState().variableKind, -1);
 }
