@@ -101,13 +101,6 @@ void CGraphView::EditObject(CGraphBlock* block, qe::CPoint)
     }
 }
 
-void CGraphView::OnHeaderDblClick(CNetworkWnd* network, qe::CPoint)
-{
-    if (m_mode == GRAPHVIEW_CONNECT)
-        return;
-    EditNetworkLabel(network);
-}
-
 void CGraphView::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
 {
     if (!block || !m_canvas)
