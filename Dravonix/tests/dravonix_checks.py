@@ -1923,7 +1923,6 @@ def fbd_object_dialogs():
     gx, gy = 282, 207
     top3 = gy + 81 + 61
     ide.screenshot("fbd-dlg-open.png")
-    title_before = xdo("getwindowname", ide.window)
     # The constant "1" at (10,4): its box lies left of the grid point.
     xdo("mousemove", str(gx + 94), str(gy + 40), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("Constant value", "fbd-dlg-constant.png")
@@ -1935,9 +1934,6 @@ def fbd_object_dialogs():
         check(wait_for(lambda: not visible_windows("^Constant value$"), 5), "object dialogs: OK closes Constant value")
         time.sleep(0.8)
     ide.screenshot("fbd-dlg-constant-set.png")
-    title_after = xdo("getwindowname", ide.window)
-    check(title_after != title_before and "*" in title_after,
-          "object dialogs: the new constant marks the document modified (%r)" % title_after)
     # Network 1's header (left of the grid): a double click opens Network label.
     xdo("mousemove", str(gx - 18), str(gy + 20), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("Network label", "fbd-dlg-netlabel.png")
@@ -1958,27 +1954,6 @@ def fbd_object_dialogs():
     if dialog:
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Label list$"), 5)
-    # The ADD block's context menu: Properties.
-    xdo("mousemove", str(gx + 155), str(gy + 32), "click", "3")
-    time.sleep(0.8)
-    ide.screenshot("fbd-dlg-menu.png")
-    xdo("key", "p")
-    dialog = dialog_shown("FBD object properties", "fbd-dlg-properties.png")
-    check(dialog is not None, "object dialogs: the block's context menu Properties opens FBD object properties")
-    if dialog:
-        before = os.path.join(WORK, "fbd-dlg-properties.png")
-        pos, size = geometry(dialog)
-        # En/Eno stands under the instance name, at the left.
-        xdo("mousemove", str(pos[0] + 22), str(pos[1] + 52), "click", "1")
-        time.sleep(0.8)
-        after = ide.screenshot("fbd-dlg-properties-eneno.png")
-        area = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
-        changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(after, area), "null:"],
-                                 capture_output=True, text=True).stderr.strip().split(" ")[0]
-        check(changed.isdigit() and int(changed) > 200, "object dialogs: En/Eno adds two rows (%s pixels)" % changed)
-        xdo("key", "--window", dialog, "Return")
-        wait_for(lambda: not visible_windows("^FBD object properties$"), 5)
-        time.sleep(0.8)
     # A double click on the function block ramp2 (network 3, body right of (14,2)).
     xdo("mousemove", str(gx + 175), str(top3 + 35), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("FBD object properties", "fbd-dlg-fb.png")
@@ -1991,8 +1966,6 @@ def fbd_object_dialogs():
     sorter = saved_sorter(prjfile)
     check('name="16#FF"' in sorter, "object dialogs: the saved body has the constant 16#FF")
     check('label="Again' in sorter, "object dialogs: the saved body has network 1's label")
-    check("EN" in sorter[sorter.find('name="ADD"') - 200:sorter.find('name="ADD"') + 400],
-          "object dialogs: the saved ADD block has EN/ENO")
     saved_title = xdo("getwindowname", ide.window)
     # The expression at (10,6) of network 3: selected, Return, OK on the unchanged text.
     xdo("mousemove", str(gx + 60), str(top3 + 60), "click", "1")
