@@ -165,14 +165,15 @@ CFBDDlgConstValue::CFBDDlgConstValue(wxWindow* parent, CGraphDoc*, CGraphConst* 
     m_bool = new wxRadioButton(box, kBool, "Boolean");
     for (wxRadioButton* radio : {m_hex, m_bin, m_oct, m_dec, m_bool})
         types->Add(radio, 0, wxALL, 3);
-    auto* boolSizer = new wxStaticBoxSizer(wxVERTICAL, this, " Bool value ");
+    auto* value = new wxStaticBoxSizer(wxVERTICAL, this, " Value ");
+    // The bool group nests in the value group: its box is the value box's child.
+    auto* boolSizer = new wxStaticBoxSizer(wxVERTICAL, value->GetStaticBox(), " Bool value ");
     m_boolGroup = boolSizer->GetStaticBox();
     m_boolGroup->SetId(kBoolGroup);
     m_true = new wxRadioButton(m_boolGroup, kTrue, "True", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_false = new wxRadioButton(m_boolGroup, kFalse, "False");
     boolSizer->Add(m_true, 0, wxALL, 3);
     boolSizer->Add(m_false, 0, wxALL, 3);
-    auto* value = new wxStaticBoxSizer(wxVERTICAL, this, " Value ");
     m_value = new wxTextCtrl(value->GetStaticBox(), kConstValue, wxString(block ? block->GetText() : L""),
                              wxDefaultPosition, wxSize(220, -1));
     value->Add(m_value, 0, wxEXPAND | wxALL, 4);
