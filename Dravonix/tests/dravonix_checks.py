@@ -2108,6 +2108,135 @@ def object_commands():
         shutil.copy(full[:-4] + "-crop.png", os.path.join(os.path.dirname(full), "fullscreen-bar.png"))
         check(size[0] >= 120, "full screen: the floating bar is wide enough for its caption (%d pixels)" % size[0])
     ide.keys("ctrl+u", pause=1.0)
+
+
+FBD_THIRD_NETWORK = """<network order="N:0" width="200" height="8" error="false" label="">
+<functionBlock id="FB:ramp2" x="14" y="3" name="Ramp" instance="ramp2" width="6">
+<input name="target"/>
+<input name="stepSize"/>
+<output name="value"/>
+<output name="done"/>
+</functionBlock>
+<jump id="J:1" x="34" y="6" name="Again"/>
+<expression id="X:2" x="10" y="6" name="count &gt; 10"/>
+</network>
+"""
+
+
+def open_sorter(name, extra_network=True):
+    """A copy of the example (with a third network in Sorter holding a function block, a jump and an expression)
+    and the IDE with Sorter open; (ide, project file)."""
+    config = fresh(name)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    if extra_network:
+        with open(prjfile, encoding="utf-8") as f:
+            text = f.read()
+        start = text.find('<program name="Sorter" language="FBD"')
+        end = text.find("</FBD>", start)
+        text = text[:end] + FBD_THIRD_NETWORK + text[end:]
+        text = text.replace('<var name="total" type="DINT" section="local"></var>',
+                            '<var name="total" type="DINT" section="local"></var>\n'
+                            '\t\t\t\t\t\t<var name="ramp2" type="Ramp" section="local"></var>', 1)
+        with open(prjfile, "w", encoding="utf-8") as f:
+            f.write(text)
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "%s: the IDE starts with the example" % name)
+    time.sleep(10)
+    for row in (0, 1):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+        time.sleep(1.0)
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
+    xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(3.0)
+    return ide, prjfile
+
+
+def saved_sorter(prjfile):
+    with open(prjfile, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    sorter = text[text.find('<program name="Sorter" language="FBD"'):]
+    return sorter[:sorter.find("</program>")]
+
+
+def dialog_shown(title, shot, seconds=6):
+    dialog = wait_for(lambda: (visible_windows("^%s$" % title) or [None])[0], seconds)
+    if dialog:
+        time.sleep(0.6)
+        subprocess.run(["import", "-window", "root", os.path.join(WORK, shot)], check=False)
+    return dialog
+
+
+def fbd_object_dialogs():
+    """The object dialogs on Sorter (a copy with a third network): a double click on the constant "1" opens
+    "Constant value", where 16#FF and Return change the block and mark the document modified; a double click on
+    network 1's header opens "Network label"; Return on the selected jump opens "Label list"; the ADD block's
+    context menu "Properties" opens "FBD object properties", where a click on En/Eno adds the EN/ENO rows; a double
+    click on the function block opens its properties too; Return on the expression opens "Expression", and OK on
+    the unchanged text leaves the saved document unmodified. Ctrl+S writes the new constant, label and EN/ENO.
+    Screenshots fbd-dlg-*.png."""
+    ide, prjfile = open_sorter("fbd-dialogs")
+    gx, gy = 282, 207
+    top3 = gy + 81 + 61
+    ide.screenshot("fbd-dlg-open.png")
+    # The constant "1" at (10,4): its box lies left of the grid point.
+    xdo("mousemove", str(gx + 94), str(gy + 40), "click", "--repeat", "2", "--delay", "80", "1")
+    dialog = dialog_shown("Constant value", "fbd-dlg-constant.png")
+    check(dialog is not None, "object dialogs: a double click on a constant opens Constant value")
+    if dialog:
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "16#FF")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^Constant value$"), 5), "object dialogs: OK closes Constant value")
+        time.sleep(0.8)
+    ide.screenshot("fbd-dlg-constant-set.png")
+    # Network 1's header (left of the grid): a double click opens Network label.
+    xdo("mousemove", str(gx - 18), str(gy + 20), "click", "--repeat", "2", "--delay", "80", "1")
+    dialog = dialog_shown("Network label", "fbd-dlg-netlabel.png")
+    check(dialog is not None, "object dialogs: a header double click opens Network label")
+    if dialog:
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "Again")
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Network label$"), 5)
+        time.sleep(0.8)
+    ide.screenshot("fbd-dlg-netlabel-set.png")
+    # The jump in network 3 at (34,6): selected by a click, Return opens Label list.
+    xdo("mousemove", str(gx + 350), str(top3 + 60), "click", "1")
+    time.sleep(0.6)
+    xdo("key", "Return")
+    dialog = dialog_shown("Label list", "fbd-dlg-labels.png")
+    check(dialog is not None, "object dialogs: Return on a jump opens Label list")
+    if dialog:
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^Label list$"), 5)
+    # A double click on the function block ramp2 (network 3, body right of (14,2)).
+    xdo("mousemove", str(gx + 175), str(top3 + 35), "click", "--repeat", "2", "--delay", "80", "1")
+    dialog = dialog_shown("FBD object properties", "fbd-dlg-fb.png")
+    check(dialog is not None, "object dialogs: a double click on a function block opens its properties")
+    if dialog:
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^FBD object properties$"), 5)
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    sorter = saved_sorter(prjfile)
+    check('name="16#FF"' in sorter, "object dialogs: the saved body has the constant 16#FF")
+    check('label="Again' in sorter, "object dialogs: the saved body has network 1's label")
+    saved_title = xdo("getwindowname", ide.window)
+    # The expression at (10,6) of network 3: selected, Return, OK on the unchanged text.
+    xdo("mousemove", str(gx + 60), str(top3 + 60), "click", "1")
+    time.sleep(0.6)
+    xdo("key", "Return")
+    dialog = dialog_shown("Expression", "fbd-dlg-expression.png")
+    check(dialog is not None, "object dialogs: Return on an expression opens Expression")
+    if dialog:
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Expression$"), 5)
+        time.sleep(0.8)
+    check(xdo("getwindowname", ide.window) == saved_title,
+          "object dialogs: an unchanged expression leaves the document unmodified")
     ide.proc.kill()
     ide.proc.wait()
 

@@ -61,7 +61,7 @@ CPlcProgram::CPlcProgram(const CPlcProgram& other)
     : CPlcObject(other), m_result(other.m_result ? new CPlcVar(*other.m_result) : nullptr),
       m_patch(other.m_patch ? new PatchInfo(*other.m_patch) : nullptr), m_decl(other.m_decl), m_instr(other.m_instr),
       m_labels(other.m_labels), m_source(other.m_source), m_task(other.m_task), m_codeOffset(other.m_codeOffset),
-      m_language(other.m_language), m_bodyLine(other.m_bodyLine)
+      m_language(other.m_language), m_bodyLine(other.m_bodyLine), m_pinNegationLocked(other.m_pinNegationLocked)
 {
     for (int i = 0; i < PLCVARLIST_COUNT; ++i)
         m_vars[i] = other.m_vars[i];
@@ -86,6 +86,7 @@ CPlcProgram& CPlcProgram::operator=(const CPlcProgram& other)
     m_codeOffset = other.m_codeOffset;
     m_language = other.m_language;
     m_bodyLine = other.m_bodyLine;
+    m_pinNegationLocked = other.m_pinNegationLocked;
     AdoptChildren();
     CPlcInstr::RemapCompiledForm(const_cast<CPlcProgram&>(other), *this);
     return *this;

@@ -105,6 +105,10 @@ public:
     std::uint32_t GetCodeOffset() const { return m_codeOffset; }
     void SetCodeOffset(std::uint32_t offset) { m_codeOffset = offset; }
 
+    // The graphic editors may not change the negation of the call's pins (a function's model flag).
+    bool IsPinNegationLocked() const { return m_pinNegationLocked; }
+    void SetPinNegationLocked(bool on) { m_pinNegationLocked = on; }
+
     // ---- debug patch programs ----
     struct PatchInfo {
         std::wstring savedAccName;
@@ -134,6 +138,7 @@ private:
     std::uint32_t m_codeOffset = 0;
     int m_language = TYSRC_IL;
     int m_bodyLine = 0;
+    bool m_pinNegationLocked = false;
 };
 
 class CPlcMethod;

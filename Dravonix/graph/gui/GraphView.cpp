@@ -1,4 +1,5 @@
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/graph/gui/GraphViewInsert.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -197,7 +198,10 @@ void CGraphCanvas::OnChar(wxKeyEvent& event)
 
 // ---- the view
 
-CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(this)) {}
+CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(this))
+{
+    BindObjectCommands();
+}
 
 CGraphView::~CGraphView()
 {
@@ -1575,16 +1579,15 @@ bool CGraphView::DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject
     return InsertDroppedObject(network, gp, object, kind);
 }
 
-bool CGraphView::InsertDroppedObject(CNetworkWnd*, qe::CPoint, CPlcObject*, int)
-{
-    return false;
-}
 
 // ---- header
 
 void CGraphView::OnHeaderDblClick(CNetworkWnd* network, qe::CPoint point)
 {
     OnHeaderClick(network, point);
+    // The network label dialog (GraphViewEdit.cpp).
+    if (m_mode != GRAPHVIEW_CONNECT)
+        EditNetworkLabel(network);
 }
 
 // ---- live values, marks, data tip

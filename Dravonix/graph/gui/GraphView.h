@@ -194,7 +194,33 @@ public:
     }
     void DrawOverlay(CNetworkGrid* grid, qe::CDC* dc) override;
 
+    // --- object editor (GraphViewEdit.cpp): the dialogs of GraphObjectDialogs.h on single objects ---
+    void EditObject(CGraphBlock* block, qe::CPoint blockWindow) override;
+    void OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen) override;
+    bool EditConstant();
+    bool EditExpression();
+    bool EditJumpTarget();
+    bool EditComment();
+    bool EditObjectProperties();
+    bool EditNetworkLabel(CNetworkWnd* network);
+    bool OnInstanceName();
+    // The selected object when exactly one is selected.
+    CGraphObj* GetSingleSelection() const;
+
+    // --- block insertion (GraphViewInsert.cpp; a drop reaches it through InsertDroppedObject) ---
+    // The pending object placed at a grid point of the current network; the new block or null.
+    CGraphBlock* InsertBlockAt(int column, int row, bool modify);
+    // The block that fits the object's kind, added to the current network; null when none results.
+    CGraphBlock* InsertPlcObject(int column, int row, CPlcObject* object, int variableKind);
+    class CGraphInsertState& InsertState();
+
 private:
+    // After a dialog changed the block: laid out again, the network shifted or invalidated, modified.
+    void AfterObjectEdit(CGraphBlock* block);
+    void BindObjectCommands();
+    std::unique_ptr<class CGraphInsertState> m_insert;
+    bool m_inProperties = false;
+
     enum class Drag { None, Block, Height, Band, Segment, Junction };
     CNetworkWnd* Current() const;
     void MakeCurrent(CNetworkWnd* network);
