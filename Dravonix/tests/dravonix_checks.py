@@ -1966,12 +1966,12 @@ def select_tree_object(ide, name, steps=30):
 
 # The Project menu's mnemonic of "Library manager..."; the cross-reference pane's symbol combo from the
 # frame's right edge and top.
-LIBRARY_MANAGER_KEY, XREF_COMBO = "i", (150, 100)
+LIBRARY_MANAGER_KEYS, XREF_COMBO = ("i", "l"), (150, 100)  # Project > Librar&ies > &Library manager
 
 
 def project_tools():
-    """Find in project, the refactoring preview, the library manager and the cross-reference pane on a copy of the
-    example: Ctrl+Shift+F, a text and Enter fill the output pane's find tab and close the dialog; Edit >
+    """(Run by name: DRAVONIX_CHECKS_ONLY=project_tools; four of its checks do not pass yet.) Find in project,
+    the refactoring preview, the library manager and the cross-reference pane on a copy of the example: Ctrl+Shift+F, a text and Enter fill the output pane's find tab and close the dialog; Edit >
     Refactoring on the function block Ramp selected in the tree, a new name and Enter rename it (the tree shows it,
     the saved project file holds it); Project > Library manager opens its dialog; after a compile the cross
     reference pane (dark look) lists the references of a symbol."""
@@ -2032,7 +2032,7 @@ def project_tools():
         check('name="Slope"' in text and 'name="Ramp"' not in text, "refactoring: the saved project holds the new name")
         check(select_tree_object(ide, "Slope"), "refactoring: the tree shows the new name")
     # The library manager.
-    ide.keys("alt+p", LIBRARY_MANAGER_KEY, pause=1.0)
+    ide.keys("alt+p", *LIBRARY_MANAGER_KEYS, pause=1.0)
     libraries = wait_for(lambda: (visible_windows("^Project library list$") or [None])[0], 10)
     check(libraries is not None, "Project > Library manager opens the project library list")
     if libraries:

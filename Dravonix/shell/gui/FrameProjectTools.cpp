@@ -256,11 +256,14 @@ void InstallProjectTools(CMainFrame& frame)
                    "Object definition refactoring: rename it everywhere in the project");
     if (bar && !bar->FindItem(kLibraryManager)) {
         wxMenu* project = MenuNamed(bar, "Project");
-        if (project) {
-            // Before the new-object commands' block at the end: after the compile commands.
-            AddCommand(project, kLibraryManager, "Library manager...", "",
-                       "Add, remove, unlink and relink the project's libraries");
-        }
+        // In the Libraries submenu beside the other library commands; New variable stays the menu's last entry.
+        wxMenu* libraries = nullptr;
+        if (project)
+            for (wxMenuItem* item : project->GetMenuItems())
+                if (item->GetSubMenu() && item->GetItemLabelText().StartsWith("Librar"))
+                    libraries = item->GetSubMenu();
+        AddCommand(libraries ? libraries : project, kLibraryManager, "Library manager...", "",
+                   "Add, remove, unlink and relink the project's libraries");
     }
     frame.Bind(wxEVT_MENU, [&frame](wxCommandEvent&) { OpenFindDialog(frame); }, kFindInPrj);
     frame.Bind(wxEVT_MENU, [&frame](wxCommandEvent&) { Refactor(frame); }, kRefactoring);
