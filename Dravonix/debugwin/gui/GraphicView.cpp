@@ -534,18 +534,16 @@ CAsyncGraphBar::CAsyncGraphBar(wxWindow* parent)
     BindCommands();
 }
 
-void CAsyncGraphBar::BindCommands()
+// The toolbar commands the oscilloscope and the graphic trigger window share, bound on the window that holds
+// the toolbar.
+void BindSharedViewCommands(wxEvtHandler& target, CGraphicView* v)
 {
-    CGraphicView* v = m_view;
     CQeGraphNControl& g = v->Graph();
-    auto on = [this](int id, std::function<void()> handler) {
-        Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, id);
+    auto on = [&target](int id, std::function<void()> handler) {
+        target.Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, id);
     };
     on(kSplit, [&g] { g.SetSplit(!g.GetSplit()); });
     on(kProperties, [v] { v->ShowSettings(); });
-    on(kRestart, [v] { v->RestartAcquisition(); });
-    on(kPause, [v] { v->Pause(); });
-    on(kStop, [v] { v->Stop(); });
     on(kPrint, [&g] { g.Print(); });
     on(kMeasure, [v] { v->ToggleMeasureBars(); });
     on(kShowSamples, [&g] { g.SetShowSamples(!g.GetShowSamples()); });
@@ -557,6 +555,18 @@ void CAsyncGraphBar::BindCommands()
     on(kVZoomAll, [&g] { g.VZoomAll(); });
     on(kSave, [v] { v->SaveToFile(); });
     on(kArrange, [v] { v->Arrange(); });
+}
+
+void CAsyncGraphBar::BindCommands()
+{
+    CGraphicView* v = m_view;
+    auto on = [this](int id, std::function<void()> handler) {
+        Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, id);
+    };
+    on(kRestart, [v] { v->RestartAcquisition(); });
+    on(kPause, [v] { v->Pause(); });
+    on(kStop, [v] { v->Stop(); });
+    BindSharedViewCommands(*this, v);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         const bool tracks = m_view->HasTracks();
         scope::CAcquisitionFlags& f = m_view->Flags();
@@ -1067,24 +1077,11 @@ void CGraphRealDebWnd::ReleaseTrigger()
 void CGraphRealDebWnd::BindCommands()
 {
     CGraphicRealView* v = m_realView;
-    CQeGraphNControl& g = v->Graph();
     auto on = [this](int id, std::function<void()> handler) {
         Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, id);
     };
     on(kStartTrace, [this] { OnStartTrigger(); });
-    on(kSplit, [&g] { g.SetSplit(!g.GetSplit()); });
-    on(kProperties, [v] { v->ShowSettings(); });
-    on(kPrint, [&g] { g.Print(); });
-    on(kMeasure, [v] { v->ToggleMeasureBars(); });
-    on(kShowSamples, [&g] { g.SetShowSamples(!g.GetShowSamples()); });
-    on(kZoomIn, [v, &g] { g.ZoomIn(), v->UpdateScaleTexts(); });
-    on(kZoomOut, [v, &g] { g.ZoomOut(), v->UpdateScaleTexts(); });
-    on(kZoomAll, [v, &g] { g.ZoomAll(), v->UpdateScaleTexts(); });
-    on(kVZoomIn, [&g] { g.VZoomIn(); });
-    on(kVZoomOut, [&g] { g.VZoomOut(); });
-    on(kVZoomAll, [&g] { g.VZoomAll(); });
-    on(kSave, [v] { v->SaveToFile(); });
-    on(kArrange, [v] { v->Arrange(); });
+    BindSharedViewCommands(*this, v);
     // The trigger removed elsewhere (debug menu, trigger list): the window goes with it.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         e.Skip();
