@@ -151,6 +151,20 @@ bool CSFCGraphTransition::LoadFromModel(CGraphPaneIntf* pane, CPlcSFCObject* mod
     DeletePins();
     const std::size_t count = transition->GetInputs().size() + transition->GetOutputs().size();
     std::vector<CSFCGraphPin*> placed(count, nullptr);
+    // A load that fails half way takes back the pins it made and the conditions hanging on them.
+    struct PinsGuard {
+        CSFCGraphTransition& transition;
+        std::vector<CSFCGraphPin*>& pins;
+        bool kept = false;
+        ~PinsGuard()
+        {
+            if (kept)
+                return;
+            transition.DeleteConditions();
+            for (CSFCGraphPin* pin : pins)
+                delete pin;
+        }
+    } guard{*this, placed};
     bool expressionLoaded = false;
     for (bool input : {true, false})
         for (CPlcObject* object : input ? transition->GetInputs() : transition->GetOutputs()) {
@@ -187,6 +201,7 @@ bool CSFCGraphTransition::LoadFromModel(CGraphPaneIntf* pane, CPlcSFCObject* mod
                                              condition->variable, m_xmlProject, &expressionLoaded);
             }
         }
+    guard.kept = true;
     for (CSFCGraphPin* pin : placed)
         m_pins.push_back(pin);
     if (expressionLoaded && m_manager)
