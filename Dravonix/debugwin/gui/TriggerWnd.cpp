@@ -1,5 +1,7 @@
 #include "Dravonix/debugwin/gui/TriggerWnd.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
@@ -76,10 +78,14 @@ void CTriggerState::OnPaint(wxPaintEvent&)
     dc.SetBrush(face);
     dc.DrawRectangle(0, 0, size.x, size.y);
     const StateRow& row = StateRowOf(m_index);
-    const wxRect box(size.x - 70, 0, 70, size.y);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    // 70 pixels, or wider where the desktop's bold face needs it for the state's text.
+    dc.SetFont(font.Bold());
+    const wxSize text = dc.GetTextExtent(row.text);
+    const int width = std::min(size.x, std::max(70, text.x + 8));
+    const wxRect box(size.x - width, 0, width, size.y);
     dc.SetBrush(FromColorRef(row.background));
     dc.DrawRectangle(box);
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     dc.SetFont(font);
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
     dc.DrawText(GetCounterText(), 2, 2);
@@ -92,7 +98,6 @@ void CTriggerState::OnPaint(wxPaintEvent&)
     dc.DrawLine(box.GetRight(), box.GetTop(), box.GetRight(), box.GetBottom());
     dc.SetFont(font.Bold());
     dc.SetTextForeground(FromColorRef(row.foreground));
-    const wxSize text = dc.GetTextExtent(row.text);
     dc.DrawText(row.text, box.GetLeft() + (box.width - text.x) / 2, box.GetTop() + (box.height - text.y) / 2 + 1);
 }
 

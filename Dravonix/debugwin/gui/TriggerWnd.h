@@ -33,7 +33,7 @@ inline constexpr unsigned WM_APP_TRIGGERSTOP = 0x8014;
 } // namespace trgmsg
 
 // The state box: the hit counter on the left, the state ("Ready", "Triggered", "Stop", "Error", "Disabled") in a
-// coloured sunken box of 70 pixels on the right.
+// coloured sunken box of 70 pixels on the right, wider where the bold text of a state needs more.
 class CTriggerState : public wxControl {
 public:
     CTriggerState(wxWindow* parent, wxWindowID id);
