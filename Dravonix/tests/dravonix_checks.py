@@ -2108,6 +2108,9 @@ def object_commands():
         shutil.copy(full[:-4] + "-crop.png", os.path.join(os.path.dirname(full), "fullscreen-bar.png"))
         check(size[0] >= 120, "full screen: the floating bar is wide enough for its caption (%d pixels)" % size[0])
     ide.keys("ctrl+u", pause=1.0)
+    # The IDE goes before the next check looks for its windows.
+    ide.proc.kill()
+    ide.proc.wait()
 
 
 FBD_THIRD_NETWORK = """<network order="N:0" width="200" height="8" error="false" label="">
