@@ -181,6 +181,15 @@ def main():
                                stderr=subprocess.DEVNULL)
         try:
             seen = {}
+            # The first call waits for the IDE's frame: a request that reaches the IDE while it is still starting
+            # can go unanswered (a known gap of the start-up, see the README).
+            for _ in range(60):
+                shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Dravonix$"],
+                                       capture_output=True, text=True).stdout.strip()
+                if shown:
+                    break
+                time.sleep(0.5)
+            time.sleep(2)
             for _ in range(40):
                 time.sleep(0.5)
                 run = subprocess.run([client, "opened"], env=env, capture_output=True, text=True, timeout=60)
