@@ -1625,6 +1625,14 @@ def example_ide(name, what):
 LIST_FIRST_ROW, NAME_BOX = 286, (150, 143)
 
 
+def browser_filter(browser, pattern):
+    """Types a name pattern into the object browser's name box and refills the list with Enter."""
+    xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "40", pattern)
+    xdo("key", "Return")
+
+
 def object_browser():
     """Project > Object Browser on a copy of the example: it opens at its minimum size (screenshot); a pattern
     typed into the name box and Enter refills the list and keeps the dialog open; two rows selected and
@@ -1653,10 +1661,7 @@ def object_browser():
     check(visible_windows("^Object browser$") != [], "object browser: Enter does not close it")
     # "*t" lists itemCount (a variable) and Lift (a program): the first row clicked, the second added by
     # Shift+Down.
-    xdo("mousemove", "--window", dialog, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
-    xdo("key", "ctrl+a")
-    xdo("type", "--delay", "40", "*t")
-    xdo("key", "Return")
+    browser_filter(dialog, "*t")
     time.sleep(0.8)
     xdo("mousemove", "--window", dialog, "60", str(LIST_FIRST_ROW), "click", "1")
     time.sleep(0.3)
@@ -1722,10 +1727,7 @@ def new_program():
     ide.keys("alt+p", "b", pause=1.0)
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     if browser:
-        xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
-        xdo("key", "ctrl+a")
-        xdo("type", "--delay", "40", "Stacker")
-        xdo("key", "Return")
+        browser_filter(browser, "Stacker")
         time.sleep(0.8)
     listed = ide.screenshot("new-program-listed.png")
     pos, _ = geometry(browser) if browser else ((0, 0), None)
@@ -1913,10 +1915,7 @@ def object_dialogs():
         ide.proc.kill()
         ide.proc.wait()
         return
-    xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
-    xdo("key", "ctrl+a")
-    xdo("type", "--delay", "40", "Lift")
-    xdo("key", "Return")
+    browser_filter(browser, "Lift")
     time.sleep(0.8)
     xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1")
     time.sleep(0.3)
@@ -2086,10 +2085,7 @@ def object_commands():
     ide.keys("alt+p", "b", pause=1.0)  # the object browser lists the duplicate
     browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
     if browser:
-        xdo("mousemove", "--window", browser, str(NAME_BOX[0]), str(NAME_BOX[1]), "click", "1")
-        xdo("key", "ctrl+a")
-        xdo("type", "--delay", "40", "Belt2")
-        xdo("key", "Return")
+        browser_filter(browser, "Belt2")
         time.sleep(0.8)
         listed = ide.screenshot("duplicate-listed.png")
         pos, _ = geometry(browser)
