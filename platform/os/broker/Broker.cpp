@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -135,8 +136,15 @@ std::uint64_t ProcessStartTime(int pid)
 {
     if (pid <= 0)
         return 0;
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // A process that ends between the open and the read makes the read fail (ESRCH), which the stream reports
+    // by throwing: that process has no start time any more.
+    std::string stat;
+    try {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        stat.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception&) {
+        return 0;
+    }
     size_t close = stat.rfind(')');
     if (close == std::string::npos)
         return 0;
