@@ -241,6 +241,24 @@ bool CGraphView::IsReadOnly() const
     return !doc || doc->IsReadOnly();
 }
 
+// Moves the network's objects back into its grid when they went past its left or top edge, makes the network
+// as high as its contents and checks it again.
+void CGraphView::FitNetworkToContents(CNetworkWnd* network, const CGraphManager* engine)
+{
+    const qe::CSize shift = network->GetObjectsShift();
+    if (shift.cx != 0 || shift.cy != 0)
+        network->ShiftObjects(shift.cx, shift.cy);
+    int columns = 0, rows = network->GetGridSize().cy;
+    network->GetContentsExtent(columns, rows);
+    if (rows > network->GetGridSize().cy) {
+        network->SetGridSize(network->GetGridSize().cx, std::max(rows, MinRows(engine)));
+        UpdateScrollSizes();
+        ArrangeNetworks();
+    }
+    if (CGraphDoc* doc = GetGraphDoc())
+        doc->ValidateNetwork(network);
+}
+
 void CGraphView::MeasureEngine()
 {
     CGraphManager* engine = GetEngine();
@@ -828,18 +846,7 @@ void CGraphView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
             return;
         if (!wasCurrent)
             ClearHighlight();
-        const qe::CSize shift = network->GetObjectsShift();
-        if (shift.cx != 0 || shift.cy != 0)
-            network->ShiftObjects(shift.cx, shift.cy);
-        int columns = 0, rows = network->GetGridSize().cy;
-        network->GetContentsExtent(columns, rows);
-        if (rows > network->GetGridSize().cy) {
-            network->SetGridSize(network->GetGridSize().cx, std::max(rows, MinRows(engine)));
-            UpdateScrollSizes();
-            ArrangeNetworks();
-        }
-        if (CGraphDoc* doc = GetGraphDoc())
-            doc->ValidateNetwork(network);
+        FitNetworkToContents(network, engine);
         Modified();
         network->InvalidateArea(nullptr);
         return;
@@ -1176,18 +1183,7 @@ void CGraphView::TrackButtonUp(CNetworkGrid* grid, qe::CPoint client)
             // grows to its contents.
             m_junction->MoveTo(m_dragNow.x, m_dragNow.y);
             m_junction->MoveAttachedEnds();
-            const qe::CSize shift = network->GetObjectsShift();
-            if (shift.cx != 0 || shift.cy != 0)
-                network->ShiftObjects(shift.cx, shift.cy);
-            int columns = 0, rows = network->GetGridSize().cy;
-            network->GetContentsExtent(columns, rows);
-            if (rows > network->GetGridSize().cy) {
-                network->SetGridSize(network->GetGridSize().cx, std::max(rows, MinRows(engine)));
-                UpdateScrollSizes();
-                ArrangeNetworks();
-            }
-            if (CGraphDoc* doc = GetGraphDoc())
-                doc->ValidateNetwork(network);
+            FitNetworkToContents(network, engine);
             m_junction->Select(1);
             Modified();
         }

@@ -86,6 +86,7 @@ public:
     // Places the networks one under the other from the scroll position (overlapping by a pixel); those outside
     // the client area are hidden.
     void ArrangeNetworks();
+    void FitNetworkToContents(CNetworkWnd* network, const CGraphManager* engine);
     int GetNetworkOffset(CNetworkWnd* network) const;
     void ScrollToNetwork(CNetworkWnd* network, bool force);
     void InsertNetwork(int where);
