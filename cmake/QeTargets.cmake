@@ -8,6 +8,10 @@ function(qe_warnings target)
     target_compile_options(${target} PRIVATE ${QE_WARNINGS})
 endfunction()
 
+# The command that runs a windowed test on an X server of its own (1280x1024, 96 dpi). The server picks a free
+# display itself, so such tests may run side by side; those that share folders take one RESOURCE_LOCK.
+set(QE_XVFB_OWN ${CMAKE_CURRENT_LIST_DIR}/../scripts/xvfb-own -s "-screen 0 1280x1024x24 -dpi 96")
+
 # qe_library(<name> [SHARED|STATIC|MODULE] [DIR <folder>] [SOURCES_RECURSE] [GUI] [DEPS ...] [PRIVATE_DEPS ...]
 #            [INCLUDE_ROOT <dir>] [TEST_DEPS ...])
 # GUI: links wxWidgets (QeWx, cmake/Gui.cmake) with the shared precompiled wx headers; its tests run as one
@@ -67,8 +71,8 @@ endfunction()
 # qe_tests(<name> DIR <folder> [RECURSE] [GUI] DEPS ...): one GoogleTest executable from <folder>/*.cpp
 # (with RECURSE also from its subfolders, for libraries made of several subsystem folders).
 # GUI: the main of testsupport/QeTest/GuiTestMain.cpp starts wx; the whole executable is one ctest labelled
-# "gui", run by xvfb-run on a display of its own (no per-case discovery: that would need a display too).
-# RESOURCE_LOCK keeps GUI executables from racing for a display, the selection or the focus.
+# "gui", run on an X server of its own (QE_XVFB_OWN; no per-case discovery: that would need a display too).
+# RESOURCE_LOCK keeps them one at a time all the same: they share one configuration and runtime folder.
 function(qe_tests name)
     cmake_parse_arguments(A "RECURSE;GUI" "DIR" "DEPS" ${ARGN})
     if(A_RECURSE)
@@ -94,7 +98,7 @@ function(qe_tests name)
         if(TARGET QeWxPchExe)
             target_precompile_headers(${name} REUSE_FROM QeWxPchExe)
         endif()
-        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" $<TARGET_FILE:${name}>)
+        add_test(NAME ${name} COMMAND ${QE_XVFB_OWN} $<TARGET_FILE:${name}>)
         set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_LOCK xvfb TIMEOUT 300
             ENVIRONMENT "NO_AT_BRIDGE=1;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/run")
         return()

@@ -238,18 +238,18 @@ sleep 0.3
 quit
 
 new_profile splash
-# The splash lives 5 s from its creation at start-up: there at 4 s, gone at 6.5 s, counted from its first
-# appearance (a start slowed by a loaded machine shifts both).
+# The splash lives 5 s from its creation at start-up: still there 2.5 s after it first appeared, gone 6.5 s after
+# (counted from its first appearance, which a loaded machine can delay by more than a second after its creation).
 splash_up() { xdotool search --onlyvisible --name "^Splash$" >/dev/null 2>&1; }
 "$APP" --splash --no-ext > "$WORK/splash-out.txt" 2>> "$WORK/err.txt" &
 PID=$!
 wait_for 15 splash_up
 UP=$(date +%s.%N)
 until_after() { python3 -c "import time,sys; time.sleep(max(0, $UP + $1 - time.time()))"; }
-until_after 3.5
-check "the splash shows at 4 s" 'splash_up'
+until_after 2.5
+check "the splash still shows 2.5 s after it appeared" 'splash_up'
 until_after 6.0
-check "the splash is gone at 6.5 s" '! splash_up'
+check "the splash is gone 6.5 s after it appeared" '! splash_up'
 WIN=$(xdotool search --onlyvisible --name 'QeShellTest' | head -1)
 quit
 
