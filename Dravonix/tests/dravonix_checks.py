@@ -2289,6 +2289,117 @@ def runtime_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def debug_halt_live():
+    """Stepping and F12 on the halted line, on the downloaded example (the simulated target's "run" answer shows
+    the halted task and "state" the hooks in its code): F12 at BeltControl's line 26 halts the task; F11 halts
+    it at a line that follows with at most the user's breakpoint and the reached step breakpoint left; Run goes
+    back to the user's breakpoint with the step's breakpoint gone; F12 there resumes the task and takes the
+    breakpoint out (debug mode ends). Screenshot debug-f12-halted.png."""
+    import re
+    ide, daemon, folder = connected_example("debughalt")
+    control = os.path.join(folder, "control.sock")
+    hooks = lambda: int((re.search(r"patches=(\d+)", sim_control(control, "state")) or [0, "-1"])[1])
+    halted = lambda: "/halted" in sim_control(control, "run")
+    try:
+        belt_control_line(ide, 26)
+        xdo("key", "F12")
+        check(wait_for(halted, 8) is not None, "debug halt: F12 halts the task at the breakpoint")
+        check(hooks() == 1, "debug halt: one hook for the breakpoint (%d)" % hooks())
+        xdo("key", "F11")
+        time.sleep(3.0)
+        check(halted(), "debug halt: Step halts the task again")
+        check(1 <= hooks() <= 2, "debug halt: after the step only the user's and the reached breakpoint (%d)" % hooks())
+        ide.keys("alt+d", "u", pause=1.0)  # Run
+        time.sleep(3.0)
+        check(halted() and hooks() == 1, "debug halt: Run takes the step's breakpoint out and halts at the user's "
+              "(%d hooks)" % hooks())
+        ide.screenshot("debug-f12-halted-before.png")
+        xdo("key", "F12")
+        time.sleep(3.0)
+        ide.screenshot("debug-f12-halted.png")
+        check(not halted(), "debug halt: F12 on the halted line lets the task run on (%s)" % sim_control(control, "run"))
+        check(hooks() == 0, "debug halt: F12 on the halted line takes its breakpoint out (%d)" % hooks())
+        check(ide.close() == 0, "debug halt: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def simulation_live():
+    """On-line > Simulation mode on a copy of the example (its catalogue names the simulator description
+    "conveyor_sim.tgsx"): the workspace choice offers a new workspace (screenshot simulation-workspace.png), the
+    file dialog names "conveyor.WKSX" in the project folder, the simulator program Kalvani starts through the
+    broker and the IDE connects to its target; F7 and F5 put the program on it (the simulator keeps the committed
+    program under "conveyor.WKSX.state/"). Leaving simulation mode ends the simulator's client; Kalvani is
+    ended by its pid. Screenshot simulation-mode.png."""
+    config = fresh("simulation")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    env = env_for(config)
+    rot = os.path.join(env["XDG_RUNTIME_DIR"], "qe", "rot")
+    before = set(os.listdir(rot)) if os.path.isdir(rot) else set()
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    kalvani = []
+    try:
+        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        time.sleep(1)
+        ide.keys("alt+o", "m", pause=1.0)
+        chooser = wait_for(lambda: (visible_windows("^Simulator workspace$") or [None])[0], 10)
+        check(chooser is not None, "simulation: the workspace choice shows")
+        if chooser is None:
+            ide.screenshot("simulation-none.png")
+            return
+        ide.screenshot("simulation-workspace.png")
+        xdo("windowfocus", chooser)
+        xdo("key", "Return")
+        saver = wait_for(lambda: (visible_windows("^New simulator workspace$") or [None])[0], 10)
+        check(saver is not None, "simulation: a new workspace is named in a file dialog")
+        if saver:
+            xdo("windowfocus", saver)
+            time.sleep(0.5)
+            xdo("key", "Return")
+        workspace = os.path.join(project, "conveyor.WKSX")
+        check(wait_for(lambda: os.path.exists(workspace), 40) is not None, "simulation: the workspace is created")
+        time.sleep(3)
+        after = set(os.listdir(rot)) if os.path.isdir(rot) else set()
+        for name in after - before:
+            try:
+                text = open(os.path.join(rot, name), encoding="utf-8", errors="replace").read()
+            except OSError:
+                continue
+            if "!KalvaniInstance:" in text:
+                pid = text.split("!KalvaniInstance:")[1].split()[0]
+                if pid.isdigit():
+                    kalvani.append(int(pid))
+        check(kalvani != [], "simulation: Kalvani runs and is listed in the running-object table")
+        check(not visible_windows("^Unable|^Dravonix$"), "simulation: no error box")
+        ide.screenshot("simulation-attached.png")
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("F5", pause=1.0)
+        for _ in range(3):
+            time.sleep(1.5)
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+        time.sleep(5)
+        ide.screenshot("simulation-mode.png")
+        state = glob.glob(os.path.join(project, "conveyor.WKSX.state", "*"))
+        check(state != [], "simulation: the program was downloaded to the simulator (%s)" % state)
+        ide.keys("alt+o", "m", pause=2.0)  # leave simulation mode
+        check(ide.close() == 0, "simulation: the IDE closes")
+    finally:
+        if ide.proc.poll() is None:
+            ide.proc.kill()
+            ide.proc.wait()
+        for pid in kalvani:
+            try:
+                os.kill(pid, 15)
+            except OSError:
+                pass
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
