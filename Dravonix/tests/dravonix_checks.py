@@ -2289,6 +2289,171 @@ def runtime_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def debug_halt_live():
+    """Stepping and F12 on the halted line, on the downloaded example (the simulated target's "run" answer shows
+    whether the task stands halted): F12 at BeltControl's line 26 halts the task; F11 halts it again at a line
+    that follows; Run goes back to the user's breakpoint; F12 there (the caret put back on line 26) resumes the
+    task and takes the breakpoint out: the task runs on and does not halt again. Screenshots
+    debug-f12-halted-before.png, debug-f12-halted.png."""
+    ide, daemon, folder = connected_example("debughalt")
+    control = os.path.join(folder, "control.sock")
+    halted = lambda: "/halted" in sim_control(control, "run")
+    try:
+        belt_control_line(ide, 26)
+        xdo("key", "F12")
+        check(wait_for(halted, 8) is not None, "debug halt: F12 halts the task at the breakpoint")
+        xdo("key", "F11")
+        time.sleep(3.0)
+        check(halted(), "debug halt: Step halts the task again")
+        ide.keys("alt+d", "u", pause=1.0)  # Run
+        time.sleep(3.0)
+        check(halted(), "debug halt: Run halts at the user's breakpoint again")
+        xdo("key", "ctrl+g")
+        dialog = wait_for(lambda: (visible_windows("^Go to line$") or [None])[0], 5)
+        if dialog:
+            xdo("key", "ctrl+a")
+            xdo("type", "26")
+            xdo("key", "Return")
+            time.sleep(1.0)
+        ide.screenshot("debug-f12-halted-before.png")
+        xdo("key", "F12")
+        time.sleep(3.0)
+        ide.screenshot("debug-f12-halted.png")
+        check(not halted(), "debug halt: F12 on the halted line lets the task run on (%s)" % sim_control(control, "run"))
+        time.sleep(2.0)
+        check(not halted(), "debug halt: F12 on the halted line took its breakpoint out (no new halt)")
+        check(ide.close() == 0, "debug halt: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+def kalvani_pids(rot):
+    """The pids of the simulator instances the running-object table folder lists."""
+    pids = []
+    for name in os.listdir(rot) if os.path.isdir(rot) else []:
+        try:
+            text = open(os.path.join(rot, name), encoding="utf-8", errors="replace").read()
+        except OSError:
+            continue
+        if "!KalvaniInstance:" in text:
+            pid = text.split("!KalvaniInstance:")[1].split()[0]
+            if pid.isdigit():
+                pids.append(int(pid))
+    return pids
+
+
+def end_kalvani(pids):
+    """Ends the simulator instances by their pids and waits (at most 10 s) until they are gone."""
+    for pid in set(pids):
+        try:
+            os.kill(pid, 15)
+        except OSError:
+            pass
+    def gone():
+        for pid in set(pids):
+            try:
+                os.kill(pid, 0)
+                return False
+            except OSError:
+                pass
+        return True
+    wait_for(gone, 10)
+
+
+def simulation_live():
+    """On-line > Simulation mode on a copy of the example (its catalogue names the simulator description
+    "conveyor_sim.tgsx"): the workspace choice offers a new workspace (screenshot simulation-workspace.png), the
+    file dialog names "conveyor.WKSX" in the project folder, the simulator program Kalvani starts through the
+    broker and the IDE connects to its target; F7 and F5 put the program on it (the simulator keeps the committed
+    program under "conveyor.WKSX.state/"). Leaving simulation mode is then tried (screenshot simulation-left.png).
+    The IDE and Kalvani are ended by their pids."""
+    config = fresh("simulation")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    env = env_for(config)
+    rot = os.path.join(env["XDG_RUNTIME_DIR"], "qe", "rot")
+    end_kalvani(kalvani_pids(rot))  # none of an earlier run may be offered
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    kalvani = []
+    try:
+        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        time.sleep(1)
+        ide.keys("alt+o", "m", pause=1.0)
+        chooser = wait_for(lambda: (visible_windows("^Simulator workspace$") or [None])[0], 10)
+        check(chooser is not None, "simulation: the workspace choice shows")
+        if chooser is None:
+            ide.screenshot("simulation-none.png")
+            return
+        ide.screenshot("simulation-workspace.png")
+        xdo("windowfocus", chooser)
+        xdo("key", "Return")
+        saver = wait_for(lambda: (visible_windows("^New simulator workspace$") or [None])[0], 10)
+        check(saver is not None, "simulation: a new workspace is named in a file dialog")
+        if saver:
+            xdo("windowfocus", saver)
+            time.sleep(0.5)
+            xdo("key", "Return")
+        workspace = os.path.join(project, "conveyor.WKSX")
+        check(wait_for(lambda: os.path.exists(workspace), 40) is not None, "simulation: the workspace is created")
+        time.sleep(3)
+        kalvani = kalvani_pids(rot)
+        check(kalvani != [], "simulation: Kalvani runs and is listed in the running-object table")
+        check(not visible_windows("^Unable|^Dravonix$"), "simulation: no error box")
+        ide.screenshot("simulation-attached.png")
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("F5", pause=1.0)
+        for _ in range(3):
+            time.sleep(1.5)
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+        time.sleep(5)
+        ide.screenshot("simulation-mode.png")
+        state = glob.glob(os.path.join(project, "conveyor.WKSX.state", "*"))
+        check(state != [], "simulation: the program was downloaded to the simulator (%s)" % state)
+        # Leaving: the project manager refuses the disconnection while the source download to the simulated
+        # target fails, and the mode then stays (no check: see README).
+        ide.keys("alt+o", "m", pause=1.0)
+        time.sleep(4)
+        ide.screenshot("simulation-left.png")
+    finally:
+        if ide.proc.poll() is None:
+            ide.proc.kill()
+            ide.proc.wait()
+        end_kalvani(kalvani + kalvani_pids(rot))
+
+def object_properties_dark():
+    """View PLC Object properties (Alt+Enter) on BeltControl in the dark look: the properties pane's page is dark
+    (its background the dark style sheet's #1e1e1e, its heading #8cc4ff). Screenshot object-properties-dark.png."""
+    config = fresh("propsdark")
+    folder = os.path.join(config, "dravonix")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Dravonix.ini"), "w") as f:
+        f.write("[GraphicSettings]\nDarkTheme=1\n")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "properties (dark): the example opens")
+        time.sleep(1)
+        expand_programs(ide)
+        xdo("key", "Down")
+        time.sleep(0.5)
+        ide.keys("alt+Return", pause=2.0)
+        shot = ide.screenshot("object-properties-dark.png")
+        check(pixels_of(shot, (30, 30, 30)) > 5000, "properties (dark): the page's background is dark (%d)"
+              % pixels_of(shot, (30, 30, 30)))
+        check(pixels_of(shot, (140, 196, 255)) > 20, "properties (dark): the name in the heading colour")
+        check(ide.close() == 0, "properties (dark): the IDE closes")
+    finally:
+        if ide.proc.poll() is None:
+            ide.proc.kill()
+            ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

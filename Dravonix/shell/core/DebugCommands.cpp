@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "QeTranslator/PPlcPragma.h"
+
 namespace debugcmd {
 
 bool PosOfRecord(const DEBUGPOSREC& record, DebugPos& pos)
@@ -98,6 +100,8 @@ bool ToggleBreakpoint(CDebugHost& h, const DebugPos& pos)
     if (h.Exists(Point::Trigger, pos) || h.Exists(Point::GraphTrigger, pos))
         return false;
     if (h.Exists(Point::Breakpoint, pos)) {
+        if (h.HaltedAt(pos))
+            h.TargetRun();
         h.Remove(Point::Breakpoint, pos);
         return false;
     }
@@ -167,18 +171,33 @@ bool GraphTriggerCommand(CDebugHost& h)
     });
 }
 
-bool CStepHandler::Step(CDebugHost& h)
+bool CDebugStepHandler::Step(CDebugHost& h)
+{
+    const std::wstring module = h.HaltModule();
+    if (module.empty())
+        return false;
+    const int line = h.HaltLine(module);
+    if (line <= 0)
+        return false;
+    m_graphic = line == kGraphicHalt;
+    if (!m_graphic)
+        return StepLine(h, module, line);
+    const int network = CPPlcPragma::GetNetworkFromPragmaGraphDesc(h.HaltPosition(module));
+    return network >= 0 && StepNetwork(h, module, network);
+}
+
+bool CDebugStepHandler::StepLine(CDebugHost& h, const std::wstring& module, int line)
 {
     std::vector<DebugPos> previous = std::move(m_temporary);
     m_temporary.clear();
-    const std::wstring module = h.HaltModule();
-    const int line = module.empty() ? 0 : h.HaltLine(module);
-    const std::pair<int, int> next = line > 0 ? h.NextLines(module, line) : std::pair<int, int>{-1, -1};
+    const std::pair<int, int> next = h.NextLines(module, line);
     for (int candidate : {next.first, next.second}) {
+        if (candidate <= 0 || candidate == kGraphicHalt)
+            continue;
         DebugPos pos;
         pos.pou = module;
         pos.line = candidate;
-        // A temporary of the last step at a next line stays one of this step.
+        // A temporary of the last step at a next line stays one of this step (a loop's line keeps its own).
         auto kept = std::find_if(previous.begin(), previous.end(), [&](const DebugPos& p) {
             return p.pou == pos.pou && p.line == pos.line;
         });
@@ -187,28 +206,74 @@ bool CStepHandler::Step(CDebugHost& h)
             previous.erase(kept);
             continue;
         }
-        if (candidate <= 0 || h.Exists(Point::Breakpoint, pos) || h.Exists(Point::Trigger, pos))
+        if (std::any_of(m_temporary.begin(), m_temporary.end(),
+                        [&](const DebugPos& p) { return p.pou == pos.pou && p.line == pos.line; }))
+            continue;
+        // A user's point there (of this POU only) stays the user's: it is never made a temporary.
+        if (h.Exists(Point::Breakpoint, pos) || h.Exists(Point::Trigger, pos) || h.Exists(Point::GraphTrigger, pos))
             continue;
         if (h.Set(Point::Breakpoint, pos))
             m_temporary.push_back(pos);
     }
     m_released.insert(m_released.end(), previous.begin(), previous.end());
-    return !m_temporary.empty();
+    return true;
 }
 
-void CStepHandler::ReleaseStepBreakpoints()
+bool CDebugStepHandler::StepNetwork(CDebugHost& h, const std::wstring& module, int network)
+{
+    const DebugPos previous = std::move(m_network);
+    m_network = {};
+    DebugPos pos;
+    pos.pou = module;
+    pos.text = CPPlcPragma::MkPragmaGraphDescFromInt(network + 1);
+    if (!h.Exists(Point::Breakpoint, pos) && !h.Exists(Point::Trigger, pos) && !h.Exists(Point::GraphTrigger, pos) &&
+        h.Set(Point::Breakpoint, pos))
+        m_network = pos;
+    if (!previous.text.empty() && !(previous.pou == pos.pou && previous.text == pos.text))
+        m_released.push_back(previous);
+    return true;
+}
+
+void CDebugStepHandler::ReleaseStepBreakpoints()
 {
     m_released.insert(m_released.end(), m_temporary.begin(), m_temporary.end());
     m_temporary.clear();
 }
 
-void CStepHandler::AfterResume(CDebugHost& h)
+void CDebugStepHandler::AfterResume(CDebugHost& h)
 {
     std::vector<DebugPos> left;
     for (const DebugPos& pos : m_released)
         if (h.Exists(Point::Breakpoint, pos) && !h.Remove(Point::Breakpoint, pos))
             left.push_back(pos);
     m_released = std::move(left);
+}
+
+bool CDebugStepHandler::OnBreakpointHit(CDebugHost& h)
+{
+    if (m_temporary.size() < 2)
+        return false;
+    const std::wstring module = h.HaltModule();
+    const int line = module.empty() ? 0 : h.HaltLine(module);
+    const auto reached = std::find_if(m_temporary.begin(), m_temporary.end(),
+                                      [&](const DebugPos& p) { return p.pou == module && p.line == line; });
+    // Halted elsewhere (a user's breakpoint): the temporaries stay.
+    if (reached == m_temporary.end())
+        return false;
+    const DebugPos keep = *reached;
+    bool removed = false;
+    for (const DebugPos& pos : m_temporary) {
+        if (pos.pou == keep.pou && pos.line == keep.line)
+            continue;
+        if (!h.Exists(Point::Breakpoint, pos))
+            continue;
+        if (h.Remove(Point::Breakpoint, pos))
+            removed = true;
+        else
+            m_released.push_back(pos);
+    }
+    m_temporary = {keep};
+    return removed;
 }
 
 void LiveDebugCommand(CDebugHost& h)

@@ -77,11 +77,15 @@ public:
     virtual bool AskPosition(DEBUGPOSREC& record) = 0;
     virtual void SetMark(DEBUGPOSREC& record) = 0;
     virtual void ErrorBox(unsigned stringId) = 0;
-    // Where the target stands halted: the module of the last breakpoint hit and its active line (0: none),
-    // and the Structured Text lines that can run after a line (below 0: none).
+    // Where the target stands halted: the module of the last breakpoint hit and its active line (0: none;
+    // kGraphicHalt for a breakpoint at a position text), the position text of that breakpoint, and the
+    // Structured Text lines that can run after a line (below 0: none).
     virtual std::wstring HaltModule() { return {}; }
     virtual int HaltLine(const std::wstring&) { return 0; }
+    virtual std::wstring HaltPosition(const std::wstring&) { return {}; }
     virtual std::pair<int, int> NextLines(const std::wstring&, int) { return {-1, -1}; }
+    // The target stands halted at this breakpoint.
+    virtual bool HaltedAt(const DebugPos&) { return false; }
 };
 
 // A project is open, connected and not downloading; and, with debug mode off, nothing is modified and the
@@ -100,25 +104,46 @@ bool SetTriggerCommand(CDebugHost& host);
 // Shift+F9.
 bool GraphTriggerCommand(CDebugHost& host);
 // A breakpoint at a position text, for the editors' margins: false when another kind is there or it was
-// removed.
+// removed. The breakpoint the target stands halted at is taken out after the target was resumed (a hook the
+// target stands in cannot be taken out, and nothing would resume it once its breakpoint is gone).
 bool ToggleBreakpoint(CDebugHost& host, const DebugPos& pos);
-// The single step from a breakpoint halt: temporary breakpoints at the Structured Text lines that can run
-// after the halted line (those not already debug points). The last step's temporaries go once the target runs
-// again (a hook the target stands in cannot be taken out): by the next step, or by Run.
-class CStepHandler {
+// The line the project manager reports for a breakpoint set at a position text (a graphic network).
+inline constexpr int kGraphicHalt = 0xFFFF;
+
+// The single step from a breakpoint halt (the target has no single-step instruction): temporary breakpoints
+// where the program goes on. Halted at a Structured Text line, at the lines that can run next (those not
+// already debug points of that POU); halted in a graphic network, at the start of the next network. The frame
+// runs the target when Step answers true, then calls AfterResume; at each breakpoint hit it calls
+// OnBreakpointHit. A hook the target stands in cannot be taken out: temporaries to go are released, and
+// AfterResume removes them once the target runs again.
+class CDebugStepHandler {
 public:
-    // Sets the new temporaries and leaves the last step's for AfterResume; true when one was set (the caller
-    // resumes the target, then calls AfterResume).
+    // Sets the new temporaries and releases the last step's that are not needed again. False when the target
+    // is not halted at a breakpoint (nothing to run); true otherwise, also when no line follows (the step
+    // then simply runs the target).
     bool Step(CDebugHost& host);
-    // Run: the temporaries of the last step are to go (AfterResume takes them out).
+    // Run: the Structured Text temporaries are to go (AfterResume takes them out); the graphic step's
+    // breakpoint stays until the next graphic step.
     void ReleaseStepBreakpoints();
     // After the target was resumed: the released temporaries removed (one that cannot be yet stays released).
     void AfterResume(CDebugHost& host);
-    bool HasStepBreakpoints() const { return !m_temporary.empty() || !m_released.empty(); }
+    // The target halted: when it stands at one of this step's temporaries, the others go at once. True when
+    // one was removed (the editors draw their marks again).
+    bool OnBreakpointHit(CDebugHost& host);
+    bool HasStepBreakpoints() const { return !m_temporary.empty() || !m_released.empty() || !m_network.text.empty(); }
+    // The last step was a graphic one.
+    bool GraphicStep() const { return m_graphic; }
+    const std::vector<DebugPos>& Temporaries() const { return m_temporary; }
+    const DebugPos& NetworkBreakpoint() const { return m_network; }
 
 private:
-    std::vector<DebugPos> m_temporary;
+    bool StepLine(CDebugHost& host, const std::wstring& module, int line);
+    bool StepNetwork(CDebugHost& host, const std::wstring& module, int network);
+
+    std::vector<DebugPos> m_temporary; // the last Structured Text step's (0, 1 or 2)
     std::vector<DebugPos> m_released;
+    DebugPos m_network;                // the last graphic step's, text empty when none
+    bool m_graphic = false;
 };
 
 // Live debug on or off (it needs debug mode; debug mode is left when nothing else needs it).

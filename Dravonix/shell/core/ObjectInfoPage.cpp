@@ -1,6 +1,7 @@
 #include "Dravonix/shell/core/ObjectInfoPage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -317,6 +318,196 @@ bool Transform(const std::wstring& stylesheet, const std::string& xml, std::stri
     out.assign(text ? reinterpret_cast<const char*>(text) : "", static_cast<std::size_t>(length));
     xmlFree(text);
     return true;
+}
+
+namespace {
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// A colour value the viewer takes: "#rgb" or "#rrggbb"; anything else (names, functions) is left out.
+std::string HexColour(const std::string& value)
+{
+    const std::string v = Trim(value);
+    if ((v.size() != 4 && v.size() != 7) || v[0] != '#')
+        return {};
+    for (std::size_t i = 1; i < v.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(v[i])))
+            return {};
+    return v;
+}
+
+// Inserts text after each start tag (name, case-insensitive) that passes the test on the tag's text, and,
+// when closing is given, before the first end tag of that name after it.
+std::string AroundTags(std::string html, const std::string& name, const std::function<bool(const std::string&)>& test,
+                       const std::string& open, const std::string& close)
+{
+    const std::string lower = Lower(html);
+    std::string out;
+    out.reserve(html.size() + 256);
+    std::size_t from = 0;
+    const std::string start = "<" + name, end = "</" + name;
+    for (std::size_t at = lower.find(start); at != std::string::npos; at = lower.find(start, at + 1)) {
+        const std::size_t after = at + start.size();
+        if (after >= lower.size() || !(lower[after] == '>' || std::isspace(static_cast<unsigned char>(lower[after]))))
+            continue;
+        const std::size_t tagEnd = lower.find('>', after);
+        if (tagEnd == std::string::npos)
+            break;
+        if (!test(lower.substr(at, tagEnd - at + 1)))
+            continue;
+        out.append(html, from, tagEnd + 1 - from);
+        out += open;
+        from = tagEnd + 1;
+        if (!close.empty()) {
+            const std::size_t closing = lower.find(end, from);
+            if (closing == std::string::npos)
+                break;
+            out.append(html, from, closing - from);
+            out += close;
+            from = closing;
+        }
+        at = from > at ? from - 1 : at;
+    }
+    out.append(html, from, std::string::npos);
+    return out;
+}
+
+// The tag's attributes given after its name.
+std::string WithAttributes(std::string html, const std::string& name, const std::string& attributes)
+{
+    const std::string lower = Lower(html);
+    std::string out;
+    std::size_t from = 0;
+    const std::string start = "<" + name;
+    for (std::size_t at = lower.find(start); at != std::string::npos; at = lower.find(start, at + 1)) {
+        const std::size_t after = at + start.size();
+        if (after >= lower.size() || !(lower[after] == '>' || std::isspace(static_cast<unsigned char>(lower[after]))))
+            continue;
+        out.append(html, from, after - from);
+        out += attributes;
+        from = after;
+    }
+    out.append(html, from, std::string::npos);
+    return out;
+}
+
+bool HasClass(const std::string& tag, const std::string& cls)
+{
+    // class="x" or class = "x", as the stylesheet and the fixed page write it.
+    for (std::size_t at = tag.find("class"); at != std::string::npos; at = tag.find("class", at + 5)) {
+        std::size_t i = at + 5;
+        while (i < tag.size() && (tag[i] == ' ' || tag[i] == '='))
+            ++i;
+        if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
+            const std::size_t endQuote = tag.find(tag[i], i + 1);
+            if (endQuote != std::string::npos && tag.substr(i + 1, endQuote - i - 1) == Lower(cls))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+PageColours ColoursOfCss(const std::string& css)
+{
+    PageColours colours;
+    std::string text = css;
+    // Comments out.
+    for (std::size_t at = text.find("/*"); at != std::string::npos; at = text.find("/*", at)) {
+        const std::size_t end = text.find("*/", at + 2);
+        text.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+    }
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t open = text.find('{', from);
+        if (open == std::string::npos)
+            break;
+        const std::size_t close = text.find('}', open);
+        if (close == std::string::npos)
+            break;
+        const std::string selector = Lower(Trim(text.substr(from, open - from)));
+        std::string colour, background;
+        std::stringstream declarations(text.substr(open + 1, close - open - 1));
+        for (std::string item; std::getline(declarations, item, ';');) {
+            const std::size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                continue;
+            const std::string property = Lower(Trim(item.substr(0, colon)));
+            const std::string value = HexColour(item.substr(colon + 1));
+            if (property == "color")
+                colour = value;
+            else if (property == "background" || property == "background-color")
+                background = value;
+        }
+        if (selector == "body") {
+            colours.text = colour;
+            colours.background = background;
+        } else if (selector == ".textual_big" || (selector == "h3" && colours.heading.empty())) {
+            if (!colour.empty())
+                colours.heading = colour;
+        } else if (selector == ".kind") {
+            colours.subdued = colour;
+        } else if (selector == "table.vars th") {
+            colours.tableHead = background;
+        }
+        from = close + 1;
+    }
+    return colours;
+}
+
+std::string ColourPageForViewer(std::string html, const PageColours& c)
+{
+    std::string body;
+    if (!c.background.empty())
+        body += " bgcolor=\"" + c.background + "\"";
+    if (!c.text.empty())
+        body += " text=\"" + c.text + "\"";
+    if (!c.heading.empty())
+        body += " link=\"" + c.heading + "\"";
+    if (!body.empty())
+        html = WithAttributes(std::move(html), "body", body);
+    if (!c.tableHead.empty())
+        html = WithAttributes(std::move(html), "th", " bgcolor=\"" + c.tableHead + "\"");
+    const auto any = [](const std::string&) { return true; };
+    if (!c.heading.empty()) {
+        html = AroundTags(std::move(html), "span", [](const std::string& tag) { return HasClass(tag, "Textual_big"); },
+                          "<font color=\"" + c.heading + "\" size=\"+1\"><b>", "</b></font>");
+        html = AroundTags(std::move(html), "h3", any, "<font color=\"" + c.heading + "\">", "</font>");
+    }
+    if (!c.subdued.empty())
+        html = AroundTags(std::move(html), "p", [](const std::string& tag) { return HasClass(tag, "Kind"); },
+                          "<font color=\"" + c.subdued + "\">", "</font>");
+    return html;
+}
+
+std::wstring WriteViewerPage(const std::wstring& page)
+{
+    const fs::path path(page);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::stringstream html;
+    html << in.rdbuf();
+    std::stringstream css;
+    if (std::ifstream sheet(path.parent_path() / fs::path(kCssFile), std::ios::binary); sheet)
+        css << sheet.rdbuf();
+    const fs::path viewer = path.parent_path() / fs::path(kViewerPageFile);
+    std::ofstream out(viewer, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return {};
+    out << ColourPageForViewer(html.str(), ColoursOfCss(css.str()));
+    return out.flush() ? viewer.wstring() : std::wstring();
 }
 
 CObjectInfoPage::CObjectInfoPage(std::wstring stylesFolder, std::wstring picturesFolder)

@@ -43,6 +43,21 @@ std::string ReplacePlaceholders(std::string html, const std::wstring& picturesFo
 // Runs the stylesheet file on the XML text; the serialised result in out. False with the reason in error.
 bool Transform(const std::wstring& stylesheet, const std::string& xml, std::string& out, std::string& error);
 
+// The page as an HTML window without style sheets (the properties pane's) can show it: the colours of the
+// style sheet beside the page put on it as HTML attributes and font tags, so the dark look stays dark.
+struct PageColours {
+    std::string text, background, heading, subdued, tableHead; // "#rrggbb"; empty: not given
+};
+// The colours of the rules "body", ".Textual_big", "h3", ".Kind" and "table.Vars th" of the CSS text.
+PageColours ColoursOfCss(const std::string& css);
+// The body's colours as attributes, table heads with their background, headings and the kind line in their
+// font colours; the text is otherwise unchanged.
+std::string ColourPageForViewer(std::string html, const PageColours& colours);
+inline constexpr const wchar_t* kViewerPageFile = L"htmlObjInfo_view.html";
+// Writes the viewer's copy of the page (kViewerPageFile beside it, coloured by the CSS copy in its folder);
+// its path, or empty when the page cannot be read or the copy written.
+std::wstring WriteViewerPage(const std::wstring& page);
+
 struct PageResult {
     bool written = false;
     // Set when the stylesheet could not be loaded (string 196 with its name is shown).

@@ -10,6 +10,12 @@ bool OnSimulMode(CSimulationHost& host)
     if (host.InSimulationMode()) {
         host.LeaveDebugModes();
         host.Disconnect();
+        // A disconnection the project manager refused (the source download before it failed) keeps the mode:
+        // left, the IDE would stay connected to the simulator as if it were the project's target.
+        if (host.IsConnected()) {
+            host.UpdateConnectionStatus();
+            return false;
+        }
         host.Deactivate();
         host.SetSimulationMode(false);
         host.UpdateConnectionStatus();

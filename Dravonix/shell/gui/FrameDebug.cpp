@@ -1,6 +1,8 @@
 // The main frame's Debug menu: triggers and breakpoints at the caret of the active editor, the graphic
 // trigger, removing them all, run from a halt and live debug. The rules are Dravonix/shell/core/
 // DebugCommands.h; this file gives them the project manager and the active editor.
+#include <algorithm>
+
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -25,6 +27,7 @@
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PPlcPragma.h"
+#include "QeTranslator/PlcObject.h"
 
 using debugcmd::DebugPos;
 using debugcmd::Point;
@@ -130,6 +133,29 @@ public:
     {
         std::vector<std::uint16_t> lines;
         return m.GetActiveBreakpointOnModule(module.c_str(), lines) && !lines.empty() ? int(lines.front()) : 0;
+    }
+    std::wstring HaltPosition(const std::wstring& module) override
+    {
+        std::vector<std::wstring> positions;
+        return m.GetActiveBreakpointOnModule(module.c_str(), positions) && !positions.empty() ? positions.front()
+                                                                                              : std::wstring();
+    }
+    bool HaltedAt(const DebugPos& p) override
+    {
+        if (!f.m_halted || !m.IsHalted())
+            return false;
+        const std::wstring module = m.GetLastHitModName();
+        if (module.empty() || !CPlcObject::CompareName(module, p.pou))
+            return false;
+        if (p.IsLine()) {
+            std::vector<std::uint16_t> lines;
+            return m.GetActiveBreakpointOnModule(module.c_str(), lines) &&
+                   std::find(lines.begin(), lines.end(), std::uint16_t(p.line)) != lines.end();
+        }
+        std::vector<std::wstring> positions;
+        return m.GetActiveBreakpointOnModule(module.c_str(), positions) &&
+               std::any_of(positions.begin(), positions.end(),
+                           [&](const std::wstring& at) { return CPlcObject::CompareName(at, p.text); });
     }
     std::pair<int, int> NextLines(const std::wstring& module, int line) override
     {
@@ -381,6 +407,14 @@ void CMainFrame::BindWatchCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInsdebugitem(); }, ids::kInsDebugItem);
     for (int id : {ids::kAddWatch, ids::kAddToDebug, ids::kInsDebugItem})
         Bind(wxEVT_UPDATE_UI, [connected](wxUpdateUIEvent& e) { e.Enable(connected()); }, id);
+}
+
+bool CMainFrame::OnStepBreakpointHit()
+{
+    if (!m_prj)
+        return false;
+    CFrameDebugHost host(*this);
+    return m_step.OnBreakpointHit(host);
 }
 
 void CMainFrame::CreateTriggerWindow(CRealDebug* trigger)

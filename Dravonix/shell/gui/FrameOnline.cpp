@@ -3,11 +3,16 @@
 // project manager every second.
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
+#include <filesystem>
+
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 
 #include "Dravonix/shell/core/OnlineCommands.h"
 #include "Dravonix/shell/core/SimulationMode.h"
 #include "QeSimBridge/SimulationManager.h"
+#include "Dravonix/debugwin/gui/DebugDialogs.h"
 #include "Dravonix/debugwin/gui/WatchBar.h"
 #include "Dravonix/debugwin/gui/WatchListView.h"
 #include "Dravonix/shell/gui/DravonixApp.h"
@@ -24,6 +29,8 @@
 #include "QeTargets/gui/DeviceLinkSettings.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "QeProjectCore/store/CustomOption.h"
+#include "os/ProgramFolder.h"
+#include "os/Utf8.h"
 
 namespace {
 constexpr int kSimulMode = 32978;
@@ -77,8 +84,13 @@ public:
     std::uint16_t CanDownload() override { return f.m_prj->CanDownload(); }
     bool HasIECRestartSupport() override { return f.m_prj->HasIECRestartSupport(); }
     bool Download(bool all) override { return f.m_prj->Download(all, false); }
-    // The transfer's progress: the project manager writes it to the output pane, its end arrives as event 20.
-    void ShowTransferProgress() override { f.ShowPane(ids::kPaneOutput); }
+    // The transfer's progress dialog, modal until the transfer ends (the project manager also writes its
+    // messages to the output pane; the end arrives as event 20).
+    void ShowTransferProgress() override
+    {
+        f.ShowPane(ids::kPaneOutput, false);
+        CDlgWaitTransfer(&f, f.m_prj.get()).ShowModal();
+    }
 
 private:
     CMainFrame& f;
@@ -103,9 +115,13 @@ public:
             app->GetCatalogue().GetCompatibleTargets(m_device, compatible);
         const std::wstring id = m.GetAlternativeTargetID().empty() ? m.GetTargetID() : m.GetAlternativeTargetID();
         CWorkspaceFileSystem& workspace = m.GetWorkspace();
-        return simmode::Activation(f.Simulator().Activate(id, simulatorTarget, workspace.GetPathName(), nullptr,
-                                                          workspace.GetPrjPath(), workspace.GetSimWorkspaces(),
-                                                          compatible, false, 0));
+        const auto result = f.Simulator().Activate(id, simulatorTarget, workspace.GetPathName(), nullptr,
+                                                   workspace.GetPrjPath(), workspace.GetSimWorkspaces(), compatible,
+                                                   false, m.GetTargetCommName(nullptr));
+        if (result == SIM_FAILED || result == SIM_IN_USE)
+            if (CDockOutputWnd* out = f.GetOutputText(ids::kOutBuild))
+                out->AddText(f.Simulator().GetLastError() + L"\n");
+        return simmode::Activation(result);
     }
     bool IsConnected() override { return m.IsConnected(); }
     void Disconnect() override
@@ -147,9 +163,79 @@ private:
 
 CSimulationManager& CMainFrame::Simulator()
 {
-    if (!m_simulator)
+    if (!m_simulator) {
         m_simulator = std::make_shared<CSimulationManager>(L"Dravonix");
+        // The simulator program lies beside the program folder ("<build>/Kalvani/Kalvani").
+        m_simulator->SetSimulatorPath(
+            qe::WideFromPath((qe::GetProgramFolder() / ".." / "Kalvani" / "Kalvani").lexically_normal()));
+        m_simulator->SetChoosers(
+            [this](const std::vector<CSimInstanceData>& instances) { return ChooseSimulatorInstance(instances); },
+            [this](const std::vector<std::wstring>& workspaces, const std::wstring& folder, CSimWorkspaceChoice& choice) {
+                return ChooseSimulatorWorkspace(workspaces, folder, choice);
+            });
+    }
     return *m_simulator;
+}
+
+int CMainFrame::ChooseSimulatorInstance(const std::vector<CSimInstanceData>& instances)
+{
+    // Only the instances whose target fits can be taken; the last row starts a new one.
+    wxArrayString rows;
+    std::vector<int> index;
+    for (std::size_t i = 0; i < instances.size(); ++i)
+        if (instances[i].match) {
+            rows.Add(wxString(instances[i].workspaceName) + "  (" + wxString(instances[i].targetName) + ")");
+            index.push_back(int(i));
+        }
+    rows.Add("New simulator instance");
+    index.push_back(CSimulationManager::kNewInstance);
+    if (m_simulatorInstanceHook)
+        return m_simulatorInstanceHook(instances);
+    wxSingleChoiceDialog dialog(this, "Attach the project to a running simulator instance, or start a new one.",
+                                "Simulator instances", rows);
+    if (dialog.ShowModal() != wxID_OK)
+        return CSimulationManager::kCancelled;
+    return index[std::size_t(dialog.GetSelection())];
+}
+
+bool CMainFrame::ChooseSimulatorWorkspace(const std::vector<std::wstring>& workspaces, const std::wstring& folder,
+                                          CSimWorkspaceChoice& choice)
+{
+    if (m_simulatorWorkspaceHook)
+        return m_simulatorWorkspaceHook(workspaces, folder, choice);
+    const std::filesystem::path base = qe::PathFromWide(folder);
+    auto full = [&](const std::wstring& name) {
+        const std::filesystem::path path = qe::PathFromWide(name);
+        return qe::WideFromPath(path.is_absolute() ? path : base / path);
+    };
+    wxArrayString rows;
+    std::vector<std::wstring> usable;
+    for (const std::wstring& name : workspaces)
+        if (std::filesystem::exists(qe::PathFromWide(full(name)))) {
+            rows.Add(wxString(name));
+            usable.push_back(name);
+        }
+    rows.Add("New simulator workspace...");
+    wxSingleChoiceDialog dialog(this, "Open a simulator workspace of the project, or create a new one.",
+                                "Simulator workspace", rows);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    const std::size_t at = std::size_t(dialog.GetSelection());
+    if (at < usable.size()) {
+        choice.create = false;
+        choice.relativeName = usable[at];
+        choice.fullPath = full(usable[at]);
+        return true;
+    }
+    const std::wstring name = m_prj ? m_prj->GetWorkspace().GetPrjName() : std::wstring(L"Simulation");
+    wxFileDialog save(this, "New simulator workspace", wxString(folder), wxString(name + L".WKSX"),
+                      "Simulator workspaces (*.WKSX)|*.WKSX;*.wksx", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (save.ShowModal() != wxID_OK)
+        return false;
+    choice.create = true;
+    choice.fullPath = save.GetPath().ToStdWstring();
+    choice.relativeName.clear();
+    return true;
 }
 
 void CMainFrame::AppendOnlineMenu(wxMenuBar* bar)

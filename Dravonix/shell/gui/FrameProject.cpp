@@ -396,7 +396,7 @@ public:
         return m_frame.ShowFoundObject(reinterpret_cast<const CSourceRef*>(record)) != nullptr;
     }
     int CanDownload() override { return m_frame.m_prj->CanDownload(); }
-    bool OnBreakpointHit(std::intptr_t) override { return false; }
+    bool OnBreakpointHit(std::intptr_t) override { return m_frame.OnStepBreakpointHit(); }
 
     void Broadcast(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override
     {

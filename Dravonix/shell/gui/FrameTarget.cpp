@@ -19,6 +19,7 @@
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "Dravonix/shell/gui/DravonixApp.h"
+#include "Dravonix/debugwin/gui/DebugDialogs.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/shell/gui/Resources.h"
 #include "QeBase/Utf8.h"
@@ -239,8 +240,8 @@ void CMainFrame::BindTargetCommands()
          kSelectTarget);
     Bind(wxEVT_UPDATE_UI, [writable](wxUpdateUIEvent& e) { e.Enable(writable()); }, kRefreshTarget);
 
-    // Import project from target: the extension and connection chosen, then the upload task (its progress in
-    // the output pane; the project it makes opens when it ends).
+    // Import project from target: the extension and connection chosen, then the upload task with its progress
+    // dialog "Upload in progress" (the project it makes opens when it ends).
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&) {
@@ -253,7 +254,8 @@ void CMainFrame::BindTargetCommands()
             ShowPane(ids::kPaneOutput, false);
             if (GetOutputText(ids::kOutBuild))
                 GetOutputText(ids::kOutBuild)->AddText(LoadTranslatedString(175) + L"\n");
-            m_prj->ImportSourceFromTarget(dialog.m_extension, dialog.m_connection);
+            if (m_prj->ImportSourceFromTarget(dialog.m_extension, dialog.m_connection))
+                CDlgWaitTransfer(this, m_prj.get(), LoadTranslatedString(175)).ShowModal();
         },
         kImportFromTarget);
     Bind(

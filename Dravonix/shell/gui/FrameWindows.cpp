@@ -259,6 +259,13 @@ void CMainFrame::OnViewFullscreen()
                                      .MinSize(barSize)
                                      .Gripper(false));
     aui.Update();
+    // The floating window takes AUI's default size (400 x 250) rather than the bar's: it is fitted to the bar
+    // now that it exists (its caption and border are the window's own).
+    wxAuiPaneInfo& floating = aui.GetPane(m_fullScreenBar);
+    if (floating.frame) {
+        floating.frame->SetClientSize(barSize);
+        floating.FloatingSize(floating.frame->GetSize());
+    }
 }
 
 void CMainFrame::OnDisableFullscreen()

@@ -53,6 +53,8 @@ class CFrameServices;
 class CWatchManager;
 class wxArrayString;
 class CSimulationManager;
+struct CSimInstanceData;
+struct CSimWorkspaceChoice;
 
 // The one-shot timer of the project manager's tasks.
 inline constexpr int kTimerPrjTask = 12;
@@ -186,6 +188,8 @@ public:
     std::wstring GetDebugContext() const { return m_debugContext; }
     // A new trigger's window, beside the mouse.
     void CreateTriggerWindow(class CRealDebug* trigger);
+    // A breakpoint was hit: the single step's other temporaries go; true when one was removed.
+    bool OnStepBreakpointHit();
     // The trigger and breakpoint marks (halted marks) of one open editor, or of every open one (null).
     void ShowDocumentTriggers(wxDocument* doc);
     void ShowActiveBreakpoint(wxDocument* doc);
@@ -394,6 +398,14 @@ private:
     CPrsDefFile* Catalogue();
     // The simulator bridge (made on first use).
     CSimulationManager& Simulator();
+    // The simulator bridge's choices: the instance to attach to and the workspace of a new instance.
+    int ChooseSimulatorInstance(const std::vector<struct CSimInstanceData>& instances);
+    bool ChooseSimulatorWorkspace(const std::vector<std::wstring>& workspaces, const std::wstring& folder,
+                                  struct CSimWorkspaceChoice& choice);
+    // Test hooks answering the two choices in place of the dialogs.
+    std::function<int(const std::vector<CSimInstanceData>&)> m_simulatorInstanceHook;
+    std::function<bool(const std::vector<std::wstring>&, const std::wstring&, CSimWorkspaceChoice&)>
+        m_simulatorWorkspaceHook;
     // The Debug menu (FrameDebug.cpp).
     void AppendDebugMenu(class wxMenuBar* bar);
     void BindDebugCommands();
@@ -512,7 +524,7 @@ private:
     bool m_downloadAll = true;
     int m_workspaceStatusRead = 0;   // the workspace status's load result at the opening
     bool m_watchListPending = false; // its watch list not yet restored
-    debugcmd::CStepHandler m_step; // the temporary breakpoints of the last single step
+    debugcmd::CDebugStepHandler m_step; // the temporary breakpoints of the last single step
     std::shared_ptr<CSimulationManager> m_simulator; // shared: its type stays incomplete here
     bool m_keepingSimulatorAlive = false;
 

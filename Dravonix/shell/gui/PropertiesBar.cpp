@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include "Dravonix/shell/core/ObjectInfoPage.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcCodes.h"
@@ -99,8 +100,11 @@ void CPropertiesBar::RefreshPage()
     const wxString page(m_prj.GetHTMLObjPropFile());
     // A picture the page names but cannot be shown stays blank: no error box over the user's work.
     wxLogNull quiet;
-    if (wxFileName::FileExists(page))
-        m_view->LoadFile(wxFileName(page));
+    if (wxFileName::FileExists(page)) {
+        // The window takes no style sheet: it shows a copy with the sheet's colours as HTML attributes.
+        const std::wstring viewer = objinfo::WriteViewerPage(page.ToStdWstring());
+        m_view->LoadFile(wxFileName(viewer.empty() ? page : wxString(viewer)));
+    }
     else
         m_view->SetPage("<html><body></body></html>");
 }

@@ -248,7 +248,7 @@ TEST(DebugCommands, StepSetsTemporaryBreakpointsThatGoOnceTheTargetRuns)
     h.haltModule = L"Main";
     h.haltLine = 1;
     h.next = {2, 7};
-    CStepHandler step;
+    CDebugStepHandler step;
     EXPECT_TRUE(step.Step(h));
     step.AfterResume(h);
     EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:2", L"Main:7"}));
@@ -266,15 +266,150 @@ TEST(DebugCommands, StepSetsTemporaryBreakpointsThatGoOnceTheTargetRuns)
     EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1"}));
     EXPECT_FALSE(step.HasStepBreakpoints());
 
-    // A next line that already holds the user's breakpoint or a trigger keeps it; without a next line or a
-    // halt nothing is set.
+    // A next line that already holds the user's breakpoint or a trigger keeps it (the step still runs the
+    // target); without a halt nothing is set and nothing runs.
     h.points[Point::Trigger] = {L"Main:4"};
     h.haltLine = 3;
     h.next = {1, 4};
-    EXPECT_FALSE(step.Step(h));
+    EXPECT_TRUE(step.Step(h));
+    EXPECT_TRUE(step.Temporaries().empty());
     step.ReleaseStepBreakpoints();
     step.AfterResume(h);
     EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1"}));
     h.haltModule.clear();
     EXPECT_FALSE(step.Step(h));
+    h.haltModule = L"Main";
+    h.haltLine = 0;
+    EXPECT_FALSE(step.Step(h));
+}
+
+// The end of a body (no line follows) sets nothing and still runs; a loop line that follows itself keeps its
+// breakpoint; the user's breakpoint at the same line number in another POU is never touched.
+TEST(DebugCommands, StepEdgeCases)
+{
+    FakeDebug h;
+    h.debug = true;
+    h.haltModule = L"Main";
+    CDebugStepHandler step;
+    h.haltLine = 9;
+    h.next = {-1, -1};
+    EXPECT_TRUE(step.Step(h));
+    EXPECT_TRUE(h.points[Point::Breakpoint].empty());
+
+    // A loop: line 5 can run after line 5.
+    h.points[Point::Breakpoint] = {L"Main:4", L"Other:5", L"Other:6"};
+    h.haltLine = 4;
+    h.next = {5, 6};
+    EXPECT_TRUE(step.Step(h));
+    step.AfterResume(h);
+    // Main's 5 and 6 are temporaries: Other's breakpoints at the same numbers did not count.
+    EXPECT_EQ(h.points[Point::Breakpoint],
+              (std::set<std::wstring>{L"Main:4", L"Main:5", L"Main:6", L"Other:5", L"Other:6"}));
+    h.haltLine = 5;
+    EXPECT_TRUE(step.OnBreakpointHit(h)); // the other temporary goes at the hit
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:4", L"Main:5", L"Other:5", L"Other:6"}));
+    h.next = {5, -1};
+    EXPECT_TRUE(step.Step(h));
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:4", L"Main:5", L"Other:5", L"Other:6"}));
+    step.ReleaseStepBreakpoints();
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:4", L"Other:5", L"Other:6"}));
+}
+
+// At a hit the temporaries are compared with where the target stands: at one of the two the other goes; a hit
+// at the user's breakpoint elsewhere (or in another POU at the same number) leaves both.
+TEST(DebugCommands, BreakpointHitKeepsTheReachedTemporary)
+{
+    FakeDebug h;
+    h.debug = true;
+    h.points[Point::Breakpoint] = {L"Main:1", L"Other:2"};
+    h.haltModule = L"Main";
+    h.haltLine = 1;
+    h.next = {2, 7};
+    CDebugStepHandler step;
+    ASSERT_TRUE(step.Step(h));
+    const std::set<std::wstring> both{L"Main:1", L"Main:2", L"Main:7", L"Other:2"};
+    ASSERT_EQ(h.points[Point::Breakpoint], both);
+    h.haltLine = 1; // the user's own breakpoint again
+    EXPECT_FALSE(step.OnBreakpointHit(h));
+    h.haltModule = L"Other";
+    h.haltLine = 2;
+    EXPECT_FALSE(step.OnBreakpointHit(h));
+    EXPECT_EQ(h.points[Point::Breakpoint], both);
+    h.haltModule = L"Main";
+    h.haltLine = 7;
+    EXPECT_TRUE(step.OnBreakpointHit(h));
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Main:1", L"Main:7", L"Other:2"}));
+    ASSERT_EQ(step.Temporaries().size(), 1u);
+    EXPECT_EQ(step.Temporaries().front().line, 7);
+    EXPECT_FALSE(step.OnBreakpointHit(h)); // one temporary: nothing more to do
+}
+
+// A breakpoint in a graphic network (its line 0xFFFF, its position "n$...") steps to network n + 1; the
+// temporary goes at the next graphic step, once the target runs, and Run leaves it.
+TEST(DebugCommands, GraphicStepGoesToTheNextNetwork)
+{
+    struct Graphic : FakeDebug {
+        std::wstring position;
+        std::wstring HaltPosition(const std::wstring&) override { return position; }
+    } h;
+    h.debug = true;
+    h.points[Point::Breakpoint] = {L"Sorter:2$FB:ramp"};
+    h.haltModule = L"Sorter";
+    h.haltLine = kGraphicHalt;
+    h.position = L"2$FB:ramp";
+    CDebugStepHandler step;
+    ASSERT_TRUE(step.Step(h));
+    EXPECT_TRUE(step.GraphicStep());
+    EXPECT_EQ(step.NetworkBreakpoint().text, L"3$");
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Sorter:2$FB:ramp", L"Sorter:3$"}));
+    // Run after a graphic step keeps it.
+    step.ReleaseStepBreakpoints();
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Sorter:2$FB:ramp", L"Sorter:3$"}));
+    // Halted in network 3: the next step sets 4$ and 3$ goes once the target runs.
+    h.position = L"3$";
+    ASSERT_TRUE(step.Step(h));
+    EXPECT_EQ(h.points[Point::Breakpoint].count(L"Sorter:3$"), 1u);
+    step.AfterResume(h);
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Sorter:2$FB:ramp", L"Sorter:4$"}));
+    // A network that already carries a point gets no temporary; a position without a network is no step.
+    h.points[Point::Trigger] = {L"Sorter:5$"};
+    h.position = L"4$";
+    ASSERT_TRUE(step.Step(h));
+    step.AfterResume(h);
+    EXPECT_TRUE(step.NetworkBreakpoint().text.empty());
+    EXPECT_EQ(h.points[Point::Breakpoint], (std::set<std::wstring>{L"Sorter:2$FB:ramp"}));
+    h.position = L"$4";
+    EXPECT_FALSE(step.Step(h));
+}
+
+// F12 on the breakpoint the target stands halted at: the target is resumed first, then the breakpoint goes
+// (debug mode then ends with the last point); elsewhere no resume is sent.
+TEST(DebugCommands, RemovingTheHaltedBreakpointResumesFirst)
+{
+    struct Halted : FakeDebug {
+        DebugPos at;
+        bool HaltedAt(const DebugPos& p) override { return p.pou == at.pou && p.line == at.line; }
+        bool Remove(Point k, const DebugPos& p) override
+        {
+            log.push_back("remove");
+            return FakeDebug::Remove(k, p);
+        }
+    };
+    for (int haltedLine : {3, 8}) {
+        Halted h;
+        h.debug = true;
+        h.points[Point::Breakpoint] = {L"Main:3"};
+        h.at.pou = L"Main";
+        h.at.line = haltedLine;
+        h.AtLine(3);
+        EXPECT_FALSE(SetBreakpointCommand(h));
+        EXPECT_TRUE(h.points[Point::Breakpoint].empty());
+        if (haltedLine == 3)
+            EXPECT_EQ(h.log, (std::vector<std::string>{"run", "remove", "debug off", "run"}));
+        else
+            EXPECT_EQ(h.log, (std::vector<std::string>{"remove", "debug off", "run"}));
+    }
 }

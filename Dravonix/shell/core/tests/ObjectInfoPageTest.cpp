@@ -241,3 +241,49 @@ TEST(ObjectInfoPage, PicturesByExtensionStayInTheFolder)
 }
 
 } // namespace
+
+// The HTML window of the pane takes no style sheet: the viewer's copy carries the sheet's colours as attributes,
+// the dark sheet's in the dark look, and a sheet without colours leaves the page as it was.
+TEST(ObjectInfoPage, ViewerCopyCarriesTheSheetsColours)
+{
+    const PageColours dark = ColoursOfCss(ReadFile(fs::path(qe::Utf8FromWide(kStyles)) / "htmlObjInfo_dark.css"));
+    EXPECT_EQ(dark.background, "#1e1e1e");
+    EXPECT_EQ(dark.text, "#dcdcdc");
+    EXPECT_EQ(dark.heading, "#8cc4ff");
+    EXPECT_EQ(dark.subdued, "#a0a0a0");
+    EXPECT_EQ(dark.tableHead, "#2d2d30");
+    const PageColours light = ColoursOfCss(ReadFile(fs::path(qe::Utf8FromWide(kStyles)) / "htmlObjInfo.css"));
+    EXPECT_EQ(light.background, "#ffffff");
+    // Comments, names and functions are not colours the window takes.
+    const PageColours odd = ColoursOfCss("/* body { color: #111111 } */ body { color: red; background: rgb(1,2,3) }"
+                                         " .Kind{color:#ABC}");
+    EXPECT_EQ(odd.text, "");
+    EXPECT_EQ(odd.background, "");
+    EXPECT_EQ(odd.subdued, "#ABC");
+
+    TempFolder temp;
+    Manager manager(temp.path().wstring());
+    CObjectInfoPage page(kStyles, L"/x");
+    page.SetDark(true);
+    std::unique_ptr<CPlcObject> fb(MakeBlock());
+    ASSERT_TRUE(page.Generate(manager, fb.get(), nullptr).written);
+    const std::wstring viewer = WriteViewerPage((temp.path() / "htmlObjInfo.html").wstring());
+    ASSERT_EQ(fs::path(viewer), temp.path() / "htmlObjInfo_view.html");
+    const std::string shown = ReadFile(viewer);
+    EXPECT_NE(shown.find("<body bgcolor=\"#1e1e1e\" text=\"#dcdcdc\" link=\"#8cc4ff\">"), std::string::npos);
+    EXPECT_NE(shown.find("<th bgcolor=\"#2d2d30\">Name</th>"), std::string::npos);
+    EXPECT_NE(shown.find("<span class=\"Textual_big\"><font color=\"#8cc4ff\" size=\"+1\"><b>Pump</b></font></span>"),
+              std::string::npos);
+    EXPECT_NE(shown.find("<h3><font color=\"#8cc4ff\">Variables</font></h3>"), std::string::npos);
+    EXPECT_NE(shown.find("<p class=\"Kind\"><font color=\"#a0a0a0\">Function block"), std::string::npos);
+    // The page itself (saved, printed) stays the stylesheet's output.
+    EXPECT_EQ(ReadFile(temp.path() / "htmlObjInfo.html").find("bgcolor"), std::string::npos);
+
+    // The fixed page's spaced attributes are found too; a page without colours is unchanged.
+    const std::string fixed = ColourPageForViewer(FixedPage(), dark);
+    EXPECT_NE(fixed.find("<span class = \"Textual_big\"><font color=\"#8cc4ff\" size=\"+1\"><b><t:t>No symbol "
+                         "selected</t:t></b></font></span>"),
+              std::string::npos);
+    EXPECT_EQ(ColourPageForViewer(FixedPage(), PageColours{}), FixedPage());
+    EXPECT_EQ(WriteViewerPage((temp.path() / "missing.html").wstring()), L"");
+}

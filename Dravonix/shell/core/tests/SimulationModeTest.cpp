@@ -81,6 +81,15 @@ TEST(SimulationMode, EnteringAsTheBridgeAnswersAndLeaving)
     leaving.simulation = true;
     EXPECT_TRUE(OnSimulMode(leaving));
     EXPECT_EQ(leaving.log, (Log{"debug off", "disconnect", "deactivate", "mode off", "status", "ext false"}));
+
+    // A disconnection that is refused keeps simulation mode and the simulator.
+    struct Refusing : RecordingSimulation {
+        void Disconnect() override { log.push_back("disconnect refused"); }
+    } refused;
+    refused.simulation = true;
+    EXPECT_FALSE(OnSimulMode(refused));
+    EXPECT_TRUE(refused.simulation);
+    EXPECT_EQ(refused.log, (Log{"debug off", "disconnect refused", "status"}));
 }
 
 // The status tick: a simulator that stopped answering ends simulation mode; a ready one is connected again.
