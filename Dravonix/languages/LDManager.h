@@ -180,8 +180,8 @@ private:
     bool BranchEnd(CGraphBlock* object, bool start, CConnection*& wire, qe::CPoint& point) const;
     // A new wire from `start` on the wire at the point, routed to the pin, finished there.
     bool MakeBranch(CNetworkWnd* network, CConnection* onWire, qe::CPoint at, CGraphPin* pin, bool toPin);
-    // Removes the block, joining its input and output wires into one.
-    void Bridge(CNetworkWnd* network, CGraphBlock* block);
+    // Removes the block, joining its input and output wires into one; the two wires that went are appended.
+    void Bridge(CNetworkWnd* network, CGraphBlock* block, std::vector<CGraphObj*>& deleted);
     CConnection* NewWire(CNetworkWnd* network, CGraphPin* from, CGraphPin* to);
 
     std::unordered_map<const CNetworkWnd*, std::unique_ptr<CMasterList>> m_mainLines;

@@ -473,8 +473,10 @@ bool CLDManager::InsertParallelCoil(CGraphBlock* coil)
         return false;
     if (!MakeBranch(network, startWire, startPoint, in, true))
         return false;
-    if (MakeBranch(network, endWire, endPoint, out, false))
+    if (MakeBranch(network, endWire, endPoint, out, false)) {
+        RebuildMainLine(network);
         return true;
+    }
     if (CConnection* made = in->GetConnection())
         RemoveConnection(network, made, 1);
     return false;
@@ -505,12 +507,14 @@ bool CLDManager::InsertCoil(CGraphBlock* coil)
         railPin->SetConnection(nullptr);
         MoveEndToPin(wire, end, in);
     }
-    return NewWire(network, out, railPin) != nullptr;
+    const bool made = NewWire(network, out, railPin) != nullptr;
+    RebuildMainLine(network);
+    return made;
 }
 
 // --- deletion ---
 
-void CLDManager::Bridge(CNetworkWnd* network, CGraphBlock* block)
+void CLDManager::Bridge(CNetworkWnd* network, CGraphBlock* block, std::vector<CGraphObj*>& deleted)
 {
     CGraphPin* in = ElementInput(block);
     CGraphPin* out = ElementOutput(block);
@@ -539,7 +543,10 @@ void CLDManager::Bridge(CNetworkWnd* network, CGraphBlock* block)
         aEnd.point = target;
         RemoveFromSelection(a);
         RemoveFromSelection(b);
-        GetConnectionList(network)->Join(a, b);
+        if (GetConnectionList(network)->Join(a, b)) {
+            deleted.push_back(a);
+            deleted.push_back(b);
+        }
     }
     RemoveBlock(network, block, false);
 }
@@ -579,34 +586,31 @@ bool CLDManager::DeleteSelection()
         CNetworkWnd* network = object->GetNetwork();
         const int type = object->GetType();
         auto* block = dynamic_cast<CGraphBlock*>(object);
-        // Wires a bridge deletes are remembered so that they are not reached again.
-        auto noteWires = [&](CGraphBlock* b) {
-            for (CGraphPin* pin : b->GetAllPins())
-                if (CConnection* wire = pin->GetConnection())
-                    gone.insert(wire);
-        };
+        // Wires a step deletes are remembered, so that a stale pointer is never reached again.
+        std::vector<CGraphObj*> deleted;
         if (IsCallType(type) || type == FBDOBJ_CONTACT) {
-            noteWires(block);
-            Bridge(network, block);
+            Bridge(network, block, deleted);
         } else if (type == FBDOBJ_VARIABLE || type == FBDOBJ_CONST || type == FBDOBJ_RETURN || type == FBDOBJ_JUMP ||
                    type == FBDOBJ_COMMENT || type == FBDOBJ_EXPRESSION) {
             RemoveBlock(network, block, false);
         } else if (type == FBDOBJ_CONNECTION) {
             RemoveConnection(network, static_cast<CConnection*>(object), 0);
         } else if (type == FBDOBJ_COIL) {
-            noteWires(block);
             if (GetCoilCount(network) < 2) {
-                Bridge(network, block);
+                Bridge(network, block, deleted);
             } else {
                 for (CGraphPin* pin : block->GetAllPins())
-                    if (CConnection* wire = pin->GetConnection())
+                    if (CConnection* wire = pin->GetConnection()) {
+                        deleted.push_back(wire);
                         RemoveConnection(network, wire, 0);
+                    }
                 RemoveBlock(network, block, false);
             }
         } else {
             continue;
         }
         gone.insert(object);
+        gone.insert(deleted.begin(), deleted.end());
         last = network;
     }
     ClearSelection();
