@@ -209,6 +209,8 @@ CNetworkWnd* CLDManager::AddNetwork(void* parent, int insertKind, int width, int
         CGraphManager::DeleteNetwork(network);
         return nullptr;
     }
+    if (m_railsForNew && m_importing == 0)
+        AddRails(network, std::max(10, network->GetGridSize().cx - 2));
     return network;
 }
 
@@ -218,6 +220,8 @@ bool CLDManager::AddRails(CNetworkWnd* network, int column)
         ProgramError(kSource, __LINE__, L"rails for no network");
         return false;
     }
+    if (GetLeftRail(network))
+        return true;
     const int shared = GetHighestRightRailColumn();
     const int right = shared >= 0 ? shared : column;
     auto left = std::make_unique<CGraphPwrRail>();
@@ -263,7 +267,18 @@ CNetworkWnd* CLDManager::ImportNetwork(CPlcFBDNetwork* model, void* parent, int 
 {
     if (!model || model->GetType() != FBDOBJ_LDNETWORK)
         return nullptr;
-    return CGraphManager::ImportNetwork(model, parent, paste, insertKind);
+    ++m_importing;
+    CNetworkWnd* network = CGraphManager::ImportNetwork(model, parent, paste, insertKind);
+    --m_importing;
+    return network;
+}
+
+bool CLDManager::InsertNetworkFromCode(CPlcFBDCode* code, void* parent)
+{
+    ++m_importing;
+    const bool done = CGraphManager::InsertNetworkFromCode(code, parent);
+    --m_importing;
+    return done;
 }
 
 void CLDManager::FillNetworkFromModel(CNetworkWnd* network, CPlcFBDNetwork* model)

@@ -90,6 +90,10 @@ public:
     // What a new rung gets: the left rail at (0, 0), the right rail on row 0 in the column the right rails of
     // all networks share (else `column`), and one main-line wire on row 3 between new pins of both.
     bool AddRails(CNetworkWnd* network, int column);
+    // With it on, a network the user adds (not one read from a body, a snapshot or the clipboard) gets its
+    // rails and main-line wire at once (the document turns it on).
+    void SetRailsForNewNetworks(bool on) { m_railsForNew = on; }
+    bool InsertNetworkFromCode(CPlcFBDCode* code, void* parent) override;
     void DeleteAllNetworks() override;
     // Only LD networks (type 15).
     CNetworkWnd* ImportNetwork(CPlcFBDNetwork* model, void* parent, int paste, int insertKind) override;
@@ -189,4 +193,6 @@ private:
     bool m_oldGridSize = false;
     bool m_resolve = true;
     bool m_nothingSelected = false;
+    bool m_railsForNew = false;
+    int m_importing = 0;
 };
