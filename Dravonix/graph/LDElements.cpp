@@ -477,9 +477,12 @@ void CGraphCoil::DrawSymbol(qe::CDC* dc, const qe::CRect& b, bool print) const
 {
     const int k = print ? static_cast<int>(0.6 * (b.Height() / 2)) : 0;
     const int top = b.top + k, bottom = b.bottom - k;
-    const int hw = print ? b.Height() / 2 : b.Height() / 2;
-    HalfEllipse(dc, qe::CRect(b.left, top, b.left + hw + 1, bottom + (print ? 0 : 1)), true);
-    HalfEllipse(dc, qe::CRect(b.right - hw + 1, top, b.right, bottom), false);
+    const int hw = b.Height() / 2;
+    // On the screen the image's last column and row are the box's edges (the points stay inside the picture).
+    const int right = print ? b.right : b.right - 1;
+    const int low = print ? bottom : bottom - 1;
+    HalfEllipse(dc, qe::CRect(b.left, top, b.left + hw + 1, low), true);
+    HalfEllipse(dc, qe::CRect(right - hw, top, right, low), false);
     if (m_kind == LDKIND_NEGATED) {
         const int inset = print ? static_cast<int>(0.4 * (b.Width() / 2)) : 3;
         dc->MoveTo(b.right - inset, top);

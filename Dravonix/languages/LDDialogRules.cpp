@@ -19,7 +19,7 @@ const qe::ResourceStringEntry kStrings[] = {
 
 void RegisterStrings()
 {
-    qe::RegisterResourceStringsOf(reinterpret_cast<const void*>(&RegisterStrings), kStrings, std::size(kStrings));
+    qe::RegisterResourceStrings(nullptr, kStrings, std::size(kStrings));
 }
 
 int KindOfRadio(int id)

@@ -42,8 +42,8 @@ constexpr FBDListKind kBlockLists[] = {FBDListKind::Instances, FBDListKind::Expr
 
 void ldstr::RegisterStrings()
 {
-    qe::RegisterResourceStringsOf(reinterpret_cast<const void*>(&ldstr::RegisterStrings), kStrings,
-                                  std::size(kStrings));
+    // The program's table, where the document's message box looks them up.
+    qe::RegisterResourceStrings(nullptr, kStrings, std::size(kStrings));
 }
 
 // --- CMasterList ---

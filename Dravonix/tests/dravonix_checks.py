@@ -2300,7 +2300,7 @@ def saved_starter(prjfile):
 def ld_editor():
     """The LD program Starter of a copy of the example, opened by a double click in the project tree, shows its
     rails, contacts and coils in the graphic view; a double click on the contact startButton opens "LD object
-    properties" (687), where a new name and "Negate" (Tab to the contact kinds, Down) are taken by Return; Ctrl+S
+    properties" (687), where another declared name (stopButton) and "Negate" (Tab to the contact kinds, Down) are taken by Return; Ctrl+S
     writes the body, which the model reads with the new name and kind 1 and the command-line compiler builds;
     the IDE started again shows the renamed contact. Screenshots ld-open.png, ld-dlg-props.png, ld-edited.png,
     ld-reopened.png."""
@@ -2343,7 +2343,7 @@ def ld_editor():
         xdo("windowfocus", dialog)
         time.sleep(0.3)
         xdo("key", "ctrl+a")
-        xdo("type", "--delay", "40", "goButton")
+        xdo("type", "--delay", "40", "stopButton")
         # Tab past "..." to the contact kinds, Down to "Negate".
         xdo("key", "Tab")
         time.sleep(0.2)
@@ -2364,14 +2364,14 @@ def ld_editor():
     time.sleep(2.0)
     starter = saved_starter(prjfile)
     check(os.path.getmtime(prjfile) != before, "LD editor: Ctrl+S writes the project file")
-    check('name="goButton" kind="1"' in starter,
+    check('id="CN:3" x="3" y="3" name="stopButton" kind="1"' in starter,
           "LD editor: the saved body has the contact renamed and negated (kind 1)")
     ide.proc.kill()
     ide.proc.wait()
     # The model reads the saved body back: the contact by its new name and kind.
     contact = re.search(r'<contact id="CN:3" x="3" y="3" name="([^"]*)"( kind="(\d)")?', starter)
-    check(contact is not None and contact.group(1) == "goButton" and contact.group(3) == "1",
-          "LD editor: the saved contact reads back as goButton, kind 1")
+    check(contact is not None and contact.group(1) == "stopButton" and contact.group(3) == "1",
+          "LD editor: the saved contact reads back as stopButton, kind 1")
     build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R", "/c"], capture_output=True, text=True,
                            timeout=120)
     check(build.returncode == 0, "LD editor: the command-line compiler builds the edited project (exit %d)"

@@ -74,7 +74,7 @@ CLDDlgObjProp::CLDDlgObjProp(wxWindow* parent, CPlcObject* pou, CPrjManager* man
     nameRow->Add(new wxStaticText(this, wxID_STATIC, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     m_name = new CAutoCompleteEdit(this, kName, wxString(), manager, wxSize(220, -1));
     nameRow->Add(m_name, 1, wxEXPAND | wxRIGHT, 6);
-    auto* browse = new wxButton(this, kBrowse, "...", wxDefaultPosition, wxSize(32, -1));
+    auto* browse = new wxButton(this, kBrowse, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     nameRow->Add(browse, 0);
 
     auto* contact = new wxStaticBoxSizer(wxVERTICAL, this, " Contact ");
