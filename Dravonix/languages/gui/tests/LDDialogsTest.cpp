@@ -14,6 +14,7 @@
 #include "Dravonix/graph/LDElements.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/languages/FBDManager.h"
 #include "Dravonix/languages/LDDialogRules.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
 #include "Dravonix/languages/gui/LDDoc.h"
@@ -26,6 +27,8 @@
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
+#include "os/Profile.h"
+#include "os/gui/ClipboardBridge.h"
 
 using namespace lddlg;
 
@@ -250,4 +253,34 @@ TEST(LDDialogs, TheObjectTypeDialogIsTranslatedAndEnablesItsGroups)
         dialog.Hide();
     }
     dictionary.Unload();
+}
+
+TEST(LDClipboardDesktop, AnLdCopyIsOfferedInBothFormatsAndTheFbdEditorPastesIt)
+{
+    qe::InstallClipboardBridge();
+    Fixture f;
+    CLDManager* engine = f.doc->GetLDEngine();
+    CNetworkWnd* third = engine->GetNetworkAt(2);
+    engine->ClearSelection();
+    for (CGraphBlock* block : *engine->GetBlockList(third))
+        if (block->GetType() == FBDOBJ_FUNCTIONBLOCK || block->GetType() == FBDOBJ_CONST)
+            engine->AddToSelection(block);
+    ASSERT_EQ(engine->GetSelectionCount(), 2);
+    ASSERT_TRUE(engine->CopySelection(false));
+    qetest::Pump();
+    const std::string targets = qetest::Xclip("-o -t TARGETS");
+    EXPECT_NE(targets.find("application/x-qe-ClpLDObj"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("application/x-qe-ClpFBDObj"), std::string::npos) << targets;
+    // The FBD engine takes the copy under its own format.
+    TempFolder temp;
+    qe::Profile profile{temp.path() / "fbd.ini"};
+    CFBDManager fbd(&profile);
+    CNetworkWnd* net = fbd.AddNetwork(nullptr, GRAPHINSERT_END, 60, 20, 0, true);
+    ASSERT_TRUE(fbd.CanPaste());
+    ASSERT_TRUE(fbd.PasteAt(net, 4, 4));
+    int blocks = 0;
+    for (CGraphBlock* block : *fbd.GetBlockList(net))
+        blocks += block->GetType() == FBDOBJ_FUNCTIONBLOCK || block->GetType() == FBDOBJ_CONST;
+    EXPECT_EQ(blocks, 2);
+    fbd.DeleteAllNetworks();
 }
