@@ -161,6 +161,12 @@ public:
     // coil beside a second coil). Then contacts and calls are bridged, the last coil too, other coils lose
     // their wires, operand boxes go, wires go; objects an earlier step deleted are skipped.
     bool DeleteSelection();
+    // The view's Delete key: DeleteSelection.
+    bool DeleteSelectionByRules(bool& handled) override
+    {
+        handled = true;
+        return !m_selection.empty() && DeleteSelection();
+    }
     // With a coil in the network, a new wire is not joined to the wire into the right rail or out of a coil.
     bool JoinConnectionAt(CNetworkWnd* network, CGraphViewIntf* owner, CConnection* wire) override;
     // Whether the last refused parallel insertion found nothing usable selected.

@@ -284,3 +284,32 @@ TEST(LDClipboardDesktop, AnLdCopyIsOfferedInBothFormatsAndTheFbdEditorPastesIt)
     EXPECT_EQ(blocks, 2);
     fbd.DeleteAllNetworks();
 }
+
+TEST(LDDocument, TheDeleteKeyFollowsTheLadderRules)
+{
+    Fixture f;
+    CLDManager* engine = f.doc->GetLDEngine();
+    CNetworkWnd* first = engine->GetNetworkAt(0);
+    f.doc->SetActiveNetwork(first, true);
+    // A main-line wire is refused: nothing goes.
+    CConnection* main = engine->GetConnection(first, 0);
+    ASSERT_TRUE(engine->IsOnMainLine(first, main));
+    const int wires = engine->GetConnectionCount(first);
+    engine->AddToSelection(main);
+    f.view->OnViewKey(WXK_DELETE, false, false);
+    EXPECT_EQ(engine->GetConnectionCount(first), wires);
+    // The contact "stop" goes and its two wires become one.
+    engine->ClearSelection();
+    CLDGraphBlock* stop = f.Element(0, FBDOBJ_CONTACT, 3);
+    ASSERT_TRUE(stop);
+    engine->AddToSelection(stop);
+    const int blocks = engine->GetBlockCount(first);
+    f.view->OnViewKey(WXK_DELETE, false, false);
+    EXPECT_EQ(engine->GetBlockCount(first), blocks - 1);
+    EXPECT_EQ(engine->GetConnectionCount(first), wires - 1);
+    EXPECT_TRUE(f.doc->IsModified());
+    // The left rail is no object the rules delete.
+    engine->AddToSelection(engine->GetLeftRail(first));
+    f.view->OnViewKey(WXK_DELETE, false, false);
+    EXPECT_TRUE(engine->GetLeftRail(first));
+}
