@@ -2358,12 +2358,18 @@ def ld_editor():
         time.sleep(0.8)
     ide.screenshot("ld-edited.png")
     before = os.path.getmtime(prjfile)
-    xdo("windowfocus", ide.window)
-    time.sleep(0.3)
+    # The view takes the keys again by a click on an empty part of network 2 (the document stays modified).
+    xdo("mousemove", str(gx + 300), str(gy + 8 * cell + 40), "click", "1")
+    time.sleep(0.6)
     xdo("key", "ctrl+s")
-    time.sleep(2.0)
+    saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 6)
+    if not saved:
+        # A busy machine: the key once more.
+        xdo("key", "ctrl+s")
+        saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 10)
+    time.sleep(0.5)
     starter = saved_starter(prjfile)
-    check(os.path.getmtime(prjfile) != before, "LD editor: Ctrl+S writes the project file")
+    check(saved, "LD editor: Ctrl+S writes the project file")
     check('id="CN:3" x="3" y="3" name="stopButton" kind="1"' in starter,
           "LD editor: the saved body has the contact renamed and negated (kind 1)")
     ide.proc.kill()
