@@ -217,6 +217,13 @@ public:
     virtual bool IsFbdBlock(const CGraphObj* object) const;
     // Removes every block but one label (the last one found), then every wire and junction.
     void ClearNetwork(CNetworkWnd* network);
+    // The Delete key under an editor's own deletion rules (the ladder's): `handled` tells that the engine has
+    // such rules; the answer whether anything was deleted. The base has none.
+    virtual bool DeleteSelectionByRules(bool& handled)
+    {
+        handled = false;
+        return false;
+    }
     CGraphicSettings& GetSettings() { return m_settings; }
     const CGraphicSettings& GetSettings() const { return m_settings; }
     const std::wstring& GetFormatName() const { return m_formatName; }

@@ -21,6 +21,7 @@ new-program.png, new-program-refused.png)."""
 import configparser
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -2452,6 +2453,110 @@ def object_properties_dark():
         if ide.proc.poll() is None:
             ide.proc.kill()
             ide.proc.wait()
+
+
+def saved_starter(prjfile):
+    with open(prjfile, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    starter = text[text.find('<program name="Starter" language="LD"'):]
+    return starter[:starter.find("</program>")]
+
+
+def ld_editor():
+    """The LD program Starter of a copy of the example, opened by a double click in the project tree, shows its
+    rails, contacts and coils in the graphic view; a double click on the contact startButton opens "LD object
+    properties" (687), where another declared name (stopButton) and "Negate" (Tab to the contact kinds, Down) are taken by Return; Ctrl+S
+    writes the body, which the model reads with the new name and kind 1 and the command-line compiler builds;
+    the IDE started again shows the renamed contact. Screenshots ld-open.png, ld-dlg-props.png, ld-edited.png,
+    ld-reopened.png."""
+    config = fresh("ld-editor")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+
+    def open_starter(shot):
+        ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+        check(ide.window is not None, "LD editor: the IDE starts with the example")
+        time.sleep(10)
+        # "Programs" expanded by a double click, its fifth POU, Starter, opened by a double click.
+        for row in (0, 1):
+            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+            time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.5)
+        xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(3.0)
+        return ide, ide.screenshot(shot)
+
+    ide, opened = open_starter("ld-open.png")
+    # The grid of network 1 starts right of its header; LD cells are twice the text height (20 pixels).
+    gx, gy, cell = 282, 207, 20
+    area = "500x160+%d+%d" % (gx - 20, gy)
+    colours = subprocess.run(["convert", crop(opened, area), "-format", "%k", "info:"], capture_output=True,
+                             text=True).stdout.strip()
+    check(colours.isdigit() and int(colours) > 4, "LD editor: Starter opens with its rails and elements (%s colours)"
+          % colours)
+    # The left rail's line at half a cell from the grid's left edge: a column of ink in the rung's rows.
+    rail = subprocess.run(["convert", crop(opened, "1x40+%d+%d" % (gx + cell // 2, gy + 2 * cell)), "-format", "%k",
+                           "info:"], capture_output=True, text=True).stdout.strip()
+    check(rail == "1", "LD editor: the left rail is one unbroken line (%s colours)" % rail)
+    # The contact startButton at (3,3): its body's middle at (3 * cell + cell, 3 * cell).
+    xdo("mousemove", str(gx + 4 * cell), str(gy + 3 * cell), "click", "--repeat", "2", "--delay", "80", "1")
+    dialog = dialog_shown("LD object properties", "ld-dlg-props.png")
+    check(dialog is not None, "LD editor: a double click on a contact opens LD object properties")
+    if dialog:
+        xdo("windowfocus", dialog)
+        time.sleep(0.3)
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "stopButton")
+        # Tab past "..." to the contact kinds, Down to "Negate".
+        xdo("key", "Tab")
+        time.sleep(0.2)
+        xdo("key", "Tab")
+        time.sleep(0.2)
+        xdo("key", "Down")
+        time.sleep(0.3)
+        subprocess.run(["import", "-window", "root", os.path.join(WORK, "ld-dlg-negate.png")], check=False)
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^LD object properties$"), 5),
+              "LD editor: Return closes LD object properties")
+        time.sleep(0.8)
+    ide.screenshot("ld-edited.png")
+    before = os.path.getmtime(prjfile)
+    # The view takes the keys again by a click on an empty part of network 2 (the document stays modified).
+    xdo("mousemove", str(gx + 300), str(gy + 8 * cell + 40), "click", "1")
+    time.sleep(0.6)
+    xdo("key", "ctrl+s")
+    saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 6)
+    if not saved:
+        # A busy machine: the key once more.
+        xdo("key", "ctrl+s")
+        saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 10)
+    time.sleep(0.5)
+    starter = saved_starter(prjfile)
+    check(saved, "LD editor: Ctrl+S writes the project file")
+    check('id="CN:3" x="3" y="3" name="stopButton" kind="1"' in starter,
+          "LD editor: the saved body has the contact renamed and negated (kind 1)")
+    ide.proc.kill()
+    ide.proc.wait()
+    # The model reads the saved body back: the contact by its new name and kind.
+    contact = re.search(r'<contact id="CN:3" x="3" y="3" name="([^"]*)"( kind="(\d)")?', starter)
+    check(contact is not None and contact.group(1) == "stopButton" and contact.group(3) == "1",
+          "LD editor: the saved contact reads back as stopButton, kind 1")
+    build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R", "/c"], capture_output=True, text=True,
+                           timeout=120)
+    check(build.returncode == 0, "LD editor: the command-line compiler builds the edited project (exit %d)"
+          % build.returncode)
+    if build.returncode != 0:
+        print(build.stdout[-1500:])
+    # The project opened again shows the renamed contact.
+    ide, reopened = open_starter("ld-reopened.png")
+    differs = subprocess.run(["compare", "-metric", "AE", crop(opened, area), crop(reopened, area), "null:"],
+                             capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(differs.isdigit() and int(differs) > 10, "LD editor: reopened, the contact shows its new name and mark "
+          "(%s pixels differ)" % differs)
+    ide.proc.kill()
+    ide.proc.wait()
 
 
 def main():

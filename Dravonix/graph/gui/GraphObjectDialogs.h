@@ -39,6 +39,12 @@ public:
     virtual void ShowMessage(wxWindow* parent, unsigned text, bool stop) = 0;
 };
 
+// The editor of a ladder contact or coil (the LD dialogs register it): whether it ended with OK, the element's
+// name and kind then changed.
+using LadderElementEditor = bool (*)(wxWindow* parent, CGraphDoc* doc, CGraphBlock* element);
+void SetLadderElementEditor(LadderElementEditor editor);
+LadderElementEditor GetLadderElementEditor();
+
 // The registered dialogs (null before registration); the registration is not owned.
 CGraphObjectDialogs* GetGraphObjectDialogs();
 void SetGraphObjectDialogs(CGraphObjectDialogs* dialogs);

@@ -1352,6 +1352,19 @@ bool CGraphView::OnViewKey(int keyCode, bool, bool)
             return true;
         if (CNetworkWnd* network = Current()) {
             CGraphDoc* doc = GetGraphDoc();
+            // An editor with deletion rules of its own (the ladder's) deletes the selection itself.
+            m_block = nullptr;
+            m_wire = nullptr;
+            m_junction = nullptr;
+            bool ruled = false;
+            if (engine->DeleteSelectionByRules(ruled) && ruled) {
+                doc->ValidateNetwork(network);
+                Modified();
+            }
+            if (ruled) {
+                network->InvalidateArea(nullptr);
+                return true;
+            }
             std::vector<CGraphObj*> selected;
             for (int i = 0; i < engine->GetSelectionCount(); ++i)
                 selected.push_back(engine->GetSelected(i));

@@ -27,6 +27,20 @@ bool IsCallWithInstance(int type)
 }
 } // namespace
 
+namespace {
+LadderElementEditor g_ladderEditor = nullptr;
+} // namespace
+
+void SetLadderElementEditor(LadderElementEditor editor)
+{
+    g_ladderEditor = editor;
+}
+
+LadderElementEditor GetLadderElementEditor()
+{
+    return g_ladderEditor;
+}
+
 CGraphObjectDialogs* GetGraphObjectDialogs()
 {
     return g_dialogs;
@@ -45,7 +59,8 @@ void CGraphView::BindObjectCommands()
         CGraphObj* object = GetSingleSelection();
         const int type = object ? object->GetType() : 0;
         event.Enable(type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_FUNCTION || type == FBDOBJ_VARIABLE ||
-                     type == FBDOBJ_OPERATOR || type == FBDOBJ_METHOD);
+                     type == FBDOBJ_OPERATOR || type == FBDOBJ_METHOD || type == FBDOBJ_CONTACT ||
+                     type == FBDOBJ_COIL);
     }, kCmdProperties);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
         CGraphObj* object = GetSingleSelection();
@@ -96,6 +111,10 @@ void CGraphView::EditObject(CGraphBlock* block, qe::CPoint)
     case FBDOBJ_EXPRESSION:
         EditExpression();
         break;
+    case FBDOBJ_CONTACT:
+    case FBDOBJ_COIL:
+        EditObjectProperties();
+        break;
     default:
         break;
     }
@@ -114,7 +133,8 @@ void CGraphView::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
     }
     const int type = block->GetType();
     const bool properties = type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_FUNCTION || type == FBDOBJ_VARIABLE ||
-                            type == FBDOBJ_OPERATOR || type == FBDOBJ_METHOD;
+                            type == FBDOBJ_OPERATOR || type == FBDOBJ_METHOD || type == FBDOBJ_CONTACT ||
+                            type == FBDOBJ_COIL;
     if (!properties)
         return;
     wxMenu menu;
@@ -227,11 +247,18 @@ bool CGraphView::OnInstanceName()
 bool CGraphView::EditObjectProperties()
 {
     auto* block = dynamic_cast<CGraphBlock*>(GetSingleSelection());
-    if (!block || m_inProperties || !g_dialogs || IsReadOnly())
+    if (!block || m_inProperties || IsReadOnly())
+        return false;
+    const bool ladder = block->GetType() == FBDOBJ_CONTACT || block->GetType() == FBDOBJ_COIL;
+    if (ladder ? !g_ladderEditor : !g_dialogs)
         return false;
     m_inProperties = true;
     bool changed = false;
     switch (block->GetType()) {
+    case FBDOBJ_CONTACT:
+    case FBDOBJ_COIL:
+        changed = g_ladderEditor(m_canvas, GetGraphDoc(), block);
+        break;
     case FBDOBJ_FUNCTIONBLOCK:
     case FBDOBJ_FUNCTION:
     case FBDOBJ_OPERATOR:

@@ -3,12 +3,17 @@
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDialogs.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/LDDialogs.h"
+#include "Dravonix/languages/gui/LDDoc.h"
 #include "Dravonix/shell/gui/Documents.h"
 
 void RegisterGraphEditors()
 {
     // FBD bodies open in the graphic view until the FBD view takes its place.
     SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CGraphView));
+    // LD bodies open in the graphic view until the Ladder view takes its place.
+    SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CGraphView));
     // The object dialogs the graphic view opens from a diagram.
     RegisterObjectDialogs();
+    RegisterLadderDialogs();
 }

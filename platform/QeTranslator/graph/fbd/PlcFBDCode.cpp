@@ -362,7 +362,8 @@ bool CPlcFBDNetwork::ResolveReferences()
     for (CPlcObject* o : GetList(FBDListKind::Crosses))
         if (!crossWires.count(static_cast<CPlcFBDElement*>(o)))
             static_cast<CPlcFBDElement*>(o)->SetValid(false);
-    // One source (an output pin) and at least one input pin per net.
+    // One source (an output pin) and at least one input pin per net; a ladder ORs parallel branches, so an LD
+    // net may have several sources.
     std::map<std::size_t, std::pair<int, int>> counts; // root -> sources, sinks
     std::map<std::size_t, CPlcFBDElement*> sourceOf;
     for (std::size_t i = 0; i < n; ++i)
@@ -380,7 +381,7 @@ bool CPlcFBDNetwork::ResolveReferences()
         }
     for (std::size_t i = 0; i < n; ++i) {
         auto c = counts[nets.Find(i)];
-        if (c.first != 1 || c.second == 0)
+        if (c.first == 0 || (c.first > 1 && !IsLadder()) || c.second == 0)
             ok[i] = false;
     }
     for (std::size_t i = 0; i < n; ++i)
