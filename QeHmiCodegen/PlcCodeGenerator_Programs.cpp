@@ -143,12 +143,17 @@ bool CPlcCodeGenerator::GeneratePrograms(std::wstring& out)
     if (!GenerateResourceDeclarations(out))
         return false;
 
-    // The window system attributes: a font style or a font kept on the target by name, else the address.
+    // The window system attributes: a font style or a font kept on the target by name, else the address. A
+    // title font that is neither a font nor a style of the project (a target's default the project lacks, such
+    // as "Arial Bold") has no declaration to refer to: the run-time's own title font (0) is used.
     out += L"\n" + indent + L"(* Declaring the system attributes of windows *)\n";
     std::wstring titleFont = L"0";
-    if (!m_titleFont.empty())
-        titleFont = m_fontsOnTarget || (m_fontStyles && m_fontStyles->GetItem(m_titleFont)) ? m_titleFont
-                                                                                            : L"?" + m_titleFont;
+    const bool titleStyle = !m_titleFont.empty() && m_fontStyles && m_fontStyles->GetItem(m_titleFont);
+    const bool titleFontKnown = !m_titleFont.empty() && (FindEmbeddedFont(m_titleFont) || FindImportedFont(m_titleFont));
+    if (titleStyle || (titleFontKnown && m_fontsOnTarget))
+        titleFont = m_titleFont;
+    else if (titleFontKnown)
+        titleFont = L"?" + m_titleFont;
     out += indent + L"res := Video_SetWndSysProps( " + titleFont + L", " + std::to_wstring(m_titleColour) + L", " +
            std::to_wstring(m_titleBackColour) + L" );\n";
 
