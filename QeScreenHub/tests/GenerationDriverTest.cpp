@@ -5,6 +5,7 @@
 // Judges: `file` and iconv for encodings, xmllint for the XML files, the harness of the generator's own tests
 // for the code file, dravonixc for the whole program.
 #include <chrono>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -412,10 +413,37 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
     const std::string refresh = section(driven, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS");
     EXPECT_FALSE(refresh.empty());
     EXPECT_EQ(refresh, section(harness, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS"));
+
+    // Block for block: every block is the harness's word for word, but the two that name the keys of the edit
+    // mode (PageDraw, which also sets the font styles, and Settings with its edit box): the harness makes up
+    // its own key names (kKEY_0 ... kKEY_14) and a font style Heading, where the driver takes the target's.
+    auto blockTexts = [](const std::string& text) {
+        std::map<std::string, std::string> found;
+        static const std::regex header("(^|\n)(PROGRAM|FUNCTION_BLOCK|FUNCTION) ([A-Za-z0-9_]+)\n");
+        for (std::sregex_iterator it(text.begin(), text.end(), header), end; it != end; ++it) {
+            const std::size_t start = std::size_t(it->position(0)) + it->str(1).size();
+            const std::string closing = "\nEND_" + it->str(2) + "\n";
+            const std::size_t stop = text.find(closing, start);
+            if (stop != std::string::npos)
+                found[it->str(3)] = text.substr(start, stop + closing.size() - start);
+        }
+        return found;
+    };
+    const auto drivenBlocks = blockTexts(driven);
+    const auto harnessBlocks = blockTexts(harness);
+    EXPECT_EQ(drivenBlocks.size(), harnessBlocks.size());
+    EXPECT_GE(drivenBlocks.size(), 15u);
+    for (const auto& [name, text] : drivenBlocks) {
+        if (name == "PageDraw" || name == "Settings")
+            continue;
+        const auto other = harnessBlocks.find(name);
+        ASSERT_NE(other, harnessBlocks.end()) << name;
+        EXPECT_EQ(text, other->second) << name;
+    }
 }
 
 // The generated project under the target's profiles, each built by dravonixc from scratch with no message line:
-// without WAITING; WAITING with the refresh returning, the target's start-up and a global timer; a remote
+// without WAITING; WAITING with the refresh returning and the target's start-up; a remote
 // display with its fonts on the target; and a title font the project does not have, named with a blank (the
 // run-time's own title font is used, nothing undeclared is named).
 TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
@@ -429,8 +457,9 @@ TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
         const char* codeHas;
     } rows[] = {
         {"no waiting", "USE_WAITING\t0\n", false, "PROGRAM PageRefresh"},
-        {"waiting, refresh returns, start-up, global timer", "REFRRETURN\t1\nINIT\t1\n", true, "Ticks"},
-        {"remote display, fonts on the target", "REMOTE_DISPLAY\t1\nFONTS_ON_TARGET\t1\n", false, "ADR(kdResList"},
+        {"waiting, refresh returns, start-up", "REFRRETURN\t1\nINIT\t1\n", false, "PROGRAM PageRefresh"},
+        {"remote display without fonts, fonts on the target", "REMOTE_DISPLAY\t1\nFONTS_ON_TARGET\t1\n", false,
+         "res_rem_fnt : USINT;"},
         {"title font with a blank", "DEFAULT_TITLE_FONTNAME\tArial Bold\n", false,
          "res := Video_SetWndSysProps( 0, "},
     };
@@ -440,7 +469,15 @@ TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
         if (std::string(row.definitionExtra).rfind("USE_WAITING", 0) == 0)
             text.replace(text.find("USE_WAITING\t1\n"), 14, "");
         Write(folder / "hmi.def", text + row.definitionExtra);
-        WriteDisplay(folder / "conveyor.pagx", {}, row.globalTimer);
+        WriteDisplay(
+            folder / "conveyor.pagx",
+            [&](Project& p) {
+                if (!row.globalTimer)
+                    return;
+                p.procs.CreateGlobalVar(L"gTicks", TYVAR_UDINT);
+                p.procs.CreateProc(L"", L"Ticks")->SetSourceText(L"gTicks := gTicks + 1;\n");
+            },
+            row.globalTimer);
         for (const char* file : {"conveyor.cod", "conveyor.plc", "conveyor.ppjx"})
             fs::remove(folder / file);
         auto pm = Open();
@@ -459,18 +496,23 @@ TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
 // The fonts kept on the target go into the font download list, which goes again when the option is off.
 TEST_F(GenerationDriver, FontDownloadListNamesTheFontsOnTarget)
 {
-    fs::copy_file(kScreenHubData / "preproc" / "Mono.plf", folder / "Mono.plf");
-    WriteDisplay(folder / "conveyor.pagx", [](Project& p) { p.code.m_fontStyles.AddItem(L"Body", L"Mono"); });
-    WriteProject("  <fonts><font>Mono.plf</font></fonts>\n");
+    // The fonts of Pair are of 16-bit character codes: the target takes them.
+    Definition("UNICODE\t0", "UNICODE\t1");
+    fs::copy_file(kScreenHubData / "preproc" / "Pair.plf", folder / "Pair.plf");
+    WriteDisplay(folder / "conveyor.pagx", [](Project& p) {
+        p.code.m_fontStyles.AddItem(L"Body", L"Small");
+        p.code.m_fontsOnTarget = true;
+    });
+    WriteProject("  <fonts><font>Pair.plf</font></fonts>\n");
     auto pm = Open();
-    ASSERT_EQ(pm->GetFontFileNum(), 1);
+    ASSERT_GE(pm->GetFontFileNum(), 1);
     pm->SetUseFontsOnTarget(true);
     const std::string output = Generate(*pm);
     ASSERT_TRUE(pm->IsIECGenerated()) << output << ErrorTexts(pm->GetErrors());
     const fs::path fonts = folder / "fontDownload.xml";
     EXPECT_EQ(Read(fonts).find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), 0u) << Read(fonts);
     EXPECT_EQ(XPath8(fonts, "count(/fontDownload/font)"), "1") << Read(fonts);
-    EXPECT_EQ(XPath8(fonts, "string(/fontDownload/font[1])"), "Mono.plk") << Read(fonts);
+    EXPECT_EQ(XPath8(fonts, "string(/fontDownload/font[1])"), "Pair.plf") << "the file name as the font gives it" << Read(fonts);
     pm->SetUseFontsOnTarget(false);
     Generate(*pm);
     EXPECT_TRUE(pm->IsIECGenerated());

@@ -32,7 +32,7 @@ void WriteCounterDisplay(const fs::path& path)
     Project p;
     CPageCodeWnd* main = p.Page(L"Main");
     p.Control<CPageCodeString>(main, L"Title", 10, 10, 1);
-    p.procs.GetGlobVarsList()->AddTail(new CPlcVar(L"Counter", L"UDINT"));
+    p.procs.CreateGlobalVar(L"Counter", TYVAR_UDINT);
     p.Procedure(L"Main", L"CountUp", L"Counter := Counter + 1;");
     main->SetEventCode(L"OnTimer", L"CountUp");
     p.code.m_screenWidth = 320;
@@ -42,6 +42,9 @@ void WriteCounterDisplay(const fs::path& path)
     pugi::xml_node root = qe::xml::AppendElement(doc, L"PRJ_RESOURCES");
     qe::xml::SetAttribute(root, L"version", std::int32_t(CPageCode::GetVersion()));
     p.code.SerializeXML(doc, root, &p.procs);
+    // The project's globals live in the page source's own script, as the page manager saves it.
+    qe::xml::AppendCDataElement(root, L"SCRIPT",
+                                CPageCode::GenerateScriptCode(p.procs.GetGlobVarsList(), p.procs.GetGlobEventList()));
     std::ofstream(path, std::ios::binary) << doc.SaveToBytes(true, XmlEncoding::Utf8);
 }
 
@@ -105,9 +108,12 @@ TEST_F(HmiExample, FromTheRecordToTheRunningTarget)
     ASSERT_EQ(path, qe::WideFromPath(project / "counter.pajx"));
     EXPECT_EQ(Read(project / "counter.pagx"), Read(kExample / "counter.pagx"));
 
-    // Compile: the generated project builds with no message line.
+    // Compile without a target (no identity check, the image description kept: " /x /c"): the generated
+    // project builds with no message line.
     auto pm = OpenProject(project / "counter.pajx");
     ASSERT_TRUE(pm->IsPreprocessed());
+    pm->SetVerifyTargetID(false);
+    pm->SetSkipUploadImgx(true);
     std::string output = Run(*pm, COMPTYPE_COMPILE);
     EXPECT_TRUE(pm->IsCompiled()) << output;
     EXPECT_FALSE(HasMessageLine(output)) << output;
@@ -120,6 +126,7 @@ TEST_F(HmiExample, FromTheRecordToTheRunningTarget)
                            {"--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"});
     ASSERT_TRUE(daemon.Start());
     pm->SetCommConfStr(daemon.CommString(), false);
+    pm->SetSkipUploadImgx(false);
     output = Run(*pm, COMPTYPE_COMPILE_DOWNLOAD);
     ASSERT_TRUE(pm->IsCompiled()) << output;
     EXPECT_FALSE(HasMessageLine(output)) << output;
@@ -157,18 +164,23 @@ TEST_F(HmiExample, FromTheRecordToTheRunningTarget)
     EXPECT_NE(qe::Utf8FromWide(out.text).find("RSM file generation OK\n"), std::string::npos);
     const auto [zipStatus, listing] = Tool("unzip -l '" + rsm.string() + "'");
     EXPECT_EQ(zipStatus, 0) << listing;
-    EXPECT_NE(listing.find("counter.ppjx"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   counter.ppjs\n"), std::string::npos) << "the project's source module" << listing;
     pm.reset();
 
-    // A copy of the target of compiler version 1: the text project with its two parameter lines builds (the
-    // runtime library goes into the code file as an auxiliary source, the text project has no other place).
+    // A copy of the target of compiler version 1 (without WAITING): the text project with its two parameter
+    // lines builds (the runtime library goes into the code file as an auxiliary source, the text project has
+    // no other place for it).
     const fs::path textProject = temp.path() / "text";
     fs::copy(project, textProject, fs::copy_options::recursive);
     std::string def = Read(textProject / "hmi.def");
     def.replace(def.find("COMPILER\t2"), 10, "COMPILER\t1");
+    // A text project has no option for the WAITING statement: such a target does without it.
+    def.replace(def.find("USE_WAITING\t1"), 13, "USE_WAITING\t0");
     Write(textProject / "hmi.def", def);
     std::string pajx = Read(textProject / "counter.pajx");
     auto textPm = OpenProject(textProject / "counter.pajx");
+    textPm->SetVerifyTargetID(false);
+    textPm->SetSkipUploadImgx(true);
     textPm->AddAuxPlcFile(L"HmiRuntime.plc");
     output = Run(*textPm, COMPTYPE_COMPILE);
     const std::string ppj = Read(textProject / "counter.ppj");
