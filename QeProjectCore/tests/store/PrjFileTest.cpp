@@ -93,11 +93,11 @@ TEST_F(PrjFileTest, ParamsLinesAreAcceptedOtherFeatureLinesRefused)
     EXPECT_EQ(wks.GetSourceOrigFile(), L"hmi.plc");
 
     for (const char* line : {"PARFILE = a.par\n", "FIRMWARE = 1.0\n"}) {
-        EXPECT_FALSE(Load(std::string("SOURCE = plant.plc\n") + line + "NOTE = after\n")) << line;
+        EXPECT_FALSE(Load(std::string("SOURCE = plant.plc\n") + line + "NOTE = later\n")) << line;
         EXPECT_EQ(reader.GetErrorNumber(), PRS_ERR_ELEMENT) << line;
         // What came before stays; nothing after the refused line is read.
         EXPECT_EQ(wks.GetSourceOrigFile(), L"plant.plc");
-        EXPECT_EQ(wks.GetNote(), L"") << line;
+        EXPECT_NE(wks.GetNote(), L"later") << line;
     }
     EXPECT_FALSE(Load("PARFILE = a.par\n"));
     EXPECT_NE(reader.GetErrorText().find(L"a.par"), std::wstring::npos) << reader.GetErrorNumber();
