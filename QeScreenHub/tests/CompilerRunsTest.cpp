@@ -231,6 +231,19 @@ TEST_F(CompilerRuns, ExitCodesAndNotifications)
     EXPECT_EQ(output.find("completed.\n"), std::string::npos) << output;
     EXPECT_EQ(Notifications().back(), PGMEVT_COMPILED);
 
+    // Compile and download in simulation mode without a simulation string: the warning, then the compile
+    // without " /F:".
+    pm->SetSimulationMode(true);
+    output = Compile(*pm, COMPTYPE_COMPILE_DOWNLOAD);
+    EXPECT_NE(output.find("PLL code generation completed\n\nERROR: Please configure communication settings to download "
+                          "!\n\n\nCompiling the PLC code...\n"),
+              std::string::npos)
+        << output;
+    auto runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs.back(), (std::vector<std::string>{Project(), "/A", "/DR", "/PERC", "/SIMUL"}));
+    pm->SetSimulationMode(false);
+
     // The download: a failing one is reported and shows the error list.
     output = Download(*pm);
     EXPECT_NE(output.find("Downloading PLC code into target...fake compiler: 6 arguments\n"), std::string::npos) << output;
