@@ -443,7 +443,7 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
 }
 
 // The generated project under the target's profiles, each built by dravonixc from scratch with no message line:
-// without WAITING; WAITING with the refresh returning and the target's start-up; a remote
+// without WAITING; WAITING with the refresh returning, the target's start-up and a global timer; a remote
 // display with its fonts on the target; and a title font the project does not have, named with a blank (the
 // run-time's own title font is used, nothing undeclared is named).
 TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
@@ -457,7 +457,7 @@ TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
         const char* codeHas;
     } rows[] = {
         {"no waiting", "USE_WAITING\t0\n", false, "PROGRAM PageRefresh"},
-        {"waiting, refresh returns, start-up", "REFRRETURN\t1\nINIT\t1\n", false, "PROGRAM PageRefresh"},
+        {"waiting, refresh returns, start-up, global timer", "REFRRETURN\t1\nINIT\t1\n", true, "Ticks"},
         {"remote display without fonts, fonts on the target", "REMOTE_DISPLAY\t1\nFONTS_ON_TARGET\t1\n", false,
          "res_rem_fnt : USINT;"},
         {"title font with a blank", "DEFAULT_TITLE_FONTNAME\tArial Bold\n", false,
@@ -469,6 +469,7 @@ TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
         if (std::string(row.definitionExtra).rfind("USE_WAITING", 0) == 0)
             text.replace(text.find("USE_WAITING\t1\n"), 14, "");
         Write(folder / "hmi.def", text + row.definitionExtra);
+        std::wstring script;
         WriteDisplay(
             folder / "conveyor.pagx",
             [&](Project& p) {
@@ -476,8 +477,16 @@ TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
                     return;
                 p.procs.CreateGlobalVar(L"gTicks", TYVAR_UDINT);
                 p.procs.CreateProc(L"", L"Ticks")->SetSourceText(L"gTicks := gTicks + 1;\n");
+                script = CPageCode::GenerateScriptCode(p.procs.GetGlobVarsList(), p.procs.GetGlobEventList());
             },
             row.globalTimer);
+        if (!script.empty()) {
+            // The project's globals and global procedures live in the page source's own script, as the page
+            // manager saves it.
+            std::string source = Read(folder / "conveyor.pagx");
+            source.insert(source.rfind("</PRJ_RESOURCES>"), "<SCRIPT><![CDATA[" + qe::Utf8FromWide(script) + "]]></SCRIPT>\n");
+            Write(folder / "conveyor.pagx", source);
+        }
         for (const char* file : {"conveyor.cod", "conveyor.plc", "conveyor.ppjx"})
             fs::remove(folder / file);
         auto pm = Open();
