@@ -365,11 +365,18 @@ TEST_F(GenerationDriver, EdgeCasesThatDoNotStopTheRun)
     EXPECT_EQ(Read(folder / "English.pagres"), earlier);
 }
 
-// The harness of the generator's tests, given the fixture target's settings, writes the same program: the same
-// blocks in the same order, and the same refresh blocks word for word (they name no key and no font). The
-// harness's bitmaps are made-up globals: it is given none (the project's Logo is used by no page).
+// The harness of the generator's tests, given the fixture target's settings and keys, writes the same program:
+// the same blocks in the same order, each word for word, and the whole file but the bitmap declaration (the
+// harness's bitmaps are made-up globals: it is given none; the project's Logo is used by no page).
 TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
 {
+    // The title uses the font style, so that the driver declares it as the harness does.
+    WriteDisplay(folder / "conveyor.pagx", [](Project& p) {
+        for (CPageCodeObj* page : p.code.m_pages)
+            if (page->m_name == L"Main")
+                for (CPageCodeObj* control : static_cast<CPageCodeWnd*>(page)->m_staticList)
+                    static_cast<CPageCodeString*>(control)->m_font = L"Heading";
+    });
     auto pm = Open();
     ASSERT_TRUE(pm->IsPreprocessed());
     Generate(*pm);
@@ -384,6 +391,13 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
     inputs.baseName = L"conveyor";
     inputs.pagx = folder / "conveyor.pagx";
     inputs.devices = kHarness / "devices.xml";
+    // The fixture target's keys as the driver takes them: the edit mode's fifteen (11 to 13 not defined), the
+    // other keys all among them.
+    const std::uint8_t none = 255;
+    inputs.keys = {{13, L"kKEY_Enter"}, {27, L"kKEY_Esc"},   {37, L"kKEY_Left"},   {39, L"kKEY_Right"},
+                   {38, L"kKEY_Up"},    {40, L"kKEY_Down"},  {8, L"kKEY_Back"},    {46, L"kKEY_Del"},
+                   {9, L"kKEY_Tab"},    {36, L"kKEY_Home"},  {35, L"kKEY_End"},    {none, L"kKEY_NULL"},
+                   {none, L"kKEY_NULL"}, {none, L"kKEY_NULL"}, {33, L"kKEY_PgUp"}};
     ASSERT_TRUE(inputs.profile.Load(kHarness / "target.profile"));
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::wstring>>{
              {"waiting", L"1"}, {"fonts", L""}, {"bitmaps", L""}, {"pagenotify", L"0"}, {"bmpcolorset", L"RGB_16"},
@@ -414,9 +428,7 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
     EXPECT_FALSE(refresh.empty());
     EXPECT_EQ(refresh, section(harness, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS"));
 
-    // Block for block: every block is the harness's word for word, but the two that name the keys of the edit
-    // mode (PageDraw, which also sets the font styles, and Settings with its edit box): the harness makes up
-    // its own key names (kKEY_0 ... kKEY_14) and a font style Heading, where the driver takes the target's.
+    // Block for block: every block is the harness's word for word.
     auto blockTexts = [](const std::string& text) {
         std::map<std::string, std::string> found;
         static const std::regex header("(^|\n)(PROGRAM|FUNCTION_BLOCK|FUNCTION) ([A-Za-z0-9_]+)\n");
@@ -434,12 +446,17 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
     EXPECT_EQ(drivenBlocks.size(), harnessBlocks.size());
     EXPECT_GE(drivenBlocks.size(), 15u);
     for (const auto& [name, text] : drivenBlocks) {
-        if (name == "PageDraw" || name == "Settings")
-            continue;
         const auto other = harnessBlocks.find(name);
         ASSERT_NE(other, harnessBlocks.end()) << name;
         EXPECT_EQ(text, other->second) << name;
     }
+    // And the whole file: the same but the project's bitmap, which the harness is not given.
+    std::string withoutBitmap = driven;
+    const std::string bitmap = "\t{G:\"Bitmaps\"}\n\tLogo : ARRAY[ 0..27 ] OF BYTE := 28(0); { INIT: \"Logo.plk+12\" }\n\n";
+    const std::size_t at = withoutBitmap.find(bitmap);
+    ASSERT_NE(at, std::string::npos);
+    withoutBitmap.erase(at, bitmap.size());
+    EXPECT_EQ(withoutBitmap, harness);
 }
 
 // The generated project under the target's profiles, each built by dravonixc from scratch with no message line:
