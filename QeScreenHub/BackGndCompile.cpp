@@ -27,7 +27,6 @@ namespace qe::hmi {
 
 int CBackGndParsing::RunAndWait(const std::wstring& commandLine, bool showOutput, bool* started)
 {
-    m_lastCommandLine = commandLine;
     CDirectComp run;
     *started = run.Run(commandLine, showOutput ? m_manager : nullptr);
     if (!*started)

@@ -113,8 +113,6 @@ public:
     // The arguments of the compile (task type) and of the download.
     std::wstring CompileArguments(int taskType) const;
     std::wstring DownloadArguments() const;
-    // The last command line a run started (tests).
-    const std::wstring& GetLastCommandLine() const { return m_lastCommandLine; }
 
     BckTaskType GetType() const { return m_type; }
     void SetType(BckTaskType type) { m_type = type; }
@@ -150,7 +148,6 @@ private:
     CPageManager* m_manager = nullptr;
     CMsgParser m_msgParser;
     std::unique_ptr<CPPlcModule> m_plcPreprocessor;
-    std::wstring m_lastCommandLine;
     std::wstring m_batchFolder; // the private folder of the post-generation command file, removed at the end
 };
 } // namespace qe::hmi
