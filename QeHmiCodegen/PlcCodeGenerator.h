@@ -703,6 +703,8 @@ private:
     std::map<std::wstring, bool> m_bitmapUsed;
     std::vector<CPageObjFont*> m_embeddedFonts;
     std::vector<CPageObjFont*> m_importedFonts;
+    // A font resource list (kdResListFont) was declared: the remote display's start checks the fonts.
+    bool m_fontResourcesListed = false;
     std::vector<std::unique_ptr<CPlcVar>> m_fontVars;
     std::vector<CPageObjBitmap*> m_remoteBitmaps;
     std::vector<CPageObjBitmap*> m_otherBitmaps;

@@ -143,12 +143,17 @@ bool CPlcCodeGenerator::GeneratePrograms(std::wstring& out)
     if (!GenerateResourceDeclarations(out))
         return false;
 
-    // The window system attributes: a font style or a font kept on the target by name, else the address.
+    // The window system attributes: a font style or a font kept on the target by name, else the address. A
+    // title font that is neither a font nor a style of the project (a target's default the project lacks, such
+    // as "Arial Bold") has no declaration to refer to: the run-time's own title font (0) is used.
     out += L"\n" + indent + L"(* Declaring the system attributes of windows *)\n";
     std::wstring titleFont = L"0";
-    if (!m_titleFont.empty())
-        titleFont = m_fontsOnTarget || (m_fontStyles && m_fontStyles->GetItem(m_titleFont)) ? m_titleFont
-                                                                                            : L"?" + m_titleFont;
+    const bool titleStyle = !m_titleFont.empty() && m_fontStyles && m_fontStyles->GetItem(m_titleFont);
+    const bool titleFontKnown = !m_titleFont.empty() && (FindEmbeddedFont(m_titleFont) || FindImportedFont(m_titleFont));
+    if (titleStyle || (titleFontKnown && m_fontsOnTarget))
+        titleFont = m_titleFont;
+    else if (titleFontKnown)
+        titleFont = L"?" + m_titleFont;
     out += indent + L"res := Video_SetWndSysProps( " + titleFont + L", " + std::to_wstring(m_titleColour) + L", " +
            std::to_wstring(m_titleBackColour) + L" );\n";
 
@@ -376,18 +381,25 @@ bool CPlcCodeGenerator::GenerateResourceDeclarations(std::wstring& out)
         announced = m_embeddedBitmaps;
         announced.insert(announced.end(), m_otherBitmaps.begin(), m_otherBitmaps.end());
     }
-    const std::wstring condition =
-        announced.empty() ? L"IF res_rem_fnt = 0 THEN\n" : L"IF res_rem_fnt = 0 OR res_rem_bmp = 0 THEN\n";
-    if (m_remoteDisplay) {
+    // The fonts are checked only when their list was declared (a project without fonts has none: the list's
+    // name would be undeclared); without either list nothing is to be downloaded.
+    std::wstring condition;
+    if (m_fontResourcesListed)
+        condition = L"res_rem_fnt = 0";
+    if (!announced.empty())
+        condition += std::wstring(condition.empty() ? L"" : L" OR ") + L"res_rem_bmp = 0";
+    if (m_remoteDisplay && !condition.empty()) {
         if (!announced.empty()) {
             out += L"\n" + indent + L"(* Check if remote display has all required bitmaps *)\n";
             out += indent + L"res_rem_bmp := VideoRemote_CheckBitmaps( ADR( kdResListBitmap ), kwResListBitmapNum );\n";
         }
-        out += L"\n" + indent + L"(* Check if remote display has all required fonts *)\n";
-        out += indent + L"res_rem_fnt := VideoRemote_CheckFonts( ADR( kdResListFont ), kwResListFontNum );\n";
+        if (m_fontResourcesListed) {
+            out += L"\n" + indent + L"(* Check if remote display has all required fonts *)\n";
+            out += indent + L"res_rem_fnt := VideoRemote_CheckFonts( ADR( kdResListFont ), kwResListFontNum );\n";
+        }
         out += L"\n" + indent + L"(* Init resources download sequence *)\n";
-        out += indent + condition + indent + L"\tres := VideoRemote_DownloadResInit( TRUE );\n" + indent +
-               L"END_IF;\n";
+        out += indent + L"IF " + condition + L" THEN\n" + indent + L"\tres := VideoRemote_DownloadResInit( TRUE );\n" +
+               indent + L"END_IF;\n";
     }
     const auto sizeAndCrc = [](const CPageObjFont* font) {
         return L", " + std::to_wstring(font->GetFontSizeInBytes()) + L", " + Hex8(std::uint32_t(font->GetCRC32()));
@@ -436,8 +448,11 @@ bool CPlcCodeGenerator::GenerateResourceDeclarations(std::wstring& out)
                        std::to_wstring(size) + L", " + Hex8(std::uint32_t(bitmap->GetCRC32())) + L");\n";
             }
         }
-        out += L"\n" + indent + L"(* End resources download sequence *)\n";
-        out += indent + condition + indent + L"\tres := VideoRemote_DownloadResEnd( TRUE );\n" + indent + L"END_IF;\n";
+        if (!condition.empty()) {
+            out += L"\n" + indent + L"(* End resources download sequence *)\n";
+            out += indent + L"IF " + condition + L" THEN\n" + indent + L"\tres := VideoRemote_DownloadResEnd( TRUE );\n" +
+                   indent + L"END_IF;\n";
+        }
     }
     return GeneratePLCFontStylesAssignments(out);
 }

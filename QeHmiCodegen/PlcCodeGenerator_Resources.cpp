@@ -175,6 +175,7 @@ bool CPlcCodeGenerator::GenerateBitmapsResourcesList(const std::vector<CPageObjB
 bool CPlcCodeGenerator::GenerateFontsResourcesList(const std::vector<CPageObjFont*>& fonts, std::wstring& out)
 {
     ResourceList(fonts, L"kwResListFontNum", L"kdResListFont", out);
+    m_fontResourcesListed = m_fontResourcesListed || !fonts.empty();
     return true;
 }
 

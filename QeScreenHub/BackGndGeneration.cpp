@@ -92,19 +92,6 @@ std::wstring CPageManager::GetPLCProjectName() const
 
 namespace qe::hmi {
 
-// ---- post-generation command
-
-bool CBackGndParsing::RunPostCodeGenCommand()
-{
-    CPageManager& pm = *m_manager;
-    if (pm.SendMessageW(PGMEVT_CODE_GENERATED, 0) == -1)
-        return false;
-    if (pm.GetPlcPrjData().m_postCodeGen.empty())
-        return true;
-    ProgramError(kUnit, __LINE__, L"the post-code-generation command is not run by this program yet");
-    return false;
-}
-
 // ---- generated project and resource files
 
 bool CBackGndParsing::WritePlcProjectText()

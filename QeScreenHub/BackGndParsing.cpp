@@ -68,25 +68,18 @@ void CBackGndParsing::RunTask()
         RunGeneration();
         break;
     case BCKTASK_DOWNLOAD:
-        m_success = true;
-        RunStep(m_manager->GetBckTaskSteps().downloadPlcProject, L"download");
+        // The task succeeds only when the download did: a failed download shows the error list.
+        m_success = m_manager->GetBckTaskSteps().downloadPlcProject ? m_manager->GetBckTaskSteps().downloadPlcProject(*this)
+                                                                    : DownloadPlcProject();
         break;
     case BCKTASK_RSM:
-        m_success = RunStep(m_manager->GetBckTaskSteps().generateRsm, L"RSM archive");
+        m_success = m_manager->GetBckTaskSteps().generateRsm ? m_manager->GetBckTaskSteps().generateRsm(*this)
+                                                             : GenerateRsm();
         break;
     default:
         ProgramError(kUnit, __LINE__, L"unknown task type");
         break;
     }
-}
-
-bool CBackGndParsing::RunStep(const std::function<bool(CBackGndParsing&)>& step, const wchar_t* name)
-{
-    if (!step) {
-        ProgramError(kUnit, __LINE__, std::wstring(L"no ") + name + L" step installed");
-        return false;
-    }
-    return step(*this);
 }
 
 void CBackGndParsing::RunGeneration()
@@ -109,12 +102,7 @@ void CBackGndParsing::RunGeneration()
     }
     if (m_type == BCKTASK_GENERATE)
         return;
-    if (!steps.compilePlcProject) {
-        ProgramError(kUnit, __LINE__, L"no compile step installed");
-        m_success = false;
-        return;
-    }
-    m_success = steps.compilePlcProject(*this, m_type);
+    m_success = steps.compilePlcProject ? steps.compilePlcProject(*this, m_type) : CompilePlcProject(m_type);
 }
 
 // ---- preprocessing

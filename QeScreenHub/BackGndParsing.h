@@ -5,12 +5,9 @@
 // with wParam 1, or the text callback in command-line mode), the end arrives once after the body as the task
 // message with wParam 0 (or the event callback), and CPageManager::Message finishes the task.
 //
-// The generation of the IEC code (GenerateIecCode, BackGndGeneration.cpp) is the task's own; the steps of the
-// post-generation command, compile, download and archive are installed by the code that builds them
-// (CBckTaskSteps), and an installed generation step takes the place of the task's own. A compile, download or
-// archive step that is not installed is reported as a program error and fails; without an installed
-// post-generation step the task sends notification 11 and runs no command (an empty command is done, one
-// that is not empty is a program error).
+// The generation of the IEC code (GenerateIecCode, BackGndGeneration.cpp) and the runs of the post-generation
+// command and of the command-line compiler (BackGndCompile.cpp) are the task's own; a step installed with
+// CPageManager::SetBckTaskSteps takes the place of the task's own (tests of the task's rules).
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,8 +44,8 @@ enum enuCompilationType : int {
 namespace qe::hmi {
 class CBackGndParsing;
 
-// The steps of a task that live with the code generator and the command-line compiler runs. Each answers its
-// success; generateIecCode also sets the task's code-generated flag, compilePlcProject its compiled flag.
+// Steps that replace the task's own. Each answers its success; generateIecCode also sets the task's
+// code-generated flag, compilePlcProject its compiled flag.
 struct CBckTaskSteps {
     std::function<bool(CBackGndParsing&)> generateIecCode;
     std::function<bool(CBackGndParsing&)> runPostCodeGenCommand;
@@ -95,6 +92,28 @@ public:
     void SaveBitmapDownloadList(const std::vector<std::wstring>& bitmaps);
     void SaveFontDownloadList(const std::vector<std::wstring>& fonts);
 
+    // ---- the command-line compiler runs (BackGndCompile.cpp)
+    // Notification 11, then the project's post-generation command (with the eight variables of the
+    // project set) from a command file in a folder of this task's own; true when no command is set, when it
+    // cannot be started, or when it ends with exit code 0.
+    bool RunPostCodeGenCommand();
+    // "<path>" of the command file written into a new private temporary folder, quoted; "" when it cannot be
+    // written.
+    std::wstring WriteTempBatchFile(const std::wstring& fileName, const std::wstring& command);
+    // The compile of the generated PLC project (" /R", or " /A /DR" for types 5 and 7); sets the compiled flag
+    // when the compiler ended with exit code 0; notification 13 whatever the outcome.
+    bool CompilePlcProject(int taskType);
+    // The download of the last compiled code; true when the compiler started and ended with exit code 0.
+    bool DownloadPlcProject();
+    // The RSM archive, its output shown.
+    bool GenerateRsm();
+    // The program part of the command line: "dravonixc\dravonixc " for compiler version 1, else the compiler
+    // name given to the page manager and a blank.
+    std::wstring GetCompilerCommand() const;
+    // The arguments of the compile (task type) and of the download.
+    std::wstring CompileArguments(int taskType) const;
+    std::wstring DownloadArguments() const;
+
     BckTaskType GetType() const { return m_type; }
     void SetType(BckTaskType type) { m_type = type; }
     CPageManager* GetPageManager() const { return m_manager; }
@@ -116,11 +135,10 @@ private:
     // The target's variables, the legacy procedures, the page source.
     SourcesResult PreprocessSources();
     SourcesResult ParsePageSourceXml(const std::wstring& path);
-    bool RunStep(const std::function<bool(CBackGndParsing&)>& step, const wchar_t* name);
     void RunGeneration();
-    // Notification 11, then the project's post-generation command when one is set (a program error: the
-    // command runs are not part of this task yet).
-    bool RunPostCodeGenCommand();
+    // Runs a command line with the page manager as output target and waits for its end; -1 when it did not
+    // start.
+    int RunAndWait(const std::wstring& commandLine, bool showOutput, bool* started);
 
     bool m_success = false;
     bool m_preprocessed = false;
@@ -130,5 +148,6 @@ private:
     CPageManager* m_manager = nullptr;
     CMsgParser m_msgParser;
     std::unique_ptr<CPPlcModule> m_plcPreprocessor;
+    std::wstring m_batchFolder; // the private folder of the post-generation command file, removed at the end
 };
 } // namespace qe::hmi

@@ -200,6 +200,14 @@ const qe::ResourceStringEntry kTexts[] = {
     {10082, L"Error on create a new project\n"},
     {10084, L"upgraded and "},
     {10085, L"Font will not be included in the project. Font '%s' is actually the same\n"},
+    {10090, L"\nCompiling the PLC code...\n"},
+    {10091, L"FATAL ERROR: Unable to start the compiler\n\t\t"},
+    {10092, L"\nERROR: Please configure communication settings to download !\n\n"},
+    {10093, L"Downloading PLC code into target..."},
+    {10094, L"RSM file generation OK\n"},
+    {10095, L"RSM file generation ERROR\n"},
+    {10096, L"ERROR: unable to write the post-code-generation command file\n"},
+    {10097, L"\nERROR: the download ended with exit code %d\n"},
 };
 QE_RESOURCE_STRINGS(kTexts);
 

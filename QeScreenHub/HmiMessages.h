@@ -69,6 +69,10 @@ enum PageMngText : unsigned {
     IDS_PM_BMP_DOWNLOAD_FAILED = 10052,
     IDS_PM_FONT_DOWNLOAD_FAILED = 10053,
     IDS_PM_LANGUAGE_NAME_INVALID = 10054,
+    IDS_PM_ADD_TARGET_FILES = 10055,         // "Error on add target files"
+    IDS_PM_CREATE_PAGE_FILE = 10056,         // "Error on create page file"
+    IDS_PM_COPYING_FILE = 10058,             // "Error copying file"
+    IDS_PM_LOAD_TEMPLATE_PROJECT = 10060,    // "Error loading template project"
     IDS_PM_COPY_FILE_ERROR = 10065,          // "ERROR copying file: %s\n"
     IDS_PM_FONT_EXISTS = 10066,              // "Font already exists in project: cannot import chosen font file\n"
     IDS_PM_ASK_INCOMPATIBLE = 10067,         // "This project will not be compatible with ...\nSave anyway?"
@@ -77,10 +81,21 @@ enum PageMngText : unsigned {
     IDS_PM_SUMMARY = 10075,                  // "\n%d warnings, %d errors.\n\n"
     IDS_PM_OLD_PAJ_FORMAT = 10076,           // "Project is in the old PAJ and PAG format.\n..."
     IDS_PM_OLD_FORMAT_NOTICE = 10077,        // "Project is in the old format. It will be saved in new PAJX format."
+    IDS_PM_INVALID_PROJECT_NAME = 10079,     // "Invalid project name"
+    IDS_PM_INVALID_DEST_FOLDER = 10080,      // "Invalid destination folder"
     IDS_PM_DEST_NOT_EMPTY = 10081,           // "Destination folder is not empty"
     IDS_PM_CREATE_PRJ_FAILED = 10082,        // "Error on create a new project\n"
     IDS_PM_UPGRADED = 10084,                 // "upgraded and "
     IDS_PM_FONT_SAME = 10085, // "Font will not be included in the project. Font '%s' is actually the same\n"
+    // the command-line compiler runs
+    IDS_PM_COMPILING = 10090,
+    IDS_PM_COMPILER_NOT_STARTED = 10091,
+    IDS_PM_CONFIGURE_COMM = 10092,
+    IDS_PM_DOWNLOADING = 10093,
+    IDS_PM_RSM_OK = 10094,
+    IDS_PM_RSM_ERROR = 10095,
+    IDS_PM_BATCH_FILE_FAILED = 10096,
+    IDS_PM_DOWNLOAD_FAILED = 10097,
 };
 
 // The handle of this library's module, under which its texts are registered.

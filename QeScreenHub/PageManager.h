@@ -93,6 +93,27 @@ struct CBmpFileInfo {
     bool m_onTarget = false;
 };
 
+// A target as the designer describes it for a new project or a target change: file entries are full paths of
+// the files to copy.
+struct CNewPrjData {
+    std::wstring m_projectName;
+    std::wstring m_targetFile;
+    std::wstring m_targetId;
+    std::wstring m_destinationFolder; // without a closing separator
+    std::vector<std::wstring> m_targetFiles;
+    std::vector<std::wstring> m_fontFiles;
+    std::vector<std::wstring> m_bitmapFiles;
+    std::vector<std::wstring> m_plcLibFiles;
+    // Libraries that replace one of the same file name the project already uses (target change only).
+    std::vector<std::wstring> m_optionalPlcLibFiles;
+    std::wstring m_targetImageFile;   // may be empty
+    std::wstring m_targetDefFile;
+    std::wstring m_templateProject;   // page project file of a template project; may be empty
+    bool m_hasExpVars = true;
+    std::wstring m_altTargetId;
+    std::wstring m_expVarsFile;       // may be empty
+};
+
 // One PLC library file of the project with its module once loaded.
 struct _PLCLIB_INFO {
     std::wstring m_path;
@@ -151,6 +172,29 @@ public:
     bool GenerateFileRSM_async();
     // Not supported: a program error, false.
     bool CmdIECCompilerOpenPrj();
+    // The RSM archive of the generated PLC project through the command-line compiler, synchronously (false at
+    // once for compiler version 1); its output reaches the output window only when showOutput is set, the
+    // three result messages always.
+    bool GenerateFileRSM(bool showOutput);
+    // The compiler's arguments of the RSM archive; the last command line GenerateFileRSM started.
+    std::wstring GetRsmArguments() const;
+    const std::wstring& GetLastRsmCommandLine() const { return m_lastRsmCommandLine; }
+
+    // ---- new projects and target change
+    // Builds a new project folder from the record (through a temporary page manager; this one stays as it is):
+    // "" and the new page project file's path, or the error text. Copy errors also go into this manager's
+    // HMI error list (2051). The application folder is current afterwards.
+    std::wstring CreateNewProject(const CNewPrjData& data, std::wstring& newProjectPath);
+    // Moves the open project to the record's target, the replaced files kept in "ChangeTargetBackup"; with
+    // reopen the project is saved, closed and opened again. False on the first failing copy (nothing saved)
+    // and when no project is open.
+    bool ChangeTarget(const CNewPrjData& data, bool reopen);
+
+    // ---- device link
+    // The communication string the user chose in the device link's settings dialog, offered the project's
+    // string (or the default one); empty when cancelled or when the link's component is missing. The
+    // project setting does not change.
+    std::wstring ConfigComm();
     // A task exists (from its start until its end was handled).
     bool IsBckOperationRunning() const;
     // Waits until the current task's end has been handled (command-line mode, where the end arrives on the
@@ -577,6 +621,8 @@ private:
     void CloseProject(bool clearOutput = true);
     // A Yes/No question; No without a message box host.
     bool AskYes(unsigned text, unsigned icon);
+    // CreateNewProject's steps on the temporary manager; questions and copy errors go to the caller.
+    std::wstring BuildNewProject(const CNewPrjData& data, CPageManager& caller, std::wstring& newProjectPath);
     // A failed Open: the project goes again.
     enuPageMngError FailOpen(enuPageMngError result);
     // The files a save writes under the base name, for SaveAs to drop the old ones.
@@ -616,6 +662,7 @@ private:
     std::wstring m_workingDir;
     std::wstring m_targetId;
     std::wstring m_simCommConfStr;
+    std::wstring m_lastRsmCommandLine;
     bool m_skipUploadImgx = false;
     bool m_verifyTargetId = false;
     bool m_inlineDeclarations = true;

@@ -93,6 +93,9 @@ struct RunInputs {
     // Test hook: what the project's PLC code file gives the procedures besides the pages' scripts (global
     // variables and global event procedures), called once the page source is read.
     std::function<void(CPageProcManager&)> globalProcedures;
+    // The keys (code, name) as a target gives them: the fifteen of the edit mode first. Empty: fifteen made-up
+    // keys kKEY_0 ... kKEY_14.
+    std::vector<std::pair<std::uint8_t, std::wstring>> keys;
 };
 
 struct RunResult {
@@ -244,9 +247,13 @@ inline RunResult RunGeneration(const RunInputs& in, CPageErrors& errors)
     // The fifteen keys of the edit mode, each with a code of its own (an edit needs keys 5 and 6).
     std::vector<std::uint8_t> keyCodes;
     std::vector<std::wstring> keyNames;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 15 && in.keys.empty(); ++i) {
         keyCodes.push_back(std::uint8_t(0x20 + i));
         keyNames.push_back(L"kKEY_" + std::to_wstring(i));
+    }
+    for (const auto& [code, name] : in.keys) {
+        keyCodes.push_back(code);
+        keyNames.push_back(name);
     }
     generator.AssignKeyCodes(&keyCodes);
     generator.AssignKeyNames(&keyNames);

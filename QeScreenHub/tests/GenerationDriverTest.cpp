@@ -5,6 +5,7 @@
 // Judges: `file` and iconv for encodings, xmllint for the XML files, the harness of the generator's own tests
 // for the code file, dravonixc for the whole program.
 #include <chrono>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GenerationDriverFixture.h"
 #include "QeHmiCodegen/tests/ConveyorDisplay.h"
 #include "QeHmiCodegen/tests/DravonixcJudge.h"
 #include "QeHmiCodegen/tests/GenerationRun.h"
@@ -32,6 +34,7 @@
 #include "XmlJudge.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
+#include "QeTest/SimTargetDaemon.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
@@ -39,168 +42,10 @@
 
 namespace fs = std::filesystem;
 using namespace gentest;
+using namespace gendriver;
 
 namespace {
 
-const fs::path kHmiTarget = fs::path(QE_TEST_DATA) / "../../../testsupport/QeHmiTest/hmitarget";
-const fs::path kHarness = fs::path(QE_TEST_DATA) / "../../../QeHmiCodegen/tests/data/harness";
-const fs::path kScreenHubData = fs::path(QE_TEST_DATA);
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Write(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string ErrorTexts(CPageErrors& errors)
-{
-    std::string text;
-    for (std::size_t i = 0; i < errors.GetPageRecordCount(); ++i) {
-        const PAGERRREC* record = errors.GetPageRecord(i);
-        text += std::string(1, char(record->letter)) + std::to_string(record->code) + " " +
-                (record->argument ? qe::Utf8FromWide(*record->argument) : std::string()) + "\n";
-    }
-    return text;
-}
-
-std::string Shell(const std::string& command)
-{
-    return RunCommand(command + " 2>&1");
-}
-
-// The edit keys of the fixture target (positions 11 to 13 left out: they are optional).
-const char* const kEditKeys = "ENUM\t100\t8\tBack\nENUM\t100\t9\tTab\nENUM\t100\t37\tLeft\nENUM\t100\t38\tUp\n"
-                              "ENUM\t100\t39\tRight\nENUM\t100\t40\tDown\nENUM\t100\t46\tDel\nENUM\t100\t36\tHome\n"
-                              "ENUM\t100\t35\tEnd\nENUM\t100\t33\tPgUp\n"
-                              "ENUM\t102\t0\tEnter\nENUM\t102\t1\tEsc\nENUM\t102\t2\tLeft\nENUM\t102\t3\tRight\n"
-                              "ENUM\t102\t4\tUp\nENUM\t102\t5\tDown\nENUM\t102\t6\tBack\nENUM\t102\t7\tDel\n"
-                              "ENUM\t102\t8\tTab\nENUM\t102\t9\tHome\nENUM\t102\t10\tEnd\nENUM\t102\t14\tPgUp\n";
-
-// The page source written as a fresh designer writes it: the controls' versions of another project opened
-// earlier in the process do not go into it.
-void WriteDisplay(const fs::path& path, const std::function<void(Project&)>& more = {})
-{
-    ControlVersions fresh;
-    fresh.Static(0).Line(0).Rect(0).TextBox(0).Edit(0).ComboBox(0).CheckBox(0).Button(0).Image(0).Animation(0)
-        .Progress(0).Custom(0).Chart(0).Trend(0);
-    WritePageSource(path, L"Main", false, more);
-}
-
-// The conveyor's display as a page project on the fixture HMI target: the target's files copied beside it,
-// its definition with edit keys, the harness's devices and auxiliary source, the bitmap Logo kept on the
-// target.
-class GenerationDriver : public PageManagerTest {
-public:
-    GenerationDriver()
-    {
-        // The preprocessing applies the target's control versions to the whole process: they go back after.
-        versions.File(CPageCode::GetVersion())
-            .Static(CPageCodeString::GetVersion())
-            .Line(CPageCodeLine::GetVersion())
-            .Rect(CPageCodeRect::GetVersion())
-            .TextBox(CPageCodeTextBox::GetVersion())
-            .Edit(CPageCodeEdit::GetVersion())
-            .ComboBox(CPageCodeComboBox::GetVersion())
-            .CheckBox(CPageCodeCheckBox::GetVersion())
-            .Button(CPageCodeButton::GetVersion())
-            .Image(CPageCodeImage::GetVersion())
-            .Animation(CPageCodeAnimation::GetVersion())
-            .Progress(CPageCodeProgress::GetVersion())
-            .Custom(CPageCodeCustomCtrl::GetVersion())
-            .Chart(CPageCodeChart::GetVersion())
-            .Trend(CPageCodeTrend::GetVersion());
-        folder = temp.path() / "prj";
-        fs::copy(kHmiTarget, folder, fs::copy_options::recursive);
-        fs::copy_file(folder / "hmi.imgx", folder / "conveyor.imgx");
-        Write(folder / "hmi.def", Read(kHmiTarget / "hmi.def") + kEditKeys);
-        fs::copy_file(kHarness / "aux.plc", folder / "aux.plc");
-        fs::copy_file(kScreenHubData / "preproc" / "logo.plk", folder / "Logo.plk");
-        WriteDisplay(folder / "conveyor.pagx");
-        WriteProject();
-    }
-    void WriteProject(const std::string& extra = "")
-    {
-        std::string devices = Read(kHarness / "devices.xml");
-        devices = devices.substr(devices.find("<parameters>"));
-        Write(folder / "conveyor.pajx",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<pagProject name=\"conveyor\">\n"
-              "  <pages>conveyor.pagx</pages>\n"
-              "  <target id=\"ArmCortex\"><def>hmi.def</def><tgt>hmi.tgt</tgt></target>\n"
-              "  <bitmaps><bitmap availableOnTarget=\"true\">Logo.plk</bitmap></bitmaps>\n"
-              "  <auxplcs><auxplc filename=\"aux.plc\"/></auxplcs>\n" +
-                  extra + devices + "</pagProject>\n");
-    }
-    // The fixture definition with a line replaced (or the text appended when from is empty).
-    void Definition(const std::string& from, const std::string& to)
-    {
-        std::string text = Read(kHmiTarget / "hmi.def") + kEditKeys;
-        if (from.empty()) {
-            text += to;
-        } else {
-            const std::size_t at = text.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            text.replace(at, from.size(), to);
-        }
-        Write(folder / "hmi.def", text);
-    }
-    // Opened in command-line mode and preprocessed.
-    std::unique_ptr<CPageManager> Open()
-    {
-        auto pm = std::make_unique<CPageManager>(app(), &designer.loop, &user, L"dravonixc");
-        pm->SetCmdLineCompFlag(true);
-        pm->SetOutWindow(&out);
-        EXPECT_EQ(pm->Open((folder / "conveyor.pajx").wstring()), PGMERR_DONE);
-        pm->WaitBckOperationEnd();
-        EXPECT_TRUE(pm->IsPreprocessed()) << qe::Utf8FromWide(out.text);
-        return pm;
-    }
-    // CompileIEC(2) to its end; the output it printed.
-    std::string Generate(CPageManager& pm)
-    {
-        out.text.clear();
-        designer.Take();
-        EXPECT_FALSE(pm.CompileIEC(COMPTYPE_GENERATE, false));
-        pm.WaitBckOperationEnd();
-        return qe::Utf8FromWide(out.text);
-    }
-    // xmllint --xpath of a UTF-8 file; "" when nothing matches.
-    static std::string XPath8(const fs::path& file, const std::string& xpath)
-    {
-        std::string text = RunCommand("xmllint --xpath " + Quoted(xpath) + " " + Quoted(file.string()) + " 2>/dev/null");
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        return text;
-    }
-    static std::string XPath16(const fs::path& file, const std::string& xpath)
-    {
-        return ::XPath16(file.string(), xpath);
-    }
-    // The run's lines without the ones of the given kinds of step.
-    std::string Without(std::string text, const std::vector<std::string>& lines)
-    {
-        for (const std::string& line : lines) {
-            const std::size_t at = text.find(line);
-            if (at != std::string::npos)
-                text.erase(at, line.size());
-        }
-        return text;
-    }
-
-    ControlVersions versions;
-    struct TimerVersion {
-        int previous = CPageCodeInfo::GetGTVersion();
-        ~TimerVersion() { CPageCodeInfo::SetGTVersion(previous); }
-    } timerVersion;
-    TempFolder temp;
-    fs::path folder;
-};
-
-// What a successful run prints, written from the run's messages.
 const char* const kRunOutput = "Creating the .ppjx file...\n"
                                "Creating the .plc file...\n"
                                "Creating the .pagres file...\n"
@@ -436,7 +281,7 @@ TEST_F(GenerationDriver, FailuresAsATable)
         {"code file not created", [](GenerationDriver& t) { fs::create_directories(t.folder / "conveyor.plc" / "x"); },
          nullptr, "Unable to create the PLC code file '", "", {"conveyor.ppjx"}},
         {"edit keys missing",
-         [](GenerationDriver& t) { Write(t.folder / "hmi.def", Read(kHmiTarget / "hmi.def")); }, nullptr,
+         [](GenerationDriver& t) { Write(t.folder / "hmi.def", DefinitionWithoutEditKeys(kHmiTarget / "hmi.def")); }, nullptr,
          "Incomplete or illegal definition of keys for editing mode\n", "", {"conveyor.ppjx", "conveyor.plc"}},
         {"a key of code 255", [](GenerationDriver& t) { t.Definition("", "ENUM\t100\t255\tNone\n"); }, nullptr,
          "Illegal definition of a key or a virtual key\n", "", {"conveyor.ppjx", "conveyor.plc"}},
@@ -520,11 +365,18 @@ TEST_F(GenerationDriver, EdgeCasesThatDoNotStopTheRun)
     EXPECT_EQ(Read(folder / "English.pagres"), earlier);
 }
 
-// The harness of the generator's tests, given the fixture target's settings, writes the same program: the same
-// blocks in the same order, and the same refresh blocks word for word (they name no key and no font). The
-// harness's bitmaps are made-up globals: it is given none (the project's Logo is used by no page).
+// The harness of the generator's tests, given the fixture target's settings and keys, writes the same program:
+// the same blocks in the same order, each word for word, and the whole file but the bitmap declaration (the
+// harness's bitmaps are made-up globals: it is given none; the project's Logo is used by no page).
 TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
 {
+    // The title uses the font style, so that the driver declares it as the harness does.
+    WriteDisplay(folder / "conveyor.pagx", [](Project& p) {
+        for (CPageCodeObj* page : p.code.m_pages)
+            if (page->m_name == L"Main")
+                for (CPageCodeObj* control : static_cast<CPageCodeWnd*>(page)->m_staticList)
+                    static_cast<CPageCodeString*>(control)->m_font = L"Heading";
+    });
     auto pm = Open();
     ASSERT_TRUE(pm->IsPreprocessed());
     Generate(*pm);
@@ -539,6 +391,13 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
     inputs.baseName = L"conveyor";
     inputs.pagx = folder / "conveyor.pagx";
     inputs.devices = kHarness / "devices.xml";
+    // The fixture target's keys as the driver takes them: the edit mode's fifteen (11 to 13 not defined), the
+    // other keys all among them.
+    const std::uint8_t none = 255;
+    inputs.keys = {{13, L"kKEY_Enter"}, {27, L"kKEY_Esc"},   {37, L"kKEY_Left"},   {39, L"kKEY_Right"},
+                   {38, L"kKEY_Up"},    {40, L"kKEY_Down"},  {8, L"kKEY_Back"},    {46, L"kKEY_Del"},
+                   {9, L"kKEY_Tab"},    {36, L"kKEY_Home"},  {35, L"kKEY_End"},    {none, L"kKEY_NULL"},
+                   {none, L"kKEY_NULL"}, {none, L"kKEY_NULL"}, {33, L"kKEY_PgUp"}};
     ASSERT_TRUE(inputs.profile.Load(kHarness / "target.profile"));
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::wstring>>{
              {"waiting", L"1"}, {"fonts", L""}, {"bitmaps", L""}, {"pagenotify", L"0"}, {"bmpcolorset", L"RGB_16"},
@@ -568,4 +427,146 @@ TEST_F(GenerationDriver, CodeFileHasTheHarnessBlocks)
     const std::string refresh = section(driven, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS");
     EXPECT_FALSE(refresh.empty());
     EXPECT_EQ(refresh, section(harness, "REFRESHING FUN. BLOCKS", "PARAMETER  FUN. BLOCKS"));
+
+    // Block for block: every block is the harness's word for word.
+    auto blockTexts = [](const std::string& text) {
+        std::map<std::string, std::string> found;
+        static const std::regex header("(^|\n)(PROGRAM|FUNCTION_BLOCK|FUNCTION) ([A-Za-z0-9_]+)\n");
+        for (std::sregex_iterator it(text.begin(), text.end(), header), end; it != end; ++it) {
+            const std::size_t start = std::size_t(it->position(0)) + it->str(1).size();
+            const std::string closing = "\nEND_" + it->str(2) + "\n";
+            const std::size_t stop = text.find(closing, start);
+            if (stop != std::string::npos)
+                found[it->str(3)] = text.substr(start, stop + closing.size() - start);
+        }
+        return found;
+    };
+    const auto drivenBlocks = blockTexts(driven);
+    const auto harnessBlocks = blockTexts(harness);
+    EXPECT_EQ(drivenBlocks.size(), harnessBlocks.size());
+    EXPECT_GE(drivenBlocks.size(), 15u);
+    for (const auto& [name, text] : drivenBlocks) {
+        const auto other = harnessBlocks.find(name);
+        ASSERT_NE(other, harnessBlocks.end()) << name;
+        EXPECT_EQ(text, other->second) << name;
+    }
+    // And the whole file: the same but the project's bitmap, which the harness is not given.
+    std::string withoutBitmap = driven;
+    const std::string bitmap = "\t{G:\"Bitmaps\"}\n\tLogo : ARRAY[ 0..27 ] OF BYTE := 28(0); { INIT: \"Logo.plk+12\" }\n\n";
+    const std::size_t at = withoutBitmap.find(bitmap);
+    ASSERT_NE(at, std::string::npos);
+    withoutBitmap.erase(at, bitmap.size());
+    EXPECT_EQ(withoutBitmap, harness);
+}
+
+// The generated project under the target's profiles, each built by dravonixc from scratch with no message line:
+// without WAITING; WAITING with the refresh returning, the target's start-up and a global timer; a remote
+// display with its fonts on the target; and a title font the project does not have, named with a blank (the
+// run-time's own title font is used, nothing undeclared is named).
+TEST_F(GenerationDriver, ProfilesBuildWithDravonixc)
+{
+    if (!fs::exists(judge::Dravonixc()))
+        GTEST_SKIP() << "dravonixc is not built";
+    const struct {
+        const char* name;
+        std::string definitionExtra;
+        bool globalTimer;
+        const char* codeHas;
+    } rows[] = {
+        {"no waiting", "USE_WAITING\t0\n", false, "PROGRAM PageRefresh"},
+        {"waiting, refresh returns, start-up, global timer", "REFRRETURN\t1\nINIT\t1\n", true, "Ticks"},
+        {"remote display without fonts, fonts on the target", "REMOTE_DISPLAY\t1\nFONTS_ON_TARGET\t1\n", false,
+         "res_rem_fnt : USINT;"},
+        {"title font with a blank", "DEFAULT_TITLE_FONTNAME\tArial Bold\n", false,
+         "res := Video_SetWndSysProps( 0, "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text = Read(kHmiTarget / "hmi.def");
+        if (std::string(row.definitionExtra).rfind("USE_WAITING", 0) == 0)
+            text.replace(text.find("USE_WAITING\t1\n"), 14, "");
+        Write(folder / "hmi.def", text + row.definitionExtra);
+        std::wstring script;
+        WriteDisplay(
+            folder / "conveyor.pagx",
+            [&](Project& p) {
+                if (!row.globalTimer)
+                    return;
+                p.procs.CreateGlobalVar(L"gTicks", TYVAR_UDINT);
+                p.procs.CreateProc(L"", L"Ticks")->SetSourceText(L"gTicks := gTicks + 1;\n");
+                script = CPageCode::GenerateScriptCode(p.procs.GetGlobVarsList(), p.procs.GetGlobEventList());
+            },
+            row.globalTimer);
+        if (!script.empty()) {
+            // The project's globals and global procedures live in the page source's own script, as the page
+            // manager saves it.
+            std::string source = Read(folder / "conveyor.pagx");
+            source.insert(source.rfind("</PRJ_RESOURCES>"), "<SCRIPT><![CDATA[" + qe::Utf8FromWide(script) + "]]></SCRIPT>\n");
+            Write(folder / "conveyor.pagx", source);
+        }
+        for (const char* file : {"conveyor.cod", "conveyor.plc", "conveyor.ppjx"})
+            fs::remove(folder / file);
+        auto pm = Open();
+        const std::string output = Generate(*pm);
+        ASSERT_TRUE(pm->IsIECGenerated()) << output << ErrorTexts(pm->GetErrors());
+        const std::string code = Read(folder / "conveyor.plc");
+        EXPECT_NE(code.find(row.codeHas), std::string::npos) << row.codeHas;
+        const auto [status, built] =
+            RunTool(judge::Dravonixc().string() + " " + (folder / "conveyor.ppjx").string() + " /A /c");
+        EXPECT_EQ(status, 0) << built;
+        EXPECT_FALSE(std::regex_search(built, std::regex("(error|warning) [A-Z]?[0-9]+", std::regex::icase))) << built;
+        EXPECT_TRUE(fs::exists(folder / "conveyor.cod")) << built;
+    }
+}
+
+// The fonts kept on the target go into the font download list, which goes again when the option is off.
+TEST_F(GenerationDriver, FontDownloadListNamesTheFontsOnTarget)
+{
+    // The fonts of Pair are of 16-bit character codes: the target takes them.
+    Definition("UNICODE\t0", "UNICODE\t1");
+    fs::copy_file(kScreenHubData / "preproc" / "Pair.plf", folder / "Pair.plf");
+    WriteDisplay(folder / "conveyor.pagx", [](Project& p) {
+        p.code.m_fontStyles.AddItem(L"Body", L"Small");
+        p.code.m_fontsOnTarget = true;
+    });
+    WriteProject("  <fonts><font>Pair.plf</font></fonts>\n");
+    auto pm = Open();
+    ASSERT_GE(pm->GetFontFileNum(), 1);
+    pm->SetUseFontsOnTarget(true);
+    const std::string output = Generate(*pm);
+    ASSERT_TRUE(pm->IsIECGenerated()) << output << ErrorTexts(pm->GetErrors());
+    const fs::path fonts = folder / "fontDownload.xml";
+    EXPECT_EQ(Read(fonts).find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), 0u) << Read(fonts);
+    EXPECT_EQ(XPath8(fonts, "count(/fontDownload/font)"), "1") << Read(fonts);
+    EXPECT_EQ(XPath8(fonts, "string(/fontDownload/font[1])"), "Pair.plf") << "the file name as the font gives it" << Read(fonts);
+    pm->SetUseFontsOnTarget(false);
+    Generate(*pm);
+    EXPECT_TRUE(pm->IsIECGenerated());
+    EXPECT_FALSE(fs::exists(fonts));
+}
+
+// The generated project downloaded to the simulated target as run_example.sh does it: the page's OnTimer
+// procedure, which its refresh block runs, advances Main_Beat between two reads 200 ms apart.
+TEST_F(GenerationDriver, GeneratedProjectRunsOnTheSimulatedTarget)
+{
+    if (!fs::exists(judge::Dravonixc()) || !fs::exists(fs::path(QE_BIN_DIR) / "qesimtarget"))
+        GTEST_SKIP() << "dravonixc or qesimtarget is not built";
+    auto pm = Open();
+    Generate(*pm);
+    ASSERT_TRUE(pm->IsIECGenerated()) << qe::Utf8FromWide(out.text) << ErrorTexts(pm->GetErrors());
+    fs::create_directories(temp.path() / "sim" / "state");
+    SimTargetDaemon daemon(temp.path() / "sim", (folder / "conveyor.imgx").string(),
+                           {"--name", "plc1", "--id", "ArmCortex", "--proc", "ArmCortex", "--comm", "Cpu1"});
+    ASSERT_TRUE(daemon.Start());
+    const auto [status, output] = RunTool(judge::Dravonixc().string() + " " + (folder / "conveyor.ppjx").string() +
+                                          " /A /DR /PERC \"/F:SIM:target=plc1#UNIX:" + daemon.Socket() + "\"");
+    ASSERT_EQ(status, 0) << output;
+    const std::string simquery = (kScreenHubData / "../../../programs/dravonixc/tests/simquery.py").string();
+    const auto [watchStatus, watch] =
+        RunTool(Python() + " " + simquery + " --socket " + daemon.Socket() + " watch " +
+                (folder / "conveyor.sym.xml").string() + " Main_Beat --interval 0.2 --period 100");
+    EXPECT_EQ(watchStatus, 0) << watch << daemon.Control("run");
+    const std::string run = daemon.Control("run");
+    EXPECT_NE(run.find("running=1"), std::string::npos) << run;
+    EXPECT_NE(run.find("error=0"), std::string::npos) << run;
 }

@@ -114,12 +114,12 @@ TEST(HmiTexts, ConversionsMatchTheirCallers)
     } callers[] = {
         {10000, "s"}, {10003, "s"}, {10008, "s"}, {10065, "s"}, {10075, "dd"}, {10085, "s"},
         {10004, "s"}, {10011, "s"}, {10016, "ii"}, {10020, "ss"}, {10022, "s"}, {10024, "s"},
-        {10027, "s"}, {10028, "s"}, {10029, "s"}, {10034, "s"}, {10054, "s"},
+        {10027, "s"}, {10028, "s"}, {10029, "s"}, {10034, "s"}, {10054, "s"}, {10097, "d"},
     };
     for (std::size_t i = 0; i < GetPageMngTextCount(); ++i) {
         const unsigned number = GetPageMngTextNumber(i);
         ASSERT_GE(number, 10000u);
-        ASSERT_LE(number, 10087u);
+        ASSERT_LE(number, 10097u);
         const std::wstring text = LoadTranslatedString(number);
         ASSERT_FALSE(text.empty()) << number;
         std::string found;

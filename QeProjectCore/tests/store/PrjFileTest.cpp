@@ -80,21 +80,27 @@ TEST_F(PrjFileTest, FixtureFillsTheWorkspace)
     EXPECT_EQ(reader.GetErrorNumber(), CMsgParser::NoError);
 }
 
-TEST_F(PrjFileTest, ParamsRefusesTheFile)
+// The parameter lines the HMI designer writes into a generated project are accepted and not interpreted; the
+// lines of features this version lacks still refuse the file where they stand.
+TEST_F(PrjFileTest, ParamsLinesAreAcceptedOtherFeatureLinesRefused)
 {
     wks.Init(dir("params.ppj"));
     reader.m_pWks = &wks;
-    EXPECT_FALSE(reader.Load(dir("params.ppj").c_str()));
-    EXPECT_EQ(reader.GetErrorNumber(), PRS_ERR_ELEMENT);
-    EXPECT_NE(reader.GetErrorText().find(L"params.par"), std::wstring::npos) << reader.GetErrorNumber();
-    // What came before stays; nothing after the refused line is read.
+    EXPECT_TRUE(reader.Load(dir("params.ppj").c_str())) << reader.GetErrorNumber();
     EXPECT_EQ(wks.GetSourceOrigFile(), L"plant.plc");
-    EXPECT_EQ(wks.GetNote(), L"");
+    EXPECT_EQ(wks.GetNote(), L"after") << "the lines after the parameters are read";
+    ASSERT_TRUE(Load("IMAGE = \"hmi.imgx\"\nPARAMS = \"hmi.par\"\nPARAMS = \"100\"\nSOURCE = \"hmi.plc\"\n"));
+    EXPECT_EQ(wks.GetSourceOrigFile(), L"hmi.plc");
 
-    for (const char* line : {"PARFILE = a.par\n", "FIRMWARE = 1.0\n", "PARAMS=1\n"}) {
-        EXPECT_FALSE(Load(line)) << line;
+    for (const char* line : {"PARFILE = a.par\n", "FIRMWARE = 1.0\n"}) {
+        EXPECT_FALSE(Load(std::string("SOURCE = plant.plc\n") + line + "NOTE = later\n")) << line;
         EXPECT_EQ(reader.GetErrorNumber(), PRS_ERR_ELEMENT) << line;
+        // What came before stays; nothing after the refused line is read.
+        EXPECT_EQ(wks.GetSourceOrigFile(), L"plant.plc");
+        EXPECT_NE(wks.GetNote(), L"later") << line;
     }
+    EXPECT_FALSE(Load("PARFILE = a.par\n"));
+    EXPECT_NE(reader.GetErrorText().find(L"a.par"), std::wstring::npos) << reader.GetErrorNumber();
 }
 
 TEST_F(PrjFileTest, ValuesQuotesAndNumbers)

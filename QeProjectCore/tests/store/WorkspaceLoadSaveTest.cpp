@@ -423,7 +423,7 @@ TEST_F(WorkspaceStore, OldTextProjectIsConvertedOnItsFirstSave)
     EXPECT_EQ(old.GetSourceContent(), L"PROGRAM main\r\nEND_PROGRAM\r\n");
 
     // A parser that stops says where.
-    dir.Write("old/bad.ppj", "PARAMS = x\n");
+    dir.Write("old/bad.ppj", "PARFILE = x\n");
     CWorkspaceFileSystem bad;
     bad.Init(dir("old/bad.ppj"));
     EXPECT_FALSE(bad.LoadWorkspace(message, nullptr));
