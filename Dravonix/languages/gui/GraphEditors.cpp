@@ -3,12 +3,16 @@
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDialogs.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/SFCDoc.h"
+#include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/shell/gui/Documents.h"
 
 void RegisterGraphEditors()
 {
     // FBD bodies open in the graphic view until the FBD view takes its place.
     SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CGraphView));
+    // SFC charts open in the SFC view.
+    SetEditorClasses("CSFCDoc", CLASSINFO(CSFCDoc), CLASSINFO(CSFCView));
     // The object dialogs the graphic view opens from a diagram.
     RegisterObjectDialogs();
 }
