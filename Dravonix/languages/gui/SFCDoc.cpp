@@ -95,6 +95,11 @@ CSFCDoc::CSFCDoc() : m_codeDocs(std::make_unique<CSFCDocManager>())
 {
     auto engine = std::make_unique<CSFCManager>();
     engine->SetCopyRename(true);
+    // Pasted code goes through the document's name check and is attached as new code is.
+    engine->SetCodeNameCheck([this](const std::wstring& name) { return IsFreeForPastedCode(name); });
+    engine->SetCodeAttach([this](CPlcProgram* code, bool transition) {
+        return transition ? AddTransitionCode(code) : AddActionCode(code);
+    });
     SetEngine(std::move(engine));
     if (CMainFrame* frame = Frame()) {
         m_codeDocs->CreateTemplates(this, wxDocManager::GetDocumentManager());
@@ -380,6 +385,19 @@ int CSFCDoc::CheckCodeName(const std::wstring& name, bool refusePouName)
                 return 1;
     }
     return IsProjectSymbol(name) ? 1 : 0;
+}
+
+bool CSFCDoc::IsFreeForPastedCode(const std::wstring& name)
+{
+    const int answer = CheckCodeName(name, true);
+    if (answer == 0)
+        return true;
+    if (answer != 1 || FindCodeByName(name))
+        return false;
+    // A transition's own result variable (left behind when its code was cut) does not keep the name.
+    auto* pou = dynamic_cast<CPlcProgram*>(GetPLCObject());
+    CPlcObject* var = pou ? pou->GetVarList(PLCVARLIST_LOCAL).FindElNoCase(name) : nullptr;
+    return var && var->GetDescription() == sfcstr::Text(sfcstr::kTransitionResult);
 }
 
 bool CSFCDoc::AddCode(CPlcObject* code, bool action)

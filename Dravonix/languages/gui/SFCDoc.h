@@ -85,6 +85,9 @@ public:
     // 0 free, 1 in use, 2 not a valid name, -1 without an engine.
     int CheckCodeName(const std::wstring& name, bool refusePouName) override;
     bool DeleteCode(CPlcProgram* code);
+    // A pasted code object may keep the name: 0 from CheckCodeName, or the name is only a transition's
+    // result variable.
+    bool IsFreeForPastedCode(const std::wstring& name);
     bool FindCodeDocument(CPlcProgram* code) const;
     // The open or newly opened document of the code object (activated); null when it cannot be opened.
     wxDocument* OpenCodeDocument(CPlcProgram* code, TreeItem item);

@@ -12,6 +12,11 @@
 #include "Dravonix/languages/sfc/tests/SfcFixtures.h"
 #include "QeBase/Utf8.h"
 #include "QeBase/XmlNode.h"
+#include "QeTranslator/PPlcModule.h"
+#include "QeTranslator/PlcErrors.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/graph/lower/SfcLowering.h"
 
 using namespace sfctest;
 
@@ -72,4 +77,32 @@ TEST(SfcExample, TheExampleChartIsTheModelsTextAndSurvivesTheEngine)
     ASSERT_TRUE(program);
     EXPECT_STREQ(program.attribute("language").value(), "SFC");
     EXPECT_EQ(qe::xml::GetText(program.child("body")), body);
+}
+
+TEST(SfcExample, TheExampleChartCompiles)
+{
+    CPlcModule module(L"conveyor");
+    CPlcResource resource;
+    CPlcErrors errors;
+    CPPlcModule reader(&module, &resource, nullptr, &errors);
+    ASSERT_TRUE(reader.PreProcessModule(LR"(
+VAR_GLOBAL beltSpeed : INT; END_VAR
+PROGRAM Stepper
+VAR fillCount : INT; END_VAR
+{CODE:IL}
+	LD	fillCount
+END_PROGRAM
+)",
+                                        L"conveyor.plc"));
+    auto* pou = static_cast<CPlcProgram*>(module.GetPrograms().FindElNoCase(L"Stepper"));
+    ASSERT_TRUE(pou);
+    pou->SetLanguage(TYSRC_SFC);
+    pou->SetSourceText(SequencerBody());
+    const bool ok = graph::CompileSfcBody(*pou, graph::SfcBuild{&module, {}, &errors});
+    std::wstring messages;
+    errors.GoTop();
+    for (std::wstring m = errors.GetNextErrorString(); !m.empty(); m = errors.GetNextErrorString())
+        messages += m + L"\n";
+    EXPECT_TRUE(ok) << WideToUtf8String(messages);
+    EXPECT_FALSE(pou->GetInstrList().IsEmpty());
 }
