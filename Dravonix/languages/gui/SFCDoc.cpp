@@ -100,6 +100,7 @@ CSFCDoc::CSFCDoc() : m_codeDocs(std::make_unique<CSFCDocManager>())
     engine->SetCodeAttach([this](CPlcProgram* code, bool transition) {
         return transition ? AddTransitionCode(code) : AddActionCode(code);
     });
+    engine->SetViewCallback(&m_quietView);
     SetEngine(std::move(engine));
     if (CMainFrame* frame = Frame()) {
         m_codeDocs->CreateTemplates(this, wxDocManager::GetDocumentManager());

@@ -17,6 +17,7 @@
 #include "Dravonix/languages/sfc/SFCDocIntf.h"
 #include "Dravonix/languages/sfc/SFCManager.h"
 #include "Dravonix/tree/core/WorkspaceObjIntf.h"
+#include "os/RecordingDC.h"
 
 class CSFCDocManager;
 class CSFCGraphAction;
@@ -188,6 +189,16 @@ private:
     void CloseCodeOfSelection();
     void NewCode(bool transition);
 
+    // The engine's view until a view registers (headless opens build the chart on it).
+    class CQuietView : public CGraphManagerViewIntf {
+    public:
+        qe::CDC* GetViewDC() override { return &m_dc; }
+        void ReleaseViewDC(qe::CDC*) override { m_dc.Clear(); }
+
+    private:
+        qe::CRecordingDC m_dc;
+    };
+    CQuietView m_quietView;
     std::unique_ptr<CSFCDocManager> m_codeDocs;
     bool m_codeModified = false;
     bool m_forcedClose = false;

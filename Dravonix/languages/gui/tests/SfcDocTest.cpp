@@ -10,6 +10,7 @@
 #include "Dravonix/languages/sfc/tests/SfcFixtures.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "QeBase/Utf8.h"
+#include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
 
@@ -134,9 +135,9 @@ TEST(SfcDoc, OpensThePouWithItsCodeAndWritesTheSameChartBack)
     for (CPlcObject* code : *f.doc->GetActions())
         EXPECT_EQ(code->GetOwner(), &f.pou);
     // Undo right after opening changes nothing.
-    const int blocks = static_cast<int>(f.doc->GetEngine()->GetBlockList(f.doc->GetEngine()->GetNetworkAt(0))->size());
+    const int blocks = f.doc->GetEngine()->GetBlockCount(f.doc->GetEngine()->GetNetworkAt(0));
     f.doc->UndoRedo(true);
-    EXPECT_EQ(static_cast<int>(f.doc->GetEngine()->GetBlockList(f.doc->GetEngine()->GetNetworkAt(0))->size()), blocks);
+    EXPECT_EQ(f.doc->GetEngine()->GetBlockCount(f.doc->GetEngine()->GetNetworkAt(0)), blocks);
     // A modified chart saves the text it was opened from (the model's own form).
     f.doc->SetModifiedFlag(true);
     f.pou.SetSourceText(L"");
@@ -226,6 +227,12 @@ struct NestedFixture : Fixture {
         made->SetOwner(doc);
         codeTemplate = made.get();
         doc->CodeDocuments().AddDocTemplate(std::move(made));
+    }
+    // The chart and its nested documents go before the document manager they activate through.
+    ~NestedFixture()
+    {
+        delete doc;
+        doc = nullptr;
     }
     FakeCodeDoc* OpenCode(int index)
     {
