@@ -155,6 +155,8 @@ CSFCView::CSFCView() : m_timer(this, 1) {}
 CSFCView::~CSFCView()
 {
     m_timer.Stop();
+    if (m_canvasRef)
+        m_canvasRef->Hide();
 }
 
 CSFCDoc* CSFCView::GetSFCDoc() const
@@ -189,6 +191,7 @@ bool CSFCView::OnCreate(wxDocument* doc, long)
     BuildToolBar(child);
     sizer->Add(m_toolbar, 0, wxEXPAND);
     Attach(child);
+    m_canvasRef = GetCanvas();
     child->Layout();
     BindCommands();
     child->Show();
@@ -205,8 +208,14 @@ bool CSFCView::OnCreate(wxDocument* doc, long)
 bool CSFCView::OnClose(bool deleteWindow)
 {
     m_timer.Stop();
+    // The frame goes later than the view: its canvas must not paint for a view that is gone.
+    wxWindow* canvas = GetCanvas();
+    if (!CGraphView::OnClose(deleteWindow))
+        return false;
+    if (canvas)
+        canvas->Hide();
     ShowSchemeMenu(false);
-    return CGraphView::OnClose(deleteWindow);
+    return true;
 }
 
 void CSFCView::BuildToolBar(wxWindow* parent)
@@ -407,8 +416,12 @@ void CSFCView::SetPendingInsertion(int kind)
     m_pending = kind;
     InsertState().insertMode = kind != 0;
     InsertState().insertKind = kind;
-    if (GetCanvas())
+    if (GetCanvas()) {
         GetCanvas()->SetCursor(kind ? wxCursor(wxCURSOR_CROSS) : wxNullCursor);
+        // Escape reaches the view after a toolbar click too.
+        if (kind)
+            GetCanvas()->SetFocus();
+    }
 }
 
 void CSFCView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "Dravonix/graph/gui/GraphView.h"
 
@@ -90,6 +91,7 @@ private:
     int Ask(const std::wstring& text, unsigned flags);
 
     wxToolBar* m_toolbar = nullptr;
+    wxWeakRef<wxWindow> m_canvasRef;
     wxTimer m_timer;
     int m_pending = 0;
     int m_stepCounter = 0;
