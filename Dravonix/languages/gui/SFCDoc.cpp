@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -147,7 +148,13 @@ bool CSFCDoc::IsProjectSymbol(const std::wstring& name) const
 
 bool CSFCDoc::ReadPlainFile(const std::wstring& path, std::wstring& text) const
 {
-    std::ifstream in(WideToUtf8String(path), std::ios::binary);
+    // A chart body larger than this is no body: refused before it is read.
+    constexpr std::uintmax_t kMaxBody = 64u << 20;
+    std::error_code error;
+    const std::filesystem::path file(WideToUtf8String(path));
+    if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) > kMaxBody || error)
+        return false;
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
     std::ostringstream bytes;

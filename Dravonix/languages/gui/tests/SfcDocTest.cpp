@@ -10,6 +10,7 @@
 #include "Dravonix/languages/sfc/tests/SfcFixtures.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "QeBase/Utf8.h"
+#include "QeTest/TempFolder.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
@@ -313,4 +314,20 @@ TEST(SfcDoc, ARefusedNestedQuestionStopsCloseAllBeforeAnyCloseButTheChartsCloseC
     // The chart's close cannot leave them behind.
     f.doc->CodeDocuments().CloseAllDocuments(true);
     EXPECT_EQ(f.doc->CodeDocuments().GetOpenDocumentCount(), 0);
+}
+
+TEST(SfcDoc, ANumberOfNoLiveObjectReadsThePathAsAPlainFile)
+{
+    Fixture f;
+    TempFolder folder;
+    // A made-up number: the object table names nothing, the file holds a chart.
+    folder.Write("424242.$$SFC$$", WideToUtf8String(sfctest::FixtureBody(true)));
+    const std::wstring path = qe::Utf8ToWide((folder.path() / "424242.$$SFC$$").string());
+    ASSERT_TRUE(f.doc->OnOpenDocument(path));
+    EXPECT_EQ(f.doc->GetOpenedAs(), CSFCDoc::OpenedAs::PlainFile);
+    EXPECT_EQ(f.doc->GetPLCObject(), nullptr);
+    EXPECT_EQ(f.doc->GetEngine()->GetNetworkCount(), 1);
+    // A path that is no file, or a directory, opens nothing.
+    EXPECT_FALSE(f.doc->OnOpenDocument(qe::Utf8ToWide((folder.path() / "7.$$SFC$$").string())));
+    EXPECT_FALSE(f.doc->OnOpenDocument(qe::Utf8ToWide(folder.path().string())));
 }
