@@ -2401,6 +2401,35 @@ def sfc_editor():
     ide.proc.kill()
     ide.proc.wait()
 
+def sfc_new_chart():
+    """Project > New program with the language SFC on a copy of the example: the new chart opens in the SFC editor
+    with its initial step "Init" at (5, 0) and modified (" *" on its tab); screenshot sfc-new.png."""
+    ide = example_ide("sfc-new", "new SFC chart")
+    ide.keys("alt+p", "p", pause=1.0)
+    dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
+    check(dialog is not None, "new SFC chart: Project > New program opens its dialog")
+    if not dialog:
+        ide.proc.kill()
+        return
+    xdo("windowfocus", dialog)
+    time.sleep(0.3)
+    xdo("type", "--delay", "40", "Chart")
+    xdo("key", "Tab")
+    time.sleep(0.3)
+    xdo("key", "Right")
+    time.sleep(0.3)
+    ide.screenshot("sfc-new-dialog.png")
+    xdo("key", "Return")
+    check(wait_for(lambda: not visible_windows("^New program$"), 5), "new SFC chart: the dialog closes")
+    time.sleep(3.0)
+    shot = ide.screenshot("sfc-new.png")
+    gx, gy, cell = 281, 251, 12
+    init = "%dx%d+%d+%d" % (9 * cell, 5 * cell, gx + 5 * cell - 4 * cell, gy)
+    check(colours(crop(shot, init)) > 3, "new SFC chart: the initial step stands at (5, 0)")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

@@ -23,6 +23,7 @@
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/graph/sfc/PlcSFCCode.h"
+#include "os/Profile.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CSFCView, CGraphView);
 
@@ -194,6 +195,7 @@ bool CSFCView::OnCreate(wxDocument* doc, long)
     m_canvasRef = GetCanvas();
     child->Layout();
     BindCommands();
+    m_autoConnect = qe::Profile::Application().GetInt(L"Settings", L"AutoConnect", 1) != 0;
     child->Show();
     Activate(true);
     m_timer.Start(50);
@@ -340,6 +342,7 @@ void CSFCView::BindCommands()
     }, sfccmd::kNewTransitionCode);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         m_autoConnect = !m_autoConnect;
+        qe::Profile::Application().WriteInt(L"Settings", L"AutoConnect", m_autoConnect ? 1 : 0);
     }, sfccmd::kAutoConnect);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(m_autoConnect); }, sfccmd::kAutoConnect);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
