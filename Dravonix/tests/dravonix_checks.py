@@ -2405,8 +2405,14 @@ def sfc_new_chart():
     """Project > New program with the language SFC on a copy of the example: the new chart opens in the SFC editor
     with its initial step "Init" at (5, 0) and modified (" *" on its tab); screenshot sfc-new.png."""
     ide = example_ide("sfc-new", "new SFC chart")
-    ide.keys("alt+p", "p", pause=1.0)
-    dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
+    time.sleep(3.0)
+    dialog = None
+    for _ in range(2):  # the menu bar may still be settling right after the open
+        ide.keys("alt+p", "p", pause=1.0)
+        dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
+        if dialog:
+            break
+        xdo("key", "Escape")
     check(dialog is not None, "new SFC chart: Project > New program opens its dialog")
     if not dialog:
         ide.proc.kill()
