@@ -2322,6 +2322,13 @@ def sfc_editor():
                              capture_output=True, text=True).stderr.strip().split(" ")[0]
         return int(out) if out.isdigit() else -1
     check(colours(crop(opened, chart)) > 4, "SFC editor: Stepper opens in the SFC view")
+    # The Scheme menu (Alt+S) joins the menu bar while the chart is the active document.
+    xdo("key", "alt+s")
+    time.sleep(0.8)
+    menu = ide.screenshot("sfc-scheme-menu.png")
+    xdo("key", "Escape")
+    time.sleep(0.5)
+    check(differs(opened, menu, "300x200+380+25") > 300, "SFC editor: Alt+S opens the Scheme menu")
     menus = subprocess.run(["xdotool", "search", "--name", "^conveyor - Dravonix$"], capture_output=True, text=True)
     step_tool, free = (270, 228), (gx + 30 * cell, gy + 2 * cell)
     # Step, then Escape: the click inserts nothing.
