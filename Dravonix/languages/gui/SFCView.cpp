@@ -1,5 +1,7 @@
 #include "Dravonix/languages/gui/SFCView.h"
 
+#include <chrono>
+
 #include <wx/app.h>
 #include <wx/bmpbndl.h>
 #include <wx/menu.h>
@@ -15,7 +17,10 @@
 #include "Dravonix/languages/gui/SFCDocManager.h"
 #include "Dravonix/languages/sfc/SFCGraphBlock.h"
 #include "Dravonix/languages/sfc/SFCGraphTransition.h"
+#include "Dravonix/languages/sfc/SFCLiveDisplay.h"
 #include "Dravonix/languages/sfc/SFCManager.h"
+#include "os/gui/WindowMessageTarget.h"
+#include "QeProjectCore/watch/WatchManager.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
@@ -786,6 +791,102 @@ std::wstring CSFCView::GetDataTipText(CGraphObj* object)
         return text;
     }
     return {};
+}
+
+// --- live debugging ---
+
+namespace {
+// The watch manager's items of one window, as the live display sees them.
+class CViewWatch : public CSfcWatchIntf {
+public:
+    CViewWatch(CWatchManager& watch, qe::MessageTarget* window, void* owner)
+        : m_watch(watch), m_window(window), m_owner(owner)
+    {}
+    bool AddItem(const std::wstring& name, const std::wstring& instanceRoot) override
+    {
+        std::wstring expression = name, scope = instanceRoot;
+        return m_watch.AddItem(m_window, expression, scope, m_owner, false, true, nullptr, false, nullptr, false);
+    }
+    int GetItemCount() const override { return m_watch.GetItemCount(); }
+    bool IsMine(int index) const override { return m_watch.GetItem(index).window == m_window; }
+    std::wstring GetName(int index) const override { return m_watch.GetItem(index).expression; }
+    bool GetVarState(int index) override { return m_watch.GetVarState(index); }
+    bool SetVarState(int index, bool value) override { return m_watch.SetVarState(index, value); }
+
+private:
+    CWatchManager& m_watch;
+    qe::MessageTarget* m_window;
+    void* m_owner;
+};
+} // namespace
+
+bool CSFCView::RegisterLiveItems()
+{
+    CSFCDoc* doc = GetSFCDoc();
+    CSFCManager* engine = GetSFCEngine();
+    CMainFrame* frame = Frame();
+    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
+    if (!doc || !engine || !watch || !GetMessageTarget() || engine->GetNetworkCount() == 0)
+        return false;
+    const std::wstring pouPath = doc->GetObjectPath();
+    // Names of a function block's chart are relative to its instance.
+    std::wstring owner;
+    doc->GetInstancePath(&owner, nullptr);
+    const bool global = doc->GetPLCObject() && doc->GetPLCObject()->GetObjType() == PLCOBJ_PROGRAM;
+    auto prefixed = [&](const std::wstring& name) {
+        return global || owner.empty() || name.empty() ? name : owner + L"." + name;
+    };
+    std::vector<SfcLiveTarget> targets;
+    for (CGraphBlock* block : *engine->GetBlockList(engine->GetNetworkAt(0))) {
+        if (auto* step = dynamic_cast<CSFCGraphAction*>(block)) {
+            step->PrepareDebugNames(pouPath);
+            targets.push_back({step, nullptr, prefixed(step->GetCodeVarName()), prefixed(step->GetDebugVarName())});
+        } else if (auto* transition = dynamic_cast<CSFCGraphTransition*>(block)) {
+            transition->PrepareDebugNames(pouPath);
+            for (int i = 0; i < transition->GetConditionCount(); ++i) {
+                CSFCTransitionCode* branch = transition->GetCondition(i);
+                if (branch && !branch->m_varName.empty())
+                    targets.push_back({transition, branch, prefixed(branch->m_varName), prefixed(branch->m_debugVarName)});
+            }
+        }
+    }
+    std::wstring root = doc->GetInstancePath();
+    if (const auto slash = root.find(L'/'); slash != std::wstring::npos)
+        root.resize(slash);
+    m_liveWatch = std::make_unique<CViewWatch>(*watch, GetMessageTarget(), doc);
+    m_live = std::make_unique<CSfcLiveDisplay>(*m_liveWatch, [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    });
+    return m_live->Register(prefixed(SFCGet_ActiveScheme_VarName(pouPath)), targets, root);
+}
+
+void CSFCView::SetLiveDebug(bool on)
+{
+    CGraphView::SetLiveDebug(on);
+    if (on) {
+        RegisterLiveItems();
+    } else {
+        m_live.reset();
+        m_liveWatch.reset();
+        if (CSFCDoc* doc = GetSFCDoc())
+            doc->ClearLiveValues();
+    }
+    if (CSFCDoc* doc = GetSFCDoc())
+        doc->SetReadOnly(on);
+}
+
+void CSFCView::OnWatchRefresh()
+{
+    CMainFrame* frame = Frame();
+    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
+    if (!watch || !GetMessageTarget() || watch->MsgFlagActive(GetMessageTarget()))
+        return;
+    if (m_live && IsLiveDebug())
+        for (CSFCGraphBlock* changed : m_live->Refresh())
+            changed->Relayout(changed->GetNetwork());
+    watch->ResetMsgFlag(GetMessageTarget());
 }
 
 // --- document hints ---

@@ -77,6 +77,12 @@ public:
     void OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen) override;
     bool OnViewKey(int keyCode, bool control, bool shift) override;
     std::wstring GetDataTipText(CGraphObj* object) override;
+    // Live debugging: the document read-only while on; the steps and branches registered with the watch
+    // manager, their marks refreshed from its values (SFCLiveDisplay.h).
+    void SetLiveDebug(bool on) override;
+    void OnWatchRefresh() override;
+    // The chart's steps and branches registered; false when a name repeats.
+    bool RegisterLiveItems();
 
 private:
     void BuildChart(void* result, bool replace);
@@ -90,6 +96,8 @@ private:
     CSFCGraphBlock* SingleSelected(int type) const;
     int Ask(const std::wstring& text, unsigned flags);
 
+    std::unique_ptr<class CSfcWatchIntf> m_liveWatch;
+    std::unique_ptr<class CSfcLiveDisplay> m_live;
     wxToolBar* m_toolbar = nullptr;
     wxWeakRef<wxWindow> m_canvasRef;
     wxTimer m_timer;
