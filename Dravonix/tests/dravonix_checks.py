@@ -2555,6 +2555,158 @@ def ld_editor():
                              capture_output=True, text=True).stderr.strip().split(" ")[0]
     check(differs.isdigit() and int(differs) > 10, "LD editor: reopened, the contact shows its new name and mark "
           "(%s pixels differ)" % differs)
+
+
+def sfc_editor():
+    """The SFC editor on a copy of the example: Stepper (the SFC program) opened by a double click in the project
+    tree shows its chart (Init, Fill, two transitions, a jump) under the SFC toolbar, and the "Scheme" menu joins
+    the menu bar; toolbar Step then Escape inserts nothing; toolbar Step then a click inserts "Step0"; Ctrl+Z takes
+    it away and Ctrl+Y brings it back; a double click on Init's N mark opens the action Reset in an ST editor; a
+    double click on the step Fill opens "SFC Action Properties", on the first transition "SFC Transition
+    Properties"; Ctrl+S writes the chart (with Step0) into the project file, which dravonixc builds; closed and
+    opened again the chart is the same. Screenshots sfc-open.png, sfc-step.png, sfc-undo.png, sfc-action.png,
+    sfc-step-dialog.png, sfc-transition-dialog.png, sfc-reopened.png."""
+    config = fresh("sfc-editor")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "SFC editor: the IDE starts with the example")
+    time.sleep(10)
+    for row in (0, 1):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+        time.sleep(1.0)
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.5)
+    xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(3.0)
+    opened = ide.screenshot("sfc-open.png")
+    # The chart's grid: network 1 right of its header, cells of 12 pixels (the default font); the toolbar above.
+    gx, gy, cell = 281, 251, 12
+    chart = "560x300+%d+%d" % (gx - 20, gy)
+
+    def differs(a, b, area):
+        out = subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
+                             capture_output=True, text=True).stderr.strip().split(" ")[0]
+        return int(out) if out.isdigit() else -1
+    check(colours(crop(opened, chart)) > 4, "SFC editor: Stepper opens in the SFC view")
+    # The Scheme menu (Alt+S) joins the menu bar while the chart is the active document.
+    xdo("key", "alt+s")
+    time.sleep(0.8)
+    menu = ide.screenshot("sfc-scheme-menu.png")
+    xdo("key", "Escape")
+    time.sleep(0.5)
+    check(differs(opened, menu, "300x200+380+25") > 300, "SFC editor: Alt+S opens the Scheme menu")
+    menus = subprocess.run(["xdotool", "search", "--name", "^conveyor - Dravonix$"], capture_output=True, text=True)
+    step_tool, free = (270, 228), (gx + 30 * cell, gy + 2 * cell)
+    # Step, then Escape: the click inserts nothing.
+    xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
+    time.sleep(0.5)
+    xdo("key", "Escape")
+    time.sleep(0.3)
+    xdo("mousemove", str(free[0]), str(free[1]), "click", "1")
+    time.sleep(0.8)
+    escaped = ide.screenshot("sfc-escaped.png")
+    check(differs(opened, escaped, chart) < 30, "SFC editor: Escape after Step inserts nothing")
+    # Step, then a click: a step named Step0.
+    xdo("mousemove", str(step_tool[0]), str(step_tool[1]), "click", "1")
+    time.sleep(0.5)
+    xdo("mousemove", str(free[0]), str(free[1]), "click", "1")
+    time.sleep(1.0)
+    inserted = ide.screenshot("sfc-step.png")
+    check(differs(escaped, inserted, chart) > 200, "SFC editor: toolbar Step and a click insert a step")
+    xdo("key", "ctrl+z")
+    time.sleep(1.0)
+    undone = ide.screenshot("sfc-undo.png")
+    check(differs(inserted, undone, chart) > 200, "SFC editor: Ctrl+Z takes the step away")
+    xdo("key", "ctrl+y")
+    time.sleep(1.0)
+    redone = ide.screenshot("sfc-redo.png")
+    check(differs(undone, redone, chart) > 200, "SFC editor: Ctrl+Y brings it back")
+    # The step dialog on Fill (11 rows down), the transition dialog on the first transition's condition.
+    xdo("mousemove", str(gx + 8 * cell), str(gy + 13 * cell), "click", "--repeat", "2", "--delay", "80", "1")
+    step_dialog = dialog_shown("SFC Action Properties", "sfc-step-dialog.png")
+    check(step_dialog is not None, "SFC editor: a double click on a step opens its dialog")
+    if step_dialog:
+        xdo("windowfocus", step_dialog)
+        time.sleep(0.3)
+        xdo("key", "Escape")
+        time.sleep(0.8)
+    xdo("mousemove", str(gx + 10 * cell), str(gy + 8 * cell + 6), "click", "--repeat", "2", "--delay", "80", "1")
+    transition_dialog = dialog_shown("SFC Transition Properties", "sfc-transition-dialog.png")
+    check(transition_dialog is not None, "SFC editor: a double click on a transition opens its dialog")
+    if transition_dialog:
+        xdo("windowfocus", transition_dialog)
+        time.sleep(0.3)
+        xdo("key", "Escape")
+        time.sleep(0.8)
+    # Ctrl+S writes the chart; the compiler builds the project.
+    before = os.path.getmtime(prjfile)
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    with open(prjfile, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    stepper = text[text.find('<program name="Stepper" language="SFC"'):]
+    stepper = stepper[:stepper.find("</program>")]
+    check(os.path.getmtime(prjfile) != before and 'name="Step0"' in stepper,
+          "SFC editor: Ctrl+S writes the chart with the new step")
+    build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R"], capture_output=True, text=True,
+                           timeout=120)
+    # The compiler reads the saved chart: the new step, not yet wired, is the one thing it refuses.
+    check("Step0 => Unconnected block" in build.stdout and build.stdout.count("error S") == 1,
+          "SFC editor: dravonixc reads the saved chart (it names the unwired Step0)")
+    saved = ide.screenshot("sfc-saved.png")
+    # The action Reset: a double click on Init's N mark opens it in the ST editor (a second tab).
+    xdo("mousemove", str(gx + 13 * cell + 5), str(gy + 2 * cell + 4), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(2.0)
+    action = ide.screenshot("sfc-action.png")
+    tabs = "600x24+250+180"
+    check(differs(saved, action, tabs) > 100, "SFC editor: a double click on the N mark opens the action's code")
+    # Closed and opened again: the same chart.
+    xdo("key", "ctrl+F4")
+    time.sleep(1.0)
+    xdo("mousemove", "290", "192", "click", "1")
+    time.sleep(0.8)
+    xdo("key", "ctrl+F4")
+    time.sleep(1.5)
+    xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(3.0)
+    reopened = ide.screenshot("sfc-reopened.png")
+    check(differs(saved, reopened, chart) < 400, "SFC editor: closed and opened again, the chart is the same")
+    ide.proc.kill()
+    ide.proc.wait()
+
+def sfc_new_chart():
+    """Project > New program with the language SFC on a copy of the example: the new chart opens in the SFC editor
+    with its initial step "Init" at (5, 0) and modified (" *" on its tab); screenshot sfc-new.png."""
+    ide = example_ide("sfc-new", "new SFC chart")
+    time.sleep(3.0)
+    dialog = None
+    for _ in range(2):  # the menu bar may still be settling right after the open
+        ide.keys("alt+p", "p", pause=1.0)
+        dialog = wait_for(lambda: (visible_windows("^New program$") or [None])[0], 10)
+        if dialog:
+            break
+        xdo("key", "Escape")
+    check(dialog is not None, "new SFC chart: Project > New program opens its dialog")
+    if not dialog:
+        ide.proc.kill()
+        return
+    xdo("windowfocus", dialog)
+    time.sleep(0.3)
+    xdo("type", "--delay", "40", "Chart")
+    xdo("key", "Tab")
+    time.sleep(0.3)
+    xdo("key", "Right")
+    time.sleep(0.3)
+    ide.screenshot("sfc-new-dialog.png")
+    xdo("key", "Return")
+    check(wait_for(lambda: not visible_windows("^New program$"), 5), "new SFC chart: the dialog closes")
+    time.sleep(3.0)
+    shot = ide.screenshot("sfc-new.png")
+    gx, gy, cell = 281, 251, 12
+    init = "%dx%d+%d+%d" % (9 * cell, 5 * cell, gx + 5 * cell - 4 * cell, gy)
+    check(colours(crop(shot, init)) > 3, "new SFC chart: the initial step stands at (5, 0)")
     ide.proc.kill()
     ide.proc.wait()
 

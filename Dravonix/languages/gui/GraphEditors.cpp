@@ -5,6 +5,10 @@
 #include "Dravonix/languages/gui/FBDDoc.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
 #include "Dravonix/languages/gui/LDDoc.h"
+
+
+#include "Dravonix/languages/gui/SFCDoc.h"
+#include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/shell/gui/Documents.h"
 
 void RegisterGraphEditors()
@@ -13,6 +17,8 @@ void RegisterGraphEditors()
     SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CGraphView));
     // LD bodies open in the graphic view until the Ladder view takes its place.
     SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CGraphView));
+    // SFC charts open in the SFC view.
+    SetEditorClasses("CSFCDoc", CLASSINFO(CSFCDoc), CLASSINFO(CSFCView));
     // The object dialogs the graphic view opens from a diagram.
     RegisterObjectDialogs();
     RegisterLadderDialogs();

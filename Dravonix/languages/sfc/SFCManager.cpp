@@ -776,23 +776,55 @@ bool CSFCManager::PasteAt(CNetworkWnd* network, int column, int row)
                     const auto found = wireNumbers.find(pin->GetReference());
                     pin->SetReference(found == wireNumbers.end() ? 0 : found->second);
                 }
+    // Pasted code whose name is taken gets a free one; the pasted steps and code conditions follow it.
+    std::vector<std::wstring> codeNames;
+    for (CPlcObjList* list : {&result->GetActions(), &result->GetTransitions()})
+        for (CPlcObject* item : *list) {
+            const std::wstring old = item->GetName();
+            const bool free = !HasCodeNamed(old) && (!m_codeNameFree || m_codeNameFree(old)) &&
+                              std::find(codeNames.begin(), codeNames.end(), old) == codeNames.end();
+            const std::wstring name = free ? old : FreeCodeName(old, codeNames);
+            codeNames.push_back(name);
+            if (name == old)
+                continue;
+            item->SetName(name);
+            for (CPlcObject* o : model->GetSteps()) {
+                auto* step = static_cast<CPlcSFCAction*>(o);
+                if (step->GetActionN() == old)
+                    step->SetActionN(name);
+                if (step->GetActionP() == old)
+                    step->SetActionP(name);
+            }
+            for (CPlcObject* o : model->GetTransitions())
+                for (const CPlcObjList* pins : {&static_cast<CPlcSFCObject*>(o)->GetInputs(), &static_cast<CPlcSFCObject*>(o)->GetOutputs()})
+                    for (CPlcObject* p : *pins)
+                        for (auto& condition : static_cast<CPlcSFCPin*>(p)->GetConditions())
+                            if (condition->code && condition->text == old)
+                                condition->text = name;
+        }
     std::vector<CGraphBlock*> blocks;
     std::vector<MadeWire> wires;
     ok = ok && CreateBlocks(network, model->GetSteps(), &blocks) && CreateBlocks(network, model->GetTransitions(), &blocks) &&
          CreateBlocks(network, model->GetJumps(), &blocks) && CreateWires(network, model, &wires);
     AttachWires(network, wires);
     ValidateNetwork(network);
-    // The pasted code the chart has not yet joins it (a cut's bodies come back); same-named code stays the
-    // chart's own.
+    // The pasted code joins the chart (a cut's bodies come back, a copy's under free names).
     m_pastedCode.clear();
     if (ok)
         for (auto [from, to] : {std::pair{&result->GetActions(), &m_actions}, {&result->GetTransitions(), &m_transitions}}) {
             std::vector<CPlcObject*> items(from->begin(), from->end());
-            for (CPlcObject* item : items)
-                if (!HasCodeNamed(item->GetName())) {
-                    m_pastedCode.push_back(item->GetName());
-                    to->AddTail(from->Detach(item));
+            for (CPlcObject* item : items) {
+                if (HasCodeNamed(item->GetName()))
+                    continue;
+                m_pastedCode.push_back(item->GetName());
+                CPlcObject* code = from->Detach(item);
+                if (!m_attachCode) {
+                    to->AddTail(code);
+                } else if (code->GetObjType() != PLCOBJ_PROGRAM ||
+                           !m_attachCode(static_cast<CPlcProgram*>(code), to == &m_transitions)) {
+                    delete code;
                 }
+            }
         }
     ClearSelection();
     for (CGraphBlock* block : blocks) {
@@ -805,6 +837,22 @@ bool CSFCManager::PasteAt(CNetworkWnd* network, int column, int row)
     }
     m_pasting = false;
     return ok;
+}
+
+std::wstring CSFCManager::FreeCodeName(const std::wstring& name, const std::vector<std::wstring>& taken) const
+{
+    std::size_t cut = name.size();
+    while (cut > 0 && name[cut - 1] >= L'0' && name[cut - 1] <= L'9')
+        --cut;
+    const std::wstring base = name.substr(0, cut);
+    const std::wstring digits = name.substr(cut);
+    long long n = !digits.empty() && digits.size() <= 9 ? std::stoll(digits) + 1 : 0;
+    for (;; ++n) {
+        const std::wstring candidate = base + std::to_wstring(n);
+        if (!HasCodeNamed(candidate) && (!m_codeNameFree || m_codeNameFree(candidate)) &&
+            std::find(taken.begin(), taken.end(), candidate) == taken.end())
+            return candidate;
+    }
 }
 
 // --- snapshots ---

@@ -9,6 +9,7 @@
 // Model wire ends name the object ("ACT:Fill") and the pin ("O1"); a loaded wire end lies on that pin's grid
 // point (step input (x, y), output (x, y + 5); transition pins in their columns on rows y and y + 3; jump
 // (x, y)), where the attach finds the pin. Wires are numbered from 1 in the model (0 is "no wire").
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -106,8 +107,17 @@ public:
     bool CopySelection(bool cut) override;
     // The clipboard's selection pasted at the grid point into the network; the pasted objects end selected.
     bool PasteAt(CNetworkWnd* network, int column, int row);
-    // The code objects a paste brought that the chart had not (taken over by the engine's lists).
+    // The code objects a paste brought (under their final names), attached to the chart.
     const std::vector<std::wstring>& GetPastedCodeNames() const { return m_pastedCode; }
+    // Whether a pasted code object may keep its name (the document's name check); without one every name the
+    // chart's code lists do not hold is free.
+    void SetCodeNameCheck(std::function<bool(const std::wstring&)> isFree) { m_codeNameFree = std::move(isFree); }
+    // Who attaches a pasted code object (the document: owner, lists, tree, the transition's variable); without
+    // one the engine's lists take it. False: the object is deleted.
+    void SetCodeAttach(std::function<bool(CPlcProgram*, bool transition)> attach) { m_attachCode = std::move(attach); }
+    // A pasted code object's name refused: the next free name of its pattern ("Act" -> "Act0", "Act3" ->
+    // "Act4"), the pasted steps and code conditions following it.
+    std::wstring FreeCodeName(const std::wstring& name, const std::vector<std::wstring>& taken) const;
     // Pasted step names unique in the network ("Step3" -> "Step5" beside Step3 and Step4, "Start" -> "Start0").
     bool RenamePastedSteps(CNetworkWnd* network, CPlcSFCNetwork* pasted);
 
@@ -147,6 +157,8 @@ private:
     const qe::CSize* m_linkedCell = nullptr;
     std::wstring m_lastError;
     std::vector<std::wstring> m_pastedCode;
+    std::function<bool(const std::wstring&)> m_codeNameFree;
+    std::function<bool(CPlcProgram*, bool)> m_attachCode;
     std::unordered_map<const CNetworkWnd*, int> m_flags;
     int m_nIcon = 901;
     int m_pIcon = 1347;

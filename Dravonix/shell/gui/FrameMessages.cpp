@@ -9,7 +9,7 @@
 
 #include "Dravonix/debugwin/gui/DebugDialogs.h"
 #include "Dravonix/debugwin/gui/DebugPanes.h"
-#include "Dravonix/languages/gui/SFCDoc.h"
+#include "Dravonix/languages/gui/SFCDocLink.h"
 #include "Dravonix/shell/core/DebugMarks.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
@@ -254,7 +254,7 @@ void CMainFrame::SendMarkHints(wxDocument* doc, bool active)
     const wxString suffix = doc->GetDocumentTemplate() ? "." + doc->GetDocumentTemplate()->GetDefaultExtension() : "";
     const marks::MarkDocKind kind = marks::MarkDocKindOfSuffix(suffix.ToStdWstring());
     // A diagram's marks lie in the code of its actions and transitions.
-    if (auto* sfc = dynamic_cast<CSFCDoc*>(doc); sfc && kind == marks::MarkDocKind::Sfc) {
+    if (auto* sfc = dynamic_cast<CSFCDocLink*>(doc); sfc && kind == marks::MarkDocKind::Sfc) {
         std::vector<wxDocument*> code;
         sfc->CollectCodeDocuments(code);
         for (wxDocument* part : code)

@@ -16,7 +16,7 @@
 
 #include "Dravonix/debugwin/gui/DebugPanes.h"
 #include "Dravonix/decl/core/TypeEditors.h"
-#include "Dravonix/languages/gui/SFCDoc.h"
+#include "Dravonix/languages/gui/SFCDocLink.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/PrjEventHub.h"
@@ -663,7 +663,7 @@ bool CMainFrame::AreDocumentsModified()
 {
     m_anyDocumentModified = false;
     for (wxDocument* doc : App().GetDocManager()->GetDocumentsVector()) {
-        auto* sfc = dynamic_cast<CSFCDoc*>(doc);
+        auto* sfc = dynamic_cast<CSFCDocLink*>(doc);
         if (doc->IsModified() || (sfc && sfc->CommitToModel())) {
             m_anyDocumentModified = true;
             break;

@@ -287,3 +287,27 @@ TEST(SfcEngine, UndoAndRedoThroughSnapshots)
     EXPECT_EQ(e.Block(L"ACT:D")->GetGridPos(), qe::CPoint(40, 44));
     EXPECT_EQ(e.engine.GetNetworkAt(0)->GetLabel(), L"Main sequence");
 }
+
+TEST(SfcEngine, PastedCodeWithATakenNameIsRenamedAndItsStepFollows)
+{
+    Engine e;
+    ASSERT_TRUE(e.engine.OpenBody(FixtureBody(false), nullptr));
+    // The document's check refuses FillAct0 (a local variable of that name, say); attached code is recorded.
+    e.engine.SetCodeNameCheck([](const std::wstring& name) { return name != L"FillAct0"; });
+    std::vector<std::pair<std::wstring, bool>> attached;
+    e.engine.SetCodeAttach([&](CPlcProgram* code, bool transition) {
+        attached.emplace_back(code->GetName(), transition);
+        e.engine.GetActions().AddTail(code);
+        return true;
+    });
+    Select(e.engine, {e.Block(L"ACT:Fill")});
+    ASSERT_TRUE(e.engine.CopySelection(false));
+    ASSERT_TRUE(e.engine.PasteAt(e.Network(), 40, 0));
+    auto* pasted = dynamic_cast<CSFCGraphAction*>(e.Block(L"ACT:Fill0"));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetCodeName(), L"FillAct1");
+    EXPECT_EQ(attached, (std::vector<std::pair<std::wstring, bool>>{{L"FillAct1", false}}));
+    ASSERT_NE(e.engine.FindCode(L"FillAct1"), nullptr);
+    EXPECT_NE(e.engine.FindCode(L"FillAct1"), e.engine.FindCode(L"FillAct"));
+    EXPECT_EQ(static_cast<CSFCGraphAction*>(e.Block(L"ACT:Fill"))->GetCodeName(), L"FillAct");
+}

@@ -218,7 +218,7 @@ TEST_F(AutomationTest, ProgramsLibrariesAndSources)
     struct Row {
         long filter;
         std::size_t count;
-    } rows[] = {{0, 4}, {1, 4}, {2, 0}, {3, 0}}; // BeltControl, Lift, the FBD program Sorter and the LD Starter
+    } rows[] = {{0, 5}, {1, 4}, {2, 1}, {3, 0}}; // BeltControl, Lift, the FBD program Sorter, the LD Starter; the SFC Stepper in no task
     for (const Row& row : rows) {
         const auto names = mng->GetProgramsList(row.filter);
         ASSERT_TRUE(names.has_value()) << row.filter;

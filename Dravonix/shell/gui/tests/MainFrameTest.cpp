@@ -1266,7 +1266,7 @@ TEST_F(MainFrameTest, TaskCommandsEditTheSelectedTasksPrograms)
     tree->SelectItem(tree->FindItem(L"Fast"));
     ASSERT_TRUE(Enabled(33024));
     run(33024);
-    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift", "Sorter", "Starter"}));
+    EXPECT_EQ(offered, (std::vector<wxString>{"BeltControl", "Lift", "Sorter", "Starter", "Stepper"}));
     EXPECT_EQ(programs(), L"BeltControl,Lift");
     EXPECT_TRUE(frame->IsPrjModified());
     ASSERT_TRUE(select(L"Lift", L"Fast")) << "the task's item shows the added program";

@@ -1,0 +1,15 @@
+#pragma once
+// What the main frame asks of an open SFC chart's document (header only, so that the shell needs no link to the
+// editors): the documents of its actions' and transitions' code, and whether nested code was modified.
+#include <vector>
+
+class wxDocument;
+
+class CSFCDocLink {
+public:
+    virtual ~CSFCDocLink() = default;
+    // Appends the open documents of the chart's action and transition code, nested charts' code first.
+    virtual void CollectCodeDocuments(std::vector<wxDocument*>& documents) const = 0;
+    // True when a nested code document is modified (the chart is then marked modified, the frame told once).
+    virtual bool CommitToModel() = 0;
+};
