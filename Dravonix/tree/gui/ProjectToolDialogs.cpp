@@ -312,6 +312,50 @@ bool CDlgRefactoring::TryAccept()
     return true;
 }
 
+// ---- the new group name
+
+CDlgRenameGroup::CDlgRenameGroup(wxWindow* parent, CPrjManager* manager, const std::wstring& initialText)
+    : wxDialog(parent, 219, "New group name", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+               "renameGroup"),
+      m_manager(manager)
+{
+    const int gap = FromDIP(10);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "&Name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
+    m_name = new wxTextCtrl(this, 1171, initialText, wxDefaultPosition, FromDIP(wxSize(220, -1)),
+                            wxTE_PROCESS_ENTER);
+    row->Add(m_name, 1);
+    top->Add(row, 0, wxEXPAND | wxALL, gap);
+    auto* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+    SetSizerAndFit(top);
+    const auto accept = [this](wxCommandEvent&) {
+        if (TryAccept())
+            EndModal(wxID_OK);
+    };
+    Bind(wxEVT_BUTTON, accept, wxID_OK);
+    m_name->Bind(wxEVT_TEXT_ENTER, accept);
+    m_name->SetFocus();
+    CentreOnParent();
+}
+
+bool CDlgRenameGroup::TryAccept()
+{
+    const std::wstring name = m_name->GetValue().Trim().Trim(false).ToStdWstring();
+    if (const int refusal = findprj::CheckNewGroupName(m_manager, name)) {
+        const std::wstring message = tools::String(refusal);
+        if (messageHook)
+            messageHook(message);
+        else
+            wxMessageBox(message, "New group name", wxOK | wxICON_STOP, this);
+        m_name->SetFocus();
+        return false;
+    }
+    m_newName = name;
+    return true;
+}
+
 // ---- the project library list
 
 CDlgPrjLibList::CDlgPrjLibList(wxWindow* parent, CPrjManager* manager)
