@@ -1,6 +1,7 @@
 // Placing the objects of a user-folder project in its folder document, beside one walk of the same document.
 //   PlaceByQuery  one XPath query per object, as the folder tree's load does (`FindElement` with the object's
 //                 kind and name, names passed as variables), for 20 000 POUs in 200 folders.
+//   PlaceByIndex  the same with the document's index (`SetIndexed`): one walk, then a look-up per object.
 //   IndexByWalk   one walk of the document that indexes every element by kind and name (what a load could do
 //                 instead), then the same 20 000 look-ups in the index.
 // The window's part (the wxTreeCtrl filled with the same items) comes with the folder tree window.
@@ -46,6 +47,23 @@ void PlaceByQuery(benchmark::State& state)
     }
 }
 
+void PlaceByIndex(benchmark::State& state)
+{
+    const int objects = int(state.range(0));
+    pugi::xml_document document;
+    document.load_string(Document(objects).c_str());
+    folders::CFolderDocument folders(document);
+    folders.ReadCounter();
+    for (auto _ : state) {
+        folders.SetIndexed(true); // a fresh index each run
+        int found = 0;
+        for (int i = 0; i < objects; ++i)
+            found += folders.FindElement(folders::ElementKind::Pou, L"Pou" + std::to_wstring(i)) ? 1 : 0;
+        if (found != objects)
+            state.SkipWithError("an object was not found");
+    }
+}
+
 void IndexByWalk(benchmark::State& state)
 {
     const int objects = int(state.range(0));
@@ -73,5 +91,6 @@ void IndexByWalk(benchmark::State& state)
 } // namespace
 
 BENCHMARK(PlaceByQuery)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(PlaceByIndex)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(IndexByWalk)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK_MAIN();

@@ -212,6 +212,12 @@ std::vector<FolderEntry> CFolderDocument::Folders() const
     return out;
 }
 
+void CFolderDocument::SetIndexed(bool on)
+{
+    m_indexed = on;
+    Changed();
+}
+
 pugi::xml_node CFolderDocument::ElementById(int id) const
 {
     return Select(m_document, "//*[@id=$id]", nullptr, id);
@@ -231,9 +237,29 @@ FoundElement CFolderDocument::FindElement(ElementKind kind, const std::wstring& 
     if (kind == ElementKind::None || kind == ElementKind::Folder)
         return found;
     const std::string element = ElementName(kind);
-    const std::string xpath = folder == -1 ? "//" + element + "[@name=$name]"
-                                           : "//*[@id=$id]//" + element + "[@name=$name]";
-    found.element = Select(m_document, xpath.c_str(), &name, folder);
+    if (folder == -1 && m_indexed) {
+        if (m_index.empty()) {
+            // Document order, depth first: the first element of a kind and name is the one indexed.
+            std::vector<pugi::xml_node> pending{m_document.document_element()};
+            while (!pending.empty()) {
+                const pugi::xml_node node = pending.back();
+                pending.pop_back();
+                if (node.type() != pugi::node_element)
+                    continue;
+                m_index.emplace(std::make_pair(std::string(node.name()), std::string(node.attribute("name").value())),
+                                node);
+                std::vector<pugi::xml_node> children(node.begin(), node.end());
+                pending.insert(pending.end(), children.rbegin(), children.rend());
+            }
+        }
+        const auto it = m_index.find({element, Utf8(name)});
+        if (it != m_index.end())
+            found.element = it->second;
+    } else {
+        const std::string xpath = folder == -1 ? "//" + element + "[@name=$name]"
+                                               : "//*[@id=$id]//" + element + "[@name=$name]";
+        found.element = Select(m_document, xpath.c_str(), &name, folder);
+    }
     if (!found.element)
         return found;
     found.id = IdOf(found.element);
@@ -245,6 +271,7 @@ FoundElement CFolderDocument::FindElement(ElementKind kind, const std::wstring& 
 
 pugi::xml_node CFolderDocument::AddElement(ElementKind kind, const std::wstring& name, int parentId)
 {
+    Changed();
     if (kind == ElementKind::None)
         return {};
     pugi::xml_node parent = parentId == -1 ? pugi::xml_node() : ElementById(parentId);
@@ -258,6 +285,7 @@ pugi::xml_node CFolderDocument::AddElement(ElementKind kind, const std::wstring&
 
 int CFolderDocument::NewFolder(const std::wstring& name, int parentId)
 {
+    Changed();
     pugi::xml_node parent = Root();
     if (parentId != -1) {
         parent = ElementById(parentId);
@@ -287,6 +315,7 @@ int CFolderDocument::DefinitionFolderId(std::uint32_t objectKind)
 
 bool CFolderDocument::MoveElement(int id, int targetId)
 {
+    Changed();
     const pugi::xml_node source = ElementById(id);
     if (!source)
         return false;
@@ -303,12 +332,14 @@ bool CFolderDocument::MoveElement(int id, int targetId)
 
 bool CFolderDocument::RemoveElement(int id)
 {
+    Changed();
     const pugi::xml_node element = id >= 1 ? ElementById(id) : pugi::xml_node();
     return element && element.parent().remove_child(element);
 }
 
 bool CFolderDocument::SetElementName(int id, const std::wstring& name)
 {
+    Changed();
     pugi::xml_node element = name.empty() ? pugi::xml_node() : ElementById(id);
     if (!element)
         return false;
@@ -356,6 +387,7 @@ std::unique_ptr<pugi::xml_document> CFolderDocument::ExtractFolderLibraryXml(int
 
 bool CFolderDocument::ImportFolder(const pugi::xml_document& foreign)
 {
+    Changed();
     const pugi::xml_node source = foreign.document_element().child("folder");
     if (!source)
         return false;

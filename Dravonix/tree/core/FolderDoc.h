@@ -12,6 +12,7 @@
 // expression text, so any name (an apostrophe, a quote) is found. The rules of sorting the tree's items and
 // of the folder properties dialog live here too; all of it is toolkit-free.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,8 +86,13 @@ public:
     // Id of an element's parent folder: -1 when the parent is the root (or there is none).
     static int ParentId(pugi::xml_node element);
 
-    // The object's element by kind and name: anywhere with folder -1, else below the folder of the id.
+    // The object's element by kind and name: anywhere with folder -1, else below the folder of the id. The
+    // first in document order, as the query "//Kind[@name=...]" selects it.
     FoundElement FindElement(ElementKind kind, const std::wstring& name, int folder = -1) const;
+    // Keeps an index of the elements by kind and name, built by one walk of the document at the next
+    // FindElement with folder -1 and dropped by every change made here: a load places each object without a
+    // query over the whole document (one query per object grows with the square of the objects).
+    void SetIndexed(bool on);
     // A new element of the kind with the name and a fresh id, appended to the folder of the id (-1 the root,
     // also when no element has the id).
     pugi::xml_node AddElement(ElementKind kind, const std::wstring& name, int parentId);
@@ -115,8 +121,11 @@ public:
     bool ImportFolder(const pugi::xml_document& foreign);
 
 private:
+    void Changed() { m_index.clear(); }
     pugi::xml_document& m_document;
     int m_nextId = 1;
+    bool m_indexed = false;
+    mutable std::map<std::pair<std::string, std::string>, pugi::xml_node> m_index;
 };
 
 // ---- sorting the tree's items

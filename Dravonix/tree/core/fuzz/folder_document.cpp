@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 256 * 1024)
         return 0;
-    const std::string bytes = qefuzz::Bytes(data, size);
+    const std::string bytes(qefuzz::Bytes(data, size));
     pugi::xml_document document;
     if (!document.load_buffer(bytes.data(), bytes.size()))
         document.reset();

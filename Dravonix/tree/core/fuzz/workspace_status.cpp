@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string bytes = qefuzz::Bytes(data, size);
+    const std::string bytes(qefuzz::Bytes(data, size));
     const std::wstring xml = qe::WideFromPath(qefuzz::WriteFile("p.wkpx", bytes));
     const std::wstring text = qe::WideFromPath(qefuzz::WriteFile("p.wkp", bytes));
     CWorkspaceStatus status;

@@ -116,6 +116,20 @@ TEST_F(FolderDocFixture, QueriesSelectWhatXmllintSelects)
         EXPECT_EQ(found ? std::to_string(found.id) : std::string(), lint) << f.xpath;
     }
     EXPECT_EQ(folders.FindElement(ElementKind::Pou, L"Motor").parentId, 1);
+    // The index of a load answers as the queries do (the first element in document order).
+    CFolderDocument indexed(document);
+    indexed.SetIndexed(true);
+    for (const auto& f : finds) {
+        const FoundElement byQuery = folders.FindElement(f.kind, f.name, -1);
+        const FoundElement byIndex = indexed.FindElement(f.kind, f.name, -1);
+        EXPECT_EQ(byQuery.id, byIndex.id) << f.xpath;
+    }
+    EXPECT_FALSE(indexed.FindElement(ElementKind::Pou, L"Nobody"));
+    ASSERT_TRUE(indexed.RemoveElement(2));
+    EXPECT_EQ(indexed.FindElement(ElementKind::Pou, L"Motor").id, -1) << "a change drops the index";
+    indexed.AddElement(ElementKind::Pou, L"Motor", 3);
+    EXPECT_EQ(indexed.FindElement(ElementKind::Pou, L"Motor").parentId, 3);
+    EXPECT_EQ(folders.FindElement(ElementKind::Pou, L"Motor").parentId, 3);
     EXPECT_EQ(folders.FindElement(ElementKind::GlobalVars, L"Motor").parentId, -1);
     EXPECT_EQ(folders.FindElement(ElementKind::Pou, L"O'Neil").readOnlyStamp, 0);
 
