@@ -47,7 +47,8 @@ CDlgFindInPrj::CDlgFindInPrj(wxWindow* parent, CPrjManager* manager, const std::
         m_find->Append(text);
     m_find->SetValue(findText);
     grid->Add(m_find, 1, wxEXPAND);
-    auto* browseName = new wxButton(this, 594, "...", wxDefaultPosition, FromDIP(wxSize(32, -1)));
+    // Exact fit: a fixed narrow width leaves no room for the label inside the theme's padding.
+    auto* browseName = new wxButton(this, 594, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     browseName->SetToolTip("Pick an object name");
     grid->Add(browseName);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Location:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -61,7 +62,7 @@ CDlgFindInPrj::CDlgFindInPrj(wxWindow* parent, CPrjManager* manager, const std::
     grid->Add(m_lookIn, 0, wxALIGN_CENTER_VERTICAL);
     m_pouList = new wxTextCtrl(this, 464, options.pouList);
     grid->Add(m_pouList, 1, wxEXPAND);
-    m_pouBrowse = new wxButton(this, 595, "...", wxDefaultPosition, FromDIP(wxSize(32, -1)));
+    m_pouBrowse = new wxButton(this, 595, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_pouBrowse->SetToolTip("Pick POUs");
     grid->Add(m_pouBrowse);
     top->Add(grid, 0, wxEXPAND | wxALL, FromDIP(10));
