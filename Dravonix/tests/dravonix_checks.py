@@ -1957,24 +1957,32 @@ def select_tree_object(ide, name, steps=30):
         if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
                           text=True).stdout == name:
             return True
+        # Right expands a closed item, or goes to the first child of an open one (which Down would skip).
         xdo("key", "Right")
         time.sleep(0.15)
+        subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+        xdo("key", "ctrl+c")
+        time.sleep(0.2)
+        if subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                          text=True).stdout == name:
+            return True
         xdo("key", "Down")
         time.sleep(0.15)
     return False
 
 
-# The Project menu's mnemonic of "Library manager..."; the cross-reference pane's symbol combo from the
-# frame's right edge and top.
-LIBRARY_MANAGER_KEYS, XREF_COMBO = ("i", "l"), (150, 100)  # Project > Librar&ies > &Library manager
+# The Project menu's mnemonic of "Library manager..."; the cross-reference pane's symbol combo (docked at the
+# bottom right) from the frame's right and bottom edges, and its list's first rows from the same edges.
+LIBRARY_MANAGER_KEYS, XREF_COMBO, XREF_ROWS = ("i", "l"), (145, 203), (390, 110)  # Project > Librar&ies > &Library manager
 
 
 def project_tools():
-    """(Run by name: DRAVONIX_CHECKS_ONLY=project_tools; four of its checks do not pass yet.) Find in project,
-    the refactoring preview, the library manager and the cross-reference pane on a copy of the example: Ctrl+Shift+F, a text and Enter fill the output pane's find tab and close the dialog; Edit >
+    """Find in project, the refactoring preview, the library manager and the cross-reference pane on a copy of
+    the example (its cross reference switched on): Ctrl+Shift+F, a text and Enter fill the output pane's find
+    tab and close the dialog; Edit >
     Refactoring on the function block Ramp selected in the tree, a new name and Enter rename it (the tree shows it,
     the saved project file holds it); Project > Library manager opens its dialog; after a compile the cross
-    reference pane (dark look) lists the references of a symbol."""
+    reference pane (dark look) lists the references of a symbol; closing writes the workspace status file."""
     config = fresh("tools")
     folder = os.path.join(config, "dravonix")
     os.makedirs(folder, exist_ok=True)
@@ -1983,6 +1991,10 @@ def project_tools():
     project = os.path.join(config, "conveyor")
     shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
     path = os.path.join(project, "conveyor.plcprj")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text.replace('crossReference="false"', 'crossReference="true"', 1))
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
           "project tools: the example opens")
@@ -1995,6 +2007,8 @@ def project_tools():
     check(dialog is not None, "Ctrl+Shift+F opens Find in project")
     if dialog:
         ide.screenshot("find-in-project.png")
+        xdo("windowfocus", dialog)  # no window manager here: the keyboard follows only an explicit focus
+        time.sleep(0.3)
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "40", "beltSpeed")
         xdo("key", "Return")
@@ -2046,13 +2060,24 @@ def project_tools():
     time.sleep(1.0)
     ide.screenshot("cross-reference-empty.png")
     pos, size = geometry(ide.window)
-    xdo("mousemove", "--window", ide.window, str(size[0] - XREF_COMBO[0]), str(XREF_COMBO[1]), "click", "1")
+    xdo("mousemove", "--window", ide.window, str(size[0] - XREF_COMBO[0]), str(size[1] - XREF_COMBO[1]),
+        "click", "1")
     time.sleep(0.8)
+    xdo("key", "Down")
+    time.sleep(0.3)
     xdo("key", "Return")
     time.sleep(1.0)
     shot = ide.screenshot("cross-reference.png")
-    rows = "%dx%d+%d+%d" % (200, 120, pos[0] + size[0] - 230, pos[1] + XREF_COMBO[1] + 40)
+    rows = "%dx%d+%d+%d" % (300, 60, pos[0] + size[0] - XREF_ROWS[0], pos[1] + size[1] - XREF_ROWS[1])
     check(colours(crop(shot, rows)) > 8, "cross reference: the pane lists references (dark look)")
+    # Closing writes the workspace status beside the project (the IDE goes before the next check looks for
+    # its windows: close kills it when it does not end).
+    xdo("windowfocus", ide.window)
+    time.sleep(0.3)
+    check(ide.close() == 0, "project tools: the IDE closes")
+    status = os.path.join(project, "conveyor.wkpx")
+    check(os.path.exists(status) and subprocess.run(["xmllint", "--noout", status]).returncode == 0,
+          "project tools: closing writes the workspace status conveyor.wkpx (xmllint accepts it)")
 
 
 def object_commands():

@@ -16,6 +16,8 @@
 #include "Dravonix/tree/gui/ProjectToolDialogs.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeBase/Utf8.h"
+#include "QeShell/core/ExtensionMng.h"
+#include "QeShell/gui/FrameworkApp.h"
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeSyntax/SourceRef.h"
@@ -23,6 +25,7 @@
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcObject.h"
 #include "os/Utf8.h"
+#include "os/Variant.h"
 
 namespace {
 
@@ -139,6 +142,11 @@ public:
         if (CWorkspaceObj* tree = m_frame.GetProjectTree())
             tree->OnPrjEvent(prj::PRJEVT_OBJECT_REFACTORED, record->object);
         Refresh(record->object, parents);
+        // The extensions learn the object's symbol id, its old and its new name.
+        if (record->object)
+            m_frame.App().GetExtensionMng().FireEvent(
+                L"refactoring", qe::Variant(record->object->GetObjectSID() + L"," + record->oldName + L"," +
+                                            record->object->GetName()));
     }
     void SaveProjectWithoutAsking() override { m_frame.SaveModifiedProject(false); }
     void ObjectChanged(CPlcObject* object, const std::vector<CPlcObject*>& parents) override
@@ -265,6 +273,15 @@ void InstallProjectTools(CMainFrame& frame)
         AddCommand(libraries ? libraries : project, kLibraryManager, "Library manager...", "",
                    "Add, remove, unlink and relink the project's libraries");
     }
+    // Project > Object commands > Rename group asks the name in "New group name" (a test may set its own).
+    if (!frame.m_renameGroupHook)
+        frame.m_renameGroupHook = [&frame](std::wstring& name) {
+            CDlgRenameGroup dialog(&frame, frame.GetPrjManager());
+            if (dialog.ShowModal() != wxID_OK)
+                return false;
+            name = dialog.GetNewName();
+            return true;
+        };
     frame.Bind(wxEVT_MENU, [&frame](wxCommandEvent&) { OpenFindDialog(frame); }, kFindInPrj);
     frame.Bind(wxEVT_MENU, [&frame](wxCommandEvent&) { Refactor(frame); }, kRefactoring);
     frame.Bind(wxEVT_MENU, [&frame](wxCommandEvent&) { LibraryManager(frame); }, kLibraryManager);

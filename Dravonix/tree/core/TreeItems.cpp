@@ -177,6 +177,16 @@ void CTreeItems::SortChildren(TreeItem parent, std::size_t count)
         m_observer->OnSorted(parent);
 }
 
+void CTreeItems::SortChildrenBy(TreeItem parent, const std::function<bool(TreeItem, TreeItem)>& less)
+{
+    Item* node = Node(parent);
+    if (!node || node->children.size() < 2)
+        return;
+    std::stable_sort(node->children.begin(), node->children.end(), less);
+    if (m_observer && !InBulk())
+        m_observer->OnSorted(parent);
+}
+
 TreeItem CTreeItems::Parent(TreeItem item) const
 {
     const Item* node = Node(item);

@@ -95,6 +95,8 @@ public:
     // Sorts the children by text, without regard to case (equal texts keep their order); only the first
     // `count` children when given.
     void SortChildren(TreeItem parent, std::size_t count = static_cast<std::size_t>(-1));
+    // Sorts the children with the order given (stable).
+    void SortChildrenBy(TreeItem parent, const std::function<bool(TreeItem, TreeItem)>& less);
 
     bool IsLive(TreeItem item) const { return Node(item) != nullptr; }
     TreeItem Root() const { return m_root; }

@@ -73,25 +73,32 @@ CCrossRefView::CCrossRefView(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDef
 {
     m_autoFind = qe::Profile::Application().GetInt(L"CrossReference", L"AutoFindSymbols", 0) != 0;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // The auto-find toggle, then the two combos on rows of their own that take the pane's width: a pane
+    // docked at the side is narrow, and one row of toolbar and two combos would be cut at its edge.
+    auto* head = new wxFlexGridSizer(3, FromDIP(2), FromDIP(4));
+    head->AddGrowableCol(2);
     m_bar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
     m_bar->SetName("crossReferenceBar");
     m_bar->AddCheckTool(kAutoFindCommand, "Auto find",
                         wxBitmapBundle::FromSVG(kSvgAutoFind, FromDIP(wxSize(16, 16))), wxNullBitmap,
                         "Find the symbol at the caret automatically");
-    m_bar->AddSeparator();
-    m_bar->AddControl(new wxStaticText(m_bar, wxID_ANY, tools::String(388)));
-    m_symbols = new wxComboBox(m_bar, kSymbolCombo, "", wxDefaultPosition, FromDIP(wxSize(150, -1)), 0, nullptr,
-                               wxCB_DROPDOWN | wxCB_READONLY);
-    m_symbols->SetName("crossReferenceSymbol");
-    m_bar->AddControl(m_symbols);
-    m_bar->AddControl(new wxStaticText(m_bar, wxID_ANY, " " + tools::String(390)));
-    m_contexts = new wxComboBox(m_bar, kContextCombo, "", wxDefaultPosition, FromDIP(wxSize(130, -1)), 0, nullptr,
-                                wxCB_DROPDOWN | wxCB_READONLY);
-    m_contexts->SetName("crossReferenceContext");
-    m_bar->AddControl(m_contexts);
     m_bar->Realize();
     m_bar->ToggleTool(kAutoFindCommand, m_autoFind);
-    sizer->Add(m_bar, 0, wxEXPAND);
+    head->Add(m_bar, 0, wxALIGN_CENTER_VERTICAL);
+    m_labels[0] = new wxStaticText(this, wxID_ANY, tools::String(388));
+    head->Add(m_labels[0], 0, wxALIGN_CENTER_VERTICAL);
+    m_symbols = new wxComboBox(this, kSymbolCombo, "", wxDefaultPosition, FromDIP(wxSize(80, -1)), 0, nullptr,
+                               wxCB_DROPDOWN | wxCB_READONLY);
+    m_symbols->SetName("crossReferenceSymbol");
+    head->Add(m_symbols, 1, wxEXPAND | wxRIGHT, FromDIP(2));
+    head->AddSpacer(0);
+    m_labels[1] = new wxStaticText(this, wxID_ANY, tools::String(390));
+    head->Add(m_labels[1], 0, wxALIGN_CENTER_VERTICAL);
+    m_contexts = new wxComboBox(this, kContextCombo, "", wxDefaultPosition, FromDIP(wxSize(80, -1)), 0, nullptr,
+                                wxCB_DROPDOWN | wxCB_READONLY);
+    m_contexts->SetName("crossReferenceContext");
+    head->Add(m_contexts, 1, wxEXPAND | wxRIGHT | wxBOTTOM, FromDIP(2));
+    sizer->Add(head, 0, wxEXPAND | wxLEFT, FromDIP(2));
 
     m_list = new CCrossRefList(this, *this);
     m_list->AppendColumn(tools::String(385), wxLIST_FORMAT_LEFT, FromDIP(160));
@@ -136,7 +143,13 @@ void CCrossRefView::ApplyDarkTheme(bool dark)
         // The dark look's colours (0x302D2D paper, 0xC8C8C8 text, as the other dark panes).
         m_list->SetBackgroundColour(wxColour(0x2D, 0x2D, 0x30));
         m_list->SetForegroundColour(wxColour(0xC8, 0xC8, 0xC8));
+        SetBackgroundColour(wxColour(0x2D, 0x2D, 0x30));
+        for (wxStaticText* label : m_labels)
+            label->SetForegroundColour(wxColour(0xC8, 0xC8, 0xC8));
     } else {
+        SetBackgroundColour(wxNullColour);
+        for (wxStaticText* label : m_labels)
+            label->SetForegroundColour(wxNullColour);
         m_list->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
         m_list->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     }

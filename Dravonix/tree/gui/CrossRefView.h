@@ -16,6 +16,7 @@ class CPrjManager;
 class CTreeImageList;
 class wxCheckBox;
 class wxComboBox;
+class wxStaticText;
 class wxToolBar;
 
 class CCrossRefList;
@@ -58,6 +59,7 @@ private:
     wxToolBar* m_bar = nullptr;
     wxComboBox* m_symbols = nullptr;
     wxComboBox* m_contexts = nullptr;
+    wxStaticText* m_labels[2] = {nullptr, nullptr};
     CCrossRefList* m_list = nullptr;
     std::unique_ptr<CTreeImageList> m_images;
     bool m_autoFind = false;

@@ -22,6 +22,9 @@ class wxTextCtrl;
 std::unique_ptr<wxImageList> CreateObjectIconList();
 
 class CDlgObjBrowser : public wxDialog {
+    // First of the members: the public references below are bound to the model's fields as they are made.
+    std::unique_ptr<objbrowse::CObjBrowserModel> m_model;
+
 public:
     // mode: enuBrowseMode; allowed and checked: enuBrowseKind bits; a null query: the browser makes its own
     // over the manager. fixedKinds: the kind boxes stay as given and out of the profile.
@@ -73,7 +76,6 @@ private:
     void OnExport();
     int Ask(const std::wstring& text, unsigned type);
 
-    std::unique_ptr<objbrowse::CObjBrowserModel> m_model;
     std::unique_ptr<wxImageList> m_icons;
     CListCtrlEx* m_list = nullptr;
     wxTextCtrl* m_name = nullptr;

@@ -47,7 +47,8 @@ CDlgFindInPrj::CDlgFindInPrj(wxWindow* parent, CPrjManager* manager, const std::
         m_find->Append(text);
     m_find->SetValue(findText);
     grid->Add(m_find, 1, wxEXPAND);
-    auto* browseName = new wxButton(this, 594, "...", wxDefaultPosition, FromDIP(wxSize(32, -1)));
+    // Exact fit: a fixed narrow width leaves no room for the label inside the theme's padding.
+    auto* browseName = new wxButton(this, 594, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     browseName->SetToolTip("Pick an object name");
     grid->Add(browseName);
     grid->Add(new wxStaticText(this, wxID_ANY, "&Location:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -61,7 +62,7 @@ CDlgFindInPrj::CDlgFindInPrj(wxWindow* parent, CPrjManager* manager, const std::
     grid->Add(m_lookIn, 0, wxALIGN_CENTER_VERTICAL);
     m_pouList = new wxTextCtrl(this, 464, options.pouList);
     grid->Add(m_pouList, 1, wxEXPAND);
-    m_pouBrowse = new wxButton(this, 595, "...", wxDefaultPosition, FromDIP(wxSize(32, -1)));
+    m_pouBrowse = new wxButton(this, 595, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_pouBrowse->SetToolTip("Pick POUs");
     grid->Add(m_pouBrowse);
     top->Add(grid, 0, wxEXPAND | wxALL, FromDIP(10));
@@ -305,6 +306,50 @@ bool CDlgRefactoring::TryAccept()
             messageHook(message);
         else
             wxMessageBox(message, "Refactoring", wxOK | wxICON_EXCLAMATION, this);
+        m_name->SetFocus();
+        return false;
+    }
+    m_newName = name;
+    return true;
+}
+
+// ---- the new group name
+
+CDlgRenameGroup::CDlgRenameGroup(wxWindow* parent, CPrjManager* manager, const std::wstring& initialText)
+    : wxDialog(parent, 219, "New group name", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+               "renameGroup"),
+      m_manager(manager)
+{
+    const int gap = FromDIP(10);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "&Name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
+    m_name = new wxTextCtrl(this, 1171, initialText, wxDefaultPosition, FromDIP(wxSize(220, -1)),
+                            wxTE_PROCESS_ENTER);
+    row->Add(m_name, 1);
+    top->Add(row, 0, wxEXPAND | wxALL, gap);
+    auto* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+    SetSizerAndFit(top);
+    const auto accept = [this](wxCommandEvent&) {
+        if (TryAccept())
+            EndModal(wxID_OK);
+    };
+    Bind(wxEVT_BUTTON, accept, wxID_OK);
+    m_name->Bind(wxEVT_TEXT_ENTER, accept);
+    m_name->SetFocus();
+    CentreOnParent();
+}
+
+bool CDlgRenameGroup::TryAccept()
+{
+    const std::wstring name = m_name->GetValue().Trim().Trim(false).ToStdWstring();
+    if (const int refusal = findprj::CheckNewGroupName(m_manager, name)) {
+        const std::wstring message = tools::String(refusal);
+        if (messageHook)
+            messageHook(message);
+        else
+            wxMessageBox(message, "New group name", wxOK | wxICON_STOP, this);
         m_name->SetFocus();
         return false;
     }

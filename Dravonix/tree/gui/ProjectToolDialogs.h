@@ -92,6 +92,24 @@ private:
     wxStaticText* m_total = nullptr;
 };
 
+// "New group name" (219): the new name of a global-variable group. OK keeps the dialog open, with a stop box,
+// for an invalid name ("Invalid name") or one a group already has ("Name already exist.").
+class CDlgRenameGroup : public wxDialog {
+public:
+    CDlgRenameGroup(wxWindow* parent, CPrjManager* manager, const std::wstring& initialText = {});
+    std::wstring GetNewName() const { return m_newName; }
+    // The refusals' boxes go here when set (tests).
+    std::function<void(const std::wstring&)> messageHook;
+    wxTextCtrl* NameEdit() const { return m_name; }
+    // OK's check: true when the dialog may end with OK.
+    bool TryAccept();
+
+private:
+    CPrjManager* m_manager;
+    std::wstring m_newName;
+    wxTextCtrl* m_name = nullptr;
+};
+
 class CDlgPrjLibList : public wxDialog {
 public:
     CDlgPrjLibList(wxWindow* parent, CPrjManager* manager);

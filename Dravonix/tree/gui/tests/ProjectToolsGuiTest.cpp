@@ -104,6 +104,17 @@ TEST(ProjectToolsGui, CrossReferencePaneShowsAndOpensRows)
     for (std::uint32_t pixel : shot.pixels)
         dark += (pixel & 0xFFFFFF) == 0x2D2D30 || (pixel & 0xFFFFFF) == 0x302D2D;
     EXPECT_GT(dark, shot.pixels.size() / 4);
+    // Docked at a side the pane is narrow (240 pixels by default): both combos still end inside it.
+    frame->SetClientSize(frame->FromDIP(240), frame->GetClientSize().y);
+    frame->Layout();
+    qetest::Pump();
+    for (wxComboBox* combo : {view->SymbolCombo(), view->ContextCombo()}) {
+        EXPECT_LE(combo->GetRect().GetRight(), view->GetClientSize().x) << combo->GetName();
+        EXPECT_GE(combo->GetSize().x, frame->FromDIP(80)) << combo->GetName();
+    }
+    frame->SetClientSize(frame->FromDIP(420), frame->GetClientSize().y);
+    frame->Layout();
+    qetest::Pump();
 
     wxRect rect;
     ASSERT_TRUE(view->List()->GetItemRect(2, rect));
@@ -113,4 +124,25 @@ TEST(ProjectToolsGui, CrossReferencePaneShowsAndOpensRows)
     EXPECT_EQ(source.links.front(), L"BeltControl#5");
     frame->Destroy();
     qetest::Pump();
+}
+
+TEST(ProjectToolsGui, RenameGroupDialogRefusesAndStaysOpen)
+{
+    CDlgRenameGroup dialog(nullptr, nullptr);
+    std::vector<std::wstring> boxes;
+    dialog.messageHook = [&](const std::wstring& text) { boxes.push_back(text); };
+    dialog.Show();
+    ASSERT_TRUE(qetest::PumpUntil([&] { return dialog.IsShownOnScreen(); }));
+    qetest::Pump();
+    Keep(qetest::Screenshot(&dialog), "new-group-name");
+    for (const wchar_t* bad : {L"", L"1bad", L"two words"}) {
+        dialog.NameEdit()->SetValue(bad);
+        EXPECT_FALSE(dialog.TryAccept()) << "refused: " << wxString(bad);
+    }
+    EXPECT_EQ(boxes, (std::vector<std::wstring>(3, L"Invalid name")));
+    dialog.NameEdit()->SetValue(L"  Drives ");
+    EXPECT_TRUE(dialog.TryAccept());
+    EXPECT_EQ(dialog.GetNewName(), L"Drives") << "blanks around the name are dropped";
+    // Fits its contents: the edit is not cut at the default size.
+    EXPECT_GE(dialog.GetClientSize().x, dialog.NameEdit()->GetRect().GetRight());
 }
