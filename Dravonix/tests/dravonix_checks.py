@@ -2240,15 +2240,16 @@ def fbd_object_dialogs():
     ide.proc.wait()
 
 
-def green_button(png, area):
-    """The middle of the run-time pane's start button (its green triangle, 0x2a9a3c) inside the area
-    "WxH+X+Y" of the screenshot, as screen coordinates; None when there is none."""
+def green_button(png, area, colour="#2A9A3C"):
+    """The middle of the run-time pane's start button (its green triangle, 0x2a9a3c; the stop button's red square
+    with colour "#C03030") inside the area "WxH+X+Y" of the screenshot, as screen coordinates; None when there is
+    none (a disabled tool is drawn grey)."""
     w, rest = area.split("x")
     h, x, y = rest.split("+")
     r = subprocess.run(["convert", png, "-crop", area, "+repage", "txt:-"], capture_output=True, text=True)
     xs, ys = [], []
     for line in r.stdout.splitlines()[1:]:
-        if "#2A9A3C" in line.upper():
+        if colour in line.upper():
             at = line.split(":")[0].split(",")
             xs.append(int(at[0]))
             ys.append(int(at[1]))
@@ -2257,31 +2258,73 @@ def green_button(png, area):
     return int(x) + sum(xs) // len(xs), int(y) + sum(ys) // len(ys)
 
 
+def download_again(ide):
+    """F5 on the connected example, its questions answered Yes; waits until the target runs again."""
+    ide.keys("F5", pause=1.0)
+    for _ in range(4):
+        time.sleep(1.5)
+        if xdo("getactivewindow") != ide.window:
+            xdo("key", "Return")
+    time.sleep(5)
+
+
 def runtime_live():
-    """(Run by name: DRAVONIX_CHECKS_ONLY=runtime_live.) View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
-    task rows and refreshes them every second (the pane changes between two screenshots while the counts grow);
-    Stop empties them again. Screenshots runtime-status.png, runtime-status-2.png, runtime-status-stopped.png."""
+    """View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
+    task rows and refreshes them every second (the pane changes between two screenshots while the counts grow;
+    Start greys, Stop turns red). A download while the monitor runs stops it and starts it again once the
+    download has ended (the rows refresh afterwards); Stop empties the rows, and a download then leaves the
+    monitor stopped. Screenshots runtime-status*.png."""
     ide, daemon, folder = connected_example("runtimelive")
+    same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                       text=True).stderr.strip().split(" ")[0] == "0"
     try:
         ide.keys("alt+v", "r", pause=1.0)
         time.sleep(1.5)
         pos, size = geometry(ide.window)
-        area = "%dx%d+%d+%d" % (420, size[1] - 120, pos[0] + size[0] - 420, pos[1] + 60)
         shot = ide.screenshot("runtime-status-idle.png")
-        button = green_button(shot, area)
+        button = green_button(shot, "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40))
         check(button is not None, "runtime live: the pane shows its Start button")
         if button is None:
             return
+        # The pane docks in a row of its own above the output, as wide as the frame: its toolbar and task rows.
+        area = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0], button[1] - 20)
         idle = crop(shot, area)
         xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
         time.sleep(3.0)
-        first = crop(ide.screenshot("runtime-status.png"), area)
+        shot = ide.screenshot("runtime-status.png")
+        first = crop(shot, area)
+        check(green_button(shot, area) is None, "runtime live: Start is disabled while the monitor runs")
+        stop = green_button(shot, area, "#C03030")
+        check(stop is not None, "runtime live: Stop is enabled while the monitor runs")
         time.sleep(1.5)
         second = crop(ide.screenshot("runtime-status-2.png"), area)
-        same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
-                                           text=True).stderr.strip().split(" ")[0] == "0"
         check(not same(idle, first), "runtime live: Start fills the task rows")
         check(not same(first, second), "runtime live: the figures refresh while the target runs")
+
+        # A download while the monitor runs: stopped for it, started again after it.
+        download_again(ide)
+        shot = ide.screenshot("runtime-status-after-download.png")
+        check(green_button(shot, area, "#C03030") is not None and green_button(shot, area) is None,
+              "runtime live: the monitor runs again after a download")
+        after = crop(shot, area)
+        time.sleep(1.5)
+        later = crop(ide.screenshot("runtime-status-after-download-2.png"), area)
+        check(not same(after, later), "runtime live: the figures refresh after the download")
+
+        # Stopped: the rows empty; a download leaves the monitor stopped.
+        stop = green_button(shot, area, "#C03030")
+        if stop is not None:
+            xdo("mousemove", str(stop[0]), str(stop[1]), "click", "1")
+            time.sleep(1.5)
+        stopped = crop(ide.screenshot("runtime-status-stopped.png"), area)
+        check(not same(stopped, later), "runtime live: Stop empties the task rows")
+        download_again(ide)
+        shot = ide.screenshot("runtime-status-stopped-download.png")
+        check(green_button(shot, area) is not None, "runtime live: a download leaves a stopped monitor stopped")
+        quiet = crop(shot, area)
+        time.sleep(1.5)
+        check(same(quiet, crop(ide.screenshot("runtime-status-stopped-2.png"), area)),
+              "runtime live: nothing refreshes while the monitor is stopped")
         check(ide.close() == 0, "runtime live: the IDE closes")
     finally:
         daemon.kill()
