@@ -93,6 +93,10 @@ std::vector<ReadBlock> PlanReadBlocks(std::uint32_t samples, std::uint32_t packe
 // The type a sample of a variable is decoded as: the patch stores REAL for real sources and DINT/UDINT for
 // the others (64-bit integers included).
 int SampleType(int type);
+// The samples of an integer or BOOL type (4 bytes each, as the patch stores them, in the host's order) as
+// numbers, the way the watch manager converts one value; false for the other types (REAL goes through the
+// communication manager's float conversion).
+bool DecodeSamples(int type, const std::uint8_t* raw, std::uint32_t n, double* out);
 
 struct TraceItem {
     std::uint32_t address = 0;
