@@ -2332,6 +2332,49 @@ def runtime_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def runtime_error_live():
+    """A copy of the example whose BeltControl divides by zero after its loop, built with the division check on and
+    downloaded: the target stops at the first cycle; the run-time pane, started, shows the application's error
+    ("EXEC ERR 257", "Division by 0") instead of "OK", and no task figures. Screenshot runtime-status-error-live.png."""
+    config, project, path, text, daemon, comm, folder = example_with_target("runtimeerror")
+    text = text.replace('checkDivisionByZero="false"', 'checkDivisionByZero="true"')
+    text = text.replace("cycles := cycles + 1;]]>", "cycles := cycles + 1;\nload := load / (i - 8);]]>")
+    open(path, "w", encoding="utf-8").write(text)
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    try:
+        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        time.sleep(1)
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("alt+o", "c", pause=1.0)
+        time.sleep(3)
+        download_again(ide)
+        ide.keys("alt+v", "r", pause=1.0)
+        time.sleep(1.5)
+        pos, size = geometry(ide.window)
+        shot = ide.screenshot("runtime-status-error-idle.png")
+        button = green_button(shot, "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40))
+        check(button is not None, "runtime error: the pane shows its Start button")
+        if button is None:
+            return
+        status = "%dx%d+%d+%d" % (400, 30, button[0] + 60, button[1] - 15)
+        idle = crop(shot, status)
+        xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
+        time.sleep(3.0)
+        shot = ide.screenshot("runtime-status-error-live.png")
+        shown = crop(shot, status)
+        differs = subprocess.run(["compare", "-metric", "AE", idle, shown, "null:"], capture_output=True,
+                                 text=True).stderr.strip().split(" ")[0]
+        # "- - -" becomes "EXEC ERR 257" with "Division by 0": many more dark pixels than "OK" would make.
+        check(differs.isdigit() and int(differs) > 150, "runtime error: the status shows the application's error "
+              "(%s pixels changed)" % differs)
+        check(ide.close() == 0, "runtime error: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
