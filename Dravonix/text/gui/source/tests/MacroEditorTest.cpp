@@ -6,6 +6,7 @@
 // Screenshot macro-editor.png.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -198,7 +199,7 @@ TEST_F(MacroEditorTest, SplitChildGridEditsAndSaveIntoTheProject)
 
     // The body typed, then saved: body (LF) and parameters into the macro and the project file.
     CSourceEditWnd* window = view->SourceWindow();
-    window->View().SetCursorPos(CTextPosition(1, 4));
+    window->View().SetCursorPos(CTextPosition(4, 1)); // the end of "ST Q"
     for (wchar_t c : std::wstring(L"\rST " + pasted))
         window->View().OnChar(c);
     ASSERT_TRUE(doc->Save());
