@@ -61,8 +61,8 @@ void SampleRing::SetCapacity(size_t capacity)
 
 void SampleRing::Clear()
 {
+    // The storage stays for the next samples (at most the capacity the owner chose).
     m_data.clear();
-    m_data.shrink_to_fit();
     m_head = 0;
     m_count = 0;
     m_sorted = true;

@@ -253,8 +253,10 @@ bool CTraceReadOut::ReadOut(const PollReport& report)
         m_ops.InternalError(L"a read-out without a valid sample count");
         return false;
     }
-    std::vector<std::uint8_t> raw;
-    std::vector<double> values, abscissas;
+    // The buffers stay from one read-out to the next.
+    std::vector<std::uint8_t>& raw = m_raw;
+    std::vector<double>& values = m_values;
+    std::vector<double>& abscissas = m_abscissas;
     try {
         raw.resize(std::size_t(n) * 4 + 4);
         values.resize(n);

@@ -175,6 +175,8 @@ private:
     bool m_arrange = true;
     std::uint32_t m_lastIndex = 0;
     std::uint32_t m_samples = 0xFFFFFFFF;
+    std::vector<std::uint8_t> m_raw;
+    std::vector<double> m_values, m_abscissas;
 };
 
 // ---- the settings dialogs
