@@ -2375,6 +2375,59 @@ def runtime_error_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def graphic_trigger_live():
+    """Shift+F9 at BeltControl's last line (26) on the downloaded example opens the graphic trigger's window;
+    "cycles" sent to it (Debug > Insert new item, the debug windows list's "Graphic trace" row) is sampled by the
+    target at every hit and read back when its buffer (set to 100 samples in the settings the first variable
+    opens) is full: the plot changes from the empty window. Screenshots graphic-trigger-live*.png."""
+    ide, daemon, folder = connected_example("graphiclive")
+    try:
+        belt_control_line(ide, 26)
+        before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        xdo("key", "shift+F9")
+        time.sleep(3.0)
+        new = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in before]
+        ide.screenshot("graphic-trigger-live-open.png")
+        check(len(new) > 0, "graphic trigger live: Shift+F9 opens the graphic trigger's window")
+        if not new:
+            return
+        window = new[-1]
+        area = "%dx%d+%d+%d" % (geometry(window)[1] + geometry(window)[0])
+        empty = crop(ide.screenshot("graphic-trigger-live-empty.png"), area)
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.5)
+        ide.screenshot("graphic-trigger-live-list.png")
+        xdo("key", "Down", "Down", "Return")  # the debug windows list: Watch, Oscilloscope, Graphic trace
+        time.sleep(2.0)
+        # Its settings open with the first variable: a buffer of 100 samples (a second of the 10 ms task).
+        # (The dialog lies where the window put it: its fields at these points of the screen.)
+        ide.screenshot("graphic-trigger-live-settings.png")
+        for field, value in (((481, 194), "10"), ((481, 227), "100")):
+            xdo("mousemove", str(field[0]), str(field[1]), "click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", value)
+            time.sleep(0.3)
+        xdo("mousemove", "619", "644", "click", "1")  # OK
+        time.sleep(1.5)
+        # Start (the window's first tool): the target samples at every hit, the window reads the buffer back.
+        wpos = geometry(window)[0]
+        xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")
+        time.sleep(6.0)
+        filled = crop(ide.screenshot("graphic-trigger-live.png"), area)
+        differs = subprocess.run(["compare", "-metric", "AE", empty, filled, "null:"], capture_output=True,
+                                 text=True).stderr.strip().split(" ")[0]
+        check(differs.isdigit() and int(differs) > 2000,
+              "graphic trigger live: the samples read back are plotted (%s pixels changed)" % differs)
+        check(ide.close() == 0, "graphic trigger live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
