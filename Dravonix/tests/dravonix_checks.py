@@ -2428,6 +2428,39 @@ def graphic_trigger_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def macro_editor():
+    """A copy of the example with an IL macro: the project tree's Macros folder expanded by keys and the macro
+    opened with Return shows the macro editor (its parameter grid above, its body below) in place of the
+    stand-in. Screenshot macro-editor-ide.png."""
+    config = fresh("macro-editor")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    text = open(prjfile, encoding="utf-8").read().replace(
+        "<macros></macros>", '<macros><macro name="PulseIL" language="IL"><param name="IN" descr="the input"/>'
+        '<param name="Q" descr="the output"/><body>LD IN\nST Q</body></macro></macros>')
+    open(prjfile, "w", encoding="utf-8").write(text)
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    time.sleep(1)
+    before = ide.screenshot("macro-editor-before.png")
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+    time.sleep(0.4)
+    # Programs, Function blocks, Functions, Global variables, TypeDefs, Structures, Enumerations, SubRanges, Macros.
+    for key in ["Down"] * 9 + ["Right", "Down", "Return"]:
+        xdo("key", key)
+        time.sleep(0.3)
+    time.sleep(2.5)
+    shot = ide.screenshot("macro-editor-ide.png")
+    pos, size = geometry(ide.window)
+    area = "%dx%d+%d+%d" % (560, 300, pos[0] + 240, pos[1] + 60)
+    changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(shot, area), "null:"],
+                             capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(changed.isdigit() and int(changed) > 3000, "macro editor: Return on the macro opens its editor (%s)" % changed)
+    check(pixels_of(crop(shot, area), (0, 0, 255)) > 10, "macro editor: the IL body is coloured (LD, ST in blue)")
+    check(ide.close() == 0, "macro editor: the IDE closes")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
