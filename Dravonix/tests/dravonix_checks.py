@@ -2461,6 +2461,42 @@ def macro_editor():
     check(ide.close() == 0, "macro editor: the IDE closes")
 
 
+def oscilloscope_live():
+    """View > Oscilloscope on the downloaded example; "cycles" sent to it (Debug > Insert new item, the debug
+    windows list's "Oscilloscope" row) becomes a track sampled at every watch cycle: the frame stays still before,
+    and changes from one screenshot to the next while the target runs. Screenshots oscilloscope-live*.png."""
+    ide, daemon, folder = connected_example("scopelive")
+    same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                       text=True).stderr.strip().split(" ")[0] == "0"
+    try:
+        pos, size = geometry(ide.window)
+        # The Debug toolbar's oscilloscope button (View > Oscilloscope).
+        xdo("mousemove", str(pos[0] + 463), str(pos[1] + 39), "click", "1")
+        time.sleep(1.5)
+        area = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
+        still = crop(ide.screenshot("oscilloscope-live-empty.png"), area)
+        time.sleep(1.0)
+        check(same(still, crop(ide.screenshot("oscilloscope-live-empty-2.png"), area)),
+              "oscilloscope live: nothing moves before a variable is added")
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.5)
+        xdo("key", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
+        time.sleep(3.0)
+        first = crop(ide.screenshot("oscilloscope-live.png"), area)
+        time.sleep(1.5)
+        second = crop(ide.screenshot("oscilloscope-live-2.png"), area)
+        check(not same(still, first), "oscilloscope live: cycles becomes a track")
+        check(not same(first, second), "oscilloscope live: the track follows the running program")
+        check(ide.close() == 0, "oscilloscope live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
