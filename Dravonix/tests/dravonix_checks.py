@@ -2464,7 +2464,8 @@ def macro_editor():
 def oscilloscope_live():
     """View > Oscilloscope on the downloaded example; "cycles" sent to it (Debug > Insert new item, the debug
     windows list's "Oscilloscope" row) becomes a track sampled at every watch cycle: the frame stays still before,
-    and changes from one screenshot to the next while the target runs. Screenshots oscilloscope-live*.png."""
+    and changes from one screenshot to the next while the target runs. Screenshots oscilloscope-live*.png.
+    (Run by name, in no suite yet: in the 240-pixel pane the track is added but the plot does not move.)"""
     ide, daemon, folder = connected_example("scopelive")
     same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
                                        text=True).stderr.strip().split(" ")[0] == "0"
