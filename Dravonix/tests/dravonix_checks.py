@@ -2266,15 +2266,16 @@ def fbd_object_dialogs():
     ide.proc.wait()
 
 
-def green_button(png, area):
-    """The middle of the run-time pane's start button (its green triangle, 0x2a9a3c) inside the area
-    "WxH+X+Y" of the screenshot, as screen coordinates; None when there is none."""
+def green_button(png, area, colour="#2A9A3C"):
+    """The middle of the run-time pane's start button (its green triangle, 0x2a9a3c; the stop button's red square
+    with colour "#C03030") inside the area "WxH+X+Y" of the screenshot, as screen coordinates; None when there is
+    none (a disabled tool is drawn grey)."""
     w, rest = area.split("x")
     h, x, y = rest.split("+")
     r = subprocess.run(["convert", png, "-crop", area, "+repage", "txt:-"], capture_output=True, text=True)
     xs, ys = [], []
     for line in r.stdout.splitlines()[1:]:
-        if "#2A9A3C" in line.upper():
+        if colour in line.upper():
             at = line.split(":")[0].split(",")
             xs.append(int(at[0]))
             ys.append(int(at[1]))
@@ -2284,30 +2285,62 @@ def green_button(png, area):
 
 
 def runtime_live():
-    """(Run by name: DRAVONIX_CHECKS_ONLY=runtime_live.) View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
-    task rows and refreshes them every second (the pane changes between two screenshots while the counts grow);
-    Stop empties them again. Screenshots runtime-status.png, runtime-status-2.png, runtime-status-stopped.png."""
+    """View > PLC run-time status on the downloaded example, its Start button clicked: the monitor fills the
+    task rows and refreshes them every second (the pane changes between two screenshots while the counts grow;
+    Start greys, Stop turns red). A download while the monitor runs stops it and starts it again once the
+    download has ended (the rows refresh afterwards); Stop empties the rows, and a download then leaves the
+    monitor stopped. Screenshots runtime-status*.png."""
     ide, daemon, folder = connected_example("runtimelive")
+    same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                       text=True).stderr.strip().split(" ")[0] == "0"
     try:
         ide.keys("alt+v", "r", pause=1.0)
         time.sleep(1.5)
         pos, size = geometry(ide.window)
-        area = "%dx%d+%d+%d" % (420, size[1] - 120, pos[0] + size[0] - 420, pos[1] + 60)
         shot = ide.screenshot("runtime-status-idle.png")
-        button = green_button(shot, area)
+        button = green_button(shot, "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40))
         check(button is not None, "runtime live: the pane shows its Start button")
         if button is None:
             return
+        # The pane docks in a row of its own above the output, as wide as the frame: its toolbar and task rows.
+        area = "%dx%d+%d+%d" % (size[0] - 20, 150, pos[0], button[1] - 20)
         idle = crop(shot, area)
         xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
         time.sleep(3.0)
-        first = crop(ide.screenshot("runtime-status.png"), area)
+        shot = ide.screenshot("runtime-status.png")
+        first = crop(shot, area)
+        check(green_button(shot, area) is None, "runtime live: Start is disabled while the monitor runs")
+        stop = green_button(shot, area, "#C03030")
+        check(stop is not None, "runtime live: Stop is enabled while the monitor runs")
         time.sleep(1.5)
         second = crop(ide.screenshot("runtime-status-2.png"), area)
-        same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
-                                           text=True).stderr.strip().split(" ")[0] == "0"
         check(not same(idle, first), "runtime live: Start fills the task rows")
         check(not same(first, second), "runtime live: the figures refresh while the target runs")
+
+        # A download while the monitor runs: stopped for it, started again after it.
+        download_again(ide)
+        shot = ide.screenshot("runtime-status-after-download.png")
+        check(green_button(shot, area, "#C03030") is not None and green_button(shot, area) is None,
+              "runtime live: the monitor runs again after a download")
+        after = crop(shot, area)
+        time.sleep(1.5)
+        later = crop(ide.screenshot("runtime-status-after-download-2.png"), area)
+        check(not same(after, later), "runtime live: the figures refresh after the download")
+
+        # Stopped: the rows empty; a download leaves the monitor stopped.
+        stop = green_button(shot, area, "#C03030")
+        if stop is not None:
+            xdo("mousemove", str(stop[0]), str(stop[1]), "click", "1")
+            time.sleep(1.5)
+        stopped = crop(ide.screenshot("runtime-status-stopped.png"), area)
+        check(not same(stopped, later), "runtime live: Stop empties the task rows")
+        download_again(ide)
+        shot = ide.screenshot("runtime-status-stopped-download.png")
+        check(green_button(shot, area) is not None, "runtime live: a download leaves a stopped monitor stopped")
+        quiet = crop(shot, area)
+        time.sleep(1.5)
+        check(same(quiet, crop(ide.screenshot("runtime-status-stopped-2.png"), area)),
+              "runtime live: nothing refreshes while the monitor is stopped")
         check(ide.close() == 0, "runtime live: the IDE closes")
     finally:
         daemon.kill()
@@ -2734,6 +2767,182 @@ def sfc_new_chart():
     check(colours(crop(shot, init)) > 3, "new SFC chart: the initial step stands at (5, 0)")
     ide.proc.kill()
     ide.proc.wait()
+
+
+def download_again(ide):
+    """F5 on the connected example, its questions answered Yes; waits until the target runs again."""
+    ide.keys("F5", pause=1.0)
+    for _ in range(4):
+        time.sleep(1.5)
+        if xdo("getactivewindow") != ide.window:
+            xdo("key", "Return")
+    time.sleep(5)
+
+
+def runtime_error_live():
+    """A copy of the example whose BeltControl divides by zero after its loop, built with the division check on and
+    downloaded: the target stops at the first cycle; the run-time pane, started, shows the application's error
+    ("EXEC ERR 257", "Division by 0") instead of "OK", and no task figures. Screenshot runtime-status-error-live.png."""
+    config, project, path, text, daemon, comm, folder = example_with_target("runtimeerror")
+    text = text.replace('checkDivisionByZero="false"', 'checkDivisionByZero="true"')
+    text = text.replace("cycles := cycles + 1;]]>", "cycles := cycles + 1;\nload := load / (i - 8);]]>")
+    open(path, "w", encoding="utf-8").write(text)
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    try:
+        wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+        time.sleep(1)
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("alt+o", "c", pause=1.0)
+        time.sleep(3)
+        download_again(ide)
+        ide.keys("alt+v", "r", pause=1.0)
+        time.sleep(1.5)
+        pos, size = geometry(ide.window)
+        shot = ide.screenshot("runtime-status-error-idle.png")
+        button = green_button(shot, "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40))
+        check(button is not None, "runtime error: the pane shows its Start button")
+        if button is None:
+            return
+        status = "%dx%d+%d+%d" % (400, 30, button[0] + 60, button[1] - 15)
+        idle = crop(shot, status)
+        xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
+        time.sleep(3.0)
+        shot = ide.screenshot("runtime-status-error-live.png")
+        shown = crop(shot, status)
+        differs = subprocess.run(["compare", "-metric", "AE", idle, shown, "null:"], capture_output=True,
+                                 text=True).stderr.strip().split(" ")[0]
+        # "- - -" becomes "EXEC ERR 257" with "Division by 0": many more dark pixels than "OK" would make.
+        check(differs.isdigit() and int(differs) > 150, "runtime error: the status shows the application's error "
+              "(%s pixels changed)" % differs)
+        check(ide.close() == 0, "runtime error: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def graphic_trigger_live():
+    """Shift+F9 at BeltControl's last line (26) on the downloaded example opens the graphic trigger's window;
+    "cycles" sent to it (Debug > Insert new item, the debug windows list's "Graphic trace" row) is sampled by the
+    target at every hit and read back when its buffer (set to 100 samples in the settings the first variable
+    opens) is full: the plot changes from the empty window. Screenshots graphic-trigger-live*.png."""
+    ide, daemon, folder = connected_example("graphiclive")
+    try:
+        belt_control_line(ide, 26)
+        before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        xdo("key", "shift+F9")
+        time.sleep(3.0)
+        new = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in before]
+        ide.screenshot("graphic-trigger-live-open.png")
+        check(len(new) > 0, "graphic trigger live: Shift+F9 opens the graphic trigger's window")
+        if not new:
+            return
+        window = new[-1]
+        area = "%dx%d+%d+%d" % (geometry(window)[1] + geometry(window)[0])
+        empty = crop(ide.screenshot("graphic-trigger-live-empty.png"), area)
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.5)
+        ide.screenshot("graphic-trigger-live-list.png")
+        xdo("key", "Down", "Down", "Return")  # the debug windows list: Watch, Oscilloscope, Graphic trace
+        time.sleep(2.0)
+        # Its settings open with the first variable: a buffer of 100 samples (a second of the 10 ms task).
+        # (The dialog lies where the window put it: its fields at these points of the screen.)
+        ide.screenshot("graphic-trigger-live-settings.png")
+        for field, value in (((481, 194), "10"), ((481, 227), "100")):
+            xdo("mousemove", str(field[0]), str(field[1]), "click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", value)
+            time.sleep(0.3)
+        xdo("mousemove", "619", "644", "click", "1")  # OK
+        time.sleep(1.5)
+        # Start (the window's first tool): the target samples at every hit, the window reads the buffer back.
+        wpos = geometry(window)[0]
+        xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")
+        time.sleep(6.0)
+        filled = crop(ide.screenshot("graphic-trigger-live.png"), area)
+        differs = subprocess.run(["compare", "-metric", "AE", empty, filled, "null:"], capture_output=True,
+                                 text=True).stderr.strip().split(" ")[0]
+        check(differs.isdigit() and int(differs) > 2000,
+              "graphic trigger live: the samples read back are plotted (%s pixels changed)" % differs)
+        check(ide.close() == 0, "graphic trigger live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def macro_editor():
+    """A copy of the example with an IL macro: the project tree's Macros folder expanded by keys and the macro
+    opened with Return shows the macro editor (its parameter grid above, its body below) in place of the
+    stand-in. Screenshot macro-editor-ide.png."""
+    config = fresh("macro-editor")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    text = open(prjfile, encoding="utf-8").read().replace(
+        "<macros></macros>", '<macros><macro name="PulseIL" language="IL"><param name="IN" descr="the input"/>'
+        '<param name="Q" descr="the output"/><body>LD IN\nST Q</body></macro></macros>')
+    open(prjfile, "w", encoding="utf-8").write(text)
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
+    time.sleep(1)
+    before = ide.screenshot("macro-editor-before.png")
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+    time.sleep(0.4)
+    # Programs, Function blocks, Functions, Global variables, TypeDefs, Structures, Enumerations, SubRanges, Macros.
+    for key in ["Down"] * 9 + ["Right", "Down", "Return"]:
+        xdo("key", key)
+        time.sleep(0.3)
+    time.sleep(2.5)
+    shot = ide.screenshot("macro-editor-ide.png")
+    pos, size = geometry(ide.window)
+    area = "%dx%d+%d+%d" % (560, 300, pos[0] + 240, pos[1] + 60)
+    changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(shot, area), "null:"],
+                             capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(changed.isdigit() and int(changed) > 3000, "macro editor: Return on the macro opens its editor (%s)" % changed)
+    check(pixels_of(crop(shot, area), (0, 0, 255)) > 10, "macro editor: the IL body is coloured (LD, ST in blue)")
+    check(ide.close() == 0, "macro editor: the IDE closes")
+
+
+def oscilloscope_live():
+    """View > Oscilloscope on the downloaded example; "cycles" sent to it (Debug > Insert new item, the debug
+    windows list's "Oscilloscope" row) becomes a track sampled at every watch cycle: the frame stays still before,
+    and changes from one screenshot to the next while the target runs. Screenshots oscilloscope-live*.png.
+    (Run by name, in no suite yet: in the 240-pixel pane the track is added but the plot does not move.)"""
+    ide, daemon, folder = connected_example("scopelive")
+    same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                       text=True).stderr.strip().split(" ")[0] == "0"
+    try:
+        pos, size = geometry(ide.window)
+        # The Debug toolbar's oscilloscope button (View > Oscilloscope).
+        xdo("mousemove", str(pos[0] + 463), str(pos[1] + 39), "click", "1")
+        time.sleep(1.5)
+        area = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
+        still = crop(ide.screenshot("oscilloscope-live-empty.png"), area)
+        time.sleep(1.0)
+        check(same(still, crop(ide.screenshot("oscilloscope-live-empty-2.png"), area)),
+              "oscilloscope live: nothing moves before a variable is added")
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")  # the Insert dialog
+        time.sleep(1.5)
+        xdo("key", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
+        time.sleep(3.0)
+        first = crop(ide.screenshot("oscilloscope-live.png"), area)
+        time.sleep(1.5)
+        second = crop(ide.screenshot("oscilloscope-live-2.png"), area)
+        check(not same(still, first), "oscilloscope live: cycles becomes a track")
+        check(not same(first, second), "oscilloscope live: the track follows the running program")
+        check(ide.close() == 0, "oscilloscope live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():

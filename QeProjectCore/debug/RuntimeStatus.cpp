@@ -1,5 +1,6 @@
 #include "QeProjectCore/debug/RuntimeStatus.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -31,9 +32,17 @@ CBackgroundRuntimeStatus::~CBackgroundRuntimeStatus()
 
 int CBackgroundRuntimeStatus::Msg(const wchar_t* text, bool send)
 {
+    std::lock_guard<std::mutex> guard(m_notifying);
     SetAllMsgFlags(true); // every observer gets every cycle's news
     NotifyArmedWindows(text, send);
     return 0;
+}
+
+void CBackgroundRuntimeStatus::RemoveObserver(qe::MessageTarget* window)
+{
+    // The windows a cycle notifies are taken before they are notified: wait for such a cycle to end.
+    std::lock_guard<std::mutex> guard(m_notifying);
+    RemoveWnd(window);
 }
 
 void CBackgroundRuntimeStatus::RunTask()
@@ -181,6 +190,13 @@ void CRuntimeStatus::RegisterObserver(qe::MessageTarget* window)
     m_observers.push_back(window);
     if (m_poller)
         m_poller->AddWnd(window);
+}
+
+void CRuntimeStatus::UnregisterObserver(qe::MessageTarget* window)
+{
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), window), m_observers.end());
+    if (m_poller)
+        m_poller->RemoveObserver(window);
 }
 
 void CRuntimeStatus::Poll()

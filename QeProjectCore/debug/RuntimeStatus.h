@@ -26,12 +26,16 @@ public:
     ~CBackgroundRuntimeStatus() override;
     void RunTask() override;
     int Msg(const wchar_t* text, bool send) override;
+    // Takes a window out so that no notification reaches it once this returns (a cycle's notification
+    // that is under way is finished first).
+    void RemoveObserver(qe::MessageTarget* window);
 
     std::atomic<bool> m_stop{false};
 
 private:
     CRuntimeStatus* m_monitor;
     unsigned m_period;
+    std::mutex m_notifying; // held while a cycle notifies its windows
 };
 
 class CRuntimeStatus {
@@ -64,6 +68,8 @@ public:
     // A newer image description: the tasks' offers are taken again, and an active monitor starts again.
     bool UpdateTargetImage(const CImgFile& image);
     void RegisterObserver(qe::MessageTarget* window);
+    // The window hears nothing more once this returns (a window that goes away must call it).
+    void UnregisterObserver(qe::MessageTarget* window);
     // The polling period of later starts (tests shorten it).
     void SetPollingPeriod(unsigned milliseconds) { m_pollPeriod = milliseconds; }
     bool SendCommandAndReadResponse(std::uint16_t command, std::uint32_t& answer);

@@ -134,18 +134,20 @@ CPlcObject* CPrjSymbols::Find(const std::wstring& name)
     if (!m_usable)
         return nullptr;
     BuildModules();
-    const std::wstring key = CPlcObject::CaseTransformString(name);
+    // The lists keep their objects' names as written: a project without case sensitivity looks them up
+    // without regard to case (an exact lookup of the upper-cased name misses "beltAxis").
+    const std::wstring& key = name;
     if (m_manager) {
         if (Wants(PLCOBJ_OPERATOR))
-            if (CPlcObject* found = m_manager->GetStdOperators().FindEl(key))
+            if (CPlcObject* found = m_manager->GetStdOperators().FindElNoCase(key))
                 return found;
         if (Wants(PLCOBJ_FUNCTION))
-            if (CPlcObject* found = m_manager->GetEmbeddedFunctions().FindEl(key))
+            if (CPlcObject* found = m_manager->GetEmbeddedFunctions().FindElNoCase(key))
                 return found;
     }
     for (CPlcModule* module : m_modules) {
         if (Wants(PLCOBJ_VAR) && !SkipGlobals())
-            if (CPlcObject* found = module->GetGlobalVars().FindEl(key); found && AttributeFits(found))
+            if (CPlcObject* found = module->GetGlobalVars().FindElNoCase(key); found && AttributeFits(found))
                 return found;
         const std::pair<std::uint32_t, CPlcObjList*> lists[] = {
             {PLCOBJ_FUNCTIONBLOCK, &module->GetFunctionBlocks()},
@@ -160,15 +162,15 @@ CPlcObject* CPrjSymbols::Find(const std::wstring& name)
         };
         for (const auto& [kind, list] : lists)
             if (Wants(kind))
-                if (CPlcObject* found = list->FindEl(key))
+                if (CPlcObject* found = list->FindElNoCase(key))
                     return found;
         if (Wants(PLCOBJ_METHOD))
             for (CPlcObject* block : module->GetFunctionBlocks())
-                if (CPlcObject* found = static_cast<CPlcFunctionBlock*>(block)->GetMethods().FindEl(key))
+                if (CPlcObject* found = static_cast<CPlcFunctionBlock*>(block)->GetMethods().FindElNoCase(key))
                     return found;
         if (Wants(PLCOBJ_METHODPROTO))
             for (CPlcObject* itf : module->GetInterfaces())
-                if (CPlcObject* found = static_cast<CPlcInterface*>(itf)->GetPrototypes().FindEl(key))
+                if (CPlcObject* found = static_cast<CPlcInterface*>(itf)->GetPrototypes().FindElNoCase(key))
                     return found;
         if (Wants(PLCOBJ_VARGROUP)) {
             const CPlcGlobalVars& globals = module->GetGlobalVars();

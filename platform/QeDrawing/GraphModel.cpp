@@ -190,6 +190,8 @@ bool CGraphModel::SetDimBuffer(int samples)
         return false;
     {
         Lock lock(m_lock);
+        if (samples == m_dimBuffer)
+            return true; // the tracks keep their samples and their storage
         m_dimBuffer = samples;
         for (auto& track : m_tracks)
             track->m_ring.SetCapacity(size_t(samples));

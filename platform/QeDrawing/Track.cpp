@@ -21,6 +21,31 @@ void SampleRing::Push(const Sample& s)
     m_head = (m_head + 1) % m_capacity;
 }
 
+void SampleRing::Append(size_t count, const double* ys, const double* xs, double now)
+{
+    size_t i = 0;
+    if (m_count < m_capacity) {
+        // Not yet full: the data grows behind the newest sample (the head is 0), without the ring's index.
+        const size_t direct = std::min(m_capacity - m_count, count);
+        m_data.reserve(m_count + direct);
+        bool sorted = m_sorted;
+        bool previous = m_count > 0;
+        double last = previous ? m_data.back().x : 0.0;
+        for (; i < direct; ++i) {
+            const double x = xs ? xs[i] : now;
+            if (!std::isfinite(x) || (previous && !(x >= last)))
+                sorted = false;
+            m_data.push_back({x, ys[i]});
+            last = x;
+            previous = true;
+        }
+        m_count += direct;
+        m_sorted = sorted;
+    }
+    for (; i < count; ++i)
+        Push({xs ? xs[i] : now, ys[i]});
+}
+
 void SampleRing::SetCapacity(size_t capacity)
 {
     const size_t keep = std::min(m_count, capacity);
@@ -36,8 +61,8 @@ void SampleRing::SetCapacity(size_t capacity)
 
 void SampleRing::Clear()
 {
+    // The storage stays for the next samples (at most the capacity the owner chose).
     m_data.clear();
-    m_data.shrink_to_fit();
     m_head = 0;
     m_count = 0;
     m_sorted = true;
@@ -88,8 +113,7 @@ void CTrack::AddSamples(int count, const double* values, const double* abscissas
     const double now = abscissas ? 0.0 : m_graph.Now();
     // Of a call larger than the buffer only the last samples would stay: skip the others.
     const size_t skip = size_t(count) > m_ring.Capacity() ? size_t(count) - m_ring.Capacity() : 0;
-    for (size_t i = skip; i < size_t(count); ++i)
-        m_ring.Push({abscissas ? abscissas[i] : now, values[i]});
+    m_ring.Append(size_t(count) - skip, values + skip, abscissas ? abscissas + skip : nullptr, now);
     m_abscissas = abscissas != nullptr;
     m_graph.m_generation.fetch_add(1, std::memory_order_relaxed);
 }

@@ -29,6 +29,8 @@ public:
     const Sample& Newest() const { return At(m_count - 1); }
     // Appends; when full the oldest sample goes.
     void Push(const Sample& s);
+    // Appends a block: the value ys[i] at xs[i] (at `now` without xs), as Push one after the other would.
+    void Append(size_t count, const double* ys, const double* xs, double now);
     // Keeps the newest min(size, capacity) samples.
     void SetCapacity(size_t capacity);
     void Clear();

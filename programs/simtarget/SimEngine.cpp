@@ -434,7 +434,8 @@ void CSimEngine::WriteRuntimeWords()
         // Measured figures of the running program (RunTask); a task at a breakpoint is not running.
         bool running = (m_runState & RUNSTATE_RUNNING) != 0 && (m_run != nullptr || !m_options.runProgram) &&
                        !task.halted;
-        PutU32(task.address + 0, task.period != 0 ? task.period : task.def.period);
+        // Periods are scheduled in milliseconds and reported, like the times, in microseconds.
+        PutU32(task.address + 0, (task.period != 0 ? task.period : task.def.period) * 1000u);
         PutU32(task.address + 4, task.lastTime);
         PutU32(task.address + 8, task.count);
         PutU32(task.address + 12, 0);
@@ -1000,7 +1001,7 @@ CSimEngine::CommandResult CSimEngine::TaskCommand(std::uint16_t command)
         {CMD_TASK_MAX_TIME_ADDRESS, TASKDEF_MAX_EXEC_TIME, 16},
     };
     if (group == CMD_TASK_PERIOD)
-        return (task->def.flags & TASKDEF_EXEC_PERIOD) ? CommandResult{true, task->def.period}
+        return (task->def.flags & TASKDEF_EXEC_PERIOD) ? CommandResult{true, task->def.period * 1000u}
                                                        : CommandResult{false, std::nullopt};
     for (const Offer& offer : offers)
         if (group == offer.group && (task->def.flags & offer.flag))

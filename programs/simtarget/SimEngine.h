@@ -62,12 +62,14 @@ constexpr std::uint64_t kWatchdogPeriods = 4;              // or four periods, w
 constexpr std::uint64_t kSliceInstructions = 200'000;      // the most the program runs under the lock at once
 constexpr std::uint32_t kRetainedSaveMs = 1000;            // the retained area is saved this often while running
 
-// Application error codes (command 33027) of the run-time's own errors; the program's own checks report
-// theirs ("_plcerror": 1 division by zero, 2 array bound).
-constexpr std::uint16_t kErrorWatchdog = 0x0100;
-constexpr std::uint16_t kErrorUnknownRoutine = 0x0101;
-constexpr std::uint16_t kErrorCpuFault = 0x0102;
-constexpr std::uint16_t kErrorNoProgram = 0x0103; // the committed program does not load (no tasks, bad offsets)
+// Application error codes (command 33027, the remote log's error type): execution errors are 0x01nn, load
+// errors 0x00nn. The program's own checks report 0x0100 + their "_plcerror" code (0x0101 division by zero,
+// 0x0102 array bound); the run-time's own errors take the execution group's fault and overtime codes.
+constexpr std::uint16_t kErrorExecution = 0x0100;
+constexpr std::uint16_t kErrorCpuFault = 0x0103;
+constexpr std::uint16_t kErrorUnknownRoutine = 0x0103; // a call of a firmware routine the run-time lacks: a fault
+constexpr std::uint16_t kErrorWatchdog = 0x0104;
+constexpr std::uint16_t kErrorNoProgram = 0x0001; // the committed program does not load (no tasks, bad offsets)
 
 // What the run-time did, for tests and the control socket.
 struct SimRunTask {

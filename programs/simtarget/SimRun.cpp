@@ -97,7 +97,7 @@ struct CSimEngine::Runtime : armexec::FirmwareHost {
         std::string reference = detail != 0 ? armexec::ReadString(m, detail, 31) : std::string();
         std::string what = code == 1 ? "division by zero" : code == 2 ? "array index out of bounds" : "run-time error";
         pendingError = true;
-        errorCode = std::uint16_t(code);
+        errorCode = std::uint16_t(kErrorExecution + (code & 0xFF));
         errorLine = line;
         errorValue = std::int32_t(value);
         errorModule = where;

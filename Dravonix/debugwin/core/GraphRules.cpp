@@ -200,6 +200,39 @@ bool CTraceReadOut::ReadItem(const TraceItem& item, std::uint32_t n, std::uint32
     return ok;
 }
 
+namespace {
+template <class T> void DecodeAs(const std::uint8_t* raw, std::uint32_t n, double* out)
+{
+    for (std::uint32_t i = 0; i < n; ++i) {
+        T value;
+        std::memcpy(&value, raw + std::size_t(i) * 4, sizeof(T));
+        out[i] = double(value);
+    }
+}
+} // namespace
+
+bool DecodeSamples(int type, const std::uint8_t* raw, std::uint32_t n, double* out)
+{
+    switch (type) {
+    case 1: // BOOL: the whole first byte
+        for (std::uint32_t i = 0; i < n; ++i)
+            out[i] = raw[std::size_t(i) * 4] ? 1.0 : 0.0;
+        return true;
+    case 2: DecodeAs<std::int8_t>(raw, n, out); return true;
+    case 3:
+    case 4: DecodeAs<std::uint8_t>(raw, n, out); return true;
+    case 5: DecodeAs<std::int16_t>(raw, n, out); return true;
+    case 6:
+    case 7: DecodeAs<std::uint16_t>(raw, n, out); return true;
+    case 9: DecodeAs<std::int32_t>(raw, n, out); return true;
+    case 10:
+    case 11:
+    case 20:
+    case 21: DecodeAs<std::uint32_t>(raw, n, out); return true;
+    default: return false;
+    }
+}
+
 bool CTraceReadOut::ReadOut(const PollReport& report)
 {
     m_ops.UninstallPatch();
@@ -220,8 +253,10 @@ bool CTraceReadOut::ReadOut(const PollReport& report)
         m_ops.InternalError(L"a read-out without a valid sample count");
         return false;
     }
-    std::vector<std::uint8_t> raw;
-    std::vector<double> values, abscissas;
+    // The buffers stay from one read-out to the next.
+    std::vector<std::uint8_t>& raw = m_raw;
+    std::vector<double>& values = m_values;
+    std::vector<double>& abscissas = m_abscissas;
     try {
         raw.resize(std::size_t(n) * 4 + 4);
         values.resize(n);
@@ -232,11 +267,12 @@ bool CTraceReadOut::ReadOut(const PollReport& report)
         return false;
     }
     m_ops.SetDimBuffer(int(n));
+    for (std::uint32_t i = 0; i < n; ++i)
+        abscissas[i] = double(i);
     const std::uint32_t packet = m_ops.MaxPacketSize() & ~3u;
     for (const TraceItem& item : m_items) {
         if (!item.track || item.bufferAddress == 0 || item.bufferAddress == 0xFFFFFFFF)
             continue;
-        std::memset(raw.data(), 0xFF, raw.size());
         if (!ReadItem(item, n, packet, raw)) {
             m_ops.ResetPatch();
             m_ops.ShowWait(false);
@@ -245,12 +281,12 @@ bool CTraceReadOut::ReadOut(const PollReport& report)
             return false;
         }
         const int type = SampleType(item.type);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint8_t bytes[8] = {};
-            std::memcpy(bytes, raw.data() + std::size_t(i) * 4, 4);
-            values[i] = m_ops.Convert(type, bytes);
-            abscissas[i] = double(i);
-        }
+        if (!DecodeSamples(type, raw.data(), n, values.data()))
+            for (std::uint32_t i = 0; i < n; ++i) {
+                std::uint8_t bytes[8] = {};
+                std::memcpy(bytes, raw.data() + std::size_t(i) * 4, 4);
+                values[i] = m_ops.Convert(type, bytes);
+            }
         m_ops.AddSamples(item.track, int(n), values.data(), abscissas.data());
     }
     m_ops.ResetPatch();

@@ -93,6 +93,10 @@ std::vector<ReadBlock> PlanReadBlocks(std::uint32_t samples, std::uint32_t packe
 // The type a sample of a variable is decoded as: the patch stores REAL for real sources and DINT/UDINT for
 // the others (64-bit integers included).
 int SampleType(int type);
+// The samples of an integer or BOOL type (4 bytes each, as the patch stores them, in the host's order) as
+// numbers, the way the watch manager converts one value; false for the other types (REAL goes through the
+// communication manager's float conversion).
+bool DecodeSamples(int type, const std::uint8_t* raw, std::uint32_t n, double* out);
 
 struct TraceItem {
     std::uint32_t address = 0;
@@ -171,6 +175,8 @@ private:
     bool m_arrange = true;
     std::uint32_t m_lastIndex = 0;
     std::uint32_t m_samples = 0xFFFFFFFF;
+    std::vector<std::uint8_t> m_raw;
+    std::vector<double> m_values, m_abscissas;
 };
 
 // ---- the settings dialogs

@@ -65,6 +65,7 @@ CRuntimeStatusBar::CRuntimeStatusBar(wxWindow* parent)
         m_list->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
         m_list->SetTextColour(*wxBLACK);
     }
+    FitLabels();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_toolbar, 0, wxEXPAND);
     sizer->Add(m_list, 1, wxEXPAND);
@@ -84,10 +85,19 @@ CRuntimeStatusBar::CRuntimeStatusBar(wxWindow* parent)
 
 CRuntimeStatusBar::~CRuntimeStatusBar()
 {
-    // The monitor keeps its observers: it must not poll for a pane that is gone.
+    // The monitor must neither poll for a pane that is gone nor notify it.
     if (m_state.IsRunning())
         if (CRuntimeStatus* monitor = Monitor())
             monitor->Stop();
+    Unregister();
+}
+
+void CRuntimeStatusBar::Unregister()
+{
+    // Only the manager's present monitor is alive: one made by an earlier build went with its observers.
+    if (m_registered && m_registered == Monitor())
+        m_registered->UnregisterObserver(m_target.get());
+    m_registered = nullptr;
 }
 
 void CRuntimeStatusBar::BuildToolBar(bool dark)
@@ -124,7 +134,7 @@ void CRuntimeStatusBar::SetPrjManager(CPrjManager* manager)
         m_state.Stopped();
     }
     if (m_prj != manager)
-        m_registered = nullptr;
+        Unregister();
     m_prj = manager;
     if (m_prj && m_prj->IsOpen() && m_prj->GetPlcResource())
         RebuildRows();

@@ -63,6 +63,7 @@ private:
     void EmptyColumns();
     void FitLabels();
     void BuildToolBar(bool dark);
+    void Unregister();
 
     wxListCtrl* m_list = nullptr;
     wxToolBar* m_toolbar = nullptr;

@@ -118,7 +118,7 @@ const PaneRow kPaneRows[] = {
     {ids::kPaneWatch, 1664, {240, 200}, DockSide::Right, 0, false},
     {ids::kPaneProperties, 401, {240, 200}, DockSide::Right, 0, false},
     {ids::kPaneAsyncGraph, 111, {240, 200}, DockSide::Bottom, ids::kPaneWatch, false},
-    {ids::kPaneRuntimeStatus, 1896, {200, 200}, DockSide::Right, 0, false},
+    {ids::kPaneRuntimeStatus, 1896, {650, 170}, DockSide::Bottom, 0, false}, // a row of its own: see BuildPanes
     {ids::kPaneOperatorsBlocks, 145, {200, 200}, DockSide::Bottom, 0, true},
     {ids::kPaneLibraryTree, 1937, {240, 200}, DockSide::Right, 0, true},
     {ids::kPaneOutput, 1670, {200, 200}, DockSide::Left, ids::kPaneOperatorsBlocks, true},
@@ -403,6 +403,13 @@ void CMainFrame::BuildPanes()
         spec.neighbour = row.neighbour;
         spec.openByDefault = row.openByDefault;
         CreatePane(spec);
+    }
+    // The run-time status pane's six columns (630 pixels) need a row of their own: above the output row, as
+    // wide as the frame (a stored layout still places it where the user put it).
+    if (CDockContainerWnd* runtime = GetPane(ids::kPaneRuntimeStatus)) {
+        wxAuiPaneInfo& info = GetAuiManager().GetPane(runtime);
+        if (info.dock_direction == wxAUI_DOCK_BOTTOM && info.dock_row == 0 && !info.IsShown())
+            info.Row(1);
     }
     SetPaneIcons(wxBitmap(), {});
     // The output tabs exist from the start: the project manager writes to them whether the pane shows or not.

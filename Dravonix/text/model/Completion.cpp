@@ -518,19 +518,20 @@ CCompletionList::KeyAction CCompletionList::OnChar(wchar_t c)
 
 std::vector<std::pair<std::wstring, bool>> SplitTipMarkup(const std::wstring& text)
 {
+    // Only the first "<b>" and the first "</b>" after it mark a run; any other tag stays as it is written.
     std::vector<std::pair<std::wstring, bool>> parts;
-    std::size_t pos = 0;
-    bool bold = false;
-    while (pos < text.size()) {
-        const wchar_t* mark = bold ? L"</b>" : L"<b>";
-        const std::size_t next = text.find(mark, pos);
-        const std::size_t end = next == std::wstring::npos ? text.size() : next;
-        if (end > pos)
-            parts.emplace_back(text.substr(pos, end - pos), bold);
-        if (next == std::wstring::npos)
-            break;
-        pos = next + std::wcslen(mark);
-        bold = !bold;
+    const std::size_t open = text.find(L"<b>");
+    const std::size_t close = open == std::wstring::npos ? std::wstring::npos : text.find(L"</b>");
+    if (open == std::wstring::npos || close == std::wstring::npos || close < open + 3) {
+        if (!text.empty())
+            parts.emplace_back(text, false);
+        return parts;
     }
+    const std::pair<std::wstring, bool> runs[] = {{text.substr(0, open), false},
+                                                  {text.substr(open + 3, close - open - 3), true},
+                                                  {text.substr(close + 4), false}};
+    for (const auto& run : runs)
+        if (!run.first.empty())
+            parts.push_back(run);
     return parts;
 }

@@ -117,5 +117,6 @@ private:
     std::vector<Row> m_rows;
 };
 
-// The parts of a tip text: plain and bold ("<b>" ... "</b>"), in order; an unclosed "<b>" is bold to the end.
+// The parts of a tip text: plain and bold, in order. The first "<b>" and the first "</b>" (after it) mark the bold
+// run; a text without both shows its tags as written, and later tags stay visible.
 std::vector<std::pair<std::wstring, bool>> SplitTipMarkup(const std::wstring& text);

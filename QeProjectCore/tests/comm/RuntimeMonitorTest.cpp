@@ -3,6 +3,7 @@
 #include "RecordingTarget.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "QeProjectCore/comm/BackGndPing.h"
 #include "QeProjectCore/debug/RuntimeStatus.h"
@@ -70,9 +71,9 @@ TEST_F(RuntimeMonitor, TasksAreAskedOnceAndPolledByWhatTheyOffer)
     EXPECT_EQ(Commands(0xC103), 1) << "the fixed period is read once";
     std::uint32_t period = 0;
     EXPECT_TRUE(monitor.GetTaskExecutionPeriod(3, period));
-    EXPECT_EQ(period, 100u);
+    EXPECT_EQ(period, 100000u) << "microseconds: the pane shows 100 ms";
     EXPECT_TRUE(monitor.GetTaskExecutionPeriod(2, period)) << "the variable period is polled";
-    EXPECT_EQ(period, 10u);
+    EXPECT_EQ(period, 10000u);
     std::uint32_t count = 0;
     EXPECT_FALSE(monitor.GetTaskExecutionCount(3, count)) << "not offered";
     // A program whose tasks 2 and 3 run: five cycles of task 2 in 50 ms of the target's clock.
@@ -86,6 +87,36 @@ TEST_F(RuntimeMonitor, TasksAreAskedOnceAndPolledByWhatTheyOffer)
     EXPECT_FALSE(monitor.GetTaskExecutionPeriod(9, period)) << "unknown task";
     monitor.Stop();
     EXPECT_FALSE(monitor.IsActive());
+}
+
+TEST_F(RuntimeMonitor, AnUnregisteredWindowHearsNothingMore)
+{
+    CRuntimeStatus monitor(resource, image, &comm);
+    monitor.SetPollingPeriod(2);
+    ASSERT_TRUE(ConnectTo());
+    auto gone = std::make_unique<RecordingTarget>(&comm);
+    RecordingTarget staying(&comm);
+    monitor.RegisterObserver(gone.get()); // before the start: taken by the polling task when it starts
+    monitor.RegisterObserver(&staying);
+    ASSERT_TRUE(monitor.Start());
+    ASSERT_TRUE(RecordingTarget::WaitFor([&] { return gone->Count(1) >= 2; }));
+    // A window that goes away while the monitor polls: unregistered, then destroyed at once.
+    monitor.UnregisterObserver(gone.get());
+    const std::size_t heard = gone->Entries().size();
+    gone.reset();
+    const std::size_t before = staying.Entries().size();
+    ASSERT_TRUE(RecordingTarget::WaitFor([&] { return staying.Entries().size() >= before + 3; }));
+    // Stopped and started again: the polling task made by the new start does not take the window back.
+    monitor.Stop();
+    auto later = std::make_unique<RecordingTarget>(&comm);
+    monitor.RegisterObserver(later.get());
+    monitor.UnregisterObserver(later.get());
+    ASSERT_TRUE(monitor.Start());
+    const std::size_t restarted = staying.Entries().size();
+    ASSERT_TRUE(RecordingTarget::WaitFor([&] { return staying.Entries().size() >= restarted + 2; }));
+    EXPECT_TRUE(later->Entries().empty());
+    EXPECT_GE(heard, 2u);
+    monitor.Stop();
 }
 
 } // namespace

@@ -269,4 +269,27 @@ TEST(PrjSymbols, ModuleModeAndMisuse)
     EXPECT_TRUE(none->IsEmpty());
 }
 
+// A case-insensitive project's objects as its editors keep them, in mixed case (only a build upper-cases its
+// own copy): Find takes any spelling, a case-sensitive project only the exact one.
+TEST(PrjSymbols, FindMixedCaseNamesAsWritten)
+{
+    const bool old = CPlcObject::GetCaseSensitivity();
+    for (const bool sensitive : {false, true}) {
+        CPlcObject::SetCaseSensitivity(sensitive);
+        CPlcModule module(L"MAIN");
+        module.GetGlobalVars().AddVar(Var(L"beltAxis"));
+        module.AddObject(new CPlcFunctionBlock(L"AxisCtrl"));
+        CPrjSymbols symbols(&module);
+        for (const wchar_t* name : {L"beltAxis", L"BELTAXIS", L"beltaxis", L"BeltAxis"}) {
+            CPlcObject* found = symbols.Find(name);
+            const bool exact = std::wstring(name) == L"beltAxis";
+            EXPECT_EQ(found != nullptr, !sensitive || exact) << (sensitive ? "sensitive " : "insensitive ") << name;
+            if (found)
+                EXPECT_EQ(found->GetName(), L"beltAxis");
+        }
+        EXPECT_NE(symbols.Find(L"AXISCTRL") != nullptr, sensitive);
+    }
+    CPlcObject::SetCaseSensitivity(old);
+}
+
 } // namespace

@@ -68,6 +68,40 @@ TEST(GraphRing, KeepsTheNewestSamplesInOrder)
     EXPECT_EQ(Ys(*one).size(), 200u) << "growing keeps what there is";
 }
 
+// A block appended at once leaves the ring as one sample after the other would: blocks that fill it partly,
+// exactly and beyond, with abscissas in and out of order, after a Reset and an unchanged buffer size.
+TEST(GraphRing, BlocksAppendAsSingleSamplesWould)
+{
+    CGraphModel graph;
+    ASSERT_TRUE(graph.SetDimBuffer(501));
+    CTrack* blocks = graph.AddTrack(L"blocks");
+    CTrack* singles = graph.AddTrack(L"singles");
+    const std::vector<double> xs = {0, 1, 2, 2, 1, 5, 6, 7};
+    const std::vector<double> ys = Range(0, 900);
+    const std::vector<int> sizes = {3, 400, 98, 1, 200, 8};
+    int at = 0;
+    for (int size : sizes) {
+        std::vector<double> x;
+        for (int i = 0; i < size; ++i)
+            x.push_back(xs[size_t(at + i) % xs.size()] + at);
+        blocks->AddSamples(size, &ys[size_t(at)], x.data());
+        for (int i = 0; i < size; ++i)
+            singles->AddSamples(1, &ys[size_t(at + i)], &x[size_t(i)]);
+        at += size;
+        ASSERT_EQ(blocks->GetSampleCount(), singles->GetSampleCount()) << "after " << at;
+        EXPECT_EQ(Ys(*blocks), Ys(*singles)) << "after " << at;
+        const auto& a = blocks->GetSamples();
+        const auto& b = singles->GetSamples();
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i].x, b[i].x) << "after " << at << " sample " << i;
+    }
+    graph.Reset();
+    EXPECT_EQ(blocks->GetSampleCount(), 0u);
+    ASSERT_TRUE(graph.SetDimBuffer(501)) << "unchanged";
+    blocks->AddSamples(600, ys.data(), ys.data());
+    EXPECT_EQ(Ys(*blocks), Range(99, 600)) << "a ring of 501 again after the reset";
+}
+
 TEST(GraphTime, ClockAndAbscissasGiveTheMeasuredDifference)
 {
     ManualClock clock;

@@ -106,7 +106,7 @@ TEST_F(SimEngine, MonitorAnswersByTheImagesTaskCapabilities)
     }
     EXPECT_EQ(Answer(0xC000 + 2), 1u);
     EXPECT_EQ(Answer(0xC000 + 7), 0u) << "an unknown task is not ready";
-    EXPECT_EQ(Answer(0xC100 + 2), 10u) << "the image's period";
+    EXPECT_EQ(Answer(0xC100 + 2), 10000u) << "the image's 10 ms period in microseconds";
     unsigned long count = Answer(0x4300 + 2);
     unsigned long maxTime = Answer(0x4500 + 2);
     unsigned long time = Answer(0x4200 + 2);
@@ -436,7 +436,7 @@ TEST_F(SimEngine, BigEndianTargetKeepsItsWordsInItsOrder)
     options.bigEndian = true;
     Start(options);
     unsigned long period = Answer(0x4100 + 2);
-    EXPECT_EQ(Word(period), 0x0A000000u) << "10, most significant byte first";
+    EXPECT_EQ(Word(period), 0x10270000u) << "10 000 (microseconds), most significant byte first";
 }
 
 TEST(SimControl, LinesDriveTheEngineAndBadLinesGetAnError)

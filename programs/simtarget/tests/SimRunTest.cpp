@@ -162,7 +162,7 @@ TEST_F(SimRun, RunTimeErrorsStopTheProgramWithTheirCodeAndLine)
     Cycle fault;
     fault.Load(1, 0x90000000).Word(0xE5912000); // a read outside every area
     const Case cases[] = {
-        {"division by zero", division, 1, 42},
+        {"division by zero", division, 0x0101, 42}, // "EXEC ERR 257"
         {"endless loop", endless, kErrorWatchdog, -1},
         {"memory fault", fault, kErrorCpuFault, -1},
     };

@@ -9,6 +9,7 @@
 #include "Dravonix/debugwin/core/GraphRules.h"
 #include "QeDrawing/GraphModel.h"
 #include "QeDrawing/Track.h"
+#include "QeProjectCore/watch/WatchValues.h"
 
 using namespace scope;
 
@@ -171,6 +172,31 @@ CTrack* FakeTrack(int n)
     return reinterpret_cast<CTrack*>(std::uintptr_t(0x1000 * n));
 }
 } // namespace
+
+// The read-out decodes whole buffers of the integer types itself: each sample as the watch manager converts one
+// value of that type; REAL (and types without a number) are left to the conversion of the communication manager.
+TEST(GraphicTrigger, BlockDecodingAgreesWithTheWatchConversion)
+{
+    const std::uint32_t patterns[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF, 0x12345678, 0x7FFFFFFF,
+                                      0x80000000, 0xFFFFFFFE, 0xFFFFFFFF, 0x00FF00FF};
+    std::vector<std::uint8_t> raw(sizeof patterns);
+    std::memcpy(raw.data(), patterns, sizeof patterns);
+    const std::uint32_t n = std::uint32_t(std::size(patterns));
+    for (int type = 0; type <= 22; ++type) {
+        std::vector<double> decoded(n, -12345.0);
+        if (!DecodeSamples(type, raw.data(), n, decoded.data())) {
+            EXPECT_TRUE(type == 0 || type == 8 || (type >= 12 && type <= 19) || type == 22) << "type " << type;
+            continue;
+        }
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint8_t bytes[8] = {};
+            std::memcpy(bytes, raw.data() + std::size_t(i) * 4, 4);
+            EXPECT_EQ(decoded[i], watch::ConvertValue(type, nullptr, bytes, 0, true, 0, 0))
+                << "type " << type << " sample " << std::hex << patterns[i];
+        }
+    }
+    EXPECT_FALSE(DecodeSamples(15, raw.data(), n, nullptr)) << "REAL: the target's float format";
+}
 
 TEST(GraphicTrigger, ProgressShowsReadyOrTriggered)
 {

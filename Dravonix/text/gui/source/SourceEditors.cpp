@@ -1,4 +1,5 @@
 #include "text/gui/source/SourceEditors.h"
+#include "text/gui/source/MacroEditors.h"
 #include "text/gui/CompletionList.h"
 #include "text/gui/OptionPages.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
@@ -1363,6 +1364,7 @@ void RegisterSourceEditors()
 {
     SetEditorClasses("CILDocument", CLASSINFO(CILDocument), CLASSINFO(CILView));
     SetEditorClasses("CSTDocument", CLASSINFO(CSTDocument), CLASSINFO(CSTView));
+    RegisterMacroEditors();
     // The options sheet's pages of the text editors (once per process).
     static bool pagesAdded = false;
     if (!pagesAdded) {

@@ -267,6 +267,11 @@ TEST(CompletionTip, MarkupSplitTable)
     EXPECT_EQ(SplitTipMarkup(L"plain"), (Parts{{L"plain", false}}));
     EXPECT_EQ(SplitTipMarkup(L"f( <b>INT a</b>, INT b )"),
               (Parts{{L"f( ", false}, {L"INT a", true}, {L", INT b )", false}}));
-    EXPECT_EQ(SplitTipMarkup(L"<b>open"), (Parts{{L"open", true}}));
+    // An opening tag without its close is no markup: the tags show as written.
+    EXPECT_EQ(SplitTipMarkup(L"<b>open"), (Parts{{L"<b>open", false}}));
+    EXPECT_EQ(SplitTipMarkup(L"x</b> y<b>"), (Parts{{L"x</b> y<b>", false}}));
+    // Of several runs only the first is bold; the later tags stay visible.
+    EXPECT_EQ(SplitTipMarkup(L"f(<b>a</b>, <b>b</b>)"),
+              (Parts{{L"f(", false}, {L"a", true}, {L", <b>b</b>)", false}}));
     EXPECT_EQ(SplitTipMarkup(L"a<b></b>b"), (Parts{{L"a", false}, {L"b", false}}));
 }
