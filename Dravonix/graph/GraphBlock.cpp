@@ -181,13 +181,7 @@ void CGraphBlock::Relayout(CNetworkWnd*)
         return;
     }
     ComputeGeometry(cell.cx, cell.cy);
-    if (qe::CDC* dc = m_owner->GetDC()) {
-        m_image.DeleteObject();
-        RenderImage(dc);
-        m_owner->ReleaseDC(dc);
-    } else {
-        ProgramError(kSource, __LINE__, L"no device context to render a block");
-    }
+    InvalidateImage();
     const qe::CPoint pixel = ComputePixelPos(cell.cx, cell.cy);
     SetPixelPos(pixel.x, pixel.y);
 }
@@ -395,6 +389,25 @@ bool CGraphBlock::IsPointInBody(int x, int y) const
     return m_bodyRect.PtInRect({x, y});
 }
 void CGraphBlock::RenderImage(qe::CDC*) {}
+
+void CGraphBlock::InvalidateImage()
+{
+    m_image.DeleteObject();
+    m_imageStale = true;
+}
+
+void CGraphBlock::EnsureImage()
+{
+    if (!m_imageStale || !m_owner)
+        return;
+    m_imageStale = false;
+    if (qe::CDC* dc = m_owner->GetDC()) {
+        RenderImage(dc);
+        m_owner->ReleaseDC(dc);
+    } else {
+        ProgramError(kSource, __LINE__, L"no device context to render a block");
+    }
+}
 void CGraphBlock::LoadPinsFromModel(CPlcGraphElement*) {}
 void CGraphBlock::CreatePinsFromDefinition(CPlcObject*) {}
 
