@@ -19,6 +19,7 @@
 #include "QeTranslator/PlcVar.h"
 #include "os/Clipboard.h"
 #include "os/HandleTable.h"
+#include "QeTest/GuiTest.h"
 
 namespace {
 class ViewDoc : public CFBDDoc {
@@ -542,4 +543,53 @@ TEST(GraphViewInteraction, ModeCursorsAreOurOwn)
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(f.view->SetObjectCursor(add, add->GetPin(0)), 1);
     EXPECT_TRUE(grid->GetCursor().IsSameAs(graphcursor::Get(graphcursor::kWatchPin)));
+}
+
+// Driven as a user: a right click on a free point of a grid shows the "GRID" menu beside the click (the
+// screenshot is kept as grid-menu.png in TMPDIR); Down to its third item and Enter set watch mode.
+namespace {
+// The program's command ids lie above the range wx's menus check for (its application ignores that check).
+void IgnoreMenuIdCheck(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    if (!cond.Contains("itemid < 0x7fff"))
+        std::fprintf(stderr, "wx check failed: %s(%d) %s: %s %s\n", file.utf8_str().data(), line,
+                     func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+} // namespace
+
+TEST(GraphViewInteraction, GridContextMenuByMouseAndKeys)
+{
+    const wxAssertHandler_t previous = wxSetAssertHandler(&IgnoreMenuIdCheck);
+    struct Restore {
+        wxAssertHandler_t handler;
+        ~Restore() { wxSetAssertHandler(handler); }
+    } restore{previous};
+    ViewFixture f;
+    f.frame->Raise();
+    f.Pump();
+    const qe::CPoint at = f.Grid(0)->ClientToScreen(f.Client(50, 20));
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string shot = dir + "/grid-menu.png", plain = dir + "/grid-menu-before.png";
+    std::remove(shot.c_str());
+    const qetest::CommandResult r =
+        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                           " && sleep 0.3 && import -window root " + plain + " && xdotool click 3 && sleep 1 && "
+                           "import -window root " + shot + " && xdotool key Down Down Down Return");
+    ASSERT_EQ(r.exitCode, 0);
+    qetest::PumpUntil([&] { return f.view->GetMode() == GRAPHVIEW_WATCH; });
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_WATCH);
+    const qe::PixelImage withMenu = qetest::ReadImage(shot, 1280, 1024);
+    const qe::PixelImage before = qetest::ReadImage(plain, 1280, 1024);
+    ASSERT_FALSE(withMenu.pixels.empty());
+    ASSERT_EQ(before.pixels.size(), withMenu.pixels.size());
+    // The menu covers the grid below and right of the click (its white background over the white grid: its
+    // texts and frame are what differ).
+    std::size_t changed = 0;
+    for (int y = at.y + 8; y < at.y + 60 && y < 1024; ++y)
+        for (int x = at.x + 8; x < at.x + 100 && x < 1280; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x);
+            changed += withMenu.pixels[i] != before.pixels[i];
+        }
+    EXPECT_GT(changed, 300u) << "no menu beside the click";
+    std::remove(plain.c_str());
 }
