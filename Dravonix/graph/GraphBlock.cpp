@@ -435,7 +435,6 @@ void CGraphBlock::GetTextExtent(const std::wstring& text, int& width, int& heigh
         ProgramError(kSource, __LINE__, L"text measured without device context");
         return;
     }
-    std::unique_ptr<qe::CDC> memory = screen->CreateCompatibleDC();
     const qe::CFont* drawing = m_owner->GetFont();
     qe::CFont font = drawing ? *drawing : *m_font;
     if (weight != 0) {
@@ -443,9 +442,11 @@ void CGraphBlock::GetTextExtent(const std::wstring& text, int& width, int& heigh
         logFont.lfWeight = weight;
         font.CreateFontIndirect(logFont);
     }
-    memory->SelectObject(&font);
-    const qe::CSize size = memory->GetTextExtent(text);
-    memory->SelectObject(static_cast<qe::CFont*>(nullptr));
+    // Measured on the owner's context itself (its font put back after): a context made per measurement made
+    // its font and text layout anew every time, most of the time a large body took to open.
+    qe::CFont* before = screen->SelectObject(&font);
+    const qe::CSize size = screen->GetTextExtent(text);
+    screen->SelectObject(before);
     m_owner->ReleaseDC(screen);
     width = size.cx;
     height = size.cy;
