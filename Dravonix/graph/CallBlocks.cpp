@@ -62,7 +62,10 @@ void FillModelPin(CPlcFBDPin* model, CGraphPin* pin)
 
 void BlitBlockImage(CGraphBlock& block, qe::CDC* dc, int x, int y, int w, int h)
 {
-    if (!dc || !block.GetImage().IsCreated())
+    if (!dc)
+        return;
+    block.EnsureImage();
+    if (!block.GetImage().IsCreated())
         return;
     std::unique_ptr<qe::CDC> memory = dc->CreateCompatibleDC();
     memory->SelectObject(&block.Image());
@@ -129,13 +132,7 @@ bool CGraphCallBlock::Place(CGraphPaneIntf* pane)
     const qe::CPoint pixel = ComputePixelPos(cell.cx, cell.cy);
     SetPixelPos(pixel.x, pixel.y);
     LayoutPins();
-    if (qe::CDC* dc = m_owner->GetDC()) {
-        m_image.DeleteObject();
-        RenderImage(dc);
-        m_owner->ReleaseDC(dc);
-    } else {
-        ProgramError(kSource, __LINE__, L"no device context to render a call block");
-    }
+    InvalidateImage();
     if (pane)
         CreateHitWindow(pane);
     return true;

@@ -181,13 +181,7 @@ void CGraphBlock::Relayout(CNetworkWnd*)
         return;
     }
     ComputeGeometry(cell.cx, cell.cy);
-    if (qe::CDC* dc = m_owner->GetDC()) {
-        m_image.DeleteObject();
-        RenderImage(dc);
-        m_owner->ReleaseDC(dc);
-    } else {
-        ProgramError(kSource, __LINE__, L"no device context to render a block");
-    }
+    InvalidateImage();
     const qe::CPoint pixel = ComputePixelPos(cell.cx, cell.cy);
     SetPixelPos(pixel.x, pixel.y);
 }
@@ -395,6 +389,25 @@ bool CGraphBlock::IsPointInBody(int x, int y) const
     return m_bodyRect.PtInRect({x, y});
 }
 void CGraphBlock::RenderImage(qe::CDC*) {}
+
+void CGraphBlock::InvalidateImage()
+{
+    m_image.DeleteObject();
+    m_imageStale = true;
+}
+
+void CGraphBlock::EnsureImage()
+{
+    if (!m_imageStale || !m_owner)
+        return;
+    m_imageStale = false;
+    if (qe::CDC* dc = m_owner->GetDC()) {
+        RenderImage(dc);
+        m_owner->ReleaseDC(dc);
+    } else {
+        ProgramError(kSource, __LINE__, L"no device context to render a block");
+    }
+}
 void CGraphBlock::LoadPinsFromModel(CPlcGraphElement*) {}
 void CGraphBlock::CreatePinsFromDefinition(CPlcObject*) {}
 
@@ -422,7 +435,6 @@ void CGraphBlock::GetTextExtent(const std::wstring& text, int& width, int& heigh
         ProgramError(kSource, __LINE__, L"text measured without device context");
         return;
     }
-    std::unique_ptr<qe::CDC> memory = screen->CreateCompatibleDC();
     const qe::CFont* drawing = m_owner->GetFont();
     qe::CFont font = drawing ? *drawing : *m_font;
     if (weight != 0) {
@@ -430,9 +442,11 @@ void CGraphBlock::GetTextExtent(const std::wstring& text, int& width, int& heigh
         logFont.lfWeight = weight;
         font.CreateFontIndirect(logFont);
     }
-    memory->SelectObject(&font);
-    const qe::CSize size = memory->GetTextExtent(text);
-    memory->SelectObject(static_cast<qe::CFont*>(nullptr));
+    // Measured on the owner's context itself (its font put back after): a context made per measurement made
+    // its font and text layout anew every time, most of the time a large body took to open.
+    qe::CFont* before = screen->SelectObject(&font);
+    const qe::CSize size = screen->GetTextExtent(text);
+    screen->SelectObject(before);
     m_owner->ReleaseDC(screen);
     width = size.cx;
     height = size.cy;

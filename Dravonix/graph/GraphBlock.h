@@ -143,6 +143,10 @@ public:
     void SetBodyRect(const qe::CRect& rect) { m_bodyRect = rect; }
     void SetWindowRect(const qe::CRect& rect) { m_windowRect = rect; }
     qe::CSize GetCharCell() const { return m_charCell; }
+    // The body's image is drawn when it is first painted after a layout (a body of thousands of blocks opens
+    // without drawing those it never shows): InvalidateImage drops it, EnsureImage draws it when dropped.
+    void InvalidateImage();
+    void EnsureImage();
     const CBitmapEx& GetImage() const { return m_image; }
     CBitmapEx& Image() { return m_image; }
     const qe::CFont* GetBlockFont() const { return m_font; }
@@ -169,6 +173,7 @@ protected:
     qe::CRect m_pictureRect;
     qe::CSize m_charCell;
     CBitmapEx m_image;
+    bool m_imageStale = false;
     CBitmapEx m_operatorSymbol;
     qe::CSize m_operatorSymbolSize;
     CGraphHitWnd m_hitWnd;

@@ -142,11 +142,7 @@ bool CGraphSmallBlock::Place(CGraphPaneIntf* pane)
         pin->SetOwner(m_owner);
         pin->SetGridPos(m_x, m_y);
     }
-    if (qe::CDC* dc = m_owner->GetDC()) {
-        m_image.DeleteObject();
-        RenderImage(dc);
-        m_owner->ReleaseDC(dc);
-    }
+    InvalidateImage();
     if (pane)
         CreateHitWindow(pane);
     return true;
@@ -763,10 +759,7 @@ bool CGraphComment::CreateFromModel(CGraphPaneIntf* pane, CPlcGraphElement* elem
     MeasureCharCell();
     ComputeGeometry(cell.cx, cell.cy);
     SetPixelPos(m_x * cell.cx, m_y * cell.cy);
-    if (qe::CDC* dc = m_owner->GetDC()) {
-        RenderImage(dc);
-        m_owner->ReleaseDC(dc);
-    }
+    InvalidateImage();
     if (pane)
         CreateHitWindow(pane);
     return true;

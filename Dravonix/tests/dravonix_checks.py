@@ -2945,6 +2945,39 @@ def oscilloscope_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def fbd_view_menus():
+    """The graphic view's "GRID" context menu on Sorter: a right click on a free point of network 1 shows it
+    beside the click with Insert/Move mode ticked; Down three times and Return choose Watch mode, so that the
+    next right click shows the tick on Watch mode; Insert/Move mode is chosen back the same way. Screenshots
+    fbd-grid-menu.png, fbd-grid-menu-watch.png."""
+    ide, _ = open_sorter("fbd-menus", extra_network=False)
+    gx, gy = 282, 207
+    x, y = gx + 420, gy + 50
+    xdo("mousemove", str(x), str(y))
+    time.sleep(0.5)
+    plain = ide.screenshot("fbd-grid-plain.png")
+    area = "170x100+%d+%d" % (x + 4, y + 4)
+    differ = lambda a, b: subprocess.run(["compare", "-metric", "AE", crop(a, area), crop(b, area), "null:"],
+                                         capture_output=True, text=True).stderr.strip().split(" ")[0]
+    xdo("click", "3")
+    time.sleep(1.2)
+    menu = ide.screenshot("fbd-grid-menu.png")
+    shown = differ(plain, menu)
+    check(shown.isdigit() and int(shown) > 300, "FBD menus: a right click on the grid shows its menu (%s pixels)"
+          % shown)
+    xdo("key", "Down", "Down", "Down", "Return")
+    time.sleep(0.8)
+    xdo("mousemove", str(x), str(y), "click", "3")
+    time.sleep(1.2)
+    watch = ide.screenshot("fbd-grid-menu-watch.png")
+    moved = differ(menu, watch)
+    check(moved.isdigit() and int(moved) > 20, "FBD menus: Watch mode is ticked after it was chosen (%s pixels)"
+          % moved)
+    xdo("key", "Down", "Return")
+    time.sleep(0.8)
+    check(ide.close() == 0, "FBD menus: the IDE closes")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

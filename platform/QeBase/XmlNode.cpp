@@ -272,7 +272,15 @@ std::string ToUtf8(const std::wstring& text)
 }
 std::wstring ToWide(const char* utf8)
 {
-    return pugi::as_wide(utf8 ? utf8 : "");
+    if (!utf8)
+        return {};
+    // Most texts of a project are ASCII: they widen byte for byte, without the zero fill and the decoder.
+    const char* end = utf8;
+    while (*end != 0 && static_cast<unsigned char>(*end) < 0x80)
+        ++end;
+    if (*end == 0)
+        return std::wstring(utf8, end);
+    return pugi::as_wide(utf8);
 }
 
 pugi::xml_node SelectSingleNode(pugi::xml_node node, const std::wstring& xpath)

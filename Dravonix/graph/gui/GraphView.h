@@ -114,6 +114,10 @@ public:
     // Paste placement: the next click on a grid places the clipboard there (the engine's paste at a point),
     // Escape returns to the mode before.
     void SetPasteMode();
+    // Paste (Edit > Paste, Ctrl+V, the grid's context menu): a copied network is pasted at once as a new
+    // network; copied objects start paste placement. Nothing on a read-only document, in placement already or
+    // when the clipboard holds nothing the engine takes. Whether something happened.
+    virtual bool Paste();
     // Arrow keys (0 left, 1 up, 2 right, 3 down): a selected block, wire or junction hands the direction to the
     // Move hooks; else, with the current network's header selected, Up and Down go to the neighbouring
     // network and Right selects its first object.
@@ -153,6 +157,12 @@ public:
     bool SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
     void ShowDataTip(CGraphObj* object, qe::CPoint screen) override;
     void OnHeaderDblClick(CNetworkWnd* network, qe::CPoint point) override;
+    // The context menus: "GRID" at a right click on a grid (the editing modes, the clipboard, the new
+    // objects) and "NET" on a header (a new network at the top, bottom, before or after the current one). An
+    // item shows only when a handler of the view answers its update (the derived views add theirs); the
+    // chosen item goes to the view as a menu command.
+    void ShowGridMenu(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    void ShowNetworkMenu(CNetworkWnd* network, qe::CPoint headerPoint) override;
     // Drops: refused on a read-only document and while a wire is drawn; a dropped object goes to
     // InsertDroppedObject at the drop's grid point of the current network.
     bool CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
@@ -219,6 +229,10 @@ private:
     // After a dialog changed the block: laid out again, the network shifted or invalidated, modified.
     void AfterObjectEdit(CGraphBlock* block);
     void BindObjectCommands();
+    // The base view's mode, paste and new-network commands.
+    void BindViewCommands();
+    // Shows the items of the table that the view answers, at a point of the window; the chosen one is run.
+    void PopupCommands(wxWindow* window, wxPoint at, const struct GraphMenuItem* items, std::size_t count);
     std::unique_ptr<class CGraphInsertState> m_insert;
     bool m_inProperties = false;
 

@@ -448,14 +448,34 @@ bool CScreenNetwork::Create(void* parent, CGraphViewIntf* viewIntf, CGraphManage
 {
     if (!CNetworkWnd::Create(parent, viewIntf, engine, column, row, columns, rows, id, visible, headerShown))
         return false;
-    if (!parent) {
-        ProgramError(kSource, __LINE__, L"network window without parent");
-        return false;
-    }
-    m_frame = new CNetworkFrame(static_cast<wxWindow*>(parent), this, m_input);
-    m_frame->Show(visible);
+    // Without a parent the network never gets windows: the engine's scratch networks (a paste renumbers its
+    // objects in one) live off screen.
+    m_parent = static_cast<wxWindow*>(parent);
+    // The windows come when the view first shows the network; a network asked to show at once has them now.
+    if (visible)
+        if (CNetworkFrame* frame = EnsureWindow())
+            frame->Show();
     RecalcLayout();
     return true;
+}
+
+CNetworkFrame* CScreenNetwork::EnsureWindow()
+{
+    if (m_frame || !m_parent)
+        return m_frame;
+    m_frame = new CNetworkFrame(m_parent, this, m_input);
+    m_frame->Hide();
+    m_frame->SetHeaderWidth(m_headerWidth);
+    if (m_viewIntf) {
+        const qe::CSize size = GetPixelSize();
+        m_frame->SetSize(size.cx, size.cy);
+    }
+    return m_frame;
+}
+
+bool CScreenNetwork::IsOnScreen() const
+{
+    return m_frame && m_frame->IsShown();
 }
 
 void CScreenNetwork::DestroyWindow()
@@ -468,7 +488,7 @@ void CScreenNetwork::DestroyWindow()
 
 int CScreenNetwork::GetHeaderWidth() const
 {
-    return m_headerShown && m_frame ? m_frame->GetHeaderWidth() : 0;
+    return m_headerShown ? m_headerWidth : 0;
 }
 
 qe::CSize CScreenNetwork::GetPixelSize() const
@@ -476,32 +496,38 @@ qe::CSize CScreenNetwork::GetPixelSize() const
     if (!m_viewIntf)
         return {0, 0};
     const qe::CSize cell = m_viewIntf->GetGridCellSize();
-    return {m_columns * cell.cx + 2 + (m_frame ? m_frame->GetHeaderWidth() : 0), m_rows * cell.cy + 2};
+    return {m_columns * cell.cx + 2 + GetHeaderWidth(), m_rows * cell.cy + 2};
+}
+
+int CScreenNetwork::MeasureHeaderWidth() const
+{
+    if (!m_headerShown || !m_viewIntf)
+        return 0;
+    const qe::CSize cell = m_viewIntf->GetGridCellSize();
+    int charWidth = cell.cx / 2;
+    if (qe::CDC* dc = m_viewIntf->GetDC()) {
+        qe::CFont* old = dc->SelectObject(const_cast<qe::CFont*>(m_viewIntf->GetEngineFont()));
+        charWidth = dc->GetTextExtent(L"A").cx;
+        dc->SelectObject(old);
+        m_viewIntf->ReleaseDC(dc);
+    }
+    return HeaderWidth(charWidth, cell.cx);
 }
 
 void CScreenNetwork::RecalcLayout()
 {
-    if (!m_frame || !m_viewIntf)
+    if (!m_viewIntf)
         return;
-    const qe::CSize cell = m_viewIntf->GetGridCellSize();
-    int header = 0;
-    if (m_headerShown) {
-        qe::CDC* dc = m_viewIntf->GetDC();
-        int charWidth = cell.cx / 2;
-        if (dc) {
-            qe::CFont* old = dc->SelectObject(const_cast<qe::CFont*>(m_viewIntf->GetEngineFont()));
-            charWidth = dc->GetTextExtent(L"A").cx;
-            dc->SelectObject(old);
-            m_viewIntf->ReleaseDC(dc);
-        }
-        header = HeaderWidth(charWidth, cell.cx);
+    m_headerWidth = MeasureHeaderWidth();
+    if (m_frame) {
+        const qe::CSize cell = m_viewIntf->GetGridCellSize();
+        m_frame->SetHeaderWidth(m_headerWidth);
+        const wxSize now = m_frame->GetSize();
+        const int height = m_rows * cell.cy + 2;
+        if (now.y != height)
+            m_frame->SetSize(now.x, height);
+        m_frame->Refresh(false);
     }
-    m_frame->SetHeaderWidth(header);
-    const wxSize now = m_frame->GetSize();
-    const int height = m_rows * cell.cy + 2;
-    if (now.y != height)
-        m_frame->SetSize(now.x, height);
-    m_frame->Refresh(false);
     if (m_blocks)
         for (CGraphBlock* block : m_blocks->Items())
             block->Relayout(this);
@@ -525,4 +551,45 @@ void CScreenNetwork::InvalidateArea(const qe::CRect*)
         m_frame->RepaintHeader();
         m_frame->Grid()->Refresh(false);
     }
+}
+
+// ---- the network as its blocks' pane
+
+qe::CPoint CScreenNetwork::ClientToScreen(qe::CPoint client) const
+{
+    return m_frame ? m_frame->Grid()->ClientToScreen(client) : client;
+}
+
+qe::CPoint CScreenNetwork::ScreenToClient(qe::CPoint screen) const
+{
+    return m_frame ? m_frame->Grid()->ScreenToClient(screen) : screen;
+}
+
+void CScreenNetwork::SendLButtonDown(unsigned flags, qe::CPoint client)
+{
+    if (m_frame)
+        m_frame->Grid()->SendLButtonDown(flags, client);
+}
+
+void CScreenNetwork::SendLButtonUp(unsigned flags, qe::CPoint client)
+{
+    if (m_frame)
+        m_frame->Grid()->SendLButtonUp(flags, client);
+}
+
+void CScreenNetwork::Invalidate(bool erase)
+{
+    if (m_frame)
+        m_frame->Grid()->Invalidate(erase);
+}
+
+bool CScreenNetwork::OpenInPlaceEdit(CGraphBlock* block, const qe::CRect& rect, const std::wstring& text)
+{
+    CNetworkFrame* frame = EnsureWindow();
+    return frame && frame->Grid()->OpenInPlaceEdit(block, rect, text);
+}
+
+std::optional<std::wstring> CScreenNetwork::CloseInPlaceEdit(CGraphBlock* block)
+{
+    return m_frame ? m_frame->Grid()->CloseInPlaceEdit(block) : std::nullopt;
 }

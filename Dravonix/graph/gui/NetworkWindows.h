@@ -126,7 +126,10 @@ private:
     int m_headerWidth = 0;
 };
 
-class CScreenNetwork : public CNetworkWnd {
+// The engine's network object. Its windows are made when the network first shows in the view's client area
+// (or an in-place edit opens in it): a body of hundreds of networks opens without a window for each. Until then
+// the network itself is its blocks' grid pane (CGraphPaneIntf), handing on to the grid once it exists.
+class CScreenNetwork : public CNetworkWnd, private CGraphPaneIntf {
 public:
     explicit CScreenNetwork(CNetworkInputIntf* input) : m_input(input) {}
     ~CScreenNetwork() override;
@@ -136,7 +139,7 @@ public:
     void DestroyWindow() override;
     void RepaintHeader() override;
     void InvalidateArea(const qe::CRect* gridRect) override;
-    CGraphPaneIntf* GetGridPane() override { return m_frame ? m_frame->Grid() : nullptr; }
+    CGraphPaneIntf* GetGridPane() override { return this; }
     void SetGridSize(int columns, int rows) override;
 
     // Header width, sizes and the grid's objects again from the engine's cell size.
@@ -144,12 +147,30 @@ public:
     // (columns·cx + 2 plus the header, rows·cy + 2).
     qe::CSize GetPixelSize() const;
     int GetHeaderWidth() const;
+    // The windows (header and grid), made hidden when the network has none yet; null without a parent.
+    CNetworkFrame* EnsureWindow();
+    // The windows when they exist (null before the network first showed).
     CNetworkFrame* Frame() const { return m_frame; }
     CNetworkGrid* Grid() const { return m_frame ? m_frame->Grid() : nullptr; }
+    // Whether the network's window exists and is shown.
+    bool IsOnScreen() const;
 
 private:
+    // --- CGraphPaneIntf: the grid's when it exists; without windows points stay client points ---
+    qe::CPoint ClientToScreen(qe::CPoint client) const override;
+    qe::CPoint ScreenToClient(qe::CPoint screen) const override;
+    void SendLButtonDown(unsigned flags, qe::CPoint client) override;
+    void SendLButtonUp(unsigned flags, qe::CPoint client) override;
+    void Invalidate(bool erase) override;
+    bool OpenInPlaceEdit(CGraphBlock* block, const qe::CRect& rect, const std::wstring& text) override;
+    std::optional<std::wstring> CloseInPlaceEdit(CGraphBlock* block) override;
+
+    int MeasureHeaderWidth() const;
+
     CNetworkInputIntf* m_input;
+    wxWindow* m_parent = nullptr;
     CNetworkFrame* m_frame = nullptr;
+    int m_headerWidth = 0;
 };
 
 class CScreenNetworkFactory : public CNetworkFactory {

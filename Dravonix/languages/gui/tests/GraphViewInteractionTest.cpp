@@ -9,6 +9,7 @@
 #include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphHints.h"
 #include "Dravonix/graph/GraphManager.h"
+#include "Dravonix/graph/gui/GraphCursors.h"
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
 #include "Dravonix/languages/tests/FBDFixtures.h"
@@ -18,6 +19,7 @@
 #include "QeTranslator/PlcVar.h"
 #include "os/Clipboard.h"
 #include "os/HandleTable.h"
+#include "QeTest/GuiTest.h"
 
 namespace {
 class ViewDoc : public CFBDDoc {
@@ -85,7 +87,8 @@ struct ViewFixture {
         }
     }
     CScreenNetwork* Network(int index) const { return static_cast<CScreenNetwork*>(engine->GetNetworkAt(index)); }
-    CNetworkGrid* Grid(int index) const { return Network(index)->Grid(); }
+    // A network's grid (its windows are made when the view first shows it: made here for one not yet shown).
+    CNetworkGrid* Grid(int index) const { return Network(index)->EnsureWindow()->Grid(); }
     // The client pixel of a grid node of network `index`.
     qe::CPoint Client(int column, int row) const
     {
@@ -365,4 +368,228 @@ TEST(GraphViewInteraction, OnlyTheShownPartOfANetworkIsPainted)
     f.view->ArrangeNetworks();
     EXPECT_EQ(grid->VisibleArea().left, 300 - f.Network(0)->GetHeaderWidth());
     EXPECT_LE(grid->VisibleArea().Width(), client.x);
+}
+
+namespace {
+CGraphBlock* BlockWithText(CScreenNetwork* network, int type, const std::wstring& text)
+{
+    for (CGraphBlock* block : network->GetBlockList()->Items())
+        if (block->GetType() == type && block->GetText() == text)
+            return block;
+    return nullptr;
+}
+} // namespace
+
+// Paste placement: Paste with copied objects waits for a click; Escape leaves it without pasting; the next
+// click on a grid places the objects there (numbered on from the network's highest) and the mode before
+// returns. The engine pastes through a scratch network without windows.
+TEST(GraphViewInteraction, PastePlacement)
+{
+    ViewFixture f;
+    CScreenNetwork* network = f.Network(1);
+    CGraphBlock* variable = BlockWithText(f.Network(0), FBDOBJ_VARIABLE, L"start");
+    ASSERT_NE(variable, nullptr);
+    f.engine->ClearSelection();
+    f.engine->AddToSelection(variable);
+    ASSERT_TRUE(f.engine->CopySelection(false));
+    f.engine->ClearSelection();
+    const int before = network->GetBlockList()->GetSize();
+    ASSERT_EQ(BlockWithText(network, FBDOBJ_VARIABLE, L"start"), nullptr);
+
+    ASSERT_TRUE(f.view->Paste());
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_PASTE);
+    EXPECT_FALSE(f.view->Paste()); // already placing
+    EXPECT_TRUE(f.view->OnEscape());
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_EDIT);
+    EXPECT_EQ(network->GetBlockList()->GetSize(), before);
+    EXPECT_FALSE(f.doc->IsModified());
+
+    // In connection mode: placement, then the click, then connection mode again.
+    f.view->SetConnectMode();
+    ASSERT_TRUE(f.view->Paste());
+    f.view->OnGridLButtonDown(network, f.Grid(1), f.Screen(1, 20, 4));
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_CONNECT);
+    ASSERT_EQ(network->GetBlockList()->GetSize(), before + 1);
+    CGraphBlock* pasted = BlockWithText(network, FBDOBJ_VARIABLE, L"start");
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->GetGridPos().y, 4);
+    EXPECT_GE(pasted->GetGridPos().x, 20);
+    // Numbered above the network's own ("V:0" and "R:1").
+    EXPECT_EQ(pasted->GetNumber(), 2);
+    EXPECT_TRUE(f.doc->IsModified());
+    // A right click during placement cancels it without a menu.
+    f.view->SetEditMode();
+    ASSERT_TRUE(f.view->Paste());
+    f.view->OnGridRButtonDown(network, f.Grid(1), f.Client(5, 5));
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_EDIT);
+    EXPECT_EQ(network->GetBlockList()->GetSize(), before + 1);
+    // A read-only document takes no paste.
+    f.doc->SetReadOnly(true);
+    EXPECT_FALSE(f.view->Paste());
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_EDIT);
+    f.doc->SetReadOnly(false);
+    qe::Clipboard::Process().Empty();
+}
+
+// A copied network pastes at once as a new network at the end, numbered on; the document is modified.
+TEST(GraphViewInteraction, PasteOfACopiedNetwork)
+{
+    ViewFixture f;
+    const int count = f.engine->GetNetworkCount();
+    ASSERT_TRUE(f.doc->CopyNetwork(f.Network(1), false));
+    ASSERT_TRUE(f.view->Paste());
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_EDIT);
+    ASSERT_EQ(f.engine->GetNetworkCount(), count + 1);
+    CScreenNetwork* last = f.Network(count);
+    EXPECT_EQ(last->GetNumber(), count + 1);
+    EXPECT_NE(BlockWithText(last, FBDOBJ_RETURN, L"RETURN"), nullptr);
+    EXPECT_TRUE(f.doc->IsModified());
+    qe::Clipboard::Process().Empty();
+}
+
+// After a load every block keeps the number its model identity gave it: the call blocks are found by their
+// identities with the network number first ("1$O:2"), the boxes carry theirs on their pins ("K:5").
+TEST(GraphViewInteraction, LoadedBlocksKeepTheirIdentities)
+{
+    ViewFixture f;
+    CGraphBlock* add = f.engine->FindBlockByIdentity(L"1$O:2");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->GetText(), L"ADD");
+    ASSERT_NE(f.engine->FindBlockByIdentity(L"1$F:1"), nullptr);
+    EXPECT_EQ(f.engine->FindBlockByIdentity(L"1$F:1")->GetText(), L"LIMIT");
+    EXPECT_NE(f.engine->FindBlockByIdentity(L"1$FB:T1"), nullptr);
+    // Boxes have no block identity of their own.
+    EXPECT_EQ(f.engine->FindBlockByIdentity(L"K:5"), nullptr);
+    CGraphBlock* time = BlockWithText(f.Network(0), FBDOBJ_CONST, L"T#5s");
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetNumber(), 5);
+    ASSERT_GT(time->GetPinCount(), 0);
+    EXPECT_EQ(time->GetPin(0)->GetIdentity(), L"K:5");
+    for (const auto& [text, number] : {std::pair{L"start", 3}, {L"done", 4}, {L"r", 13}, {L"a", 10}}) {
+        CGraphBlock* box = BlockWithText(f.Network(0), FBDOBJ_VARIABLE, text);
+        ASSERT_NE(box, nullptr) << text;
+        EXPECT_EQ(box->GetNumber(), number) << text;
+    }
+    EXPECT_EQ(BlockWithText(f.Network(1), FBDOBJ_VARIABLE, L"done")->GetNumber(), 0);
+}
+
+// The grid's context menu shows the items the view answers, with the mode ticked; a chosen item runs.
+TEST(GraphViewInteraction, ViewCommandsAnswerTheirUpdates)
+{
+    ViewFixture f;
+    auto update = [&](int id, bool& enabled, bool& checked) {
+        wxUpdateUIEvent event(id);
+        if (!f.view->ProcessEventLocally(event))
+            return false;
+        enabled = !event.GetSetEnabled() || event.GetEnabled();
+        checked = event.GetSetChecked() && event.GetChecked();
+        return true;
+    };
+    bool enabled = false, checked = false;
+    ASSERT_TRUE(update(32788, enabled, checked));
+    EXPECT_TRUE(enabled && checked);
+    ASSERT_TRUE(update(32843, enabled, checked));
+    EXPECT_TRUE(enabled && !checked);
+    wxCommandEvent watch(wxEVT_MENU, 32843);
+    EXPECT_TRUE(f.view->ProcessEventLocally(watch));
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_WATCH);
+    ASSERT_TRUE(update(32843, enabled, checked));
+    EXPECT_TRUE(checked);
+    // Nothing copied: Paste is greyed.
+    qe::Clipboard::Process().Empty();
+    ASSERT_TRUE(update(57637, enabled, checked));
+    EXPECT_FALSE(enabled);
+    // A new network after the current one from the header's menu command.
+    const int count = f.engine->GetNetworkCount();
+    CScreenNetwork* second = f.Network(1);
+    f.doc->SetActiveNetwork(f.Network(0));
+    wxCommandEvent after(wxEVT_MENU, 32864);
+    EXPECT_TRUE(f.view->ProcessEventLocally(after));
+    ASSERT_EQ(f.engine->GetNetworkCount(), count + 1);
+    EXPECT_NE(f.Network(1), second);
+    EXPECT_EQ(f.Network(1)->GetNumber(), 2);
+    EXPECT_EQ(second->GetNumber(), 3);
+    EXPECT_EQ(f.Network(2), second);
+}
+
+// The view's own cursors: connection mode (140, 213 over a connectable point), paste placement (339), watch
+// mode (343, 344 over a pin) are pictures of ours, each its own.
+TEST(GraphViewInteraction, ModeCursorsAreOurOwn)
+{
+    ViewFixture f;
+    const int all[] = {graphcursor::kConnect, graphcursor::kConnectPoint, graphcursor::kPaste, graphcursor::kWatch,
+                       graphcursor::kWatchPin};
+    for (int a : all) {
+        EXPECT_TRUE(graphcursor::Get(a).IsOk()) << a;
+        EXPECT_FALSE(graphcursor::Get(a).IsSameAs(wxCursor(wxCURSOR_ARROW))) << a;
+        EXPECT_TRUE(graphcursor::Get(a).IsSameAs(graphcursor::Get(a))) << a; // made once
+        for (int b : all)
+            if (a != b)
+                EXPECT_FALSE(graphcursor::Get(a).IsSameAs(graphcursor::Get(b))) << a << " " << b;
+    }
+    EXPECT_EQ(graphcursor::HotSpot(graphcursor::kWatch), wxPoint(9, 9));
+    CScreenNetwork* network = f.Network(0);
+    CNetworkGrid* grid = f.Grid(0);
+    f.view->SetConnectMode();
+    // A free point far right of the blocks, then T1's unwired output ET (17, 4).
+    ASSERT_TRUE(f.view->SetGridCursor(network, grid, f.Client(55, 20)));
+    EXPECT_TRUE(grid->GetCursor().IsSameAs(graphcursor::Get(graphcursor::kConnect)));
+    ASSERT_TRUE(f.view->SetGridCursor(network, grid, f.Client(17, 4)));
+    EXPECT_TRUE(grid->GetCursor().IsSameAs(graphcursor::Get(graphcursor::kConnectPoint)));
+    f.view->SetWatchMode();
+    ASSERT_TRUE(f.view->SetGridCursor(network, grid, f.Client(55, 20)));
+    EXPECT_TRUE(grid->GetCursor().IsSameAs(graphcursor::Get(graphcursor::kWatch)));
+    CGraphBlock* add = f.engine->FindBlockByIdentity(L"1$O:2");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(f.view->SetObjectCursor(add, add->GetPin(0)), 1);
+    EXPECT_TRUE(grid->GetCursor().IsSameAs(graphcursor::Get(graphcursor::kWatchPin)));
+}
+
+// Driven as a user: a right click on a free point of a grid shows the "GRID" menu beside the click (the
+// screenshot is kept as grid-menu.png in TMPDIR); Down to its third item and Enter set watch mode.
+namespace {
+// The program's command ids lie above the range wx's menus check for (its application ignores that check).
+void IgnoreMenuIdCheck(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    if (!cond.Contains("itemid < 0x7fff"))
+        std::fprintf(stderr, "wx check failed: %s(%d) %s: %s %s\n", file.utf8_str().data(), line,
+                     func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+} // namespace
+
+TEST(GraphViewInteraction, GridContextMenuByMouseAndKeys)
+{
+    const wxAssertHandler_t previous = wxSetAssertHandler(&IgnoreMenuIdCheck);
+    struct Restore {
+        wxAssertHandler_t handler;
+        ~Restore() { wxSetAssertHandler(handler); }
+    } restore{previous};
+    ViewFixture f;
+    f.frame->Raise();
+    f.Pump();
+    const qe::CPoint at = f.Grid(0)->ClientToScreen(f.Client(50, 20));
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const std::string shot = dir + "/grid-menu.png", plain = dir + "/grid-menu-before.png";
+    std::remove(shot.c_str());
+    const qetest::CommandResult r =
+        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                           " && sleep 0.3 && import -window root " + plain + " && xdotool click 3 && sleep 1 && "
+                           "import -window root " + shot + " && xdotool key Down Down Down Return");
+    ASSERT_EQ(r.exitCode, 0);
+    qetest::PumpUntil([&] { return f.view->GetMode() == GRAPHVIEW_WATCH; });
+    EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_WATCH);
+    const qe::PixelImage withMenu = qetest::ReadImage(shot, 1280, 1024);
+    const qe::PixelImage before = qetest::ReadImage(plain, 1280, 1024);
+    ASSERT_FALSE(withMenu.pixels.empty());
+    ASSERT_EQ(before.pixels.size(), withMenu.pixels.size());
+    // The menu covers the grid below and right of the click (its white background over the white grid: its
+    // texts and frame are what differ).
+    std::size_t changed = 0;
+    for (int y = at.y + 8; y < at.y + 60 && y < 1024; ++y)
+        for (int x = at.x + 8; x < at.x + 100 && x < 1280; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x);
+            changed += withMenu.pixels[i] != before.pixels[i];
+        }
+    EXPECT_GT(changed, 300u) << "no menu beside the click";
+    std::remove(plain.c_str());
 }

@@ -72,12 +72,16 @@ TEST(GraphView, LoadedBodyIsNumberedLaidOutAndNotModified)
     auto* last = static_cast<CScreenNetwork*>(engine->GetNetworkAt(2));
     f.view->GetCanvas()->SetSize(500, first->GetPixelSize().cy / 2);
     f.view->ArrangeNetworks();
-    EXPECT_TRUE(first->Frame()->IsShown());
-    EXPECT_FALSE(last->Frame()->IsShown());
+    EXPECT_TRUE(first->IsOnScreen());
+    EXPECT_FALSE(last->IsOnScreen());
+    // A network that never showed has no windows yet: they come when it is first scrolled into view.
+    EXPECT_EQ(last->Frame(), nullptr);
     // Scrolled so that the last network is half in: shown.
     f.view->ScrollToNetwork(last, true);
-    EXPECT_TRUE(last->Frame()->IsShown());
-    EXPECT_FALSE(first->Frame()->IsShown());
+    EXPECT_TRUE(last->IsOnScreen());
+    EXPECT_FALSE(first->IsOnScreen());
+    ASSERT_NE(last->Grid(), nullptr);
+    EXPECT_FALSE(last->Grid()->VisibleArea().IsRectEmpty());
 }
 
 TEST(GraphView, SpaceTogglesConnectionModeAndEscapeLeavesNothingPending)
