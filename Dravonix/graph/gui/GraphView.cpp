@@ -925,12 +925,15 @@ void CGraphView::OnGridLButtonDblClk(CNetworkWnd* network, CNetworkGrid*, qe::CP
     HighlightAt(network, client);
 }
 
-void CGraphView::OnGridRButtonDown(CNetworkWnd*, CNetworkGrid*, qe::CPoint)
+void CGraphView::OnGridRButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client)
 {
     if (IsReadOnly())
         return;
+    // A right click that cancels a wire shows no menu.
     if (m_mode == GRAPHVIEW_CONNECT && m_trackState != 0)
         DeletePendingWire();
+    else
+        ShowGridMenu(network, grid, client);
 }
 
 void CGraphView::OnGridMouseMove(CNetworkWnd* network, CNetworkGrid*, qe::CPoint client)
@@ -1348,30 +1351,8 @@ bool CGraphView::OnViewKey(int keyCode, bool, bool)
                 EditObject(block, {0, 0});
         return true;
     case WXK_DELETE:
-        if (IsReadOnly() || m_mode != GRAPHVIEW_EDIT)
-            return true;
-        if (CNetworkWnd* network = Current()) {
-            CGraphDoc* doc = GetGraphDoc();
-            std::vector<CGraphObj*> selected;
-            for (int i = 0; i < engine->GetSelectionCount(); ++i)
-                selected.push_back(engine->GetSelected(i));
-            m_block = nullptr;
-            m_wire = nullptr;
-            m_junction = nullptr;
-            engine->ClearSelection();
-            bool changed = false;
-            for (CGraphObj* object : selected) {
-                if (auto* block = dynamic_cast<CGraphBlock*>(object))
-                    changed |= doc->RemoveBlock(network, block, true, 0);
-                else if (auto* wire = dynamic_cast<CConnection*>(object))
-                    changed |= doc->RemoveConnection(network, wire, 1, 0);
-            }
-            if (changed) {
-                doc->ValidateNetwork(network);
-                Modified();
-            }
-            network->InvalidateArea(nullptr);
-        }
+        // The selection, or the current network when only its header is selected (GraphViewCommands.cpp).
+        DeleteSelection();
         return true;
     case WXK_PAGEDOWN:
     case WXK_PAGEUP:

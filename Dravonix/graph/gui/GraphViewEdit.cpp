@@ -8,6 +8,8 @@
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/debugwin/gui/ForceValueDlg.h"
+#include "QeProjectCore/watch/WatchManager.h"
 #include "Dravonix/graph/gui/GraphViewInsert.h"
 
 namespace {
@@ -39,6 +41,7 @@ void SetGraphObjectDialogs(CGraphObjectDialogs* dialogs)
 
 void CGraphView::BindObjectCommands()
 {
+    BindViewCommands();
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditObjectProperties(); }, kCmdProperties);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInstanceName(); }, kCmdInstanceName);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
@@ -227,8 +230,23 @@ bool CGraphView::OnInstanceName()
 bool CGraphView::EditObjectProperties()
 {
     auto* block = dynamic_cast<CGraphBlock*>(GetSingleSelection());
-    if (!block || m_inProperties || !g_dialogs || IsReadOnly())
+    if (!block || m_inProperties || !g_dialogs)
         return false;
+    if (IsReadOnly()) {
+        // Debugging: a variable this view watches opens the force value dialog over its watch item.
+        CWatchManager* watch = Watch();
+        if (block->GetType() != FBDOBJ_VARIABLE || !watch || !m_target)
+            return false;
+        const std::wstring name = block->GetText();
+        const int item = watch->FindItemIndex(name, this, m_target.get());
+        if (item < 0)
+            return false;
+        m_inProperties = true;
+        CDlgForceValue dialog(m_canvas, watch, name, watch->GetVarText(item), item);
+        dialog.ShowModal();
+        m_inProperties = false;
+        return false;
+    }
     m_inProperties = true;
     bool changed = false;
     switch (block->GetType()) {

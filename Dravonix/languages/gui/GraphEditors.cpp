@@ -3,6 +3,7 @@
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDialogs.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/GraphOptionsPage.h"
 #include "Dravonix/shell/gui/Documents.h"
 
 void RegisterGraphEditors()
@@ -11,4 +12,6 @@ void RegisterGraphEditors()
     SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CGraphView));
     // The object dialogs the graphic view opens from a diagram.
     RegisterObjectDialogs();
+    // File > Options: the "Graphic Editor" page.
+    CFBDPPOption::Register();
 }
