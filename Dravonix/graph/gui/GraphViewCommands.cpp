@@ -270,8 +270,8 @@ void CGraphView::ShowGridMenu(CNetworkWnd*, CNetworkGrid* grid, qe::CPoint clien
     if (m_trackState == 2)
         return;
     wxMenu menu;
-    menu.AppendCheckItem(kCmdEditMode, "Insert/Move mode\tSpace (toggle)");
-    menu.AppendCheckItem(kCmdConnectMode, "Connection mode\tSpace (toggle)");
+    menu.AppendCheckItem(kCmdEditMode, "Insert/Move mode\tSpace");
+    menu.AppendCheckItem(kCmdConnectMode, "Connection mode\tSpace");
     menu.AppendCheckItem(kCmdWatchMode, "&Watch mode");
     menu.AppendSeparator();
     menu.Append(kCmdCut, "Cu&t");

@@ -19,7 +19,7 @@
 #include "os/Profile.h"
 
 namespace {
-constexpr const wchar_t* kSource = L"FBDPPOpt";
+constexpr const char* kSource = "FBDPPOpt";
 
 wxColour ToColour(std::uint32_t bgr)
 {
@@ -112,6 +112,8 @@ CFBDPPOption::CFBDPPOption(wxWindow* parent, CGraphicSettings* settings, std::fu
 
 CFBDPPOption::~CFBDPPOption() = default;
 
+std::function<void(const wxString&)> CFBDPPOption::s_messageHook;
+
 bool CFBDPPOption::TransferDataFromWindow()
 {
     if (!m_settings || !m_state) {
@@ -119,8 +121,11 @@ bool CFBDPPOption::TransferDataFromWindow()
         return true;
     }
     if (!m_state->SetGridWidthText(m_grid->GetValue().ToStdWstring())) {
-        wxMessageBox("The grid width must be a whole number of cells, 1 or more.", "Graphic Editor",
-                     wxOK | wxICON_ERROR, this);
+        const wxString text = Translated(L"The grid width must be a whole number of cells, 1 or more.");
+        if (s_messageHook)
+            s_messageHook(text);
+        else
+            wxMessageBox(text, Translated(L"Graphic Editor"), wxOK | wxICON_ERROR, this);
         m_grid->SetFocus();
         return false;
     }

@@ -34,6 +34,8 @@ public:
     // The options sheet's page factory: the page on a record of its own, loaded from the application's
     // profile; OK saves it there and the frame broadcasts it.
     static void Register();
+    // Test hook: a refusal's text instead of the message box.
+    static std::function<void(const wxString&)> s_messageHook;
 
 private:
     CGraphicSettings* m_settings;

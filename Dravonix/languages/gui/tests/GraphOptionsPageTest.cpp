@@ -99,8 +99,14 @@ TEST(GraphOptionsPage, InTheOptionsSheetShowsAndStoresTheRecord)
     // A colour chosen for "Block I/O element colors", then OK.
     wxColourPickerEvent picked(page->Picker(), page->Picker()->GetId(), wxColour(0x12, 0x34, 0x56));
     page->Picker()->GetEventHandler()->ProcessEvent(picked);
-    page->GridWidthEdit()->ChangeValue("");
-    EXPECT_FALSE(page->TransferDataFromWindow()) << "an empty grid width is refused";
+    std::vector<wxString> refusals;
+    CFBDPPOption::s_messageHook = [&](const wxString& text) { refusals.push_back(text); };
+    for (const char* text : {"", "0"}) {
+        page->GridWidthEdit()->ChangeValue(text);
+        EXPECT_FALSE(page->TransferDataFromWindow()) << "a grid width of \"" << text << "\" is refused";
+    }
+    EXPECT_EQ(refusals.size(), 2u);
+    CFBDPPOption::s_messageHook = nullptr;
     page->GridWidthEdit()->ChangeValue("120");
     ASSERT_TRUE(sheet->Validate());
     ASSERT_TRUE(sheet->TransferDataFromWindow());
