@@ -2364,7 +2364,7 @@ def fbd_view_commands():
     time.sleep(2.0)
     body = saved_sorter(prjfile)
     first = body[body.find("<network "):]
-    first = first[:first.find("</network>")]
+    first = first[:first.find(">") + 1] if first[:first.find(">") + 1].endswith("/>") else first[:first.find("</network>")]
     check(networks() == 3 and "<operator" not in first and "<variable" not in first,
           "view commands: New network > Top adds an empty first network (%d)" % networks())
     # File > Options > Graphic Editor: the font size.
@@ -2376,13 +2376,32 @@ def fbd_view_commands():
     if sheet:
         xdo("windowfocus", sheet)
         time.sleep(0.3)
-        for n in range(5):
-            ide.screenshot("fbd-cmd-options-%d.png" % n)
-            xdo("key", "ctrl+Page_Down")
-            time.sleep(0.5)
+        pos, size = geometry(sheet)
+        # The third tab, "Graphic Editor" (after "Text Editors" and "Language").
+        xdo("mousemove", str(pos[0] + 366), str(pos[1] + 24), "click", "1")
+        time.sleep(0.8)
         ide.screenshot("options-graphic-editor.png")
-        xdo("key", "Escape")
-        wait_for(lambda: not visible_windows("^Options$"), 5)
+        # Font size: the combo's list opened by a click, four entries down from "8" to "14", Return; then OK.
+        xdo("mousemove", str(pos[0] + 127), str(pos[1] + 110), "click", "1")
+        time.sleep(0.8)
+        for _ in range(4):
+            xdo("key", "Down")
+            time.sleep(0.2)
+        xdo("key", "Return")
+        time.sleep(0.5)
+        ide.screenshot("options-graphic-editor-14.png")
+        xdo("mousemove", str(pos[0] + 396), str(pos[1] + 463), "click", "1")
+        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "view commands: OK closes the sheet")
+        time.sleep(1.0)
+        after = crop(ide.screenshot("fbd-cmd-after-options.png"), view_area)
+        changed = subprocess.run(["compare", "-metric", "AE", shown, after, "null:"], capture_output=True,
+                                 text=True).stderr.strip().split(" ")[0]
+        check(changed.isdigit() and int(changed) > 500, "view commands: the open diagram takes the new font (%s pixels)" % changed)
+        stored = profile(os.path.dirname(os.path.dirname(prjfile)))
+        dim = stored.get("GraphicSettings", "FontDim", fallback="")
+        check(dim == "140", "view commands: OK stores FontDim=140 (%r)" % dim)
+        face = stored.get("GraphicSettings", "FontName", fallback="")
+        check(face == "Arial", "view commands: the stored face the screen lacks is kept (%r)" % face)
     ide.proc.kill()
     ide.proc.wait()
 

@@ -42,9 +42,14 @@ void CGraphView::ApplySettings(const CGraphicSettings& settings)
     engine->GetSettings() = settings;
     engine->GetSettings().m_darkTheme = dark;
     MeasureEngine();
-    for (CNetworkWnd* network : engine->GetNetworkList())
-        for (int i = 0; i < engine->GetBlockCount(network); ++i)
-            engine->GetBlock(network, i)->Relayout(network);
+    // Each network window measures its header, size and blocks again from the new cell size.
+    for (CNetworkWnd* network : engine->GetNetworkList()) {
+        if (auto* screen = dynamic_cast<CScreenNetwork*>(network))
+            screen->RecalcLayout();
+        else
+            for (int i = 0; i < engine->GetBlockCount(network); ++i)
+                engine->GetBlock(network, i)->Relayout(network);
+    }
     RebuildLayout();
     RedrawAll();
     if (m_canvas)
