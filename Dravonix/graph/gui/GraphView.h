@@ -237,6 +237,13 @@ public:
     // Test hook: answers the command a popup menu would give (wxID_NONE: none) instead of showing it.
     static std::function<int(wxMenu&)> s_popupHook;
     graphcmd::State CommandState();
+    // The single selected block's inputs one more (then wired to touching pins) or one fewer; its EN/ENO pins
+    // switched; the first selected jump's or return's input negated or not; the current network's broken
+    // wires deleted. Each answers whether it changed the diagram.
+    bool ChangePins(bool increase);
+    bool ToggleEnEno();
+    bool NegateJumpInput();
+    bool DeleteInvalidConnections();
     // Test hook: a failed copy's message number instead of the message box.
     static std::function<void(unsigned)> s_copyErrorHook;
 
@@ -253,6 +260,7 @@ private:
     void BindObjectCommands();
     void BindViewCommands();
     void ShowCopyError(unsigned message);
+    CGraphBlock* SingleEditableBlock();
     std::unique_ptr<class CGraphInsertState> m_insert;
     bool m_inProperties = false;
 

@@ -7,6 +7,8 @@
 #include <wx/msgdlg.h>
 
 #include "Dravonix/graph/Connection.h"
+#include "Dravonix/graph/GraphBlockKinds.h"
+#include "Dravonix/graph/GraphPin.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeBase/ResourceString.h"
 #include "QeLexicon/DictionaryMng.h"
@@ -63,6 +65,8 @@ constexpr int kCmdDelete = 32799;
 constexpr int kCmdCut = 57635, kCmdCopy = 57634, kCmdPaste = 57637, kCmdUndo = 57643, kCmdRedo = 57644;
 constexpr int kCmdNetTop = 32866, kCmdNetBottom = 32865, kCmdNetBefore = 32863, kCmdNetAfter = 32864;
 constexpr int kCmdEditMode = 32788, kCmdConnectMode = 32782, kCmdWatchMode = 32843;
+constexpr int kCmdIncreasePins = 32807, kCmdDecreasePins = 32808, kCmdEnEno = 32814, kCmdNegateJump = 32824,
+              kCmdDeleteInvalid = 32796;
 constexpr unsigned kErrCopyNetwork = 1496;  // "Error copying network to clipboard"
 constexpr unsigned kErrCopySelection = 1497; // "Error copying selected block to clipboard"
 const qe::ResourceStringEntry kCommandStrings[] = {
@@ -311,8 +315,101 @@ void CGraphView::ShowNetworkMenu(CNetworkWnd* network, qe::CPoint client)
     }
 }
 
+// ---- pins, EN/ENO, jump negation, broken wires
+
+CGraphBlock* CGraphView::SingleEditableBlock()
+{
+    if (IsReadOnly() || m_mode == GRAPHVIEW_PASTE)
+        return nullptr;
+    return dynamic_cast<CGraphBlock*>(GetSingleSelection());
+}
+
+bool CGraphView::ChangePins(bool increase)
+{
+    CGraphBlock* block = SingleEditableBlock();
+    CGraphDoc* doc = GetGraphDoc();
+    CNetworkWnd* network = block ? block->GetNetwork() : nullptr;
+    if (!block || !doc || !network || !block->IsExtensible())
+        return false;
+    // A call answers true also when its last input is wired and stays: only a changed count counts.
+    const int before = block->GetInputCount();
+    if (!block->ChangeInputCount(increase ? 1 : 2, 1) || block->GetInputCount() == before)
+        return false;
+    block->Relayout(network);
+    if (increase)
+        doc->AutoConnectBlock(network, block);
+    network->InvalidateArea(nullptr);
+    Modified();
+    return true;
+}
+
+bool CGraphView::ToggleEnEno()
+{
+    CGraphBlock* block = SingleEditableBlock();
+    CGraphManager* engine = GetEngine();
+    CNetworkWnd* network = block ? block->GetNetwork() : nullptr;
+    if (!block || !engine || !network || !engine->IsEnabBlock(block))
+        return false;
+    block->ShowEnEno(!block->HasEnEno());
+    AfterObjectEdit(block);
+    return true;
+}
+
+bool CGraphView::NegateJumpInput()
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || IsReadOnly())
+        return false;
+    for (int i = 0; i < engine->GetSelectionCount(); ++i) {
+        auto* block = dynamic_cast<CGraphBlock*>(engine->GetSelected(i));
+        if (!block || (block->GetType() != FBDOBJ_JUMP && block->GetType() != FBDOBJ_RETURN))
+            continue;
+        CGraphPin* pin = block->GetPin(0);
+        if (!pin)
+            return false;
+        pin->SetKind(pin->GetKind() == PINKIND_NEGATED ? PINKIND_PLAIN : PINKIND_NEGATED);
+        AfterObjectEdit(block);
+        return true;
+    }
+    return false;
+}
+
+bool CGraphView::DeleteInvalidConnections()
+{
+    CGraphDoc* doc = GetGraphDoc();
+    CNetworkWnd* network = Current();
+    if (!doc || !network || IsReadOnly())
+        return false;
+    m_wire = nullptr;
+    const bool deleted = doc->DeleteBrokenWires(network, true);
+    network->InvalidateArea(nullptr);
+    return deleted;
+}
+
 void CGraphView::BindViewCommands()
 {
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ChangePins(true); }, kCmdIncreasePins);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ChangePins(false); }, kCmdDecreasePins);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleEnEno(); }, kCmdEnEno);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { NegateJumpInput(); }, kCmdNegateJump);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteInvalidConnections(); }, kCmdDeleteInvalid);
+    for (int id : {kCmdIncreasePins, kCmdDecreasePins})
+        Bind(
+            wxEVT_UPDATE_UI,
+            [this](wxUpdateUIEvent& e) {
+                CGraphBlock* block = SingleEditableBlock();
+                e.Enable(block && block->IsExtensible());
+            },
+            id);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            CGraphBlock* block = SingleEditableBlock();
+            const bool enabled = block && GetEngine() && GetEngine()->IsEnabBlock(block);
+            e.Enable(enabled);
+            e.Check(enabled && block->HasEnEno());
+        },
+        kCmdEnEno);
     static bool registered = false;
     if (!registered) {
         registered = true;

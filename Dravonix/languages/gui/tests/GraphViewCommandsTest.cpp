@@ -7,7 +7,9 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 
+#include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphManager.h"
+#include "Dravonix/graph/GraphPin.h"
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
 #include "Dravonix/languages/tests/FBDFixtures.h"
@@ -205,4 +207,64 @@ TEST(GraphViewCommands, ContextMenusOfTheGridAndTheHeader)
     answer = 32782;
     f.view->OnGridRButtonDown(network, network->Grid(), {300, 200});
     EXPECT_EQ(f.view->GetMode(), GRAPHVIEW_CONNECT);
+}
+
+TEST(GraphViewCommands, PinsEnEnoJumpNegationAndTheBlocksMenus)
+{
+    ViewFixture f;
+    auto find = [&](int type) -> CGraphBlock* {
+        for (CNetworkWnd* network : f.engine->GetNetworkList())
+            for (int i = 0; i < f.engine->GetBlockCount(network); ++i)
+                if (f.engine->GetBlock(network, i)->GetType() == type)
+                    return f.engine->GetBlock(network, i);
+        return nullptr;
+    };
+    std::vector<int> shown;
+    int answer = wxID_NONE;
+    bool menuShown = false;
+    CGraphView::s_popupHook = [&](wxMenu& menu) {
+        menuShown = true;
+        shown.clear();
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (!item->IsSeparator())
+                shown.push_back(item->GetId());
+        return answer;
+    };
+    // A constant's right click opens no menu.
+    CGraphBlock* constant = find(FBDOBJ_CONST);
+    ASSERT_NE(constant, nullptr);
+    f.view->OnObjectContextMenu(constant, {10, 10});
+    EXPECT_FALSE(menuShown);
+
+    // The operator's menu: one more input, wired to nothing, then one fewer.
+    CGraphBlock* adder = find(FBDOBJ_OPERATOR);
+    ASSERT_NE(adder, nullptr);
+    const int inputs = adder->GetInputCount();
+    answer = 32807;
+    f.view->OnObjectContextMenu(adder, {10, 10});
+    EXPECT_EQ(shown, (std::vector<int>{32804, 32814, 32807, 32808}));
+    EXPECT_EQ(adder->GetInputCount(), inputs + 1);
+    EXPECT_TRUE(f.doc->IsModified());
+    answer = 32808;
+    f.view->OnObjectContextMenu(adder, {10, 10});
+    EXPECT_EQ(adder->GetInputCount(), inputs);
+    // EN/ENO on and off again.
+    const bool enEno = adder->HasEnEno();
+    answer = 32814;
+    f.view->OnObjectContextMenu(adder, {10, 10});
+    EXPECT_NE(adder->HasEnEno(), enEno);
+    f.view->OnObjectContextMenu(adder, {10, 10});
+    EXPECT_EQ(adder->HasEnEno(), enEno);
+
+    // The jump's menu negates its input, and again plain.
+    CGraphBlock* jump = find(FBDOBJ_JUMP);
+    ASSERT_NE(jump, nullptr);
+    ASSERT_NE(jump->GetPin(0), nullptr);
+    const int kind = jump->GetPin(0)->GetKind();
+    answer = 32824;
+    f.view->OnObjectContextMenu(jump, {10, 10});
+    EXPECT_EQ(shown, (std::vector<int>{32824}));
+    EXPECT_NE(jump->GetPin(0)->GetKind(), kind);
+    f.view->OnObjectContextMenu(jump, {10, 10});
+    EXPECT_EQ(jump->GetPin(0)->GetKind(), kind);
 }
