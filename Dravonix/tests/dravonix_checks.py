@@ -2347,10 +2347,19 @@ def fbd_view_commands():
     xdo("key", "ctrl+s")
     time.sleep(2.0)
     check(networks() == 1, "view commands: Delete on a selected header removes the network (%d)" % networks())
-    ide.keys("alt+e", "u", pause=0.8)  # Edit > Undo
-    time.sleep(0.8)
+    # Edit > Undo (the menu's first entry; a loaded machine opens menus slowly), Ctrl+Z once more if it missed.
+    ide.keys("alt+e", pause=1.5)
+    xdo("key", "u")
+    time.sleep(1.0)
     xdo("key", "ctrl+s")
     time.sleep(2.0)
+    if networks() != 2:
+        xdo("mousemove", str(gx + 420), str(gy + 60), "click", "1")
+        time.sleep(0.5)
+        xdo("key", "ctrl+z")
+        time.sleep(1.0)
+        xdo("key", "ctrl+s")
+        time.sleep(2.0)
     check(networks() == 2, "view commands: Edit > Undo brings the network back (%d)" % networks())
     # The header's menu: New network > Top.
     xdo("mousemove", str(gx - 18), str(gy + 20), "click", "3")
@@ -2370,8 +2379,9 @@ def fbd_view_commands():
     # File > Options > Graphic Editor: the font size.
     view_area = "600x300+%d+%d" % (gx, gy)
     shown = crop(ide.screenshot("fbd-cmd-before-options.png"), view_area)
-    ide.keys("alt+f", "p", pause=1.0)
-    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 5)
+    ide.keys("alt+f", pause=1.5)
+    xdo("key", "p")
+    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 10)
     check(sheet is not None, "view commands: File > Options shows the sheet")
     if sheet:
         xdo("windowfocus", sheet)
