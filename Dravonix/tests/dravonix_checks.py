@@ -2379,17 +2379,10 @@ def fbd_view_commands():
     # File > Options > Graphic Editor: the font size.
     view_area = "600x300+%d+%d" % (gx, gy)
     shown = crop(ide.screenshot("fbd-cmd-before-options.png"), view_area)
-    sheet = None
-    for attempt in range(3):
-        # File > Options (a loaded machine opens menus slowly: tried again after Escape).
-        ide.keys("alt+f", pause=2.0)
-        xdo("key", "p")
-        sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 10)
-        if sheet:
-            break
-        ide.screenshot("fbd-cmd-options-missed-%d.png" % attempt)
-        xdo("key", "Escape")
-        time.sleep(1.0)
+    # File > Options: a loaded machine opens the menu and builds the sheet (three font lists) slowly.
+    ide.keys("alt+f", pause=2.0)
+    xdo("key", "p")
+    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 30)
     check(sheet is not None, "view commands: File > Options shows the sheet")
     if sheet:
         xdo("windowfocus", sheet)
