@@ -2323,8 +2323,7 @@ def runtime_live():
 def fbd_view_commands():
     """The graphic view's commands on Sorter: a right click on an empty grid shows the grid's menu (modes and the
     clipboard); Delete with network 2's header selected removes it and Ctrl+S saves one network; Edit > Undo
-    brings it back; the header's menu New network > Top adds an empty first network. File > Options > "Graphic
-    Editor": font size 14 and OK enlarge the open diagram and write FontDim=140. Screenshots fbd-cmd-*.png."""
+    brings it back; the header's menu New network > Top adds an empty first network. Screenshots fbd-cmd-*.png."""
     ide, prjfile = open_sorter("fbd-commands", extra_network=False)
     gx, gy = 282, 207
     networks = lambda: saved_sorter(prjfile).count("<network ")
@@ -2376,6 +2375,15 @@ def fbd_view_commands():
     first = first[:first.find(">") + 1] if first[:first.find(">") + 1].endswith("/>") else first[:first.find("</network>")]
     check(networks() == 3 and "<operator" not in first and "<variable" not in first,
           "view commands: New network > Top adds an empty first network (%d)" % networks())
+    ide.proc.kill()
+    ide.proc.wait()
+
+
+def fbd_graphic_options():
+    """File > Options > "Graphic Editor" with Sorter open: font size 14 and OK enlarge the open diagram and write
+    FontDim=140; the stored face "Arial", which this screen lacks, is kept. Screenshots options-graphic-editor*.png."""
+    ide, prjfile = open_sorter("fbd-options", extra_network=False)
+    gx, gy = 282, 207
     # File > Options > Graphic Editor: the font size.
     view_area = "600x300+%d+%d" % (gx, gy)
     shown = crop(ide.screenshot("fbd-cmd-before-options.png"), view_area)
