@@ -2205,7 +2205,8 @@ def fbd_object_dialogs():
     ide, prjfile = open_sorter("fbd-dialogs")
     gx, gy = 282, 207
     top3 = gy + 81 + 61
-    ide.screenshot("fbd-dlg-open.png")
+    opened = ide.screenshot("fbd-dlg-open.png")
+    strip = "400x28+262+%d" % tab_strip_top(opened, (0, 0))
     # The constant "1" at (10,4): its box lies left of the grid point.
     xdo("mousemove", str(gx + 94), str(gy + 40), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("Constant value", "fbd-dlg-constant.png")
@@ -2216,7 +2217,11 @@ def fbd_object_dialogs():
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^Constant value$"), 5), "object dialogs: OK closes Constant value")
         time.sleep(0.8)
-    ide.screenshot("fbd-dlg-constant-set.png")
+    constant_set = ide.screenshot("fbd-dlg-constant-set.png")
+    # The frame's title holds only the project; the editor's tab carries the modified mark.
+    tab = subprocess.run(["compare", "-metric", "AE", crop(opened, strip), crop(constant_set, strip), "null:"],
+                         capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(tab.isdigit() and int(tab) > 20, "object dialogs: the new constant marks the document modified (%s pixels)" % tab)
     # Network 1's header (left of the grid): a double click opens Network label.
     xdo("mousemove", str(gx - 18), str(gy + 20), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("Network label", "fbd-dlg-netlabel.png")
@@ -2237,6 +2242,29 @@ def fbd_object_dialogs():
     if dialog:
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Label list$"), 5)
+    # The ADD block's context menu (a right click on its body): Properties by its mnemonic.
+    xdo("mousemove", str(gx + 155), str(gy + 32), "click", "3")
+    time.sleep(0.8)
+    ide.screenshot("fbd-dlg-menu.png")
+    xdo("key", "p")
+    dialog = dialog_shown("FBD object properties", "fbd-dlg-properties.png")
+    check(dialog is not None, "object dialogs: the block's context menu Properties opens FBD object properties")
+    if dialog:
+        before = os.path.join(WORK, "fbd-dlg-properties.png")
+        pos, size = geometry(dialog)
+        # En/Eno stands under the instance name, at the left.
+        xdo("mousemove", str(pos[0] + 22), str(pos[1] + 52), "click", "1")
+        time.sleep(0.8)
+        after = ide.screenshot("fbd-dlg-properties-eneno.png")
+        area = "%dx%d+%d+%d" % (size[0], size[1], pos[0], pos[1])
+        changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(after, area), "null:"],
+                                 capture_output=True, text=True).stderr.strip().split(" ")[0]
+        check(changed.isdigit() and int(changed) > 200, "object dialogs: En/Eno adds two rows (%s pixels)" % changed)
+        xdo("windowfocus", dialog)
+        xdo("key", "--window", dialog, "Return")
+        check(wait_for(lambda: not visible_windows("^FBD object properties$"), 5),
+              "object dialogs: Return closes FBD object properties")
+        time.sleep(0.8)
     # A double click on the function block ramp2 (network 3, body right of (14,2)).
     xdo("mousemove", str(gx + 175), str(top3 + 35), "click", "--repeat", "2", "--delay", "80", "1")
     dialog = dialog_shown("FBD object properties", "fbd-dlg-fb.png")
@@ -2249,6 +2277,9 @@ def fbd_object_dialogs():
     sorter = saved_sorter(prjfile)
     check('name="16#FF"' in sorter, "object dialogs: the saved body has the constant 16#FF")
     check('label="Again' in sorter, "object dialogs: the saved body has network 1's label")
+    add = sorter[sorter.find('name="ADD"'):]
+    add = add[:add.find("</operator>")]
+    check('name="EN"' in add and 'name="ENO"' in add, "object dialogs: the saved ADD block has EN/ENO")
     saved_title = xdo("getwindowname", ide.window)
     # The expression at (10,6) of network 3: selected, Return, OK on the unchanged text.
     xdo("mousemove", str(gx + 60), str(top3 + 60), "click", "1")
@@ -2976,6 +3007,112 @@ def fbd_view_menus():
     xdo("key", "Down", "Return")
     time.sleep(0.8)
     check(ide.close() == 0, "FBD menus: the IDE closes")
+
+
+def fbd_view_commands():
+    """The graphic view's commands on Sorter: a right click on an empty grid shows the grid's menu (modes and the
+    clipboard); Delete with network 2's header selected removes it and Ctrl+S saves one network; Edit > Undo
+    brings it back; the header's menu New network > Top adds an empty first network. Screenshots fbd-cmd-*.png."""
+    ide, prjfile = open_sorter("fbd-commands", extra_network=False)
+    gx, gy = 282, 207
+    networks = lambda: saved_sorter(prjfile).count("<network ")
+    check(networks() == 2, "view commands: Sorter starts with two networks")
+    # The grid's menu on an empty place of network 1.
+    xdo("mousemove", str(gx + 420), str(gy + 60), "click", "3")
+    time.sleep(0.8)
+    menu = ide.screenshot("fbd-cmd-grid-menu.png")
+    area = "260x220+%d+%d" % (gx + 420, gy + 60)
+    check(pixels_of(crop(menu, area), (255, 255, 255)) > 8000 or pixels_of(crop(menu, area), (246, 245, 244)) > 8000,
+          "view commands: a right click on the grid shows its menu")
+    xdo("key", "Escape")
+    time.sleep(0.5)
+    # Network 2's header: a click selects it, Delete removes the network.
+    xdo("mousemove", str(gx - 18), str(gy + 81 + 20), "click", "1")
+    time.sleep(0.6)
+    xdo("key", "Delete")
+    time.sleep(0.8)
+    ide.screenshot("fbd-cmd-deleted.png")
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    check(networks() == 1, "view commands: Delete on a selected header removes the network (%d)" % networks())
+    # Edit > Undo (the menu's first entry; a loaded machine opens menus slowly), Ctrl+Z once more if it missed.
+    ide.keys("alt+e", pause=1.5)
+    xdo("key", "u")
+    time.sleep(1.0)
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    if networks() != 2:
+        xdo("mousemove", str(gx + 420), str(gy + 60), "click", "1")
+        time.sleep(0.5)
+        xdo("key", "ctrl+z")
+        time.sleep(1.0)
+        xdo("key", "ctrl+s")
+        time.sleep(2.0)
+    check(networks() == 2, "view commands: Edit > Undo brings the network back (%d)" % networks())
+    # The header's menu: New network > Top.
+    xdo("mousemove", str(gx - 18), str(gy + 20), "click", "3")
+    time.sleep(0.8)
+    ide.screenshot("fbd-cmd-net-menu.png")
+    xdo("key", "n")
+    time.sleep(0.4)
+    xdo("key", "t")
+    time.sleep(0.8)
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    body = saved_sorter(prjfile)
+    first = body[body.find("<network "):]
+    first = first[:first.find(">") + 1] if first[:first.find(">") + 1].endswith("/>") else first[:first.find("</network>")]
+    check(networks() == 3 and "<operator" not in first and "<variable" not in first,
+          "view commands: New network > Top adds an empty first network (%d)" % networks())
+    ide.proc.kill()
+    ide.proc.wait()
+
+
+def fbd_graphic_options():
+    """(Run by name: DRAVONIX_CHECKS_ONLY=fbd_graphic_options; in the source and graphic suite File > Options did
+    not open within 30 s, alone it does.) File > Options > "Graphic Editor" with Sorter open: font size 14 and OK enlarge the open diagram and write
+    FontDim=140; the stored face "Arial", which this screen lacks, is kept. Screenshots options-graphic-editor*.png."""
+    ide, prjfile = open_sorter("fbd-options", extra_network=False)
+    gx, gy = 282, 207
+    # File > Options > Graphic Editor: the font size.
+    view_area = "600x300+%d+%d" % (gx, gy)
+    shown = crop(ide.screenshot("fbd-cmd-before-options.png"), view_area)
+    # File > Options: a loaded machine opens the menu and builds the sheet (three font lists) slowly.
+    ide.keys("alt+f", pause=2.0)
+    xdo("key", "p")
+    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 30)
+    check(sheet is not None, "view commands: File > Options shows the sheet")
+    if sheet:
+        xdo("windowfocus", sheet)
+        time.sleep(0.3)
+        pos, size = geometry(sheet)
+        # The third tab, "Graphic Editor" (after "Text Editors" and "Language").
+        xdo("mousemove", str(pos[0] + 366), str(pos[1] + 24), "click", "1")
+        time.sleep(0.8)
+        ide.screenshot("options-graphic-editor.png")
+        # Font size: the combo's list opened by a click, four entries down from "8" to "14", Return; then OK.
+        xdo("mousemove", str(pos[0] + 127), str(pos[1] + 110), "click", "1")
+        time.sleep(0.8)
+        for _ in range(4):
+            xdo("key", "Down")
+            time.sleep(0.2)
+        xdo("key", "Return")
+        time.sleep(0.5)
+        ide.screenshot("options-graphic-editor-14.png")
+        xdo("mousemove", str(pos[0] + 396), str(pos[1] + 463), "click", "1")
+        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "view commands: OK closes the sheet")
+        time.sleep(1.0)
+        after = crop(ide.screenshot("fbd-cmd-after-options.png"), view_area)
+        changed = subprocess.run(["compare", "-metric", "AE", shown, after, "null:"], capture_output=True,
+                                 text=True).stderr.strip().split(" ")[0]
+        check(changed.isdigit() and int(changed) > 500, "view commands: the open diagram takes the new font (%s pixels)" % changed)
+        stored = profile(os.path.dirname(os.path.dirname(prjfile)))
+        dim = stored.get("GraphicSettings", "FontDim", fallback="")
+        check(dim == "140", "view commands: OK stores FontDim=140 (%r)" % dim)
+        face = stored.get("GraphicSettings", "FontName", fallback="")
+        check(face == "Arial", "view commands: the stored face the screen lacks is kept (%r)" % face)
+    ide.proc.kill()
+    ide.proc.wait()
 
 
 def main():

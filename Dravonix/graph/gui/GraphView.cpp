@@ -204,7 +204,6 @@ void CGraphCanvas::OnChar(wxKeyEvent& event)
 CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(this))
 {
     BindObjectCommands();
-    BindViewCommands();
 }
 
 CGraphView::~CGraphView()
@@ -940,6 +939,8 @@ void CGraphView::OnGridRButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
         m_mode = m_savedMode;
         return;
     }
+    if (IsReadOnly())
+        return;
     ShowGridMenu(network, grid, client);
 }
 
@@ -1358,43 +1359,8 @@ bool CGraphView::OnViewKey(int keyCode, bool, bool)
                 EditObject(block, {0, 0});
         return true;
     case WXK_DELETE:
-        if (IsReadOnly() || m_mode != GRAPHVIEW_EDIT)
-            return true;
-        if (CNetworkWnd* network = Current()) {
-            CGraphDoc* doc = GetGraphDoc();
-            // An editor with deletion rules of its own (the ladder's) deletes the selection itself.
-            m_block = nullptr;
-            m_wire = nullptr;
-            m_junction = nullptr;
-            bool ruled = false;
-            if (engine->DeleteSelectionByRules(ruled) && ruled) {
-                doc->ValidateNetwork(network);
-                Modified();
-            }
-            if (ruled) {
-                network->InvalidateArea(nullptr);
-                return true;
-            }
-            std::vector<CGraphObj*> selected;
-            for (int i = 0; i < engine->GetSelectionCount(); ++i)
-                selected.push_back(engine->GetSelected(i));
-            m_block = nullptr;
-            m_wire = nullptr;
-            m_junction = nullptr;
-            engine->ClearSelection();
-            bool changed = false;
-            for (CGraphObj* object : selected) {
-                if (auto* block = dynamic_cast<CGraphBlock*>(object))
-                    changed |= doc->RemoveBlock(network, block, true, 0);
-                else if (auto* wire = dynamic_cast<CConnection*>(object))
-                    changed |= doc->RemoveConnection(network, wire, 1, 0);
-            }
-            if (changed) {
-                doc->ValidateNetwork(network);
-                Modified();
-            }
-            network->InvalidateArea(nullptr);
-        }
+        // The selection, or the current network when only its header is selected (GraphViewCommands.cpp).
+        DeleteSelection();
         return true;
     case WXK_PAGEDOWN:
     case WXK_PAGEUP:
@@ -1702,191 +1668,4 @@ long CGraphView::OnDataTipHandshake(int lParam)
         return 0;
     m_tip.SetTipText(wxString(text));
     return 1;
-}
-
-// ---- commands and context menus
-
-// An item of a context menu: a command id and its text, or a popup (id 0) over the items that follow it up to
-// its end (id -1).
-struct GraphMenuItem {
-    int id;
-    const char* text;
-};
-
-namespace {
-constexpr int kCmdEditMode = 32788;
-constexpr int kCmdConnectMode = 32782;
-constexpr int kCmdWatchMode = 32843;
-constexpr int kCmdPaste = 57637;
-constexpr int kCmdNetTop = 32866;
-constexpr int kCmdNetBottom = 32865;
-constexpr int kCmdNetBefore = 32863;
-constexpr int kCmdNetAfter = 32864;
-
-// "GRID": the commands at a right click on a network's grid.
-constexpr GraphMenuItem kGridMenu[] = {
-    {kCmdEditMode, "Insert/Move mode\tSpace (toggle)"},
-    {kCmdConnectMode, "Connection mode\tSpace (toggle)"},
-    {kCmdWatchMode, "&Watch mode"},
-    {57635, "Cu&t"},
-    {57634, "&Copy"},
-    {kCmdPaste, "&Paste"},
-    {32799, "&Delete"},
-    {32868, "Grid"},
-    {32887, "&Auto connect"},
-    {0, "&New Object"},
-    {32780, "&Function"},
-    {32781, "Function &Block"},
-    {32783, "&Variable\tShift+V"},
-    {32797, "&Constant\tShift+K"},
-    {32822, "&Return\tShift+R"},
-    {32823, "&Jump\tShift+J"},
-    {32835, "&Operator"},
-    {32842, "Co&mment\tShift+M"},
-    {-1, nullptr},
-};
-
-// "NET": at a right click on a network's header.
-constexpr GraphMenuItem kNetworkMenu[] = {
-    {0, "&New network"},
-    {kCmdNetTop, "&Top"},
-    {kCmdNetBottom, "&Bottom"},
-    {kCmdNetBefore, "B&efore"},
-    {kCmdNetAfter, "&After"},
-    {-1, nullptr},
-};
-} // namespace
-
-void CGraphView::BindViewCommands()
-{
-    auto noWire = [this] { return !(m_mode == GRAPHVIEW_CONNECT && m_trackState != 0); };
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SetEditMode(); }, kCmdEditMode);
-    Bind(wxEVT_UPDATE_UI, [this, noWire](wxUpdateUIEvent& event) {
-        event.Enable(noWire());
-        event.Check(m_mode == GRAPHVIEW_EDIT);
-    }, kCmdEditMode);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SetConnectMode(); }, kCmdConnectMode);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        event.Enable(!IsReadOnly());
-        event.Check(m_mode == GRAPHVIEW_CONNECT);
-    }, kCmdConnectMode);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SetWatchMode(); }, kCmdWatchMode);
-    Bind(wxEVT_UPDATE_UI, [this, noWire](wxUpdateUIEvent& event) {
-        event.Enable(noWire());
-        event.Check(m_mode == GRAPHVIEW_WATCH);
-    }, kCmdWatchMode);
-    // Paste: a focused text field (the in-place edit) takes the frame's own text paste.
-    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-        if (dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()))
-            event.Skip();
-        else
-            Paste();
-    }, kCmdPaste);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        if (dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
-            event.Skip();
-            return;
-        }
-        CGraphManager* engine = GetEngine();
-        event.Enable(engine && !IsReadOnly() && m_mode != GRAPHVIEW_PASTE && engine->CanPaste());
-    }, kCmdPaste);
-    for (auto [id, where] : {std::pair{kCmdNetTop, int(GRAPHINSERT_TOP)}, {kCmdNetBottom, int(GRAPHINSERT_END)},
-                             {kCmdNetBefore, int(GRAPHINSERT_BEFORE_ACTIVE)},
-                             {kCmdNetAfter, int(GRAPHINSERT_AFTER_ACTIVE)}}) {
-        Bind(wxEVT_MENU, [this, where = where](wxCommandEvent&) {
-            if (IsReadOnly())
-                return;
-            if (m_mode == GRAPHVIEW_CONNECT)
-                ToggleConnectMode();
-            InsertNetwork(where);
-        }, id);
-        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!IsReadOnly()); }, id);
-    }
-}
-
-bool CGraphView::Paste()
-{
-    CGraphManager* engine = GetEngine();
-    if (!engine || !m_canvas || IsReadOnly() || m_mode == GRAPHVIEW_PASTE || !engine->CanPaste())
-        return false;
-    if (engine->ClipboardHoldsNetwork()) {
-        ClearHighlight();
-        if (!engine->PasteNetwork(m_canvas))
-            return false;
-        RebuildLayout();
-        Modified();
-        return true;
-    }
-    if (m_mode == GRAPHVIEW_CONNECT && m_trackState != 0)
-        DeletePendingWire();
-    SetPasteMode();
-    return true;
-}
-
-void CGraphView::PopupCommands(wxWindow* window, wxPoint at, const GraphMenuItem* items, std::size_t count)
-{
-    if (!window)
-        return;
-    // Asks the view (and its document) about an item: whether anyone answers, enabled, checked.
-    auto answer = [this](int id, bool& enabled, bool& checked) {
-        wxUpdateUIEvent update(id);
-        update.SetEventObject(m_canvas);
-        if (!ProcessEventLocally(update))
-            return false;
-        enabled = !update.GetSetEnabled() || update.GetEnabled();
-        checked = update.GetSetChecked() && update.GetChecked();
-        return true;
-    };
-    wxMenu menu;
-    wxMenu* popup = nullptr;
-    const char* popupText = nullptr;
-    for (std::size_t i = 0; i < count; ++i) {
-        const GraphMenuItem& item = items[i];
-        if (item.id == 0) {
-            popup = new wxMenu;
-            popupText = item.text;
-            continue;
-        }
-        if (item.id < 0) {
-            if (popup && popup->GetMenuItemCount() > 0)
-                menu.AppendSubMenu(popup, wxString::FromUTF8(popupText));
-            else
-                delete popup;
-            popup = nullptr;
-            continue;
-        }
-        bool enabled = true, checked = false;
-        if (!answer(item.id, enabled, checked))
-            continue;
-        wxMenu& into = popup ? *popup : menu;
-        wxMenuItem* made = checked ? into.AppendCheckItem(item.id, wxString::FromUTF8(item.text))
-                                   : into.Append(item.id, wxString::FromUTF8(item.text));
-        if (checked)
-            made->Check(true);
-        made->Enable(enabled);
-    }
-    delete popup;
-    if (menu.GetMenuItemCount() == 0)
-        return;
-    const int chosen = window->GetPopupMenuSelectionFromUser(menu, at);
-    if (chosen == wxID_NONE)
-        return;
-    wxCommandEvent command(wxEVT_MENU, chosen);
-    command.SetEventObject(m_canvas);
-    ProcessEventLocally(command);
-}
-
-void CGraphView::ShowGridMenu(CNetworkWnd*, CNetworkGrid* grid, qe::CPoint client)
-{
-    if (grid)
-        PopupCommands(grid, wxPoint(client.x, client.y), kGridMenu, std::size(kGridMenu));
-}
-
-void CGraphView::ShowNetworkMenu(CNetworkWnd* network, qe::CPoint headerPoint)
-{
-    auto* screen = static_cast<CScreenNetwork*>(network);
-    // The clicked network becomes the current one: "Before" and "After" are about it.
-    MakeCurrent(network);
-    if (screen && screen->Frame())
-        PopupCommands(screen->Frame(), wxPoint(headerPoint.x, headerPoint.y), kNetworkMenu, std::size(kNetworkMenu));
 }

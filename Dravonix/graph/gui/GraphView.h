@@ -7,15 +7,18 @@
 //
 // Internal faults are reported with the source name "GraphView"; a read-only document ignores every editing
 // gesture.
+#include <functional>
 #include <memory>
 
 #include <wx/docview.h>
 #include <wx/window.h>
 
 #include "Dravonix/debugwin/gui/DataTip.h"
+#include "Dravonix/graph/GraphCommandRules.h"
 #include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/graph/WireTrack.h"
 #include "Dravonix/graph/gui/NetworkWindows.h"
+#include "Dravonix/shell/gui/FrameMessageWindow.h"
 
 class CGraphDoc;
 class CGraphManager;
@@ -34,9 +37,11 @@ enum enuGraphViewMode : int {
 };
 
 // The scrolling client area the network windows are children of.
-class CGraphCanvas : public wxWindow {
+class CGraphCanvas : public wxWindow, public IFrameMessageWindow {
 public:
     CGraphCanvas(wxWindow* parent, CGraphView* view);
+    // The frame's broadcasts go to the view (GraphViewCommands.cpp).
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     int GetScrollX() const { return m_scrollX; }
     int GetScrollY() const { return m_scrollY; }
     // The scrolled extent in pixels.
@@ -114,10 +119,6 @@ public:
     // Paste placement: the next click on a grid places the clipboard there (the engine's paste at a point),
     // Escape returns to the mode before.
     void SetPasteMode();
-    // Paste (Edit > Paste, Ctrl+V, the grid's context menu): a copied network is pasted at once as a new
-    // network; copied objects start paste placement. Nothing on a read-only document, in placement already or
-    // when the clipboard holds nothing the engine takes. Whether something happened.
-    virtual bool Paste();
     // Arrow keys (0 left, 1 up, 2 right, 3 down): a selected block, wire or junction hands the direction to the
     // Move hooks; else, with the current network's header selected, Up and Down go to the neighbouring
     // network and Right selects its first object.
@@ -157,12 +158,6 @@ public:
     bool SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
     void ShowDataTip(CGraphObj* object, qe::CPoint screen) override;
     void OnHeaderDblClick(CNetworkWnd* network, qe::CPoint point) override;
-    // The context menus: "GRID" at a right click on a grid (the editing modes, the clipboard, the new
-    // objects) and "NET" on a header (a new network at the top, bottom, before or after the current one). An
-    // item shows only when a handler of the view answers its update (the derived views add theirs); the
-    // chosen item goes to the view as a menu command.
-    void ShowGridMenu(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
-    void ShowNetworkMenu(CNetworkWnd* network, qe::CPoint headerPoint) override;
     // Drops: refused on a read-only document and while a wire is drawn; a dropped object goes to
     // InsertDroppedObject at the drop's grid point of the current network.
     bool CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
@@ -218,6 +213,40 @@ public:
     // The selected object when exactly one is selected.
     CGraphObj* GetSingleSelection() const;
 
+    // --- commands and frame messages (GraphViewCommands.cpp) ---
+    // The frame's broadcasts: WM_APP_APPLYGRAPHOPTIONS (lParam: the graphic settings record) applies the record.
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // The options page's record taken by the engine: font, grid width and colours; the blocks measured again,
+    // the scroll extent and every network repainted.
+    void ApplySettings(const class CGraphicSettings& settings);
+    // Delete: the selection, or with nothing selected the current network when its header is selected.
+    virtual bool DeleteSelection();
+    bool DeleteCurrentNetwork();
+    // The clipboard: the current network when only its header is selected, else the selection; a failed copy
+    // shows 1496 (network) or 1497 (objects). Paste: a network at once, objects by the next click (paste mode).
+    virtual bool CopySelection();
+    virtual bool CutSelection();
+    virtual bool Paste();
+    // Undo (true) or redo (false) through the document's snapshots; whether one was applied.
+    virtual bool Undo(bool undo);
+    bool CanUndo(bool undo);
+    // The context menus of a grid (GRID, at a grid's client point) and of a network header (NET, at the network
+    // window's client point); the chosen command goes through the view's handlers.
+    void ShowGridMenu(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    void ShowNetworkMenu(CNetworkWnd* network, qe::CPoint client) override;
+    // Test hook: answers the command a popup menu would give (wxID_NONE: none) instead of showing it.
+    static std::function<int(wxMenu&)> s_popupHook;
+    graphcmd::State CommandState();
+    // The single selected block's inputs one more (then wired to touching pins) or one fewer; its EN/ENO pins
+    // switched; the first selected jump's or return's input negated or not; the current network's broken
+    // wires deleted. Each answers whether it changed the diagram.
+    bool ChangePins(bool increase);
+    bool ToggleEnEno();
+    bool NegateJumpInput();
+    bool DeleteInvalidConnections();
+    // Test hook: a failed copy's message number instead of the message box.
+    static std::function<void(unsigned)> s_copyErrorHook;
+
     // --- block insertion (GraphViewInsert.cpp; a drop reaches it through InsertDroppedObject) ---
     // The pending object placed at a grid point of the current network; the new block or null.
     CGraphBlock* InsertBlockAt(int column, int row, bool modify);
@@ -229,10 +258,10 @@ private:
     // After a dialog changed the block: laid out again, the network shifted or invalidated, modified.
     void AfterObjectEdit(CGraphBlock* block);
     void BindObjectCommands();
-    // The base view's mode, paste and new-network commands.
+    // The base view's commands: modes, clipboard, undo, networks, pins (GraphViewCommands.cpp).
     void BindViewCommands();
-    // Shows the items of the table that the view answers, at a point of the window; the chosen one is run.
-    void PopupCommands(wxWindow* window, wxPoint at, const struct GraphMenuItem* items, std::size_t count);
+    void ShowCopyError(unsigned message);
+    CGraphBlock* SingleEditableBlock();
     std::unique_ptr<class CGraphInsertState> m_insert;
     bool m_inProperties = false;
 

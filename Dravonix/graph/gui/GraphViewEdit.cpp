@@ -8,6 +8,10 @@
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/debugwin/gui/ForceValueDlg.h"
+#include "QeLexicon/DictionaryMng.h"
+#include "QeProjectCore/watch/WatchManager.h"
+#include "os/gui/WindowMessageTarget.h"
 #include "Dravonix/graph/gui/GraphViewInsert.h"
 
 namespace {
@@ -53,6 +57,7 @@ void SetGraphObjectDialogs(CGraphObjectDialogs* dialogs)
 
 void CGraphView::BindObjectCommands()
 {
+    BindViewCommands();
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditObjectProperties(); }, kCmdProperties);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnInstanceName(); }, kCmdInstanceName);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
@@ -135,17 +140,46 @@ void CGraphView::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
     const bool properties = type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_FUNCTION || type == FBDOBJ_VARIABLE ||
                             type == FBDOBJ_OPERATOR || type == FBDOBJ_METHOD || type == FBDOBJ_CONTACT ||
                             type == FBDOBJ_COIL;
-    if (!properties)
+    const bool jump = type == FBDOBJ_JUMP || type == FBDOBJ_RETURN;
+    // Constants, comments, expressions and labels have no menu.
+    if ((!properties && !jump) || IsReadOnly())
         return;
+    m_tip.Hide();
     wxMenu menu;
-    menu.Append(kCmdProperties, "&Properties");
-    if (IsCallWithInstance(type))
-        menu.Append(kCmdInstanceName, "Instance n&ame");
-    const int chosen = m_canvas->GetPopupMenuSelectionFromUser(menu, m_canvas->ScreenToClient(wxPoint(screen.x, screen.y)));
-    if (chosen == kCmdProperties)
-        EditObjectProperties();
-    else if (chosen == kCmdInstanceName)
-        OnInstanceName();
+    if (jump) {
+        menu.Append(32824, "&Negate input pin");
+    } else {
+        menu.Append(kCmdProperties, "&Properties");
+        if (IsCallWithInstance(type))
+            menu.Append(kCmdInstanceName, "Instance n&ame");
+        if (type != FBDOBJ_VARIABLE) {
+            menu.AppendSeparator();
+            menu.AppendCheckItem(32814, "&Enable EN/ENO pins");
+            if (block->IsExtensible()) {
+                menu.Append(32807, "&Increase pins\tCtrl++");
+                menu.Append(32808, "&Decrease pins\tCtrl+-");
+            }
+        }
+    }
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateMenu(&menu);
+    for (wxMenuItem* item : menu.GetMenuItems())
+        if (!item->IsSeparator()) {
+            wxUpdateUIEvent update(item->GetId());
+            if (ProcessEvent(update)) {
+                if (update.GetSetEnabled())
+                    item->Enable(update.GetEnabled());
+                if (update.GetSetChecked() && item->IsCheckable())
+                    item->Check(update.GetChecked());
+            }
+        }
+    const int chosen = s_popupHook ? s_popupHook(menu)
+                                   : m_canvas->GetPopupMenuSelectionFromUser(
+                                         menu, m_canvas->ScreenToClient(wxPoint(screen.x, screen.y)));
+    if (chosen != wxID_NONE) {
+        wxCommandEvent command(wxEVT_MENU, chosen);
+        ProcessEvent(command);
+    }
 }
 
 void CGraphView::AfterObjectEdit(CGraphBlock* block)
@@ -247,11 +281,26 @@ bool CGraphView::OnInstanceName()
 bool CGraphView::EditObjectProperties()
 {
     auto* block = dynamic_cast<CGraphBlock*>(GetSingleSelection());
-    if (!block || m_inProperties || IsReadOnly())
+    if (!block || m_inProperties)
         return false;
     const bool ladder = block->GetType() == FBDOBJ_CONTACT || block->GetType() == FBDOBJ_COIL;
     if (ladder ? !g_ladderEditor : !g_dialogs)
         return false;
+    if (IsReadOnly()) {
+        // Debugging: a variable this view watches opens the force value dialog over its watch item.
+        CWatchManager* watch = Watch();
+        if (block->GetType() != FBDOBJ_VARIABLE || !watch || !m_target)
+            return false;
+        const std::wstring name = block->GetText();
+        const int item = watch->FindItemIndex(name, this, m_target.get());
+        if (item < 0)
+            return false;
+        m_inProperties = true;
+        CDlgForceValue dialog(m_canvas, watch, name, watch->GetVarText(item), item);
+        dialog.ShowModal();
+        m_inProperties = false;
+        return false;
+    }
     m_inProperties = true;
     bool changed = false;
     switch (block->GetType()) {

@@ -331,7 +331,11 @@ void CNetworkGrid::OnMouse(wxMouseEvent& event)
             intf->OnGridLButtonDblClk(m_network, this, client);
     } else if (type == wxEVT_RIGHT_DOWN) {
         SetFocus();
-        intf->OnGridRButtonDown(m_network, this, client);
+        // A block's own menu; the grid's otherwise.
+        if (block)
+            block->HitWindow().OnContextMenu(ClientToScreen(client));
+        else
+            intf->OnGridRButtonDown(m_network, this, client);
     } else if (type == wxEVT_MOTION) {
         if (block)
             block->HitWindow().OnMouseMove(flags, block->HitWindow().PaneToBlock(client));

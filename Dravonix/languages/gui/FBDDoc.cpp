@@ -109,7 +109,9 @@ bool CFBDDoc::LoadText(const std::wstring& text)
     if (engine->GetNetworkCount() == 0)
         for (CPlcObject* network : code->GetNetworks())
             engine->ImportNetwork(static_cast<CPlcFBDNetwork*>(network), nullptr, 0, GRAPHINSERT_END);
+    // The loaded body is the undo list's first step: the first edit can be undone back to it.
     engine->GetUndoList().RemoveAll();
+    engine->PushUndoSnapshot();
     Modify(false);
     return true;
 }

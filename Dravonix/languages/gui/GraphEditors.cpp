@@ -3,10 +3,9 @@
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDialogs.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/GraphOptionsPage.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
 #include "Dravonix/languages/gui/LDDoc.h"
-
-
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/shell/gui/Documents.h"
@@ -22,4 +21,6 @@ void RegisterGraphEditors()
     // The object dialogs the graphic view opens from a diagram.
     RegisterObjectDialogs();
     RegisterLadderDialogs();
+    // File > Options: the "Graphic Editor" page.
+    CFBDPPOption::Register();
 }

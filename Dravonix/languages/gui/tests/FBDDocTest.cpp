@@ -55,7 +55,9 @@ TEST(FBDDoc, OpensThePouThroughItsPseudoPathAndSavesTheSameText)
     CFBDManager* engine = doc->GetFBDEngine();
     ASSERT_EQ(engine->GetNetworkCount(), 3);
     EXPECT_EQ(engine->GetPlcProgram(), &pou);
-    EXPECT_EQ(engine->GetUndoList().GetCount(), 0);
+    // The loaded body is the undo list's only step (the first edit can return to it).
+    EXPECT_EQ(engine->GetUndoList().GetCount(), 1);
+    EXPECT_FALSE(engine->GetUndoList().CanUndo());
     EXPECT_EQ(doc->GetObjectPath(), pou.GetFullObjPath());
 
     for (int i = 0; i < engine->GetNetworkCount(); ++i)
