@@ -214,16 +214,17 @@ bool CGraphView::Paste()
     CGraphDoc* doc = GetGraphDoc();
     if (!engine || !doc || !m_canvas || IsReadOnly() || m_mode == GRAPHVIEW_PASTE || !engine->CanPaste())
         return false;
-    if (m_mode == GRAPHVIEW_CONNECT)
-        SetEditMode();
     if (engine->ClipboardHoldsNetwork()) {
+        ClearHighlight();
         if (!engine->PasteNetwork(m_canvas))
             return false;
         RebuildLayout();
         Modified();
         return true;
     }
-    // Objects: placed by the next click on a grid.
+    // Objects: placed by the next click on a grid; the mode before (connection mode too) comes back after it.
+    if (m_mode == GRAPHVIEW_CONNECT && m_trackState != 0)
+        DeletePendingWire();
     SetPasteMode();
     return true;
 }
