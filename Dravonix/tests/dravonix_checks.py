@@ -2464,16 +2464,16 @@ def macro_editor():
 def oscilloscope_live():
     """View > Oscilloscope on the downloaded example; "cycles" sent to it (Debug > Insert new item, the debug
     windows list's "Oscilloscope" row) becomes a track sampled at every watch cycle: the frame stays still before,
-    and changes from one screenshot to the next while the target runs. Screenshots oscilloscope-live*.png.
-    (Run by name, in no suite yet: in the 240-pixel pane the track is added but the plot does not move.)"""
+    and changes from one screenshot to the next while the target runs; the pane's "Show all values" brings the
+    counter's line into the plot, and the toolbar's overflow arrow reaches the buttons the 240-pixel pane folds
+    away (stop, pause, re-start). Screenshots oscilloscope-live*.png."""
     ide, daemon, folder = connected_example("scopelive")
     same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
                                        text=True).stderr.strip().split(" ")[0] == "0"
     try:
         pos, size = geometry(ide.window)
-        # The Debug toolbar's oscilloscope button (View > Oscilloscope).
-        xdo("mousemove", str(pos[0] + 463), str(pos[1] + 39), "click", "1")
-        time.sleep(1.5)
+        # View > Oscilloscope by its mnemonic (unique in the View menu); the pane docks at the right, 240 pixels.
+        ide.keys("alt+v", "s", pause=1.5)
         area = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
         still = crop(ide.screenshot("oscilloscope-live-empty.png"), area)
         time.sleep(1.0)
@@ -2485,12 +2485,26 @@ def oscilloscope_live():
         xdo("key", "Return")  # the Insert dialog
         time.sleep(1.5)
         xdo("key", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
-        time.sleep(3.0)
+        time.sleep(2.0)
+        # The pane's toolbar: the fourth button, "Show all values", brings the counter's values into the plot.
+        xdo("mousemove", str(pos[0] + 1092), str(pos[1] + 354), "click", "1")
+        time.sleep(1.0)
         first = crop(ide.screenshot("oscilloscope-live.png"), area)
         time.sleep(1.5)
         second = crop(ide.screenshot("oscilloscope-live-2.png"), area)
         check(not same(still, first), "oscilloscope live: cycles becomes a track")
+        plot = os.path.join(WORK, "oscilloscope-live-plot.png")
+        subprocess.run(["convert", os.path.join(WORK, "oscilloscope-live.png"), "-crop",
+                        "110x170+%d+%d" % (pos[0] + 1005, pos[1] + 380), "+repage", plot], check=False)
+        check(pixels_of(plot, (0, 0, 255)) > 20,
+              "oscilloscope live: after Show all values the counter's line (blue) lies in the plot")
         check(not same(first, second), "oscilloscope live: the track follows the running program")
+        # The narrow pane folds the rest of the toolbar (zoom, stop, pause, re-start) into its overflow arrow.
+        xdo("mousemove", str(pos[0] + 1178), str(pos[1] + 354), "click", "1")
+        time.sleep(1.0)
+        ide.screenshot("oscilloscope-live-overflow.png")
+        xdo("key", "Escape")
+        time.sleep(0.5)
         check(ide.close() == 0, "oscilloscope live: the IDE closes")
     finally:
         daemon.kill()
