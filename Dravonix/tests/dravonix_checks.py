@@ -2503,8 +2503,13 @@ def oscilloscope_live():
         xdo("mousemove", str(pos[0] + 1178), str(pos[1] + 354), "click", "1")
         time.sleep(1.0)
         ide.screenshot("oscilloscope-live-overflow.png")
-        xdo("key", "Escape")
-        time.sleep(0.5)
+        # Its "Pause acquisition" entry: the plot stands still.
+        xdo("mousemove", str(pos[0] + 1138), str(pos[1] + 568), "click", "1")
+        time.sleep(1.0)
+        paused = crop(ide.screenshot("oscilloscope-live-paused.png"), area)
+        time.sleep(1.0)
+        check(same(paused, crop(ide.screenshot("oscilloscope-live-paused-2.png"), area)),
+              "oscilloscope live: Pause acquisition from the toolbar's overflow holds the plot")
         check(ide.close() == 0, "oscilloscope live: the IDE closes")
     finally:
         daemon.kill()
