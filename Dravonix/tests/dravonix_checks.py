@@ -2517,6 +2517,74 @@ def oscilloscope_live():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def graphic_trigger_read_error():
+    """The graphic trigger of graphic_trigger_live takes its 100 samples of "cycles" once; then the simulated
+    target refuses every read of the sample buffer (a fail-block fault on the address the read-out used, found in
+    the target's access log) and Start again ends in the "Acquisition data error" message, the plot emptied.
+    Screenshots graphic-trigger-error*.png."""
+    ide, daemon, folder = connected_example("graphicerror")
+    control = os.path.join(folder, "control.sock")
+    try:
+        belt_control_line(ide, 26)
+        before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        xdo("key", "shift+F9")
+        time.sleep(3.0)
+        new = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in before]
+        check(len(new) > 0, "graphic trigger error: Shift+F9 opens the graphic trigger's window")
+        if not new:
+            return
+        window = new[-1]
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")
+        time.sleep(1.5)
+        xdo("key", "Down", "Down", "Return")  # Graphic trace
+        time.sleep(2.0)
+        for field, value in (((481, 194), "10"), ((481, 227), "100")):
+            xdo("mousemove", str(field[0]), str(field[1]), "click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", value)
+            time.sleep(0.3)
+        xdo("mousemove", "619", "644", "click", "1")  # OK
+        time.sleep(1.5)
+        sim_control(control, "clearlog")
+        wpos = geometry(window)[0]
+        xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")  # Start
+        time.sleep(6.0)
+        ide.screenshot("graphic-trigger-error-first.png")
+        # The read-out's block: the longest read since Start (the 100 samples in one packet or the first of them).
+        reads = [line.split() for line in sim_control(control, "log").splitlines() if line.startswith("read ")]
+        reads = [r for r in reads if len(r) == 3]
+        check(len(reads) > 0, "graphic trigger error: the first acquisition read the target's memory")
+        if not reads:
+            return
+        address = max(reads, key=lambda r: int(r[2]))[1]
+        check(sim_control(control, "fault fail-block %s 0" % address).startswith("ok"),
+              "graphic trigger error: the target refuses the buffer's reads from now on")
+        shown = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")  # Start again
+        time.sleep(6.0)
+        ide.screenshot("graphic-trigger-error.png")
+        boxes = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in shown]
+        names = [xdo("getwindowname", w).strip() for w in boxes]
+        check(len(boxes) > 0, "graphic trigger error: the refused read ends in a message (%s)" % names)
+        for w in boxes:
+            xdo("windowfocus", w)
+            xdo("key", "Return")
+            time.sleep(0.5)
+        # The IDE still answers: the main window's File menu opens.
+        xdo("windowfocus", ide.window)
+        ide.keys("alt+f", pause=1.0)
+        ide.screenshot("graphic-trigger-error-menu.png")
+        xdo("key", "Escape")
+        time.sleep(0.5)
+        check(ide.close() == 0, "graphic trigger error: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
