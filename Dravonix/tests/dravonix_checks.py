@@ -2942,16 +2942,16 @@ def macro_editor():
 def oscilloscope_live():
     """View > Oscilloscope on the downloaded example; "cycles" sent to it (Debug > Insert new item, the debug
     windows list's "Oscilloscope" row) becomes a track sampled at every watch cycle: the frame stays still before,
-    and changes from one screenshot to the next while the target runs. Screenshots oscilloscope-live*.png.
-    (Run by name, in no suite yet: in the 240-pixel pane the track is added but the plot does not move.)"""
+    and changes from one screenshot to the next while the target runs; the pane's "Show all values" brings the
+    counter's line into the plot, and the toolbar's overflow arrow reaches the buttons the 240-pixel pane folds
+    away (stop, pause, re-start). Screenshots oscilloscope-live*.png."""
     ide, daemon, folder = connected_example("scopelive")
     same = lambda a, b: subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
                                        text=True).stderr.strip().split(" ")[0] == "0"
     try:
         pos, size = geometry(ide.window)
-        # The Debug toolbar's oscilloscope button (View > Oscilloscope).
-        xdo("mousemove", str(pos[0] + 463), str(pos[1] + 39), "click", "1")
-        time.sleep(1.5)
+        # View > Oscilloscope by its mnemonic (unique in the View menu); the pane docks at the right, 240 pixels.
+        ide.keys("alt+v", "s", pause=1.5)
         area = "%dx%d+%d+%d" % (size[0], size[1] - 60, pos[0], pos[1] + 40)
         still = crop(ide.screenshot("oscilloscope-live-empty.png"), area)
         time.sleep(1.0)
@@ -2963,12 +2963,31 @@ def oscilloscope_live():
         xdo("key", "Return")  # the Insert dialog
         time.sleep(1.5)
         xdo("key", "Down", "Return")  # the debug windows list: Watch, Oscilloscope
-        time.sleep(3.0)
+        time.sleep(2.0)
+        # The pane's toolbar: the fourth button, "Show all values", brings the counter's values into the plot.
+        xdo("mousemove", str(pos[0] + 1092), str(pos[1] + 354), "click", "1")
+        time.sleep(1.0)
         first = crop(ide.screenshot("oscilloscope-live.png"), area)
         time.sleep(1.5)
         second = crop(ide.screenshot("oscilloscope-live-2.png"), area)
         check(not same(still, first), "oscilloscope live: cycles becomes a track")
+        plot = os.path.join(WORK, "oscilloscope-live-plot.png")
+        subprocess.run(["convert", os.path.join(WORK, "oscilloscope-live.png"), "-crop",
+                        "110x170+%d+%d" % (pos[0] + 1005, pos[1] + 380), "+repage", plot], check=False)
+        check(pixels_of(plot, (0, 0, 255)) > 20,
+              "oscilloscope live: after Show all values the counter's line (blue) lies in the plot")
         check(not same(first, second), "oscilloscope live: the track follows the running program")
+        # The narrow pane folds the rest of the toolbar (zoom, stop, pause, re-start) into its overflow arrow.
+        xdo("mousemove", str(pos[0] + 1178), str(pos[1] + 354), "click", "1")
+        time.sleep(1.0)
+        ide.screenshot("oscilloscope-live-overflow.png")
+        # Its "Pause acquisition" entry: the plot stands still.
+        xdo("mousemove", str(pos[0] + 1138), str(pos[1] + 568), "click", "1")
+        time.sleep(1.0)
+        paused = crop(ide.screenshot("oscilloscope-live-paused.png"), area)
+        time.sleep(1.0)
+        check(same(paused, crop(ide.screenshot("oscilloscope-live-paused-2.png"), area)),
+              "oscilloscope live: Pause acquisition from the toolbar's overflow holds the plot")
         check(ide.close() == 0, "oscilloscope live: the IDE closes")
     finally:
         daemon.kill()
@@ -3113,6 +3132,75 @@ def fbd_graphic_options():
         check(face == "Arial", "view commands: the stored face the screen lacks is kept (%r)" % face)
     ide.proc.kill()
     ide.proc.wait()
+
+
+def graphic_trigger_read_error():
+    """The graphic trigger of graphic_trigger_live takes its 100 samples of "cycles" once; then the simulated
+    target refuses every read of the sample buffer (a fail-block fault on the address the read-out used, found in
+    the target's access log) and Start again ends in the "Acquisition data error" message, the plot emptied.
+    Screenshots graphic-trigger-error*.png."""
+    ide, daemon, folder = connected_example("graphicerror")
+    control = os.path.join(folder, "control.sock")
+    try:
+        belt_control_line(ide, 26)
+        before = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        xdo("key", "shift+F9")
+        time.sleep(3.0)
+        new = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in before]
+        check(len(new) > 0, "graphic trigger error: Shift+F9 opens the graphic trigger's window")
+        if not new:
+            return
+        window = new[-1]
+        ide.keys("alt+d", "i", pause=1.0)
+        xdo("type", "cycles")
+        time.sleep(0.3)
+        xdo("key", "Return")
+        time.sleep(1.5)
+        xdo("key", "Down", "Down", "Return")  # Graphic trace
+        time.sleep(2.0)
+        for field, value in (((481, 194), "10"), ((481, 227), "100")):
+            xdo("mousemove", str(field[0]), str(field[1]), "click", "1")
+            xdo("key", "ctrl+a")
+            xdo("type", value)
+            time.sleep(0.3)
+        xdo("mousemove", "619", "644", "click", "1")  # OK
+        time.sleep(1.5)
+        sim_control(control, "clearlog")
+        wpos = geometry(window)[0]
+        xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")  # Start
+        time.sleep(6.0)
+        ide.screenshot("graphic-trigger-error-first.png")
+        # The read-out's block: the longest read since Start (the 100 samples in one packet or the first of them).
+        reads = [line.split() for line in sim_control(control, "log").splitlines() if line.startswith("read ")]
+        reads = [r for r in reads if len(r) == 3]
+        check(len(reads) > 0, "graphic trigger error: the first acquisition read the target's memory")
+        if not reads:
+            return
+        address = max(reads, key=lambda r: int(r[2]))[1]
+        check(sim_control(control, "fault fail-block %s 0" % address).startswith("ok"),
+              "graphic trigger error: the target refuses the buffer's reads from now on")
+        shown = set(xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split())
+        xdo("mousemove", str(wpos[0] + 24), str(wpos[1] + 37), "click", "1")  # Start again
+        time.sleep(6.0)
+        ide.screenshot("graphic-trigger-error.png")
+        boxes = [w for w in xdo("search", "--onlyvisible", "--pid", str(ide.proc.pid)).split() if w not in shown]
+        names = [xdo("getwindowname", w).strip() for w in boxes]
+        check(len(boxes) > 0, "graphic trigger error: the refused read ends in a message (%s)" % names)
+        for w in boxes:
+            xdo("windowfocus", w)
+            xdo("key", "Return")
+            time.sleep(0.5)
+        # The IDE still answers: the main window's File menu opens.
+        xdo("windowfocus", ide.window)
+        ide.keys("alt+f", pause=1.0)
+        ide.screenshot("graphic-trigger-error-menu.png")
+        xdo("key", "Escape")
+        time.sleep(0.5)
+        check(ide.close() == 0, "graphic trigger error: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def main():

@@ -659,7 +659,7 @@ LinkReply CSimEngine::ReadBlock(SessionState&, std::uint32_t address, std::uint3
         return reply;
     SyncFromEmulator();
     const SimArea* area = m_memory.Find(address, length);
-    if (!area || TakeFault(FaultKind::FailBlock, std::nullopt))
+    if (!area || TakeFault(FaultKind::FailBlock, address))
         return LinkReply::Refused();
     auto from = area->bytes.begin() + (address - area->base);
     data.assign(from, from + length);
@@ -699,7 +699,7 @@ LinkReply CSimEngine::WriteBlock(SessionState& s, std::uint32_t address, const s
     if (reply.kind == LinkReply::Kind::Drop)
         return reply;
     SimArea* area = m_memory.Find(address, length);
-    if (!area || TakeFault(FaultKind::FailBlock, std::nullopt))
+    if (!area || TakeFault(FaultKind::FailBlock, address))
         return LinkReply::Refused();
     std::uint32_t offset = address - area->base;
     Staging* staging = nullptr;

@@ -94,7 +94,7 @@ struct SimRunView {
 enum class FaultKind { NoAck, Nack, RefuseRead, SilentRead, FailBlock, Delay, Drop, WrongIds, FailFile };
 
 // A fault for `count` matching requests (0: until cleared). key: the command (NoAck, Nack, Delay, Drop) or
-// parameter (RefuseRead, SilentRead); none matches any. value: milliseconds (Delay), the id (WrongIds), the
+// parameter (RefuseRead, SilentRead) or the first address of the block (FailBlock); none matches any. value: milliseconds (Delay), the id (WrongIds), the
 // file offset from which reads and writes of the file area fail (FailFile; a request that reaches past it).
 struct SimFault {
     FaultKind kind;

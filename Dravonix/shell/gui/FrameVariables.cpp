@@ -66,7 +66,7 @@ void CMainFrame::AppendVariablesMenus(wxMenu* edit, wxMenu* view, wxMenu* projec
     edit->AppendSeparator();
     edit->AppendSubMenu(variables, "&Variables");
     view->AppendSeparator();
-    view->Append(kToggleVarsTextView, "Declaration &Text\tCtrl+Shift+V");
+    view->Append(kToggleVarsTextView, "&Declaration Text\tCtrl+Shift+V");
     auto* newVariable = new wxMenu;
     newVariable->Append(kNewVarAuto, "&Automatic");
     newVariable->Append(kNewMappedVar, "&Mapped variable\tCtrl+Shift+M");

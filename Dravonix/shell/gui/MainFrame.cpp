@@ -310,7 +310,7 @@ void CMainFrame::BuildMenus()
     item(view, ids::kViewObjectProp, Mnemonic(Str(401), 'I'), wxITEM_CHECK);
     view->AppendSeparator();
     item(view, ids::kViewMainBar, "Main &Toolbar", wxITEM_CHECK);
-    item(view, ids::kViewStatusBar, "&Status Bar", wxITEM_CHECK);
+    item(view, ids::kViewStatusBar, "St&atus Bar", wxITEM_CHECK);
 
     auto* project = new wxMenu;
     item(project, ids::kCompile, "&Compile\tF7");

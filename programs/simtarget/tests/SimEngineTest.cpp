@@ -207,6 +207,16 @@ TEST_F(SimEngine, AccessLogListsTheAccessesInOrder)
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(SimEngine, AFailBlockFaultKeyedByAnAddressRefusesOnlyTheBlocksStartingThere)
+{
+    const unsigned long info = link.GetParDWord(PAR_TARGET_INFO_ADDRESS);
+    unsigned char b[8];
+    engine->InjectFault(SimFault{FaultKind::FailBlock, std::uint32_t(info + 4), 0, 0}); // until cleared
+    EXPECT_TRUE(link.ReadBlock(info, b, 8)) << "another first address";
+    EXPECT_FALSE(link.ReadBlock(info + 4, b, 4)) << "the keyed address";
+    EXPECT_TRUE(link.ReadBlock(info, b, 8)) << "the fault stays on its address";
+}
+
 TEST_F(SimEngine, CommitTakesOnlyAWholeProgramWithItsByteSum)
 {
     struct Case {
