@@ -2456,7 +2456,8 @@ def simulation_live():
     "conveyor_sim.tgsx"): the workspace choice offers a new workspace (screenshot simulation-workspace.png), the
     file dialog names "conveyor.WKSX" in the project folder, the simulator program Kalvani starts through the
     broker and the IDE connects to its target; F7 and F5 put the program on it (the simulator keeps the committed
-    program under "conveyor.WKSX.state/"). Leaving simulation mode is then tried (screenshot simulation-left.png).
+    program and its sources under "conveyor.WKSX.state/"; the panes show CONNECTED, SOURCE OK and EDIT MODE
+    (simulation-mode.png). Leaving simulation mode disconnects (simulation-menu.png, simulation-left.png).
     The IDE and Kalvani are ended by their pids."""
     config = fresh("simulation")
     project = os.path.join(config, "conveyor")
@@ -2500,14 +2501,34 @@ def simulation_live():
             if xdo("getactivewindow") != ide.window:
                 xdo("key", "Return")
         time.sleep(5)
-        ide.screenshot("simulation-mode.png")
+        shot = ide.screenshot("simulation-mode.png")
+        panes = state_panes(shot, ide.window)
         state = glob.glob(os.path.join(project, "conveyor.WKSX.state", "*"))
         check(state != [], "simulation: the program was downloaded to the simulator (%s)" % state)
-        # Leaving: the project manager refuses the disconnection while the source download to the simulated
-        # target fails, and the mode then stays (no check: see README).
-        ide.keys("alt+o", "m", pause=1.0)
+        # The simulator takes its sources apart from the code: the build writes the package and the download
+        # sends it (it failed while the uploaded image named no source area).
+        check(os.path.exists(os.path.join(project, "conveyor.tsc")), "simulation: the build wrote the source package")
+        check(os.path.exists(os.path.join(project, "conveyor.WKSX.state", "source.state")),
+              "simulation: the simulator keeps the downloaded sources")
+        # The panes in simulation: connected with the source on the target, the mode pane the edit mode (the
+        # simulation has no mode of its own; debug mode would show there as on a target).
+        check("0,140,0" in panes[2] and "0,140,0" in panes[1],
+              "simulation: CONNECTED and SOURCE OK in green %s" % panes)
+        check("0,140,0" not in panes[0] and "0,0,255" not in panes[0], "simulation: EDIT MODE %s" % panes)
+        # Leaving: the IDE disconnects, the simulator is let go and the connection pane is no longer green.
+        ide.keys("alt+o", pause=1.0)
+        ide.screenshot("simulation-menu.png")
+        xdo("key", "m")
         time.sleep(4)
-        ide.screenshot("simulation-left.png")
+        for _ in range(2):  # a question of the disconnection, if any, is answered with its default
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+                time.sleep(2)
+        shot = ide.screenshot("simulation-left.png")
+        panes = state_panes(shot, ide.window)
+        check("0,140,0" not in panes[2] and "0,140,0" not in panes[1],
+              "simulation: left, the IDE is no longer connected %s" % panes)
+        check(not visible_windows("^Unable|^Dravonix$"), "simulation: left without an error box")
     finally:
         if ide.proc.poll() is None:
             ide.proc.kill()

@@ -449,6 +449,21 @@ bool CTargetComm::UploadImage(const wchar_t* path, CImgFile& image)
         if (GetFullMemoId(id))
             image.SetFullMemoID(std::uint32_t(id));
     }
+    // A target that takes its sources apart from the code keeps them in a source area of its own: ask for it
+    // even when the image file did not name one yet (a first upload), so that the build writes the source
+    // package the download then sends.
+    const bool separateSources =
+        reportsIds && (local.e.extOptions & CImgFile::XF_SEPARATE_SOURCE_DOWNLOAD) != 0;
+    if (separateSources && !image.HasHeaderOption(CImgFile::HO_SOURCE_AREA)) {
+        unsigned long areaAddress = 0;
+        unsigned long areaSize = 0;
+        if (GetSourceAreaAddress(areaAddress) && GetSourceAreaSize(areaSize) && areaSize != 0 &&
+            areaAddress != kUnknownAddress) {
+            image.SetHeaderOptions(image.GetHeaderOptions() | CImgFile::HO_SOURCE_AREA);
+            image.SetOnBoardSourceCode(true);
+        }
+        SetError(TCOMM_OK);
+    }
     if (reportsIds && image.HasHeaderOption(CImgFile::HO_SOURCE_AREA)) {
         unsigned long areaAddress = 0;
         unsigned long areaSize = 0;

@@ -126,8 +126,14 @@ public:
     bool IsConnected() override { return m.IsConnected(); }
     void Disconnect() override
     {
-        if (m.IsConnected())
-            f.OnConnect();
+        if (!m.IsConnected())
+            return;
+        // The status refresh that follows the disconnection must not keep the simulator alive: still in
+        // simulation mode with the bridge active, it would connect again at once and the mode could not be left.
+        const bool keeping = f.m_keepingSimulatorAlive;
+        f.m_keepingSimulatorAlive = true;
+        f.OnConnect();
+        f.m_keepingSimulatorAlive = keeping;
     }
     void SetSimulationMode(bool on) override { m.SetSimulationMode(on); }
     void ConnectToSimulator() override

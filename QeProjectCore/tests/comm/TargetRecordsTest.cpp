@@ -261,6 +261,24 @@ TEST_F(TargetImage, UploadImageRebuildsTheImageTheTargetWasMadeFrom)
     EXPECT_EQ(log, L"\nLog of image update.\nDownload address: 00400000\nUpdate completed\n");
 }
 
+TEST_F(TargetImage, FirstUploadFindsTheSourceAreaOfATargetTakingSourcesApart)
+{
+    // No image file yet (a simulator's first connection): the target says it takes its sources apart from the
+    // code, so the upload asks for its source area, and the build then writes the source package.
+    const CImgFile& original = engine->Image();
+    ASSERT_TRUE(original.HasExtendedFlag(CImgFile::XF_SEPARATE_SOURCE_DOWNLOAD));
+    ASSERT_NE(original.GetSourceAreaAddress(), 0u);
+    ASSERT_TRUE(ConnectTo());
+    CImgFile image;
+    ASSERT_TRUE(comm.UploadImage(W("first.imgx"), image)) << comm.GetErrCode();
+    CImgFile back;
+    ASSERT_TRUE(back.LoadFile(W("first.imgx")));
+    EXPECT_TRUE(back.HasHeaderOption(CImgFile::HO_SOURCE_AREA));
+    EXPECT_TRUE(back.OnBoardSourceCode());
+    EXPECT_EQ(back.GetSourceAreaAddress(), original.GetSourceAreaAddress());
+    EXPECT_EQ(comm.GetErrCode(), TCOMM_OK);
+}
+
 // A failure that says the link is gone keeps the image file; any other marks it out of date.
 TEST_F(TargetImage, FailedUploadsKeepOrInvalidateTheImage)
 {
