@@ -77,13 +77,18 @@ bool CMasterList::LiesOnRow(CGraphObj* object, int row)
     }
 }
 
-bool CMasterList::Add(CGraphObj* object)
+bool CMasterList::AddIfInRow(CGraphObj* object)
 {
     if (!LiesOnRow(object, m_row))
         return false;
     if (std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
         m_objects.push_back(object);
     return true;
+}
+
+bool CMasterList::ContainsKey(const std::vector<std::uint32_t>& keys, std::uint32_t key)
+{
+    return key == 0 || std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 bool CMasterList::Contains(const CGraphObj* object) const

@@ -5,6 +5,7 @@
 // every network (the objects on row 3) and the ladder editing rules: where a new element goes, series and
 // parallel insertion, coil placement, deletion that closes the gap, and the wire joins a ladder refuses.
 // Internal faults are reported with the source name "LDManager".
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,8 +24,10 @@ class CMasterList {
 public:
     explicit CMasterList(int row) : m_row(row) {}
     int GetRow() const { return m_row; }
-    // Added only when the object lies on the row (a null object never).
-    bool Add(CGraphObj* object);
+    // Appends the object (once) and answers true when it lies on the row (a null object never).
+    bool AddIfInRow(CGraphObj* object);
+    bool Add(CGraphObj* object) { return AddIfInRow(object); }
+    bool IsInRow(CGraphObj* object) const { return LiesOnRow(object, m_row); }
     // A null object counts as contained.
     bool Contains(const CGraphObj* object) const;
     void RemoveAll() { m_objects.clear(); }
@@ -34,6 +37,8 @@ public:
     // showing EN/ENO with both wired whose row minus 1 is the row; any other object but constants, returns,
     // jumps and comments whose row is the row.
     static bool LiesOnRow(CGraphObj* object, int row);
+    // The key test of the ladder's row sets: key 0 is always contained, any other key when the array holds it.
+    static bool ContainsKey(const std::vector<std::uint32_t>& keys, std::uint32_t key);
 
 private:
     int m_row;

@@ -6,13 +6,15 @@ CListEditCtrl::CListEditCtrl(wxWindow* parent, int id, int row, int column, cons
                              const std::wstring& text, int selectionStart, EndHandler onEnd)
     : wxTextCtrl(parent, id, wxString(text), cell.GetPosition(), cell.GetSize(), wxTE_PROCESS_ENTER | wxBORDER_SIMPLE,
                  wxDefaultValidator, "listEdit"),
-      m_row(row), m_column(column), m_onEnd(std::move(onEnd))
+      m_session(row, column, text), m_onEnd(std::move(onEnd))
 {
     SetFont(parent->GetFont());
     Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Finish(true); });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE)
+        if (event.GetKeyCode() == WXK_ESCAPE) {
+            m_session.Cancel();
             Finish(false);
+        }
         else
             event.Skip();
     });
@@ -28,7 +30,7 @@ CListEditCtrl::CListEditCtrl(wxWindow* parent, int id, int row, int column, cons
     Bind(wxEVT_SET_FOCUS, [this, selectionStart](wxFocusEvent& event) {
         event.Skip();
         CallAfter([this, selectionStart] {
-            if (!m_done)
+            if (!m_session.IsEnded())
                 SetSelection(selectionStart, GetLastPosition());
         });
     });
@@ -40,22 +42,24 @@ void CListEditCtrl::Grow()
 {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    const int wanted = dc.GetTextExtent(GetValue()).GetWidth() + 16;
-    const int room = GetParent()->GetClientSize().GetWidth() - GetPosition().x;
+    // The margin covers the toolkit entry's inner padding on both sides.
     const wxSize size = GetSize();
-    if (wanted > size.GetWidth() && size.GetWidth() < room)
-        SetSize(std::min(wanted, room), size.GetHeight());
+    const int width = listedit::GrownWidth(size.GetWidth(), dc.GetTextExtent(GetValue()).GetWidth(),
+                                           GetPosition().x, GetParent()->GetClientSize().GetWidth(), 16);
+    if (width != size.GetWidth())
+        SetSize(width, size.GetHeight());
 }
 
 void CListEditCtrl::Finish(bool keep)
 {
-    if (m_done)
+    if (!keep)
+        m_session.Cancel();
+    const std::optional<listedit::EndOfEdit> end = m_session.End(GetValue().ToStdWstring());
+    if (!end)
         return;
-    m_done = true;
-    const std::wstring text = GetValue().ToStdWstring();
     EndHandler onEnd = std::move(m_onEnd);
     Hide();
     CallAfter([this] { Destroy(); });
     if (onEnd)
-        onEnd(m_row, m_column, keep ? &text : nullptr);
+        onEnd(end->item, end->column, end->text ? &*end->text : nullptr);
 }

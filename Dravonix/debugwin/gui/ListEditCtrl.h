@@ -8,6 +8,8 @@
 
 #include <wx/textctrl.h>
 
+#include "Dravonix/debugwin/core/ListEditRules.h"
+
 class CListEditCtrl : public wxTextCtrl {
 public:
     // text: null when cancelled.
@@ -15,15 +17,13 @@ public:
 
     CListEditCtrl(wxWindow* parent, int id, int row, int column, const wxRect& cell, const std::wstring& text,
                   int selectionStart, EndHandler onEnd);
-    int GetRow() const { return m_row; }
-    int GetColumn() const { return m_column; }
+    int GetRow() const { return m_session.Item(); }
+    int GetColumn() const { return m_session.Column(); }
 
 private:
     void Finish(bool keep);
     void Grow();
 
-    int m_row;
-    int m_column;
+    listedit::Session m_session;
     EndHandler m_onEnd;
-    bool m_done = false;
 };

@@ -3,6 +3,8 @@
 // leaves the network's text unchanged.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "Dravonix/graph/Connection.h"
@@ -400,4 +402,53 @@ TEST(LDRules, OffsetMovesEverythingButRailsAndPutsCoilsAtTheCoilPoint)
     EXPECT_EQ(coil->GetY(), 3);
     EXPECT_EQ(CPlcFBDConnection::PointX(wire->GetPoints()[0]), 1);
     EXPECT_EQ(CPlcFBDConnection::PointY(wire->GetPoints()[1]), 9);
+}
+
+TEST(LDRules, TheRowSetTakesOneSegmentWiresAndElementsOnItsRowOnly)
+{
+    Rung r;
+    CGraphContact* a = r.Contact(L"a", 1);
+    ASSERT_TRUE(a);
+    CMasterList row3(3);
+    // Wires: only a single segment with both ends on the row (a two-segment wire whose ends both lie there
+    // never counts).
+    struct WireCase {
+        std::vector<std::array<int, 4>> segments;
+        bool inRow;
+    };
+    const WireCase wires[] = {
+        {{{1, 3, 6, 3}}, true},
+        {{{1, 3, 6, 4}}, false},
+        {{{1, 4, 6, 4}}, false},
+        {{{1, 3, 3, 3}, {3, 3, 6, 3}}, false},
+        {{{1, 3, 3, 5}, {3, 5, 6, 3}}, false},
+    };
+    for (const WireCase& c : wires) {
+        CConnection wire;
+        for (const auto& s : c.segments)
+            wire.AddSegment(false, s[0], s[1], s[2], s[3]);
+        ASSERT_EQ(wire.GetSegmentCount(), int(c.segments.size()));
+        EXPECT_EQ(row3.IsInRow(&wire), c.inRow) << c.segments.size() << " segments from row " << c.segments[0][1];
+    }
+    EXPECT_TRUE(row3.IsInRow(a));
+    EXPECT_FALSE(CMasterList(4).IsInRow(a));
+    EXPECT_FALSE(row3.IsInRow(nullptr));
+    // Appended once, in insertion order; an object off the row is refused and not kept.
+    EXPECT_TRUE(row3.AddIfInRow(a));
+    EXPECT_TRUE(row3.AddIfInRow(a));
+    CMasterList row5(5);
+    EXPECT_FALSE(row5.AddIfInRow(a));
+    EXPECT_EQ(row5.GetCount(), 0);
+    EXPECT_EQ(row3.Objects().front(), a);
+}
+
+TEST(LDRules, KeyZeroIsInEveryKeySetEvenAnEmptyOne)
+{
+    const std::vector<std::uint32_t> empty, keys{7, 0x80000001u};
+    EXPECT_TRUE(CMasterList::ContainsKey(empty, 0));
+    EXPECT_FALSE(CMasterList::ContainsKey(empty, 7));
+    EXPECT_TRUE(CMasterList::ContainsKey(keys, 0));
+    EXPECT_TRUE(CMasterList::ContainsKey(keys, 7));
+    EXPECT_TRUE(CMasterList::ContainsKey(keys, 0x80000001u));
+    EXPECT_FALSE(CMasterList::ContainsKey(keys, 1));
 }

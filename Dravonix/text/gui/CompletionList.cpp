@@ -1,5 +1,7 @@
 #include "text/gui/CompletionList.h"
 
+#include "text/model/IconListItems.h"
+
 #include <algorithm>
 #include <cwctype>
 
@@ -100,7 +102,7 @@ void CToolTip2::OnPaint(wxPaintEvent&)
 // ---- CAutoCompleteList
 
 CAutoCompleteList::CAutoCompleteList(wxWindow* parent, CAutoCompleteInterface& host, CPrjManager* manager)
-    : wxVListBox(parent, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), wxBORDER_SIMPLE | wxVSCROLL | wxHSCROLL),
+    : CIconListBox(parent, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), wxBORDER_SIMPLE | wxVSCROLL | wxHSCROLL),
       m_host(host), m_model(manager), m_tip(new CToolTip2(parent))
 {
     SetName("AutoCompleteList");
@@ -111,8 +113,10 @@ CAutoCompleteList::CAutoCompleteList(wxWindow* parent, CAutoCompleteInterface& h
     const wxSize a = dc.GetTextExtent("A");
     m_charWidth = a.x;
     m_rowHeight = std::max(a.y, 16) + 2;
+    std::vector<wxBitmapBundle> icons;
     for (int i = 0; i < 12; ++i)
-        m_icons.push_back(CompletionIcon(i));
+        icons.emplace_back(CompletionIcon(i));
+    SetImages(std::move(icons));
     Hide();
     Bind(wxEVT_LISTBOX, &CAutoCompleteList::OnSelect, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CAutoCompleteList::OnDoubleClick, this);
@@ -125,16 +129,16 @@ wxCoord CAutoCompleteList::OnMeasureItem(size_t) const
     return m_rowHeight;
 }
 
-void CAutoCompleteList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
+std::wstring CAutoCompleteList::ItemText(size_t n) const
 {
     const auto& rows = const_cast<CAutoCompleteList*>(this)->m_model.Rows();
-    if (n >= rows.size())
-        return;
-    dc.DrawBitmap(m_icons[std::size_t(rows[n].icon)], rect.x + 2, rect.y + (rect.height - 16) / 2, true);
-    dc.SetFont(m_font);
-    dc.SetTextForeground(IsSelected(n) ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                       : wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT));
-    dc.DrawText(rows[n].name, rect.x + 22, rect.y + 1);
+    return n < rows.size() ? rows[n].name : std::wstring();
+}
+
+std::uint32_t CAutoCompleteList::ItemData(size_t n) const
+{
+    const auto& rows = const_cast<CAutoCompleteList*>(this)->m_model.Rows();
+    return iconlist::PackItemData(n < rows.size() ? int(rows[n].icon) : iconlist::kNoImage, 0);
 }
 
 void CAutoCompleteList::SyncSelection()

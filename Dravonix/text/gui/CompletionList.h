@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/vlbox.h>
 
+#include "text/gui/IconListBox.h"
 #include "text/model/Completion.h"
 
 class CPrjManager;
@@ -26,7 +27,7 @@ private:
     std::wstring m_text;
 };
 
-class CAutoCompleteList : public wxVListBox {
+class CAutoCompleteList : public CIconListBox {
 public:
     CAutoCompleteList(wxWindow* parent, CAutoCompleteInterface& host, CPrjManager* manager);
     ~CAutoCompleteList() override;
@@ -47,7 +48,9 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
 private:
-    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
+    // The rows of the model, drawn by the icon list.
+    std::wstring ItemText(size_t n) const override;
+    std::uint32_t ItemData(size_t n) const override;
     wxCoord OnMeasureItem(size_t n) const override;
     void OnSelect(wxCommandEvent& event);
     void OnDoubleClick(wxCommandEvent& event);
@@ -59,7 +62,6 @@ private:
     CToolTip2* m_tip;
     wxFont m_font;
     int m_charWidth = 8, m_rowHeight = 16;
-    std::vector<wxBitmap> m_icons;
     wxRect m_rect;
 };
 
