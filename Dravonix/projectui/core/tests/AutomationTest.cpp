@@ -375,7 +375,7 @@ TEST_F(QeCommandTest, ArgumentDecoding)
     EXPECT_FLOAT_EQ(Call(c, L"TaskPeriod", {L"Fast"}, qe::DISPATCH_PROPERTYGET).GetR4(), 20.0f);
     // Refactor with an object that is no variable object: 4.
     EXPECT_EQ(Call(c, L"Refactor", {Variant::FromDispatch(c), L"x"}).GetInt(), 4);
-    EXPECT_EQ(Call(c, L"Refactor", {scalar, L"renamedVar"}).GetInt(), 0);
+    EXPECT_EQ(Call(c, L"Refactor", {scalar, L"renamedVar"}).GetInt(), 2) << "the rename's code: done";
 }
 
 TEST_F(QeCommandTest, ApplicationDataBlockModes)
