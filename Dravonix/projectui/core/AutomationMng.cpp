@@ -1,4 +1,5 @@
 #include "Dravonix/projectui/core/AutomationMng.h"
+#include "Dravonix/tree/core/RefactoringHelper.h"
 
 #include <cmath>
 #include <filesystem>
@@ -64,8 +65,8 @@ public:
     bool ExportObjects(CPrjManager&, const std::vector<CPlcObject*>&, const std::wstring&) override { return false; }
     int Rename(CPrjManager& manager, CPlcObject& object, const std::wstring& newName) override
     {
-        const prj::RenameResult result = prj::RenamePlcObject(manager, object, newName);
-        return result.error.empty() ? 0 : CAutomationMng::RefactorFailed;
+        // Automation mode: no preview and no main frame; the helper saves the project itself.
+        return CRefactoringHelper(&object, &manager, nullptr).Rename(newName);
     }
 };
 
@@ -899,13 +900,17 @@ bool CAutomationMng::ExportObjectsToLibrary(const std::vector<std::wstring>& sid
 int CAutomationMng::Refactor(CPlcObject* object, const std::wstring& newName)
 {
     CPrjManager* manager = GetPrjManager();
-    if (!manager || !object)
-        return RefactorFailed;
-    // A rename that throws did not rename: that is a failure, never the success code.
+    if (!manager)
+        return CRefactoringHelper::NothingDone;
+    if (!object)
+        return CRefactoringHelper::NoObject;
+    // The rename helper's codes: 2 renamed, 0 nothing done, 1 no occurrence, 3 unsaved changes, 4 no object.
+    // A rename that throws (an invalid or used name, a failed replacement) did nothing the caller can
+    // count on: 0, never the success code 2.
     try {
         return m_tools->Rename(*manager, *object, newName);
     } catch (...) {
-        return RefactorFailed;
+        return CRefactoringHelper::NothingDone;
     }
 }
 

@@ -63,11 +63,12 @@ public:
     // Exports the objects (silently) into the library file; its result.
     virtual bool ExportObjects(CPrjManager& manager, const std::vector<CPlcObject*>& objects,
                                const std::wstring& libraryFile) = 0;
-    // Renames an object and its occurrences: 0 done, otherwise a failure code (may throw).
+    // Renames an object and its occurrences: the rename helper's code (2 done; 0 nothing done, 1 no
+    // occurrence, 3 unsaved changes, 4 no object); may throw.
     virtual int Rename(CPrjManager& manager, CPlcObject& object, const std::wstring& newName) = 0;
 };
 
-// The tools of this build: renames through the project's rename sequence; library import and export are not
+// The tools of this build: renames through the rename helper without a frame; library import and export are not
 // offered yet (they answer failure codes).
 std::unique_ptr<CAutomationTools> MakeDefaultAutomationTools();
 
@@ -75,8 +76,6 @@ class CAutomationMng {
 public:
     // Codes of ImportObjectsFromLibrary.
     enum ImportCode : int { ImportNoManager = 2, ImportNoNames = 8, ImportNameMissing = 9 };
-    // Code of Refactor when the rename raised an exception or failed without a code.
-    static constexpr int RefactorFailed = 1;
 
     CAutomationMng();
     virtual ~CAutomationMng();

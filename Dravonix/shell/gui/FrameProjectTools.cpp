@@ -143,10 +143,7 @@ public:
             tree->OnPrjEvent(prj::PRJEVT_OBJECT_REFACTORED, record->object);
         Refresh(record->object, parents);
         // The extensions learn the object's symbol id, its old and its new name.
-        if (record->object)
-            m_frame.App().GetExtensionMng().FireEvent(
-                L"refactoring", qe::Variant(record->object->GetObjectSID() + L"," + record->oldName + L"," +
-                                            record->object->GetName()));
+        refactoring::FireRefactored(m_frame.App().GetExtensionMng(), *record);
     }
     void SaveProjectWithoutAsking() override { m_frame.SaveModifiedProject(false); }
     void ObjectChanged(CPlcObject* object, const std::vector<CPlcObject*>& parents) override

@@ -5,6 +5,7 @@
 
 #include "Dravonix/tree/core/ProjectToolStrings.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeShell/core/ExtensionMng.h"
 #include "QeProjectCore/refactor/CodeFactory.h"
 #include "QeProjectCore/refactor/OccurrenceFinder.h"
 #include "QeProjectCore/refactor/ValidateNewName.h"
@@ -84,6 +85,13 @@ int CRefactoringHelper::Rename(const std::wstring& givenName)
 }
 
 namespace refactoring {
+
+std::int32_t FireRefactored(qe::shell::CExtensionMng& extensions, const CObjectRefactoredRecord& record)
+{
+    if (!record.object)
+        return 0;
+    return extensions.FireRefactoring(record.object->GetObjectSID(), record.oldName, record.object->GetName());
+}
 
 namespace {
 // What a parent is when it has no type text (a POU, a group, a task).

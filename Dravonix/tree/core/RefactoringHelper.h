@@ -3,6 +3,7 @@
 // occurrence finder, the name check and the replacement, and hands the window side (the preview, the main
 // frame's modified test, its event 55 and the save) to an IRefactoringFrame. Without a frame (automation) the
 // project manager answers and saves itself and no preview is shown.
+#include <cstdint>
 #include <exception>
 #include <list>
 #include <memory>
@@ -71,7 +72,15 @@ private:
     unsigned m_occurrences = 0;
 };
 
+namespace qe::shell {
+class CExtensionMng;
+}
+
 namespace refactoring {
+// Event 55 for the extensions: "refactoring" with the text "<object's symbol id>,<old name>,<new name>";
+// the extensions' answer (0 without an object).
+std::int32_t FireRefactored(qe::shell::CExtensionMng& extensions, const CObjectRefactoredRecord& record);
+
 // The preview's check of a new name: 0 when it may be taken, else the string id shown (1646 not an
 // identifier, 330 the old name in any letter case, 332 a keyword).
 int CheckPreviewName(const std::wstring& newName, const std::wstring& oldName);

@@ -315,6 +315,37 @@ bool CDlgRefactoring::TryAccept()
 
 // ---- the new group name
 
+CDlgGotoLine::CDlgGotoLine(wxWindow* parent, int currentLine)
+    : wxDialog(parent, 958, "Go to line", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "gotoLine")
+{
+    const int gap = FromDIP(10);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, "&Line:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
+    m_edit = new wxTextCtrl(this, 792, currentLine > 0 ? wxString::Format("%d", currentLine) : wxString(),
+                            wxDefaultPosition, FromDIP(wxSize(120, -1)), wxTE_PROCESS_ENTER);
+    row->Add(m_edit, 1);
+    top->Add(row, 0, wxEXPAND | wxALL, gap);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, gap);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+    m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOk(); });
+    m_edit->SetFocus();
+    m_edit->SelectAll();
+    CentreOnParent();
+}
+
+void CDlgGotoLine::OnOk()
+{
+    m_line = findprj::ParseGotoLine(m_edit->GetValue().ToStdWstring());
+    if (IsModal()) {
+        EndModal(wxID_OK);
+    } else {
+        SetReturnCode(wxID_OK);
+        Hide();
+    }
+}
+
 CDlgRenameGroup::CDlgRenameGroup(wxWindow* parent, CPrjManager* manager, const std::wstring& initialText)
     : wxDialog(parent, 219, "New group name", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
                "renameGroup"),

@@ -92,6 +92,21 @@ private:
     wxStaticText* m_total = nullptr;
 };
 
+// "Go to line" (958): the line the text editors' Go to line command moves to. The edit starts with the given
+// line, selected; OK (or Enter) reads its leading decimal digits, 0 when there are none (the caller then
+// moves nowhere).
+class CDlgGotoLine : public wxDialog {
+public:
+    explicit CDlgGotoLine(wxWindow* parent, int currentLine = 0);
+    int GetLine() const { return m_line; }
+    wxTextCtrl* LineEdit() const { return m_edit; }
+
+private:
+    void OnOk();
+    int m_line = 0;
+    wxTextCtrl* m_edit = nullptr;
+};
+
 // "New group name" (219): the new name of a global-variable group. OK keeps the dialog open, with a stop box,
 // for an invalid name ("Invalid name") or one a group already has ("Name already exist.").
 class CDlgRenameGroup : public wxDialog {

@@ -21,6 +21,7 @@
 #include "QeTranslator/PlcResource.h"
 #include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
+#include "QeTranslator/PlcGlobalVars.h"
 #include "os/Utf8.h"
 
 namespace fs = std::filesystem;
@@ -102,7 +103,7 @@ public:
         if (throwOnRename)
             throw std::runtime_error("rename failed");
         log.push_back(L"rename " + object.GetName() + L" " + name);
-        return 0;
+        return 2;
     }
 };
 
@@ -256,10 +257,51 @@ TEST_F(AutomationTest, ImportExportAndRefactorThroughTheTools)
     EXPECT_FALSE(mng->ExportObjectsToLibrary({var->GetObjectSID()}, L""));
     EXPECT_EQ(tools->log, (std::vector<std::wstring>{L"export 1 out.pll"}));
 
-    // A rename that throws is a failure, not the success code 0.
-    EXPECT_EQ(mng->Refactor(var, L"renamed"), 0);
+    // The tools' code goes through; a rename that throws did nothing: 0, not the success code 2.
+    EXPECT_EQ(mng->Refactor(var, L"renamed"), 2);
+    EXPECT_EQ(mng->Refactor(nullptr, L"renamed"), 4);
     tools->throwOnRename = true;
-    EXPECT_EQ(mng->Refactor(var, L"again"), CAutomationMng::RefactorFailed);
+    EXPECT_EQ(mng->Refactor(var, L"again"), 0);
+}
+
+TEST_F(AutomationTest, RefactorRenamesThroughTheHelperAndAnswersItsCodes)
+{
+    mng->SetTools(MakeDefaultAutomationTools());
+    CPrjManager* manager = mng->GetPrjManager();
+    CPlcVarGroup* belt = manager->GetMainModule()->GetGlobalVars().GetGroup(L"Belt");
+    ASSERT_NE(belt, nullptr);
+    CPlcObject* speed = belt->GetVarList().FindEl(L"beltSpeed");
+    ASSERT_NE(speed, nullptr);
+    ASSERT_FALSE(manager->IsModified());
+
+    // Nothing done: the current name, an empty one (no preview without a window), a used name (the
+    // validation's exception), all without touching the project.
+    EXPECT_EQ(mng->Refactor(speed, L"beltSpeed"), 0);
+    EXPECT_EQ(mng->Refactor(speed, L""), 0);
+    EXPECT_EQ(mng->Refactor(speed, L"itemCount"), 0);
+    EXPECT_EQ(speed->GetName(), L"beltSpeed");
+    EXPECT_FALSE(manager->IsModified());
+
+    // A variable nobody uses: 1 before the name is looked at.
+    CPlcVar* unused = mng->AddGlobalVariable(L"unusedVar", L"INT", L"", L"", CVarDims(1, 0, 0), 0, L"");
+    ASSERT_NE(unused, nullptr);
+    ASSERT_EQ(mng->Save(), 0);
+    EXPECT_EQ(mng->Refactor(unused, L""), 1);
+
+    // Unsaved changes: 3, nothing renamed.
+    manager->SetModifiedFlag(true);
+    EXPECT_EQ(mng->Refactor(speed, L"conveyorSpeed"), 3);
+    EXPECT_EQ(speed->GetName(), L"beltSpeed");
+    ASSERT_EQ(mng->Save(), 0);
+
+    // Done: 2, the object and its uses renamed and the project saved with them.
+    EXPECT_EQ(mng->Refactor(speed, L"conveyorSpeed"), 2);
+    EXPECT_EQ(speed->GetName(), L"conveyorSpeed");
+    EXPECT_FALSE(manager->IsModified());
+    std::ifstream file(temp.path() / "prj" / "conveyor.plcprj");
+    const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("conveyorSpeed"), std::string::npos);
+    EXPECT_EQ(saved.find("beltSpeed"), std::string::npos) << "every use renamed";
 }
 
 TEST_F(AutomationTest, DownloadAndCreationRefusals)
@@ -333,7 +375,7 @@ TEST_F(QeCommandTest, ArgumentDecoding)
     EXPECT_FLOAT_EQ(Call(c, L"TaskPeriod", {L"Fast"}, qe::DISPATCH_PROPERTYGET).GetR4(), 20.0f);
     // Refactor with an object that is no variable object: 4.
     EXPECT_EQ(Call(c, L"Refactor", {Variant::FromDispatch(c), L"x"}).GetInt(), 4);
-    EXPECT_EQ(Call(c, L"Refactor", {scalar, L"renamedVar"}).GetInt(), 0);
+    EXPECT_EQ(Call(c, L"Refactor", {scalar, L"renamedVar"}).GetInt(), 2) << "the rename's code: done";
 }
 
 TEST_F(QeCommandTest, ApplicationDataBlockModes)

@@ -36,6 +36,7 @@
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/tree/gui/ProjectToolDialogs.h"
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -1294,14 +1295,12 @@ void CSourceView::OnGotoLine(wxCommandEvent&)
     CSourceEditWnd* window = SourceWindow();
     if (!window)
         return;
-    wxTextEntryDialog dialog(window, "&Line number:", "Go to line",
-                             wxString::Format("%d", window->View().GetCursorPos().y + 1));
-    dialog.SetName("gotoLine");
+    CDlgGotoLine dialog(window, window->View().GetCursorPos().y + 1);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    long number = 0;
-    if (dialog.GetValue().Trim().Trim(false).ToLong(&number))
-        window->GoToLine(int(number));
+    // 0 (no digits): nowhere.
+    if (dialog.GetLine() > 0)
+        window->GoToLine(dialog.GetLine());
     window->SetFocus();
 }
 

@@ -13,6 +13,9 @@
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
+#include "QeShell/core/ExtensionMng.h"
+#include "QeShell/core/FrameworkAppCore.h"
+#include "os/Dispatch.h"
 #include "QeTest/RunCommand.h"
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/PlcGlobalVars.h"
@@ -345,6 +348,55 @@ TEST_F(RenameFixture, RenameThroughThePreviewNotifiesOnceAndSaves)
     EXPECT_EQ(frame.record->object->GetName(), L"velocity");
     EXPECT_EQ(helper.GetOccurrences(), 5u) << "the declaration, three uses in Main, one in Other";
     EXPECT_LE(frame.previewTotal, helper.GetOccurrences());
+}
+
+// An extension over an automation object: records the text of each "refactoring" event it gets.
+class RefactoringRecorder : public qe::DispatchImpl<RefactoringRecorder> {
+public:
+    RefactoringRecorder();
+    qe::HRESULT Refactoring(qe::DispatchCall& call)
+    {
+        texts.push_back(call.Arg(0).GetText());
+        return qe::S_OK;
+    }
+    static const Member kMembers[];
+    std::vector<std::wstring> texts;
+};
+const RefactoringRecorder::Member RefactoringRecorder::kMembers[] = {
+    {L"OnMessage_Refactoring", 1, qe::DISPATCH_METHOD, &RefactoringRecorder::Refactoring},
+};
+RefactoringRecorder::RefactoringRecorder() : DispatchImpl(kMembers) {}
+
+TEST_F(RenameFixture, EventFiftyFiveTellsTheExtensionsTheSymbolIdAndBothNames)
+{
+    qe::shell::CQeFrameworkAppCore app;
+    auto recorder = qe::MakeRef<RefactoringRecorder>();
+    std::unique_ptr<qe::shell::CExtension> extension = std::make_unique<qe::shell::CCOMExtension>(L"recorder", recorder);
+    ASSERT_TRUE(app.GetExtensionMng().AddExtension(extension));
+
+    // The frame's event 55 as the main frame runs it: the record goes to the extensions, then is freed.
+    struct ExtensionFrame : ScriptedFrame {
+        qe::shell::CExtensionMng* extensions = nullptr;
+        void ObjectRefactored(std::unique_ptr<CObjectRefactoredRecord> r, const std::vector<CPlcObject*>&) override
+        {
+            calls.push_back("event 55");
+            refactoring::FireRefactored(*extensions, *r);
+        }
+    } frame;
+    frame.extensions = &app.GetExtensionMng();
+    frame.previewAnswer = L"velocity";
+    CPlcVar* speed = Var(L"speed");
+    ASSERT_EQ(CRefactoringHelper(speed, &manager, &frame).Rename(L""), 2);
+    ASSERT_EQ(recorder->texts.size(), 1u) << "one event for one rename";
+    EXPECT_FALSE(speed->GetObjectSID().empty());
+    EXPECT_EQ(recorder->texts[0], speed->GetObjectSID() + L",speed,velocity");
+
+    // Refusals fire nothing; a record without an object fires nothing either.
+    frame.previewAnswer.clear();
+    EXPECT_EQ(CRefactoringHelper(Var(L"count"), &manager, &frame).Rename(L""), 0);
+    EXPECT_EQ(refactoring::FireRefactored(app.GetExtensionMng(), CObjectRefactoredRecord{}), 0);
+    EXPECT_EQ(recorder->texts.size(), 1u);
+    app.GetExtensionMng().TerminateAll();
 }
 
 TEST_F(RenameFixture, ValidationFailureChangesNothing)

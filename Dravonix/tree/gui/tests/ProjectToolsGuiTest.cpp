@@ -146,3 +146,30 @@ TEST(ProjectToolsGui, RenameGroupDialogRefusesAndStaysOpen)
     // Fits its contents: the edit is not cut at the default size.
     EXPECT_GE(dialog.GetClientSize().x, dialog.NameEdit()->GetRect().GetRight());
 }
+
+TEST(ProjectToolsGui, GotoLineDialogReadsTheLeadingDigits)
+{
+    struct Case {
+        const char* typed;
+        int line;
+    } cases[] = {{"", 0}, {"abc", 0}, {"42", 42}, {"17x3", 17}, {"+3", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CDlgGotoLine dialog(nullptr, 8);
+        EXPECT_EQ(dialog.LineEdit()->GetValue(), "8") << "starts at the caret's line";
+        dialog.Show();
+        ASSERT_TRUE(qetest::PumpUntil([&] { return dialog.IsShownOnScreen(); }));
+        qetest::Pump();
+        const wxPoint at = dialog.LineEdit()->GetScreenPosition() + wxPoint(20, 10);
+        Xdo("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        Xdo("key ctrl+a BackSpace");
+        if (*c.typed)
+            Xdo(std::string("type --delay 20 '") + c.typed + "'");
+        if (c.line == 42)
+            Keep(qetest::Screenshot(&dialog), "go-to-line");
+        Xdo("key Return");
+        ASSERT_TRUE(qetest::PumpUntil([&] { return !dialog.IsShown(); })) << "Enter ends the dialog";
+        EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+        EXPECT_EQ(dialog.GetLine(), c.line);
+    }
+}
