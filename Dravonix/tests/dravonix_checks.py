@@ -96,9 +96,13 @@ def geometry(window):
 class Ide:
     """One run of dravonix: started, its main window found, closed as the user closes it (Alt+F4)."""
 
+    # Every run started, so that one a check leaves behind is ended before the next check looks for windows.
+    started = []
+
     def __init__(self, config, *args, program=DRAVONIX):
         self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True)
+        Ide.started.append(self.proc)
         self.window = wait_for(lambda: (visible_windows("Dravonix$") or [None])[0], 30)
 
     def keys(self, *keys, pause=0.4):
@@ -115,14 +119,20 @@ class Ide:
         return path
 
     def close(self):
-        if self.window:
-            xdo("key", "--window", self.window, "alt+F4")
-        try:
-            self.proc.wait(20)
-        except subprocess.TimeoutExpired:
-            self.screenshot("close-timeout.png")
-            self.proc.kill()
-            self.proc.wait()
+        # Alt+F4 to the focused frame. Without a window manager a key that arrives while a popup menu is still
+        # going away is lost on a loaded machine, so a frame still open after 10 s gets it once more.
+        for attempt in range(2):
+            if self.window:
+                xdo("windowfocus", self.window)
+                xdo("key", "--window", self.window, "alt+F4")
+            try:
+                self.proc.wait(10 if attempt == 0 else 20)
+                break
+            except subprocess.TimeoutExpired:
+                if attempt == 1:
+                    self.screenshot("close-timeout.png")
+                    self.proc.kill()
+                    self.proc.wait()
         self.output = self.proc.stdout.read()
         if self.proc.returncode != 0:
             print(self.output[-2000:])
@@ -3224,6 +3234,16 @@ def graphic_trigger_read_error():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def end_left_ides():
+    """Ends the IDEs a check left running (a later check would find their windows first)."""
+    for proc in Ide.started:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    Ide.started.clear()
+    time.sleep(0.5)
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.
@@ -3231,6 +3251,7 @@ def main():
     if only:
         for name in only:
             globals()[name]()
+            end_left_ides()
         print("%d failure(s)" % len(failures))
         return 1 if failures else 0
     config = first_start()

@@ -412,7 +412,7 @@ END_PROGRAM
     engine.StepClock(100);
     const qe::sim::SimRunView view = engine.RunView();
     EXPECT_FALSE(view.running);
-    EXPECT_EQ(view.errorCode, 1) << view.errorText;
+    EXPECT_EQ(view.errorCode, 0x0101) << view.errorText; // the program's own error 1, division by zero
     EXPECT_EQ(view.errorLine, 3) << "the body's line of the division";
     std::vector<std::uint8_t> after;
     ASSERT_TRUE(engine.Peek(app.Address(L"after"), 4, after));

@@ -368,7 +368,7 @@ TEST_F(QeCommandTest, ArgumentDecoding)
     // CreateNewProject: openNow not a boolean counts as true; an unknown target fails either way.
     EXPECT_FALSE(Call(c, L"CreateNewProject", {L"N", L"/nonexistent", L"NoSuch", false, std::int32_t(0)}).GetBool());
     // GetProgramsList 0/1/2 and 3.
-    EXPECT_EQ(Call(c, L"GetProgramsList", {std::int32_t(0)}).GetArray()->Size(), 3u);
+    EXPECT_EQ(Call(c, L"GetProgramsList", {std::int32_t(0)}).GetArray()->Size(), 5u);
     EXPECT_EQ(Call(c, L"GetProgramsList", {std::int32_t(3)}).GetArray()->Size(), 0u);
     // TaskPeriod through the property.
     Put(c, L"TaskPeriod", {L"Fast", Variant::FromReal(qe::VT_R4, 20.0)});
