@@ -256,6 +256,10 @@ public:
     // Every wire and junction of the network checks its ends (a wire with an open end is broken, a junction
     // with fewer than two wires too). False for no network.
     virtual bool ValidateNetwork(CNetworkWnd* network);
+    // The wires' own rule (ValidateNetwork of this class), then the model network's verdict: every wire and
+    // junction whose model element is invalid is marked broken. For the FBD and LD engines; false for no
+    // network or when no model could be built.
+    bool ValidateNetworkWithModel(CNetworkWnd* network);
     // The empty block of a type (the kinds; the base makes none).
     virtual CGraphBlock* NewBlock(int type);
     // Block types handed to the model (FBD kinds; rails, contacts and coils too in a ladder).

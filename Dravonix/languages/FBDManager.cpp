@@ -103,28 +103,7 @@ bool CFBDManager::SerializeNetworks(const std::vector<CNetworkWnd*>& networks, s
 
 bool CFBDManager::ValidateNetwork(CNetworkWnd* network)
 {
-    CConnectionList* wires = GetConnectionList(network);
-    CCrossConnectionList* junctions = GetCrossConnectionList(network);
-    if (!wires || !junctions) {
-        ProgramError(kSource, __LINE__, L"no network validated");
-        return false;
-    }
-    // The wires' own rule first (open ends), then what the model finds for their nets.
-    CGraphManager::ValidateNetwork(network);
-    std::unique_ptr<CPlcFBDNetwork> model(BuildNetworkModel(network));
-    if (!model)
-        return false;
-    for (CConnection* wire : *wires) {
-        const CPlcFBDConnection* found = model->FindConnection(static_cast<std::uint32_t>(wire->GetNumber()));
-        if (found && !found->IsValid())
-            wire->SetError(true);
-    }
-    for (CCrossConnection* junction : *junctions) {
-        const CPlcFBDElement* found = model->FindByIdentity(junction->GetIdentity());
-        if (found && !found->IsValid())
-            junction->SetError(true);
-    }
-    return true;
+    return ValidateNetworkWithModel(network);
 }
 
 bool CFBDManager::CopySelection(bool cut)

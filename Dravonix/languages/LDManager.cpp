@@ -384,26 +384,8 @@ bool CLDManager::SerializeNetworks(const std::vector<CNetworkWnd*>& networks, st
 
 bool CLDManager::ValidateNetwork(CNetworkWnd* network)
 {
-    CConnectionList* wires = GetConnectionList(network);
-    CCrossConnectionList* junctions = GetCrossConnectionList(network);
-    if (!wires || !junctions) {
-        ProgramError(kSource, __LINE__, L"no network validated");
+    if (!ValidateNetworkWithModel(network))
         return false;
-    }
-    CGraphManager::ValidateNetwork(network);
-    std::unique_ptr<CPlcFBDNetwork> model(BuildNetworkModel(network));
-    if (!model)
-        return false;
-    for (CConnection* wire : *wires) {
-        const CPlcFBDConnection* found = model->FindConnection(static_cast<std::uint32_t>(wire->GetNumber()));
-        if (found && !found->IsValid())
-            wire->SetError(true);
-    }
-    for (CCrossConnection* junction : *junctions) {
-        const CPlcFBDElement* found = model->FindByIdentity(junction->GetIdentity());
-        if (found && !found->IsValid())
-            junction->SetError(true);
-    }
     RebuildMainLine(network);
     return true;
 }

@@ -1,17 +1,14 @@
 #include "Dravonix/languages/gui/LDDoc.h"
 
-#include <cwctype>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include "Dravonix/languages/gui/GraphDocSupport.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
-#include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/graph/fbd/PlcFBDCode.h"
@@ -21,33 +18,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(CLDDoc, CGraphDoc);
 namespace {
 constexpr const char* kSource = "LDDoc";
 
-CMainFrame* Frame()
-{
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
-}
-
-bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail)
-{
-    if (text.size() < tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (std::towlower(text[text.size() - tail.size() + i]) != std::towlower(tail[i]))
-            return false;
-    return true;
-}
-
-bool IsPouKind(const CPlcObject& object)
-{
-    switch (object.GetObjType()) {
-    case PLCOBJ_PROGRAM:
-    case PLCOBJ_FUNCTIONBLOCK:
-    case PLCOBJ_FUNCTION:
-    case PLCOBJ_METHOD:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 CLDDoc::CLDDoc()
@@ -131,19 +101,12 @@ int CLDDoc::GetMainLineRow(CNetworkWnd* network) const
 
 CPlcObject* CLDDoc::ObjectOfPath(const std::wstring& path) const
 {
-    CMainFrame* frame = Frame();
-    return frame ? frame->ObjectOfDocPath(path) : nullptr;
+    return graphdoc::ObjectOfDocPath(path);
 }
 
 bool CLDDoc::ReadPlainFile(const std::wstring& path, std::wstring& text) const
 {
-    std::ifstream in(WideToUtf8String(path), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    text = qe::Utf8ToWide(bytes.str());
-    return true;
+    return graphdoc::ReadUtf8File(path, text);
 }
 
 bool CLDDoc::OnOpenDocument(const wxString& path)
@@ -153,19 +116,19 @@ bool CLDDoc::OnOpenDocument(const wxString& path)
         ProgramError(kSource, __LINE__, L"LD document without engine");
         return false;
     }
-    if (CMainFrame* frame = Frame())
+    if (CMainFrame* frame = graphdoc::MainFrame())
         if (CPrjManager* manager = frame->GetPrjManager())
             GetLDEngine()->SetOldGridSize(manager->GetWorkspace().Get_UseOldGridSize());
     const std::wstring file = path.ToStdWstring();
-    if (!EndsWithNoCase(file, kSuffix))
+    if (!graphdoc::EndsWithNoCase(file, kSuffix))
         return OpenPlainFile(file);
     CPlcObject* object = ObjectOfPath(file);
-    if (!object || !IsPouKind(*object))
+    if (!object || !graphdoc::IsPouKind(*object))
         return OpenPlainFile(file);
     auto* pou = static_cast<CPlcProgram*>(object);
     if (pou->GetLanguage() != TYSRC_LD)
         ProgramError(kSource, __LINE__, L"LD document of a POU in another language: " + pou->GetName());
-    if (Frame())
+    if (graphdoc::MainFrame())
         CPOUDocument::DoOpenDocument(path); // title and the variables' working copy
     SetPLCObject(pou);
     SetFilename(path, true);

@@ -10,6 +10,7 @@
 #include "Dravonix/graph/GraphPin.h"
 #include "Dravonix/graph/NetworkWnd.h"
 #include "Dravonix/languages/FBDManager.h"
+#include "EngineFixture.h"
 #include "FBDFixtures.h"
 #include "QeBase/Utf8.h"
 #include "QeTest/RunCommand.h"
@@ -39,28 +40,7 @@ struct Doc : CGraphManagerDocIntf {
     }
 };
 
-struct Engine {
-    TempFolder temp;
-    qe::Profile profile{temp.path() / "Dravonix.ini"};
-    Doc doc;
-    CFBDManager engine{&profile};
-    Engine() { engine.SetDocCallback(&doc); }
-    std::wstring Save()
-    {
-        for (int i = 0; i < engine.GetNetworkCount(); ++i)
-            engine.GetNetworkAt(i)->SetNumber(i + 1);
-        std::wstring text;
-        EXPECT_TRUE(engine.SaveBody(text));
-        return text;
-    }
-    CGraphBlock* Block(CNetworkWnd* network, int type, int number)
-    {
-        for (CGraphBlock* block : *engine.GetBlockList(network))
-            if (block->GetType() == type && block->GetNumber() == number)
-                return block;
-        return nullptr;
-    }
-};
+using Engine = graphtest::EngineFixture<CFBDManager, Doc>;
 
 int XmlLint(const std::wstring& xml, const std::string& args, std::string* output = nullptr)
 {

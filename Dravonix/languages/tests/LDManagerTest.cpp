@@ -10,6 +10,7 @@
 #include "Dravonix/graph/LDElements.h"
 #include "Dravonix/graph/NetworkWnd.h"
 #include "Dravonix/languages/LDManager.h"
+#include "EngineFixture.h"
 #include "LDFixtures.h"
 #include "QeBase/Utf8.h"
 #include "QeTest/TempFolder.h"
@@ -37,32 +38,9 @@ struct Doc : CGraphManagerDocIntf {
     void ReportParseError(const std::wstring& text) override { parseErrors.push_back(text); }
 };
 
-struct Engine {
-    TempFolder temp;
-    qe::Profile profile{temp.path() / "Dravonix.ini"};
-    Doc doc;
-    CLDManager engine{&profile};
+struct Engine : graphtest::EngineFixture<CLDManager, Doc> {
     std::vector<unsigned> messages;
-    Engine()
-    {
-        engine.SetDocCallback(&doc);
-        engine.ShowMessage = [this](unsigned id) { messages.push_back(id); };
-    }
-    std::wstring Save()
-    {
-        for (int i = 0; i < engine.GetNetworkCount(); ++i)
-            engine.GetNetworkAt(i)->SetNumber(i + 1);
-        std::wstring text;
-        EXPECT_TRUE(engine.SaveBody(text));
-        return text;
-    }
-    CGraphBlock* Block(CNetworkWnd* network, int type, int number)
-    {
-        for (CGraphBlock* block : *engine.GetBlockList(network))
-            if (block->GetType() == type && block->GetNumber() == number)
-                return block;
-        return nullptr;
-    }
+    Engine() { engine.ShowMessage = [this](unsigned id) { messages.push_back(id); }; }
 };
 
 std::wstring Compile(const std::wstring& body, bool* built)

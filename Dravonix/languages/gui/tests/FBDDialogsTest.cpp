@@ -19,6 +19,7 @@
 #include "Dravonix/graph/gui/GraphViewInsert.h"
 #include "Dravonix/languages/gui/FBDDialogs.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/tests/GraphDocTestDoc.h"
 #include "Dravonix/languages/tests/FBDFixtures.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "Dravonix/tree/gui/ObjectChoosers.h"
@@ -32,20 +33,7 @@
 using namespace fbddlg;
 
 namespace {
-class DialogDoc : public CFBDDoc {
-public:
-    CObjectDocPaths* paths = nullptr;
-    CPlcProgram* varsPou = nullptr;
-
-protected:
-    CPlcObject* ObjectOfPath(const std::wstring& path) const override { return paths->Resolve(path); }
-    CPlcProgram* VarsPou() const override { return varsPou; }
-    bool TakeVarsWorkingCopy() override { return true; }
-    bool StoreVarsWorkingCopy() override { return true; }
-    bool IsProjectReadOnly() const override { return false; }
-    std::wstring ProjectExt() const override { return L".prj"; }
-    void SendFrameMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
-};
+using DialogDoc = graphdoctest::PathsDoc<CFBDDoc>;
 
 struct Fixture {
     CObjectDocPaths paths;

@@ -14,6 +14,7 @@
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/tests/GraphDocTestDoc.h"
 #include "Dravonix/languages/gui/GraphOptionsPage.h"
 #include "Dravonix/languages/tests/FBDFixtures.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
@@ -40,20 +41,7 @@ long PixelsOf(const qe::PixelImage& image, std::uint32_t rgb)
     return n;
 }
 
-class ViewDoc : public CFBDDoc {
-public:
-    CObjectDocPaths* paths = nullptr;
-    CPlcProgram* varsPou = nullptr;
-
-protected:
-    CPlcObject* ObjectOfPath(const std::wstring& path) const override { return paths->Resolve(path); }
-    CPlcProgram* VarsPou() const override { return varsPou; }
-    bool TakeVarsWorkingCopy() override { return true; }
-    bool StoreVarsWorkingCopy() override { return true; }
-    bool IsProjectReadOnly() const override { return false; }
-    std::wstring ProjectExt() const override { return L".prj"; }
-    void SendFrameMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
-};
+using ViewDoc = graphdoctest::PathsDoc<CFBDDoc>;
 } // namespace
 
 TEST(GraphOptionsPage, InTheOptionsSheetShowsAndStoresTheRecord)

@@ -12,25 +12,13 @@
 #include "Dravonix/graph/GraphPin.h"
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/tests/GraphDocTestDoc.h"
 #include "Dravonix/languages/tests/FBDFixtures.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "QeTranslator/PlcProgram.h"
 
 namespace {
-class ViewDoc : public CFBDDoc {
-public:
-    CObjectDocPaths* paths = nullptr;
-    CPlcProgram* varsPou = nullptr;
-
-protected:
-    CPlcObject* ObjectOfPath(const std::wstring& path) const override { return paths->Resolve(path); }
-    CPlcProgram* VarsPou() const override { return varsPou; }
-    bool TakeVarsWorkingCopy() override { return true; }
-    bool StoreVarsWorkingCopy() override { return true; }
-    bool IsProjectReadOnly() const override { return false; }
-    std::wstring ProjectExt() const override { return L".prj"; }
-    void SendFrameMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
-};
+using ViewDoc = graphdoctest::PathsDoc<CFBDDoc>;
 
 struct ViewFixture {
     CObjectDocPaths paths;

@@ -18,6 +18,7 @@
 #include "Dravonix/languages/LDDialogRules.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
 #include "Dravonix/languages/gui/LDDoc.h"
+#include "Dravonix/languages/gui/tests/GraphDocTestDoc.h"
 #include "Dravonix/languages/tests/LDFixtures.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "QeLexicon/DictionaryMng.h"
@@ -33,20 +34,11 @@
 using namespace lddlg;
 
 namespace {
-class LadderDoc : public CLDDoc {
+class LadderDoc : public graphdoctest::PathsDoc<CLDDoc> {
 public:
-    CObjectDocPaths* paths = nullptr;
-    CPlcProgram* varsPou = nullptr;
     std::vector<unsigned> ruleMessages;
 
 protected:
-    CPlcObject* ObjectOfPath(const std::wstring& path) const override { return paths->Resolve(path); }
-    CPlcProgram* VarsPou() const override { return varsPou; }
-    bool TakeVarsWorkingCopy() override { return true; }
-    bool StoreVarsWorkingCopy() override { return true; }
-    bool IsProjectReadOnly() const override { return false; }
-    std::wstring ProjectExt() const override { return L".prj"; }
-    void SendFrameMessage(unsigned, std::uintptr_t, std::intptr_t) override {}
     void ShowRuleMessage(unsigned id) override { ruleMessages.push_back(id); }
 };
 
