@@ -3119,8 +3119,7 @@ def fbd_view_commands():
 
 
 def fbd_graphic_options():
-    """(Run by name: DRAVONIX_CHECKS_ONLY=fbd_graphic_options; in the source and graphic suite File > Options did
-    not open within 30 s, alone it does.) File > Options > "Graphic Editor" with Sorter open: font size 14 and OK enlarge the open diagram and write
+    """File > Options > "Graphic Editor" with Sorter open: font size 14 and OK enlarge the open diagram and write
     FontDim=140; the stored face "Arial", which this screen lacks, is kept. Screenshots options-graphic-editor*.png."""
     ide, prjfile = open_sorter("fbd-options", extra_network=False)
     gx, gy = 282, 207
