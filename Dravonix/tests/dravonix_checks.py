@@ -1528,6 +1528,9 @@ def batch_download():
         state = sim_control(os.path.join(folder, "control.sock"), "state")
         check(r.returncode == 0 and "running=1" in state and "codeId=0x00000000" not in state,
               "batch download: exits 0 with the code on the target (%d, %s)" % (r.returncode, state.strip()))
+        if r.returncode != 0:
+            # What the run wrote (a crash's backtrace among it) goes to the test's output.
+            print(r.stdout.decode(errors="replace")[-3000:], r.stderr.decode(errors="replace")[-3000:])
         # The project named relative to the folder the program starts in; a backup an earlier run left asks
         # nothing.
         os.makedirs(os.path.join(project, "Backup"), exist_ok=True)
