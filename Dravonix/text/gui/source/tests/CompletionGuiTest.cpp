@@ -105,6 +105,8 @@ TEST_F(CompletionGuiTest, MembersEnumValuesAndInsert)
     NewLine();
     Type("accel.");
     ASSERT_TRUE(window->HasFocus());
+    // xdotool has sent the keys; the last of them may still be on its way on a loaded machine.
+    qetest::PumpUntil([&] { return CaretLine() == L"accel."; }, 3000);
     EXPECT_EQ(CaretLine(), L"accel.");
     ASSERT_TRUE(qetest::PumpUntil([&] { return window->CompletionList()->IsOpen(); }, 3000));
     EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"done", L"stepSize", L"target", L"value"}));
