@@ -1,12 +1,16 @@
-// The graphic trigger's read-out: 8 variables × 65535 DINT samples read from the simulated target in this
-// process through the view's read-out (`scope::CTraceReadOut`: blocks of the 4096-byte packet under one lock per
-// variable, every sample decoded by the watch manager's conversion and handed to a graph track), beside raw
-// block reads of the same bytes in the same blocks on a LOOP link of its own: the difference is decoding and
-// `AddSamples`. Goal: under 20 % over the raw reads.
+// The graphic trigger's read-out: 8 variables × 65535 DINT samples read from the simulated target through the
+// view's read-out (`scope::CTraceReadOut`: blocks of the 4096-byte packet under one lock per variable, every
+// sample decoded by the watch manager's conversion and handed to a graph track), beside raw block reads of the
+// same bytes in the same blocks on a link of its own: the difference is decoding and `AddSamples`. Twice: to the
+// target in this process (LOOP, where a read is a memory copy) and to the daemon as its own process (UNIX), as
+// the IDE reads a target. Goal: under 20 % over the raw reads.
+#include <csignal>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Dravonix/debugwin/core/GraphRules.h"
@@ -36,8 +40,23 @@ public:
         return setup;
     }
     qe::sim::CSimEngine engine;
+    std::wstring Link(bool daemon) const { return daemon ? m_unixLink : kLink; }
 
 private:
+    std::wstring m_unixLink;
+    pid_t m_daemon = -1;
+    std::filesystem::path m_folder;
+
+    ~Setup()
+    {
+        if (m_daemon > 0) {
+            ::kill(m_daemon, SIGTERM);
+            ::waitpid(m_daemon, nullptr, 0);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+
     Setup()
     {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qe-bench-XXXXXX").string();
@@ -67,6 +86,34 @@ private:
             if (!engine.Poke(Buffer(v), bytes))
                 std::abort();
         }
+        StartDaemon(folder, imagePath);
+    }
+
+    // The daemon over the same image, its buffers written through its own link.
+    void StartDaemon(const std::filesystem::path& folder, const std::wstring& imagePath)
+    {
+        m_folder = folder;
+        const std::string socket = (folder / "link.sock").string();
+        const std::string image = qe::Utf8FromWide(imagePath);
+        const std::string state = (folder / "state").string();
+        const std::string program =
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "qesimtarget").string();
+        m_daemon = ::fork();
+        if (m_daemon == 0) {
+            ::execl(program.c_str(), program.c_str(), "--image", image.c_str(), "--socket", socket.c_str(), "--state",
+                    state.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 250 && !std::filesystem::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_unixLink = qe::WideFromUtf8("SIM:target=bench#UNIX:" + socket);
+        CDeviceMng link(false);
+        if (!link.Open(m_unixLink))
+            return; // the daemon's cases report "no link"
+        std::vector<std::uint8_t> bytes(std::size_t(kSamples) * 4);
+        for (int v = 0; v < kVariables; ++v)
+            if (!engine.Peek(Buffer(v), std::uint32_t(bytes.size()), bytes) || !link.WriteBlock(Buffer(v), bytes.data(), bytes.size()))
+                std::abort();
     }
 
 public:
@@ -113,11 +160,11 @@ private:
     std::recursive_mutex m_lock;
 };
 
-void BM_ReadOut(benchmark::State& state)
+void ReadOut(benchmark::State& state, bool daemon)
 {
-    Setup::Get();
+    Setup& setup = Setup::Get();
     CDeviceMng link(false);
-    if (!link.Open(kLink)) {
+    if (!link.Open(setup.Link(daemon))) {
         state.SkipWithError("no link");
         return;
     }
@@ -139,13 +186,11 @@ void BM_ReadOut(benchmark::State& state)
         state.SkipWithError("wrong samples");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kVariables * kSamples * 4);
 }
-BENCHMARK(BM_ReadOut)->Unit(benchmark::kMillisecond);
-
-void BM_RawBlockReads(benchmark::State& state)
+void RawBlockReads(benchmark::State& state, bool daemon)
 {
-    Setup::Get();
+    Setup& setup = Setup::Get();
     CDeviceMng link(false);
-    if (!link.Open(kLink)) {
+    if (!link.Open(setup.Link(daemon))) {
         state.SkipWithError("no link");
         return;
     }
@@ -160,8 +205,12 @@ void BM_RawBlockReads(benchmark::State& state)
                 }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kVariables * kSamples * 4);
 }
-BENCHMARK(BM_RawBlockReads)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_CAPTURE(ReadOut, loop, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RawBlockReads, loop, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadOut, daemon, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RawBlockReads, daemon, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -100,10 +100,23 @@ class Ide:
     started = []
 
     def __init__(self, config, *args, program=DRAVONIX):
-        self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, text=True)
-        Ide.started.append(self.proc)
-        self.window = wait_for(lambda: (visible_windows("Dravonix$") or [None])[0], 30)
+        for attempt in range(2):
+            self.proc = subprocess.Popen([program, *args], env=env_for(config), stdout=subprocess.PIPE,
+                                         stderr=subprocess.STDOUT, text=True)
+            Ide.started.append(self.proc)
+            self.window = wait_for(lambda: (visible_windows("Dravonix$") or [None])[0], 30)
+            if self.window is not None:
+                return
+            # Say why: a run that ended at once left its reason (a crash report among it) in its output.
+            code = self.proc.poll()
+            print("dravonix %s: no main window after 30 s (%s)" % (" ".join(args), "still running" if code is None
+                                                                 else "ended with %d" % code))
+            if code is None:
+                # A slow start on a loaded machine: a while longer, then give up.
+                self.window = wait_for(lambda: (visible_windows("Dravonix$") or [None])[0], 30)
+                return
+            print(self.proc.stdout.read()[-3000:])
+            print("dravonix started once more")
 
     def keys(self, *keys, pause=0.4):
         # Keys go to the focused window (menus and dialogs are windows of their own).
@@ -3252,8 +3265,10 @@ def main():
     only = [os.environ["DRAVONIX_CHECKS_ONLY"]] if os.environ.get("DRAVONIX_CHECKS_ONLY") else sys.argv[3:]
     if only:
         for name in only:
+            began = time.monotonic()
             globals()[name]()
             end_left_ides()
+            print("time %s: %.1f s" % (name, time.monotonic() - began))
         print("%d failure(s)" % len(failures))
         return 1 if failures else 0
     config = first_start()

@@ -17,6 +17,7 @@
 #include "Dravonix/shell/gui/Resources.h"
 #include "Dravonix/tree/core/WorkspaceStatus.h"
 #include "QeAssist/HelpMng.h"
+#include "QeBase/MiniDumper.h"
 #include "QeBase/ProgramError.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "QeLogging/AltTrace.h"
@@ -89,6 +90,8 @@ std::wstring CDravonixApp::GetProgramFolder() const
 
 bool CDravonixApp::InitInstance(int exitCode)
 {
+    // A crash while the program starts leaves its back trace on stderr too, not only one after the frame is up.
+    CMiniDumper::InstallCrashReport();
     RegisterDravonixGuiStrings();
     m_buildText = wxString::Format("Build: %s %s", __DATE__, __TIME__);
     m_webAddress = wxString(LoadTranslatedString(119));
