@@ -342,8 +342,9 @@ void CLD2CallBox<Base>::LayoutPins()
     const qe::CSize cell = this->m_owner->GetGridCellSize();
     const int fh = this->m_charCell.cy;
     for (CGraphPin* pin : this->AllPins()) {
-        auto* ld2 = static_cast<CLD2GraphPin*>(pin);
-        const int row = ld2->GetModelPin() ? ld2->GetModelPin()->GetPinRow() : m_topRow;
+        // The hidden EN and ENO a box makes of its own have no model pin: they stand on the top row.
+        auto* ld2 = dynamic_cast<CLD2GraphPin*>(pin);
+        const int row = ld2 && ld2->GetModelPin() ? ld2->GetModelPin()->GetPinRow() : m_topRow;
         const bool input = pin->GetDirection() == PINDIR_INPUT;
         pin->SetGridPos(input ? m_boxCol : m_boxCol + m_boxCells, row);
         const int middle = (row - m_topRow) * cell.cy + cell.cy / 2;

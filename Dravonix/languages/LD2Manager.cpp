@@ -78,15 +78,19 @@ bool IsAncestor(const CPlcLD2Object* ancestor, const CPlcLD2Object* object)
 
 // Fresh IDs within one operation: the network's next ID, then counting up (objects not yet in the tree are
 // not seen by the network's own count).
+// Fresh IDs: the network's next ID, but never one handed out before for the same network (objects made by
+// an operation are not in the tree yet while it makes more).
 struct CLD2Manager::IdSource {
-    unsigned long long next;
-    explicit IdSource(CPlcLD2Network* network)
-        : next(network ? std::wcstoull(network->GetNextID().c_str(), nullptr, 10) : 1)
-    {}
+    unsigned long long& floor;
+    IdSource(CLD2Manager& engine, CPlcLD2Network* network) : floor(engine.m_idFloor[network])
+    {
+        const unsigned long long next = network ? std::wcstoull(network->GetNextID().c_str(), nullptr, 10) : 1;
+        floor = std::max(floor, next);
+    }
     template <class T>
     T* Give(T* object)
     {
-        object->SetID(std::to_wstring(next++));
+        object->SetID(std::to_wstring(floor++));
         return object;
     }
 };
@@ -135,7 +139,7 @@ CPlcLD2Assignment* ld2::FindAssignment(CPlcLD2Network* network, CPlcLD2Object* o
 CPlcLD2Network* ld2::NetworkOf(CPlcLD2Object* object)
 {
     for (CPlcLD2Object* o = object; o; o = o->GetParent())
-        if (o->GetType() == FBDOBJ_NETWORK)
+        if (o->GetType() == FBDOBJ_LDNETWORK)
             return static_cast<CPlcLD2Network*>(o);
     return nullptr;
 }
@@ -246,7 +250,7 @@ bool CLD2Manager::LoadBody(const std::wstring& text, void* parent)
         return false;
     }
     for (CPlcLD2Network* model : code->GetNetworks()) {
-        if (model->GetType() != FBDOBJ_NETWORK)
+        if (model->GetType() != FBDOBJ_LDNETWORK)
             continue;
         CNetworkWnd* window = AddNetwork(parent, GRAPHINSERT_END, model->GetNetworkWidth(),
                                          model->GetNetworkHeight(), 0, true);
@@ -542,7 +546,7 @@ CGraphBlock* CLD2Manager::FindBlockByNumber(CNetworkWnd* network, int number) co
     for (CGraphBlock* block : *blocks)
         if (block->GetType() != GRAPHOBJ_LABEL)
             if (CPlcLD2Object* model = LD2ModelOf(block);
-                model && model->GetType() != FBDOBJ_NETWORK && std::wcstol(model->GetID().c_str(), nullptr, 10) == number)
+                model && model->GetType() != FBDOBJ_LDNETWORK && std::wcstol(model->GetID().c_str(), nullptr, 10) == number)
                 return block;
     return nullptr;
 }
@@ -633,7 +637,7 @@ bool CLD2Manager::AttachInSeries(CPlcLD2Network* network, CPlcLD2Object* target,
         return group->AddOperand(object, position == 0 ? at : at + 1);
     }
     if (parent->GetType() == FBDOBJ_PARALLEL || AsAssignment(parent) || AsPin(parent)) {
-        IdSource ids(network);
+        IdSource ids(*this, network);
         auto* series = ids.Give(new CPlcLD2And);
         // The target leaves its place for the new series, which then takes it back with the new object.
         auto* placeholder = new CPlcLD2And;
@@ -658,15 +662,12 @@ CPlcLD2Object* CLD2Manager::NewSeriesContact(CPlcLD2Network* network, CPlcLD2Obj
         return nullptr;
     if (!target)
         target = ld2::FindAssignment(network, nullptr);
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* contact = ids.Give(new CPlcLD2Contact(name && *name ? name : L"?", 0));
     if (!AttachInSeries(network, target, position, contact)) {
         delete contact;
         return nullptr;
     }
-    // A new series took the next ID in AttachInSeries: the contact keeps a number of its own.
-    if (network->Search(contact->GetID()) != contact)
-        contact->SetID(network->GetNextID());
     return contact;
 }
 
@@ -677,7 +678,7 @@ CPlcLD2Object* CLD2Manager::NewParallelContact(CPlcLD2Network* network, CPlcLD2O
     CPlcLD2Object* parent = target->GetParent();
     if (!parent)
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* contact = ids.Give(new CPlcLD2Contact(L"?", 0));
     if (parent->GetType() == FBDOBJ_PARALLEL) {
         auto* group = static_cast<CPlcLD2Group*>(parent);
@@ -713,7 +714,7 @@ CPlcLD2Object* CLD2Manager::NewCoil(CPlcLD2Network* network, CPlcLD2Assignment* 
 {
     if (!network || !assignment)
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* coil = ids.Give(new CPlcLD2Coil(name && *name ? name : L"?", 0));
     if (!assignment->AddOutput(coil)) {
         delete coil;
@@ -726,7 +727,7 @@ CPlcLD2Object* CLD2Manager::NewReturn(CPlcLD2Network* network, CPlcLD2Assignment
 {
     if (!network || !assignment)
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* ret = ids.Give(new CPlcLD2Return);
     if (!assignment->AddOutput(ret)) {
         delete ret;
@@ -739,7 +740,7 @@ CPlcLD2Object* CLD2Manager::NewJump(CPlcLD2Network* network, CPlcLD2Assignment* 
 {
     if (!network || !assignment)
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* jump = ids.Give(new CPlcLD2Jump(L"?"));
     if (!assignment->AddOutput(jump)) {
         delete jump;
@@ -753,7 +754,7 @@ CPlcLD2Object* CLD2Manager::NewBlockPlaced(CPlcLD2Network* network, CPlcLD2ExeOb
 {
     if (!network || !block)
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     ids.Give(block);
     for (CPlcLD2Pin* pin : block->GetInputPins())
         pin->SetID(pin->GetPinName());
@@ -765,9 +766,6 @@ CPlcLD2Object* CLD2Manager::NewBlockPlaced(CPlcLD2Network* network, CPlcLD2ExeOb
         delete block;
         return nullptr;
     }
-    // A series made while attaching counted from the same next ID: the block keeps a number of its own.
-    if (network->Search(block->GetID()) != block)
-        block->SetID(network->GetNextID());
     if (fill)
         FillBlockPins(network, block);
     return block;
@@ -874,7 +872,7 @@ bool CLD2Manager::AttachBlock(CPlcLD2Network* network, CPlcLD2ExeObject* block, 
         if (prefix.size() == 1) {
             logic = prefix.front();
         } else if (prefix.size() > 1) {
-            IdSource ids(network);
+            IdSource ids(*this, network);
             auto* series = ids.Give(new CPlcLD2And);
             for (CPlcLD2Object* o : prefix)
                 series->AddOperand(o);
@@ -906,7 +904,7 @@ bool CLD2Manager::AttachBlock(CPlcLD2Network* network, CPlcLD2ExeObject* block, 
             ProgramError(kSource, 1184, L"a series before a series");
             return false;
         }
-        IdSource ids(network);
+        IdSource ids(*this, network);
         auto* series = ids.Give(new CPlcLD2And);
         auto* placeholder = new CPlcLD2And;
         ReplaceChild(parent, target, placeholder);
@@ -923,7 +921,7 @@ void CLD2Manager::FillBlockPins(CPlcLD2Network* network, CPlcLD2ExeObject* block
 {
     if (!network || !block)
         return;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     CPlcLD2Pin* power = block->GetFirstBoolInputPin();
     for (CPlcLD2Pin* pin : block->GetInputPins()) {
         if (pin == power || pin->IsConnected() || pin->GetPinName() == L"EN")
@@ -942,7 +940,7 @@ CPlcLD2Object* CLD2Manager::NewConstant(CPlcLD2Network* network, CPlcLD2Pin* pin
 {
     if (!network || !pin || !pin->IsInput() || pin->IsConnected())
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* constant = ids.Give(new CPlcLD2Constant(pin->IsBool() ? L"FALSE" : L"0"));
     if (!pin->Connect(constant)) {
         delete constant;
@@ -961,7 +959,7 @@ CPlcLD2Object* CLD2Manager::NewVariable(CPlcLD2Network* network, CPlcLD2Pin* pin
         static_cast<CPlcLD2Variable*>(held)->SetName2(name);
         return held;
     }
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* variable = ids.Give(new CPlcLD2Variable(name && *name ? name : L"?"));
     if (!pin->Connect(variable)) {
         delete variable;
@@ -974,7 +972,7 @@ CPlcLD2Object* CLD2Manager::NewExpression(CPlcLD2Network* network, CPlcLD2Pin* p
 {
     if (!network || !pin || !pin->IsInput() || pin->IsConnected())
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     auto* expression = ids.Give(new CPlcLD2Expression(L"?"));
     if (!pin->Connect(expression)) {
         delete expression;
@@ -987,7 +985,7 @@ CPlcLD2Object* CLD2Manager::NewBranch(CPlcLD2Network* network, CPlcLD2Assignment
 {
     if (!network || !assignment)
         return nullptr;
-    IdSource ids(network);
+    IdSource ids(*this, network);
     CPlcLD2TmpVar* temporary = nullptr;
     if (target == assignment->GetInput())
         target = nullptr;
@@ -1182,7 +1180,7 @@ bool CLD2Manager::MergeBranch(CPlcLD2Network* network, CPlcLD2TmpVar* temporary)
     if (readers.size() != 1)
         return false;
     CPlcLD2Assignment* reader = readers.front();
-    IdSource ids(network);
+    IdSource ids(*this, network);
     if (reader->GetInput()) {
         CPlcLD2Object* w = writer->SetInput(nullptr);
         CPlcLD2Object* r = reader->SetInput(nullptr);
@@ -1461,7 +1459,7 @@ bool CLD2Manager::PasteObjectsAt(CNetworkWnd* network, CPlcLD2Object* target, in
     } catch (const std::exception&) {
         return false;
     }
-    IdSource ids(model);
+    IdSource ids(*this, model);
     bool placed = false;
     if (CPlcLD2Object* input = temporary.SetInput(nullptr)) {
         RenumberIDs(input, ids);

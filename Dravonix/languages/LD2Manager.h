@@ -189,6 +189,7 @@ private:
     bool m_showComments = false;
     CPlcLD2Object* m_commonGroup = nullptr;
     std::unordered_map<const CNetworkWnd*, CPlcLD2Network*> m_models;
+    std::unordered_map<const CPlcLD2Network*, unsigned long long> m_idFloor;
     std::unique_ptr<CPlcLD2Code> m_loadedCode;
     std::wstring m_lastLoadError;
 };
