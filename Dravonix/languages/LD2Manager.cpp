@@ -169,9 +169,106 @@ qe::CSize CLD2Manager::GetGridCellSize() const
 
 bool CLD2Manager::SaveBody(std::wstring& text)
 {
-    // The document writes the code it holds; the engine builds nothing from graphics.
     text.clear();
-    return false;
+    if (!m_code)
+        return false;
+    try {
+        text = SerializeCode(*m_code);
+    } catch (const std::exception&) {
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+void CLD2Manager::ShowCode(CPlcLD2Code* code, void* parent)
+{
+    DeleteAllNetworks();
+    if (!code)
+        return;
+    for (CPlcLD2Network* model : code->GetNetworks()) {
+        CNetworkWnd* window = AddNetwork(parent, GRAPHINSERT_END, model->GetNetworkWidth(), model->GetNetworkHeight(),
+                                         0, true);
+        if (!window)
+            continue;
+        window->SetNumber(GetNetworkCount());
+        SetModelNetwork(window, model);
+        LayoutNetwork(window);
+    }
+    if (!m_networks.empty())
+        SetActiveNetwork(m_networks.front());
+}
+
+CGraphObj* FindLD2Neighbour(CLD2Manager& engine, CGraphObj* object, int direction, bool junctions)
+{
+    CNetworkWnd* network = object ? object->GetNetwork() : nullptr;
+    CGraphBlockList* blocks = engine.GetBlockList(network);
+    if (!blocks)
+        return nullptr;
+    int columns = 0;
+    for (CGraphBlock* block : *blocks)
+        columns = std::max(columns, block->GetGridPos().x + std::max(1, block->GetExtentColumns()));
+    const int rows = network->GetGridSize().cy;
+    auto blockAt = [&](int c, int r) -> CGraphObj* {
+        for (CGraphBlock* block : *blocks)
+            if (block != object && block->GetType() != GRAPHOBJ_LABEL && block->GetType() != FBDOBJ_COMMENT &&
+                block->GetGridPos() == qe::CPoint(c, r))
+                return block;
+        return nullptr;
+    };
+    auto junctionAt = [&](int c, int r) -> CGraphObj* {
+        if (!junctions)
+            return nullptr;
+        CCrossConnection* j = engine.FindCrossConnectionAt(network, c, r);
+        return j && j != object && j->GetModelLink() ? j : nullptr;
+    };
+    const qe::CPoint at = object->GetGridPos();
+    const bool isJunction = object->GetType() == FBDOBJ_CROSS;
+    switch (direction) {
+    case 0:
+        if (!isJunction)
+            if (CGraphObj* hit = junctionAt(at.x, at.y))
+                return hit;
+        for (int r = at.y, c = at.x - 1; r >= 0; --r, c = columns) {
+            for (; c >= 0; --c) {
+                if (CGraphObj* hit = blockAt(c, r))
+                    return hit;
+                if (CGraphObj* hit = junctionAt(c, r))
+                    return hit;
+            }
+        }
+        break;
+    case 1:
+        for (int c = at.x, r = at.y - 1; c >= 0; --c, r = rows) {
+            for (; r >= 0; --r)
+                if (CGraphObj* hit = blockAt(c, r))
+                    return hit;
+        }
+        break;
+    case 2:
+        if (isJunction)
+            if (CGraphObj* hit = blockAt(at.x, at.y))
+                return hit;
+        for (int r = at.y, c = at.x + 1; r < rows; ++r, c = 0) {
+            for (; c < columns; ++c) {
+                if (CGraphObj* hit = junctionAt(c, r))
+                    return hit;
+                if (CGraphObj* hit = blockAt(c, r))
+                    return hit;
+            }
+        }
+        break;
+    case 3:
+        for (int c = at.x, r = at.y + 1; c < columns; ++c, r = 0) {
+            for (; r < rows; ++r)
+                if (CGraphObj* hit = blockAt(c, r))
+                    return hit;
+        }
+        break;
+    default:
+        break;
+    }
+    return nullptr;
 }
 
 bool CLD2Manager::SerializeNetworks(const std::vector<CNetworkWnd*>& networks, std::wstring& text)
@@ -203,6 +300,7 @@ bool CLD2Manager::DeleteNetwork(CNetworkWnd* network)
         return false;
     m_models.erase(network);
     if (model) {
+        m_idFloor.erase(model);
         CPlcLD2Code* code = model->GetCode();
         if (code && code->RemoveNetwork(model)) {
             delete model;
@@ -1506,6 +1604,7 @@ CPlcLD2Network* CLD2Manager::GetClipboardNetwork()
 
 CPlcLD2Code* CLD2Manager::RestoreSnapshot(bool undo)
 {
+    m_lastLoadError.clear();
     const std::wstring text = undo ? m_undo.Undo() : m_undo.Redo();
     if (text.empty())
         return nullptr;

@@ -46,6 +46,12 @@ CPlcLD2Assignment* FindAssignment(CPlcLD2Network* network, CPlcLD2Object* object
 CPlcLD2Network* NetworkOf(CPlcLD2Object* object);
 } // namespace ld2
 
+class CLD2Manager;
+// The nearest graphic object of the same network in a direction (0 left, 1 up, 2 right, 3 down), reading the
+// cells in that direction and then the earlier or later rows (columns for up and down); junctions that carry a
+// model object only when asked. Null when none.
+CGraphObj* FindLD2Neighbour(CLD2Manager& engine, CGraphObj* object, int direction, bool junctions);
+
 class CLD2Manager : public CGraphManager {
 public:
     // The show-comments flag is read from the profile; the project manager gives symbols and block icons
@@ -62,8 +68,13 @@ public:
     bool GetShowComments() const { return m_showComments; }
     void SetShowComments(bool on) { m_showComments = on; }
 
-    // --- nothing is built from the graphics ---
+    // --- the document's code; nothing is built from the graphics ---
+    void SetCode(CPlcLD2Code* code) { m_code = code; }
+    CPlcLD2Code* GetCode() const { return m_code; }
+    // The code's XML form (the POU's body); false when the model cannot write it (the text is then empty).
     bool SaveBody(std::wstring& text) override;
+    // Replaces every window by one per network of the code, laid out and built (null: only the windows go).
+    void ShowCode(CPlcLD2Code* code, void* parent);
     CPlcFBDCode* ParseBody(const std::wstring&, bool) override { return nullptr; }
     CPlcFBDCode* BuildCodeModel(const std::vector<CNetworkWnd*>&) override { return nullptr; }
     CPlcFBDNetwork* BuildNetworkModel(CNetworkWnd*) override { return nullptr; }
@@ -171,6 +182,10 @@ public:
     // The message of the last text the model could not read (clipboard, snapshot, body).
     const std::wstring& GetLastLoadError() const { return m_lastLoadError; }
 
+protected:
+    // The model's writer (tests make it fail).
+    virtual std::wstring SerializeCode(const CPlcLD2Code& code) { return code.XMLSerialize(); }
+
 private:
     struct IdSource;
     bool AreCompatible(CGraphObj* a, CGraphObj* b) const;
@@ -186,6 +201,7 @@ private:
     bool AddGraphic(CNetworkWnd* network, CGraphBlock* block, CPlcLD2Object* model, int flag);
 
     CPrjManager* m_project = nullptr;
+    CPlcLD2Code* m_code = nullptr;
     bool m_showComments = false;
     CPlcLD2Object* m_commonGroup = nullptr;
     std::unordered_map<const CNetworkWnd*, CPlcLD2Network*> m_models;
