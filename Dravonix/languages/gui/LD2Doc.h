@@ -85,7 +85,7 @@ protected:
     // Queues the rebuild event to every view; tests count it.
     virtual void PostRebuild();
     // Hint 97 and the undo snapshot.
-    void NetworkChanged(CNetworkWnd* window, CPlcLD2Object* select);
+    virtual void NetworkChanged(CNetworkWnd* window, CPlcLD2Object* select);
     CPlcLD2Network* ModelOf(CNetworkWnd* window) const;
 
 private:
