@@ -574,11 +574,31 @@ void CLD2Manager::BuildNetworkGraphics(CNetworkWnd* network, CPlcLD2Network* mod
         if (outputs.empty() || outputs.front()->GetType() != FBDOBJ_TMPVAR)
             AddWire(network, s, r, e, r);
     }
+    // The power rail joins the rungs that start at column 0.
+    int railTop = -1, railBottom = -1;
+    for (CPlcLD2Assignment* a : model->GetAssignments())
+        if (a->GetColumn() == 0) {
+            railTop = railTop < 0 ? a->GetRow() : std::min(railTop, a->GetRow());
+            railBottom = std::max(railBottom, a->GetRow() + std::max(1, a->GetHeight()) - 1);
+        }
+    if (railTop >= 0 && railBottom > railTop)
+        AddWire(network, 0, railTop, 0, railBottom);
     network->SetLabel(model->GetLabel());
     if (CGraphBlock* label = FindLabelBlock(network))
         label->SetText(model->GetLabel());
     if (!model->GetComment().empty())
         CreateComment(network, 2, 0, model->GetComment(), 0, 1, model);
+}
+
+bool CLD2Manager::ValidateNetwork(CNetworkWnd* network)
+{
+    CConnectionList* wires = GetConnectionList(network);
+    if (!wires)
+        return false;
+    for (CConnection* wire : *wires)
+        if (!wire->IsSelected())
+            wire->SetDrawState(CONNSTATE_NORMAL);
+    return true;
 }
 
 CConnection* CLD2Manager::AddWire(CNetworkWnd* network, int c1, int r1, int c2, int r2)

@@ -82,6 +82,10 @@ public:
     // "<LD2>", each window's model network, "</LD2>" (the undo snapshot and the network clipboard form).
     bool SerializeNetworks(const std::vector<CNetworkWnd*>& networks, std::wstring& text) override;
 
+    // Wires only draw (they have no ends to check): every wire stays in the normal state; nothing is tidied.
+    bool ValidateNetwork(CNetworkWnd* network) override;
+    void CleanupNetwork(CNetworkWnd*) override {}
+
     // --- networks ---
     // The base's with at least 2 rows; not resizable by its border; the label block at (0, 0).
     CNetworkWnd* AddNetwork(void* parent, int insertKind, int width, int height, int arrange,
@@ -102,7 +106,8 @@ public:
     // A fresh helper for one layout pass (the caller's): the engine's font, cell, comments flag, project and
     // POU, and the project's block icons.
     std::unique_ptr<CLD2LayoutHelperImpl> CreateLayoutHelper();
-    // Rebuilds the window's graphic objects from the laid-out model network.
+    // Rebuilds the window's graphic objects from the laid-out model network; the left power rail is a wire at
+    // column 0 over the rows of the rungs that start there.
     void BuildNetworkGraphics(CNetworkWnd* network, CPlcLD2Network* model);
     // The graphic objects of one model object (and what hangs on it).
     void BuildObjectGraphics(CNetworkWnd* network, CPlcLD2Object* object);

@@ -232,7 +232,10 @@ TEST(Ld2Layout, CellBusRailsAndTemporaries)
     ASSERT_EQ(group->GetColumn(), 0);
     const auto wires = Wires(f.engine, pw);
     const int lastRow = Operand(group, 1)->GetRow();
-    EXPECT_FALSE(HasWire(wires, 0, group->GetRow(), 0, lastRow)) << "the power rail serves";
+    const int atColumn0 = int(std::count_if(wires.begin(), wires.end(), [](const std::string& w) {
+        return w.rfind("0,", 0) == 0 && w.find("-0,") != std::string::npos;
+    }));
+    EXPECT_EQ(atColumn0, 1) << "the power rail serves: the group draws no left rail of its own";
     EXPECT_TRUE(HasWire(wires, group->GetWidth(), group->GetRow(), group->GetWidth(), lastRow));
     int dots = 0;
     for (int i = 0; i < f.engine.GetCrossConnectionCount(pw); ++i)
