@@ -590,6 +590,11 @@ void CLD2Manager::BuildNetworkGraphics(CNetworkWnd* network, CPlcLD2Network* mod
         CreateComment(network, 2, 0, model->GetComment(), 0, 1, model);
 }
 
+CGraphBlock* CLD2Manager::NewBlock(int type)
+{
+    return type == GRAPHOBJ_LABEL || type == FBDOBJ_COMMENT ? NewGraphBlock(type) : nullptr;
+}
+
 bool CLD2Manager::ValidateNetwork(CNetworkWnd* network)
 {
     CConnectionList* wires = GetConnectionList(network);

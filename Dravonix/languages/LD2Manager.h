@@ -82,6 +82,8 @@ public:
     // "<LD2>", each window's model network, "</LD2>" (the undo snapshot and the network clipboard form).
     bool SerializeNetworks(const std::vector<CNetworkWnd*>& networks, std::wstring& text) override;
 
+    // Labels and comments (the other blocks are made from the model by the graphics factory).
+    CGraphBlock* NewBlock(int type) override;
     // Wires only draw (they have no ends to check): every wire stays in the normal state; nothing is tidied.
     bool ValidateNetwork(CNetworkWnd* network) override;
     void CleanupNetwork(CNetworkWnd*) override {}
