@@ -10,6 +10,8 @@
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
+#include "QeTest/GuiTest.h"
+#include "os/gui/ClipboardBridge.h"
 #include "QeTranslator/PPlcModule.h"
 #include "QeTranslator/PlcErrors.h"
 #include "QeTranslator/PlcModule.h"
@@ -274,4 +276,21 @@ TEST(LD2Doc, OutputLineOnlyOnABoolOutput)
     CPlcOperator ret(L"RET", OPT_RET, 0);
     EXPECT_TRUE(f.doc->InsertOperator(w, box, 1, &ret));
     EXPECT_EQ(Text(Dump(f.Model(0))), "[B:AND[IN1=S(C:a C:b),IN2=C:?] => L:q RET]");
+}
+
+TEST(LD2ClipboardDesktop, ACopyIsOfferedAsClpLD2Obj)
+{
+    qe::InstallClipboardBridge();
+    Opened f;
+    CLD2Manager& e = f.Engine();
+    ASSERT_TRUE(e.AddToSelection(e.FindBlockOfModel(f.Window(0), f.Model(0)->Search(L"2"))));
+    ASSERT_TRUE(e.CopySelection(false));
+    qetest::Pump();
+    const std::string targets = qetest::Xclip("-o -t TARGETS");
+    EXPECT_NE(targets.find("application/x-qe-ClpLD2Obj"), std::string::npos) << targets;
+    // Pasted after b, the copy of a stands last in the series.
+    EXPECT_TRUE(e.CanPaste());
+    e.ClearSelection();
+    ASSERT_TRUE(e.PasteObjectsAt(f.Window(0), f.Model(0)->Search(L"3"), 1));
+    EXPECT_EQ(Text(Dump(f.Model(0))), "[S(C:a C:b C:a) => L:q]");
 }
