@@ -1,5 +1,7 @@
 #include "Dravonix/languages/gui/LD2Doc.h"
 
+#include <filesystem>
+
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
@@ -7,6 +9,7 @@
 #include "Dravonix/languages/gui/GraphDocSupport.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
+#include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
@@ -42,6 +45,12 @@ CPlcObject* CLD2Doc::ObjectOfPath(const std::wstring& path) const
 
 bool CLD2Doc::ReadPlainFile(const std::wstring& path, std::wstring& text) const
 {
+    // A body larger than this is no body: refused before it is read.
+    constexpr std::uintmax_t kMaxBody = 64u << 20;
+    std::error_code error;
+    const std::filesystem::path file(WideToUtf8String(path));
+    if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) > kMaxBody || error)
+        return false;
     return graphdoc::ReadUtf8File(path, text);
 }
 
