@@ -36,6 +36,8 @@ public:
     int GetSpan() const override { return m_cells; }
     int GetWidthInCells() const override { return m_cells; }
     int GetRight() override { return m_x + m_cells; }
+    // The layout places it: never moved by hand.
+    bool MoveTo(int, int) override { return false; }
     void ComputeGeometry(int cw, int ch) override;
     // The symbol, its name and the stubs across the element's cells in ConnectColor.
     void Draw(qe::CDC* dc, int flag) override;
@@ -51,6 +53,7 @@ public:
     int GetSpan() const override { return m_cells; }
     int GetWidthInCells() const override { return m_cells; }
     int GetRight() override { return m_x + m_cells; }
+    bool MoveTo(int, int) override { return false; }
     void ComputeGeometry(int cw, int ch) override;
     // As the contact, then the end bar (5 pixels above to 6 below the row line).
     void Draw(qe::CDC* dc, int flag) override;

@@ -170,10 +170,12 @@ public:
     bool IsSelectedModel(CPlcLD2Object* object) const;
     // Every selected object is checked before anything is deleted: when one cannot go, nothing goes (false).
     bool DeleteSelection();
+    // The graphic view's Delete key: refused here, since a deletion changes the tree and the network must be
+    // laid out again; the document's DeleteSelection does both.
     bool DeleteSelectionByRules(bool& handled) override
     {
         handled = true;
-        return DeleteSelection();
+        return false;
     }
 
     // --- clipboard and snapshots ---
