@@ -377,7 +377,8 @@ void CLD2CallBox<Base>::RenderImage(qe::CDC* screen)
     qe::CRect title(m_boxRect.left, m_boxRect.top, m_boxRect.right, std::max(m_boxRect.top + fh, cell.cy / 2 - fh / 2));
     image.dc->DrawText(this->m_text, &title, qe::DT_CENTER | qe::DT_TOP | qe::DT_SINGLELINE);
     for (CGraphPin* pin : this->AllPins()) {
-        if (!pin->IsNameVisible() || pin->GetName().empty())
+        const bool enable = pin == this->m_en || pin == this->m_eno;
+        if (!pin->IsNameVisible() || pin->GetName().empty() || (enable && !this->m_enEnoShown))
             continue;
         const int middle = (pin->GetGridPos().y - m_topRow) * cell.cy + cell.cy / 2;
         qe::CRect text(m_boxRect.left + 3, middle - fh / 2, m_boxRect.right - 3, middle + fh / 2 + 1);
@@ -499,6 +500,29 @@ qe::CPoint CLD2GraphVar::ComputePixelPos(int cw, int ch) const
 {
     const int top = m_y * ch - m_windowRect.Height() / 2;
     return {IsRead() ? (m_x + m_cells) * cw - m_windowRect.Width() : m_x * cw, top};
+}
+
+void CLD2GraphVar::RenderImage(qe::CDC* screen)
+{
+    LD2Image image(*this, screen, m_owner, m_windowRect.Width(), m_windowRect.Height());
+    if (!image.dc)
+        return;
+    // A box with a point towards the pin it feeds (or from the pin it is written by).
+    const int w = m_windowRect.Width(), h = m_windowRect.Height(), p = h / 2;
+    qe::CPen pen(qe::PS_SOLID, 1, m_owner->ObjectColor());
+    qe::CBrush brush(FillColour());
+    qe::CPen* oldPen = image.dc->SelectObject(&pen);
+    qe::CBrush* oldBrush = image.dc->SelectObject(&brush);
+    std::vector<qe::CPoint> shape;
+    if (IsRead())
+        shape = {{0, 0}, {w - p - 1, 0}, {w - 1, p}, {w - p - 1, h - 1}, {0, h - 1}};
+    else
+        shape = {{w - 1, 0}, {p, 0}, {0, p}, {p, h - 1}, {w - 1, h - 1}};
+    image.dc->Polygon(shape.data(), int(shape.size()));
+    image.dc->SelectObject(oldBrush);
+    image.dc->SelectObject(oldPen);
+    qe::CRect text(IsRead() ? 4 : p + 2, 0, IsRead() ? w - p - 2 : w - 4, h);
+    image.dc->DrawText(m_text, &text, qe::DT_CENTER | qe::DT_VCENTER | qe::DT_SINGLELINE);
 }
 
 bool CLD2GraphConst::CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int)

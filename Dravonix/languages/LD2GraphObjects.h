@@ -144,6 +144,8 @@ public:
     void SyncToModel() override;
     void ComputeGeometry(int cw, int ch) override;
     qe::CPoint ComputePixelPos(int cw, int ch) const override;
+    // The box points towards the pin it feeds; the text fits it whatever the cell size.
+    void RenderImage(qe::CDC* dc) override;
     bool MoveTo(int, int) override { return false; }
 
 private:
