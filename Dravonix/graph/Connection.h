@@ -250,6 +250,9 @@ public:
     // Pixel rectangle of the dot in a state (-1: the current one).
     qe::CRect GetDotRect(int state = -1) const;
     int GetDrawState() const { return m_drawState; }
+    // The dot's radius in pixels (2; the LD2 parallel rails draw 1).
+    int GetDotRadius() const { return m_radius; }
+    void SetDotRadius(int radius) { m_radius = radius; }
     // Numbers of the neighbouring wires a loaded model names (side order), -1 for none.
     int m_neighbours[4] = {-1, -1, -1, -1};
 

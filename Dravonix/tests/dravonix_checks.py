@@ -3249,6 +3249,57 @@ def graphic_trigger_read_error():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def ld2_view():
+    """A copy of the example using structured ladder (useLD2), its program Starter turned into an LD2 body (a
+    parallel branch of startButton and motorOn in series with the negated stopButton, driving motorOn): a double
+    click in the project tree opens it in the LD2 view, which draws the rung (contacts, coil, rails and dots).
+    Screenshot ld2-open.png."""
+    config = fresh("ld2-view")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    with open(prjfile, encoding="utf-8") as f:
+        text = f.read()
+    text = text.replace('useLD2="false"', 'useLD2="true"', 1)
+    start = text.find('<program name="Starter" language="LD">')
+    body_at = text.find("<body><![CDATA[", start)
+    body_end = text.find("]]></body>", body_at)
+    body = ('<LD2>\n<network order="N:1" width="0" height="0" error="false" label="">\n<assignment><input>'
+            '<series id="1"><parallel id="2"><contact id="3" name="startButton"/><contact id="4" name="motorOn"/>'
+            '</parallel><contact id="5" name="stopButton" kind="1"/></series></input><outputs>'
+            '<coil id="6" name="motorOn"/></outputs></assignment>\n</network>\n</LD2>\n')
+    text = (text[:start] + '<program name="Starter" language="LD2">' +
+            text[start + len('<program name="Starter" language="LD">'):body_at] + "<body><![CDATA[" + body +
+            text[body_end:])
+    with open(prjfile, "w", encoding="utf-8") as f:
+        f.write(text)
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "LD2 view: the IDE starts with the LD2 copy of the example")
+    if ide.window is None:
+        return
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 20)
+    time.sleep(2)
+    for row in (0, 1):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+        time.sleep(0.8)
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.2)
+    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+    # The network area right of the tree: the drawn rung brings several colours (wires, symbols, texts).
+    def drawn():
+        shot = ide.screenshot("ld2-open.png")
+        out = subprocess.run(["convert", crop(shot, "600x300+280+190"), "-format", "%k", "info:"],
+                             capture_output=True, text=True).stdout.strip()
+        return out if out.isdigit() and int(out) > 4 else None
+    colours = wait_for(drawn, 12)
+    check(colours is not None, "LD2 view: Starter opens with its rung drawn (%s colours)" % colours)
+    standin = subprocess.run(["xdotool", "search", "--name", "editor is not part of this version"],
+                             capture_output=True, text=True).stdout.strip()
+    check(not standin, "LD2 view: no stand-in pane instead of the diagram")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
 def end_left_ides():
     """Ends the IDEs a check left running (a later check would find their windows first)."""
     for proc in Ide.started:

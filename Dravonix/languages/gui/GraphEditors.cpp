@@ -4,6 +4,8 @@
 #include "Dravonix/languages/gui/FBDDialogs.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
 #include "Dravonix/languages/gui/GraphOptionsPage.h"
+#include "Dravonix/languages/gui/LD2Doc.h"
+#include "Dravonix/languages/gui/LD2View.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
 #include "Dravonix/languages/gui/LDDoc.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
@@ -18,6 +20,8 @@ void RegisterGraphEditors()
     SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CGraphView));
     // SFC charts open in the SFC view.
     SetEditorClasses("CSFCDoc", CLASSINFO(CSFCDoc), CLASSINFO(CSFCView));
+    // Structured ladder bodies open in the LD2 view (display; its editing commands are to come).
+    SetEditorClasses("CLD2Doc", CLASSINFO(CLD2Doc), CLASSINFO(CLD2View));
     // The object dialogs the graphic view opens from a diagram.
     RegisterObjectDialogs();
     RegisterLadderDialogs();

@@ -865,6 +865,17 @@ void CPlcLD2Code::AddNetwork(CPlcLD2Network* network)
     m_networks.push_back(network);
 }
 
+bool CPlcLD2Code::InsertNetwork(CPlcLD2Network* network, int position)
+{
+    if (!network || std::find(m_networks.begin(), m_networks.end(), network) != m_networks.end())
+        return false;
+    network->SetCode(this);
+    if (position < 0 || position > int(m_networks.size()))
+        position = int(m_networks.size());
+    m_networks.insert(m_networks.begin() + position, network);
+    return true;
+}
+
 bool CPlcLD2Code::RemoveNetwork(CPlcLD2Network* network)
 {
     auto at = std::find(m_networks.begin(), m_networks.end(), network);

@@ -428,6 +428,9 @@ public:
     ~CPlcLD2Code() override;
     const std::vector<CPlcLD2Network*>& GetNetworks() const { return m_networks; }
     void AddNetwork(CPlcLD2Network* network);
+    // Takes ownership and puts the network at the list position (0 first; negative or past the end: last).
+    // Refused for null and for a network the code holds already.
+    bool InsertNetwork(CPlcLD2Network* network, int position);
     // Takes a network out without deleting it.
     bool RemoveNetwork(CPlcLD2Network* network);
     // Numbers the networks 1, 2, ... in list order.

@@ -325,3 +325,26 @@ TEST(Ld2Code, RandomTreesNeverShareCells)
         ASSERT_EQ(Overlap(&n), "") << "tree " << i << "\n" << WideToUtf8String(n.Serialize());
     }
 }
+
+TEST(Ld2Code, InsertNetworkAtPosition)
+{
+    CPlcLD2Code code;
+    auto* middle = CPlcLD2Network::CreateDefault();
+    EXPECT_TRUE(code.InsertNetwork(middle, 0)) << "an empty list takes position 0";
+    auto* first = CPlcLD2Network::CreateDefault();
+    auto* last = CPlcLD2Network::CreateDefault();
+    EXPECT_TRUE(code.InsertNetwork(first, 0));
+    EXPECT_TRUE(code.InsertNetwork(last, 7)) << "past the end appends";
+    EXPECT_FALSE(code.InsertNetwork(first, 1)) << "held already";
+    EXPECT_FALSE(code.InsertNetwork(nullptr, 0));
+    auto* before = CPlcLD2Network::CreateDefault();
+    EXPECT_TRUE(code.InsertNetwork(before, 1));
+    ASSERT_EQ(code.GetNetworks().size(), 4u);
+    EXPECT_EQ(code.GetNetworks()[0], first);
+    EXPECT_EQ(code.GetNetworks()[1], before);
+    EXPECT_EQ(code.GetNetworks()[2], middle);
+    EXPECT_EQ(code.GetNetworks()[3], last);
+    EXPECT_EQ(before->GetCode(), &code);
+    code.RenumerateNetworks();
+    EXPECT_EQ(before->GetOrder(), 2u);
+}
