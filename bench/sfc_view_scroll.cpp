@@ -1,8 +1,11 @@
-// Scrolling a chart of 1 000 steps in the SFC view under a display: the chart (1 000 steps and 1 000
-// transitions in a sequence, each transition with a variable as its condition) built in the view's network
-// window, then one page-down step with the repaint of the visible part; beside it a bare wxScrolledWindow that
-// blits the same step and transition pictures, drawn once into bitmaps through a wxMemoryDC, for its visible
-// part (the toolkit's floor). Goal: a scroll step under 16 ms. Run under a display:
+// Scrolling a chart in the SFC view under a display: the chart (steps and transitions in a sequence, each
+// transition with a variable as its condition) built in the view's network window, then one page-down step with
+// the repaint of the visible part; beside it a bare wxScrolledWindow that blits the same step and transition
+// pictures, drawn once into bitmaps through a wxMemoryDC, for its visible part (the toolkit's floor). Goal: a
+// scroll step under 16 ms at 1 000 steps. At 280 steps the chart's grid window stays under X's window size
+// limit of 32 767 pixels; at 1 000 steps (108 000 pixels at the default font) GTK refuses to draw the grid
+// window ("drawing failure ... too big"), so that row times the paint handlers without the drawing
+// (`overLimit` 1). Run under a display:
 //   xvfb-run -a build/test/bin/bench_sfc_view_scroll --benchmark_repetitions=1
 #include <benchmark/benchmark.h>
 
@@ -23,10 +26,10 @@
 #include "WxBenchMain.h"
 
 namespace {
-constexpr int kSteps = 1000;
 constexpr int kRowsPerStep = 9;
 // The pixels of one step's rows in the view, measured there (the bare window scrolls the same distance).
 int g_stepPitch = kRowsPerStep * 12;
+constexpr int kXWindowLimit = 32767;
 
 void Pump(wxWindow* window)
 {
@@ -46,20 +49,21 @@ struct ViewRig {
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "sfc view", wxDefaultPosition, wxSize(1000, 700));
     BenchChart doc;
     CSFCView view;
-    ViewRig()
+    int steps;
+    explicit ViewRig(int stepCount) : steps(stepCount)
     {
         view.SetDocument(&doc);
         view.Attach(frame);
         frame->Show();
         Pump(frame);
         std::unique_ptr<CPlcSFCParsingResult> result(
-            doc.GetSFCEngine()->ParseText(sfcbench::Body(kSteps), false));
+            doc.GetSFCEngine()->ParseText(sfcbench::Body(steps), false));
         CDocHint hint(sfchint::kBodyParsed, result.get());
         view.OnUpdate(nullptr, &hint);
         Pump(frame);
-        const int height = view.GetCanvas()->GetExtent().y;
+        height = view.GetCanvas()->GetExtent().y;
         if (height > 0)
-            g_stepPitch = height / kSteps;
+            g_stepPitch = height / steps;
     }
     ~ViewRig()
     {
@@ -68,13 +72,17 @@ struct ViewRig {
         wxTheApp->ProcessIdle();
         view.SetDocument(nullptr);
     }
-    bool Loaded() const { return doc.GetSFCEngine()->GetNetworkCount() == 1 &&
-                                 doc.GetSFCEngine()->GetBlockCount(doc.GetSFCEngine()->GetNetworkAt(0)) == 2 * kSteps; }
+    bool Loaded() const
+    {
+        return doc.GetSFCEngine()->GetNetworkCount() == 1 &&
+               doc.GetSFCEngine()->GetBlockCount(doc.GetSFCEngine()->GetNetworkAt(0)) == 2 * steps;
+    }
+    int height = 0;
 };
 
-void BM_SfcViewPageDown1000(benchmark::State& state)
+void BM_SfcViewPageDown(benchmark::State& state)
 {
-    ViewRig rig;
+    ViewRig rig(int(state.range(0)));
     if (!rig.Loaded()) {
         state.SkipWithError("the chart was not built");
         return;
@@ -87,18 +95,19 @@ void BM_SfcViewPageDown1000(benchmark::State& state)
         Pump(rig.view.GetCanvas());
     }
     state.counters["stepPitch"] = g_stepPitch;
+    state.counters["overLimit"] = rig.height > kXWindowLimit ? 1 : 0;
 }
-BENCHMARK(BM_SfcViewPageDown1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SfcViewPageDown)->Arg(280)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The floor: a step picture (box, name, action box) and a transition picture (bar, condition) drawn once, then
 // blitted from a memory DC for each step and transition in sight, the wires drawn as lines.
 class BareChart : public wxScrolledWindow {
 public:
-    explicit BareChart(wxWindow* parent) : wxScrolledWindow(parent)
+    BareChart(wxWindow* parent, int steps) : wxScrolledWindow(parent), m_steps(steps)
     {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         SetScrollRate(10, 10);
-        SetVirtualSize(1000, kSteps * g_stepPitch);
+        SetVirtualSize(1000, steps * g_stepPitch);
         const int cell = std::max(g_stepPitch / kRowsPerStep, 4);
         m_step = Picture(cell * 14, cell * 5, [cell](wxDC& dc) {
             dc.DrawRectangle(0, 0, cell * 6, cell * 5);
@@ -120,7 +129,7 @@ public:
             top *= 10;
             const int height = GetClientSize().y;
             wxMemoryDC stepDC(m_step), transitionDC(m_transition);
-            for (int i = std::max(0, top / g_stepPitch - 1); i < kSteps && i * g_stepPitch < top + height; ++i) {
+            for (int i = std::max(0, top / g_stepPitch - 1); i < m_steps && i * g_stepPitch < top + height; ++i) {
                 const int y = i * g_stepPitch;
                 dc.Blit(cell * 8, y, m_step.GetWidth(), m_step.GetHeight(), &stepDC, 0, 0);
                 dc.DrawLine(cell * 11, y + cell * 5, cell * 11, y + g_stepPitch);
@@ -143,13 +152,14 @@ private:
         dc.SelectObject(wxNullBitmap);
         return bitmap;
     }
+    int m_steps;
     wxBitmap m_step, m_transition;
 };
 
-void BM_BareBlitPageDown1000(benchmark::State& state)
+void BM_BareBlitPageDown(benchmark::State& state)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(1000, 700));
-    auto* bare = new BareChart(frame);
+    auto* bare = new BareChart(frame, int(state.range(0)));
     frame->Show();
     Pump(frame);
     int steps = 0;
@@ -165,7 +175,7 @@ void BM_BareBlitPageDown1000(benchmark::State& state)
     frame->Destroy();
     wxTheApp->ProcessIdle();
 }
-BENCHMARK(BM_BareBlitPageDown1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBlitPageDown)->Arg(280)->Arg(1000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
