@@ -778,6 +778,22 @@ private:
 };
 } // namespace
 
+void CSFCView::RemoveLiveItems()
+{
+    CMainFrame* frame = Frame();
+    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
+    if (!watch || !GetMessageTarget())
+        return;
+    bool removed = false;
+    for (int i = watch->GetItemCount() - 1; i >= 0; --i)
+        if (watch->GetItem(i).window == GetMessageTarget()) {
+            watch->RemoveItem(i);
+            removed = true;
+        }
+    if (removed)
+        watch->RestartWatchThread();
+}
+
 bool CSFCView::RegisterLiveItems()
 {
     CSFCDoc* doc = GetSFCDoc();
@@ -786,12 +802,19 @@ bool CSFCView::RegisterLiveItems()
     CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
     if (!doc || !engine || !watch || !GetMessageTarget() || engine->GetNetworkCount() == 0)
         return false;
+    RemoveLiveItems();
     const std::wstring pouPath = doc->GetObjectPath();
     // Names of a function block's chart are relative to its instance.
     std::wstring owner;
     doc->GetInstancePath(&owner, nullptr);
     const bool global = doc->GetPLCObject() && doc->GetPLCObject()->GetObjType() == PLCOBJ_PROGRAM;
+    // A program's chart variables are watched by the path the debug symbols give them (as the text editors'
+    // live values are); a name the symbols lack stays as it is.
     auto prefixed = [&](const std::wstring& name) {
+        if (global && !name.empty()) {
+            const std::wstring path = doc->GetWatchExpression(name);
+            return path.empty() ? name : path;
+        }
         return global || owner.empty() || name.empty() ? name : owner + L"." + name;
     };
     std::vector<SfcLiveTarget> targets;
@@ -817,7 +840,10 @@ bool CSFCView::RegisterLiveItems()
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     });
-    return m_live->Register(prefixed(SFCGet_ActiveScheme_VarName(pouPath)), targets, root);
+    const bool registered = m_live->Register(prefixed(SFCGet_ActiveScheme_VarName(pouPath)), targets, root);
+    // The watch thread reads the new items (started if it was not running).
+    watch->Run();
+    return registered;
 }
 
 void CSFCView::SetLiveDebug(bool on)
@@ -826,6 +852,7 @@ void CSFCView::SetLiveDebug(bool on)
     if (on) {
         RegisterLiveItems();
     } else {
+        RemoveLiveItems();
         m_live.reset();
         m_liveWatch.reset();
         if (CSFCDoc* doc = GetSFCDoc())

@@ -66,6 +66,8 @@ public:
     void OnWatchRefresh() override;
     // The chart's steps and branches registered; false when a name repeats.
     bool RegisterLiveItems();
+    // The view's items taken out of the watch (live mode off, or before registering again).
+    void RemoveLiveItems();
 
 private:
     void BuildChart(void* result, bool replace);

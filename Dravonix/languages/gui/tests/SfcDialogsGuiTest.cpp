@@ -289,9 +289,9 @@ TEST_F(SfcDialogsGui, SharedActionStepChosenByKeysOrNoneWithoutSelection)
         int answer;
         std::wstring chosen;
     };
-    // Down twice from no selection: the second listed step ("" is not listed); OK without a selection keeps
-    // nothing; Escape cancels.
-    const Run runs[] = {{"key Down Down Return", wxID_OK, L"Drain"}, {"key Return", wxID_OK, L""},
+    // End: the last listed step ("" is not listed); OK with no line selected keeps nothing (no keys: the selection
+    // taken away, then OK); Escape cancels.
+    const Run runs[] = {{"key End Return", wxID_OK, L"Rinse"}, {"", wxID_OK, L""},
                         {"key Down Escape", wxID_CANCEL, L""}};
     bool pictured = false;
     for (const Run& run : runs) {
@@ -304,6 +304,13 @@ TEST_F(SfcDialogsGui, SharedActionStepChosenByKeysOrNoneWithoutSelection)
             if (!pictured) {
                 Picture(dialog, "sfc_assoc_dialog");
                 pictured = true;
+            }
+            if (run.keys.empty()) {
+                dialog.StepList()->SetSelection(wxNOT_FOUND);
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                ok.SetEventObject(&dialog);
+                dialog.ProcessWindowEvent(ok);
+                return;
             }
             dialog.StepList()->SetFocus();
             Keys(run.keys);
