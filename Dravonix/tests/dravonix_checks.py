@@ -1331,10 +1331,12 @@ def example_with_target(name):
     return config, project, path, text, daemon, comm, folder
 
 
-def connected_example(name):
+def connected_example(name, edit=None):
     """A copy of the example on a simulated target of its own, opened, built (F7), connected and downloaded
-    (F5, its questions answered Yes): (ide, daemon, daemon folder)."""
+    (F5, its questions answered Yes): (ide, daemon, daemon folder). edit: changes the copy's project text first."""
     config, project, path, text, daemon, comm, folder = example_with_target(name)
+    if edit:
+        open(path, "w", encoding="utf-8").write(edit(text))
     ide = Ide(config, path, "/NOWELCOMESCREEN")
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15)
     time.sleep(1)
@@ -3308,6 +3310,53 @@ def end_left_ides():
             proc.wait()
     Ide.started.clear()
     time.sleep(0.5)
+
+
+def sfc_live():
+    """The SFC chart's live display on the simulated target: a copy of the example with Stepper in the task Slow,
+    built, connected and downloaded; Stepper opened from the project tree and Debug > Live debug mode on: the
+    active step (Fill for ten cycles of 100 ms, Init for one) takes the running style's colour, which the chart
+    showed nowhere before; off again, the colour goes. Screenshots sfc-live-off.png, sfc-live.png."""
+    started = time.time()
+
+    def with_stepper(text):
+        return text.replace('<program name="Starter"></program>',
+                            '<program name="Starter"></program>\n\t\t\t\t\t<program name="Stepper"></program>', 1)
+    ide, daemon, folder = connected_example("sfc-live", with_stepper)
+    try:
+        for row in (0, 1):
+            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+            time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.5)
+        xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(3.0)
+        chart = "560x300+261+251"
+        # The running style's colour (pure red or pure blue, by the colour settings' byte order) in the chart.
+        live_pixels = lambda shot: sum(pixels_of(crop(shot, chart), rgb) for rgb in ((255, 0, 0), (0, 0, 255)))
+        off = live_pixels(ide.screenshot("sfc-live-off.png"))
+        check(colours(crop(os.path.join(WORK, "sfc-live-off.png"), chart)) > 4, "SFC live: Stepper opens in the SFC view")
+        ide.keys("alt+d", "v", pause=1.0)
+        shots = []
+        for i in range(6):
+            time.sleep(0.5)
+            shots.append(live_pixels(ide.screenshot("sfc-live.png" if i == 0 else "sfc-live-%d.png" % i)))
+            if max(shots) > off + 40:
+                break
+        check(max(shots) > off + 40, "SFC live: the active step shows in the running colour (%d before, %s live)"
+              % (off, shots))
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(1.0)
+        after = live_pixels(ide.screenshot("sfc-live-ended.png"))
+        check(after <= off + 10, "SFC live: live mode off takes the colour away (%d)" % after)
+        if xdo("getactivewindow") != ide.window:
+            xdo("key", "Return")
+        check(ide.close() == 0, "SFC live: the IDE closes")
+    finally:
+        daemon.kill()
+        daemon.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+        print("sfc_live: %.1f s" % (time.time() - started))
 
 
 def main():

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <unordered_map>
 #include <utility>
 
 #include "QeTranslator/PPlcConst.h"
@@ -1565,6 +1566,20 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
         var.SetType(std::wstring(text));
         return 0;
     }
+    // A project repeats a few composite types (arrays, strings of a length) many times: each is read once, and
+    // the type and dimensions it gave are set again for the same text.
+    struct Parsed {
+        CPlcType type;
+        CVarDims dims;
+    };
+    thread_local std::unordered_map<std::wstring, Parsed> parsed;
+    thread_local std::wstring key;
+    key.assign(text);
+    if (auto it = parsed.find(key); it != parsed.end()) {
+        var.SetType(it->second.type);
+        var.SetDims(it->second.dims);
+        return 0;
+    }
     thread_local CIecReader reader(L"", L"");
     reader.m_text = text;
     reader.m_errors.clear();
@@ -1578,6 +1593,9 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     } catch (const ReadStop&) {
         return reader.m_errors.empty() ? IECERR_INVALID_TYPE : reader.m_errors.front().number;
     }
+    if (parsed.size() >= 512)
+        parsed.clear();
+    parsed.emplace(key, Parsed{var.GetType(), var.GetDims()});
     return 0;
 }
 

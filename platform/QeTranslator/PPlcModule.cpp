@@ -61,16 +61,62 @@ std::wstring Attr(pugi::xml_node node, const char* name)
     return xml::AttributeText(node, name);
 }
 
+// The attributes of a variable element, found in one pass over them (the first of a name counts, as a
+// lookup by name finds it); a project holds far more variables than anything else.
+struct VarAttributes {
+    pugi::xml_attribute name, type, address, edge, retention, init, descr, embedded, section, retain, constant;
+    bool escaped = false;
+
+    explicit VarAttributes(pugi::xml_node node)
+    {
+        pugi::xml_attribute escapedMark;
+        for (pugi::xml_attribute a : node.attributes()) {
+            const char* n = a.name();
+            pugi::xml_attribute* slot = nullptr;
+            switch (n[0]) {
+            case 'n': slot = std::strcmp(n, "name") == 0 ? &name : nullptr; break;
+            case 't': slot = std::strcmp(n, "type") == 0 ? &type : nullptr; break;
+            case 'a': slot = std::strcmp(n, "address") == 0 ? &address : nullptr; break;
+            case 'i': slot = std::strcmp(n, "init") == 0 ? &init : nullptr; break;
+            case 'd': slot = std::strcmp(n, "descr") == 0 ? &descr : nullptr; break;
+            case 'c': slot = std::strcmp(n, "constant") == 0 ? &constant : nullptr; break;
+            case 'e':
+                slot = std::strcmp(n, "edge") == 0       ? &edge
+                       : std::strcmp(n, "embedded") == 0 ? &embedded
+                       : std::strcmp(n, "escaped") == 0  ? &escapedMark
+                                                         : nullptr;
+                break;
+            case 'r':
+                slot = std::strcmp(n, "retention") == 0 ? &retention : std::strcmp(n, "retain") == 0 ? &retain : nullptr;
+                break;
+            case 's': slot = std::strcmp(n, "section") == 0 ? &section : nullptr; break;
+            default: break;
+            }
+            if (slot && !*slot)
+                *slot = a;
+        }
+        escaped = escapedMark && std::strcmp(escapedMark.value(), "true") == 0;
+    }
+    // The decoded value, "" when absent (as xml::AttributeText).
+    std::wstring Text(pugi::xml_attribute a) const
+    {
+        if (!a)
+            return {};
+        return escaped ? xml::DecodeEscapes(xml::ToWide(a.value())) : xml::ToWide(a.value());
+    }
+};
+
 // A variable element; line: the file's line of the element (0: none).
-std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
+std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line)
 {
-    auto var = std::make_unique<CPlcVar>(Attr(node, "name"));
+    auto var = std::make_unique<CPlcVar>(attrs.Text(attrs.name));
     if (var->GetName().empty())
         throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
     var->SetDeclLine(line);
-    if (int code = plc::CIecReader::ParseDeclType(Attr(node, "type"), *var))
-        throw XmlEntryError{code, Attr(node, "type"), var->GetName(), node};
-    std::wstring address = Attr(node, "address");
+    const std::wstring type = attrs.Text(attrs.type);
+    if (int code = plc::CIecReader::ParseDeclType(type, *var))
+        throw XmlEntryError{code, type, var->GetName(), node};
+    std::wstring address = attrs.Text(attrs.address);
     if (!address.empty()) {
         CLocVar loc;
         if (address[0] == L'%') {
@@ -82,8 +128,8 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
         }
     }
     // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
-    auto qualifier = [&](const char* attribute, const wchar_t* first, const wchar_t* second) {
-        std::wstring word = Attr(node, attribute);
+    auto qualifier = [&](pugi::xml_attribute attribute, const wchar_t* first, const wchar_t* second) {
+        std::wstring word = attrs.Text(attribute);
         if (word.empty())
             return 0;
         if (word != first && word != second)
@@ -92,14 +138,19 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
     };
     static_assert(CPlcVar::VAREDGE_RISING == 1 && CPlcVar::VAREDGE_FALLING == 2);
     static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
-    var->SetEdge(qualifier("edge", L"R_EDGE", L"F_EDGE"));
-    var->SetRetention(qualifier("retention", L"NON_RETAIN", L"PERSISTENT"));
-    std::wstring init = Attr(node, "init");
+    var->SetEdge(qualifier(attrs.edge, L"R_EDGE", L"F_EDGE"));
+    var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
+    std::wstring init = attrs.Text(attrs.init);
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, init, var->GetName(), node};
-    var->SetDescription(Attr(node, "descr"));
-    var->SetEmbedded(node.attribute("embedded").as_bool());
+    var->SetDescription(attrs.Text(attrs.descr));
+    var->SetEmbedded(attrs.embedded.as_bool());
     return var;
+}
+
+std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
+{
+    return ReadXmlVar(node, VarAttributes(node), line);
 }
 
 PlcVarListKind ListOfSection(const std::wstring& section)
@@ -143,15 +194,16 @@ template <class LineOf> void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node 
         pou.SetReturnType(ret);
     pou.SetDescription(xml::GetText(node.child("descr")));
     for (pugi::xml_node v : node.child("vars").children()) {
-        std::unique_ptr<CPlcVar> var = ReadXmlVar(v, lineOf(v));
-        PlcVarListKind kind = ListOfSection(Attr(v, "section"));
+        const VarAttributes attrs(v);
+        std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v));
+        PlcVarListKind kind = ListOfSection(attrs.Text(attrs.section));
         std::wstring name = var->GetName();
         if (!pou.AddVariable(var.get(), kind))
             throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name, {}, v};
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
-            v.attribute("retain").as_bool())
+            attrs.retain.as_bool())
             var->SetAttribute(ATTVAR_RETAIN);
-        if (kind == PLCVARLIST_EXTERNAL && v.attribute("constant").as_bool())
+        if (kind == PLCVARLIST_EXTERNAL && attrs.constant.as_bool())
             var->SetAttribute(ATTVAR_CONSTANT);
         var.release();
     }

@@ -31,6 +31,11 @@ std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t, std::
         ApplySettings(*reinterpret_cast<const CGraphicSettings*>(lParam));
         return 1;
     }
+    // Debug > Live debug mode switched (lParam 1 on, 0 off).
+    if (message == graphmsg::WM_APP_LIVEDEBUG) {
+        SetLiveDebug(lParam != 0);
+        return 1;
+    }
     return 0;
 }
 

@@ -32,7 +32,7 @@ namespace {
 constexpr int kStepName = 900, kStepComment = 902, kStepPCode = 1035, kStepNCode = 604;
 constexpr int kRadioTrue = 719, kRadioFalse = 726, kRadioVariable = 732, kRadioExpression = 739, kRadioCode = 736;
 constexpr int kVariableEdit = 426, kBrowse = 906, kExpressionEdit = 429, kCodeList = 604, kVisible = 939;
-constexpr int kJumpList = 471;
+constexpr int kJumpList = 471, kAssocList = 913;
 constexpr int kRadioIL = 718, kRadioFBD = 725, kRadioLD = 731, kRadioST = 735, kRadioSFC = 738, kCodeName = 789;
 // Object browser: variables and local variables.
 constexpr unsigned kBrowseVariables = 136;
@@ -350,6 +350,47 @@ void CDlgSFCJmpProp::OnOk()
         return;
     m_model->selection = m_list->GetSelection();
     Finish(m_model->Apply() ? 0 : sfcdlg::kProgramError);
+}
+
+// --- shared action's step ---
+
+CSFCDlgMulAssoc::CSFCDlgMulAssoc(wxWindow* parent) : CSFCDialogBase(parent, 920, "Associations code", "sfcMulAssoc")
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "&Step"), 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(12));
+    m_list = new wxListBox(this, kAssocList, wxDefaultPosition, wxSize(FromDIP(240), FromDIP(160)), 0, nullptr,
+                           wxLB_SINGLE);
+    top->Add(m_list, 1, wxEXPAND | wxALL, FromDIP(12));
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(12));
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+    m_list->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(this);
+        wxPostEvent(this, ok);
+    });
+}
+
+bool CSFCDlgMulAssoc::InitControls()
+{
+    if (!m_steps)
+        return false;
+    Translate();
+    m_chosen.clear();
+    m_list->Clear();
+    for (const std::wstring& step : *m_steps)
+        if (!step.empty())
+            m_list->Append(wxString(step));
+    m_list->SetFocus();
+    return true;
+}
+
+void CSFCDlgMulAssoc::OnOk()
+{
+    const int selection = m_list->GetSelection();
+    if (selection != wxNOT_FOUND)
+        m_chosen = m_list->GetString(unsigned(selection)).ToStdWstring();
+    Finish(0);
 }
 
 // --- code type ---

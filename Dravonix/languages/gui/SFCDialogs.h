@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -164,6 +165,26 @@ private:
     std::unique_ptr<sfcdlg::CCodeType> m_model;
     wxRadioButton* m_radios[5]; // by language code
     wxTextCtrl* m_name;
+};
+
+// The step a shared action's code is shown for (dialog 920): the caller lends the step names, the dialog lists
+// every non-empty one in order; OK keeps the selected name (nothing when no line is selected).
+class CSFCDlgMulAssoc : public CSFCDialogBase {
+public:
+    explicit CSFCDlgMulAssoc(wxWindow* parent);
+
+    const std::vector<std::wstring>* m_steps = nullptr; // borrowed
+    std::wstring m_chosen;
+
+    wxListBox* StepList() const { return m_list; }
+
+protected:
+    bool InitControls() override;
+
+private:
+    void OnOk();
+
+    wxListBox* m_list;
 };
 
 // What the SFC view runs on a double click on a step, transition or jump (never on a read-only document): the

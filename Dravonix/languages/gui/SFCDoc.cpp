@@ -8,8 +8,9 @@
 #include <sstream>
 
 #include <wx/app.h>
-#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 
+#include "Dravonix/languages/gui/SFCDialogs.h"
 #include "Dravonix/languages/gui/SFCDocManager.h"
 #include "Dravonix/languages/sfc/SFCGraphBlock.h"
 #include "Dravonix/languages/sfc/SFCGraphTransition.h"
@@ -825,16 +826,12 @@ void CSFCDoc::ListActionSteps(const std::wstring& action, std::vector<std::wstri
 
 std::wstring CSFCDoc::ChooseStep(const std::vector<std::wstring>& steps)
 {
-    wxArrayString names;
-    for (const std::wstring& step : steps)
-        if (!step.empty())
-            names.Add(step);
-    if (names.empty())
+    if (std::none_of(steps.begin(), steps.end(), [](const std::wstring& step) { return !step.empty(); }))
         return {};
     wxWindow* parent = GetFirstView() ? GetFirstView()->GetFrame() : nullptr;
-    wxSingleChoiceDialog dialog(parent, "Step",
-                                "Associations code", names);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetStringSelection().ToStdWstring() : std::wstring();
+    CSFCDlgMulAssoc dialog(parent);
+    dialog.m_steps = &steps;
+    return dialog.DoModal() == wxID_OK ? dialog.m_chosen : std::wstring();
 }
 
 void CSFCDoc::CollectCodeDocuments(std::vector<wxDocument*>& documents) const

@@ -13,3 +13,11 @@ public:
     // True when a nested code document is modified (the chart is then marked modified, the frame told once).
     virtual bool CommitToModel() = 0;
 };
+
+// The template of a chart's nested code documents, as the shell sees it: the chart the code belongs to (whose
+// variables the code's editor shows).
+class CSFCCodeTemplateLink {
+public:
+    virtual ~CSFCCodeTemplateLink() = default;
+    virtual wxDocument* GetChartDocument() const = 0;
+};

@@ -53,6 +53,11 @@ CSFCDocTemplate::CSFCDocTemplate(wxDocManager* appManager, int resource, const w
         appManager->DisassociateTemplate(this);
 }
 
+wxDocument* CSFCDocTemplate::GetChartDocument() const
+{
+    return m_owner;
+}
+
 bool CSFCDocTemplate::InitDocument(wxDocument* doc, const wxString& path, long flags)
 {
     doc->SetFilename(path);

@@ -15,9 +15,11 @@
 #include <wx/docview.h>
 #include <wx/weakref.h>
 
+#include "Dravonix/languages/gui/SFCDocLink.h"
+
 class CSFCDoc;
 
-class CSFCDocTemplate : public wxDocTemplate {
+class CSFCDocTemplate : public wxDocTemplate, public CSFCCodeTemplateLink {
 public:
     // Made over the application's document manager (for activation) but not listed by it.
     CSFCDocTemplate(wxDocManager* appManager, int resource, const wxString& name, const wxString& extension,
@@ -34,6 +36,7 @@ public:
     std::vector<wxDocument*> Documents() const;
     int GetResource() const { return m_resource; }
     CSFCDoc* GetOwner() const { return m_owner; }
+    wxDocument* GetChartDocument() const override;
     void SetOwner(CSFCDoc* owner) { m_owner = owner; }
     bool HadModified() const { return m_hadModified; }
     // Keeps the document off the application's list (the base adds it there).

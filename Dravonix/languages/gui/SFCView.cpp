@@ -134,22 +134,6 @@ std::string IconSvg(int id)
     }
 }
 
-// The transition's rule number of a pin command.
-int BranchRule(int command)
-{
-    switch (command) {
-    case sfccmd::kAddDivergent: return 1;
-    case sfccmd::kRemoveDivergent: return 2;
-    case sfccmd::kAddConvergent: return 3;
-    case sfccmd::kRemoveConvergent: return 4;
-    case sfccmd::kAddSimDivergent: return 5;
-    case sfccmd::kRemoveSimDivergent: return 6;
-    case sfccmd::kAddSimConvergent: return 7;
-    case sfccmd::kRemoveSimConvergent: return 8;
-    default: return 9; // the space before the rightmost pin
-    }
-}
-
 wxBitmapBundle IconOf(int id)
 {
     return wxBitmapBundle::FromSVG(IconSvg(id).c_str(), wxSize(16, 16));
@@ -376,45 +360,19 @@ CSFCGraphBlock* CSFCView::SingleSelected(int type) const
 
 bool CSFCView::IsCommandEnabled(int command) const
 {
-    const bool writable = !IsReadOnly() && GetEngine();
-    auto* transition = dynamic_cast<CSFCGraphTransition*>(SingleSelected(FBDOBJ_SFCTRANSITION));
-    switch (command) {
-    case sfccmd::kStepAbove:
-    case sfccmd::kStepBelow:
-        return writable && SingleSelected(FBDOBJ_SFCACTION) != nullptr;
-    case sfccmd::kAddDivergent:
-    case sfccmd::kRemoveDivergent:
-    case sfccmd::kAddConvergent:
-    case sfccmd::kRemoveConvergent:
-    case sfccmd::kAddSimDivergent:
-    case sfccmd::kRemoveSimDivergent:
-    case sfccmd::kAddSimConvergent:
-    case sfccmd::kRemoveSimConvergent:
-    case sfccmd::kAddSpace:
-    case sfccmd::kRemoveSpace:
-        return writable && transition && transition->CanEditBranches(BranchRule(command));
-    case sfccmd::kMoveUp:
-    case sfccmd::kMoveDown:
-        return writable && transition;
-    case sfccmd::kUndo:
-        return writable && GetEngine()->GetUndoList().CanUndo();
-    case sfccmd::kRedo:
-        return writable && GetEngine()->GetUndoList().CanRedo();
-    case sfccmd::kCopy:
-        return GetEngine() && GetEngine()->GetSelectionCount() > 0;
-    case sfccmd::kCut:
-        return writable && GetEngine()->GetSelectionCount() > 0;
-    case sfccmd::kPaste:
-        return writable && GetMode() != GRAPHVIEW_PASTE;
-    case sfccmd::kProperties:
-        return writable && SingleSelected(0) != nullptr;
-    case sfccmd::kNewAction:
-    case sfccmd::kNewTransitionCode:
-    case sfccmd::kDeleteInvalid:
-        return writable;
-    default:
-        return false;
+    CSfcViewState state;
+    state.hasEngine = GetEngine() != nullptr;
+    state.readOnly = IsReadOnly();
+    state.transition = dynamic_cast<CSFCGraphTransition*>(SingleSelected(FBDOBJ_SFCTRANSITION));
+    state.stepSelected = SingleSelected(FBDOBJ_SFCACTION) != nullptr;
+    state.singleSelected = SingleSelected(0) != nullptr;
+    if (state.hasEngine) {
+        state.selectionCount = GetEngine()->GetSelectionCount();
+        state.canUndo = GetEngine()->GetUndoList().CanUndo();
+        state.canRedo = GetEngine()->GetUndoList().CanRedo();
     }
+    state.pasting = GetMode() == GRAPHVIEW_PASTE;
+    return SfcCommandEnabled(command, state);
 }
 
 void CSFCView::SetPendingInsertion(int kind)
@@ -820,6 +778,22 @@ private:
 };
 } // namespace
 
+void CSFCView::RemoveLiveItems()
+{
+    CMainFrame* frame = Frame();
+    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
+    if (!watch || !GetMessageTarget())
+        return;
+    bool removed = false;
+    for (int i = watch->GetItemCount() - 1; i >= 0; --i)
+        if (watch->GetItem(i).window == GetMessageTarget()) {
+            watch->RemoveItem(i);
+            removed = true;
+        }
+    if (removed)
+        watch->RestartWatchThread();
+}
+
 bool CSFCView::RegisterLiveItems()
 {
     CSFCDoc* doc = GetSFCDoc();
@@ -828,12 +802,19 @@ bool CSFCView::RegisterLiveItems()
     CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
     if (!doc || !engine || !watch || !GetMessageTarget() || engine->GetNetworkCount() == 0)
         return false;
+    RemoveLiveItems();
     const std::wstring pouPath = doc->GetObjectPath();
     // Names of a function block's chart are relative to its instance.
     std::wstring owner;
     doc->GetInstancePath(&owner, nullptr);
     const bool global = doc->GetPLCObject() && doc->GetPLCObject()->GetObjType() == PLCOBJ_PROGRAM;
+    // A program's chart variables are watched by the path the debug symbols give them (as the text editors'
+    // live values are); a name the symbols lack stays as it is.
     auto prefixed = [&](const std::wstring& name) {
+        if (global && !name.empty()) {
+            const std::wstring path = doc->GetWatchExpression(name);
+            return path.empty() ? name : path;
+        }
         return global || owner.empty() || name.empty() ? name : owner + L"." + name;
     };
     std::vector<SfcLiveTarget> targets;
@@ -859,7 +840,10 @@ bool CSFCView::RegisterLiveItems()
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     });
-    return m_live->Register(prefixed(SFCGet_ActiveScheme_VarName(pouPath)), targets, root);
+    const bool registered = m_live->Register(prefixed(SFCGet_ActiveScheme_VarName(pouPath)), targets, root);
+    // The watch thread reads the new items (started if it was not running).
+    watch->Run();
+    return registered;
 }
 
 void CSFCView::SetLiveDebug(bool on)
@@ -868,6 +852,7 @@ void CSFCView::SetLiveDebug(bool on)
     if (on) {
         RegisterLiveItems();
     } else {
+        RemoveLiveItems();
         m_live.reset();
         m_liveWatch.reset();
         if (CSFCDoc* doc = GetSFCDoc())

@@ -5,7 +5,7 @@
 // Escape forgets it), a step and a transition above or below the selected step, the branch pins of a
 // transition, the space before its rightmost pin and its moves up and down. A double click opens the step,
 // transition or jump dialog, or on a step's N or P mark the action's code in a nested editor. A timer of 50 ms
-// carries modifications of nested code up to the chart. The enabling rules are toolkit-free (SFCViewRules.h).
+// carries modifications of nested code up to the chart. The command numbers and enabling rules are toolkit-free (sfc/SFCViewRules.h).
 //
 // Internal faults are reported with the source name "SFCView.cpp".
 #include <memory>
@@ -14,30 +14,13 @@
 #include <wx/weakref.h>
 
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/languages/sfc/SFCViewRules.h"
 
 class CSFCDoc;
 class CSFCManager;
 class CSFCGraphBlock;
 class wxToolBar;
 class wxMenu;
-
-namespace sfccmd {
-inline constexpr int kNewStep = 32918, kNewTransition = 32930, kNewJump = 32920;
-inline constexpr int kAddDivergent = 32921, kRemoveDivergent = 32922, kAddConvergent = 32923,
-                     kRemoveConvergent = 32924, kAddSimDivergent = 32925, kRemoveSimDivergent = 32926,
-                     kRemoveSimConvergent = 32927, kAddSimConvergent = 32928;
-inline constexpr int kNewAction = 32931, kNewTransitionCode = 32932;
-inline constexpr int kAddSpace = 32933, kRemoveSpace = 32934;
-inline constexpr int kMoveUp = 33110, kMoveDown = 33112;
-inline constexpr int kStepBelow = 33114, kStepAbove = 33115;
-inline constexpr int kAutoConnect = 32887, kDeleteInvalid = 32796, kProperties = 32804;
-inline constexpr int kUndo = 57643, kRedo = 57644, kCopy = 57634, kCut = 57635, kPaste = 57637;
-// The toolbar of the SFC frame, in order (0: a separator).
-inline constexpr int kToolbar[] = {kNewStep, kNewTransition, kNewJump, 0, kStepAbove, kStepBelow, 0,
-                                   kAddDivergent, kRemoveDivergent, kAddConvergent, kRemoveConvergent, 0,
-                                   kAddSimDivergent, kRemoveSimDivergent, kAddSimConvergent, kRemoveSimConvergent, 0,
-                                   kRemoveSpace, kAddSpace, kMoveUp, kMoveDown, 0, kNewAction, kNewTransitionCode};
-} // namespace sfccmd
 
 class CSFCView : public CGraphView {
 public:
@@ -83,6 +66,8 @@ public:
     void OnWatchRefresh() override;
     // The chart's steps and branches registered; false when a name repeats.
     bool RegisterLiveItems();
+    // The view's items taken out of the watch (live mode off, or before registering again).
+    void RemoveLiveItems();
 
 private:
     void BuildChart(void* result, bool replace);

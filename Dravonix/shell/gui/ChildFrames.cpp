@@ -1,6 +1,7 @@
 #include "Dravonix/shell/gui/ChildFrames.h"
 
 #include "Dravonix/decl/gui/PLCVarsView.h"
+#include "Dravonix/languages/gui/SFCDocLink.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -70,11 +71,18 @@ void CPOUChild::Activated()
     CMainFrame* frame = Frame();
     if (m_closing || !frame)
         return;
-    // The POU's variables view over its document's variables data; a POU without data of its own (the action or
-    // transition code of a chart) shows the slot naming where its variables are. The child is shown before its
+    // The POU's variables view over its document's variables data; the action or transition code of a chart shows
+    // the chart's, and a POU without data shows the slot naming where its variables are. The child is shown before its
     // document found its object: a slot made then gives way to the view once the data is there.
     auto* doc = dynamic_cast<CPOUDocument*>(GetDocument());
     CPLCVarsDocument* data = doc ? doc->GetVarsData() : nullptr;
+    // A chart's action or transition code shows the variables of the chart (of the outermost chart when nested).
+    CPOUDocument* owner = doc;
+    while (owner && !data) {
+        auto* link = dynamic_cast<CSFCCodeTemplateLink*>(owner->GetDocumentTemplate());
+        owner = link ? dynamic_cast<CPOUDocument*>(link->GetChartDocument()) : nullptr;
+        data = owner ? owner->GetVarsData() : nullptr;
+    }
     if (m_localVars && data && !dynamic_cast<CPLCVarsView*>(m_localVars)) {
         if (frame->GetLocalVarsView() == m_localVars)
             frame->CloseLocalVarsPane();
@@ -86,11 +94,11 @@ void CPOUChild::Activated()
         wxWindow* made = nullptr;
         if (data) {
             auto* view = new CPLCVarsView(this, data, frame->GetPrjManager());
-            doc->AttachVarsView(view);
-            view->Bind(wxEVT_DESTROY, [doc, view](wxWindowDestroyEvent& e) {
+            owner->AttachVarsView(view);
+            view->Bind(wxEVT_DESTROY, [owner, view](wxWindowDestroyEvent& e) {
                 e.Skip();
                 if (e.GetWindow() == view)
-                    doc->DetachVarsView(view);
+                    owner->DetachVarsView(view);
             });
             made = view;
         } else {

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "QeBase/Utf8.h"
 #include "QeBase/XmlHelpers.h"
 #include "QeBase/XmlNode.h"
 #include "QeTranslator/IECTextVarManager.h"
@@ -449,4 +450,67 @@ TEST(ReaderEdgeCases, DeclarationsAndHeadersCarryTheirFileLines)
     EXPECT_EQ(p->FindVariable(L"a")->GetDeclLine(), 13);
     EXPECT_EQ(p->FindVariable(L"b")->GetDeclLine(), 20);
     EXPECT_EQ(p->GetBodyLine(), 21);
+}
+
+TEST(ReaderEdgeCases, RepeatedCompositeTypesReadAlikeInXml)
+{
+    CaseRuleGuard rule(true);
+    // Composite types repeat from variable to variable (the XML reader reads each text once); the text reader
+    // reads every declaration in full, so both must give the same project.
+    const std::wstring source = L"PROGRAM P\n"
+                                L"VAR_INPUT\n"
+                                L"\ta1 : ARRAY[0..9] OF BYTE;\n"
+                                L"\ts1 : STRING[16];\n"
+                                L"END_VAR\n"
+                                L"VAR\n"
+                                L"\ta2 : ARRAY[0..9] OF BYTE;\n"
+                                L"\ts2 : STRING[16];\n"
+                                L"\tm1 : ARRAY[0..2, 0..3] OF STRING[8];\n"
+                                L"\tm2 : ARRAY[0..2, 0..3] OF STRING[8];\n"
+                                L"\ts3 : STRING;\n"
+                                L"\ta3 : ARRAY[0..9] OF BYTE := [1, 2];\n"
+                                L"END_VAR\n"
+                                L"{CODE:ST}\n"
+                                L";\n"
+                                L"END_PROGRAM\n";
+    Read fromText(source);
+    ASSERT_TRUE(fromText.ok);
+    const std::wstring xml = fromText.Xml();
+    for (int pass = 0; pass < 2; ++pass) {
+        Read fromXml(xml);
+        ASSERT_TRUE(fromXml.ok) << pass;
+        EXPECT_EQ(fromXml.Text(), fromText.Text()) << pass;
+        EXPECT_EQ(fromXml.Xml(), xml) << pass;
+        auto* pou = static_cast<CPlcProgram*>(fromXml.module.GetPrograms().FindEl(L"P"));
+        ASSERT_NE(pou, nullptr);
+        auto* textPou = static_cast<CPlcProgram*>(fromText.module.GetPrograms().FindEl(L"P"));
+        for (const wchar_t* name : {L"a1", L"s1", L"a2", L"s2", L"m1", L"m2", L"s3", L"a3"})
+            for (int d = 0; d < 3; ++d)
+                EXPECT_EQ(pou->FindVariable(name)->GetDims()[d], textPou->FindVariable(name)->GetDims()[d])
+                    << WideToUtf8String(name) << " " << d << " pass " << pass;
+        EXPECT_NE(pou->FindVariable(L"s3")->GetDims()[0], pou->FindVariable(L"s2")->GetDims()[0])
+            << "no length of s2 left over";
+        EXPECT_EQ(pou->FindVariable(L"m2")->StrDimensions(), pou->FindVariable(L"m1")->StrDimensions());
+    }
+    // A refused type is refused each time it comes.
+    const std::wstring bad = L"<main><globalVars><group name=\"g\"><var name=\"x\" type=\"ARRAY[1..3] OF INT\"/>"
+                             L"<var name=\"y\" type=\"ARRAY[1..3] OF INT\"/></group></globalVars></main>";
+    Read refused(bad);
+    EXPECT_EQ(refused.Errors().size(), 2u);
+    EXPECT_EQ(Global(refused.module, L"x"), nullptr);
+    EXPECT_EQ(Global(refused.module, L"y"), nullptr);
+}
+
+TEST(ReaderEdgeCases, VariableAttributesOfAnEscapedElementAreDecoded)
+{
+    CaseRuleGuard rule(true);
+    // The escape mark may stand after the attributes it concerns; a variable without the mark keeps its text.
+    Read read(L"<main><globalVars><group name=\"g\">"
+              L"<var name=\"x\" type=\"INT\" descr=\"a_x0009_b\" escaped=\"true\"/>"
+              L"<var name=\"y\" type=\"INT\" descr=\"a_x0009_b\"/>"
+              L"</group></globalVars></main>");
+    ASSERT_TRUE(read.ok);
+    ASSERT_NE(Global(read.module, L"x"), nullptr);
+    EXPECT_EQ(Global(read.module, L"x")->GetDescription(), L"a\tb");
+    EXPECT_EQ(Global(read.module, L"y")->GetDescription(), L"a_x0009_b");
 }

@@ -82,6 +82,7 @@ protected:
                 "&Target step\t&Zielschritt\n"
                 "SFC code type\tSFC-Codeart\n"
                 "Languages\tSprachen\n"
+                "Associations code\tCode-Zuordnungen\n"
                 "The block name is already used\tDer Blockname ist schon vergeben\n";
         dict.close();
         dictionary = std::make_unique<CDictionaryMng>(folder.path());
@@ -278,4 +279,47 @@ TEST_F(SfcDialogsGui, CodeTypeRemembersTheLanguageAndCancelAddsNoCode)
               nullptr);
     EXPECT_TRUE(escaped) << "Escape ends the dialog";
     EXPECT_EQ(e.engine.GetActions().GetCount(), before + 1);
+}
+
+TEST_F(SfcDialogsGui, SharedActionStepChosenByKeysOrNoneWithoutSelection)
+{
+    const std::vector<std::wstring> steps{L"Fill", L"", L"Drain", L"Rinse"};
+    struct Run {
+        std::string keys;
+        int answer;
+        std::wstring chosen;
+    };
+    // End: the last listed step ("" is not listed); OK with no line selected keeps nothing (no keys: the selection
+    // taken away, then OK); Escape cancels.
+    const Run runs[] = {{"key End Return", wxID_OK, L"Rinse"}, {"", wxID_OK, L""},
+                        {"key Down Escape", wxID_CANCEL, L""}};
+    bool pictured = false;
+    for (const Run& run : runs) {
+        CSFCDlgMulAssoc dialog(frame);
+        dialog.m_steps = &steps;
+        dialog.CallAfter([&] {
+            EXPECT_EQ(dialog.GetTitle(), "Code-Zuordnungen");
+            ASSERT_EQ(dialog.StepList()->GetCount(), 3u);
+            EXPECT_EQ(dialog.StepList()->GetString(2), "Rinse");
+            if (!pictured) {
+                Picture(dialog, "sfc_assoc_dialog");
+                pictured = true;
+            }
+            if (run.keys.empty()) {
+                dialog.StepList()->SetSelection(wxNOT_FOUND);
+                wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+                ok.SetEventObject(&dialog);
+                dialog.ProcessWindowEvent(ok);
+                return;
+            }
+            dialog.StepList()->SetFocus();
+            Keys(run.keys);
+            if (dialog.IsModal())
+                dialog.CallAfter([&] { dialog.EndModal(wxID_ABORT); });
+        });
+        EXPECT_EQ(dialog.DoModal(), run.answer) << run.keys;
+        EXPECT_EQ(dialog.m_chosen, run.chosen) << run.keys;
+    }
+    CSFCDlgMulAssoc lent(frame);
+    EXPECT_EQ(lent.DoModal(), wxID_CANCEL) << "no names lent";
 }
