@@ -9,7 +9,9 @@
 #include "Dravonix/graph/Connection.h"
 #include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphPin.h"
+#include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/ShellStrings.h"
+#include "QeBase/ProgramError.h"
 #include "QeBase/ResourceString.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "Dravonix/graph/gui/GraphDoc.h"
@@ -25,13 +27,33 @@ std::intptr_t CGraphCanvas::OnFrameMessage(unsigned message, std::uintptr_t wPar
     return m_view ? m_view->OnFrameMessage(message, wParam, lParam) : 0;
 }
 
-std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t lParam)
+std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    if (message == graphmsg::WM_APP_APPLYGRAPHOPTIONS && lParam) {
+    switch (message) {
+    case graphmsg::WM_APP_APPLYGRAPHOPTIONS:
+        if (!lParam)
+            return 0;
         ApplySettings(*reinterpret_cast<const CGraphicSettings*>(lParam));
         return 1;
+    case graphmsg::WM_APP_LIVEDEBUG:
+        // lParam on or off, wParam the clear flag.
+        m_liveClear = wParam != 0;
+        SetLiveDebug(lParam != 0);
+        m_liveClear = false;
+        return 0;
+    case graphmsg::WM_APP_DEBUGMARK:
+        if (lParam)
+            OnDebugMarkRecord(*reinterpret_cast<const DEBUGPOSREC*>(lParam));
+        return 0;
+    case graphmsg::WM_APP_GETTRIGGERPOS:
+        if (!lParam) {
+            ProgramError("GraphView", __LINE__, L"trigger location without a record");
+            return 0;
+        }
+        return FillTriggerLocation(*reinterpret_cast<DEBUGPOSREC*>(lParam)) ? 1 : 0;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 void CGraphView::ApplySettings(const CGraphicSettings& settings)
@@ -353,7 +375,7 @@ bool CGraphView::ChangePins(bool increase)
     if (!block->ChangeInputCount(increase ? 1 : 2, 1) || block->GetInputCount() == before)
         return false;
     block->Relayout(network);
-    if (increase)
+    if (increase && IsAutoConnect())
         doc->AutoConnectBlock(network, block);
     network->InvalidateArea(nullptr);
     Modified();
