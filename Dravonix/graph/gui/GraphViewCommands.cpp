@@ -88,7 +88,7 @@ constexpr int kCmdCut = 57635, kCmdCopy = 57634, kCmdPaste = 57637, kCmdUndo = 5
 constexpr int kCmdNetTop = 32866, kCmdNetBottom = 32865, kCmdNetBefore = 32863, kCmdNetAfter = 32864;
 constexpr int kCmdEditMode = 32788, kCmdConnectMode = 32782, kCmdWatchMode = 32843;
 constexpr int kCmdIncreasePins = 32807, kCmdDecreasePins = 32808, kCmdEnEno = 32814, kCmdNegateJump = 32824,
-              kCmdDeleteInvalid = 32796;
+              kCmdDeleteInvalid = 32796, kCmdGrid = 32868, kCmdAutoConnect = 32887;
 constexpr unsigned kErrCopyNetwork = 1496;  // "Error copying network to clipboard"
 constexpr unsigned kErrCopySelection = 1497; // "Error copying selected block to clipboard"
 const qe::ResourceStringEntry kCommandStrings[] = {
@@ -326,6 +326,21 @@ void CGraphView::ShowGridMenu(CNetworkWnd*, CNetworkGrid* grid, qe::CPoint clien
     menu.Append(kCmdCopy, "&Copy");
     menu.Append(kCmdPaste, "&Paste");
     menu.Append(kCmdDelete, "&Delete");
+    // The editor's grid, auto connect and insert commands, where the derived view has them.
+    wxUpdateUIEvent probe(kCmdGrid);
+    if (ProcessEvent(probe)) {
+        menu.AppendSeparator();
+        menu.AppendCheckItem(kCmdGrid, "Grid");
+        menu.AppendCheckItem(kCmdAutoConnect, "&Auto connect");
+        auto* fresh = new wxMenu;
+        const std::pair<int, const char*> inserts[] = {
+            {32780, "&Function"}, {32781, "Function &Block"}, {32783, "&Variable   (Shift+V)"},
+            {32797, "&Constant   (Shift+K)"}, {32822, "&Return   (Shift+R)"}, {32823, "&Jump   (Shift+J)"},
+            {32835, "&Operator"}, {32842, "Co&mment   (Shift+M)"}};
+        for (auto [id, text] : inserts)
+            fresh->Append(id, text);
+        menu.AppendSubMenu(fresh, "&New Object");
+    }
     const int chosen = RunPopup(*this, menu, grid, client);
     if (chosen != wxID_NONE) {
         wxCommandEvent command(wxEVT_MENU, chosen);

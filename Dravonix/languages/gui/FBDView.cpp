@@ -6,7 +6,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
-#include <wx/toolbar.h>
+#include <wx/aui/auibar.h>
 #include <wx/weakref.h>
 
 #include "Dravonix/graph/GraphBlock.h"
@@ -195,14 +195,6 @@ bool CFBDView::OnCreate(wxDocument* doc, long)
     if (!child)
         return false;
     SetFrame(child);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    child->SetSizer(sizer);
-    BuildToolBars(child);
-    auto* bars = new wxBoxSizer(wxHORIZONTAL);
-    bars->Add(m_editorBar, 0);
-    bars->AddSpacer(8);
-    bars->Add(m_networkBar, 0);
-    sizer->Add(bars, 0, wxEXPAND);
     Attach(child);
     m_canvasRef = GetCanvas();
     child->Layout();
@@ -224,6 +216,7 @@ bool CFBDView::OnClose(bool deleteWindow)
     if (canvas)
         canvas->Hide();
     ShowSchemeMenu(false);
+    ShowToolBars(false);
     return true;
 }
 
@@ -231,32 +224,53 @@ void CFBDView::OnActivateView(bool activate, wxView* activeView, wxView* deactiv
 {
     CGraphView::OnActivateView(activate, activeView, deactiveView);
     ShowSchemeMenu(activate);
+    ShowToolBars(activate);
 }
 
-void CFBDView::BuildToolBars(wxWindow* parent)
+namespace {
+constexpr int kBarEditor = 211, kBarNetwork = 672;
+
+// The frame's toolbar filled with the commands (once: an empty bar gets them).
+wxAuiToolBar* FilledBar(int barId, const int* ids, std::size_t count)
 {
-    auto make = [&](const char* name, const int* ids, std::size_t count) {
-        auto* bar = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
-        bar->SetName(name);
-        for (std::size_t i = 0; i < count; ++i) {
-            const int id = ids[i];
-            if (id == 0) {
-                bar->AddSeparator();
-                continue;
-            }
-            bar->AddTool(id, ToolTip(id), IconOf(id), ToolTip(id), IsToggle(id) ? wxITEM_CHECK : wxITEM_NORMAL);
-        }
-        bar->Realize();
-        // The tools reach the view as the menu's commands do.
-        bar->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) { ProcessEvent(event); });
-        bar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-            if (!ProcessEvent(event))
-                event.Skip();
-        });
+    CMainFrame* frame = Frame();
+    wxAuiToolBar* bar = frame ? frame->FindToolBar(barId) : nullptr;
+    if (!bar || bar->GetToolCount() > 0)
         return bar;
-    };
-    m_editorBar = make("fbdToolBar", fbdcmd::kEditorToolbar, std::size(fbdcmd::kEditorToolbar));
-    m_networkBar = make("fbdNetworkBar", fbdcmd::kNetworkToolbar, std::size(fbdcmd::kNetworkToolbar));
+    for (std::size_t i = 0; i < count; ++i) {
+        const int id = ids[i];
+        if (id == 0) {
+            bar->AddSeparator();
+            continue;
+        }
+        bar->AddTool(id, ToolTip(id), IconOf(id).GetBitmap(wxSize(16, 16)), ToolTip(id),
+                     IsToggle(id) ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+    bar->Realize();
+    frame->GetAuiManager().GetPane(bar).BestSize(bar->GetBestSize());
+    return bar;
+}
+} // namespace
+
+wxAuiToolBar* CFBDView::GetEditorToolBar()
+{
+    return FilledBar(kBarEditor, fbdcmd::kEditorToolbar, std::size(fbdcmd::kEditorToolbar));
+}
+
+wxAuiToolBar* CFBDView::GetNetworkToolBar()
+{
+    return FilledBar(kBarNetwork, fbdcmd::kNetworkToolbar, std::size(fbdcmd::kNetworkToolbar));
+}
+
+void CFBDView::ShowToolBars(bool show)
+{
+    CMainFrame* frame = Frame();
+    if (!frame || !GetEditorToolBar() || !GetNetworkToolBar())
+        return;
+    if (frame->IsToolBarVisible(kBarEditor) != show)
+        frame->ShowToolBar(kBarEditor, show);
+    if (frame->IsToolBarVisible(kBarNetwork) != show)
+        frame->ShowToolBar(kBarNetwork, show);
 }
 
 wxMenu* CFBDView::BuildSchemeMenu() const

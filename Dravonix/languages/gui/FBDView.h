@@ -15,7 +15,7 @@
 #include "Dravonix/languages/FBDCommandRules.h"
 
 class wxMenu;
-class wxToolBar;
+class wxAuiToolBar;
 
 class CFBDView : public CGraphView {
 public:
@@ -28,8 +28,10 @@ public:
 
     // The rules' view of the current state.
     fbdcmd::State CommandState();
-    wxToolBar* GetEditorToolBar() const { return m_editorBar; }
-    wxToolBar* GetNetworkToolBar() const { return m_networkBar; }
+    // The frame's toolbars 211 (editor) and 672 (network), filled by the first FBD view and shown while one is
+    // active.
+    static wxAuiToolBar* GetEditorToolBar();
+    static wxAuiToolBar* GetNetworkToolBar();
     // The "&Scheme" menu (a new one each call).
     wxMenu* BuildSchemeMenu() const;
 
@@ -64,7 +66,7 @@ public:
     std::wstring GetDataTipText(CGraphObj* object) override;
 
 private:
-    void BuildToolBars(wxWindow* parent);
+    void ShowToolBars(bool show);
     void ShowSchemeMenu(bool show);
     void BindCommands();
     // The id's command run through the view's handlers.
@@ -73,8 +75,6 @@ private:
     bool m_autoConnect = true;
     int m_findResults = -1;
     int m_findNext = -1;
-    wxToolBar* m_editorBar = nullptr;
-    wxToolBar* m_networkBar = nullptr;
     wxWindow* m_canvasRef = nullptr;
     wxDECLARE_DYNAMIC_CLASS(CFBDView);
 };
