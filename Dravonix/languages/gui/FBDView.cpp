@@ -1,6 +1,7 @@
 #include "Dravonix/languages/gui/FBDView.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <wx/app.h>
 #include <wx/bmpbndl.h>
@@ -688,11 +689,11 @@ void CFBDView::OnWatchRefresh()
     if (engine && IsLiveDebug())
         if (CGraphWatchIntf* watch = LiveWatch()) {
             // The owners are this view's blocks: only those still in a network are shown.
-            std::vector<void*> blocks;
+            std::unordered_set<void*> blocks;
             for (CNetworkWnd* network : engine->GetNetworkList())
                 for (CGraphBlock* block : *engine->GetBlockList(network))
-                    blocks.push_back(block);
-            const auto known = [&](void* owner) { return std::find(blocks.begin(), blocks.end(), owner) != blocks.end(); };
+                    blocks.insert(block);
+            const auto known = [&](void* owner) { return blocks.count(owner) != 0; };
             const std::vector<void*> changed = RefreshLiveValues(
                 *watch,
                 [&](void* owner) {
