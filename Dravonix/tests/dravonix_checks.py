@@ -3348,6 +3348,73 @@ def fbd_view_scheme():
     ide.proc.wait()
 
 
+def fbd_live_values():
+    """Live values in the FBD view on the simulated target: the example compiled, connected and downloaded, Sorter
+    opened from the tree and Debug > Live debug mode on; the variable boxes of the visible networks show values
+    beside them (fbd-live.png against fbd-live-before.png); "total" selected and Enter open "Force value" for the
+    watched variable (fbd-live-force.png); switched off the values go (fbd-live-off.png)."""
+    config, path, daemon, folder = online_example("fbd-live", "FBD live values")
+    if daemon is None:
+        return
+    try:
+        ide = Ide(config, path, "/NOWELCOMESCREEN")
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "FBD live values: the example project opens")
+        time.sleep(6)
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("alt+o", "c", pause=1.0)
+        time.sleep(3)
+        ide.keys("F5", pause=1.0)
+        for _ in range(3):  # a question of the download answered Yes
+            time.sleep(1.5)
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+        time.sleep(6)
+        # Sorter from the tree, as open_sorter opens it.
+        for row in (0, 1):
+            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+            time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.5)
+        xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(3.0)
+        gx, gy = 282, 207
+        top2 = gy + 81
+        before = ide.screenshot("fbd-live-before.png")
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(3.0)
+        live = ide.screenshot("fbd-live.png")
+        # Right of the written boxes "count" (24,3) and "total" (20,2 of network 2) the values stand.
+        area = "360x130+%d+%d" % (gx + 200, gy + 10)
+        changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(live, area), "null:"],
+                                 capture_output=True, text=True).stderr.strip().split(" ")[0]
+        check(changed.isdigit() and int(changed) > 60,
+              "FBD live values: values show beside the variable boxes (%s pixels)" % changed)
+        # "total" in network 2 selected, Enter: the force value dialog of its watch item.
+        xdo("mousemove", str(gx + 215), str(top2 + 20), "click", "1")
+        time.sleep(0.6)
+        xdo("key", "Return")
+        force = dialog_shown("Force value", "fbd-live-force.png")
+        check(force is not None, "FBD live values: Enter on a watched variable opens Force value")
+        if force:
+            xdo("windowfocus", force)
+            time.sleep(0.3)
+            xdo("key", "Escape")
+            wait_for(lambda: not visible_windows("^Force value$"), 5)
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(1.5)
+        off = ide.screenshot("fbd-live-off.png")
+        gone = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(off, area), "null:"],
+                              capture_output=True, text=True).stderr.strip().split(" ")[0]
+        check(gone.isdigit() and int(gone) < int(changed if changed.isdigit() else 0),
+              "FBD live values: switched off the values go (%s pixels left)" % gone)
+        ide.proc.kill()
+        ide.proc.wait()
+    finally:
+        daemon.kill()
+
+
 def end_left_ides():
     """Ends the IDEs a check left running (a later check would find their windows first)."""
     for proc in Ide.started:

@@ -292,7 +292,10 @@ bool CGraphView::EditObjectProperties()
         if (block->GetType() != FBDOBJ_VARIABLE || !watch || !m_target)
             return false;
         const std::wstring name = block->GetText();
-        const int item = watch->FindItemIndex(name, this, m_target.get());
+        // The live values register each variable box as the owner of its item.
+        int item = watch->FindItemIndex(block, m_target.get());
+        if (item < 0)
+            item = watch->FindItemIndex(name, this, m_target.get());
         if (item < 0)
             return false;
         m_inProperties = true;

@@ -46,10 +46,11 @@ CMainFrame* Frame()
 class CFrameGraphWatch : public CGraphWatchIntf {
 public:
     CFrameGraphWatch(CWatchManager& watch, qe::MessageTarget* window) : m_watch(watch), m_window(window) {}
-    bool AddItem(const std::wstring& name, const std::wstring& scope, void* owner, bool symbolPath) override
+    bool AddItem(const std::wstring& name, const std::wstring& scope, void* owner, bool) override
     {
         std::wstring expression = name, where = scope;
-        return m_watch.AddItem(m_window, expression, where, owner, symbolPath, true, nullptr, false, nullptr, false);
+        // Quietly, never asking for an instance; every box its own item (a name shown twice is watched twice).
+        return m_watch.AddItem(m_window, expression, where, owner, false, true, nullptr, true, nullptr, false);
     }
     int FindItem(void* owner) const override { return m_watch.FindItemIndex(owner, m_window); }
     void RemoveItem(int index) override { m_watch.RemoveItem(index); }

@@ -604,6 +604,13 @@ bool CFBDView::OnViewKey(int keyCode, bool control, bool shift)
             break;
         }
     }
+    // Enter with a selected object: its properties (while debugging a watched variable's force value dialog).
+    if ((keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER) && !control && IsReadOnly()) {
+        if (CGraphManager* engine = GetEngine(); engine && engine->GetSelectionCount() > 0 && GetTrackState() == 0 &&
+                                                 GetMode() != GRAPHVIEW_PASTE)
+            EditObjectProperties();
+        return true;
+    }
     if (keyCode == WXK_F3 && !control && !shift) {
         FindNext();
         return true;
