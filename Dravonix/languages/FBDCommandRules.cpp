@@ -53,9 +53,9 @@ bool SingleOf(const State& s, std::initializer_list<int> types)
 }
 } // namespace
 
-const int kEditorToolbar[16] = {kEditMode,    kConnectMode,  kWatchMode,    0,          kNewBlock, kNewVariable,
-                                kNewConstant, kNewExpression, kNewReturn,   kNewJump,   kNewComment,
-                                kIncreasePins, kDecreasePins, kEnEno,       0,          kProperties};
+const int kEditorToolbar[17] = {kEditMode,     kConnectMode,  kWatchMode, 0,           kNewBlock,  kNewVariable,
+                                kNewConstant,  kNewExpression, kNewReturn, kNewJump,    kNewComment, kIncreasePins,
+                                kDecreasePins, kEnEno,         0,          kProperties, kOpenSource};
 const int kNetworkToolbar[7] = {kNetTop, kNetBottom, kNetAfter, kNetBefore, 0, kGrid, kAutoConnect};
 
 const Text* TextOf(int id)

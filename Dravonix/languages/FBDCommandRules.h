@@ -56,7 +56,7 @@ struct Text {
 };
 const Text* TextOf(int id);
 // Toolbar 211 (editor) and 672 (network) in order; 0 is a separator.
-extern const int kEditorToolbar[16];
+extern const int kEditorToolbar[17];
 extern const int kNetworkToolbar[7];
 
 } // namespace fbdcmd

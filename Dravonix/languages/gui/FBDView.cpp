@@ -80,9 +80,9 @@ std::string IconSvg(int id)
         return "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>" + body +
                "</svg>";
     };
-    auto letter = [](const char* text, int x = 8, int y = 12, int size = 9) {
-        return "<text x='" + std::to_string(x) + "' y='" + std::to_string(y) + "' font-family='sans-serif' font-size='" +
-               std::to_string(size) + "' font-weight='bold' text-anchor='middle' fill='#303030'>" + text + "</text>";
+    // Letters as strokes (the SVG renderer draws no text).
+    auto glyph = [](const std::string& path) {
+        return "<path d='" + path + "' stroke='#202020' stroke-width='1.3' fill='none'/>";
     };
     const std::string block = "<rect x='4' y='2' width='8' height='12' " + ink + " fill='#e8f0ff'/>";
     const std::string net = "<rect x='1' y='5' width='14' height='6' " + ink + " fill='#ffffff'/><path d='M1 5h3v6' " +
@@ -102,15 +102,15 @@ std::string IconSvg(int id)
         return svg(block + "<path d='M1 5h3M1 11h3M12 8h3' " + ink + "/>");
     case fbdcmd::kNewVariable:
         return svg("<rect x='1' y='4' width='11' height='8' " + ink + " fill='#fff8d0'/><path d='M12 8h3' " + ink +
-                   "/>" + letter("V", 6, 11));
+                   "/>" + glyph("M4 6l2.5 4.5L9 6"));
     case fbdcmd::kNewConstant:
         return svg("<rect x='1' y='4' width='11' height='8' " + ink + " fill='#f0f0f0'/><path d='M12 8h3' " + ink +
-                   "/>" + letter("1", 6, 11));
+                   "/>" + glyph("M5 7l2-1.5v5"));
     case fbdcmd::kNewExpression:
         return svg("<rect x='1' y='4' width='11' height='8' " + ink + " fill='#f0fff0'/><path d='M12 8h3' " + ink +
-                   "/>" + letter("x", 6, 11));
+                   "/>" + glyph("M4 6l4.5 4.5M8.5 6L4 10.5"));
     case fbdcmd::kNewReturn:
-        return svg("<path d='M1 8h5' " + ink + "/><path d='M6 4h8v8H6z' " + ink + "/>" + letter("R", 10, 11, 7));
+        return svg("<path d='M1 8h5' " + ink + "/><path d='M6 4h8v8H6z' " + ink + "/>" + glyph("M8.5 10.5v-5h2.5a1.2 1.2 0 0 1 0 2.5H8.5l3 2.5"));
     case fbdcmd::kNewJump:
         return svg("<path d='M1 8h8' " + ink + "/><path d='M9 4l6 4-6 4z' fill='#404040'/>");
     case fbdcmd::kNewComment:
@@ -121,7 +121,7 @@ std::string IconSvg(int id)
     case fbdcmd::kDecreasePins:
         return svg(block + "<path d='M1 5h3M1 9h3' " + ink + "/><path d='M10 13h5' stroke='#c02020' stroke-width='1.6'/>");
     case fbdcmd::kEnEno:
-        return svg(block + letter("EN", 8, 9, 5) + "<path d='M1 5h3M12 5h3' " + ink + "/>");
+        return svg(block + "<path d='M1 4h3M12 4h3' stroke='#2060c0' stroke-width='1.6'/><path d='M6 7h4M6 7v4h4M6 9h3' " + ink + "/>");
     case fbdcmd::kProperties:
         return svg("<rect x='2' y='2' width='12' height='12' " + ink + " fill='#ffffff'/><path d='M4 5h8M4 8h8M4 11h5' " +
                    ink + "/>");
@@ -354,6 +354,9 @@ fbdcmd::State CFBDView::CommandState()
     if (engine && s.selected > 0)
         if (CGraphObj* first = engine->GetSelected(0))
             s.singleNamed = !first->GetText().empty();
+    if (!m_returnAllowed)
+        if (CPrjManager* manager = Manager())
+            m_returnAllowed = manager->GetRetObj() != nullptr;
     s.returnAllowed = m_returnAllowed;
     if (CPrjManager* manager = Manager())
         s.singleFileXml = manager->GetWorkspace().IsPlcPrjFilePrj();
