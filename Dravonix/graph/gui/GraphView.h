@@ -219,6 +219,9 @@ public:
     bool FillTriggerLocation(struct DEBUGPOSREC& record);
     // WM_APP_SETDEBUGMARK: a record whose flags hold bit 2 or 8 marks its identity.
     bool OnDebugMarkRecord(const struct DEBUGPOSREC& record);
+    // WM_APP_SHOWFOUNDOBJ: a build message's or search hit's place (its code reference "<network>$<identity>"):
+    // the network made current and shown, the object selected; 1 when found, 0 otherwise.
+    int ShowFoundObject(const class CSourceRef* record);
     // Whether the automatic connection of new and grown blocks is on (the FBD view's switch).
     virtual bool IsAutoConnect() const { return true; }
 

@@ -12,6 +12,7 @@
 #include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "QeBase/ProgramError.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeBase/ResourceString.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "Dravonix/graph/gui/GraphDoc.h"
@@ -45,6 +46,8 @@ std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t wParam
         if (lParam)
             OnDebugMarkRecord(*reinterpret_cast<const DEBUGPOSREC*>(lParam));
         return 0;
+    case graphmsg::WM_APP_SHOWFOUNDOBJ:
+        return ShowFoundObject(reinterpret_cast<const CSourceRef*>(lParam));
     case graphmsg::WM_APP_GETTRIGGERPOS:
         if (!lParam) {
             ProgramError("GraphView", __LINE__, L"trigger location without a record");

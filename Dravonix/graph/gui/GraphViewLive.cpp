@@ -23,6 +23,7 @@
 #include "QeEmitter/symbols/VarParser.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeTranslator/PlcObject.h"
 #include "os/gui/WindowMessageTarget.h"
 
@@ -306,4 +307,31 @@ bool CGraphView::OnDebugMarkRecord(const DEBUGPOSREC& record)
         ++length;
     SetDebugMark(std::wstring(record.position, length), record.position2, static_cast<std::uint32_t>(record.markType));
     return true;
+}
+
+int CGraphView::ShowFoundObject(const CSourceRef* record)
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine) {
+        ProgramError(kSource, __LINE__, L"found object without engine");
+        return 0;
+    }
+    if (!record)
+        return 0;
+    const std::wstring& place = record->GetCodeRef();
+    CNetworkWnd* network = place.empty() ? nullptr : engine->FindNetworkByText(place);
+    if (!network)
+        return 0;
+    ClearHighlight();
+    engine->ClearSelection();
+    MakeCurrent(network);
+    ScrollToNetwork(network, true);
+    // "<network>$<identity>": the object itself selected and shown.
+    if (const std::size_t dollar = place.find(L'$'); dollar != std::wstring::npos && dollar + 1 < place.size())
+        if (CGraphBlock* block = engine->FindBlockByIdentity(place)) {
+            SelectObject(block, true);
+            EnsureVisible(block);
+        }
+    network->InvalidateArea(nullptr);
+    return 1;
 }

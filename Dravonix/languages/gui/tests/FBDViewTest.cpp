@@ -18,6 +18,7 @@
 #include "Dravonix/languages/tests/FBDFixtures.h"
 #include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeTranslator/PlcProgram.h"
 
 namespace {
@@ -262,4 +263,28 @@ TEST(FBDView, InsertCommandsFollowTheModesAndReleaseTheirConstant)
     ASSERT_NE(f.view->InsertBlockAt(45, 20, true), nullptr);
     EXPECT_EQ(f.engine->GetBlockCount(f.engine->GetNetworkAt(0)), before + 1);
     EXPECT_FALSE(f.view->IsInsertMode());
+}
+
+TEST(FBDView, AFoundPlaceMakesItsNetworkCurrentAndSelectsItsObject)
+{
+    FBDViewFixture f;
+    CSourceRef record;
+    record.SetCodeRef(f.engine->GetNetworkAt(1)->GetIdentity());
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(1));
+    // The timer block T1 of network 1 ("1$FB:T1").
+    CGraphBlock* block = nullptr;
+    for (CGraphBlock* candidate : *f.engine->GetBlockList(f.engine->GetNetworkAt(0)))
+        if (candidate->GetType() == FBDOBJ_FUNCTIONBLOCK)
+            block = candidate;
+    ASSERT_NE(block, nullptr);
+    record.SetCodeRef(block->GetIdentity());
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(0));
+    EXPECT_EQ(f.view->GetSingleSelection(), block);
+    // No place, or a network the body lacks: nothing moves.
+    record.SetCodeRef(L"99$");
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 0);
+    EXPECT_EQ(f.view->ShowFoundObject(nullptr), 0);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(0));
 }
