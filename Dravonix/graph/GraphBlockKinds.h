@@ -186,6 +186,7 @@ public:
     // Live values (variable and expression): the text the editor gives, drawn beside the box on the context
     // (the old one erased first). Empty: only erased.
     void SetLiveValue(const std::wstring& value) { m_liveValue = value; }
+    const std::wstring& GetLiveValue() const { return m_liveValue; }
     const std::wstring& GetShownValue() const { return m_shownValue; }
     virtual void ShowLiveValue(qe::CDC* dc) { (void)dc; }
 

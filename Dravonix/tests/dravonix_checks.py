@@ -3359,6 +3359,185 @@ def sfc_live():
         print("sfc_live: %.1f s" % (time.time() - started))
 
 
+def fbd_view_scheme():
+    """The FBD view's own menu and toolbars on Sorter: while the editor is active the menu bar carries "Scheme" and
+    the frame shows the FBD editor and network toolbars (fbd-view-open.png, fbd-scheme-menu.png). In network 2 the
+    constant command (Shift+K) and a click place a constant, the variable command (Shift+V), a click and "Output"
+    in "Var type" a variable box; in connection mode (Space) a click on the constant's pin and one on the
+    variable's pin wire them; the variable is named "total" in its dialog. Ctrl+S saves; the saved body holds the
+    constant wired to the variable, and the compiler reads it back (F7: the listing loads 0 and stores it into
+    total). Two undos and a redo give back the body with the blocks but without the wire. Screenshots
+    fbd-view-open.png, fbd-scheme-menu.png, fbd-scheme-wired.png."""
+    ide, prjfile = open_sorter("fbd-scheme", extra_network=False)
+    gx, gy = 282, 207
+    top2 = gy + 81
+    opened = ide.screenshot("fbd-view-open.png")
+    ide.keys("alt+s", pause=1.0)
+    menu = ide.screenshot("fbd-scheme-menu.png")
+    area = "220x200+%d+%d" % (0, 40)
+    changed = subprocess.run(["compare", "-metric", "AE", crop(opened, "1280x260+0+30"), crop(menu, "1280x260+0+30"),
+                              "null:"], capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(changed.isdigit() and int(changed) > 500, "FBD view: Alt+S opens the Scheme menu (%s pixels)" % changed)
+    xdo("key", "Escape")
+    time.sleep(0.3)
+    xdo("key", "Escape")
+    time.sleep(0.5)
+    # A constant at (30,4) of network 2: the network made current by a click, Shift+K, a click on the point.
+    xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
+    time.sleep(0.5)
+    xdo("key", "shift+k")
+    time.sleep(0.4)
+    xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
+    time.sleep(0.8)
+    # A variable at (40,4): Shift+V, a click, "Output" in Var type.
+    xdo("key", "shift+v")
+    time.sleep(0.4)
+    xdo("mousemove", str(gx + 400), str(top2 + 40), "click", "1")
+    kind = wait_for(lambda: (visible_windows("^Var type$") or [None])[0], 6)
+    check(kind is not None, "FBD view: the variable command asks Var type")
+    if kind:
+        xdo("windowfocus", kind)
+        time.sleep(0.4)
+        pos, size = geometry(kind)
+        ide.screenshot("fbd-scheme-vartype.png")
+        # "Output", right of "Input".
+        xdo("mousemove", str(pos[0] + 98), str(pos[1] + 24), "click", "1")
+        time.sleep(0.3)
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Var type$"), 5)
+        time.sleep(0.8)
+    # The new variable "?" named "total" in its dialog (a double click on its box right of the point).
+    xdo("mousemove", str(gx + 425), str(top2 + 40), "click", "--repeat", "2", "--delay", "80", "1")
+    dialog = dialog_shown("Variable property", "fbd-scheme-varname.png")
+    check(dialog is not None, "FBD view: a double click on the new variable opens Variable property")
+    if dialog:
+        xdo("windowfocus", dialog)
+        time.sleep(0.3)
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "40", "total")
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Variable property$"), 5)
+        time.sleep(0.8)
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    body = saved_sorter(prjfile)
+    net2 = body[body.find("<network ", body.find("<network ") + 1):]
+    check("<constant " in net2 and net2.count("<variable ") == 3,
+          "FBD view: the constant and the variable are placed in network 2")
+    # Connection mode: the constant's output pin (30,4) to the variable's input pin (40,4).
+    xdo("key", "space")
+    time.sleep(0.4)
+    xdo("mousemove", str(gx + 300), str(top2 + 40), "click", "1")
+    time.sleep(0.5)
+    xdo("mousemove", str(gx + 400), str(top2 + 40), "click", "1")
+    time.sleep(0.8)
+    xdo("key", "space")
+    time.sleep(0.4)
+    ide.screenshot("fbd-scheme-wired.png")
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    body = saved_sorter(prjfile)
+    net2 = body[body.find("<network ", body.find("<network ") + 1):]
+    constant = re.search(r'<constant id="([^"]+)"', net2)
+    wired = constant is not None and re.search(r'<connection [^>]*from="%s"[^>]*to="V:' % constant.group(1), net2)
+    check(wired is not None, "FBD view: connection mode wires the constant to the variable")
+    # The compiler reads the saved body back: F7 builds the project without errors.
+    ide.keys("F7", pause=1.0)
+    time.sleep(8.0)
+    ide.screenshot("fbd-scheme-compiled.png")
+    listing = os.path.join(os.path.dirname(prjfile), "conveyor.lst")
+    text = ""
+    if os.path.exists(listing):
+        with open(listing, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    sorter = text[text.find("; PROGRAM SORTER"):]
+    sorter = sorter[:sorter.find("; PROGRAM ", 10)] if sorter.find("; PROGRAM ", 10) > 0 else sorter[:4000]
+    check(re.search(r"LD\s+0\s*\n(?:[^;].*\n)*; \d+: ST\s+total", sorter) is not None,
+          "FBD view: the compiled listing loads the constant and stores it into total")
+    # Two undos and a redo: the wire gone again, the blocks kept.
+    xdo("key", "ctrl+z")
+    time.sleep(0.6)
+    xdo("key", "ctrl+z")
+    time.sleep(0.6)
+    xdo("key", "ctrl+y")
+    time.sleep(0.6)
+    xdo("key", "ctrl+s")
+    time.sleep(2.0)
+    body = saved_sorter(prjfile)
+    net2 = body[body.find("<network ", body.find("<network ") + 1):]
+    check("<constant " in net2 and "from=\"%s\"" % (constant.group(1) if constant else "?") not in net2,
+          "FBD view: two undos and a redo leave the blocks without the wire")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
+def fbd_live_values():
+    """Live values in the FBD view on the simulated target: the example compiled, connected and downloaded, Sorter
+    opened from the tree and Debug > Live debug mode on; the variable boxes of the visible networks show values
+    beside them (fbd-live.png against fbd-live-before.png); "total" selected and Enter open "Force value" for the
+    watched variable (fbd-live-force.png); switched off the values go (fbd-live-off.png)."""
+    config, path, daemon, folder = online_example("fbd-live", "FBD live values")
+    if daemon is None:
+        return
+    try:
+        ide = Ide(config, path, "/NOWELCOMESCREEN")
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "FBD live values: the example project opens")
+        time.sleep(6)
+        ide.keys("F7", pause=1.0)
+        time.sleep(8)
+        ide.keys("alt+o", "c", pause=1.0)
+        time.sleep(3)
+        ide.keys("F5", pause=1.0)
+        for _ in range(3):  # a question of the download answered Yes
+            time.sleep(1.5)
+            if xdo("getactivewindow") != ide.window:
+                xdo("key", "Return")
+        time.sleep(6)
+        # Sorter from the tree, as open_sorter opens it.
+        for row in (0, 1):
+            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+            time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.5)
+        xdo("mousemove", str(TREE_X), tree_row(4), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(3.0)
+        gx, gy = 282, 207
+        top2 = gy + 81
+        before = ide.screenshot("fbd-live-before.png")
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(3.0)
+        live = ide.screenshot("fbd-live.png")
+        # Right of the written boxes "count" (24,3) and "total" (20,2 of network 2) the values stand.
+        area = "360x130+%d+%d" % (gx + 200, gy + 10)
+        changed = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(live, area), "null:"],
+                                 capture_output=True, text=True).stderr.strip().split(" ")[0]
+        check(changed.isdigit() and int(changed) > 60,
+              "FBD live values: values show beside the variable boxes (%s pixels)" % changed)
+        # "total" in network 2 selected, Enter: the force value dialog of its watch item.
+        xdo("mousemove", str(gx + 215), str(top2 + 20), "click", "1")
+        time.sleep(0.6)
+        xdo("key", "Return")
+        force = dialog_shown("Force value", "fbd-live-force.png")
+        check(force is not None, "FBD live values: Enter on a watched variable opens Force value")
+        if force:
+            xdo("windowfocus", force)
+            time.sleep(0.3)
+            xdo("key", "Escape")
+            wait_for(lambda: not visible_windows("^Force value$"), 5)
+        ide.keys("alt+d", "v", pause=1.0)
+        time.sleep(1.5)
+        off = ide.screenshot("fbd-live-off.png")
+        gone = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(off, area), "null:"],
+                              capture_output=True, text=True).stderr.strip().split(" ")[0]
+        check(gone.isdigit() and int(gone) < int(changed if changed.isdigit() else 0),
+              "FBD live values: switched off the values go (%s pixels left)" % gone)
+        ide.proc.kill()
+        ide.proc.wait()
+    finally:
+        daemon.kill()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 
+#include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphPin.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -489,6 +490,8 @@ void CGraphDoc::ClearLiveValues()
     for (CNetworkWnd* network : m_engine->GetNetworkList())
         for (CGraphBlock* block : *m_engine->GetBlockList(network)) {
             block->SetState(0);
+            if (auto* box = dynamic_cast<CGraphSmallBlock*>(block))
+                box->SetLiveValue(L"");
             block->Relayout(network);
         }
 }

@@ -37,6 +37,14 @@ public:
     virtual std::wstring ChooseEnumElement(wxWindow* parent, CPlcObject* enumType) = 0;
     // A numbered message (stop icon when `stop`).
     virtual void ShowMessage(wxWindow* parent, unsigned text, bool stop) = 0;
+    // The object browser of the insert commands: the project's objects passing the filter (2 function blocks,
+    // 36 functions, 64 operators, 110 every block kind), `kind` the initial kind; the chosen object, null when
+    // cancelled or nothing was chosen.
+    virtual CPlcObject* BrowseObject(wxWindow* parent, CGraphDoc* doc, unsigned filter, int kind)
+    {
+        (void)parent, (void)doc, (void)filter, (void)kind;
+        return nullptr;
+    }
 };
 
 // The editor of a ladder contact or coil (the LD dialogs register it): whether it ended with OK, the element's

@@ -146,6 +146,7 @@ void CGraphCanvas::OnSize(wxSizeEvent& event)
 {
     UpdateBars();
     m_view->ArrangeNetworks();
+    m_view->RestartVisibilityTimer();
     event.Skip();
 }
 
@@ -172,8 +173,12 @@ void CGraphCanvas::OnScroll(wxScrollWinEvent& event)
         pos += page;
     else
         pos = event.GetPosition();
-    if (vertical ? ScrollTo(m_scrollX, pos) : ScrollTo(pos, m_scrollY))
+    if (vertical ? ScrollTo(m_scrollX, pos) : ScrollTo(pos, m_scrollY)) {
         m_view->ArrangeNetworks();
+        // Live values: the visible networks registered again once the scrolling stops.
+        if (vertical)
+            m_view->RestartVisibilityTimer();
+    }
 }
 
 void CGraphCanvas::OnWheel(wxMouseEvent& event)
@@ -183,8 +188,10 @@ void CGraphCanvas::OnWheel(wxMouseEvent& event)
     CGraphManager* engine = m_view->GetEngine();
     const int line = engine ? std::max(1, static_cast<int>(engine->GetGridCellSize().cy)) : 16;
     const int steps = event.GetWheelRotation() / std::max(1, event.GetWheelDelta());
-    if (ScrollTo(m_scrollX, m_scrollY - steps * 3 * line))
+    if (ScrollTo(m_scrollX, m_scrollY - steps * 3 * line)) {
         m_view->ArrangeNetworks();
+        m_view->RestartVisibilityTimer();
+    }
 }
 
 void CGraphCanvas::OnKey(wxKeyEvent& event)
@@ -329,7 +336,10 @@ bool CGraphView::Attach(wxWindow* parent)
                 OnWatchRefresh();
                 break;
             case graphmsg::WM_APP_LIVEDEBUG:
-                SetLiveDebug(wParam != 0);
+                // lParam on or off, wParam the clear flag.
+                m_liveClear = wParam != 0;
+                SetLiveDebug(lParam != 0);
+                m_liveClear = false;
                 break;
             case graphmsg::WM_APP_DEBUGMARK:
                 // wParam the mark bits, lParam the identity text (const std::wstring*).
@@ -571,6 +581,8 @@ void CGraphView::RebuildLayout()
     RenumberNetworks();
     UpdateScrollSizes();
     ArrangeNetworks();
+    if (m_live)
+        UpdateVisibleNetworks();
 }
 
 void CGraphView::RedrawAll()
@@ -642,6 +654,8 @@ void CGraphView::SetConnectMode()
     if (IsReadOnly())
         return;
     ClearHighlight();
+    if (m_insert && m_insert->insertMode)
+        EndInsertMode();
     m_mode = GRAPHVIEW_CONNECT;
 }
 
@@ -683,6 +697,10 @@ bool CGraphView::OnEscape()
     }
     if (m_mode == GRAPHVIEW_PASTE) {
         m_mode = m_savedMode;
+        return true;
+    }
+    if (m_insert && m_insert->insertMode) {
+        EndInsertMode();
         return true;
     }
     // Nothing pending: the main window leaves its full-screen display.
@@ -839,6 +857,16 @@ void CGraphView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
     CGraphManager* engine = GetEngine();
     if (!engine || !network || !grid || IsReadOnly() || m_mode == GRAPHVIEW_CONNECT)
         return;
+    if (m_insert && m_insert->insertMode) {
+        // An insert command's object placed at the grid point (GraphViewInsert.cpp).
+        if (Current() != network) {
+            ClearHighlight();
+            MakeCurrent(network);
+        }
+        const qe::CPoint gp = network->ClientToGrid(grid->ScreenToClient(screen));
+        InsertBlockAt(gp.x, gp.y, true);
+        return;
+    }
     if (m_mode == GRAPHVIEW_PASTE) {
         // The clipboard placed at the grid point; the mode before returns.
         m_mode = m_savedMode;
@@ -939,6 +967,10 @@ void CGraphView::OnGridRButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe:
         m_mode = m_savedMode;
         return;
     }
+    if (m_insert && m_insert->insertMode) {
+        EndInsertMode();
+        return;
+    }
     if (IsReadOnly())
         return;
     ShowGridMenu(network, grid, client);
@@ -981,6 +1013,10 @@ bool CGraphView::SetGridCursor(CNetworkWnd* network, CNetworkGrid* grid, qe::CPo
     }
     if (m_mode == GRAPHVIEW_PASTE || m_mode == GRAPHVIEW_WATCH) {
         grid->SetCursor(graphcursor::Get(m_mode == GRAPHVIEW_PASTE ? graphcursor::kPaste : graphcursor::kWatch));
+        return true;
+    }
+    if (m_insert && m_insert->insertMode) {
+        grid->SetCursor(wxCursor(wxCURSOR_CROSS));
         return true;
     }
     if (m_wire && m_wire->GetNetwork() == network) {

@@ -9,13 +9,17 @@
 // gesture.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <wx/docview.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include "Dravonix/debugwin/gui/DataTip.h"
 #include "Dravonix/graph/GraphCommandRules.h"
 #include "Dravonix/graph/GraphIntf.h"
+#include "Dravonix/graph/GraphLiveValues.h"
 #include "Dravonix/graph/WireTrack.h"
 #include "Dravonix/graph/gui/NetworkWindows.h"
 #include "Dravonix/shell/gui/FrameMessageWindow.h"
@@ -186,6 +190,41 @@ public:
     virtual void OnWatchRefresh();
     bool IsLiveDebug() const { return m_live; }
 
+    // --- live values of the visible networks (GraphViewLive.cpp) ---
+    // Switched on (the project's symbols required: 1553, 1874) or off; clear empties the instance path.
+    void SwitchLiveValues(bool on, bool clear);
+    // The watch prefix and no-instance flag from the instance path, the set emptied and filled again.
+    void StartLiveValues();
+    // Networks whose visibility changed registered or removed; whether the set changed.
+    bool UpdateVisibleNetworks();
+    // A scroll or resize while live: the one-shot 300 ms timer started again.
+    void RestartVisibilityTimer();
+    bool IsVisibilityTimerRunning() const;
+    // One flag per network of the engine: its rectangle meets the client area.
+    std::vector<bool> VisibleNetworkFlags() const;
+    // A derived view's registration of one network's variables, and their removal.
+    virtual void WatchNetwork(CNetworkWnd* network) { (void)network; }
+    virtual void UnwatchNetwork(CNetworkWnd* network) { (void)network; }
+    // The watch manager as the view uses it (null without one).
+    CGraphWatchIntf* LiveWatch();
+    const std::wstring& GetWatchPrefix() const { return m_watchPrefix; }
+    bool IsNoInstance() const { return m_noInstance; }
+    // Tests: the watch the view uses instead of the frame's watch manager.
+    static std::function<std::unique_ptr<CGraphWatchIntf>(CGraphView&)> s_watchFactory;
+    // Message numbers shown by the live switch (tests: instead of the box).
+    static std::function<void(unsigned)> s_liveMessageHook;
+    // The debug point record of a trigger request (WM_APP_GETTRIGGERPOS): flags 6, the POU path and the
+    // selected object's or header-selected network's identity; false when there is neither or a text does not
+    // fit its field (nothing written past the record).
+    bool FillTriggerLocation(struct DEBUGPOSREC& record);
+    // WM_APP_SETDEBUGMARK: a record whose flags hold bit 2 or 8 marks its identity.
+    bool OnDebugMarkRecord(const struct DEBUGPOSREC& record);
+    // WM_APP_SHOWFOUNDOBJ: a build message's or search hit's place (its code reference "<network>$<identity>"):
+    // the network made current and shown, the object selected; 1 when found, 0 otherwise.
+    int ShowFoundObject(const class CSourceRef* record);
+    // Whether the automatic connection of new and grown blocks is on (the FBD view's switch).
+    virtual bool IsAutoConnect() const { return true; }
+
     // --- CNetworkInputIntf ---
     bool IsTrackingIn(CNetworkGrid* grid) const override;
     void TrackMove(CNetworkGrid* grid, qe::CPoint client) override;
@@ -253,6 +292,25 @@ public:
     // The block that fits the object's kind, added to the current network; null when none results.
     CGraphBlock* InsertPlcObject(int column, int row, CPlcObject* object, int variableKind);
     class CGraphInsertState& InsertState();
+    // Insert mode: the next click on a grid places the pending object; Escape, the right button and connection
+    // mode end it. A start does nothing on a read-only document (false) and releases a temporary constant of
+    // an earlier start first. The browser commands (function block, function, operator, any block) take the
+    // object the browser answers; Cancel ends insert mode.
+    bool StartInsertFunctionBlock();
+    bool StartInsertFunction();
+    bool StartInsertOperator();
+    bool StartInsertBlock();
+    bool StartInsertVariable();
+    bool StartInsertConstant();
+    bool StartInsertJump();
+    bool StartInsertReturn();
+    bool StartInsertComment();
+    bool StartInsertExpression();
+    void EndInsertMode();
+    bool IsInsertMode() const;
+    // The pending insert kind (1 function block, 2 function, 4 operator, 7 variable, 8 constant, 9 jump,
+    // 10 return, 11 comment, 13 expression; 0 none).
+    int GetInsertKind() const;
 
 private:
     // After a dialog changed the block: laid out again, the network shifted or invalidated, modified.
@@ -262,6 +320,8 @@ private:
     void BindViewCommands();
     void ShowCopyError(unsigned message);
     CGraphBlock* SingleEditableBlock();
+    bool StartInsert(int kind, CPlcObject* pending, std::unique_ptr<CPlcObject> owned);
+    bool StartBrowsedInsert(unsigned filter, int browserKind);
     std::unique_ptr<class CGraphInsertState> m_insert;
     bool m_inProperties = false;
 
@@ -314,6 +374,12 @@ private:
     int m_networksHeight = 0;
     int m_savedMode = GRAPHVIEW_EDIT;
     bool m_live = false;
+    std::unique_ptr<CGraphWatchIntf> m_liveWatch;
+    std::unique_ptr<CGraphLiveNetworks> m_liveNetworks;
+    std::unique_ptr<wxTimer> m_visibilityTimer;
+    std::wstring m_watchPrefix;
+    bool m_noInstance = false;
+    bool m_liveClear = false; // the clear flag of the live switch message under way
     // The view's message target (watch refresh, debug marks, live switch) and its data tip.
     std::unique_ptr<qe::WindowMessageTarget> m_target;
     TFXDataTip m_tip;

@@ -9,7 +9,10 @@
 #include "Dravonix/graph/Connection.h"
 #include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphPin.h"
+#include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/ShellStrings.h"
+#include "QeBase/ProgramError.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeBase/ResourceString.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "Dravonix/graph/gui/GraphDoc.h"
@@ -25,18 +28,35 @@ std::intptr_t CGraphCanvas::OnFrameMessage(unsigned message, std::uintptr_t wPar
     return m_view ? m_view->OnFrameMessage(message, wParam, lParam) : 0;
 }
 
-std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t lParam)
+std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    if (message == graphmsg::WM_APP_APPLYGRAPHOPTIONS && lParam) {
+    switch (message) {
+    case graphmsg::WM_APP_APPLYGRAPHOPTIONS:
+        if (!lParam)
+            return 0;
         ApplySettings(*reinterpret_cast<const CGraphicSettings*>(lParam));
         return 1;
-    }
-    // Debug > Live debug mode switched (lParam 1 on, 0 off).
-    if (message == graphmsg::WM_APP_LIVEDEBUG) {
+    case graphmsg::WM_APP_LIVEDEBUG:
+        // lParam on or off, wParam the clear flag.
+        m_liveClear = wParam != 0;
         SetLiveDebug(lParam != 0);
-        return 1;
+        m_liveClear = false;
+        return 0;
+    case graphmsg::WM_APP_DEBUGMARK:
+        if (lParam)
+            OnDebugMarkRecord(*reinterpret_cast<const DEBUGPOSREC*>(lParam));
+        return 0;
+    case graphmsg::WM_APP_SHOWFOUNDOBJ:
+        return ShowFoundObject(reinterpret_cast<const CSourceRef*>(lParam));
+    case graphmsg::WM_APP_GETTRIGGERPOS:
+        if (!lParam) {
+            ProgramError("GraphView", __LINE__, L"trigger location without a record");
+            return 0;
+        }
+        return FillTriggerLocation(*reinterpret_cast<DEBUGPOSREC*>(lParam)) ? 1 : 0;
+    default:
+        return 0;
     }
-    return 0;
 }
 
 void CGraphView::ApplySettings(const CGraphicSettings& settings)
@@ -71,7 +91,7 @@ constexpr int kCmdCut = 57635, kCmdCopy = 57634, kCmdPaste = 57637, kCmdUndo = 5
 constexpr int kCmdNetTop = 32866, kCmdNetBottom = 32865, kCmdNetBefore = 32863, kCmdNetAfter = 32864;
 constexpr int kCmdEditMode = 32788, kCmdConnectMode = 32782, kCmdWatchMode = 32843;
 constexpr int kCmdIncreasePins = 32807, kCmdDecreasePins = 32808, kCmdEnEno = 32814, kCmdNegateJump = 32824,
-              kCmdDeleteInvalid = 32796;
+              kCmdDeleteInvalid = 32796, kCmdGrid = 32868, kCmdAutoConnect = 32887;
 constexpr unsigned kErrCopyNetwork = 1496;  // "Error copying network to clipboard"
 constexpr unsigned kErrCopySelection = 1497; // "Error copying selected block to clipboard"
 const qe::ResourceStringEntry kCommandStrings[] = {
@@ -309,6 +329,21 @@ void CGraphView::ShowGridMenu(CNetworkWnd*, CNetworkGrid* grid, qe::CPoint clien
     menu.Append(kCmdCopy, "&Copy");
     menu.Append(kCmdPaste, "&Paste");
     menu.Append(kCmdDelete, "&Delete");
+    // The editor's grid, auto connect and insert commands, where the derived view has them.
+    wxUpdateUIEvent probe(kCmdGrid);
+    if (ProcessEvent(probe)) {
+        menu.AppendSeparator();
+        menu.AppendCheckItem(kCmdGrid, "Grid");
+        menu.AppendCheckItem(kCmdAutoConnect, "&Auto connect");
+        auto* fresh = new wxMenu;
+        const std::pair<int, const char*> inserts[] = {
+            {32780, "&Function"}, {32781, "Function &Block"}, {32783, "&Variable   (Shift+V)"},
+            {32797, "&Constant   (Shift+K)"}, {32822, "&Return   (Shift+R)"}, {32823, "&Jump   (Shift+J)"},
+            {32835, "&Operator"}, {32842, "Co&mment   (Shift+M)"}};
+        for (auto [id, text] : inserts)
+            fresh->Append(id, text);
+        menu.AppendSubMenu(fresh, "&New Object");
+    }
     const int chosen = RunPopup(*this, menu, grid, client);
     if (chosen != wxID_NONE) {
         wxCommandEvent command(wxEVT_MENU, chosen);
@@ -358,7 +393,7 @@ bool CGraphView::ChangePins(bool increase)
     if (!block->ChangeInputCount(increase ? 1 : 2, 1) || block->GetInputCount() == before)
         return false;
     block->Relayout(network);
-    if (increase)
+    if (increase && IsAutoConnect())
         doc->AutoConnectBlock(network, block);
     network->InvalidateArea(nullptr);
     Modified();

@@ -152,6 +152,11 @@ void CGraphView::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
         menu.Append(kCmdProperties, "&Properties");
         if (IsCallWithInstance(type))
             menu.Append(kCmdInstanceName, "Instance n&ame");
+        // A called block's source, where the derived view opens it.
+        constexpr int kCmdOpenSource = 32820;
+        wxUpdateUIEvent probe(kCmdOpenSource);
+        if ((type == FBDOBJ_FUNCTIONBLOCK || type == FBDOBJ_FUNCTION || type == FBDOBJ_METHOD) && ProcessEvent(probe))
+            menu.Append(kCmdOpenSource, "Open object &source");
         if (type != FBDOBJ_VARIABLE) {
             menu.AppendSeparator();
             menu.AppendCheckItem(32814, "&Enable EN/ENO pins");
@@ -292,7 +297,10 @@ bool CGraphView::EditObjectProperties()
         if (block->GetType() != FBDOBJ_VARIABLE || !watch || !m_target)
             return false;
         const std::wstring name = block->GetText();
-        const int item = watch->FindItemIndex(name, this, m_target.get());
+        // The live values register each variable box as the owner of its item.
+        int item = watch->FindItemIndex(block, m_target.get());
+        if (item < 0)
+            item = watch->FindItemIndex(name, this, m_target.get());
         if (item < 0)
             return false;
         m_inProperties = true;

@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "Dravonix/graph/GraphBlockKinds.h"
+#include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
@@ -88,6 +89,103 @@ CGraphInsertState& CGraphView::InsertState()
     return *m_insert;
 }
 
+// ---- insert commands
+
+bool CGraphView::IsInsertMode() const
+{
+    return m_insert && m_insert->insertMode;
+}
+
+int CGraphView::GetInsertKind() const
+{
+    return m_insert && m_insert->insertMode ? m_insert->insertKind : 0;
+}
+
+void CGraphView::EndInsertMode()
+{
+    if (!m_insert)
+        return;
+    m_insert->insertMode = false;
+    m_insert->insertKind = 0;
+    m_insert->ClearPending();
+}
+
+bool CGraphView::StartInsert(int kind, CPlcObject* pending, std::unique_ptr<CPlcObject> owned)
+{
+    if (IsReadOnly())
+        return false;
+    CGraphInsertState& state = InsertState();
+    // A temporary constant of an earlier start goes first.
+    state.ClearPending();
+    if (m_mode == GRAPHVIEW_CONNECT)
+        SetEditMode();
+    if (owned)
+        state.SetOwnedPending(std::move(owned));
+    else
+        state.SetPending(pending);
+    state.insertMode = true;
+    state.insertKind = kind;
+    state.variableKind = -1;
+    return true;
+}
+
+bool CGraphView::StartBrowsedInsert(unsigned filter, int browserKind)
+{
+    if (IsReadOnly())
+        return false;
+    CGraphInsertState& state = InsertState();
+    state.ClearPending();
+    state.insertMode = true;
+    CGraphObjectDialogs* dialogs = GetGraphObjectDialogs();
+    CPlcObject* chosen = dialogs ? dialogs->BrowseObject(m_canvas, GetGraphDoc(), filter, browserKind) : nullptr;
+    if (!chosen) {
+        EndInsertMode();
+        return false;
+    }
+    const unsigned kind = chosen->GetObjType();
+    return StartInsert(kind == PLCOBJ_FUNCTIONBLOCK ? 1 : kind == PLCOBJ_OPERATOR ? 4 : 2, chosen, nullptr);
+}
+
+bool CGraphView::StartInsertFunctionBlock() { return StartBrowsedInsert(2, 2); }
+bool CGraphView::StartInsertFunction() { return StartBrowsedInsert(36, 4); }
+bool CGraphView::StartInsertOperator() { return StartBrowsedInsert(64, 64); }
+bool CGraphView::StartInsertBlock() { return StartBrowsedInsert(110, 2); }
+
+bool CGraphView::StartInsertVariable()
+{
+    return StartInsert(7, InsertState().Placeholder(), nullptr);
+}
+
+bool CGraphView::StartInsertConstant()
+{
+    // A literal constant: a variable without a name, owned by the insert state (released exactly once).
+    return StartInsert(8, nullptr, std::make_unique<CPlcVar>(L""));
+}
+
+bool CGraphView::StartInsertJump()
+{
+    CPrjManager* manager = Manager();
+    CPlcObject* jump = manager ? manager->GetJmpObj() : nullptr;
+    return jump && StartInsert(9, jump, nullptr);
+}
+
+bool CGraphView::StartInsertReturn()
+{
+    CPrjManager* manager = Manager();
+    CPlcObject* ret = manager ? manager->GetRetObj() : nullptr;
+    return ret && StartInsert(10, ret, nullptr);
+}
+
+bool CGraphView::StartInsertComment()
+{
+    return StartInsert(11, nullptr, nullptr);
+}
+
+bool CGraphView::StartInsertExpression()
+{
+    return StartInsert(13, nullptr, nullptr);
+}
+
 // ---- drop
 
 // The drop (GraphView.cpp) made the network current and worked out the variable kind from Shift and Ctrl.
@@ -113,10 +211,39 @@ CGraphBlock* CGraphView::InsertBlockAt(int column, int row, bool modify)
     CNetworkWnd* network = Current();
     if (IsReadOnly() || !network)
         return nullptr;
-    if (state.insertKind == 11) {
+    CGraphManager* engine = GetEngine();
+    if (state.insertKind == 11 || state.insertKind == 13) {
+        // A comment, or an expression asked for first ("?" preset).
+        const int kind = state.insertKind;
         state.insertMode = false;
         state.insertKind = 0;
-        return nullptr; // comments are inserted by the FBD editor's comment command
+        state.ClearPending();
+        if (!engine)
+            return nullptr;
+        CGraphBlock* block = nullptr;
+        if (kind == 11) {
+            block = engine->CreateComment(network, column, row, L"", 0, 0, nullptr);
+        } else {
+            std::wstring text = L"?";
+            CGraphObjectDialogs* dialogs = GetGraphObjectDialogs();
+            if (!dialogs || !dialogs->EditExpression(m_canvas, GetGraphDoc(), text) || text.empty())
+                return nullptr;
+            auto expression = std::make_unique<CGraphExpression>();
+            expression->SetOwner(engine);
+            if (!expression->Create(column, row, network->GetGridPane(), text) ||
+                !engine->AddBlock(network, expression.get(), true))
+                return nullptr;
+            block = expression.release();
+        }
+        if (!block)
+            return nullptr;
+        SelectObject(block, true);
+        if (CGraphDoc* doc = GetGraphDoc())
+            doc->ValidateNetwork(network);
+        if (modify)
+            Modified();
+        network->InvalidateArea(nullptr);
+        return block;
     }
     if (!state.GetPending()) {
         ProgramError(kSource, __LINE__, L"insertion without a pending object");
@@ -130,7 +257,7 @@ CGraphBlock* CGraphView::InsertBlockAt(int column, int row, bool modify)
     if (!block)
         return nullptr;
     SelectObject(block, true);
-    if (CGraphDoc* doc = GetGraphDoc())
+    if (CGraphDoc* doc = GetGraphDoc(); doc && IsAutoConnect())
         doc->AutoConnectBlock(network, block);
     const qe::CSize shift = network->GetObjectsShift();
     if (shift.cx != 0 || shift.cy != 0)

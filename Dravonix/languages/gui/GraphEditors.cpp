@@ -3,6 +3,7 @@
 #include "Dravonix/graph/gui/GraphView.h"
 #include "Dravonix/languages/gui/FBDDialogs.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
+#include "Dravonix/languages/gui/FBDView.h"
 #include "Dravonix/languages/gui/GraphOptionsPage.h"
 #include "Dravonix/languages/gui/LD2Doc.h"
 #include "Dravonix/languages/gui/LD2View.h"
@@ -14,8 +15,8 @@
 
 void RegisterGraphEditors()
 {
-    // FBD bodies open in the graphic view until the FBD view takes its place.
-    SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CGraphView));
+    // FBD bodies open in the FBD view.
+    SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CFBDView));
     // LD bodies open in the graphic view until the Ladder view takes its place.
     SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CGraphView));
     // SFC charts open in the SFC view.
