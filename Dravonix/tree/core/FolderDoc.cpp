@@ -418,7 +418,11 @@ int CFolderDocument::AddLibraryRootFolder(const pugi::xml_document* library, con
             break;
         }
     if (!folder) {
-        const pugi::xml_node top = library ? library->document_element().child("folder") : pugi::xml_node();
+        // A library document holds its folder under the document element; one saved as a project's folders
+        // under "root".
+        pugi::xml_node top = library ? library->document_element().child("folder") : pugi::xml_node();
+        if (!top && library)
+            top = library->document_element().child("root").child("folder");
         folder = top ? Root().append_copy(top) : Root().append_child("folder");
         SetText(folder, "rootLib", "true");
         SetText(folder, "name", utf8.c_str());
