@@ -3267,8 +3267,8 @@ def saved_folders(path):
 def folder_tree():
     """The user-folder tree on a copy of the example that uses folders: F2 on the folder "Drives", a new name
     and Enter rename it; the program Lift dragged onto it moves there; Ctrl+S saves the arrangement into the
-    project file; after a restart the folder holds Lift (expanded by keys, the name copied with Ctrl+C); the
-    folder's popup opens Folder Properties; View > Library tree shows the linked library's folders."""
+    project file (Shift+Ctrl+S); after a restart the folder holds Lift (expanded by keys, the name copied with Ctrl+C); the
+    folder's popup opens Folder Properties; the library tree pane shows the linked library's folder."""
     config = fresh("folders")
     library = os.path.join(ROOT, "QeScreenHub", "tests", "data", "preproc", "Motion.pll")
     path = folder_project(config, [library])
@@ -3296,7 +3296,7 @@ def folder_tree():
     xdo("mouseup", "1")
     time.sleep(0.8)
     ide.screenshot("folder-tree-moved.png")
-    ide.keys("ctrl+s", pause=1.5)
+    ide.keys("shift+ctrl+s", pause=1.0)  # File > Save project
     saved = wait_for(lambda: "Lift" in saved_folders(path).get("Motors", []), 8)
     check(saved is not None, "folder tree: the renamed folder holds Lift in the saved project (%s)" % saved_folders(path))
     check("Drives" not in saved_folders(path), "folder tree: the old folder name is gone from the file")
@@ -3331,10 +3331,19 @@ def folder_tree():
         xdo("windowfocus", dialog)
         xdo("key", "Escape")
         time.sleep(0.5)
-    # The library tree pane.
-    ide.keys("alt+v", "l", pause=1.0)
-    time.sleep(1.0)
-    ide.screenshot("library-tree.png")
+    # The library tree pane (shown by default, right): the library's root folder opens with Right.
+    pos, size = geometry(ide.window)
+    pane = "250x300+%d+%d" % (pos[0] + size[0] - 250, pos[1] + 100)
+    closed = ide.screenshot("library-tree-closed.png")
+    xdo("mousemove", "--window", ide.window, str(size[0] - 150), "148", "click", "1")
+    time.sleep(0.4)
+    xdo("key", "Right")
+    time.sleep(0.8)
+    opened = ide.screenshot("library-tree.png")
+    diff = subprocess.run(["compare", "-metric", "AE", crop(closed, pane), crop(opened, pane), "null:"],
+                          capture_output=True, text=True).stderr.strip()
+    check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
+          "folder tree: the library tree opens the library's folder (%s pixels)" % diff)
     check(ide.close() == 0, "folder tree: the IDE closes again")
 
 

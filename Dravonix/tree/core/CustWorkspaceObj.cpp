@@ -61,6 +61,17 @@ const bool kRegistered = [] {
 constexpr unsigned kStopIcon = 0x10;
 constexpr std::uint32_t kClashMask = 0xFFEFFEFF; // every kind but groups and kind 0x100
 
+// A library module is named by its file: the tree shows the file's name without folder and extension.
+std::wstring LibraryName(const CPlcModule& library)
+{
+    std::wstring name = library.GetName();
+    if (const auto slash = name.find_last_of(L"/\\"); slash != std::wstring::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0)
+        name.erase(dot);
+    return name.empty() ? library.GetName() : name;
+}
+
 bool IsFolderLike(int type)
 {
     return type == folders::kFolderItem || type == folders::kLibraryRootItem || type == 17 || type == 18;
@@ -164,12 +175,12 @@ bool CCustWorkspaceObj::LoadModules(const std::vector<CPlcModule*>& modules)
         if (!library)
             continue;
         const int folder = m_document->AddLibraryRootFolder(
-            library->HasFolderTree() ? &library->GetFolderTree() : nullptr, library->GetName());
+            library->HasFolderTree() ? &library->GetFolderTree() : nullptr, LibraryName(*library));
         libraries.emplace_back(library, folder);
     }
     // Ids were numbered again with each library: look the root folders up by their libraries' names.
     for (auto& [library, folder] : libraries)
-        folder = m_document->AddLibraryRootFolder(nullptr, library->GetName());
+        folder = m_document->AddLibraryRootFolder(nullptr, LibraryName(*library));
     m_model->LoadLibraries(libraries, tree::TreeString(kLibrariesRoot));
     m_fixed.root = m_model->Root();
     m_items.BeginBulk();

@@ -14,7 +14,7 @@ constexpr int kLibraryManager = 32850, kRefreshLibraries = 33059;
 CLibraryTreeBar::CLibraryTreeBar(wxWindow* parent, qe::MessageTarget* mainWindow)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "libraryTree")
 {
-    m_toolbar = new wxToolBar(this, 0xE800, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT,
+    m_toolbar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT,
                               "libraryTreeTools");
     m_toolbar->SetToolBitmapSize(wxSize(16, 16));
     m_toolbar->AddTool(kLibraryManager, "Library manager",
