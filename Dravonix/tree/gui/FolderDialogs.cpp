@@ -58,6 +58,14 @@ bool CDlgFolderPropertyEdit::AskPassword(bool setting, std::wstring& password)
     return true;
 }
 
+void CDlgFolderPropertyEdit::Error(wxWindow* dialog, const wxString& text)
+{
+    if (m_message)
+        m_message(text.ToStdWstring());
+    else
+        wxMessageBox(text, "Folder Properties", wxOK | wxICON_ERROR, dialog);
+}
+
 int CDlgFolderPropertyEdit::DoModal()
 {
     if (!m_folder || !m_folder.root())
@@ -118,7 +126,7 @@ int CDlgFolderPropertyEdit::DoModal()
             return;
         }
         if (setting && typed.size() < kMinReadOnlyPassword) {
-            wxMessageBox(Text(kShortReadOnlyPassword), dialog.GetTitle(), wxOK | wxICON_ERROR, &dialog);
+            Error(&dialog, Text(kShortReadOnlyPassword));
             readOnly->SetValue(false);
             return;
         }
@@ -129,7 +137,7 @@ int CDlgFolderPropertyEdit::DoModal()
         }
         const std::string stored = m_folder.attribute("ROPassword").value();
         if (!setting && !stored.empty() && !folders::ReadOnlyPasswordMatches(typed, properties.readOnlyStamp)) {
-            wxMessageBox(Text(kWrongPassword), dialog.GetTitle(), wxOK | wxICON_ERROR, &dialog);
+            Error(&dialog, Text(kWrongPassword));
             readOnly->SetValue(true);
             return;
         }
@@ -151,7 +159,7 @@ int CDlgFolderPropertyEdit::DoModal()
             read.cryptAll = cryptAll->GetValue();
             const int refused = folders::CheckFolderProperties(read);
             if (refused == kBadVersion || refused == kShortPassword) {
-                wxMessageBox(Text(refused), dialog.GetTitle(), wxOK | wxICON_ERROR, &dialog);
+                Error(&dialog, Text(refused));
                 (refused == kBadVersion ? version : password)->SetFocus();
                 return; // stays open
             }

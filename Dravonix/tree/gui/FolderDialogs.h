@@ -21,9 +21,12 @@ public:
     // asked when "Read Only" is clicked (false: Cancel).
     std::function<int(wxDialog&)> m_run;
     std::function<bool(bool setting, std::wstring& password)> m_askPassword;
+    // The error boxes' texts go here instead of a message box.
+    std::function<void(const std::wstring& text)> m_message;
 
 private:
     bool AskPassword(bool setting, std::wstring& password);
+    void Error(wxWindow* dialog, const wxString& text);
     wxWindow* m_parent;
     pugi::xml_node m_folder;
 };
