@@ -69,8 +69,10 @@ bool CMasterList::LiesOnRow(CGraphObj* object, int row)
     case FBDOBJ_FUNCTIONBLOCK:
     case FBDOBJ_FUNCTION:
     case FBDOBJ_OPERATOR:
-        if (auto* block = dynamic_cast<CGraphEnabBlock*>(object); block && block->IsEnEnoShown())
-            return block->AreEnEnoConnected() && block->GetGridPos().y - 1 == row;
+        // A block showing its enable pins (both present, wired or not) sits on the row below its EN/ENO line.
+        if (auto* block = dynamic_cast<CGraphEnabBlock*>(object);
+            block && block->IsEnEnoShown() && block->GetEnPin() && block->GetEnoPin())
+            return block->GetGridPos().y - 1 == row;
         return object->GetGridPos().y == row;
     default:
         return object->GetGridPos().y == row;

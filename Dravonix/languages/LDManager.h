@@ -34,7 +34,7 @@ public:
     int GetCount() const { return static_cast<int>(m_objects.size()); }
     const std::vector<CGraphObj*>& Objects() const { return m_objects; }
     // A wire of exactly one segment with both points on the row; a function block, function or operator
-    // showing EN/ENO with both wired whose row minus 1 is the row; any other object but constants, returns,
+    // showing EN/ENO (both pins present) whose row minus 1 is the row; any other object but constants, returns,
     // jumps and comments whose row is the row.
     static bool LiesOnRow(CGraphObj* object, int row);
     // The key test of the ladder's row sets: key 0 is always contained, any other key when the array holds it.

@@ -3538,6 +3538,117 @@ def fbd_live_values():
         daemon.kill()
 
 
+def folder_project(config, libraries=()):
+    """A copy of the example that arranges its objects in user folders (one folder "Drives"), linking the
+    libraries given."""
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    path = os.path.join(project, "conveyor.plcprj")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    text = text.replace('useCustomWorkspace="false"', 'useCustomWorkspace="true"', 1)
+    links = "".join('<lib name="%s" link="true"></lib>' % library for library in libraries)
+    text = text.replace("<libraries></libraries>", "<libraries>%s</libraries>" % links, 1)
+    text = text.replace("<aux></aux>", '<aux></aux><workspace><root nextID="2"><folder name="Drives" id="1">'
+                        '</folder></root></workspace>', 1)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def saved_folders(path):
+    """The saved folder arrangement: folder name -> names of the elements in it."""
+    import xml.etree.ElementTree as ET
+    root = ET.parse(path).getroot().find("sources/workspace")
+    if root is None:
+        return {}
+    return {folder.get("name"): [child.get("name") for child in folder]
+            for folder in root.iter("folder")}
+
+
+def folder_tree():
+    """The user-folder tree on a copy of the example that uses folders: F2 on the folder "Drives", a new name
+    and Enter rename it; the program Lift dragged onto it moves there; Ctrl+S saves the arrangement into the
+    project file (Shift+Ctrl+S); after a restart the folder holds Lift (expanded by keys, the name copied with Ctrl+C); the
+    folder's popup opens Folder Properties; the library tree pane shows the linked library's folder."""
+    config = fresh("folders")
+    library = os.path.join(ROOT, "QeScreenHub", "tests", "data", "preproc", "Motion.pll")
+    path = folder_project(config, [library])
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          "folder tree: the example with folders opens")
+    time.sleep(1)
+    ide.screenshot("folder-tree.png")
+    # Rows: the root, "Definitions", "Drives", then the objects by name (BeltControl, Clamp, Lift, ...).
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
+    time.sleep(0.4)
+    xdo("key", "F2")
+    time.sleep(0.8)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "30", "Motors")
+    xdo("key", "Return")
+    time.sleep(0.8)
+    # A drag of Lift onto the folder.
+    xdo("mousemove", "--window", ide.window, str(TREE_X - 30), tree_row(5))
+    xdo("mousedown", "1")
+    for step in range(1, 9):
+        y = int(tree_row(5)) - step * (int(tree_row(5)) - int(tree_row(2))) // 8
+        xdo("mousemove", "--window", ide.window, str(TREE_X - 30), str(y))
+        time.sleep(0.08)
+    xdo("mouseup", "1")
+    time.sleep(0.8)
+    ide.screenshot("folder-tree-moved.png")
+    ide.keys("shift+ctrl+s", pause=1.0)  # File > Save project
+    saved = wait_for(lambda: "Lift" in saved_folders(path).get("Motors", []), 8)
+    check(saved is not None, "folder tree: the renamed folder holds Lift in the saved project (%s)" % saved_folders(path))
+    check("Drives" not in saved_folders(path), "folder tree: the old folder name is gone from the file")
+    check(ide.close() == 0, "folder tree: the IDE closes")
+
+    ide = Ide(config, path, "/NOWELCOMESCREEN")
+    check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+          "folder tree: the project opens again")
+    time.sleep(1)
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "1")
+    time.sleep(0.4)
+    for key in ("Right", "Down"):
+        xdo("key", key)
+        time.sleep(0.3)
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+    xdo("key", "ctrl+c")
+    copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                                             text=True).stdout == "Lift", 5)
+    check(copied is not None, "folder tree: after a restart Lift is the first item of the folder")
+    ide.screenshot("folder-tree-reopened.png")
+    # The folder's popup: Add, Rename, Delete, Edit Folder properties.
+    xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(2), "click", "3")
+    time.sleep(1.0)
+    for key in ("Down", "Down", "Down", "Down", "Return"):
+        xdo("key", key)
+        time.sleep(0.25)
+    dialog = wait_for(lambda: (visible_windows("^Folder Properties$") or [None])[0], 8)
+    check(dialog is not None, "folder tree: the folder's popup opens Folder Properties")
+    if dialog:
+        time.sleep(0.5)
+        ide.screenshot("folder-properties.png")
+        xdo("windowfocus", dialog)
+        xdo("key", "Escape")
+        time.sleep(0.5)
+    # The library tree pane (shown by default, right): the library's root folder opens with Right.
+    pos, size = geometry(ide.window)
+    pane = "250x300+%d+%d" % (pos[0] + size[0] - 250, pos[1] + 100)
+    closed = ide.screenshot("library-tree-closed.png")
+    xdo("mousemove", "--window", ide.window, str(size[0] - 150), "148", "click", "1")
+    time.sleep(0.4)
+    xdo("key", "Right")
+    time.sleep(0.8)
+    opened = ide.screenshot("library-tree.png")
+    diff = subprocess.run(["compare", "-metric", "AE", crop(closed, pane), crop(opened, pane), "null:"],
+                          capture_output=True, text=True).stderr.strip()
+    check(diff.split(" ")[0].isdigit() and int(diff.split(" ")[0]) > 300,
+          "folder tree: the library tree opens the library's folder (%s pixels)" % diff)
+    check(ide.close() == 0, "folder tree: the IDE closes again")
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

@@ -442,6 +442,43 @@ TEST(LDRules, TheRowSetTakesOneSegmentWiresAndElementsOnItsRowOnly)
     EXPECT_EQ(row3.Objects().front(), a);
 }
 
+namespace {
+// A call block at a grid point, its enable pins made or not.
+class RowBlock : public CGraphCallBlock {
+public:
+    RowBlock(int type, int x, int y, bool pins, bool shown)
+    {
+        m_type = type;
+        m_x = x;
+        m_y = y;
+        if (pins)
+            CreateEnEno();
+        ShowEnEno(shown);
+    }
+    bool TakeDefinition(CPlcObject*) override { return false; }
+};
+} // namespace
+
+TEST(LDRules, ABlockShowingItsEnablePinsLiesOnTheRowAboveWiredOrNot)
+{
+    // Shown and both pins present: the row above, with neither pin wired; otherwise its own row.
+    struct Case {
+        int type;
+        bool pins, shown;
+        int row;
+    };
+    const Case cases[] = {
+        {FBDOBJ_FUNCTIONBLOCK, true, true, 3}, {FBDOBJ_FUNCTION, true, true, 3}, {FBDOBJ_OPERATOR, true, true, 3},
+        {FBDOBJ_FUNCTIONBLOCK, true, false, 4}, {FBDOBJ_FUNCTIONBLOCK, false, true, 4},
+    };
+    for (const Case& c : cases) {
+        RowBlock block(c.type, 5, 4, c.pins, c.shown);
+        ASSERT_FALSE(block.AreEnEnoConnected());
+        EXPECT_TRUE(CMasterList(c.row).IsInRow(&block)) << c.type << " pins " << c.pins << " shown " << c.shown;
+        EXPECT_FALSE(CMasterList(c.row == 3 ? 4 : 3).IsInRow(&block)) << c.type;
+    }
+}
+
 TEST(LDRules, KeyZeroIsInEveryKeySetEvenAnEmptyOne)
 {
     const std::vector<std::uint32_t> empty, keys{7, 0x80000001u};

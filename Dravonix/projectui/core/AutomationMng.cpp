@@ -68,6 +68,11 @@ public:
         // Automation mode: no preview and no main frame; the helper saves the project itself.
         return CRefactoringHelper(&object, &manager, nullptr).Rename(newName);
     }
+    int RenameInFrame(CPrjManager& manager, CPlcObject& object, const std::wstring& newName,
+                      IRefactoringFrame& frame) override
+    {
+        return CRefactoringHelper(&object, &manager, &frame).Rename(newName);
+    }
 };
 
 bool IsSourceKind(const CPlcObject* object)
@@ -908,6 +913,10 @@ int CAutomationMng::Refactor(CPlcObject* object, const std::wstring& newName)
     // A rename that throws (an invalid or used name, a failed replacement) did nothing the caller can
     // count on: 0, never the success code 2.
     try {
+        // With the IDE's frame the trees, the open documents and the extensions follow the rename.
+        if (IRefactoringFrame* frame = !m_own && m_frame ? m_frame->GetRefactoringFrame() : nullptr)
+            return newName.empty() ? CRefactoringHelper::NothingDone
+                                   : m_tools->RenameInFrame(*manager, *object, newName, *frame);
         return m_tools->Rename(*manager, *object, newName);
     } catch (...) {
         return CRefactoringHelper::NothingDone;

@@ -24,6 +24,8 @@ class CCatalogQueryIntf;
 class CPrsDefFile;
 
 // What the back end asks of the main frame (implemented by the IDE's frame; absent in the own-manager mode).
+class IRefactoringFrame;
+
 class CAutomationFrame {
 public:
     virtual ~CAutomationFrame() = default;
@@ -45,6 +47,8 @@ public:
     virtual bool ReloadGlobalVars() = 0;
     virtual bool GetSuppressQuestions() = 0;
     virtual void SetSuppressQuestions(bool on) = 0;
+    // The frame's side of a rename (its trees, documents, event 55 and save); null: the rename runs alone.
+    virtual IRefactoringFrame* GetRefactoringFrame() { return nullptr; }
 };
 
 // Library import and export and renames, done by the object management and project tools; the back end only
@@ -66,6 +70,13 @@ public:
     // Renames an object and its occurrences: the rename helper's code (2 done; 0 nothing done, 1 no
     // occurrence, 3 unsaved changes, 4 no object); may throw.
     virtual int Rename(CPrjManager& manager, CPlcObject& object, const std::wstring& newName) = 0;
+    // The same while the IDE shows the project: the frame follows the rename (no preview for a given name).
+    virtual int RenameInFrame(CPrjManager& manager, CPlcObject& object, const std::wstring& newName,
+                              IRefactoringFrame& frame)
+    {
+        (void)frame;
+        return Rename(manager, object, newName);
+    }
 };
 
 // The tools of this build: renames through the rename helper without a frame; library import and export are not

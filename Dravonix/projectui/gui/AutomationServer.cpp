@@ -266,6 +266,10 @@ public:
     bool ReloadGlobalVars() override { return false; }
     bool GetSuppressQuestions() override { return m_suppress; }
     void SetSuppressQuestions(bool on) override { m_suppress = on; }
+    IRefactoringFrame* GetRefactoringFrame() override
+    {
+        return m_hooks.refactoringFrame ? m_hooks.refactoringFrame() : nullptr;
+    }
 
 private:
     void Command(int id)

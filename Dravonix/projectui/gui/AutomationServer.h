@@ -17,6 +17,7 @@
 class CPlcObject;
 class CPrjManager;
 class CPrsDefFile;
+class IRefactoringFrame;
 
 class CAutomationServer {
 public:
@@ -34,6 +35,7 @@ public:
         std::function<bool(CPlcObject*)> openObject;  // the object's editor
         std::function<void(int tab)> selectOutputTab; // a tab of the output pane, shown again
         std::function<qe::RefPtr<qe::IDispatch>()> frameworkInterface; // the framework's automation object
+        std::function<IRefactoringFrame*()> refactoringFrame;          // the frame's side of a rename
     };
 
     CAutomationServer();

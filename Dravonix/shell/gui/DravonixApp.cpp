@@ -277,6 +277,7 @@ bool CDravonixApp::StartAutomationServer()
     hooks.isPrjModified = [this] { return m_frame && m_frame->IsPrjModified(); };
     hooks.openObject = [this](CPlcObject* object) { return m_frame && m_frame->OpenObjectDocument(object); };
     hooks.frameworkInterface = [this] { return GetComInterface(); };
+    hooks.refactoringFrame = [this]() -> IRefactoringFrame* { return m_frame ? m_frame->GetRefactoringFrame() : nullptr; };
     // OpenFullInstance: the program started by COM becomes the full IDE.
     hooks.createMainFrame = [this] {
         if (!CreateMainFrame(false))

@@ -469,9 +469,12 @@ void CMainFrame::BindObjectCommands()
             return object && IsProjectWritable() && !m_prj->GetDebugState() &&
                    m_tree->Tree().IsInterfaceMethodSelected() && object->GetObjType() == PLCOBJ_METHOD;
         });
-    // The folder commands work on the user-folder tree of XML projects, which the project tree does not show
-    // yet: greyed in the projects it shows.
-    // (The user-folder tree comes with its own issue; the standard tree never selects a folder or the root.)
+    // The folder commands of the user-folder tree (projects that arrange their objects in folders).
+    if (!ObjectDialogs().folderCommand)
+        ObjectDialogs().folderCommand = [](CMainFrame& frame, int id) {
+            if (CWorkspaceObj* tree = frame.GetProjectTree())
+                tree->OnFolderCommand(id);
+        };
     for (int id : {kNewFolder, kRenameSelected, kDeleteFolder, kEditFolderProperties})
         on(
             id,
@@ -479,10 +482,9 @@ void CMainFrame::BindObjectCommands()
                 if (ObjectDialogs().folderCommand)
                     ObjectDialogs().folderCommand(*this, id);
             },
-            [this] {
-                const int kind = m_tree ? m_tree->Tree().GetSelectedItemType() : 0;
-                return IsUserFolderProject() && IsProjectWritable() && !m_prj->GetDebugState() && ObjectDialogs().folderCommand &&
-                       (kind == 29 || kind == 1);
+            [this, id] {
+                return IsUserFolderProject() && IsProjectWritable() && !m_prj->GetDebugState() &&
+                       ObjectDialogs().folderCommand && m_tree && m_tree->CanFolderCommand(id);
             });
 
     // ---- libraries
@@ -578,7 +580,7 @@ void CMainFrame::OnRenameGroup()
     m_prj->SetModifiedFlag(true);
     Services().ReloadPLCVarsDocuments(name, false);
     if (m_tree)
-        m_tree->Tree().RefreshItem(group);
+        m_tree->Tree().UpdateObjectItem(group); // the folder tree's element follows the name
 }
 
 void CMainFrame::OnMethodImplement()

@@ -170,6 +170,16 @@ private:
     CMainFrame& m_frame;
 };
 
+} // namespace
+
+IRefactoringFrame* CMainFrame::GetRefactoringFrame()
+{
+    if (!m_refactoringFrame)
+        m_refactoringFrame = std::make_shared<CFrameRefactoring>(*this);
+    return m_refactoringFrame.get();
+}
+
+namespace {
 void Refactor(CMainFrame& frame)
 {
     CPrjManager* manager = frame.GetPrjManager();

@@ -475,7 +475,10 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
         break;
     }
     case ids::kPaneLibraryTree:
-        content = m_libraryTree = new CLibraryTreeBar(pane);
+        content = m_libraryTree = new CLibraryTreeBar(pane, m_frameTarget.get());
+        m_libraryTree->SetPrjManager(m_prj.get());
+        m_libraryTree->SetDark(IsDark());
+        CallAfter([this] { RebuildLibraryTree(); });
         break;
     case ids::kPaneCrossRef:
         content = m_crossRef = new CCrossRefView(pane);
@@ -807,8 +810,20 @@ void CMainFrame::FillProjectTree()
     m_projectHolder->Layout();
 }
 
+void CMainFrame::RebuildLibraryTree()
+{
+    if (!m_libraryTree)
+        return;
+    std::vector<CPlcModule*> libraries;
+    if (m_prj && m_prj->IsOpen())
+        for (const auto& library : m_prj->GetLibModules())
+            libraries.push_back(library.get());
+    m_libraryTree->LoadModules(libraries);
+}
+
 void CMainFrame::RebuildLibraryTabs()
 {
+    RebuildLibraryTree();
     if (!m_library || !m_prj)
         return;
     std::vector<std::wstring> names;

@@ -32,6 +32,7 @@ class CWorkspaceObj;
 class CWorkspaceStatus;
 class CLibraryBar;
 class CLibraryTreeBar;
+class IRefactoringFrame;
 class CCrossRefView;
 class CWatchBar;
 class CAsyncGraphBar;
@@ -107,6 +108,8 @@ public:
     COutputBar* GetOutputBar() const { return m_output; }
     CDockOutputWnd* GetOutputText(int controlId) const;
     CWorkspaceObj* GetProjectTree() const { return m_tree; }
+    // The frame's side of a rename that automation asks for (trees, documents, event 55, save).
+    IRefactoringFrame* GetRefactoringFrame();
     wxWindow* GetOutputTab(const wxString& name) override;
     bool OnPaneNotify(int code, int paneId, qe::shell::CDockContainerWnd* pane) override;
     // The content window made for a pane (null before it first showed, and for 59430 and 59432).
@@ -451,6 +454,7 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
     void FillProjectTree();
     void RebuildLibraryTabs();
+    void RebuildLibraryTree();
     void OnOutputNotify(int controlId, OutputNotify code, const wxPoint& screen);
     void TogglePaneCommand(int paneId, const char* handler);
     // File > Options (Tools > Custom tools...: at the tools' page).
@@ -477,6 +481,7 @@ private:
     frame::CloseState m_closeState;
     COutputBar* m_output = nullptr;
     CWorkspaceObj* m_tree = nullptr;
+    std::shared_ptr<IRefactoringFrame> m_refactoringFrame;
     CEmptyPane* m_noProject = nullptr;
     wxWindow* m_projectHolder = nullptr;
     CLibraryBar* m_library = nullptr;

@@ -92,14 +92,7 @@ void CIconListBox::OnDrawItem(wxDC& dc, const wxRect& rect, std::size_t n) const
     else if (IsSelected(n))
         colour = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
     dc.SetTextForeground(colour);
-    // Tabs are drawn as spaces up to the next multiple of eight columns.
-    std::wstring text = ItemText(n), shown;
-    for (wchar_t c : text) {
-        if (c == L'\t')
-            shown.append(8 - shown.size() % 8, L' ');
-        else
-            shown.push_back(c);
-    }
+    const std::wstring shown = iconlist::ShownText(ItemText(n), m_useTabStops);
     const wxSize extent = dc.GetTextExtent(shown);
     dc.DrawText(shown, layout.textLeft + 2, rect.y + (rect.height - extent.y) / 2);
 }

@@ -18,6 +18,12 @@ public:
     // The images by index; none: rows have no image area.
     void SetImages(std::vector<wxBitmapBundle> images);
     bool HasImages() const { return !m_images.empty(); }
+    // Tab stops every eight columns in the item texts (off: a tab shows as one blank).
+    void SetUseTabStops(bool on)
+    {
+        m_useTabStops = on;
+        Refresh();
+    }
 
     int Append(const std::wstring& text, std::uint32_t data);
     void Clear();
@@ -40,4 +46,5 @@ private:
     };
     std::vector<wxBitmapBundle> m_images;
     std::vector<Item> m_items;
+    bool m_useTabStops = false;
 };

@@ -32,4 +32,19 @@ ItemLayout LayOut(int rowLeft, int rowWidth, bool hasImages)
     return layout;
 }
 
+std::wstring ShownText(const std::wstring& text, bool useTabStops)
+{
+    std::wstring shown;
+    shown.reserve(text.size());
+    for (wchar_t c : text) {
+        if (c != L'\t')
+            shown.push_back(c);
+        else if (useTabStops)
+            shown.append(std::size_t(kTabColumns) - shown.size() % kTabColumns, L' ');
+        else
+            shown.push_back(L' ');
+    }
+    return shown;
+}
+
 } // namespace iconlist

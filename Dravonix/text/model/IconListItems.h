@@ -3,6 +3,7 @@
 // packs the image index in its low 16 bits (0xFFFF: no image) and an application value in its high 16 bits;
 // the row's highlight leaves the image area out, the text starts just right of it.
 #include <cstdint>
+#include <string>
 
 namespace iconlist {
 
@@ -28,5 +29,10 @@ struct ItemLayout {
 // The layout of a row from its left edge and width; with images the highlight starts 18 pixels in and the text
 // 20 (the image sits at the left edge), without them both start at the edge.
 ItemLayout LayOut(int rowLeft, int rowWidth, bool hasImages);
+
+// The text a row shows: with tab stops (the list's option) a tab advances to the next multiple of eight
+// columns; without them it is one blank.
+inline constexpr int kTabColumns = 8;
+std::wstring ShownText(const std::wstring& text, bool useTabStops);
 
 } // namespace iconlist

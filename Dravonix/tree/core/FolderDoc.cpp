@@ -405,6 +405,36 @@ bool CFolderDocument::ImportFolder(const pugi::xml_document& foreign)
     return true;
 }
 
+int CFolderDocument::AddLibraryRootFolder(const pugi::xml_document* library, const std::wstring& name)
+{
+    if (name.empty())
+        return -1;
+    Changed();
+    const std::string utf8 = qe::xml::ToUtf8(name);
+    pugi::xml_node folder;
+    for (pugi::xml_node child : Root().children("folder"))
+        if (utf8 == child.attribute("name").value() && std::string(child.attribute("rootLib").value()) == "true") {
+            folder = child;
+            break;
+        }
+    if (!folder) {
+        // A library document holds its folder under the document element; one saved as a project's folders
+        // under "root".
+        pugi::xml_node top = library ? library->document_element().child("folder") : pugi::xml_node();
+        if (!top && library)
+            top = library->document_element().child("root").child("folder");
+        folder = top ? Root().append_copy(top) : Root().append_child("folder");
+        SetText(folder, "rootLib", "true");
+        SetText(folder, "name", utf8.c_str());
+    }
+    m_nextId = 1;
+    for (const pugi::xpath_node& element : m_document.select_nodes("//*"))
+        if (element.node() != m_document.document_element())
+            SetNumber(element.node(), "id", m_nextId++);
+    SetNumber(Root(), "nextID", m_nextId);
+    return int(ReadNumber(folder.attribute("id").value()));
+}
+
 // ---- sorting
 
 bool SortsBefore(const SortKey& a, const SortKey& b)

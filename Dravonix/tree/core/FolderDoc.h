@@ -119,6 +119,12 @@ public:
     // Adds the first folder of a library's document under the root with fresh ids everywhere; false when the
     // document has no folder.
     bool ImportFolder(const pugi::xml_document& foreign);
+    // The library tree: the library's top folder (the first "folder" of its document) copied under the root
+    // as a library root folder ("rootLib" "true", "name" the library), or the one a former load made; then
+    // every element but the document element numbered again from 1 in document order ("nextID" one above the
+    // last), so earlier libraries keep their ids. A library without document or top folder gets an empty
+    // root folder of its name. The root folder's id; -1 for an empty name.
+    int AddLibraryRootFolder(const pugi::xml_document* library, const std::wstring& name);
 
 private:
     void Changed() { m_index.clear(); }

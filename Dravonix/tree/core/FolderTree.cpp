@@ -99,12 +99,49 @@ const FolderRecord* CFolderTreeModel::Record(TreeItem item) const
     return it == m_records.end() ? nullptr : &it->second;
 }
 
-void CFolderTreeModel::Load(CPlcModule& module, const std::wstring& projectName)
+void CFolderTreeModel::Clear()
 {
     m_items.DeleteAll();
     m_records.clear();
     m_byId.clear();
     m_byObject.clear();
+}
+
+void CFolderTreeModel::AddFolderItems()
+{
+    for (const FolderEntry& entry : m_document.Folders()) {
+        const TreeItem parent = entry.parentId == -1 ? m_root : ItemOfId(entry.parentId);
+        if (!parent)
+            continue;
+        FolderRecord folder;
+        folder.type = entry.rootLib ? kLibraryRootItem : kFolderItem;
+        folder.id = entry.id;
+        folder.locked = entry.locked;
+        folder.movable = folder.container = folder.editable = !m_readOnly;
+        AddItem(parent, entry.name, folder);
+    }
+}
+
+void CFolderTreeModel::PlaceModule(CPlcModule& module, int folder)
+{
+    for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctions(), &module.GetFunctionBlocks()})
+        for (CPlcObject* object : *list)
+            if (object && !object->IsHidden())
+                Place(object, folder);
+    const CPlcGlobalVars& globals = module.GetGlobalVars();
+    for (std::size_t i = 0; i < globals.GetGroupCount(); ++i)
+        if (CPlcVarGroup* group = globals.GetGroup(i); group && !group->IsHidden())
+            Place(group, folder);
+    for (CPlcObjList* list : {&module.GetTypeDefs(), &module.GetStructs(), &module.GetEnums(), &module.GetSubranges(),
+                              &module.GetMacros(), &module.GetInterfaces()})
+        for (CPlcObject* object : *list)
+            if (object && !object->IsHidden())
+                Place(object, folder);
+}
+
+void CFolderTreeModel::Load(CPlcModule& module, const std::wstring& projectName)
+{
+    Clear();
     m_document.ReadCounter();
     m_document.SetIndexed(true);
     m_items.BeginBulk();
@@ -120,31 +157,27 @@ void CFolderTreeModel::Load(CPlcModule& module, const std::wstring& projectName)
             name = element.append_attribute("name");
         name.set_value(qe::xml::ToUtf8(projectName).c_str());
     }
-    for (const FolderEntry& entry : m_document.Folders()) {
-        const TreeItem parent = entry.parentId == -1 ? m_root : ItemOfId(entry.parentId);
-        if (!parent)
-            continue;
-        FolderRecord folder;
-        folder.type = entry.rootLib ? kLibraryRootItem : kFolderItem;
-        folder.id = entry.id;
-        folder.locked = entry.locked;
-        folder.movable = folder.container = folder.editable = !m_readOnly;
-        AddItem(parent, entry.name, folder);
-    }
-    for (CPlcObjList* list : {&module.GetPrograms(), &module.GetFunctions(), &module.GetFunctionBlocks()})
-        for (CPlcObject* object : *list)
-            if (object && !object->IsHidden())
-                Place(object);
-    const CPlcGlobalVars& globals = module.GetGlobalVars();
-    for (std::size_t i = 0; i < globals.GetGroupCount(); ++i)
-        if (CPlcVarGroup* group = globals.GetGroup(i); group && !group->IsHidden())
-            Place(group);
-    for (CPlcObjList* list : {&module.GetTypeDefs(), &module.GetStructs(), &module.GetEnums(), &module.GetSubranges(),
-                              &module.GetMacros(), &module.GetInterfaces()})
-        for (CPlcObject* object : *list)
-            if (object && !object->IsHidden())
-                Place(object);
+    AddFolderItems();
+    PlaceModule(module, -1);
     m_document.SetIndexed(false);
+    Sort(m_root);
+    m_items.SetExpanded(m_root, true);
+    m_items.EndBulk();
+}
+
+void CFolderTreeModel::LoadLibraries(const std::vector<std::pair<CPlcModule*, int>>& libraries,
+                                     const std::wstring& rootText)
+{
+    Clear();
+    m_document.ReadCounter();
+    m_items.BeginBulk();
+    FolderRecord root;
+    root.type = kRootItem;
+    m_root = AddItem(0, rootText, root);
+    AddFolderItems();
+    for (const auto& [library, folder] : libraries)
+        if (library && folder >= 1)
+            PlaceModule(*library, folder);
     Sort(m_root);
     m_items.SetExpanded(m_root, true);
     m_items.EndBulk();
@@ -167,7 +200,7 @@ TreeItem CFolderTreeModel::Place(CPlcObject* object, int folder)
     if (found) {
         parent = found.parentId == -1 ? m_root : ItemOfId(found.parentId);
         record.id = found.id;
-        if (found.readOnlyStamp)
+        if (found.readOnlyStamp && !m_readOnly)
             object->SetReadOnly(found.readOnlyStamp == 2);
     }
     if (!parent) {

@@ -47,6 +47,9 @@ public:
     // of its element, or, without one, placed anew (definitions in their "Definitions" folder, the others
     // under the root).
     void Load(CPlcModule& module, const std::wstring& projectName);
+    // Library mode (a read-only tree): the root with the text (type 1, no id), the folders of the document
+    // (library root folders type 42) and each library's objects placed inside the root folder of its id.
+    void LoadLibraries(const std::vector<std::pair<CPlcModule*, int>>& libraries, const std::wstring& rootText);
     TreeItem Root() const { return m_root; }
     TreeItem ItemOfId(int id) const;
     TreeItem ItemOf(const CPlcObject* object) const;
@@ -79,6 +82,9 @@ public:
     void Sort(TreeItem parent);
 
 private:
+    void Clear();
+    void AddFolderItems();
+    void PlaceModule(CPlcModule& module, int folder);
     TreeItem AddItem(TreeItem parent, const std::wstring& text, const FolderRecord& record);
     TreeItem CopySubtree(TreeItem source, TreeItem parent);
     // Drops the records and map entries of the item (and below it).

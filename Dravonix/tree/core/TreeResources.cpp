@@ -60,6 +60,25 @@ constexpr TreeIcon kIcons[] = {
 
 // Menu 967, popup by popup.
 using Rows = std::vector<MenuRow>;
+// The user-folder tree's "Add" submenu.
+Rows FolderAddRows()
+{
+    return {{kMenuSubmenu, L"Add"},
+            {33064, L"New &folder"},
+            {32968, L"New &program"},
+            {32969, L"New function &block"},
+            {32970, L"New &function"},
+            {33068, L"New global variables group"},
+            {kMenuSubmenu, L"New definition"},
+            {33350, L"Enumeration"},
+            {33355, L"Interface"},
+            {33351, L"Macro"},
+            {33353, L"Structure"},
+            {33354, L"Subrange"},
+            {33352, L"TypeDef"},
+            {kMenuSubmenuEnd, nullptr},
+            {kMenuSubmenuEnd, nullptr}};
+}
 const std::map<int, Rows>& Popups()
 {
     static const MenuRow newVariable[] = {{kMenuSubmenu, L"New &variable"},
@@ -213,6 +232,39 @@ const std::map<int, Rows>& Popups()
           {cmd::kDelete, L"Delete"},
           {32955, L"&Duplicate"},
           {32816, L"Export to library..."}}},
+        // The user-folder tree: its root, a folder, a global variable group; the library tree's root folders
+        // and objects.
+        {25, [] {
+             Rows rows = FolderAddRows();
+             rows.insert(rows.end(), {{32815, L"&Import objects"},
+                                      {33096, L"Import whole library"},
+                                      {33030, L"Crypt all objects"},
+                                      {33031, L"Decrypt all objects"},
+                                      {33080, L"View all POUs"},
+                                      {33081, L"View all global vars"},
+                                      {33372, L"Generate libraries"}});
+             return rows;
+         }()},
+        {26, [] {
+             Rows rows = FolderAddRows();
+             rows.insert(rows.end(), {{33066, L"Rename\tF2"},
+                                      {33067, L"Delete\tDelete"},
+                                      {33370, L"Edit Folder properties"},
+                                      {33030, L"Crypt objects"},
+                                      {33031, L"Decrypt objects"},
+                                      {33082, L"Export objects to library"},
+                                      {32815, L"&Import objects"},
+                                      {33372, L"Generate library"}});
+             return rows;
+         }()},
+        {27, [&] {
+             Rows rows{{33066, L"Rename\tF2"}, {cmd::kDelete, L"Delete\tDelete"}};
+             rows = withNewVariable(rows);
+             rows.insert(rows.end(), {{33082, L"Export objects to library"}, {32815, L"&Import objects"}});
+             return rows;
+         }()},
+        {30, {{cmd::kEditCopy, L"&Copy (name)\tCtrl+C"}, {33060, L"Object Properties\tAlt+Enter"}}},
+        {31, {{33060, L"View Library properties\tAlt+Enter"}}},
         {36, {{33352, L"New typedef"}}},
         {37, {{33353, L"New structure"}}},
         {38, {{33350, L"New enumeration"}}},

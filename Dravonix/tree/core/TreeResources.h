@@ -56,7 +56,8 @@ enum class TreeIcon : int {
 };
 
 // Overlays (0: none): 1 pointer, 2 program that no task runs, 3 public, 4 private, 5 protected method.
-enum class TreeOverlay : int { None = 0, Pointer = 1, NotInTask = 2, Public = 3, Private = 4, Protected = 5 };
+enum class TreeOverlay : int { None = 0, Pointer = 1, NotInTask = 2, Public = 3, Private = 4, Protected = 5,
+                              Locked = 11 }; // 11: a read-only (locked) object or folder
 
 // Every icon of the list, in the list's order.
 std::span<const TreeIcon> AllTreeIcons();

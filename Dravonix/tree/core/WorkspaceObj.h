@@ -69,6 +69,11 @@ public:
     // The popup of menu 967 for the item (-1: none), without touching the context group name.
     int PopupFor(TreeItem item) const;
 
+protected:
+    // The user-folder tree (CustWorkspaceObj.h) keeps its root and "Tasks" here, the other items unset.
+    FixedItems m_fixed;
+    CPlcModule* m_module = nullptr;
+
 private:
     // Where an object goes: its parent (created on demand when asked) and record type; 0 when nowhere.
     TreeItem PlacementParent(const CPlcObject& object, bool create, TreeItemKind& type);
@@ -80,8 +85,6 @@ private:
     void FillLibrary(TreeItem libraryItem, CPlcModule& library);
     void AppendCodeItem(TreeItem folder, CPlcObject* code, bool transition);
 
-    FixedItems m_fixed;
-    CPlcModule* m_module = nullptr;
     bool m_loading = false;
     bool m_sortEachInsert = false;
     // Parents to sort when the load ends, each with its child count at the last insert that would have sorted it.

@@ -17,6 +17,7 @@
 #include "Dravonix/tree/core/ObjBrowser.h"
 #include "Dravonix/tree/core/ProjectToolStrings.h"
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
+#include "QeLexicon/DictionaryMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
@@ -330,6 +331,9 @@ CDlgGotoLine::CDlgGotoLine(wxWindow* parent, int currentLine)
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
     m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOk(); });
+    // The dictionary's texts, as every dialog gets them on opening.
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateDlg(static_cast<wxObject*>(this));
     m_edit->SetFocus();
     m_edit->SelectAll();
     CentreOnParent();
@@ -368,6 +372,8 @@ CDlgRenameGroup::CDlgRenameGroup(wxWindow* parent, CPrjManager* manager, const s
     };
     Bind(wxEVT_BUTTON, accept, wxID_OK);
     m_name->Bind(wxEVT_TEXT_ENTER, accept);
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateDlg(static_cast<wxObject*>(this));
     m_name->SetFocus();
     CentreOnParent();
 }

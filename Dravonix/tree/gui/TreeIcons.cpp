@@ -1,5 +1,6 @@
 #include "Dravonix/tree/gui/TreeIcons.h"
 
+#include <algorithm>
 #include <string>
 
 #include <wx/artprov.h>
@@ -134,6 +135,8 @@ std::string OverlayBody(TreeOverlay overlay)
         return R"(<circle cx="12.5" cy="12.5" r="2.8" fill="#2f9e44" stroke="#fff"/>)";
     case TreeOverlay::Private:
         return R"(<circle cx="12.5" cy="12.5" r="2.8" fill="#c92a2a" stroke="#fff"/><path d="M11 12.5h3" stroke="#fff" fill="none"/>)";
+    case TreeOverlay::Locked:
+        return R"(<rect x="9.5" y="10.5" width="6" height="5" rx="0.8" fill="#e8a317" stroke="#5a3d00"/><path d="M10.8 10.5V9a1.7 1.7 0 0 1 3.4 0v1.5" stroke="#5a3d00" fill="none"/>)";
     case TreeOverlay::Protected:
         return R"(<circle cx="12.5" cy="12.5" r="2.8" fill="#e8a317" stroke="#fff"/><path d="M12.5 11v3" stroke="#fff" fill="none"/>)";
     default:
@@ -172,9 +175,29 @@ wxBitmapBundle Svg(TreeIcon icon, TreeOverlay overlay, bool dark)
 
 wxBitmapBundle TreeIconBundle(TreeIcon icon, TreeOverlay overlay, bool dark)
 {
-    if (IsFolder(icon)) // the desktop theme's folders; no overlay goes on a folder
-        return wxArtProvider::GetBitmapBundle(icon == TreeIcon::FolderOpen ? wxART_FOLDER_OPEN : wxART_FOLDER,
-                                              wxART_OTHER, wxSize(16, 16));
+    if (IsFolder(icon)) { // the desktop theme's folders; only the lock goes on a folder
+        wxBitmapBundle folder = wxArtProvider::GetBitmapBundle(icon == TreeIcon::FolderOpen ? wxART_FOLDER_OPEN : wxART_FOLDER,
+                                                               wxART_OTHER, wxSize(16, 16));
+        if (overlay != TreeOverlay::Locked || !folder.IsOk())
+            return folder;
+        const std::string lock = R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)" +
+                                 OverlayBody(overlay) + "</svg>";
+        wxImage base = folder.GetBitmap(wxSize(16, 16)).ConvertToImage();
+        const wxImage mark = wxBitmapBundle::FromSVG(lock.c_str(), wxSize(16, 16)).GetBitmap(wxSize(16, 16)).ConvertToImage();
+        if (!base.HasAlpha())
+            base.InitAlpha();
+        for (int y = 0; y < 16 && mark.IsOk() && mark.HasAlpha(); ++y)
+            for (int x = 0; x < 16; ++x)
+                if (const unsigned char a = mark.GetAlpha(x, y); a > 0) {
+                    auto mix = [a](unsigned char over, unsigned char under) {
+                        return static_cast<unsigned char>((over * a + under * (255 - a)) / 255);
+                    };
+                    base.SetRGB(x, y, mix(mark.GetRed(x, y), base.GetRed(x, y)), mix(mark.GetGreen(x, y), base.GetGreen(x, y)),
+                                mix(mark.GetBlue(x, y), base.GetBlue(x, y)));
+                    base.SetAlpha(x, y, std::max(base.GetAlpha(x, y), a));
+                }
+        return wxBitmapBundle(wxBitmap(base));
+    }
     return Svg(icon, overlay, dark);
 }
 

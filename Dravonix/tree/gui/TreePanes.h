@@ -11,6 +11,7 @@
 
 #include "Dravonix/shell/gui/EmptyPane.h"
 #include "Dravonix/tree/gui/CrossRefView.h"
+#include "Dravonix/tree/gui/LibraryTreeBar.h"
 
 class CLibraryBar : public wxNotebook {
 public:
@@ -37,9 +38,4 @@ private:
     bool m_folderView = false;
 };
 
-class CLibraryTreeBar : public CEmptyPane {
-public:
-    explicit CLibraryTreeBar(wxWindow* parent) : CEmptyPane(parent, wxID_ANY, "No libraries loaded", "libraryTree") {}
-    void Clear() {}
-};
 

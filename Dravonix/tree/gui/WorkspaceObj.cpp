@@ -4,6 +4,8 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
+#include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "Dravonix/tree/gui/FolderDialogs.h"
 #include "Dravonix/tree/gui/TreeIcons.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcResource.h"
@@ -57,6 +59,10 @@ CWorkspaceObj::CWorkspaceObj(wxWindow* parent, qe::MessageTarget* mainWindow)
     Bind(wxEVT_TREE_BEGIN_DRAG, &CWorkspaceObj::OnBeginDrag, this);
     Bind(wxEVT_TREE_KEY_DOWN, &CWorkspaceObj::OnKeyDown, this);
     Bind(wxEVT_MENU, &CWorkspaceObj::OnMenu, this);
+    Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CWorkspaceObj::OnBeginLabelEdit, this);
+    Bind(wxEVT_TREE_END_LABEL_EDIT, &CWorkspaceObj::OnEndLabelEdit, this);
+    Bind(wxEVT_TREE_END_DRAG, &CWorkspaceObj::OnEndDrag, this);
+    Bind(wxEVT_MOTION, &CWorkspaceObj::OnDragMotion, this);
     // The tree's own commands are enabled in its menus (the frame's handlers of the same ids, such as Copy for
     // text views, must not disable them there).
     for (int command : {tree::cmd::kEditSource, tree::cmd::kEditCopy, tree::cmd::kCopyName,
@@ -115,8 +121,71 @@ tree::TreeEventContext CWorkspaceObj::Context(CPlcModule* module, const std::wst
     return context;
 }
 
+void CWorkspaceObj::UseTree(bool folders)
+{
+    if (folders == (FolderTree() != nullptr))
+        return;
+    m_tree->Items().SetObserver(nullptr);
+    m_tree->ClearTree();
+    if (folders) {
+        auto tree = std::make_unique<CCustWorkspaceObj>(*this, *m_queries);
+        ConfigureFolderTree(*tree);
+        m_tree = std::move(tree);
+    } else {
+        m_tree = std::make_unique<CStdWorkspaceObj>(*this, *m_queries);
+    }
+    m_tree->Items().SetObserver(this);
+    OnReset();
+}
+
+void CWorkspaceObj::ConfigureFolderTree(CCustWorkspaceObj& tree)
+{
+    tree.SetFolderOptions(m_libraryMode, m_libraryMode);
+    tree.SetLockedQuery([this] { return m_prj && (m_prj->IsReadOnly() || m_prj->GetDebugState() || m_prj->GetLiveDebugState()); });
+    tree.SetDeleteQuestion([this](const std::wstring& folder) {
+        if (m_deleteFolderHook)
+            return m_deleteFolderHook(folder);
+        wxMessageDialog question(this, "Do you want to delete all child elements?",
+                                 wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+                                 wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        switch (question.ShowModal()) {
+        case wxID_YES: return folders::CFolderTreeModel::DeleteAnswer::Yes;
+        case wxID_NO: return folders::CFolderTreeModel::DeleteAnswer::No;
+        default: return folders::CFolderTreeModel::DeleteAnswer::Cancel;
+        }
+    });
+    tree.SetObjectDeleter([this](const std::vector<CPlcObject*>& objects) {
+        if (!m_prj)
+            return;
+        for (CPlcObject* object : objects)
+            if (m_prj->CanDelObject(object))
+                m_prj->DelObject(object, true, true);
+    });
+    tree.SetModifiedHook([this] {
+        if (m_prj && !m_libraryMode)
+            m_prj->SetModifiedFlag(true);
+    });
+}
+
+void CWorkspaceObj::SetLibraryMode()
+{
+    m_libraryMode = true;
+    UseTree(true);
+}
+
+void CWorkspaceObj::LoadLibraries(const std::vector<CPlcModule*>& libraries)
+{
+    m_tree->LoadModules(libraries);
+}
+
 void CWorkspaceObj::Fill(CPlcModule* module, const std::wstring& projectName)
 {
+    // A project that arranges its objects in folders gets the user-folder tree on its own folder document.
+    const bool folders = m_prj && module && m_prj->IsOpen() && m_prj->GetWorkspace().IsUsingCustomWorkspace() &&
+                         m_prj->GetWorkspace().GetWksDOM();
+    UseTree(folders);
+    if (CCustWorkspaceObj* tree = FolderTree())
+        tree->SetFolderDocument(folders ? m_prj->GetWorkspace().GetWksDOM().get() : nullptr);
     m_module = module;
     m_projectName = projectName;
     std::vector<CPlcModule*> modules{module};
@@ -463,6 +532,17 @@ void CWorkspaceObj::OnMenu(wxCommandEvent& event)
 void CWorkspaceObj::OnBeginDrag(wxTreeEvent& event)
 {
     const TreeItem item = TreeItemOf(event.GetItem());
+    if (CCustWorkspaceObj* folders = FolderTree()) {
+        // Inside the user-folder tree the item itself is dragged; the drop moves it.
+        const folders::FolderRecord* record = folders->Model() ? folders->Model()->Record(item) : nullptr;
+        if (!item || item == folders->Items().Root() || !record || !record->movable || !record->editable ||
+            folders->IsReadOnlyTree() || folders->IsLocked())
+            return;
+        m_dragged = event.GetItem();
+        m_hover.Reset();
+        event.Allow();
+        return;
+    }
     std::shared_ptr<qe::DataObject> data = item ? m_tree->OnBeginDrag(item) : nullptr;
     if (!data)
         return;
@@ -484,6 +564,20 @@ void CWorkspaceObj::OnKeyDown(wxTreeEvent& event)
     if (key.GetModifiers() == (wxMOD_CONTROL | wxMOD_ALT) && code == 'R') {
         m_tree->OnTreeCommand(tree::cmd::kCrossReferences);
         return;
+    }
+    if (CCustWorkspaceObj* folders = FolderTree()) {
+        if (folders->IsLocked() && code != WXK_UP && code != WXK_DOWN && code != WXK_LEFT && code != WXK_RIGHT)
+            return; // read-only or debugging: no key acts on the tree
+        if (code == WXK_F2 && key.GetModifiers() == 0) {
+            OnFolderCommand(33066);
+            return;
+        }
+        if (KeyOf(code) == TreeKey::Delete) {
+            Freeze();
+            folders->HandleKey(TreeKey::Delete);
+            Thaw();
+            return;
+        }
     }
     const TreeKey treeKey = KeyOf(code);
     if (treeKey == TreeKey::Tab) {
@@ -508,4 +602,139 @@ wxTreeItemId CWorkspaceObj::FindItem(const std::wstring& text) const
 {
     const TreeItem found = m_tree->FindItemByText(text);
     return WindowItem(found);
+}
+
+// ---- the user-folder tree: label editing, moves, folder commands
+
+namespace {
+constexpr int kRenameGroupCommand = 33063;
+}
+
+void CWorkspaceObj::OnBeginLabelEdit(wxTreeEvent& event)
+{
+    CCustWorkspaceObj* folders = FolderTree();
+    const TreeItem item = TreeItemOf(event.GetItem());
+    if (!folders || !folders->CanRename(item) || folders->ItemType(item) == folders::kGroupItem)
+        event.Veto();
+}
+
+void CWorkspaceObj::OnEndLabelEdit(wxTreeEvent& event)
+{
+    CCustWorkspaceObj* folders = FolderTree();
+    const TreeItem item = TreeItemOf(event.GetItem());
+    if (!folders || event.IsEditCancelled()) {
+        event.Veto();
+        return;
+    }
+    const std::wstring text = event.GetLabel().ToStdWstring();
+    // The tree's items carry the name; the window follows them (a refused name keeps the old label).
+    event.Veto();
+    if (folders->RenameItem(item, text) == CCustWorkspaceObj::RenameResult::Renamed)
+        if (const wxTreeItemId id = WindowItem(item); id.IsOk())
+            SetItemText(id, folders->Items().Text(item));
+}
+
+void CWorkspaceObj::OnDragMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    CCustWorkspaceObj* folders = FolderTree();
+    if (!folders || !m_dragged.IsOk() || !event.Dragging())
+        return;
+    int flags = 0;
+    const wxTreeItemId over = HitTest(event.GetPosition(), flags);
+    // A collapsed folder under the mouse for more than half a second opens.
+    if (m_hover.Over(TreeItemOf(over), static_cast<long>(wxGetLocalTimeMillis().GetValue())) &&
+        folders->ItemType(TreeItemOf(over)) == folders::kFolderItem && !IsExpanded(over))
+        Expand(over);
+    const wxSize size = GetClientSize();
+    const folders::ScrollStep step =
+        folders::AutoScrollStep(0, 0, size.x, size.y, event.GetPosition().x, event.GetPosition().y);
+    if (step.dy)
+        ScrollLines(step.dy);
+}
+
+void CWorkspaceObj::OnEndDrag(wxTreeEvent& event)
+{
+    CCustWorkspaceObj* folders = FolderTree();
+    const wxTreeItemId dragged = m_dragged;
+    m_dragged = wxTreeItemId();
+    m_hover.Reset();
+    if (!folders || !dragged.IsOk())
+        return;
+    const TreeItem source = TreeItemOf(dragged);
+    const TreeItem target = TreeItemOf(event.GetItem());
+    if (source && target && folders->CanDrop(source, target))
+        folders->Drop(source, target);
+}
+
+bool CWorkspaceObj::CanFolderCommand(int command) const
+{
+    CCustWorkspaceObj* folders = FolderTree();
+    if (!folders || folders->IsLibraryMode() || folders->IsLocked())
+        return false;
+    const TreeItem selected = folders->Items().Selection();
+    const int type = folders->ItemType(selected);
+    switch (command) {
+    case 33064: return (type == folders::kFolderItem || type == folders::kRootItem) && !folders->IsSelectionReadOnly();
+    case 33066: return folders->CanRename(selected);
+    case 33067: return folders->CanDeleteFolder(selected);
+    case 33370: return type == folders::kFolderItem;
+    default: return false;
+    }
+}
+
+void CWorkspaceObj::OnFolderCommand(int command)
+{
+    CCustWorkspaceObj* folders = FolderTree();
+    if (!CanFolderCommand(command))
+        return;
+    switch (command) {
+    case 33064:
+        if (folders->NewFolder(L"New Folder") >= 0) {
+            const wxTreeItemId id = WindowItem(folders->Items().Selection());
+            if (id.IsOk()) {
+                EnsureVisible(id);
+                EditLabel(id);
+            }
+        }
+        break;
+    case 33066:
+        // A group is renamed by the frame's "New group name" dialog, which moves its variables along.
+        if (folders->ItemType(folders->Items().Selection()) == folders::kGroupItem)
+            PostCommand(kRenameGroupCommand);
+        else if (const wxTreeItemId id = WindowItem(folders->Items().Selection()); id.IsOk())
+            EditLabel(id);
+        break;
+    case 33067:
+        Freeze();
+        folders->DeleteSelectedFolder();
+        Thaw();
+        break;
+    case 33370: EditFolderProperties(); break;
+    default: break;
+    }
+}
+
+void CWorkspaceObj::EditFolderProperties()
+{
+    CCustWorkspaceObj* folders = FolderTree();
+    const TreeItem item = folders ? folders->Items().Selection() : 0;
+    const int id = folders ? folders->GetSelectedFolderId() : -1;
+    const pugi::xml_node element = id >= 0 && folders->Document() ? folders->Document()->ElementById(id) : pugi::xml_node();
+    if (!element)
+        return;
+    CDlgFolderPropertyEdit dialog(wxGetTopLevelParent(this), element);
+    dialog.m_run = m_folderPropertiesHook;
+    if (dialog.DoModal() != kDlgOk)
+        return;
+    // The folder's lock follows the stamp; the tree is read again from the document.
+    if (m_module) {
+        Fill(m_module, m_projectName);
+        if (const TreeItem again = folders->Model() ? folders->Model()->ItemOfId(id) : 0) {
+            folders->Items().Select(again);
+            (void)item;
+        }
+    }
+    if (m_prj)
+        m_prj->SetModifiedFlag(true);
 }

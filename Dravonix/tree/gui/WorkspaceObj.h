@@ -11,6 +11,7 @@
 
 #include <wx/treectrl.h>
 
+#include "Dravonix/tree/core/CustWorkspaceObj.h"
 #include "Dravonix/tree/core/TreeEvents.h"
 #include "Dravonix/tree/core/WorkspaceObj.h"
 #include "os/MessageTarget.h"
@@ -44,6 +45,19 @@ public:
     void SetDark(bool dark);
 
     CStdWorkspaceObj& Tree() { return *m_tree; }
+    // The user-folder tree when the open project arranges its objects in folders, else null.
+    CCustWorkspaceObj* FolderTree() const { return dynamic_cast<CCustWorkspaceObj*>(m_tree.get()); }
+    // The folder commands of the main frame (33064 new folder, 33066 rename, 33067 delete, 33370 folder
+    // properties) on the user-folder tree: whether one applies to the selection, and running it.
+    bool CanFolderCommand(int command) const;
+    void OnFolderCommand(int command);
+    // Library mode: the read-only tree of the library tree pane (before Fill or LoadLibraries).
+    void SetLibraryMode();
+    void LoadLibraries(const std::vector<CPlcModule*>& libraries);
+    // Test hooks: the answer to the question before a folder with children goes; the folder properties
+    // dialog's run (kDlgOk or kDlgCancel ends it).
+    std::function<folders::CFolderTreeModel::DeleteAnswer(const std::wstring&)> m_deleteFolderHook;
+    std::function<int(wxDialog&)> m_folderPropertiesHook;
     // The window's item of a tree item and back (invalid / 0 for none).
     wxTreeItemId WindowItem(TreeItem item) const;
     TreeItem TreeItemOf(const wxTreeItemId& id) const;
@@ -96,6 +110,14 @@ private:
     void OnKeyDown(wxTreeEvent& event);
     void OnToolTip(wxTreeEvent& event);
     void OnMenu(wxCommandEvent& event);
+    void OnBeginLabelEdit(wxTreeEvent& event);
+    void OnEndLabelEdit(wxTreeEvent& event);
+    void OnEndDrag(wxTreeEvent& event);
+    void OnDragMotion(wxMouseEvent& event);
+    // Makes the tree of the kind the project needs (the standard or the user-folder tree).
+    void UseTree(bool folders);
+    void ConfigureFolderTree(CCustWorkspaceObj& tree);
+    void EditFolderProperties();
 
     qe::MessageTarget* m_mainWindow;
     CPrjManager* m_prj = nullptr;
@@ -110,4 +132,7 @@ private:
     int m_frozen = 0;
     bool m_mirroring = false; // the window is being changed to match the items
     bool m_dark = false;
+    bool m_libraryMode = false;
+    wxTreeItemId m_dragged; // an item dragged inside the user-folder tree
+    folders::CDragHover m_hover;
 };

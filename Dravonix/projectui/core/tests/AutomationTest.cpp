@@ -13,6 +13,7 @@
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/core/QeCOMPlcVar.h"
 #include "Dravonix/projectui/core/QeCommand.h"
+#include "Dravonix/tree/core/RefactoringHelper.h"
 #include "QeEmitter/CompilerOptions.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -612,4 +613,67 @@ TEST_F(QeCommandTest, CreateNewProjectOpenNowDecoding)
         EXPECT_EQ(mng->GetProjectPath() != before, row.opens) << row.why;
     }
     CAutomationMng::SetCatalogue(nullptr);
+}
+
+namespace {
+// The IDE's frame as automation sees it: the project manager it shows and its side of a rename.
+class RefactoringFrameDouble : public IRefactoringFrame {
+public:
+    std::vector<std::wstring> calls;
+    bool IsPrjModified() override { return false; }
+    bool ShowPreview(const std::wstring&, const OccurrenceList&, std::wstring&) override
+    {
+        calls.push_back(L"preview");
+        return false;
+    }
+    void ObjectRefactored(std::unique_ptr<CObjectRefactoredRecord> record, const std::vector<CPlcObject*>&) override
+    {
+        calls.push_back(L"refactored " + record->oldName + L" " + record->object->GetName());
+    }
+    void SaveProjectWithoutAsking() override { calls.push_back(L"save"); }
+    void ObjectChanged(CPlcObject*, const std::vector<CPlcObject*>&) override { calls.push_back(L"changed"); }
+};
+
+class FrameDouble : public CAutomationFrame {
+public:
+    CPrjManager* manager = nullptr;
+    RefactoringFrameDouble refactoring;
+    CPrjManager* GetPrjManager() override { return manager; }
+    bool PostOpenProject(const std::wstring&, bool) override { return false; }
+    bool PostCreateProject(const std::wstring&, const std::wstring&, const std::wstring&, bool) override { return false; }
+    void CloseProjectCommand() override {}
+    void SaveProjectCommand() override {}
+    void ConnectCommand() override {}
+    void DownloadCode(bool) override {}
+    bool ChangeTarget(const std::wstring&) override { return false; }
+    bool IsPrjModified() override { return false; }
+    bool OpenObject(CPlcObject*) override { return false; }
+    void SendPrjEvent(unsigned, CPlcObject*) override {}
+    void CloseLibraryEditors() override {}
+    void CloseLibraryDocuments(CPlcObject*) override {}
+    bool ReloadGlobalVars() override { return false; }
+    bool GetSuppressQuestions() override { return false; }
+    void SetSuppressQuestions(bool) override {}
+    IRefactoringFrame* GetRefactoringFrame() override { return &refactoring; }
+};
+} // namespace
+
+TEST_F(AutomationTest, RefactorWithTheIdeFrameLetsTheFrameFollowAndSave)
+{
+    // A second back end bound to a frame that shows the project of the first.
+    FrameDouble frame;
+    frame.manager = mng->GetPrjManager();
+    CAutomationMng bound;
+    bound.SetTools(MakeDefaultAutomationTools());
+    bound.BindToFrame(&frame);
+    CPlcVarGroup* belt = frame.manager->GetMainModule()->GetGlobalVars().GetGroup(L"Belt");
+    ASSERT_NE(belt, nullptr);
+    CPlcObject* speed = belt->GetVarList().FindEl(L"beltSpeed");
+    ASSERT_NE(speed, nullptr);
+    // An empty name never opens the frame's preview from automation.
+    EXPECT_EQ(bound.Refactor(speed, L""), 0);
+    EXPECT_EQ(bound.Refactor(speed, L"conveyorSpeed"), 2);
+    EXPECT_EQ(speed->GetName(), L"conveyorSpeed");
+    // The frame updated its trees and documents, told the extensions, and saved (not the helper alone).
+    EXPECT_EQ(frame.refactoring.calls, (std::vector<std::wstring>{L"refactored beltSpeed conveyorSpeed", L"save"}));
 }

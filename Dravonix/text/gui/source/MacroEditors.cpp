@@ -11,6 +11,8 @@
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
+#include "QeSyntax/SourceRef.h"
 #include "QeBase/ProgramError.h"
 #include "QeCellGrid/gui/EditGrid.h"
 #include "QeLogging/AltTrace.h"
@@ -379,6 +381,16 @@ bool CMacroParsView::ShowParameter(const std::wstring& name)
     m_grid->EnableSelection(true);
     m_grid->Move(row, macroedit::kColName);
     return true;
+}
+
+std::intptr_t CMacroParsView::OnFrameMessage(unsigned message, std::uintptr_t, std::intptr_t lParam)
+{
+    if (message != ids::WM_APP_SHOWFOUNDOBJ)
+        return 0;
+    const auto* record = reinterpret_cast<const CSourceRef*>(lParam);
+    if (!record || record->GetNameInfo().empty())
+        return 0;
+    return ShowParameter(record->GetNameInfo()) ? 2 : 0;
 }
 
 int CMacroParsView::OnContextMenu(int x, int y)

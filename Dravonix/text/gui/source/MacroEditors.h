@@ -74,7 +74,7 @@ private:
 };
 
 // The upper row: the parameter grid.
-class CMacroParsView : public wxPanel, public CEditGridViewIntf {
+class CMacroParsView : public wxPanel, public CEditGridViewIntf, public IFrameMessageWindow {
 public:
     CMacroParsView(wxWindow* parent, CMacroDocument& doc);
     ~CMacroParsView() override;
@@ -93,6 +93,9 @@ public:
     bool ShowParameter(const std::wstring& name);
 
     int OnContextMenu(int x, int y) override;
+    // WM_APP_SHOWFOUNDOBJ with a found record naming a parameter (its name information): the cursor on its
+    // row and 2; 0 for a record without a name or a name that is no parameter.
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
 private:
     void OnKey(wxKeyEvent& event);

@@ -39,3 +39,21 @@ TEST(IconListItems, TheHighlightLeavesTheImageOut)
     EXPECT_EQ(without.textLeft, 4);
     EXPECT_EQ(iconlist::LayOut(0, 10, true).highlight.width, 0); // narrower than the image area
 }
+
+TEST(IconListItems, TabsStopEveryEightColumnsOnlyWithTabStops)
+{
+    struct Case {
+        const wchar_t* text;
+        bool tabStops;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"a\tb", true, L"a       b"},
+        {L"12345678\tx", true, L"12345678        x"},
+        {L"\t\t", true, L"                "},
+        {L"a\tb", false, L"a b"},
+        {L"plain", false, L"plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(iconlist::ShownText(c.text, c.tabStops), c.shown) << c.tabStops;
+}

@@ -37,5 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QEFUZZ_CHECK(folder == before || before < 1, "a new folder did not take the counter");
     folders.DefinitionFolderId(PLCOBJ_STRUCT);
     folders.RemoveElement(folder);
+    // The same bytes as a library's document, loaded twice into the library tree's own document: one root
+    // folder, ids 1..n without gaps.
+    pugi::xml_document libraries;
+    folders::CFolderDocument tree(libraries);
+    const int first = tree.AddLibraryRootFolder(&document, L"Lib'\"");
+    QEFUZZ_CHECK(first >= 1 && tree.AddLibraryRootFolder(&document, L"Lib'\"") == first, "a library loaded twice");
+    QEFUZZ_CHECK(tree.NextId() == int(libraries.select_nodes("//*").size()), "library ids not 1..n");
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/shell/gui/Documents.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/shell/gui/Resources.h"
+#include "QeSyntax/SourceRef.h"
 #include "Dravonix/shell/gui/tests/FrameTestSupport.h"
 #include "QeCellGrid/gui/EditGrid.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -229,6 +231,14 @@ TEST_F(MacroEditorTest, StMacroAndAReadOnlyEditorClosingWithoutAQuestion)
     // A parameter found by name: the cursor on its row.
     EXPECT_TRUE(view->ParsView()->ShowParameter(L"x"));
     EXPECT_FALSE(view->ParsView()->ShowParameter(L"nothing"));
+    // Find in project's record of a parameter (its name information) reaches the grid through the frame.
+    CSourceRef found;
+    found.SetObject(doc->GetMacro());
+    EXPECT_EQ(view->ParsView()->OnFrameMessage(ids::WM_APP_SHOWFOUNDOBJ, 0, reinterpret_cast<std::intptr_t>(&found)), 0);
+    found.SetNameInfo(L"nothing");
+    EXPECT_EQ(view->ParsView()->OnFrameMessage(ids::WM_APP_SHOWFOUNDOBJ, 0, reinterpret_cast<std::intptr_t>(&found)), 0);
+    found.SetNameInfo(L"x");
+    EXPECT_EQ(frame->ShowFoundObject(&found), doc);
 
     // Modified, then read-only: closing asks nothing and drops the change.
     EXPECT_EQ(doc->SetElemS(0, 1, L"changed", 0), 1);

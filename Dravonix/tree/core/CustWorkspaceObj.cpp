@@ -1,0 +1,562 @@
+#include "Dravonix/tree/core/CustWorkspaceObj.h"
+
+#include <algorithm>
+
+#include "QeBase/ResourceString.h"
+#include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcGlobalVars.h"
+#include "QeTranslator/PlcModule.h"
+#include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcVar.h"
+
+using folders::CFolderTreeModel;
+using tree::TreeIcon;
+
+namespace folders {
+
+bool CDragHover::Over(TreeItem item, long nowMs)
+{
+    if (item != m_item) {
+        m_item = item;
+        m_since = item ? nowMs : -1;
+        return false;
+    }
+    if (!item || m_since < 0 || nowMs - m_since <= kExpandAfterMs)
+        return false;
+    m_since = -1;
+    return true;
+}
+
+ScrollStep AutoScrollStep(int left, int top, int right, int bottom, int x, int y)
+{
+    constexpr int kMargin = 10;
+    ScrollStep step;
+    if (y > bottom - kMargin)
+        step.dy = 1;
+    else if (y < top + kMargin)
+        step.dy = -1;
+    if (x < left + kMargin)
+        step.dx = -1;
+    else if (x > right - kMargin)
+        step.dx = 1;
+    return step;
+}
+
+} // namespace folders
+
+namespace {
+constexpr unsigned kEmptyName = 1942, kNameExists = 1545, kLibrariesRoot = 1938, kIecDeclaration = 1949;
+const qe::ResourceStringEntry kStrings[] = {
+    {kEmptyName, L"Empty object name"},
+    {kNameExists, L"Object name already exist"},
+    {kLibrariesRoot, L"Project libraries"},
+    {kIecDeclaration, L"IEC Textual declaration must be consistent with new name.\nPlease fix it manually"},
+};
+// Filed under the program (null module), as the tree's other strings.
+const bool kRegistered = [] {
+    qe::RegisterResourceStrings(nullptr, kStrings, std::size(kStrings));
+    return true;
+}();
+
+constexpr unsigned kStopIcon = 0x10;
+constexpr std::uint32_t kClashMask = 0xFFEFFEFF; // every kind but groups and kind 0x100
+
+// A library module is named by its file: the tree shows the file's name without folder and extension.
+std::wstring LibraryName(const CPlcModule& library)
+{
+    std::wstring name = library.GetName();
+    if (const auto slash = name.find_last_of(L"/\\"); slash != std::wstring::npos)
+        name.erase(0, slash + 1);
+    if (const auto dot = name.rfind(L'.'); dot != std::wstring::npos && dot > 0)
+        name.erase(dot);
+    return name.empty() ? library.GetName() : name;
+}
+
+bool IsFolderLike(int type)
+{
+    return type == folders::kFolderItem || type == folders::kLibraryRootItem || type == 17 || type == 18;
+}
+} // namespace
+
+CCustWorkspaceObj::CCustWorkspaceObj(IWorkspaceFrame& frame, IProjectQueries& project)
+    : CStdWorkspaceObj(frame, project)
+{
+    (void)kRegistered;
+}
+
+CCustWorkspaceObj::~CCustWorkspaceObj() = default;
+
+void CCustWorkspaceObj::SetFolderOptions(bool readOnly, bool libraryMode)
+{
+    m_readOnly = readOnly || libraryMode;
+    m_libraryMode = libraryMode;
+}
+
+int CCustWorkspaceObj::ItemType(TreeItem item) const
+{
+    if (!item)
+        return 0;
+    if (m_model)
+        if (const folders::FolderRecord* record = m_model->Record(item))
+            return record->type;
+    const TreeItemData* data = m_items.Record(item);
+    return data ? int(data->type) : 0;
+}
+
+void CCustWorkspaceObj::Modified()
+{
+    if (m_modified)
+        m_modified();
+}
+
+void CCustWorkspaceObj::ClearTree()
+{
+    CStdWorkspaceObj::ClearTree();
+    m_model.reset();
+    m_document.reset();
+}
+
+void CCustWorkspaceObj::DecorateItems(TreeItem item)
+{
+    for (TreeItem child : m_items.Children(item)) {
+        const TreeItemData* record = m_items.Record(child);
+        if (record && record->object)
+            SetDisplay(child, record->object);
+        else
+            UpdateFolderImage(child);
+        DecorateItems(child);
+    }
+}
+
+void CCustWorkspaceObj::UpdateFolderImage(TreeItem item)
+{
+    const int type = ItemType(item);
+    if (!IsFolderLike(type) && type != folders::kGroupItem)
+        return;
+    const bool open = m_items.IsExpanded(item);
+    const int image = int(open ? TreeIcon::FolderOpen : TreeIcon::FolderClosed);
+    const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    // The lock mark is not shown in the library tree.
+    const bool locked = !m_libraryMode && record && record->locked;
+    m_items.SetImages(item, image, image, int(locked ? tree::TreeOverlay::Locked : tree::TreeOverlay::None));
+}
+
+bool CCustWorkspaceObj::LoadModule(CPlcModule* module)
+{
+    if (!module)
+        return false;
+    ClearTree();
+    m_module = module;
+    pugi::xml_document& document = m_external ? *m_external : module->GetFolderTree();
+    m_document = std::make_unique<folders::CFolderDocument>(document);
+    m_model = std::make_unique<CFolderTreeModel>(m_items, *m_document, m_readOnly);
+    RefreshUserTypeKinds(false);
+    m_model->Load(*module, L"");
+    m_fixed.root = m_model->Root();
+    m_items.BeginBulk();
+    m_fixed.tasks = m_items.Append(m_fixed.root, tree::TreeString(tree::str::kTasks), int(TreeIcon::Root),
+                                   int(TreeIcon::Root));
+    DecorateItems(m_fixed.root);
+    m_items.EndBulk();
+    BindSfcDocuments();
+    return true;
+}
+
+bool CCustWorkspaceObj::LoadModules(const std::vector<CPlcModule*>& modules)
+{
+    if (!m_libraryMode)
+        return CStdWorkspaceObj::LoadModules(modules);
+    ClearTree();
+    m_libraryDocument.reset();
+    m_document = std::make_unique<folders::CFolderDocument>(m_libraryDocument);
+    m_model = std::make_unique<CFolderTreeModel>(m_items, *m_document, true);
+    std::vector<std::pair<CPlcModule*, int>> libraries;
+    for (CPlcModule* library : modules) {
+        if (!library)
+            continue;
+        const int folder = m_document->AddLibraryRootFolder(
+            library->HasFolderTree() ? &library->GetFolderTree() : nullptr, LibraryName(*library));
+        libraries.emplace_back(library, folder);
+    }
+    // Ids were numbered again with each library: look the root folders up by their libraries' names.
+    for (auto& [library, folder] : libraries)
+        folder = m_document->AddLibraryRootFolder(nullptr, LibraryName(*library));
+    m_model->LoadLibraries(libraries, tree::TreeString(kLibrariesRoot));
+    m_fixed.root = m_model->Root();
+    m_items.BeginBulk();
+    DecorateItems(m_fixed.root);
+    m_items.EndBulk();
+    return true;
+}
+
+TreeItem CCustWorkspaceObj::FindItem(const CPlcObject* object, TreeItem start) const
+{
+    if (m_model && !start)
+        if (const TreeItem item = m_model->ItemOf(object); item && m_items.IsLive(item))
+            return item;
+    return CStdWorkspaceObj::FindItem(object, start);
+}
+
+bool CCustWorkspaceObj::InsertObject(CPlcObject* object, bool select, int folder, bool)
+{
+    if (!object || !m_model)
+        return false;
+    TreeItem item = FindItem(object);
+    if (!item && object->GetObjType() == PLCOBJ_VAR) {
+        // A global variable joins the item of its group.
+        const auto* var = dynamic_cast<const CPlcVar*>(object);
+        const TreeItem group = var ? m_items.Find(m_fixed.root, [&](TreeItem candidate) {
+            return ItemType(candidate) == folders::kGroupItem && m_items.Text(candidate) == var->GetGroupName();
+        })
+                                   : 0;
+        if (!group)
+            return false;
+        item = m_items.Append(group, object->GetName(), -1, -1, NewItemData(TreeItemKind::GlobalVar, object, {}));
+    } else if (!item) {
+        item = m_model->Place(object, folder);
+        if (!item)
+            return false;
+        m_model->Sort(m_items.Parent(item));
+        Modified();
+    }
+    SetDisplay(item, object);
+    if (select)
+        m_items.Select(item);
+    return true;
+}
+
+void CCustWorkspaceObj::UpdateItem(TreeItem item)
+{
+    const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    if (!record || !record->object) {
+        CStdWorkspaceObj::UpdateItem(item);
+        return;
+    }
+    CPlcObject* object = record->object;
+    const bool renamed = m_items.Text(item) != object->GetName();
+    m_model->ObjectRenamed(object);
+    SetDisplay(item, object);
+    if (renamed)
+        Modified();
+}
+
+void CCustWorkspaceObj::RemoveObject(const CPlcObject* object)
+{
+    if (!object)
+        return;
+    DropDragHandle(object);
+    if (m_model && m_model->ItemOf(object)) {
+        m_model->RemoveObject(object);
+        Modified();
+        return;
+    }
+    if (const TreeItem item = FindItem(object)) {
+        DeleteChildren(item);
+        m_items.Delete(item);
+    }
+}
+
+TreeItem CCustWorkspaceObj::SelectedContainer() const
+{
+    TreeItem item = m_items.Selection();
+    while (item && !(ItemType(item) == folders::kFolderItem || ItemType(item) == folders::kRootItem))
+        item = m_items.Parent(item);
+    return item ? item : m_fixed.root;
+}
+
+void CCustWorkspaceObj::GetSelectedFolder(SelectedFolder& out) const
+{
+    out = SelectedFolder{};
+    const TreeItem item = m_items.Selection();
+    const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    if (!record || record->type != folders::kFolderItem)
+        return;
+    out.id = record->id;
+    out.name = m_items.Text(item);
+    const folders::FolderInfo info = m_document->GetFolderInfo(record->id);
+    out.flags[0] = info.generation ? 1 : 0;
+    out.flags[1] = info.inheritedGeneration ? 1 : 0;
+    out.flags[2] = info.passwordSet ? 1 : 0;
+}
+
+int CCustWorkspaceObj::GetSelectedFolderId() const
+{
+    const folders::FolderRecord* record = m_model ? m_model->Record(m_items.Selection()) : nullptr;
+    return record && record->type == folders::kFolderItem ? record->id : -1;
+}
+
+bool CCustWorkspaceObj::IsRootSelected() const
+{
+    return m_items.Selection() && m_items.Selection() == m_fixed.root;
+}
+
+bool CCustWorkspaceObj::IsSelectionReadOnly() const
+{
+    const TreeItem item = m_items.Selection();
+    if (!item || m_readOnly)
+        return m_readOnly;
+    const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    if (!record)
+        return false;
+    if (record->locked || (record->object && record->object->IsReadOnly()))
+        return true;
+    return record->id >= 0 && m_document && m_document->IsInProtectedFolder(record->id);
+}
+
+int CCustWorkspaceObj::NewFolder(const std::wstring& name)
+{
+    if (!m_model || m_readOnly || IsLocked())
+        return -1;
+    const TreeItem parent = SelectedContainer();
+    if (const folders::FolderRecord* record = m_model->Record(parent); record && record->locked)
+        return -1;
+    const int id = m_model->NewFolder(name, parent);
+    if (id < 0)
+        return -1;
+    const TreeItem item = m_model->ItemOfId(id);
+    UpdateFolderImage(item);
+    m_items.SetExpanded(parent, true);
+    m_items.Select(item);
+    Modified();
+    return id;
+}
+
+bool CCustWorkspaceObj::IsCategoryItem(TreeItem item, bool withRoot) const
+{
+    if (!item)
+        return false;
+    if (item == m_fixed.root)
+        return withRoot;
+    return item == m_fixed.tasks || ItemType(item) == folders::kFolderItem ||
+           ItemType(item) == folders::kLibraryRootItem;
+}
+
+void CCustWorkspaceObj::SelectObject(const CPlcObject* object)
+{
+    if (const TreeItem item = FindItem(object)) {
+        for (TreeItem up = m_items.Parent(item); up; up = m_items.Parent(up))
+            m_items.SetExpanded(up, true);
+        m_items.Select(item);
+    }
+}
+
+// ---- the window's rules
+
+bool CCustWorkspaceObj::CanRename(TreeItem item) const
+{
+    if (m_readOnly || m_libraryMode || IsLocked() || !m_model || !m_model->CanRename(item))
+        return false;
+    const int type = ItemType(item);
+    if (type == folders::kFolderItem)
+        return true;
+    const folders::FolderRecord* record = m_model->Record(item);
+    if (!record || !record->object || type == int(TreeItemKind::Task))
+        return false;
+    return record->object->GetObjType() != PLCOBJ_VAR || type == 7 || type == 8;
+}
+
+bool CCustWorkspaceObj::CanDeleteFolder(TreeItem item) const
+{
+    const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    return !m_readOnly && !m_libraryMode && !IsLocked() && record && record->type == folders::kFolderItem &&
+           !record->locked;
+}
+
+bool CCustWorkspaceObj::CanDropInto(TreeItem target) const
+{
+    const folders::FolderRecord* record = m_model ? m_model->Record(target) : nullptr;
+    return record && !record->locked && record->container;
+}
+
+bool CCustWorkspaceObj::CanDrop(TreeItem source, TreeItem target) const
+{
+    if (m_readOnly || IsLocked() || !m_model)
+        return false;
+    const folders::FolderRecord* from = m_model->Record(source);
+    const folders::FolderRecord* to = m_model->Record(target);
+    if (!from || !to || source == target || to->locked || !from->editable)
+        return false;
+    if (from->id >= 0 && from->id == to->id)
+        return false;
+    if (from->type == to->type && from->type != folders::kFolderItem)
+        return false;
+    // A POU or definition goes into a folder or the root only.
+    if (to->type != folders::kFolderItem && to->type != folders::kRootItem)
+        return false;
+    return CanDropInto(target) && m_model->CanDrop(source, target);
+}
+
+bool CCustWorkspaceObj::Drop(TreeItem source, TreeItem target)
+{
+    if (!CanDrop(source, target))
+        return false;
+    const CPlcObject* object = m_model->Record(source) ? m_model->Record(source)->object : nullptr;
+    const TreeItem moved = m_model->Move(source, target);
+    if (!moved)
+        return false;
+    m_items.BeginBulk();
+    UpdateFolderImage(moved);
+    DecorateItems(moved);
+    if (object)
+        SetDisplay(moved, object);
+    m_items.EndBulk();
+    m_items.SetExpanded(target, true);
+    m_items.Select(moved);
+    Modified();
+    return true;
+}
+
+CCustWorkspaceObj::RenameResult CCustWorkspaceObj::RenameItem(TreeItem item, const std::wstring& text)
+{
+    if (text.empty() || !CanRename(item))
+        return RenameResult::Unchanged;
+    const folders::FolderRecord* record = m_model->Record(item);
+    if (record->type == folders::kFolderItem) {
+        if (text == m_items.Text(item))
+            return RenameResult::Unchanged;
+        if (!m_model->RenameFolder(item, text))
+            return RenameResult::Refused;
+        m_items.Select(item);
+        Modified();
+        return RenameResult::Renamed;
+    }
+    CPlcObject* object = record->object;
+    // A group's variables name their group: its rename belongs to the group dialog, which moves them along.
+    if (object->GetObjType() == PLCOBJ_VARGROUP)
+        return RenameResult::Unchanged;
+    // The same name, perhaps in another letter case: nothing is renamed and the element keeps the object's name.
+    if (object->CompareName(text))
+        return RenameResult::Unchanged;
+    if (!CPlcObject::CheckName(text)) {
+        m_frame.MessageBox(tree::TreeString(kEmptyName), kStopIcon);
+        return RenameResult::Refused;
+    }
+    if (CPlcObject* other = m_project->FindObj(text, kClashMask); other && other != object) {
+        const bool prototypeBesideMethod =
+            object->GetObjType() == PLCOBJ_METHODPROTO && other->GetObjType() == PLCOBJ_METHOD;
+        if (!prototypeBesideMethod) {
+            m_frame.MessageBox(tree::TreeString(kNameExists), kStopIcon);
+            return RenameResult::Refused;
+        }
+    }
+    const std::wstring oldName = object->GetName();
+    object->SetName(text);
+    if (object->GetObjType() == PLCOBJ_PROGRAM && m_module && m_module->IsProgramAssociated(oldName)) {
+        m_module->RenameProgramInTasks(oldName, text);
+        RebuildTasks();
+    }
+    m_model->ObjectRenamed(object);
+    SetDisplay(item, object);
+    m_items.Select(item);
+    Modified();
+    return RenameResult::Renamed;
+}
+
+bool CCustWorkspaceObj::DeleteSelectedFolder()
+{
+    const TreeItem item = m_items.Selection();
+    if (!CanDeleteFolder(item))
+        return false;
+    // An empty folder goes without a question.
+    const CFolderTreeModel::DeleteAnswer answer =
+        !m_items.HasChildren(item) ? CFolderTreeModel::DeleteAnswer::Yes
+        : m_askDelete              ? m_askDelete(m_items.Text(item))
+                                   : CFolderTreeModel::DeleteAnswer::Cancel;
+    if (answer == CFolderTreeModel::DeleteAnswer::Cancel)
+        return false;
+    const TreeItem parent = m_items.Parent(item);
+    std::vector<CPlcObject*> objects;
+    m_items.SetRedraw(false);
+    const bool deleted = m_model->DeleteFolder(item, answer, &objects);
+    m_items.SetRedraw(true);
+    if (!deleted)
+        return false;
+    if (answer == CFolderTreeModel::DeleteAnswer::Yes && m_deleteObjects && !objects.empty())
+        m_deleteObjects(objects);
+    if (m_items.IsLive(parent))
+        m_items.Select(parent);
+    Modified();
+    return true;
+}
+
+// ---- what the window reports
+
+int CCustWorkspaceObj::HandleKey(TreeKey key)
+{
+    if (IsLocked())
+        return 0;
+    const TreeItem selected = m_items.Selection();
+    if (key == TreeKey::Delete && ItemType(selected) == folders::kFolderItem) {
+        DeleteSelectedFolder();
+        return 0;
+    }
+    if (key == TreeKey::Delete && (m_libraryMode || selected == m_fixed.root || selected == m_fixed.tasks))
+        return 0;
+    return CStdWorkspaceObj::HandleKey(key);
+}
+
+int CCustWorkspaceObj::OnDoubleClick(TreeItem item)
+{
+    const int type = ItemType(item);
+    if (!item || type == folders::kRootItem || IsFolderLike(type))
+        return 0;
+    if (type == folders::kGroupItem || type == folders::kGroupVarItem) {
+        const TreeItemData* record = m_items.Record(item);
+        // In the library tree global variables open only in a single-file project: not offered here.
+        if (!record || !record->object || m_libraryMode)
+            return 0;
+        m_frame.OpenObjectDocument(record->object);
+        return 0;
+    }
+    if (m_libraryMode) {
+        if (const TreeItemData* record = m_items.Record(item); record && record->object)
+            m_frame.PostCommand(tree::cmd::kViewProperties);
+        return 0;
+    }
+    return CStdWorkspaceObj::OnDoubleClick(item);
+}
+
+int CCustWorkspaceObj::OnContextMenu(TreeItem item)
+{
+    m_contextGroupName.clear();
+    if (!item)
+        return -1;
+    m_items.Select(item);
+    const int type = ItemType(item);
+    if (m_libraryMode) {
+        if (type == folders::kLibraryRootItem)
+            return 31;
+        if (item == m_fixed.root || type == folders::kFolderItem || type == folders::kGroupItem)
+            return -1;
+        const TreeItemData* record = m_items.Record(item);
+        return record && record->object ? 30 : -1;
+    }
+    if (item == m_fixed.root)
+        return 25;
+    switch (type) {
+    case folders::kFolderItem: return 26;
+    case folders::kGroupItem:
+        m_contextGroupName = m_items.Text(item);
+        return 27;
+    case folders::kGroupVarItem: {
+        const TreeItemData* record = m_items.Record(item);
+        return record && record->object && record->object->GetOwner() ? 21 : 8;
+    }
+    default: return PopupFor(item);
+    }
+}
+
+void CCustWorkspaceObj::OnItemExpanded(TreeItem item, bool expanded)
+{
+    m_items.NoteExpanded(item, expanded);
+    UpdateFolderImage(item);
+}
+
+std::shared_ptr<qe::DataObject> CCustWorkspaceObj::OnBeginDrag(TreeItem item)
+{
+    const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
+    if (!item || item == m_fixed.root || !record || !record->movable)
+        return nullptr;
+    m_items.Select(item);
+    return record->object ? MakeDragData(record->object) : nullptr;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The user-folder project tree without a window (its window is Dravonix/tree/gui/WorkspaceObj.h, which makes
+// this tree for a project that arranges its objects in folders): the folders of the project's folder document
+// (FolderDoc.h) with the objects placed in them (FolderTree.h), "Tasks" last. It answers the main frame through
+// the same interface as the standard tree, adds the folder operations (new folder, rename, delete, moves) and
+// holds the window's rules: what may be renamed or dropped where, the keys, a hovered folder that opens during
+// a drag and the margins that scroll.
+//
+// In library mode the same tree shows the libraries linked to the project, read-only, each library's own
+// folders under a library root folder (LoadModules; the library tree pane).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "Dravonix/tree/core/FolderDoc.h"
+#include "Dravonix/tree/core/FolderTree.h"
+#include "Dravonix/tree/core/WorkspaceObj.h"
+
+namespace folders {
+
+// The hover record of a drag: a collapsed folder under the mouse for more than 500 ms opens.
+class CDragHover {
+public:
+    static constexpr long kExpandAfterMs = 500;
+    // The item under the mouse at the clock time; true when it has been there long enough to open (the time
+    // is cleared then, so it opens once).
+    bool Over(TreeItem item, long nowMs);
+    void Reset() { m_item = 0; m_since = -1; }
+
+private:
+    TreeItem m_item = 0;
+    long m_since = -1;
+};
+
+// Auto-scroll during a drag: within 10 pixels of an edge of the client rectangle the tree scrolls one line
+// (dy: -1 up, 1 down) or one column (dx).
+struct ScrollStep {
+    int dx = 0, dy = 0;
+};
+ScrollStep AutoScrollStep(int left, int top, int right, int bottom, int x, int y);
+
+} // namespace folders
+
+class CCustWorkspaceObj : public CStdWorkspaceObj {
+public:
+    CCustWorkspaceObj(IWorkspaceFrame& frame, IProjectQueries& project);
+    ~CCustWorkspaceObj() override;
+
+    // The project's folder document, which saving writes (not owned); none: the module's own copy.
+    void SetFolderDocument(pugi::xml_document* document) { m_external = document; }
+    // Whether the project is read-only or debugging now (no renames, moves, deletes, keys).
+    void SetLockedQuery(std::function<bool()> locked) { m_locked = std::move(locked); }
+    // Asked before a folder goes: Yes deletes its objects too, No keeps them in the parent, Cancel nothing.
+    void SetDeleteQuestion(std::function<folders::CFolderTreeModel::DeleteAnswer(const std::wstring& folder)> ask)
+    {
+        m_askDelete = std::move(ask);
+    }
+    // Deletes the objects of a folder deleted with Yes (the project manager's deletion); null: they stay.
+    void SetObjectDeleter(std::function<void(const std::vector<CPlcObject*>&)> deleter)
+    {
+        m_deleteObjects = std::move(deleter);
+    }
+    // Told after every change of the folder document or of a name (the project becomes modified).
+    void SetModifiedHook(std::function<void()> modified) { m_modified = std::move(modified); }
+
+    bool IsLibraryMode() const { return m_libraryMode; }
+    bool IsReadOnlyTree() const { return m_readOnly; }
+    folders::CFolderTreeModel* Model() { return m_model.get(); }
+    folders::CFolderDocument* Document() { return m_document.get(); }
+    // The record type of an item (1 root, 29 folder, 30 group, 7 group variable, the object kinds), 0 none.
+    int ItemType(TreeItem item) const;
+    bool IsLocked() const { return m_locked && m_locked(); }
+
+    // ---- the tree interface
+    bool LoadModule(CPlcModule* module) override;
+    bool LoadModules(const std::vector<CPlcModule*>& modules) override;
+    void RebuildLibraries(const std::vector<CPlcModule*>&) override {} // the library tree pane shows them
+    void ClearTree() override;
+    TreeItem FindItem(const CPlcObject* object, TreeItem start = 0) const override;
+    bool InsertObject(CPlcObject* object, bool select, int folder = -1, bool flag = false) override;
+    void RemoveObject(const CPlcObject* object) override;
+    void GetSelectedFolder(SelectedFolder& out) const override;
+    int GetSelectedFolderId() const override;
+    int GetSelectedItemType() const override { return ItemType(m_items.Selection()); }
+    bool IsRootSelected() const override;
+    bool IsSelectionReadOnly() const override;
+    int NewFolder(const std::wstring& name) override;
+    bool IsCategoryItem(TreeItem item, bool withRoot) const override;
+    void SetFolderOptions(bool readOnly, bool libraryMode) override;
+    void SelectObject(const CPlcObject* object) override;
+    void RefreshPouItems() override {}
+    // After a rename elsewhere (refactoring, the group dialog): the item's text and its element's name follow.
+    void UpdateItem(TreeItem item) override;
+    int HandleKey(TreeKey key) override;
+    int OnDoubleClick(TreeItem item) override;
+    int OnContextMenu(TreeItem item) override;
+    void OnItemExpanded(TreeItem item, bool expanded) override;
+    std::shared_ptr<qe::DataObject> OnBeginDrag(TreeItem item) override;
+
+    // ---- the window's rules
+    // F2 and label editing: an editable tree, not in library mode, not locked, not debugging; a folder, or
+    // an object that is not a task (a variable only as a group or POU variable).
+    bool CanRename(TreeItem item) const;
+    bool CanDeleteFolder(TreeItem item) const;
+    // A target that takes children: not locked, a container.
+    bool CanDropInto(TreeItem target) const;
+    bool CanDrop(TreeItem source, TreeItem target) const;
+    // Moves the source (with its subtree) into the target; true when it moved (the project becomes modified).
+    bool Drop(TreeItem source, TreeItem target);
+
+    enum class RenameResult { Unchanged, Renamed, Refused };
+    // The end of a label edit: an empty text changes nothing; a folder takes the text; an object is checked
+    // (string 1942 an invalid name, 1545 a name in use) and renamed, a program run by tasks in them too, the
+    // element keeping the object's name.
+    RenameResult RenameItem(TreeItem item, const std::wstring& text);
+    // Deletes the selected folder after the question; true when it went.
+    bool DeleteSelectedFolder();
+
+private:
+    void DecorateItems(TreeItem item);
+    void UpdateFolderImage(TreeItem item);
+    void Modified();
+    TreeItem SelectedContainer() const;
+    void LoadLibrary(CPlcModule& library);
+
+    pugi::xml_document* m_external = nullptr;
+    pugi::xml_document m_libraryDocument; // library mode: the private document of the libraries' folders
+    std::unique_ptr<folders::CFolderDocument> m_document;
+    std::unique_ptr<folders::CFolderTreeModel> m_model;
+    bool m_readOnly = false;
+    bool m_libraryMode = false;
+    std::function<bool()> m_locked;
+    std::function<folders::CFolderTreeModel::DeleteAnswer(const std::wstring&)> m_askDelete;
+    std::function<void(const std::vector<CPlcObject*>&)> m_deleteObjects;
+    std::function<void()> m_modified;
+};

@@ -1,0 +1,338 @@
+// The user-folder project tree as the window drives it: popups, keys, renaming with its refusals, drops,
+// deleting a folder after the question, the hover and scroll rules of a drag, and the library mode of the
+// library tree pane (ids checked with xmllint).
+#include "Dravonix/tree/core/CustWorkspaceObj.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "Dravonix/tree/core/TreeEvents.h"
+#include "Dravonix/tree/core/tests/TreeFixture.h"
+#include "QeTranslator/PlcCodes.h"
+
+using folders::CFolderTreeModel;
+
+namespace {
+const char* kDocument = R"(<libWorkspace><root nextID="20">
+<folder name="Drives" id="1"><Pou name="Motor" id="2"/><GlobalVars name="Motor" id="3"/></folder>
+<folder name="Cells" id="4"><folder name="Deep" id="5"><Pou name="Main" id="6"/></folder></folder>
+<folder name="Locked" id="7" ROPassword="x"><Pou name="belt" id="8"/></folder>
+</root></libWorkspace>)";
+
+struct CustFixture {
+    CPlcModule module{L"conveyor"};
+    pugi::xml_document document;
+    treetest::RecordingFrame frame;
+    std::unique_ptr<CModuleQueries> queries;
+    std::unique_ptr<CCustWorkspaceObj> tree;
+    bool locked = false;
+    int modified = 0;
+    CFolderTreeModel::DeleteAnswer answer = CFolderTreeModel::DeleteAnswer::Cancel;
+    std::vector<std::wstring> asked, deleted;
+
+    CustFixture()
+    {
+        module.AddObject(new CPlcProgram(L"Main", TYSRC_ST));
+        module.AddObject(new CPlcProgram(L"belt", TYSRC_IL));
+        module.AddObject(new CPlcFunctionBlock(L"Motor", TYSRC_ST));
+        module.AddObject(new CPlcStruct(L"Point"));
+        treetest::Global(module, L"speed", L"INT", L"Motor");
+        document.load_string(kDocument);
+        queries = std::make_unique<CModuleQueries>(std::vector<CPlcModule*>{&module});
+        tree = std::make_unique<CCustWorkspaceObj>(frame, *queries);
+        tree->SetFolderDocument(&document);
+        tree->SetLockedQuery([this] { return locked; });
+        tree->SetModifiedHook([this] { ++modified; });
+        tree->SetDeleteQuestion([this](const std::wstring& name) {
+            asked.push_back(name);
+            return answer;
+        });
+        tree->SetObjectDeleter([this](const std::vector<CPlcObject*>& objects) {
+            for (CPlcObject* object : objects)
+                deleted.push_back(object->GetName());
+        });
+        tree::TreeEventContext context;
+        context.module = &module;
+        context.projectName = L"conveyor";
+        tree::RebuildTree(*tree, context);
+        modified = 0;
+    }
+    CTreeItems& Items() { return tree->Items(); }
+    TreeItem Item(const std::wstring& text) { return tree->FindItemByText(text); }
+    TreeItem Folder(int id) { return tree->Model()->ItemOfId(id); }
+    std::wstring Dump(TreeItem item)
+    {
+        std::wstring out = Items().Text(item);
+        const auto& children = Items().Children(item);
+        if (children.empty())
+            return out;
+        out += L"(";
+        for (std::size_t i = 0; i < children.size(); ++i)
+            out += (i ? L" " : L"") + Dump(children[i]);
+        return out + L")";
+    }
+    std::wstring Dump() { return Dump(Items().Root()); }
+    std::string Xml() const
+    {
+        std::ostringstream out;
+        document.save(out, "", pugi::format_raw);
+        return out.str();
+    }
+};
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+} // namespace
+
+TEST(CustWorkspaceObj, LoadsTheFoldersWithTasksLastAndAnswersTheFrameForTheSelection)
+{
+    CustFixture f;
+    EXPECT_EQ(f.Dump(), L"conveyor Project(Cells(Deep(Main)) Definitions(Structures(Point)) Drives(Motor Motor(speed)) "
+                        L"Locked(belt) Tasks)");
+    struct Case {
+        std::wstring item;
+        int type, popup, folderId;
+        bool root, readOnly;
+    };
+    const Case cases[] = {
+        {L"conveyor Project", 1, 25, -1, true, false},
+        {L"Drives", 29, 26, 1, false, false},
+        {L"Locked", 29, 26, 7, false, true},
+        {L"belt", 2, 2, -1, false, true}, // below a protected folder
+        {L"Main", 2, 2, -1, false, false},
+        {L"speed", 7, 8, -1, false, false},
+        {L"Point", 33, 32, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        const TreeItem item = f.Item(c.item);
+        ASSERT_NE(item, 0u) << c.item;
+        EXPECT_EQ(f.tree->OnContextMenu(item), c.popup) << c.item;
+        EXPECT_EQ(f.tree->GetSelectedItemType(), c.type) << c.item;
+        EXPECT_EQ(f.tree->GetSelectedFolderId(), c.folderId) << c.item;
+        EXPECT_EQ(f.tree->IsRootSelected(), c.root) << c.item;
+        EXPECT_EQ(f.tree->IsSelectionReadOnly(), c.readOnly) << c.item;
+    }
+    // The group's popup names the group for the frame's new-variable commands.
+    const TreeItem group = f.Items().Children(f.Folder(1)).back();
+    EXPECT_EQ(f.tree->OnContextMenu(group), 27);
+    EXPECT_EQ(f.tree->GetContextGroupName(), L"Motor");
+    // Double clicks: folders and the root nothing, a POU and a group their editors.
+    for (const wchar_t* text : {L"conveyor Project", L"Drives", L"Main"})
+        f.tree->OnDoubleClick(f.Item(text));
+    f.tree->OnDoubleClick(group);
+    EXPECT_EQ(f.frame.Take(), L"open Main; open Motor");
+}
+
+TEST(CustWorkspaceObj, RenameRulesAndRefusals)
+{
+    CustFixture f;
+    const TreeItem drives = f.Folder(1), locked = f.Folder(7), main = f.Item(L"Main");
+    const TreeItem tasks = f.Item(L"Tasks"), root = f.Items().Root();
+    // What F2 may edit: folders and objects, not the root, "Tasks", a locked folder, nor while debugging.
+    EXPECT_TRUE(f.tree->CanRename(drives));
+    EXPECT_TRUE(f.tree->CanRename(main));
+    EXPECT_FALSE(f.tree->CanRename(root));
+    EXPECT_FALSE(f.tree->CanRename(tasks));
+    EXPECT_FALSE(f.tree->CanRename(locked));
+    f.locked = true;
+    EXPECT_FALSE(f.tree->CanRename(drives));
+    EXPECT_EQ(f.tree->HandleKey(TreeKey::Delete), 0);
+    f.locked = false;
+
+    using R = CCustWorkspaceObj::RenameResult;
+    EXPECT_EQ(f.tree->RenameItem(drives, L""), R::Unchanged);
+    EXPECT_EQ(f.tree->RenameItem(drives, L"Motors"), R::Renamed);
+    EXPECT_NE(f.Xml().find(R"(<folder name="Motors" id="1">)"), std::string::npos);
+    // An invalid name (1942) and a name in use (1545) are refused with the stop icon.
+    EXPECT_EQ(f.tree->RenameItem(main, L"1bad"), R::Refused);
+    EXPECT_EQ(f.tree->RenameItem(main, L"belt"), R::Refused);
+    EXPECT_EQ(f.frame.Take(), L"box 16 Empty object name; box 16 Object name already exist");
+    // The same name in another letter case renames nothing when the model ignores case; either way the
+    // element keeps the object's own name.
+    const bool sameName = CPlcObject::CompareName(L"Main", L"MAIN");
+    EXPECT_EQ(f.tree->RenameItem(main, L"MAIN"), sameName ? R::Unchanged : R::Renamed);
+    CPlcObject* program = f.tree->Items().Record(main)->object;
+    EXPECT_EQ(f.Items().Text(main), program->GetName());
+    EXPECT_NE(f.Xml().find("<Pou name=\"" + std::string(sameName ? "Main" : "MAIN") + "\" id=\"6\"/>"),
+              std::string::npos);
+    f.modified = 2;
+    EXPECT_EQ(f.tree->RenameItem(main, L"Sorter"), R::Renamed);
+    EXPECT_EQ(f.module.FindObject(L"Sorter", PLCOBJ_PROGRAM) != nullptr, true);
+    EXPECT_NE(f.Xml().find(R"(<Pou name="Sorter" id="6"/>)"), std::string::npos);
+    EXPECT_EQ(f.modified, 3);
+    // Renamed elsewhere (refactoring, the group dialog): the item and its element follow on the update.
+    CPlcObject* motor = f.module.FindObject(L"Motor", PLCOBJ_FUNCTIONBLOCK);
+    motor->SetName(L"Drive");
+    f.tree->UpdateObjectItem(motor);
+    EXPECT_NE(f.Xml().find(R"(<Pou name="Drive" id="2"/>)"), std::string::npos);
+    EXPECT_EQ(f.Items().Text(f.tree->FindItem(motor)), L"Drive");
+    f.tree->UpdateObjectItem(motor); // nothing changed: not modified again
+    EXPECT_EQ(f.modified, 4);
+    // A group is not renamed by a label edit (its variables follow only the group dialog).
+    CPlcObject* group = f.module.FindObject(L"Motor", PLCOBJ_VARGROUP);
+    EXPECT_EQ(f.tree->RenameItem(f.tree->FindItem(group), L"Drives2"), R::Unchanged);
+}
+
+TEST(CustWorkspaceObj, DropsMoveItemsAndTheirElementsWithinTheRules)
+{
+    CustFixture f;
+    const TreeItem drives = f.Folder(1), cells = f.Folder(4), deep = f.Folder(5), locked = f.Folder(7);
+    const TreeItem root = f.Items().Root(), tasks = f.Item(L"Tasks");
+    const TreeItem motor = f.Items().Children(drives).front();
+    struct Case {
+        TreeItem source, target;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {cells, deep, false},   // into its own subtree
+        {deep, cells, false},   // onto its parent
+        {motor, locked, false}, // a locked folder
+        {motor, motor, false},
+        {motor, tasks, false},  // "Tasks" takes no POU here
+        {root, drives, false},
+        {motor, cells, true},
+        {cells, drives, true},
+        {deep, root, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.tree->CanDrop(c.source, c.target), c.allowed)
+            << f.Items().Text(c.source) << " on " << f.Items().Text(c.target);
+    f.locked = true;
+    EXPECT_FALSE(f.tree->CanDrop(motor, cells));
+    f.locked = false;
+
+    ASSERT_TRUE(f.tree->Drop(motor, cells));
+    ASSERT_TRUE(f.tree->Drop(f.Folder(4), f.Folder(1)));
+    EXPECT_EQ(f.modified, 2);
+    EXPECT_EQ(f.Dump(), L"conveyor Project(Definitions(Structures(Point)) Drives(Cells(Deep(Main) Motor) Motor(speed)) "
+                        L"Locked(belt) Tasks)");
+    // Ids stay; the elements moved with the items.
+    EXPECT_NE(f.Xml().find(R"(<folder name="Drives" id="1"><GlobalVars name="Motor" id="3"/><folder name="Cells" id="4">)"
+                           R"(<folder name="Deep" id="5"><Pou name="Main" id="6"/></folder><Pou name="Motor" id="2"/>)"),
+              std::string::npos)
+        << f.Xml();
+}
+
+TEST(CustWorkspaceObj, NewFolderAndDeleteWithTheQuestion)
+{
+    CustFixture f;
+    f.Items().Select(f.Folder(4));
+    const int id = f.tree->NewFolder(L"New Folder");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(f.Items().Text(f.Items().Selection()), L"New Folder");
+    EXPECT_EQ(f.Items().Parent(f.Items().Selection()), f.Folder(4));
+    // An empty folder goes without a question; Cancel keeps a full one; No keeps its children in the parent;
+    // Yes hands its objects to the deleter.
+    EXPECT_TRUE(f.tree->DeleteSelectedFolder());
+    EXPECT_TRUE(f.asked.empty());
+    f.Items().Select(f.Folder(5));
+    EXPECT_FALSE(f.tree->DeleteSelectedFolder());
+    EXPECT_EQ(f.asked, std::vector<std::wstring>{L"Deep"});
+    f.answer = CFolderTreeModel::DeleteAnswer::No;
+    EXPECT_TRUE(f.tree->DeleteSelectedFolder());
+    EXPECT_EQ(f.Dump(f.Folder(4)), L"Cells(Main)");
+    f.Items().Select(f.Folder(4));
+    f.answer = CFolderTreeModel::DeleteAnswer::Yes;
+    f.tree->HandleKey(TreeKey::Delete);
+    EXPECT_EQ(f.deleted, std::vector<std::wstring>{L"Main"});
+    EXPECT_EQ(f.Xml().find("Cells"), std::string::npos);
+    // A locked folder is not deleted, nor asked about.
+    f.asked.clear();
+    f.Items().Select(f.Folder(7));
+    EXPECT_FALSE(f.tree->DeleteSelectedFolder());
+    EXPECT_TRUE(f.asked.empty());
+}
+
+TEST(CustWorkspaceObj, HoverOpensAfterHalfASecondAndTheMarginsScroll)
+{
+    folders::CDragHover hover;
+    EXPECT_FALSE(hover.Over(5, 1000));
+    EXPECT_FALSE(hover.Over(5, 1500)); // exactly 500 ms: not more
+    EXPECT_TRUE(hover.Over(5, 1501));
+    EXPECT_FALSE(hover.Over(5, 2600)); // opened once; the time was cleared
+    EXPECT_FALSE(hover.Over(6, 2700)); // a new item starts again
+    EXPECT_FALSE(hover.Over(6, 3000));
+    EXPECT_TRUE(hover.Over(6, 3300));
+    struct Case {
+        int x, y, dx, dy;
+    };
+    const Case cases[] = {{100, 100, 0, 0}, {100, 195, 0, 1}, {100, 5, 0, -1}, {3, 100, -1, 0}, {195, 100, 1, 0},
+                          {100, 190, 0, 0}, {100, 10, 0, 0},  {2, 198, -1, 1}};
+    for (const Case& c : cases) {
+        const folders::ScrollStep step = folders::AutoScrollStep(0, 0, 200, 200, c.x, c.y);
+        EXPECT_EQ(step.dx, c.dx) << c.x << "," << c.y;
+        EXPECT_EQ(step.dy, c.dy) << c.x << "," << c.y;
+    }
+}
+
+TEST(CustWorkspaceObj, LibraryModeNumbersThreeLibrariesAndReusesARootFolder)
+{
+    CPlcModule a{L"MotionLib"}, b{L"Valves"}, c{L"Plain"};
+    a.AddObject(new CPlcFunctionBlock(L"Axis", TYSRC_ST));
+    b.AddObject(new CPlcFunction(L"Open", TYSRC_ST));
+    c.AddObject(new CPlcProgram(L"Demo", TYSRC_ST));
+    a.GetFolderTree().load_string(R"(<libWorkspace><folder name="top" id="9"><folder name="Motion" id="4"><Pou name="Axis" id="5"/></folder></folder></libWorkspace>)");
+    b.GetFolderTree().load_string(R"(<libWorkspace><root><folder name="top"><Pou name="Open"/></folder></root></libWorkspace>)");
+    treetest::RecordingFrame frame;
+    CModuleQueries queries({&a, &b, &c});
+    CCustWorkspaceObj tree(frame, queries);
+    tree.SetFolderOptions(true, true);
+    ASSERT_TRUE(tree.LoadModules({&a, &b, &c}));
+    auto dump = [&](auto&& self, TreeItem item) -> std::wstring {
+        std::wstring out = tree.Items().Text(item);
+        const auto& children = tree.Items().Children(item);
+        if (!children.empty()) {
+            out += L"(";
+            for (std::size_t i = 0; i < children.size(); ++i)
+                out += (i ? L" " : L"") + self(self, children[i]);
+            out += L")";
+        }
+        return out;
+    };
+    EXPECT_EQ(dump(dump, tree.Items().Root()), L"Project libraries(MotionLib(Motion(Axis)) Plain(Demo) Valves(Open))");
+    // Read-only: no rename, drop or delete; popups only on library roots and objects.
+    const TreeItem motion = tree.FindItemByText(L"Motion"), axis = tree.FindItemByText(L"Axis");
+    EXPECT_FALSE(tree.CanRename(axis));
+    EXPECT_FALSE(tree.CanDrop(axis, tree.FindItemByText(L"Plain")));
+    EXPECT_EQ(tree.OnContextMenu(tree.Items().Root()), -1);
+    EXPECT_EQ(tree.OnContextMenu(motion), -1);
+    EXPECT_EQ(tree.OnContextMenu(tree.FindItemByText(L"MotionLib")), 31);
+    EXPECT_EQ(tree.OnContextMenu(axis), 30);
+    EXPECT_EQ(tree.NewFolder(L"x"), -1);
+
+    // The document: ids 1..n in document order, nextID one above, checked by xmllint.
+    const std::string path = ::testing::TempDir() + "libtree.xml";
+    {
+        std::ofstream out(path);
+        tree.Document()->Document().save(out, "", pugi::format_raw);
+    }
+    EXPECT_EQ(Shell("xmllint --noout " + path + " 2>&1"), "");
+    // root, three library root folders, "Motion", Axis, Open and Demo (placed anew in its library's folder).
+    EXPECT_EQ(Shell("xmllint --xpath 'count(//*[@id])' " + path), "8");
+    EXPECT_EQ(Shell("xmllint --xpath 'string(//root/@nextID)' " + path), "9");
+    std::string ids;
+    for (int i = 1; i <= 8; ++i)
+        ids += Shell("xmllint --xpath 'count(//*[@id=\"" + std::to_string(i) + "\"])' " + path);
+    EXPECT_EQ(ids, "11111111");
+    EXPECT_EQ(Shell("xmllint --xpath 'count(//folder[@rootLib=\"true\"])' " + path), "3");
+
+    // Loading one library again reuses its root folder.
+    folders::CFolderDocument& document = *tree.Document();
+    const int again = document.AddLibraryRootFolder(&a.GetFolderTree(), L"MotionLib");
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(document.Folders().size(), 4u);
+}
