@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include <wx/dialog.h>
 #include <wx/treectrl.h>
 
 #include "Dravonix/tree/core/CustWorkspaceObj.h"
