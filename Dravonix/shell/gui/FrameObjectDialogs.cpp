@@ -9,7 +9,9 @@
 
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/core/NewObjects.h"
+#include "Dravonix/tree/core/FolderDoc.h"
 #include "Dravonix/tree/gui/ExportLibDialogs.h"
+#include "Dravonix/tree/gui/ImportDialogs.h"
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeLogging/AltTrace.h"
@@ -52,6 +54,24 @@ void CMainFrame::BindObjectDialogCommands()
     auto selectedPrototype = [this]() -> CPlcObject* {
         CWorkspaceObj* tree = GetProjectTree();
         return tree ? tree->Tree().GetSelectedMethodPrototype() : nullptr;
+    };
+
+    // Import from library (32815) and the whole library (33096): the file dialog and the import manager.
+    ObjectDialogs().importLibrary = [](CMainFrame& frame, bool whole) {
+        if (!frame.m_prj)
+            return false;
+        CMainFrame* f = &frame;
+        return RunLibraryImport(
+            f, *f->m_prj, whole, [f] { return f->SaveProject(false); }, [f] { return f->AreDocumentsModified(); },
+            [f] { f->OnWindowCloseall(); },
+            [f](void* folders) {
+                if (folders && f->IsUserFolderProject())
+                    if (auto dom = f->m_prj->GetWorkspace().GetWksDOM())
+                        folders::CFolderDocument(*dom).ImportFolder(*static_cast<pugi::xml_document*>(folders));
+                f->m_prj->SetModifiedFlag(true);
+                f->FillProjectTree();
+            },
+            [f] { return f->IsUserFolderProject(); });
     };
 
     Bind(
