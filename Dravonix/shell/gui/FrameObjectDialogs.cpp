@@ -12,6 +12,7 @@
 #include "Dravonix/tree/core/FolderDoc.h"
 #include "Dravonix/tree/gui/ExportLibDialogs.h"
 #include "Dravonix/tree/gui/ImportDialogs.h"
+#include "Dravonix/tree/gui/ObjPropertyDialogs.h"
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeLogging/AltTrace.h"
@@ -72,6 +73,27 @@ void CMainFrame::BindObjectDialogCommands()
                 f->FillProjectTree();
             },
             [f] { return f->IsUserFolderProject(); });
+    };
+
+    // Edit properties (32845) and method properties (33095): the dialog of the object's kind.
+    ObjectDialogs().editProperties = [](CMainFrame& frame, CPlcObject& object) {
+        if (!frame.m_prj)
+            return false;
+        CMainFrame* f = &frame;
+        bool renamed = false, inheritance = false;
+        const std::wstring before = object.GetObjectSID();
+        auto send = [f](int event, CPlcObject* changed) {
+            // 54: the properties pane follows the block whose inheritance changed.
+            if (event == 54 && changed && f->m_prj->GetAutoPropViewEnable())
+                f->ShowObjectProperties(changed->GetName(), nullptr, false, false);
+        };
+        if (!EditObjectProperties(f, *f->m_prj, object, send, renamed, inheritance))
+            return false;
+        if (renamed) {
+            f->m_prj->UpdateImages(before, object.GetObjectSID());
+            f->CallAfter([f] { f->FillProjectTree(); });
+        }
+        return true;
     };
 
     Bind(
