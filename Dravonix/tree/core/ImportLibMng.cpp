@@ -325,6 +325,8 @@ int CImportLibMng::ImportObjects(const CImportMergeRules* rules, bool interactiv
     m_lastCount = added;
     if (merging) {
         m_lastLog = log.FileName();
+        // Complete on disk before the notice names it.
+        log.Close();
         if (imported > 0 && Ask)
             Ask(libimport::Format(libimport::str::kPerformed, {std::to_wstring(imported), log.FileName()}),
                 prj::MB_OK | prj::MB_ICONINFORMATION);

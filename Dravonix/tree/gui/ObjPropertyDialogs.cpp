@@ -134,8 +134,8 @@ bool CDlgObjProperty::Build()
         auto* pictures = new wxBoxSizer(wxHORIZONTAL);
         PictureList = new wxListBox(area, kIdPictures, wxDefaultPosition, wxSize(-1, FromDIP(70)));
         auto* pictureButtons = new wxBoxSizer(wxVERTICAL);
-        PictureAdd = new wxButton(area, kIdPictureAdd, "+", wxDefaultPosition, wxSize(FromDIP(32), -1));
-        PictureRemove = new wxButton(area, kIdPictureRemove, "-", wxDefaultPosition, wxSize(FromDIP(32), -1));
+        PictureAdd = new wxButton(area, kIdPictureAdd, "+", wxDefaultPosition, wxSize(FromDIP(48), -1));
+        PictureRemove = new wxButton(area, kIdPictureRemove, "-", wxDefaultPosition, wxSize(FromDIP(48), -1));
         pictureButtons->Add(PictureAdd, 0, wxBOTTOM, gap);
         pictureButtons->Add(PictureRemove);
         pictures->Add(PictureList, 1, wxEXPAND | wxRIGHT, gap);
