@@ -19,6 +19,8 @@
 #include "QeTranslator/PlcInterface.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcResource.h"
+#include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
 
 namespace objprop {
@@ -128,7 +130,8 @@ CObjPropertyModel::CObjPropertyModel(CPrjManager& manager, CPlcObject& object, i
     if (m_element)
         m_generationFolder = m_element.select_node("(ancestor::folder[@libGeneration = 'true'])[last()]").node();
     description = DescriptionToControl(object.GetDescription(), useHtml);
-    version = object.GetVersion();
+    // An object without a version shows the numeric version's zero ("0.0.0").
+    version = object.GetVersion().empty() ? CNumericVersion(3).ToString() : object.GetVersion();
     if (m_dialog == 1418) {
         auto& block = static_cast<CPlcFunctionBlock&>(object);
         inheritanceEnabled = manager.HasObjectOrientedSupport();
@@ -306,7 +309,8 @@ unsigned CObjPropertyModel::Confirm()
     }
 
     // ---- writing
-    if (m_object.GetVersion() != version) {
+    const bool noVersion = m_object.GetVersion().empty() && version == CNumericVersion(3).ToString();
+    if (m_object.GetVersion() != version && !noVersion) {
         m_object.SetVersion(version);
         m_changed = true;
     }
@@ -330,12 +334,23 @@ unsigned CObjPropertyModel::Confirm()
     }
     if (renamed) {
         m_object.SetName(name);
-        if (m_object.GetObjType() == PLCOBJ_PROGRAM)
-            if (CPlcModule* main = m_manager.GetMainModule(); main && main->IsProgramAssociated(m_nameAtOpening)) {
-                main->RenameProgramInTasks(m_nameAtOpening, name);
-                if (SendEvent)
-                    SendEvent(kEventObjectUpdated, nullptr);
-            }
+        if (m_object.GetObjType() == PLCOBJ_PROGRAM) {
+            // The tasks of the project's configuration (and the main module's own, when it keeps them).
+            bool associated = false;
+            std::vector<CPlcObjList*> lists;
+            if (CPlcResource* configuration = m_manager.GetTaskConfiguration())
+                lists.push_back(&configuration->GetTaskList());
+            if (CPlcModule* main = m_manager.GetMainModule())
+                lists.push_back(&main->GetTasks());
+            for (CPlcObjList* tasks : lists)
+                for (CPlcObject* task : *tasks)
+                    if (auto* t = dynamic_cast<CPlcTask*>(task); t && t->FindProgram(m_nameAtOpening) >= 0) {
+                        t->RenameProgram(m_nameAtOpening, name);
+                        associated = true;
+                    }
+            if (associated && SendEvent)
+                SendEvent(kEventObjectUpdated, nullptr);
+        }
         m_changed = true;
     }
     const std::wstring stored = DescriptionFromControl(description, useHtml);
