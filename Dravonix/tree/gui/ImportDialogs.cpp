@@ -110,7 +110,10 @@ CDlgObjBrowserImport::CDlgObjBrowserImport(wxWindow* parent, CPlcObject* library
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_ESCAPE) {
             m_result = libimport::kDlgEscape;
-            EndModal(libimport::kDlgEscape);
+            if (IsModal())
+                EndModal(libimport::kDlgEscape);
+            else
+                Hide();
             return;
         }
         e.Skip();
@@ -156,8 +159,8 @@ int CDlgObjBrowserImport::DoModal()
 {
     CentreOnParent();
     if (s_modalHook) {
-        const int answer = s_modalHook(*this);
-        return answer == wxID_OK ? m_result : answer;
+        s_modalHook(*this);
+        return m_result;
     }
     return ShowModal();
 }
