@@ -33,6 +33,8 @@ using namespace idetest;
 const wchar_t* const kMain = LR"(VAR_GLOBAL
 	speed : INT := 5;
 	level : INT;
+	byteA AT %MB60000.0 : BYTE;
+	tiny AT %MB60011.0 : BYTE;
 END_VAR
 FUNCTION_BLOCK Motor
 VAR_INPUT
@@ -459,6 +461,89 @@ TEST_F(ImportTest, OldGraphicBodiesArriveAsXmlAndReadBackTheSame)
             EXPECT_EQ(back->Serialize(false, ladder), p.body);
         }
     }
+}
+
+// Data blocks of the target: "Bytes" (%MB60000, 64 bytes; byteA takes its first) and "Tiny" (one byte, taken).
+void AddDataBlocks(HeadlessIde& ide)
+{
+    CPlcGlobalVars& target = ide.manager->GetTargetModule()->GetGlobalVars();
+    const struct {
+        const wchar_t *name, *location, *type, *description;
+    } blocks[] = {
+        {L"sysBytes", L"%MB60000.0", L"ARRAY[0..63] OF BYTE", L"Bytes"},
+        {L"sysTiny", L"%MB60011.0", L"ARRAY[0..0] OF BYTE", L"Tiny"},
+    };
+    for (const auto& b : blocks) {
+        auto var = std::make_unique<CPlcVar>(b.name);
+        ASSERT_EQ(plc::CIecReader::ParseDeclType(b.type, *var), 0);
+        CLocVar at;
+        ASSERT_TRUE(at.FromString(b.location));
+        var->SetLocation(at);
+        var->SetDataBlock(true);
+        var->SetDescription(b.description);
+        ASSERT_TRUE(target.AddVar(var.release()));
+    }
+}
+
+TEST_F(ImportTest, OverlappingLibraryVariables)
+{
+    AddDataBlocks(*ide);
+    auto located = [](const wchar_t* name, const wchar_t* where) {
+        auto* var = Var(name, L"BYTE", L"Ungrouped_vars");
+        CLocVar at;
+        EXPECT_TRUE(at.FromString(where));
+        var->SetLocation(at);
+        return var;
+    };
+    struct {
+        int action;
+        const wchar_t* name;
+        const wchar_t* where;
+        const wchar_t* expected; // null: not imported
+    } cases[] = {
+        {CImportMergeRules::GetExternal, L"kept", L"%MB60000.0", L"%MB60000.0"},
+        {CImportMergeRules::AutoRealloc, L"moved", L"%MB60000.0", L"%MB60000.1"},
+        {CImportMergeRules::AutoRealloc, L"full", L"%MB60011.0", nullptr},
+        {CImportMergeRules::DoNothing, L"refused", L"%MB60000.0", nullptr},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        CPlcModule lib(L"LIB");
+        lib.GetGlobalVars().AddVar(located(c.name, c.where));
+        const std::string file = "lib" + std::to_string(round++) + ".pll";
+        const std::wstring library = Library(lib, file);
+        CImportMergeRules rules = Rules(CImportMergeRules::AutoRename);
+        rules.variableOverlaps = c.action;
+        std::filesystem::remove(WideToUtf8String(LogPath()));
+        ide->Ui([&] { ide->manager->SetModifiedFlag(false); });
+        auto mng = Manager();
+        ASSERT_EQ(ImportAll(*mng, library, &rules, true), 0) << WideToUtf8String(c.name);
+        CPlcVar* imported = Main().GetGlobalVars().FindVar(c.name);
+        if (!c.expected) {
+            EXPECT_EQ(imported, nullptr) << WideToUtf8String(c.name);
+            continue;
+        }
+        ASSERT_NE(imported, nullptr) << WideToUtf8String(c.name);
+        EXPECT_EQ(imported->GetLocation().ToString(), c.expected);
+        // The log names the overlapped project variable.
+        EXPECT_NE(ReadFile(LogPath()).find("Variable byteA: %MB60000.0"), std::string::npos);
+    }
+    // A refused overlap leaves the project variable of that name where it was (take-over refused).
+    CPlcModule lib(L"LIB");
+    auto* clash = located(L"tiny", L"%MB60000.0");
+    clash->SetDescription(L"other");
+    lib.GetGlobalVars().AddVar(clash);
+    const std::wstring library = Library(lib, "tiny.pll");
+    CImportMergeRules rules = Rules(CImportMergeRules::GetExternal);
+    rules.variableOverlaps = CImportMergeRules::DoNothing;
+    std::filesystem::remove(WideToUtf8String(LogPath()));
+    ide->Ui([&] { ide->manager->SetModifiedFlag(false); });
+    auto mng = Manager();
+    ASSERT_EQ(ImportAll(*mng, library, &rules, true), 0);
+    CPlcVar* tiny = Main().GetGlobalVars().FindVar(L"tiny");
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(tiny->GetLocation().ToString(), L"%MB60011.0");
+    EXPECT_EQ(tiny->GetDescription(), L"");
 }
 
 TEST(ImportConversion, AProtectedBodyStaysProtectedWithItsPassword)
