@@ -3649,6 +3649,96 @@ def folder_tree():
     check(ide.close() == 0, "folder tree: the IDE closes again")
 
 
+def library_import_and_properties():
+    """With the merge rules on (automatic rename) Project > Libraries > Import whole library, the library's path
+    typed into the file dialog, imports a text library whose Ramp clashes with the example's: Ramp_0 and Motor
+    join the project, the notice names the merge log written beside the project. Alt+Shift+Enter on the
+    function block Ramp opens "Object properties (Function block)" (screenshot); resized with xdotool it
+    reopens at that size."""
+    started = time.time()
+    config = fresh("objimport")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    folder = os.path.join(config, "dravonix")
+    os.makedirs(folder, exist_ok=True)
+    p = configparser.ConfigParser(interpolation=None)
+    p.optionxform = str
+    p["Import merge"] = {"enabled": "1", "diff_type_obj_exists": "autorename", "other_plc_obj_exists": "autorename",
+                         "variable_exists": "autorename", "variable_overlaps": "autorealloc"}
+    with open(os.path.join(folder, "Dravonix.ini"), "w") as f:
+        p.write(f, space_around_delimiters=False)
+    library = os.path.join(config, "motors.pll")
+    with open(library, "w") as f:
+        f.write("FUNCTION_BLOCK Ramp\nVAR_INPUT\n\tx : INT;\nEND_VAR\n{CODE:ST}\nx := x;\nEND_FUNCTION_BLOCK\n"
+                "FUNCTION_BLOCK Motor\nVAR_INPUT\n\trun : BOOL;\nEND_VAR\n{CODE:ST}\nrun := run;\nEND_FUNCTION_BLOCK\n")
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "library import: the example opens")
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+        time.sleep(0.5)
+        ide.keys("alt+p", "i", "w", pause=0.8)  # Project > Librar&ies > Import &whole library...
+        dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
+        check(dialog is not None, "library import: the file dialog opens")
+        if not dialog:
+            return
+        xdo("windowfocus", dialog)
+        time.sleep(0.3)
+        xdo("key", "ctrl+l")
+        time.sleep(0.3)
+        xdo("type", "--delay", "20", library)
+        xdo("key", "Return")
+        wait_for(lambda: glob.glob(os.path.join(project, "conveyor_merge_*.log")) or None, 10)
+        time.sleep(1.5)
+        ide.screenshot("library-import-notice.png")
+        logs = glob.glob(os.path.join(project, "conveyor_merge_*.log"))
+        check(len(logs) == 1, "library import: the merge log lies beside the project (%s)" % logs)
+        if logs:
+            text = open(logs[0], encoding="utf-8").read()
+            check(re.search(r"conveyor_merge_\d{8}_\d{6}\.log$", logs[0]) is not None,
+                  "library import: the log is named after the date and time")
+            check("Function block Ramp_0" in text and "|______|Function block Motor" in text,
+                  "library import: the log shows Ramp_0 renamed and Motor added")
+        xdo("key", "Return")  # the notice (377)
+        time.sleep(0.8)
+        xdo("windowfocus", ide.window)
+        xdo("key", "shift+ctrl+s")
+        time.sleep(1.5)
+        saved = open(os.path.join(project, "conveyor.plcprj"), encoding="utf-8", errors="replace").read()
+        check('name="Ramp_0"' in saved and 'name="Motor"' in saved,
+              "library import: the saved project holds Ramp_0 and Motor")
+
+        check(select_tree_object(ide, "Ramp"), "properties: Ramp selected in the tree")
+        def open_properties():
+            xdo("key", "alt+shift+Return")
+            return wait_for(lambda: (visible_windows("^Object properties \\(Function block\\)$") or [None])[0], 10)
+        props = open_properties()
+        check(props is not None, "properties: Alt+Shift+Enter opens the function block's properties")
+        if not props:
+            return
+        time.sleep(0.5)
+        ide.screenshot("object-properties-fb.png")
+        xdo("windowsize", props, "720", "620")
+        time.sleep(0.8)
+        size = geometry(props)[1]
+        xdo("windowfocus", props)
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^Object properties"), 5)
+        props = open_properties()
+        check(props is not None, "properties: the dialog opens again")
+        if props:
+            time.sleep(0.5)
+            again = geometry(props)[1]
+            check(again == size, "properties: reopened at the size it was given (%s, %s)" % (size, again))
+            ide.screenshot("object-properties-fb-resized.png")
+            xdo("windowfocus", props)
+            xdo("key", "Escape")
+    finally:
+        ide.proc.kill()
+        ide.proc.wait()
+        print("library_import_and_properties: %.1f s" % (time.time() - started))
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

@@ -2,7 +2,7 @@
 // command's copies, deletion, and the clipboard and drag data of the selected rows.
 #include <algorithm>
 
-#include "Dravonix/decl/core/ImportMergeRules.h"
+#include "Dravonix/tree/core/ImportMergeRules.h"
 #include "Dravonix/decl/core/PLCVarsDocument.h"
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "Dravonix/shell/core/FrameServices.h"

@@ -959,7 +959,7 @@ public:
     bool ChooseMethod(wxWindow* parent, CPlcObject* type, bool offerType, bool thisMode, const std::wstring& instance,
                       CPlcObject*& method) override
     {
-        CDlgMethodsList dialog(parent, type, offerType, thisMode, instance);
+        CDlgMethodsList dialog(parent, type, offerType, thisMode, instance, Manager());
         if (dialog.DoModal() != wxID_OK)
             return false;
         method = dialog.GetMethod();

@@ -9,7 +9,10 @@
 
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/core/NewObjects.h"
+#include "Dravonix/tree/core/FolderDoc.h"
 #include "Dravonix/tree/gui/ExportLibDialogs.h"
+#include "Dravonix/tree/gui/ImportDialogs.h"
+#include "Dravonix/tree/gui/ObjPropertyDialogs.h"
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeLogging/AltTrace.h"
@@ -52,6 +55,45 @@ void CMainFrame::BindObjectDialogCommands()
     auto selectedPrototype = [this]() -> CPlcObject* {
         CWorkspaceObj* tree = GetProjectTree();
         return tree ? tree->Tree().GetSelectedMethodPrototype() : nullptr;
+    };
+
+    // Import from library (32815) and the whole library (33096): the file dialog and the import manager.
+    ObjectDialogs().importLibrary = [](CMainFrame& frame, bool whole) {
+        if (!frame.m_prj)
+            return false;
+        CMainFrame* f = &frame;
+        return RunLibraryImport(
+            f, *f->m_prj, whole, [f] { return f->SaveProject(false); }, [f] { return f->AreDocumentsModified(); },
+            [f] { f->OnWindowCloseall(); },
+            [f](void* folders) {
+                if (folders && f->IsUserFolderProject())
+                    if (auto dom = f->m_prj->GetWorkspace().GetWksDOM())
+                        folders::CFolderDocument(*dom).ImportFolder(*static_cast<pugi::xml_document*>(folders));
+                f->m_prj->SetModifiedFlag(true);
+                f->FillProjectTree();
+            },
+            [f] { return f->IsUserFolderProject(); });
+    };
+
+    // Edit properties (32845) and method properties (33095): the dialog of the object's kind.
+    ObjectDialogs().editProperties = [](CMainFrame& frame, CPlcObject& object) {
+        if (!frame.m_prj)
+            return false;
+        CMainFrame* f = &frame;
+        bool renamed = false, inheritance = false;
+        const std::wstring before = object.GetObjectSID();
+        auto send = [f](int event, CPlcObject* changed) {
+            // 54: the properties pane follows the block whose inheritance changed.
+            if (event == 54 && changed && f->m_prj->GetAutoPropViewEnable())
+                f->ShowObjectProperties(changed->GetName(), nullptr, false, false);
+        };
+        if (!EditObjectProperties(f, *f->m_prj, object, send, renamed, inheritance))
+            return false;
+        if (renamed) {
+            f->m_prj->UpdateImages(before, object.GetObjectSID());
+            f->CallAfter([f] { f->FillProjectTree(); });
+        }
+        return true;
     };
 
     Bind(

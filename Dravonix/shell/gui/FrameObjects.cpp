@@ -251,7 +251,7 @@ void CMainFrame::AppendObjectCommands(wxMenu* edit, wxMenu* project)
     objects->AppendSeparator();
     AppendUnique(objects, used, kViewObjectProperties, "View PLC Object &properties\tAlt+Enter",
                  "Show the selected object's information in the properties pane");
-    AppendUnique(objects, used, kEditObjectProperties, "Edit propert&ies", "Edit the selected object's properties");
+    AppendUnique(objects, used, kEditObjectProperties, "Edit propert&ies\tAlt+Shift+Enter", "Edit the selected object's properties");
     AppendUnique(objects, used, kEditMethodProperties, "Edit Met&hod properties", "Edit the selected method's properties");
     objects->AppendSeparator();
     AppendUnique(objects, used, kNewMacro, "New &macro...", "Create a macro");

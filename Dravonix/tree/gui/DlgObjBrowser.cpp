@@ -1,5 +1,7 @@
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
 
+#include "Dravonix/tree/core/ImportMergeRules.h"
+
 #include <algorithm>
 
 #include <wx/button.h>
@@ -235,6 +237,11 @@ void CDlgObjBrowser::BuildControls()
     m_import->Show(import);
     m_merge->Show(m.Mode() == BROWSE_IMPORT);
     m_merge->Disable();
+    if (m.Mode() == BROWSE_IMPORT) {
+        CImportMergeRules rules;
+        rules.Load();
+        m_merge->SetValue(rules.IsEnabled());
+    }
     if (import) {
         m_location->Disable();
         m_library->Disable();
@@ -349,6 +356,15 @@ void CDlgObjBrowser::OnExport()
         ExportObjects(objects);
 }
 
+void CDlgObjBrowser::OnImport()
+{
+    std::vector<CPlcObject*> objects;
+    for (int row : SelectedRows())
+        objects.push_back(m_model->Rows()[std::size_t(row)].object);
+    if (ImportObjects && !objects.empty())
+        ImportObjects(objects);
+}
+
 int CDlgObjBrowser::DoModal()
 {
     CObjBrowserModel& m = *m_model;
@@ -400,8 +416,10 @@ int CDlgObjBrowser::DoModal()
     m_list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
     // A double click anywhere in the list: in the pickers OK after 100 ms (outside the rows: OK with no object).
     auto doubleClick = [this] {
-        if (m_model->ImportMode())
+        if (m_model->ImportMode()) {
+            OnImport();
             return;
+        }
         if (m_model->Mode() == BROWSE_MANAGE)
             OnOpenSource();
         else
@@ -416,6 +434,7 @@ int CDlgObjBrowser::DoModal()
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, kIdDelete);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOpenSource(); }, kIdOpen);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnExport(); }, kIdExport);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnImport(); }, kIdImport);
     auto select = [this](bool on) {
         m_list->Freeze();
         for (long i = 0; i < m_list->GetItemCount(); ++i)

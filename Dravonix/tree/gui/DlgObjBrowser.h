@@ -52,6 +52,8 @@ public:
     std::function<void(CPlcObject*)> OpenObject;
     std::function<void(CPlcObject*)> CloseEditor;
     std::function<void(const std::vector<CPlcObject*>&)> ExportObjects;
+    // The import mode's target: receives the selected rows' objects ("&Import objects", a double click).
+    std::function<void(const std::vector<CPlcObject*>&)> ImportObjects;
     std::function<int(const std::wstring& text, unsigned type)> AskBox;
     // Runs instead of ShowModal when set (tests).
     static std::function<int(CDlgObjBrowser&)> s_modalHook;
@@ -74,6 +76,7 @@ private:
     void OnDelete();
     void OnOpenSource();
     void OnExport();
+    void OnImport();
     int Ask(const std::wstring& text, unsigned type);
 
     std::unique_ptr<wxImageList> m_icons;

@@ -2,7 +2,7 @@
 // clipboard data with its handles.
 #include "VarsTestSupport.h"
 
-#include "Dravonix/decl/core/ImportMergeRules.h"
+#include "Dravonix/tree/core/ImportMergeRules.h"
 #include "Dravonix/decl/core/VarClipboard.h"
 #include "os/Profile.h"
 

@@ -1,4 +1,4 @@
-#include "Dravonix/decl/core/ImportMergeRules.h"
+#include "Dravonix/tree/core/ImportMergeRules.h"
 
 namespace {
 constexpr const wchar_t* kSection = L"Import merge";
