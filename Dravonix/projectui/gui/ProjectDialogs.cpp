@@ -293,49 +293,6 @@ int CDlgPrjSelTarget::DoModal()
     return kDlgOk;
 }
 
-int CPrjPSOptions::DoModal()
-{
-    wxPropertySheetDialog sheet;
-    sheet.Create(m_parent, wxID_ANY, m_caption.empty() ? wxString("Project options") : wxString(m_caption),
-                 wxDefaultPosition, wxSize(560, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "projectOptions");
-    wxBookCtrlBase* book = sheet.GetBookCtrl();
-    for (const char* name : {"General", "Code generation", "Debug"})
-        book->AddPage(new CEmptyPane(book, wxID_ANY, wxString(name) + " options join with their editors",
-                                     wxString(name)),
-                      name);
-    // Download: the commands run before and after a download.
-    auto* download = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "download");
-    auto* grid = new wxFlexGridSizer(2, 8, 8);
-    grid->AddGrowableCol(1, 1);
-    CWorkspaceFileSystem* workspace = m_manager ? &m_manager->GetWorkspace() : nullptr;
-    auto* before = new wxTextCtrl(download, wxID_ANY, workspace ? workspace->GetPreDownload() : L"",
-                                  wxDefaultPosition, wxSize(360, -1), 0, wxDefaultValidator, "preDownload");
-    auto* after = new wxTextCtrl(download, wxID_ANY, workspace ? workspace->GetPostDownload() : L"",
-                                 wxDefaultPosition, wxSize(360, -1), 0, wxDefaultValidator, "postDownload");
-    AddRow(download, grid, "&Before download:", before);
-    AddRow(download, grid, "&After download:", after);
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(grid, 0, wxEXPAND | wxALL, 12);
-    download->SetSizer(box);
-    book->AddPage(download, "Download");
-    if (m_startPage >= 0 && m_startPage < static_cast<int>(book->GetPageCount()))
-        book->SetSelection(static_cast<std::size_t>(m_startPage));
-    sheet.CreateButtons(wxOK | wxCANCEL);
-    sheet.LayoutDialog();
-    sheet.SetMinSize(wxSize(480, 360));
-    sheet.CentreOnParent();
-    const int answer = m_run ? m_run(sheet) : sheet.ShowModal();
-    if (answer != wxID_OK)
-        return kDlgCancel;
-    if (workspace && m_manager && (before->GetValue().ToStdWstring() != workspace->GetPreDownload() ||
-                                   after->GetValue().ToStdWstring() != workspace->GetPostDownload())) {
-        workspace->SetPreDownload(before->GetValue().ToStdWstring().c_str());
-        workspace->SetPostDownload(after->GetValue().ToStdWstring().c_str());
-        m_manager->SetModifiedFlag(true);
-    }
-    return kDlgOk;
-}
-
 int CDlgTargetSource::DoModal()
 {
     std::map<std::wstring, std::wstring> extensions;

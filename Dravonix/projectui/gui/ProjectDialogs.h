@@ -4,7 +4,9 @@
 // with their fields; the others, until they are built, keep the members the callers set and read and answer
 // IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
 // environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include <wx/propdlg.h>
@@ -19,13 +21,6 @@ class CToolsManager;
 class CPlcTask;
 
 inline constexpr int kDlgOk = 1, kDlgCancel = 2;
-
-class CProjectDialogPlaceholder {
-public:
-    virtual ~CProjectDialogPlaceholder() = default;
-    // IDCANCEL: the dialog is not built yet.
-    int DoModal() { return kDlgCancel; }
-};
 
 // 582: new project: name, directory with a browse button, target, "Case sensitive". A real modal dialog
 // (kDlgOk or kDlgCancel); OK needs a valid name, an existing directory and a target.
@@ -114,18 +109,30 @@ public:
     std::wstring m_extension, m_connection;
 };
 
-// 1376: task configuration.
-class CDlgTasksConf : public CProjectDialogPlaceholder {
+// 1376 "Tasks configuration": one grid row per task of the target, "Set period" and the period per row,
+// checked by the project manager's rules; the extensions may veto through "validateTasks"; OK writes the
+// project's task overrides (taskconf::CTasksConfModel). kDlgOk or kDlgCancel.
+class CDlgTasksConf {
 public:
-    explicit CDlgTasksConf(CPlcTask* task = nullptr) : m_task(task) {}
+    explicit CDlgTasksConf(CPlcTask* task = nullptr, CPrjManager* manager = nullptr, wxWindow* parent = nullptr)
+        : m_task(task), m_manager(manager), m_parent(parent)
+    {
+    }
+    int DoModal();
     CPlcTask* m_task;
+    CPrjManager* m_manager;
+    wxWindow* m_parent;
+    // "validateTasks" to the loaded extensions (negative vetoes); unset: none is asked.
+    std::function<std::int32_t(std::span<const std::int32_t>)> m_fireValidateTasks;
+    // Test hook: called with the shown dialog; its answer (kDlgOk or kDlgCancel) ends it instead of the user,
+    // kDlgOk going through the dialog's OK.
+    std::function<int(class wxDialog&)> m_run;
 };
 
-// The project's customer view options.
-// The project option sheet (Project > Options at its first page, Download options at page 3): the pages of the
-// code generation and debug options join with their subsystems; the Download page edits the commands run before
-// and after a download. DoModal answers kDlgOk (the project manager's project modified when a value changed) or
-// kDlgCancel.
+// "Project options" (1519): the pages General, Code generation, Build output, Download, Debug, Build events and
+// Cross Reference over prjopt::CValues, loaded from the project when the sheet opens and stored by OK or Apply
+// (prjopt::Apply). Project > Options opens it at its first page, Download options at page 3. DoModal answers
+// kDlgOk when the values were stored (OK, or Apply before Cancel), else kDlgCancel.
 class CPrjPSOptions {
 public:
     explicit CPrjPSOptions(wxWindow* parent = nullptr) : m_parent(parent) {}
@@ -134,8 +141,18 @@ public:
     CPrjManager* m_manager = nullptr;
     std::wstring m_caption;
     int m_startPage = 0;
-    // Test hook: called with the sheet before it shows; its answer ends it instead of the user.
+    unsigned m_customisationFlags = 0; // bit 2 locks the case sensitivity
+    // Saves the project and opens it again (after a change of case sensitivity, the object-oriented switch or
+    // the customisable workspace that the user confirmed); run once the sheet is closed.
+    std::function<void()> m_reload;
+    // The last Apply's outcome (0 stored, 1 reload declined, 2 reloaded).
+    int m_result = -1;
+    // Test hook: called with the shown sheet; its answer ends it instead of the user (wxID_OK goes through
+    // the sheet's OK, with its checks).
     std::function<int(wxPropertySheetDialog&)> m_run;
+    // The cross-reference page lives with the cross-reference pane: the shell installs its maker and reader.
+    static std::function<wxWindow*(wxWindow* parent, bool generate, std::uint32_t options)> s_crossRefPage;
+    static std::function<void(wxWindow* page, bool& generate, unsigned long& options)> s_crossRefValues;
 };
 
 // The environment options (File > Options): a modal sheet with OK and Cancel; its option pages join as their
