@@ -90,8 +90,8 @@ std::vector<EG_COLUMN> CTasksConfModel::Columns()
         EG_TYC type;
         const wchar_t* caption;
     } rows[] = {{40, EG_TYC_TEXT, L"ID"},           {120, EG_TYC_TEXT, L"Name"},
-                {70, EG_TYC_ENUM, L"Type"},         {80, EG_TYC_ENUM, L"Set period"},
-                {80, EG_TYC_PERCELL_KIND, L"Period (ms)"}, {500, EG_TYC_TEXT, L"Description"}};
+                {70, EG_TYC_ENUM, L"Type"},         {96, EG_TYC_ENUM, L"Set period"},
+                {96, EG_TYC_PERCELL_KIND, L"Period (ms)"}, {500, EG_TYC_TEXT, L"Description"}};
     for (int i = 0; i < ColCount; ++i) {
         columns[std::size_t(i)].width = rows[i].width;
         columns[std::size_t(i)].type = rows[i].type;

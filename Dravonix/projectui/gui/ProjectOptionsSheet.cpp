@@ -1,4 +1,5 @@
 // The project options sheet: seven pages over prjopt::CValues; the rules are in Dravonix/projectui/core.
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/artprov.h>
@@ -139,7 +140,8 @@ struct Sheet {
                 }
             }
         }
-        names[0]->GetParent()->Layout();
+        // The names lie in a static box: the page's sizer places the icons.
+        names[0]->GetParent()->GetParent()->Layout();
         return all;
     }
 
@@ -303,7 +305,7 @@ void BuildOutput(Sheet& s, wxBookCtrlBase* book)
         Row(group->GetStaticBox(), grid, labels[i], s.names[i], s.nameWarnings[i]);
         s.names[i]->Bind(wxEVT_TEXT, [&s, i](wxCommandEvent&) {
             s.nameWarnings[i]->Hide();
-            s.names[i]->GetParent()->Layout();
+            s.names[i]->GetParent()->GetParent()->Layout();
         });
         s.names[i]->Bind(wxEVT_KILL_FOCUS, [&s](wxFocusEvent& event) {
             event.Skip();
@@ -440,6 +442,8 @@ int CPrjPSOptions::DoModal()
         book->SetSelection(static_cast<std::size_t>(m_startPage));
     sheet.CreateButtons(wxOK | wxCANCEL | wxAPPLY);
     sheet.LayoutDialog();
+    // Wide enough for the seven tabs side by side.
+    sheet.SetSize(wxSize(std::max(sheet.GetSize().x, sheet.FromDIP(860)), sheet.GetSize().y));
     sheet.SetMinSize(sheet.GetSize());
     sheet.CentreOnParent();
 

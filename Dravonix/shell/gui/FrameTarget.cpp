@@ -189,6 +189,7 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->AppendSeparator();
     project->Append(kPrjOptions, "&Options...", "The project's options");
     project->Append(kDownloadOptions, "Do&wnload options...", "The project's download options");
+    project->Append(33039, "Tasks co&nfiguration...", "Override the execution period of the target's tasks");
     project->AppendSeparator();
     project->Append(kNewProgram, "New &program...", "Create a program");
     project->Append(kNewFunctionBlock, "New function bloc&k...", "Create a function block");
