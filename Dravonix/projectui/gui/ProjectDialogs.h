@@ -1,9 +1,8 @@
 #pragma once
-// The project dialogs the shell calls. New project (582), Save project as (1379), Select target (714) and the
-// source module (1353) are real modal dialogs
-// with their fields; the others, until they are built, keep the members the callers set and read and answer
-// IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
-// environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+// The project dialogs the shell calls: new project (582), save project as (1379), select target (714), password
+// (1352), redistributable source module (1353), import from target (1365), tasks configuration (1376), the
+// project options sheet and the environment options sheet (CPSOption). Their checks are in
+// Dravonix/projectui/core (ProjectDialogRules, ProjectOptions, TasksConf).
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -35,6 +34,7 @@ public:
     wxWindow* m_parent;
     std::wstring m_initialFolder, m_presetTargetId;
     std::wstring m_name, m_projectPath, m_targetId;
+    int m_index = -1; // the chosen device's catalogue index
     bool m_caseSensitive = false;
     // The new project's folder: the directory and the name.
     const std::wstring& GetProjectPath() const { return m_projectPath; }
@@ -69,8 +69,8 @@ public:
     int m_index = -1;
 };
 
-// 1352: password. A real modal dialog (kDlgOk or kDlgCancel): OK needs a password that is not empty and, in mode
-// 4 (a new password), the same typed again in the confirmation field.
+// 1352 "Get password" (kDlgOk or kDlgCancel): OK trims both texts and refuses, with a message, an empty password,
+// in mode 4 (a new password) an empty or different confirmation, and a password shorter than m_minLength.
 class CDlgPwd {
 public:
     static constexpr int kModeConfirm = 4;
@@ -79,19 +79,22 @@ public:
     wxWindow* m_parent;
     std::wstring m_caption, m_password;
     int m_mode = 0;
+    int m_minLength = 1; // archives and encrypted objects ask for at least 4
     // Test hook: called with the shown dialog; its answer (kDlgOk or kDlgCancel) ends it instead of the user.
     std::function<int(class wxDialog&)> m_run;
 };
 
-// 1353: redistributable source module: "Protect with password" (the password typed twice) and the module's
-// file name. A real modal dialog (kDlgOk or kDlgCancel); OK needs a name and, when protected, a password
-// typed the same twice.
+// 1353: redistributable source module: the archive's file name (read-only, preset by the caller) and "Protect with
+// password", which asks for the password twice (at least 4 characters; Cancel unchecks the box). kDlgOk or
+// kDlgCancel; m_password is empty when the box is unchecked.
 class CDlgRsm {
 public:
     explicit CDlgRsm(wxWindow* parent = nullptr) : m_parent(parent) {}
     int DoModal();
     wxWindow* m_parent;
     std::wstring m_moduleName, m_password;
+    // Test hooks: the shown dialog's answer, and the password dialog's (see CDlgPwd::m_run).
+    std::function<int(class wxDialog&)> m_run, m_passwordRun;
 };
 
 // 1365: import a project from the target.
