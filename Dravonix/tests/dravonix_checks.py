@@ -3739,6 +3739,60 @@ def library_import_and_properties():
         print("library_import_and_properties: %.1f s" % (time.time() - started))
 
 
+def project_option_dialogs():
+    """Project > Options on a copy of the example: the seven pages one after the other (Ctrl+Page Down), then on
+    Build output a PLC application name with a slash is refused by OK (the sheet stays open, the warning icon
+    shows) and Escape leaves the project as it was; Project > Download options opens at the Download page;
+    Project > Tasks configuration shows the target's tasks in the grid. Screenshots prjopt-*.png and
+    tasks-configuration.png."""
+    ide = example_ide("prjoptions", "project options")
+    title = "Project options"
+    ide.keys("alt+p", "o", pause=1.0)
+    sheet = dialog_shown(title, "prjopt-general.png")
+    check(sheet is not None, "Project > Options shows the project options")
+    if sheet:
+        # The tabs, clicked as a user does (offsets from the sheet's left edge at the default size).
+        (sx, sy), _ = geometry(sheet)
+        tabs = {"code": 164, "output": 290, "download": 393, "debug": 479, "events": 572, "crossref": 698}
+        for page, x in tabs.items():
+            xdo("mousemove", str(sx + x), str(sy + 24), "click", "1")
+            time.sleep(0.6)
+            ide.screenshot("prjopt-%s.png" % page)
+        xdo("mousemove", str(sx + tabs["output"]), str(sy + 24), "click", "1")
+        time.sleep(0.5)
+        before = ide.screenshot("prjopt-output-before.png")
+        xdo("mousemove", str(sx + 29), str(sy + 90), "click", "1")  # Create downloadable target files
+        time.sleep(0.4)
+        xdo("mousemove", str(sx + 248), str(sy + 178), "click", "1")  # PLC application
+        time.sleep(0.4)
+        xdo("windowfocus", sheet)
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "30", "plant/app.bin")
+        time.sleep(0.3)
+        ide.screenshot("prjopt-typed-name.png")
+        xdo("key", "Return")
+        time.sleep(1.0)
+        shot = ide.screenshot("prjopt-bad-name.png")
+        check(visible_windows("^%s$" % title) != [], "project options: OK refuses a PLC application name with '/'")
+        xdo("key", "Escape")
+        check(wait_for(lambda: not visible_windows("^%s$" % title), 5) is not None, "project options: Escape closes")
+    ide.keys("alt+p", "w", pause=1.0)
+    sheet = dialog_shown(title, "prjopt-download-options.png")
+    check(sheet is not None, "Project > Download options shows the project options")
+    if sheet:
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^%s$" % title), 5)
+    ide.keys("alt+p", "n", pause=1.0)
+    tasks = dialog_shown("Tasks configuration", "tasks-configuration.png")
+    check(tasks is not None, "Project > Tasks configuration shows its dialog")
+    if tasks:
+        xdo("key", "Escape")
+        wait_for(lambda: not visible_windows("^Tasks configuration$"), 5)
+    check(xdo("getwindowname", ide.window) == "conveyor - Dravonix", "project options: Cancel leaves the project unmodified")
+    ide.proc.kill()
+    ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

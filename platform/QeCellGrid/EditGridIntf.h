@@ -18,6 +18,7 @@ enum EG_TYC : int {
     EG_TYC_BTN = 4,     // value changed only through the cell button
     EG_TYC_PERCELL = 8, // asked per cell through GetColType (3 or 4)
     EG_TYC_SUGGEST = 9, // text with suggestions from GetEnum
+    EG_TYC_PERCELL_KIND = 10, // asked per cell through GetColType: 0 a choice (GetEnum), otherwise free text
 };
 
 struct EG_COLUMN {

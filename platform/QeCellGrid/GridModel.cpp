@@ -179,6 +179,9 @@ EG_TYC GridModel::CellType(int viewRow, int col) const
     if (type == EG_TYC_PERCELL) {
         const int asked = m_data ? m_data->GetColType(DocRow(viewRow), col) : 0;
         type = asked == EG_TYC_BTN ? EG_TYC_BTN : EG_TYC_TEXTBTN;
+    } else if (type == EG_TYC_PERCELL_KIND) {
+        const int asked = m_data ? m_data->GetColType(DocRow(viewRow), col) : 1;
+        type = asked == EG_TYC_ENUM ? EG_TYC_ENUM : EG_TYC_TEXT;
     }
     return type;
 }

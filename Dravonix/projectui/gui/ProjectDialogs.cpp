@@ -10,11 +10,13 @@
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
 #include <wx/listbox.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "Dravonix/projectui/core/ProjectDialogRules.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "QeProjectCore/comm/CommManager.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -139,21 +141,19 @@ int CDlgNewProject::DoModal()
     grid->AddGrowableCol(1, 1);
     auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_name, wxDefaultPosition, wxSize(320, -1), 0,
                                 wxDefaultValidator, "projectName");
-    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, m_initialFolder, wxDefaultPosition, wxSize(360, -1), 0,
+    std::wstring initial = m_initialFolder;
+    if (!initial.empty() && initial.back() != L'/')
+        initial += L'/';
+    auto* folder = new wxTextCtrl(&dialog, wxID_ANY, initial, wxDefaultPosition, wxSize(360, -1), 0,
                                   wxDefaultValidator, "projectDirectory");
     auto* target = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                 wxDefaultValidator, "projectTarget");
-    std::vector<std::wstring> ids;
-    for (int device : VisibleDevices(m_catalogue)) {
-        const std::wstring id = m_catalogue->GetDeviceID(device);
-        target->Append(DeviceLabel(*m_catalogue, device));
-        ids.push_back(id);
-        if (id == m_presetTargetId ||
-            (target->GetSelection() < 0 && m_presetTargetId.empty() && m_catalogue->IsDefaultInNewPrj(device)))
-            target->SetSelection(static_cast<int>(ids.size()) - 1);
-    }
-    if (target->GetSelection() < 0 && !ids.empty())
-        target->SetSelection(0);
+    // The catalogue's order for new projects: ordered devices first, then by caption.
+    const prjdlg::CTargetList targets = prjdlg::NewProjectTargets(m_catalogue, m_presetTargetId);
+    for (const prjdlg::ORDERREC& entry : targets.entries)
+        target->Append(entry.caption.empty() ? wxString(entry.id) : wxString(entry.caption));
+    if (targets.selected >= 0)
+        target->SetSelection(targets.selected);
     auto* caseSensitive = new wxCheckBox(&dialog, wxID_ANY, "&Case sensitive", wxDefaultPosition, wxDefaultSize, 0,
                                          wxDefaultValidator, "caseSensitive");
     caseSensitive->SetValue(m_caseSensitive);
@@ -163,15 +163,21 @@ int CDlgNewProject::DoModal()
     grid->AddSpacer(0);
     grid->Add(caseSensitive);
     LayOutForm(dialog, grid);
-    auto enableOk = [&] {
-        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
-            ok->Enable(ValidName(Trimmed(name->GetValue())) && wxDirExists(Trimmed(folder->GetValue())) &&
-                       target->GetSelection() >= 0);
+    // OK checks in the order the user meets the fields; a refusal says why and keeps the dialog open.
+    auto error = [&] {
+        return prjdlg::NewProjectError(name->GetValue().ToStdWstring(), folder->GetValue().ToStdWstring(),
+                                       m_catalogue ? m_catalogue->GetDeviceCount() : 0, target->GetSelection());
     };
-    name->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { enableOk(); });
-    folder->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { enableOk(); });
-    target->Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { enableOk(); });
-    enableOk();
+    dialog.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent&) {
+            const std::wstring message = error();
+            if (message.empty())
+                dialog.EndModal(wxID_OK);
+            else
+                wxMessageBox(message, dialog.GetTitle(), wxOK | wxICON_EXCLAMATION, &dialog);
+        },
+        wxID_OK);
     dialog.CentreOnParent();
     name->SetFocus();
     if (dialog.ShowModal() != wxID_OK)
@@ -181,7 +187,9 @@ int CDlgNewProject::DoModal()
     if (!base.empty() && base.back() != L'/')
         base += L'/';
     m_projectPath = base + m_name;
-    m_targetId = ids.at(static_cast<std::size_t>(target->GetSelection()));
+    const prjdlg::ORDERREC& chosen = targets.entries.at(static_cast<std::size_t>(target->GetSelection()));
+    m_targetId = chosen.id;
+    m_index = chosen.device;
     m_caseSensitive = caseSensitive->GetValue();
     return kDlgOk;
 }
@@ -209,7 +217,7 @@ int CDlgSaveAsProject::DoModal()
             continue;
         format->Append(parts[i]);
         extensions.push_back(L"." + extension.ToStdWstring());
-        if (extensions.back() == m_extension)
+        if (wxString(extensions.back()).IsSameAs(wxString(m_extension), false))
             format->SetSelection(static_cast<int>(extensions.size()) - 1);
     }
     if (format->GetSelection() < 0 && !extensions.empty())
@@ -234,9 +242,20 @@ int CDlgSaveAsProject::DoModal()
     auto refresh = [&] {
         full->ChangeValue(pathName());
         if (wxWindow* ok = dialog.FindWindow(wxID_OK))
-            ok->Enable(ValidName(Trimmed(name->GetValue())) && wxDirExists(Trimmed(folder->GetValue())) &&
-                       format->GetSelection() >= 0);
+            ok->Enable(format->GetSelection() >= 0);
     };
+    dialog.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent&) {
+            std::wstring message = prjdlg::SaveAsError(name->GetValue().ToStdWstring(), folder->GetValue().ToStdWstring());
+            if (message.empty() && !ValidName(Trimmed(name->GetValue())))
+                message = L"Invalid project name";
+            if (message.empty())
+                dialog.EndModal(wxID_OK);
+            else
+                wxMessageBox(message, dialog.GetTitle(), wxOK | wxICON_EXCLAMATION, &dialog);
+        },
+        wxID_OK);
     name->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
     folder->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
     format->Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { refresh(); });
@@ -260,14 +279,13 @@ int CDlgPrjSelTarget::DoModal()
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "selectTargetDialog");
     auto* list = new wxListBox(&dialog, wxID_ANY, wxDefaultPosition, wxSize(380, 240), 0, nullptr, wxLB_SINGLE,
                                wxDefaultValidator, "targets");
-    const std::vector<int> devices = VisibleDevices(m_catalogue);
-    for (int device : devices) {
-        list->Append(DeviceLabel(*m_catalogue, device));
-        if (m_catalogue->GetDeviceID(device) == m_presetTargetId)
-            list->SetSelection(static_cast<int>(list->GetCount()) - 1);
-    }
+    const prjdlg::CSelTargetList devices = prjdlg::SelectTargetList(m_catalogue, m_presetTargetId);
+    for (const std::wstring& caption : devices.captions)
+        list->Append(caption);
+    if (devices.selected >= 0)
+        list->SetSelection(devices.selected);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(&dialog, wxID_ANY, "&Target:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    top->Add(new wxStaticText(&dialog, wxID_ANY, "&Available Targets:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
     top->Add(list, 1, wxEXPAND | wxALL, 12);
     auto* buttons = new wxStdDialogButtonSizer;
     auto* change = new wxButton(&dialog, wxID_OK, "&Change");
@@ -276,63 +294,24 @@ int CDlgPrjSelTarget::DoModal()
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
     dialog.SetSizerAndFit(top);
-    change->SetDefault();
-    auto refresh = [&] { change->Enable(list->GetSelection() != wxNOT_FOUND); };
+    auto selectedId = [&]() -> std::wstring {
+        const int row = list->GetSelection();
+        return row == wxNOT_FOUND ? std::wstring() : m_catalogue->GetDeviceID(devices.devices[std::size_t(row)]);
+    };
+    // "Change" only for another device than the current one.
+    auto refresh = [&] { change->Enable(prjdlg::CanChangeTo(selectedId(), m_presetTargetId)); };
+    change->Disable();
     list->Bind(wxEVT_LISTBOX, [&](wxCommandEvent&) { refresh(); });
     list->Bind(wxEVT_LISTBOX_DCLICK, [&](wxCommandEvent&) {
-        if (list->GetSelection() != wxNOT_FOUND)
+        if (change->IsEnabled())
             dialog.EndModal(wxID_OK);
     });
-    refresh();
     dialog.CentreOnParent();
     list->SetFocus();
     if (dialog.ShowModal() != wxID_OK || list->GetSelection() == wxNOT_FOUND)
         return kDlgCancel;
-    m_index = devices[std::size_t(list->GetSelection())];
+    m_index = devices.devices[std::size_t(list->GetSelection())];
     m_targetId = m_catalogue->GetDeviceID(m_index);
-    return kDlgOk;
-}
-
-int CPrjPSOptions::DoModal()
-{
-    wxPropertySheetDialog sheet;
-    sheet.Create(m_parent, wxID_ANY, m_caption.empty() ? wxString("Project options") : wxString(m_caption),
-                 wxDefaultPosition, wxSize(560, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "projectOptions");
-    wxBookCtrlBase* book = sheet.GetBookCtrl();
-    for (const char* name : {"General", "Code generation", "Debug"})
-        book->AddPage(new CEmptyPane(book, wxID_ANY, wxString(name) + " options join with their editors",
-                                     wxString(name)),
-                      name);
-    // Download: the commands run before and after a download.
-    auto* download = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "download");
-    auto* grid = new wxFlexGridSizer(2, 8, 8);
-    grid->AddGrowableCol(1, 1);
-    CWorkspaceFileSystem* workspace = m_manager ? &m_manager->GetWorkspace() : nullptr;
-    auto* before = new wxTextCtrl(download, wxID_ANY, workspace ? workspace->GetPreDownload() : L"",
-                                  wxDefaultPosition, wxSize(360, -1), 0, wxDefaultValidator, "preDownload");
-    auto* after = new wxTextCtrl(download, wxID_ANY, workspace ? workspace->GetPostDownload() : L"",
-                                 wxDefaultPosition, wxSize(360, -1), 0, wxDefaultValidator, "postDownload");
-    AddRow(download, grid, "&Before download:", before);
-    AddRow(download, grid, "&After download:", after);
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(grid, 0, wxEXPAND | wxALL, 12);
-    download->SetSizer(box);
-    book->AddPage(download, "Download");
-    if (m_startPage >= 0 && m_startPage < static_cast<int>(book->GetPageCount()))
-        book->SetSelection(static_cast<std::size_t>(m_startPage));
-    sheet.CreateButtons(wxOK | wxCANCEL);
-    sheet.LayoutDialog();
-    sheet.SetMinSize(wxSize(480, 360));
-    sheet.CentreOnParent();
-    const int answer = m_run ? m_run(sheet) : sheet.ShowModal();
-    if (answer != wxID_OK)
-        return kDlgCancel;
-    if (workspace && m_manager && (before->GetValue().ToStdWstring() != workspace->GetPreDownload() ||
-                                   after->GetValue().ToStdWstring() != workspace->GetPostDownload())) {
-        workspace->SetPreDownload(before->GetValue().ToStdWstring().c_str());
-        workspace->SetPostDownload(after->GetValue().ToStdWstring().c_str());
-        m_manager->SetModifiedFlag(true);
-    }
     return kDlgOk;
 }
 
@@ -378,7 +357,8 @@ int CDlgTargetSource::DoModal()
 
 int CDlgPwd::DoModal()
 {
-    wxDialog dialog(m_parent, wxID_ANY, m_caption.empty() ? wxString("Password") : wxString(m_caption),
+    const bool confirmMode = m_mode == kModeConfirm;
+    wxDialog dialog(m_parent, wxID_ANY, m_caption.empty() ? wxString("Get password") : wxString(m_caption).Upper(),
                     wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "passwordDialog");
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->AddGrowableCol(1, 1);
@@ -386,20 +366,31 @@ int CDlgPwd::DoModal()
                                     wxDefaultValidator, "password");
     AddRow(&dialog, grid, "Pass&word:", password);
     wxTextCtrl* again = nullptr;
-    if (m_mode == kModeConfirm) {
+    if (confirmMode) {
         again = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(240, -1), wxTE_PASSWORD,
                                wxDefaultValidator, "passwordAgain");
-        AddRow(&dialog, grid, "&Confirm:", again);
+        AddRow(&dialog, grid, "&Confirm password:", again);
     }
     LayOutForm(dialog, grid);
-    auto refresh = [&] {
-        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
-            ok->Enable(!password->GetValue().empty() && (!again || password->GetValue() == again->GetValue()));
+    // OK trims both texts and checks them; a refusal keeps the dialog open with its message.
+    auto error = [&] {
+        password->ChangeValue(prjdlg::Trim(password->GetValue().ToStdWstring()));
+        if (again)
+            again->ChangeValue(prjdlg::Trim(again->GetValue().ToStdWstring()));
+        return prjdlg::PasswordError(password->GetValue().ToStdWstring(),
+                                     again ? again->GetValue().ToStdWstring() : std::wstring(), confirmMode,
+                                     m_minLength);
     };
-    password->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
-    if (again)
-        again->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
-    refresh();
+    dialog.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent&) {
+            const std::wstring message = error();
+            if (message.empty())
+                dialog.EndModal(wxID_OK);
+            else
+                wxMessageBox(message, dialog.GetTitle(), wxOK | wxICON_EXCLAMATION, &dialog);
+        },
+        wxID_OK);
     dialog.CentreOnParent();
     password->SetFocus();
     int answer = kDlgCancel;
@@ -407,12 +398,13 @@ int CDlgPwd::DoModal()
         dialog.Show();
         answer = m_run(dialog);
         dialog.Hide();
+        // A hook's OK goes through the same checks.
+        if (answer == kDlgOk && !error().empty())
+            answer = kDlgCancel;
     } else {
         answer = dialog.ShowModal() == wxID_OK ? kDlgOk : kDlgCancel;
     }
-    // OK stays refused for an empty or unconfirmed password, also when a hook answers it.
-    const wxWindow* ok = dialog.FindWindow(wxID_OK);
-    if (answer != kDlgOk || (ok && !ok->IsEnabled()))
+    if (answer != kDlgOk)
         return kDlgCancel;
     m_password = password->GetValue().ToStdWstring();
     return kDlgOk;
@@ -424,36 +416,39 @@ int CDlgRsm::DoModal()
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "rsmDialog");
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->AddGrowableCol(1, 1);
-    auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_moduleName, wxDefaultPosition, wxSize(360, -1), 0,
+    auto* name = new wxTextCtrl(&dialog, wxID_ANY, m_moduleName, wxDefaultPosition, wxSize(360, -1), wxTE_READONLY,
                                 wxDefaultValidator, "moduleName");
-    auto* protect = new wxCheckBox(&dialog, wxID_ANY, "&Protect with password");
-    auto* password = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(240, -1), wxTE_PASSWORD,
-                                    wxDefaultValidator, "password");
-    auto* again = new wxTextCtrl(&dialog, wxID_ANY, "", wxDefaultPosition, wxSize(240, -1), wxTE_PASSWORD,
-                                 wxDefaultValidator, "passwordAgain");
-    AddRow(&dialog, grid, "Module &name:", name);
+    auto* protect = new wxCheckBox(&dialog, wxID_ANY, "&Protect with password", wxDefaultPosition, wxDefaultSize, 0,
+                                   wxDefaultValidator, "protect");
+    AddRow(&dialog, grid, "File name:", name);
     grid->AddSpacer(0);
     grid->Add(protect);
-    AddRow(&dialog, grid, "Pass&word:", password);
-    AddRow(&dialog, grid, "&Confirm:", again);
     LayOutForm(dialog, grid);
-    auto refresh = [&] {
-        const bool on = protect->GetValue();
-        password->Enable(on);
-        again->Enable(on);
-        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
-            ok->Enable(!Trimmed(name->GetValue()).empty() &&
-                       (!on || (!password->GetValue().empty() && password->GetValue() == again->GetValue())));
-    };
-    for (wxTextCtrl* text : {name, password, again})
-        text->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
-    protect->Bind(wxEVT_CHECKBOX, [&](wxCommandEvent&) { refresh(); });
-    refresh();
+    // Checking the box asks for the password twice (at least 4 characters); Cancel there unchecks it.
+    protect->Bind(wxEVT_CHECKBOX, [&](wxCommandEvent&) {
+        if (!protect->GetValue())
+            return;
+        CDlgPwd password(&dialog);
+        password.m_mode = CDlgPwd::kModeConfirm;
+        password.m_minLength = 4;
+        password.m_run = m_passwordRun;
+        if (password.DoModal() == kDlgOk)
+            m_password = password.m_password;
+        else
+            protect->SetValue(false);
+    });
     dialog.CentreOnParent();
-    name->SetFocus();
-    if (dialog.ShowModal() != wxID_OK)
-        return kDlgCancel;
-    m_moduleName = Trimmed(name->GetValue()).ToStdWstring();
-    m_password = protect->GetValue() ? password->GetValue().ToStdWstring() : std::wstring();
-    return kDlgOk;
+    protect->SetFocus();
+    int answer = kDlgCancel;
+    if (m_run) {
+        dialog.Show();
+        answer = m_run(dialog);
+        dialog.Hide();
+    } else {
+        answer = dialog.ShowModal() == wxID_OK ? kDlgOk : kDlgCancel;
+    }
+    // An unchecked box writes the module without a password, also after a password was typed.
+    if (answer == kDlgOk && !protect->GetValue())
+        m_password.clear();
+    return answer;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The project dialogs the shell calls. New project (582), Save project as (1379), Select target (714) and the
-// source module (1353) are real modal dialogs
-// with their fields; the others, until they are built, keep the members the callers set and read and answer
-// IDCANCEL (2) without showing anything, so every caller takes its Cancel path and nothing changes. The
-// environment options sheet (CPSOption) is real: a modal sheet without option pages yet.
+// The project dialogs the shell calls: new project (582), save project as (1379), select target (714), password
+// (1352), redistributable source module (1353), import from target (1365), tasks configuration (1376), the
+// project options sheet and the environment options sheet (CPSOption). Their checks are in
+// Dravonix/projectui/core (ProjectDialogRules, ProjectOptions, TasksConf).
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include <wx/propdlg.h>
@@ -20,13 +21,6 @@ class CPlcTask;
 
 inline constexpr int kDlgOk = 1, kDlgCancel = 2;
 
-class CProjectDialogPlaceholder {
-public:
-    virtual ~CProjectDialogPlaceholder() = default;
-    // IDCANCEL: the dialog is not built yet.
-    int DoModal() { return kDlgCancel; }
-};
-
 // 582: new project: name, directory with a browse button, target, "Case sensitive". A real modal dialog
 // (kDlgOk or kDlgCancel); OK needs a valid name, an existing directory and a target.
 class CDlgNewProject {
@@ -40,6 +34,7 @@ public:
     wxWindow* m_parent;
     std::wstring m_initialFolder, m_presetTargetId;
     std::wstring m_name, m_projectPath, m_targetId;
+    int m_index = -1; // the chosen device's catalogue index
     bool m_caseSensitive = false;
     // The new project's folder: the directory and the name.
     const std::wstring& GetProjectPath() const { return m_projectPath; }
@@ -74,8 +69,8 @@ public:
     int m_index = -1;
 };
 
-// 1352: password. A real modal dialog (kDlgOk or kDlgCancel): OK needs a password that is not empty and, in mode
-// 4 (a new password), the same typed again in the confirmation field.
+// 1352 "Get password" (kDlgOk or kDlgCancel): OK trims both texts and refuses, with a message, an empty password,
+// in mode 4 (a new password) an empty or different confirmation, and a password shorter than m_minLength.
 class CDlgPwd {
 public:
     static constexpr int kModeConfirm = 4;
@@ -84,19 +79,22 @@ public:
     wxWindow* m_parent;
     std::wstring m_caption, m_password;
     int m_mode = 0;
+    int m_minLength = 1; // archives and encrypted objects ask for at least 4
     // Test hook: called with the shown dialog; its answer (kDlgOk or kDlgCancel) ends it instead of the user.
     std::function<int(class wxDialog&)> m_run;
 };
 
-// 1353: redistributable source module: "Protect with password" (the password typed twice) and the module's
-// file name. A real modal dialog (kDlgOk or kDlgCancel); OK needs a name and, when protected, a password
-// typed the same twice.
+// 1353: redistributable source module: the archive's file name (read-only, preset by the caller) and "Protect with
+// password", which asks for the password twice (at least 4 characters; Cancel unchecks the box). kDlgOk or
+// kDlgCancel; m_password is empty when the box is unchecked.
 class CDlgRsm {
 public:
     explicit CDlgRsm(wxWindow* parent = nullptr) : m_parent(parent) {}
     int DoModal();
     wxWindow* m_parent;
     std::wstring m_moduleName, m_password;
+    // Test hooks: the shown dialog's answer, and the password dialog's (see CDlgPwd::m_run).
+    std::function<int(class wxDialog&)> m_run, m_passwordRun;
 };
 
 // 1365: import a project from the target.
@@ -114,18 +112,30 @@ public:
     std::wstring m_extension, m_connection;
 };
 
-// 1376: task configuration.
-class CDlgTasksConf : public CProjectDialogPlaceholder {
+// 1376 "Tasks configuration": one grid row per task of the target, "Set period" and the period per row,
+// checked by the project manager's rules; the extensions may veto through "validateTasks"; OK writes the
+// project's task overrides (taskconf::CTasksConfModel). kDlgOk or kDlgCancel.
+class CDlgTasksConf {
 public:
-    explicit CDlgTasksConf(CPlcTask* task = nullptr) : m_task(task) {}
+    explicit CDlgTasksConf(CPlcTask* task = nullptr, CPrjManager* manager = nullptr, wxWindow* parent = nullptr)
+        : m_task(task), m_manager(manager), m_parent(parent)
+    {
+    }
+    int DoModal();
     CPlcTask* m_task;
+    CPrjManager* m_manager;
+    wxWindow* m_parent;
+    // "validateTasks" to the loaded extensions (negative vetoes); unset: none is asked.
+    std::function<std::int32_t(std::span<const std::int32_t>)> m_fireValidateTasks;
+    // Test hook: called with the shown dialog; its answer (kDlgOk or kDlgCancel) ends it instead of the user,
+    // kDlgOk going through the dialog's OK.
+    std::function<int(class wxDialog&)> m_run;
 };
 
-// The project's customer view options.
-// The project option sheet (Project > Options at its first page, Download options at page 3): the pages of the
-// code generation and debug options join with their subsystems; the Download page edits the commands run before
-// and after a download. DoModal answers kDlgOk (the project manager's project modified when a value changed) or
-// kDlgCancel.
+// "Project options" (1519): the pages General, Code generation, Build output, Download, Debug, Build events and
+// Cross Reference over prjopt::CValues, loaded from the project when the sheet opens and stored by OK or Apply
+// (prjopt::Apply). Project > Options opens it at its first page, Download options at page 3. DoModal answers
+// kDlgOk when the values were stored (OK, or Apply before Cancel), else kDlgCancel.
 class CPrjPSOptions {
 public:
     explicit CPrjPSOptions(wxWindow* parent = nullptr) : m_parent(parent) {}
@@ -134,8 +144,18 @@ public:
     CPrjManager* m_manager = nullptr;
     std::wstring m_caption;
     int m_startPage = 0;
-    // Test hook: called with the sheet before it shows; its answer ends it instead of the user.
+    unsigned m_customisationFlags = 0; // bit 2 locks the case sensitivity
+    // Saves the project and opens it again (after a change of case sensitivity, the object-oriented switch or
+    // the customisable workspace that the user confirmed); run once the sheet is closed.
+    std::function<void()> m_reload;
+    // The last Apply's outcome (0 stored, 1 reload declined, 2 reloaded).
+    int m_result = -1;
+    // Test hook: called with the shown sheet; its answer ends it instead of the user (wxID_OK goes through
+    // the sheet's OK, with its checks).
     std::function<int(wxPropertySheetDialog&)> m_run;
+    // The cross-reference page lives with the cross-reference pane: the shell installs its maker and reader.
+    static std::function<wxWindow*(wxWindow* parent, bool generate, std::uint32_t options)> s_crossRefPage;
+    static std::function<void(wxWindow* page, bool& generate, unsigned long& options)> s_crossRefValues;
 };
 
 // The environment options (File > Options): a modal sheet with OK and Cancel; its option pages join as their

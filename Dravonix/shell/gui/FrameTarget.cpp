@@ -14,6 +14,7 @@
 #include "Dravonix/projectui/core/PrsDefFile.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/TargetChange.h"
+#include "Dravonix/tree/gui/CrossRefView.h"
 #include "Dravonix/tree/gui/DlgObjBrowser.h"
 #include "Dravonix/tree/gui/ExportLibDialogs.h"
 #include "Dravonix/tree/gui/NewObjectDialogs.h"
@@ -188,6 +189,7 @@ void CMainFrame::AppendTargetMenuItems(wxMenu* project)
     project->AppendSeparator();
     project->Append(kPrjOptions, "&Options...", "The project's options");
     project->Append(kDownloadOptions, "Do&wnload options...", "The project's download options");
+    project->Append(33039, "Tasks co&nfiguration...", "Override the execution period of the target's tasks");
     project->AppendSeparator();
     project->Append(kNewProgram, "New &program...", "Create a program");
     project->Append(kNewFunctionBlock, "New function bloc&k...", "Create a function block");
@@ -297,6 +299,21 @@ void CMainFrame::BindTargetCommands()
                 sheet.m_caption = LoadTranslatedString(1519);
                 sheet.m_startPage = page;
                 sheet.m_run = m_projectOptionsHook;
+                sheet.m_reload = [this] {
+                    const std::wstring path = m_prj->GetWorkspace().GetPathName();
+                    SaveModifiedProject(false);
+                    if (CloseProject(false))
+                        OpenProject(path);
+                };
+                CPrjPSOptions::s_crossRefPage = [](wxWindow* parent, bool generate, std::uint32_t options) {
+                    return static_cast<wxWindow*>(new CPrjPPCrossRef(parent, generate, options));
+                };
+                CPrjPSOptions::s_crossRefValues = [](wxWindow* page, bool& generate, unsigned long& options) {
+                    if (auto* crossRef = dynamic_cast<CPrjPPCrossRef*>(page)) {
+                        generate = crossRef->Generate();
+                        options = crossRef->Options();
+                    }
+                };
                 if (sheet.DoModal() == kDlgOk)
                     SetProjectTitle(false);
             },

@@ -6,6 +6,7 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/TaskCommands.h"
 #include "Dravonix/shell/gui/MainFrame.h"
+#include "QeShell/gui/FrameworkApp.h"
 #include "Dravonix/tree/gui/WorkspaceObj.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcModule.h"
@@ -76,7 +77,14 @@ public:
     }
     void ConfigureTask(CPlcObject* task) override
     {
-        CDlgTasksConf dialog(task && task->GetObjType() == PLCOBJ_TASK ? static_cast<CPlcTask*>(task) : nullptr);
+        if (!f.m_prj || !f.m_prj->IsOpen() || f.m_prj->IsReadOnly())
+            return;
+        CDlgTasksConf dialog(task && task->GetObjType() == PLCOBJ_TASK ? static_cast<CPlcTask*>(task) : nullptr,
+                             f.m_prj.get(), &f);
+        dialog.m_fireValidateTasks = [this](std::span<const std::int32_t> periods) {
+            return f.App().GetFrameworkDocBase() ? f.App().GetExtensionMng().FireValidateTasks(periods) : 0;
+        };
+        dialog.m_run = f.m_tasksConfHook;
         dialog.DoModal();
     }
 
@@ -108,7 +116,7 @@ void CMainFrame::BindTaskCommands()
             wxEVT_UPDATE_UI,
             [this, id = row.id](wxUpdateUIEvent& e) {
                 CFrameTaskHost host(*this);
-                e.Enable(id == kConfigureTask ? m_prj && m_prj->IsOpen() : host.Writable());
+                e.Enable(id == kConfigureTask ? m_prj && m_prj->IsOpen() && !m_prj->IsReadOnly() : host.Writable());
             },
             row.id);
     }

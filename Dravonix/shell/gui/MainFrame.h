@@ -263,6 +263,8 @@ public:
     // Test hook of Import from target's dialog (fills it, answers OK).
     std::function<bool(class CDlgTargetSource&)> m_targetSourceDialogHook;
     std::function<int(class wxPropertySheetDialog&)> m_projectOptionsHook;
+    // Test hook of the tasks configuration dialog: called with the shown dialog, answers kDlgOk or kDlgCancel.
+    std::function<int(class wxDialog&)> m_tasksConfHook;
     // Project > Object Browser, View all POUs / global vars: the object browser in its manage mode over the kinds
     // (enuBrowseKind bits: 0x30F, 7, 8).
     void ShowObjectOverview(int categories);

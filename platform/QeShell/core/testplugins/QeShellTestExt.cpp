@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,7 @@ struct State {
     int paneMode = 0;
     bool merged = false;
     int saves = 0;
+    bool vetoTasks = false;
     std::vector<int*> panes;
     std::vector<qe::Handle32> handles;
 } g;
@@ -339,6 +341,15 @@ QE_EXPORT Variant OnMessage_ValidateTasks(Variant tasks)
         for (const Variant& v : tasks.GetArray()->Elements())
             text += (v.Type() == qe::VT_I4 ? std::to_wstring(v.GetInt()) : L"?") + L",";
     Record(text);
+    // On request (VetoValidateTasks, or QESHELL_TEST_VETO_TASKS=1 in the environment) the periods are refused.
+    const char* env = std::getenv("QESHELL_TEST_VETO_TASKS");
+    if (g.vetoTasks || (env && std::string(env) == "1"))
+        return Variant(static_cast<std::int32_t>(0x80000000u));
+    return {};
+}
+QE_EXPORT Variant VetoValidateTasks(Variant on)
+{
+    g.vetoTasks = on.Type() == qe::VT_BOOL ? on.GetBool() : on.Type() == qe::VT_I4 && on.GetInt() != 0;
     return {};
 }
 QE_EXPORT Variant OnMessage_Thread(Variant)

@@ -183,6 +183,11 @@ TEST_F(ExtensionMngTest, EventsFromAnExtensionReachTheApplicationThenTheOthers)
     const std::int32_t periods[] = {5, 100};
     EXPECT_EQ(mng.FireValidateTasks(periods), 0);
     EXPECT_EQ(app.Ext(L"LastEvent").GetText(), L"ValidateTasks:5,100,");
+    // The extension's veto on request comes back negative.
+    app.Ext(L"VetoValidateTasks", {Variant(true)});
+    EXPECT_LT(mng.FireValidateTasks(periods), 0);
+    app.Ext(L"VetoValidateTasks", {Variant(false)});
+    EXPECT_EQ(mng.FireValidateTasks(periods), 0);
 }
 
 TEST_F(ExtensionMngTest, ProjectLifeCycleThroughTheHost)
