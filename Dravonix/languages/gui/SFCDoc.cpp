@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/choicdlg.h>
 
+#include "Dravonix/languages/gui/GraphPrintout.h"
 #include "Dravonix/languages/gui/SFCDocManager.h"
 #include "Dravonix/languages/sfc/SFCGraphBlock.h"
 #include "Dravonix/languages/sfc/SFCGraphTransition.h"
@@ -103,6 +104,7 @@ CSFCDoc::CSFCDoc() : m_codeDocs(std::make_unique<CSFCDocManager>())
     });
     engine->SetViewCallback(&m_quietView);
     SetEngine(std::move(engine));
+    BindGraphPrinting(*this, [this] { return GetEngine(); }); // Print and Print Preview
     if (CMainFrame* frame = Frame()) {
         m_codeDocs->CreateTemplates(this, wxDocManager::GetDocumentManager());
         if (CPrjManager* manager = frame->GetPrjManager())
