@@ -15,10 +15,20 @@
 #include "Dravonix/graph/GraphIntf.h"
 #include "Dravonix/languages/LDManager.h"
 #include "Dravonix/projectui/core/PrintManager.h"
+#include "os/RecordingDC.h"
 
 class CGraphBlock;
 class CGraphManager;
 class CNetworkWnd;
+
+// The view side of a printer's own engine: no windows; objects measure their texts on a recording context.
+class CPrintViewIntf : public CGraphManagerViewIntf {
+public:
+    qe::CDC* GetViewDC() override { return &m_dc; }
+
+private:
+    qe::CRecordingDC m_dc;
+};
 
 class CFBDPrintManager : public CPrintManager {
 public:
@@ -102,7 +112,7 @@ protected:
     CGraphManager* m_engine = nullptr;
     std::unique_ptr<CGraphManager> m_ownedEngine;
     bool m_owned = false;
-    CGraphManagerViewIntf m_plainView;
+    CPrintViewIntf m_plainView;
 
 private:
     std::wstring m_body;

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/languages/GraphPrint.h"
 #include "Dravonix/projectui/core/AutomationMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
@@ -207,6 +208,26 @@ TEST(ProjectPrint, TheExampleProjectPrintsAsOneJob)
         kinds.insert(entry.kind);
     for (int kind : {0, 1, 2, 4})
         EXPECT_TRUE(kinds.count(kind)) << kind;
+    // The LD program on its own, with a printer-owned ladder engine (no view): numbered networks, contact
+    // names, the printer the engine's scale provider only while it lays out and prints.
+    CPlcProgram* starter = nullptr;
+    for (CPlcProgram* pou : pous)
+        if (pou->GetName() == L"Starter")
+            starter = pou;
+    ASSERT_NE(starter, nullptr);
+    CLDPrintManager ld;
+    ASSERT_TRUE(ld.CreateManager());
+    ASSERT_TRUE(ld.SetSource(starter->GetSourceText()));
+    qe::CRecordingDC dc = PrinterDC();
+    ASSERT_EQ(ld.CountPages(dc), 1);
+    EXPECT_FALSE(ld.IsProviding());
+    EXPECT_GT(ld.GetScale(), 0.0);
+    dc.Clear();
+    ld.PrintPage(dc, 0);
+    for (const char* name : {"\"1\"", "\"2\"", "\"startButton\"", "\"motorOn\""})
+        EXPECT_TRUE(Recorded(dc, name)) << name;
+    ASSERT_TRUE(ld.CreateManager()); // a second engine replaces the first
+    EXPECT_EQ(ld.GetEngine()->GetNetworkCount(), 0);
     // QE_KEEP_PRINT names a folder that keeps the PDF for a look.
     if (const char* keep = std::getenv("QE_KEEP_PRINT"))
         fs::copy_file(pdf, fs::path(keep) / "project.pdf", fs::copy_options::overwrite_existing);
