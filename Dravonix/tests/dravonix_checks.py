@@ -3270,9 +3270,8 @@ def project_print():
         if dialog:
             time.sleep(1.5)
             ide.screenshot("project-print-dialog.png")
-            xdo("windowfocus", dialog)
-            time.sleep(0.3)
-            xdo("key", "--window", dialog, "alt+p")
+            # The file printer chosen by a double click on its row prints at once.
+            xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
         pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
                                  and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], 40)
         check(pdf is not None, "project print: the job is written to a PDF file")

@@ -23,6 +23,7 @@ CGraphPrintout::CGraphPrintout(std::shared_ptr<CFBDPrintManager> printer, const 
 void CGraphPrintout::OnPreparePrinting()
 {
     if (wxDC* dc = GetDC()) {
+        m_laidOut = dc->GetSize();
         qe::CWxPrintDC context(*dc);
         m_pages = m_printer->Paginate(context);
     }
@@ -39,11 +40,9 @@ bool CGraphPrintout::OnPrintPage(int page)
     wxDC* dc = GetDC();
     if (!dc || !HasPage(page))
         return false;
-    if (IsPreview()) {
-        int paperW = 0, paperH = 0;
-        GetPageSizePixels(&paperW, &paperH);
-        FitThisSizeToPaper(wxSize(paperW, paperH));
-    }
+    // A preview draws on a screen context: the page as laid out is fitted to the paper shown.
+    if (IsPreview())
+        FitThisSizeToPaper(m_laidOut.x > 0 ? m_laidOut : dc->GetSize());
     qe::CWxPrintDC context(*dc);
     m_printer->PrintPage(context, page - 1);
     return true;

@@ -271,6 +271,7 @@ CProjectPrintout::CProjectPrintout(CPrjPrintManager& manager, const wxString& ti
 void CProjectPrintout::OnPreparePrinting()
 {
     if (wxDC* dc = GetDC()) {
+        m_laidOut = dc->GetSize();
         qe::CWxPrintDC context(*dc);
         m_pages = m_manager.Prepare(context);
     }
@@ -287,11 +288,9 @@ bool CProjectPrintout::OnPrintPage(int page)
     wxDC* dc = GetDC();
     if (!dc || !HasPage(page))
         return false;
-    if (IsPreview()) {
-        int paperW = 0, paperH = 0;
-        GetPageSizePixels(&paperW, &paperH);
-        FitThisSizeToPaper(wxSize(paperW, paperH));
-    }
+    // A preview draws on a screen context: the page as laid out is fitted to the paper shown.
+    if (IsPreview())
+        FitThisSizeToPaper(m_laidOut.x > 0 ? m_laidOut : dc->GetSize());
     qe::CWxPrintDC context(*dc);
     m_manager.PrintJobPage(context, page - 1);
     return true;

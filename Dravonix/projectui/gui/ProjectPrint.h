@@ -118,6 +118,7 @@ public:
 private:
     CPrjPrintManager& m_manager;
     int m_pages = 0;
+    wxSize m_laidOut;
 };
 
 // The print options sheet "Print option": General (Print setup; Page setup disabled), Cover page,
