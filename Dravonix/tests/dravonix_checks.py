@@ -3793,6 +3793,58 @@ def project_option_dialogs():
     ide.proc.wait()
 
 
+def project_print():
+    """File > Project printing on the example: Print preview shows the job's first page in wx's preview frame
+    (screenshot project-print-preview.png); Print project opens the print dialog (screenshot
+    project-print-dialog.png), which prints to a PDF file; pdftotext finds every POU (ST, IL, FBD, LD, SFC), the
+    title block ("Project : conveyor", "Page:1 of") and the global variables."""
+    config = fresh("projectprint")
+    docs = os.path.join(config, "docs")
+    os.makedirs(docs)
+    # The print dialog's file printer writes into the documents folder.
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOCUMENTS_DIR="%s"\n' % docs)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    ide = Ide(config, os.path.join(project, "conveyor.plcprj"), "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "project print: the example opens")
+        time.sleep(1)
+        ide.keys("alt+f", "g", "v")
+        preview = wait_for(lambda: (visible_windows("Print Preview$") or [None])[0], 15)
+        check(preview is not None, "project print: the preview frame opens")
+        if preview:
+            time.sleep(1.5)
+            ide.screenshot("project-print-preview.png")
+            xdo("windowfocus", preview)
+            xdo("key", "--window", preview, "Escape")
+            if wait_for(lambda: not visible_windows("Print Preview$"), 5) is None:
+                xdo("key", "--window", preview, "alt+F4")
+        ide.keys("alt+f", "g", "p")
+        dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
+        check(dialog is not None, "project print: the print dialog opens")
+        if dialog:
+            time.sleep(1.5)
+            ide.screenshot("project-print-dialog.png")
+            # The file printer chosen by a double click on its row prints at once.
+            xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
+        pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
+                                 and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], 40)
+        check(pdf is not None, "project print: the job is written to a PDF file")
+        if pdf:
+            time.sleep(1)
+            text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+            for word in ("Project : conveyor", "Page:1 of", "BeltControl", "Lift", "Sorter", "Starter", "Stepper",
+                         "Clamp", "Ramp", "VARIABLES"):
+                check(word in text, "project print: the PDF shows %r" % word)
+        check(ide.close() == 0, "project print: the IDE closes")
+    finally:
+        if ide.proc.poll() is None:
+            ide.proc.kill()
+            ide.proc.wait()
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

@@ -510,6 +510,41 @@ bool CDC::TextOut(int x, int y, std::wstring_view text)
     return true;
 }
 
+CSize CDC::TabbedTextOut(int x, int y, std::wstring_view text, int tabCount, const int* tabStops, int tabOrigin)
+{
+    TEXTMETRIC metrics{};
+    GetTextMetrics(&metrics);
+    const int height = GetTextExtent(L"A").cy;
+    int step = 8 * std::max(1, metrics.tmAveCharWidth);
+    if (tabCount == 1 && tabStops && tabStops[0] > 0)
+        step = tabStops[0];
+    auto nextStop = [&](int position) {
+        const int relative = position - tabOrigin;
+        if (tabCount > 1 && tabStops) {
+            for (int i = 0; i < tabCount; ++i)
+                if (tabStops[i] > relative)
+                    return tabOrigin + tabStops[i];
+            return position + GetTextExtent(L" ").cx; // past the last stop: a blank
+        }
+        return tabOrigin + (relative / step + 1) * step;
+    };
+    int cx = x;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t tab = text.find(L'\t', start);
+        const std::wstring_view part = text.substr(start, tab == std::wstring_view::npos ? std::wstring_view::npos : tab - start);
+        if (!part.empty()) {
+            TextOut(cx, y, part);
+            cx += GetTextExtent(part).cx;
+        }
+        if (tab == std::wstring_view::npos)
+            break;
+        cx = nextStop(cx);
+        start = tab + 1;
+    }
+    return CSize(cx - x, height);
+}
+
 CSize CDC::GetTextExtent(std::wstring_view text) const
 {
     CSize d = DevTextExtent(DeviceFont(), text);
@@ -670,6 +705,10 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
         return false;
     CRect d = ToDevice(CRect(x, y, x + width, y + height));
     d.NormalizeRect();
+    CRect s = source->ToDevice(CRect(xSrc, ySrc, xSrc + width, ySrc + height));
+    s.NormalizeRect();
+    if (s.Size() != d.Size() && !s.IsRectEmpty())
+        return DevStretchBlt(d, *source, s, rop);
     return DevBitBlt(d, *source, source->ToDevice(CPoint(xSrc, ySrc)), rop);
 }
 

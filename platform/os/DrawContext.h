@@ -210,6 +210,10 @@ public:
     // Lays out the text in the rectangle; answers the height of the text drawn (logical units). With
     // DT_CALCRECT it only measures: the rectangle's right and bottom are set to fit the text.
     int DrawText(std::wstring_view text, CRect* rect, unsigned format);
+    // The text with its tabs expanded to the tab stops (logical units, measured from tabOrigin): no stops puts
+    // one every eight average character widths, one stop repeats that distance, more stops stand where given
+    // and the rest of the tabs become blanks. Answers the width and height of the text drawn.
+    CSize TabbedTextOut(int x, int y, std::wstring_view text, int tabCount, const int* tabStops, int tabOrigin);
     CSize GetTextExtent(std::wstring_view text) const;
     bool GetTextMetrics(TEXTMETRIC* metrics) const;
     // The dotted frame of a focused item; drawn twice it leaves the pixels as they were.
@@ -248,6 +252,12 @@ protected:
     virtual void DevPatBlt(const CRect& rect, const DevBrush& brush, DWORD rop) = 0;
     virtual bool DevBitBlt(const CRect& dest, CDC& source, CPoint sourceOrigin, DWORD rop) = 0;
     virtual bool DevTransparentBlt(const CRect& dest, CDC& source, const CRect& sourceRect, COLORREF transparent) = 0;
+    // A copy whose source and destination differ in size (a scaled mapping mode); the devices that cannot
+    // scale copy from the source's origin as DevBitBlt does.
+    virtual bool DevStretchBlt(const CRect& dest, CDC& source, const CRect& sourceRect, DWORD rop)
+    {
+        return DevBitBlt(dest, source, sourceRect.TopLeft(), rop);
+    }
     // The device's size in pixels (the clip of a fresh context).
     virtual CSize DevSize() const = 0;
     // A bitmap was selected into a memory context.

@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 
+#include "Dravonix/languages/gui/GraphPrintout.h"
 #include "Dravonix/languages/gui/GraphDocSupport.h"
 #include "QeBase/ProgramError.h"
 #include "QeTranslator/PlcProgram.h"
@@ -21,6 +22,7 @@ CFBDDoc::CFBDDoc()
     auto engine = std::make_unique<CFBDManager>();
     engine->SetCopyRename(true);
     SetEngine(std::move(engine));
+    BindGraphPrinting(*this, [this] { return GetEngine(); }); // Print and Print Preview
 }
 
 bool CFBDDoc::OnNewDocument()

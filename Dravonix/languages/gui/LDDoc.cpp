@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include "Dravonix/languages/gui/GraphPrintout.h"
 #include "Dravonix/languages/gui/GraphDocSupport.h"
 #include "Dravonix/shell/core/ShellStrings.h"
 #include "Dravonix/shell/gui/MainFrame.h"
@@ -27,6 +28,7 @@ CLDDoc::CLDDoc()
     engine->SetRailsForNewNetworks(true);
     engine->ShowMessage = [this](unsigned id) { ShowRuleMessage(id); };
     SetEngine(std::move(engine));
+    BindGraphPrinting(*this, [this] { return GetEngine(); }); // Print and Print Preview
 }
 
 void CLDDoc::ShowRuleMessage(unsigned id)

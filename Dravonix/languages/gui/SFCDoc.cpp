@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/listbox.h>
 
+#include "Dravonix/languages/gui/GraphPrintout.h"
 #include "Dravonix/languages/gui/SFCDialogs.h"
 #include "Dravonix/languages/gui/SFCDocManager.h"
 #include "Dravonix/languages/sfc/SFCGraphBlock.h"
@@ -104,6 +105,7 @@ CSFCDoc::CSFCDoc() : m_codeDocs(std::make_unique<CSFCDocManager>())
     });
     engine->SetViewCallback(&m_quietView);
     SetEngine(std::move(engine));
+    BindGraphPrinting(*this, [this] { return GetEngine(); }); // Print and Print Preview
     if (CMainFrame* frame = Frame()) {
         m_codeDocs->CreateTemplates(this, wxDocManager::GetDocumentManager());
         if (CPrjManager* manager = frame->GetPrjManager())

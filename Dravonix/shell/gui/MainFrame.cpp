@@ -17,6 +17,7 @@
 #include "Dravonix/debugwin/gui/DebugPanes.h"
 #include "Dravonix/graph/GraphicSettings.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
+#include "Dravonix/projectui/gui/ProjectPrint.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/gui/DocumentBases.h"
 #include "Dravonix/shell/gui/EmptyPane.h"
@@ -266,6 +267,7 @@ void CMainFrame::BuildMenus()
     file->Append(57607, "Pr&int...\tCtrl+P", "Print the active document");
     file->Append(57609, "Print Previe&w", "Show the pages as they will be printed");
     file->Append(ids::kFilePrintSetup, "Page Set&up...", "Change the paper and the margins");
+    AppendProjectPrintMenu(*this, *file, [this] { return m_prj.get(); }); // the whole project as one job
     file->AppendSeparator();
     item(file, ids::kOptions, "O&ptions...");
     file->AppendSeparator();

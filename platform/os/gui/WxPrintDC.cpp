@@ -229,6 +229,12 @@ bool CWxPrintDC::DevBitBlt(const CRect& dest, CDC& source, CPoint sourceOrigin, 
     return DrawPixels(dest, *image, CRect(sourceOrigin, dest.Size()), nullptr);
 }
 
+bool CWxPrintDC::DevStretchBlt(const CRect& dest, CDC& source, const CRect& sourceRect, DWORD rop)
+{
+    PixelImage* image = source.Pixels();
+    return image && rop == SRCCOPY && DrawPixels(dest, *image, sourceRect, nullptr);
+}
+
 bool CWxPrintDC::DevTransparentBlt(const CRect& dest, CDC& source, const CRect& sourceRect, COLORREF transparent)
 {
     PixelImage* image = source.Pixels();

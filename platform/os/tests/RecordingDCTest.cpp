@@ -157,3 +157,33 @@ TEST(RecordingDC, FaceNamesMapToFontconfigFamilies)
     EXPECT_EQ(FontFamilyOf(L"MS Shell Dlg"), L"sans-serif");
     EXPECT_EQ(FontFamilyOf(L"DejaVu Serif"), L"DejaVu Serif");
 }
+
+TEST(RecordingDC, TabbedTextOutStopsAtTheTabStops)
+{
+    CRecordingDC dc;
+    LOGFONT lf;
+    lf.lfHeight = -10; // 6 pixels a character
+    CFont font;
+    font.CreateFontIndirect(lf);
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    // One stop: every 24 pixels from the origin 10.
+    const int every[] = {24};
+    CSize size = dc.TabbedTextOut(10, 0, L"ab\tc\t\td", 1, every, 10);
+    EXPECT_EQ(dc.Records(), (std::vector<std::string>{"text 10,0 \"ab\" h=10 sans-serif #000000",
+                                                      "text 34,0 \"c\" h=10 sans-serif #000000",
+                                                      "text 82,0 \"d\" h=10 sans-serif #000000"}));
+    EXPECT_EQ(size.cx, 82 + 6 - 10);
+    EXPECT_EQ(size.cy, 12);
+    // Several stops where given; past the last one a tab is a blank. No tab: one plain text.
+    dc.Clear();
+    const int stops[] = {30, 40};
+    dc.TabbedTextOut(0, 0, L"x\ty\tz\tw", 2, stops, 0);
+    EXPECT_EQ(dc.Records(), (std::vector<std::string>{"text 0,0 \"x\" h=10 sans-serif #000000",
+                                                      "text 30,0 \"y\" h=10 sans-serif #000000",
+                                                      "text 40,0 \"z\" h=10 sans-serif #000000",
+                                                      "text 52,0 \"w\" h=10 sans-serif #000000"}));
+    dc.Clear();
+    EXPECT_EQ(dc.TabbedTextOut(0, 0, L"plain", 0, nullptr, 0).cx, 30);
+    EXPECT_EQ(dc.Records().size(), 1u);
+}

@@ -62,7 +62,7 @@ TEST(ILPrint, PagesMarginsAndHugeFont)
     printer.PrintPage(dc, 1);
     bool footer = false;
     for (const std::string& record : dc.Records())
-        footer = footer || record.find("\"Page 2/2\"") != std::string::npos;
+        footer = footer || record.find("\"Page:2 of 2\"") != std::string::npos;
     EXPECT_TRUE(footer);
 
     // Margins 0 reach the printable area.

@@ -228,7 +228,7 @@ TEST_F(CompletionGuiTest, ListingPrintsToPdf)
     EXPECT_NE(text.find("BeltControl"), std::string::npos) << text;
     EXPECT_NE(text.find("accel : Ramp;"), std::string::npos) << text; // the declarations
     EXPECT_NE(text.find("1 CASE state OF"), std::string::npos) << text;
-    EXPECT_NE(text.find("Page 1/1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page:1 of 1"), std::string::npos) << text;
 
     // An empty text: one page; tabs land on multiples of four; a long line wraps with one number.
     auto printer = std::make_shared<CILPrintManager>();
@@ -236,7 +236,7 @@ TEST_F(CompletionGuiTest, ListingPrintsToPdf)
     CListingPrintout empty(printer, "empty");
     ASSERT_TRUE(qe::PrintToPdf(empty, folder.path() / "empty.pdf", &error)) << error;
     EXPECT_EQ(PdfPages(folder.path() / "empty.pdf"), 1);
-    EXPECT_NE(PdfText(folder.path() / "empty.pdf").find("Page 1/1"), std::string::npos);
+    EXPECT_NE(PdfText(folder.path() / "empty.pdf").find("Page:1 of 1"), std::string::npos);
     printer->SetSource(L"a\tb\n" + std::wstring(150, L'w') + L"\nnext\n");
     CListingPrintout wrapped(printer, "wrapped");
     ASSERT_TRUE(qe::PrintToPdf(wrapped, folder.path() / "wrapped.pdf", &error)) << error;

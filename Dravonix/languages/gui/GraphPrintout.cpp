@@ -1,0 +1,116 @@
+#include "Dravonix/languages/gui/GraphPrintout.h"
+
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/printdlg.h>
+
+#include "Dravonix/graph/GraphManager.h"
+#include "Dravonix/languages/GraphPrint.h"
+#include "Dravonix/languages/LDManager.h"
+#include "Dravonix/languages/sfc/SFCManager.h"
+#include "Dravonix/languages/sfc/SFCPrintManager.h"
+#include "Dravonix/shell/gui/DocumentBases.h"
+#include "Dravonix/shell/gui/MainFrame.h"
+#include "Dravonix/text/gui/ListingPrintout.h"
+#include "QeTranslator/PlcProgram.h"
+#include "os/gui/WxPrintDC.h"
+
+CGraphPrintout::CGraphPrintout(std::shared_ptr<CFBDPrintManager> printer, const wxString& title)
+    : wxPrintout(title), m_printer(std::move(printer))
+{
+}
+
+void CGraphPrintout::OnPreparePrinting()
+{
+    if (wxDC* dc = GetDC()) {
+        m_laidOut = dc->GetSize();
+        qe::CWxPrintDC context(*dc);
+        m_pages = m_printer->Paginate(context);
+    }
+}
+
+void CGraphPrintout::GetPageInfo(int* minPage, int* maxPage, int* from, int* to)
+{
+    *minPage = *from = 1;
+    *maxPage = *to = std::max(1, m_pages);
+}
+
+bool CGraphPrintout::OnPrintPage(int page)
+{
+    wxDC* dc = GetDC();
+    if (!dc || !HasPage(page))
+        return false;
+    // A preview draws on a screen context: the page as laid out is fitted to the paper shown.
+    if (IsPreview())
+        FitThisSizeToPaper(m_laidOut.x > 0 ? m_laidOut : dc->GetSize());
+    qe::CWxPrintDC context(*dc);
+    m_printer->PrintPage(context, page - 1);
+    return true;
+}
+
+std::shared_ptr<CFBDPrintManager> MakeGraphPrinter(wxDocument& document, CGraphManager& engine)
+{
+    std::shared_ptr<CFBDPrintManager> printer;
+    if (dynamic_cast<CLDManager*>(&engine))
+        printer = std::make_shared<CLDPrintManager>();
+    else if (dynamic_cast<CSFCManager*>(&engine))
+        printer = std::make_shared<CSFCPrintManager>();
+    else
+        printer = std::make_shared<CFBDPrintManager>();
+    printer->SetEngine(&engine);
+    printer->TakeEngineFont();
+    std::wstring listing, name;
+    engine.GetProgramListing(listing);
+    engine.GetProgramName(name);
+    printer->SetDeclarations(listing);
+    printer->SetDescription(name);
+    std::wstring project, pouName, type;
+    if (auto* frame = wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+        project = frame->GetPrjName();
+    if (auto* pou = dynamic_cast<CPOUDocument*>(&document)) {
+        if (CPlcObject* object = pou->GetPLCObject()) {
+            pouName = object->GetName();
+            type = object->TypeName();
+        }
+    }
+    if (pouName.empty())
+        pouName = document.GetUserReadableName().ToStdWstring();
+    printer->SetDocInfo(nullptr, project, type, pouName);
+    return printer;
+}
+
+void BindGraphPrinting(wxDocument& document, std::function<CGraphManager*()> engine)
+{
+    auto command = [&document, engine](wxCommandEvent& event) {
+        CGraphManager* current = engine();
+        if (!current) {
+            event.Skip();
+            return;
+        }
+        auto printer = MakeGraphPrinter(document, *current);
+        const wxString title = document.GetUserReadableName();
+        wxWindow* parent = document.GetFirstView() ? document.GetFirstView()->GetFrame() : nullptr;
+        wxPrintDialogData data(ListingPageSetup().GetPrintData());
+        if (event.GetId() == ID_FILE_PRINT) {
+            wxPrinter wxprinter(&data);
+            CGraphPrintout printout(printer, title);
+            if (wxprinter.Print(parent, &printout, true))
+                ListingPageSetup().SetPrintData(wxprinter.GetPrintDialogData().GetPrintData());
+            return;
+        }
+        auto* preview = new wxPrintPreview(new CGraphPrintout(printer, title), new CGraphPrintout(printer, title), &data);
+        if (!preview->IsOk()) {
+            delete preview;
+            return;
+        }
+        auto* frame = new wxPreviewFrame(preview, parent ? wxGetTopLevelParent(parent) : nullptr,
+                                         title + " - Print Preview", wxDefaultPosition, wxSize(800, 900));
+        frame->SetName("printPreview");
+        frame->Initialize();
+        frame->Show();
+    };
+    for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}) {
+        document.Bind(wxEVT_MENU, command, id);
+        document.Bind(wxEVT_UPDATE_UI, [engine](wxUpdateUIEvent& e) { e.Enable(engine() != nullptr); }, id);
+    }
+}

@@ -1,0 +1,234 @@
+// The print frame on a recording context (page geometry, header title, title block, columns), the graphic
+// printers' fit scale and pagination, and the example project printed as one job to PDF, read back by pdfinfo
+// and pdftotext.
+#include "Dravonix/projectui/gui/ProjectPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Dravonix/graph/GraphManager.h"
+#include "Dravonix/languages/GraphPrint.h"
+#include "Dravonix/projectui/core/AutomationMng.h"
+#include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/store/PrjUserDef.h"
+#include "QeTranslator/PlcProgram.h"
+#include "QeTest/TempFolder.h"
+#include "os/RecordingDC.h"
+#include "os/Utf8.h"
+#include "os/gui/PrintToPdf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// A 600 dpi A4 printer: paper 4960 x 7016, printable 4760 x 6816.
+qe::CRecordingDC PrinterDC()
+{
+    qe::DeviceCaps caps;
+    caps.logPixelsX = caps.logPixelsY = 600;
+    caps.physicalWidth = 4960;
+    caps.physicalHeight = 7016;
+    caps.horzRes = 4760;
+    caps.vertRes = 6816;
+    caps.physicalOffsetX = caps.physicalOffsetY = 100;
+    return qe::CRecordingDC({caps.horzRes, caps.vertRes}, caps);
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        while (fgets(buffer.data(), int(buffer.size()), pipe))
+            out += buffer.data();
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool Recorded(const qe::CRecordingDC& dc, const std::string& text)
+{
+    for (const std::string& record : dc.Records())
+        if (record.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(PrintFrame, GeometryHeaderTitleBlockAndColumns)
+{
+    qe::CRecordingDC dc = PrinterDC();
+    CVARPrintManager printer;
+    printer.ReadPageGeometry(dc);
+    EXPECT_EQ(printer.OffsetX(), 100);
+    EXPECT_EQ(printer.OffsetY(), 100);
+    EXPECT_EQ(printer.FrameRect(), qe::CRect(100, 100, 4660, 6716));
+    EXPECT_EQ(printer.HeaderRect().bottom, 300);
+    EXPECT_EQ(printer.TitleBlockRect().top, 6216);
+    EXPECT_EQ(printer.BodyRect(), qe::CRect(100, 300, 4660, 6216));
+    EXPECT_EQ(printer.ComputeLayout(), 500);
+
+    // The type in upper case with underscores, a blank and the name; user data's lines; an empty version and
+    // date keep the printer's own.
+    CPrjUserDef user;
+    user.m_release = L"R7";
+    user.m_author = L"Ann";
+    printer.SetDocInfo(&user, L"Plant", L"Function block", L"Name");
+    EXPECT_EQ(printer.GetHeaderTitle(), L"FUNCTION_BLOCK Name");
+    EXPECT_EQ(printer.GetReleaseLine(), L"Release : R7");
+    EXPECT_EQ(printer.GetVersionText(), L"1.00");
+    EXPECT_EQ(printer.GetDateText().size(), 10u); // dd/mm/yyyy
+    user.m_version = L"2.1";
+    printer.SetDocInfo(&user, L"Plant", L"Function block", L"Name");
+    EXPECT_EQ(printer.GetVersionText(), L"2.1");
+    EXPECT_EQ(CPrintManager::GetTextColumns(L"a\tb\tc"), 11);
+
+    printer.SetSource(L"VAR_GLOBAL\n\tx : INT;\nEND_VAR\n");
+    ASSERT_EQ(printer.CountPages(dc), 1);
+    dc.Clear();
+    printer.PrintPage(dc, 0);
+    for (const char* text : {"\"FUNCTION_BLOCK Name\"", "\"Project : Plant\"", "\"FUNCTION BLOCK : Name\"",
+                             "\"Release : R7\"", "\"Author : Ann\"", "\"Ver :2.1\"", "\"Page:1 of 1\""})
+        EXPECT_TRUE(Recorded(dc, text)) << text;
+}
+
+TEST(PrintFrame, AHugeFontStillPrintsOneLineAPage)
+{
+    qe::CRecordingDC dc = PrinterDC();
+    CVARPrintManager printer;
+    printer.SetMainFont(L"Courier New", 2000); // 200 points
+    printer.SetSource(L"VAR_GLOBAL\n\tx : INT;\n\ty : INT;\nEND_VAR\n");
+    const int pages = printer.CountPages(dc);
+    EXPECT_GE(pages, 1);
+    EXPECT_EQ(printer.LinesPerPage(), 1);
+    EXPECT_GE(printer.Columns(), 1);
+    dc.Clear();
+    printer.PrintPage(dc, pages - 1);
+    EXPECT_FALSE(dc.Records().empty());
+}
+
+TEST(GraphPrint, FitScaleTable)
+{
+    const qe::CSize cell(20, 20);
+    struct Row {
+        int networks, rows, columns;
+        double expected;
+    } rows[] = {
+        {0, 10, 10, 1.0},                         // no networks
+        {3, 10, 0, 0.9 * 1000.0 / 200.0},         // no column used: height alone
+        {3, 0, 10, 0.9 * (1000.0 - 20 - 100) / 200.0}, // no rows: width alone
+        {3, 0, 0, 1.0},
+        {3, 100, 10, 0.9 * 1000.0 / 2000.0},      // the smaller quotient
+        {12, 10, 100, 0.9 * (1000.0 - 40 - 100) / 2000.0}, // two digits of numbers
+    };
+    for (const Row& row : rows) {
+        const double scale = CFBDPrintManager::FitScale(true, row.networks, row.rows, row.columns, cell, 1000, 1000, 100);
+        EXPECT_NEAR(scale, row.expected, 1e-9) << row.networks << " " << row.rows << " " << row.columns;
+    }
+    // A page with no room never gives a zero, negative or infinite scale.
+    EXPECT_EQ(CFBDPrintManager::FitScale(true, 3, 10, 10, cell, 10, 1000, 100), 1.0);
+    EXPECT_EQ(CFBDPrintManager::FitScale(false, 3, 10, 10, cell, 1000, 1000, 100), 1.0);
+    EXPECT_EQ(CFBDPrintManager::Digits(9), 1);
+    EXPECT_EQ(CFBDPrintManager::Digits(12), 2);
+}
+
+TEST(GraphPrint, WrapAndNoEngine)
+{
+    CFBDPrintManager printer;
+    qe::CRecordingDC dc = PrinterDC();
+    EXPECT_EQ(printer.Paginate(dc), 0); // no engine: no pages
+    printer.SetCharsPerLine(60);
+    int rows = 0;
+    printer.WrapLine(std::wstring(100, L'x'), rows);
+    EXPECT_EQ(rows, 2);
+    rows = 0;
+    printer.WrapLine(L"\t" + std::wstring(56, L'y'), rows); // a tab counts 4: 60 fits
+    EXPECT_EQ(rows, 1);
+    rows = 0;
+    printer.WrapLine(L"\t" + std::wstring(57, L'y'), rows);
+    EXPECT_EQ(rows, 2);
+}
+
+TEST(GraphPrint, AnFbdBodyPaginatesWithNumbersAndHeading)
+{
+    ASSERT_TRUE(std::make_unique<CFBDPrintManager>()->CreateEngine());
+    CFBDPrintManager printer;
+    ASSERT_TRUE(printer.CreateEngine());
+    // An empty body: no networks, one page with the heading line, scale 1.
+    qe::CRecordingDC dc = PrinterDC();
+    printer.LoadBody(L"", nullptr);
+    EXPECT_EQ(printer.Paginate(dc), 1);
+    EXPECT_EQ(printer.HeadingLineCount(), 1); // no heading still reserves its line
+    EXPECT_EQ(printer.GetScale(), 1.0);
+}
+
+// The example project (IL, ST, FBD, LD and SFC POUs) printed as one job.
+TEST(ProjectPrint, TheExampleProjectPrintsAsOneJob)
+{
+    TempFolder temp;
+    CAutomationMng::SetProgramFolder(qe::WideFromUtf8(QE_BIN_DIR));
+    fs::copy(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj", fs::copy_options::recursive);
+    auto mng = std::make_shared<CAutomationMng>();
+    ASSERT_TRUE(mng->CreateOwnPrjManager());
+    ASSERT_TRUE(mng->Open(qe::WideFromUtf8((temp.path() / "prj" / "conveyor.plcprj").string()), true));
+    CPrjManager* project = mng->GetPrjManager();
+    for (int i = 0; i < 3000 && project->IsCompiling(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    CPrjPrintManager manager;
+    manager.SetProject(project);
+    const std::vector<CPlcProgram*> pous = manager.ProjectPOUs();
+    ASSERT_FALSE(pous.empty());
+    CProjectPrintout printout(manager, "conveyor");
+    const fs::path pdf = temp.path() / "project.pdf";
+    std::string error;
+    ASSERT_TRUE(qe::PrintToPdf(printout, pdf, &error)) << error;
+    const int pages = int(manager.JobPages().size());
+    ASSERT_GT(pages, 0);
+    const std::string info = Shell("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
+    const std::string text = Shell("pdftotext -layout '" + pdf.string() + "' -");
+    EXPECT_NE(text.find("Project : conveyor"), std::string::npos);
+    EXPECT_NE(text.find("Page:1 of"), std::string::npos);
+    // Every POU of the project is in the job, each language with its printer.
+    for (CPlcProgram* pou : pous)
+        EXPECT_NE(text.find(qe::Utf8FromWide(pou->GetName())), std::string::npos) << qe::Utf8FromWide(pou->GetName());
+    std::set<int> kinds;
+    for (const auto& entry : manager.JobPages())
+        kinds.insert(entry.kind);
+    for (int kind : {0, 1, 2, 4})
+        EXPECT_TRUE(kinds.count(kind)) << kind;
+    // The LD program on its own, with a printer-owned ladder engine (no view): numbered networks, contact
+    // names, the printer the engine's scale provider only while it lays out and prints.
+    CPlcProgram* starter = nullptr;
+    for (CPlcProgram* pou : pous)
+        if (pou->GetName() == L"Starter")
+            starter = pou;
+    ASSERT_NE(starter, nullptr);
+    CLDPrintManager ld;
+    ASSERT_TRUE(ld.CreateManager());
+    ASSERT_TRUE(ld.SetSource(starter->GetSourceText()));
+    qe::CRecordingDC dc = PrinterDC();
+    ASSERT_EQ(ld.CountPages(dc), 1);
+    EXPECT_FALSE(ld.IsProviding());
+    EXPECT_GT(ld.GetScale(), 0.0);
+    dc.Clear();
+    ld.PrintPage(dc, 0);
+    for (const char* name : {"\"1\"", "\"2\"", "\"startButton\"", "\"motorOn\""})
+        EXPECT_TRUE(Recorded(dc, name)) << name;
+    ASSERT_TRUE(ld.CreateManager()); // a second engine replaces the first
+    EXPECT_EQ(ld.GetEngine()->GetNetworkCount(), 0);
+    // QE_KEEP_PRINT names a folder that keeps the PDF for a look.
+    if (const char* keep = std::getenv("QE_KEEP_PRINT"))
+        fs::copy_file(pdf, fs::path(keep) / "project.pdf", fs::copy_options::overwrite_existing);
+}
