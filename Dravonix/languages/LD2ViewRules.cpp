@@ -164,4 +164,52 @@ Insertion ContactInsertion(const Facts& f, bool parallel, bool after, CommonGrou
     return {f.junction && f.junctionHasModel ? Target::Junction : Target::FirstAssignment, after};
 }
 
+InsertionPoint ComputeInsertionPoint(const PointFacts& f)
+{
+    InsertionPoint at;
+    bool fromObject = false;
+    if (f.dropTarget) {
+        at.from = PointFrom::DropTarget;
+        at.after = !(f.dropJunction && f.dropAtLeftEnd);
+        fromObject = !f.dropJunction;
+    } else if (f.selected == 1) {
+        at.from = PointFrom::Selected;
+        fromObject = true;
+    } else if (f.junction && f.junctionHasModel) {
+        at.from = PointFrom::Junction;
+        at.after = !f.junctionAtLeftEnd;
+    } else if (f.selected > 1) {
+        return {};
+    } else {
+        at.from = PointFrom::FirstAssignment;
+    }
+    if (fromObject && f.block && f.blockPin) {
+        at.pin = true;
+        at.after = !f.blockPinInput;
+    }
+    return at;
+}
+
+DropAnswer HitTestDrop(const std::vector<DropCandidate>& objects, int x, int y, bool networkEmpty,
+                       bool draggingNonCoil)
+{
+    if (networkEmpty)
+        return {true, -1};
+    const auto inside = [x, y](const DropCandidate& c, int grow) {
+        return x >= c.left - grow && x < c.right + grow && y >= c.top - grow && y < c.bottom + grow;
+    };
+    int found = -1;
+    for (std::size_t i = 0; i < objects.size() && found < 0; ++i)
+        if (objects[i].junction && objects[i].hasModel && !objects[i].insideSelection && inside(objects[i], 3))
+            found = int(i);
+    for (std::size_t i = 0; i < objects.size() && found < 0; ++i) {
+        const DropCandidate& c = objects[i];
+        if (!c.junction && !c.dragged && !c.labelOrComment && !c.selected && !c.insideSelection && inside(c, 0))
+            found = int(i);
+    }
+    if (found < 0)
+        return {false, -1};
+    return {!(objects[std::size_t(found)].coil && draggingNonCoil), found};
+}
+
 } // namespace ld2view

@@ -2,6 +2,8 @@
 // What the structured ladder (LD2) view decides without a toolkit: its letter keys, the enabling and check marks
 // of its commands from what is selected, the kinds a kind command or Shift+Tab gives, and where a new contact
 // goes (the insertion point). The view gathers the facts of its selection into `Facts`; these functions answer.
+#include <vector>
+
 namespace ld2view {
 
 // Commands of the LD2 editor's menus.
@@ -124,5 +126,52 @@ struct Insertion {
 };
 // `allOperands`: every operand of the common series group is selected.
 Insertion ContactInsertion(const Facts& facts, bool parallel, bool after, CommonGroup group, bool allOperands);
+
+// The insertion point every insertion (drop, paste, project object) uses, from what is highlighted or selected.
+struct PointFacts {
+    // The highlighted drop target.
+    bool dropTarget = false;
+    bool dropJunction = false;     // it is a junction carrying a model object
+    bool dropAtLeftEnd = false;    // that junction lies at the left end of its group
+    // The one selected object (when exactly one is selected and there is no drop target).
+    int selected = 0;
+    // A block taken from the drop target or the one selected object, and its selected pin.
+    bool block = false;
+    bool blockPin = false;
+    bool blockPinInput = false;
+    // The hover-highlighted junction.
+    bool junction = false;
+    bool junctionHasModel = false;
+    bool junctionAtLeftEnd = false;
+};
+enum class PointFrom { Fail, DropTarget, Selected, Junction, FirstAssignment };
+struct InsertionPoint {
+    PointFrom from = PointFrom::Fail;
+    bool pin = false; // the target is the block's selected pin, not the block
+    bool after = true;
+};
+InsertionPoint ComputeInsertionPoint(const PointFacts& facts);
+
+// One object of a network under a drag, in grid-window coordinates.
+struct DropCandidate {
+    int left = 0, top = 0, right = 0, bottom = 0; // the object's rectangle (a junction's dot)
+    bool junction = false;
+    bool hasModel = true;       // a junction carrying a model object
+    bool dragged = false;       // the dragged object itself
+    bool labelOrComment = false;
+    bool selected = false;      // selected, or a pin of a selected block
+    bool insideSelection = false; // its model lies inside a selected object's model (an input of a dragged block)
+    bool coil = false;
+};
+struct DropAnswer {
+    bool accept = false;
+    int target = -1; // index of the highlighted candidate, -1 for none
+};
+// Whether a drag may drop at (x, y) and which object is then highlighted: an empty network takes a drop anywhere
+// without a target; junctions (their dot enlarged by 3 pixels) come before objects; the dragged object, labels,
+// comments, the selection and whatever lies inside a selected object are never targets. A coil stays highlighted
+// but refuses a dragged object that is not a coil.
+DropAnswer HitTestDrop(const std::vector<DropCandidate>& objects, int x, int y, bool networkEmpty,
+                       bool draggingNonCoil);
 
 } // namespace ld2view

@@ -215,3 +215,76 @@ TEST(LD2ViewInsertion, WhereANewContactGoes)
         }
     }
 }
+
+TEST(LD2ViewInsertion, TheInsertionPointOfDropsAndPaste)
+{
+    PointFacts dropJunctionLeft;
+    dropJunctionLeft.dropTarget = dropJunctionLeft.dropJunction = dropJunctionLeft.dropAtLeftEnd = true;
+    PointFacts dropBlockInput;
+    dropBlockInput.dropTarget = dropBlockInput.block = dropBlockInput.blockPin = dropBlockInput.blockPinInput = true;
+    PointFacts dropBlockBody;
+    dropBlockBody.dropTarget = dropBlockBody.block = true;
+    PointFacts oneBlockOutput;
+    oneBlockOutput.selected = 1;
+    oneBlockOutput.block = oneBlockOutput.blockPin = true;
+    PointFacts hoverLeft;
+    hoverLeft.junction = hoverLeft.junctionHasModel = hoverLeft.junctionAtLeftEnd = true;
+    PointFacts several;
+    several.selected = 2;
+    PointFacts severalOnJunction = several;
+    severalOnJunction.junction = severalOnJunction.junctionHasModel = true;
+    struct Case {
+        const char* why;
+        PointFacts facts;
+        PointFrom from;
+        bool pin, after;
+    } cases[] = {
+        {"a junction at its group's left end gives before", dropJunctionLeft, PointFrom::DropTarget, false, false},
+        {"a block's input pin gives that pin, before", dropBlockInput, PointFrom::DropTarget, true, false},
+        {"a block body gives the block, after", dropBlockBody, PointFrom::DropTarget, false, true},
+        {"one selected block's output pin, after", oneBlockOutput, PointFrom::Selected, true, true},
+        {"a hovered junction at the left end, before", hoverLeft, PointFrom::Junction, false, false},
+        {"several selected, no junction: nothing", several, PointFrom::Fail, false, true},
+        {"several selected over a junction: the junction", severalOnJunction, PointFrom::Junction, false, true},
+        {"nothing at all: the first assignment", PointFacts{}, PointFrom::FirstAssignment, false, true},
+    };
+    for (const Case& c : cases) {
+        const InsertionPoint at = ComputeInsertionPoint(c.facts);
+        EXPECT_EQ(at.from, c.from) << c.why;
+        EXPECT_EQ(at.pin, c.pin) << c.why;
+        EXPECT_EQ(at.after, c.after) << c.why;
+    }
+}
+
+TEST(LD2ViewDrop, TargetsUnderTheMouse)
+{
+    // A contact at 0..40, a block at 50..100 with a contact on its input at 60..80 inside it, a coil at 120..160
+    // and a junction dot at 44..46.
+    DropCandidate contact{0, 0, 40, 20};
+    DropCandidate block{50, 0, 100, 40};
+    DropCandidate onInput{60, 10, 80, 30};
+    DropCandidate coil{120, 0, 160, 20};
+    coil.coil = true;
+    DropCandidate junction{44, 8, 46, 10};
+    junction.junction = true;
+    const std::vector<DropCandidate> net{contact, block, onInput, coil, junction};
+    EXPECT_EQ(HitTestDrop(net, 10, 10, false, true).target, 0);
+    EXPECT_EQ(HitTestDrop(net, 42, 12, false, true).target, 4) << "a junction's dot grows by 3 pixels";
+    EXPECT_FALSE(HitTestDrop(net, 105, 10, false, true).accept) << "between objects";
+    EXPECT_TRUE(HitTestDrop(net, 105, 10, true, true).accept) << "an empty network takes a drop anywhere";
+    EXPECT_EQ(HitTestDrop(net, 105, 10, true, true).target, -1);
+    const DropAnswer overCoil = HitTestDrop(net, 130, 10, false, true);
+    EXPECT_FALSE(overCoil.accept) << "a contact is not dropped on a coil";
+    EXPECT_EQ(overCoil.target, 3) << "the coil stays highlighted";
+    EXPECT_TRUE(HitTestDrop(net, 130, 10, false, false).accept) << "a coil onto a coil";
+    // The block is dragged: neither it nor the contact on its own input takes the drop.
+    std::vector<DropCandidate> dragging = net;
+    dragging[1].dragged = dragging[1].selected = true;
+    dragging[2].insideSelection = true;
+    EXPECT_FALSE(HitTestDrop(dragging, 70, 20, false, true).accept) << "a contact inside the dragged block";
+    dragging[0].selected = true;
+    EXPECT_FALSE(HitTestDrop(dragging, 10, 10, false, true).accept) << "a selected contact";
+    DropCandidate comment{0, 0, 200, 50};
+    comment.labelOrComment = true;
+    EXPECT_FALSE(HitTestDrop({comment}, 10, 10, false, true).accept);
+}
