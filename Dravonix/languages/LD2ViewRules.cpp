@@ -134,6 +134,11 @@ int PinNegationFor(unsigned command)
     return command == kOpen ? 1 : command == kNegated ? 2 : 0;
 }
 
+int ModeAfterUpdate(int mode, bool connected)
+{
+    return mode == 3 && !connected ? 0 : mode;
+}
+
 int NextKind(bool coil, int kind)
 {
     const int last = coil ? 5 : 3;

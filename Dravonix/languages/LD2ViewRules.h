@@ -104,6 +104,9 @@ State Enabling(unsigned command, const Facts& facts);
 int KindFor(unsigned command, bool coil);
 // The negation a kind command gives the selected block pin: 1 plain (kOpen), 2 negated (kNegated), 0 no change.
 int PinNegationFor(unsigned command);
+// The editing mode a menu update leaves: a view left in watch mode (3) when the connection dropped returns to
+// insert/move mode (0).
+int ModeAfterUpdate(int mode, bool connected);
 // Shift+Tab: the next kind of a contact (0..3) or coil (0..5), round to 0.
 int NextKind(bool coil, int kind);
 

@@ -136,6 +136,9 @@ TEST(LD2ViewCommands, CheckMarksUndoAndRedo)
     pin.pinNegated = true;
     EXPECT_TRUE(Enabling(kNegated, pin).checked);
     EXPECT_FALSE(Enabling(kOpen, pin).checked);
+    EXPECT_EQ(ModeAfterUpdate(3, false), 0) << "watch mode dropped with the connection";
+    EXPECT_EQ(ModeAfterUpdate(3, true), 3);
+    EXPECT_EQ(ModeAfterUpdate(0, false), 0);
     Facts watching;
     watching.connected = true;
     watching.mode = 3;
