@@ -35,6 +35,25 @@ void Keys(const std::string& keys)
     qetest::RunPumping("xdotool " + keys);
 }
 
+// Gives the control the keyboard and waits until it has it: keys sent before the dialog holds the X focus would
+// go elsewhere.
+void Focus(wxWindow* control)
+{
+    control->SetFocus();
+    EXPECT_TRUE(qetest::PumpUntil([&] { return control->HasFocus(); })) << "the control never got the keyboard";
+}
+
+// Waits until the keys sent have ended the dialog: xdotool is gone once they are sent, but on a loaded machine
+// the X server may hand them over later. A dialog still open after that is cancelled so that the test goes on.
+// Answers whether the keys ended it.
+bool EndedByKeys(wxDialog& dialog)
+{
+    const bool ended = qetest::PumpUntil([&] { return !dialog.IsModal(); });
+    if (!ended)
+        dialog.CallAfter([&dialog] { dialog.EndModal(wxID_CANCEL); });
+    return ended;
+}
+
 void Click(wxWindow* window)
 {
     const wxPoint at = window->ClientToScreen(wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
@@ -119,18 +138,17 @@ TEST_F(SfcDialogsGui, StepRenamedByKeysAfterAUsedNameWasRefused)
             EXPECT_EQ(dialog.NCodeList()->GetStringSelection(), "FillAct");
             EXPECT_EQ(dialog.PCodeList()->GetSelection(), 0);
             Picture(dialog, "sfc_step_dialog");
-            dialog.NameEdit()->SetFocus();
+            Focus(dialog.NameEdit());
             dialog.NameEdit()->SelectAll();
             Keys("type --delay 20 A");
             Keys("key Return");
             qetest::PumpUntil([&] { return !messages.empty(); });
             EXPECT_TRUE(dialog.IsModal()) << "a refused name keeps the dialog open";
-            dialog.NameEdit()->SetFocus();
+            Focus(dialog.NameEdit());
             dialog.NameEdit()->SelectAll();
             Keys("type --delay 20 Filler");
             Keys("key Return");
-            if (dialog.IsModal())
-                dialog.CallAfter([&] { dialog.EndModal(wxID_CANCEL); });
+            EXPECT_TRUE(EndedByKeys(dialog)) << "Return confirms the free name";
         });
         result = dialog.DoModal();
     }
@@ -169,11 +187,10 @@ TEST_F(SfcDialogsGui, TransitionSwitchedToAVariableByAClick)
             EXPECT_TRUE(dialog.VariableEdit()->IsEnabled());
             EXPECT_TRUE(dialog.BrowseButton()->IsEnabled());
             EXPECT_FALSE(dialog.CodeList()->IsEnabled());
-            dialog.VariableEdit()->SetFocus();
+            Focus(dialog.VariableEdit());
             Keys("type --delay 20 Ready");
             Keys("key Return");
-            if (dialog.IsModal())
-                dialog.CallAfter([&] { dialog.EndModal(wxID_CANCEL); });
+            EXPECT_TRUE(EndedByKeys(dialog)) << "Return confirms the condition";
         });
         result = dialog.DoModal();
     }
@@ -198,7 +215,7 @@ TEST_F(SfcDialogsGui, JumpTargetChosenInTheListAsTheViewOpensIt)
             EXPECT_EQ(dialog->StepList()->GetStringSelection(), "Init");
             EXPECT_EQ(dialog->StepList()->GetCount(), 7u);
             Picture(*dialog, "sfc_jump_dialog");
-            dialog->StepList()->SetFocus();
+            Focus(dialog->StepList());
             Keys("key Up");
             qetest::PumpUntil([&] { return dialog->StepList()->GetStringSelection() == "Fill"; });
             // A double click on the chosen row confirms it.
@@ -206,9 +223,7 @@ TEST_F(SfcDialogsGui, JumpTargetChosenInTheListAsTheViewOpensIt)
             twice.SetEventObject(dialog->StepList());
             twice.SetInt(dialog->StepList()->GetSelection());
             dialog->StepList()->GetEventHandler()->ProcessEvent(twice);
-            qetest::PumpUntil([&] { return !dialog->IsModal(); }, 1000);
-            if (dialog->IsModal())
-                dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
+            EXPECT_TRUE(EndedByKeys(*dialog)) << "the double click confirms the step";
         });
         return dialog->ShowModal();
     };
@@ -237,11 +252,10 @@ TEST_F(SfcDialogsGui, CodeTypeRemembersTheLanguageAndCancelAddsNoCode)
             Picture(dialog, "sfc_code_type_dialog");
             Click(dialog.Radio(0));
             qetest::PumpUntil([&] { return dialog.Radio(0)->GetValue(); });
-            dialog.NameEdit()->SetFocus();
+            Focus(dialog.NameEdit());
             Keys("type --delay 20 Flush");
             Keys("key Return");
-            if (dialog.IsModal())
-                dialog.CallAfter([&] { dialog.EndModal(wxID_CANCEL); });
+            EXPECT_TRUE(EndedByKeys(dialog)) << "Return confirms the code type";
         });
         EXPECT_EQ(dialog.DoModal(), wxID_OK);
     });
@@ -263,12 +277,10 @@ TEST_F(SfcDialogsGui, CodeTypeRemembersTheLanguageAndCancelAddsNoCode)
         dialog->CallAfter([&, dialog] {
             EXPECT_TRUE(dialog->Radio(0)->GetValue()) << "IL remembered";
             EXPECT_FALSE(dialog->Radio(4)->IsEnabled()) << "no SFC for a transition code";
-            dialog->NameEdit()->SetFocus();
+            Focus(dialog->NameEdit());
             Keys("type --delay 20 Other");
             Keys("key Escape");
-            escaped = !dialog->IsModal();
-            if (dialog->IsModal())
-                dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
+            escaped = EndedByKeys(*dialog);
         });
         return dialog->ShowModal();
     };
