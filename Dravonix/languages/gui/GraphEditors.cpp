@@ -6,6 +6,7 @@
 #include "Dravonix/languages/gui/GraphOptionsPage.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
 #include "Dravonix/languages/gui/LDDoc.h"
+#include "Dravonix/languages/gui/LDView.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/shell/gui/Documents.h"
@@ -14,8 +15,8 @@ void RegisterGraphEditors()
 {
     // FBD bodies open in the graphic view until the FBD view takes its place.
     SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CGraphView));
-    // LD bodies open in the graphic view until the Ladder view takes its place.
-    SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CGraphView));
+    // LD bodies open in the ladder view.
+    SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CLDView));
     // SFC charts open in the SFC view.
     SetEditorClasses("CSFCDoc", CLASSINFO(CSFCDoc), CLASSINFO(CSFCView));
     // The object dialogs the graphic view opens from a diagram.
