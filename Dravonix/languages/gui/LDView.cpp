@@ -23,6 +23,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
+#include "os/gui/WindowMessageTarget.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcVar.h"
@@ -317,7 +318,7 @@ void CLDView::BindCommands()
         const int code = kind.kind;
         Bind(wxEVT_MENU, [this, code](wxCommandEvent&) { SetSelectedKind(code); }, kind.id);
         Bind(wxEVT_UPDATE_UI, [this, code](wxUpdateUIEvent& event) {
-            const CommandState state = m_ops ? KindCommandState(code, m_ops->Selection(IsReadOnly())) : CommandState{};
+            const ldview::CommandState state = m_ops ? KindCommandState(code, m_ops->Selection(IsReadOnly())) : ldview::CommandState{};
             event.Enable(state.enabled);
             event.Check(state.checked);
         }, kind.id);
@@ -338,7 +339,9 @@ void CLDView::AfterInsert(CGraphBlock* block)
     CNetworkWnd* network = engine ? engine->GetActiveNetwork() : nullptr;
     if (!network || !block)
         return;
+    // The hover highlight ends; the new element is the selection the next command works on.
     ClearHighlight();
+    SelectObject(block, true);
     // The network grows to fit its contents; the rails stay in one column.
     const int height = network->GetGridSize().cy;
     FitNetworkToContents(network, engine);
@@ -598,10 +601,10 @@ void CLDView::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
     menu.AppendSeparator();
     menu.Append(kCmdChangeType, CommandOf(kCmdChangeType)->label);
     menu.Append(kCmdProperties, CommandOf(kCmdProperties)->label);
-    const KindSelection selection = m_ops ? m_ops->Selection(IsReadOnly()) : KindSelection{};
+    const ldview::KindSelection selection = m_ops ? m_ops->Selection(IsReadOnly()) : ldview::KindSelection{};
     for (const KindCommand& kind : kKindCommands)
         if (wxMenuItem* item = menu.FindItem(kind.id)) {
-            const CommandState state = KindCommandState(kind.kind, selection);
+            const ldview::CommandState state = KindCommandState(kind.kind, selection);
             item->Enable(state.enabled);
             item->Check(state.checked);
         }

@@ -823,7 +823,7 @@ std::uint32_t TargetTypeKind(const std::wstring& typeName, void* context)
 {
     auto* prj = static_cast<CPrjManager*>(context);
     CPlcObject* found = prj ? prj->FindObj(typeName.c_str(), nullptr, nullptr, PLCOBJ_MASK_DATATYPES_FB, true) : nullptr;
-    return found ? found->GetObjType() : 0;
+    return found ? static_cast<std::uint32_t>(found->GetObjType()) : 0u;
 }
 } // namespace
 

@@ -27,9 +27,9 @@ qe::ClipFormat PlcObjFormat()
     return format;
 }
 
-CFWMainFrame_MDI* Frame()
+qe::shell::CFWMainFrame_MDI* Frame()
 {
-    return wxTheApp ? dynamic_cast<CFWMainFrame_MDI*>(wxTheApp->GetTopWindow()) : nullptr;
+    return wxTheApp ? dynamic_cast<qe::shell::CFWMainFrame_MDI*>(wxTheApp->GetTopWindow()) : nullptr;
 }
 
 // The rows' pictures: small line drawings of our own.
@@ -196,7 +196,7 @@ bool CLibraryListView::OpenSelectedItem()
         const std::wstring name = m_rows[row].object->GetName();
         if (s_propertiesHook)
             s_propertiesHook(name);
-        else if (CFWMainFrame_MDI* frame = Frame())
+        else if (qe::shell::CFWMainFrame_MDI* frame = Frame())
             frame->OnWindowMessage(kWmShowObjectProperties, reinterpret_cast<qe::WPARAM>(name.c_str()), 0);
         return true;
     }
@@ -225,7 +225,7 @@ bool CLibraryListView::ShowHelp()
     const std::wstring keyword = m_model.HelpKeyword(m_rows[row]);
     if (s_helpHook)
         s_helpHook(keyword);
-    else if (CFWMainFrame_MDI* frame = Frame())
+    else if (qe::shell::CFWMainFrame_MDI* frame = Frame())
         frame->WinHelp(reinterpret_cast<std::uintptr_t>(keyword.c_str()), 256);
     return true;
 }
@@ -273,7 +273,7 @@ void CLibraryListView::OnKeyDown(wxKeyEvent& event)
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
         if (event.AltDown()) {
-            if (CFWMainFrame_MDI* frame = Frame()) {
+            if (qe::shell::CFWMainFrame_MDI* frame = Frame()) {
                 wxCommandEvent command(wxEVT_MENU, kLibObjectProperties);
                 frame->GetEventHandler()->ProcessEvent(command);
             }
@@ -312,7 +312,7 @@ void CLibraryListView::OnViewCommand(int command)
         CopyName();
         break;
     case kLibObjectProperties:
-        if (CFWMainFrame_MDI* frame = Frame()) {
+        if (qe::shell::CFWMainFrame_MDI* frame = Frame()) {
             wxCommandEvent menu(wxEVT_MENU, kLibObjectProperties);
             frame->GetEventHandler()->ProcessEvent(menu);
         }

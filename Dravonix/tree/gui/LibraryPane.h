@@ -20,6 +20,9 @@
 class CPlcObject;
 class CPlcObjList;
 class CLibraryWnd;
+namespace qe {
+class DataObject;
+}
 
 inline constexpr int kLibViewList = 32805, kLibViewDetails = 32806, kLibViewFolder = 32948, kLibCopyName = 57634,
                      kLibObjectProperties = 33060;
@@ -48,7 +51,7 @@ public:
     // F1: the keyword to the help; false without an object.
     bool ShowHelp();
     // The drag data of the selected row (null for a folder row); its handle lives until the next drag.
-    std::shared_ptr<class qe::DataObject> MakeDragData();
+    std::shared_ptr<qe::DataObject> MakeDragData();
     // The context menu's commands.
     void OnViewCommand(int command);
 
