@@ -46,8 +46,9 @@ struct Lists {
 
 void Pump(wxWindow* window)
 {
+    // A bounded number of events: a list in list style under Xvfb keeps re-laying out its scroll bar.
     window->Update();
-    while (wxTheApp->Pending())
+    for (int i = 0; i < 200 && wxTheApp->Pending(); ++i)
         wxTheApp->Dispatch();
 }
 

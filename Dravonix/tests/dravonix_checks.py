@@ -320,7 +320,7 @@ def example_project():
 # The project tree's rows in the main window (the project pane's first row, the root, and the row height).
 TREE_X, TREE_ROOT_Y, TREE_ROW = 100, 84, 23
 # The ladder view's first grid (left, top, cell) and the first row of the operators-and-blocks pane.
-LD_VIEW_GRID = (289, 249, 20)
+LD_VIEW_GRID = (288, 249, 20)
 LIBRARY_ROW = (42, 610)
 
 

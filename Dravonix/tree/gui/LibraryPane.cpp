@@ -156,11 +156,11 @@ void CLibraryListView::ShowFolder()
             for (std::size_t c = 1; c < row.cells.size() && static_cast<int>(c) < GetColumnCount(); ++c)
                 SetItem(item, static_cast<int>(c), wxString(row.cells[c]));
     }
-    if (!m_model.GetFolderMode() && !details) {
-        // List style: one width for every column, wide enough for the longest name.
+    // List style: the generic list sizes its own columns (it keeps no column records to size in that style);
+    // the width rule of the model (ListColumnWidth) applies to the details columns' first column.
+    if (details && !m_model.GetFolderMode() && GetColumnCount() > 0) {
         const std::wstring longest = m_model.LongestName();
-        const int width = libpane::CLibraryListModel::ListColumnWidth(longest.empty() ? 0 : GetTextExtent(longest).x);
-        SetColumnWidth(-1, width);
+        SetColumnWidth(0, libpane::CLibraryListModel::ListColumnWidth(longest.empty() ? 0 : GetTextExtent(longest).x));
     }
     Thaw();
     Refresh();
