@@ -77,9 +77,15 @@ std::string IconSvg(int id)
     const std::string tail = "</g></svg>";
     const std::string contact = "<path d='M0 8h5M11 8h5M5 3v10M11 3v10'/>";
     const std::string coil = "<path d='M0 8h4M12 8h4M6 3q-3 5 0 10M10 3q3 5 0 10'/>";
+    // The transition contacts stand their bars a little wider apart to leave room for the letter.
+    const std::string wideContact = "<path d='M0 8h3.5M12.5 8h3.5M3.5 2.5v11M12.5 2.5v11'/>";
+    // Letters are drawn as strokes (the SVG renderer draws no text), about 6 px high between the bars.
     auto letter = [](char c) {
-        return std::string("<text x='8' y='11' font-size='7' font-family='sans-serif' text-anchor='middle' "
-                           "fill='#3b3b3b' stroke='none'>") + c + "</text>";
+        const char* d = c == 'P'   ? "M6.5 12V4.5h1.6a1.9 1.9 0 0 1 0 3.8H6.5"
+                        : c == 'N' ? "M6 12V4.5l4 7.5V4.5"
+                        : c == 'R' ? "M6.7 11.5V5h1.4a1.6 1.6 0 0 1 0 3.2H6.7M8.2 8.2l1.6 3.3"
+                                   : "M9.6 5.8C9.3 5.2 8.7 5 8 5 7.1 5 6.4 5.5 6.4 6.3c0 1.8 3.3 1.2 3.3 3.3 0 .9-.8 1.5-1.7 1.5-.8 0-1.5-.3-1.8-.9";
+        return std::string("<path stroke-width='1.3' stroke-linecap='round' stroke-linejoin='round' d='") + d + "'/>";
     };
     switch (id) {
     case kCmdSeriesContact:
@@ -93,9 +99,9 @@ std::string IconSvg(int id)
     case kCmdKindNegated:
         return head + contact + "<path d='M5 13L11 3'/>" + tail;
     case kCmdKindPositive:
-        return head + contact + letter('P') + tail;
+        return head + wideContact + letter('P') + tail;
     case kCmdKindNegative:
-        return head + contact + letter('N') + tail;
+        return head + wideContact + letter('N') + tail;
     case kCmdKindReset:
         return head + coil + letter('R') + tail;
     case kCmdKindSet:

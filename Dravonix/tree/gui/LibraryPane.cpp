@@ -1,5 +1,7 @@
 #include "Dravonix/tree/gui/LibraryPane.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/bmpbndl.h>
@@ -9,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "Dravonix/tree/gui/TreeIcons.h"
 #include "QeShell/gui/MainFrame.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
@@ -32,38 +35,66 @@ qe::shell::CFWMainFrame_MDI* Frame()
     return wxTheApp ? dynamic_cast<qe::shell::CFWMainFrame_MDI*>(wxTheApp->GetTopWindow()) : nullptr;
 }
 
-// The rows' pictures: small line drawings of our own.
-std::string IconSvg(int icon)
+// The rows' pictures. Kinds the project tree also shows (functions, function blocks, programs, macros, data
+// types, folders) take the tree's own icons; operators, conversions and target variables get drawings of
+// their own in the same style.
+std::string OwnSvg(int icon)
 {
-    const std::string head = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>";
-    auto box = [&](const char* colour, const char* mark) {
-        return head + "<rect x='1.5' y='2.5' width='13' height='11' rx='1' fill='" + colour +
-               "' stroke='#404040'/><text x='8' y='11.5' font-size='8' font-family='sans-serif' "
-               "text-anchor='middle' fill='#ffffff'>" + mark + "</text></svg>";
-    };
     switch (icon) {
-    case libpane::kIconOperator: return box("#6a5acd", "op");
-    case libpane::kIconFunction: return box("#2e8b57", "f");
-    case libpane::kIconConversion: return box("#2e8b57", "→");
-    case libpane::kIconFunctionBlock: return box("#1e6fb0", "FB");
-    case libpane::kIconProgram: return box("#8b5a2b", "P");
-    case libpane::kIconMacro: return box("#808000", "M");
-    case libpane::kIconEnum: return box("#b8860b", "E");
-    case libpane::kIconStruct: return box("#b8860b", "S");
-    case libpane::kIconSubrange: return box("#b8860b", "R");
-    case libpane::kIconTypedef: return box("#b8860b", "T");
-    case libpane::kIconVariable: return box("#c04040", "v");
-    case libpane::kIconFolder:
-        return head + "<path d='M1.5 4.5h5l1.5 1.5h6.5v7.5h-13z' fill='#e8c060' stroke='#806020'/></svg>";
-    default: return head + "</svg>";
+    case libpane::kIconOperator: // a small square block with a plus sign
+        return "<rect x='3.5' y='3.5' width='9' height='9' fill='#e7eefa' stroke='#2a6fb0'/>"
+               "<path d='M1 6h2.5M1 10h2.5M12.5 8H15' stroke='#2a6fb0' fill='none'/>"
+               "<path d='M8 5.5v5M5.5 8h5' stroke='#2a6fb0' stroke-width='1.6' fill='none'/>";
+    case libpane::kIconConversion: // one value field turned into another
+        return "<rect x='0.5' y='2.5' width='7' height='5' rx='1.5' fill='#1c64b4' stroke='#303030'/>"
+               "<rect x='8.5' y='8.5' width='7' height='5' rx='1.5' fill='#d9730d' stroke='#303030'/>"
+               "<path d='M4 8.5v2.5h3' stroke='#23865a' stroke-width='1.3' fill='none'/>"
+               "<path d='M6 9.2l1.8 1.8L6 12.8' stroke='#23865a' stroke-width='1.3' fill='none'/>";
+    case libpane::kIconVariable: // a variable's field with the connector of a target terminal
+        return "<rect x='4.5' y='4.5' width='11' height='8' rx='2' fill='#c0561b' stroke='#303030'/>"
+               "<path d='M0.5 8.5h4' stroke='#303030' fill='none'/>"
+               "<circle cx='10' cy='8.5' r='2' fill='none' stroke='#fff' stroke-width='1.2'/>";
+    default:
+        return {};
     }
+}
+
+wxBitmapBundle IconBundle(int icon, bool dark)
+{
+    using tree::TreeIcon;
+    using tree::TreeOverlay;
+    switch (icon) {
+    case libpane::kIconFunction: return TreeIconBundle(TreeIcon::LibraryFunction, TreeOverlay::None, dark);
+    case libpane::kIconFunctionBlock: return TreeIconBundle(TreeIcon::LibraryFB, TreeOverlay::None, dark);
+    case libpane::kIconProgram: return TreeIconBundle(TreeIcon::TaskProgram, TreeOverlay::None, dark);
+    case libpane::kIconMacro: return TreeIconBundle(TreeIcon::MacroOther, TreeOverlay::None, dark);
+    case libpane::kIconEnum: return TreeIconBundle(TreeIcon::Enumeration, TreeOverlay::None, dark);
+    case libpane::kIconStruct: return TreeIconBundle(TreeIcon::Structure, TreeOverlay::None, dark);
+    case libpane::kIconSubrange: return TreeIconBundle(TreeIcon::Subrange, TreeOverlay::None, dark);
+    case libpane::kIconTypedef: return TreeIconBundle(TreeIcon::Typedef, TreeOverlay::None, dark);
+    case libpane::kIconFolder: return TreeIconBundle(TreeIcon::FolderClosed, TreeOverlay::None, dark);
+    default: break;
+    }
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>" +
+                            OwnSvg(icon) + "</svg>";
+    return wxBitmapBundle::FromSVG(svg.c_str(), wxSize(16, 16));
 }
 
 wxImageList* MakeImages()
 {
+    const bool dark = wxSystemSettings::GetAppearance().IsDark();
     auto* images = new wxImageList(16, 16, true, libpane::kIconCount);
-    for (int i = 0; i < libpane::kIconCount; ++i)
-        images->Add(wxBitmapBundle::FromSVG(IconSvg(i).c_str(), wxSize(16, 16)).GetBitmap(wxSize(16, 16)));
+    for (int i = 0; i < libpane::kIconCount; ++i) {
+        const wxBitmapBundle bundle = IconBundle(i, dark);
+        if (bundle.IsOk()) {
+            images->Add(bundle.GetBitmap(wxSize(16, 16)));
+            continue;
+        }
+        wxImage blank(16, 16); // keeps the indices in step if the theme has no folder
+        blank.SetAlpha();
+        std::fill_n(blank.GetAlpha(), 16 * 16, static_cast<unsigned char>(0));
+        images->Add(wxBitmap(blank));
+    }
     return images;
 }
 } // namespace
