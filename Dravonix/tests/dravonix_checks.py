@@ -332,6 +332,9 @@ def example_project():
 
 # The project tree's rows in the main window (the project pane's first row, the root, and the row height).
 TREE_X, TREE_ROOT_Y, TREE_ROW = 100, 84, 23
+# The ladder view's first grid (left, top, cell) and the first row of the operators-and-blocks pane.
+LD_VIEW_GRID = (288, 249, 20)
+LIBRARY_ROW = (42, 610)
 
 
 def tree_row(n):
@@ -2627,8 +2630,9 @@ def ld_editor():
         return ide, ide.screenshot(shot)
 
     ide, opened = open_starter("ld-open.png")
-    # The grid of network 1 starts right of its header; LD cells are twice the text height (20 pixels).
-    gx, gy, cell = 282, 207, 20
+    # The grid of network 1 starts right of its header, under the ladder view's toolbar; LD cells are twice the
+    # text height (20 pixels).
+    gx, gy, cell = LD_VIEW_GRID
     area = "500x160+%d+%d" % (gx - 20, gy)
     colours = subprocess.run(["convert", crop(opened, area), "-format", "%k", "info:"], capture_output=True,
                              text=True).stdout.strip()
@@ -3843,6 +3847,112 @@ def project_print():
         if ide.proc.poll() is None:
             ide.proc.kill()
             ide.proc.wait()
+
+
+def ld_view():
+    """The ladder view on Starter of a copy of the example: the rung's contact stopButton clicked, Shift+C puts a
+    contact after it in series (Return opens "LD object properties": named "started", then C makes it negated),
+    Shift+P one in parallel to it (named "startButton"), Shift+O a second coil (named "started", S makes it a set
+    coil); Ctrl+S writes the body, which holds the new contacts and the set coil, and dravonixc builds it. The
+    "Operators and blocks" pane: hidden and shown again from the View menu, its first row copied by Ctrl+C and
+    read back by xclip. Screenshots ld-view-open.png, ld-view-edited.png, ld-view-library.png."""
+    start = time.time()
+    config = fresh("ld-view")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "LD view: the IDE starts with the example")
+    wait_for(lambda: visible_windows("conveyor"), 15)
+    time.sleep(6)
+    for row in (0, 1):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+        time.sleep(0.8)
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.2)
+    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(3.0)
+    ide.screenshot("ld-view-open.png")
+    # Network 1's grid under the view's toolbar; cells of 20 pixels.
+    gx, gy, cell = LD_VIEW_GRID
+    before = os.path.getmtime(prjfile)
+
+    def name_selected(name):
+        xdo("key", "Return")
+        dialog = dialog_shown("LD object properties", "ld-view-dlg.png")
+        check(dialog is not None, "LD view: Return on the new element opens LD object properties (%s)" % name)
+        if dialog:
+            xdo("windowfocus", dialog)
+            time.sleep(0.3)
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "30", name)
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^LD object properties$"), 5)
+            time.sleep(0.5)
+
+    # stopButton at (7, 3): selected by a click on its body.
+    xdo("mousemove", str(gx + 8 * cell), str(gy + 3 * cell), "click", "1")
+    time.sleep(0.5)
+    xdo("key", "shift+c")
+    time.sleep(0.6)
+    name_selected("started")
+    xdo("key", "c")
+    time.sleep(0.3)
+    xdo("key", "shift+p")
+    time.sleep(0.6)
+    name_selected("startButton")
+    xdo("key", "shift+o")
+    time.sleep(0.6)
+    name_selected("started")
+    xdo("key", "s")
+    time.sleep(0.5)
+    ide.screenshot("ld-view-edited.png")
+    xdo("key", "ctrl+s")
+    saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
+    check(saved, "LD view: Ctrl+S writes the project file")
+    starter = saved_starter(prjfile)
+    contacts = re.findall(r'<contact id="[^"]*" x="\d+" y="\d+" name="([^"]*)"(?: kind="(\d)")?', starter)
+    coils = re.findall(r'<coil id="[^"]*" x="\d+" y="\d+" name="([^"]*)"(?: kind="(\d)")?', starter)
+    check(("started", "1") in contacts, "LD view: the series contact is saved named and negated (%s)" % contacts)
+    check(contacts.count(("startButton", "")) >= 2, "LD view: the parallel contact is saved (%s)" % contacts)
+    check(("started", "5") in coils, "LD view: the second coil is saved as a set coil (%s)" % coils)
+    build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R", "/c"], capture_output=True, text=True,
+                           timeout=120)
+    check(build.returncode == 0, "LD view: dravonixc builds the edited project (exit %d)" % build.returncode)
+    if build.returncode != 0:
+        print(build.stdout[-1500:])
+
+    # The library pane: View > Operators and blocks hides it and shows it again.
+    lx, ly = LIBRARY_ROW
+    shown = ide.screenshot("ld-view-library-before.png")
+    area = "300x60+%d+%d" % (lx - 20, ly - 10)
+    xdo("windowfocus", ide.window)
+    ide.keys("alt+v", pause=0.6)
+    xdo("key", "b")
+    time.sleep(1.0)
+    hidden = ide.screenshot("ld-view-library-hidden.png")
+    ide.keys("alt+v", pause=0.6)
+    xdo("key", "b")
+    time.sleep(1.0)
+    again = ide.screenshot("ld-view-library.png")
+    differs = subprocess.run(["compare", "-metric", "AE", crop(shown, area), crop(hidden, area), "null:"],
+                             capture_output=True, text=True).stderr.strip().split(" ")[0]
+    same = subprocess.run(["compare", "-metric", "AE", crop(shown, area), crop(again, area), "null:"],
+                          capture_output=True, text=True).stderr.strip().split(" ")[0]
+    check(differs.isdigit() and same.isdigit() and int(differs) > 1000 and int(same) * 10 < int(differs),
+          "LD view: the View menu hides and shows Operators and blocks (%s, %s pixels differ)" % (differs, same))
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+    xdo("mousemove", str(lx), str(ly), "click", "1")
+    time.sleep(0.4)
+    xdo("key", "ctrl+c")
+    copied = wait_for(lambda: subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True,
+                                             text=True).stdout.strip() != "", 4)
+    name = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout.strip()
+    check(copied and re.fullmatch(r"[A-Z_0-9]+", name) is not None,
+          "LD view: Copy (name) in Operators and blocks gives an operator's name (%r)" % name)
+    ide.proc.kill()
+    ide.proc.wait()
+    print("ld_view: %.1f s" % (time.time() - start))
 
 
 def main():

@@ -254,7 +254,7 @@ public:
 
     // --- commands and frame messages (GraphViewCommands.cpp) ---
     // The frame's broadcasts: WM_APP_APPLYGRAPHOPTIONS (lParam: the graphic settings record) applies the record.
-    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    virtual std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // The options page's record taken by the engine: font, grid width and colours; the blocks measured again,
     // the scroll extent and every network repainted.
     void ApplySettings(const class CGraphicSettings& settings);

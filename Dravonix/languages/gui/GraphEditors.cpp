@@ -9,6 +9,7 @@
 #include "Dravonix/languages/gui/LD2View.h"
 #include "Dravonix/languages/gui/LDDialogs.h"
 #include "Dravonix/languages/gui/LDDoc.h"
+#include "Dravonix/languages/gui/LDView.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/shell/gui/Documents.h"
@@ -17,8 +18,8 @@ void RegisterGraphEditors()
 {
     // FBD bodies open in the FBD view.
     SetEditorClasses("CFBDDoc", CLASSINFO(CFBDDoc), CLASSINFO(CFBDView));
-    // LD bodies open in the graphic view until the Ladder view takes its place.
-    SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CGraphView));
+    // LD bodies open in the ladder view.
+    SetEditorClasses("CLDDoc", CLASSINFO(CLDDoc), CLASSINFO(CLDView));
     // SFC charts open in the SFC view.
     SetEditorClasses("CSFCDoc", CLASSINFO(CSFCDoc), CLASSINFO(CSFCView));
     // Structured ladder bodies open in the LD2 view (display; its editing commands are to come).

@@ -220,8 +220,10 @@ void CMainFrame::OnViewObjectProperties()
     Trace("OnProjectObjpropView");
     if (!m_prj || !m_prj->IsOpen())
         return;
-    CPlcObject* object = nullptr;
-    if (IsProjectPaneSelected() || !GetActiveChild()) {
+    CPlcObject* object = LibraryPaneObject();
+    if (object) {
+        // A row of the operators-and-blocks pane.
+    } else if (IsProjectPaneSelected() || !GetActiveChild()) {
         object = SelectedTreeObject();
     } else {
         // An editor: the symbol at its caret.

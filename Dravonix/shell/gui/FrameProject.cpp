@@ -89,8 +89,7 @@ public:
     {
         if (m_frame.m_tree)
             m_frame.m_tree->ClearTree();
-        if (m_frame.m_library)
-            m_frame.m_library->ResetTabs();
+        m_frame.ClearLibraryPane();
         if (m_frame.m_libraryTree)
             m_frame.m_libraryTree->Clear();
     }

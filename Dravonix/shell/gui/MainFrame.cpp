@@ -35,6 +35,8 @@
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "os/Profile.h"
+#include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcModule.h"
 #include "text/core/TextCommands.h"
 
 using qe::shell::CDockContainerWnd;
@@ -788,6 +790,10 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
     }
     CloseLocalVarsPane();
     m_closing = true;
+    if (m_library) {
+        qe::Profile::Application().WriteInt(L"Settings", L"LibView", m_library->GetView() == 1 ? 1 : 3);
+        qe::Profile::Application().WriteInt(L"Settings", L"LibViewFolder", m_library->GetFolderView() ? 1 : 0);
+    }
     event.Skip(); // the framework saves placement and layout and closes the documents
 }
 
@@ -826,13 +832,55 @@ void CMainFrame::RebuildLibraryTree()
 void CMainFrame::RebuildLibraryTabs()
 {
     RebuildLibraryTree();
-    if (!m_library || !m_prj)
+    ReloadLibraryPane();
+}
+
+namespace {
+std::uint32_t TargetTypeKind(const std::wstring& typeName, void* context)
+{
+    auto* prj = static_cast<CPrjManager*>(context);
+    CPlcObject* found = prj ? prj->FindObj(typeName.c_str(), nullptr, nullptr, PLCOBJ_MASK_DATATYPES_FB, true) : nullptr;
+    return found ? static_cast<std::uint32_t>(found->GetObjType()) : 0u;
+}
+} // namespace
+
+void CMainFrame::ReloadLibraryPane()
+{
+    if (!m_library)
         return;
-    std::vector<std::wstring> names;
-    for (std::size_t i = 0; i < m_prj->GetStdOperators().GetCount(); ++i)
-        if (CPlcObject* object = m_prj->GetStdOperators().GetAt(i))
-            names.push_back(object->GetName());
-    m_library->ShowOperators(names);
+    if (!m_prj || !m_prj->IsOpen()) {
+        ClearLibraryPane();
+        return;
+    }
+    LibraryContents contents;
+    contents.operators = {&m_prj->GetStdOperators(), &m_prj->GetEmbeddedFunctions()};
+    if (CPlcModule* target = m_prj->GetTargetModule()) {
+        contents.targetVariables = &target->GetGlobalVars();
+        contents.hasFunctionsOrBlocks =
+            target->GetFunctions().GetCount() > 0 || target->GetFunctionBlocks().GetCount() > 0;
+        contents.targetBlocks = {&target->GetFunctions(), &target->GetFunctionBlocks(), &target->GetTypeDefs(),
+                                 &target->GetStructs(),   &target->GetEnums(),          &target->GetSubranges()};
+    }
+    contents.targetId = m_prj->GetTargetID();
+    contents.lookup = &TargetTypeKind;
+    contents.lookupContext = m_prj.get();
+    m_library->Reload(contents);
+}
+
+void CMainFrame::ClearLibraryPane()
+{
+    if (m_library)
+        m_library->ResetTabs();
+}
+
+CPlcObject* CMainFrame::LibraryPaneObject() const
+{
+    if (!m_library)
+        return nullptr;
+    for (wxWindow* focus = FindFocus(); focus; focus = focus->GetParent())
+        if (focus == m_library)
+            return m_library->GetCurrentObject();
+    return nullptr;
 }
 
 qe::LRESULT CMainFrame::OnWindowMessage(qe::UINT message, qe::WPARAM wParam, qe::LPARAM lParam)

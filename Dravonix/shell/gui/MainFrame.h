@@ -457,6 +457,14 @@ private:
     void FillProjectTree();
     void RebuildLibraryTabs();
     void RebuildLibraryTree();
+public:
+    // The "Operators and blocks" pane filled from the project (operators, target variables and blocks), or
+    // left with one empty operators tab.
+    void ReloadLibraryPane();
+    void ClearLibraryPane();
+    // The object of the library pane's selected row while that pane has the focus; none otherwise.
+    CPlcObject* LibraryPaneObject() const;
+private:
     void OnOutputNotify(int controlId, OutputNotify code, const wxPoint& screen);
     void TogglePaneCommand(int paneId, const char* handler);
     // File > Options (Tools > Custom tools...: at the tools' page).

@@ -1,0 +1,86 @@
+#pragma once
+// CLDView, the editing view of a ladder (LD) body (CLDDoc): the graphic view with every rung between its two
+// power rails, the ladder commands on its toolbar and in the "Ladder" menu it adds to the menu bar while it is
+// active: contacts in series (Shift+C) and in parallel (Shift+P), coils (Shift+O), the six kinds (O, C, P, N,
+// R, S; Shift+Tab cycles), new networks with their rails. The right rails of all networks stand in one column,
+// re-aligned on every resize and after every drop; a dropped BOOL variable on the rung row asks what it becomes
+// (697). Live values of contacts, coils and variable boxes come through the narrow watch interface; the
+// trigger position of the selected element is answered for the frame. The decisions are toolkit-free
+// (Dravonix/languages/LDViewRules.h).
+//
+// Internal faults are reported with the source name "LDView".
+#include <memory>
+
+#include <wx/weakref.h>
+
+#include "Dravonix/graph/gui/GraphView.h"
+
+class CLDDoc;
+class CLDEditOps;
+class CLDManager;
+class wxMenu;
+class wxToolBar;
+namespace ldview {
+class CLDLiveValues;
+class CLDWatchIntf;
+} // namespace ldview
+
+class CLDView : public CGraphView {
+public:
+    CLDView();
+    ~CLDView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+
+    CLDDoc* GetLDDoc() const;
+    CLDManager* GetLDEngine() const;
+    CLDEditOps* GetOps() const { return m_ops.get(); }
+    wxToolBar* GetToolBar() const { return m_toolbar; }
+    bool IsReturnAvailable() const { return m_returnAvailable; }
+
+    // --- commands ---
+    bool InsertContact(bool series);
+    bool InsertCoil();
+    bool SetSelectedKind(int kind);
+    bool ChangeObjectType();
+    bool EditSelectedProperties();
+    // Every right rail in one column for the client width (-1: the canvas's).
+    void AlignRightRails(int width = -1);
+
+    // --- the framework's hooks ---
+    bool OnViewKey(int keyCode, bool control, bool shift) override;
+    std::wstring GetDataTipText(CGraphObj* object) override;
+    bool InsertDroppedObject(CNetworkWnd* network, qe::CPoint gridPoint, CPlcObject* object, int varKind) override;
+    void OnObjectLButtonDown(CGraphBlock* block, qe::CPoint blockWindow) override;
+    void OnObjectLButtonUp(CGraphBlock* block, qe::CPoint screen) override;
+    void OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen) override;
+    std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void SetLiveDebug(bool on) override;
+    void OnWatchRefresh() override;
+    // Test hook: answers the "LD object type" dialog (false: cancelled) instead of showing it.
+    static std::function<bool(class CLDDlgVarType&)> s_varTypeHook;
+
+private:
+    void BindCommands();
+    void BuildToolBar(wxWindow* parent);
+    wxMenu* BuildLadderMenu() const;
+    void ShowLadderMenu(bool show);
+    void AfterInsert(CGraphBlock* block);
+    void ShowInsertError();
+    void RegisterLiveItems();
+
+    std::unique_ptr<CLDEditOps> m_ops;
+    std::unique_ptr<ldview::CLDWatchIntf> m_watch;
+    std::unique_ptr<ldview::CLDLiveValues> m_live;
+    wxToolBar* m_toolbar = nullptr;
+    wxWeakRef<wxWindow> m_canvasRef;
+    bool m_returnAvailable = false;
+    // The dragged element's grid point when the button went down, and whether it was on the rung then.
+    CGraphBlock* m_dragged = nullptr;
+    qe::CPoint m_dragStart;
+    bool m_draggedOnRung = false;
+    wxDECLARE_DYNAMIC_CLASS(CLDView);
+};

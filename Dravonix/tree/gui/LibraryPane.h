@@ -1,0 +1,135 @@
+#pragma once
+// The "Operators and blocks" pane (59425): CLibraryBar holds the tab control CLibraryWnd (tabs at the bottom),
+// one CLibraryListView per tab: the operators and standard functions (kind 0), the target variables (2) and
+// the target blocks (3). Rows are dragged into the editors as a handle of the process's handle table
+// ("Dravonix", "ClpPlcObj") with the name as text; Ctrl+C copies the name, F1 asks the help for the row's
+// keyword, Enter opens a folder (folder mode) or shows a target block's properties. What the rows are, their
+// folders, sorting and columns is toolkit-free (Dravonix/tree/core/LibraryPaneModel.h).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/aui/auibook.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+
+#include "Dravonix/tree/core/LibraryPaneModel.h"
+#include "os/HandleTable.h"
+
+class CPlcObject;
+class CPlcObjList;
+class CLibraryWnd;
+namespace qe {
+class DataObject;
+}
+
+inline constexpr int kLibViewList = 32805, kLibViewDetails = 32806, kLibViewFolder = 32948, kLibCopyName = 57634,
+                     kLibObjectProperties = 33060;
+
+class CLibraryListView : public wxListCtrl {
+public:
+    CLibraryListView(CLibraryWnd* tabs, int kind);
+    ~CLibraryListView() override;
+
+    libpane::CLibraryListModel& Model() { return m_model; }
+    const std::vector<libpane::Row>& Rows() const { return m_rows; }
+    void SetFolderMode(bool on);
+    void SetDetailsStyle();
+    void SetListStyle();
+    bool IsDetailsStyle() const { return HasFlag(wxLC_REPORT); }
+    // Refills the rows from the model (folder rows, then the objects), sorted; list style sizes the columns.
+    void ShowFolder();
+    void SortItems();
+    // The object of the selected row; none for a folder row or without selection.
+    CPlcObject* GetSelectedObject() const;
+    int GetSelectedRow() const;
+    // Enter and double click: folder navigation; a target block's properties.
+    bool OpenSelectedItem();
+    // The name to the clipboard; false without an object.
+    bool CopyName();
+    // F1: the keyword to the help; false without an object.
+    bool ShowHelp();
+    // The drag data of the selected row (null for a folder row); its handle lives until the next drag.
+    std::shared_ptr<qe::DataObject> MakeDragData();
+    // The context menu's commands.
+    void OnViewCommand(int command);
+
+    // Test hooks: the help call and the properties request instead of the frame's.
+    static std::function<void(const std::wstring& keyword)> s_helpHook;
+    static std::function<void(const std::wstring& name)> s_propertiesHook;
+
+private:
+    void InsertColumns();
+    void OnColumnClick(wxListEvent& event);
+    void OnActivated(wxListEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnBeginDrag(wxListEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void DropDragHandle();
+
+    CLibraryWnd* m_tabs;
+    libpane::CLibraryListModel m_model;
+    std::vector<libpane::Row> m_rows;
+    qe::Handle32 m_dragHandle = 0;
+};
+
+class CLibraryWnd : public wxAuiNotebook {
+public:
+    explicit CLibraryWnd(wxWindow* parent);
+
+    // A tab of kind 0, 2 or 3 at the index of its kind (clamped to the page count); an existing tab at that
+    // index goes first. Null for other kinds.
+    CLibraryListView* AddTab(const wxString& caption, int kind);
+    void RemoveTab(int index);
+    void RemoveAllTabs();
+    void ShowDetails();
+    void ShowList();
+    void SetFolderView(bool on);
+    int GetViewMode() const { return m_viewMode; }
+    bool GetFolderView() const { return m_folderMode; }
+    CPlcObject* GetCurrentObject() const;
+    CLibraryListView* GetCurrentView() const;
+    const std::vector<CLibraryListView*>& Views() const { return m_views; }
+    CLibraryListView* ViewOfKind(int kind) const;
+
+private:
+    std::vector<CLibraryListView*> m_views;
+    int m_viewMode = 2;
+    bool m_folderMode = false;
+};
+
+// What the pane lists of a project.
+struct LibraryContents {
+    std::vector<const CPlcObjList*> operators;    // standard operators, then standard functions
+    const CPlcObjList* targetVariables = nullptr; // the target module's global variables
+    std::vector<const CPlcObjList*> targetBlocks; // functions, function blocks, then the data types
+    bool hasFunctionsOrBlocks = false;
+    std::wstring targetId;
+    libpane::TypeKindLookup lookup = nullptr;
+    void* lookupContext = nullptr;
+};
+
+class CLibraryBar : public wxPanel {
+public:
+    CLibraryBar(wxWindow* parent, const wxString& firstTab);
+    CLibraryWnd* Tabs() const { return m_tabs; }
+    void ApplyDarkTheme();
+    void ApplyTabTheme();
+    void ShowDetails() { m_tabs->ShowDetails(); }
+    void ShowList() { m_tabs->ShowList(); }
+    void SetFolderView(bool on) { m_tabs->SetFolderView(on); }
+    // 1 details, 3 list (2 before either was chosen).
+    int GetView() const { return m_tabs->GetViewMode(); }
+    bool GetFolderView() const { return m_tabs->GetFolderView(); }
+    // Every tab rebuilt from the project's lists (ReloadLibraryPane).
+    void Reload(const LibraryContents& contents);
+    // One empty operators tab (ClearLibraryPane).
+    void ResetTabs();
+    CPlcObject* GetCurrentObject() const { return m_tabs->GetCurrentObject(); }
+
+private:
+    CLibraryWnd* m_tabs;
+    wxString m_firstTab;
+    bool m_dark = false;
+};
