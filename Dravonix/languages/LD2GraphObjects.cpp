@@ -80,91 +80,60 @@ CPlcLD2Object* LD2ModelOf(const CGraphObj* object)
 
 // --- contact and coil ---
 
-bool CLD2GraphContact::CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag)
+template <class Base, int typeCode>
+bool CLD2LadderElement<Base, typeCode>::CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag)
 {
-    auto* model = static_cast<CPlcLD2Leaf*>(TakeModel(m_owner, ld2Object, FBDOBJ_CONTACT, kSource));
+    auto* model = static_cast<CPlcLD2Leaf*>(TakeModel(this->m_owner, ld2Object, typeCode, kSource));
     if (!model)
         return false;
-    SetModelLink(model);
+    this->SetModelLink(model);
     m_cells = std::max(1, model->GetWidth());
-    if (!Create(pane, model->GetName2(), model->GetColumn(), model->GetRow(), NumberOfId(model->GetID()), flag))
+    if (!this->Create(pane, model->GetName2(), model->GetColumn(), model->GetRow(), NumberOfId(model->GetID()), flag))
         return false;
-    m_extentCols = m_cells;
+    this->m_extentCols = m_cells;
     return true;
 }
 
-void CLD2GraphContact::SyncToModel()
+template <class Base, int typeCode>
+void CLD2LadderElement<Base, typeCode>::SyncToModel()
 {
     if (auto* model = static_cast<CPlcLD2Leaf*>(LD2ModelOf(this))) {
-        model->SetName2(m_text);
-        model->SetKind(m_kind);
+        model->SetName2(this->m_text);
+        model->SetKind(this->m_kind);
     }
 }
 
-void CLD2GraphContact::ComputeGeometry(int cw, int ch)
+template <class Base, int typeCode>
+void CLD2LadderElement<Base, typeCode>::ComputeGeometry(int cw, int ch)
 {
-    CGraphContact::ComputeGeometry(cw, ch);
-    const int hh = m_charCell.cy / 2, middle = m_cells * cw / 2;
-    m_windowRect = qe::CRect(0, 0, m_cells * cw, m_charCell.cy);
-    m_bodyRect.left = middle - hh - BodyMargin();
-    m_bodyRect.right = middle + hh + BodyMargin();
-    m_extentCols = m_cells;
+    Base::ComputeGeometry(cw, ch);
+    const int hh = this->m_charCell.cy / 2, middle = m_cells * cw / 2;
+    this->m_windowRect = qe::CRect(0, 0, m_cells * cw, this->m_charCell.cy);
+    this->m_bodyRect.left = middle - hh - this->BodyMargin();
+    this->m_bodyRect.right = middle + hh + this->BodyMargin();
+    this->m_extentCols = m_cells;
 }
 
-void CLD2GraphContact::Draw(qe::CDC* dc, int flag)
+template <class Base, int typeCode>
+void CLD2LadderElement<Base, typeCode>::Draw(qe::CDC* dc, int flag)
 {
-    if (!dc || !m_owner)
+    if (!dc || !this->m_owner)
         return;
-    CGraphContact::Draw(dc, flag);
-    const qe::CSize cell = m_owner->GetGridCellSize();
-    DrawStubs(dc, m_owner, m_x * cell.cx, m_pixelX + m_bodyRect.left, m_pixelX + m_bodyRect.right,
-              (m_x + m_cells) * cell.cx, m_y * cell.cy);
-}
-
-bool CLD2GraphCoil::CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag)
-{
-    auto* model = static_cast<CPlcLD2Leaf*>(TakeModel(m_owner, ld2Object, FBDOBJ_COIL, kSource));
-    if (!model)
-        return false;
-    SetModelLink(model);
-    m_cells = std::max(1, model->GetWidth());
-    if (!Create(pane, model->GetName2(), model->GetColumn(), model->GetRow(), NumberOfId(model->GetID()), flag))
-        return false;
-    m_extentCols = m_cells;
-    return true;
-}
-
-void CLD2GraphCoil::SyncToModel()
-{
-    if (auto* model = static_cast<CPlcLD2Leaf*>(LD2ModelOf(this))) {
-        model->SetName2(m_text);
-        model->SetKind(m_kind);
-    }
-}
-
-void CLD2GraphCoil::ComputeGeometry(int cw, int ch)
-{
-    CGraphCoil::ComputeGeometry(cw, ch);
-    const int hh = m_charCell.cy / 2, middle = m_cells * cw / 2;
-    m_windowRect = qe::CRect(0, 0, m_cells * cw, m_charCell.cy);
-    m_bodyRect.left = middle - hh - BodyMargin();
-    m_bodyRect.right = middle + hh + BodyMargin();
-    m_extentCols = m_cells;
-}
-
-void CLD2GraphCoil::Draw(qe::CDC* dc, int flag)
-{
-    if (!dc || !m_owner)
+    Base::Draw(dc, flag);
+    const qe::CSize cell = this->m_owner->GetGridCellSize();
+    const int right = (this->m_x + m_cells) * cell.cx, y = this->m_y * cell.cy;
+    DrawStubs(dc, this->m_owner, this->m_x * cell.cx, this->m_pixelX + this->m_bodyRect.left,
+              this->m_pixelX + this->m_bodyRect.right, right, y);
+    if (typeCode != FBDOBJ_COIL)
         return;
-    CGraphCoil::Draw(dc, flag);
-    const qe::CSize cell = m_owner->GetGridCellSize();
-    const int right = (m_x + m_cells) * cell.cx, y = m_y * cell.cy;
-    DrawStubs(dc, m_owner, m_x * cell.cx, m_pixelX + m_bodyRect.left, m_pixelX + m_bodyRect.right, right, y);
-    qe::CPen pen(qe::PS_SOLID, 1, m_owner->ConnectColor());
+    qe::CPen pen(qe::PS_SOLID, 1, this->m_owner->ConnectColor());
     qe::CPen* old = dc->SelectObject(&pen);
     Line(dc, right, y - 5, right, y + 6);
     dc->SelectObject(old);
 }
+
+template class CLD2LadderElement<CGraphContact, FBDOBJ_CONTACT>;
+template class CLD2LadderElement<CGraphCoil, FBDOBJ_COIL>;
 
 // --- pins ---
 

@@ -29,38 +29,28 @@ class CPlcLD2ExeObject;
 // The model object linked to a graphic object (null when none).
 CPlcLD2Object* LD2ModelOf(const CGraphObj* object);
 
-class CLD2GraphContact : public CGraphContact {
+// A contact or a coil over the model's width (typeCode FBDOBJ_CONTACT or FBDOBJ_COIL).
+template <class Base, int typeCode>
+class CLD2LadderElement : public Base {
 public:
     bool CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag) override;
     void SyncToModel() override;
     int GetSpan() const override { return m_cells; }
     int GetWidthInCells() const override { return m_cells; }
-    int GetRight() override { return m_x + m_cells; }
+    int GetRight() override { return this->m_x + m_cells; }
     // The layout places it: never moved by hand.
     bool MoveTo(int, int) override { return false; }
     void ComputeGeometry(int cw, int ch) override;
-    // The symbol, its name and the stubs across the element's cells in ConnectColor.
+    // The symbol, its name and the stubs across the element's cells in ConnectColor; a coil then its end bar
+    // (5 pixels above to 6 below the row line).
     void Draw(qe::CDC* dc, int flag) override;
 
 protected:
     int m_cells = 3;
 };
 
-class CLD2GraphCoil : public CGraphCoil {
-public:
-    bool CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag) override;
-    void SyncToModel() override;
-    int GetSpan() const override { return m_cells; }
-    int GetWidthInCells() const override { return m_cells; }
-    int GetRight() override { return m_x + m_cells; }
-    bool MoveTo(int, int) override { return false; }
-    void ComputeGeometry(int cw, int ch) override;
-    // As the contact, then the end bar (5 pixels above to 6 below the row line).
-    void Draw(qe::CDC* dc, int flag) override;
-
-protected:
-    int m_cells = 3;
-};
+class CLD2GraphContact : public CLD2LadderElement<CGraphContact, FBDOBJ_CONTACT> {};
+class CLD2GraphCoil : public CLD2LadderElement<CGraphCoil, FBDOBJ_COIL> {};
 
 class CLD2GraphPin : public CGraphPin {
 public:

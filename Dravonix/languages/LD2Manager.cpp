@@ -676,6 +676,24 @@ CGraphBlock* CLD2Manager::FindBlockByNumber(CNetworkWnd* network, int number) co
 
 // --- tree rules ---
 
+// The target leaves its place in the parent for the new group, which then takes it back beside the object
+// (before it for position 0, after it otherwise). The group is deleted when the target cannot be taken out.
+bool CLD2Manager::WrapInGroup(CPlcLD2Object* parent, CPlcLD2Object* target, CPlcLD2Group* group,
+                              CPlcLD2Object* object, int position)
+{
+    auto* placeholder = new CPlcLD2And;
+    if (!ReplaceChild(parent, target, placeholder)) {
+        delete placeholder;
+        delete group;
+        return false;
+    }
+    group->AddOperand(position == 0 ? object : target);
+    group->AddOperand(position == 0 ? target : object);
+    ReplaceChild(parent, placeholder, group);
+    delete placeholder;
+    return true;
+}
+
 bool CLD2Manager::ReplaceChild(CPlcLD2Object* parent, CPlcLD2Object* old, CPlcLD2Object* replacement)
 {
     if (!parent || !old || !replacement)
@@ -761,19 +779,7 @@ bool CLD2Manager::AttachInSeries(CPlcLD2Network* network, CPlcLD2Object* target,
     }
     if (parent->GetType() == FBDOBJ_PARALLEL || AsAssignment(parent) || AsPin(parent)) {
         IdSource ids(*this, network);
-        auto* series = ids.Give(new CPlcLD2And);
-        // The target leaves its place for the new series, which then takes it back with the new object.
-        auto* placeholder = new CPlcLD2And;
-        if (!ReplaceChild(parent, target, placeholder)) {
-            delete placeholder;
-            delete series;
-            return false;
-        }
-        series->AddOperand(position == 0 ? object : target);
-        series->AddOperand(position == 0 ? target : object);
-        ReplaceChild(parent, placeholder, series);
-        delete placeholder;
-        return true;
+        return WrapInGroup(parent, target, ids.Give(new CPlcLD2And), object, position);
     }
     return false;
 }
@@ -818,18 +824,10 @@ CPlcLD2Object* CLD2Manager::NewParallelContact(CPlcLD2Network* network, CPlcLD2O
         delete contact;
         return nullptr;
     }
-    auto* group = ids.Give(new CPlcLD2Or);
-    auto* placeholder = new CPlcLD2And;
-    if (!ReplaceChild(parent, target, placeholder)) {
-        delete placeholder;
-        delete group;
+    if (!WrapInGroup(parent, target, ids.Give(new CPlcLD2Or), contact, position)) {
         delete contact;
         return nullptr;
     }
-    group->AddOperand(position == 0 ? contact : target);
-    group->AddOperand(position == 0 ? target : contact);
-    ReplaceChild(parent, placeholder, group);
-    delete placeholder;
     return contact;
 }
 

@@ -154,6 +154,8 @@ public:
     // the outputs without the output line.
     void FillBlockPins(CPlcLD2Network* network, CPlcLD2ExeObject* block);
     static bool ReplaceChild(CPlcLD2Object* parent, CPlcLD2Object* old, CPlcLD2Object* replacement);
+    static bool WrapInGroup(CPlcLD2Object* parent, CPlcLD2Object* target, CPlcLD2Group* group, CPlcLD2Object* object,
+                            int position);
     // Whether DetachObject would take the object out (its kind and parent allow it).
     static bool CanDetach(const CPlcLD2Object* object);
     bool DetachObject(CPlcLD2Object* object);

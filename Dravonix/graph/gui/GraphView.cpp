@@ -134,7 +134,7 @@ void CGraphCanvas::OnPaint(wxPaintEvent&)
 {
     // Only the area no network covers: below the stack and right of it.
     wxPaintDC dc(this);
-    CGraphManager* engine = m_view->GetEngine();
+    CGraphManager* engine = m_view ? m_view->GetEngine() : nullptr;
     const qe::COLORREF c = engine ? engine->BkgndColor() : 0xFFFFFF;
     dc.SetBrush(wxBrush(wxColour(qe::GetRValue(c), qe::GetGValue(c), qe::GetBValue(c))));
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -145,13 +145,17 @@ void CGraphCanvas::OnPaint(wxPaintEvent&)
 void CGraphCanvas::OnSize(wxSizeEvent& event)
 {
     UpdateBars();
-    m_view->ArrangeNetworks();
-    m_view->RestartVisibilityTimer();
+    if (m_view) {
+        m_view->ArrangeNetworks();
+        m_view->RestartVisibilityTimer();
+    }
     event.Skip();
 }
 
 void CGraphCanvas::OnScroll(wxScrollWinEvent& event)
 {
+    if (!m_view)
+        return;
     const bool vertical = event.GetOrientation() == wxVERTICAL;
     const wxSize client = GetClientSize();
     CGraphManager* engine = m_view->GetEngine();
@@ -183,7 +187,7 @@ void CGraphCanvas::OnScroll(wxScrollWinEvent& event)
 
 void CGraphCanvas::OnWheel(wxMouseEvent& event)
 {
-    if (event.ShiftDown() || event.ControlDown())
+    if (event.ShiftDown() || event.ControlDown() || !m_view)
         return;
     CGraphManager* engine = m_view->GetEngine();
     const int line = engine ? std::max(1, static_cast<int>(engine->GetGridCellSize().cy)) : 16;
@@ -196,13 +200,13 @@ void CGraphCanvas::OnWheel(wxMouseEvent& event)
 
 void CGraphCanvas::OnKey(wxKeyEvent& event)
 {
-    if (!m_view->OnViewKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+    if (!m_view || !m_view->OnViewKey(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
         event.Skip();
 }
 
 void CGraphCanvas::OnChar(wxKeyEvent& event)
 {
-    if (!m_view->OnViewChar(event.GetKeyCode()))
+    if (!m_view || !m_view->OnViewChar(event.GetKeyCode()))
         event.Skip();
 }
 
@@ -215,6 +219,9 @@ CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(thi
 
 CGraphView::~CGraphView()
 {
+    // The window may outlive the view (its frame is destroyed later): it no longer reaches it.
+    if (m_canvasAlive)
+        m_canvasAlive->DetachView();
     // The watch manager forgets the view and its items.
     if (CWatchManager* watch = Watch(); watch && m_target) {
         for (int i = watch->GetItemCount() - 1; i >= 0; --i)
@@ -311,6 +318,7 @@ bool CGraphView::Attach(wxWindow* parent)
     if (!graphDoc || !parent)
         return false;
     m_canvas = new CGraphCanvas(parent, this);
+    m_canvasAlive = m_canvas;
     if (auto* sizer = parent->GetSizer())
         sizer->Add(m_canvas, 1, wxEXPAND);
     else
@@ -366,6 +374,8 @@ bool CGraphView::OnClose(bool deleteWindow)
     DeletePendingWire();
     Activate(false);
     if (deleteWindow && GetFrame()) {
+        if (m_canvasAlive)
+            m_canvasAlive->DetachView();
         GetFrame()->Destroy();
         SetFrame(nullptr);
         m_canvas = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/weakref.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -53,6 +54,8 @@ public:
     wxSize GetExtent() const { return m_extent; }
     // Scrolls to the position (kept inside the extent); whether it changed.
     bool ScrollTo(int x, int y);
+    // The view going away: events and frame messages reach nothing from here on.
+    void DetachView() { m_view = nullptr; }
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -341,6 +344,8 @@ private:
     long OnDataTipHandshake(int lParam);
 
     CGraphCanvas* m_canvas = nullptr;
+    // The same window while it exists (it may be destroyed before the view or after it).
+    wxWeakRef<CGraphCanvas> m_canvasAlive;
     std::unique_ptr<CScreenNetworkFactory> m_factory;
     std::unique_ptr<qe::PixelImage> m_scratchImage;
     std::unique_ptr<qe::CWxDC> m_scratch;

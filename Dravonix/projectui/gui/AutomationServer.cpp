@@ -378,6 +378,8 @@ void CAutomationServer::Stop()
     app.Reset();
     m->frame.reset();
     m->host.reset();
+    // The catalogue is the caller's and may go with it: a later project manager must not reach it.
+    CAutomationMng::SetCatalogue(nullptr);
 }
 
 bool CAutomationServer::Register(const std::wstring& programPath)

@@ -11,6 +11,7 @@
 #include <wx/menu.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <pugixml.hpp>
 
@@ -645,16 +646,23 @@ void CMainFrame::BroadcastMessage(unsigned message, std::uintptr_t wParam, std::
     if (m_broadcasting)
         return;
     m_broadcasting = true;
-    // Floating panes are children of the frame too: their windows are reached in the same walk.
+    // Floating panes are children of the frame too: their windows are reached in the same walk. The receivers
+    // are gathered first and held weakly: a receiver may destroy windows (an editor closing with its project,
+    // a view taking its toolbars away), and those are then passed over, never reached through a dangling pointer.
+    std::vector<wxWeakRef<wxWindow>> receivers;
     std::vector<wxWindow*> pending(GetChildren().begin(), GetChildren().end());
     while (!pending.empty()) {
         wxWindow* window = pending.back();
         pending.pop_back();
-        if (auto* receiver = dynamic_cast<IFrameMessageWindow*>(window))
-            receiver->OnFrameMessage(message, wParam, lParam);
+        if (dynamic_cast<IFrameMessageWindow*>(window))
+            receivers.emplace_back(window);
         for (wxWindow* child : window->GetChildren())
             pending.push_back(child);
     }
+    for (const wxWeakRef<wxWindow>& window : receivers)
+        if (window && !window->IsBeingDeleted())
+            if (auto* receiver = dynamic_cast<IFrameMessageWindow*>(window.get()))
+                receiver->OnFrameMessage(message, wParam, lParam);
     m_broadcasting = false;
 }
 
