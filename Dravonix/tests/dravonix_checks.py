@@ -3679,10 +3679,18 @@ def library_import_and_properties():
     try:
         check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
               "library import: the example opens")
-        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
-        time.sleep(0.5)
-        ide.keys("alt+p", "i", "w", pause=0.8)  # Project > Librar&ies > Import &whole library...
-        dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
+        # The command wants the project pane selected: the tree's root clicked once the tree is filled (the
+        # menu tried again if the first click came before it).
+        dialog = None
+        for attempt in range(2):
+            time.sleep(1.5)
+            xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+            time.sleep(0.5)
+            ide.keys("alt+p", "i", "w", pause=0.8)  # Project > Librar&ies > Import &whole library...
+            dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
+            if dialog:
+                break
+            xdo("key", "Escape", "Escape", "Escape")
         check(dialog is not None, "library import: the file dialog opens")
         if not dialog:
             return
