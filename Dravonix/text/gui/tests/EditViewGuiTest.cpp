@@ -253,8 +253,13 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     wxWindow* field = view->FindDialog()->FindWindow(IDC_EDIT_TEXT);
     ASSERT_NE(field, nullptr);
     const wxPoint inField = field->ClientToScreen(wxPoint(10, field->GetClientSize().y / 2));
-    Xdo("mousemove " + std::to_string(inField.x) + " " + std::to_string(inField.y) + " click 1");
-    qetest::PumpUntil([&] { return wxWindow::FindFocus() == field; });
+    // On a loaded X server a click can be lost: the field is clicked again until it has the focus, so that the
+    // keys below never reach the view (Ctrl+A there would select the whole text).
+    for (int attempt = 0; attempt < 3 && wxWindow::FindFocus() != field; ++attempt) {
+        Xdo("mousemove " + std::to_string(inField.x) + " " + std::to_string(inField.y) + " click 1");
+        qetest::PumpUntil([&] { return wxWindow::FindFocus() == field; });
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), field);
     Keys("ctrl+a");
     Type("ab");
     qetest::Pump();
@@ -264,8 +269,11 @@ TEST_F(HostFrame, FindDialogShiftF3AndTheReplaceDialog)
     ASSERT_TRUE(findNext && findNext->IsEnabled());
     const wxPoint onButton = findNext->ClientToScreen(wxPoint(10, 10));
     Xdo("mousemove " + std::to_string(onButton.x) + " " + std::to_string(onButton.y) + " click 1");
-    qetest::PumpUntil([&] { return view->View().IsSelection(); });
     CTextPosition start, end;
+    qetest::PumpUntil([&] {
+        view->View().GetSelection(start, end);
+        return view->View().IsSelection() && start == CTextPosition(8, 2);
+    });
     view->View().GetSelection(start, end);
     EXPECT_EQ(start, CTextPosition(8, 2))
         << "Find Next from the caret, downward; searched for \""
