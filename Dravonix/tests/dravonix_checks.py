@@ -148,7 +148,9 @@ class Ide:
                     self.proc.wait()
         self.output = self.proc.stdout.read()
         if self.proc.returncode != 0:
-            print(self.output[-2000:])
+            # A crash report whole (its deepest frames first), else the end of what the run wrote.
+            crash = self.output.find("crashed: signal")
+            print(self.output[crash:crash + 8000] if crash >= 0 else self.output[-2000:])
         return self.proc.returncode
 
 
