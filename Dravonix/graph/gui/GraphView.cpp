@@ -217,6 +217,21 @@ CGraphView::CGraphView() : m_factory(std::make_unique<CScreenNetworkFactory>(thi
     BindObjectCommands();
 }
 
+void CGraphView::ShowViewMenu(wxMenuBar* bar, const wxString& title, const std::function<wxMenu*()>& build, bool show)
+{
+    if (!bar)
+        return;
+    const int at = bar->FindMenu(wxMenuItem::GetLabelText(title));
+    if (show && at == wxNOT_FOUND) {
+        int window = bar->FindMenu("Window");
+        if (window == wxNOT_FOUND)
+            window = static_cast<int>(bar->GetMenuCount());
+        bar->Insert(window, build(), title);
+    } else if (!show && at != wxNOT_FOUND) {
+        delete bar->Remove(at);
+    }
+}
+
 CGraphView::~CGraphView()
 {
     // The window may outlive the view (its frame is destroyed later): it no longer reaches it.

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/weakref.h>
 #include <wx/docview.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "Dravonix/debugwin/gui/DataTip.h"
@@ -74,6 +75,9 @@ private:
 
 class CGraphView : public wxView, public CGraphManagerViewIntf, public CNetworkInputIntf {
 public:
+    // Shows a view's own menu (its title with a mnemonic, made by build) in the menu bar before "Window" while
+    // the view is active, and takes it away again.
+    static void ShowViewMenu(wxMenuBar* bar, const wxString& title, const std::function<wxMenu*()>& build, bool show);
     CGraphView();
     ~CGraphView() override;
 

@@ -321,18 +321,7 @@ wxMenu* CFBDView::BuildSchemeMenu() const
 void CFBDView::ShowSchemeMenu(bool show)
 {
     CMainFrame* frame = Frame();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    if (!bar)
-        return;
-    const int at = bar->FindMenu("Scheme");
-    if (show && at == wxNOT_FOUND) {
-        int window = bar->FindMenu("Window");
-        if (window == wxNOT_FOUND)
-            window = static_cast<int>(bar->GetMenuCount());
-        bar->Insert(window, BuildSchemeMenu(), kSchemeTitle);
-    } else if (!show && at != wxNOT_FOUND) {
-        delete bar->Remove(at);
-    }
+    ShowViewMenu(frame ? frame->GetMenuBar() : nullptr, kSchemeTitle, [this] { return BuildSchemeMenu(); }, show);
 }
 
 fbdcmd::State CFBDView::CommandState()

@@ -292,18 +292,7 @@ wxMenu* CLDView::BuildLadderMenu() const
 void CLDView::ShowLadderMenu(bool show)
 {
     CMainFrame* frame = Frame();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    if (!bar)
-        return;
-    const int at = bar->FindMenu("Ladder");
-    if (show && at == wxNOT_FOUND) {
-        int window = bar->FindMenu("Window");
-        if (window == wxNOT_FOUND)
-            window = static_cast<int>(bar->GetMenuCount());
-        bar->Insert(window, BuildLadderMenu(), kMenuTitle);
-    } else if (!show && at != wxNOT_FOUND) {
-        delete bar->Remove(at);
-    }
+    ShowViewMenu(frame ? frame->GetMenuBar() : nullptr, kMenuTitle, [this] { return BuildLadderMenu(); }, show);
 }
 
 void CLDView::BindCommands()
