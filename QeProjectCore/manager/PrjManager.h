@@ -173,6 +173,9 @@ public:
     bool AutosaveEnabled() const { return m_autosave; }
     void SetAutosaveEnable(bool on) { m_autosave = on; }
     bool IsCompiling() const { return m_buildTask != nullptr; }
+    // Whether a preprocessing task (of the project, its libraries or its other sources) runs on its thread: the
+    // modules it fills must not be read until its end event.
+    bool IsPreprocessing() const;
     bool IsDownloading() const { return m_downloadTask != nullptr; }
     bool IsUploading() const { return m_uploadTask != nullptr; }
     bool isTransferring() const { return IsDownloading() || IsUploading(); }

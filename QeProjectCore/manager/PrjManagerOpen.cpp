@@ -312,6 +312,11 @@ void CPrjManager::ReadTargetCapabilities(const CImgFile& image)
 
 // ---- preprocessing requests
 
+bool CPrjManager::IsPreprocessing() const
+{
+    return m_buildTask && m_buildTask->GetMode() != CBackGndParsing::ModeBuild;
+}
+
 bool CPrjManager::RunBuildTask(int mode, bool threaded)
 {
     m_buildTask = std::make_unique<CBackGndParsing>(this, m_taskMessage);

@@ -809,7 +809,9 @@ void CMainFrame::FillProjectTree()
     const bool open = m_prj && m_prj->IsOpen() && m_prj->GetMainModule();
     if (!m_tree)
         return;
-    if (open)
+    // While the preprocessing fills the project's modules on its thread the tree stays empty: its end event
+    // fills it.
+    if (open && !m_prj->IsPreprocessing())
         m_tree->Fill(m_prj->GetMainModule(), GetPrjName());
     else
         m_tree->ClearTree();
@@ -823,7 +825,7 @@ void CMainFrame::RebuildLibraryTree()
     if (!m_libraryTree)
         return;
     std::vector<CPlcModule*> libraries;
-    if (m_prj && m_prj->IsOpen())
+    if (m_prj && m_prj->IsOpen() && !m_prj->IsPreprocessing())
         for (const auto& library : m_prj->GetLibModules())
             libraries.push_back(library.get());
     m_libraryTree->LoadModules(libraries);
@@ -848,7 +850,7 @@ void CMainFrame::ReloadLibraryPane()
 {
     if (!m_library)
         return;
-    if (!m_prj || !m_prj->IsOpen()) {
+    if (!m_prj || !m_prj->IsOpen() || m_prj->IsPreprocessing()) {
         ClearLibraryPane();
         return;
     }

@@ -271,6 +271,25 @@ TEST_F(MainFrameTest, ACommandReachesTheFocusedProjectTreeFirst)
     EXPECT_EQ(trail, (std::vector<std::string>{"frame"}));
 }
 
+// The project opens with its preprocessing on a worker thread that fills the project's modules: the tree (and
+// the library tabs) must not read them before the preprocessing's end (reading them meanwhile crashed the IDE
+// now and then at start-up). Until the end has been handled here the preprocessing counts as running.
+TEST_F(MainFrameTest, TheTreeIsFilledOnlyOnceThePreprocessingHasEnded)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "opening");
+    CPrjManager& manager = *frame->GetPrjManager();
+    CWorkspaceObj* tree = frame->GetProjectTree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(manager.IsPreprocessing());
+    EXPECT_EQ(tree->GetCount(), 0u);
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed() && !manager.IsPreprocessing(); }, 30000));
+    EXPECT_GT(tree->GetCount(), 10u);
+    // A build runs on a copy of the project: it is no preprocessing.
+    EXPECT_FALSE(manager.IsPreprocessing());
+}
+
 TEST_F(MainFrameTest, CloseIsIgnoredDuringPreviewAndOnlyHidesUnderAutomationLocks)
 {
     frame->SetPrintPreview(true);
