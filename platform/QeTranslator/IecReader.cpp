@@ -1563,7 +1563,21 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
         if (!(std::iswalnum(c) || c == L'_' || c == L'$' || c == L'@' || c == L'&'))
             simple = false;
     if (simple) {
-        var.SetType(std::wstring(text));
+        // A project names a few types for all its variables: the type a name gives (a pure function of the
+        // text) is made once and copied, as CPlcVar::SetType(text) would set it.
+        thread_local std::unordered_map<std::wstring, CPlcType> named;
+        thread_local std::wstring name;
+        name.assign(text);
+        auto it = named.find(name);
+        if (it == named.end()) {
+            if (named.size() >= 512)
+                named.clear();
+            it = named.emplace(name, CPlcType(name)).first;
+        }
+        const CPlcType& type = it->second;
+        var.SetType(type);
+        if (type.IsString() && type.GetSubType() > 0)
+            var.GetDims().SetStringLen(type.GetSubType());
         return 0;
     }
     // A project repeats a few composite types (arrays, strings of a length) many times: each is read once, and

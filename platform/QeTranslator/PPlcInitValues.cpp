@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <string_view>
+#include <unordered_map>
 
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcObject.h"
@@ -314,14 +315,43 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, std::vector<CPlcI
                                      std::wstring& errorText)
 {
     errorText.clear();
-    std::vector<CPlcInitValue> local;
-    CInitReader reader(text, local);
-    int rc = reader.Run(errorText);
-    if (rc == PLCINIT_EMPTY)
-        errorText.clear();
-    if ((rc == PLCINIT_OK || rc == PLCINIT_EMPTY) && values)
-        values->insert(values->end(), local.begin(), local.end());
-    return rc;
+    // A project repeats a few short initial values ("0", "42", "TRUE") on many variables: the outcome of a
+    // text is kept per thread and handed out again. It depends on the text and on the project's case rule
+    // (names are checked against the keywords), so the key carries both.
+    struct Outcome {
+        int rc = PLCINIT_OK;
+        std::wstring error;
+        std::vector<CPlcInitValue> values;
+    };
+    constexpr std::size_t KeptLength = 64, KeptTexts = 512;
+    thread_local std::unordered_map<std::wstring, Outcome> kept;
+    thread_local std::wstring key;
+    const bool keep = text.size() <= KeptLength;
+    const Outcome* outcome = nullptr;
+    Outcome fresh;
+    if (keep) {
+        key.assign(1, CPlcObject::GetCaseSensitivity() ? L'C' : L'c');
+        key += text;
+        if (auto it = kept.find(key); it != kept.end())
+            outcome = &it->second;
+    }
+    if (!outcome) {
+        CInitReader reader(text, fresh.values);
+        fresh.rc = reader.Run(fresh.error);
+        if (fresh.rc == PLCINIT_EMPTY)
+            fresh.error.clear();
+        if (keep) {
+            if (kept.size() >= KeptTexts)
+                kept.clear();
+            outcome = &kept.emplace(key, std::move(fresh)).first->second;
+        } else {
+            outcome = &fresh;
+        }
+    }
+    errorText = outcome->error;
+    if ((outcome->rc == PLCINIT_OK || outcome->rc == PLCINIT_EMPTY) && values)
+        values->insert(values->end(), outcome->values.begin(), outcome->values.end());
+    return outcome->rc;
 }
 
 } // namespace plc

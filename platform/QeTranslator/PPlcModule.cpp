@@ -56,6 +56,20 @@ bool IsXmlText(const std::wstring& text)
     return false;
 }
 
+// The line breaks in [from, to): memchr finds each at once, where a byte-wise count walks every byte.
+int CountLineBreaks(const char* from, const char* to)
+{
+    int lines = 0;
+    while (from < to) {
+        const void* hit = std::memchr(from, '\n', std::size_t(to - from));
+        if (!hit)
+            break;
+        ++lines;
+        from = static_cast<const char*>(hit) + 1;
+    }
+    return lines;
+}
+
 std::wstring Attr(pugi::xml_node node, const char* name)
 {
     return xml::AttributeText(node, name);
@@ -74,22 +88,20 @@ struct VarAttributes {
             const char* n = a.name();
             pugi::xml_attribute* slot = nullptr;
             switch (n[0]) {
-            case 'n': slot = std::strcmp(n, "name") == 0 ? &name : nullptr; break;
-            case 't': slot = std::strcmp(n, "type") == 0 ? &type : nullptr; break;
-            case 'a': slot = std::strcmp(n, "address") == 0 ? &address : nullptr; break;
-            case 'i': slot = std::strcmp(n, "init") == 0 ? &init : nullptr; break;
-            case 'd': slot = std::strcmp(n, "descr") == 0 ? &descr : nullptr; break;
-            case 'c': slot = std::strcmp(n, "constant") == 0 ? &constant : nullptr; break;
+            case 'n': slot = Named(n, "name") ? &name : nullptr; break;
+            case 't': slot = Named(n, "type") ? &type : nullptr; break;
+            case 'a': slot = Named(n, "address") ? &address : nullptr; break;
+            case 'i': slot = Named(n, "init") ? &init : nullptr; break;
+            case 'd': slot = Named(n, "descr") ? &descr : nullptr; break;
+            case 'c': slot = Named(n, "constant") ? &constant : nullptr; break;
             case 'e':
-                slot = std::strcmp(n, "edge") == 0       ? &edge
-                       : std::strcmp(n, "embedded") == 0 ? &embedded
-                       : std::strcmp(n, "escaped") == 0  ? &escapedMark
-                                                         : nullptr;
+                slot = Named(n, "edge")       ? &edge
+                       : Named(n, "embedded") ? &embedded
+                       : Named(n, "escaped")  ? &escapedMark
+                                              : nullptr;
                 break;
-            case 'r':
-                slot = std::strcmp(n, "retention") == 0 ? &retention : std::strcmp(n, "retain") == 0 ? &retain : nullptr;
-                break;
-            case 's': slot = std::strcmp(n, "section") == 0 ? &section : nullptr; break;
+            case 'r': slot = Named(n, "retention") ? &retention : Named(n, "retain") ? &retain : nullptr; break;
+            case 's': slot = Named(n, "section") ? &section : nullptr; break;
             default: break;
             }
             if (slot && !*slot)
@@ -104,16 +116,47 @@ struct VarAttributes {
             return {};
         return escaped ? xml::DecodeEscapes(xml::ToWide(a.value())) : xml::ToWide(a.value());
     }
+    // The same into a caller's buffer, which keeps its room from one variable to the next.
+    const std::wstring& TextInto(pugi::xml_attribute a, std::wstring& buffer) const
+    {
+        buffer.clear();
+        if (!a)
+            return buffer;
+        const char* value = a.value();
+        if (!escaped) {
+            const char* end = value;
+            while (*end != 0 && static_cast<unsigned char>(*end) < 0x80)
+                ++end;
+            if (*end == 0) {
+                buffer.assign(value, end); // ASCII widens byte for byte
+                return buffer;
+            }
+        }
+        buffer = Text(a);
+        return buffer;
+    }
+
+private:
+    // The attribute name is the word (inline: this runs for every attribute of every variable).
+    static bool Named(const char* name, const char* word)
+    {
+        for (; *word != 0; ++name, ++word)
+            if (*name != *word)
+                return false;
+        return *name == 0;
+    }
 };
 
 // A variable element; line: the file's line of the element (0: none).
 std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line)
 {
-    auto var = std::make_unique<CPlcVar>(attrs.Text(attrs.name));
+    // Texts are read into buffers that stay (a project reads 100 000 variables), not into a string each.
+    thread_local std::wstring text;
+    auto var = std::make_unique<CPlcVar>(attrs.TextInto(attrs.name, text));
     if (var->GetName().empty())
         throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
     var->SetDeclLine(line);
-    const std::wstring type = attrs.Text(attrs.type);
+    const std::wstring& type = attrs.TextInto(attrs.type, text);
     if (int code = plc::CIecReader::ParseDeclType(type, *var))
         throw XmlEntryError{code, type, var->GetName(), node};
     std::wstring address = attrs.Text(attrs.address);
@@ -129,7 +172,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     }
     // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
     auto qualifier = [&](pugi::xml_attribute attribute, const wchar_t* first, const wchar_t* second) {
-        std::wstring word = attrs.Text(attribute);
+        const std::wstring& word = attrs.TextInto(attribute, text);
         if (word.empty())
             return 0;
         if (word != first && word != second)
@@ -140,10 +183,10 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
     var->SetEdge(qualifier(attrs.edge, L"R_EDGE", L"F_EDGE"));
     var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
-    std::wstring init = attrs.Text(attrs.init);
+    const std::wstring& init = attrs.TextInto(attrs.init, text);
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, init, var->GetName(), node};
-    var->SetDescription(attrs.Text(attrs.descr));
+    var->SetDescription(attrs.TextInto(attrs.descr, text));
     var->SetEmbedded(attrs.embedded.as_bool());
     return var;
 }
@@ -151,6 +194,19 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
 std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
 {
     return ReadXmlVar(node, VarAttributes(node), line);
+}
+
+// The same for the attribute's bytes as they stand (a value without escapes).
+PlcVarListKind ListOfSection(const char* section)
+{
+    static const std::pair<const char*, PlcVarListKind> map[] = {
+        {"input", PLCVARLIST_INPUT},       {"output", PLCVARLIST_OUTPUT}, {"inOut", PLCVARLIST_INOUT},
+        {"external", PLCVARLIST_EXTERNAL}, {"temp", PLCVARLIST_TEMP},     {"constant", PLCVARLIST_CONSTANT},
+        {"local", PLCVARLIST_LOCAL}};
+    for (auto [name, kind] : map)
+        if (std::strcmp(section, name) == 0)
+            return kind;
+    return PLCVARLIST_LOCAL;
 }
 
 PlcVarListKind ListOfSection(const std::wstring& section)
@@ -196,10 +252,9 @@ template <class LineOf> void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node 
     for (pugi::xml_node v : node.child("vars").children()) {
         const VarAttributes attrs(v);
         std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v));
-        PlcVarListKind kind = ListOfSection(attrs.Text(attrs.section));
-        std::wstring name = var->GetName();
+        PlcVarListKind kind = attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(attrs.section.value());
         if (!pou.AddVariable(var.get(), kind))
-            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name, {}, v};
+            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v};
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             attrs.retain.as_bool())
             var->SetAttribute(ATTVAR_RETAIN);
@@ -414,12 +469,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             if (after == m_fileLines.begin() || std::size_t(offset) > m_xmlText->size())
                 return 0;
             --after;
-            return after->second +
-                   int(std::count(m_xmlText->begin() + after->first, m_xmlText->begin() + offset, '\n'));
+            return after->second + CountLineBreaks(m_xmlText->data() + after->first, m_xmlText->data() + offset);
         }
         if (offset < countedTo)
             countedTo = 0, countedLines = 1;
-        countedLines += int(std::count(m_xmlText->begin() + countedTo, m_xmlText->begin() + offset, '\n'));
+        countedLines += CountLineBreaks(m_xmlText->data() + countedTo, m_xmlText->data() + offset);
         countedTo = offset;
         return countedLines;
     };
