@@ -88,20 +88,22 @@ struct VarAttributes {
             const char* n = a.name();
             pugi::xml_attribute* slot = nullptr;
             switch (n[0]) {
-            case 'n': slot = Named(n, "name") ? &name : nullptr; break;
-            case 't': slot = Named(n, "type") ? &type : nullptr; break;
-            case 'a': slot = Named(n, "address") ? &address : nullptr; break;
-            case 'i': slot = Named(n, "init") ? &init : nullptr; break;
-            case 'd': slot = Named(n, "descr") ? &descr : nullptr; break;
-            case 'c': slot = Named(n, "constant") ? &constant : nullptr; break;
+            case 'n': slot = std::strcmp(n, "name") == 0 ? &name : nullptr; break;
+            case 't': slot = std::strcmp(n, "type") == 0 ? &type : nullptr; break;
+            case 'a': slot = std::strcmp(n, "address") == 0 ? &address : nullptr; break;
+            case 'i': slot = std::strcmp(n, "init") == 0 ? &init : nullptr; break;
+            case 'd': slot = std::strcmp(n, "descr") == 0 ? &descr : nullptr; break;
+            case 'c': slot = std::strcmp(n, "constant") == 0 ? &constant : nullptr; break;
             case 'e':
-                slot = Named(n, "edge")       ? &edge
-                       : Named(n, "embedded") ? &embedded
-                       : Named(n, "escaped")  ? &escapedMark
-                                              : nullptr;
+                slot = std::strcmp(n, "edge") == 0       ? &edge
+                       : std::strcmp(n, "embedded") == 0 ? &embedded
+                       : std::strcmp(n, "escaped") == 0  ? &escapedMark
+                                                         : nullptr;
                 break;
-            case 'r': slot = Named(n, "retention") ? &retention : Named(n, "retain") ? &retain : nullptr; break;
-            case 's': slot = Named(n, "section") ? &section : nullptr; break;
+            case 'r':
+                slot = std::strcmp(n, "retention") == 0 ? &retention : std::strcmp(n, "retain") == 0 ? &retain : nullptr;
+                break;
+            case 's': slot = std::strcmp(n, "section") == 0 ? &section : nullptr; break;
             default: break;
             }
             if (slot && !*slot)
@@ -124,34 +126,26 @@ struct VarAttributes {
             return buffer;
         const char* value = a.value();
         if (!escaped) {
-            const char* end = value;
-            while (*end != 0 && static_cast<unsigned char>(*end) < 0x80)
-                ++end;
-            if (*end == 0) {
-                buffer.assign(value, end); // ASCII widens byte for byte
+            // ASCII widens byte for byte (the usual case), in the room the buffer has.
+            std::size_t length = 0;
+            while (value[length] != 0 && static_cast<unsigned char>(value[length]) < 0x80)
+                ++length;
+            if (value[length] == 0) {
+                buffer.resize(length);
+                for (std::size_t i = 0; i < length; ++i)
+                    buffer[i] = wchar_t(value[i]);
                 return buffer;
             }
         }
         buffer = Text(a);
         return buffer;
     }
-
-private:
-    // The attribute name is the word (inline: this runs for every attribute of every variable).
-    static bool Named(const char* name, const char* word)
-    {
-        for (; *word != 0; ++name, ++word)
-            if (*name != *word)
-                return false;
-        return *name == 0;
-    }
 };
 
-// A variable element; line: the file's line of the element (0: none).
-std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line)
+// A variable element; line: the file's line of the element (0: none). text: a buffer the attribute texts are
+// read into, kept by the caller from one variable to the next (a project reads 100 000 of them).
+std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line, std::wstring& text)
 {
-    // Texts are read into buffers that stay (a project reads 100 000 variables), not into a string each.
-    thread_local std::wstring text;
     auto var = std::make_unique<CPlcVar>(attrs.TextInto(attrs.name, text));
     if (var->GetName().empty())
         throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
@@ -193,7 +187,8 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
 
 std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
 {
-    return ReadXmlVar(node, VarAttributes(node), line);
+    std::wstring text;
+    return ReadXmlVar(node, VarAttributes(node), line, text);
 }
 
 // The same for the attribute's bytes as they stand (a value without escapes).
@@ -249,9 +244,10 @@ template <class LineOf> void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node 
     if (!ret.empty())
         pou.SetReturnType(ret);
     pou.SetDescription(xml::GetText(node.child("descr")));
+    std::wstring text;
     for (pugi::xml_node v : node.child("vars").children()) {
         const VarAttributes attrs(v);
-        std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v));
+        std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
         PlcVarListKind kind = attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(attrs.section.value());
         if (!pou.AddVariable(var.get(), kind))
             throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v};
@@ -548,6 +544,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     throw XmlEntryError{plc::IECERR_TASK_ID, task->GetName()};
             list.AddTail(task.release());
         });
+    std::wstring text; // the variables' attribute texts, read one after the other
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
     for (const auto& varSection : varSections) {
@@ -572,7 +569,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 if (std::string(v.name()) != "var" && std::string(v.name()) != "const")
                     continue;
                 guarded(v, [&] {
-                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v, lineOf(v));
+                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v, VarAttributes(v), lineOf(v), text);
                     var->SetAttribute(attribute);
                     std::wstring name = var->GetName();
                     if (!target->AddVar(var.get()))
