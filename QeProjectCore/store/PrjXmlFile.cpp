@@ -145,15 +145,22 @@ bool StrictBool(pugi::xml_node node, const wchar_t* name)
 
 // The UTF-8 form of a text for the parser (a leading byte-order mark left out). Plain ASCII, the usual
 // project, is narrowed in one pass: a project's main section runs to megabytes.
+// Narrows count characters into out; the OR of all of them (below 0x80: they were all ASCII).
+uint32_t Narrow(const wchar_t* from, size_t count, char* out)
+{
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+        any |= uint32_t(from[i]);
+        out[i] = static_cast<char>(from[i]);
+    }
+    return any;
+}
+
 std::string ParserBytes(const std::wstring& text)
 {
     const size_t skip = !text.empty() && text[0] == 0xFEFF ? 1 : 0;
     std::string bytes(text.size() - skip, '\0');
-    uint32_t any = 0;
-    for (size_t i = skip; i < text.size(); ++i) {
-        any |= uint32_t(text[i]);
-        bytes[i - skip] = static_cast<char>(text[i]);
-    }
+    const uint32_t any = Narrow(text.data() + skip, text.size() - skip, bytes.data());
     return any < 0x80 ? bytes : xml::ToUtf8(text.substr(skip));
 }
 
@@ -167,7 +174,13 @@ public:
             return 0;
         if (offset < m_at)
             m_at = 0, m_line = 1;
-        m_line += int(std::count(m_bytes.begin() + m_at, m_bytes.begin() + offset, '\n'));
+        // memchr finds each line break at once, where a byte-wise count walks every byte of the file.
+        for (const char *at = m_bytes.data() + m_at, *end = m_bytes.data() + offset; at < end; ++m_line) {
+            at = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+            if (!at)
+                break;
+            ++at;
+        }
         m_at = offset;
         return m_line;
     }
@@ -226,12 +239,7 @@ bool ParseText(CXmlDocument& document, const std::wstring& text)
     auto* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(size + 1));
     if (!buffer)
         return false;
-    uint32_t any = 0;
-    for (size_t i = 0; i < size; ++i) {
-        any |= uint32_t(text[i + skip]);
-        buffer[i] = static_cast<char>(text[i + skip]);
-    }
-    if (any < 0x80)
+    if (Narrow(text.data() + skip, size, buffer) < 0x80)
         return bool(document.load_buffer_inplace_own(buffer, size, qe::xml::ParseOptions(), pugi::encoding_utf8));
     pugi::get_memory_deallocation_function()(buffer);
     const std::string bytes = xml::ToUtf8(text.substr(skip));

@@ -1557,25 +1557,43 @@ bool CIecReader::ReadDeclarations(std::vector<IecVarSection>& sections, int& hea
 
 int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
 {
-    // Most types are a single name: no tokenizer needed.
+    // A project names a few types for all its variables. A single name (most types) gives a type that depends
+    // on the text alone: it is made once and copied, as CPlcVar::SetType(text) would set it. A composite type
+    // (arrays, strings of a length) is read once, and the type and dimensions it gave are set again for the
+    // same text. Both are kept per thread.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+    };
+    struct Parsed {
+        CPlcType type;
+        CVarDims dims;
+    };
+    struct Kept {
+        std::unordered_map<std::wstring, CPlcType, TextHash, std::equal_to<>> named;
+        std::unordered_map<std::wstring, Parsed, TextHash, std::equal_to<>> parsed;
+    };
+    thread_local Kept kept;
+    Kept& k = kept;
+    auto setNamed = [&var](const CPlcType& type) {
+        var.SetType(type);
+        if (type.IsString() && type.GetSubType() > 0)
+            var.GetDims().SetStringLen(type.GetSubType());
+        return 0;
+    };
+    if (auto it = k.named.find(text); it != k.named.end())
+        return setNamed(it->second);
     bool simple = !text.empty();
     for (wchar_t c : text)
         if (!(std::iswalnum(c) || c == L'_' || c == L'$' || c == L'@' || c == L'&'))
             simple = false;
     if (simple) {
-        var.SetType(std::wstring(text));
-        return 0;
+        if (k.named.size() >= 512)
+            k.named.clear();
+        std::wstring name(text);
+        return setNamed(k.named.emplace(name, CPlcType(name)).first->second);
     }
-    // A project repeats a few composite types (arrays, strings of a length) many times: each is read once, and
-    // the type and dimensions it gave are set again for the same text.
-    struct Parsed {
-        CPlcType type;
-        CVarDims dims;
-    };
-    thread_local std::unordered_map<std::wstring, Parsed> parsed;
-    thread_local std::wstring key;
-    key.assign(text);
-    if (auto it = parsed.find(key); it != parsed.end()) {
+    if (auto it = k.parsed.find(text); it != k.parsed.end()) {
         var.SetType(it->second.type);
         var.SetDims(it->second.dims);
         return 0;
@@ -1593,9 +1611,9 @@ int CIecReader::ParseDeclType(std::wstring_view text, CPlcVar& var)
     } catch (const ReadStop&) {
         return reader.m_errors.empty() ? IECERR_INVALID_TYPE : reader.m_errors.front().number;
     }
-    if (parsed.size() >= 512)
-        parsed.clear();
-    parsed.emplace(key, Parsed{var.GetType(), var.GetDims()});
+    if (k.parsed.size() >= 512)
+        k.parsed.clear();
+    k.parsed.emplace(std::wstring(text), Parsed{var.GetType(), var.GetDims()});
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <string_view>
+#include <unordered_map>
 
 #include "QeTranslator/PPlcConst.h"
 #include "QeTranslator/PlcObject.h"
@@ -314,14 +315,45 @@ int CPPlcInitValues::ParseInitString(const std::wstring& text, std::vector<CPlcI
                                      std::wstring& errorText)
 {
     errorText.clear();
-    std::vector<CPlcInitValue> local;
-    CInitReader reader(text, local);
-    int rc = reader.Run(errorText);
-    if (rc == PLCINIT_EMPTY)
-        errorText.clear();
-    if ((rc == PLCINIT_OK || rc == PLCINIT_EMPTY) && values)
-        values->insert(values->end(), local.begin(), local.end());
-    return rc;
+    // A project repeats a few short initial values ("0", "42", "TRUE") on many variables: the outcome of a
+    // text is kept per thread and handed out again. It depends on the text and on the project's case rule
+    // (names are checked against the keywords): one table for each rule.
+    struct Outcome {
+        int rc = PLCINIT_OK;
+        std::wstring error;
+        std::vector<CPlcInitValue> values;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+    };
+    using Table = std::unordered_map<std::wstring, Outcome, TextHash, std::equal_to<>>;
+    constexpr std::size_t KeptLength = 64, KeptTexts = 512;
+    thread_local Table kept[2];
+    Table& table = kept[CPlcObject::GetCaseSensitivity() ? 1 : 0];
+    const bool keep = text.size() <= KeptLength;
+    const Outcome* outcome = nullptr;
+    Outcome fresh;
+    if (keep)
+        if (auto it = table.find(std::wstring_view(text)); it != table.end())
+            outcome = &it->second;
+    if (!outcome) {
+        CInitReader reader(text, fresh.values);
+        fresh.rc = reader.Run(fresh.error);
+        if (fresh.rc == PLCINIT_EMPTY)
+            fresh.error.clear();
+        if (keep) {
+            if (table.size() >= KeptTexts)
+                table.clear();
+            outcome = &table.emplace(text, std::move(fresh)).first->second;
+        } else {
+            outcome = &fresh;
+        }
+    }
+    errorText = outcome->error;
+    if ((outcome->rc == PLCINIT_OK || outcome->rc == PLCINIT_EMPTY) && values)
+        values->insert(values->end(), outcome->values.begin(), outcome->values.end());
+    return outcome->rc;
 }
 
 } // namespace plc

@@ -56,6 +56,20 @@ bool IsXmlText(const std::wstring& text)
     return false;
 }
 
+// The line breaks in [from, to): memchr finds each at once, where a byte-wise count walks every byte.
+int CountLineBreaks(const char* from, const char* to)
+{
+    int lines = 0;
+    while (from < to) {
+        const void* hit = std::memchr(from, '\n', std::size_t(to - from));
+        if (!hit)
+            break;
+        ++lines;
+        from = static_cast<const char*>(hit) + 1;
+    }
+    return lines;
+}
+
 std::wstring Attr(pugi::xml_node node, const char* name)
 {
     return xml::AttributeText(node, name);
@@ -104,16 +118,39 @@ struct VarAttributes {
             return {};
         return escaped ? xml::DecodeEscapes(xml::ToWide(a.value())) : xml::ToWide(a.value());
     }
+    // The same into a caller's buffer, which keeps its room from one variable to the next.
+    const std::wstring& TextInto(pugi::xml_attribute a, std::wstring& buffer) const
+    {
+        buffer.clear();
+        if (!a)
+            return buffer;
+        const char* value = a.value();
+        if (!escaped) {
+            // ASCII widens byte for byte (the usual case), in the room the buffer has.
+            std::size_t length = 0;
+            while (value[length] != 0 && static_cast<unsigned char>(value[length]) < 0x80)
+                ++length;
+            if (value[length] == 0) {
+                buffer.resize(length);
+                for (std::size_t i = 0; i < length; ++i)
+                    buffer[i] = wchar_t(value[i]);
+                return buffer;
+            }
+        }
+        buffer = Text(a);
+        return buffer;
+    }
 };
 
-// A variable element; line: the file's line of the element (0: none).
-std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line)
+// A variable element; line: the file's line of the element (0: none). text: a buffer the attribute texts are
+// read into, kept by the caller from one variable to the next (a project reads 100 000 of them).
+std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& attrs, int line, std::wstring& text)
 {
-    auto var = std::make_unique<CPlcVar>(attrs.Text(attrs.name));
+    auto var = std::make_unique<CPlcVar>(attrs.TextInto(attrs.name, text));
     if (var->GetName().empty())
         throw XmlEntryError{plc::IECERR_SYNTAX, L"variable without name", {}, node};
     var->SetDeclLine(line);
-    const std::wstring type = attrs.Text(attrs.type);
+    const std::wstring& type = attrs.TextInto(attrs.type, text);
     if (int code = plc::CIecReader::ParseDeclType(type, *var))
         throw XmlEntryError{code, type, var->GetName(), node};
     std::wstring address = attrs.Text(attrs.address);
@@ -129,7 +166,7 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     }
     // Qualifiers written as their keyword: 0 when absent, else the keyword's place (from 1).
     auto qualifier = [&](pugi::xml_attribute attribute, const wchar_t* first, const wchar_t* second) {
-        std::wstring word = attrs.Text(attribute);
+        const std::wstring& word = attrs.TextInto(attribute, text);
         if (word.empty())
             return 0;
         if (word != first && word != second)
@@ -140,17 +177,31 @@ std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, const VarAttributes& at
     static_assert(CPlcVar::RETENTION_NON_RETAIN == 1 && CPlcVar::RETENTION_PERSISTENT == 2);
     var->SetEdge(qualifier(attrs.edge, L"R_EDGE", L"F_EDGE"));
     var->SetRetention(qualifier(attrs.retention, L"NON_RETAIN", L"PERSISTENT"));
-    std::wstring init = attrs.Text(attrs.init);
+    const std::wstring& init = attrs.TextInto(attrs.init, text);
     if (!init.empty() && !var->GetInit().SetInitString(init))
         throw XmlEntryError{16385, init, var->GetName(), node};
-    var->SetDescription(attrs.Text(attrs.descr));
+    var->SetDescription(attrs.TextInto(attrs.descr, text));
     var->SetEmbedded(attrs.embedded.as_bool());
     return var;
 }
 
 std::unique_ptr<CPlcVar> ReadXmlVar(pugi::xml_node node, int line)
 {
-    return ReadXmlVar(node, VarAttributes(node), line);
+    std::wstring text;
+    return ReadXmlVar(node, VarAttributes(node), line, text);
+}
+
+// The same for the attribute's bytes as they stand (a value without escapes).
+PlcVarListKind ListOfSection(const char* section)
+{
+    static const std::pair<const char*, PlcVarListKind> map[] = {
+        {"input", PLCVARLIST_INPUT},       {"output", PLCVARLIST_OUTPUT}, {"inOut", PLCVARLIST_INOUT},
+        {"external", PLCVARLIST_EXTERNAL}, {"temp", PLCVARLIST_TEMP},     {"constant", PLCVARLIST_CONSTANT},
+        {"local", PLCVARLIST_LOCAL}};
+    for (auto [name, kind] : map)
+        if (std::strcmp(section, name) == 0)
+            return kind;
+    return PLCVARLIST_LOCAL;
 }
 
 PlcVarListKind ListOfSection(const std::wstring& section)
@@ -193,13 +244,13 @@ template <class LineOf> void ReadXmlPOUContent(CPlcProgram& pou, pugi::xml_node 
     if (!ret.empty())
         pou.SetReturnType(ret);
     pou.SetDescription(xml::GetText(node.child("descr")));
+    std::wstring text;
     for (pugi::xml_node v : node.child("vars").children()) {
         const VarAttributes attrs(v);
-        std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v));
-        PlcVarListKind kind = ListOfSection(attrs.Text(attrs.section));
-        std::wstring name = var->GetName();
+        std::unique_ptr<CPlcVar> var = ReadXmlVar(v, attrs, lineOf(v), text);
+        PlcVarListKind kind = attrs.escaped ? ListOfSection(attrs.Text(attrs.section)) : ListOfSection(attrs.section.value());
         if (!pou.AddVariable(var.get(), kind))
-            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, name, {}, v};
+            throw XmlEntryError{plc::IECERR_DUPLICATE_VAR, var->GetName(), {}, v};
         if ((kind == PLCVARLIST_LOCAL || kind == PLCVARLIST_INPUT || kind == PLCVARLIST_OUTPUT) &&
             attrs.retain.as_bool())
             var->SetAttribute(ATTVAR_RETAIN);
@@ -362,7 +413,17 @@ void CPPlcModule::MarkLibrary()
 bool CPPlcModule::ReadXml(const std::wstring& text, const std::wstring& sourceName)
 {
     pugi::xml_document doc;
-    std::string utf8 = WideToUtf8String(text);
+    // A project's text is ASCII as a rule: narrowed in one plain pass, checked after; else the UTF-8 encoder.
+    std::string utf8(text.size(), '\0');
+    std::uint32_t any = 0;
+    const wchar_t* from = text.data();
+    char* to = utf8.data();
+    for (std::size_t i = 0, n = text.size(); i < n; ++i) {
+        any |= std::uint32_t(from[i]);
+        to[i] = static_cast<char>(from[i]);
+    }
+    if (any >= 0x80)
+        utf8 = WideToUtf8String(text);
     pugi::xml_parse_result result = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result) {
         // Line of the failing byte.
@@ -414,12 +475,11 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
             if (after == m_fileLines.begin() || std::size_t(offset) > m_xmlText->size())
                 return 0;
             --after;
-            return after->second +
-                   int(std::count(m_xmlText->begin() + after->first, m_xmlText->begin() + offset, '\n'));
+            return after->second + CountLineBreaks(m_xmlText->data() + after->first, m_xmlText->data() + offset);
         }
         if (offset < countedTo)
             countedTo = 0, countedLines = 1;
-        countedLines += int(std::count(m_xmlText->begin() + countedTo, m_xmlText->begin() + offset, '\n'));
+        countedLines += CountLineBreaks(m_xmlText->data() + countedTo, m_xmlText->data() + offset);
         countedTo = offset;
         return countedLines;
     };
@@ -494,6 +554,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                     throw XmlEntryError{plc::IECERR_TASK_ID, task->GetName()};
             list.AddTail(task.release());
         });
+    std::wstring text; // the variables' attribute texts, read one after the other
     const std::pair<const char*, int> varSections[] = {
         {"globalVars", ATTVAR_NONE}, {"retainVars", ATTVAR_RETAIN}, {"constantVars", ATTVAR_CONSTANT}};
     for (const auto& varSection : varSections) {
@@ -518,7 +579,7 @@ bool CPPlcModule::ReadXmlSection(pugi::xml_node section, const std::wstring& sou
                 if (std::string(v.name()) != "var" && std::string(v.name()) != "const")
                     continue;
                 guarded(v, [&] {
-                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v, lineOf(v));
+                    std::unique_ptr<CPlcVar> var = ReadXmlVar(v, VarAttributes(v), lineOf(v), text);
                     var->SetAttribute(attribute);
                     std::wstring name = var->GetName();
                     if (!target->AddVar(var.get()))

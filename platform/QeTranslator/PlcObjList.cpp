@@ -91,6 +91,15 @@ int CPlcObjList::IndexOf(const CPlcObject* object) const
 
 CPlcObject* CPlcObjList::FindEl(std::wstring_view name) const
 {
+    // Most lists of a project are empty or short: they are scanned without touching the index's state.
+    if (m_items.empty())
+        return nullptr;
+    if (m_items.size() < AutoMapSize && !m_mapView.load(std::memory_order_acquire)) {
+        for (CPlcObject* o : m_items)
+            if (o->GetName() == name)
+                return o;
+        return nullptr;
+    }
     if (const NameMap* map = LookupMap()) {
         auto it = map->find(name);
         return it == map->end() ? nullptr : it->second;
@@ -236,6 +245,10 @@ void CPlcObjList::AddTail(CPlcObject* object)
     if (!object)
         return;
     Changed();
+    // The smallest heap block holds three pointers: a list starts with that room, not with one (most lists of
+    // a POU hold a few variables, and growing one by one costs an allocation and a copy each time).
+    if (m_items.capacity() == 0)
+        m_items.reserve(3);
     m_items.push_back(object);
     MapAdd(object, false);
 }

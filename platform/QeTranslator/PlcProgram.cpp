@@ -1,5 +1,7 @@
 #include "QeTranslator/PlcProgram.h"
 
+#include <array>
+
 #include "QeTranslator/PlcInstr.h"
 #include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcObjectVisitor.h"
@@ -35,8 +37,15 @@ CPlcProgram::CPlcProgram(const std::wstring& name, int language) : CPlcProgram(P
 CPlcProgram::CPlcProgram(enuPLCObjType kind, const std::wstring& name, int language)
     : CPlcObject(kind, name), m_language(language)
 {
+    // Made once: each list then copies its name, without a text built from the literal every time.
+    static const std::array<std::wstring, PLCVARLIST_COUNT> names = [] {
+        std::array<std::wstring, PLCVARLIST_COUNT> texts;
+        for (int i = 0; i < PLCVARLIST_COUNT; ++i)
+            texts[std::size_t(i)] = g_listNames[i];
+        return texts;
+    }();
     for (int i = 0; i < PLCVARLIST_COUNT; ++i)
-        m_vars[i].SetName(g_listNames[i]);
+        m_vars[i].SetName(names[std::size_t(i)]);
 }
 
 CPlcProgram::CPlcProgram(const std::wstring& ilText, const std::wstring& name, const std::wstring& task,
@@ -159,7 +168,7 @@ bool CPlcProgram::RemoveVariable(CPlcVar* var)
 CPlcVar* CPlcProgram::FindVariable(std::wstring_view name) const
 {
     for (const auto& list : m_vars)
-        if (CPlcObject* o = list.FindEl(name))
+        if (CPlcObject* o = list.IsEmpty() ? nullptr : list.FindEl(name))
             return static_cast<CPlcVar*>(o);
     if (m_result && m_result->GetName() == name)
         return m_result.get();

@@ -501,6 +501,61 @@ TEST(ReaderEdgeCases, RepeatedCompositeTypesReadAlikeInXml)
     EXPECT_EQ(Global(refused.module, L"y"), nullptr);
 }
 
+TEST(ReaderEdgeCases, RepeatedTypesAndInitialValuesReadAlikeInXml)
+{
+    CaseRuleGuard rule(true);
+    // Single-word types and short initial values are worked out once per text by the XML reader; every variable
+    // must still come out as the text reader makes it, whatever was read before.
+    const std::wstring source = L"TYPE Speed : INT; END_TYPE\n"
+                                L"PROGRAM P\n"
+                                L"VAR\n"
+                                L"\ti1 : INT := 42;\n"
+                                L"\ti2 : INT := 42;\n"
+                                L"\ts1 : STRING;\n"
+                                L"\ts2 : STRING;\n"
+                                L"\tt1 : STRING[7];\n"
+                                L"\tp1 : POINTER TO INT;\n"
+                                L"\tp2 : POINTER TO INT;\n"
+                                L"\td1 : Speed := 3;\n"
+                                L"\td2 : Speed := 3;\n"
+                                L"\tr1 : REAL := 1.5;\n"
+                                L"\tr2 : LREAL := 1.5;\n"
+                                L"END_VAR\n"
+                                L"{CODE:ST}\n"
+                                L";\n"
+                                L"END_PROGRAM\n";
+    Read fromText(source);
+    ASSERT_TRUE(fromText.ok);
+    const std::wstring xml = fromText.Xml();
+    for (int pass = 0; pass < 2; ++pass) {
+        Read fromXml(xml);
+        ASSERT_TRUE(fromXml.ok) << pass;
+        EXPECT_EQ(fromXml.Text(), fromText.Text()) << pass;
+        EXPECT_EQ(fromXml.Xml(), xml) << pass;
+        auto* pou = static_cast<CPlcProgram*>(fromXml.module.GetPrograms().FindEl(L"P"));
+        ASSERT_NE(pou, nullptr);
+        EXPECT_EQ(pou->FindVariable(L"s2")->GetStringLen(), CPlcType::DefaultLen()) << "no length of t1 left";
+        EXPECT_EQ(pou->FindVariable(L"t1")->GetStringLen(), 7);
+        EXPECT_EQ(pou->FindVariable(L"i2")->GetInit().GetInitString(), L"42");
+        EXPECT_EQ(pou->FindVariable(L"r2")->GetTypeClass(), TYVAR_LREAL);
+    }
+}
+
+TEST(ReaderEdgeCases, AnInitialValueIsCheckedUnderTheCaseRuleInForce)
+{
+    // A lower-case keyword names a variable only in a case-sensitive project: the same initial value read
+    // again under the other rule gets that rule's verdict, not the one kept from before.
+    const std::wstring xml = L"<main><globalVars><group name=\"g\">"
+                             L"<var name=\"X\" type=\"INT\" init=\"if\"/>"
+                             L"</group></globalVars></main>";
+    for (bool sensitive : {true, false, true, false}) {
+        CaseRuleGuard rule(sensitive);
+        Read read(xml);
+        EXPECT_EQ(read.ok, sensitive) << sensitive;
+        EXPECT_EQ(Global(read.module, L"X") != nullptr, sensitive) << sensitive;
+    }
+}
+
 TEST(ReaderEdgeCases, VariableAttributesOfAnEscapedElementAreDecoded)
 {
     CaseRuleGuard rule(true);
