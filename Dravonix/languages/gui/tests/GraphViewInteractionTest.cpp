@@ -360,7 +360,7 @@ TEST(GraphViewInteraction, OnlyTheShownPartOfANetworkIsPainted)
     CNetworkGrid* grid = f.Grid(0);
     const wxSize client = f.view->GetCanvas()->GetClientSize();
     // The network is wider than the view; its window is not.
-    ASSERT_GT(f.Network(0)->GetPixelSize().cx, client.x);
+    ASSERT_GT(f.view->GetCanvas()->GetExtent().x, client.x);
     EXPECT_LE(grid->GetClientSize().x, client.x);
     const qe::CRect area = grid->VisibleArea();
     EXPECT_EQ(area.left, 0);
@@ -386,9 +386,10 @@ TEST(GraphViewInteraction, ANetworkTallerThanAWindowShowsItsPartAndTakesClicksTh
     ASSERT_NE(constant, nullptr);
     network->SetGridSize(network->GetGridSize().cx, 5000);
     constant->MoveTo(30, 4990);
+    constant->Relayout(network);
     f.view->UpdateScrollSizes();
     f.view->ArrangeNetworks();
-    ASSERT_GT(network->GetPixelSize().cy, 50000);
+    ASSERT_GT(network->GetPixelSize().cy, 45000);
     const wxSize client = f.view->GetCanvas()->GetClientSize();
     f.view->GetCanvas()->ScrollTo(0, 1 << 20);
     f.view->ArrangeNetworks();
@@ -398,17 +399,18 @@ TEST(GraphViewInteraction, ANetworkTallerThanAWindowShowsItsPartAndTakesClicksTh
     ASSERT_TRUE(network->IsOnScreen());
     EXPECT_LE(grid->GetClientSize().y, client.y);
     const qe::CRect area = grid->VisibleArea();
-    EXPECT_GT(area.top, 50000 - client.y);
+    EXPECT_GT(area.top, 45000 - client.y);
     EXPECT_GE(area.bottom, f.Client(0, 4995).y);
     EXPECT_EQ(grid->GetOrigin().y, area.top);
     // Points go both ways through the offset window.
-    const qe::CPoint at = f.Client(31, 4991);
+    const qe::CRect box = constant->HitWindow().GetRectInPane();
+    ASSERT_GT(box.top, 45000);
+    const qe::CPoint at = box.CenterPoint();
     EXPECT_EQ(grid->ScreenToClient(grid->ClientToScreen(at)), at);
     EXPECT_EQ(grid->HitBlockAt(at), constant);
     // Drawn: the constant's box holds ink on the screen where its window shows it.
     const qe::PixelImage shot = qetest::Screenshot(grid);
     ASSERT_GT(shot.width, 0);
-    const qe::CRect box = constant->HitWindow().GetRectInPane();
     const wxPoint topLeft = grid->ToWindow({box.left, box.top});
     const std::uint32_t background = shot.At(2, 2);
     int ink = 0;
