@@ -2,10 +2,10 @@
 // transition with a variable as its condition) built in the view's network window, then one page-down step with
 // the repaint of the visible part; beside it a bare wxScrolledWindow that blits the same step and transition
 // pictures, drawn once into bitmaps through a wxMemoryDC, for its visible part (the toolkit's floor). Goal: a
-// scroll step under 16 ms at 1 000 steps. At 280 steps the chart's grid window stays under X's window size
-// limit of 32 767 pixels; at 1 000 steps (108 000 pixels at the default font) GTK refuses to draw the grid
-// window ("drawing failure ... too big"), so that row times the paint handlers without the drawing
-// (`overLimit` 1). Run under a display:
+// scroll step under 16 ms at 1 000 steps. At 1 000 steps the chart is 108 000 pixels high at the default font,
+// far above X's window size limit of 32 767 pixels: the network's window covers only the part in the client
+// area (`gridWindow`, its height, stays at most the view's) and the scroll position offsets its drawing. Run
+// under a display:
 //   xvfb-run -a build/test/bin/bench_sfc_view_scroll --benchmark_repetitions=1
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include <wx/scrolwin.h>
 #include <wx/wx.h>
 
+#include "Dravonix/graph/gui/NetworkWindows.h"
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/languages/sfc/SFCManager.h"
@@ -95,7 +96,11 @@ void BM_SfcViewPageDown(benchmark::State& state)
         Pump(rig.view.GetCanvas());
     }
     state.counters["stepPitch"] = g_stepPitch;
-    state.counters["overLimit"] = rig.height > kXWindowLimit ? 1 : 0;
+    state.counters["chartHeight"] = rig.height;
+    CNetworkGrid* grid = static_cast<CScreenNetwork*>(rig.doc.GetEngine()->GetNetworkAt(0))->Grid();
+    state.counters["gridWindow"] = grid ? grid->GetClientSize().y : 0;
+    if (rig.height > kXWindowLimit && grid && grid->GetClientSize().y > kXWindowLimit)
+        state.SkipWithError("the network's window is higher than X allows");
 }
 BENCHMARK(BM_SfcViewPageDown)->Arg(280)->Arg(1000)->Unit(benchmark::kMillisecond);
 

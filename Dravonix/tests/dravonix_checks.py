@@ -3308,6 +3308,103 @@ def ld2_view():
     ide.proc.wait()
 
 
+def tall_stepper_body(steps):
+    """Stepper's chart made tall: Init, Fill and S2 ... S<n-2>, then Last, one under the other (11 rows apart, far
+    above the 32 767 pixels a window may have), each behind a transition; the action Count runs in Fill and in
+    Last, the jump after Last goes back to Init."""
+    out = ['<SFC>', '<network order="N:1" width="60" height="%d" error="false" label="">' % (11 * steps + 12)]
+    wires = []
+    names = ["Init", "Fill"] + ["S%d" % i for i in range(2, steps - 1)] + ["Last"]
+    for k, name in enumerate(names):
+        y = 11 * k
+        action = {"Init": ' actionN="Reset" initial="true"', "Fill": ' actionN="Count"', "Last": ' actionN="Count"'}
+        step_in = '<input name="I0" wire="%d"/>' % (2 * k) if k else ""
+        out.append('<step name="%s" x="10"%s%s>%s<output name="O1" wire="%d"/></step>'
+                   % (name, ' y="%d"' % y if y else "", action.get(name, ""), step_in, 2 * k + 1))
+        out.append('<transition name="%d" x="10" y="%d"><input name="I0" wire="%d" column="10">'
+                   '<condition text="fillCount &gt;= 10" expression="true"/></input>'
+                   '<output name="O1" wire="%d" column="10"/></transition>' % (k + 1, y + 7, 2 * k + 1, 2 * k + 2))
+        wires.append('<connection number="%d" points="10,%d 10,%d" from="ACT:%s" fromKind="2" fromPin="O1" '
+                     'to="TR:%d" toKind="1" toPin="I0"/>' % (2 * k + 1, y + 5, y + 7, name, k + 1))
+        target = ("ACT:%s" % names[k + 1], "I0") if k + 1 < len(names) else ("J:1", "I0")
+        wires.append('<connection number="%d" points="10,%d 10,%d" from="TR:%d" fromKind="2" fromPin="O1" '
+                     'to="%s" toKind="1" toPin="%s"/>' % (2 * k + 2, y + 10, y + 11, k + 1, target[0], target[1]))
+    out.append('<jump name="1" x="10" y="%d" target="Init"><input name="I0" wire="%d"/></jump>'
+               % (11 * len(names), 2 * len(names)))
+    out += wires
+    out += ['</network>', '<code kind="initialStep" name="Reset" language="ST"><![CDATA[fillCount := 0;]]]]><![CDATA[></code>',
+            '<code kind="step" name="Count" language="ST"><![CDATA[fillCount := fillCount + 1;]]]]><![CDATA[></code>',
+            '</SFC>', '']
+    return "\n".join(out)
+
+
+def sfc_tall_chart():
+    """A chart taller than a window may be (400 steps, about 53 000 pixels) and the step question of an action's
+    editor: on a copy of the example whose Stepper is that tall, with the action Count in Fill and in the last
+    step Last, Stepper opens from the project tree and shows its chart; a double click on Fill's N mark opens
+    Count in its editor; Window > "Show Step in Chart" asks in "Associations code" which of the two steps, and
+    the second (Last, at the chart's end) comes back selected in the chart, scrolled there and drawn.
+    Screenshots sfc-tall-open.png, sfc-assoc.png, sfc-tall-end.png."""
+    started = time.time()
+    config = fresh("sfc-tall")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    with open(prjfile, encoding="utf-8") as f:
+        text = f.read()
+    head = text.find('<program name="Stepper" language="SFC">')
+    begin = text.find("<![CDATA[<SFC>", head) + len("<![CDATA[")
+    end = text.find("</SFC>", begin)
+    end = text.find("]]></body>", end)
+    text = text[:begin] + tall_stepper_body(400) + text[end:]
+    with open(prjfile, "w", encoding="utf-8") as f:
+        f.write(text)
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    check(ide.window is not None, "SFC tall chart: the IDE starts with the example")
+    gx, gy, cell = 281, 251, 12
+    chart = "560x300+%d+%d" % (gx - 20, gy)
+    try:
+        wait_for(lambda: colours(crop(ide.screenshot("sfc-tall-start.png"), "200x200+0+60")) > 8, 20)
+        for row in (0, 1):
+            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+            time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.5)
+        xdo("mousemove", str(TREE_X), tree_row(6), "click", "--repeat", "2", "--delay", "80", "1")
+        opened = wait_for(lambda: colours(crop(ide.screenshot("sfc-tall-open.png"), chart)) > 4, 15)
+        check(opened, "SFC tall chart: Stepper opens with its chart drawn")
+        # Count in its editor: a double click on Fill's N mark (11 rows under Init's).
+        xdo("mousemove", str(gx + 13 * cell + 5), str(gy + 13 * cell + 4), "click", "--repeat", "2", "--delay", "80",
+            "1")
+        time.sleep(2.5)
+        ide.keys("alt+w", "p", pause=1.0)
+        dialog = dialog_shown("Associations code", "sfc-assoc.png")
+        check(dialog is not None, "SFC tall chart: Window > Show Step in Chart asks which step (Associations code)")
+        if dialog:
+            xdo("windowfocus", dialog)
+            time.sleep(0.3)
+            # The list: Fill, Last; the second line chosen.
+            xdo("key", "Down")
+            time.sleep(0.2)
+            xdo("key", "Down")
+            time.sleep(0.3)
+            ide.screenshot("sfc-assoc-chosen.png")
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^Associations code$"), 5)
+        time.sleep(2.0)
+        shot = ide.screenshot("sfc-tall-end.png")
+        check(colours(crop(shot, chart)) > 4, "SFC tall chart: the chart's end is drawn (%d colours)"
+              % colours(crop(shot, chart)))
+        differs = subprocess.run(["compare", "-metric", "AE", crop(os.path.join(WORK, "sfc-tall-open.png"), chart),
+                                  crop(shot, chart), "null:"], capture_output=True, text=True).stderr.split(" ")[0]
+        check(differs.isdigit() and int(differs) > 200, "SFC tall chart: the chart scrolled to the chosen step (%s)"
+              % differs)
+    finally:
+        ide.proc.kill()
+        ide.proc.wait()
+        print("sfc_tall_chart: %.1f s" % (time.time() - started))
+
+
 def end_left_ides():
     """Ends the IDEs a check left running (a later check would find their windows first)."""
     for proc in Ide.started:

@@ -530,11 +530,11 @@ void CGraphView::ArrangeNetworks()
         const int height = screen->GetPixelSize().cy;
         // A network gets its windows when it first shows.
         const bool visible = y < client.y && y + height > 0;
+        // The window covers the network's part inside the client area (a network may be taller or wider than
+        // a window can be).
         if (visible) {
-            if (CNetworkFrame* frame = screen->EnsureWindow()) {
-                frame->SetSize(x, y, width + screen->GetHeaderWidth(), height);
-                frame->Show();
-            }
+            if (CNetworkFrame* frame = screen->EnsureWindow())
+                frame->Show(frame->PlaceAt(x, y, width + screen->GetHeaderWidth(), height));
         } else if (CNetworkFrame* frame = screen->Frame(); frame && frame->IsShown()) {
             frame->Hide();
         }
@@ -1149,7 +1149,8 @@ void CGraphView::DrawOverlay(CNetworkGrid* grid, qe::CDC* dc)
         qe::CBrush brush = qe::CBrush::Halftone();
         qe::CBrush* old = dc->SelectObject(&brush);
         const int y = std::max(0, m_dragNow.y);
-        dc->PatBlt(0, y, grid->GetClientSize().x, 2, qe::PATINVERT);
+        const qe::CRect shown = grid->VisibleArea();
+        dc->PatBlt(shown.left, y, shown.Width(), 2, qe::PATINVERT);
         dc->SelectObject(old);
     }
 }

@@ -312,7 +312,13 @@ int RunPopup(CGraphView& view, wxMenu& menu, wxWindow* window, qe::CPoint client
         return CGraphView::s_popupHook(menu);
     if (!window)
         return wxID_NONE;
-    return window->GetPopupMenuSelectionFromUser(menu, wxPoint(client.x, client.y));
+    // The network windows' client points are network pixels; the window shows its part of the network.
+    wxPoint at(client.x, client.y);
+    if (auto* grid = dynamic_cast<CNetworkGrid*>(window))
+        at = grid->ToWindow(client);
+    else if (auto* frame = dynamic_cast<CNetworkFrame*>(window))
+        at = frame->ToWindow(client);
+    return window->GetPopupMenuSelectionFromUser(menu, at);
 }
 } // namespace
 

@@ -24,9 +24,10 @@ unsigned FlagsOf(const wxMouseEvent& event)
     return (event.ShiftDown() ? kMkShift : 0u) | (event.ControlDown() ? kMkControl : 0u) |
            (event.LeftIsDown() ? 1u : 0u);
 }
-qe::CPoint ToPoint(const wxPoint& p)
+qe::CRect Shifted(qe::CRect rect, int dx, int dy)
 {
-    return {p.x, p.y};
+    rect.OffsetRect(dx, dy);
+    return rect;
 }
 
 // One back buffer for every network window: windows paint one at a time, and only the part the view shows.
@@ -57,13 +58,16 @@ class CGridDropTarget : public qe::CDropTarget {
 public:
     explicit CGridDropTarget(CNetworkGrid* grid)
         : qe::CDropTarget([grid](const std::shared_ptr<const qe::DataObject>& data, wxCoord x, wxCoord y,
-                                 wxDragResult) { return grid->DropAt(data.get(), {x, y}) ? wxDragCopy : wxDragNone; }),
+                                 wxDragResult) {
+              return grid->DropAt(data.get(), grid->FromWindow({x, y})) ? wxDragCopy : wxDragNone;
+          }),
           m_grid(grid)
     {}
     wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override { return OnDragOver(x, y, def); }
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override
     {
-        return m_grid->CanDropAt(qe::DragSession::Current().get(), {x, y}) ? wxDragCopy : wxDragNone;
+        return m_grid->CanDropAt(qe::DragSession::Current().get(), m_grid->FromWindow({x, y})) ? wxDragCopy
+                                                                                                 : wxDragNone;
     }
     void OnLeave() override { m_grid->DropLeave(); }
 
@@ -176,7 +180,8 @@ bool CNetworkGrid::OpenInPlaceEdit(CGraphBlock* block, const qe::CRect& rect, co
         CloseInPlaceEdit(m_edit->GetBlock());
     wxWindow* focus = wxWindow::FindFocus();
     m_focusBefore = focus ? focus : this;
-    m_edit = new CGraphEdit(this, block, rect, text);
+    m_editRect = rect;
+    m_edit = new CGraphEdit(this, block, Shifted(rect, -m_origin.x, -m_origin.y), text);
     // In the view's font (the settings' face and size).
     if (CGraphViewIntf* intf = m_network->GetViewIntf(); intf && intf->GetFontDim() > 0)
         m_edit->SetFont(wxFont(wxFontInfo(std::max(6, intf->GetFontDim() / 10)).FaceName(intf->GetFontName())));
@@ -204,30 +209,41 @@ std::optional<std::wstring> CNetworkGrid::CloseInPlaceEdit(CGraphBlock* block)
     return text;
 }
 
+void CNetworkGrid::SetOrigin(qe::CPoint origin)
+{
+    if (origin == m_origin)
+        return;
+    m_origin = origin;
+    if (m_edit)
+        m_edit->Move(ToWindow({m_editRect.left, m_editRect.top}));
+    Refresh(false);
+}
+
 qe::CRect CNetworkGrid::VisibleArea() const
 {
     const wxSize size = GetClientSize();
-    const qe::CRect all(0, 0, size.x, size.y);
+    qe::CRect shown(0, 0, size.x, size.y);
     wxWindow* frame = GetParent();
-    wxWindow* canvas = frame ? frame->GetParent() : nullptr;
-    if (!canvas)
-        return all;
-    // The grid's top-left corner in the canvas's client area.
-    const wxPoint origin = frame->GetPosition() + GetPosition();
-    const wxSize client = canvas->GetClientSize();
-    return qe::CRect::Intersect(all, qe::CRect(-origin.x, -origin.y, client.x - origin.x, client.y - origin.y));
+    if (wxWindow* canvas = frame ? frame->GetParent() : nullptr) {
+        // The grid's top-left corner in the canvas's client area.
+        const wxPoint at = frame->GetPosition() + GetPosition();
+        const wxSize client = canvas->GetClientSize();
+        shown = qe::CRect::Intersect(shown, qe::CRect(-at.x, -at.y, client.x - at.x, client.y - at.y));
+    }
+    if (shown.IsRectEmpty())
+        return {};
+    return Shifted(shown, m_origin.x, m_origin.y);
 }
 
 qe::CPoint CNetworkGrid::ClientToScreen(qe::CPoint client) const
 {
-    const wxPoint p = wxWindow::ClientToScreen(wxPoint(client.x, client.y));
+    const wxPoint p = wxWindow::ClientToScreen(ToWindow(client));
     return {p.x, p.y};
 }
 
 qe::CPoint CNetworkGrid::ScreenToClient(qe::CPoint screen) const
 {
-    const wxPoint p = wxWindow::ScreenToClient(wxPoint(screen.x, screen.y));
-    return {p.x, p.y};
+    return FromWindow(wxWindow::ScreenToClient(wxPoint(screen.x, screen.y)));
 }
 
 void CNetworkGrid::SendLButtonDown(unsigned, qe::CPoint client)
@@ -272,7 +288,7 @@ void CNetworkGrid::OnPaint(wxPaintEvent&)
     if (m_input)
         m_input->DrawOverlay(this, &dc);
     dc.SetWindowOrg(0, 0);
-    paint.SetDeviceOrigin(area.left, area.top);
+    paint.SetDeviceOrigin(area.left - m_origin.x, area.top - m_origin.y);
     dc.PaintTo(paint, qe::CRect(0, 0, area.Width(), area.Height()));
 }
 
@@ -284,7 +300,8 @@ void CNetworkGrid::OnSize(wxSizeEvent& event)
 
 bool CNetworkGrid::OnBorder(qe::CPoint client) const
 {
-    return m_network->IsResizable() && client.y >= GetClientSize().y - kBorder;
+    // The border of the whole network, wherever the window's part of it lies.
+    return m_network->IsResizable() && client.y >= m_network->GetPixelSize().cy - kBorder;
 }
 
 void CNetworkGrid::OnMouse(wxMouseEvent& event)
@@ -294,7 +311,7 @@ void CNetworkGrid::OnMouse(wxMouseEvent& event)
         ProgramError(kSource, __LINE__, L"grid without view interface");
         return;
     }
-    const qe::CPoint client = ToPoint(event.GetPosition());
+    const qe::CPoint client = FromWindow(event.GetPosition());
     const unsigned flags = FlagsOf(event);
     if (m_input)
         m_input->SetMouseModifiers(event.ControlDown(), event.ShiftDown());
@@ -387,32 +404,71 @@ CNetworkFrame::CNetworkFrame(wxWindow* parent, CScreenNetwork* network, CNetwork
 void CNetworkFrame::SetHeaderWidth(int width)
 {
     m_headerWidth = width;
-    wxSizeEvent event;
-    OnSize(event);
+    LayoutGrid();
+    Refresh(false);
+}
+
+bool CNetworkFrame::PlaceAt(int left, int top, int width, int height)
+{
+    m_networkSize = wxSize(std::max(1, width), std::max(1, height));
+    const wxSize client = GetParent() ? GetParent()->GetClientSize() : wxSize(width, height);
+    const qe::CRect shown = qe::CRect::Intersect(qe::CRect(left, top, left + m_networkSize.x, top + m_networkSize.y),
+                                                 qe::CRect(0, 0, client.x, client.y));
+    if (shown.IsRectEmpty())
+        return false;
+    const qe::CPoint origin(shown.left - left, shown.top - top);
+    const bool moved = origin != m_origin;
+    m_origin = origin;
+    SetSize(shown.left, shown.top, shown.Width(), shown.Height());
+    LayoutGrid();
+    // The same window over another part: its pixels are all new.
+    if (moved)
+        Refresh(false);
+    return true;
+}
+
+bool CNetworkFrame::SetNetworkHeight(int height)
+{
+    const wxPoint at = GetPosition();
+    return PlaceAt(at.x - m_origin.x, at.y - m_origin.y, m_networkSize.x, height);
+}
+
+void CNetworkFrame::LayoutGrid()
+{
+    // The grid starts right of the header: the part of it this window shows starts where the header ends or
+    // where the window's part of the network starts.
+    const wxSize size = GetClientSize();
+    const int gridLeft = std::max(0, m_headerWidth - m_origin.x);
+    m_grid->SetSize(gridLeft, 0, std::max(1, size.x - gridLeft), std::max(1, size.y));
+    m_grid->SetOrigin({std::max(0, m_origin.x - m_headerWidth), m_origin.y});
 }
 
 void CNetworkFrame::RepaintHeader()
 {
-    RefreshRect(wxRect(0, 0, std::max(1, m_headerWidth), GetClientSize().y), false);
+    const int shown = m_headerWidth - m_origin.x;
+    if (shown > 0)
+        RefreshRect(wxRect(0, 0, shown, GetClientSize().y), false);
 }
 
 void CNetworkFrame::OnPaint(wxPaintEvent&)
 {
-    // Only the header column: the grid child covers the rest.
+    // Only the header column: the grid child covers the rest. The header is as high as the network; the
+    // window's part of it is painted.
     wxPaintDC paint(this);
     const wxSize size = GetClientSize();
-    if (m_headerWidth <= 0 || size.y <= 0)
+    const int shown = std::min(size.x, m_headerWidth - m_origin.x);
+    if (shown <= 0 || size.y <= 0)
         return;
-    qe::CWxDC& dc = PaintBuffer(m_headerWidth, size.y);
-    const qe::CRect header(0, 0, m_headerWidth, size.y);
-    m_network->PaintHeader(&dc, header);
-    dc.PaintTo(paint, header);
+    qe::CWxDC& dc = PaintBuffer(shown, size.y);
+    dc.SetWindowOrg(m_origin.x, m_origin.y);
+    m_network->PaintHeader(&dc, qe::CRect(0, 0, m_headerWidth, m_networkSize.y));
+    dc.SetWindowOrg(0, 0);
+    dc.PaintTo(paint, qe::CRect(0, 0, shown, size.y));
 }
 
 void CNetworkFrame::OnSize(wxSizeEvent&)
 {
-    const wxSize size = GetClientSize();
-    m_grid->SetSize(m_headerWidth, 0, std::max(1, size.x - m_headerWidth), std::max(1, size.y));
+    LayoutGrid();
     Refresh(false);
 }
 
@@ -421,9 +477,9 @@ void CNetworkFrame::OnMouse(wxMouseEvent& event)
     CGraphViewIntf* intf = m_network->GetViewIntf();
     if (!intf)
         return;
-    const qe::CPoint client = ToPoint(event.GetPosition());
+    const qe::CPoint client(event.GetPosition().x + m_origin.x, event.GetPosition().y + m_origin.y);
     const wxPoint screen = ClientToScreen(event.GetPosition());
-    const bool border = client.y >= GetClientSize().y - kBorder;
+    const bool border = client.y >= m_networkSize.y - kBorder;
     if (event.GetEventType() == wxEVT_LEFT_DOWN && border) {
         if (m_network->IsResizable())
             intf->OnNetworkResize(m_network, {screen.x, screen.y}, 1);
@@ -470,9 +526,10 @@ CNetworkFrame* CScreenNetwork::EnsureWindow()
     m_frame = new CNetworkFrame(m_parent, this, m_input);
     m_frame->Hide();
     m_frame->SetHeaderWidth(m_headerWidth);
+    // At the canvas's top-left corner until the view arranges it.
     if (m_viewIntf) {
         const qe::CSize size = GetPixelSize();
-        m_frame->SetSize(size.cx, size.cy);
+        m_frame->PlaceAt(0, 0, size.cx, size.cy);
     }
     return m_frame;
 }
@@ -526,10 +583,9 @@ void CScreenNetwork::RecalcLayout()
     if (m_frame) {
         const qe::CSize cell = m_viewIntf->GetGridCellSize();
         m_frame->SetHeaderWidth(m_headerWidth);
-        const wxSize now = m_frame->GetSize();
         const int height = m_rows * cell.cy + 2;
-        if (now.y != height)
-            m_frame->SetSize(now.x, height);
+        if (m_frame->GetNetworkSize().y != height)
+            m_frame->SetNetworkHeight(height);
         m_frame->Refresh(false);
     }
     if (m_blocks)

@@ -1,8 +1,13 @@
 #pragma once
-// The network windows on screen: each network of a graphic body is a wx child window of the view's canvas
-// (`CNetworkFrame`) with its numbered header on the left and its grid (`CNetworkGrid`) beside it, both painting
-// through qe::CWxDC back buffers. `CScreenNetwork` is the engine's network object that owns them; the view
-// installs `CScreenNetworkFactory` so that the engine makes these.
+// The network windows on screen: each network of a graphic body shown in the view has a wx child window of the
+// view's canvas (`CNetworkFrame`) with its numbered header on the left and its grid (`CNetworkGrid`) beside it,
+// both painting through qe::CWxDC back buffers. `CScreenNetwork` is the engine's network object that owns them;
+// the view installs `CScreenNetworkFactory` so that the engine makes these.
+//
+// A window covers only the part of its network inside the canvas's client area, never the whole network: a
+// network can be far taller or wider than the 32 767 pixels a window (and its drawing surface) may have. Each
+// window keeps its origin, the network pixel at its top-left corner; the "client points" every caller sees
+// are network pixels (grid pixels for the grid), whatever part the window shows.
 //
 // The grid routes the mouse: to the view while the view tracks a drag, to the topmost block hit window that holds
 // the point, else to the engine's grid events. The bottom 3 pixels of a network are its border: a press there
@@ -76,6 +81,13 @@ public:
     void DropLeave();
 
     CScreenNetwork* GetNetwork() const { return m_network; }
+    // The grid pixel at the window's top-left corner (the part of the grid the window shows starts there); the
+    // edit opened over a block moves with it.
+    void SetOrigin(qe::CPoint origin);
+    qe::CPoint GetOrigin() const { return m_origin; }
+    // The window's own pixel of a grid pixel and back.
+    wxPoint ToWindow(qe::CPoint client) const { return {client.x - m_origin.x, client.y - m_origin.y}; }
+    qe::CPoint FromWindow(wxPoint window) const { return {window.x + m_origin.x, window.y + m_origin.y}; }
     // Grid client pixels of a screen point and back.
     qe::CPoint ClientToScreen(qe::CPoint client) const override;
     qe::CPoint ScreenToClient(qe::CPoint screen) const override;
@@ -88,7 +100,7 @@ public:
     CGraphEdit* GetEdit() const { return m_edit; }
     // The topmost block whose hit window holds the point.
     CGraphBlock* HitBlockAt(qe::CPoint client) const;
-    // The part of the grid (client pixels) the view's client area shows; empty when none. Only that part is
+    // The part of the grid (grid pixels) the view's client area shows; empty when none. Only that part is
     // painted: a network is as wide as GridWidth cells, far wider than a window.
     qe::CRect VisibleArea() const;
 
@@ -104,6 +116,8 @@ private:
     CScreenNetwork* m_network;
     CNetworkInputIntf* m_input;
     CGraphEdit* m_edit = nullptr;
+    qe::CRect m_editRect; // the edit's place in grid pixels
+    qe::CPoint m_origin{0, 0};
     wxWeakRef<wxWindow> m_focusBefore;
 };
 
@@ -115,15 +129,28 @@ public:
     void RepaintHeader();
     int GetHeaderWidth() const { return m_headerWidth; }
     void SetHeaderWidth(int width);
+    // The network's top-left corner in the canvas's client area and its whole size (header included): the
+    // window takes the part inside the client area. Whether there is such a part (the window is left as it
+    // was when there is none).
+    bool PlaceAt(int left, int top, int width, int height);
+    // The same place with another height (the network grew or shrank).
+    bool SetNetworkHeight(int height);
+    // The network pixel at the window's top-left corner, and the whole network's size.
+    qe::CPoint GetOrigin() const { return m_origin; }
+    wxSize GetNetworkSize() const { return m_networkSize; }
+    wxPoint ToWindow(qe::CPoint client) const { return {client.x - m_origin.x, client.y - m_origin.y}; }
 
 private:
     void OnPaint(wxPaintEvent&);
     void OnSize(wxSizeEvent&);
     void OnMouse(wxMouseEvent& event);
+    void LayoutGrid();
 
     CScreenNetwork* m_network;
     CNetworkGrid* m_grid = nullptr;
     int m_headerWidth = 0;
+    qe::CPoint m_origin{0, 0};
+    wxSize m_networkSize{10, 10};
 };
 
 // The engine's network object. Its windows are made when the network first shows in the view's client area

@@ -13,6 +13,7 @@
 #include "Dravonix/languages/gui/GraphPrintout.h"
 #include "Dravonix/languages/gui/SFCDialogs.h"
 #include "Dravonix/languages/gui/SFCDocManager.h"
+#include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/languages/sfc/SFCGraphBlock.h"
 #include "Dravonix/languages/sfc/SFCGraphTransition.h"
 #include "Dravonix/shell/core/ShellStrings.h"
@@ -834,6 +835,19 @@ std::wstring CSFCDoc::ChooseStep(const std::vector<std::wstring>& steps)
     CSFCDlgMulAssoc dialog(parent);
     dialog.m_steps = &steps;
     return dialog.DoModal() == wxID_OK ? dialog.m_chosen : std::wstring();
+}
+
+bool CSFCDoc::ShowActionStep(const std::wstring& action)
+{
+    std::vector<std::wstring> steps;
+    GetActionSteps(action, steps);
+    std::erase(steps, std::wstring());
+    if (steps.empty())
+        return false;
+    const std::wstring chosen = steps.size() == 1 ? steps.front() : ChooseStep(steps);
+    CSFCGraphAction* step = chosen.empty() ? nullptr : FindStep(chosen);
+    auto* view = dynamic_cast<CSFCView*>(GetFirstView());
+    return step && view && view->ShowBlock(step);
 }
 
 void CSFCDoc::CollectCodeDocuments(std::vector<wxDocument*>& documents) const

@@ -131,6 +131,10 @@ public:
     // Steps using the action as N or P code.
     void GetActionSteps(const std::wstring& action, std::vector<std::wstring>& steps);
     bool IsActionShared(const std::wstring& action);
+    // "Show step in chart" from the action's own editor: the step using the action (one of several chosen in
+    // "Associations code") selected and shown in the chart's view. False when no step uses it, the choice
+    // was cancelled or the chart has no view.
+    bool ShowActionStep(const std::wstring& action);
     // The nested documents' open code documents, appended (depth first).
     void CollectCodeDocuments(std::vector<wxDocument*>& documents) const override;
     bool CommitToModel() override { return PropagateCodeModified(); }

@@ -5,6 +5,10 @@
 
 class wxDocument;
 
+// Window > "Show Step in Chart" (the main frame's menu): answered by a chart's nested action documents, which
+// select the step using the action in the chart (asking which one when several do).
+inline constexpr int kCmdShowActionStep = 33161;
+
 class CSFCDocLink {
 public:
     virtual ~CSFCDocLink() = default;

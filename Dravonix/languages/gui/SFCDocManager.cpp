@@ -64,6 +64,10 @@ bool CSFCDocTemplate::InitDocument(wxDocument* doc, const wxString& path, long f
     doc->SetDocumentTemplate(this);
     doc->SetCommandProcessor(doc->OnCreateCommandProcessor());
     m_documents.emplace_back(doc);
+    // Window > "Show Step in Chart" while the code's editor is active: the chart shows the step of the action.
+    doc->Bind(wxEVT_MENU, [this, doc](wxCommandEvent&) { ShowStepOfCode(doc); }, kCmdShowActionStep);
+    doc->Bind(wxEVT_UPDATE_UI, [this, doc](wxUpdateUIEvent& event) { event.Enable(CanShowStepOfCode(doc)); },
+              kCmdShowActionStep);
     if (doc->OnCreate(path, flags))
         return true;
     if (doc->GetViewsVector().empty())
@@ -80,6 +84,35 @@ std::vector<wxDocument*> CSFCDocTemplate::Documents() const
     for (const wxWeakRef<wxDocument>& doc : m_documents)
         documents.push_back(doc.get());
     return documents;
+}
+
+namespace {
+// The action a nested document edits (null for transition code).
+CPlcObject* ActionOf(CSFCDoc* chart, wxDocument* doc)
+{
+    auto* code = dynamic_cast<CPOUDocument*>(doc);
+    CPlcObject* object = code ? code->GetPLCObject() : nullptr;
+    if (!chart || !object)
+        return nullptr;
+    const std::vector<CPlcObject*> actions = chart->Actions();
+    return std::find(actions.begin(), actions.end(), object) != actions.end() ? object : nullptr;
+}
+} // namespace
+
+bool CSFCDocTemplate::CanShowStepOfCode(wxDocument* doc) const
+{
+    CPlcObject* action = ActionOf(m_owner, doc);
+    if (!action)
+        return false;
+    std::vector<std::wstring> steps;
+    m_owner->GetActionSteps(action->GetName(), steps);
+    return !steps.empty();
+}
+
+bool CSFCDocTemplate::ShowStepOfCode(wxDocument* doc)
+{
+    CPlcObject* action = ActionOf(m_owner, doc);
+    return action && m_owner->ShowActionStep(action->GetName());
 }
 
 int CSFCDocTemplate::RateOpenPath(const wxString& path, wxDocument** found) const

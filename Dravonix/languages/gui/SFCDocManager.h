@@ -39,6 +39,9 @@ public:
     wxDocument* GetChartDocument() const override;
     void SetOwner(CSFCDoc* owner) { m_owner = owner; }
     bool HadModified() const { return m_hadModified; }
+    // "Show Step in Chart" for one of the template's documents: offered for action code some step uses.
+    bool CanShowStepOfCode(wxDocument* doc) const;
+    bool ShowStepOfCode(wxDocument* doc);
     // Keeps the document off the application's list (the base adds it there).
     bool InitDocument(wxDocument* doc, const wxString& path, long flags = 0) override;
 

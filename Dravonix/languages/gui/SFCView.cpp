@@ -27,6 +27,7 @@
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeShell/gui/FrameworkApp.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/PlcSource.h"
 #include "QeTranslator/graph/sfc/PlcSFCCode.h"
 #include "os/Profile.h"
 
@@ -708,6 +709,24 @@ void CSFCView::EditObject(CGraphBlock* block, qe::CPoint point)
         RefreshBlock(sfc, true);
 }
 
+bool CSFCView::ShowBlock(CGraphBlock* block)
+{
+    CSFCManager* engine = GetSFCEngine();
+    CNetworkWnd* network = block ? block->GetNetwork() : nullptr;
+    if (!engine || !network)
+        return false;
+    if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(GetFrame()))
+        frame->Activate();
+    ClearHighlight();
+    engine->ClearSelection();
+    if (engine->GetActiveNetwork() != network)
+        engine->SetActiveNetwork(network);
+    SelectObject(block, true);
+    EnsureVisible(block);
+    network->InvalidateArea(nullptr);
+    return true;
+}
+
 std::wstring CSFCView::GetDataTipText(CGraphObj* object)
 {
     if (auto* step = dynamic_cast<CSFCGraphAction*>(object)) {
@@ -719,23 +738,45 @@ std::wstring CSFCView::GetDataTipText(CGraphObj* object)
         return text;
     }
     if (auto* transition = dynamic_cast<CSFCGraphTransition*>(object)) {
+        // The branch last pointed at, else the first.
         CSFCTransitionCode* condition = transition->GetCurrentCondition();
         if (!condition)
             condition = transition->GetCondition(0);
         if (!condition || condition->m_kind == SFCCOND_TRUE || condition->m_kind == SFCCOND_FALSE)
             return {};
-        if (condition->m_kind != SFCCOND_CODE)
-            return condition->m_text;
-        std::wstring text = L"Code: " + condition->m_text;
         CSFCDoc* doc = GetSFCDoc();
-        CPlcProgram* code = doc ? doc->FindCodeByName(condition->m_text) : nullptr;
-        if (code) {
+        if (condition->m_kind == SFCCOND_CODE) {
+            std::wstring text = L"Code: " + condition->m_text;
+            CPlcObject* found = nullptr;
+            if (CPlcObjList* transitions = doc ? doc->GetTransitions() : nullptr)
+                for (CPlcObject* code : *transitions)
+                    if (code && code->CompareName(condition->m_text)) {
+                        found = code;
+                        break;
+                    }
+            if (!found)
+                return text;
+            auto* code = dynamic_cast<CPlcProgram*>(found);
+            if (!code)
+                return {};
             const int language = code->GetLanguage();
-            text += language == TYSRC_ST ? L" (ST)\n" : language == TYSRC_IL ? L" (IL)\n" : L"\n";
-            if (language == TYSRC_ST || language == TYSRC_IL)
+            text += std::wstring(L" (") + CPlcSource::LanguageName(language) + L")\n";
+            // A protected body shows no source.
+            if (!code->isEncoded() && (language == TYSRC_ST || language == TYSRC_IL))
                 text += code->GetSourceText();
+            return text;
         }
-        return text;
+        // A condition: a variable of the POU or the project shows what the object model tells of it; a name
+        // the project does not know shows as written.
+        const std::wstring& name = condition->m_text;
+        if (CPlcObject::CompareStrings(name, L"TRUE") || CPlcObject::CompareStrings(name, L"FALSE"))
+            return {};
+        CPrjManager* manager = doc ? doc->GetPrjManager() : nullptr;
+        CPlcObject* found = manager ? manager->FindObj(name.c_str(), nullptr, doc->GetPLCObject(), 0xFFEFFEFF, false)
+                                    : nullptr;
+        if (!found)
+            return name;
+        return found->IsKindOf(PLCOBJ_VAR) ? found->GetTooltipInfo() : std::wstring();
     }
     return {};
 }

@@ -54,6 +54,9 @@ public:
     bool Paste();
     // Nested code modified: the chart is (the 50 ms timer's step).
     void CheckNestedCode();
+    // The block alone selected and scrolled into the client area (its network made current); its frame
+    // activated.
+    bool ShowBlock(CGraphBlock* block);
 
     // --- the framework's hooks ---
     void EditObject(CGraphBlock* block, qe::CPoint blockWindow) override;

@@ -15,6 +15,7 @@
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
+#include "Dravonix/languages/gui/SFCDocLink.h"
 #include "Dravonix/decl/gui/PLCVarsView.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "Dravonix/shell/core/ShellStrings.h"
@@ -49,6 +50,9 @@ void CMainFrame::AppendWindowCommands(wxMenu* view, wxMenu* window)
     window->AppendSeparator();
     window->Append(kCmdCloseAll, "Close Al&l", "Close every document window");
     window->Append(kCmdWindowsList, "&Windows...\tAlt+W", "Manage the open windows");
+    // Answered by an SFC chart's action editor (the nested document); off elsewhere.
+    window->AppendSeparator();
+    window->Append(kCmdShowActionStep, "Show Ste&p in Chart", "Select in its chart the step that runs this action");
 }
 
 void CMainFrame::AppendToolsMenu(wxMenuBar* bar)
@@ -68,6 +72,7 @@ void CMainFrame::BindWindowCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnDisableFullscreen(); }, kCmdLeaveFullScreen);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnWindowCloseall(); }, kCmdCloseAll);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnWindowsList(); }, kCmdWindowsList);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, kCmdShowActionStep);
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnToolsCommand(e.GetId()); }, tools::kFirstToolCommand,
          tools::kLastToolCommand);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, tools::kEmptyToolCommand);

@@ -359,7 +359,9 @@ TEST(GraphViewInteraction, OnlyTheShownPartOfANetworkIsPainted)
     ViewFixture f;
     CNetworkGrid* grid = f.Grid(0);
     const wxSize client = f.view->GetCanvas()->GetClientSize();
-    ASSERT_GT(grid->GetClientSize().x, client.x);
+    // The network is wider than the view; its window is not.
+    ASSERT_GT(f.view->GetCanvas()->GetExtent().x, client.x);
+    EXPECT_LE(grid->GetClientSize().x, client.x);
     const qe::CRect area = grid->VisibleArea();
     EXPECT_EQ(area.left, 0);
     EXPECT_LE(area.Width(), client.x);
@@ -368,6 +370,66 @@ TEST(GraphViewInteraction, OnlyTheShownPartOfANetworkIsPainted)
     f.view->ArrangeNetworks();
     EXPECT_EQ(grid->VisibleArea().left, 300 - f.Network(0)->GetHeaderWidth());
     EXPECT_LE(grid->VisibleArea().Width(), client.x);
+}
+
+// A network far taller than the 32 767 pixels a window may have: its window covers the part in the client area
+// only, the scroll position offsets its drawing and its points. A constant moved to the last rows is drawn
+// there once the view scrolls to the end, and a click on it selects it.
+TEST(GraphViewInteraction, ANetworkTallerThanAWindowShowsItsPartAndTakesClicksThere)
+{
+    ViewFixture f;
+    CScreenNetwork* network = f.Network(0);
+    CGraphBlock* constant = nullptr;
+    for (CGraphBlock* block : network->GetBlockList()->Items())
+        if (dynamic_cast<CGraphConst*>(block) && block->GetText() == L"T#5s")
+            constant = block;
+    ASSERT_NE(constant, nullptr);
+    network->SetGridSize(network->GetGridSize().cx, 5000);
+    constant->MoveTo(30, 4990);
+    constant->Relayout(network);
+    f.view->UpdateScrollSizes();
+    f.view->ArrangeNetworks();
+    ASSERT_GT(network->GetPixelSize().cy, 45000);
+    const wxSize client = f.view->GetCanvas()->GetClientSize();
+    f.view->GetCanvas()->ScrollTo(0, 1 << 20);
+    f.view->ArrangeNetworks();
+    f.Pump();
+    CNetworkGrid* grid = network->Grid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(network->IsOnScreen());
+    EXPECT_LE(grid->GetClientSize().y, client.y);
+    const qe::CRect area = grid->VisibleArea();
+    EXPECT_GT(area.top, 45000 - client.y);
+    EXPECT_GE(area.bottom, f.Client(0, 4995).y);
+    EXPECT_EQ(grid->GetOrigin().y, area.top);
+    // Points go both ways through the offset window.
+    const qe::CRect box = constant->HitWindow().GetRectInPane();
+    ASSERT_GT(box.top, 45000);
+    const qe::CPoint at = box.CenterPoint();
+    EXPECT_EQ(grid->ScreenToClient(grid->ClientToScreen(at)), at);
+    EXPECT_EQ(grid->HitBlockAt(at), constant);
+    // Drawn: the constant's box holds ink on the screen where its window shows it.
+    const qe::PixelImage shot = qetest::Screenshot(grid);
+    ASSERT_GT(shot.width, 0);
+    const wxPoint topLeft = grid->ToWindow({box.left, box.top});
+    const std::uint32_t background = shot.At(2, 2);
+    int ink = 0;
+    for (int y = std::max(0, topLeft.y); y < std::min(shot.height, topLeft.y + box.Height()); ++y)
+        for (int x = std::max(0, topLeft.x); x < std::min(shot.width, topLeft.x + box.Width()); ++x)
+            ink += shot.At(x, y) != background ? 1 : 0;
+    EXPECT_GT(ink, 20) << "the constant at the network's end is drawn";
+    // A click there (the window's own pixel) selects it.
+    f.engine->ClearSelection();
+    const wxPoint window = grid->ToWindow(at);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent click(type);
+        click.SetPosition(window);
+        click.m_leftDown = type == wxEVT_LEFT_DOWN;
+        click.SetEventObject(grid);
+        grid->GetEventHandler()->ProcessEvent(click);
+    }
+    f.Pump();
+    EXPECT_TRUE(constant->IsSelected());
 }
 
 namespace {
