@@ -3376,8 +3376,12 @@ def ld2_view_edit(ide, prjfile, config):
         check(body.count('kind="1"') == 4 and body.count("<contact") == 8,
               "LD2 view: the saved networks hold the negated startButton and the new contact (%d contacts)"
               % body.count("<contact"))
-    ide.proc.kill()
-    ide.proc.wait()
+    # A click on the empty grid ends the header's selection: the picture as it opens again.
+    xdo("mousemove", "731", "334", "click", "1")
+    time.sleep(0.6)
+    edited = crop(ide.screenshot("ld2-edited.png"), area)
+    # Closed as the user closes it (a killed run would leave the backup question for the next start).
+    ide.close()
     again = Ide(config, prjfile, "/NOWELCOMESCREEN")
     if again.window is None:
         check(False, "LD2 view: the IDE starts again")
@@ -3391,12 +3395,16 @@ def ld2_view_edit(ide, prjfile, config):
     time.sleep(1.2)
     xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
 
+    # The reopened body looks as it did when saved: both networks, the negated contacts, the new one.
     def drawn():
-        shot = again.screenshot("ld2-reopen.png")
-        out = subprocess.run(["convert", crop(shot, area), "-format", "%k", "info:"],
-                             capture_output=True, text=True).stdout.strip()
-        return out if out.isdigit() and int(out) > 4 else None
-    check(wait_for(drawn, 12) is not None, "LD2 view: the saved body opens again")
+        shot = crop(again.screenshot("ld2-reopen.png"), area)
+        out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", edited, shot, "null:"],
+                             capture_output=True, text=True)
+        try:
+            return float((out.stderr or "x").split()[0]) < 3000
+        except ValueError:
+            return False
+    check(wait_for(drawn, 15), "LD2 view: the saved body opens again as it was saved (compared with ld2-edited.png)")
     again.proc.kill()
     again.proc.wait()
     print("ld2_view_edit: %.1f s" % (time.time() - started))
