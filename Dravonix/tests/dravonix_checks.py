@@ -3313,7 +3313,7 @@ def ld2_view_edit(ide, prjfile, config):
     the network (offered on the desktop clipboard as "ClpLD2Obj", read by xclip) and Ctrl+V pastes it after the
     current one; Ctrl+Z takes the paste back and Ctrl+Y brings it again (each changes the picture); Ctrl+S saves and
     the saved body holds both networks and the edits; reopened, the body is drawn again. Screenshots
-    ld2-edited.png, ld2-reopen.png."""
+    ld2-popup.png, ld2-edited.png, ld2-reopen.png."""
     started = time.time()
     area = "630x330+270+200"
 
@@ -3341,6 +3341,7 @@ def ld2_view_edit(ide, prjfile, config):
     # The contact popup on startButton: "&Negate contact" by its mnemonic.
     xdo("mousemove", "353", "250", "click", "3")
     time.sleep(1.0)
+    ide.screenshot("ld2-popup.png")
     xdo("key", "n")
     negated = changed_from(after_contact or before, "ld2-negated.png")
     check(negated is not None, "LD2 view: the contact popup's Negate contact changes the picture")
