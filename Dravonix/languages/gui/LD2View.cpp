@@ -615,9 +615,9 @@ bool CLD2View::AddContact(bool parallel, bool after)
         auto* inner = new CPlcLD2And;
         inner->SetID(model->GetNextID());
         int removedBefore = 0;
+        for (CPlcLD2Object* operand : taken)
+            removedBefore += common->IndexOf(operand) < last ? 1 : 0;
         for (CPlcLD2Object* operand : taken) {
-            if (common->IndexOf(operand) < last)
-                ++removedBefore;
             common->RemoveOperand(operand);
             inner->AddOperand(operand);
             operand->SetParent(inner);
@@ -1725,6 +1725,15 @@ bool CLD2View::GetContactLiveState(const CGraphObj* object, bool watched)
 void CLD2View::SetLiveDebug(bool on)
 {
     SwitchLiveValues(on, false);
+    if (on || !GetEngine())
+        return;
+    // Off: no contact or coil keeps a state from the last refresh.
+    for (CNetworkWnd* network : GetEngine()->GetNetworkList()) {
+        for (CGraphBlock* block : *GetEngine()->GetBlockList(network))
+            if (auto* element = dynamic_cast<CLD2LiveState*>(block))
+                element->SetLive(L"", -1);
+        network->InvalidateArea(nullptr);
+    }
 }
 
 namespace {

@@ -122,7 +122,7 @@ struct LD2ViewFixture {
     }
     bool Enabled(unsigned id)
     {
-        wxUpdateUIEvent update(int(id));
+        wxUpdateUIEvent update{int(id)};
         view->ProcessEvent(update);
         return update.GetEnabled();
     }
@@ -261,6 +261,6 @@ TEST(LD2View, LiveValuesOfContactsAndCoils)
     EXPECT_EQ(state(L"b"), 1) << "a negated contact is on while its variable is FALSE";
     EXPECT_EQ(state(L"c"), 0);
     EXPECT_EQ(state(L"q", FBDOBJ_COIL), 1);
-    f.view->SwitchLiveValues(false, false);
+    f.view->SetLiveDebug(false);
     EXPECT_EQ(state(L"a"), -1);
 }
