@@ -84,7 +84,7 @@ struct ViewRig {
         frame->Destroy();
         wxTheApp->ProcessIdle();
         delete view;
-        delete doc;
+        // The document stays (as the view tests leave it): its engine still names the deleted view.
     }
     CLD2Manager* Engine() const { return doc->GetLD2Engine(); }
 };
