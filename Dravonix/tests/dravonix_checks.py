@@ -3363,7 +3363,20 @@ def ld2_view_edit(ide, prjfile, config):
     xdo("key", "ctrl+y")
     redone = changed_from(undone or base, "ld2-edited.png")
     check(redone is not None, "LD2 view: Ctrl+Y brings it again")
+    # The new contact of network 1 dragged onto startButton: moved into that branch (the count stays).
+    xdo("mousemove", "604", "250", "mousedown", "1")
+    for x in (590, 560, 500, 440, 400, 380):
+        xdo("mousemove", str(x), "250")
+        time.sleep(0.1)
+    time.sleep(0.3)
+    xdo("mouseup", "1")
+    changed_from(redone or base, "ld2-dragged.png")
     xdo("key", "ctrl+s")
+
+    def moved(body):
+        # Network 1: the "?" contact now in series with startButton inside the parallel branch.
+        first = body[:body.find("</network>")]
+        return 'name="?"' in first[first.find("<parallel"):first.find("</parallel>")]
 
     def saved_body():
         with open(prjfile, encoding="utf-8") as f:
@@ -3374,6 +3387,7 @@ def ld2_view_edit(ide, prjfile, config):
     body = wait_for(saved_body, 10)
     check(body is not None, "LD2 view: Ctrl+S saves both networks")
     if body:
+        check(moved(body), "LD2 view: a contact dragged onto startButton moved into its branch (saved body)")
         check(body.count('kind="1"') == 4 and body.count("<contact") == 8,
               "LD2 view: the saved networks hold the negated startButton and the new contact (%d contacts)"
               % body.count("<contact"))

@@ -1292,6 +1292,9 @@ void CLD2View::TrackButtonUp(CNetworkGrid* grid, qe::CPoint client)
     if (grid->HasCapture())
         grid->ReleaseMouse();
     grid->SetCursor(wxNullCursor);
+    // The release point decides (a motion event there may not have come before the release).
+    if (m_dragState.moving)
+        TrackMove(grid, client);
     const DragState drag = m_dragState;
     m_dragState = DragState{};
     if (!drag.moving || !m_dropTarget || !drag.over)
