@@ -124,6 +124,16 @@ void CLD2LadderElement<Base, typeCode>::Draw(qe::CDC* dc, int flag)
     const int right = (this->m_x + m_cells) * cell.cx, y = this->m_y * cell.cy;
     DrawStubs(dc, this->m_owner, this->m_x * cell.cx, this->m_pixelX + this->m_bodyRect.left,
               this->m_pixelX + this->m_bodyRect.right, right, y);
+    if (m_liveState == 1) {
+        qe::CPen live(qe::PS_SOLID, 2, qe::RGB(0, 170, 0));
+        qe::CPen* before = dc->SelectObject(&live);
+        const int l = this->m_pixelX + this->m_bodyRect.left - 2, r = this->m_pixelX + this->m_bodyRect.right + 2;
+        Line(dc, l, y - 8, r, y - 8);
+        Line(dc, r, y - 8, r, y + 8);
+        Line(dc, r, y + 8, l, y + 8);
+        Line(dc, l, y + 8, l, y - 8);
+        dc->SelectObject(before);
+    }
     if (typeCode != FBDOBJ_COIL)
         return;
     qe::CPen pen(qe::PS_SOLID, 1, this->m_owner->ConnectColor());

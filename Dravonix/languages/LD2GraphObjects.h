@@ -29,9 +29,26 @@ class CPlcLD2ExeObject;
 // The model object linked to a graphic object (null when none).
 CPlcLD2Object* LD2ModelOf(const CGraphObj* object);
 
+// The live state a watched contact or coil shows (-1 none, 0 off, 1 on: green) and the value text it came from.
+class CLD2LiveState {
+public:
+    virtual ~CLD2LiveState() = default;
+    int GetLiveState() const { return m_liveState; }
+    const std::wstring& GetLiveText() const { return m_liveText; }
+    void SetLive(const std::wstring& text, int state)
+    {
+        m_liveText = text;
+        m_liveState = state;
+    }
+
+protected:
+    int m_liveState = -1;
+    std::wstring m_liveText;
+};
+
 // A contact or a coil over the model's width (typeCode FBDOBJ_CONTACT or FBDOBJ_COIL).
 template <class Base, int typeCode>
-class CLD2LadderElement : public Base {
+class CLD2LadderElement : public Base, public CLD2LiveState {
 public:
     bool CreateFromLD2(CGraphPaneIntf* pane, void* ld2Object, int flag) override;
     void SyncToModel() override;
@@ -42,7 +59,7 @@ public:
     bool MoveTo(int, int) override { return false; }
     void ComputeGeometry(int cw, int ch) override;
     // The symbol, its name and the stubs across the element's cells in ConnectColor; a coil then its end bar
-    // (5 pixels above to 6 below the row line).
+    // (5 pixels above to 6 below the row line); an element live on gets a green frame around its symbol.
     void Draw(qe::CDC* dc, int flag) override;
 
 protected:

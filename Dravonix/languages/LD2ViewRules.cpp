@@ -217,4 +217,64 @@ DropAnswer HitTestDrop(const std::vector<DropCandidate>& objects, int x, int y, 
     return {!(objects[std::size_t(found)].coil && draggingNonCoil), found};
 }
 
+const wchar_t* LabelOf(unsigned command)
+{
+    switch (command) {
+    case kSeriesAfter: return L"Serie contact after\tShift+C";
+    case kSeriesBefore: return L"Serie contact before";
+    case kParallelAfter: return L"Parallel contact after\tShift+P";
+    case kParallelBefore: return L"Parallel contact before";
+    case kCoil: return L"C&oil\tShift+O";
+    case kBlock: return L"Block\tShift+B";
+    case kConstant: return L"Constant\tShift+K";
+    case kVariable: return L"Variable\tShift+V";
+    case kExpression: return L"Expression\tShift+E";
+    case kReturn: return L"Return\tShift+R";
+    case kJump: return L"Jump\tShift+J";
+    case kBranch: return L"Branch";
+    case kComment: return L"Co&mment\tShift+M";
+    case kProperties: return L"&Properties";
+    case kOpen: return L"Open object\tO";
+    case kNegated: return L"Negated object\tC";
+    case kPositive: return L"Positive object\tP";
+    case kNegative: return L"Negative object\tN";
+    case kSet: return L"Set coil\tS";
+    case kReset: return L"Reset coil\tR";
+    case kEnableEnEno: return L"&Enable EN/ENO pins\tE";
+    case kIncrementPins: return L"Increment pins\tCtrl++";
+    case kDecrementPins: return L"Decrement pins\tCtrl+-";
+    case kSetOutputLine: return L"Set output line";
+    case kNetworkTop: return L"&Top";
+    case kNetworkBefore: return L"B&efore";
+    case kNetworkAfter: return L"&After";
+    case kNetworkBottom: return L"&Bottom";
+    case kLabel: return L"&Label";
+    case kUndo: return L"&Undo\tCtrl+Z";
+    case kRedo: return L"&Redo\tCtrl+Y";
+    case kCut: return L"Cu&t\tCtrl+X";
+    case kCopy: return L"&Copy\tCtrl+C";
+    case kPaste: return L"&Paste\tCtrl+V";
+    case kGrid: return L"&Grid";
+    case kShowComments: return L"Show &comments for objects";
+    case kInsertMoveMode: return L"&Insert/Move mode";
+    case kWatchMode: return L"&Watch mode";
+    case kNegateJumpInput: return L"&Negate input pin";
+    default: return nullptr;
+    }
+}
+
+VariableDrop ForVariable(const VariableDropFacts& f)
+{
+    if (f.targetPin) {
+        if (f.isBool && ((f.pinInput && f.pinBool) || (!f.pinInput && f.pinOutputLine)))
+            return VariableDrop::ContactBeforePin;
+        return VariableDrop::PinVariable;
+    }
+    if (f.targetPinValue)
+        return VariableDrop::PinVariable;
+    if (!f.isBool)
+        return VariableDrop::Nothing;
+    return f.targetOutput ? VariableDrop::Coil : VariableDrop::SeriesContact;
+}
+
 } // namespace ld2view

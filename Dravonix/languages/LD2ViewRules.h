@@ -177,4 +177,26 @@ struct DropAnswer {
 DropAnswer HitTestDrop(const std::vector<DropCandidate>& objects, int x, int y, bool networkEmpty,
                        bool draggingNonCoil);
 
+// The menu text of a command ("&" marks the mnemonic, a tab the key shown); null for a command without one.
+const wchar_t* LabelOf(unsigned command);
+
+// What a project variable dropped (or chosen) at an insertion point becomes.
+enum class VariableDrop {
+    Nothing,          // refused: nothing is inserted
+    Coil,             // a coil named after the variable (the target is a coil, jump or return)
+    SeriesContact,    // a named series contact at the insertion point
+    ContactBeforePin, // a named contact in front of the block pin
+    PinVariable,      // the pin's variable (attached, or the one there renamed)
+};
+struct VariableDropFacts {
+    bool isBool = false;         // the variable's type is BOOL
+    bool targetPin = false;      // the insertion point is a block pin
+    bool pinInput = false;
+    bool pinBool = false;
+    bool pinOutputLine = false;  // the pin is its block's output line
+    bool targetPinValue = false; // the target is a variable sitting on a pin
+    bool targetOutput = false;   // the target is a coil, jump or return
+};
+VariableDrop ForVariable(const VariableDropFacts& facts);
+
 } // namespace ld2view

@@ -3304,8 +3304,125 @@ def ld2_view():
     standin = subprocess.run(["xdotool", "search", "--name", "editor is not part of this version"],
                              capture_output=True, text=True).stdout.strip()
     check(not standin, "LD2 view: no stand-in pane instead of the diagram")
-    ide.proc.kill()
-    ide.proc.wait()
+    ld2_view_edit(ide, prjfile, config)
+
+
+def ld2_view_edit(ide, prjfile, config):
+    """The LD2 view driven as a user drives it, on the opened Starter: a click selects the negated stopButton,
+    Shift+C puts a contact after it, the contact popup of startButton negates it (its mnemonic), Home + Ctrl+C copies
+    the network (offered on the desktop clipboard as "ClpLD2Obj", read by xclip) and Ctrl+V pastes it after the
+    current one; Ctrl+Z takes the paste back and Ctrl+Y brings it again (each changes the picture); Ctrl+S saves and
+    the saved body holds both networks and the edits; reopened, the body is drawn again. Screenshots
+    ld2-popup.png, ld2-edited.png, ld2-reopen.png."""
+    started = time.time()
+    area = "630x330+270+200"
+
+    def picture(name):
+        return crop(ide.screenshot(name), area)
+
+    def changed_from(before, name, seconds=8):
+        def differs():
+            now = picture(name)
+            out = subprocess.run(["compare", "-metric", "AE", before, now, "null:"], capture_output=True, text=True)
+            value = (out.stderr or "0").split()[0]
+            try:
+                return now if float(value) > 20 else None
+            except ValueError:
+                return None
+        return wait_for(differs, seconds)
+
+    # stopButton's contact (the diagram at the default size); a click selects it and focuses the grid.
+    xdo("mousemove", "479", "250", "click", "1")
+    time.sleep(0.6)
+    before = picture("ld2-before.png")
+    xdo("key", "shift+c")
+    after_contact = changed_from(before, "ld2-contact.png")
+    check(after_contact is not None, "LD2 view: Shift+C on a selected contact puts a new contact in the picture")
+    # The contact popup on startButton: "&Negate contact" by its mnemonic.
+    xdo("mousemove", "353", "250", "click", "3")
+    time.sleep(1.0)
+    ide.screenshot("ld2-popup.png")
+    xdo("key", "n")
+    negated = changed_from(after_contact or before, "ld2-negated.png")
+    check(negated is not None, "LD2 view: the contact popup's Negate contact changes the picture")
+    # The network copied by its header (Home), on the desktop clipboard, pasted after it.
+    subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+    xdo("key", "Home")
+    time.sleep(0.4)
+    xdo("key", "ctrl+c")
+    targets = wait_for(lambda: "ClpLD2Obj" in subprocess.run(
+        ["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], capture_output=True, text=True).stdout, 5)
+    check(bool(targets), "LD2 view: Ctrl+C offers the network on the desktop clipboard as ClpLD2Obj (xclip)")
+    base = picture("ld2-copied.png")
+    xdo("key", "ctrl+v")
+    pasted = changed_from(base, "ld2-pasted.png")
+    check(pasted is not None, "LD2 view: Ctrl+V pastes the copied network")
+    xdo("key", "ctrl+z")
+    undone = changed_from(pasted or base, "ld2-undone.png")
+    check(undone is not None, "LD2 view: Ctrl+Z takes the paste back")
+    xdo("key", "ctrl+y")
+    redone = changed_from(undone or base, "ld2-edited.png")
+    check(redone is not None, "LD2 view: Ctrl+Y brings it again")
+    # The new contact of network 1 dragged onto startButton: moved into that branch (the count stays).
+    xdo("mousemove", "604", "250", "mousedown", "1")
+    for x in (590, 560, 500, 440, 400, 380):
+        xdo("mousemove", str(x), "250")
+        time.sleep(0.1)
+    time.sleep(0.3)
+    xdo("mouseup", "1")
+    changed_from(redone or base, "ld2-dragged.png")
+    xdo("key", "ctrl+s")
+
+    def moved(body):
+        # Network 1: the "?" contact now in series with startButton inside the parallel branch.
+        first = body[:body.find("</network>")]
+        return 'name="?"' in first[first.find("<parallel"):first.find("</parallel>")]
+
+    def saved_body():
+        with open(prjfile, encoding="utf-8") as f:
+            text = f.read()
+        start = text.find('<program name="Starter" language="LD2">')
+        body = text[text.find("<body><![CDATA[", start):text.find("]]></body>", start)]
+        return body if body.count("<network") == 2 else None
+    body = wait_for(saved_body, 10)
+    check(body is not None, "LD2 view: Ctrl+S saves both networks")
+    if body:
+        check(moved(body), "LD2 view: a contact dragged onto startButton moved into its branch (saved body)")
+        check(body.count('kind="1"') == 4 and body.count("<contact") == 8,
+              "LD2 view: the saved networks hold the negated startButton and the new contact (%d contacts)"
+              % body.count("<contact"))
+    # A click on the empty grid ends the header's selection: the picture as it opens again.
+    xdo("mousemove", "731", "334", "click", "1")
+    time.sleep(0.6)
+    edited = crop(ide.screenshot("ld2-edited.png"), area)
+    # Closed as the user closes it (a killed run would leave the backup question for the next start).
+    ide.close()
+    again = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    if again.window is None:
+        check(False, "LD2 view: the IDE starts again")
+        return
+    wait_for(lambda: xdo("getwindowname", again.window) == "conveyor - Dravonix", 20)
+    time.sleep(2)
+    for row in (0, 1):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+        time.sleep(0.8)
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.2)
+    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+
+    # The reopened body looks as it did when saved: both networks, the negated contacts, the new one.
+    def drawn():
+        shot = crop(again.screenshot("ld2-reopen.png"), area)
+        out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", edited, shot, "null:"],
+                             capture_output=True, text=True)
+        try:
+            return float((out.stderr or "x").split()[0]) < 3000
+        except ValueError:
+            return False
+    check(wait_for(drawn, 15), "LD2 view: the saved body opens again as it was saved (compared with ld2-edited.png)")
+    again.proc.kill()
+    again.proc.wait()
+    print("ld2_view_edit: %.1f s" % (time.time() - started))
 
 
 def tall_stepper_body(steps):

@@ -1,27 +1,153 @@
 #pragma once
-// CLD2View, the graphic view of an LD2 document as far as showing it goes: the networks are built from the
-// document's model code when it is opened (hint 2) and after undo or redo (hint 3), a changed network is laid
-// out again and its object selected (hint 97), every network on hint 98 and on the queued rebuild after a save
-// while object comments are shown. Scrolling, selection, keys and the framework's commands are the graphic
-// view's; the LD2 editing commands, drag and drop and live values are not part of this view yet.
+// CLD2View, the window a structured ladder (LD2) body is edited in. The networks are built from the document's
+// model code when it is opened (hint 2) and after undo or redo (hint 3); an edit lays out only the network it
+// changed and selects its new object (hint 97); every network is laid out again on hint 98 and on the queued
+// rebuild after a save while object comments are shown.
+//
+// While the view is active the menu bar carries its "&Scheme" menu (networks, new contacts, coils, blocks and
+// values, kinds, pins, grid, object comments, modes) and the frame its LD2 toolbar. Objects are never placed at
+// a grid position: every insertion goes before or after a model object, or onto a block pin (the insertion
+// point). Keys: the letters of ld2view::CommandForKey, Shift+Tab (next kind), Ctrl++ and Ctrl+- (pins), Delete;
+// Space does nothing. Mouse: a click selects by the engine's rules, Ctrl+click adds, a drag of the selection
+// onto another object moves it there (Ctrl: copies it) through the clipboard, project objects dropped from the
+// project tree or the library pane are inserted at the highlighted target; right click: the object's menu.
+// Live values: the contacts, coils, variables and expressions of the visible networks are watched.
+//
+// The decisions are toolkit-free (Dravonix/languages/LD2ViewRules.h). Faults are reported with the source name
+// "LD2View".
+#include <functional>
+#include <string>
+
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/languages/LD2ViewRules.h"
 
 class CLD2Doc;
+class CLD2Manager;
 class CNetworkWnd;
+class CPlcLD2Object;
+class wxAuiToolBar;
 
 class CLD2View : public CGraphView {
 public:
     CLD2View();
+    ~CLD2View() override;
     bool OnCreate(wxDocument* doc, long flags) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
 
-    // Every network laid out and built again from the model.
+    // Every network laid out and built again from the model; the first selected object's model reselected.
     void RebuildAll();
-    // One network laid out again; the model object (may be null) selected.
-    void RebuildNetwork(CNetworkWnd* network, class CPlcLD2Object* select);
+    // One network laid out again; the model object (may be null) selected and scrolled into view.
+    void RebuildNetwork(CNetworkWnd* network, CPlcLD2Object* select);
+
+    // --- the rules' view of the state ---
+    ld2view::Facts GatherFacts();
+    ld2view::State CommandState(unsigned command);
+    // The "&Scheme" menu (a new one each call) and the frame's LD2 toolbar (made by the first view).
+    wxMenu* BuildSchemeMenu() const;
+    static wxAuiToolBar* GetToolBar();
+
+    // --- commands (each answers whether it changed the diagram) ---
+    bool AddContact(bool parallel, bool after);
+    bool InsertCoil();
+    bool InsertOnPin(unsigned command); // constant, variable, expression
+    bool InsertOutput(bool jump);
+    bool InsertBranch();
+    bool SetKind(unsigned command);
+    bool NextKind();
+    bool ToggleEnablePins();
+    bool ChangeInputPins(bool increase);
+    bool SetOutputLine();
+    bool ToggleGrid();
+    bool ToggleShowComments();
+    // "Block": the object browser, then the chosen object at the insertion point.
+    bool InsertBlockCommand();
+    // Contacts and coils: the LD object dialog (687), a rename laid out again, a kind redrawn in place.
+    bool EditLadderObject();
+    // A project object (variable, function block type, function, operator, method) at the insertion point of the
+    // network.
+    bool InsertProjectObject(CNetworkWnd* network, class CPlcObject* object);
+    // The insertion point of the network (drop target, the one selected object, the highlighted junction, else
+    // the first assignment); false when it cannot be computed.
+    bool GetInsertionPoint(CNetworkWnd* network, CPlcLD2Object*& target, bool& after);
+    // Whether the grid-window point of the network is over a drop target; the target highlighted.
+    bool HitTestDropTarget(CNetworkWnd* network, qe::CPoint client);
+    CGraphObj* GetDropTarget() const { return m_dropTarget; }
+    void ForgetDropTarget();
+    // A drag of the selection released over the network's grid point: moved (copied with `copy`) there.
+    bool DropSelection(CNetworkWnd* network, bool copy);
+    // Test hooks: the dialogs' answers instead of the dialogs (the object browser's choice; the instance name,
+    // false for Cancel; the LD object dialog's name and kind, false for Cancel).
+    static std::function<CPlcObject*()> s_browseHook;
+    static std::function<bool(const std::wstring& type, std::wstring& name)> s_instanceHook;
+    static std::function<bool(std::wstring& name, int& kind)> s_objectDialogHook;
+    static std::function<void(unsigned)> s_messageHook;
+
+    // --- the base view's hooks ---
+    bool DeleteSelection() override;
+    bool Paste() override;
+    bool Undo(bool undo) override;
+    bool OnViewKey(int keyCode, bool control, bool shift) override;
+    bool OnViewChar(int keyCode) override;
+    void OnObjectLButtonDown(CGraphBlock* block, qe::CPoint blockWindow) override;
+    void OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen) override;
+    void EditObject(CGraphBlock* block, qe::CPoint blockWindow) override;
+    int SetObjectCursor(CGraphBlock* block, CGraphPin* pin) override;
+    void OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen) override;
+    void ShowGridMenu(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    bool CanDrop(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
+    bool DropObject(CNetworkWnd* network, CNetworkGrid* grid, CPlcObject* object, qe::CPoint screen) override;
+    void OnDropLeave(CNetworkWnd* network, CNetworkGrid* grid) override;
+    bool IsTrackingIn(CNetworkGrid* grid) const override;
+    void TrackMove(CNetworkGrid* grid, qe::CPoint client) override;
+    void TrackButtonUp(CNetworkGrid* grid, qe::CPoint client) override;
+    void TrackCancel(CNetworkGrid* grid) override;
+    void MoveLeft() override { GoToNeighbour(0); }
+    void MoveUp() override { GoToNeighbour(1); }
+    void MoveRight() override { GoToNeighbour(2); }
+    void MoveDown() override { GoToNeighbour(3); }
+    std::wstring GetDataTipText(CGraphObj* object) override;
+
+    // --- live values ---
+    void SetLiveDebug(bool on) override;
+    void WatchNetwork(CNetworkWnd* network) override;
+    void UnwatchNetwork(CNetworkWnd* network) override;
+    void OnWatchRefresh() override;
+    // The state a contact shows for its watched value: a negated contact the opposite.
+    static bool GetContactLiveState(const CGraphObj* object, bool watched);
+
+    // The cursor the last drag step chose (909 move, 339 copy, wxCURSOR_SIZING over nothing, wxCURSOR_ARROW over
+    // the dragged object); 0 before a drag.
+    int GetDragCursor() const { return m_dragCursor; }
+    static constexpr int kCursorMove = 909;
 
 private:
     CLD2Doc* GetLD2Doc() const;
+    CLD2Manager* LD2Engine() const;
     void ShowCode();
+    void BindCommands();
+    void ShowSchemeMenu(bool show);
+    void ShowToolBar(bool show);
+    void Run(unsigned id);
+    // One object selected by the engine's rules (the selection cleared first unless `add`).
+    bool SelectLD2(CGraphObj* object, bool add);
+    void GoToNeighbour(int direction);
+    bool RunPopupMenu(wxMenu& menu, wxWindow* window, qe::CPoint client);
+    CGraphPin* SelectedBlockPin() const;
+    void ShowMessage(unsigned number);
+    void SetDragCursor(CNetworkGrid* grid, int cursor);
+
+    CGraphObj* m_dropTarget = nullptr;
+    struct DragState {
+        bool armed = false;
+        bool moving = false;
+        CGraphBlock* object = nullptr;
+        CNetworkGrid* grid = nullptr;
+        qe::CPoint start;
+        CNetworkWnd* over = nullptr;
+    } m_dragState;
+    int m_dragCursor = 0;
+    bool m_returnAllowed = false;
     wxDECLARE_DYNAMIC_CLASS(CLD2View);
 };

@@ -291,3 +291,49 @@ TEST(LD2ViewDrop, TargetsUnderTheMouse)
     comment.labelOrComment = true;
     EXPECT_FALSE(HitTestDrop({comment}, 10, 10, false, true).accept);
 }
+
+TEST(LD2ViewDrop, WhatADroppedVariableBecomes)
+{
+    struct Case {
+        const char* what;
+        VariableDropFacts facts;
+        VariableDrop expected;
+    };
+    auto at = [](bool isBool) {
+        VariableDropFacts f;
+        f.isBool = isBool;
+        return f;
+    };
+    auto pin = [](bool isBool, bool input, bool pinBool, bool outputLine = false) {
+        VariableDropFacts f;
+        f.isBool = isBool;
+        f.targetPin = true;
+        f.pinInput = input;
+        f.pinBool = pinBool;
+        f.pinOutputLine = outputLine;
+        return f;
+    };
+    VariableDropFacts onCoil = at(true);
+    onCoil.targetOutput = true;
+    VariableDropFacts intOnCoil = at(false);
+    intOnCoil.targetOutput = true;
+    VariableDropFacts onPinValue = at(false);
+    onPinValue.targetPinValue = true;
+    const Case cases[] = {
+        {"BOOL on a coil", onCoil, VariableDrop::Coil},
+        {"BOOL on a contact", at(true), VariableDrop::SeriesContact},
+        {"INT on a contact", at(false), VariableDrop::Nothing},
+        {"INT on a coil", intOnCoil, VariableDrop::Nothing},
+        {"BOOL on a BOOL input", pin(true, true, true), VariableDrop::ContactBeforePin},
+        {"BOOL on the output line", pin(true, false, true, true), VariableDrop::ContactBeforePin},
+        {"BOOL on another BOOL output", pin(true, false, true), VariableDrop::PinVariable},
+        {"INT on a non-BOOL input", pin(false, true, false), VariableDrop::PinVariable},
+        {"BOOL on a non-BOOL input", pin(true, true, false), VariableDrop::PinVariable},
+        {"on a pin's variable", onPinValue, VariableDrop::PinVariable},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForVariable(c.facts), c.expected) << c.what;
+    for (unsigned id : {kSeriesAfter, kCoil, kUndo, kPaste, kGrid, kWatchMode})
+        EXPECT_NE(LabelOf(id), nullptr) << id;
+    EXPECT_EQ(LabelOf(1), nullptr);
+}
