@@ -141,6 +141,13 @@ GridPoint RungDropPoint(GridPoint start, GridPoint now)
     return now.y != start.y ? start : now;
 }
 
+GridPoint JunctionDropPoint(GridPoint start, GridPoint now, int rungRow)
+{
+    if (start.y == rungRow)
+        return {now.x, rungRow};
+    return {now.x, now.y <= rungRow ? rungRow + 1 : now.y};
+}
+
 namespace {
 bool StaysOnRung(const PendingObject& pending)
 {

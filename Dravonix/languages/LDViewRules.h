@@ -20,7 +20,7 @@ namespace ldview {
 
 // ---- commands of the ladder view
 inline constexpr int kCmdNetBefore = 32863, kCmdNetAfter = 32864, kCmdNetBottom = 32865, kCmdNetTop = 32866;
-inline constexpr int kCmdGrid = 32868;
+inline constexpr int kCmdGrid = 32868, kCmdNetLabel = 32798;
 inline constexpr int kCmdSeriesContact = 32870, kCmdParallelContact = 32892, kCmdCoil = 32873;
 inline constexpr int kCmdKindOpen = 33076, kCmdKindNegated = 32881, kCmdKindPositive = 32877,
                      kCmdKindNegative = 32876, kCmdKindReset = 32879, kCmdKindSet = 32880;
@@ -98,6 +98,9 @@ struct GridPoint {
 GridPoint DropPoint(GridPoint start, GridPoint now, bool railOrComment, int rungRow = kRungRow);
 // A rung element moves only sideways: a changed row returns it to the start point.
 GridPoint RungDropPoint(GridPoint start, GridPoint now);
+// A dragged junction: one that stood on the rung row keeps that row (it may move sideways); any other may not
+// end on or above the rung row and goes one row below it.
+GridPoint JunctionDropPoint(GridPoint start, GridPoint now, int rungRow = kRungRow);
 
 // What a pending object is, for the rung-row rule.
 struct PendingObject {

@@ -4114,6 +4114,36 @@ def ld_view():
             wait_for(lambda: not visible_windows("^LD object properties$"), 5)
             time.sleep(0.5)
 
+    # Shift+B on network 2's contact motorOn (4, 3; the network 181 pixels lower): the object browser picks Ramp,
+    # "Add EN/ENO pins" is answered Yes, its instance is named ramp1, and the block stands in the rung after it.
+    xdo("mousemove", str(gx + 4 * cell), str(gy + 181 + 3 * cell), "click", "1")
+    time.sleep(0.5)
+    xdo("key", "shift+b")
+    browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 8)
+    check(browser is not None, "LD view: Shift+B opens the object browser")
+    if browser:
+        xdo("windowfocus", browser)
+        browser_filter(browser, "Ramp")
+        time.sleep(0.8)
+        xdo("mousemove", "--window", browser, "60", str(LIST_FIRST_ROW), "click", "1")
+        time.sleep(0.3)
+        xdo("key", "Return")
+        question = dialog_shown("Dravonix", "ld-view-eneno.png")
+        check(question is not None, "LD view: a function block with inputs and outputs asks for EN/ENO pins")
+        if question:
+            xdo("windowfocus", question)
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^Dravonix$"), 5)
+        instance = dialog_shown("Function block instance", "ld-view-instance.png")
+        check(instance is not None, "LD view: the browsed function block asks its instance name")
+        if instance:
+            xdo("windowfocus", instance)
+            xdo("key", "ctrl+a")
+            xdo("type", "--delay", "30", "ramp1")
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^Function block instance$"), 5)
+        time.sleep(0.8)
+    ide.screenshot("ld-view-block.png")
     # stopButton at (7, 3): selected by a click on its body.
     xdo("mousemove", str(gx + 8 * cell), str(gy + 3 * cell), "click", "1")
     time.sleep(0.5)
@@ -4131,6 +4161,21 @@ def ld_view():
     xdo("key", "s")
     time.sleep(0.5)
     ide.screenshot("ld-view-edited.png")
+    # Ladder > Network > Label names the current network 1.
+    xdo("windowfocus", ide.window)
+    ide.keys("alt+l", pause=0.6)
+    xdo("key", "n")
+    time.sleep(0.4)
+    xdo("key", "l")
+    label = dialog_shown("Network label", "ld-view-label.png")
+    check(label is not None, "LD view: Ladder > Network > Label opens Network label")
+    if label:
+        xdo("windowfocus", label)
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "30", "Start")
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Network label$"), 5)
+        time.sleep(0.5)
     xdo("key", "ctrl+s")
     saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
     check(saved, "LD view: Ctrl+S writes the project file")
@@ -4140,6 +4185,11 @@ def ld_view():
     check(("started", "1") in contacts, "LD view: the series contact is saved named and negated (%s)" % contacts)
     check(contacts.count(("startButton", "")) >= 2, "LD view: the parallel contact is saved (%s)" % contacts)
     check(("started", "5") in coils, "LD view: the second coil is saved as a set coil (%s)" % coils)
+    at = starter.find('instance="ramp1"')
+    ramp = starter[starter.rfind("<", 0, at):starter.find("</", at)] if at >= 0 else ""
+    check('"Ramp"' in ramp and 'name="EN"' in ramp and 'name="ENO"' in ramp,
+          "LD view: the Ramp block is saved with its instance ramp1 and EN/ENO (%s)" % ramp[:300])
+    check('label="Start' in starter, "LD view: network 1 is saved with its label")
     build = subprocess.run([os.path.join(BIN, "dravonixc"), prjfile, "/R", "/c"], capture_output=True, text=True,
                            timeout=120)
     check(build.returncode == 0, "LD view: dravonixc builds the edited project (exit %d)" % build.returncode)

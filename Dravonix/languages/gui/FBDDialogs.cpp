@@ -918,6 +918,17 @@ public:
         text = dialog.GetText();
         return true;
     }
+    CPlcObject* BrowseObject(wxWindow* parent, CGraphDoc*, unsigned filter, int kind) override
+    {
+        // The insert commands' picker: the kinds of the filter, the command's own kind checked.
+        CPrjManager* manager = Manager();
+        if (!manager)
+            return nullptr;
+        CDlgObjBrowser browser(parent, manager, BROWSE_PICK, filter, static_cast<unsigned>(kind) & filter);
+        if (browser.DoModal() != wxID_OK)
+            return nullptr;
+        return browser.SelectedObject;
+    }
     bool EditJumpTarget(wxWindow* parent, CGraphDoc* doc, CGraphJmp* jump) override
     {
         CFBDDlgLabelList dialog(parent, jump, DocumentLabels(doc));

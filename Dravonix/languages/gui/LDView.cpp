@@ -24,15 +24,23 @@
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
 #include "os/gui/WindowMessageTarget.h"
+#include "os/Profile.h"
+#include "Dravonix/graph/GraphicSettings.h"
+#include "Dravonix/debugwin/gui/ForceValueDlg.h"
 #include "QeTranslator/PlcCodes.h"
 #include "QeTranslator/PlcOperator.h"
+#include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
+#include "QeBase/ResourceString.h"
+#include "Dravonix/graph/gui/GraphViewInsert.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CLDView, CGraphView);
 
 using namespace ldview;
 
 std::function<bool(CLDDlgVarType&)> CLDView::s_varTypeHook;
+std::function<int()> CLDView::s_enEnoHook;
+std::function<void(const std::wstring&, const std::wstring&, int)> CLDView::s_forceHook;
 
 namespace {
 constexpr const char* kSource = "LDView";
@@ -57,9 +65,61 @@ const CommandText kCommands[] = {
     {kCmdNetTop, "Network at &top", "Insert a new network at the top"},
     {kCmdNetBefore, "Network &before", "Insert a new network before the current one"},
     {kCmdNetAfter, "Network &after", "Insert a new network after the current one"},
-    {kCmdNetBottom, "Network at bo&ttom", "Insert a new network at the bottom"},
+    {kCmdNetBottom, "Network at b&ottom", "Insert a new network at the bottom"},
     {kCmdDeleteInvalid, "Delete &invalid connections\tCtrl+M", "Remove the broken wires of the current network"},
+    {kCmdBlock, "Insert &block...\tShift+B", "Choose a block in the object browser and insert it into the rung"},
+    {kCmdFunctionBlock, "Function &block", "Choose a function block; a click on a network places it"},
+    {kCmdFunction, "&Function", "Choose a function; a click on a network places it"},
+    {kCmdOperator, "&Operator", "Choose an operator; a click on a network places it"},
+    {kCmdVariable, "&Variable\tShift+V", "A click on a network places a variable"},
+    {kCmdConstant, "&Constant\tShift+K", "A click on a network places a constant"},
+    {kCmdJump, "&Jump\tShift+J", "A click on a network places a jump"},
+    {kCmdReturn, "&Return\tShift+R", "A click on a network places a return"},
+    {kCmdComment, "Co&mment\tShift+M", "A click on a network places a comment"},
+    {kCmdEnEno, "Swi&tch EN/ENO pins\tE", "Show or hide the EN and ENO pins of the selected block"},
+    {kCmdNetLabel, "&Label...", "Edit the label of the current network"},
+    {kCmdGrid, "&Grid", "Show or hide the grid"},
 };
+
+// The insert commands and the pending kind each sets (1 function block, 2 function, 4 operator, 7 variable,
+// 8 constant, 9 jump, 10 return, 11 comment).
+struct InsertCommand {
+    int id;
+    int pendingKind;
+    bool (CGraphView::*start)();
+};
+const InsertCommand kInsertCommands[] = {
+    {kCmdFunctionBlock, 1, &CGraphView::StartInsertFunctionBlock}, {kCmdFunction, 2, &CGraphView::StartInsertFunction},
+    {kCmdOperator, 4, &CGraphView::StartInsertOperator},           {kCmdVariable, 7, &CGraphView::StartInsertVariable},
+    {kCmdConstant, 8, &CGraphView::StartInsertConstant},           {kCmdJump, 9, &CGraphView::StartInsertJump},
+    {kCmdReturn, 10, &CGraphView::StartInsertReturn},              {kCmdComment, 11, &CGraphView::StartInsertComment},
+};
+
+const InsertCommand* InsertCommandOf(int id)
+{
+    for (const InsertCommand& command : kInsertCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
+
+// What the EN/ENO rule needs to know of an object to insert.
+EnEnoFacts FactsOf(CPlcObject* object)
+{
+    EnEnoFacts facts;
+    facts.objectKind = object->GetObjType();
+    if (auto* block = dynamic_cast<CPlcFunctionBlock*>(object)) {
+        facts.inputs = static_cast<int>(block->GetInputVars().GetCount());
+        facts.outputs = static_cast<int>(block->GetOutputVars().GetCount());
+    } else if (auto* pou = dynamic_cast<CPlcProgram*>(object)) {
+        facts.inputs = static_cast<int>(pou->GetInputVars().GetCount());
+    }
+    if (facts.objectKind == PLCOBJ_OPERATOR)
+        facts.name = object->GetName();
+    if (auto* var = dynamic_cast<CPlcVar*>(object))
+        facts.derivedBase = var->GetBaseObject() != nullptr;
+    return facts;
+}
 
 const CommandText* CommandOf(int id)
 {
@@ -281,11 +341,22 @@ wxMenu* CLDView::BuildLadderMenu() const
     add(menu, kCmdChangeType);
     add(menu, kCmdProperties);
     menu->AppendSeparator();
+    add(menu, kCmdBlock);
+    auto* objects = new wxMenu;
+    for (const InsertCommand& command : kInsertCommands)
+        objects->Append(command.id, CommandOf(command.id)->label, CommandOf(command.id)->help, wxITEM_CHECK);
+    menu->AppendSubMenu(objects, "N&ew object");
+    add(menu, kCmdEnEno);
+    menu->FindItem(kCmdEnEno)->SetCheckable(true);
+    menu->AppendSeparator();
     auto* networks = new wxMenu;
     for (int id : {kCmdNetTop, kCmdNetBefore, kCmdNetAfter, kCmdNetBottom})
         add(networks, id);
+    networks->AppendSeparator();
+    add(networks, kCmdNetLabel);
     menu->AppendSubMenu(networks, "&Network");
     add(menu, kCmdDeleteInvalid);
+    menu->AppendCheckItem(kCmdGrid, CommandOf(kCmdGrid)->label, CommandOf(kCmdGrid)->help);
     return menu;
 }
 
@@ -309,6 +380,34 @@ void CLDView::BindCommands()
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
         event.Enable(m_ops && !IsReadOnly() && GetEngine() && GetEngine()->GetSelectionCount() == 1);
     }, kCmdChangeType);
+    // Insert block asks the browser and inserts at once; the others wait for a click on a grid.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { InsertBlockCommand(); }, kCmdBlock);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        const int pending = GetInsertKind();
+        event.Enable(!IsReadOnly() && GetMode() == GRAPHVIEW_EDIT);
+        event.Check(pending >= 1 && pending <= 6);
+    }, kCmdBlock);
+    for (const InsertCommand& command : kInsertCommands) {
+        const int id = command.id, kind = command.pendingKind;
+        Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { StartInsertCommand(id); }, id);
+        Bind(wxEVT_UPDATE_UI, [this, id, kind](wxUpdateUIEvent& event) {
+            const bool needsReturn = id == kCmdJump || id == kCmdReturn;
+            const ldview::CommandState state = InsertCommandState(IsReadOnly() ? -1 : GetMode(),
+                                                                  !needsReturn || m_returnAvailable,
+                                                                  GetInsertKind(), kind);
+            event.Enable(state.enabled);
+            event.Check(state.checked);
+        }, id);
+    }
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditLabel(); }, kCmdNetLabel);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(!IsReadOnly() && GetEngine() && GetEngine()->GetActiveNetwork());
+    }, kCmdNetLabel);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleGrid(); }, kCmdGrid);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(GetEngine() != nullptr);
+        event.Check(GetEngine() && GetEngine()->GetSettings().m_gridView);
+    }, kCmdGrid);
     for (const KindCommand& kind : kKindCommands) {
         const int code = kind.kind;
         Bind(wxEVT_MENU, [this, code](wxCommandEvent&) { SetSelectedKind(code); }, kind.id);
@@ -393,7 +492,214 @@ bool CLDView::EditSelectedProperties()
     auto* block = dynamic_cast<CGraphBlock*>(engine->GetSelected(0));
     if (!block)
         return false;
+    if (ForceValue(block))
+        return true;
     EditObject(block, {0, 0});
+    return true;
+}
+
+bool CLDView::ForceValue(CGraphBlock* block)
+{
+    if (!block || !m_watch || !IsLiveDebug())
+        return false;
+    if (block->GetType() != FBDOBJ_CONTACT && block->GetType() != FBDOBJ_COIL)
+        return false;
+    const int item = m_watch->FindItemIndex(block);
+    CMainFrame* frame = Frame();
+    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
+    if (item < 0 || !watch)
+        return false;
+    const std::wstring value = m_watch->GetVarState(item) ? L"TRUE" : L"FALSE";
+    if (s_forceHook) {
+        s_forceHook(block->GetText(), value, item);
+        return true;
+    }
+    CDlgForceValue dialog(GetCanvas(), watch, block->GetText(), value, item);
+    dialog.ShowModal();
+    return true;
+}
+
+void CLDView::EditObject(CGraphBlock* block, qe::CPoint blockWindow)
+{
+    // A watched contact or coil is forced in live mode; everything else is the base's editing.
+    if (GetMode() != GRAPHVIEW_WATCH && ForceValue(block))
+        return;
+    CGraphView::EditObject(block, blockWindow);
+}
+
+// ---- blocks, objects, label, grid
+
+bool CLDView::InsertBlockCommand()
+{
+    CLDManager* engine = GetLDEngine();
+    if (IsReadOnly() || !engine || !m_ops)
+        return false;
+    if (GetMode() != GRAPHVIEW_EDIT)
+        SetEditMode();
+    // The browser answers the object (Cancel: nothing pending).
+    if (!StartInsertBlock() || !InsertState().GetPending()) {
+        EndInsertMode();
+        return false;
+    }
+    CNetworkWnd* network = engine->GetActiveNetwork();
+    m_ops->SetInsertMode(1);
+    GridPoint point;
+    bool railPin = false;
+    if (!network || !m_ops->GetInsertPoint(false, true, point, railPin)) {
+        EndInsertMode();
+        return false;
+    }
+    return InsertPendingAt(network, std::max(point.x, 2), point.y) != nullptr;
+}
+
+bool CLDView::StartInsertCommand(int id)
+{
+    const InsertCommand* command = InsertCommandOf(id);
+    if (!command || IsReadOnly())
+        return false;
+    if ((id == kCmdJump || id == kCmdReturn) && !m_returnAvailable)
+        return false;
+    if (GetMode() == GRAPHVIEW_CONNECT)
+        SetEditMode();
+    return (this->*(command->start))();
+}
+
+void CLDView::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen)
+{
+    if (!IsInsertMode() || !network || !grid || IsReadOnly()) {
+        CGraphView::OnGridLButtonDown(network, grid, screen);
+        return;
+    }
+    // A pending insert command's object goes where the ladder lets it.
+    ClearHighlight();
+    const qe::CPoint point = network->ClientToGrid(grid->ScreenToClient(screen));
+    InsertPendingAt(network, point.x, point.y);
+}
+
+int CLDView::DecideEnEno(CPlcObject* object)
+{
+    if (!object)
+        return -1;
+    switch (EnEnoRule(FactsOf(object))) {
+    case EnEno::On:
+        return 1;
+    case EnEno::Off:
+        return -1;
+    case EnEno::Ask:
+        break;
+    }
+    const int answer = s_enEnoHook ? s_enEnoHook()
+                                   : wxMessageBox(LoadTranslatedString(kStrAddEnEno),
+                                                  wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+                                                  wxYES_NO | wxCANCEL | wxICON_QUESTION,
+                                                  GetCanvas() ? wxGetTopLevelParent(GetCanvas()) : nullptr);
+    return answer == wxYES ? 1 : answer == wxNO ? 0 : -2;
+}
+
+CGraphBlock* CLDView::InsertPendingAt(CNetworkWnd* network, int column, int row)
+{
+    CLDManager* engine = GetLDEngine();
+    CLDDoc* doc = GetLDDoc();
+    if (!engine || !doc || !network || !m_ops) {
+        ProgramError(kSource, __LINE__, L"insertion without document, engine or network");
+        return nullptr;
+    }
+    if (IsReadOnly())
+        return nullptr;
+    if (engine->GetActiveNetwork() != network)
+        doc->SetActiveNetwork(network, true);
+    CGraphInsertState& state = InsertState();
+    CPlcObject* object = state.GetPending();
+    const int rungRow = doc->GetMainLineRow(network);
+    PendingObject pending;
+    pending.pendingKind = state.insertKind;
+    pending.present = object != nullptr;
+    if (object) {
+        pending.objectKind = object->GetObjType();
+        if (auto* var = dynamic_cast<CPlcVar*>(object))
+            pending.typeClass = var->GetTypeClass();
+        if (auto* op = dynamic_cast<CPlcOperator*>(object))
+            pending.resultTypeClass = op->GetResultType();
+    }
+    // Above the rung only a comment; the insertion stays pending for a click on an allowed row.
+    const int at = InsertionRow(pending, row, rungRow);
+    if (at < 0)
+        return nullptr;
+    const bool comment = pending.pendingKind == 11;
+    if (!comment)
+        column = std::max(2, column);
+    if (AsksLdObjectType(pending, row, rungRow)) {
+        CLDDlgVarType dialog(GetCanvas() ? wxGetTopLevelParent(GetCanvas()) : nullptr);
+        const bool ok = s_varTypeHook ? s_varTypeHook(dialog) : dialog.ShowModal() == wxID_OK;
+        if (!ok) {
+            EndInsertMode();
+            return nullptr;
+        }
+        if (dialog.m_objectKind == 0) {
+            const std::wstring name = object->GetName();
+            EndInsertMode();
+            engine->ClearSelection();
+            CGraphBlock* element = nullptr;
+            if (dialog.m_element == 0)
+                element = m_ops->InsertContactAt(network, dialog.m_kind, name, column, rungRow);
+            else
+                element = m_ops->InsertCoil(dialog.m_kind, name);
+            if (element) {
+                element->Relayout(network);
+                AfterInsert(element);
+            }
+            return element;
+        }
+        engine->ClearSelection();
+        state.variableKind = dialog.m_direction == 0 ? 1 : 0;
+        CGraphBlock* block = CGraphView::InsertBlockAt(column, rungRow + 1, false);
+        if (block)
+            m_ops->modified();
+        AlignRightRails();
+        return block;
+    }
+    // EN/ENO is decided before the block exists: a cancelled question inserts nothing and declares nothing.
+    const int enEno = comment ? -1 : DecideEnEno(object);
+    if (enEno == -2) {
+        EndInsertMode();
+        return nullptr;
+    }
+    CGraphBlock* block = CGraphView::InsertBlockAt(column, at, false);
+    if (!block)
+        return nullptr;
+    if (enEno >= 0 && engine->IsEnabBlock(block) && block->HasEnEno() != (enEno == 1)) {
+        block->ShowEnEno(enEno == 1);
+        block->Relayout(network);
+    }
+    // A block placed on the rung row is wired into the rung.
+    if (at == rungRow && !m_ops->ConnectInRung(network, block))
+        return nullptr;
+    m_ops->modified();
+    AlignRightRails();
+    network->InvalidateArea(nullptr);
+    return block;
+}
+
+bool CLDView::EditLabel()
+{
+    CGraphManager* engine = GetEngine();
+    if (IsReadOnly() || !engine || !engine->GetActiveNetwork())
+        return false;
+    ClearHighlight();
+    return EditNetworkLabel(engine->GetActiveNetwork());
+}
+
+bool CLDView::ToggleGrid()
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine) {
+        ProgramError(kSource, __LINE__, L"grid without engine");
+        return false;
+    }
+    engine->GetSettings().m_gridView = !engine->GetSettings().m_gridView;
+    engine->GetSettings().Save(qe::Profile::Application());
+    for (CNetworkWnd* network : engine->GetNetworkList())
+        network->InvalidateArea(nullptr);
     return true;
 }
 
@@ -483,53 +789,15 @@ bool CLDView::InsertDroppedObject(CNetworkWnd* network, qe::CPoint gridPoint, CP
     }
     if (engine->GetActiveNetwork() != network)
         doc->SetActiveNetwork(network, true);
-    const int rungRow = doc->GetMainLineRow(network);
-    PendingObject pending;
-    pending.present = true;
-    pending.objectKind = object->GetObjType();
-    if (auto* var = dynamic_cast<CPlcVar*>(object))
-        pending.typeClass = var->GetTypeClass();
-    if (auto* op = dynamic_cast<CPlcOperator*>(object))
-        pending.resultTypeClass = op->GetResultType();
-    const int row = InsertionRow(pending, gridPoint.y, rungRow);
-    if (row < 0)
-        return false;
-    const int column = std::max(2, static_cast<int>(gridPoint.x));
-    if (AsksLdObjectType(pending, gridPoint.y, rungRow)) {
-        CLDDlgVarType dialog(GetCanvas() ? wxGetTopLevelParent(GetCanvas()) : nullptr);
-        const bool ok = s_varTypeHook ? s_varTypeHook(dialog) : dialog.ShowModal() == wxID_OK;
-        if (!ok)
-            return false;
-        if (dialog.m_objectKind == 0) {
-            m_ops->SetInsertMode(1);
-            engine->ClearSelection();
-            CGraphBlock* element = nullptr;
-            if (dialog.m_element == 0) {
-                element = m_ops->InsertContactAt(network, dialog.m_kind, object->GetName(), column, rungRow);
-            } else {
-                element = m_ops->InsertCoil(dialog.m_kind, object->GetName());
-            }
-            if (element) {
-                element->Relayout(network);
-                AfterInsert(element);
-            }
-            return element != nullptr;
-        }
-        engine->ClearSelection();
-        return CGraphView::InsertDroppedObject(network, {column, rungRow + 1}, object, dialog.m_direction == 0 ? 1 : 0);
-    }
-    const int before = engine->GetBlockCount(network);
-    if (!CGraphView::InsertDroppedObject(network, {column, row}, object, varKind))
-        return false;
-    // A block placed on the rung row is wired into the rung.
-    if (row == rungRow && engine->GetBlockCount(network) > before) {
-        CGraphBlock* block = engine->GetBlock(network, engine->GetBlockCount(network) - 1);
-        m_ops->SetInsertMode(1);
-        if (block && !m_ops->ConnectInRung(network, block))
-            return false;
-    }
-    AlignRightRails();
-    return true;
+    // The dropped object is pending for this one insertion, in series.
+    CGraphInsertState& state = InsertState();
+    state.SetPending(object);
+    state.insertKind = 0;
+    state.variableKind = varKind;
+    m_ops->SetInsertMode(1);
+    CGraphBlock* block = InsertPendingAt(network, gridPoint.x, gridPoint.y);
+    EndInsertMode();
+    return block != nullptr;
 }
 
 void CLDView::OnObjectLButtonDown(CGraphBlock* block, qe::CPoint blockWindow)

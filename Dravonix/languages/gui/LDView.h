@@ -47,8 +47,22 @@ public:
     bool SetSelectedKind(int kind);
     bool ChangeObjectType();
     bool EditSelectedProperties();
+    // In live mode: the "Force value" dialog for a contact or coil this view watches; false otherwise.
+    bool ForceValue(CGraphBlock* block);
     // Every right rail in one column for the client width (-1: the canvas's).
     void AlignRightRails(int width = -1);
+    // Shift+B: the object browser's block inserted at once at the contact insertion point (series).
+    bool InsertBlockCommand();
+    // The other insert commands (comment, jump, return, constant, variable, function, function block,
+    // operator): the object is pending and the next click on a grid places it by the ladder's rules.
+    bool StartInsertCommand(int id);
+    // The pending object placed at a grid point of the network by the ladder's rules (rung row, "LD object
+    // type", EN/ENO question, wiring into the rung); the new element or null.
+    CGraphBlock* InsertPendingAt(CNetworkWnd* network, int column, int row);
+    // The network label of the current network (writable documents).
+    bool EditLabel();
+    // The grid shown or hidden in every network; saved with the graphic settings.
+    bool ToggleGrid();
 
     // --- the framework's hooks ---
     bool OnViewKey(int keyCode, bool control, bool shift) override;
@@ -57,11 +71,17 @@ public:
     void OnObjectLButtonDown(CGraphBlock* block, qe::CPoint blockWindow) override;
     void OnObjectLButtonUp(CGraphBlock* block, qe::CPoint screen) override;
     void OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen) override;
+    void EditObject(CGraphBlock* block, qe::CPoint blockWindow) override;
+    void OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen) override;
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     void SetLiveDebug(bool on) override;
     void OnWatchRefresh() override;
     // Test hook: answers the "LD object type" dialog (false: cancelled) instead of showing it.
     static std::function<bool(class CLDDlgVarType&)> s_varTypeHook;
+    // Test hook: answers "Add EN/ENO pins to the new block?" (wxYES, wxNO or wxCANCEL) instead of asking.
+    static std::function<int()> s_enEnoHook;
+    // Test hook: runs instead of showing the "Force value" dialog (name and value it was given).
+    static std::function<void(const std::wstring& name, const std::wstring& value, int item)> s_forceHook;
 
 private:
     void BindCommands();
@@ -71,6 +91,8 @@ private:
     void AfterInsert(CGraphBlock* block);
     void ShowInsertError();
     void RegisterLiveItems();
+    // The EN/ENO answer for a new block of the object: 1 on, 0 off, -1 leave as made, -2 cancelled.
+    int DecideEnEno(CPlcObject* object);
 
     std::unique_ptr<CLDEditOps> m_ops;
     std::unique_ptr<ldview::CLDWatchIntf> m_watch;

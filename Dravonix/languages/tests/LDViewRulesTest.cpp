@@ -181,6 +181,15 @@ TEST(LDViewRules, DropAndInsertionRows)
     // A rung contact dragged up returns, sideways stays.
     EXPECT_EQ(RungDropPoint({5, 3}, {5, 1}), (GridPoint{5, 3}));
     EXPECT_EQ(RungDropPoint({5, 3}, {9, 3}), (GridPoint{9, 3}));
+    // Junctions: one on the rung keeps the rung row; another never ends on or above it.
+    const struct {
+        GridPoint start, now, expected;
+    } junctions[] = {
+        {{6, 3}, {9, 5}, {9, 3}}, {{6, 3}, {4, 0}, {4, 3}}, {{6, 5}, {8, 3}, {8, 4}},
+        {{6, 5}, {8, 1}, {8, 4}}, {{6, 5}, {8, 7}, {8, 7}}, {{6, 4}, {6, 4}, {6, 4}},
+    };
+    for (const auto& c : junctions)
+        EXPECT_EQ(JunctionDropPoint(c.start, c.now), c.expected) << c.start.y << " -> " << c.now.y;
 
     auto pending = [](unsigned kind, int typeClass = 0, int result = 0) {
         PendingObject p;

@@ -470,6 +470,9 @@ bool CMainFrame::OnPaneNotify(int code, int paneId, CDockContainerWnd* pane)
         break;
     case ids::kPaneOperatorsBlocks: {
         m_library = new CLibraryBar(pane, Str(1820));
+        CLibraryListView::s_varDescription = [this](CPlcVar* var, qe::DataObject* data) {
+            Services().CopyVarToClipboard(var, data);
+        };
         const std::int64_t view = qe::Profile::Application().GetInt(L"Settings", L"LibView", 3);
         view == 1 ? m_library->ShowDetails() : m_library->ShowList();
         m_library->SetFolderView(qe::Profile::Application().GetInt(L"Settings", L"LibViewFolder", 0) != 0);

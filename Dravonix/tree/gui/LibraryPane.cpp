@@ -15,6 +15,7 @@
 #include "QeShell/gui/MainFrame.h"
 #include "QeTranslator/PlcObjList.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcVar.h"
 #include "os/Clipboard.h"
 #include "os/Profile.h"
 #include "os/gui/ClipboardBridge.h"
@@ -101,6 +102,7 @@ wxImageList* MakeImages()
 
 std::function<void(const std::wstring&)> CLibraryListView::s_helpHook;
 std::function<void(const std::wstring&)> CLibraryListView::s_propertiesHook;
+std::function<void(CPlcVar*, qe::DataObject*)> CLibraryListView::s_varDescription;
 
 // ---- the list of one tab
 
@@ -271,6 +273,9 @@ std::shared_ptr<qe::DataObject> CLibraryListView::MakeDragData()
     auto data = std::make_shared<qe::DataObject>();
     data->SetHandle(PlcObjFormat(), m_dragHandle);
     data->SetText(qe::CF_UNICODETEXT, object->GetName());
+    // A target variable also carries its declaration, as a variable copied from a declaration does.
+    if (auto* var = dynamic_cast<CPlcVar*>(object); var && s_varDescription)
+        s_varDescription(var, data.get());
     return data;
 }
 

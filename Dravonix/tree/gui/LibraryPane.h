@@ -27,6 +27,8 @@ class DataObject;
 inline constexpr int kLibViewList = 32805, kLibViewDetails = 32806, kLibViewFolder = 32948, kLibCopyName = 57634,
                      kLibObjectProperties = 33060;
 
+class CPlcVar;
+
 class CLibraryListView : public wxListCtrl {
 public:
     CLibraryListView(CLibraryWnd* tabs, int kind);
@@ -58,6 +60,9 @@ public:
     // Test hooks: the help call and the properties request instead of the frame's.
     static std::function<void(const std::wstring& keyword)> s_helpHook;
     static std::function<void(const std::wstring& name)> s_propertiesHook;
+    // Adds a dragged target variable's declaration (the frame's "ClpFormatXML" text) to the drag data; set by
+    // the main frame.
+    static std::function<void(CPlcVar* var, qe::DataObject* data)> s_varDescription;
 
 private:
     void InsertColumns();

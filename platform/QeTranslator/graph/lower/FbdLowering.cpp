@@ -537,6 +537,16 @@ void CNetworkCompiler::Call(CPlcFBDElement* e)
     }
 }
 
+namespace {
+// A member of a function block by a pin's name; the compiled model may keep the names in the reader's case.
+CPlcVar* FindMember(CPlcProgram* block, const std::wstring& member)
+{
+    if (CPlcVar* var = block->FindVariable(member))
+        return var;
+    return block->FindVariable(CPlcObject::CaseTransformString(member));
+}
+} // namespace
+
 void CNetworkCompiler::CallBlock(CPlcFBDElement* e, CPlcObject* definition, const std::wstring& instance)
 {
     auto* block = static_cast<CPlcProgram*>(definition);
@@ -560,7 +570,7 @@ void CNetworkCompiler::CallBlock(CPlcFBDElement* e, CPlcObject* definition, cons
             continue; // an open input keeps its value
         bool inout = name.size() > 3 && name.compare(name.size() - 3, 3, L"$in") == 0;
         std::wstring member = inout ? name.substr(0, name.size() - 3) : name;
-        CPlcVar* var = block ? block->FindVariable(member) : nullptr;
+        CPlcVar* var = block ? FindMember(block, member) : nullptr;
         if (block && var == nullptr)
             return Fail(F_INCONSISTENT, e, name);
         Value v;
@@ -588,7 +598,7 @@ void CNetworkCompiler::CallBlock(CPlcFBDElement* e, CPlcObject* definition, cons
         }
         bool inout = name.size() > 4 && name.compare(name.size() - 4, 4, L"$out") == 0;
         std::wstring member = inout ? name.substr(0, name.size() - 4) : name;
-        CPlcVar* var = block ? block->FindVariable(member) : nullptr;
+        CPlcVar* var = block ? FindMember(block, member) : nullptr;
         if (block && var == nullptr)
             return Fail(F_INCONSISTENT, e, name);
         std::wstring text = inout && bound.count(member) ? bound[member] : instance + L"." + member;

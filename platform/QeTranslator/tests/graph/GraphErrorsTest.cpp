@@ -403,4 +403,38 @@ TEST(GraphErrors, FunctionOutputsOtherThanTheResultAreRefused)
     ExpectFirst(b2, 1031, L"PRG:main:Main^3$4");
 }
 
+// A function block's pins are named as the editors name them; with names not case-sensitive (the compiler's
+// setting) its members may be declared in another case.
+TEST(GraphErrors, FunctionBlockPinsFindTheirMembers)
+{
+    const bool sensitive = CPlcObject::GetCaseSensitivity();
+    CPlcObject::SetCaseSensitivity(false);
+    const std::wstring decls = std::wstring(g_decls) + LR"(
+FUNCTION_BLOCK Ramp
+VAR_INPUT TARGET : INT; END_VAR
+VAR_OUTPUT VALUE : INT; DONE : BOOL; END_VAR
+{CODE:ST}
+VALUE := TARGET;
+DONE := TRUE;
+END_FUNCTION_BLOCK
+)";
+    const std::wstring withInstance = [&] {
+        std::wstring text = decls;
+        text.replace(text.find(L"VAR t : INT; END_VAR"), 20, L"VAR t : INT; r1 : Ramp; END_VAR");
+        return text;
+    }();
+    for (const bool ladder : {false, true}) {
+        CPlcFBDCode code;
+        CPlcFBDNetwork* n = Network3(code, ladder);
+        auto* fb = Box<CPlcFBDFunctionBlock>(n, L"FB:r1", L"Ramp", 5, 0);
+        fb->SetInstance(L"r1");
+        Connect(n, Var(n, L"V:1", L"a", false), L"", fb, L"target");
+        Connect(n, fb, L"value", Var(n, L"V:2", L"sum", true, 9), L"");
+        Built b(withInstance.c_str());
+        ASSERT_TRUE(b.read) << ErrorsOf(b.errors);
+        EXPECT_TRUE(b.Execute(ladder ? TYSRC_LD : TYSRC_FBD, code.Serialize(false, ladder))) << ErrorsOf(b.errors);
+    }
+    CPlcObject::SetCaseSensitivity(sensitive);
+}
+
 } // namespace
