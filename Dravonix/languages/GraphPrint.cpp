@@ -9,6 +9,8 @@
 #include "Dravonix/graph/LDElements.h"
 #include "Dravonix/graph/NetworkWnd.h"
 #include "Dravonix/languages/FBDManager.h"
+#include "Dravonix/languages/LD2Manager.h"
+#include "os/Profile.h"
 
 namespace {
 // The screen resolution the engines lay their networks out for.
@@ -439,4 +441,46 @@ void CLDPrintManager::DrawBlock(qe::CDC& dc, CGraphBlock& block)
         block.DrawForPrint(&dc, 0);
     else
         block.Draw(&dc, 0);
+}
+
+// ---- LD2
+
+CLD2PrintManager::~CLD2PrintManager()
+{
+    SetEngine(nullptr);
+}
+
+std::unique_ptr<CGraphManager> CLD2PrintManager::NewEngine()
+{
+    auto engine = std::make_unique<CLD2Manager>(&qe::Profile::Application(), m_project);
+    engine->SetProject(m_project);
+    return engine;
+}
+
+bool CLD2PrintManager::CreateEngine(CGraphManagerViewIntf* view, CGraphManagerDocIntf* doc)
+{
+    if (!CFBDPrintManager::CreateEngine(view, doc))
+        return false;
+    // The model lays its networks out with the texts measured on the view's context (a recording one here).
+    CGraphManagerViewIntf* measuring = view ? view : &m_plainView;
+    m_engine->SetMeasureContext(measuring->GetViewDC());
+    m_engine->SetPlcProgram(m_program);
+    return true;
+}
+
+bool CLD2PrintManager::CreateManager(CGraphManagerViewIntf* view, CGraphManagerDocIntf* doc)
+{
+    return CreateEngine(view, doc);
+}
+
+void CLD2PrintManager::SetProgram(CPlcProgram* program)
+{
+    m_program = program;
+    if (m_engine)
+        m_engine->SetPlcProgram(program);
+}
+
+bool IsCallBlockType(int type)
+{
+    return ld2::IsCallType(type);
 }
