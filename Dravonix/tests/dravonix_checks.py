@@ -3757,8 +3757,8 @@ def project_option_dialogs():
     """Project > Options on a copy of the example: the seven pages one after the other (Ctrl+Page Down), then on
     Build output a PLC application name with a slash is refused by OK (the sheet stays open, the warning icon
     shows) and Escape leaves the project as it was; Project > Download options opens at the Download page;
-    Project > Tasks configuration shows the target's tasks in the grid. Screenshots prjopt-*.png and
-    tasks-configuration.png."""
+    Project > Tasks configuration shows the target's tasks in the grid; File > Options shows the program options
+    from "General" to "Merge". Screenshots prjopt-*.png, tasks-configuration.png and program-options-*.png."""
     ide = example_ide("prjoptions", "project options")
     title = "Project options"
     ide.keys("alt+p", "o", pause=1.0)
@@ -3803,6 +3803,22 @@ def project_option_dialogs():
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Tasks configuration$"), 5)
     check(xdo("getwindowname", ide.window) == "conveyor - Dravonix", "project options: Cancel leaves the project unmodified")
+    # File > Options: the program options open at "General"; Ctrl+Page Down to the last page, "Merge".
+    ide.keys("alt+f", pause=1.0)
+    xdo("key", "p")
+    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 30)
+    check(sheet is not None, "File > Options shows the program options")
+    if sheet:
+        xdo("windowfocus", sheet)
+        time.sleep(0.8)
+        ide.screenshot("program-options-general.png")
+        for _ in range(5):
+            xdo("key", "ctrl+Next")
+            time.sleep(0.3)
+        time.sleep(0.5)
+        ide.screenshot("program-options-merge.png")
+        xdo("key", "Escape")
+        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "program options: Escape closes")
     ide.proc.kill()
     ide.proc.wait()
 
