@@ -3159,7 +3159,7 @@ def fbd_graphic_options():
         xdo("windowfocus", sheet)
         time.sleep(0.3)
         pos, size = geometry(sheet)
-        # The third tab, "Graphic Editor" (after "Text Editors" and "Language").
+        # The fourth tab, "Graphic Editor" (after "General", "Text Editors" and "Language").
         xdo("mousemove", str(pos[0] + 366), str(pos[1] + 24), "click", "1")
         time.sleep(0.8)
         ide.screenshot("options-graphic-editor.png")
@@ -3172,7 +3172,8 @@ def fbd_graphic_options():
         xdo("key", "Return")
         time.sleep(0.5)
         ide.screenshot("options-graphic-editor-14.png")
-        xdo("mousemove", str(pos[0] + 396), str(pos[1] + 463), "click", "1")
+        # OK, from the sheet's bottom right corner (the sheet's width follows its widest page).
+        xdo("mousemove", str(pos[0] + size[0] - 52), str(pos[1] + size[1] - 23), "click", "1")
         check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "view commands: OK closes the sheet")
         time.sleep(1.0)
         after = crop(ide.screenshot("fbd-cmd-after-options.png"), view_area)
@@ -3803,7 +3804,7 @@ def project_option_dialogs():
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Tasks configuration$"), 5)
     check(xdo("getwindowname", ide.window) == "conveyor - Dravonix", "project options: Cancel leaves the project unmodified")
-    # File > Options: the program options open at "General"; Ctrl+Page Down to the last page, "Merge".
+    # File > Options: the program options open at "General", then the last page, "Merge".
     ide.keys("alt+f", pause=1.0)
     xdo("key", "p")
     sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 30)
@@ -3812,10 +3813,10 @@ def project_option_dialogs():
         xdo("windowfocus", sheet)
         time.sleep(0.8)
         ide.screenshot("program-options-general.png")
-        for _ in range(5):
-            xdo("key", "ctrl+Next")
-            time.sleep(0.3)
-        time.sleep(0.5)
+        # The last tab, "Merge", clicked (offset from the sheet's left edge at the default size).
+        (sx, sy), _ = geometry(sheet)
+        xdo("mousemove", str(sx + 575), str(sy + 24), "click", "1")
+        time.sleep(0.8)
         ide.screenshot("program-options-merge.png")
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "program options: Escape closes")
