@@ -179,6 +179,7 @@ public:
 
 protected:
     std::unique_ptr<CGraphManager> NewEngine() override;
+    void DrawBlock(qe::CDC& dc, CGraphBlock& block) override;
 
 private:
     CPrjManager* m_project = nullptr;
