@@ -98,13 +98,16 @@ void BM_ProjectJob(benchmark::State& state)
     }
     Project& p = TheProject();
     const fs::path out = p.folder / "job.ps";
+    double prepare = 0; // the layout's share (ms over all iterations)
     for (auto _ : state) {
         wxPostScriptDC dc(PostScriptData(out));
         dc.StartDoc("project");
         qe::CWxPrintDC context(dc);
         CPrjPrintManager job;
         job.SetProject(p.manager);
+        const auto start = std::chrono::steady_clock::now();
         p.pages = job.Prepare(context);
+        prepare += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         for (int page = 0; page < p.pages; ++page) {
             dc.StartPage();
             job.PrintJobPage(context, page);
@@ -114,6 +117,7 @@ void BM_ProjectJob(benchmark::State& state)
     }
     state.counters["pages"] = p.pages;
     state.counters["bytes"] = double(fs::file_size(out));
+    state.counters["layout_ms"] = prepare / double(state.iterations());
 }
 
 // The same lines and pages written by wx alone: a frame, a header line, the lines at a fixed pitch.
