@@ -142,7 +142,13 @@ TEST(ProgramOptionsGui, GeneralAndMergePagesTakeTheirValuesOnOk)
     graphics.Load(profile);
     EXPECT_TRUE(graphics.m_darkTheme);
     sheet->Destroy();
+    // The later tests of the run find the program's defaults again.
     profile.WriteInt(L"GraphicSettings", L"DarkTheme", 0);
+    profile.DeleteSection(L"Import merge");
+    for (const wchar_t* key : {L"AutosaveTime", L"EnableAutosave", L"ToolFontName", L"ToolFontDim", L"OutWFontName",
+                               L"OutWFontDim", L"UseLastPort", L"EnableTooltip", L"MaxPreviousVersions",
+                               L"AutoDeclarationOfVars"})
+        profile.DeleteKey(L"Settings", key);
 }
 
 TEST(ProgramOptionsGui, ResetBarsDeletesTheStoredLayoutOnlyWhenConfirmed)
