@@ -9,6 +9,8 @@
 #include "Dravonix/graph/LDElements.h"
 #include "Dravonix/graph/NetworkWnd.h"
 #include "Dravonix/languages/FBDManager.h"
+#include "Dravonix/languages/LD2Manager.h"
+#include "os/Profile.h"
 
 namespace {
 // The screen resolution the engines lay their networks out for.
@@ -439,4 +441,76 @@ void CLDPrintManager::DrawBlock(qe::CDC& dc, CGraphBlock& block)
         block.DrawForPrint(&dc, 0);
     else
         block.Draw(&dc, 0);
+}
+
+// ---- LD2
+
+CLD2PrintManager::~CLD2PrintManager()
+{
+    SetEngine(nullptr);
+}
+
+std::unique_ptr<CGraphManager> CLD2PrintManager::NewEngine()
+{
+    auto engine = std::make_unique<CLD2Manager>(&qe::Profile::Application(), m_project);
+    engine->SetProject(m_project);
+    return engine;
+}
+
+bool CLD2PrintManager::CreateEngine(CGraphManagerViewIntf* view, CGraphManagerDocIntf* doc)
+{
+    if (!CFBDPrintManager::CreateEngine(view, doc))
+        return false;
+    // The model lays its networks out with the texts measured on the view's context (a recording one here).
+    CGraphManagerViewIntf* measuring = view ? view : &m_plainView;
+    m_engine->SetMeasureContext(measuring->GetViewDC());
+    m_engine->SetPlcProgram(m_program);
+    return true;
+}
+
+void CLD2PrintManager::DrawBlock(qe::CDC& dc, CGraphBlock& block)
+{
+    // Contacts, coils and rails have a print drawing in lines and text (the wires carry the leads); call boxes,
+    // variables and the other blocks print in lines and text.
+    if (dynamic_cast<CLDElement*>(&block) || dynamic_cast<CGraphPwrRail*>(&block)) {
+        block.DrawForPrint(&dc, 0);
+        if (!m_engine || !dynamic_cast<CLDElement*>(&block))
+            return;
+        // The leads across the element's cells on its row line, and a coil's end bar.
+        const qe::CSize cell = m_engine->GetGridCellSize();
+        const qe::CPoint grid = block.GetGridPos();
+        const int y = grid.y * cell.cy, left = grid.x * cell.cx, right = block.GetRight() * cell.cx;
+        // The print drawing's symbol takes the element's first cell and a half (as a ladder element's does).
+        const int symbolLeft = left + cell.cx / 2, symbolRight = left + cell.cx * 3 / 2;
+        qe::CPen pen(qe::PS_SOLID, 1, qe::RGB(0, 0, 0));
+        qe::CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(left, y);
+        dc.LineTo(symbolLeft, y);
+        dc.MoveTo(symbolRight, y);
+        dc.LineTo(right, y);
+        if (dynamic_cast<CGraphCoil*>(&block)) {
+            dc.MoveTo(right, y - 5);
+            dc.LineTo(right, y + 6);
+        }
+        dc.SelectObject(old);
+    } else {
+        CFBDPrintManager::DrawBlock(dc, block);
+    }
+}
+
+bool CLD2PrintManager::CreateManager(CGraphManagerViewIntf* view, CGraphManagerDocIntf* doc)
+{
+    return CreateEngine(view, doc);
+}
+
+void CLD2PrintManager::SetProgram(CPlcProgram* program)
+{
+    m_program = program;
+    if (m_engine)
+        m_engine->SetPlcProgram(program);
+}
+
+bool IsCallBlockType(int type)
+{
+    return ld2::IsCallType(type);
 }

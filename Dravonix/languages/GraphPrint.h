@@ -160,3 +160,31 @@ private:
     int m_notifiedHeight = 0;
     bool m_providing = false;
 };
+
+class CPrjManager;
+class CPlcProgram;
+
+// The LD2 printer: a structured ladder engine (CLD2Manager) measuring on the printer's recording context, with
+// the project for the call boxes' pins and icons and the POU whose body it prints.
+class CLD2PrintManager : public CFBDPrintManager {
+public:
+    CLD2PrintManager() = default;
+    ~CLD2PrintManager() override;
+    void SetProject(CPrjManager* project) { m_project = project; }
+    // The POU of the next bodies (its local instances give the call boxes their pins); may be null.
+    void SetProgram(CPlcProgram* program);
+    // An LD2 engine of its own (the previous owned one deleted); false when none could be made.
+    bool CreateManager(CGraphManagerViewIntf* view = nullptr, CGraphManagerDocIntf* doc = nullptr);
+    bool CreateEngine(CGraphManagerViewIntf* view = nullptr, CGraphManagerDocIntf* doc = nullptr) override;
+
+protected:
+    std::unique_ptr<CGraphManager> NewEngine() override;
+    void DrawBlock(qe::CDC& dc, CGraphBlock& block) override;
+
+private:
+    CPrjManager* m_project = nullptr;
+    CPlcProgram* m_program = nullptr;
+};
+
+// Call boxes of structured ladder: function block (2), function (3), operator (10) and method call (24).
+bool IsCallBlockType(int type);

@@ -3159,7 +3159,7 @@ def fbd_graphic_options():
         xdo("windowfocus", sheet)
         time.sleep(0.3)
         pos, size = geometry(sheet)
-        # The third tab, "Graphic Editor" (after "Text Editors" and "Language").
+        # The fourth tab, "Graphic Editor" (after "General", "Text Editors" and "Language").
         xdo("mousemove", str(pos[0] + 366), str(pos[1] + 24), "click", "1")
         time.sleep(0.8)
         ide.screenshot("options-graphic-editor.png")
@@ -3172,7 +3172,8 @@ def fbd_graphic_options():
         xdo("key", "Return")
         time.sleep(0.5)
         ide.screenshot("options-graphic-editor-14.png")
-        xdo("mousemove", str(pos[0] + 396), str(pos[1] + 463), "click", "1")
+        # OK, from the sheet's bottom right corner (the sheet's width follows its widest page).
+        xdo("mousemove", str(pos[0] + size[0] - 52), str(pos[1] + size[1] - 23), "click", "1")
         check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "view commands: OK closes the sheet")
         time.sleep(1.0)
         after = crop(ide.screenshot("fbd-cmd-after-options.png"), view_area)
@@ -3971,8 +3972,8 @@ def project_option_dialogs():
     """Project > Options on a copy of the example: the seven pages one after the other (Ctrl+Page Down), then on
     Build output a PLC application name with a slash is refused by OK (the sheet stays open, the warning icon
     shows) and Escape leaves the project as it was; Project > Download options opens at the Download page;
-    Project > Tasks configuration shows the target's tasks in the grid. Screenshots prjopt-*.png and
-    tasks-configuration.png."""
+    Project > Tasks configuration shows the target's tasks in the grid; File > Options shows the program options
+    from "General" to "Merge". Screenshots prjopt-*.png, tasks-configuration.png and program-options-*.png."""
     ide = example_ide("prjoptions", "project options")
     title = "Project options"
     ide.keys("alt+p", "o", pause=1.0)
@@ -4017,6 +4018,22 @@ def project_option_dialogs():
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Tasks configuration$"), 5)
     check(xdo("getwindowname", ide.window) == "conveyor - Dravonix", "project options: Cancel leaves the project unmodified")
+    # File > Options: the program options open at "General", then the last page, "Merge".
+    ide.keys("alt+f", pause=1.0)
+    xdo("key", "p")
+    sheet = wait_for(lambda: (visible_windows("^Options$") or [None])[0], 30)
+    check(sheet is not None, "File > Options shows the program options")
+    if sheet:
+        xdo("windowfocus", sheet)
+        time.sleep(0.8)
+        ide.screenshot("program-options-general.png")
+        # The last tab, "Merge", clicked (offset from the sheet's left edge at the default size).
+        (sx, sy), _ = geometry(sheet)
+        xdo("mousemove", str(sx + 575), str(sy + 24), "click", "1")
+        time.sleep(0.8)
+        ide.screenshot("program-options-merge.png")
+        xdo("key", "Escape")
+        check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "program options: Escape closes")
     ide.proc.kill()
     ide.proc.wait()
 

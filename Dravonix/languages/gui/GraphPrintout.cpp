@@ -6,6 +6,7 @@
 
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/languages/GraphPrint.h"
+#include "Dravonix/languages/LD2Manager.h"
 #include "Dravonix/languages/LDManager.h"
 #include "Dravonix/languages/sfc/SFCManager.h"
 #include "Dravonix/languages/sfc/SFCPrintManager.h"
@@ -53,6 +54,8 @@ std::shared_ptr<CFBDPrintManager> MakeGraphPrinter(wxDocument& document, CGraphM
     std::shared_ptr<CFBDPrintManager> printer;
     if (dynamic_cast<CLDManager*>(&engine))
         printer = std::make_shared<CLDPrintManager>();
+    else if (dynamic_cast<CLD2Manager*>(&engine))
+        printer = std::make_shared<CLD2PrintManager>();
     else if (dynamic_cast<CSFCManager*>(&engine))
         printer = std::make_shared<CSFCPrintManager>();
     else

@@ -7,6 +7,7 @@
 
 #include "Dravonix/languages/LD2GraphObjects.h"
 #include "Dravonix/languages/gui/GraphDocSupport.h"
+#include "Dravonix/languages/gui/GraphPrintout.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
@@ -27,6 +28,7 @@ CLD2Doc::CLD2Doc()
     if (CMainFrame* frame = graphdoc::MainFrame())
         project = frame->GetPrjManager();
     SetEngine(std::make_unique<CLD2Manager>(nullptr, project));
+    BindGraphPrinting(*this, [this] { return GetEngine(); }); // Print and Print Preview
 }
 
 CLD2Doc::~CLD2Doc()

@@ -10,6 +10,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
 #include <wx/listbox.h>
+#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -18,12 +19,16 @@
 
 #include "Dravonix/projectui/core/ProjectDialogRules.h"
 #include "Dravonix/projectui/core/PrsDefFile.h"
+#include "Dravonix/projectui/gui/ProgramOptionsPages.h"
+#include "Dravonix/graph/GraphicSettings.h"
+#include "QeLexicon/DictionaryMng.h"
+#include "os/Profile.h"
 #include "QeProjectCore/comm/CommManager.h"
+#include "QeTargets/DeviceMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcObject.h"
 
-#include "Dravonix/shell/gui/EmptyPane.h"
 
 namespace {
 std::vector<CPSOption::PageFactory>& PageFactories()
@@ -33,25 +38,76 @@ std::vector<CPSOption::PageFactory>& PageFactories()
 }
 } // namespace
 
+std::function<int(const wxString& text, long style)> CPSOption::s_askHook;
+
+int CPSOption::Ask(wxWindow* parent, const wxString& text, long style)
+{
+    if (s_askHook)
+        return s_askHook(text, style);
+    return wxMessageBox(text, "Program options", style, parent);
+}
+
 CPSOption::CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings* settings, CToolsManager* tools,
                      const std::wstring& libraryLanguagePath)
     : m_settings(settings), m_tools(tools), m_libraryLanguagePath(libraryLanguagePath)
 {
     Create(parent, wxID_ANY, caption, wxDefaultPosition, wxSize(560, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
            "optionSheet");
-    // The sheet shows its frame and buttons; the pages of the editors, the build and the connection are added
-    // by the subsystems that own those options.
+    // "General" first, the pages of the editors and languages as their subsystems register them, the caller's
+    // pages, "Merge" last.
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+    bool dark = false;
+    if (m_settings) {
+        dark = m_settings->m_darkTheme;
+    } else {
+        CGraphicSettings stored;
+        stored.Load(qe::Profile::Application());
+        dark = stored.m_darkTheme;
+    }
+    m_general = new CPPGeneralOption(GetBookCtrl(), dark);
+    GetBookCtrl()->AddPage(m_general, "General");
     for (const PageFactory& factory : PageFactories())
         factory(GetBookCtrl());
-    if (GetBookCtrl()->GetPageCount() == 0) {
-        auto* empty = new CEmptyPane(GetBookCtrl(), wxID_ANY, "No option pages are installed", "noOptionPages");
-        GetBookCtrl()->AddPage(empty, "General");
-    }
+    m_merge = new CPrjPPMerge(GetBookCtrl());
+    GetBookCtrl()->AddPage(m_merge, "Merge");
+    GetBookCtrl()->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        if (GetBookCtrl()->GetPage(std::size_t(event.GetSelection())) == m_merge)
+            m_merge->SetVisited();
+        event.Skip();
+    });
     CreateButtons(wxOK | wxCANCEL);
     LayoutDialog();
     SetMinSize(wxSize(480, 360));
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateDlg(static_cast<wxObject*>(this));
     CentreOnParent();
+}
+
+void CPSOption::AddOwnerPage(wxWindow* page, const wxString& caption, bool select)
+{
+    wxBookCtrlBase* book = GetBookCtrl();
+    const int merge = book->FindPage(m_merge);
+    book->InsertPage(merge < 0 ? book->GetPageCount() : std::size_t(merge), page, caption, select);
+    LayoutDialog();
+}
+
+bool CPSOption::TransferDataFromWindow()
+{
+    if (!wxPropertySheetDialog::TransferDataFromWindow())
+        return false;
+    // The theme last: a changed theme drops the stored colours (the graphic editor's page wrote them before).
+    if (m_general->ThemeChanged()) {
+        const bool dark = m_general->HeldTheme() == 1;
+        if (m_settings) {
+            m_settings->m_darkTheme = dark;
+        } else {
+            CGraphicSettings stored;
+            stored.Load(qe::Profile::Application());
+            stored.m_darkTheme = dark;
+            stored.Save(qe::Profile::Application());
+        }
+    }
+    return true;
 }
 
 void CPSOption::AddPageFactory(PageFactory factory)
@@ -127,6 +183,13 @@ wxButton* BrowseButton(wxWindow* parent, wxTextCtrl* target, const wxString& tit
     return button;
 }
 
+// The dialog's texts in the user's language, when a dictionary is loaded (the import dialog stays as it is).
+void Translate(wxWindow* dialog)
+{
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateDlg(static_cast<wxObject*>(dialog));
+}
+
 bool ValidName(const wxString& name)
 {
     return !name.empty() && CPlcObject::CheckName(name.ToStdWstring());
@@ -178,6 +241,7 @@ int CDlgNewProject::DoModal()
                 wxMessageBox(message, dialog.GetTitle(), wxOK | wxICON_EXCLAMATION, &dialog);
         },
         wxID_OK);
+    Translate(&dialog);
     dialog.CentreOnParent();
     name->SetFocus();
     if (dialog.ShowModal() != wxID_OK)
@@ -260,6 +324,7 @@ int CDlgSaveAsProject::DoModal()
     folder->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
     format->Bind(wxEVT_CHOICE, [&](wxCommandEvent&) { refresh(); });
     refresh();
+    Translate(&dialog);
     dialog.CentreOnParent();
     name->SetFocus();
     name->SelectAll();
@@ -306,6 +371,7 @@ int CDlgPrjSelTarget::DoModal()
         if (change->IsEnabled())
             dialog.EndModal(wxID_OK);
     });
+    Translate(&dialog);
     dialog.CentreOnParent();
     list->SetFocus();
     if (dialog.ShowModal() != wxID_OK || list->GetSelection() == wxNOT_FOUND)
@@ -322,36 +388,131 @@ int CDlgTargetSource::DoModal()
         m_comm->GetListOfExtensionsForSourcecodeDownload(extensions);
     wxDialog dialog(m_parent, wxID_ANY, "Import project from target", wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "targetSourceDialog");
-    auto* grid = new wxFlexGridSizer(2, 8, 8);
-    grid->AddGrowableCol(1, 1);
-    auto* choice = new wxChoice(&dialog, wxID_ANY, wxDefaultPosition, wxSize(320, -1), 0, nullptr, 0,
-                                wxDefaultValidator, "extension");
-    std::vector<std::wstring> names;
+    auto* list = new wxListCtrl(&dialog, 1067, wxDefaultPosition, wxSize(320, 160),
+                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES, wxDefaultValidator, "targets");
+    // The description shown, the plug-in's name in a column of no width.
+    list->InsertColumn(0, "Description", wxLIST_FORMAT_LEFT, 300);
+    list->InsertColumn(1, "Description", wxLIST_FORMAT_LEFT, 0);
     for (const auto& [name, description] : extensions) {
-        choice->Append(description.empty() ? wxString(name) : wxString(description + L" (" + name + L")"));
-        names.push_back(name);
-        if (name == m_extension)
-            choice->SetSelection(static_cast<int>(names.size()) - 1);
+        const long row = list->InsertItem(list->GetItemCount(), description.empty() ? name : description);
+        list->SetItem(row, 1, name);
     }
-    if (choice->GetSelection() == wxNOT_FOUND && !names.empty())
-        choice->SetSelection(0);
-    auto* connection = new wxTextCtrl(&dialog, wxID_ANY, m_connection, wxDefaultPosition, wxSize(320, -1), 0,
-                                      wxDefaultValidator, "connection");
-    AddRow(&dialog, grid, "&Target:", choice);
-    AddRow(&dialog, grid, "&Connection:", connection);
-    LayOutForm(dialog, grid);
-    auto refresh = [&] {
-        if (wxWindow* ok = dialog.FindWindow(wxID_OK))
-            ok->Enable(choice->GetSelection() != wxNOT_FOUND && !Trimmed(connection->GetValue()).empty());
+    auto* configure = new wxButton(&dialog, 1064, "C&onfigure Connection", wxDefaultPosition, wxDefaultSize, 0,
+                                   wxDefaultValidator, "configure");
+    auto* configured = new wxStaticText(&dialog, 1091, "Connection configured", wxDefaultPosition, wxDefaultSize, 0,
+                                        "configured");
+    auto* verify = new wxButton(&dialog, 1066, "&Verify Connection", wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "verify");
+    auto* verified = new wxStaticText(&dialog, 1093, "Connection verified", wxDefaultPosition, wxDefaultSize, 0,
+                                      "verified");
+    auto* connection = new wxTextCtrl(&dialog, 798, "", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                      "connection");
+    connection->Hide();
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(&dialog, wxID_ANY, "&Select target device:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    top->Add(list, 1, wxEXPAND | wxALL, 12);
+    auto* steps = new wxFlexGridSizer(2, 8, 12);
+    steps->Add(configure, 0, wxEXPAND);
+    steps->Add(configured, 0, wxALIGN_CENTER_VERTICAL);
+    steps->Add(verify, 0, wxEXPAND);
+    steps->Add(verified, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(steps, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    top->Add(connection);
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* upload = new wxButton(&dialog, wxID_OK, "&Upload Sources");
+    buttons->AddButton(upload);
+    buttons->AddButton(new wxButton(&dialog, wxID_CANCEL));
+    buttons->Realize();
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    // Room for both status texts before they show.
+    dialog.SetSizerAndFit(top);
+    configured->Hide();
+    verified->Hide();
+
+    auto message = [&](const wxString& text, long style) {
+        if (m_message)
+            m_message(text, style);
+        else
+            wxMessageBox(text, dialog.GetTitle(), style, &dialog);
     };
-    connection->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { refresh(); });
-    refresh();
+    auto selectedName = [&]() -> std::wstring {
+        const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        return row < 0 ? std::wstring() : list->GetItemText(row, 1).ToStdWstring();
+    };
+    auto hasConnection = [&] { return !connection->GetValue().empty() && !selectedName().empty(); };
+    configure->Disable();
+    verify->Disable();
+    upload->Disable();
+    // A row chosen: a new connection is needed.
+    list->Bind(wxEVT_LIST_ITEM_SELECTED, [&](wxListEvent&) {
+        connection->ChangeValue("");
+        configure->Enable();
+        verify->Disable();
+        upload->Disable();
+        configured->Hide();
+        verified->Hide();
+    });
+    connection->Bind(wxEVT_TEXT, [&](wxCommandEvent&) {
+        upload->Enable(hasConnection());
+        verify->Enable(hasConnection());
+    });
+    configure->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        {
+            CDeviceMng link(qe::Profile::Application().GetInt(L"Settings", L"UseLastPort", 1) != 0);
+            if (link.IsReady()) {
+                link.SetConfString(L"");
+                link.SetMsgOn(true);
+                if (link.Config(true) && !link.GetConfString().empty()) {
+                    connection->ChangeValue(link.GetConfString());
+                    const bool ready = hasConnection();
+                    verify->Enable(ready);
+                    upload->Enable(ready);
+                    configured->Show(ready);
+                    verified->SetLabel("Connection verified");
+                    verified->Hide();
+                    dialog.Layout();
+                }
+            } else {
+                message("The device link is not available.", wxOK | wxICON_EXCLAMATION);
+            }
+        }
+        list->SetFocus();
+    });
+    verify->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+        bool connected = false;
+        if (m_comm) {
+            wxBusyCursor busy;
+            connected = m_comm->ConnectAndTestTarget(connection->GetValue().ToStdWstring(), selectedName(),
+                                                     m_projectTargetId, nullptr, true);
+        }
+        upload->Enable(connected);
+        verified->SetLabel(connected ? "Connection verified" : "Connection not available");
+        verified->Show();
+        dialog.Layout();
+        if (connected) {
+            message("The connection with the target is available.", wxOK | wxICON_INFORMATION);
+            m_comm->Disconnect();
+        } else {
+            message("No connection available for uploading sources.", wxOK | wxICON_EXCLAMATION);
+        }
+        list->SetFocus();
+    });
     dialog.CentreOnParent();
-    connection->SetFocus();
-    if (dialog.ShowModal() != wxID_OK || choice->GetSelection() == wxNOT_FOUND)
+    list->SetFocus();
+    int answer = kDlgCancel;
+    if (m_run) {
+        dialog.Show();
+        answer = m_run(dialog);
+        dialog.Hide();
+        if (answer == kDlgOk && !upload->IsEnabled())
+            answer = kDlgCancel;
+    } else {
+        answer = dialog.ShowModal() == wxID_OK ? kDlgOk : kDlgCancel;
+    }
+    if (answer != kDlgOk || selectedName().empty())
         return kDlgCancel;
-    m_extension = names[std::size_t(choice->GetSelection())];
-    m_connection = Trimmed(connection->GetValue()).ToStdWstring();
+    m_extension = selectedName();
+    m_connection = connection->GetValue().ToStdWstring();
     return kDlgOk;
 }
 
@@ -391,6 +552,7 @@ int CDlgPwd::DoModal()
                 wxMessageBox(message, dialog.GetTitle(), wxOK | wxICON_EXCLAMATION, &dialog);
         },
         wxID_OK);
+    Translate(&dialog);
     dialog.CentreOnParent();
     password->SetFocus();
     int answer = kDlgCancel;
@@ -437,6 +599,7 @@ int CDlgRsm::DoModal()
         else
             protect->SetValue(false);
     });
+    Translate(&dialog);
     dialog.CentreOnParent();
     protect->SetFocus();
     int answer = kDlgCancel;

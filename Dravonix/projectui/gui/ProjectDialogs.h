@@ -97,10 +97,10 @@ public:
     std::function<int(class wxDialog&)> m_run, m_passwordRun;
 };
 
-// 1365: import a project from the target.
-// The communication extensions that can download the project's source from their target (a choice), and the
-// connection string to reach it. A real modal dialog: kDlgOk with m_extension (the extension's target name)
-// and m_connection set; OK needs both.
+// 1365 "Import project from target": the target plug-ins that can upload a project's source (description, the
+// name in a hidden column), "Configure Connection" through the device link's settings dialog, "Verify
+// Connection" by connecting to the target, and "Upload Sources" (OK) once a connection is configured. A click
+// on another row clears the connection. kDlgOk with m_extension (the plug-in's name) and m_connection set.
 class CDlgTargetSource {
 public:
     explicit CDlgTargetSource(CCommManager* comm = nullptr, wxWindow* parent = nullptr) : m_comm(comm), m_parent(parent)
@@ -109,7 +109,12 @@ public:
     int DoModal();
     CCommManager* m_comm;
     wxWindow* m_parent;
+    std::wstring m_projectTargetId; // the open project's target, for the connection test
     std::wstring m_extension, m_connection;
+    // Test hooks: the shown dialog's answer instead of the user's (kDlgOk goes through "Upload Sources" only
+    // when it is enabled), and the message boxes (text and style; the answer is ignored).
+    std::function<int(class wxDialog&)> m_run;
+    std::function<void(const wxString& text, long style)> m_message;
 };
 
 // 1376 "Tasks configuration": one grid row per task of the target, "Set period" and the period per row,
@@ -158,8 +163,12 @@ public:
     static std::function<void(wxWindow* page, bool& generate, unsigned long& options)> s_crossRefValues;
 };
 
-// The environment options (File > Options): a modal sheet with OK and Cancel; its option pages join as their
-// subsystems are built.
+// "Program options" (File > Options): a modal sheet with OK and Cancel over the application profile. Its pages,
+// in order: "General" (CPPGeneralOption), the pages the subsystems register (graphic editor, text editors,
+// language), the pages the caller adds through AddOwnerPage (custom tools), and "Merge" (CPrjPPMerge) last.
+// A page takes its values on OK through its TransferDataFromWindow; Cancel writes nothing.
+class CPPGeneralOption;
+class CPrjPPMerge;
 class CPSOption : public wxPropertySheetDialog {
 public:
     CPSOption(wxWindow* parent, const wxString& caption, CGraphicSettings* settings = nullptr,
@@ -169,9 +178,23 @@ public:
     // its TransferDataFromWindow.
     using PageFactory = std::function<void(wxBookCtrlBase* book)>;
     static void AddPageFactory(PageFactory factory);
+    // A page of the caller's, placed before "Merge".
+    void AddOwnerPage(wxWindow* page, const wxString& caption, bool select);
+    CPPGeneralOption* GeneralPage() const { return m_general; }
+    CPrjPPMerge* MergePage() const { return m_merge; }
+    // The pages' values, then the colour theme chosen on "General" (after the graphic editor's page stored
+    // its colours, so that a change of theme drops them as the question said).
+    bool TransferDataFromWindow() override;
+
+    // Message boxes of the pages (the questions and notes); a test answers them instead of the user
+    // (wxYES, wxNO, wxOK or wxCANCEL).
+    static std::function<int(const wxString& text, long style)> s_askHook;
+    static int Ask(wxWindow* parent, const wxString& text, long style);
 
 private:
     CGraphicSettings* m_settings;
     CToolsManager* m_tools;
     std::wstring m_libraryLanguagePath;
+    CPPGeneralOption* m_general = nullptr;
+    CPrjPPMerge* m_merge = nullptr;
 };

@@ -1,4 +1,5 @@
 // The project options sheet: seven pages over prjopt::CValues; the rules are in Dravonix/projectui/core.
+
 #include <algorithm>
 #include <filesystem>
 
@@ -19,6 +20,7 @@
 
 #include "Dravonix/projectui/core/ProjectOptions.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "QeLexicon/DictionaryMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 
@@ -445,6 +447,9 @@ int CPrjPSOptions::DoModal()
     // Wide enough for the seven tabs side by side.
     sheet.SetSize(wxSize(std::max(sheet.GetSize().x, sheet.FromDIP(860)), sheet.GetSize().y));
     sheet.SetMinSize(sheet.GetSize());
+    // The texts in the user's language, when a dictionary is loaded.
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateDlg(static_cast<wxObject*>(&sheet));
     sheet.CentreOnParent();
 
     bool applied = false;

@@ -97,7 +97,7 @@ void CPrintingDialog::SetPage(int page, int pages)
 
 CPrjPrintManager::CPrjPrintManager()
     : m_text(std::make_unique<CILPrintManager>()), m_fbd(std::make_unique<CFBDPrintManager>()),
-      m_ld(std::make_unique<CLDPrintManager>()), m_sfc(std::make_unique<CSFCPrintManager>()),
+      m_ld(std::make_unique<CLDPrintManager>()), m_ld2(std::make_unique<CLD2PrintManager>()), m_sfc(std::make_unique<CSFCPrintManager>()),
       m_vars(std::make_unique<CVARPrintManager>())
 {
 }
@@ -112,7 +112,8 @@ int CPrjPrintManager::KindOf(const CPlcProgram& pou)
     case TYSRC_FBD: return 1;
     case TYSRC_LD: return 2;
     case TYSRC_SFC: return 4;
-    default: return -1; // structured ladder has no printer here; embedded and external have no body
+    case TYSRC_LD2: return 5;
+    default: return -1; // embedded and external code have no body to print
     }
 }
 
@@ -123,6 +124,7 @@ CPrintManager* CPrjPrintManager::PrinterOf(int kind)
     case 1: return m_fbd.get();
     case 2: return m_ld.get();
     case 4: return m_sfc.get();
+    case 5: return m_ld2.get();
     case kVariables: return m_vars.get();
     default: return nullptr;
     }
@@ -150,6 +152,11 @@ int CPrjPrintManager::LoadObject(qe::CDC& dc, int kind, CPlcProgram* pou)
     CPrintManager* printer = PrinterOf(kind);
     if (!printer || !pou)
         return 0;
+    if (kind == 5) {
+        // Structured ladder's call boxes take their pins from the project and the POU's instances.
+        m_ld2->SetProject(m_project);
+        m_ld2->SetProgram(pou);
+    }
     if (auto* graphic = dynamic_cast<CFBDPrintManager*>(printer)) {
         // A fresh engine of the printer's own for every graphic POU.
         if (!graphic->CreateEngine())

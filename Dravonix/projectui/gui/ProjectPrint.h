@@ -1,6 +1,6 @@
 #pragma once
 // Printing the whole project as one job: every POU with the printer of its language (IL and ST with the text
-// printer, FBD, LD and SFC with the graphic printers, an SFC chart followed by its action and transition code),
+// printer, FBD, LD, LD2 and SFC with the graphic printers, an SFC chart followed by its action and transition code),
 // then the global variables, all pages on the common page frame. CPrjPrintManager lays the job out on a drawing
 // context (a page list over the printers) and prints page by page, so that wx's printout, its preview and the
 // tests' PDF all print the same pages. CPrintingDialog shows which POU and page are printing.
@@ -16,6 +16,7 @@
 
 class CFBDPrintManager;
 class CLDPrintManager;
+class CLD2PrintManager;
 class CSFCPrintManager;
 class CPlcObjList;
 class CPlcProgram;
@@ -49,7 +50,7 @@ class CPrjPrintManager {
 public:
     // One page of the job: the printer that prints it, the object it belongs to and its index there.
     struct PageEntry {
-        int kind = 0; // 0 text, 1 FBD, 2 LD, 4 SFC, 100 variables
+        int kind = 0; // 0 text, 1 FBD, 2 LD, 4 SFC, 5 LD2, 100 variables
         CPlcProgram* pou = nullptr;
         int page = 0;
         int pages = 0;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<CILPrintManager> m_text;
     std::unique_ptr<CFBDPrintManager> m_fbd;
     std::unique_ptr<CLDPrintManager> m_ld;
+    std::unique_ptr<CLD2PrintManager> m_ld2;
     std::unique_ptr<CSFCPrintManager> m_sfc;
     std::unique_ptr<CVARPrintManager> m_vars;
     std::wstring m_release, m_author, m_note;

@@ -1,4 +1,5 @@
 // The tasks configuration dialog: the rows of taskconf::CTasksConfModel in a CEditGrid, OK and Cancel below.
+
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
@@ -7,6 +8,7 @@
 
 #include "Dravonix/projectui/core/TasksConf.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
+#include "QeLexicon/DictionaryMng.h"
 #include "QeCellGrid/gui/EditGrid.h"
 #include "QeProjectCore/manager/PrjManager.h"
 
@@ -60,6 +62,9 @@ int CDlgTasksConf::DoModal()
                 dialog.EndModal(wxID_OK);
         },
         wxID_OK);
+    // The texts in the user's language, when a dictionary is loaded.
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateDlg(static_cast<wxObject*>(&dialog));
     dialog.CentreOnParent();
     if (grid.GetWindow())
         grid.GetWindow()->SetFocus();

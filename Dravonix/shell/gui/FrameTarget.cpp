@@ -251,6 +251,7 @@ void CMainFrame::BindTargetCommands()
             if (!m_prj)
                 return;
             CDlgTargetSource dialog(m_prj->GetComm(), this);
+            dialog.m_projectTargetId = m_prj->GetTargetID();
             if (m_targetSourceDialogHook ? !m_targetSourceDialogHook(dialog) : dialog.DoModal() != kDlgOk)
                 return;
             ShowPane(ids::kPaneOutput, false);

@@ -102,16 +102,8 @@ void CMainFrame::OnToolsCommand(int id)
 
 void CMainFrame::AddToolsPage(CPSOption& sheet, bool select)
 {
-    wxBookCtrlBase* book = sheet.GetBookCtrl();
-    // The sheet's stand-in page goes once a real page is there.
-    for (size_t i = 0; i < book->GetPageCount(); ++i)
-        if (book->GetPage(i)->GetName() == "noOptionPages") {
-            book->DeletePage(i);
-            break;
-        }
-    m_toolsPage = new CToolsPPOption(book, *m_tools);
-    book->AddPage(m_toolsPage, "Custom tools", select);
-    sheet.LayoutDialog();
+    m_toolsPage = new CToolsPPOption(sheet.GetBookCtrl(), *m_tools);
+    sheet.AddOwnerPage(m_toolsPage, "Custom tools", select);
 }
 
 void CMainFrame::FinishToolsPage(bool accepted)

@@ -732,7 +732,18 @@ void CMainFrame::OnOptions(bool toolsPage)
     TraceEntering("OnOptions");
     CPSOption sheet(this, "Options", nullptr, m_tools.get());
     AddToolsPage(sheet, toolsPage);
-    FinishToolsPage(sheet.ShowModal() == wxID_OK);
+    const bool accepted = sheet.ShowModal() == wxID_OK;
+    FinishToolsPage(accepted);
+    if (!accepted)
+        return;
+    // The general page's settings count at once: the port, the autosave period.
+    ApplySettings();
+    if (m_prj) {
+        m_prj->SetUseLastPort(qe::Profile::Application().GetInt(L"Settings", L"UseLastPort", 1) != 0);
+        StopTimer(ids::kTimerAutosave);
+        if (m_prj->IsOpen() && m_settings.autosaveEnabled)
+            StartTimer(ids::kTimerAutosave, static_cast<int>(m_settings.autosavePeriodMs));
+    }
 }
 
 frame::FocusKind CMainFrame::FocusKindOf(wxWindow* focus) const

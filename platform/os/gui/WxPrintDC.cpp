@@ -130,10 +130,18 @@ void CWxPrintDC::SetFont(const DevFont& font) const
 {
     // The toolkit's printer contexts size fonts in points; its PostScript context scales a font like its
     // coordinates, so there the size is in device units.
+    for (const auto& [made, wx] : m_fonts)
+        if (made == font) {
+            m_dc.SetFont(*wx);
+            return;
+        }
     const double ppi = m_dc.GetPPI().y > 0 ? m_dc.GetPPI().y : 72;
     wxFontInfo info(float(IsPostScript() ? font.charHeight : font.charHeight * 72.0 / ppi));
     info.FaceName(wxString(font.face)).Italic(font.italic).Underlined(font.underline).Weight(font.weight);
-    m_dc.SetFont(wxFont(info));
+    auto made = std::make_shared<wxFont>(info);
+    if (m_fonts.size() < 64)
+        m_fonts.emplace_back(font, made);
+    m_dc.SetFont(*made);
 }
 
 bool CWxPrintDC::IsPostScript() const

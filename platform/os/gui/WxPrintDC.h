@@ -4,9 +4,13 @@
 // printing code keeps its mapping modes and GetDeviceCaps. Paper has no raster operations: XOR and NOT
 // pens, PATINVERT and focus frames draw as plain copies, and block transfers take their pixels from a
 // context that keeps pixels (a bitmap).
+#include <memory>
+#include <vector>
+
 #include "os/DrawContext.h"
 
 class wxDC;
+class wxFont;
 
 namespace qe {
 class CWxPrintDC : public CDC {
@@ -42,5 +46,7 @@ private:
     bool IsPostScript() const;
     bool DrawPixels(const CRect& dest, const PixelImage& image, const CRect& sourceRect, const COLORREF* transparent);
     wxDC& m_dc;
+    // The toolkit fonts made so far (a job sets a handful of fonts thousands of times).
+    mutable std::vector<std::pair<DevFont, std::shared_ptr<wxFont>>> m_fonts;
 };
 } // namespace qe

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/PrjUserDef.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/graph/ld2/PlcLD2Code.h"
+#include "QeTranslator/PlcCodes.h"
 #include "QeTest/TempFolder.h"
 #include "os/RecordingDC.h"
 #include "os/Utf8.h"
@@ -62,6 +66,28 @@ bool Recorded(const qe::CRecordingDC& dc, const std::string& text)
         if (record.find(text) != std::string::npos)
             return true;
     return false;
+}
+// An LD2 body: network n (1..count) is contacts inN and okN in series to coil outN.
+std::wstring Ld2Body(int count)
+{
+    CPlcLD2Code code;
+    for (int n = 1; n <= count; ++n) {
+        auto* network = new CPlcLD2Network;
+        code.AddNetwork(network);
+        auto* assignment = new CPlcLD2Assignment;
+        network->AddAssignment(assignment);
+        auto give = [&](auto* object) {
+            object->SetID(network->GetNextID());
+            return object;
+        };
+        auto* series = give(new CPlcLD2And);
+        assignment->SetInput(series);
+        series->AddOperand(give(new CPlcLD2Contact(L"in" + std::to_wstring(n))));
+        series->AddOperand(give(new CPlcLD2Contact(L"ok" + std::to_wstring(n), 1)));
+        assignment->AddOutput(give(new CPlcLD2Coil(L"out" + std::to_wstring(n))));
+    }
+    code.RenumerateNetworks();
+    return code.XMLSerialize();
 }
 } // namespace
 
@@ -172,12 +198,49 @@ TEST(GraphPrint, AnFbdBodyPaginatesWithNumbersAndHeading)
     EXPECT_EQ(printer.GetScale(), 1.0);
 }
 
-// The example project (IL, ST, FBD, LD and SFC POUs) printed as one job.
+// An LD2 body through the printer's own structured ladder engine: numbered networks, contact and coil names.
+TEST(GraphPrint, AnLd2BodyPrintsItsNetworks)
+{
+    EXPECT_TRUE(IsCallBlockType(2) && IsCallBlockType(3) && IsCallBlockType(10) && IsCallBlockType(24));
+    EXPECT_FALSE(IsCallBlockType(11) || IsCallBlockType(0));
+    CLD2PrintManager printer;
+    ASSERT_TRUE(printer.CreateManager());
+    ASSERT_TRUE(printer.SetSource(Ld2Body(3)));
+    EXPECT_EQ(printer.GetEngine()->GetNetworkCount(), 3);
+    qe::CRecordingDC dc = PrinterDC();
+    ASSERT_EQ(printer.CountPages(dc), 1);
+    EXPECT_GT(printer.GetScale(), 0.0);
+    dc.Clear();
+    printer.PrintPage(dc, 0);
+    for (const char* name : {"\"1\"", "\"3\"", "\"in1\"", "\"ok2\"", "\"out3\""})
+        EXPECT_TRUE(Recorded(dc, name)) << name;
+    // A body the model cannot read prints no networks; a new engine replaces the old one.
+    EXPECT_FALSE(printer.SetSource(L"<LD2><network"));
+    ASSERT_TRUE(printer.CreateManager());
+    EXPECT_EQ(printer.GetEngine()->GetNetworkCount(), 0);
+}
+
+// The example project (IL, ST, FBD, LD and SFC POUs, and an LD2 program added to the copy) printed as one job.
 TEST(ProjectPrint, TheExampleProjectPrintsAsOneJob)
 {
     TempFolder temp;
     CAutomationMng::SetProgramFolder(qe::WideFromUtf8(QE_BIN_DIR));
     fs::copy(fs::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj", fs::copy_options::recursive);
+    {
+        // A structured ladder program beside the example's POUs.
+        const fs::path file = temp.path() / "prj" / "conveyor.plcprj";
+        std::ifstream in(file);
+        std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string ld2 = "<program name=\"Latch\" language=\"LD2\"><vars>"
+                                "<var name=\"in1\" type=\"BOOL\" section=\"local\"></var>"
+                                "<var name=\"ok1\" type=\"BOOL\" section=\"local\"></var>"
+                                "<var name=\"out1\" type=\"BOOL\" section=\"local\"></var></vars><body><![CDATA[" +
+                                qe::Utf8FromWide(Ld2Body(1)) + "]]></body></program>\n";
+        const std::size_t at = xml.find("<program name=\"Stepper\"");
+        ASSERT_NE(at, std::string::npos);
+        xml.insert(at, ld2);
+        std::ofstream(file, std::ios::trunc) << xml;
+    }
     auto mng = std::make_shared<CAutomationMng>();
     ASSERT_TRUE(mng->CreateOwnPrjManager());
     ASSERT_TRUE(mng->Open(qe::WideFromUtf8((temp.path() / "prj" / "conveyor.plcprj").string()), true));
@@ -206,8 +269,11 @@ TEST(ProjectPrint, TheExampleProjectPrintsAsOneJob)
     std::set<int> kinds;
     for (const auto& entry : manager.JobPages())
         kinds.insert(entry.kind);
-    for (int kind : {0, 1, 2, 4})
+    for (int kind : {0, 1, 2, 4, 5})
         EXPECT_TRUE(kinds.count(kind)) << kind;
+    // The LD2 program's contacts and coil in the PDF.
+    for (const char* word : {"in1", "ok1", "out1"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
     // The LD program on its own, with a printer-owned ladder engine (no view): numbered networks, contact
     // names, the printer the engine's scale provider only while it lays out and prints.
     CPlcProgram* starter = nullptr;

@@ -27,12 +27,14 @@ TEST(TextOptionsGui, PagesInTheOptionsSheet)
 
     auto* sheet = new CPSOption(nullptr, "Options");
     wxBookCtrlBase* book = sheet->GetBookCtrl();
-    ASSERT_GE(book->GetPageCount(), 2u);
-    EXPECT_EQ(book->GetPageText(0), "Text Editors");
-    EXPECT_EQ(book->GetPageText(1), "Language");
-    auto* page = dynamic_cast<CILPPOption*>(book->GetPage(0));
+    // After the sheet's own "General" page.
+    ASSERT_GE(book->GetPageCount(), 3u);
+    EXPECT_EQ(book->GetPageText(1), "Text Editors");
+    EXPECT_EQ(book->GetPageText(2), "Language");
+    auto* page = dynamic_cast<CILPPOption*>(book->GetPage(1));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->Options().codeSize, 13);
+    book->SetSelection(1);
     sheet->Show();
     ASSERT_TRUE(qetest::PumpUntil([&] { return sheet->IsShownOnScreen(); }, 3000));
     qetest::Pump();
@@ -44,7 +46,7 @@ TEST(TextOptionsGui, PagesInTheOptionsSheet)
     ASSERT_TRUE(sheet->Validate());
     ASSERT_TRUE(sheet->TransferDataFromWindow());
     EXPECT_EQ(profile.GetInt(L"Settings", L"TxtFontDim", 0), 130); // unchanged size written back as it was
-    auto* language = dynamic_cast<CLangPPOption*>(book->GetPage(1));
+    auto* language = dynamic_cast<CLangPPOption*>(book->GetPage(2));
     ASSERT_NE(language, nullptr);
     EXPECT_EQ(language->Options().Rows().front().text, L"Default [ English ]");
     sheet->Destroy();
