@@ -3655,8 +3655,8 @@ def folder_tree():
     check(ide.close() == 0, "folder tree: the IDE closes again")
 
 
-# The object browser's first list row, from the dialog's bottom edge at its first (minimum) size.
-BROWSER_FIRST_ROW_FROM_BOTTOM = 150
+# The object browser's first list row, from the dialog's top edge (the controls above the list keep their size).
+BROWSER_FIRST_ROW_FROM_TOP = 286
 
 
 def library_import_and_properties():
@@ -3788,7 +3788,7 @@ def library_import_and_properties():
         # flagB, the library's only object, is the list's first row: a double click imports it.
         (bx, by), (bw, bh) = geometry(browser)
         ide.screenshot("import-objects-browser.png")
-        xdo("mousemove", str(bx + 60), str(by + bh - BROWSER_FIRST_ROW_FROM_BOTTOM), "click", "--repeat", "2", "1")
+        xdo("mousemove", str(bx + 60), str(by + BROWSER_FIRST_ROW_FROM_TOP), "click", "--repeat", "2", "1")
         address = wait_for(lambda: (visible_windows("^Select address$") or [None])[0], 10)
         check(address is not None, "select address: the overlap opens Select address")
         if not address:
@@ -3813,17 +3813,20 @@ def library_import_and_properties():
         xdo("key", "Return")
         check(wait_for(lambda: not visible_windows("^Select address$"), 8) is not None,
               "select address: a free index closes the dialog")
-        time.sleep(1.0)
-        xdo("key", "Return")  # the notice (377)
-        time.sleep(0.5)
+        notice = wait_for(lambda: (visible_windows("^Dravonix$") or [None])[0], 8)  # the notice (377)
+        if notice:
+            xdo("windowfocus", notice)
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^Dravonix$"), 5)
         browser = (visible_windows("^Object browser$") or [None])[0]
         if browser:
             xdo("windowfocus", browser)
             xdo("key", "Escape")
             wait_for(lambda: not visible_windows("^Object browser$"), 5)
+        ide.screenshot("select-address-after.png")
         xdo("windowfocus", ide.window)
         xdo("key", "shift+ctrl+s")
-        saved = wait_for(lambda: 'name="flagB"' in open(prj_file, encoding="utf-8", errors="replace").read() or None, 8)
+        wait_for(lambda: 'name="flagB"' in open(prj_file, encoding="utf-8", errors="replace").read() or None, 10)
         text = open(prj_file, encoding="utf-8", errors="replace").read()
         check(re.search(r'name="flagB"[^>]*address="%MB60000\.5"', text) is not None,
               "select address: the saved project holds flagB at %MB60000.5")

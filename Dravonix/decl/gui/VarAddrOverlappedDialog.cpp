@@ -69,7 +69,7 @@ CDlgVarAddrOverlapped::CDlgVarAddrOverlapped(wxWindow* parent, CPlcVar* project,
     m_dataBlock = new wxTextCtrl(this, kIdDataBlock, m_model.DataBlockText(), wxDefaultPosition,
                                  wxSize(FromDIP(70), -1), readOnly);
     m_index = new wxTextCtrl(this, kIdIndex, m_model.IndexText(), wxDefaultPosition, wxSize(FromDIP(80), -1));
-    m_dots = new wxButton(this, kIdDots, "...", wxDefaultPosition, wxSize(FromDIP(32), -1));
+    m_dots = new wxButton(this, kIdDots, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_dots->SetToolTip("Free indexes of the data block");
     address->Add(new wxStaticText(this, wxID_ANY, "Type"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
     address->Add(m_letters, 0, wxRIGHT, gap);

@@ -36,9 +36,16 @@ protected:
         proposal = at;
         proposal.SetIndex(allocator.FindFreeSpace(library.get()));
     }
+    void TearDown() override
+    {
+        owned.reset();
+        VarsTest::TearDown();
+    }
     std::unique_ptr<CPlcVar> library;
     CPlcVar* project = nullptr;
-    CDataBlockAllocator allocator;
+    // Goes before the IDE: its address generator comes from the processor plug-in the IDE unloads.
+    std::unique_ptr<CDataBlockAllocator> owned = std::make_unique<CDataBlockAllocator>();
+    CDataBlockAllocator& allocator = *owned;
     CLocVar proposal;
 };
 } // namespace

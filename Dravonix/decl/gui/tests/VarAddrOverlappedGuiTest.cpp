@@ -37,6 +37,7 @@ protected:
     void TearDown() override
     {
         CDlgVarAddrOverlapped::s_modalHook = nullptr;
+        owned.reset();
         VarsTest::TearDown();
     }
     static void Present(wxDialog& dialog, wxWindow* focus)
@@ -56,7 +57,9 @@ protected:
 
     std::unique_ptr<CPlcVar> library;
     CLocVar at, proposal;
-    CDataBlockAllocator allocator;
+    // Goes before the IDE: its address generator comes from the processor plug-in the IDE unloads.
+    std::unique_ptr<CDataBlockAllocator> owned = std::make_unique<CDataBlockAllocator>();
+    CDataBlockAllocator& allocator = *owned;
 };
 } // namespace
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <wx/frame.h>
@@ -237,10 +238,16 @@ TEST_F(ImportPropertyDialogs, PropertiesDialogsOpenTranslated)
                                               "&Cancel\t&Abbrechen\n";
     CDictionaryMng dictionary(folder);
     ASSERT_TRUE(dictionary.LoadLanguage(L"de"));
-    auto labels = [](wxWindow& dialog) {
-        std::wstring all;
-        for (wxWindow* child : dialog.GetChildren())
+    // Every label of the dialog, the frames' contents too.
+    std::function<void(wxWindow&, std::wstring&)> collect = [&](wxWindow& window, std::wstring& all) {
+        for (wxWindow* child : window.GetChildren()) {
             all += child->GetLabel().ToStdWstring() + L"|";
+            collect(*child, all);
+        }
+    };
+    auto labels = [&](wxWindow& dialog) {
+        std::wstring all = L"|";
+        collect(dialog, all);
         return all;
     };
     CDlgObjProperty::s_modalHook = [&](CDlgObjProperty& d) {
