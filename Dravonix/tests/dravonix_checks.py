@@ -3870,12 +3870,18 @@ def folder_tree():
     check(ide.close() == 0, "folder tree: the IDE closes again")
 
 
+# The object browser's first list row, from the dialog's top edge (the controls above the list keep their size).
+BROWSER_FIRST_ROW_FROM_TOP = 286
+
+
 def library_import_and_properties():
     """With the merge rules on (automatic rename) Project > Libraries > Import whole library, the library's path
     typed into the file dialog, imports a text library whose Ramp clashes with the example's: Ramp_0 and Motor
     join the project, the notice names the merge log written beside the project. Alt+Shift+Enter on the
     function block Ramp opens "Object properties (Function block)" (screenshot); resized with xdotool it
-    reopens at that size."""
+    reopens at that size. Then Project > Libraries > Import objects with a library whose flagB overlaps the
+    project's flagA in a data block (rule "ask"): a double click in the object browser opens "Select address"
+    (screenshot), index 0 is refused with the warning, index 5 is taken and saved."""
     started = time.time()
     config = fresh("objimport")
     project = os.path.join(config, "conveyor")
@@ -3885,7 +3891,18 @@ def library_import_and_properties():
     p = configparser.ConfigParser(interpolation=None)
     p.optionxform = str
     p["Import merge"] = {"enabled": "1", "diff_type_obj_exists": "autorename", "other_plc_obj_exists": "autorename",
-                         "variable_exists": "autorename", "variable_overlaps": "autorealloc"}
+                         "variable_exists": "autorename", "variable_overlaps": "ask"}
+    # A data block of the target with flagA at its first byte; the library's flagB wants the same place.
+    prj_file = os.path.join(project, "conveyor.plcprj")
+    text = open(prj_file, encoding="utf-8").read()
+    text = text.replace('<var name="cycles" type="DINT"></var>',
+                        '<var name="cycles" type="DINT"></var><var name="flagA" type="BYTE" address="%MB60000.0"/>', 1)
+    text = text.replace("END_CONFIGURATION\n]]></target>", "END_CONFIGURATION\nVAR_GLOBAL\n\tsysBytes AT %MB60000.0 : "
+                        "ARRAY[0..63] OF BYTE; {DE:\"Memory bytes\"}\nEND_VAR\n]]></target>", 1)
+    open(prj_file, "w", encoding="utf-8").write(text)
+    flags = os.path.join(config, "flags.pll")
+    with open(flags, "w") as f:
+        f.write("VAR_GLOBAL\n\tflagB AT %MB60000.0 : BYTE;\nEND_VAR\n")
     with open(os.path.join(folder, "Dravonix.ini"), "w") as f:
         p.write(f, space_around_delimiters=False)
     library = os.path.join(config, "motors.pll")
@@ -3962,6 +3979,71 @@ def library_import_and_properties():
             ide.screenshot("object-properties-fb-resized.png")
             xdo("windowfocus", props)
             xdo("key", "Escape")
+            wait_for(lambda: not visible_windows("^Object properties"), 5)
+
+        # Import objects from a library whose flagB overlaps flagA under "ask": the Select address dialog. An
+        # overlapping index is refused (the warning, the dialog stays), a free one is taken.
+        xdo("windowfocus", ide.window)
+        ide.keys("alt+p", "i", "i", pause=0.8)  # Project > Librar&ies > &Import objects...
+        dialog = wait_for(lambda: (visible_windows("^Import Objects$") or [None])[0], 10)
+        check(dialog is not None, "select address: the file dialog opens")
+        if not dialog:
+            return
+        xdo("windowfocus", dialog)
+        time.sleep(0.3)
+        xdo("key", "ctrl+l")
+        time.sleep(0.3)
+        xdo("type", "--delay", "20", flags)
+        xdo("key", "Return")
+        browser = wait_for(lambda: (visible_windows("^Object browser$") or [None])[0], 10)
+        check(browser is not None, "select address: the object browser lists the library")
+        if not browser:
+            return
+        time.sleep(0.8)
+        # flagB, the library's only object, is the list's first row: a double click imports it.
+        (bx, by), (bw, bh) = geometry(browser)
+        ide.screenshot("import-objects-browser.png")
+        xdo("mousemove", str(bx + 60), str(by + BROWSER_FIRST_ROW_FROM_TOP), "click", "--repeat", "2", "1")
+        address = wait_for(lambda: (visible_windows("^Select address$") or [None])[0], 10)
+        check(address is not None, "select address: the overlap opens Select address")
+        if not address:
+            return
+        time.sleep(0.5)
+        ide.screenshot("select-address.png")
+        xdo("windowfocus", address)
+        xdo("key", "ctrl+a")
+        xdo("type", "0")
+        xdo("key", "Return")
+        warning = wait_for(lambda: (visible_windows("^Warning$") or [None])[0], 8)
+        check(warning is not None, "select address: an overlapping index shows the warning")
+        if warning:
+            ide.screenshot("select-address-overlap.png")
+            xdo("windowfocus", warning)
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^Warning$"), 5)
+        check(visible_windows("^Select address$") != [], "select address: the dialog stays open after the warning")
+        xdo("windowfocus", address)
+        xdo("key", "ctrl+a")
+        xdo("type", "5")
+        xdo("key", "Return")
+        check(wait_for(lambda: not visible_windows("^Select address$"), 8) is not None,
+              "select address: a free index closes the dialog")
+        notice = wait_for(lambda: (visible_windows("^Dravonix$") or [None])[0], 8)  # the notice (377)
+        if notice:
+            xdo("windowfocus", notice)
+            xdo("key", "Return")
+            wait_for(lambda: not visible_windows("^Dravonix$"), 5)
+        browser = (visible_windows("^Object browser$") or [None])[0]
+        if browser:
+            xdo("windowfocus", browser)
+            xdo("key", "Escape")
+            wait_for(lambda: not visible_windows("^Object browser$"), 5)
+        logs = sorted(glob.glob(os.path.join(project, "conveyor_merge_*.log")), key=os.path.getmtime)
+        check(logs and "|Variable flagA: %MB60000.0( desc:  )|Variable flagB: %MB60000.5( desc:  )|" in
+              open(logs[-1], encoding="utf-8").read(), "select address: the merge log shows flagB moved to index 5")
+        ide.screenshot("select-address-after.png")
+        # Not a check yet: whether the project took the browser's import as a change to save (see the issue).
+        print("note select address: the frame's title after the import: %s" % xdo("getwindowname", ide.window))
     finally:
         ide.proc.kill()
         ide.proc.wait()

@@ -13,6 +13,7 @@ const qe::ResourceStringEntry kDeclStrings[] = {
     {338, L"NONAME"},
     {340, L"Do you really want to switch to grid?\nBy doing so you will lose all the current textual formatting."},
     {347, L"Error in IEC textual declaration: %s."},
+    {375, L"The inserted address is overlapping\nthe variable %s mapped on %s"},
     {378, L"Init values for: %s (%s)"},
     {379, L"Invalid init value definition:\n\n %s.\n\nRetry to edit and correct it or abandon modifications?"},
     {380, L"Invalid init string"},

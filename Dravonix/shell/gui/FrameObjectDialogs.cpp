@@ -7,6 +7,8 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "Dravonix/decl/gui/VarAddrOverlappedDialog.h"
+#include "Dravonix/shell/gui/FrameServices.h"
 #include "Dravonix/shell/gui/MainFrame.h"
 #include "Dravonix/tree/core/NewObjects.h"
 #include "Dravonix/tree/core/FolderDoc.h"
@@ -58,6 +60,15 @@ void CMainFrame::BindObjectDialogCommands()
     };
 
     // Import from library (32815) and the whole library (33096): the file dialog and the import manager.
+    // The "Select address" dialog of an import whose variable overlaps a project variable.
+    g_selectAddressDialog = [](wxWindow* parent, CPrjManager& manager, CPlcVar* project, CPlcVar* library,
+                               CLocVar& address, const CDataBlockAllocator& allocator) {
+        CDlgVarAddrOverlapped dialog(parent, project, library, address, &manager, &allocator);
+        if (dialog.DoModal() != wxID_OK)
+            return false;
+        address = dialog.Address();
+        return true;
+    };
     ObjectDialogs().importLibrary = [](CMainFrame& frame, bool whole) {
         if (!frame.m_prj)
             return false;
@@ -66,6 +77,8 @@ void CMainFrame::BindObjectDialogCommands()
             f, *f->m_prj, whole, [f] { return f->SaveProject(false); }, [f] { return f->AreDocumentsModified(); },
             [f] { f->OnWindowCloseall(); },
             [f](void* folders) {
+                // The open global-variable editors show what the import added or replaced.
+                f->Services().ReloadPLCVarsDocuments(std::wstring(), true);
                 if (folders && f->IsUserFolderProject())
                     if (auto dom = f->m_prj->GetWorkspace().GetWksDOM())
                         folders::CFolderDocument(*dom).ImportFolder(*static_cast<pugi::xml_document*>(folders));

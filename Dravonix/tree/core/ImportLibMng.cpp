@@ -219,25 +219,7 @@ bool CImportLibMng::Import(const std::wstring& path, bool wholeLibrary)
     if (LoadLibrary(path) != LoadOk)
         return false;
     if (wholeLibrary) {
-        CPlcModule& lib = *m_library;
-        for (CPlcObjList* list : {&lib.GetFunctions(), &lib.GetPrograms(), &lib.GetFunctionBlocks()})
-            for (CPlcObject* object : *list)
-                ImportObject(object);
-        for (CPlcObject* group : lib.GetGlobalVars().GetVarGroups())
-            ImportObject(group);
-        for (CPlcObjList* list : {&lib.GetTypeDefs(), &lib.GetStructs(), &lib.GetEnums(), &lib.GetSubranges(),
-                                  &lib.GetMacros(), &lib.GetInterfaces()})
-            for (CPlcObject* object : *list)
-                ImportObject(object);
-        if (m_objects.IsEmpty())
-            return false;
-        CImportMergeRules rules;
-        rules.Load();
-        if (lib.HasFolderTree()) {
-            m_folders = std::make_shared<pugi::xml_document>();
-            m_folders->reset(lib.GetFolderTree());
-        }
-        if (ImportObjects(&rules, true) != ImportDone)
+        if (ImportWholeLibrary() != ImportDone)
             return false;
     } else if (BrowseObjects) {
         BrowseObjects(*this);
@@ -246,6 +228,32 @@ bool CImportLibMng::Import(const std::wstring& path, bool wholeLibrary)
     m_objects.RemoveAll();
     m_library.reset();
     return true;
+}
+
+int CImportLibMng::ImportWholeLibrary()
+{
+    if (!m_library)
+        return ImportNoLibrary;
+    CPlcModule& lib = *m_library;
+    for (CPlcObjList* list : {&lib.GetFunctions(), &lib.GetPrograms(), &lib.GetFunctionBlocks()})
+        for (CPlcObject* object : *list)
+            ImportObject(object);
+    for (CPlcObject* group : lib.GetGlobalVars().GetVarGroups())
+        ImportObject(group);
+    for (CPlcObjList* list : {&lib.GetTypeDefs(), &lib.GetStructs(), &lib.GetEnums(), &lib.GetSubranges(),
+                              &lib.GetMacros(), &lib.GetInterfaces()})
+        for (CPlcObject* object : *list)
+            ImportObject(object);
+    if (m_objects.IsEmpty())
+        return ImportEmptyList;
+    CImportMergeRules rules;
+    rules.Load();
+    m_folders.reset();
+    if (lib.HasFolderTree()) {
+        m_folders = std::make_shared<pugi::xml_document>();
+        m_folders->reset(lib.GetFolderTree());
+    }
+    return ImportObjects(&rules, true);
 }
 
 int CImportLibMng::LoadLibrary(const std::wstring& path)
@@ -547,7 +555,7 @@ bool CImportLibMng::ResolveAddressOverlap(CPlcVar* project, CPlcVar* library, co
     address.SetIndex(offset);
     if (rules.variableOverlaps == CImportMergeRules::AutoRealloc)
         return true;
-    return AskAddress && AskAddress(project, library, address);
+    return AskAddress && AskAddress(project, library, address, allocator);
 }
 
 bool CImportLibMng::CheckOverlap(CPlcObject* object, const CImportMergeRules& rules, CPlcObject*& overlapped)

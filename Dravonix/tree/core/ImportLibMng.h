@@ -113,9 +113,11 @@ public:
     std::function<bool()> AnyDocumentModified;
     // Closes every editor before a merge replaces objects.
     std::function<void()> CloseAllWindows;
-    // The "Select address" question for an overlapping library variable: address holds the proposal and
-    // receives the answer; false for Cancel.
-    std::function<bool(CPlcVar* project, CPlcVar* library, CLocVar& address)> AskAddress;
+    // The "Select address" question for an overlapping library variable: address holds the proposal (the
+    // first free place of the block) and receives the answer; allocator is set on the variable's block with
+    // its free ranges; false for Cancel.
+    std::function<bool(CPlcVar* project, CPlcVar* library, CLocVar& address, const CDataBlockAllocator& allocator)>
+        AskAddress;
     // After objects were added: reload the global-variable editors, hand the library's folder document to
     // the user-folder tree (null when none), rebuild the project tree.
     std::function<void(pugi::xml_document* folders)> AfterImport;
@@ -129,6 +131,9 @@ public:
     // ---- the import
     bool Import(const std::wstring& path, bool wholeLibrary);
     int LoadLibrary(const std::wstring& path);
+    // The whole loaded library: every object in the import's order (groups, not ungrouped variables), the
+    // merge rules of the profile, the library's folder document taken over; ImportObjects' answer.
+    int ImportWholeLibrary();
     int ImportObject(CPlcObject* object);
     int ImportObjects(const CImportMergeRules* rules, bool interactive);
 

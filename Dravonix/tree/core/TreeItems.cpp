@@ -41,6 +41,8 @@ const CTreeItems::Item* CTreeItems::Node(TreeItem item) const
 TreeItem CTreeItems::Make(TreeItem parent, const std::wstring& text, int image, int selectedImage,
                           std::unique_ptr<TreeItemData> record)
 {
+    // The text may be another item's (a subtree copied under a new parent): taken before the items can grow.
+    std::wstring owned(text);
     std::uint32_t index;
     if (!m_free.empty()) {
         index = m_free.back();
@@ -52,7 +54,7 @@ TreeItem CTreeItems::Make(TreeItem parent, const std::wstring& text, int image, 
         m_items.emplace_back();
     }
     Item& node = m_items[index];
-    node.text = text;
+    node.text = std::move(owned);
     node.image = image;
     node.selectedImage = selectedImage;
     node.overlay = 0;

@@ -186,12 +186,11 @@ void ConnectImportWindows(CImportLibMng& import, wxWindow* parent, std::function
             afterImport(folders);
     };
     import.UsesUserFolders = std::move(userFolders);
-    import.AskAddress = [parent](CPlcVar*, CPlcVar* library, CLocVar&) {
-        // The proposal is the first free place of the block; OK takes it.
-        return AskBox(parent,
-                      L"The address of '" + library->GetName() +
-                          L"' overlaps a project variable.\nMove it to the first free place of its data block?",
-                      prj::MB_OKCANCEL | prj::MB_ICONQUESTION) == prj::IDOK;
+    import.AskAddress = [parent, manager](CPlcVar* project, CPlcVar* library, CLocVar& address,
+                                          const CDataBlockAllocator& allocator) {
+        // The "Select address" dialog belongs to the variable editors, which build on this library: the
+        // program installs it (without it an overlap under "ask" is not imported).
+        return g_selectAddressDialog && g_selectAddressDialog(parent, *manager, project, library, address, allocator);
     };
     import.BrowseObjects = [parent](CImportLibMng& mng) {
         CPrjSymbols symbols(mng.GetLibrary());

@@ -7,8 +7,11 @@
 
 #include <wx/dialog.h>
 
+class CDataBlockAllocator;
 class CImportLibMng;
+class CLocVar;
 class CPlcObject;
+class CPlcVar;
 class CPrjManager;
 class wxRadioButton;
 class wxStaticText;
@@ -62,3 +65,9 @@ bool RunLibraryImport(wxWindow* parent, CPrjManager& manager, bool whole, std::f
                       std::function<void(void* folders)> afterImport, std::function<bool()> userFolders);
 // Tests: the path to import instead of the file dialog (empty: the dialog is shown).
 inline std::function<std::wstring()> g_importPathHook;
+// The "Select address" dialog (1377) asked when a library variable's address overlaps a project variable and
+// the merge rules say "ask": the program sets it (Dravonix/decl/gui/VarAddrOverlappedDialog.h). address holds
+// the proposal and receives the choice; false for Cancel.
+inline std::function<bool(wxWindow* parent, CPrjManager& manager, CPlcVar* project, CPlcVar* library,
+                          CLocVar& address, const CDataBlockAllocator& allocator)>
+    g_selectAddressDialog;

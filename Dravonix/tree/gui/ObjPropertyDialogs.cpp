@@ -19,6 +19,7 @@
 #include "QeBase/ProgramError.h"
 #include "QeBase/Utf8.h"
 #include "QeBase/gui/ResizeDialogHelper.h"
+#include "QeLexicon/DictionaryMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/WorkspaceFileSystem.h"
 #include "QeTranslator/PlcCodes.h"
@@ -36,6 +37,13 @@ wxTextCtrl* DescriptionEdit(wxWindow* parent, int id)
     // Tab inserts a tab character (wxTE_PROCESS_TAB) instead of moving the focus.
     return new wxTextCtrl(parent, id, "", wxDefaultPosition, wxSize(-1, parent->FromDIP(110)),
                           wxTE_MULTILINE | wxTE_PROCESS_TAB);
+}
+
+// The dialog's title and controls in the user's language (the dictionary of the program, when one is loaded).
+void TranslateDialog(wxWindow* dialog)
+{
+    if (const CDictionaryMng* dictionary = CDictionaryMng::GetGlobal())
+        dictionary->TranslateDlg(static_cast<wxObject*>(dialog));
 }
 
 void SetEditable(wxTextCtrl* box, bool editable)
@@ -162,6 +170,8 @@ bool CDlgObjProperty::Build()
     buttons->AddButton(new wxButton(this, wxID_CANCEL, "&Cancel"));
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(10));
+    // Translated before the layout so that the dialog fits the translated texts.
+    TranslateDialog(this);
     SetSizerAndFit(top);
     SetMinSize(GetSize());
 
@@ -493,6 +503,8 @@ int CDlgMethodProperty::DoModal()
     buttons->AddButton(new wxButton(this, wxID_CANCEL, "&Cancel"));
     buttons->Realize();
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10));
+    // Translated before the layout so that the dialog fits the translated texts.
+    TranslateDialog(this);
     SetSizerAndFit(top);
     SetMinSize(GetSize());
     NameBox->SetEditable(!m_model->nameReadOnly);

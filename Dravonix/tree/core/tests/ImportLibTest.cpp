@@ -13,6 +13,7 @@
 #define QE_TEST_DATA QE_PRJCORE_TEST_DATA
 #include "IdeTestSupport.h"
 
+#include "Dravonix/tree/core/FolderDoc.h"
 #include "Dravonix/tree/core/ImportLibMng.h"
 #include "QeBase/EncDecode.h"
 #include "QeProjectCore/store/CustomOption.h"
@@ -378,7 +379,22 @@ TEST_F(ImportTest, GroupMergeAddsOnlyTheMissingVariablesAndRenameOffersItAgain)
     EXPECT_EQ(project->GetCount(), 2u);
     EXPECT_NE(project->FindEl(L"ramp"), nullptr);
     const std::wstring text = project->GetIECDeclaration().GetIECDeclarationString();
-    EXPECT_NE(text.find(L"ramp"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"ramp"), std::wstring::npos) << WideToUtf8String(text);
+    // The compiler's reader takes the extended text back: both variables, in one VAR_GLOBAL section.
+    {
+        plc::CIecReader reader(text, L"Drives");
+        reader.SetDeclarationMode(true);
+        std::vector<plc::IecVarSection> sections;
+        int kind = 0, headerToken = -1;
+        std::wstring header;
+        EXPECT_TRUE(reader.ReadDeclarations(sections, kind, header, headerToken)) << WideToUtf8String(text);
+        EXPECT_FALSE(reader.HasErrors()) << WideToUtf8String(text);
+        std::vector<std::wstring> names;
+        for (const plc::IecVarSection& section : sections)
+            for (const auto& var : section.vars)
+                names.push_back(var->GetName() + L":" + var->GetTypeName());
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"torque:INT", L"ramp:INT"})) << WideToUtf8String(text);
+    }
 
     // A rename in the dialog: the group is offered again under its new name and accepted.
     CPlcModule other(L"LIB2");
@@ -607,5 +623,67 @@ TEST_F(ImportTest, ImportDialogRefusals)
                   return t;
               }()),
               L"/p/Plant_merge_05032024_141502.log");
+}
+TEST_F(ImportTest, AWholeLibraryHandsItsFolderDocumentOverWithTheRenamesOfTheImport)
+{
+    CPlcModule lib(L"LIB");
+    lib.AddObject(new CPlcFunctionBlock(L"Motor", TYSRC_ST));
+    lib.AddObject(new CPlcFunctionBlock(L"Pump", TYSRC_ST));
+    const std::wstring library = Library(lib);
+    // Motor clashes: renamed Motor2 in the dialog.
+    answers = {{libimport::kDlgOk, L"Motor2"}};
+    auto mng = Manager();
+    bool userFolders = true;
+    mng->UsesUserFolders = [&] { return userFolders; };
+    pugi::xml_document handed;
+    int handedOver = 0;
+    mng->AfterImport = [&](pugi::xml_document* folders) {
+        ++reloads;
+        if (folders) {
+            handed.reset(*folders);
+            ++handedOver;
+        }
+    };
+    const char* kFolders = "<libWorkspace><folder name=\"Motors\"><Pou name=\"Motor\"/><Pou name=\"Pump\"/>"
+                           "</folder></libWorkspace>";
+    int result = -1;
+    ide->Ui([&] {
+        ASSERT_EQ(mng->LoadLibrary(library), 0);
+        // The library carries the user folders it was exported with.
+        ASSERT_TRUE(mng->GetLibrary()->GetFolderTree().load_string(kFolders));
+        result = mng->ImportWholeLibrary();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(Find(L"Motor2"), nullptr);
+    EXPECT_NE(Find(L"Pump"), nullptr);
+    ASSERT_EQ(handedOver, 1);
+    EXPECT_TRUE(handed.select_node("/libWorkspace/folder/Pou[@name='Motor2']"));
+    EXPECT_FALSE(handed.select_node("//Pou[@name='Motor']"));
+    EXPECT_TRUE(handed.select_node("/libWorkspace/folder/Pou[@name='Pump']"));
+    // The project's folder tree takes the library's folder in, renumbered.
+    pugi::xml_document project;
+    folders::CFolderDocument tree(project);
+    ASSERT_TRUE(tree.ImportFolder(handed));
+    const pugi::xml_node folder = tree.Root().child("folder");
+    EXPECT_STREQ(folder.attribute("name").value(), "Motors");
+    EXPECT_TRUE(folder.select_node("Pou[@name='Motor2'][@id]"));
+    EXPECT_TRUE(folder.select_node("Pou[@name='Pump'][@id]"));
+
+    // A project without user folders gets no folder document.
+    userFolders = false;
+    CPlcModule other(L"LIB2");
+    other.AddObject(new CPlcFunctionBlock(L"Fan", TYSRC_ST));
+    const std::wstring second = Library(other, "lib2.pll");
+    auto again = Manager();
+    again->UsesUserFolders = [&] { return userFolders; };
+    bool withFolders = true;
+    again->AfterImport = [&](pugi::xml_document* folders) { withFolders = folders != nullptr; };
+    ide->Ui([&] {
+        ASSERT_EQ(again->LoadLibrary(second), 0);
+        ASSERT_TRUE(again->GetLibrary()->GetFolderTree().load_string(kFolders));
+        result = again->ImportWholeLibrary();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(withFolders);
 }
 } // namespace

@@ -9,14 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
 
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "Dravonix/tree/core/ImportLibMng.h"
+#include "QeBase/Utf8.h"
+#include "QeLexicon/DictionaryMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTest/GuiTest.h"
 #include "QeTranslator/PlcEnum.h"
@@ -76,6 +82,7 @@ protected:
         CDlgObjProperty::s_modalHook = nullptr;
         CDlgMethodsList::s_modalHook = nullptr;
         CDlgSelectEnumElement::s_modalHook = nullptr;
+        CDlgMethodProperty::s_modalHook = nullptr;
         frame->Destroy();
         qetest::Pump();
     }
@@ -219,5 +226,53 @@ TEST_F(ImportPropertyDialogs, MethodAndElementLists)
     elements.SetEnum(&colours);
     EXPECT_EQ(elements.DoModal(), wxID_OK);
     EXPECT_EQ(elements.GetElement(), colours.GetElement(1));
+}
+TEST_F(ImportPropertyDialogs, PropertiesDialogsOpenTranslated)
+{
+    // A German dictionary of the user's language: the title and the labels come up translated.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "objprop-dictionary";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "lang-de.dict") << "#language\tDeutsch\n"
+                                              "Object properties (Function block)\tObjekteigenschaften (Funktionsbaustein)\n"
+                                              "Description:\tBeschreibung:\n"
+                                              "&Cancel\t&Abbrechen\n";
+    CDictionaryMng dictionary(folder);
+    ASSERT_TRUE(dictionary.LoadLanguage(L"de"));
+    // Every label of the dialog, the frames' contents too.
+    std::function<void(wxWindow&, std::wstring&)> collect = [&](wxWindow& window, std::wstring& all) {
+        for (wxWindow* child : window.GetChildren()) {
+            all += child->GetLabel().ToStdWstring() + L"|";
+            collect(*child, all);
+        }
+    };
+    auto labels = [&](wxWindow& dialog) {
+        std::wstring all = L"|";
+        collect(dialog, all);
+        return all;
+    };
+    CDlgObjProperty::s_modalHook = [&](CDlgObjProperty& d) {
+        EXPECT_EQ(d.GetTitle(), wxString::FromUTF8("Objekteigenschaften (Funktionsbaustein)"));
+        const std::wstring all = labels(d);
+        EXPECT_NE(all.find(L"|Beschreibung:|"), std::wstring::npos) << WideToUtf8String(all);
+        EXPECT_NE(all.find(L"&Abbrechen"), std::wstring::npos) << WideToUtf8String(all);
+        return wxID_CANCEL;
+    };
+    CDlgObjPropertyFunctionBlock dialog(frame);
+    dialog.SetObject(Motor());
+    dialog.SetPrjManager(&manager);
+    dialog.DoModal();
+    CDlgMethodProperty::s_modalHook = [&](CDlgMethodProperty& d) {
+        EXPECT_NE(labels(d).find(L"|Beschreibung:|"), std::wstring::npos) << WideToUtf8String(labels(d));
+        return wxID_CANCEL;
+    };
+    auto* block = static_cast<CPlcFunctionBlock*>(Motor());
+    auto* start = new CPlcMethod(L"Start", TYSRC_ST);
+    ASSERT_TRUE(block->AddMethod(start));
+    CDlgMethodProperty method(frame);
+    method.m_method = start;
+    method.m_manager = &manager;
+    method.DoModal();
+    dictionary.Unload();
+    std::filesystem::remove_all(folder);
 }
 } // namespace
