@@ -823,7 +823,8 @@ void CMainFrame::RebuildLibraryTree()
     if (!m_libraryTree)
         return;
     std::vector<CPlcModule*> libraries;
-    if (m_prj && m_prj->IsOpen())
+    // While the sources are preprocessed another thread fills the libraries: their end rebuilds the tree.
+    if (m_prj && m_prj->IsOpen() && !m_prj->IsPreprocessing())
         for (const auto& library : m_prj->GetLibModules())
             libraries.push_back(library.get());
     m_libraryTree->LoadModules(libraries);

@@ -113,8 +113,12 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
-    void OnEndDrag(wxTreeEvent& event);
-    void OnDragMotion(wxMouseEvent& event);
+    // A drag over the user-folder tree (its own items, variables of the variables editors): hover opening, the
+    // margins scrolling, the drop highlight; true when the data may be dropped at the point.
+    bool FolderDragOver(wxCoord x, wxCoord y);
+    bool FolderDrop(const qe::DataObject& data, wxCoord x, wxCoord y);
+    void ClearDropHighlight();
+    friend class CFolderDropTarget;
     // Makes the tree of the kind the project needs (the standard or the user-folder tree).
     void UseTree(bool folders);
     void ConfigureFolderTree(CCustWorkspaceObj& tree);
@@ -134,6 +138,6 @@ private:
     bool m_mirroring = false; // the window is being changed to match the items
     bool m_dark = false;
     bool m_libraryMode = false;
-    wxTreeItemId m_dragged; // an item dragged inside the user-folder tree
+    wxTreeItemId m_dropHighlight; // the item a drag over the user-folder tree would drop on
     folders::CDragHover m_hover;
 };

@@ -56,6 +56,24 @@ TEST_F(PrjCompile, RefusedWhilePreprocessingRunsAndWithoutImage)
     EXPECT_NE(output.find(L"conveyor.imgx"), std::wstring::npos);
 }
 
+TEST_F(PrjCompile, ThePreprocessingOfAnOpeningIsSeenUntilItsEnd)
+{
+    // The opening's event 7 arrives while another thread fills the modules: windows that walk them (the project
+    // tree) must see it, and no longer once event 26 came.
+    HeadlessIde ide;
+    ide.Ui([&] {
+        EXPECT_FALSE(ide.manager->IsPreprocessing());
+        ASSERT_TRUE(ide.manager->Open(path, true, false, CPrjManager::RESTORE_NEVER));
+        EXPECT_TRUE(ide.manager->IsPreprocessing());
+        EXPECT_FALSE(ide.manager->IsPreProcessed());
+    });
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    ide.Ui([&] {
+        EXPECT_FALSE(ide.manager->IsPreprocessing());
+        EXPECT_TRUE(ide.manager->IsPreProcessed());
+    });
+}
+
 TEST_F(PrjCompile, CancelledByTheIdeAfterTheSymbolTableWasReplaced)
 {
     HeadlessIde ide;
