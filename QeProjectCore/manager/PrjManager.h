@@ -173,9 +173,6 @@ public:
     bool AutosaveEnabled() const { return m_autosave; }
     void SetAutosaveEnable(bool on) { m_autosave = on; }
     bool IsCompiling() const { return m_buildTask != nullptr; }
-    // A preprocessing task of the project's or the libraries' sources runs in the background: until its end the
-    // modules' object lists are being filled by another thread and must not be walked.
-    bool IsPreprocessing() const;
     bool IsDownloading() const { return m_downloadTask != nullptr; }
     bool IsUploading() const { return m_uploadTask != nullptr; }
     bool isTransferring() const { return IsDownloading() || IsUploading(); }

@@ -312,14 +312,6 @@ void CPrjManager::ReadTargetCapabilities(const CImgFile& image)
 
 // ---- preprocessing requests
 
-bool CPrjManager::IsPreprocessing() const
-{
-    if (!m_buildTask)
-        return false;
-    const int mode = m_buildTask->GetMode();
-    return mode == CBackGndParsing::ModeProject || mode == CBackGndParsing::ModeLibraries;
-}
-
 bool CPrjManager::RunBuildTask(int mode, bool threaded)
 {
     m_buildTask = std::make_unique<CBackGndParsing>(this, m_taskMessage);

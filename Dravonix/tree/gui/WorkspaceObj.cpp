@@ -134,6 +134,18 @@ void CWorkspaceObj::SetDark(bool dark)
     OnReset();
 }
 
+bool CWorkspaceObj::IsPreprocessing(const CPrjManager* manager)
+{
+    if (!manager || !manager->IsCompiling())
+        return false;
+    if (!manager->IsPreProcessed())
+        return true;
+    for (const auto& library : manager->GetLibModules())
+        if (!library->IsPreprocessed())
+            return true;
+    return false;
+}
+
 tree::TreeEventContext CWorkspaceObj::Context(CPlcModule* module, const std::wstring& projectName) const
 {
     tree::TreeEventContext context;
@@ -145,7 +157,7 @@ tree::TreeEventContext CWorkspaceObj::Context(CPlcModule* module, const std::wst
         for (const auto& library : m_prj->GetLibModules())
             context.libraries.push_back(library.get());
         context.buildSucceeded = m_prj->GetErrorNum() == 0;
-        context.preprocessing = m_prj->IsPreprocessing();
+        context.preprocessing = IsPreprocessing(m_prj);
     }
     return context;
 }
@@ -212,9 +224,14 @@ void CWorkspaceObj::Fill(CPlcModule* module, const std::wstring& projectName)
     // A project that arranges its objects in folders gets the user-folder tree on its own folder document.
     const bool folders = m_prj && module && m_prj->IsOpen() && m_prj->GetWorkspace().IsUsingCustomWorkspace() &&
                          m_prj->GetWorkspace().GetWksDOM();
-    UseTree(folders);
+    FillWith(module, projectName, folders ? m_prj->GetWorkspace().GetWksDOM().get() : nullptr);
+}
+
+void CWorkspaceObj::FillWith(CPlcModule* module, const std::wstring& projectName, pugi::xml_document* folderDocument)
+{
+    UseTree(module && folderDocument);
     if (CCustWorkspaceObj* tree = FolderTree())
-        tree->SetFolderDocument(folders ? m_prj->GetWorkspace().GetWksDOM().get() : nullptr);
+        tree->SetFolderDocument(folderDocument);
     m_module = module;
     m_projectName = projectName;
     std::vector<CPlcModule*> modules{module};

@@ -37,8 +37,14 @@ public:
 
     // The project manager whose options, libraries and tasks the tree reads (null: none).
     void SetPrjManager(CPrjManager* manager) { m_prj = manager; }
+    // Whether another thread fills the project's or the libraries' modules now (the preprocessing of an
+    // opening or of the libraries): windows must not walk them until its end event.
+    static bool IsPreprocessing(const CPrjManager* manager);
     // Builds the tree of the project module (null: empties it).
     void Fill(CPlcModule* module, const std::wstring& projectName);
+    // The same with the folder document given: the user-folder tree over it (not owned), the standard tree
+    // without one.
+    void FillWith(CPlcModule* module, const std::wstring& projectName, pugi::xml_document* folderDocument);
     void ClearTree();
     // The tree's part of a project event (codes of PrjEvents.h); false when it refused an added object.
     bool OnPrjEvent(unsigned code, CPlcObject* object);

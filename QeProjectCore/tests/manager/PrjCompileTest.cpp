@@ -62,14 +62,14 @@ TEST_F(PrjCompile, ThePreprocessingOfAnOpeningIsSeenUntilItsEnd)
     // tree) must see it, and no longer once event 26 came.
     HeadlessIde ide;
     ide.Ui([&] {
-        EXPECT_FALSE(ide.manager->IsPreprocessing());
         ASSERT_TRUE(ide.manager->Open(path, true, false, CPrjManager::RESTORE_NEVER));
-        EXPECT_TRUE(ide.manager->IsPreprocessing());
-        EXPECT_FALSE(ide.manager->IsPreProcessed());
+        EXPECT_TRUE(ide.manager->IsCompiling() && !ide.manager->IsPreProcessed());
+        for (const auto& library : ide.manager->GetLibModules())
+            EXPECT_FALSE(library->IsPreprocessed());
     });
     ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
     ide.Ui([&] {
-        EXPECT_FALSE(ide.manager->IsPreprocessing());
+        EXPECT_FALSE(ide.manager->IsCompiling());
         EXPECT_TRUE(ide.manager->IsPreProcessed());
     });
 }
