@@ -824,7 +824,7 @@ void CMainFrame::RebuildLibraryTree()
         return;
     std::vector<CPlcModule*> libraries;
     // While the sources are preprocessed another thread fills the libraries: their end rebuilds the tree.
-    if (m_prj && m_prj->IsOpen() && !CWorkspaceObj::IsPreprocessing(m_prj))
+    if (m_prj && m_prj->IsOpen() && !CWorkspaceObj::IsPreprocessing(m_prj.get()))
         for (const auto& library : m_prj->GetLibModules())
             libraries.push_back(library.get());
     m_libraryTree->LoadModules(libraries);
