@@ -839,6 +839,7 @@ void CMainFrame::RebuildLibraryTree()
     if (!m_libraryTree)
         return;
     std::vector<CPlcModule*> libraries;
+    // While the sources are preprocessed another thread fills the libraries: their end rebuilds the tree.
     if (m_prj && m_prj->IsOpen() && !m_prj->IsPreprocessing())
         for (const auto& library : m_prj->GetLibModules())
             libraries.push_back(library.get());

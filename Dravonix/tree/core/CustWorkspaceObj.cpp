@@ -7,7 +7,9 @@
 #include "QeTranslator/PlcGlobalVars.h"
 #include "QeTranslator/PlcModule.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/PlcTask.h"
 #include "QeTranslator/PlcVar.h"
+#include "os/HandleTable.h"
 
 using folders::CFolderTreeModel;
 using tree::TreeIcon;
@@ -84,7 +86,10 @@ CCustWorkspaceObj::CCustWorkspaceObj(IWorkspaceFrame& frame, IProjectQueries& pr
     (void)kRegistered;
 }
 
-CCustWorkspaceObj::~CCustWorkspaceObj() = default;
+CCustWorkspaceObj::~CCustWorkspaceObj()
+{
+    EndDrag();
+}
 
 void CCustWorkspaceObj::SetFolderOptions(bool readOnly, bool libraryMode)
 {
@@ -111,6 +116,7 @@ void CCustWorkspaceObj::Modified()
 
 void CCustWorkspaceObj::ClearTree()
 {
+    EndDrag();
     CStdWorkspaceObj::ClearTree();
     m_model.reset();
     m_document.reset();
@@ -370,11 +376,25 @@ bool CCustWorkspaceObj::CanDropInto(TreeItem target) const
 
 bool CCustWorkspaceObj::CanDrop(TreeItem source, TreeItem target) const
 {
-    if (m_readOnly || IsLocked() || !m_model)
+    if (m_readOnly || IsLocked() || !m_model || !source || !target || source == target)
         return false;
+    const int sourceType = ItemType(source), targetType = ItemType(target);
+    // A global variable (an item of its group, without a record of the folder model) goes into another group.
+    if (sourceType == folders::kGroupVarItem) {
+        const folders::FolderRecord* to = m_model->Record(target);
+        const TreeItemData* data = m_items.Record(source);
+        return data && data->object && to && targetType == folders::kGroupItem && !to->locked &&
+               !data->object->IsReadOnly() && m_items.Parent(source) != target && CanDropInto(target);
+    }
     const folders::FolderRecord* from = m_model->Record(source);
+    if (!from || !from->editable)
+        return false;
+    // A program dropped on a task is run by it (and stays in its folder).
+    if (targetType == int(TreeItemKind::Task))
+        return (from->type == int(TreeItemKind::Program) || from->type == int(TreeItemKind::ProgramSfc)) &&
+               from->object && m_items.Record(target) && m_items.Record(target)->object;
     const folders::FolderRecord* to = m_model->Record(target);
-    if (!from || !to || source == target || to->locked || !from->editable)
+    if (!to || to->locked)
         return false;
     if (from->id >= 0 && from->id == to->id)
         return false;
@@ -390,6 +410,37 @@ bool CCustWorkspaceObj::Drop(TreeItem source, TreeItem target)
 {
     if (!CanDrop(source, target))
         return false;
+    if (ItemType(target) == int(TreeItemKind::Task)) {
+        CPlcObject* program = m_model->Record(source)->object;
+        auto* task = dynamic_cast<CPlcTask*>(m_items.Record(target)->object);
+        // The programs a task runs are its configuration's where the project keeps one apart.
+        auto* programs = task && m_project ? const_cast<CPlcTask*>(m_project->ConfiguredTask(task->GetName())) : nullptr;
+        if (!programs)
+            programs = task;
+        if (!programs || !programs->AddProgram(program->GetName()))
+            return false;
+        FillTaskItem(task->GetName(), programs->GetPrograms(), true);
+        RefreshPrograms();
+        Modified();
+        return true;
+    }
+    if (ItemType(source) == folders::kGroupVarItem) {
+        auto* var = dynamic_cast<CPlcVar*>(m_items.Record(source)->object);
+        auto* from = dynamic_cast<CPlcVarGroup*>(m_model->Record(m_items.Parent(source))
+                                                     ? m_model->Record(m_items.Parent(source))->object
+                                                     : nullptr);
+        auto* to = dynamic_cast<CPlcVarGroup*>(m_model->Record(target)->object);
+        if (!var || !from || !to || !CPlcVarGroup::ChangeGroup(from, var, to))
+            return false;
+        DropDragHandle(var);
+        m_items.Delete(source);
+        if (!InsertObject(var, true))
+            return false;
+        m_items.SortChildren(target);
+        m_items.SetExpanded(target, true);
+        Modified();
+        return true;
+    }
     const CPlcObject* object = m_model->Record(source) ? m_model->Record(source)->object : nullptr;
     const TreeItem moved = m_model->Move(source, target);
     if (!moved)
@@ -404,6 +455,88 @@ bool CCustWorkspaceObj::Drop(TreeItem source, TreeItem target)
     m_items.Select(moved);
     Modified();
     return true;
+}
+
+// ---- drops of dragged data
+
+namespace {
+constexpr const wchar_t* kTreeItemKind = L"ClpHtreeItem";
+constexpr const wchar_t* kPlcObjListKind = L"ClpPlcObjList";
+} // namespace
+
+qe::ClipFormat CCustWorkspaceObj::TreeItemFormat()
+{
+    static const qe::ClipFormat format = qe::RegisterClipboardFormat(kTreeItemKind);
+    return format;
+}
+
+qe::ClipFormat CCustWorkspaceObj::PlcObjListFormat()
+{
+    static const qe::ClipFormat format = qe::RegisterClipboardFormat(kPlcObjListKind);
+    return format;
+}
+
+void CCustWorkspaceObj::EndDrag()
+{
+    if (m_dragItemHandle)
+        qe::HandleTable::Process().Unregister(m_dragItemHandle);
+    m_dragItemHandle = 0;
+    m_dragItem = 0;
+}
+
+std::vector<TreeItem> CCustWorkspaceObj::DraggedItems(const qe::DataObject& data) const
+{
+    qe::HandleTable& table = qe::HandleTable::Process();
+    if (const std::optional<qe::Handle32> handle = data.GetHandle(TreeItemFormat())) {
+        // Only this tree's own live handle names an item; another tree's or a stale one names nothing.
+        const auto* item = table.ResolveAs<const TreeItem>(*handle, kHandleModule, kTreeItemKind);
+        return item && item == &m_dragItem && m_items.IsLive(m_dragItem) ? std::vector<TreeItem>{m_dragItem}
+                                                                           : std::vector<TreeItem>{};
+    }
+    std::vector<const CPlcObject*> objects;
+    if (const std::optional<qe::Handle32> handle = data.GetHandle(PlcObjListFormat())) {
+        if (const auto* list = table.ResolveAs<const CPlcObjList>(*handle, kHandleModule, kPlcObjListKind))
+            for (const CPlcObject* object : *list)
+                objects.push_back(object);
+    } else if (const std::optional<qe::Handle32> handle = data.GetHandle(PlcObjFormat())) {
+        if (const auto* object = table.ResolveAs<const CPlcObject>(*handle, kHandleModule, kHandleKind))
+            objects.push_back(object);
+    }
+    // The editors drag copies: the global variable of the name, shown as a group variable of this tree.
+    std::vector<TreeItem> items;
+    for (const CPlcObject* object : objects) {
+        if (!object || object->GetObjType() != PLCOBJ_VAR)
+            return {};
+        const TreeItem item = m_items.Find(m_fixed.root, [&](TreeItem candidate) {
+            return ItemType(candidate) == folders::kGroupVarItem && m_items.Text(candidate) == object->GetName();
+        });
+        if (!item)
+            return {};
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool CCustWorkspaceObj::CanDropData(const qe::DataObject& data, TreeItem target, bool documentsModified) const
+{
+    if (!m_model || !target)
+        return false;
+    const std::vector<TreeItem> items = DraggedItems(data);
+    if (items.empty())
+        return false;
+    const bool own = data.GetHandle(TreeItemFormat()).has_value();
+    if (!own && documentsModified)
+        return false;
+    return CanDrop(items.front(), target);
+}
+
+bool CCustWorkspaceObj::DropData(const qe::DataObject& data, TreeItem target)
+{
+    bool moved = false;
+    for (TreeItem item : DraggedItems(data))
+        if (m_items.IsLive(item) && Drop(item, target))
+            moved = true;
+    return moved;
 }
 
 CCustWorkspaceObj::RenameResult CCustWorkspaceObj::RenameItem(TreeItem item, const std::wstring& text)
@@ -554,9 +687,20 @@ void CCustWorkspaceObj::OnItemExpanded(TreeItem item, bool expanded)
 
 std::shared_ptr<qe::DataObject> CCustWorkspaceObj::OnBeginDrag(TreeItem item)
 {
-    const folders::FolderRecord* record = m_model ? m_model->Record(item) : nullptr;
-    if (!item || item == m_fixed.root || !record || !record->movable)
+    EndDrag();
+    if (!item || item == m_fixed.root || !m_model)
+        return nullptr;
+    const folders::FolderRecord* record = m_model->Record(item);
+    const TreeItemData* data = m_items.Record(item);
+    // A global variable is an item of its group without a record of the folder model; it moves too.
+    const bool groupVar = !record && data && data->object && ItemType(item) == folders::kGroupVarItem;
+    if (!groupVar && (!record || !record->movable))
         return nullptr;
     m_items.Select(item);
-    return record->object ? MakeDragData(record->object) : nullptr;
+    CPlcObject* object = groupVar ? data->object : record->object;
+    std::shared_ptr<qe::DataObject> dragged = object ? MakeDragData(object) : std::make_shared<qe::DataObject>();
+    m_dragItem = item;
+    m_dragItemHandle = qe::HandleTable::Process().Register(&m_dragItem, kHandleModule, kTreeItemKind);
+    dragged->SetHandle(TreeItemFormat(), m_dragItemHandle);
+    return dragged;
 }

@@ -98,7 +98,11 @@ public:
     int OnDoubleClick(TreeItem item) override;
     int OnContextMenu(TreeItem item) override;
     void OnItemExpanded(TreeItem item, bool expanded) override;
+    // The drag of one item: "ClpHtreeItem" (a handle that only this tree resolves, valid until EndDrag) and, for
+    // an item with an object, what the standard tree offers to the editors ("ClpPlcObj", the name as text, a
+    // global variable's XML). Null for the root, items without record and records that do not move.
     std::shared_ptr<qe::DataObject> OnBeginDrag(TreeItem item) override;
+    void EndDrag();
 
     // ---- the window's rules
     // F2 and label editing: an editable tree, not in library mode, not locked, not debugging; a folder, or
@@ -107,9 +111,25 @@ public:
     bool CanDeleteFolder(TreeItem item) const;
     // A target that takes children: not locked, a container.
     bool CanDropInto(TreeItem target) const;
+    // Folders and POUs go into folders and the root, a program onto a task too (it is run by the task and keeps
+    // its folder), a group variable only into another global variable group.
     bool CanDrop(TreeItem source, TreeItem target) const;
-    // Moves the source (with its subtree) into the target; true when it moved (the project becomes modified).
+    // Moves the source (with its subtree) into the target, adds a program to a task, moves a global variable
+    // to another group; true when something changed (the project becomes modified).
     bool Drop(TreeItem source, TreeItem target);
+
+    // ---- drops of dragged data (this tree's own drags and the variable editors')
+    // The items a drop of the data moves: this tree's dragged item ("ClpHtreeItem"), or the group variables
+    // named by a variable of "ClpPlcObj" or the variables of "ClpPlcObjList" (copies a variable editor drags;
+    // their items are found by name). Foreign and stale handles give none.
+    std::vector<TreeItem> DraggedItems(const qe::DataObject& data) const;
+    // The drag-over rule: true (the move effect and the drop highlight) when the first dragged item may be
+    // dropped on the target; a variable from an editor only while no document is modified.
+    bool CanDropData(const qe::DataObject& data, TreeItem target, bool documentsModified) const;
+    // The drop: each dragged item moves in order; true when one moved.
+    bool DropData(const qe::DataObject& data, TreeItem target);
+    static qe::ClipFormat TreeItemFormat();
+    static qe::ClipFormat PlcObjListFormat();
 
     enum class RenameResult { Unchanged, Renamed, Refused };
     // The end of a label edit: an empty text changes nothing; a folder takes the text; an object is checked
@@ -136,4 +156,6 @@ private:
     std::function<folders::CFolderTreeModel::DeleteAnswer(const std::wstring&)> m_askDelete;
     std::function<void(const std::vector<CPlcObject*>&)> m_deleteObjects;
     std::function<void()> m_modified;
+    TreeItem m_dragItem = 0;           // the item a drag of this tree carries
+    qe::Handle32 m_dragItemHandle = 0; // its "ClpHtreeItem" handle
 };

@@ -26,7 +26,7 @@ enum : unsigned {
 
 void RebuildTree(CWorkspaceObjIntf& tree, const TreeEventContext& context)
 {
-    if (!context.module) {
+    if (!context.module || context.preprocessing) {
         tree.ClearTree();
         return;
     }

@@ -20,6 +20,7 @@ struct TreeEventContext {
     std::vector<CPlcModule*> libraries;    // the linked libraries, in order
     const CPlcObjList* globals = nullptr;  // the project's global variable list
     bool buildSucceeded = false;           // event 2
+    bool preprocessing = false;            // another thread fills the modules: the tree stays empty until 14 or 26
 };
 
 // The tree's part of one project event (the codes of QeProjectCore/manager/PrjEvents.h); `object` is the
@@ -31,7 +32,8 @@ struct TreeEventContext {
 //   5 closing, 16 preprocessing begins, 35 aborted: ClearTree.
 bool DriveTree(CWorkspaceObjIntf& tree, unsigned code, CPlcObject* object, const TreeEventContext& context);
 
-// LoadModules with the project module, SetRootText, RebuildLibraries, RebuildTasks.
+// LoadModules with the project module, SetRootText, RebuildLibraries, RebuildTasks. While the project's sources
+// are preprocessed (the event 7 of an opening arrives then) the modules are not walked: the tree is cleared.
 void RebuildTree(CWorkspaceObjIntf& tree, const TreeEventContext& context);
 
 } // namespace tree

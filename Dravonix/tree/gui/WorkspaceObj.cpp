@@ -21,6 +21,35 @@ public:
     TreeItem item;
 };
 
+} // namespace
+
+// Drops on the user-folder tree (the standard tree takes none): its own items and the variables editors' rows.
+class CFolderDropTarget : public qe::CDropTarget {
+public:
+    explicit CFolderDropTarget(CWorkspaceObj& tree)
+        : qe::CDropTarget([&tree](const std::shared_ptr<const qe::DataObject>& data, wxCoord x, wxCoord y,
+                                  wxDragResult) {
+              const bool dropped = data && tree.FolderDrop(*data, x, y);
+              return dropped ? wxDragMove : wxDragNone;
+          }),
+          m_tree(tree)
+    {
+    }
+    wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult suggested) override
+    {
+        return OnDragOver(x, y, suggested);
+    }
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult) override
+    {
+        return m_tree.FolderDragOver(x, y) ? wxDragMove : wxDragNone;
+    }
+    void OnLeave() override { m_tree.ClearDropHighlight(); }
+
+private:
+    CWorkspaceObj& m_tree;
+};
+
+namespace {
 // Keys of the tree as the tree's key handling names them.
 TreeKey KeyOf(int code)
 {
@@ -61,8 +90,7 @@ CWorkspaceObj::CWorkspaceObj(wxWindow* parent, qe::MessageTarget* mainWindow)
     Bind(wxEVT_MENU, &CWorkspaceObj::OnMenu, this);
     Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, &CWorkspaceObj::OnBeginLabelEdit, this);
     Bind(wxEVT_TREE_END_LABEL_EDIT, &CWorkspaceObj::OnEndLabelEdit, this);
-    Bind(wxEVT_TREE_END_DRAG, &CWorkspaceObj::OnEndDrag, this);
-    Bind(wxEVT_MOTION, &CWorkspaceObj::OnDragMotion, this);
+    SetDropTarget(new CFolderDropTarget(*this));
     // The tree's own commands are enabled in its menus (the frame's handlers of the same ids, such as Copy for
     // text views, must not disable them there).
     for (int command : {tree::cmd::kEditSource, tree::cmd::kEditCopy, tree::cmd::kCopyName,
@@ -106,6 +134,11 @@ void CWorkspaceObj::SetDark(bool dark)
     OnReset();
 }
 
+bool CWorkspaceObj::IsPreprocessing(const CPrjManager* manager)
+{
+    return manager && manager->IsPreprocessing();
+}
+
 tree::TreeEventContext CWorkspaceObj::Context(CPlcModule* module, const std::wstring& projectName) const
 {
     tree::TreeEventContext context;
@@ -117,6 +150,7 @@ tree::TreeEventContext CWorkspaceObj::Context(CPlcModule* module, const std::wst
         for (const auto& library : m_prj->GetLibModules())
             context.libraries.push_back(library.get());
         context.buildSucceeded = m_prj->GetErrorNum() == 0;
+        context.preprocessing = IsPreprocessing(m_prj);
     }
     return context;
 }
@@ -183,9 +217,14 @@ void CWorkspaceObj::Fill(CPlcModule* module, const std::wstring& projectName)
     // A project that arranges its objects in folders gets the user-folder tree on its own folder document.
     const bool folders = m_prj && module && m_prj->IsOpen() && m_prj->GetWorkspace().IsUsingCustomWorkspace() &&
                          m_prj->GetWorkspace().GetWksDOM();
-    UseTree(folders);
+    FillWith(module, projectName, folders ? m_prj->GetWorkspace().GetWksDOM().get() : nullptr);
+}
+
+void CWorkspaceObj::FillWith(CPlcModule* module, const std::wstring& projectName, pugi::xml_document* folderDocument)
+{
+    UseTree(module && folderDocument);
     if (CCustWorkspaceObj* tree = FolderTree())
-        tree->SetFolderDocument(folders ? m_prj->GetWorkspace().GetWksDOM().get() : nullptr);
+        tree->SetFolderDocument(folderDocument);
     m_module = module;
     m_projectName = projectName;
     std::vector<CPlcModule*> modules{module};
@@ -533,14 +572,15 @@ void CWorkspaceObj::OnBeginDrag(wxTreeEvent& event)
 {
     const TreeItem item = TreeItemOf(event.GetItem());
     if (CCustWorkspaceObj* folders = FolderTree()) {
-        // Inside the user-folder tree the item itself is dragged; the drop moves it.
-        const folders::FolderRecord* record = folders->Model() ? folders->Model()->Record(item) : nullptr;
-        if (!item || item == folders->Items().Root() || !record || !record->movable || !record->editable ||
-            folders->IsReadOnlyTree() || folders->IsLocked())
+        // The item goes to this tree (a move) or to an editor (its name, the object, a variable's XML).
+        std::shared_ptr<qe::DataObject> data = item ? folders->OnBeginDrag(item) : nullptr;
+        if (!data)
             return;
-        m_dragged = event.GetItem();
         m_hover.Reset();
-        event.Allow();
+        qe::DoDragDrop(this, data, wxDrag_AllowMove);
+        ClearDropHighlight();
+        if (CCustWorkspaceObj* still = FolderTree())
+            still->EndDrag();
         return;
     }
     std::shared_ptr<qe::DataObject> data = item ? m_tree->OnBeginDrag(item) : nullptr;
@@ -634,37 +674,61 @@ void CWorkspaceObj::OnEndLabelEdit(wxTreeEvent& event)
             SetItemText(id, folders->Items().Text(item));
 }
 
-void CWorkspaceObj::OnDragMotion(wxMouseEvent& event)
+void CWorkspaceObj::ClearDropHighlight()
 {
-    event.Skip();
-    CCustWorkspaceObj* folders = FolderTree();
-    if (!folders || !m_dragged.IsOk() || !event.Dragging())
-        return;
-    int flags = 0;
-    const wxTreeItemId over = HitTest(event.GetPosition(), flags);
-    // A collapsed folder under the mouse for more than half a second opens.
-    if (m_hover.Over(TreeItemOf(over), static_cast<long>(wxGetLocalTimeMillis().GetValue())) &&
-        folders->ItemType(TreeItemOf(over)) == folders::kFolderItem && !IsExpanded(over))
-        Expand(over);
-    const wxSize size = GetClientSize();
-    const folders::ScrollStep step =
-        folders::AutoScrollStep(0, 0, size.x, size.y, event.GetPosition().x, event.GetPosition().y);
-    if (step.dy)
-        ScrollLines(step.dy);
+    if (m_dropHighlight.IsOk())
+        SetItemDropHighlight(m_dropHighlight, false);
+    m_dropHighlight = wxTreeItemId();
 }
 
-void CWorkspaceObj::OnEndDrag(wxTreeEvent& event)
+bool CWorkspaceObj::FolderDragOver(wxCoord x, wxCoord y)
 {
     CCustWorkspaceObj* folders = FolderTree();
-    const wxTreeItemId dragged = m_dragged;
-    m_dragged = wxTreeItemId();
+    const std::shared_ptr<const qe::DataObject> data = qe::DragSession::Current();
+    if (!folders || !data || !m_prj || !m_prj->IsOpen() || m_prj->IsDownloading()) {
+        ClearDropHighlight();
+        return false;
+    }
+    int flags = 0;
+    const wxTreeItemId over = HitTest(wxPoint(x, y), flags);
+    const TreeItem target = TreeItemOf(over);
+    // A collapsed folder under the mouse for more than half a second opens.
+    if (m_hover.Over(target, static_cast<long>(wxGetLocalTimeMillis().GetValue())) &&
+        folders->ItemType(target) == folders::kFolderItem && !IsExpanded(over))
+        Expand(over);
+    const wxSize size = GetClientSize();
+    const folders::ScrollStep step = folders::AutoScrollStep(0, 0, size.x, size.y, x, y);
+    if (step.dy)
+        ScrollLines(step.dy);
+    // Variables of an editor only while no document holds unsaved changes (the frame answers the check).
+    const bool own = data->GetHandle(CCustWorkspaceObj::TreeItemFormat()).has_value();
+    const bool modified = !own && m_prj->SendPrjEvent(prj::PRJEVT_COMPILED_CHECK) == 1;
+    const bool allowed = target && folders->CanDropData(*data, target, modified);
+    if (m_dropHighlight != over || !allowed)
+        ClearDropHighlight();
+    if (allowed && over.IsOk()) {
+        SetItemDropHighlight(over, true);
+        m_dropHighlight = over;
+    }
+    return allowed;
+}
+
+bool CWorkspaceObj::FolderDrop(const qe::DataObject& data, wxCoord x, wxCoord y)
+{
+    ClearDropHighlight();
     m_hover.Reset();
-    if (!folders || !dragged.IsOk())
-        return;
-    const TreeItem source = TreeItemOf(dragged);
-    const TreeItem target = TreeItemOf(event.GetItem());
-    if (source && target && folders->CanDrop(source, target))
-        folders->Drop(source, target);
+    CCustWorkspaceObj* folders = FolderTree();
+    if (!folders || !FolderDragOver(x, y)) {
+        ClearDropHighlight();
+        return false;
+    }
+    ClearDropHighlight();
+    int flags = 0;
+    const TreeItem target = TreeItemOf(HitTest(wxPoint(x, y), flags));
+    Freeze();
+    const bool dropped = folders->DropData(data, target);
+    Thaw();
+    return dropped;
 }
 
 bool CWorkspaceObj::CanFolderCommand(int command) const

@@ -37,8 +37,14 @@ public:
 
     // The project manager whose options, libraries and tasks the tree reads (null: none).
     void SetPrjManager(CPrjManager* manager) { m_prj = manager; }
+    // Whether another thread fills the project's or the libraries' modules now (the preprocessing of an
+    // opening or of the libraries): windows must not walk them until its end event.
+    static bool IsPreprocessing(const CPrjManager* manager);
     // Builds the tree of the project module (null: empties it).
     void Fill(CPlcModule* module, const std::wstring& projectName);
+    // The same with the folder document given: the user-folder tree over it (not owned), the standard tree
+    // without one.
+    void FillWith(CPlcModule* module, const std::wstring& projectName, pugi::xml_document* folderDocument);
     void ClearTree();
     // The tree's part of a project event (codes of PrjEvents.h); false when it refused an added object.
     bool OnPrjEvent(unsigned code, CPlcObject* object);
@@ -113,8 +119,12 @@ private:
     void OnMenu(wxCommandEvent& event);
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
-    void OnEndDrag(wxTreeEvent& event);
-    void OnDragMotion(wxMouseEvent& event);
+    // A drag over the user-folder tree (its own items, variables of the variables editors): hover opening, the
+    // margins scrolling, the drop highlight; true when the data may be dropped at the point.
+    bool FolderDragOver(wxCoord x, wxCoord y);
+    bool FolderDrop(const qe::DataObject& data, wxCoord x, wxCoord y);
+    void ClearDropHighlight();
+    friend class CFolderDropTarget;
     // Makes the tree of the kind the project needs (the standard or the user-folder tree).
     void UseTree(bool folders);
     void ConfigureFolderTree(CCustWorkspaceObj& tree);
@@ -134,6 +144,6 @@ private:
     bool m_mirroring = false; // the window is being changed to match the items
     bool m_dark = false;
     bool m_libraryMode = false;
-    wxTreeItemId m_dragged; // an item dragged inside the user-folder tree
+    wxTreeItemId m_dropHighlight; // the item a drag over the user-folder tree would drop on
     folders::CDragHover m_hover;
 };

@@ -56,6 +56,23 @@ TEST_F(PrjCompile, RefusedWhilePreprocessingRunsAndWithoutImage)
     EXPECT_NE(output.find(L"conveyor.imgx"), std::wstring::npos);
 }
 
+TEST_F(PrjCompile, ThePreprocessingOfAnOpeningIsSeenUntilItsEnd)
+{
+    // The opening's event 7 arrives while another thread fills the modules: windows that walk them (the project
+    // tree) must see it, and no longer once event 26 came.
+    HeadlessIde ide;
+    ide.Ui([&] {
+        ASSERT_TRUE(ide.manager->Open(path, true, false, CPrjManager::RESTORE_NEVER));
+        // Until its end has been handled on this thread, whatever the worker has done meanwhile.
+        EXPECT_TRUE(ide.manager->IsPreprocessing() && !ide.manager->IsPreProcessed());
+    });
+    ASSERT_TRUE(ide.WaitFor(prj::PRJEVT_PREPROCESS_END));
+    ide.Ui([&] {
+        EXPECT_FALSE(ide.manager->IsCompiling() || ide.manager->IsPreprocessing());
+        EXPECT_TRUE(ide.manager->IsPreProcessed());
+    });
+}
+
 TEST_F(PrjCompile, CancelledByTheIdeAfterTheSymbolTableWasReplaced)
 {
     HeadlessIde ide;

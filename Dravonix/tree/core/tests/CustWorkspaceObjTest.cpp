@@ -12,6 +12,8 @@
 #include "Dravonix/tree/core/TreeEvents.h"
 #include "Dravonix/tree/core/tests/TreeFixture.h"
 #include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcTask.h"
+#include "os/HandleTable.h"
 
 using folders::CFolderTreeModel;
 
@@ -225,6 +227,130 @@ TEST(CustWorkspaceObj, DropsMoveItemsAndTheirElementsWithinTheRules)
                            R"(<folder name="Deep" id="5"><Pou name="Main" id="6"/></folder><Pou name="Motor" id="2"/>)"),
               std::string::npos)
         << f.Xml();
+}
+
+// The fixture with a task "Fast" and a second variable group "Outputs" (lamp), read again.
+struct DropFixture : CustFixture {
+    DropFixture()
+    {
+        module.GetTasks().AddTail(new CPlcTask(L"Fast", 1));
+        treetest::Global(module, L"lamp", L"BOOL", L"Outputs");
+        tree::TreeEventContext context;
+        context.module = &module;
+        context.projectName = L"conveyor";
+        tree::RebuildTree(*tree, context);
+        modified = 0;
+    }
+    TreeItem Task() { return Items().Children(Item(L"Tasks")).front(); }
+    TreeItem Group(const std::wstring& name)
+    {
+        return Items().Find(Items().Root(), [&](TreeItem item) {
+            return tree->ItemType(item) == folders::kGroupItem && Items().Text(item) == name;
+        });
+    }
+};
+
+TEST(CustWorkspaceObj, AProgramOnATaskIsRunByItAndAVariableOnlyChangesItsGroup)
+{
+    DropFixture f;
+    const TreeItem main = f.Item(L"Main"), motorFb = f.Items().Children(f.Folder(1)).front();
+    const TreeItem speed = f.Item(L"speed"), motorGroup = f.Group(L"Motor"), outputs = f.Group(L"Outputs");
+    ASSERT_TRUE(main && speed && motorGroup && outputs);
+    ASSERT_EQ(f.Items().Text(f.Task()), L"Fast");
+    struct Case {
+        TreeItem source, target;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {main, f.Task(), true},          // a program is run by the task
+        {motorFb, f.Task(), false},      // a block is not
+        {f.Folder(4), f.Task(), false},  // nor a folder
+        {speed, outputs, true},          // a variable into another group
+        {speed, motorGroup, false},      // its own group
+        {speed, f.Folder(4), false},     // a folder
+        {speed, f.Items().Root(), false},
+        {main, outputs, false},          // a POU into a group
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.tree->CanDrop(c.source, c.target), c.allowed)
+            << f.Items().Text(c.source) << " on " << f.Items().Text(c.target);
+
+    ASSERT_TRUE(f.tree->Drop(main, f.Task()));
+    auto* fast = static_cast<CPlcTask*>(f.module.GetTasks().FindEl(L"Fast"));
+    EXPECT_EQ(fast->GetPrograms(), std::vector<std::wstring>{L"Main"});
+    EXPECT_EQ(f.Items().Text(f.Items().Children(f.Task()).front()), L"Main");
+    EXPECT_EQ(f.Items().Parent(f.Item(L"Main")), f.Folder(5)); // the program keeps its folder
+    EXPECT_NE(f.Xml().find(R"(<folder name="Deep" id="5"><Pou name="Main" id="6"/></folder>)"), std::string::npos);
+    EXPECT_FALSE(f.tree->Drop(f.Item(L"Main"), f.Task())); // run once
+    EXPECT_EQ(f.modified, 1);
+
+    const std::string xml = f.Xml();
+    ASSERT_TRUE(f.tree->Drop(speed, outputs));
+    auto* var = dynamic_cast<CPlcVar*>(f.module.GetGlobalVars().FindEl(L"speed"));
+    ASSERT_NE(var, nullptr);
+    EXPECT_EQ(var->GetGroupName(), L"Outputs");
+    EXPECT_EQ(f.Items().Text(f.Items().Parent(f.Item(L"speed"))), L"Outputs");
+    EXPECT_EQ(f.Xml(), xml); // the folder document is not touched
+    EXPECT_EQ(f.modified, 2);
+}
+
+TEST(CustWorkspaceObj, DropsOfDraggedDataTakeOwnItemsAndEditorsVariablesOnly)
+{
+    DropFixture f;
+    const TreeItem cells = f.Folder(4), outputs = f.Group(L"Outputs");
+    const TreeItem motor = f.Items().Children(f.Folder(1)).front();
+    // This tree's drag: the item's handle, the object's handle and its name.
+    std::shared_ptr<qe::DataObject> own = f.tree->OnBeginDrag(motor);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->GetHandle(CCustWorkspaceObj::TreeItemFormat()).has_value());
+    EXPECT_EQ(own->GetText(qe::CF_UNICODETEXT).value_or(L""), L"Motor");
+    EXPECT_TRUE(own->GetHandle(CWorkspaceObjIntf::PlcObjFormat()).has_value());
+    EXPECT_TRUE(f.tree->CanDropData(*own, cells, true)); // modified documents do not matter for own moves
+    EXPECT_FALSE(f.tree->CanDropData(*own, f.Folder(7), false)); // locked
+    // A folder has no object: only the item's handle.
+    {
+        CustFixture other;
+        std::shared_ptr<qe::DataObject> folder = other.tree->OnBeginDrag(other.Folder(5));
+        ASSERT_TRUE(folder);
+        EXPECT_FALSE(folder->GetHandle(CWorkspaceObjIntf::PlcObjFormat()).has_value());
+        // Another tree's handle names nothing here.
+        EXPECT_TRUE(f.tree->DraggedItems(*folder).empty());
+        EXPECT_FALSE(f.tree->DropData(*folder, f.Items().Root()));
+    }
+    ASSERT_TRUE(f.tree->DropData(*own, cells));
+    EXPECT_EQ(f.Items().Text(f.Items().Parent(f.tree->FindItemByText(L"Motor"))), L"Cells");
+    f.tree->EndDrag();
+    EXPECT_TRUE(f.tree->DraggedItems(*own).empty()); // stale after the drag
+
+    // A variable editor drags copies by their handles: the global variable of the name changes its group.
+    qe::HandleTable& table = qe::HandleTable::Process();
+    std::unique_ptr<CPlcObject> copy(f.module.GetGlobalVars().FindEl(L"speed")->CreateCopy());
+    auto editorDrag = std::make_shared<qe::DataObject>();
+    const qe::Handle32 handle = table.Register(copy.get(), L"Dravonix", L"ClpPlcObj");
+    editorDrag->SetHandle(CWorkspaceObjIntf::PlcObjFormat(), handle);
+    EXPECT_FALSE(f.tree->CanDropData(*editorDrag, outputs, true)); // a document is modified
+    EXPECT_FALSE(f.tree->CanDropData(*editorDrag, cells, false));  // a folder
+    EXPECT_TRUE(f.tree->CanDropData(*editorDrag, outputs, false));
+    ASSERT_TRUE(f.tree->DropData(*editorDrag, outputs));
+    EXPECT_EQ(f.Items().Text(f.Items().Parent(f.Item(L"speed"))), L"Outputs");
+    table.Unregister(handle);
+    EXPECT_FALSE(f.tree->CanDropData(*editorDrag, f.Group(L"Motor"), false)); // stale
+
+    // A list: every variable moves, in order; a name this tree does not show refuses the whole list.
+    CPlcObjList list(false, L"dragged");
+    list.AddTail(f.module.GetGlobalVars().FindEl(L"speed")->CreateCopy());
+    list.AddTail(f.module.GetGlobalVars().FindEl(L"lamp")->CreateCopy());
+    const qe::Handle32 listHandle = table.Register(&list, L"Dravonix", L"ClpPlcObjList");
+    auto listDrag = std::make_shared<qe::DataObject>();
+    listDrag->SetHandle(CCustWorkspaceObj::PlcObjListFormat(), listHandle);
+    const TreeItem motorGroup = f.Group(L"Motor");
+    EXPECT_EQ(f.tree->DraggedItems(*listDrag).size(), 2u);
+    ASSERT_TRUE(f.tree->DropData(*listDrag, motorGroup));
+    EXPECT_EQ(f.Items().Children(motorGroup).size(), 2u);
+    auto* unknown = new CPlcVar(L"nowhere");
+    list.AddTail(unknown);
+    EXPECT_TRUE(f.tree->DraggedItems(*listDrag).empty());
+    table.Unregister(listHandle);
 }
 
 TEST(CustWorkspaceObj, NewFolderAndDeleteWithTheQuestion)

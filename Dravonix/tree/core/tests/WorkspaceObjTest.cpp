@@ -114,6 +114,20 @@ TEST_F(StandardTree, SortingOnceAfterTheLoadEqualsSortingAfterEveryInsert)
     EXPECT_EQ(Dump(eager.Items()), Dump(items()));
 }
 
+TEST_F(StandardTree, AnOpeningWhileThePreprocessingRunsLeavesTheModulesAlone)
+{
+    // Event 7 of an opening comes while another thread still fills the modules: the tree is emptied instead of
+    // walking them, and the end of the preprocessing (26) fills it.
+    tree::TreeEventContext busy = context;
+    busy.preprocessing = true;
+    ASSERT_TRUE(tree::DriveTree(tree, 7, nullptr, busy));
+    EXPECT_EQ(items().Count(), 0u);
+    tree::RebuildTree(tree, busy);
+    EXPECT_EQ(items().Count(), 0u);
+    ASSERT_TRUE(tree::DriveTree(tree, 26, nullptr, context));
+    EXPECT_EQ(Dump(items()), kExpectedDump);
+}
+
 TEST_F(StandardTree, LoadingWithoutAModuleIsAnInternalErrorAndLoadsNothing)
 {
     const unsigned before = qe::ProgramErrorCount();
