@@ -241,6 +241,10 @@ Outcome React(IPrjEventFrame& frame, unsigned code, std::intptr_t lParam)
                                      {ExtensionValue::Bool, code == prj::PRJEVT_CONNECTED ? 1L : 0L});
         return PassOn();
     case prj::PRJEVT_LIBS_PREPROCESS_BEGIN:
+        // The library modules are deleted and read again next: nothing may point at their objects meanwhile.
+        frame.Do(Reaction::LibrariesReloading);
+        frame.Do(Reaction::SelectOutputTab, 0);
+        return PassOn();
     case prj::PRJEVT_AUX_PREPROCESS_BEGIN:
         frame.Do(Reaction::SelectOutputTab, 0);
         return PassOn();

@@ -39,6 +39,7 @@ enum class Reaction {
     RebuildOperatorsTree,     // event 14
     RebuildProjectTree,       // event 14
     PreprocessBegin,          // event 16: tree emptied, library tabs reset, output shown, "Build" selected
+    LibrariesReloading,       // event 13: the trees and library tabs let go of the library modules about to go
     CloseObjectDocumentByNumber, // value: the object (event 18)
     RefreshStatus,            // status bar
     ClearAskingTriggers,

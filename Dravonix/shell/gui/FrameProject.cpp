@@ -263,6 +263,9 @@ public:
             f.ShowPane(ids::kPaneOutput, false);
             f.m_output->SetSelection(0);
             break;
+        case Reaction::LibrariesReloading:
+            EmptyProjectTrees();
+            break;
         case Reaction::PreprocessEnd:
             f.RebuildLibraryTabs();
             f.FillProjectTree();

@@ -120,7 +120,7 @@ TEST(PrjEventHub, TableOfReactions)
         {9, 0, {Query::HasExtensions}, 0, {"ext:connect=1", Bc(9), W(9)}},
         {10, 0, {Query::HasExtensions}, 0, {"ext:connect=0", Bc(10), W(10)}},
         {11, 0, {}, 0, {Bc(11), W(11)}},
-        {13, 0, {}, 0, {R(Reaction::SelectOutputTab), Bc(13), W(13)}},
+        {13, 0, {}, 0, {R(Reaction::LibrariesReloading), R(Reaction::SelectOutputTab), Bc(13), W(13)}},
         {14, 0, {Query::HasErrors, Query::HasExtensions}, 0,
          {"box381", R(Reaction::RebuildOperatorsTree), R(Reaction::RebuildProjectTree), "ext:reloadLibraries", Bc(14),
           W(14)}},
