@@ -286,8 +286,7 @@ TEST_F(MainFrameTest, TheTreeIsFilledOnlyOnceThePreprocessingHasEnded)
     EXPECT_EQ(tree->GetCount(), 0u);
     ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed() && !manager.IsPreprocessing(); }, 30000));
     EXPECT_GT(tree->GetCount(), 10u);
-    // A build runs on a copy of the project: it is no preprocessing.
-    EXPECT_FALSE(manager.IsPreprocessing());
+    EXPECT_TRUE(frame->CloseProject(true));
 }
 
 TEST_F(MainFrameTest, CloseIsIgnoredDuringPreviewAndOnlyHidesUnderAutomationLocks)
