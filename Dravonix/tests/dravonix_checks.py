@@ -2212,6 +2212,13 @@ def open_sorter(name, extra_network=True):
     return ide, prjfile
 
 
+def area_changed(before, after, area):
+    """How many pixels of the area differ between two screenshots."""
+    out = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(after, area), "null:"],
+                         capture_output=True, text=True).stderr.strip().split(" ")[0]
+    return int(float(out)) if out.replace(".", "", 1).isdigit() else 0
+
+
 def saved_sorter(prjfile):
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -3460,6 +3467,30 @@ def fbd_view_scheme():
     sorter = sorter[:sorter.find("; PROGRAM ", 10)] if sorter.find("; PROGRAM ", 10) > 0 else sorter[:4000]
     check(re.search(r"LD\s+0\s*\n(?:[^;].*\n)*; \d+: ST\s+total", sorter) is not None,
           "FBD view: the compiled listing loads the constant and stores it into total")
+    # Find (Ctrl+F) "count" in the compiled POU: the first hit, count in network 1, is selected; Find next (F3) goes
+    # on to count in network 2.
+    net1 = "260x50+%d+%d" % (gx + 200, gy + 12)
+    net2 = "260x50+%d+%d" % (gx - 40, top2 + 2)
+    xdo("mousemove", str(gx + 700), str(gy + 60), "click", "1")
+    time.sleep(0.5)
+    unfound = ide.screenshot("fbd-scheme-unfound.png")
+    xdo("key", "ctrl+f")
+    find = dialog_shown("Find", "fbd-scheme-find-dialog.png")
+    check(find is not None, "FBD view: Ctrl+F opens the find dialog")
+    if find:
+        xdo("windowfocus", find)
+        time.sleep(0.3)
+        xdo("type", "--delay", "30", "count")
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Find$"), 5)
+        time.sleep(1.0)
+        first = ide.screenshot("fbd-scheme-find.png")
+        moved1 = area_changed(unfound, first, net1)
+        check(moved1 > 40, "FBD view: Find selects count in network 1 (%d pixels)" % moved1)
+        ide.keys("F3", pause=1.0)
+        second = ide.screenshot("fbd-scheme-findnext.png")
+        moved2 = area_changed(first, second, net2)
+        check(moved2 > 40, "FBD view: Find next selects count in network 2 (%d pixels)" % moved2)
     # Two undos and a redo: the wire gone again, the blocks kept.
     xdo("key", "ctrl+z")
     time.sleep(0.6)
@@ -3473,6 +3504,21 @@ def fbd_view_scheme():
     net2 = body[body.find("<network ", body.find("<network ") + 1):]
     check("<constant " in net2 and "from=\"%s\"" % (constant.group(1) if constant else "?") not in net2,
           "FBD view: two undos and a redo leave the blocks without the wire")
+    # The global itemCount (network 1, left of the ADD block) selected: Scheme > Object properties shows its PLC
+    # object in the properties pane, Scheme > Open object source opens the global variables.
+    xdo("mousemove", str(gx + 70), str(gy + 30), "click", "1")
+    time.sleep(0.6)
+    plain = ide.screenshot("fbd-scheme-itemcount.png")
+    ide.keys("alt+s", "r", pause=1.0)
+    time.sleep(1.0)
+    props = ide.screenshot("fbd-scheme-objprops.png")
+    shown = area_changed(plain, props, "1280x1024+0+0")
+    check(shown > 2000, "FBD view: Object properties shows the variable's properties (%d pixels)" % shown)
+    ide.keys("alt+s", "s", pause=1.0)
+    time.sleep(1.5)
+    source = ide.screenshot("fbd-scheme-opensource.png")
+    opened = area_changed(props, source, "1000x500+280+60")
+    check(opened > 5000, "FBD view: Open object source on itemCount opens the global variables (%d pixels)" % opened)
     ide.proc.kill()
     ide.proc.wait()
 
