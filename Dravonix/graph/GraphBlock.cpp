@@ -124,10 +124,6 @@ std::wstring CGraphBlock::GetIdentity()
         return fmt::format(L"{}$FB:{}", network, GetDisplayText());
     if (const wchar_t* prefix = NumberedIdentityPrefix(m_type))
         return fmt::format(L"{}{}:{}", network, prefix, m_number);
-    // Variables, constants, expressions, jumps, returns, comments: the model's identity after the network, as the
-    // compiler names them in its messages ("2$V:3").
-    if (const std::wstring element = GraphElementIdentity(m_type, {}, m_number); !element.empty())
-        return fmt::format(L"{}${}", network, element);
     return {};
 }
 

@@ -373,12 +373,23 @@ int CGraphView::ShowFoundObject(const CSourceRef* record)
     engine->ClearSelection();
     MakeCurrent(network);
     ScrollToNetwork(network, true);
-    // "<network>$<identity>": the object itself selected and shown.
-    if (const std::size_t dollar = place.find(L'$'); dollar != std::wstring::npos && dollar + 1 < place.size())
-        if (CGraphBlock* block = engine->FindBlockByIdentity(place)) {
+    // "<network>$<identity>": the object itself selected and shown. Blocks without an identity of their own
+    // (variables, constants, expressions, jumps, returns) are named by their model identity ("2$V:3").
+    if (const std::size_t dollar = place.find(L'$'); dollar != std::wstring::npos && dollar + 1 < place.size()) {
+        CGraphBlock* block = engine->FindBlockByIdentity(place);
+        if (!block)
+            if (CGraphBlockList* blocks = engine->GetBlockList(network))
+                for (CGraphBlock* candidate : *blocks)
+                    if (GraphElementIdentity(candidate->GetType(), {}, candidate->GetNumber()) ==
+                        place.substr(dollar + 1)) {
+                        block = candidate;
+                        break;
+                    }
+        if (block) {
             SelectObject(block, true);
             EnsureVisible(block);
         }
+    }
     network->InvalidateArea(nullptr);
     return 1;
 }

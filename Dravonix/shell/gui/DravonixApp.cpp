@@ -103,7 +103,7 @@ bool CDravonixApp::InitInstance(int exitCode)
     m_commandLine = CDravonixCommandLine(qe::Profile::Application());
     // The language chosen on the options' Language page: its dictionary (the program folder's
     // "lang-<code>.dict") translates dialogs, menus and strings from here on.
-    InstallTranslateAdapter();
+    qe::InstallTranslateAdapter();
     m_dictionary = std::make_unique<CDictionaryMng>();
     m_dictionary->LoadFromProfile(qe::Profile::Application());
     m_commandLine.ParseCommandLine(argc, argv);

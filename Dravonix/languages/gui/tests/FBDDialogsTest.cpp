@@ -531,7 +531,7 @@ TEST(FBDDialogs, DroppedObjectsBecomeBlocksAtTheDropPoint)
 
 TEST(FBDDialogs, AnLD2BoxKeepsItsEnEnoWhileItsEnablePinsCannotGo)
 {
-    // start -> TON T1 (EN, IN, PT) -> q in one rung; IN free first, then taken by a contact of its own.
+    // start -> TON T1 (EN, IN, PT) -> q in one rung; EN and IN free first, then each taken by a contact of its own.
     ld2test::Ld2Engine e;
     auto* network = new CPlcLD2Network;
     auto* rung = new CPlcLD2Assignment;
@@ -554,6 +554,9 @@ TEST(FBDDialogs, AnLD2BoxKeepsItsEnEnoWhileItsEnablePinsCannotGo)
         EXPECT_NE(block, nullptr);
         if (!block)
             return false;
+        EXPECT_EQ(block->GetModelLink(), static_cast<void*>(timer));
+        EXPECT_TRUE(block->GetOwner() && block->GetOwner()->GetEditorKind() == GRAPHEDITOR_LD2);
+        EXPECT_TRUE(block->IsEnEnoShown());
         wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "ld2");
         CFBDDlgProp dialog(frame, block, nullptr, nullptr, false);
         const bool enabled = dialog.EnEnoBox()->IsEnabled();
@@ -562,6 +565,8 @@ TEST(FBDDialogs, AnLD2BoxKeepsItsEnEnoWhileItsEnablePinsCannotGo)
     };
     ASSERT_TRUE(timer->CanRemoveEnablePins());
     EXPECT_TRUE(enEnoEnabled());
+    // A contact on EN and one on IN: the flow on EN has nowhere to go.
+    timer->GetInputPins()[0]->Connect(ld2test::Give(network, new CPlcLD2Contact(L"en")));
     timer->GetInputPins()[1]->Connect(ld2test::Give(network, new CPlcLD2Contact(L"in")));
     e.engine.LayoutNetwork(window);
     ASSERT_FALSE(timer->CanRemoveEnablePins());

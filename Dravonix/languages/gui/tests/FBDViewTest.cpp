@@ -81,13 +81,14 @@ struct FBDViewFixture {
     CPlcProgram pou;
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "fbd", wxDefaultPosition, wxSize(700, 120));
     ViewDoc* doc = new ViewDoc;
-    CFBDView* view = new CFBDView;
+    CFBDView* view;
     CGraphManager* engine = nullptr;
     FakeWatch* watch = nullptr;
     // The project the view asks: open, compiled, connected, tool tips on; the messages it would have shown.
     std::shared_ptr<CGraphLiveProjectState> project = std::make_shared<CGraphLiveProjectState>();
     std::vector<unsigned> messages;
-    explicit FBDViewFixture(const std::wstring& name = L"Main") : pou(name, TYSRC_FBD)
+    explicit FBDViewFixture(const std::wstring& name = L"Main", CFBDView* ownView = nullptr)
+        : pou(name, TYSRC_FBD), view(ownView ? ownView : new CFBDView)
     {
         wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
             if (!cond.Contains("0x7fff"))
@@ -302,8 +303,8 @@ TEST(FBDView, AFoundPlaceMakesItsNetworkCurrentAndSelectsItsObject)
     // A variable box is found by the identity the compiler gives it ("1$V:<number>").
     CGraphSmallBlock* start = f.Variable(0, L"start");
     ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->GetIdentity().rfind(L"1$V:", 0), 0u) << start->GetIdentity();
-    record.SetCodeRef(start->GetIdentity());
+    EXPECT_EQ(start->GetIdentity(), L"");
+    record.SetCodeRef(L"1$" + GraphElementIdentity(FBDOBJ_VARIABLE, {}, start->GetNumber()));
     EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
     EXPECT_EQ(f.view->GetSingleSelection(), start);
     // No place, or a network the body lacks: nothing moves.
@@ -402,11 +403,14 @@ TEST(FBDView, ADebugMarkHintMarksAnObjectOrAHeaderAndMakesTheDocumentReadOnly)
 
 TEST(FBDView, DataTipsFollowTheProjectsToolTipSetting)
 {
-    FBDViewFixture f;
+    // The tip's text as the view would find it in the project.
+    struct TipView : CFBDView {
+        std::wstring GetDataTipText(CGraphObj* object) override { return L"tip of " + object->GetText(); }
+    };
+    FBDViewFixture f(L"Main", new TipView);
     CGraphSmallBlock* start = f.Variable(0, L"start");
     ASSERT_NE(start, nullptr);
-    const std::wstring expected = f.view->GetDataTipText(start);
-    ASSERT_FALSE(expected.empty());
+    const std::wstring expected = L"tip of start";
     f.project->tooltips = false;
     f.view->ShowDataTip(start, {10, 10});
     EXPECT_TRUE(f.view->DataTip().GetTipText().empty());
