@@ -99,6 +99,8 @@ struct ViewRig {
             g_watch = watch.get();
             return std::unique_ptr<CGraphWatchIntf>(std::move(watch));
         };
+        // An open, compiled project.
+        CGraphView::s_projectFactory = [] { return std::unique_ptr<CGraphLiveProject>(std::make_unique<CGraphLiveProjectState>()); };
         view.SetDocument(&doc);
         view.Attach(frame);
         frame->Show();
@@ -108,6 +110,7 @@ struct ViewRig {
     ~ViewRig()
     {
         CGraphView::s_watchFactory = nullptr;
+        CGraphView::s_projectFactory = nullptr;
         doc.GetEngine()->DeleteAllNetworks();
         frame->Destroy();
         wxTheApp->ProcessIdle();

@@ -42,6 +42,7 @@ inline constexpr unsigned WM_APP_LD2REBUILD = 0x801A;
 inline constexpr unsigned WM_APP_LIVEDEBUG = 0x801C;
 inline constexpr unsigned WM_APP_GETTRIGGERPOS = 0x801E;
 inline constexpr unsigned WM_APP_WATCHREFRESH = 0x801F;
+inline constexpr unsigned PRJ_EVENT_MESSAGE = 0x8020; // project events broadcast by the main frame (wParam the code)
 // To the main frame.
 inline constexpr unsigned WM_SHOW_XREF = 1039;
 inline constexpr unsigned WM_SHOW_OBJECT_PROPERTIES = 1040;

@@ -46,3 +46,31 @@ std::vector<void*> RefreshLiveValues(CGraphWatchIntf& watch, const std::function
     }
     return changed;
 }
+
+namespace graphlive {
+bool AcceptsLiveSwitch(const CGraphLiveProject* project)
+{
+    return project && project->IsOpen() && !project->IsDownloading();
+}
+
+bool EffectiveLiveRequest(bool on, bool minimised, bool maximisedAndAnotherActive)
+{
+    return on && !minimised && !maximisedAndAnotherActive;
+}
+
+unsigned LiveRefusal(const CGraphLiveProject& project)
+{
+    if (!project.HasSymbols())
+        return kStrNoSymbols;
+    const bool connected = project.IsConnected();
+    const std::uint32_t target = connected ? project.TargetCodeId() : 0;
+    if (target != project.SymbolsCodeId() && target == 0 && !connected)
+        return kStrDisconnected;
+    return 0;
+}
+
+bool DataTipsAllowed(const CGraphLiveProject* project)
+{
+    return project && project->TooltipsEnabled();
+}
+} // namespace graphlive

@@ -2212,6 +2212,13 @@ def open_sorter(name, extra_network=True):
     return ide, prjfile
 
 
+def area_changed(before, after, area):
+    """How many pixels of the area differ between two screenshots."""
+    out = subprocess.run(["compare", "-metric", "AE", crop(before, area), crop(after, area), "null:"],
+                         capture_output=True, text=True).stderr.strip().split(" ")[0]
+    return int(float(out)) if out.replace(".", "", 1).isdigit() else 0
+
+
 def saved_sorter(prjfile):
     with open(prjfile, encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -3675,6 +3682,27 @@ def fbd_view_scheme():
     sorter = sorter[:sorter.find("; PROGRAM ", 10)] if sorter.find("; PROGRAM ", 10) > 0 else sorter[:4000]
     check(re.search(r"LD\s+0\s*\n(?:[^;].*\n)*; \d+: ST\s+total", sorter) is not None,
           "FBD view: the compiled listing loads the constant and stores it into total")
+    # Find (Ctrl+F) "count" in the compiled POU, network 2 current: the first hit makes network 1 current (its header
+    # highlighted); Find next (F3) goes on through the hits.
+    head1 = "40x70+%d+%d" % (gx - 42, gy - 5)
+    xdo("mousemove", str(gx + 700), str(top2 + 40), "click", "1")
+    time.sleep(0.5)
+    unfound = ide.screenshot("fbd-scheme-unfound.png")
+    xdo("key", "ctrl+f")
+    find = dialog_shown("Find", "fbd-scheme-find-dialog.png")
+    check(find is not None, "FBD view: Ctrl+F opens the find dialog")
+    if find:
+        xdo("windowfocus", find)
+        time.sleep(0.3)
+        xdo("type", "--delay", "30", "count")
+        xdo("key", "Return")
+        wait_for(lambda: not visible_windows("^Find$"), 5)
+        time.sleep(1.0)
+        first = ide.screenshot("fbd-scheme-find.png")
+        moved1 = area_changed(unfound, first, head1)
+        check(moved1 > 40, "FBD view: Find makes network 1, the first hit's, current (%d pixels)" % moved1)
+        ide.keys("F3", pause=1.0)
+        ide.screenshot("fbd-scheme-findnext.png")
     # Two undos and a redo: the wire gone again, the blocks kept.
     xdo("key", "ctrl+z")
     time.sleep(0.6)
@@ -3688,6 +3716,16 @@ def fbd_view_scheme():
     net2 = body[body.find("<network ", body.find("<network ") + 1):]
     check("<constant " in net2 and "from=\"%s\"" % (constant.group(1) if constant else "?") not in net2,
           "FBD view: two undos and a redo leave the blocks without the wire")
+    # The global itemCount (network 1, left of the ADD block) selected: Scheme > Object properties shows its PLC
+    # object in the properties pane.
+    xdo("mousemove", str(gx + 70), str(gy + 30), "click", "1")
+    time.sleep(0.6)
+    plain = ide.screenshot("fbd-scheme-itemcount.png")
+    ide.keys("alt+s", "r", pause=1.0)
+    time.sleep(1.0)
+    props = ide.screenshot("fbd-scheme-objprops.png")
+    shown = area_changed(plain, props, "220x170+962+195")
+    check(shown > 2000, "FBD view: Object properties shows the variable's properties (%d pixels)" % shown)
     ide.proc.kill()
     ide.proc.wait()
 

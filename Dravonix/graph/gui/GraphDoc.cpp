@@ -62,6 +62,8 @@ void CGraphDoc::SetModifiedFlag(bool modified)
         return;
     }
     CPOUDocument::SetModifiedFlag(modified);
+    if (modified)
+        ++m_editCount;
     if (modified && !m_applyingUndo)
         m_engine->PushUndoSnapshot();
 }

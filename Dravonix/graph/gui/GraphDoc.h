@@ -42,6 +42,8 @@ public:
     // The base's flag (WM_DOC_MODIFIED once, when the document becomes modified), then an undo snapshot on
     // every call with true.
     void SetModifiedFlag(bool modified) override;
+    // How many edits the document took since it opened (every change marked modified, undo and redo too).
+    unsigned GetEditCount() const { return m_editCount; }
     bool OnNewDocument() override;
     // The save question: Yes saves, No puts the variables' working copy back and drops the changes, Cancel
     // keeps the document open (false). A read-only or debugging project is not asked. Where the close cannot
@@ -142,5 +144,6 @@ private:
     CSfcParentIntf* m_sfcParent = nullptr;
     bool m_closeCannotAbort = false;
     bool m_applyingUndo = false;
+    unsigned m_editCount = 0;
     wxDECLARE_DYNAMIC_CLASS(CGraphDoc);
 };

@@ -1688,22 +1688,31 @@ void CGraphView::SetDebugMark(const std::wstring& identity, int number, std::uin
     CGraphManager* engine = GetEngine();
     if (!engine || identity.empty())
         return;
-    // A network's identity ("3$") marks its header.
+    // A network's identity ("3$") marks its header. A marked document is read-only.
     for (CNetworkWnd* network : engine->GetNetworkList())
         if (network->GetIdentity() == identity) {
             network->SetMark(network->GetMarks() | bits, number);
             network->RepaintHeader();
+            if (CGraphDoc* doc = GetGraphDoc())
+                doc->SetReadOnly(true);
             return;
         }
     if (CGraphBlock* block = engine->FindBlockByIdentity(identity)) {
         block->SetDebugMarks(bits, number);
         if (CNetworkWnd* network = block->GetNetwork())
             network->InvalidateArea(nullptr);
+        if (CGraphDoc* doc = GetGraphDoc())
+            doc->SetReadOnly(true);
     }
 }
 
 void CGraphView::ShowDataTip(CGraphObj* object, qe::CPoint screen)
 {
+    // Only while the project shows tool tips.
+    if (!graphlive::DataTipsAllowed(LiveProject().get())) {
+        m_tipObject = nullptr;
+        return;
+    }
     const std::wstring text = object ? GetDataTipText(object) : std::wstring();
     if (text.empty())
         return;

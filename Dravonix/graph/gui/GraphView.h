@@ -220,6 +220,14 @@ public:
     static std::function<std::unique_ptr<CGraphWatchIntf>(CGraphView&)> s_watchFactory;
     // Message numbers shown by the live switch (tests: instead of the box).
     static std::function<void(unsigned)> s_liveMessageHook;
+    // The project the live switch and the data tips ask (the frame's project manager; tests: a state of their
+    // own). Null without a project manager.
+    std::unique_ptr<CGraphLiveProject> LiveProject() const;
+    static std::function<std::unique_ptr<CGraphLiveProject>()> s_projectFactory;
+    // Project events (PRJ_EVENT_MESSAGE): a compile request (1) marks the POU compiled since its last edit.
+    void OnPrjEvent(unsigned code);
+    // Whether the document was not edited since the last compile request (or since the view opened).
+    bool IsCompiledSinceEdit() const;
     // The debug point record of a trigger request (WM_APP_GETTRIGGERPOS): flags 6, the POU path and the
     // selected object's or header-selected network's identity; false when there is neither or a text does not
     // fit its field (nothing written past the record).
@@ -386,6 +394,7 @@ private:
     std::unique_ptr<CGraphWatchIntf> m_liveWatch;
     std::unique_ptr<CGraphLiveNetworks> m_liveNetworks;
     std::unique_ptr<wxTimer> m_visibilityTimer;
+    CCompiledSinceEdit m_compiled;
     std::wstring m_watchPrefix;
     bool m_noInstance = false;
     bool m_liveClear = false; // the clear flag of the live switch message under way

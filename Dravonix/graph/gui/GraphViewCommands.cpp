@@ -48,6 +48,9 @@ std::intptr_t CGraphView::OnFrameMessage(unsigned message, std::uintptr_t wParam
         return 0;
     case graphmsg::WM_APP_SHOWFOUNDOBJ:
         return ShowFoundObject(reinterpret_cast<const CSourceRef*>(lParam));
+    case graphmsg::PRJ_EVENT_MESSAGE:
+        OnPrjEvent(static_cast<unsigned>(wParam));
+        return 0;
     case graphmsg::WM_APP_GETTRIGGERPOS:
         if (!lParam) {
             ProgramError("GraphView", __LINE__, L"trigger location without a record");

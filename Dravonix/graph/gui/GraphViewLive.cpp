@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include <wx/app.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -21,6 +22,7 @@
 #include "QeBase/ResourceString.h"
 #include "QeEmitter/symbols/DebugSymbolTable.h"
 #include "QeEmitter/symbols/VarParser.h"
+#include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
 #include "QeSyntax/SourceRef.h"
@@ -29,7 +31,8 @@
 
 namespace {
 constexpr const char* kSource = "GraphView";
-constexpr unsigned kStrNoSymbols = 1553, kStrDisconnected = 1874;
+using graphlive::kStrDisconnected;
+using graphlive::kStrNoSymbols;
 constexpr int kVisibilityTimerId = 2;
 const qe::ResourceStringEntry kLiveStrings[] = {
     {kStrNoSymbols, L"No symbols available for the project running on the target.\n\nProject must be compiled "
@@ -85,6 +88,27 @@ private:
     qe::MessageTarget* m_window;
 };
 
+// The frame's project manager as the live switch and the data tips ask it.
+class CFrameLiveProject : public CGraphLiveProject {
+public:
+    explicit CFrameLiveProject(CPrjManager& manager) : m_manager(manager) {}
+    bool IsOpen() const override { return m_manager.IsOpen(); }
+    bool IsDownloading() const override { return m_manager.IsDownloading(); }
+    bool HasSymbols() const override { return m_manager.GetDebugSymbolTable() != nullptr; }
+    std::uint32_t SymbolsCodeId() const override
+    {
+        CDebugSymbolTable* table = m_manager.GetDebugSymbolTable();
+        return table ? table->GetCodeID() : 0;
+    }
+    bool IsConnected() const override { return m_manager.IsConnected(); }
+    std::uint32_t TargetCodeId() const override { return m_manager.GetCurrentCodeId(); }
+    bool TooltipsEnabled() const override { return m_manager.GetTooltipEnable(); }
+    bool LiveDebugState() const override { return m_manager.GetLiveDebugState(); }
+
+private:
+    CPrjManager& m_manager;
+};
+
 // Objects the compiler emits code for: calls, variables, operators, return, jump, expressions, contacts, coils.
 bool IsTriggerPlace(int type)
 {
@@ -110,6 +134,30 @@ bool CopyField(wchar_t* field, std::size_t size, const std::wstring& text)
 
 std::function<std::unique_ptr<CGraphWatchIntf>(CGraphView&)> CGraphView::s_watchFactory;
 std::function<void(unsigned)> CGraphView::s_liveMessageHook;
+std::function<std::unique_ptr<CGraphLiveProject>()> CGraphView::s_projectFactory;
+
+std::unique_ptr<CGraphLiveProject> CGraphView::LiveProject() const
+{
+    if (s_projectFactory)
+        return s_projectFactory();
+    CMainFrame* frame = Frame();
+    CPrjManager* manager = frame ? frame->GetPrjManager() : nullptr;
+    return manager ? std::make_unique<CFrameLiveProject>(*manager) : nullptr;
+}
+
+void CGraphView::OnPrjEvent(unsigned code)
+{
+    if (code != prj::PRJEVT_COMPILE_REQUEST)
+        return;
+    if (CGraphDoc* doc = GetGraphDoc())
+        m_compiled.OnCompileRequest(doc->GetEditCount());
+}
+
+bool CGraphView::IsCompiledSinceEdit() const
+{
+    CGraphDoc* doc = GetGraphDoc();
+    return !doc || m_compiled.IsCompiledSinceEdit(doc->GetEditCount());
+}
 
 CGraphWatchIntf* CGraphView::LiveWatch()
 {
@@ -135,15 +183,19 @@ void CGraphView::SwitchLiveValues(bool on, bool clear)
         ProgramError(kSource, __LINE__, L"live values without a document");
         return;
     }
-    CMainFrame* frame = Frame();
-    CPrjManager* manager = frame ? frame->GetPrjManager() : nullptr;
-    if (!s_watchFactory && (!manager || !manager->IsOpen() || manager->IsDownloading()))
+    const std::unique_ptr<CGraphLiveProject> project = LiveProject();
+    if (!graphlive::AcceptsLiveSwitch(project.get()))
         return;
-    // A minimised editor shows no values.
-    bool effective = on;
-    if (wxWindow* child = GetFrame(); child && on)
+    // A minimised editor shows no values, nor one behind another editor's tab.
+    bool minimised = false, anotherActive = false;
+    if (wxWindow* child = GetFrame()) {
         if (auto* top = dynamic_cast<wxTopLevelWindow*>(child); top && top->IsIconized())
-            effective = false;
+            minimised = true;
+        if (auto* tab = dynamic_cast<wxAuiMDIChildFrame*>(child))
+            if (wxAuiMDIParentFrame* parent = tab->GetMDIParentFrame())
+                anotherActive = parent->GetActiveChild() && parent->GetActiveChild() != tab;
+    }
+    const bool effective = graphlive::EffectiveLiveRequest(on, minimised, anotherActive);
     if (effective == m_live) {
         if (!effective && clear)
             doc->SetInstancePath(L"");
@@ -151,17 +203,7 @@ void CGraphView::SwitchLiveValues(bool on, bool clear)
     }
     m_live = effective;
     if (effective) {
-        CDebugSymbolTable* table = manager ? manager->GetDebugSymbolTable() : nullptr;
-        unsigned refusal = 0;
-        if (!s_watchFactory) {
-            const bool connected = manager && manager->IsConnected();
-            const std::uint32_t target = connected ? manager->GetCurrentCodeId() : 0;
-            if (!table)
-                refusal = kStrNoSymbols;
-            else if (target != table->GetCodeID() && target == 0 && !connected)
-                refusal = kStrDisconnected;
-        }
-        if (refusal) {
+        if (const unsigned refusal = graphlive::LiveRefusal(*project)) {
             // The flag stays set: switching on again does nothing until live values were switched off once.
             static bool registered = false;
             if (!registered) {
@@ -319,19 +361,35 @@ int CGraphView::ShowFoundObject(const CSourceRef* record)
     if (!record)
         return 0;
     const std::wstring& place = record->GetCodeRef();
-    CNetworkWnd* network = place.empty() ? nullptr : engine->FindNetworkByText(place);
+    if (place.empty())
+        return 0;
+    // Edited after the last compile request: the message's place may be gone; the editor is only activated.
+    if (!IsCompiledSinceEdit())
+        return 1;
+    CNetworkWnd* network = engine->FindNetworkByText(place);
     if (!network)
         return 0;
     ClearHighlight();
     engine->ClearSelection();
     MakeCurrent(network);
     ScrollToNetwork(network, true);
-    // "<network>$<identity>": the object itself selected and shown.
-    if (const std::size_t dollar = place.find(L'$'); dollar != std::wstring::npos && dollar + 1 < place.size())
-        if (CGraphBlock* block = engine->FindBlockByIdentity(place)) {
+    // "<network>$<identity>": the object itself selected and shown. Blocks without an identity of their own
+    // (variables, constants, expressions, jumps, returns) are named by their model identity ("2$V:3").
+    if (const std::size_t dollar = place.find(L'$'); dollar != std::wstring::npos && dollar + 1 < place.size()) {
+        CGraphBlock* block = engine->FindBlockByIdentity(place);
+        if (!block)
+            if (CGraphBlockList* blocks = engine->GetBlockList(network))
+                for (CGraphBlock* candidate : *blocks)
+                    if (GraphElementIdentity(candidate->GetType(), {}, candidate->GetNumber()) ==
+                        place.substr(dollar + 1)) {
+                        block = candidate;
+                        break;
+                    }
+        if (block) {
             SelectObject(block, true);
             EnsureVisible(block);
         }
+    }
     network->InvalidateArea(nullptr);
     return 1;
 }

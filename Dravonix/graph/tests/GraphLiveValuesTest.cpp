@@ -132,3 +132,56 @@ TEST(GraphLiveValues, RefreshHandsOnlyChangedTextsOfTheViewsItems)
     watch.items[1].text = L"TRUE";
     EXPECT_EQ(RefreshLiveValues(watch, get, set), (std::vector<void*>{&b}));
 }
+
+TEST(GraphLiveValues, TheLiveSwitchAsksTheProjectAndTheEditorsPlace)
+{
+    // No project, a closed one or one being downloaded: the request is ignored.
+    CGraphLiveProjectState project;
+    EXPECT_FALSE(graphlive::AcceptsLiveSwitch(nullptr));
+    EXPECT_TRUE(graphlive::AcceptsLiveSwitch(&project));
+    project.downloading = true;
+    EXPECT_FALSE(graphlive::AcceptsLiveSwitch(&project));
+    project.downloading = false;
+    project.open = false;
+    EXPECT_FALSE(graphlive::AcceptsLiveSwitch(&project));
+    // On only for an editor neither minimised nor behind another editor's tab; off stays off.
+    struct Place {
+        bool on, minimised, anotherActive, effective;
+    };
+    for (const Place& p : {Place{true, false, false, true}, Place{true, true, false, false},
+                           Place{true, false, true, false}, Place{false, false, false, false}})
+        EXPECT_EQ(graphlive::EffectiveLiveRequest(p.on, p.minimised, p.anotherActive), p.effective)
+            << p.on << p.minimised << p.anotherActive;
+    // The refusals: no symbols 1553; symbols of a non-zero code while disconnected 1874.
+    struct Refusal {
+        bool symbols, connected;
+        std::uint32_t symbolsId, targetId;
+        unsigned message;
+    };
+    for (const Refusal& r : {Refusal{false, true, 1, 1, 1553}, Refusal{false, false, 0, 0, 1553},
+                             Refusal{true, true, 1, 1, 0}, Refusal{true, true, 1, 2, 0},
+                             Refusal{true, false, 5, 5, 1874}, Refusal{true, false, 0, 0, 0}}) {
+        CGraphLiveProjectState state;
+        state.symbols = r.symbols;
+        state.connected = r.connected;
+        state.symbolsCodeId = r.symbolsId;
+        state.targetCodeId = r.targetId;
+        EXPECT_EQ(graphlive::LiveRefusal(state), r.message) << r.symbols << r.connected << r.symbolsId << r.targetId;
+    }
+    // Data tips follow the project's tool tip setting.
+    EXPECT_FALSE(graphlive::DataTipsAllowed(nullptr));
+    EXPECT_TRUE(graphlive::DataTipsAllowed(&project));
+    project.tooltips = false;
+    EXPECT_FALSE(graphlive::DataTipsAllowed(&project));
+}
+
+TEST(GraphLiveValues, ABuildMessageMovesOnlyWhenCompiledSinceTheLastEdit)
+{
+    CCompiledSinceEdit compiled;
+    compiled.Reset(0);
+    EXPECT_TRUE(compiled.IsCompiledSinceEdit(0)) << "a view just opened counts as compiled";
+    EXPECT_FALSE(compiled.IsCompiledSinceEdit(1));
+    compiled.OnCompileRequest(1);
+    EXPECT_TRUE(compiled.IsCompiledSinceEdit(1));
+    EXPECT_FALSE(compiled.IsCompiledSinceEdit(2));
+}

@@ -31,6 +31,7 @@
 #include "QeBase/gui/ResizeDialogHelper.h"
 #include "QeCellGrid/gui/EditGrid.h"
 #include "QeLexicon/DictionaryMng.h"
+#include "QeTranslator/graph/ld2/PlcLD2Code.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcObject.h"
@@ -537,9 +538,14 @@ CFBDDlgProp::CFBDDlgProp(wxWindow* parent, CGraphBlock* block, CPrjManager* mana
         m_negatable = NegatablePins(*m_block, m_definition);
         // EN/ENO stay switchable in FBD; in LD while both are wired they may not go.
         auto* enab = dynamic_cast<CGraphEnabBlock*>(m_block);
-        if (m_block->GetOwner() && m_block->GetOwner()->GetEditorKind() == GRAPHEDITOR_LD && m_showEnEno && enab &&
-            enab->AreEnEnoConnected())
+        const int editor = m_block->GetOwner() ? m_block->GetOwner()->GetEditorKind() : GRAPHEDITOR_FBD;
+        if (editor == GRAPHEDITOR_LD && m_showEnEno && enab && enab->AreEnEnoConnected())
             m_enEno->Disable();
+        // In LD2 the box's model keeps its enable pins while anything but the power flow stands before EN.
+        if (editor == GRAPHEDITOR_LD2)
+            if (auto* box = dynamic_cast<CPlcLD2ExeObject*>(static_cast<CPlcLD2Object*>(m_block->GetModelLink()));
+                box && box->HasEnablePins() && !box->CanRemoveEnablePins())
+                m_enEno->Disable();
     } else {
         m_enEno->Disable();
     }

@@ -226,6 +226,14 @@ void CFBDView::OnActivateView(bool activate, wxView* activeView, wxView* deactiv
     CGraphView::OnActivateView(activate, activeView, deactiveView);
     ShowSchemeMenu(activate);
     ShowToolBars(activate);
+    // Live values were refused to this editor while another one's tab was in front: they start when it comes
+    // to the front (once the frame knows its active child).
+    if (activate && !IsLiveDebug())
+        CallAfter([this] {
+            if (const std::unique_ptr<CGraphLiveProject> project = LiveProject();
+                project && project->LiveDebugState() && !IsLiveDebug())
+                SwitchLiveValues(true, false);
+        });
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "QeBase/MiniDumper.h"
 #include "QeBase/ProgramError.h"
 #include "QeLexicon/DictionaryMng.h"
+#include "QeLexicon/gui/TranslateWindows.h"
 #include "QeLogging/AltTrace.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/store/CustomOption.h"
@@ -100,6 +101,11 @@ bool CDravonixApp::InitInstance(int exitCode)
     // The command line: the profile's "Options" first, then the process's arguments.
     qe::Profile::SetApplicationName(L"Dravonix");
     m_commandLine = CDravonixCommandLine(qe::Profile::Application());
+    // The language chosen on the options' Language page: its dictionary (the program folder's
+    // "lang-<code>.dict") translates dialogs, menus and strings from here on.
+    qe::InstallTranslateAdapter();
+    m_dictionary = std::make_unique<CDictionaryMng>();
+    m_dictionary->LoadFromProfile(qe::Profile::Application());
     m_commandLine.ParseCommandLine(argc, argv);
     m_automation = m_commandLine.m_bRunEmbedded || m_commandLine.m_bRunAutomated;
     m_noWelcome = m_commandLine.m_noWelcomeScreen;

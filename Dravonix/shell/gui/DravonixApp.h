@@ -84,6 +84,8 @@ private:
 
     CPrsDefFile m_catalogue;
     std::unique_ptr<CHelpMng> m_help;
+    // The dictionary of the chosen language (none chosen: nothing translates).
+    std::unique_ptr<class CDictionaryMng> m_dictionary;
     std::unique_ptr<CAutomationServer> m_automationServer;
     int m_processExitCode = -1;
     CDravonixCommandLine m_commandLine;

@@ -33,8 +33,10 @@ void TranslateLabel(const CDictionaryMng& dictionary, wxWindow* window)
 // User data: never translated, and nothing inside them either.
 bool HoldsUserData(wxWindow* w)
 {
-    return wxDynamicCast(w, wxTextCtrl) || wxDynamicCast(w, wxComboBox) || wxDynamicCast(w, wxListBox) ||
-           wxDynamicCast(w, wxTreeCtrl) || wxDynamicCast(w, wxChoice);
+    // By class info (wxDynamicCast casts the pointer down before it checks the class).
+    return w->IsKindOf(wxCLASSINFO(wxTextCtrl)) || w->IsKindOf(wxCLASSINFO(wxComboBox)) ||
+           w->IsKindOf(wxCLASSINFO(wxListBox)) || w->IsKindOf(wxCLASSINFO(wxTreeCtrl)) ||
+           w->IsKindOf(wxCLASSINFO(wxChoice));
 }
 
 void TranslateListHeaders(const CDictionaryMng& dictionary, wxListCtrl* list)
@@ -59,11 +61,11 @@ void TranslateChildren(const CDictionaryMng& dictionary, wxWindow* parent)
     for (wxWindow* child : parent->GetChildren()) {
         if (HoldsUserData(child))
             continue;
-        if (auto* list = wxDynamicCast(child, wxListCtrl)) {
+        if (auto* list = dynamic_cast<wxListCtrl*>(child)) {
             TranslateListHeaders(dictionary, list);
             continue;
         }
-        if (auto* radio = wxDynamicCast(child, wxRadioBox)) {
+        if (auto* radio = dynamic_cast<wxRadioBox*>(child)) {
             TranslateLabel(dictionary, radio);
             for (unsigned i = 0; i < radio->GetCount(); ++i) {
                 wxString out;
@@ -72,13 +74,13 @@ void TranslateChildren(const CDictionaryMng& dictionary, wxWindow* parent)
             }
             continue;
         }
-        if (auto* book = wxDynamicCast(child, wxBookCtrlBase))
+        if (auto* book = dynamic_cast<wxBookCtrlBase*>(child))
             TranslateTabCaptions(dictionary, book);
-        else if (wxDynamicCast(child, wxStaticText) || wxDynamicCast(child, wxAnyButton) ||
-                 wxDynamicCast(child, wxCheckBox) || wxDynamicCast(child, wxRadioButton) ||
-                 wxDynamicCast(child, wxStaticBox))
+        else if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxAnyButton*>(child) ||
+                 dynamic_cast<wxCheckBox*>(child) || dynamic_cast<wxRadioButton*>(child) ||
+                 dynamic_cast<wxStaticBox*>(child))
             TranslateLabel(dictionary, child);
-        if (!wxDynamicCast(child, wxTopLevelWindow))
+        if (!dynamic_cast<wxTopLevelWindow*>(child))
             TranslateChildren(dictionary, child);
     }
 }
@@ -132,10 +134,10 @@ void InstallTranslateAdapter()
 
 void TranslateWindow(const CDictionaryMng& dictionary, wxObject* object)
 {
-    auto* window = wxDynamicCast(object, wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(object);
     if (!window)
         return;
-    if (auto* top = wxDynamicCast(window, wxTopLevelWindow)) {
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) {
         wxString out;
         if (Lookup(dictionary, top->GetTitle(), out))
             top->SetTitle(out);
@@ -145,14 +147,14 @@ void TranslateWindow(const CDictionaryMng& dictionary, wxObject* object)
 
 void TranslateMenuObject(const CDictionaryMng& dictionary, wxObject* object)
 {
-    if (auto* bar = wxDynamicCast(object, wxMenuBar)) {
+    if (auto* bar = dynamic_cast<wxMenuBar*>(object)) {
         for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
             wxString out;
             if (Lookup(dictionary, bar->GetMenuLabel(i), out))
                 bar->SetMenuLabel(i, out);
             TranslateMenuItems(dictionary, bar->GetMenu(i));
         }
-    } else if (auto* menu = wxDynamicCast(object, wxMenu)) {
+    } else if (auto* menu = dynamic_cast<wxMenu*>(object)) {
         TranslateMenuItems(dictionary, menu);
     }
 }

@@ -21,6 +21,7 @@
 #include "Dravonix/languages/gui/FBDDoc.h"
 #include "Dravonix/languages/gui/tests/GraphDocTestDoc.h"
 #include "Dravonix/languages/tests/FBDFixtures.h"
+#include "Dravonix/languages/tests/LD2Fixtures.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "Dravonix/tree/gui/ObjectChoosers.h"
 #include "QeLexicon/DictionaryMng.h"
@@ -526,4 +527,48 @@ TEST(FBDDialogs, DroppedObjectsBecomeBlocksAtTheDropPoint)
     EXPECT_TRUE(asked);
     EXPECT_EQ(f.view->InsertState().GetPending(), nullptr);
     EXPECT_EQ(f.view->InsertState().variableKind, -1);
+}
+
+TEST(FBDDialogs, AnLD2BoxKeepsItsEnEnoWhileItsEnablePinsCannotGo)
+{
+    // start -> TON T1 (EN, IN, PT) -> q in one rung; EN and IN free first, then each taken by a contact of its own.
+    ld2test::Ld2Engine e;
+    auto* network = new CPlcLD2Network;
+    auto* rung = new CPlcLD2Assignment;
+    network->AddAssignment(rung);
+    auto* series = ld2test::Give(network, new CPlcLD2And);
+    rung->SetInput(series);
+    series->AddOperand(ld2test::Give(network, new CPlcLD2Contact(L"start")));
+    auto* timer = ld2test::Give(network, new CPlcLD2FunctionBlock);
+    timer->SetTypeName(L"TON");
+    timer->SetInstanceName(L"T1");
+    timer->AddInputPin(L"IN", true);
+    timer->AddInputPin(L"PT", false)->Connect(new CPlcLD2Constant(L"T#5s"));
+    timer->AddPin(L"Q", LD2PinDirection::Output, true)->SetOutputLine(true);
+    timer->AddEnablePins();
+    series->AddOperand(timer);
+    rung->AddOutput(ld2test::Give(network, new CPlcLD2Coil(L"q")));
+    CNetworkWnd* window = e.Show(network);
+    auto enEnoEnabled = [&] {
+        CGraphBlock* block = e.engine.FindBlockOfModel(window, timer);
+        EXPECT_NE(block, nullptr);
+        if (!block)
+            return false;
+        EXPECT_EQ(block->GetModelLink(), static_cast<void*>(timer));
+        EXPECT_TRUE(block->GetOwner() && block->GetOwner()->GetEditorKind() == GRAPHEDITOR_LD2);
+        EXPECT_TRUE(block->IsEnEnoShown());
+        wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "ld2");
+        CFBDDlgProp dialog(frame, block, nullptr, nullptr, false);
+        const bool enabled = dialog.EnEnoBox()->IsEnabled();
+        frame->Destroy();
+        return enabled;
+    };
+    ASSERT_TRUE(timer->CanRemoveEnablePins());
+    EXPECT_TRUE(enEnoEnabled());
+    // A contact on EN and one on IN: the flow on EN has nowhere to go.
+    timer->GetInputPins()[0]->Connect(ld2test::Give(network, new CPlcLD2Contact(L"en")));
+    timer->GetInputPins()[1]->Connect(ld2test::Give(network, new CPlcLD2Contact(L"in")));
+    e.engine.LayoutNetwork(window);
+    ASSERT_FALSE(timer->CanRemoveEnablePins());
+    EXPECT_FALSE(enEnoEnabled());
 }

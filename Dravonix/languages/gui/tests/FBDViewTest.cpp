@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include <wx/frame.h>
 
 #include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphBlockKinds.h"
+#include "Dravonix/graph/GraphHints.h"
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/gui/GraphViewInsert.h"
 #include "Dravonix/languages/gui/FBDDoc.h"
@@ -18,6 +20,7 @@
 #include "Dravonix/languages/tests/FBDFixtures.h"
 #include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
+#include "QeProjectCore/manager/PrjEvents.h"
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/PlcProgram.h"
 
@@ -78,10 +81,14 @@ struct FBDViewFixture {
     CPlcProgram pou;
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "fbd", wxDefaultPosition, wxSize(700, 120));
     ViewDoc* doc = new ViewDoc;
-    CFBDView* view = new CFBDView;
+    CFBDView* view;
     CGraphManager* engine = nullptr;
     FakeWatch* watch = nullptr;
-    explicit FBDViewFixture(const std::wstring& name = L"Main") : pou(name, TYSRC_FBD)
+    // The project the view asks: open, compiled, connected, tool tips on; the messages it would have shown.
+    std::shared_ptr<CGraphLiveProjectState> project = std::make_shared<CGraphLiveProjectState>();
+    std::vector<unsigned> messages;
+    explicit FBDViewFixture(const std::wstring& name = L"Main", CFBDView* ownView = nullptr)
+        : pou(name, TYSRC_FBD), view(ownView ? ownView : new CFBDView)
     {
         wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
             if (!cond.Contains("0x7fff"))
@@ -92,6 +99,10 @@ struct FBDViewFixture {
             watch = fake.get();
             return std::unique_ptr<CGraphWatchIntf>(std::move(fake));
         };
+        CGraphView::s_projectFactory = [this] {
+            return std::unique_ptr<CGraphLiveProject>(std::make_unique<CGraphLiveProjectState>(*project));
+        };
+        CGraphView::s_liveMessageHook = [this](unsigned message) { messages.push_back(message); };
         pou.SetSourceText(fbdtest::EveryKindBody(true)->Serialize(false, false));
         doc->paths = &paths;
         doc->varsPou = &pou;
@@ -105,6 +116,8 @@ struct FBDViewFixture {
     ~FBDViewFixture()
     {
         CGraphView::s_watchFactory = nullptr;
+        CGraphView::s_projectFactory = nullptr;
+        CGraphView::s_liveMessageHook = nullptr;
         engine->DeleteAllNetworks();
         frame->Destroy();
         wxTheApp->ProcessIdle();
@@ -126,6 +139,11 @@ struct FBDViewFixture {
         wxUpdateUIEvent update(id);
         view->ProcessEvent(update);
         return update.GetEnabled();
+    }
+    void Hint(int number, void* data)
+    {
+        CDocHint hint(number, data);
+        doc->UpdateAllViews(nullptr, &hint);
     }
     CGraphSmallBlock* Variable(int network, const std::wstring& name)
     {
@@ -282,9 +300,121 @@ TEST(FBDView, AFoundPlaceMakesItsNetworkCurrentAndSelectsItsObject)
     EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
     EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(0));
     EXPECT_EQ(f.view->GetSingleSelection(), block);
+    // A variable box is found by the identity the compiler gives it ("1$V:<number>").
+    CGraphSmallBlock* start = f.Variable(0, L"start");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->GetIdentity(), L"");
+    record.SetCodeRef(L"1$" + GraphElementIdentity(FBDOBJ_VARIABLE, {}, start->GetNumber()));
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
+    EXPECT_EQ(f.view->GetSingleSelection(), start);
     // No place, or a network the body lacks: nothing moves.
     record.SetCodeRef(L"99$");
     EXPECT_EQ(f.view->ShowFoundObject(&record), 0);
     EXPECT_EQ(f.view->ShowFoundObject(nullptr), 0);
     EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(0));
+}
+
+TEST(FBDView, LiveValuesNeedTheProjectsSymbolsAndTheFlagStaysSetAfterARefusal)
+{
+    FBDViewFixture f;
+    // A closed project, or one being downloaded: the request is ignored.
+    f.project->open = false;
+    f.view->SwitchLiveValues(true, false);
+    f.project->open = true;
+    f.project->downloading = true;
+    f.view->SwitchLiveValues(true, false);
+    EXPECT_FALSE(f.view->IsLiveDebug());
+    EXPECT_TRUE(f.messages.empty());
+    f.project->downloading = false;
+    // Not compiled: 1553, nothing registered, the flag set; asking again shows nothing more.
+    f.project->symbols = false;
+    f.view->SwitchLiveValues(true, false);
+    EXPECT_EQ(f.messages, (std::vector<unsigned>{1553}));
+    EXPECT_TRUE(f.view->IsLiveDebug());
+    EXPECT_TRUE(f.watch == nullptr || f.watch->items.empty());
+    f.project->symbols = true;
+    f.view->SwitchLiveValues(true, false);
+    EXPECT_EQ(f.messages.size(), 1u);
+    EXPECT_TRUE(f.watch == nullptr || f.watch->items.empty());
+    // Switched off once, it starts: network 1's boxes registered.
+    f.view->SwitchLiveValues(false, false);
+    f.view->SwitchLiveValues(true, false);
+    ASSERT_NE(f.watch, nullptr);
+    EXPECT_EQ(f.watch->items.size(), 4u);
+    f.view->SwitchLiveValues(false, false);
+    // Symbols of a code the disconnected target would have to be given: 1874.
+    f.project->connected = false;
+    f.project->symbolsCodeId = 7;
+    f.view->SwitchLiveValues(true, false);
+    EXPECT_EQ(f.messages, (std::vector<unsigned>{1553, 1874}));
+    EXPECT_TRUE(f.watch->items.empty());
+}
+
+TEST(FBDView, ABuildMessageMovesToItsNetworkOnlyWhenCompiledSinceTheLastEdit)
+{
+    FBDViewFixture f;
+    CSourceRef record;
+    record.SetCodeRef(f.engine->GetNetworkAt(2)->GetIdentity());
+    f.doc->SetActiveNetwork(f.engine->GetNetworkAt(0));
+    // Edited after opening: the editor is only activated (1), nothing moves.
+    f.doc->SetModifiedFlag(true);
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(0));
+    // A compile request broadcast by the frame (other project events change nothing): it moves.
+    f.view->OnFrameMessage(graphmsg::PRJ_EVENT_MESSAGE, prj::PRJEVT_BUILD_END, 0);
+    EXPECT_FALSE(f.view->IsCompiledSinceEdit());
+    f.view->OnFrameMessage(graphmsg::PRJ_EVENT_MESSAGE, prj::PRJEVT_COMPILE_REQUEST, 0);
+    EXPECT_TRUE(f.view->IsCompiledSinceEdit());
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(2));
+    // An undo is an edit too; a record without a place answers 0 whatever the edits.
+    f.doc->SetModifiedFlag(true);
+    record.SetCodeRef(f.engine->GetNetworkAt(1)->GetIdentity());
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 1);
+    EXPECT_EQ(f.engine->GetActiveNetwork(), f.engine->GetNetworkAt(2));
+    record.SetCodeRef(L"");
+    EXPECT_EQ(f.view->ShowFoundObject(&record), 0);
+}
+
+TEST(FBDView, ADebugMarkHintMarksAnObjectOrAHeaderAndMakesTheDocumentReadOnly)
+{
+    FBDViewFixture f;
+    CGraphBlock* timer = nullptr;
+    for (CGraphBlock* candidate : *f.engine->GetBlockList(f.engine->GetNetworkAt(0)))
+        if (candidate->GetType() == FBDOBJ_FUNCTIONBLOCK)
+            timer = candidate;
+    ASSERT_NE(timer, nullptr);
+    // An identity that names nothing: no mark, still editable.
+    std::wstring identity = L"1$FB:nothing";
+    f.Hint(graphhint::kTriggerMark, &identity);
+    EXPECT_FALSE(f.doc->IsReadOnly());
+    // The block's identity: marked (trigger), the document read-only.
+    identity = timer->GetIdentity();
+    f.Hint(graphhint::kTriggerMark, &identity);
+    EXPECT_NE(timer->GetDebugMarks() & GRAPHMARK_TRIGGER1, 0u);
+    EXPECT_TRUE(f.doc->IsReadOnly());
+    f.doc->SetReadOnly(false);
+    // A network's identity marks its header.
+    identity = f.engine->GetNetworkAt(1)->GetIdentity();
+    f.Hint(graphhint::kTriggerMark, &identity);
+    EXPECT_NE(f.engine->GetNetworkAt(1)->GetMarks() & GRAPHMARK_TRIGGER1, 0u);
+    EXPECT_TRUE(f.doc->IsReadOnly());
+}
+
+TEST(FBDView, DataTipsFollowTheProjectsToolTipSetting)
+{
+    // The tip's text as the view would find it in the project.
+    struct TipView : CFBDView {
+        std::wstring GetDataTipText(CGraphObj* object) override { return L"tip of " + object->GetText(); }
+    };
+    FBDViewFixture f(L"Main", new TipView);
+    CGraphSmallBlock* start = f.Variable(0, L"start");
+    ASSERT_NE(start, nullptr);
+    const std::wstring expected = L"tip of start";
+    f.project->tooltips = false;
+    f.view->ShowDataTip(start, {10, 10});
+    EXPECT_TRUE(f.view->DataTip().GetTipText().empty());
+    f.project->tooltips = true;
+    f.view->ShowDataTip(start, {10, 10});
+    EXPECT_EQ(f.view->DataTip().GetTipText().ToStdWstring(), expected);
 }
