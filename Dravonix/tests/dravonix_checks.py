@@ -3265,6 +3265,18 @@ def graphic_trigger_read_error():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def open_ld2_starter(ide):
+    """Once the example's title shows: Programs expanded in the project tree and Starter opened by a double click."""
+    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 20)
+    time.sleep(2)
+    for row in (0, 1):
+        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+        time.sleep(0.8)
+    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(1.2)
+    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+
+
 def ld2_view():
     """A copy of the example using structured ladder (useLD2), its program Starter turned into an LD2 body (a
     parallel branch of startButton and motorOn in series with the negated stopButton, driving motorOn): a double
@@ -3293,14 +3305,7 @@ def ld2_view():
     check(ide.window is not None, "LD2 view: the IDE starts with the LD2 copy of the example")
     if ide.window is None:
         return
-    wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 20)
-    time.sleep(2)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(0.8)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.2)
-    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+    open_ld2_starter(ide)
     # The network area right of the tree: the drawn rung brings several colours (wires, symbols, texts).
     def drawn():
         shot = ide.screenshot("ld2-open.png")
@@ -3409,14 +3414,7 @@ def ld2_view_edit(ide, prjfile, config):
     if again.window is None:
         check(False, "LD2 view: the IDE starts again")
         return
-    wait_for(lambda: xdo("getwindowname", again.window) == "conveyor - Dravonix", 20)
-    time.sleep(2)
-    for row in (0, 1):
-        xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
-        time.sleep(0.8)
-    xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(1.2)
-    xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+    open_ld2_starter(again)
 
     # The reopened body looks as it did when saved: both networks, the negated contacts, the new one.
     def drawn():

@@ -13,6 +13,7 @@
 #include "Dravonix/graph/GraphBlock.h"
 #include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphLiveValues.h"
+#include "Dravonix/languages/gui/GraphLiveRefresh.h"
 #include "Dravonix/graph/GraphManager.h"
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/shell/gui/ChildFrames.h"
@@ -687,38 +688,27 @@ void CFBDView::UnwatchNetwork(CNetworkWnd* network)
 
 void CFBDView::OnWatchRefresh()
 {
-    CMainFrame* frame = Frame();
-    CWatchManager* manager = frame ? frame->GetWatchManager() : nullptr;
-    qe::WindowMessageTarget* target = GetMessageTarget();
-    if (manager && target && manager->MsgFlagActive(target))
-        return;
-    CGraphManager* engine = GetEngine();
-    if (engine && IsLiveDebug())
-        if (CGraphWatchIntf* watch = LiveWatch()) {
-            // The owners are this view's blocks: only those still in a network are shown.
-            std::unordered_set<void*> blocks;
-            for (CNetworkWnd* network : engine->GetNetworkList())
-                for (CGraphBlock* block : *engine->GetBlockList(network))
-                    blocks.insert(block);
-            const auto known = [&](void* owner) { return blocks.count(owner) != 0; };
-            const std::vector<void*> changed = RefreshLiveValues(
-                *watch,
-                [&](void* owner) {
-                    auto* box = known(owner) ? dynamic_cast<CGraphSmallBlock*>(static_cast<CGraphBlock*>(owner)) : nullptr;
-                    return box ? box->GetLiveValue() : std::wstring();
-                },
-                [&](void* owner, const std::wstring& text) {
-                    if (auto* box = known(owner) ? dynamic_cast<CGraphSmallBlock*>(static_cast<CGraphBlock*>(owner))
-                                                 : nullptr)
-                        box->SetLiveValue(text);
-                });
-            for (void* owner : changed)
-                if (known(owner))
-                    if (CNetworkWnd* network = static_cast<CGraphBlock*>(owner)->GetNetwork())
-                        network->InvalidateArea(nullptr);
-        }
-    if (manager && target)
-        manager->ResetMsgFlag(target);
+    RefreshUnderWatchFlag(Frame(), GetMessageTarget(), [this] {
+        CGraphManager* engine = GetEngine();
+        CGraphWatchIntf* watch = engine && IsLiveDebug() ? LiveWatch() : nullptr;
+        if (!watch)
+            return;
+        const CLiveOwners owners(*engine);
+        const std::vector<void*> changed = RefreshLiveValues(
+            *watch,
+            [&](void* owner) {
+                auto* box = dynamic_cast<CGraphSmallBlock*>(owners.Find(owner));
+                return box ? box->GetLiveValue() : std::wstring();
+            },
+            [&](void* owner, const std::wstring& text) {
+                if (auto* box = dynamic_cast<CGraphSmallBlock*>(owners.Find(owner)))
+                    box->SetLiveValue(text);
+            });
+        for (void* owner : changed)
+            if (CGraphBlock* block = owners.Find(owner))
+                if (CNetworkWnd* network = block->GetNetwork())
+                    network->InvalidateArea(nullptr);
+    });
 }
 
 std::wstring CFBDView::GetDataTipText(CGraphObj* object)

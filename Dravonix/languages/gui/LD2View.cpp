@@ -15,6 +15,7 @@
 #include "Dravonix/graph/GraphBlockKinds.h"
 #include "Dravonix/graph/GraphHints.h"
 #include "Dravonix/graph/GraphLiveValues.h"
+#include "Dravonix/languages/gui/GraphLiveRefresh.h"
 #include "Dravonix/graph/LDElements.h"
 #include "Dravonix/graph/gui/GraphCursors.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
@@ -1789,46 +1790,37 @@ void CLD2View::UnwatchNetwork(CNetworkWnd* network)
 
 void CLD2View::OnWatchRefresh()
 {
-    CMainFrame* frame = Frame();
-    CWatchManager* manager = frame ? frame->GetWatchManager() : nullptr;
-    qe::WindowMessageTarget* target = GetMessageTarget();
-    if (manager && target && manager->MsgFlagActive(target))
-        return;
-    CGraphManager* engine = GetEngine();
-    if (engine && IsLiveDebug())
-        if (CGraphWatchIntf* watch = LiveWatch()) {
-            std::unordered_set<void*> blocks;
-            for (CNetworkWnd* network : engine->GetNetworkList())
-                for (CGraphBlock* block : *engine->GetBlockList(network))
-                    blocks.insert(block);
-            auto known = [&](void* owner) { return blocks.count(owner) != 0 ? static_cast<CGraphBlock*>(owner) : nullptr; };
-            std::unordered_set<CNetworkWnd*> dirty;
-            RefreshLiveValues(
-                *watch,
-                [&](void* owner) -> std::wstring {
-                    CGraphBlock* block = known(owner);
-                    if (auto* box = dynamic_cast<CGraphSmallBlock*>(block))
-                        return box->GetLiveValue();
-                    if (auto* element = dynamic_cast<CLD2LiveState*>(block))
-                        return element->GetLiveText();
-                    return {};
-                },
-                [&](void* owner, const std::wstring& text) {
-                    CGraphBlock* block = known(owner);
-                    if (!block)
-                        return;
-                    if (auto* box = dynamic_cast<CGraphSmallBlock*>(block)) {
-                        box->SetLiveValue(text);
-                    } else if (auto* element = dynamic_cast<CLD2LiveState*>(block)) {
-                        const bool on = text == L"TRUE" || text == L"1";
-                        element->SetLive(text, text.empty() ? -1 : GetContactLiveState(block, on) ? 1 : 0);
-                    }
-                    if (block->GetNetwork())
-                        dirty.insert(block->GetNetwork());
-                });
-            for (CNetworkWnd* network : dirty)
-                network->InvalidateArea(nullptr);
-        }
-    if (manager && target)
-        manager->ResetMsgFlag(target);
+    RefreshUnderWatchFlag(Frame(), GetMessageTarget(), [this] {
+        CGraphManager* engine = GetEngine();
+        CGraphWatchIntf* watch = engine && IsLiveDebug() ? LiveWatch() : nullptr;
+        if (!watch)
+            return;
+        const CLiveOwners owners(*engine);
+        std::unordered_set<CNetworkWnd*> dirty;
+        RefreshLiveValues(
+            *watch,
+            [&](void* owner) -> std::wstring {
+                CGraphBlock* block = owners.Find(owner);
+                if (auto* box = dynamic_cast<CGraphSmallBlock*>(block))
+                    return box->GetLiveValue();
+                if (auto* element = dynamic_cast<CLD2LiveState*>(block))
+                    return element->GetLiveText();
+                return {};
+            },
+            [&](void* owner, const std::wstring& text) {
+                CGraphBlock* block = owners.Find(owner);
+                if (!block)
+                    return;
+                if (auto* box = dynamic_cast<CGraphSmallBlock*>(block)) {
+                    box->SetLiveValue(text);
+                } else if (auto* element = dynamic_cast<CLD2LiveState*>(block)) {
+                    const bool on = text == L"TRUE" || text == L"1";
+                    element->SetLive(text, text.empty() ? -1 : GetContactLiveState(block, on) ? 1 : 0);
+                }
+                if (block->GetNetwork())
+                    dirty.insert(block->GetNetwork());
+            });
+        for (CNetworkWnd* network : dirty)
+            network->InvalidateArea(nullptr);
+    });
 }

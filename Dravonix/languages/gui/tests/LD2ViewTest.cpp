@@ -79,6 +79,8 @@ struct LD2ViewFixture {
             watch = fake.get();
             return std::unique_ptr<CGraphWatchIntf>(std::move(fake));
         };
+        // The project the live switch asks: open, compiled and connected.
+        CGraphView::s_projectFactory = [] { return std::unique_ptr<CGraphLiveProject>(new CGraphLiveProjectState); };
         pou.SetSourceText(body);
         doc->paths = &paths;
         doc->varsPou = &pou;
@@ -92,6 +94,7 @@ struct LD2ViewFixture {
     ~LD2ViewFixture()
     {
         CGraphView::s_watchFactory = nullptr;
+        CGraphView::s_projectFactory = nullptr;
         CGraphView::s_popupHook = nullptr;
         engine->DeleteAllNetworks();
         frame->Destroy();
