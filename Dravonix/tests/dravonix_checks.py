@@ -4069,17 +4069,31 @@ def library_import_and_properties():
             xdo("windowfocus", notice)
             xdo("key", "Return")
             wait_for(lambda: not visible_windows("^Dravonix$"), 5)
+        # One double click imports once: the browser is all that is left (a second import asked to save first).
+        check(wait_for(lambda: visible_windows("^Dravonix$"), 1.5) is None,
+              "select address: the double click imported once (no second question)")
         browser = (visible_windows("^Object browser$") or [None])[0]
         if browser:
             xdo("windowfocus", browser)
             xdo("key", "Escape")
-            wait_for(lambda: not visible_windows("^Object browser$"), 5)
+        check(wait_for(lambda: not visible_windows("^Object browser$"), 5) is not None,
+              "select address: Escape closes the object browser")
         logs = sorted(glob.glob(os.path.join(project, "conveyor_merge_*.log")), key=os.path.getmtime)
         check(logs and "|Variable flagA: %MB60000.0( desc:  )|Variable flagB: %MB60000.5( desc:  )|" in
               open(logs[-1], encoding="utf-8").read(), "select address: the merge log shows flagB moved to index 5")
         ide.screenshot("select-address-after.png")
-        # Not a check yet: whether the project took the browser's import as a change to save (see the issue).
-        print("note select address: the frame's title after the import: %s" % xdo("getwindowname", ide.window))
+        # The browser closed, the keys go to the main frame again (no window manager gives it the focus back):
+        # the project pane clicked, then Save project.
+        xdo("windowfocus", ide.window)
+        time.sleep(0.3)
+        xdo("mousemove", "--window", ide.window, str(TREE_X), tree_row(0), "click", "1")
+        time.sleep(0.3)
+        xdo("key", "shift+ctrl+s")
+        def saved_flag():
+            saved = open(prj_file, encoding="utf-8", errors="replace").read()
+            return re.search(r'<var name="flagB"[^>]*address="%MB60000\.5"', saved)
+        found = wait_for(saved_flag, 8)
+        check(found is not None, "select address: the saved project holds flagB at %MB60000.5")
     finally:
         ide.proc.kill()
         ide.proc.wait()

@@ -425,9 +425,14 @@ int CDlgObjBrowser::DoModal()
         else
             m_okTimer.StartOnce(100);
     };
+    // A double click on a row also arrives as the row's activation, which acts on it: the click itself acts
+    // only outside the rows (otherwise an import ran twice).
     for (wxWindow* child : m_list->GetChildren())
-        child->Bind(wxEVT_LEFT_DCLICK, [doubleClick](wxMouseEvent& e) {
+        child->Bind(wxEVT_LEFT_DCLICK, [this, doubleClick](wxMouseEvent& e) {
             e.Skip();
+            int flags = 0;
+            if (m_list->HitTest(e.GetPosition(), flags) != wxNOT_FOUND && (flags & wxLIST_HITTEST_ONITEM))
+                return;
             doubleClick();
         });
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [doubleClick](wxListEvent&) { doubleClick(); });

@@ -687,3 +687,32 @@ TEST_F(ImportTest, AWholeLibraryHandsItsFolderDocumentOverWithTheRenamesOfTheImp
     EXPECT_FALSE(withFolders);
 }
 } // namespace
+
+TEST_F(ImportTest, AVariableMovedOffAnOverlapMarksTheProjectAndIsSavedAtItsNewAddress)
+{
+    AddDataBlocks(*ide);
+    CPlcModule lib(L"LIB");
+    auto* var = Var(L"moved", L"BYTE", L"Ungrouped_vars");
+    CLocVar at;
+    ASSERT_TRUE(at.FromString(L"%MB60000.0"));
+    var->SetLocation(at);
+    lib.GetGlobalVars().AddVar(var);
+    const std::wstring library = Library(lib, "moved.pll");
+    CImportMergeRules rules = Rules(CImportMergeRules::AutoRename);
+    rules.variableOverlaps = CImportMergeRules::AutoRealloc;
+    ide->Ui([&] { ide->manager->SetModifiedFlag(false); });
+    auto mng = Manager();
+    ASSERT_EQ(ImportAll(*mng, library, &rules, true), 0);
+    EXPECT_EQ(reloads, 1);
+    bool modified = false, saved = false;
+    ide->Ui([&] {
+        modified = ide->manager->IsModified() || ide->manager->IsModifiedPrjOnly();
+        saved = ide->manager->SaveProject();
+    });
+    EXPECT_TRUE(modified);
+    ASSERT_TRUE(saved);
+    const std::string text = ReadFile(path);
+    const auto where = text.find("name=\"moved\"");
+    ASSERT_NE(where, std::string::npos) << text.substr(0, 4000);
+    EXPECT_NE(text.substr(where, 200).find("%MB60000.1"), std::string::npos) << text.substr(where, 200);
+}

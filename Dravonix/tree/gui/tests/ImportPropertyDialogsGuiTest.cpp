@@ -2,6 +2,7 @@
 // keys: the import dialog's rename, overwrite, skip and Escape answers and its refusals; the properties dialog
 // keeps a refused version and leaves the object alone, and Tab types a tab into the description; the method list
 // chooses by Return; the element list chooses nothing without a selected row.
+#include "Dravonix/tree/gui/DlgObjBrowser.h"
 #include "Dravonix/tree/gui/ImportDialogs.h"
 #include "Dravonix/tree/gui/ObjPropertyDialogs.h"
 #include "Dravonix/tree/gui/ObjectChoosers.h"
@@ -22,8 +23,10 @@
 
 #include "Dravonix/tree/core/ImportLibMng.h"
 #include "QeBase/Utf8.h"
+#include "QeBase/gui/ListCtrlEx.h"
 #include "QeLexicon/DictionaryMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeProjectCore/symbols/PrjSymbols.h"
 #include "QeTest/GuiTest.h"
 #include "QeTranslator/PlcEnum.h"
 #include "QeTranslator/PlcModule.h"
@@ -276,3 +279,33 @@ TEST_F(ImportPropertyDialogs, PropertiesDialogsOpenTranslated)
     std::filesystem::remove_all(folder);
 }
 } // namespace
+
+// A double click on a row of the import browser imports the row once (the list reports the click both as a
+// double click and as an activation; a second import of the same objects asked to save or to rename them).
+TEST_F(ImportPropertyDialogs, ADoubleClickInTheImportBrowserImportsOnce)
+{
+    CPrjSymbols symbols(manager.GetMainModule());
+    CDlgObjBrowser browser(frame, &manager, BROWSE_IMPORT, 0x30F, 0x30F, &symbols);
+    std::vector<std::wstring> imports;
+    browser.ImportObjects = [&](const std::vector<CPlcObject*>& objects) {
+        for (CPlcObject* object : objects)
+            imports.push_back(object->GetName());
+    };
+    CDlgObjBrowser::s_modalHook = [&](CDlgObjBrowser& dialog) {
+        Present(dialog, dialog.List());
+        CListCtrlEx* list = dialog.List();
+        EXPECT_GT(list->GetItemCount(), 0);
+        wxRect row;
+        EXPECT_TRUE(list->GetItemRect(0, row));
+        const wxPoint at = list->ClientToScreen(wxPoint(row.x + 30, row.y + row.height / 2));
+        qetest::RunPumping("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                           " click --repeat 2 --delay 60 1");
+        qetest::PumpUntil([] { return false; }, 500);
+        dialog.Hide();
+        return int(wxID_CANCEL);
+    };
+    browser.DoModal();
+    CDlgObjBrowser::s_modalHook = nullptr;
+    ASSERT_EQ(imports.size(), 1u);
+    EXPECT_EQ(imports[0], browser.Model().Rows()[0].object->GetName());
+}
