@@ -1,6 +1,9 @@
 #include "Dravonix/languages/gui/SFCView.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
+#include <string_view>
 
 #include <wx/app.h>
 #include <wx/bmpbndl.h>
@@ -769,7 +772,13 @@ std::wstring CSFCView::GetDataTipText(CGraphObj* object)
         // A condition: a variable of the POU or the project shows what the object model tells of it; a name
         // the project does not know shows as written.
         const std::wstring& name = condition->m_text;
-        if (CPlcObject::CompareStrings(name, L"TRUE") || CPlcObject::CompareStrings(name, L"FALSE"))
+        // TRUE and FALSE are keywords in any letter case, whatever the project's rule for names.
+        auto isKeyword = [&name](std::wstring_view keyword) {
+            return name.size() == keyword.size() &&
+                   std::equal(name.begin(), name.end(), keyword.begin(),
+                              [](wchar_t a, wchar_t b) { return std::towupper(a) == b; });
+        };
+        if (isKeyword(L"TRUE") || isKeyword(L"FALSE"))
             return {};
         CPrjManager* manager = doc ? doc->GetPrjManager() : nullptr;
         CPlcObject* found = manager ? manager->FindObj(name.c_str(), nullptr, doc->GetPLCObject(), 0xFFEFFEFF, false)

@@ -1,14 +1,20 @@
 // The SFC document without the IDE: the shell's services are stood in for (object table, variables part, save
 // question, frame messages), nested code documents are small fakes in a code template of the chart.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <wx/docview.h>
 
 #include "Dravonix/languages/gui/SFCDoc.h"
 #include "Dravonix/languages/gui/SFCDocManager.h"
+#include "Dravonix/languages/gui/SFCView.h"
 #include "Dravonix/languages/sfc/SFCGraphBlock.h"
+#include "Dravonix/languages/sfc/SFCGraphTransition.h"
+#include "Dravonix/languages/sfc/SFCManager.h"
 #include "Dravonix/languages/sfc/tests/SfcFixtures.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
+#include "QeProjectCore/manager/PrjManager.h"
 #include "QeBase/Utf8.h"
 #include "QeTest/TempFolder.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -29,6 +35,11 @@ public:
     std::wstring newName;
     int newLanguage = kNoLanguage;
     std::vector<std::wstring> projectSymbols;
+    CPrjManager* manager = nullptr;
+
+    CPrjManager* GetPrjManager() override { return manager; }
+    // The fixture deletes the document, not its last view going.
+    void OnChangedViewList() override {}
 
 protected:
     CPlcObject* ObjectOfPath(const std::wstring& path) const override { return paths ? paths->Resolve(path) : nullptr; }
@@ -330,4 +341,86 @@ TEST(SfcDoc, ANumberOfNoLiveObjectReadsThePathAsAPlainFile)
     // A path that is no file, or a directory, opens nothing.
     EXPECT_FALSE(f.doc->OnOpenDocument(qe::Utf8ToWide((folder.path() / "7.$$SFC$$").string())));
     EXPECT_FALSE(f.doc->OnOpenDocument(qe::Utf8ToWide(folder.path().string())));
+}
+
+TEST(SfcDoc, ViewTipsShowTheCodeOrTheVariableOfTheBranch)
+{
+    // The example ignores case (opening it sets the model's rule); the keywords must not depend on that, so
+    // the table runs with case-sensitive names, and the rule is put back whatever happens.
+    struct CaseRule {
+        bool was = CPlcObject::GetCaseSensitivity();
+        ~CaseRule() { CPlcObject::SetCaseSensitivity(was); }
+    } caseRule;
+    // The project outlives the chart, which asks it for names until it is gone.
+    TempFolder temp;
+    std::filesystem::copy(std::filesystem::path(QE_SOURCE_ROOT) / "examples" / "conveyor", temp.path() / "prj",
+                          std::filesystem::copy_options::recursive);
+    CPrjManager manager{temp.path().wstring(), temp.path().wstring()};
+    Fixture f;
+    ASSERT_TRUE(manager.Open((temp.path() / "prj" / "conveyor.plcprj").wstring(), true, true, 0));
+    CPlcObject::SetCaseSensitivity(true);
+    f.doc->manager = &manager;
+    ASSERT_TRUE(f.Open());
+    // Transition codes beside the chart's own Cond1 (ST): IL, a protected ST one, and a name taken by a
+    // variable.
+    CPlcObjList& codes = f.doc->GetSFCEngine()->GetTransitions();
+    auto* il = new CPlcProgram(L"IlCode", TYSRC_IL);
+    il->SetSourceText(L"LD Level\nGT 3");
+    codes.AddTail(il);
+    auto* locked = new CPlcProgram(L"Locked", TYSRC_ST);
+    locked->SetSourceText(L"Locked := TRUE;");
+    locked->setEncoded(true);
+    codes.AddTail(locked);
+    codes.AddTail(new CPlcVar(L"NotCode", L"BOOL"));
+    auto view = std::make_unique<CSFCView>();
+    view->SetDocument(f.doc);
+    CSFCManager* engine = f.doc->GetSFCEngine();
+    auto* transition = dynamic_cast<CSFCGraphTransition*>(
+        engine->FindObjectByRef(engine->GetNetworkList().front(), L"TR:3"));
+    ASSERT_NE(transition, nullptr);
+    CSFCTransitionCode* branch = transition->GetCondition(0);
+    ASSERT_NE(branch, nullptr);
+    CPlcObject* level = manager.FindObj(L"Level", nullptr, &f.pou, 0xFFEFFEFF, false);
+    ASSERT_NE(level, nullptr);
+    CPlcObject* speed = manager.FindObj(L"beltSpeed", nullptr, nullptr, 0xFFEFFEFF, false);
+    ASSERT_NE(speed, nullptr);
+
+    struct Case {
+        int kind;
+        const wchar_t* text;
+        std::wstring tip;
+    } cases[] = {
+        {SFCCOND_CODE, L"Cond1", L"Code: Cond1 (ST)\nCond1 := Level > 10;"},
+        {SFCCOND_CODE, L"IlCode", L"Code: IlCode (IL)\nLD Level\nGT 3"},
+        {SFCCOND_CODE, L"Locked", L"Code: Locked (ST)\n"},
+        {SFCCOND_CODE, L"Missing", L"Code: Missing"},
+        {SFCCOND_CODE, L"NotCode", L""},
+        {SFCCOND_TRUE, L"TRUE", L""},
+        {SFCCOND_FALSE, L"FALSE", L""},
+        {SFCCOND_VARIABLE, L"true", L""},
+        {SFCCOND_VARIABLE, L"False", L""},
+        {SFCCOND_VARIABLE, L"Nowhere", L"Nowhere"},
+        {SFCCOND_EXPRESSION, L"a > b", L"a > b"},
+        {SFCCOND_VARIABLE, L"Level", level->GetTooltipInfo()},
+        {SFCCOND_VARIABLE, L"beltSpeed", speed->GetTooltipInfo()},
+        {SFCCOND_VARIABLE, L"Clamp", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        branch->m_kind = c.kind;
+        branch->m_text = c.text;
+        EXPECT_EQ(view->GetDataTipText(transition), c.tip);
+    }
+    EXPECT_FALSE(level->GetTooltipInfo().empty());
+    EXPECT_FALSE(speed->GetTooltipInfo().empty());
+    // The branch last pointed at speaks, not the first.
+    branch->m_kind = SFCCOND_VARIABLE;
+    branch->m_text = L"Level";
+    CSFCTransitionCode* second = transition->GetCondition(1);
+    ASSERT_NE(second, nullptr);
+    second->m_current = true;
+    second->m_kind = SFCCOND_VARIABLE;
+    second->m_text = L"Nowhere";
+    EXPECT_EQ(view->GetDataTipText(transition), L"Nowhere");
+    view.reset();
 }
