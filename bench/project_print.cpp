@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -117,6 +118,11 @@ void BM_ProjectJob(benchmark::State& state)
     }
     state.counters["pages"] = p.pages;
     state.counters["bytes"] = double(fs::file_size(out));
+    // QE_BENCH_KEEP_PS=<file> keeps the job's PostScript for comparing outputs (ps2pdf, pdftotext).
+    if (const char* keep = std::getenv("QE_BENCH_KEEP_PS")) {
+        std::error_code ec;
+        fs::copy_file(out, keep, fs::copy_options::overwrite_existing, ec);
+    }
     state.counters["layout_ms"] = prepare / double(state.iterations());
 }
 

@@ -4150,6 +4150,8 @@ def project_option_dialogs():
         xdo("key", "Escape")
         wait_for(lambda: not visible_windows("^Tasks configuration$"), 5)
     check(xdo("getwindowname", ide.window) == "conveyor - Dravonix", "project options: Cancel leaves the project unmodified")
+    # A layout that is not the default (View > Output closed), for "Reset bars positions" below to undo.
+    ide.keys("alt+v", "o", pause=0.5)
     # File > Options: the program options open at "General", then the last page, "Merge".
     ide.keys("alt+f", pause=1.0)
     xdo("key", "p")
@@ -4159,6 +4161,18 @@ def project_option_dialogs():
         xdo("windowfocus", sheet)
         time.sleep(0.8)
         ide.screenshot("program-options-general.png")
+        # "Reset bars positions" (Alt+R) asks first; OK drops the stored layout and keeps this run from saving it.
+        xdo("key", "alt+r")
+        ask = wait_for(lambda: (visible_windows("^Program options$") or [None])[0], 10)
+        check(ask is not None, "program options: Reset bars positions asks before resetting")
+        if ask:
+            xdo("windowfocus", ask)
+            time.sleep(0.5)
+            ide.screenshot("program-options-reset-bars.png")
+            xdo("key", "--window", ask, "Return")
+            check(wait_for(lambda: not visible_windows("^Program options$"), 5) is not None,
+                  "program options: OK closes the question")
+            xdo("windowfocus", sheet)
         # The last tab, "Merge", clicked (offset from the sheet's left edge at the default size).
         (sx, sy), _ = geometry(sheet)
         xdo("mousemove", str(sx + 575), str(sy + 24), "click", "1")
@@ -4166,8 +4180,23 @@ def project_option_dialogs():
         ide.screenshot("program-options-merge.png")
         xdo("key", "Escape")
         check(wait_for(lambda: not visible_windows("^Options$"), 5) is not None, "program options: Escape closes")
-    ide.proc.kill()
-    ide.proc.wait()
+    # Closed as the user closes it, the IDE stores no layout after the reset; the next start shows the default
+    # panes (stored again by that run's close).
+    config = os.path.dirname(os.path.dirname(ide.proc.args[1]))
+    check(ide.close() == 0, "reset bars: the IDE closes")
+    check(not [s for s in profile(config).sections() if "_CommandBars-" in s],
+          "reset bars: the profile keeps no stored layout (%s)" % profile(config).sections())
+    ide = Ide(config)
+    try:
+        time.sleep(1)
+        ide.screenshot("reset-bars-next-start.png")
+        check(ide.close() == 0, "reset bars: the next start closes")
+        shown = shown_records(config, "BarState_CommandBars-DockBar", "pane")
+        check(shown == DEFAULT_PANES, "reset bars: the next start shows the default panes (%s)" % shown)
+    finally:
+        if ide.proc.poll() is None:
+            ide.proc.kill()
+            ide.proc.wait()
 
 
 def project_print():

@@ -57,31 +57,56 @@ CSize CWxPrintDC::DevSize() const
     return {size.x, size.y};
 }
 
+namespace {
+// The page the PostScript context is on (it counts pages up from 1 as they start).
+struct PostScriptPage : wxPostScriptDCImpl {
+    static int Of(const wxDCImpl* impl)
+    {
+        return static_cast<const wxPostScriptDCImpl*>(impl)->*(&PostScriptPage::m_pageNumber);
+    }
+};
+} // namespace
+
+bool CWxPrintDC::ApplyClip()
+{
+    const CRect clip = DeviceClip();
+    if (IsPostScript()) {
+        // Each clip is a gsave ... grestore of its own in the PostScript output, and each one makes the
+        // context write the font and colours again: set it only when it changes. A page starts unclipped.
+        const int page = PostScriptPage::Of(m_dc.GetImpl());
+        if (page == m_clipPage && m_clip == clip)
+            return false;
+        m_clipPage = page;
+    }
+    m_dc.DestroyClippingRegion();
+    m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
+    m_clip = clip;
+    m_selectedFont.reset();
+    m_fontLost = true;
+    return true;
+}
+
 void CWxPrintDC::Prepare(const DevPen& pen, const DevBrush& brush)
 {
     const wxPen wxpen = pen.IsNull() ? *wxTRANSPARENT_PEN : wxPen(ToWx(pen.color), pen.width, PenStyleOf(pen.style));
     const wxBrush wxbrush = brush.IsNull()                      ? *wxTRANSPARENT_BRUSH
                             : brush.kind == BrushKind::Halftone ? wxBrush(wxColour(128, 128, 128))
                                                                 : wxBrush(ToWx(brush.color));
-    const CRect clip = DeviceClip();
-    const bool postScript = IsPostScript();
-    if (postScript) {
-        // The PostScript context writes a colour only when it differs from the last one it wrote, while
-        // the clip below (gsave ... grestore per primitive) drops it again: the clip goes first, and
-        // another colour before each makes it write the colours inside the primitive.
-        m_dc.DestroyClippingRegion();
-        m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
-        if (!pen.IsNull())
-            m_dc.SetPen(wxPen(ToWx(pen.color ^ 0x010101), pen.width));
-        if (!brush.IsNull())
-            m_dc.SetBrush(wxBrush(ToWx(wxbrush.GetColour().GetRGB() ^ 0x010101)));
+    if (IsPostScript()) {
+        // The PostScript context writes a colour, dash or font only when it differs from the last one it
+        // wrote, while a new clip (grestore, gsave) drops them: the clip goes first, and two solid pens of
+        // different colours make it write a colour and a dash the output then holds again.
+        if (ApplyClip()) {
+            m_dc.SetPen(wxPen(wxColour(1, 1, 1), wxpen.GetWidth()));
+            m_dc.SetPen(wxPen(wxColour(0, 0, 0), wxpen.GetWidth()));
+        }
+        m_dc.SetPen(wxpen);
+        m_dc.SetBrush(wxbrush);
+        return;
     }
     m_dc.SetPen(wxpen);
     m_dc.SetBrush(wxbrush);
-    if (!postScript) {
-        m_dc.DestroyClippingRegion();
-        m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
-    }
+    ApplyClip();
 }
 
 void CWxPrintDC::DevPolyline(const std::vector<CPoint>& points, const DevPen& pen, int)
@@ -130,6 +155,9 @@ void CWxPrintDC::SetFont(const DevFont& font) const
 {
     // The toolkit's printer contexts size fonts in points; its PostScript context scales a font like its
     // coordinates, so there the size is in device units.
+    if (m_selectedFont == font)
+        return;
+    m_selectedFont = font;
     for (const auto& [made, wx] : m_fonts)
         if (made == font) {
             m_dc.SetFont(*wx);
@@ -179,17 +207,13 @@ void CWxPrintDC::DevText(CPoint origin, std::wstring_view text, const DevFont& f
                          std::optional<COLORREF> background)
 {
     Prepare({PS_NULL}, {BrushKind::Null});
-    if (IsPostScript()) {
-        // The PostScript context writes a font or a text colour only when it differs from the last one it
-        // wrote, and every primitive here runs in a clip of its own (gsave ... grestore) that drops both
-        // again: another font, and a blank in another colour, make it write them inside this primitive.
+    if (IsPostScript() && m_fontLost) {
+        // The clip dropped the font the PostScript context last wrote: another font first makes it write
+        // this one again inside the clip.
         DevFont other = font;
         other.charHeight += 1;
         SetFont(other);
-        SetFont(font);
-        m_dc.SetTextForeground(ToWx(color ^ 0x010101));
-        m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        m_dc.DrawText(" ", origin.x, origin.y);
+        m_fontLost = false;
     }
     SetFont(font);
     m_dc.SetTextForeground(ToWx(color));

@@ -5,6 +5,7 @@
 // pens, PATINVERT and focus frames draw as plain copies, and block transfers take their pixels from a
 // context that keeps pixels (a bitmap).
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "os/DrawContext.h"
@@ -41,6 +42,9 @@ protected:
 private:
     // Pen, brush and clip of the wxDC for one primitive.
     void Prepare(const DevPen& pen, const DevBrush& brush);
+    // Sets the clip of the wxDC to DeviceClip(); on PostScript only when it differs from the one in force
+    // on this page. True when it was set again (PostScript then lost its colour, pen and font state).
+    bool ApplyClip();
     void SetFont(const DevFont& font) const;
     // The toolkit's PostScript context (PrintToPdf) sizes fonts in device units and loses them in clips.
     bool IsPostScript() const;
@@ -48,5 +52,11 @@ private:
     wxDC& m_dc;
     // The toolkit fonts made so far (a job sets a handful of fonts thousands of times).
     mutable std::vector<std::pair<DevFont, std::shared_ptr<wxFont>>> m_fonts;
+    // What is in force on the wxDC: the clip and the page it was set on (PostScript), the font selected,
+    // and whether a new clip dropped the font the PostScript output last wrote.
+    std::optional<CRect> m_clip;
+    int m_clipPage = -1;
+    mutable std::optional<DevFont> m_selectedFont;
+    bool m_fontLost = true;
 };
 } // namespace qe
