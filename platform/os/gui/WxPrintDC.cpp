@@ -51,7 +51,6 @@ std::unique_ptr<CDC> CWxPrintDC::CreateCompatibleDC() const
     return std::make_unique<CWxDC>(nullptr, Caps());
 }
 
-
 namespace {
 // The page the PostScript context is on (it counts pages up from 1 as they start).
 struct PostScriptPage : wxPostScriptDCImpl {
