@@ -51,12 +51,6 @@ std::unique_ptr<CDC> CWxPrintDC::CreateCompatibleDC() const
     return std::make_unique<CWxDC>(nullptr, Caps());
 }
 
-CSize CWxPrintDC::DevSize() const
-{
-    const wxSize size = m_dc.GetSize();
-    return {size.x, size.y};
-}
-
 namespace {
 // The page the PostScript context is on (it counts pages up from 1 as they start).
 struct PostScriptPage : wxPostScriptDCImpl {
@@ -66,6 +60,22 @@ struct PostScriptPage : wxPostScriptDCImpl {
     }
 };
 } // namespace
+
+CSize CWxPrintDC::DevSize() const
+{
+    // Every primitive asks for it (the clip of a context without one), and the PostScript context looks its
+    // paper up by name each time: there it is taken once a page.
+    if (IsPostScript()) {
+        const int page = PostScriptPage::Of(m_dc.GetImpl());
+        if (page != m_sizePage) {
+            m_size = m_dc.GetSize();
+            m_sizePage = page;
+        }
+        return {m_size.x, m_size.y};
+    }
+    const wxSize size = m_dc.GetSize();
+    return {size.x, size.y};
+}
 
 bool CWxPrintDC::ApplyClip()
 {
@@ -99,9 +109,19 @@ void CWxPrintDC::Prepare(const DevPen& pen, const DevBrush& brush)
         if (ApplyClip()) {
             m_dc.SetPen(wxPen(wxColour(1, 1, 1), wxpen.GetWidth()));
             m_dc.SetPen(wxPen(wxColour(0, 0, 0), wxpen.GetWidth()));
+            m_pen.reset();
+            m_brush.reset();
         }
-        m_dc.SetPen(wxpen);
-        m_dc.SetBrush(wxbrush);
+        // Each pen set writes its width at least; the context's own drawing sets the pen and brush in force
+        // again (their colours after a text's), so the same ones need no second call.
+        if (m_pen != wxpen) {
+            m_dc.SetPen(wxpen);
+            m_pen = wxpen;
+        }
+        if (m_brush != wxbrush) {
+            m_dc.SetBrush(wxbrush);
+            m_brush = wxbrush;
+        }
         return;
     }
     m_dc.SetPen(wxpen);

@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include <wx/brush.h>
+#include <wx/gdicmn.h>
+#include <wx/pen.h>
+
 #include "os/DrawContext.h"
 
 class wxDC;
@@ -58,5 +62,11 @@ private:
     int m_clipPage = -1;
     mutable std::optional<DevFont> m_selectedFont;
     bool m_fontLost = true;
+    // The pen and brush last set on the PostScript context.
+    std::optional<wxPen> m_pen;
+    std::optional<wxBrush> m_brush;
+    // The paper size of the PostScript context, taken once a page.
+    mutable wxSize m_size;
+    mutable int m_sizePage = -1;
 };
 } // namespace qe

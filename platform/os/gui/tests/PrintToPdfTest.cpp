@@ -1,8 +1,11 @@
 #include "os/gui/PrintToPdf.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
+#include <wx/dcps.h>
 #include <wx/print.h>
 
 #include "QeTest/GuiTest.h"
@@ -122,4 +125,61 @@ TEST(PrintToPdf, TextsAfterClipsKeepTheirSizeAndColour)
         EXPECT_LT(DarkestIn(pdf, int(xMin), int(yMin), int(xMax - xMin) + 1, int(yMax - yMin) + 1), 100)
             << word << ": black ink";
     }
+}
+
+// One print context over a PostScript job of two pages, as the project print does: texts under one clip write
+// that clip and their font once, a clip of its own per cell, and each page starts its clip again.
+TEST(PrintToPdf, OneContextWritesAClipAndAFontOnlyWhenTheyChange)
+{
+    TempFolder dir;
+    const auto ps = dir.path() / "job.ps";
+    {
+        wxPrintData data;
+        data.SetFilename(ps.string());
+        data.SetPrintMode(wxPRINT_MODE_FILE);
+        data.SetPaperId(wxPAPER_A4);
+        wxPostScriptDC wx(data);
+        ASSERT_TRUE(wx.StartDoc("job"));
+        qe::CWxPrintDC dc(wx);
+        qe::CFont font;
+        font.CreatePointFont(100, L"Courier", &dc);
+        dc.SelectObject(&font);
+        dc.SetBkMode(qe::TRANSPARENT);
+        for (int page = 1; page <= 2; ++page) {
+            wx.StartPage();
+            dc.MoveTo(20, 20);
+            dc.LineTo(500, 20);
+            for (int line = 0; line < 10; ++line)
+                dc.TextOut(30, 40 + 40 * line, L"line" + std::to_wstring(page) + L"_" + std::to_wstring(line));
+            dc.SaveDC();
+            dc.IntersectClipRect(qe::CRect(300, 680, 560, 740));
+            dc.TextOut(310, 690, L"cell_" + std::to_wstring(page));
+            dc.RestoreDC(-1);
+            dc.TextOut(30, 760, L"after_" + std::to_wstring(page));
+            wx.EndPage();
+        }
+        wx.EndDoc();
+    }
+    std::ifstream in(ps);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto count = [&](const std::string& what, std::size_t from, std::size_t to) {
+        int n = 0;
+        for (std::size_t at = text.find(what, from); at < to; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::size_t second = text.find("%%Page: 2");
+    ASSERT_NE(second, std::string::npos);
+    for (const auto& [from, to] : {std::pair{text.find("%%Page: 1"), second}, std::pair{second, text.size()}}) {
+        // The page's clip, the cell's, the page's again after it.
+        EXPECT_EQ(count("clip newpath", from, to), 3);
+        EXPECT_EQ(count("findfont", from, to), 3);
+    }
+    const auto pdf = dir.path() / "job.pdf";
+    ASSERT_EQ(std::system(("ps2pdf '" + ps.string() + "' '" + pdf.string() + "'").c_str()), 0);
+    const std::string info = qetest::RunPumping("pdfinfo '" + pdf.string() + "'").output;
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    const std::string words = qetest::RunPumping("pdftotext '" + pdf.string() + "' -").output;
+    for (const char* word : {"line1_0", "line1_9", "cell_1", "after_1", "line2_0", "line2_9", "cell_2", "after_2"})
+        EXPECT_NE(words.find(word), std::string::npos) << word << "\n" << words;
 }
