@@ -716,7 +716,12 @@ int CGraphManager::OnBlockSetCursor(CGraphBlock* block, CGraphPin* pin)
 {
     return m_view ? m_view->SetObjectCursor(block, pin) : 0;
 }
-void CGraphManager::ShowObjectTip(CGraphObj*, qe::CPoint) {}
+// A mouse move over a block's body: every editor's view shows its data tip there (when tool tips are on).
+void CGraphManager::ShowObjectTip(CGraphObj* object, qe::CPoint screen)
+{
+    if (m_view)
+        m_view->ShowDataTip(object, screen);
+}
 void CGraphManager::OnNetworkResize(CNetworkWnd* network, qe::CPoint screen, int modify)
 {
     if (m_view)

@@ -417,4 +417,8 @@ TEST(FBDView, DataTipsFollowTheProjectsToolTipSetting)
     f.project->tooltips = true;
     f.view->ShowDataTip(start, {10, 10});
     EXPECT_EQ(f.view->DataTip().GetTipText().ToStdWstring(), expected);
+    // A mouse move over the block's body reaches the view's tip through the engine.
+    f.view->DataTip().SetTipText(wxString());
+    start->HitWindow().OnMouseMove(0, {2, 2});
+    EXPECT_EQ(f.view->DataTip().GetTipText().ToStdWstring(), expected);
 }
