@@ -63,6 +63,17 @@ CPrjManager* Manager()
     return frame ? frame->GetPrjManager() : nullptr;
 }
 
+// A contact's or coil's kind changed in place: written into its model, drawn again, the document modified.
+void KindChanged(CLD2Doc& doc, CLDGraphBlock& element)
+{
+    element.SyncToModel();
+    if (CNetworkWnd* network = element.GetNetwork()) {
+        element.Relayout(network);
+        network->InvalidateArea(nullptr);
+    }
+    doc.SetModifiedFlag(true);
+}
+
 wxString Label(unsigned id)
 {
     const wchar_t* text = LabelOf(id);
@@ -700,12 +711,7 @@ bool CLD2View::SetKind(unsigned command)
         if (kind < 0 || kind == element->GetKind())
             return false;
         element->SetKind(kind);
-        element->SyncToModel();
-        if (CNetworkWnd* network = single->GetNetwork()) {
-            element->Relayout(network);
-            network->InvalidateArea(nullptr);
-        }
-        doc->SetModifiedFlag(true);
+        KindChanged(*doc, *element);
         return true;
     }
     auto* pin = dynamic_cast<CLD2GraphPin*>(SelectedBlockPin());
@@ -738,12 +744,7 @@ bool CLD2View::NextKind()
     if (!doc || !element || IsReadOnly())
         return false;
     element->SetKind(ld2view::NextKind(single->GetType() == FBDOBJ_COIL, element->GetKind()));
-    element->SyncToModel();
-    if (CNetworkWnd* network = single->GetNetwork()) {
-        element->Relayout(network);
-        network->InvalidateArea(nullptr);
-    }
-    doc->SetModifiedFlag(true);
+    KindChanged(*doc, *element);
     return true;
 }
 
