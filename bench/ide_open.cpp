@@ -94,6 +94,10 @@ void BM_IdeOpenUntilTreeFilled(benchmark::State& state)
     }
     frame->Destroy();
     Pump();
+    // The frame and its notebooks' tab controls go through the pending-delete list; they must be gone before the
+    // application (and its document manager, which their destroy events reach) is.
+    for (int i = 0; i < 10 && !wxPendingDelete.IsEmpty(); ++i)
+        wxTheApp->ProcessIdle();
     wxTheApp->SetTopWindow(nullptr);
     app->GetExtensionMng().TerminateAll();
     app.reset();
