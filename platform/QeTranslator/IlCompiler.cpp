@@ -293,6 +293,8 @@ private:
                          const std::wstring& text, int line);
 
     std::vector<std::unique_ptr<CPlcInstr>> m_instrs;
+    std::shared_ptr<const CSourceRef> m_lineRef; // MakeRef(m_lineRefLine)
+    int m_lineRefLine = 0;
     std::map<std::wstring, CPlcLabel*> m_labels; // owned by the POU's label list
     std::map<std::wstring, int> m_labelUse;      // first line that jumps to a label
     std::vector<int> m_open;                     // lines of open "(" deferrals
@@ -326,15 +328,22 @@ CSourceRef CIlOperandResolver::MakeRef(int line) const
 CPlcInstr* CIlCompiler::Impl::Emit(const std::wstring& name, int code, int line, const std::wstring& text)
 {
     auto instr = std::make_unique<CPlcInstr>(name, code);
-    instr->SetSourceRef(MakeRef(line));
     instr->SetText(text);
     instr->SetPOU(m_pou);
     instr->SetOwner(m_pou);
     if (!m_lineStarted) {
         // The first instruction of a statement carries its line for breakpoints and stepping.
+        instr->SetSourceRef(MakeRef(line));
         instr->SetPragma(CPPlcPragma::MkPragmaLineRef(line + 1));
-        instr->GetSourceRef().SetCodeRef(instr->GetPragma(), false);
+        instr->SetSourceCodeRef(instr->GetPragma(), false);
         m_lineStarted = true;
+    } else {
+        // The statement's other records share one reference.
+        if (!m_lineRef || m_lineRefLine != line) {
+            m_lineRef = CPlcInstr::ShareRef(MakeRef(line));
+            m_lineRefLine = line;
+        }
+        instr->SetSourceRef(m_lineRef);
     }
     m_instrs.push_back(std::move(instr));
     return m_instrs.back().get();

@@ -35,18 +35,23 @@ long long CPlcIndexRef::GetConstValue() const
 // ---- CPlcOprRef ----
 
 CPlcOprRef::CPlcOprRef(CPlcObject* object, const std::wstring& text)
-    : CPlcObject(PLCOBJ_UNDEF, object != nullptr && text.empty() ? object->GetName() : text), m_object(object),
-      m_text(text.empty() && object != nullptr ? object->GetName() : text)
+    : CPlcObject(PLCOBJ_UNDEF, object != nullptr && text.empty() ? object->GetName() : text), m_object(object)
 {}
 
 CPlcOprRef::CPlcOprRef(const CPlcOprRef& other)
-    : CPlcObject(other), m_object(other.m_object), m_members(other.m_members),
-      m_access(other.m_access ? new CPlcVar(*other.m_access) : nullptr),
-      m_pointer(other.m_pointer ? new CPlcOprRef(*other.m_pointer) : nullptr), m_text(other.m_text),
-      m_sourcePos(other.m_sourcePos)
+    : CPlcObject(other), m_object(other.m_object), m_sourcePos(other.m_sourcePos)
 {
-    for (const auto& index : other.m_indexes)
-        m_indexes.emplace_back(new CPlcIndexRef(*index));
+    if (other.m_path) {
+        const Path& from = *other.m_path;
+        Path& path = MakePath();
+        path.members = from.members;
+        if (from.access)
+            path.access.reset(new CPlcVar(*from.access));
+        if (from.pointer)
+            path.pointer.reset(new CPlcOprRef(*from.pointer));
+        for (const auto& index : from.indexes)
+            path.indexes.emplace_back(new CPlcIndexRef(*index));
+    }
 }
 
 CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other)
@@ -55,11 +60,7 @@ CPlcOprRef& CPlcOprRef::operator=(const CPlcOprRef& other)
         CPlcOprRef copy(other);
         CPlcObject::operator=(other);
         m_object = copy.m_object;
-        m_members = std::move(copy.m_members);
-        m_access = std::move(copy.m_access);
-        m_pointer = std::move(copy.m_pointer);
-        m_indexes = std::move(copy.m_indexes);
-        m_text = std::move(copy.m_text);
+        m_path = std::move(copy.m_path);
         m_sourcePos = copy.m_sourcePos;
     }
     return *this;
@@ -72,12 +73,25 @@ void CPlcOprRef::Accept(plc::CPlcObjectVisitor& visitor)
     visitor.Visit(this);
 }
 
+CPlcOprRef::Path& CPlcOprRef::MakePath()
+{
+    if (!m_path)
+        m_path = std::make_unique<Path>();
+    return *m_path;
+}
+
+const std::vector<CPlcVar*>& CPlcOprRef::NoMembers()
+{
+    static const std::vector<CPlcVar*> none;
+    return none;
+}
+
 CPlcVar* CPlcOprRef::GetVar() const
 {
-    if (m_access)
-        return m_access.get();
-    if (!m_members.empty())
-        return m_members.back();
+    if (m_path && m_path->access)
+        return m_path->access.get();
+    if (HasMembers())
+        return m_path->members.back();
     return GetBaseVar();
 }
 
@@ -94,7 +108,7 @@ CPlcLabel* CPlcOprRef::GetLabel() const
 bool CPlcOprRef::IsConst() const
 {
     CPlcVar* var = GetVar();
-    return var != nullptr && var->IsConstant() && m_members.empty();
+    return var != nullptr && var->IsConstant() && !HasMembers();
 }
 
 bool CPlcOprRef::IsInConst() const
@@ -102,23 +116,30 @@ bool CPlcOprRef::IsInConst() const
     if (IsConst())
         return true;
     const CPlcVar* base = GetBaseVar();
-    return !m_members.empty() && m_pointer == nullptr && base != nullptr && base->IsConstant();
+    return HasMembers() && GetPointerOpr() == nullptr && base != nullptr && base->IsConstant();
 }
 
 void CPlcOprRef::SetAccessVar(CPlcVar* var)
 {
-    m_access.reset(var);
+    if (var != nullptr || m_path)
+        MakePath().access.reset(var);
+}
+
+void CPlcOprRef::SetPointerOpr(CPlcOprRef* pointer)
+{
+    if (pointer != nullptr || m_path)
+        MakePath().pointer.reset(pointer);
 }
 
 bool CPlcOprRef::AddIndex(CPlcIndexRef* index)
 {
     if (index == nullptr)
         return false;
-    if (m_indexes.size() >= MaxIndexes) {
+    if (GetNumIndexes() >= MaxIndexes) {
         delete index;
         return false;
     }
-    m_indexes.emplace_back(index);
+    MakePath().indexes.emplace_back(index);
     return true;
 }
 
@@ -147,12 +168,21 @@ CPlcInstr::CPlcInstr(const std::wstring& name, int opCode, bool negate, bool con
 {}
 
 CPlcInstr::CPlcInstr(const CPlcInstr& other)
-    : CPlcObject(other), m_ref(other.m_ref), m_text(other.m_text), m_pragma(other.m_pragma), m_pou(other.m_pou),
+    : CPlcObject(other), m_ref(other.m_ref), m_pou(other.m_pou),
       m_codeAddress(other.m_codeAddress), m_opCode(other.m_opCode), m_flag(other.m_flag), m_negate(other.m_negate),
       m_conditional(other.m_conditional), m_deferred(other.m_deferred), m_noCode(other.m_noCode)
 {
-    for (const auto& operand : other.m_operands)
-        m_operands.emplace_back(new CPlcOprRef(*operand));
+    if (other.m_hasFirst) {
+        m_first.reset(new CPlcOprRef(*other.m_first));
+        m_hasFirst = true;
+    }
+    if (other.m_extra) {
+        Extra& extra = MakeExtra();
+        extra.text = other.m_extra->text;
+        extra.pragma = other.m_extra->pragma;
+        for (const auto& operand : other.m_extra->more)
+            extra.more.emplace_back(new CPlcOprRef(*operand));
+    }
 }
 
 CPlcInstr& CPlcInstr::operator=(const CPlcInstr& other)
@@ -160,10 +190,10 @@ CPlcInstr& CPlcInstr::operator=(const CPlcInstr& other)
     if (this != &other) {
         CPlcInstr copy(other);
         CPlcObject::operator=(other);
-        m_operands = std::move(copy.m_operands);
+        m_first = std::move(copy.m_first);
+        m_extra = std::move(copy.m_extra);
+        m_hasFirst = copy.m_hasFirst;
         m_ref = other.m_ref;
-        m_text = other.m_text;
-        m_pragma = other.m_pragma;
         m_pou = other.m_pou;
         m_codeAddress = other.m_codeAddress;
         m_opCode = other.m_opCode;
@@ -183,12 +213,56 @@ void CPlcInstr::Accept(plc::CPlcObjectVisitor& visitor)
     visitor.Visit(this);
 }
 
+void CPlcInstr::AddOperand(CPlcOprRef* operand)
+{
+    if (!m_hasFirst) {
+        m_first.reset(operand);
+        m_hasFirst = true;
+    } else {
+        MakeExtra().more.emplace_back(operand);
+    }
+}
+
 void CPlcInstr::SetOperand(std::size_t i, CPlcOprRef* operand)
 {
-    if (i < m_operands.size())
-        m_operands[i].reset(operand);
+    if (i >= GetNumOperands())
+        AddOperand(operand);
+    else if (i == 0)
+        m_first.reset(operand);
     else
-        m_operands.emplace_back(operand);
+        m_extra->more[i - 1].reset(operand);
+}
+
+CPlcInstr::Extra& CPlcInstr::MakeExtra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<Extra>();
+    return *m_extra;
+}
+
+const std::wstring& CPlcInstr::NoText()
+{
+    static const std::wstring none;
+    return none;
+}
+
+std::shared_ptr<CSourceRef> CPlcInstr::ShareRef(const CSourceRef& ref)
+{
+    return std::allocate_shared<CSourceRef>(plc::records::Allocator<CSourceRef>(), ref);
+}
+
+const CSourceRef& CPlcInstr::EmptyRef()
+{
+    static const CSourceRef empty;
+    return empty;
+}
+
+CSourceRef& CPlcInstr::OwnRef()
+{
+    if (!m_ref || m_ref.use_count() != 1)
+        m_ref = ShareRef(GetSourceRef());
+    // Only this instruction holds the reference now.
+    return const_cast<CSourceRef&>(*m_ref);
 }
 
 const wchar_t* CPlcInstr::GetOperatorName(int opCode)
@@ -273,9 +347,9 @@ std::wstring CPlcInstr::ToILText() const
 {
     std::wstring text = GetMnemonic();
     std::size_t first = m_opCode == OPT_FUNCALL ? 1 : 0;
-    for (std::size_t i = first; i < m_operands.size(); ++i) {
+    for (std::size_t i = first; i < GetNumOperands(); ++i) {
         text += i == first ? L"\t" : L", ";
-        text += m_operands[i]->GetText();
+        text += GetOperand(i)->GetText();
     }
     return text;
 }
@@ -318,7 +392,7 @@ void CPlcInstr::RemapCompiledForm(CPlcProgram& from, CPlcProgram& to)
         if (instr->GetPOU() == &from)
             instr->SetPOU(&to);
         if (instr->GetSourceRef().GetObject() == &from)
-            instr->GetSourceRef().SetObject(&to);
+            instr->SetSourceObject(&to);
         for (std::size_t k = 0; k < instr->GetNumOperands(); ++k)
             RemapOperand(*instr->GetOperand(k), map);
     }

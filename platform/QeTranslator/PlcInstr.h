@@ -10,6 +10,7 @@
 
 #include "QeSyntax/SourceRef.h"
 #include "QeTranslator/PlcObject.h"
+#include "QeTranslator/RecordPool.h"
 
 class CPlcVar;
 class CPlcProgram;
@@ -19,6 +20,9 @@ class CPlcLabel;
 // number of elements of the dimension it selects (for bound checks).
 class CPlcIndexRef : public CPlcObject {
 public:
+    // Records come from the records' pool (RecordPool.h).
+    static void* operator new(std::size_t size) { return plc::records::Allocate(size); }
+    static void operator delete(void* place, std::size_t size) noexcept { plc::records::Free(place, size); }
     CPlcIndexRef() : CPlcObject(PLCOBJ_UNDEF) {}
     CPlcIndexRef(CPlcVar* var, const std::wstring& text, int dimCount, int mulFactor = 1, int absMulFactor = 0);
     CPlcObject* CreateCopy() const override { return new CPlcIndexRef(*this); }
@@ -59,6 +63,9 @@ private:
 // for calls), an optional pointer operand, subscripts and member path.
 class CPlcOprRef : public CPlcObject {
 public:
+    // Records come from the records' pool (RecordPool.h).
+    static void* operator new(std::size_t size) { return plc::records::Allocate(size); }
+    static void operator delete(void* place, std::size_t size) noexcept { plc::records::Free(place, size); }
     static constexpr int MaxIndexes = 3;
 
     CPlcOprRef() : CPlcObject(PLCOBJ_UNDEF) {}
@@ -85,32 +92,32 @@ public:
     bool IsInConst() const;
 
     // Members after the first name ("b", "c" of "a.b.c"), as declared in their structure or block.
-    const std::vector<CPlcVar*>& GetMemberPath() const { return m_members; }
-    void AddMember(CPlcVar* member) { m_members.push_back(member); }
-    bool HasMembers() const { return !m_members.empty(); }
+    const std::vector<CPlcVar*>& GetMemberPath() const { return m_path ? m_path->members : NoMembers(); }
+    void AddMember(CPlcVar* member) { MakePath().members.push_back(member); }
+    bool HasMembers() const { return m_path && !m_path->members.empty(); }
     // A variable standing for the whole qualified or dereferenced access, made by the address generator
     // (owned; replaces any earlier one).
     void SetAccessVar(CPlcVar* var);
-    CPlcVar* GetAccessVar() const { return m_access.get(); }
+    CPlcVar* GetAccessVar() const { return m_path ? m_path->access.get() : nullptr; }
 
     // Pointer operand: the pointer is loaded first and the variable is reached through it ("@p").
-    CPlcOprRef* GetPointerOpr() const { return m_pointer.get(); }
-    void SetPointerOpr(CPlcOprRef* pointer) { m_pointer.reset(pointer); }
+    CPlcOprRef* GetPointerOpr() const { return m_path ? m_path->pointer.get() : nullptr; }
+    void SetPointerOpr(CPlcOprRef* pointer);
 
     // Subscripts, at most three (owned).
-    std::size_t GetNumIndexes() const { return m_indexes.size(); }
-    CPlcIndexRef* GetIndex(std::size_t i) const { return i < m_indexes.size() ? m_indexes[i].get() : nullptr; }
+    std::size_t GetNumIndexes() const { return m_path ? m_path->indexes.size() : 0; }
+    CPlcIndexRef* GetIndex(std::size_t i) const { return i < GetNumIndexes() ? m_path->indexes[i].get() : nullptr; }
     // Takes ownership; false (deleted) beyond the third.
     bool AddIndex(CPlcIndexRef* index);
-    bool IsIndexed() const { return !m_indexes.empty(); }
+    bool IsIndexed() const { return GetNumIndexes() != 0; }
 
     // Non-zero: the source position of the operand (the IL compiler gives its line + 1); stores then warn
     // about lossy conversions. Operands the compiler or a generator makes up keep 0.
     std::uint32_t GetSourcePos() const { return m_sourcePos; }
     void SetSourcePos(std::uint32_t pos) { m_sourcePos = pos; }
-    // The operand as written.
-    const std::wstring& GetText() const { return m_text; }
-    void SetText(const std::wstring& text) { m_text = text; }
+    // The operand as written (also its name).
+    const std::wstring& GetText() const { return GetName(); }
+    void SetText(const std::wstring& text) { AssignName(text); }
 
     // The name under which a variable path ("MAIN.x", "g.a[3]") is declared as one variable of its own
     // (inside debug patch programs): the path with every character that an identifier can't hold
@@ -119,18 +126,29 @@ public:
     static std::wstring GetSingleElementVariableIdentifier(const std::wstring& path);
 
 private:
+    // What only qualified, indexed and pointer operands have, kept apart so that plain ones stay small.
+    struct Path {
+        static void* operator new(std::size_t size) { return plc::records::Allocate(size); }
+        static void operator delete(void* place, std::size_t size) noexcept { plc::records::Free(place, size); }
+        std::vector<CPlcVar*> members;
+        std::unique_ptr<CPlcVar> access;
+        std::unique_ptr<CPlcOprRef> pointer;
+        std::vector<std::unique_ptr<CPlcIndexRef>> indexes;
+    };
+    Path& MakePath();
+    static const std::vector<CPlcVar*>& NoMembers();
+
     CPlcObject* m_object = nullptr;
-    std::vector<CPlcVar*> m_members;
-    std::unique_ptr<CPlcVar> m_access;
-    std::unique_ptr<CPlcOprRef> m_pointer;
-    std::vector<std::unique_ptr<CPlcIndexRef>> m_indexes;
-    std::wstring m_text;
+    std::unique_ptr<Path> m_path;
     std::uint32_t m_sourcePos = 0;
 };
 
 // One IL instruction.
 class CPlcInstr : public CPlcObject {
 public:
+    // Records come from the records' pool (RecordPool.h).
+    static void* operator new(std::size_t size) { return plc::records::Allocate(size); }
+    static void operator delete(void* place, std::size_t size) noexcept { plc::records::Free(place, size); }
     CPlcInstr() : CPlcObject(PLCOBJ_UNDEF) {}
     // name: the operator as written ("LD", "JMPCN", a function name) or a generator's pseudo name.
     CPlcInstr(const std::wstring& name, int opCode, bool negate = false, bool conditional = false);
@@ -155,24 +173,46 @@ public:
 
     // Operands (owned). Operand 0 is the instruction's operand; for a function call it names the
     // function and operands 1..n are the actuals after the accumulator.
-    std::size_t GetNumOperands() const { return m_operands.size(); }
-    CPlcOprRef* GetOperand(std::size_t i) const { return i < m_operands.size() ? m_operands[i].get() : nullptr; }
-    void AddOperand(CPlcOprRef* operand) { m_operands.emplace_back(operand); }
+    std::size_t GetNumOperands() const { return m_hasFirst ? 1 + (m_extra ? m_extra->more.size() : 0) : 0; }
+    CPlcOprRef* GetOperand(std::size_t i) const
+    {
+        return i == 0 ? m_first.get() : i < GetNumOperands() ? m_extra->more[i - 1].get() : nullptr;
+    }
+    void AddOperand(CPlcOprRef* operand);
     // Replaces operand i (the old one is deleted); appends when i is the count.
     void SetOperand(std::size_t i, CPlcOprRef* operand);
-    void RemoveOperands() { m_operands.clear(); }
+    void RemoveOperands()
+    {
+        m_first.reset();
+        if (m_extra)
+            m_extra->more.clear();
+        m_hasFirst = false;
+    }
 
     // Code address, set by the code-generation framework.
     unsigned long GetCodeAddress() const { return m_codeAddress; }
     void SetCodeAddress(unsigned long address) { m_codeAddress = address; }
-    const CSourceRef& GetSourceRef() const { return m_ref; }
-    CSourceRef& GetSourceRef() { return m_ref; }
-    void SetSourceRef(const CSourceRef& ref) { m_ref = ref; }
+    // The source reference. Instructions of one statement may share one reference (a compiler hands the
+    // same one to all of them); the setters below change the instruction's own copy only.
+    const CSourceRef& GetSourceRef() const { return m_ref ? *m_ref : EmptyRef(); }
+    void SetSourceRef(const CSourceRef& ref) { m_ref = ShareRef(ref); }
+    void SetSourceRef(std::shared_ptr<const CSourceRef> ref) { m_ref = std::move(ref); }
+    const std::shared_ptr<const CSourceRef>& GetSharedSourceRef() const { return m_ref; }
+    // A copy of ref to hand to several instructions (from the records' pool).
+    static std::shared_ptr<CSourceRef> ShareRef(const CSourceRef& ref);
+    void SetSourceLine(int line) { OwnRef().SetLine(line); }
+    void SetSourcePathName(const std::wstring& path) { OwnRef().SetPathName(path); }
+    void SetSourceCodeRef(const std::wstring& ref, bool codeRefMode) { OwnRef().SetCodeRef(ref, codeRefMode); }
+    void SetSourceObject(CPlcObject* object) { OwnRef().SetObject(object); }
     // Source line of the instruction, counted from 0 (as in its source reference).
-    int GetLine() const { return m_ref.GetLine(); }
+    int GetLine() const { return GetSourceRef().GetLine(); }
     // The instruction as written (listing and messages).
-    const std::wstring& GetText() const { return m_text; }
-    void SetText(const std::wstring& text) { m_text = text; }
+    const std::wstring& GetText() const { return m_extra ? m_extra->text : NoText(); }
+    void SetText(const std::wstring& text)
+    {
+        if (m_extra || !text.empty())
+            MakeExtra().text = text;
+    }
     // Flag set by the code generator from its dispatch table.
     int GetFlag() const { return m_flag; }
     void SetFlag(int flag) { m_flag = flag; }
@@ -180,8 +220,12 @@ public:
     CPlcProgram* GetPOU() const { return m_pou; }
     void SetPOU(CPlcProgram* pou) { m_pou = pou; }
     // Line reference or network descriptor of the first instruction of a statement; empty otherwise.
-    const std::wstring& GetPragma() const { return m_pragma; }
-    void SetPragma(const std::wstring& pragma) { m_pragma = pragma; }
+    const std::wstring& GetPragma() const { return m_extra ? m_extra->pragma : NoText(); }
+    void SetPragma(const std::wstring& pragma)
+    {
+        if (m_extra || !pragma.empty())
+            MakeExtra().pragma = pragma;
+    }
     // The instruction needs no code (a RET that ends the body).
     bool IsNoCode() const { return m_noCode; }
     void SetNoCode(bool on) { m_noCode = on; }
@@ -197,10 +241,25 @@ public:
     static void RemapCompiledForm(CPlcProgram& from, CPlcProgram& to);
 
 private:
-    std::vector<std::unique_ptr<CPlcOprRef>> m_operands;
-    CSourceRef m_ref;
-    std::wstring m_text;
-    std::wstring m_pragma;
+    static const CSourceRef& EmptyRef();
+    // The reference to change: a shared one is copied first.
+    CSourceRef& OwnRef();
+
+    // What few records have (texts, operands after the first), kept apart so that the many stay small.
+    struct Extra {
+        static void* operator new(std::size_t size) { return plc::records::Allocate(size); }
+        static void operator delete(void* place, std::size_t size) noexcept { plc::records::Free(place, size); }
+        std::wstring text;
+        std::wstring pragma;
+        std::vector<std::unique_ptr<CPlcOprRef>> more;
+    };
+    Extra& MakeExtra();
+    static const std::wstring& NoText();
+
+    // Operand 0 apart: most instructions have exactly one.
+    std::unique_ptr<CPlcOprRef> m_first;
+    std::unique_ptr<Extra> m_extra;
+    std::shared_ptr<const CSourceRef> m_ref;
     CPlcProgram* m_pou = nullptr;
     unsigned long m_codeAddress = 0;
     int m_opCode = OPT_NOP;
@@ -209,4 +268,5 @@ private:
     bool m_conditional = false;
     bool m_deferred = false;
     bool m_noCode = false;
+    bool m_hasFirst = false;
 };

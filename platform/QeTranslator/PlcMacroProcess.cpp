@@ -332,10 +332,18 @@ void CPlcMacroProcess::AdjustMacroRefs(CSourceRef& ref) const
 
 void CPlcMacroProcess::AdjustMacroRefs(CPlcObjList& objects) const
 {
+    // Records that shared a reference share the adjusted one.
+    std::shared_ptr<const CSourceRef> from, to;
     for (CPlcObject* object : objects) {
-        if (auto* instr = dynamic_cast<CPlcInstr*>(object))
-            AdjustMacroRefs(instr->GetSourceRef());
-        else if (auto* label = dynamic_cast<CPlcLabel*>(object))
+        if (auto* instr = dynamic_cast<CPlcInstr*>(object)) {
+            if (from && instr->GetSharedSourceRef() == from) {
+                instr->SetSourceRef(to);
+                continue;
+            }
+            from = instr->GetSharedSourceRef();
+            instr->SetSourceLine(GetSourceLine(instr->GetLine()));
+            to = instr->GetSharedSourceRef();
+        } else if (auto* label = dynamic_cast<CPlcLabel*>(object))
             label->SetLine(GetSourceLine(label->GetLine()));
     }
 }

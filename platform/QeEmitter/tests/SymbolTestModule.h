@@ -148,7 +148,7 @@ struct BuiltModule {
             EXPECT_TRUE(compiled) << ErrorText(errors);
         }
         // The second program stands for a graphic body: its first instruction points at a network.
-        static_cast<CPlcInstr*>(second->GetInstrList()[0])->GetSourceRef().SetCodeRef(L"12$FB:T1", true);
+        static_cast<CPlcInstr*>(second->GetInstrList()[0])->SetSourceCodeRef(L"12$FB:T1", true);
 
         addressGen.SetTargetAddrs(image);
         for (const _DATABLOCKREC_EXT& b : image.GetDataBlocks())

@@ -293,6 +293,7 @@ private:
     CStCompiler& m_st;
     CPlcMacroProcess m_macros;
     CSourceRef m_ref;    // what every instruction's source reference starts from
+    std::shared_ptr<const CSourceRef> m_lineRef; // m_ref at the current line, without code reference
     std::wstring m_text; // the body as parsed (after macro expansion)
     std::set<std::wstring> m_undefined;
     std::unordered_map<std::wstring, std::unique_ptr<CPlcOprRef>> m_resolved; // designator texts
@@ -1396,16 +1397,25 @@ CPlcOprRef* CStCompiler::Impl::Constant(long long value, const Ty& type)
 CPlcInstr* CStCompiler::Impl::Emit(int code, const std::wstring& name, CPlcOprRef* operand)
 {
     auto* instr = new CPlcInstr(name, code);
-    instr->SetSourceRef(m_ref);
-    instr->GetSourceRef().SetLine(m_line);
     instr->SetPOU(m_pou);
     instr->SetOwner(m_pou);
     if (operand != nullptr)
         instr->AddOperand(operand);
     if (!m_lineStarted && !m_fragment) {
         instr->SetPragma(CPPlcPragma::MkPragmaLineRef(m_line + 1));
-        instr->GetSourceRef().SetCodeRef(instr->GetPragma(), false);
+        CSourceRef ref = m_ref;
+        ref.SetLine(m_line);
+        ref.SetCodeRef(instr->GetPragma(), false);
+        instr->SetSourceRef(ref);
         m_lineStarted = true;
+    } else {
+        // The statement's other records share one reference.
+        if (!m_lineRef || m_lineRef->GetLine() != m_line) {
+            auto ref = CPlcInstr::ShareRef(m_ref);
+            ref->SetLine(m_line);
+            m_lineRef = std::move(ref);
+        }
+        instr->SetSourceRef(m_lineRef);
     }
     CPlcObjList& list = m_pou->GetInstrList();
     if (list.GetCount() >= m_st.m_recordLimit) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "QeTest/TempFolder.h"
 #include "QeTranslator/AsmInstructionData.h"
@@ -76,6 +78,95 @@ TEST(PlcInstr, OperandKeepsAtMostThreeIndexes)
         EXPECT_TRUE(opr.AddIndex(new CPlcIndexRef(&v, L"v", 2)));
     EXPECT_FALSE(opr.AddIndex(new CPlcIndexRef(&v, L"v", 2)));
     EXPECT_EQ(opr.GetNumIndexes(), 3u);
+}
+
+TEST(PlcInstr, OperandsAreReplacedAppendedAndRemovedInOrder)
+{
+    CPlcVar a(L"a", L"INT"), b(L"b", L"INT"), c(L"c", L"INT");
+    CPlcInstr call(L"F", OPT_FUNCALL);
+    EXPECT_EQ(call.GetNumOperands(), 0u);
+    EXPECT_EQ(call.GetOperand(0), nullptr);
+    call.SetOperand(0, new CPlcOprRef(&a)); // appends at the count
+    call.AddOperand(new CPlcOprRef(&b));
+    call.SetOperand(2, new CPlcOprRef(&c));
+    ASSERT_EQ(call.GetNumOperands(), 3u);
+    call.SetOperand(1, new CPlcOprRef(&c, L"c2"));
+    EXPECT_EQ(call.GetOperand(1)->GetText(), L"c2");
+    EXPECT_EQ(call.GetOperand(3), nullptr);
+    EXPECT_EQ(call.ToILText(), L"a\tc2, c");
+
+    CPlcInstr copy(call);
+    call.RemoveOperands();
+    EXPECT_EQ(call.GetNumOperands(), 0u);
+    ASSERT_EQ(copy.GetNumOperands(), 3u);
+    EXPECT_EQ(copy.GetOperand(2)->GetVar(), &c);
+
+    // The text an operand is written with can change after it was made (a member of an instance).
+    CPlcOprRef member(&a, L"fb");
+    member.SetText(L"fb.q");
+    EXPECT_EQ(member.GetText(), L"fb.q");
+    EXPECT_EQ(CPlcOprRef(member).GetText(), L"fb.q");
+}
+
+TEST(PlcInstr, ASharedSourceReferenceChangesForOneInstructionOnly)
+{
+    CSourceRef base;
+    base.SetSourceName(L"MAIN");
+    base.SetLine(4);
+    std::shared_ptr<const CSourceRef> shared = CPlcInstr::ShareRef(base);
+    CPlcInstr first(L"LD", OPT_LD), second(L"ADD", OPT_ADD);
+    first.SetSourceRef(shared);
+    second.SetSourceRef(shared);
+    CPlcInstr copy(second);
+
+    second.SetSourceLine(9);
+    second.SetSourceCodeRef(L"__LINE_10", false);
+    EXPECT_EQ(second.GetLine(), 9);
+    EXPECT_EQ(second.GetSourceRef().GetCodeRef(), L"__LINE_10");
+    EXPECT_EQ(second.GetSourceRef().GetSourceName(), L"MAIN");
+    for (const CPlcInstr* other : {&first, &copy}) {
+        EXPECT_EQ(other->GetLine(), 4);
+        EXPECT_TRUE(other->GetSourceRef().GetCodeRef().empty());
+    }
+    EXPECT_EQ(first.GetSharedSourceRef(), shared);
+
+    CPlcInstr bare;
+    EXPECT_EQ(bare.GetLine(), 0);
+    bare.SetSourceObject(&first);
+    EXPECT_EQ(bare.GetSourceRef().GetObject(), &first);
+    EXPECT_TRUE(bare.GetPragma().empty());
+    bare.SetPragma(L"__LINE_3");
+    bare.SetText(L"LD x");
+    EXPECT_EQ(CPlcInstr(bare).GetPragma(), L"__LINE_3");
+    EXPECT_EQ(CPlcInstr(bare).GetText(), L"LD x");
+}
+
+TEST(PlcInstr, RecordsMadeOnOneThreadAreFreedOnAnother)
+{
+    // The records' pool hands memory between threads: records a worker makes, the main thread frees, and
+    // both make more of them afterwards.
+    CPlcVar v(L"v", L"INT");
+    std::vector<std::unique_ptr<CPlcInstr>> made;
+    for (int round = 0; round < 3; ++round) {
+        std::thread worker([&] {
+            for (int k = 0; k < 3000; ++k) {
+                auto instr = std::make_unique<CPlcInstr>(L"LD", OPT_LD);
+                auto* opr = new CPlcOprRef(&v, L"v[" + std::to_wstring(k) + L"]");
+                opr->AddIndex(new CPlcIndexRef(&v, std::to_wstring(k), 3000));
+                instr->AddOperand(opr);
+                made.push_back(std::move(instr));
+            }
+        });
+        worker.join();
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            ASSERT_EQ(made[k]->GetOperand(0)->GetText(), L"v[" + std::to_wstring(k) + L"]");
+            ASSERT_EQ(made[k]->GetOperand(0)->GetIndex(0)->GetText(), std::to_wstring(k));
+        }
+        made.clear();
+        CPlcInstr local(L"ST", OPT_ST);
+        local.AddOperand(new CPlcOprRef(&v));
+        EXPECT_EQ(local.ToILText(), L"ST\tv");
+    }
 }
 
 TEST(PlcInstr, SingleElementIdentifierIsAnIdentifierAndStable)

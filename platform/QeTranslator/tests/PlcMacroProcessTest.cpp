@@ -53,7 +53,7 @@ TEST(PlcMacroProcess, StCallsExpandInPlaceAndLinesMapBack)
     // References into expanded text point at the call.
     CPlcObjList list;
     auto* instr = new CPlcInstr(L"LD", OPT_LD);
-    instr->GetSourceRef().SetLine(6);
+    instr->SetSourceLine(6);
     list.AddTail(instr);
     auto* label = new CPlcLabel(L"l");
     label->SetLine(5);

@@ -257,8 +257,8 @@ bool CBodyEmitter::Finish()
     // A network whose code starts with a call block lends the call's first instruction to the network's
     // position, so that both are found (the call keeps the rest of its code).
     for (std::size_t i = 0; i + 1 < instrs.GetCount(); ++i) {
-        CSourceRef& ref = static_cast<CPlcInstr*>(instrs[i])->GetSourceRef();
-        int position = ref.GetLine() + 1;
+        auto* instr = static_cast<CPlcInstr*>(instrs[i]);
+        int position = instr->GetLine() + 1;
         bool starts = i == 0 || static_cast<CPlcInstr*>(instrs[i - 1])->GetSourceRef().GetLine() + 1 != position;
         if (!starts || position < 2 || static_cast<CPlcInstr*>(instrs[i + 1])->GetSourceRef().GetLine() + 1 != position)
             continue;
@@ -268,7 +268,7 @@ bool CBodyEmitter::Finish()
                           call->second.compare(0, network->second.size(), network->second) == 0;
         bool networkHasCode = i > 0 && static_cast<CPlcInstr*>(instrs[i - 1])->GetSourceRef().GetLine() + 2 == position;
         if (ownNetwork && !networkHasCode)
-            ref.SetLine(position - 2);
+            instr->SetSourceLine(position - 2);
     }
     // The first instruction of each position carries its identity.
     int last = 0;

@@ -1013,7 +1013,7 @@ bool AppendIsolated(SfcAppendContext& context, const CodeBody& body, bool expres
         }
         // (A condition expression's code is its element's: it keeps the chart's reference.)
         if (!expression && instr->GetSourceRef().GetPathName().find(L'/') == std::wstring::npos)
-            instr->GetSourceRef().SetPathName(body.path);
+            instr->SetSourcePathName(body.path);
         pou.GetInstrList().AddTail(instr);
     }
     return true;

@@ -1,0 +1,28 @@
+#pragma once
+// Storage of the compiled form's small records (instructions, operands, subscripts and the source references
+// the instructions of a statement share). A body lowers to several records a line, each allocated alone and
+// freed with its POU's instruction list, so they come from a pool instead of the general heap: blocks of
+// 2 MiB mapped with their pages at once (one call instead of 512 page faults), carved into objects of one
+// size each up to 256 bytes and kept on free lists, each thread keeping a few of its own. Larger objects go
+// to the heap. The pool's memory is reused for later records and never handed back to the system. Builds
+// with AddressSanitizer use the heap for everything, so that its checks see each record.
+#include <cstddef>
+#include <new>
+
+namespace plc::records {
+
+void* Allocate(std::size_t size);
+void Free(void* place, std::size_t size) noexcept;
+
+// For std::allocate_shared.
+template <typename T> struct Allocator {
+    using value_type = T;
+    Allocator() = default;
+    template <typename U> Allocator(const Allocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(Allocate(n * sizeof(T))); }
+    void deallocate(T* place, std::size_t n) noexcept { Free(place, n * sizeof(T)); }
+    template <typename U> bool operator==(const Allocator<U>&) const noexcept { return true; }
+    template <typename U> bool operator!=(const Allocator<U>&) const noexcept { return false; }
+};
+
+} // namespace plc::records
