@@ -97,7 +97,7 @@ TEST(LibraryPaneFrame, TargetTabsHelpAndADraggedVariablesDeclaration)
     const std::string utf8 = qe::Utf8FromWide(xml);
     const qetest::CommandResult lint = qetest::RunPumping("xmllint --xpath 'string(/PLCVar/@name)' -", &utf8);
     EXPECT_EQ(lint.exitCode, 0) << utf8;
-    EXPECT_EQ(lint.output, "inputs");
+    EXPECT_EQ(lint.output, "inputs\n");
     EXPECT_NE(utf8.find("dbType=\"I\""), std::string::npos) << utf8;
     EXPECT_NE(utf8.find("deviceid=\"ArmCortex\""), std::string::npos) << utf8;
     EXPECT_EQ(data->GetText(qe::CF_UNICODETEXT).value_or(L""), L"inputs");
