@@ -161,8 +161,9 @@ protected:
     }
     void Click(CLibraryListView* view, long item, const std::string& button = "1", int repeat = 1)
     {
+        // Apart from the last clicks, so that a double click after another is no triple click.
         const wxPoint p = At(view, item);
-        Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click --repeat " +
+        Xdo("sleep 0.6 mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click --repeat " +
             std::to_string(repeat) + " --delay 80 " + button);
         qetest::Pump();
     }
