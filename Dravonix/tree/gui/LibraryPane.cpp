@@ -305,10 +305,9 @@ void CLibraryListView::ShowFolder()
     Refresh();
 }
 
-wxString CLibraryListView::ListLabel(const libpane::Row& row, const std::vector<int>& charWidths, int spaceWidth) const
+wxString CLibraryListView::ListLabel(const libpane::Row& row, std::vector<int>& widths, int spaceWidth) const
 {
     // The label's width as the sum of its characters' (measured once each for ASCII; kerning is a pixel or two).
-    auto& widths = const_cast<std::vector<int>&>(charWidths);
     const std::wstring& name = row.cells[0];
     int width = 0;
     for (wchar_t c : name) {

@@ -82,7 +82,7 @@ private:
     void OnContextMenu(wxContextMenuEvent& event);
     void DropDragHandle();
     // The text of a row in list style: the name, padded so that the item takes the column width.
-    wxString ListLabel(const libpane::Row& row, const std::vector<int>& charWidths, int spaceWidth) const;
+    wxString ListLabel(const libpane::Row& row, std::vector<int>& charWidths, int spaceWidth) const;
 
     CLibraryWnd* m_tabs;
     libpane::CLibraryListModel m_model;
