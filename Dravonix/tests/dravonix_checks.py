@@ -336,7 +336,7 @@ def example_project():
 TREE_X, TREE_ROOT_Y, TREE_ROW = 100, 84, 23
 # The ladder view's first grid (left, top, cell) and the first row of the operators-and-blocks pane.
 LD_VIEW_GRID = (288, 249, 20)
-LIBRARY_ROW = (42, 610)
+LIBRARY_ROW = (42, 636)  # below the pane's toolbar
 
 
 def tree_row(n):
@@ -3526,6 +3526,85 @@ def sfc_tall_chart():
         ide.proc.kill()
         ide.proc.wait()
         print("sfc_tall_chart: %.1f s" % (time.time() - started))
+
+
+# The operators-and-blocks pane in the default layout (screen points): the "Target variables" tab, the list's
+# first row and the row height, the toolbar's list tool.
+LIBPANE_VARS_TAB, LIBPANE_ROW, LIBPANE_ROW_STEP, LIBPANE_LIST_TOOL = (340, 779), (42, 636), 23, (16, 609)
+
+
+def library_pane():
+    """The "Operators and blocks" pane on a copy of the example whose target declares two variables in the group
+    "Inputs" and a function: the tabs "Target variables" and "Target blocks" beside the operators; on the target
+    variables the popup "LIBRARY1" copies the first row's name (xclip gives "inputs"), "View folder" shows the
+    folder "Inputs", a double click opens it ("..", inputs, status), "View details" shows the columns (screenshot
+    library-pane-details.png), the toolbar's list tool returns to the list; at exit the profile keeps "LibView" 3
+    and "LibViewFolder" 1."""
+    started = time.time()
+    config = fresh("libpane")
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    text = open(prjfile, encoding="utf-8").read()
+    anchor = 'fullXml="false"><![CDATA['
+    text = text.replace(anchor, anchor + 'VAR_GLOBAL\n{G:"Inputs"}\n\tinputs AT %IB0.0 : ARRAY[0..63] OF BYTE;\n'
+                        '\tstatus AT %IB64.0 : BYTE;\nEND_VAR\nFUNCTION TgtScale : INT\nVAR_INPUT\n\tx : INT;\n'
+                        'END_VAR\nEND_FUNCTION\n', 1)
+    open(prjfile, "w", encoding="utf-8").write(text)
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "library pane: the example opens")
+        time.sleep(2)
+        shot = ide.screenshot("library-pane-tabs.png")
+
+        def at(point):
+            return str(point[0]), str(point[1])
+
+        def popup(point, key):
+            xdo("mousemove", *at(point), "click", "3")
+            time.sleep(0.8)
+            xdo("key", key)
+            time.sleep(0.8)
+
+        def copied_name(point):
+            subprocess.run(["xclip", "-selection", "clipboard", "-i", "/dev/null"], check=False)
+            popup(point, "c")
+            wait_for(lambda: clipboard().strip() != "", 4)
+            return clipboard().strip()
+
+        # The target variables' tab.
+        xdo("mousemove", *at(LIBPANE_VARS_TAB), "click", "1")
+        time.sleep(0.8)
+        xdo("mousemove", *at(LIBPANE_ROW), "click", "1")
+        time.sleep(0.4)
+        name = copied_name(LIBPANE_ROW)
+        check(name == "inputs", "library pane: Copy (name) on the target variables' first row gives inputs (%r)" % name)
+        # Folder mode: the group's folder first; a double click opens it.
+        popup(LIBPANE_ROW, "f")
+        ide.screenshot("library-pane-folders.png")
+        xdo("mousemove", *at(LIBPANE_ROW), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(0.8)
+        second = (LIBPANE_ROW[0], LIBPANE_ROW[1] + LIBPANE_ROW_STEP)
+        xdo("mousemove", *at(second), "click", "1")
+        time.sleep(0.4)
+        name = copied_name(second)
+        check(name == "inputs", "library pane: inside the folder Inputs the row after .. is inputs (%r)" % name)
+        popup(second, "d")
+        time.sleep(0.5)
+        details = ide.screenshot("library-pane-details.png")
+        xdo("mousemove", *at(LIBPANE_LIST_TOOL), "click", "1")
+        time.sleep(0.6)
+        ide.screenshot("library-pane-list.png")
+        check(ide.close() == 0, "library pane: the IDE closes")
+        p = profile(config)
+        check(p.get("Settings", "LibView", fallback="") == "3" and p.get("Settings", "LibViewFolder", fallback="") == "1",
+              "library pane: the profile keeps the list view and folder mode (%s, %s)"
+              % (p.get("Settings", "LibView", fallback=None), p.get("Settings", "LibViewFolder", fallback=None)))
+    finally:
+        ide.proc.kill()
+        ide.proc.wait()
+        print("library_pane: %.1f s" % (time.time() - started))
 
 
 def end_left_ides():

@@ -29,6 +29,7 @@
 #include "Dravonix/shell/gui/ThemeArts.h"
 #include "Dravonix/shell/gui/ToolsPage.h"
 #include "Dravonix/shell/gui/WindowsList.h"
+#include "Dravonix/tree/gui/LibraryPane.h"
 #include "QeLogging/AltTrace.h"
 #include "QeShell/gui/DockContainerWnd.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -309,6 +310,8 @@ void CMainFrame::ApplyLightLook(const std::wstring& styleFile)
     if (scheme.tabAppearance == -1)
         if (wxAuiNotebook* notebook = GetNotebook())
             notebook->SetArtProvider(new CCustomTabArt(scheme));
+    if (scheme.tabAppearance == -1 && m_library) // the operators-and-blocks pane's tabs in the same look
+        m_library->ApplyTabTheme(new CCustomTabArt(scheme));
     if (scheme.paint == -1)
         for (int id : {ids::kBarMain, ids::kBarProject, ids::kBarDebug, ids::kBarFbd, ids::kBarSfc, ids::kBarLd,
                        ids::kBarNetwork})

@@ -60,6 +60,17 @@ std::string OwnSvg(int icon)
     }
 }
 
+// The dark look draws the same pictures with light lines on dark paper.
+std::string DarkVariant(std::string svg)
+{
+    const std::pair<const char*, const char*> swaps[] = {
+        {"#303030", "#d0d0d0"}, {"#2a6fb0", "#7fb4e6"}, {"#e7eefa", "#24324a"}};
+    for (const auto& [from, to] : swaps)
+        for (std::size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + 1))
+            svg.replace(at, std::char_traits<char>::length(from), to);
+    return svg;
+}
+
 wxBitmapBundle IconBundle(int icon, bool dark)
 {
     using tree::TreeIcon;
@@ -76,14 +87,14 @@ wxBitmapBundle IconBundle(int icon, bool dark)
     case libpane::kIconFolder: return TreeIconBundle(TreeIcon::FolderClosed, TreeOverlay::None, dark);
     default: break;
     }
+    const std::string own = OwnSvg(icon);
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>" +
-                            OwnSvg(icon) + "</svg>";
+                            (dark ? DarkVariant(own) : own) + "</svg>";
     return wxBitmapBundle::FromSVG(svg.c_str(), wxSize(16, 16));
 }
 
-wxImageList* MakeImages()
+wxImageList* MakeImages(bool dark)
 {
-    const bool dark = wxSystemSettings::GetAppearance().IsDark();
     auto* images = new wxImageList(16, 16, true, libpane::kIconCount);
     for (int i = 0; i < libpane::kIconCount; ++i) {
         const wxBitmapBundle bundle = IconBundle(i, dark);
@@ -98,7 +109,81 @@ wxImageList* MakeImages()
     }
     return images;
 }
+
+// The dark look's colours: paper, the selected tab, text.
+const wxColour kDarkPaper(0x2D, 0x2D, 0x30), kDarkActive(0x3F, 0x3F, 0x46), kDarkText(0xC8, 0xC8, 0xC8);
+
+// Tabs of the dark look: the toolkit's tab shapes on dark paper, captions and pictures drawn over them in a light
+// colour (the toolkit's art writes captions in the desktop's text colour).
+class CDarkTabArt : public wxAuiGenericTabArt {
+public:
+    CDarkTabArt()
+    {
+        SetColour(kDarkPaper);
+        SetActiveColour(kDarkActive);
+    }
+    wxAuiTabArt* Clone() override { return new CDarkTabArt(*this); } // the sizes the notebook set too
+    void DrawTab(wxDC& dc, wxWindow* wnd, const wxAuiNotebookPage& page, const wxRect& inRect, int closeButtonState,
+                 wxRect* outTabRect, wxRect* outButtonRect, int* xExtent) override
+    {
+        wxRect tab;
+        wxAuiGenericTabArt::DrawTab(dc, wnd, page, inRect, closeButtonState, &tab, outButtonRect, xExtent);
+        if (outTabRect)
+            *outTabRect = tab;
+        // The tab's part inside the strip (the art's rectangle reaches past the strip's edge).
+        const wxRect shown = tab.Intersect(inRect);
+        wxRect inner = shown;
+        inner.Deflate(2, 2);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(page.active ? kDarkActive : kDarkPaper));
+        dc.DrawRectangle(inner);
+        int x = tab.x + 8;
+        if (page.bitmap.IsOk()) {
+            const wxBitmap bitmap = page.bitmap.GetBitmapFor(wnd);
+            dc.DrawBitmap(bitmap, x, shown.y + (shown.height - static_cast<int>(bitmap.GetLogicalHeight())) / 2, true);
+            x += static_cast<int>(bitmap.GetLogicalWidth()) + 3;
+        }
+        dc.SetFont(page.active ? m_selectedFont : m_normalFont);
+        dc.SetTextForeground(page.active ? *wxWHITE : kDarkText);
+        const wxSize text = dc.GetTextExtent(page.caption);
+        dc.SetClippingRegion(inner);
+        dc.DrawText(page.caption, x, shown.y + (shown.height - text.y) / 2);
+        dc.DestroyClippingRegion();
+    }
+};
+
+// The pane's toolbar on the look's paper.
+class CPaneToolBarArt : public wxAuiGenericToolBarArt {
+public:
+    explicit CPaneToolBarArt(const wxColour& paper) : m_paper(paper) {}
+    wxAuiToolBarArt* Clone() override { return new CPaneToolBarArt(*this); }
+    void DrawBackground(wxDC& dc, wxWindow* wnd, const wxRect& rect) override { DrawPlainBackground(dc, wnd, rect); }
+    void DrawPlainBackground(wxDC& dc, wxWindow*, const wxRect& rect) override
+    {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(m_paper));
+        dc.DrawRectangle(rect.x, rect.y, rect.width, rect.height + 1);
+    }
+
+private:
+    wxColour m_paper;
+};
+
+// The space the generic list keeps between the columns of its list style.
+constexpr int kListColumnGap = 6;
+// Icon and the gap before the label in a list-style item.
+constexpr int kListIconPart = 16 + 4;
 } // namespace
+
+wxBitmapBundle LibraryTabBundle(int kind, bool dark)
+{
+    switch (kind) {
+    case libpane::kTabOperators: return IconBundle(libpane::kIconOperator, dark);
+    case libpane::kTabTargetVars: return IconBundle(libpane::kIconVariable, dark);
+    case libpane::kTabTargetBlocks: return IconBundle(libpane::kIconFunctionBlock, dark);
+    default: return {};
+    }
+}
 
 std::function<void(const std::wstring&)> CLibraryListView::s_helpHook;
 std::function<void(const std::wstring&)> CLibraryListView::s_propertiesHook;
@@ -113,7 +198,9 @@ CLibraryListView::CLibraryListView(CLibraryWnd* tabs, int kind)
                                                                         : "libTargetBlocks"),
       m_tabs(tabs), m_model(kind)
 {
-    AssignImageList(MakeImages(), wxIMAGE_LIST_SMALL);
+    qe::InstallClipboardBridge(); // copied names reach the desktop clipboard
+    m_dark = tabs->IsDark();
+    AssignImageList(MakeImages(m_dark), wxIMAGE_LIST_SMALL);
     // The tool font of the profile (tenths of a point), else the list's own.
     qe::Profile& profile = qe::Profile::Application();
     const std::wstring face = profile.GetString(L"Settings", L"ToolFontName", L"");
@@ -131,6 +218,15 @@ CLibraryListView::CLibraryListView(CLibraryWnd* tabs, int kind)
 CLibraryListView::~CLibraryListView()
 {
     DropDragHandle();
+}
+
+void CLibraryListView::SetDark(bool dark)
+{
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    AssignImageList(MakeImages(dark), wxIMAGE_LIST_SMALL);
+    Refresh();
 }
 
 void CLibraryListView::DropDragHandle()
@@ -179,9 +275,25 @@ void CLibraryListView::ShowFolder()
     const bool details = IsDetailsStyle();
     if (details && GetColumnCount() == 0)
         InsertColumns();
+    // List style: every column as wide as the longest name that is listed plus 50, at least 100 (outside folder
+    // mode; folder mode keeps the width last set). The generic list makes each column as wide as its widest
+    // item, so each item's label is padded to the column's width.
+    std::vector<int> charWidths;
+    int spaceWidth = 0;
+    if (!details) {
+        if (!m_model.GetFolderMode()) {
+            const std::wstring longest = m_model.LongestName();
+            m_listWidth = libpane::CLibraryListModel::ListColumnWidth(longest.empty() ? 0 : GetTextExtent(longest).x);
+        }
+        if (m_listWidth > 0) {
+            charWidths.assign(128, -1);
+            spaceWidth = std::max(1, GetTextExtent("x x").x - GetTextExtent("xx").x);
+        }
+    }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const libpane::Row& row = m_rows[i];
-        const long item = InsertItem(static_cast<long>(i), wxString(row.cells[0]), row.icon);
+        const wxString label = spaceWidth > 0 ? ListLabel(row, charWidths, spaceWidth) : wxString(row.cells[0]);
+        const long item = InsertItem(static_cast<long>(i), label, row.icon);
         if (item < 0)
             continue;
         SetItemPtrData(item, static_cast<wxUIntPtr>(i));
@@ -189,14 +301,30 @@ void CLibraryListView::ShowFolder()
             for (std::size_t c = 1; c < row.cells.size() && static_cast<int>(c) < GetColumnCount(); ++c)
                 SetItem(item, static_cast<int>(c), wxString(row.cells[c]));
     }
-    // List style: the generic list sizes its own columns (it keeps no column records to size in that style);
-    // the width rule of the model (ListColumnWidth) applies to the details columns' first column.
-    if (details && !m_model.GetFolderMode() && GetColumnCount() > 0) {
-        const std::wstring longest = m_model.LongestName();
-        SetColumnWidth(0, libpane::CLibraryListModel::ListColumnWidth(longest.empty() ? 0 : GetTextExtent(longest).x));
-    }
     Thaw();
     Refresh();
+}
+
+wxString CLibraryListView::ListLabel(const libpane::Row& row, std::vector<int>& widths, int spaceWidth) const
+{
+    // The label's width as the sum of its characters' (measured once each for ASCII; kerning is a pixel or two).
+    const std::wstring& name = row.cells[0];
+    int width = 0;
+    for (wchar_t c : name) {
+        if (c >= 0 && c < 128) {
+            if (widths[static_cast<std::size_t>(c)] < 0)
+                widths[static_cast<std::size_t>(c)] = GetTextExtent(wxString(c)).x;
+            width += widths[static_cast<std::size_t>(c)];
+        } else {
+            width += GetTextExtent(wxString(c)).x;
+        }
+    }
+    const int wanted = m_listWidth - kListColumnGap - (row.icon >= 0 ? kListIconPart : 0);
+    const int spaces = (wanted - width) / spaceWidth;
+    wxString label(name);
+    if (spaces > 0)
+        label.append(static_cast<std::size_t>(spaces), L' ');
+    return label;
 }
 
 void CLibraryListView::SortItems()
@@ -395,9 +523,19 @@ CLibraryListView* CLibraryWnd::AddTab(const wxString& caption, int kind)
     m_viewMode == 1 ? view->SetDetailsStyle() : view->SetListStyle();
     view->Model().SetFolderMode(m_folderMode);
     const int index = libpane::TabIndex(kind, static_cast<int>(GetPageCount()));
-    InsertPage(static_cast<std::size_t>(index), view, caption, false);
+    InsertPage(static_cast<std::size_t>(index), view, caption, false, LibraryTabBundle(kind, m_dark));
     m_views.push_back(view);
     return view;
+}
+
+void CLibraryWnd::SetDark(bool dark)
+{
+    m_dark = dark;
+    for (std::size_t i = 0; i < GetPageCount(); ++i)
+        if (auto* view = dynamic_cast<CLibraryListView*>(GetPage(i))) {
+            view->SetDark(dark);
+            SetPageBitmap(i, LibraryTabBundle(view->Model().GetKind(), dark));
+        }
 }
 
 CLibraryListView* CLibraryWnd::ViewOfKind(int kind) const
@@ -469,30 +607,109 @@ CLibraryBar::CLibraryBar(wxWindow* parent, const wxString& firstTab)
       m_firstTab(firstTab)
 {
     libpane::RegisterStrings();
+    BuildToolBar();
     m_tabs = new CLibraryWnd(this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_toolbar, 0, wxEXPAND);
     sizer->Add(m_tabs, 1, wxEXPAND);
     SetSizer(sizer);
     ResetTabs();
 }
 
+void CLibraryBar::BuildToolBar()
+{
+    m_toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
+    m_toolbar->SetName("operatorsBlocksTools");
+    m_toolbar->SetArtProvider(new CPaneToolBarArt(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    const wxSize size(16, 16);
+    m_toolbar->AddTool(kLibViewList, "View list", wxArtProvider::GetBitmapBundle(wxART_LIST_VIEW, wxART_TOOLBAR, size),
+                       "View list", wxITEM_RADIO);
+    m_toolbar->AddTool(kLibViewDetails, "View details",
+                       wxArtProvider::GetBitmapBundle(wxART_REPORT_VIEW, wxART_TOOLBAR, size), "View details",
+                       wxITEM_RADIO);
+    m_toolbar->AddTool(kLibViewFolder, "View folder",
+                       TreeIconBundle(tree::TreeIcon::FolderClosed, tree::TreeOverlay::None, false), "View folder",
+                       wxITEM_CHECK);
+    m_toolbar->AddSeparator();
+    m_toolbar->AddTool(kLibCopyName, "Copy (name)", wxArtProvider::GetBitmapBundle(wxART_COPY, wxART_TOOLBAR, size),
+                       "Copy (name)");
+    wxBitmapBundle properties = wxArtProvider::GetBitmapBundle("document-properties", wxART_TOOLBAR, size);
+    if (!properties.IsOk())
+        properties = wxArtProvider::GetBitmapBundle(wxART_INFORMATION, wxART_TOOLBAR, size);
+    m_toolbar->AddTool(kLibObjectProperties, "Object properties", properties, "Object properties");
+    m_toolbar->Realize();
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) {
+        switch (event.GetId()) {
+        case kLibViewList: ShowList(); break;
+        case kLibViewDetails: ShowDetails(); break;
+        case kLibViewFolder: SetFolderView(!GetFolderView()); break;
+        default:
+            if (CLibraryListView* view = m_tabs->GetCurrentView())
+                view->OnViewCommand(event.GetId());
+            break;
+        }
+        UpdateToolBar();
+    });
+    // The checks follow the context menu's commands too; copy and properties need a selected object.
+    m_toolbar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        switch (event.GetId()) {
+        case kLibViewList: event.Check(GetView() != 1); break;
+        case kLibViewDetails: event.Check(GetView() == 1); break;
+        case kLibViewFolder: event.Check(GetFolderView()); break;
+        case kLibCopyName:
+        case kLibObjectProperties: event.Enable(GetCurrentObject() != nullptr); break;
+        default: event.Skip(); break;
+        }
+    });
+}
+
+void CLibraryBar::UpdateToolBar()
+{
+    m_toolbar->ToggleTool(kLibViewList, GetView() != 1);
+    m_toolbar->ToggleTool(kLibViewDetails, GetView() == 1);
+    m_toolbar->ToggleTool(kLibViewFolder, GetFolderView());
+    const bool object = GetCurrentObject() != nullptr;
+    m_toolbar->EnableTool(kLibCopyName, object);
+    m_toolbar->EnableTool(kLibObjectProperties, object);
+    m_toolbar->Refresh();
+}
+
 void CLibraryBar::ApplyDarkTheme()
 {
     m_dark = true;
-    const wxColour back(0x2D, 0x2D, 0x30), text(0xC8, 0xC8, 0xC8);
+    m_tabs->SetArtProvider(new CDarkTabArt);
+    m_tabs->SetBackgroundColour(kDarkPaper);
+    m_toolbar->SetArtProvider(new CPaneToolBarArt(kDarkPaper));
+    m_toolbar->SetToolBitmap(kLibViewFolder, TreeIconBundle(tree::TreeIcon::FolderClosed, tree::TreeOverlay::None, true));
+    m_tabs->SetDark(true);
+    m_tabs->SendSizeEvent(); // a new art knows the strip's size only from the next sizing
+    ApplyColours();
+    Refresh();
+}
+
+void CLibraryBar::ApplyTabTheme(wxAuiTabArt* art)
+{
+    m_dark = false;
+    m_tabs->SetArtProvider(art ? art : new wxAuiGenericTabArt());
+    m_tabs->SetBackgroundColour(wxNullColour);
+    m_toolbar->SetArtProvider(new CPaneToolBarArt(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    m_toolbar->SetToolBitmap(kLibViewFolder, TreeIconBundle(tree::TreeIcon::FolderClosed, tree::TreeOverlay::None, false));
+    m_tabs->SetDark(false);
+    m_tabs->SendSizeEvent();
+    ApplyColours();
+    Refresh();
+}
+
+void CLibraryBar::ApplyColours()
+{
+    const wxColour back = m_dark ? kDarkPaper : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour text = m_dark ? kDarkText : *wxBLACK;
     for (CLibraryListView* view : m_tabs->Views()) {
         view->SetBackgroundColour(back);
         view->SetForegroundColour(text);
     }
-}
-
-void CLibraryBar::ApplyTabTheme()
-{
-    m_dark = false;
-    for (CLibraryListView* view : m_tabs->Views()) {
-        view->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-        view->SetForegroundColour(*wxBLACK);
-    }
+    UpdateToolBar();
 }
 
 void CLibraryBar::ResetTabs()
@@ -501,7 +718,7 @@ void CLibraryBar::ResetTabs()
     m_tabs->RemoveAllTabs();
     m_tabs->AddTab(m_firstTab, libpane::kTabOperators);
     m_tabs->SetSelection(0);
-    m_dark ? ApplyDarkTheme() : ApplyTabTheme();
+    ApplyColours();
     Thaw();
 }
 
@@ -531,6 +748,6 @@ void CLibraryBar::Reload(const LibraryContents& contents)
         blocks->ShowFolder();
     }
     m_tabs->SetSelection(0);
-    m_dark ? ApplyDarkTheme() : ApplyTabTheme();
+    ApplyColours();
     Thaw();
 }

@@ -3,16 +3,20 @@
 // one CLibraryListView per tab: the operators and standard functions (kind 0), the target variables (2) and
 // the target blocks (3). Rows are dragged into the editors as a handle of the process's handle table
 // ("Dravonix", "ClpPlcObj") with the name as text; Ctrl+C copies the name, F1 asks the help for the row's
-// keyword, Enter opens a folder (folder mode) or shows a target block's properties. What the rows are, their
-// folders, sorting and columns is toolkit-free (Dravonix/tree/core/LibraryPaneModel.h).
+// keyword, Enter opens a folder (folder mode) or shows a target block's properties. A small toolbar above the tabs
+// holds the view commands of the context menu. Tabs and rows carry our own pictures for PLC kinds (light and
+// dark), the toolbar the desktop's. What the rows are, their folders, sorting and columns is toolkit-free
+// (Dravonix/tree/core/LibraryPaneModel.h).
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/aui/auibook.h>
+#include <wx/bmpbndl.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
+#include <wx/aui/auibar.h>
 
 #include "Dravonix/tree/core/LibraryPaneModel.h"
 #include "os/HandleTable.h"
@@ -40,8 +44,13 @@ public:
     void SetDetailsStyle();
     void SetListStyle();
     bool IsDetailsStyle() const { return HasFlag(wxLC_REPORT); }
-    // Refills the rows from the model (folder rows, then the objects), sorted; list style sizes the columns.
+    // Refills the rows from the model (folder rows, then the objects), sorted; list style outside folder mode
+    // sizes the columns by the model's rule (ListColumnWidth), folder mode keeps the width last set.
     void ShowFolder();
+    // The width every column of the list style takes (0 before it was first set: the list's own sizing).
+    int GetListColumnWidth() const { return m_listWidth; }
+    // The rows' pictures of the light or dark look.
+    void SetDark(bool dark);
     void SortItems();
     // The object of the selected row; none for a folder row or without selection.
     CPlcObject* GetSelectedObject() const;
@@ -72,12 +81,19 @@ private:
     void OnBeginDrag(wxListEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void DropDragHandle();
+    // The text of a row in list style: the name, padded so that the item takes the column width.
+    wxString ListLabel(const libpane::Row& row, std::vector<int>& charWidths, int spaceWidth) const;
 
     CLibraryWnd* m_tabs;
     libpane::CLibraryListModel m_model;
     std::vector<libpane::Row> m_rows;
     qe::Handle32 m_dragHandle = 0;
+    int m_listWidth = 0;
+    bool m_dark = false;
 };
+
+// The picture of a tab kind (operators, target variables, target blocks) in the light or dark look.
+wxBitmapBundle LibraryTabBundle(int kind, bool dark);
 
 class CLibraryWnd : public wxAuiNotebook {
 public:
@@ -97,9 +113,13 @@ public:
     CLibraryListView* GetCurrentView() const;
     const std::vector<CLibraryListView*>& Views() const { return m_views; }
     CLibraryListView* ViewOfKind(int kind) const;
+    // The tabs' and rows' pictures of the light or dark look.
+    void SetDark(bool dark);
+    bool IsDark() const { return m_dark; }
 
 private:
     std::vector<CLibraryListView*> m_views;
+    bool m_dark = false;
     int m_viewMode = 2;
     bool m_folderMode = false;
 };
@@ -120,7 +140,9 @@ public:
     CLibraryBar(wxWindow* parent, const wxString& firstTab);
     CLibraryWnd* Tabs() const { return m_tabs; }
     void ApplyDarkTheme();
-    void ApplyTabTheme();
+    // The light look; `art` the application's tab art (the pane takes it), none for the toolkit's own.
+    void ApplyTabTheme(wxAuiTabArt* art = nullptr);
+    wxAuiToolBar* ToolBar() const { return m_toolbar; }
     void ShowDetails() { m_tabs->ShowDetails(); }
     void ShowList() { m_tabs->ShowList(); }
     void SetFolderView(bool on) { m_tabs->SetFolderView(on); }
@@ -134,6 +156,11 @@ public:
     CPlcObject* GetCurrentObject() const { return m_tabs->GetCurrentObject(); }
 
 private:
+    void BuildToolBar();
+    void UpdateToolBar();
+    void ApplyColours();
+
+    wxAuiToolBar* m_toolbar = nullptr;
     CLibraryWnd* m_tabs;
     wxString m_firstTab;
     bool m_dark = false;
