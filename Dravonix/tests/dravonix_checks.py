@@ -3265,8 +3265,8 @@ def graphic_trigger_read_error():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-# The left dot of the rung's parallel branch (startButton over motorOn) at the default size.
-LD2_BRANCH_DOT = ("0", "0")
+# The right dot of the rung's parallel branch (startButton over motorOn) at the default size, reopened.
+LD2_BRANCH_DOT = ("543", "250")
 
 
 def open_ld2_starter(ide):
@@ -3437,7 +3437,7 @@ def ld2_view_edit(ide, prjfile, config):
 
 
 def ld2_view_comment(ide, prjfile, picture, changed_from):
-    """On the reopened Starter: the pointer over the branch's left dot highlights that junction; a click on the empty
+    """On the reopened Starter: the pointer over the branch's right dot highlights that junction; a click on the empty
     grid, then Shift+M opens "Edit comment" for the network (empty), the typed text taken with OK is drawn above
     the rung and Ctrl+S saves it in the body. Screenshots ld2-hover.png, ld2-comment-dialog.png, ld2-comment.png."""
     xdo("mousemove", "731", "334", "click", "1")

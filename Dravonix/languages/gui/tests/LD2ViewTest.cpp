@@ -540,8 +540,11 @@ TEST(LD2View, FunctionBlockTypesAndInterfacesWithMethodsAskTheMethodList)
     LD2ViewFixture f;
     Dialogs d;
     CPlcFunctionBlock motor(L"Motor", TYSRC_ST);
+    ASSERT_TRUE(motor.AddVariable(new CPlcVar(L"enable", L"BOOL"), PLCVARLIST_INPUT));
+    ASSERT_TRUE(motor.AddVariable(new CPlcVar(L"on", L"BOOL"), PLCVARLIST_OUTPUT));
     auto* start = new CPlcMethod(L"Start");
     ASSERT_TRUE(start->AddVariable(new CPlcVar(L"go", L"BOOL"), PLCVARLIST_INPUT));
+    ASSERT_TRUE(start->AddVariable(new CPlcVar(L"running", L"BOOL"), PLCVARLIST_OUTPUT));
     ASSERT_TRUE(motor.AddMethod(start));
     CLD2View::s_instanceHook = [](const std::wstring&, std::wstring& name) {
         name = L"m1";
