@@ -3446,9 +3446,9 @@ def ld2_view_comment(ide, prjfile, picture, changed_from):
     xdo("mousemove", *LD2_BRANCH_DOT)
     hovered = changed_from(plain, "ld2-hover.png", 5)
     check(hovered is not None, "LD2 view: the pointer over the branch's dot highlights the junction")
+    # A click on the empty grid ends the highlight: the picture is the plain one again.
     xdo("mousemove", "731", "334", "click", "1")
     time.sleep(0.5)
-    plain = picture("ld2-plain.png")
     xdo("key", "shift+m")
     dialog = dialog_shown("Edit comment", "ld2-comment-dialog.png")
     check(dialog is not None, "LD2 view: Shift+M with nothing selected opens Edit comment for the network")
