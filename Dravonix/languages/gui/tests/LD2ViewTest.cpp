@@ -13,6 +13,7 @@
 #include <wx/frame.h>
 
 #include "Dravonix/graph/GraphBlock.h"
+#include "Dravonix/graph/GraphHints.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
 #include "Dravonix/graph/gui/NetworkWindows.h"
 #include "Dravonix/languages/LD2GraphObjects.h"
@@ -647,6 +648,10 @@ TEST(LD2View, ADoubleClickedBlockTakesItsPropertiesIntoTheModel)
     ASSERT_EQ(f.engine->GetSelectionCount(), 1);
     EXPECT_EQ(LD2ModelOf(f.engine->GetSelected(0)), model);
     EXPECT_EQ(pulse()->GetDisplayText(), L"pulse2");
+    // The block menu's Properties (the command of the selected block) opens the same dialog.
+    d.fake.properties = [](CGraphBlock* block) { block->SetSecondText(L"pulse3"); };
+    f.Run(graphmsg::kCmdObjectProperties);
+    EXPECT_EQ(model->GetInstanceName(), L"pulse3");
 }
 
 TEST(LD2View, WatchModePathsHoveredJunctionsAndTheScrollExtent)
