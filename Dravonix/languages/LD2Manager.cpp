@@ -14,6 +14,7 @@
 #include "QeBase/Utf8.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcMethodPrototype.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
@@ -924,11 +925,25 @@ CPlcLD2Object* CLD2Manager::NewOperator(CPlcLD2Network* network, CPlcLD2Object* 
 }
 
 CPlcLD2Object* CLD2Manager::NewMethod(CPlcLD2Network* network, CPlcLD2Object* target, int position,
-                                      CPlcProgram* method, const std::wstring& callName)
+                                      CPlcObject* method, const std::wstring& callName)
 {
-    if (!method)
+    if (auto* program = dynamic_cast<CPlcProgram*>(method))
+        return NewBlockPlaced(network, new CPlcLD2Method(program, callName, false), target, position, false);
+    auto* prototype = dynamic_cast<CPlcMethodPrototype*>(method);
+    if (!prototype)
         return nullptr;
-    return NewBlockPlaced(network, new CPlcLD2Method(method, callName, false), target, position, false);
+    // An interface's method: its inputs, then its result as the output line.
+    auto* box = new CPlcLD2Method;
+    box->SetTypeName(prototype->GetName());
+    box->SetInstanceName(callName);
+    for (CPlcObject* input : prototype->GetInputVars())
+        box->AddPin(input->GetName(), LD2PinDirection::Input,
+                    input->GetObjType() == PLCOBJ_VAR &&
+                        static_cast<CPlcVar*>(input)->GetType().GetTypeClass() == TYVAR_BOOL);
+    if (prototype->GetResultVar())
+        box->AddPin(L"", LD2PinDirection::Output, prototype->GetReturnType().GetTypeClass() == TYVAR_BOOL, 0)
+            ->SetOutputLine(true);
+    return NewBlockPlaced(network, box, target, position, false);
 }
 
 bool CLD2Manager::AttachBlock(CPlcLD2Network* network, CPlcLD2ExeObject* block, CPlcLD2Object* target, int position)

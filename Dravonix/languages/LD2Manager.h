@@ -24,6 +24,7 @@
 
 class CLD2LayoutHelperImpl;
 class CPlcFunction;
+class CPlcObject;
 class CPlcMethod;
 class CPlcOperator;
 class CPlcProgram;
@@ -137,7 +138,9 @@ public:
     CPlcLD2Object* NewFunction(CPlcLD2Network* network, CPlcLD2Object* target, int position, CPlcProgram* function);
     // Name, GetInputCount() inputs, BOOL pins for the logic operators.
     CPlcLD2Object* NewOperator(CPlcLD2Network* network, CPlcLD2Object* target, int position, CPlcOperator* op);
-    CPlcLD2Object* NewMethod(CPlcLD2Network* network, CPlcLD2Object* target, int position, CPlcProgram* method,
+    // A method of a function block (its inputs, outputs, in-outs and result as pins) or of an interface (its
+    // prototype's inputs and result); null for any other object.
+    CPlcLD2Object* NewMethod(CPlcLD2Network* network, CPlcLD2Object* target, int position, CPlcObject* method,
                              const std::wstring& callName);
     // "FALSE" on a BOOL input, else "0"; refused on an output or a connected pin.
     CPlcLD2Object* NewConstant(CPlcLD2Network* network, CPlcLD2Pin* pin);
@@ -171,7 +174,7 @@ public:
     CPlcLD2Object* GetCommonGroup() const { return m_commonGroup; }
     bool IsSelectedModel(CPlcLD2Object* object) const;
     // Every selected object is checked before anything is deleted: when one cannot go, nothing goes (false).
-    bool DeleteSelection();
+    virtual bool DeleteSelection();
     // The graphic view's Delete key: refused here, since a deletion changes the tree and the network must be
     // laid out again; the document's DeleteSelection does both.
     bool DeleteSelectionByRules(bool& handled) override

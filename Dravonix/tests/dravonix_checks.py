@@ -3265,6 +3265,10 @@ def graphic_trigger_read_error():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# The right dot of the rung's parallel branch (startButton over motorOn) at the default size, reopened.
+LD2_BRANCH_DOT = ("543", "250")
+
+
 def open_ld2_starter(ide):
     """Once the example's title shows: Programs expanded in the project tree and Starter opened by a double click."""
     wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 20)
@@ -3426,9 +3430,47 @@ def ld2_view_edit(ide, prjfile, config):
         except ValueError:
             return False
     check(wait_for(drawn, 15), "LD2 view: the saved body opens again as it was saved (compared with ld2-edited.png)")
+    ld2_view_comment(again, prjfile, picture, changed_from)
     again.proc.kill()
     again.proc.wait()
     print("ld2_view_edit: %.1f s" % (time.time() - started))
+
+
+def ld2_view_comment(ide, prjfile, picture, changed_from):
+    """On the reopened Starter: the pointer over the branch's right dot highlights that junction; a click on the empty
+    grid, then Shift+M opens "Edit comment" for the network (empty), the typed text taken with OK is drawn above
+    the rung and Ctrl+S saves it in the body. Screenshots ld2-hover.png, ld2-comment-dialog.png, ld2-comment.png."""
+    xdo("mousemove", "731", "334", "click", "1")
+    time.sleep(0.5)
+    plain = picture("ld2-plain.png")
+    xdo("mousemove", *LD2_BRANCH_DOT)
+    hovered = changed_from(plain, "ld2-hover.png", 5)
+    check(hovered is not None, "LD2 view: the pointer over the branch's dot highlights the junction")
+    # A click on the empty grid ends the highlight: the picture is the plain one again.
+    xdo("mousemove", "731", "334", "click", "1")
+    time.sleep(0.5)
+    xdo("key", "shift+m")
+    dialog = dialog_shown("Edit comment", "ld2-comment-dialog.png")
+    check(dialog is not None, "LD2 view: Shift+M with nothing selected opens Edit comment for the network")
+    if not dialog:
+        return
+    xdo("windowfocus", dialog)
+    time.sleep(0.3)
+    xdo("type", "--delay", "30", "fills the belt")
+    pos, size = geometry(dialog)
+    # OK is the right one of the dialog's buttons.
+    xdo("mousemove", str(pos[0] + size[0] - 50), str(pos[1] + size[1] - 24), "click", "1")
+    check(wait_for(lambda: not visible_windows("^Edit comment$"), 5), "LD2 view: OK closes Edit comment")
+    commented = changed_from(plain, "ld2-comment.png")
+    check(commented is not None, "LD2 view: the network's new comment is drawn")
+    xdo("key", "ctrl+s")
+
+    def saved():
+        with open(prjfile, encoding="utf-8") as f:
+            text = f.read()
+        start = text.find('<program name="Starter" language="LD2">')
+        return "fills the belt" in text[start:text.find("</program>", start)]
+    check(wait_for(saved, 10), "LD2 view: Ctrl+S saves the network's comment with the body")
 
 
 def tall_stepper_body(steps):

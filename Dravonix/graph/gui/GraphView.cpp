@@ -500,6 +500,23 @@ wxSize CGraphView::GetClientSize() const
     return m_canvas ? m_canvas->GetClientSize() : wxSize(0, 0);
 }
 
+namespace {
+// The structured ladder's networks are as wide as their rungs, not as the settings' grid: the widest network
+// window (header included) is the scroll width there.
+bool OwnWidths(const CGraphManager& engine)
+{
+    return engine.GetEditorKind() == GRAPHEDITOR_LD2;
+}
+
+int WidestNetwork(const CGraphManager& engine)
+{
+    int width = 0;
+    for (CNetworkWnd* network : engine.GetNetworkList())
+        width = std::max(width, static_cast<CScreenNetwork*>(network)->GetPixelSize().cx);
+    return width;
+}
+} // namespace
+
 void CGraphView::UpdateScrollSizes()
 {
     CGraphManager* engine = GetEngine();
@@ -508,7 +525,8 @@ void CGraphView::UpdateScrollSizes()
     int height = 0;
     for (CNetworkWnd* network : engine->GetNetworkList())
         height += static_cast<CScreenNetwork*>(network)->GetPixelSize().cy;
-    const int width = engine->GetSettings().m_gridWidth * engine->GetGridCellSize().cx;
+    const int width = OwnWidths(*engine) ? WidestNetwork(*engine)
+                                         : engine->GetSettings().m_gridWidth * engine->GetGridCellSize().cx;
     m_canvas->SetExtent(width, height + 10);
 }
 
@@ -518,7 +536,13 @@ void CGraphView::ArrangeNetworks()
     if (!engine || !m_canvas)
         return;
     const wxSize client = m_canvas->GetClientSize();
-    const int width = engine->GetSettings().m_gridWidth * engine->GetGridCellSize().cx;
+    // LD2: every window as wide as the widest network, at least the client area.
+    const int width = OwnWidths(*engine)
+                          ? std::max(WidestNetwork(*engine), client.x) -
+                                (engine->GetNetworkList().empty()
+                                     ? 0
+                                     : static_cast<CScreenNetwork*>(engine->GetNetworkList().front())->GetHeaderWidth())
+                          : engine->GetSettings().m_gridWidth * engine->GetGridCellSize().cx;
     int y = -m_canvas->GetScrollY();
     const int x = -m_canvas->GetScrollX();
     if (m_tip.IsShown())

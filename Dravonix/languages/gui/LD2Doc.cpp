@@ -237,7 +237,7 @@ bool CLD2Doc::InsertFunction(CNetworkWnd* window, CPlcLD2Object* target, int pos
     return true;
 }
 
-bool CLD2Doc::InsertMethod(CNetworkWnd* window, CPlcLD2Object* target, int position, CPlcProgram* method,
+bool CLD2Doc::InsertMethod(CNetworkWnd* window, CPlcLD2Object* target, int position, CPlcObject* method,
                            const std::wstring& callName)
 {
     CPlcLD2Network* network = ModelOf(window);

@@ -14,6 +14,7 @@
 #include "Dravonix/graph/gui/GraphDoc.h"
 #include "Dravonix/languages/LD2Manager.h"
 
+class CPlcObject;
 class CPlcOperator;
 class CPlcProgram;
 
@@ -53,7 +54,7 @@ public:
     bool InsertFunctionBlock(CNetworkWnd* window, CPlcLD2Object* target, int position, CPlcProgram* type,
                              const std::wstring& instance);
     bool InsertFunction(CNetworkWnd* window, CPlcLD2Object* target, int position, CPlcProgram* function);
-    bool InsertMethod(CNetworkWnd* window, CPlcLD2Object* target, int position, CPlcProgram* method,
+    bool InsertMethod(CNetworkWnd* window, CPlcLD2Object* target, int position, CPlcObject* method,
                       const std::wstring& callName);
     // RET and JMP become outputs, S and R are refused, any other operator is a box.
     bool InsertOperator(CNetworkWnd* window, CPlcLD2Object* target, int position, CPlcOperator* op);

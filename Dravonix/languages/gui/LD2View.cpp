@@ -1,6 +1,7 @@
 #include "Dravonix/languages/gui/LD2View.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include <wx/app.h>
@@ -16,6 +17,7 @@
 #include "Dravonix/graph/GraphHints.h"
 #include "Dravonix/graph/GraphLiveValues.h"
 #include "Dravonix/languages/gui/GraphLiveRefresh.h"
+#include "Dravonix/debugwin/gui/ForceValueDlg.h"
 #include "Dravonix/graph/LDElements.h"
 #include "Dravonix/graph/gui/GraphCursors.h"
 #include "Dravonix/graph/gui/GraphObjectDialogs.h"
@@ -30,6 +32,7 @@
 #include "QeLexicon/DictionaryMng.h"
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/watch/WatchManager.h"
+#include "QeTranslator/PlcInterface.h"
 #include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
 #include "QeTranslator/PlcVar.h"
@@ -42,6 +45,8 @@ std::function<CPlcObject*()> CLD2View::s_browseHook;
 std::function<bool(const std::wstring&, std::wstring&)> CLD2View::s_instanceHook;
 std::function<bool(std::wstring&, int&)> CLD2View::s_objectDialogHook;
 std::function<void(unsigned)> CLD2View::s_messageHook;
+std::function<void(const std::wstring&, const std::wstring&, int)> CLD2View::s_forceHook;
+std::function<void(const std::wstring&)> CLD2View::s_pinPathHook;
 
 namespace {
 constexpr const char* kSource = "LD2View";
@@ -123,6 +128,16 @@ CPlcObject* MethodOwner(CPlcObject* pou)
 {
     auto* method = dynamic_cast<CPlcMethod*>(pou);
     return method ? method->GetFunctionBlock() : nullptr;
+}
+
+// The methods a function block declares or an interface prototypes.
+bool HasMethods(CPlcObject* type)
+{
+    if (auto* block = dynamic_cast<CPlcFunctionBlock*>(type))
+        return block->GetMethods().size() > 0;
+    if (auto* itf = dynamic_cast<CPlcInterface*>(type))
+        return itf->GetPrototypes().size() > 0;
+    return false;
 }
 
 // The toolbar's and menu's pictures: small line drawings of the ladder's own shapes.
@@ -516,7 +531,7 @@ void CLD2View::BindCommands()
         {kReturn, [this] { InsertOutput(false); }},
         {kJump, [this] { InsertOutput(true); }},
         {kBranch, [this] { InsertBranch(); }},
-        {kComment, [this] { EditComment(); }},
+        {kComment, [this] { EditCommentCommand(); }},
         {kProperties, [this] { EditLadderObject(); }},
         {kOpen, [this] { SetKind(kOpen); }},
         {kNegated, [this] { SetKind(kNegated); }},
@@ -564,6 +579,12 @@ void CLD2View::BindCommands()
         const Facts f = GatherFacts();
         event.Enable(!f.readOnly && (f.selected > 0 || f.headerSelected));
     }, int(kDelete));
+    // "Properties" of the block menu (and the base view's command): the object's editor as a double click opens
+    // it, so that what it changes reaches the model.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (auto* block = dynamic_cast<CGraphBlock*>(GetSingleSelection()))
+            EditObject(block, {0, 0});
+    }, int(graphmsg::kCmdObjectProperties));
 }
 
 // ---- commands
@@ -922,6 +943,22 @@ bool CLD2View::InsertProjectObject(CNetworkWnd* network, CPlcObject* object)
                     return true;
         return false;
     };
+    // A type with methods: the method list (1435); false when it was cancelled. `method` stays null when the
+    // type itself was chosen (offered for function blocks only).
+    auto chooseMethod = [&](CPlcObject* type, bool offerType, const std::wstring& name, CPlcObject*& method) -> bool {
+        method = nullptr;
+        if (!HasMethods(type))
+            return true;
+        CGraphObjectDialogs* dialogs = GetGraphObjectDialogs();
+        return dialogs && dialogs->ChooseMethod(GetCanvas(), type, offerType, name == L"THIS", name, method);
+    };
+    auto insertMethod = [&](CPlcObject* method, CPlcObject* owner, const std::wstring& name, bool declare) -> bool {
+        if (!doc->InsertMethod(network, target, position, method, name))
+            return false;
+        if (declare && name != L"THIS")
+            doc->DeclareInstance(owner->GetName(), name);
+        return true;
+    };
     auto insertBlock = [&](CPlcObject* type, const std::wstring& name, bool declare) -> bool {
         if (name != L"THIS" && usedOnNetwork(name)) {
             ShowMessage(kDuplicateInstance);
@@ -941,7 +978,10 @@ bool CLD2View::InsertProjectObject(CNetworkWnd* network, CPlcObject* object)
         std::wstring name;
         if (!instanceFor(object, name))
             return false;
-        return insertBlock(object, name, true);
+        CPlcObject* method = nullptr;
+        if (!chooseMethod(object, true, name, method))
+            return false;
+        return method ? insertMethod(method, object, name, true) : insertBlock(object, name, true);
     }
     case PLCOBJ_FUNCTION:
         return dynamic_cast<CPlcProgram*>(object) &&
@@ -955,11 +995,7 @@ bool CLD2View::InsertProjectObject(CNetworkWnd* network, CPlcObject* object)
         std::wstring name;
         if (!instanceFor(owner, name))
             return false;
-        if (!doc->InsertMethod(network, target, position, static_cast<CPlcProgram*>(object), name))
-            return false;
-        if (name != L"THIS")
-            doc->DeclareInstance(owner->GetName(), name);
-        return true;
+        return insertMethod(object, owner, name, true);
     }
     case PLCOBJ_VAR: {
         auto* variable = static_cast<CPlcVar*>(object);
@@ -967,8 +1003,26 @@ bool CLD2View::InsertProjectObject(CNetworkWnd* network, CPlcObject* object)
         if (!base && variable->GetTypeClass() == TYVAR_DERIVED && !variable->GetTypeName().empty())
             if (CPrjManager* manager = Manager())
                 base = manager->FindObj(variable->GetTypeName().c_str(), nullptr, pou, 0x40040, true);
-        if (base && base->GetObjType() == PLCOBJ_FUNCTIONBLOCK && !targetPin)
-            return insertBlock(base, variable->GetName(), false);
+        if (base && base->GetObjType() == PLCOBJ_FUNCTIONBLOCK && !targetPin) {
+            // The instance exists: its method or the block itself, nothing declared.
+            CPlcObject* method = nullptr;
+            if (!chooseMethod(base, true, variable->GetName(), method))
+                return false;
+            return method ? insertMethod(method, base, variable->GetName(), false)
+                          : insertBlock(base, variable->GetName(), false);
+        }
+        if (base && base->GetObjType() == PLCOBJ_INTERFACE) {
+            // An interface variable: one of its methods called on it; without one it can only sit on a pin.
+            CPlcObject* method = nullptr;
+            if (!chooseMethod(base, false, variable->GetName(), method))
+                return false;
+            if (method)
+                return insertMethod(method, base, variable->GetName(), false);
+            CPlcLD2Pin* pin = targetPin ? targetPin : dynamic_cast<CPlcLD2Pin*>(target->GetParent());
+            if (!pin || (!targetPin && target->GetType() != FBDOBJ_VARIABLE))
+                return false;
+            return doc->InsertVariable(network, pin, variable->GetName().c_str());
+        }
         VariableDropFacts facts;
         facts.isBool = IsBoolVariable(variable);
         facts.targetPin = targetPin != nullptr;
@@ -1011,6 +1065,11 @@ bool CLD2View::EditLadderObject()
     auto* element = dynamic_cast<CLDGraphBlock*>(object);
     if (!element)
         return false;
+    // On line the object's variable is forced; an object without a watch item opens nothing.
+    if (IsLiveDebug()) {
+        ForceValue(element);
+        return false;
+    }
     const std::wstring before = element->GetText();
     const int kindBefore = element->GetKind();
     std::wstring name = before;
@@ -1049,6 +1108,110 @@ bool CLD2View::EditLadderObject()
         element->Relayout(network);
         network->InvalidateArea(nullptr);
     }
+    return true;
+}
+
+bool CLD2View::ForceValue(CGraphBlock* block)
+{
+    if (!block || !IsLiveDebug() || (block->GetType() != FBDOBJ_CONTACT && block->GetType() != FBDOBJ_COIL))
+        return false;
+    CGraphWatchIntf* watch = LiveWatch();
+    const int item = watch ? watch->FindItem(block) : -1;
+    if (item < 0)
+        return false;
+    // The dialog writes the variable: it shows the variable's value, not the state a negated contact draws.
+    const std::wstring text = watch->GetVarText(item);
+    const std::wstring value = text == L"TRUE" || text == L"1" ? L"TRUE" : L"FALSE";
+    if (s_forceHook) {
+        s_forceHook(block->GetText(), value, item);
+        return true;
+    }
+    CMainFrame* frame = Frame();
+    CWatchManager* manager = frame ? frame->GetWatchManager() : nullptr;
+    if (!manager)
+        return false;
+    CDlgForceValue dialog(GetCanvas(), manager, block->GetText(), value, item);
+    dialog.ShowModal();
+    return true;
+}
+
+bool CLD2View::EditCommentCommand()
+{
+    CLD2Doc* doc = GetLD2Doc();
+    CLD2Manager* engine = LD2Engine();
+    if (!doc || !engine) {
+        ProgramError(kSource, __LINE__, L"comment without document or engine");
+        return false;
+    }
+    CNetworkWnd* network = engine->GetActiveNetwork();
+    CPlcLD2Network* model = engine->GetModelNetwork(network);
+    if (IsReadOnly() || !model)
+        return false;
+    CPlcLD2Object* owner = model;
+    if (engine->GetShowComments() && engine->GetSelectionCount() == 1)
+        if (CPlcLD2Object* selected = LD2ModelOf(engine->GetSelected(0)))
+            owner = selected;
+    return EditCommentOf(network, owner);
+}
+
+bool CLD2View::EditCommentOf(CNetworkWnd* network, CPlcLD2Object* owner)
+{
+    CLD2Doc* doc = GetLD2Doc();
+    CLD2Manager* engine = LD2Engine();
+    CGraphObjectDialogs* dialogs = GetGraphObjectDialogs();
+    if (!doc || !engine || !network || !owner || !dialogs || IsReadOnly())
+        return false;
+    // The owner's comment block when one is drawn; else a new one only for the dialog (nothing is placed: when
+    // the dialog is cancelled nothing stays behind).
+    CGraphComment* shown = nullptr;
+    for (CGraphBlock* block : *engine->GetBlockList(network))
+        if (block->GetType() == FBDOBJ_COMMENT && LD2ModelOf(block) == owner)
+            shown = dynamic_cast<CGraphComment*>(block);
+    std::unique_ptr<CGraphComment> fresh;
+    CGraphComment* edited = shown;
+    if (!edited) {
+        fresh = std::make_unique<CGraphComment>();
+        fresh->SetText(owner->GetComment());
+        edited = fresh.get();
+    }
+    const std::wstring before = owner->GetComment();
+    if (!dialogs->EditComment(GetCanvas(), edited) || edited->GetTextLF() == before) {
+        network->InvalidateArea(nullptr);
+        return false;
+    }
+    owner->SetComment(edited->GetTextLF());
+    doc->SetModifiedFlag(true);
+    // The comment's rows change the layout (an object's comment stands above it).
+    RebuildNetwork(network, owner == engine->GetModelNetwork(network) ? nullptr : owner);
+    return true;
+}
+
+bool CLD2View::EditBlockProperties(CGraphBlock* block)
+{
+    CLD2Doc* doc = GetLD2Doc();
+    CGraphObjectDialogs* dialogs = GetGraphObjectDialogs();
+    auto* box = dynamic_cast<CPlcLD2ExeObject*>(LD2ModelOf(block));
+    if (!doc || !dialogs || !box || IsReadOnly())
+        return false;
+    if (GetSingleSelection() != block)
+        SelectLD2(block, false);
+    const bool enEno = box->HasEnablePins();
+    const std::wstring instance = box->GetInstanceName();
+    std::vector<bool> negated;
+    for (const auto* pins : {&box->GetInputPins(), &box->GetOutputPins()})
+        for (const CPlcLD2Pin* pin : *pins)
+            negated.push_back(pin->IsNegated());
+    if (!dialogs->EditBlockProperties(GetCanvas(), doc, block))
+        return false;
+    block->SyncToModel();
+    std::vector<bool> after;
+    for (const auto* pins : {&box->GetInputPins(), &box->GetOutputPins()})
+        for (const CPlcLD2Pin* pin : *pins)
+            after.push_back(pin->IsNegated());
+    if (box->HasEnablePins() == enEno && box->GetInstanceName() == instance && after == negated)
+        return false;
+    doc->SetModifiedFlag(true);
+    RebuildNetwork(block->GetNetwork(), box);
     return true;
 }
 
@@ -1476,13 +1639,7 @@ void CLD2View::OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::C
     // insertion point of the next command), anywhere else ends the highlight.
     const qe::CPoint client = grid->ScreenToClient(screen);
     const qe::CSize cell = engine->GetGridCellSize();
-    CCrossConnection* hit = nullptr;
-    for (int i = 0; i < engine->GetCrossConnectionCount(network) && !hit; ++i) {
-        CCrossConnection* junction = engine->GetCrossConnection(network, i);
-        const qe::CPoint p = junction->GetGridPos();
-        if (LD2ModelOf(junction) && std::abs(client.x - p.x * cell.cx) <= 5 && std::abs(client.y - p.y * cell.cy) <= 5)
-            hit = junction;
-    }
+    CCrossConnection* hit = JunctionAt(network, client);
     ClearHighlight();
     engine->ClearSelection();
     if (hit) {
@@ -1543,6 +1700,8 @@ void CLD2View::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
         add(kSeriesBefore, "New Contact before");
         add(kSeriesAfter, "New Contact after");
         add(kSetOutputLine, "Set output line");
+        menu.AppendSeparator();
+        add(graphmsg::kCmdObjectProperties, "&Properties");
     } else if (type == FBDOBJ_JUMP || type == FBDOBJ_RETURN) {
         add(kNegateJumpInput, "&Negate input pin");
     } else if (type == FBDOBJ_CONTACT) {
@@ -1603,6 +1762,14 @@ void CLD2View::EditObject(CGraphBlock* block, qe::CPoint blockWindow)
     if (!block || GetMode() == GRAPHVIEW_WATCH)
         return;
     const int type = block->GetType();
+    if (IsCall(type)) {
+        EditBlockProperties(block);
+        return;
+    }
+    if (type == FBDOBJ_COMMENT) {
+        EditCommentOf(block->GetNetwork(), LD2ModelOf(block));
+        return;
+    }
     if (type != FBDOBJ_CONTACT && type != FBDOBJ_COIL) {
         // The value boxes: the base dialogs on the graphic object, then the text into the model.
         CLD2Doc* doc = GetLD2Doc();
@@ -1715,6 +1882,61 @@ std::wstring CLD2View::GetDataTipText(CGraphObj* object)
         return text;
     }
     return {};
+}
+
+void CLD2View::SendPinPath(CGraphBlock* block, CGraphPin* pin)
+{
+    if (!block)
+        return;
+    std::wstring path;
+    if (pin)
+        path = block->GetPinPath(pin);
+    else if (block->GetType() == FBDOBJ_VARIABLE || block->GetType() == FBDOBJ_CONTACT ||
+             block->GetType() == FBDOBJ_COIL)
+        path = block->GetText();
+    if (path.empty())
+        return;
+    if (s_pinPathHook) {
+        s_pinPathHook(path);
+        return;
+    }
+    if (CGraphDoc* doc = GetGraphDoc())
+        doc->SendFrameMessage(graphmsg::WM_APP_PINPATH, 0, reinterpret_cast<std::intptr_t>(path.c_str()));
+}
+
+void CLD2View::OnGridMouseMove(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client)
+{
+    CLD2Manager* engine = LD2Engine();
+    if (!engine || !network || GetMode() != GRAPHVIEW_EDIT || m_dragState.armed)
+        return;
+    (void)grid;
+    CCrossConnection* hit = JunctionAt(network, client);
+    CCrossConnection* now = GetHighlightedJunction();
+    if (!hit || hit == now)
+        return;
+    // Another junction under the pointer takes the highlight; the selection stays.
+    if (now) {
+        now->Select(0);
+        if (CNetworkWnd* before = now->GetNetwork(); before && before != network)
+            before->InvalidateArea(nullptr);
+    }
+    const qe::CSize cell = engine->GetGridCellSize();
+    HighlightAt(network, {hit->GetGridPos().x * cell.cx, hit->GetGridPos().y * cell.cy});
+}
+
+CCrossConnection* CLD2View::JunctionAt(CNetworkWnd* network, qe::CPoint client) const
+{
+    CLD2Manager* engine = LD2Engine();
+    if (!engine || !network)
+        return nullptr;
+    const qe::CSize cell = engine->GetGridCellSize();
+    for (int i = 0; i < engine->GetCrossConnectionCount(network); ++i) {
+        CCrossConnection* junction = engine->GetCrossConnection(network, i);
+        const qe::CPoint p = junction->GetGridPos();
+        if (LD2ModelOf(junction) && std::abs(client.x - p.x * cell.cx) <= 5 && std::abs(client.y - p.y * cell.cy) <= 5)
+            return junction;
+    }
+    return nullptr;
 }
 
 // ---- live values

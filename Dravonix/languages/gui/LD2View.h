@@ -23,6 +23,7 @@
 
 class CLD2Doc;
 class CLD2Manager;
+class CCrossConnection;
 class CNetworkWnd;
 class CPlcLD2Object;
 class wxAuiToolBar;
@@ -63,8 +64,19 @@ public:
     bool ToggleShowComments();
     // "Block": the object browser, then the chosen object at the insertion point.
     bool InsertBlockCommand();
-    // Contacts and coils: the LD object dialog (687), a rename laid out again, a kind redrawn in place.
+    // Contacts and coils: the LD object dialog (687), a rename laid out again, a kind redrawn in place; while live
+    // values are on, the force value dialog over the object's watch item instead.
     bool EditLadderObject();
+    // A watched contact or coil while live values are on: "Force value" with its state ("TRUE" or "FALSE") and
+    // watch item; false (nothing opened) for other objects and objects without an item.
+    bool ForceValue(CGraphBlock* block);
+    // "Comment" (Shift+M): the comment of the one selected object when object comments are shown, else of the
+    // current network; a new one is made for the dialog and goes again when it is cancelled. The text goes into
+    // the model and the network is laid out again.
+    bool EditCommentCommand();
+    // Blocks: the base properties dialog; a changed instance name or EN/ENO goes into the model and the network is
+    // laid out again.
+    bool EditBlockProperties(CGraphBlock* block);
     // A project object (variable, function block type, function, operator, method) at the insertion point of the
     // network.
     bool InsertProjectObject(CNetworkWnd* network, class CPlcObject* object);
@@ -83,6 +95,10 @@ public:
     static std::function<bool(const std::wstring& type, std::wstring& name)> s_instanceHook;
     static std::function<bool(std::wstring& name, int& kind)> s_objectDialogHook;
     static std::function<void(unsigned)> s_messageHook;
+    // The force value dialog's arguments instead of the dialog (name, value text, watch item).
+    static std::function<void(const std::wstring& name, const std::wstring& value, int item)> s_forceHook;
+    // The main window's pin path messages (WM_APP_PINPATH) instead of sending them.
+    static std::function<void(const std::wstring& path)> s_pinPathHook;
 
     // --- the base view's hooks ---
     bool DeleteSelection() override;
@@ -108,6 +124,12 @@ public:
     void MoveRight() override { GoToNeighbour(2); }
     void MoveDown() override { GoToNeighbour(3); }
     std::wstring GetDataTipText(CGraphObj* object) override;
+    // Watch mode: the path of the block pin under the pointer, else a variable's, contact's or coil's text, to the
+    // main window (WM_APP_PINPATH).
+    void SendPinPath(CGraphBlock* block, CGraphPin* pin) override;
+    // The pointer over a network: a junction carrying a model object there becomes the highlighted junction (the
+    // insertion point of the next command); elsewhere the highlight stays.
+    void OnGridMouseMove(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint client) override;
 
     // --- live values ---
     void SetLiveDebug(bool on) override;
@@ -136,6 +158,10 @@ private:
     bool RunPopupMenu(wxMenu& menu, wxWindow* window, qe::CPoint client);
     CGraphPin* SelectedBlockPin() const;
     void ShowMessage(unsigned number);
+    // The comment of the owner (a model object or the network's model) through the comment dialog.
+    bool EditCommentOf(CNetworkWnd* network, CPlcLD2Object* owner);
+    // The junction carrying a model object within 5 pixels of the grid-window point; null when none.
+    CCrossConnection* JunctionAt(CNetworkWnd* network, qe::CPoint client) const;
     void SetDragCursor(CNetworkGrid* grid, int cursor);
 
     CGraphObj* m_dropTarget = nullptr;
