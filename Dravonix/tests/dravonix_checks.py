@@ -4408,12 +4408,13 @@ def ld_view():
 
 
 def ld_view_print():
-    """The ladder view on Starter of a copy of the example, printed and given a jump: Ladder > Network > Network at
-    bottom adds a third network; Shift+J and a click on network 2 below its rung place a jump; a capital C typed
+    """The ladder view on Starter of a copy of the example, printed: Shift+J and a click on network 2 below its rung
+    place no jump (the example's operator set has no "RET": Jump and Return stay greyed in Ladder > New object,
+    ld-print-jump.png); Ladder > Network > Network at bottom adds a third network; a capital C typed
     while the "Operators and blocks" list has the focus inserts no contact into the view; File > Print Preview
     shows the body's first page (ld-print-preview.png); File > Print prints it to a PDF file through the print
     dialog's file printer: pdfinfo counts its pages, pdftotext finds the POU's name and the contacts and coils;
-    Ctrl+S writes the jump and the third network. Screenshots ld-print-jump.png, ld-print-preview.png."""
+    Ctrl+S writes the third network. Screenshots ld-print-jump.png, ld-print-preview.png."""
     start = time.time()
     config = fresh("ld-print")
     docs = os.path.join(config, "docs")
@@ -4437,14 +4438,6 @@ def ld_view_print():
         wait_for(lambda: "Starter" in xdo("getwindowname", ide.window), 8)
         time.sleep(1.5)
         gx, gy, cell = LD_VIEW_GRID
-        # Network 1 current (a click on its rung's empty stretch), then a third network at the bottom.
-        xdo("mousemove", str(gx + 14 * cell), str(gy + 6 * cell), "click", "1")
-        time.sleep(0.4)
-        ide.keys("alt+l", pause=0.5)
-        xdo("key", "n")
-        time.sleep(0.3)
-        xdo("key", "o")
-        time.sleep(0.8)
         # Shift+J, then a click on network 2 (181 pixels lower) at column 12, two rows below its rung.
         xdo("mousemove", str(gx + 14 * cell), str(gy + 181 + 6 * cell), "click", "1")
         time.sleep(0.4)
@@ -4452,7 +4445,21 @@ def ld_view_print():
         time.sleep(0.4)
         xdo("mousemove", str(gx + 12 * cell), str(gy + 181 + 5 * cell), "click", "1")
         time.sleep(1.0)
+        # Ladder > New object: Jump and Return greyed (the example's operator set has no "RET").
+        ide.keys("alt+l", pause=0.5)
+        xdo("key", "e")
+        time.sleep(0.8)
         ide.screenshot("ld-print-jump.png")
+        xdo("key", "Escape")
+        time.sleep(0.3)
+        xdo("key", "Escape")
+        time.sleep(0.4)
+        # A third network at the bottom (Ladder > Network > Network at bottom).
+        ide.keys("alt+l", pause=0.5)
+        xdo("key", "n")
+        time.sleep(0.3)
+        xdo("key", "o")
+        time.sleep(0.8)
         # A capital C typed into the library pane's list is no command of the view.
         lx, ly = LIBRARY_ROW
         xdo("mousemove", str(lx), str(ly), "click", "1")
@@ -4491,16 +4498,17 @@ def ld_view_print():
             for word in ("Starter", "startButton", "stopButton", "motorOn", "started"):
                 check(word in text, "LD print: the PDF shows %r" % word)
             print("ld_view_print: %s page(s)" % (pages.group(1) if pages else "?"))
-        # Ctrl+S from the view: the jump and the third network are saved, no contact was added by Shift+C.
+        # Ctrl+S from the view: the third network is saved, no jump and no contact were added.
         before = os.path.getmtime(prjfile)
-        xdo("mousemove", str(gx + 14 * cell), str(gy + 6 * cell), "click", "1")
+        xdo("mousemove", str(gx + 30 * cell), str(gy + 2 * cell), "click", "1")
         time.sleep(0.4)
         xdo("key", "ctrl+s")
         saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
         check(saved, "LD print: Ctrl+S writes the project file")
         starter = saved_starter(prjfile)
         check(starter.count('<network order=') == 3, "LD print: the body is saved with three networks")
-        check("<jump" in starter, "LD print: the jump is saved (%s)" % re.findall(r"<jump[^>]*>", starter))
+        check("<jump" not in starter, "LD print: Shift+J and a click place no jump without RET in the project (%s)"
+              % re.findall(r"<jump[^>]*>", starter))
         check(len(re.findall(r"<contact ", starter)) == 4, "LD print: no contact was added by the other pane's key")
     finally:
         ide.proc.kill()
