@@ -840,6 +840,11 @@ bool CLDView::InsertDroppedObject(CNetworkWnd* network, qe::CPoint gridPoint, CP
     }
     if (engine->GetActiveNetwork() != network)
         doc->SetActiveNetwork(network, true);
+    // The wire under the drop point is the selection the series insertion goes after.
+    if (CConnection* wire = engine->FindConnectionAt(network, gridPoint.x, gridPoint.y)) {
+        engine->ClearSelection();
+        engine->AddToSelection(wire);
+    }
     // The dropped object is pending for this one insertion, in series.
     CGraphInsertState& state = InsertState();
     state.SetPending(object);

@@ -26,11 +26,22 @@
 #include "Dravonix/shell/core/DebugCommands.h"
 #include "Dravonix/shell/core/ObjectDocPaths.h"
 #include "QeTest/TempFolder.h"
+#include "QeTranslator/PlcCodes.h"
+#include "QeTranslator/PlcOperator.h"
 #include "QeTranslator/PlcProgram.h"
+#include "QeTranslator/graph/fbd/PlcFBDCode.h"
+#include "os/Utf8.h"
 #include "os/gui/PrintToPdf.h"
 
 namespace {
-using ViewDoc = graphdoctest::PathsDoc<CLDDoc>;
+// Refused ladder insertions are written down instead of shown.
+class ViewDoc : public graphdoctest::PathsDoc<CLDDoc> {
+public:
+    std::vector<unsigned> ruleMessages;
+
+protected:
+    void ShowRuleMessage(unsigned id) override { ruleMessages.push_back(id); }
+};
 
 // The watch manager as the ladder view sees it, with states the test sets.
 struct ScriptedWatch : ldview::CLDWatchIntf {
@@ -358,4 +369,31 @@ TEST(LDView, PrintingTheBodyGivesTheCountedPagesWithItsNames)
     printer.reset();
     EXPECT_EQ(f.doc->GetLDEngine(), f.engine);
     EXPECT_EQ(f.engine->GetNetworkCount(), 3) << "the lent engine keeps its networks";
+}
+
+// An AND operator dropped on the rung between the last contact and the coil is wired into the rung by the
+// ladder's rule alone: it stands on the rung, every wire of the network has both ends and the model reads the
+// network back.
+TEST(LDView, ABlockDroppedOnTheRungIsWiredIntoItOnce)
+{
+    LDViewFixture f;
+    CNetworkWnd* network = f.Network(0);
+    f.doc->SetActiveNetwork(network, true);
+    CLDView::s_enEnoHook = [] { return wxNO; };
+    CPlcOperator op(L"AND", 2, 2, TYVAR_BOOL);
+    const int wiresBefore = f.engine->GetConnectionList(network)->GetSize();
+    ASSERT_TRUE(f.view->InsertDroppedObject(network, {19, 3}, &op, -1)) << (f.doc->ruleMessages.empty() ? 0u : f.doc->ruleMessages.front());
+    EXPECT_TRUE(f.doc->ruleMessages.empty());
+    CLDView::s_enEnoHook = nullptr;
+    CGraphBlock* block = f.Element(0, FBDOBJ_OPERATOR, L"AND");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetGridPos().y, 3);
+    EXPECT_TRUE(f.doc->IsOnMainLine(network, block));
+    for (CConnection* wire : *f.engine->GetConnectionList(network))
+        EXPECT_FALSE(wire->IsDangling()) << qe::Utf8FromWide(wire->GetIdentity());
+    EXPECT_EQ(f.engine->GetConnectionList(network)->GetSize(), wiresBefore + 1) << "one wire more: the rung cut once";
+    std::unique_ptr<CPlcFBDNetwork> model(f.engine->BuildNetworkModel(network));
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->ResolveReferences());
+    EXPECT_TRUE(f.doc->IsModified());
 }
