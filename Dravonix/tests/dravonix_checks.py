@@ -4528,6 +4528,115 @@ def ld_view():
     print("ld_view: %.1f s" % (time.time() - start))
 
 
+def ld_view_print():
+    """The ladder view on Starter of a copy of the example, printed: Shift+J and a click on network 2 below its rung
+    place no jump (the example's operator set has no "RET": Jump and Return stay greyed in Ladder > New object,
+    ld-print-jump.png); Ladder > Network > Network at bottom adds a third network; a capital C typed
+    while the "Operators and blocks" list has the focus inserts no contact into the view; File > Print Preview
+    shows the body's first page (ld-print-preview.png); File > Print prints it to a PDF file through the print
+    dialog's file printer: pdfinfo counts its pages, pdftotext finds the POU's name and the contacts and coils;
+    Ctrl+S writes the third network. Screenshots ld-print-jump.png, ld-print-preview.png."""
+    start = time.time()
+    config = fresh("ld-print")
+    docs = os.path.join(config, "docs")
+    os.makedirs(docs)
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOCUMENTS_DIR="%s"\n' % docs)
+    project = os.path.join(config, "conveyor")
+    shutil.copytree(os.path.join(ROOT, "examples", "conveyor"), project)
+    prjfile = os.path.join(project, "conveyor.plcprj")
+    ide = Ide(config, prjfile, "/NOWELCOMESCREEN")
+    try:
+        check(wait_for(lambda: xdo("getwindowname", ide.window) == "conveyor - Dravonix", 15) is not None,
+              "LD print: the example opens")
+        time.sleep(2)
+        for row in (0, 1):
+            xdo("mousemove", str(TREE_X), tree_row(row), "click", "1")
+            time.sleep(0.6)
+        xdo("mousemove", str(TREE_X), tree_row(1), "click", "--repeat", "2", "--delay", "80", "1")
+        time.sleep(1.0)
+        xdo("mousemove", str(TREE_X), tree_row(5), "click", "--repeat", "2", "--delay", "80", "1")
+        wait_for(lambda: "Starter" in xdo("getwindowname", ide.window), 8)
+        time.sleep(1.5)
+        gx, gy, cell = LD_VIEW_GRID
+        # Shift+J, then a click on network 2 (181 pixels lower) at column 12, two rows below its rung.
+        xdo("mousemove", str(gx + 14 * cell), str(gy + 181 + 6 * cell), "click", "1")
+        time.sleep(0.4)
+        xdo("key", "shift+j")
+        time.sleep(0.4)
+        xdo("mousemove", str(gx + 12 * cell), str(gy + 181 + 5 * cell), "click", "1")
+        time.sleep(1.0)
+        # Ladder > New object: Jump and Return greyed (the example's operator set has no "RET").
+        ide.keys("alt+l", pause=0.5)
+        xdo("key", "e")
+        time.sleep(0.8)
+        ide.screenshot("ld-print-jump.png")
+        xdo("key", "Escape")
+        time.sleep(0.3)
+        xdo("key", "Escape")
+        time.sleep(0.4)
+        # A third network at the bottom (Ladder > Network > Network at bottom).
+        ide.keys("alt+l", pause=0.5)
+        xdo("key", "n")
+        time.sleep(0.3)
+        xdo("key", "o")
+        time.sleep(0.8)
+        # A capital C typed into the library pane's list is no command of the view.
+        lx, ly = LIBRARY_ROW
+        xdo("mousemove", str(lx), str(ly), "click", "1")
+        time.sleep(0.4)
+        xdo("key", "shift+c")
+        time.sleep(0.6)
+        check(not visible_windows("^LD object properties$"), "LD print: no dialog after Shift+C in another pane")
+        # File > Print Preview.
+        ide.keys("alt+f", "w")
+        preview = wait_for(lambda: (visible_windows("Print Preview$") or [None])[0], 15)
+        check(preview is not None, "LD print: File > Print Preview opens the preview frame")
+        if preview:
+            time.sleep(1.5)
+            ide.screenshot("ld-print-preview.png")
+            xdo("windowfocus", preview)
+            xdo("key", "--window", preview, "Escape")
+            if wait_for(lambda: not visible_windows("Print Preview$"), 5) is None:
+                xdo("key", "--window", preview, "alt+F4")
+        # File > Print: the file printer's row double-clicked prints at once.
+        ide.keys("alt+f", "i")
+        dialog = wait_for(lambda: (visible_windows("^Print$") or [None])[0], 15)
+        check(dialog is not None, "LD print: File > Print opens the print dialog")
+        if dialog:
+            time.sleep(1.5)
+            xdo("mousemove", "365", "238", "click", "--repeat", "2", "--delay", "120", "1")
+        pdf = wait_for(lambda: ([os.path.join(docs, n) for n in os.listdir(docs) if n.endswith(".pdf")
+                                 and os.path.getsize(os.path.join(docs, n)) > 1000] or [None])[0], 30)
+        check(pdf is not None, "LD print: the body is printed to a PDF file")
+        if pdf:
+            time.sleep(1)
+            info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+            pages = re.search(r"Pages:\s+(\d+)", info)
+            check(pages is not None and int(pages.group(1)) >= 1, "LD print: pdfinfo counts the pages (%s)"
+                  % (pages.group(1) if pages else info[-200:]))
+            text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+            for word in ("Starter", "startButton", "stopButton", "motorOn", "started"):
+                check(word in text, "LD print: the PDF shows %r" % word)
+            print("ld_view_print: %s page(s)" % (pages.group(1) if pages else "?"))
+        # Ctrl+S from the view: the third network is saved, no jump and no contact were added.
+        before = os.path.getmtime(prjfile)
+        xdo("mousemove", str(gx + 30 * cell), str(gy + 2 * cell), "click", "1")
+        time.sleep(0.4)
+        xdo("key", "ctrl+s")
+        saved = wait_for(lambda: os.path.getmtime(prjfile) != before, 8)
+        check(saved, "LD print: Ctrl+S writes the project file")
+        starter = saved_starter(prjfile)
+        check(starter.count('<network order=') == 3, "LD print: the body is saved with three networks")
+        check("<jump" not in starter, "LD print: Shift+J and a click place no jump without RET in the project (%s)"
+              % re.findall(r"<jump[^>]*>", starter))
+        check(len(re.findall(r"<contact ", starter)) == 4, "LD print: no contact was added by the other pane's key")
+    finally:
+        ide.proc.kill()
+        ide.proc.wait()
+    print("ld_view_print: %.1f s" % (time.time() - start))
+
+
 def main():
     os.makedirs(WORK, exist_ok=True)
     # Only the named checks: DRAVONIX_CHECKS_ONLY=<check>, or names after the program's arguments.

@@ -1,4 +1,5 @@
 #include "Dravonix/graph/gui/GraphView.h"
+#include "Dravonix/graph/gui/GraphViewJunction.h"
 #include "Dravonix/graph/gui/GraphViewInsert.h"
 
 #include <algorithm>
@@ -1215,7 +1216,10 @@ void CGraphView::TrackMove(CNetworkGrid* grid, qe::CPoint client)
     }
     case Drag::Segment:
     case Drag::Junction: {
-        const qe::CPoint gp = network->ClientToGrid(client);
+        qe::CPoint gp = network->ClientToGrid(client);
+        // A junction shows where the view's rule puts it.
+        if (m_drag == Drag::Junction && m_junction)
+            gp = graphview::JunctionDropPointOf(this, *m_junction, m_dragStart, gp);
         if (gp != m_dragNow) {
             m_dragNow = gp;
             m_dragMoved = gp != m_dragStart;
@@ -1276,13 +1280,18 @@ void CGraphView::TrackButtonUp(CNetworkGrid* grid, qe::CPoint client)
         if (m_dragMoved && m_junction) {
             CGraphManager* engine = GetEngine();
             CNetworkWnd* network = grid->GetNetwork();
-            // The dot moves, its wires follow, nothing may lie left of column 0 or above row 0, the network
-            // grows to its contents.
-            m_junction->MoveTo(m_dragNow.x, m_dragNow.y);
-            m_junction->MoveAttachedEnds();
-            FitNetworkToContents(network, engine);
+            // The dot moves where the view's rule lets it, its wires follow, nothing may lie left of column 0
+            // or above row 0, the document checks the network again, the network grows to its contents.
+            const qe::CPoint to = graphview::JunctionDropPointOf(this, *m_junction, m_dragStart, m_dragNow);
+            if (to != m_junction->GetGridPos()) {
+                m_junction->MoveTo(to.x, to.y);
+                m_junction->MoveAttachedEnds();
+                if (CGraphDoc* doc = GetGraphDoc())
+                    doc->ValidateNetwork(network);
+                FitNetworkToContents(network, engine);
+                Modified();
+            }
             m_junction->Select(1);
-            Modified();
         }
         grid->GetNetwork()->InvalidateArea(nullptr);
         break;

@@ -1,6 +1,7 @@
 #include "Dravonix/languages/gui/LDView.h"
 
 #include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -33,6 +34,7 @@
 #include "QeTranslator/PlcVar.h"
 #include "QeBase/ResourceString.h"
 #include "Dravonix/graph/gui/GraphViewInsert.h"
+#include "Dravonix/graph/gui/GraphViewJunction.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CLDView, CGraphView);
 
@@ -41,6 +43,7 @@ using namespace ldview;
 std::function<bool(CLDDlgVarType&)> CLDView::s_varTypeHook;
 std::function<int()> CLDView::s_enEnoHook;
 std::function<void(const std::wstring&, const std::wstring&, int)> CLDView::s_forceHook;
+std::function<std::unique_ptr<CLDWatchIntf>()> CLDView::s_liveWatchFactory;
 
 namespace {
 constexpr const char* kSource = "LDView";
@@ -212,6 +215,7 @@ CLDView::CLDView()
 
 CLDView::~CLDView()
 {
+    graphview::SetJunctionDropRule(this, {});
     m_live.reset();
     m_watch.reset();
     if (m_canvasRef)
@@ -239,6 +243,26 @@ bool CLDView::OnCreate(wxDocument* doc, long)
     if (!child)
         return false;
     SetFrame(child);
+    if (!AttachTo(child))
+        return false;
+    child->Show();
+    Activate(true);
+    AlignRightRails();
+    wxWeakRef<wxWindow> target(GetCanvas());
+    wxTheApp->CallAfter([target] {
+        if (target)
+            target->SetFocus();
+    });
+    return true;
+}
+
+bool CLDView::AttachTo(wxWindow* parent)
+{
+    CLDDoc* ldDoc = GetLDDoc();
+    if (!parent || !ldDoc || !ldDoc->GetLDEngine()) {
+        ProgramError(kSource, __LINE__, L"LD view without LD document");
+        return false;
+    }
     m_ops = std::make_unique<CLDEditOps>(*ldDoc->GetLDEngine());
     m_ops->modified = [this] {
         if (CLDDoc* d = GetLDDoc(); d && !d->IsReadOnly())
@@ -250,24 +274,24 @@ bool CLDView::OnCreate(wxDocument* doc, long)
         if (CPrjManager* manager = frame->GetPrjManager())
             m_returnAvailable = manager->GetRetObj() != nullptr;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    child->SetSizer(sizer);
-    BuildToolBar(child);
+    parent->SetSizer(sizer);
+    BuildToolBar(parent);
     sizer->Add(m_toolbar, 0, wxEXPAND);
-    Attach(child);
+    if (!Attach(parent))
+        return false;
     m_canvasRef = GetCanvas();
-    child->Layout();
+    parent->Layout();
     BindCommands();
     GetCanvas()->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         AlignRightRails(event.GetSize().x);
     });
-    child->Show();
-    Activate(true);
-    AlignRightRails();
-    wxWeakRef<wxWindow> target(GetCanvas());
-    wxTheApp->CallAfter([target] {
-        if (target)
-            target->SetFocus();
+    // A dragged junction: one on the rung stays on the rung row, any other ends below it.
+    graphview::SetJunctionDropRule(this, [this](CCrossConnection& junction, qe::CPoint start, qe::CPoint now) {
+        CLDDoc* doc = GetLDDoc();
+        const int rung = doc && junction.GetNetwork() ? doc->GetMainLineRow(junction.GetNetwork()) : kRungRow;
+        const GridPoint to = JunctionDropPoint({start.x, start.y}, {now.x, now.y}, rung);
+        return qe::CPoint(to.x, to.y);
     });
     return true;
 }
@@ -295,6 +319,28 @@ void CLDView::OnActivateView(bool activate, wxView* activeView, wxView* deactive
 {
     CGraphView::OnActivateView(activate, activeView, deactiveView);
     ShowLadderMenu(activate);
+}
+
+bool CLDView::KeyTypedElsewhere(int command) const
+{
+    bool held = false;
+    for (int key = 'A'; key <= 'Z' && !held; ++key)
+        if (CommandOfKey(key, true) == command || CommandOfKey(key, false) == command)
+            held = wxGetKeyState(static_cast<wxKeyCode>(key));
+    wxWindow* focus = held ? wxWindow::FindFocus() : nullptr;
+    if (!focus)
+        return false;
+    for (wxWindow* window = focus; window; window = window->GetParent())
+        if (window == GetCanvas() || (GetFrame() && window == GetFrame()))
+            return false;
+    return true;
+}
+
+bool CLDView::TryBefore(wxEvent& event)
+{
+    if (event.GetEventType() == wxEVT_MENU && KeyTypedElsewhere(event.GetId()))
+        return true;
+    return CGraphView::TryBefore(event);
 }
 
 // ---- toolbar and menu
@@ -505,16 +551,19 @@ bool CLDView::ForceValue(CGraphBlock* block)
     if (block->GetType() != FBDOBJ_CONTACT && block->GetType() != FBDOBJ_COIL)
         return false;
     const int item = m_watch->FindItemIndex(block);
-    CMainFrame* frame = Frame();
-    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
-    if (item < 0 || !watch)
+    if (item < 0)
         return false;
     const std::wstring value = m_watch->GetVarState(item) ? L"TRUE" : L"FALSE";
     if (s_forceHook) {
         s_forceHook(block->GetText(), value, item);
         return true;
     }
-    CDlgForceValue dialog(GetCanvas(), watch, block->GetText(), value, item);
+    CMainFrame* frame = Frame();
+    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
+    if (!watch)
+        return false;
+    // Built without a parent: the toolkit puts it over the main window.
+    CDlgForceValue dialog(nullptr, watch, block->GetText(), value, item);
     dialog.ShowModal();
     return true;
 }
@@ -664,7 +713,9 @@ CGraphBlock* CLDView::InsertPendingAt(CNetworkWnd* network, int column, int row)
         EndInsertMode();
         return nullptr;
     }
+    m_placingOnRung = at == rungRow;
     CGraphBlock* block = CGraphView::InsertBlockAt(column, at, false);
+    m_placingOnRung = false;
     if (!block)
         return nullptr;
     if (enEno >= 0 && engine->IsEnabBlock(block) && block->HasEnEno() != (enEno == 1)) {
@@ -789,6 +840,11 @@ bool CLDView::InsertDroppedObject(CNetworkWnd* network, qe::CPoint gridPoint, CP
     }
     if (engine->GetActiveNetwork() != network)
         doc->SetActiveNetwork(network, true);
+    // The wire under the drop point is the selection the series insertion goes after.
+    if (CConnection* wire = engine->FindConnectionAt(network, gridPoint.x, gridPoint.y)) {
+        engine->ClearSelection();
+        engine->AddToSelection(wire);
+    }
     // The dropped object is pending for this one insertion, in series.
     CGraphInsertState& state = InsertState();
     state.SetPending(object);
@@ -888,18 +944,35 @@ void CLDView::OnObjectContextMenu(CGraphBlock* block, qe::CPoint screen)
 
 std::intptr_t CLDView::OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
 {
+    if (message == graphmsg::WM_APP_DEBUGMARK) {
+        // A mark for an identity this view does not show changes nothing and is answered 0.
+        const auto* record = reinterpret_cast<const DEBUGPOSREC*>(lParam);
+        if (!record || !(record->flags & (kDebugPosGraphic | kDebugPosActive)))
+            return 0;
+        std::size_t length = 0;
+        while (length < std::size(record->position) && record->position[length] != L'\0')
+            ++length;
+        if (!ShowsIdentity(std::wstring(record->position, length)))
+            return 0;
+        return OnDebugMarkRecord(*record) ? 1 : 0;
+    }
     if (message != graphmsg::WM_APP_GETTRIGGERPOS)
         return CGraphView::OnFrameMessage(message, wParam, lParam);
     auto* record = reinterpret_cast<DEBUGPOSREC*>(lParam);
     CGraphManager* engine = GetEngine();
     CLDDoc* doc = GetLDDoc();
-    if (!record || !engine || !doc || engine->GetSelectionCount() == 0)
+    if (!record || !engine || !doc)
+        return 0;
+    // The base answers for blocks the compiler marks and for a network selected as a whole.
+    if (FillTriggerLocation(*record))
+        return 1;
+    if (engine->GetSelectionCount() == 0)
         return 0;
     CGraphObj* first = engine->GetSelected(0);
-    const std::wstring pou = doc->GetObjectPath();
+    const std::wstring pou = doc->GetFullPath();
     const std::wstring identity = first ? first->GetIdentity() : std::wstring();
     // A text that does not fit its field is refused: nothing is written past the record.
-    if (!first || pou.empty() || pou.size() + 1 > std::size(record->pouPath) ||
+    if (pou.empty() || identity.empty() || pou.size() + 1 > std::size(record->pouPath) ||
         identity.size() + 1 > std::size(record->position))
         return 0;
     CopyField(record->pouPath, std::size(record->pouPath), pou);
@@ -908,15 +981,34 @@ std::intptr_t CLDView::OnFrameMessage(unsigned message, std::uintptr_t wParam, s
     return 1;
 }
 
+bool CLDView::ShowsIdentity(const std::wstring& identity) const
+{
+    CGraphManager* engine = GetEngine();
+    if (!engine || identity.empty())
+        return false;
+    for (CNetworkWnd* network : engine->GetNetworkList())
+        if (network->GetIdentity() == identity)
+            return true;
+    return engine->FindBlockByIdentity(identity) != nullptr;
+}
+
 void CLDView::RegisterLiveItems()
 {
     CLDManager* engine = GetLDEngine();
     CLDDoc* doc = GetLDDoc();
-    CMainFrame* frame = Frame();
-    CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
-    if (!engine || !doc || !watch || !GetMessageTarget())
+    if (!engine || !doc)
         return;
-    m_watch = std::make_unique<CViewWatch>(*watch, GetMessageTarget());
+    if (s_liveWatchFactory) {
+        m_watch = s_liveWatchFactory();
+    } else {
+        CMainFrame* frame = Frame();
+        CWatchManager* watch = frame ? frame->GetWatchManager() : nullptr;
+        if (!watch || !GetMessageTarget())
+            return;
+        m_watch = std::make_unique<CViewWatch>(*watch, GetMessageTarget());
+    }
+    if (!m_watch)
+        return;
     m_live = std::make_unique<CLDLiveValues>(*m_watch);
     // Names of a function block's body are relative to its instance.
     std::wstring owner;

@@ -31,6 +31,9 @@ public:
     ~CLDView() override;
 
     bool OnCreate(wxDocument* doc, long flags) override;
+    // The view's windows (toolbar and canvas) in the parent, its commands bound and its junction rule set: the
+    // editor child's, or a test's frame for a view whose document was set.
+    bool AttachTo(wxWindow* parent);
     bool OnClose(bool deleteWindow) override;
     void OnUpdate(wxView* sender, wxObject* hint) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
@@ -75,6 +78,9 @@ public:
     void OnGridLButtonDown(CNetworkWnd* network, CNetworkGrid* grid, qe::CPoint screen) override;
     std::intptr_t OnFrameMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     void SetLiveDebug(bool on) override;
+    // A block placed on the rung is wired into the rung by the ladder's rule alone: the base view's automatic
+    // connection to touching pins is off for it.
+    bool IsAutoConnect() const override { return !m_placingOnRung; }
     void OnWatchRefresh() override;
     // Test hook: answers the "LD object type" dialog (false: cancelled) instead of showing it.
     static std::function<bool(class CLDDlgVarType&)> s_varTypeHook;
@@ -82,6 +88,18 @@ public:
     static std::function<int()> s_enEnoHook;
     // Test hook: runs instead of showing the "Force value" dialog (name and value it was given).
     static std::function<void(const std::wstring& name, const std::wstring& value, int item)> s_forceHook;
+    // Test hook: the watch live values go through instead of the frame's watch manager.
+    static std::function<std::unique_ptr<ldview::CLDWatchIntf>()> s_liveWatchFactory;
+    // Whether a network or an element of this view has the identity (debug marks).
+    bool ShowsIdentity(const std::wstring& identity) const;
+
+    // Whether the letter command's key is held while the focus is in another pane of the main window: its menu
+    // accelerator then fired for a key that pane did not take, and the command is not the view's.
+    bool KeyTypedElsewhere(int command) const;
+
+protected:
+    // Letter commands whose key was typed into another pane are eaten here (KeyTypedElsewhere).
+    bool TryBefore(wxEvent& event) override;
 
 private:
     void BindCommands();
@@ -104,5 +122,6 @@ private:
     CGraphBlock* m_dragged = nullptr;
     qe::CPoint m_dragStart;
     bool m_draggedOnRung = false;
+    bool m_placingOnRung = false;
     wxDECLARE_DYNAMIC_CLASS(CLDView);
 };

@@ -39,6 +39,7 @@
 #include "QeProjectCore/manager/PrjManager.h"
 #include "QeProjectCore/symbols/PrjSymbols.h"
 #include "QeProjectCore/watch/WatchManager.h"
+#include "Dravonix/debugwin/gui/WatchBar.h"
 #include "QeShell/core/ExtensionMng.h"
 #include "QeSyntax/SourceRef.h"
 #include "QeShell/gui/FrameworkApp.h"
@@ -469,6 +470,10 @@ public:
     void SaveWorkspaceStatus() override
     {
         CPrjManager* prj = m_frame.m_prj.get();
+        // The watch pane's list as its last change left it goes with the status (opaque text); without a
+        // change this session the list read at opening stays.
+        if (m_frame.m_watch && !m_frame.m_watch->GetWorkspaceXml().empty())
+            m_frame.m_workspaceStatus->SetWatchListXml(m_frame.m_watch->GetWorkspaceXml());
         m_frame.m_workspaceStatus->Save(prj->GetWorkspace().GetBaseName() + L".wkpx", prj,
                                         prj->GetWorkspace().Get_AutoSaveWatchList());
     }

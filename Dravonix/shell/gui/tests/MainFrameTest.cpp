@@ -4,6 +4,7 @@
 // dravonix_checks.py drives the whole program from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
@@ -41,6 +42,7 @@
 #include "QeProjectCore/manager/PrjEvents.h"
 #include "QeProjectCore/watch/WatchManager.h"
 #include "Dravonix/debugwin/gui/WatchBar.h"
+#include "Dravonix/debugwin/gui/WatchListView.h"
 #include "QeShell/core/FrameworkDoc.h"
 #include "QeTest/RunCommand.h"
 #include "QeTranslator/PPlcModule.h"
@@ -1400,4 +1402,36 @@ TEST_F(MainFrameTest, DownloadOptionsEditTheDownloadCommands)
     frame->ProcessWindowEvent(first);
     EXPECT_EQ(shownPage, 0);
     frame->m_projectOptionsHook = nullptr;
+}
+
+// The watch pane's list goes into the workspace status file when the project closes (with the workspace's
+// "save the watch list" setting on), as the opaque text the status keeps: a list the status read at opening and
+// the user then emptied is written empty, not as it was read.
+TEST_F(MainFrameTest, TheWatchListIsWrittenWithTheWorkspaceStatus)
+{
+    TempFolder folder;
+    const std::filesystem::path path = CopyExample(folder.path(), "watchlist");
+    const std::filesystem::path status = path.parent_path() / "conveyor.wkpx";
+    std::ofstream(status, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<WorkspaceSettings><VariableEditors>"
+           "<VariableEditor name=\"Starter\" type=\"POU\"/></VariableEditors>"
+           "<WatchList><WatchItem name=\"OLDITEM\"/></WatchList></WorkspaceSettings>\n";
+    CPrjManager& manager = *frame->GetPrjManager();
+    ASSERT_TRUE(frame->OpenProject(path.wstring()));
+    ASSERT_TRUE(qetest::PumpUntil([&] { return manager.IsPreProcessed(); }, 30000));
+    ASSERT_FALSE(manager.IsReadOnly());
+    manager.GetWorkspace().Set_AutoSaveWatchList(true);
+    frame->ProcessCommand(ids::kViewWatch);
+    qetest::Pump();
+    auto* watch = dynamic_cast<CWatchBar*>(frame->GetPaneContent(ids::kPaneWatch));
+    ASSERT_NE(watch, nullptr);
+    watch->GetList()->RemoveAllItems();
+    qetest::Pump();
+    ASSERT_FALSE(watch->GetWorkspaceXml().empty());
+    EXPECT_TRUE(frame->CloseProject(true));
+    std::ifstream written(status, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    EXPECT_NE(text.find("<watchlist"), std::string::npos) << text;
+    EXPECT_EQ(text.find("olditem"), std::string::npos) << text;
 }
