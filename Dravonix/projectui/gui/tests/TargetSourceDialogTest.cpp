@@ -110,12 +110,13 @@ TEST(TargetSourceDialog, ListsSourceTargetsAndVerifiesTheConnectionWithTheSimula
         wxWindow* upload = shown.FindWindow(wxID_OK);
         if (!list || !connection || !verify || !verified || !upload)
             return kDlgCancel;
-        // The two targets of the program's configuration that take sources, by description.
-        std::vector<std::pair<std::string, std::string>> rows;
+        // The two targets of the program's configuration that take sources, by description, in the one column
+        // (the plug-ins' names stay out of sight).
+        std::vector<std::string> rows;
         for (long row = 0; row < list->GetItemCount(); ++row)
-            rows.emplace_back(list->GetItemText(row, 0).ToStdString(), list->GetItemText(row, 1).ToStdString());
-        EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
-                            {"Simulated PLC (ARM32)", "Cpu1"}, {"Simulator of the PLC (ARM32)", "Cpu1_SIM"}}));
+            rows.push_back(list->GetItemText(row, 0).ToStdString());
+        EXPECT_EQ(rows, (std::vector<std::string>{"Simulated PLC (ARM32)", "Simulator of the PLC (ARM32)"}));
+        EXPECT_EQ(list->GetColumnCount(), 1);
         auto select = [&](long row) {
             list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
             wxListEvent e(wxEVT_LIST_ITEM_SELECTED, list->GetId());
@@ -146,11 +147,16 @@ TEST(TargetSourceDialog, ListsSourceTargetsAndVerifiesTheConnectionWithTheSimula
         EXPECT_TRUE(connection->GetValue().empty());
         EXPECT_FALSE(verify->IsEnabled());
         EXPECT_FALSE(verified->IsShown());
+        // A connection for the second row: Upload Sources answers with that row's plug-in.
+        connection->SetValue(target->Connection());
+        EXPECT_TRUE(upload->IsEnabled());
         ran = true;
-        return kDlgCancel;
+        return kDlgOk;
     };
-    EXPECT_EQ(dialog.DoModal(), kDlgCancel);
+    EXPECT_EQ(dialog.DoModal(), kDlgOk);
     EXPECT_TRUE(ran);
+    EXPECT_EQ(dialog.m_extension, L"Cpu1_SIM");
+    EXPECT_EQ(dialog.m_connection, target->Connection());
     EXPECT_EQ(messages, (std::vector<std::string>{"The connection with the target is available.",
                                                   "No connection available for uploading sources."}));
 }

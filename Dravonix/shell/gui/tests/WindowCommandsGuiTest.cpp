@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include <wx/aui/aui.h>
@@ -368,3 +370,32 @@ TEST_F(WindowCommandsTest, TheLightLookPaintsCaptionsTabsAndBarsInTheStyleFilesC
 }
 
 } // namespace
+
+// Alt and a letter reach one item of an open menu only when no two of its items share that letter.
+TEST_F(WindowCommandsTest, EveryMenuOfTheFrameGivesEachMnemonicToOneItem)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    std::function<void(wxMenu*, const wxString&)> check = [&](wxMenu* menu, const wxString& path) {
+        std::map<wxChar, wxString> taken;
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator())
+                continue;
+            const wxString label = item->GetItemLabel().BeforeFirst('\t');
+            const int at = label.Find('&');
+            if (at != wxNOT_FOUND && std::size_t(at + 1) < label.length() && label[at + 1] != '&') {
+                const wxChar key = wxChar(wxTolower(label[at + 1]));
+                const auto [where, fresh] = taken.emplace(key, label);
+                EXPECT_TRUE(fresh) << path << ": \"" << label << "\" and \"" << where->second << "\" share '"
+                                   << wxString(key) << "'";
+            }
+            if (item->GetSubMenu())
+                check(item->GetSubMenu(), path + " > " + label);
+        }
+    };
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+        check(bar->GetMenu(i), bar->GetMenuLabel(i));
+    // The Window menu's two closing commands by their own letters.
+    wxMenu* window = bar->GetMenu(std::size_t(bar->FindMenu("Window")));
+    EXPECT_EQ(window->FindItem(wincmd::kCmdCloseAll)->GetItemLabel(), "Close &All");
+}
