@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Dravonix/projectui/core/AutomationMng.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
 #include "os/Utf8.h"
 
@@ -117,6 +119,11 @@ TEST(TargetSourceDialog, ListsSourceTargetsAndVerifiesTheConnectionWithTheSimula
             rows.push_back(list->GetItemText(row, 0).ToStdString());
         EXPECT_EQ(rows, (std::vector<std::string>{"Simulated PLC (ARM32)", "Simulator of the PLC (ARM32)"}));
         EXPECT_EQ(list->GetColumnCount(), 1);
+        // QE_SAVE_SHOTS names a folder that keeps a picture of the dialog for a look.
+        if (const char* folder = std::getenv("QE_SAVE_SHOTS")) {
+            qetest::Pump();
+            qetest::WriteImage(qetest::Screenshot(&shown), std::string(folder) + "/import_from_target.png");
+        }
         auto select = [&](long row) {
             list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
             wxListEvent e(wxEVT_LIST_ITEM_SELECTED, list->GetId());
