@@ -21,6 +21,17 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
+// One line of text in a cell of the page frame. The cell clips it only when the line, as the context measures
+// it, is wider or taller than the cell: a clip costs a printer or PostScript job far more than the text.
+void DrawInCell(qe::CDC& dc, const std::wstring& text, qe::CRect cell, unsigned format)
+{
+    qe::CRect need = cell;
+    dc.DrawText(text, &need, format | qe::DT_CALCRECT);
+    if (need.Width() <= cell.Width() && need.Height() <= cell.Height())
+        format |= qe::DT_NOCLIP;
+    dc.DrawText(text, &cell, format);
+}
+
 // The face and the size in tenths of a point of a font made for a screen of 96 dpi.
 int TenthsOf(const qe::CFont& font)
 {
@@ -284,8 +295,7 @@ void CPrintManager::DrawHeader(qe::CDC& dc)
     qe::CFont* old = dc.SelectObject(&MainFont(dc));
     const int mode = dc.SetBkMode(qe::TRANSPARENT);
     dc.SetTextColor(qe::RGB(0, 0, 0));
-    qe::CRect rect = m_header;
-    dc.DrawText(m_title, &rect, qe::DT_CENTER | qe::DT_VCENTER | qe::DT_SINGLELINE | qe::DT_NOPREFIX);
+    DrawInCell(dc, m_title, m_header, qe::DT_CENTER | qe::DT_VCENTER | qe::DT_SINGLELINE | qe::DT_NOPREFIX);
     dc.SetBkMode(mode);
     dc.SelectObject(old);
 }
@@ -320,8 +330,8 @@ void CPrintManager::DrawTitleBlock(qe::CDC& dc, int pages, int page)
     dc.SetTextColor(qe::RGB(0, 0, 0));
     const int pad = Units(5);
     auto text = [&](int left, int right, int top, int bottom, const std::wstring& value) {
-        qe::CRect cell(left + pad, top, right, bottom);
-        dc.DrawText(value, &cell, qe::DT_LEFT | qe::DT_VCENTER | qe::DT_SINGLELINE | qe::DT_NOPREFIX | qe::DT_END_ELLIPSIS);
+        DrawInCell(dc, value, qe::CRect(left + pad, top, right, bottom),
+                   qe::DT_LEFT | qe::DT_VCENTER | qe::DT_SINGLELINE | qe::DT_NOPREFIX | qe::DT_END_ELLIPSIS);
     };
     const int left = R - X1 + Y1;
     text(left, R, T, T + r, L"Project : " + m_project);

@@ -1,6 +1,8 @@
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -390,13 +392,19 @@ int CDlgTargetSource::DoModal()
                     wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "targetSourceDialog");
     auto* list = new wxListCtrl(&dialog, 1067, wxDefaultPosition, wxSize(320, 160),
                                 wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES, wxDefaultValidator, "targets");
-    // The description shown, the plug-in's name in a column of no width.
+    // One column, the description; each row's data indexes the plug-ins' names.
     list->InsertColumn(0, "Description", wxLIST_FORMAT_LEFT, 300);
-    list->InsertColumn(1, "Description", wxLIST_FORMAT_LEFT, 0);
+    std::vector<std::wstring> names;
     for (const auto& [name, description] : extensions) {
         const long row = list->InsertItem(list->GetItemCount(), description.empty() ? name : description);
-        list->SetItem(row, 1, name);
+        list->SetItemData(row, long(names.size()));
+        names.push_back(name);
     }
+    // The column fills the list, so no empty header stands beside it.
+    list->Bind(wxEVT_SIZE, [list](wxSizeEvent& event) {
+        list->SetColumnWidth(0, std::max(50, list->GetClientSize().x));
+        event.Skip();
+    });
     auto* configure = new wxButton(&dialog, 1064, "C&onfigure Connection", wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "configure");
     auto* configured = new wxStaticText(&dialog, 1091, "Connection configured", wxDefaultPosition, wxDefaultSize, 0,
@@ -437,7 +445,8 @@ int CDlgTargetSource::DoModal()
     };
     auto selectedName = [&]() -> std::wstring {
         const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-        return row < 0 ? std::wstring() : list->GetItemText(row, 1).ToStdWstring();
+        const std::size_t index = row < 0 ? names.size() : std::size_t(list->GetItemData(row));
+        return index < names.size() ? names[index] : std::wstring();
     };
     auto hasConnection = [&] { return !connection->GetValue().empty() && !selectedName().empty(); };
     configure->Disable();

@@ -49,7 +49,7 @@ void CMainFrame::AppendWindowCommands(wxMenu* view, wxMenu* window)
     view->AppendSeparator();
     view->Append(kCmdFullScreen, "Full scree&n\tCtrl+U", "Show the editors over the whole screen", wxITEM_CHECK);
     window->AppendSeparator();
-    window->Append(kCmdCloseAll, "Close Al&l", "Close every document window");
+    window->Append(kCmdCloseAll, "Close &All", "Close every document window");
     window->Append(kCmdWindowsList, "&Windows...\tAlt+W", "Manage the open windows");
     // Answered by an SFC chart's action editor (the nested document); off elsewhere.
     window->AppendSeparator();

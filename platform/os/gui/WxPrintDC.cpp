@@ -4,6 +4,7 @@
 
 #include <wx/dc.h>
 #include <wx/dcps.h>
+#include <wx/display.h>
 #include <wx/generic/dcpsg.h>
 #include <wx/wx.h>
 
@@ -173,8 +174,9 @@ void CWxPrintDC::DevSetPixel(CPoint p, COLORREF color)
 
 void CWxPrintDC::SetFont(const DevFont& font) const
 {
-    // The toolkit's printer contexts size fonts in points; its PostScript context scales a font like its
-    // coordinates, so there the size is in device units.
+    // The toolkit's printer contexts size fonts in points. Its PostScript context takes a font's size as
+    // pixels of a standard screen (96 to the inch) in its own device units: a height of device units is
+    // given there as 72/96 of it, or a 9-point text would print at 12 points.
     if (m_selectedFont == font)
         return;
     m_selectedFont = font;
@@ -184,7 +186,8 @@ void CWxPrintDC::SetFont(const DevFont& font) const
             return;
         }
     const double ppi = m_dc.GetPPI().y > 0 ? m_dc.GetPPI().y : 72;
-    wxFontInfo info(float(IsPostScript() ? font.charHeight : font.charHeight * 72.0 / ppi));
+    const double screen = wxDisplay::GetStdPPIValue() > 0 ? wxDisplay::GetStdPPIValue() : 96;
+    wxFontInfo info(float(IsPostScript() ? font.charHeight * 72.0 / screen : font.charHeight * 72.0 / ppi));
     info.FaceName(wxString(font.face)).Italic(font.italic).Underlined(font.underline).Weight(font.weight);
     auto made = std::make_shared<wxFont>(info);
     if (m_fonts.size() < 64)
@@ -207,6 +210,10 @@ CSize CWxPrintDC::DevTextExtent(const DevFont& font, std::wstring_view text) con
 
 TEXTMETRIC CWxPrintDC::DevTextMetrics(const DevFont& font) const
 {
+    // Asked for every text drawn in a rectangle: the metrics of a font are measured once.
+    for (const auto& [measured, tm] : m_metrics)
+        if (measured == font)
+            return tm;
     SetFont(font);
     wxCoord w = 0, h = 0, descent = 0, leading = 0;
     m_dc.GetTextExtent("Hg", &w, &h, &descent, &leading);
@@ -220,18 +227,31 @@ TEXTMETRIC CWxPrintDC::DevTextMetrics(const DevFont& font) const
     tm.tmAveCharWidth = std::max(1, int((w + 26) / 52));
     m_dc.GetTextExtent("W", &w, &h);
     tm.tmMaxCharWidth = std::max(tm.tmAveCharWidth, int(w));
+    if (m_metrics.size() < 64)
+        m_metrics.emplace_back(font, tm);
     return tm;
 }
 
 void CWxPrintDC::DevText(CPoint origin, std::wstring_view text, const DevFont& font, COLORREF color,
                          std::optional<COLORREF> background)
 {
-    Prepare({PS_NULL}, {BrushKind::Null});
+    // PostScript text takes neither pen nor brush: setting them would only write the pen's width and dash
+    // again and again between texts and lines.
+    if (IsPostScript()) {
+        if (ApplyClip()) {
+            m_dc.SetPen(wxPen(wxColour(1, 1, 1)));
+            m_dc.SetPen(wxPen(wxColour(0, 0, 0)));
+            m_pen.reset();
+            m_brush.reset();
+        }
+    } else {
+        Prepare({PS_NULL}, {BrushKind::Null});
+    }
     if (IsPostScript() && m_fontLost) {
         // The clip dropped the font the PostScript context last wrote: another font first makes it write
         // this one again inside the clip.
         DevFont other = font;
-        other.charHeight += 1;
+        other.italic = !font.italic;
         SetFont(other);
         m_fontLost = false;
     }

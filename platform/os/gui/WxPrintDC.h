@@ -56,6 +56,8 @@ private:
     wxDC& m_dc;
     // The toolkit fonts made so far (a job sets a handful of fonts thousands of times).
     mutable std::vector<std::pair<DevFont, std::shared_ptr<wxFont>>> m_fonts;
+    // The metrics measured so far, by font.
+    mutable std::vector<std::pair<DevFont, TEXTMETRIC>> m_metrics;
     // What is in force on the wxDC: the clip and the page it was set on (PostScript), the font selected,
     // and whether a new clip dropped the font the PostScript output last wrote.
     std::optional<CRect> m_clip;

@@ -224,8 +224,7 @@ TEST(ProgramOptionsGui, ImportDialogWithoutRowsOffersNoStep)
     import.m_run = [&](wxDialog& dialog) {
         auto* list = Named<wxListCtrl>(&dialog, "targets");
         EXPECT_EQ(list->GetItemCount(), 0);
-        EXPECT_EQ(list->GetColumnCount(), 2);
-        EXPECT_EQ(list->GetColumnWidth(1), 0);
+        EXPECT_EQ(list->GetColumnCount(), 1); // the description only: the plug-ins' names are no column
         EXPECT_FALSE(Named<wxButton>(&dialog, "configure")->IsEnabled());
         EXPECT_FALSE(Named<wxButton>(&dialog, "verify")->IsEnabled());
         EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());

@@ -15,7 +15,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 // A 600 dpi A4 printer: paper 4960 x 7016, printable 4760 x 6816.
-qe::CRecordingDC PrinterDC()
+qe::DeviceCaps PrinterCaps()
 {
     qe::DeviceCaps caps;
     caps.logPixelsX = caps.logPixelsY = 600;
@@ -45,6 +47,12 @@ qe::CRecordingDC PrinterDC()
     caps.horzRes = 4760;
     caps.vertRes = 6816;
     caps.physicalOffsetX = caps.physicalOffsetY = 100;
+    return caps;
+}
+
+qe::CRecordingDC PrinterDC()
+{
+    const qe::DeviceCaps caps = PrinterCaps();
     return qe::CRecordingDC({caps.horzRes, caps.vertRes}, caps);
 }
 
@@ -126,6 +134,57 @@ TEST(PrintFrame, GeometryHeaderTitleBlockAndColumns)
     for (const char* text : {"\"FUNCTION_BLOCK Name\"", "\"Project : Plant\"", "\"FUNCTION BLOCK : Name\"",
                              "\"Release : R7\"", "\"Author : Ann\"", "\"Ver :2.1\"", "\"Page:1 of 1\""})
         EXPECT_TRUE(Recorded(dc, text)) << text;
+}
+
+// A recording context that notes the clip each text is drawn under.
+class ClipNotingDC : public qe::CRecordingDC {
+public:
+    using CRecordingDC::CRecordingDC;
+    std::vector<std::pair<std::string, qe::CRect>> texts;
+
+protected:
+    void DevText(qe::CPoint origin, std::wstring_view text, const qe::DevFont& font, qe::COLORREF color,
+                 std::optional<qe::COLORREF> background) override
+    {
+        texts.emplace_back(qe::Utf8FromWide(text), DeviceClip());
+        CRecordingDC::DevText(origin, text, font, color, background);
+    }
+};
+
+// The header and the title block's cells clip a text only when it does not fit (a clip costs a printer job far
+// more than a text); a font too tall for the cells, or a text too wide, still keeps to its cell.
+TEST(PrintFrame, TitleBlockClipsOnlyTheTextsThatDoNotFitTheirCells)
+{
+    const qe::CRect page(0, 0, 4760, 6816);
+    for (const int tenths : {90, 140}) { // 9 points fit the 100-unit cells, 14 points do not
+        ClipNotingDC dc({4760, 6816}, PrinterCaps());
+        CVARPrintManager printer;
+        printer.SetSecondFont(L"Courier New", tenths);
+        CPrjUserDef user;
+        user.m_author = L"Ann";
+        user.m_note = std::wstring(200, L'n'); // wider than its cell: cut with an ellipsis to fit it
+        printer.SetDocInfo(&user, L"Plant", L"Function block", L"Name");
+        printer.SetSource(L"VAR_GLOBAL\n\tx : INT;\nEND_VAR\n");
+        ASSERT_EQ(printer.CountPages(dc), 1);
+        printer.PrintPage(dc, 0);
+        std::map<std::string, qe::CRect> clipOf;
+        for (const auto& [text, clip] : dc.texts)
+            clipOf.emplace(text.substr(0, 6), clip);
+        for (const char* cell : {"Projec", "Author", "Page:1", "Note :"}) {
+            ASSERT_TRUE(clipOf.count(cell)) << cell;
+            const qe::CRect clip = clipOf[cell];
+            if (tenths == 90) {
+                EXPECT_EQ(clip, page) << cell;
+            } else {
+                EXPECT_EQ(clip.Height(), 100) << cell;
+                EXPECT_GE(clip.top, printer.TitleBlockRect().top) << cell;
+            }
+        }
+        EXPECT_EQ(clipOf["FUNCTI"], page); // the header's 9 points fit its band
+        for (const auto& [text, clip] : dc.texts)
+            if (text.rfind("Note :", 0) == 0)
+                EXPECT_EQ(text.substr(text.size() - 3), "...") << text;
+    }
 }
 
 TEST(PrintFrame, AHugeFontStillPrintsOneLineAPage)

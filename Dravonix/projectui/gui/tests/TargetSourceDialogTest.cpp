@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Dravonix/projectui/core/AutomationMng.h"
 #include "Dravonix/projectui/gui/ProjectDialogs.h"
 #include "QeProjectCore/manager/PrjManager.h"
+#include "QeTest/GuiTest.h"
 #include "QeTest/TempFolder.h"
 #include "os/Utf8.h"
 
@@ -110,12 +112,18 @@ TEST(TargetSourceDialog, ListsSourceTargetsAndVerifiesTheConnectionWithTheSimula
         wxWindow* upload = shown.FindWindow(wxID_OK);
         if (!list || !connection || !verify || !verified || !upload)
             return kDlgCancel;
-        // The two targets of the program's configuration that take sources, by description.
-        std::vector<std::pair<std::string, std::string>> rows;
+        // The two targets of the program's configuration that take sources, by description, in the one column
+        // (the plug-ins' names stay out of sight).
+        std::vector<std::string> rows;
         for (long row = 0; row < list->GetItemCount(); ++row)
-            rows.emplace_back(list->GetItemText(row, 0).ToStdString(), list->GetItemText(row, 1).ToStdString());
-        EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
-                            {"Simulated PLC (ARM32)", "Cpu1"}, {"Simulator of the PLC (ARM32)", "Cpu1_SIM"}}));
+            rows.push_back(list->GetItemText(row, 0).ToStdString());
+        EXPECT_EQ(rows, (std::vector<std::string>{"Simulated PLC (ARM32)", "Simulator of the PLC (ARM32)"}));
+        EXPECT_EQ(list->GetColumnCount(), 1);
+        // QE_SAVE_SHOTS names a folder that keeps a picture of the dialog for a look.
+        if (const char* folder = std::getenv("QE_SAVE_SHOTS")) {
+            qetest::Pump();
+            qetest::WriteImage(qetest::Screenshot(&shown), std::string(folder) + "/import_from_target.png");
+        }
         auto select = [&](long row) {
             list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
             wxListEvent e(wxEVT_LIST_ITEM_SELECTED, list->GetId());
@@ -146,11 +154,16 @@ TEST(TargetSourceDialog, ListsSourceTargetsAndVerifiesTheConnectionWithTheSimula
         EXPECT_TRUE(connection->GetValue().empty());
         EXPECT_FALSE(verify->IsEnabled());
         EXPECT_FALSE(verified->IsShown());
+        // A connection for the second row: Upload Sources answers with that row's plug-in.
+        connection->SetValue(target->Connection());
+        EXPECT_TRUE(upload->IsEnabled());
         ran = true;
-        return kDlgCancel;
+        return kDlgOk;
     };
-    EXPECT_EQ(dialog.DoModal(), kDlgCancel);
+    EXPECT_EQ(dialog.DoModal(), kDlgOk);
     EXPECT_TRUE(ran);
+    EXPECT_EQ(dialog.m_extension, L"Cpu1_SIM");
+    EXPECT_EQ(dialog.m_connection, target->Connection());
     EXPECT_EQ(messages, (std::vector<std::string>{"The connection with the target is available.",
                                                   "No connection available for uploading sources."}));
 }

@@ -113,7 +113,9 @@ TEST(PrintToPdf, TextsAfterClipsKeepTheirSizeAndColour)
     std::string error;
     ASSERT_TRUE(qe::PrintToPdf(printout, pdf, &error)) << error;
     const std::string boxes = qetest::RunPumping("pdftotext -bbox '" + pdf.string() + "' -").output;
-    for (const char* word : {">Erste<", ">Zweite<"}) {
+    // Each word's width at 14 points from the face's advance widths (em thousandths: E 667 r 333 s 500 t 278
+    // e 556; Z 611 w 722 i 222): a 14-point text once printed a third larger.
+    for (const auto& [word, ems] : {std::pair{">Erste<", 2.334}, std::pair{">Zweite<", 2.945}}) {
         const auto at = boxes.find(word);
         ASSERT_NE(at, std::string::npos) << word << boxes;
         const auto line = boxes.rfind("<word", at);
@@ -121,7 +123,7 @@ TEST(PrintToPdf, TextsAfterClipsKeepTheirSizeAndColour)
         ASSERT_EQ(std::sscanf(boxes.c_str() + line, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &xMin,
                               &yMin, &xMax, &yMax),
                   4);
-        EXPECT_NEAR(yMax - yMin, 14 * 1.15, 4) << word << ": 14-point text";
+        EXPECT_NEAR(xMax - xMin, 14 * ems, 14 * ems * 0.04) << word << ": 14-point text";
         EXPECT_LT(DarkestIn(pdf, int(xMin), int(yMin), int(xMax - xMin) + 1, int(yMax - yMin) + 1), 100)
             << word << ": black ink";
     }
