@@ -196,6 +196,11 @@ void CFastCodeGenerationListing::BeginModule(const std::wstring& module)
 
 void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, const AsmInstructionDataList& code)
 {
+    AddBlock(entry, AsmInstructionDataList(code));
+}
+
+void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, AsmInstructionDataList&& code)
+{
     std::lock_guard lock(m_mutex);
     Data& d = *m_build;
     Module& module = d.modules[Key(d.current)];
@@ -215,8 +220,7 @@ void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, const A
     } else {
         last->m_realDebug = last->m_realDebug && entry.realDebug;
     }
-    for (std::size_t i = 0; i < code.size(); ++i)
-        last->m_code.Add(code[i]);
+    last->m_code.Append(std::move(code));
     last->m_ilTexts.push_back(entry.instrText);
     if (!entry.jumpLabel.empty())
         last->m_jumps.push_back({entry.jumpLabel, entry.conditional});
@@ -228,6 +232,12 @@ void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long 
                                           const AsmInstructionDataList& code)
 {
     AddBlock(FastListingEntry::FromInstruction(instr, address, typeText), code);
+}
+
+void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
+                                          AsmInstructionDataList&& code)
+{
+    AddBlock(FastListingEntry::FromInstruction(instr, address, typeText), std::move(code));
 }
 
 void CFastCodeGenerationListing::AddLabel(const std::wstring& label, int line)

@@ -106,6 +106,10 @@ public:
     void AddBlock(const FastListingEntry& entry, const AsmInstructionDataList& code);
     void AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
                   const AsmInstructionDataList& code);
+    // The same, taking the instructions over instead of copying them.
+    void AddBlock(const FastListingEntry& entry, AsmInstructionDataList&& code);
+    void AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
+                  AsmInstructionDataList&& code);
     // A label of the current module stands before the code of that line.
     void AddLabel(const std::wstring& label, int line);
     // Every placed label of the POU's label list, with the line of its instruction.
