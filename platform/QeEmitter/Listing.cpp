@@ -173,9 +173,10 @@ bool CListing::RemoveCurrentLine()
 
 void CListing::Clear()
 {
-    m_lines.clear();
+    // The memory goes too: a listing of a large build holds hundreds of thousands of lines.
+    std::vector<std::string>().swap(m_lines);
     m_gap = -1;
-    m_pending.clear();
+    std::string().swap(m_pending);
     m_position = 0;
     m_path.clear();
     m_active = false;

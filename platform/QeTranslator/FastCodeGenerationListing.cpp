@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -565,6 +566,20 @@ bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& fol
         return false;
     }
     return true;
+}
+
+void CFastCodeGenerationListing::Release()
+{
+    std::shared_ptr<Data> build, view;
+    {
+        std::lock_guard lock(m_mutex);
+        build = std::exchange(m_build, std::make_shared<Data>());
+        view = std::move(m_view);
+        m_view.reset();
+        m_fileStamp = -1;
+        m_seekValid = false;
+    }
+    // Freed outside the lock.
 }
 
 bool CFastCodeGenerationListing::Initialize(const std::wstring& projectFolder)

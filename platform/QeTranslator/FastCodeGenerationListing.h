@@ -122,6 +122,9 @@ public:
     // Reads the listing of the last build in the project folder; true when one is available. A listing
     // already read from an unchanged file is kept.
     bool Initialize(const std::wstring& projectFolder);
+    // Forgets the listings in memory, the one fed and the one read; the stored file stays, and Initialize reads
+    // it back. A command-line build calls it once the listing is stored: nothing queries it there.
+    void Release();
     // The listing describes the application with these ids.
     bool TestApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemId, std::uint32_t memId) const;
 
