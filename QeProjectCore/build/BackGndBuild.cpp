@@ -14,6 +14,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include <malloc.h>
+
 #include <fmt/printf.h>
 #include <fmt/xchar.h>
 
@@ -517,6 +519,9 @@ void CBackGndParsing::Build()
     Show(qe::store::LoadString(kMsgDone));
     Show(L"\n");
 
+    // Generation freed the pieces it had copied on the way (the instructions' lines, handed to the code-generation
+    // listing): their pages go back to the system before the outputs are written, when the build is at its largest.
+    ::malloc_trim(0);
     WriteOutputs(s, symbols, base);
     ReportMemoryUsage(image, generator, *s.addressGen);
     ReportDebugInformation(memoryAtStart, generator, *s.options);
@@ -639,7 +644,15 @@ void CBackGndParsing::WriteOutputs(BuildState& s, CSymbolTable& symbols, const s
     // Code and debug ids; then the code listing with them goes beside the project, where debug points and
     // stepping read it back.
     generator.AddCodeDebugFullIDs(codeId, debugMemoId, image.HasDualMemoId() ? image.GetExeMemoID() : fullMemoId);
-    codegen::CFastCodeGenerationListingUtils::GetInstance().Serialize(workspace.GetPrjPath());
+    // The listing is in its file now (the debug-symbol package takes it from there): its lines go at once, not
+    // with the rest of the build.
+    listing.Clear();
+    codegen::CFastCodeGenerationListing& fastListing = codegen::CFastCodeGenerationListingUtils::GetInstance();
+    fastListing.Serialize(workspace.GetPrjPath());
+    // The command-line compiler ends with this build: nothing asks the code listing in memory again, one of the
+    // largest parts of a build.
+    if (manager.m_cmdLineMode)
+        fastListing.Release();
 
     // Source package.
     const std::wstring sourcePackage = base + CCustomOption::GetTscFileExt();

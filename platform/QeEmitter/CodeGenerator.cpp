@@ -1030,7 +1030,7 @@ bool CCodeGenerator::GetAsmCode(unsigned long address, const std::wstring& typeT
     m_listMark = m_listing.GetPosition();
     if (m_currentInstr != nullptr && m_currentPOU != nullptr && sourceRef == &m_currentInstr->GetSourceRef())
         m_fastEntries.push_back(FastEntry{m_currentInstr, FastListingModule(*m_currentInstr, *m_currentPOU), address,
-                                          typeText, m_pendingLines});
+                                          typeText, std::move(m_pendingLines)});
     m_pendingLines.clear();
     m_flushPos = m_assembler->GetCodeLength();
     return ok;
@@ -1102,7 +1102,7 @@ void CCodeGenerator::FeedFastListing()
     fast.Reset(fast.GetProjectFolder());
     fast.SetCodeAreaAddress(m_addressGen->GetCodeAreaAddress());
     std::wstring module;
-    for (const FastEntry& e : m_fastEntries) {
+    for (FastEntry& e : m_fastEntries) {
         if (e.module != module || module.empty()) {
             module = e.module;
             fast.BeginModule(module);
@@ -1110,15 +1110,20 @@ void CCodeGenerator::FeedFastListing()
                 fast.AddLabels(*pou);
         }
         codegen::AsmInstructionDataList code;
-        for (const Line& line : e.lines) {
+        for (Line& line : e.lines) {
             // A branch resolved after it was assembled reads as it was assembled last.
             auto resolved = m_resolvedLines.find(line.pos);
-            const std::wstring& text = resolved != m_resolvedLines.end() ? resolved->second : line.text;
-            codegen::AsmInstructionData& data = code.Add(line.address, text, line.comment);
+            codegen::AsmInstructionData& data =
+                code.Add(line.address, resolved != m_resolvedLines.end() ? resolved->second : std::move(line.text),
+                         std::move(line.comment));
             m_assembler->WriteAsmImpl(line.size, line.pos, &data);
         }
-        fast.AddBlock(*e.instr, e.address, e.typeText, code);
+        // The entry's lines are the listing's now: each goes as soon as it is fed.
+        std::vector<Line>().swap(e.lines);
+        fast.AddBlock(*e.instr, e.address, e.typeText, std::move(code));
     }
+    std::vector<FastEntry>().swap(m_fastEntries);
+    std::map<int, std::wstring>().swap(m_resolvedLines);
     if (m_ids[0] != 0 || m_ids[1] != 0 || m_ids[2] != 0)
         fast.SetApplicationInfo(m_ids[0], m_ids[1], m_ids[2]);
 }

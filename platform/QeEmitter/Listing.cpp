@@ -19,9 +19,8 @@ bool CListing::CloseFile()
 {
     CloseGap();
     if (!m_pending.empty()) {
-        std::wstring rest = m_pending;
+        m_lines.insert(m_lines.begin() + m_position, std::move(m_pending));
         m_pending.clear();
-        m_lines.insert(m_lines.begin() + m_position, rest);
         ++m_position;
     }
     m_active = false;
@@ -45,15 +44,15 @@ bool CListing::WriteFile(const std::wstring& path, std::wstring_view header) con
         std::string bytes;
         bytes.reserve(kChunk + 4096);
         qe::AppendUtf8(bytes, header);
-        const auto line = [&](const std::wstring& text) {
-            qe::AppendUtf8(bytes, text);
+        const auto line = [&](const std::string& text) {
+            bytes += text;
             bytes += '\n';
             if (bytes.size() >= kChunk) {
                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                 bytes.clear();
             }
         };
-        for (const std::wstring& text : m_lines)
+        for (const std::string& text : m_lines)
             line(text);
         if (!m_pending.empty())
             line(m_pending);
@@ -73,21 +72,37 @@ bool CListing::WriteFile(const std::wstring& path, std::wstring_view header) con
     return true;
 }
 
+std::vector<std::wstring> CListing::GetLines() const
+{
+    CloseGap();
+    std::vector<std::wstring> lines;
+    lines.reserve(m_lines.size());
+    for (const std::string& line : m_lines)
+        lines.push_back(qe::WideFromUtf8(line));
+    return lines;
+}
+
+std::wstring CListing::GetPendingText() const
+{
+    return qe::WideFromUtf8(m_pending);
+}
+
 void CListing::AddLine(const std::wstring& text)
 {
+    const std::wstring_view view(text);
     std::size_t start = 0;
     for (;;) {
-        std::size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) {
-            m_pending.append(text, start, std::wstring::npos);
+        std::size_t end = view.find(L'\n', start);
+        if (end == std::wstring_view::npos) {
+            qe::AppendUtf8(m_pending, view.substr(start));
             return;
         }
-        m_pending.append(text, start, end - start);
+        qe::AppendUtf8(m_pending, view.substr(start, end - start));
         if (m_gap == m_position) {
             m_lines[static_cast<std::size_t>(m_position)].swap(m_pending);
             m_gap = -1;
         } else {
-            m_lines.insert(m_lines.begin() + m_position, m_pending);
+            m_lines.insert(m_lines.begin() + m_position, std::move(m_pending));
         }
         ++m_position;
         m_pending.clear();
@@ -118,8 +133,9 @@ void CListing::SetPosition(int position)
 bool CListing::SetFwPosition(const std::wstring& addressText)
 {
     CloseGap();
+    const std::string prefix = qe::Utf8FromWide(addressText);
     for (int i = m_position; i < static_cast<int>(m_lines.size()); ++i) {
-        if (m_lines[static_cast<std::size_t>(i)].compare(0, addressText.size(), addressText) == 0) {
+        if (m_lines[static_cast<std::size_t>(i)].compare(0, prefix.size(), prefix) == 0) {
             m_position = i;
             return true;
         }
@@ -132,7 +148,7 @@ std::wstring CListing::GetCurrentLine() const
     CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return {};
-    return m_lines[static_cast<std::size_t>(m_position)];
+    return qe::WideFromUtf8(m_lines[static_cast<std::size_t>(m_position)]);
 }
 
 bool CListing::SetCurrentLine(const std::wstring& text)
@@ -140,7 +156,9 @@ bool CListing::SetCurrentLine(const std::wstring& text)
     CloseGap();
     if (m_position >= static_cast<int>(m_lines.size()))
         return false;
-    m_lines[static_cast<std::size_t>(m_position)] = text;
+    std::string& line = m_lines[static_cast<std::size_t>(m_position)];
+    line.clear();
+    qe::AppendUtf8(line, text);
     return true;
 }
 
@@ -155,9 +173,10 @@ bool CListing::RemoveCurrentLine()
 
 void CListing::Clear()
 {
-    m_lines.clear();
+    // The memory goes too: a listing of a large build holds hundreds of thousands of lines.
+    std::vector<std::string>().swap(m_lines);
     m_gap = -1;
-    m_pending.clear();
+    std::string().swap(m_pending);
     m_position = 0;
     m_path.clear();
     m_active = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The assembler listing of a compilation: lines kept in memory so that later passes (forward jumps,
-// literal pools) can go back and rewrite them, then written to the listing file.
+// literal pools) can go back and rewrite them, then written to the listing file. The lines are held as
+// the file's UTF-8 bytes (a quarter of wide text's memory in a listing of hundreds of thousands of lines).
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,13 +50,9 @@ public:
     // place without moving the lines behind it (a branch's line written anew stays cheap in a long listing).
     bool RemoveCurrentLine();
 
-    const std::vector<std::wstring>& GetLines() const
-    {
-        CloseGap();
-        return m_lines;
-    }
+    std::vector<std::wstring> GetLines() const;
     // Text added but not yet ended by "\n".
-    const std::wstring& GetPendingText() const { return m_pending; }
+    std::wstring GetPendingText() const;
     void Clear();
 
 private:
@@ -65,9 +62,9 @@ private:
     std::wstring m_path;
     // A removed line stays in m_lines at m_gap (always the position) until a line fills it or CloseGap;
     // mutable so that the const readers can close it.
-    mutable std::vector<std::wstring> m_lines;
+    mutable std::vector<std::string> m_lines;
     mutable int m_gap = -1;
-    std::wstring m_pending;
+    std::string m_pending;
     int m_position = 0;
     bool m_active = false;
 };

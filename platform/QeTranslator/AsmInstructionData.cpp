@@ -48,11 +48,22 @@ AsmInstructionDataList& AsmInstructionDataList::operator=(const AsmInstructionDa
     return *this;
 }
 
-AsmInstructionData& AsmInstructionDataList::Add(unsigned long address, const std::wstring& text,
-                                                const std::wstring& comment)
+AsmInstructionData& AsmInstructionDataList::Add(unsigned long address, std::wstring text, std::wstring comment)
 {
-    m_items.push_back(std::make_unique<AsmInstructionData>(address, text, comment));
+    m_items.push_back(std::make_unique<AsmInstructionData>(address, std::move(text), std::move(comment)));
     return *m_items.back();
+}
+
+void AsmInstructionDataList::Append(AsmInstructionDataList&& other)
+{
+    if (m_items.empty()) {
+        m_items.swap(other.m_items);
+        return;
+    }
+    m_items.reserve(m_items.size() + other.m_items.size());
+    for (auto& item : other.m_items)
+        m_items.push_back(std::move(item));
+    other.m_items.clear();
 }
 
 unsigned long AsmInstructionDataList::GetCodeSize() const

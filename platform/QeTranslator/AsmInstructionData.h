@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace codegen {
@@ -16,8 +17,8 @@ namespace codegen {
 class AsmInstructionData {
 public:
     AsmInstructionData() = default;
-    AsmInstructionData(unsigned long address, const std::wstring& text, const std::wstring& comment = {})
-        : m_address(address), m_text(text), m_comment(comment)
+    AsmInstructionData(unsigned long address, std::wstring text, std::wstring comment = {})
+        : m_address(address), m_text(std::move(text)), m_comment(std::move(comment))
     {}
 
     void AddByte(unsigned char byte) { m_bytes.push_back(byte); }
@@ -59,8 +60,10 @@ public:
     AsmInstructionDataList& operator=(AsmInstructionDataList&&) noexcept = default;
 
     // A new, empty instruction at the end.
-    AsmInstructionData& Add(unsigned long address, const std::wstring& text, const std::wstring& comment = {});
+    AsmInstructionData& Add(unsigned long address, std::wstring text, std::wstring comment = {});
     void Add(const AsmInstructionData& data) { m_items.push_back(std::make_unique<AsmInstructionData>(data)); }
+    // Takes over the instructions of another list, at the end; the other list is left empty.
+    void Append(AsmInstructionDataList&& other);
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
     AsmInstructionData& operator[](std::size_t i) { return *m_items[i]; }

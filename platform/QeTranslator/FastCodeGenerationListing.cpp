@@ -3,7 +3,9 @@
 #include "os/Utf8.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -196,6 +198,11 @@ void CFastCodeGenerationListing::BeginModule(const std::wstring& module)
 
 void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, const AsmInstructionDataList& code)
 {
+    AddBlock(entry, AsmInstructionDataList(code));
+}
+
+void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, AsmInstructionDataList&& code)
+{
     std::lock_guard lock(m_mutex);
     Data& d = *m_build;
     Module& module = d.modules[Key(d.current)];
@@ -215,8 +222,7 @@ void CFastCodeGenerationListing::AddBlock(const FastListingEntry& entry, const A
     } else {
         last->m_realDebug = last->m_realDebug && entry.realDebug;
     }
-    for (std::size_t i = 0; i < code.size(); ++i)
-        last->m_code.Add(code[i]);
+    last->m_code.Append(std::move(code));
     last->m_ilTexts.push_back(entry.instrText);
     if (!entry.jumpLabel.empty())
         last->m_jumps.push_back({entry.jumpLabel, entry.conditional});
@@ -228,6 +234,12 @@ void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long 
                                           const AsmInstructionDataList& code)
 {
     AddBlock(FastListingEntry::FromInstruction(instr, address, typeText), code);
+}
+
+void CFastCodeGenerationListing::AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
+                                          AsmInstructionDataList&& code)
+{
+    AddBlock(FastListingEntry::FromInstruction(instr, address, typeText), std::move(code));
 }
 
 void CFastCodeGenerationListing::AddLabel(const std::wstring& label, int line)
@@ -450,61 +462,124 @@ bool CFastCodeGenerationListing::Serialize(const std::wstring& projectFolder)
 
 bool CFastCodeGenerationListing::Write(const Data& data, const std::wstring& folder)
 {
-    // Streamed: the listing of a large project runs to millions of elements, a tree of them only to be saved.
-    qe::xml::CStreamWriter out;
-    out.Start("fastlisting");
-    out.Attribute("version", 1);
-    out.Attribute("codeArea", Hex(data.codeArea));
+    // Streamed, one module at a time: the listing of a large project runs to millions of elements and tens of
+    // megabytes, neither of which need stand whole in memory. Each module is written by a writer of its own and
+    // indented one step further, so the file reads as one writer of the whole listing would have written it.
+    qe::xml::CStreamWriter root;
+    root.Start("fastlisting");
+    root.Attribute("version", 1);
+    root.Attribute("codeArea", Hex(data.codeArea));
     if (data.hasIds) {
-        out.Attribute("codeId", Hex(data.codeId));
-        out.Attribute("debugMemId", Hex(data.debugMemId));
-        out.Attribute("memId", Hex(data.memId));
+        root.Attribute("codeId", Hex(data.codeId));
+        root.Attribute("debugMemId", Hex(data.debugMemId));
+        root.Attribute("memId", Hex(data.memId));
     }
-    for (const auto& [key, module] : data.modules) {
-        out.Start("module");
-        out.Attribute("name", std::wstring_view(module.blocks.empty() ? key : module.blocks.front()->m_module));
-        for (const auto& [label, line] : module.labels) {
-            out.Start("label");
-            out.Attribute("name", std::wstring_view(label));
-            out.Attribute("line", line);
+    root.End();
+    std::string head = root.Bytes();
+    const std::string emptyEnd = "></fastlisting>\n";
+    if (!data.modules.empty() && head.size() >= emptyEnd.size() &&
+        head.compare(head.size() - emptyEnd.size(), emptyEnd.size(), emptyEnd) == 0)
+        head.replace(head.size() - emptyEnd.size(), emptyEnd.size(), ">\n");
+
+    const fs::path target = NativeFolder(folder) / FileName;
+    fs::path temp = target;
+    temp += ".tmp";
+    std::error_code error;
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return false;
+        file.write(head.data(), std::streamsize(head.size()));
+        std::string chunk;
+        for (const auto& [key, module] : data.modules) {
+            qe::xml::CStreamWriter out;
+            out.Start("module");
+            out.Attribute("name", std::wstring_view(module.blocks.empty() ? key : module.blocks.front()->m_module));
+            for (const auto& [label, line] : module.labels) {
+                out.Start("label");
+                out.Attribute("name", std::wstring_view(label));
+                out.Attribute("line", line);
+                out.End();
+            }
+            for (const auto& block : module.blocks) {
+                out.Start("block");
+                out.Attribute("line", block->m_line);
+                out.Attribute("addr", Hex(block->m_start));
+                if (!block->m_codeRef.empty())
+                    out.Attribute("ref", std::wstring_view(block->m_codeRef));
+                out.Attribute("type", std::wstring_view(block->m_resultType.GetTypeString()));
+                out.Attribute("rd", block->m_realDebug ? 1 : 0);
+                for (const auto& il : block->m_ilTexts) {
+                    out.Start("il");
+                    out.Attribute("t", std::wstring_view(il));
+                    out.End();
+                }
+                for (const auto& jump : block->m_jumps) {
+                    out.Start("jump");
+                    out.Attribute("label", std::wstring_view(jump.label));
+                    out.Attribute("cond", jump.conditional ? 1 : 0);
+                    out.End();
+                }
+                for (std::size_t i = 0; i < block->m_code.size(); ++i) {
+                    const AsmInstructionData& instr = block->m_code[i];
+                    out.Start("i");
+                    out.Attribute("a", Hex(instr.GetAddress()));
+                    out.Attribute("c", std::wstring_view(instr.GetCodeText()));
+                    out.Attribute("t", std::wstring_view(instr.GetText()));
+                    if (!instr.GetComment().empty())
+                        out.Attribute("m", std::wstring_view(instr.GetComment()));
+                    out.End();
+                }
+                out.End();
+            }
             out.End();
+            // Behind the writer's declaration line, every line one tab further in (values hold no line breaks:
+            // the writer escapes them).
+            const std::string& bytes = out.Bytes();
+            std::size_t at = bytes.find('\n');
+            at = at == std::string::npos ? bytes.size() : at + 1;
+            while (at < bytes.size()) {
+                const std::size_t end = bytes.find('\n', at);
+                const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+                chunk += '\t';
+                chunk.append(bytes, at, next - at);
+                at = next;
+            }
+            if (chunk.size() >= (1u << 20)) {
+                file.write(chunk.data(), std::streamsize(chunk.size()));
+                chunk.clear();
+            }
         }
-        for (const auto& block : module.blocks) {
-            out.Start("block");
-            out.Attribute("line", block->m_line);
-            out.Attribute("addr", Hex(block->m_start));
-            if (!block->m_codeRef.empty())
-                out.Attribute("ref", std::wstring_view(block->m_codeRef));
-            out.Attribute("type", std::wstring_view(block->m_resultType.GetTypeString()));
-            out.Attribute("rd", block->m_realDebug ? 1 : 0);
-            for (const auto& il : block->m_ilTexts) {
-                out.Start("il");
-                out.Attribute("t", std::wstring_view(il));
-                out.End();
-            }
-            for (const auto& jump : block->m_jumps) {
-                out.Start("jump");
-                out.Attribute("label", std::wstring_view(jump.label));
-                out.Attribute("cond", jump.conditional ? 1 : 0);
-                out.End();
-            }
-            for (std::size_t i = 0; i < block->m_code.size(); ++i) {
-                const AsmInstructionData& instr = block->m_code[i];
-                out.Start("i");
-                out.Attribute("a", Hex(instr.GetAddress()));
-                out.Attribute("c", std::wstring_view(instr.GetCodeText()));
-                out.Attribute("t", std::wstring_view(instr.GetText()));
-                if (!instr.GetComment().empty())
-                    out.Attribute("m", std::wstring_view(instr.GetComment()));
-                out.End();
-            }
-            out.End();
+        if (!data.modules.empty())
+            chunk += "</fastlisting>\n";
+        file.write(chunk.data(), std::streamsize(chunk.size()));
+        if (!file.flush()) {
+            file.close();
+            fs::remove(temp, error);
+            return false;
         }
-        out.End();
     }
-    out.End();
-    std::wstring error;
-    return out.Save(qe::WideFromPath(NativeFolder(folder) / FileName), error);
+    fs::rename(temp, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
+}
+
+void CFastCodeGenerationListing::Release()
+{
+    std::shared_ptr<Data> build, view;
+    {
+        std::lock_guard lock(m_mutex);
+        build = std::exchange(m_build, std::make_shared<Data>());
+        view = std::move(m_view);
+        m_view.reset();
+        m_fileStamp = -1;
+        m_seekValid = false;
+    }
+    // Freed outside the lock.
 }
 
 bool CFastCodeGenerationListing::Initialize(const std::wstring& projectFolder)

@@ -106,6 +106,10 @@ public:
     void AddBlock(const FastListingEntry& entry, const AsmInstructionDataList& code);
     void AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
                   const AsmInstructionDataList& code);
+    // The same, taking the instructions over instead of copying them.
+    void AddBlock(const FastListingEntry& entry, AsmInstructionDataList&& code);
+    void AddBlock(const CPlcInstr& instr, unsigned long address, const std::wstring& typeText,
+                  AsmInstructionDataList&& code);
     // A label of the current module stands before the code of that line.
     void AddLabel(const std::wstring& label, int line);
     // Every placed label of the POU's label list, with the line of its instruction.
@@ -118,6 +122,9 @@ public:
     // Reads the listing of the last build in the project folder; true when one is available. A listing
     // already read from an unchanged file is kept.
     bool Initialize(const std::wstring& projectFolder);
+    // Forgets the listings in memory, the one fed and the one read; the stored file stays, and Initialize reads
+    // it back. A command-line build calls it once the listing is stored: nothing queries it there.
+    void Release();
     // The listing describes the application with these ids.
     bool TestApplicationInfo(std::uint32_t codeId, std::uint32_t debugMemId, std::uint32_t memId) const;
 
