@@ -132,8 +132,8 @@ void CCustWorkspaceObj::DecorateItems(TreeItem item)
         const TreeItemData* record = m_items.Record(child);
         if (record && record->object)
             SetDisplay(child, record->object);
-        else
-            UpdateFolderImage(child);
+        if (!record || !record->object || ItemType(child) == folders::kGroupItem)
+            UpdateFolderImage(child); // folders and the global variable groups
         SyncPrototypes(child);
         DecorateItems(child);
     }
@@ -238,6 +238,8 @@ bool CCustWorkspaceObj::InsertObject(CPlcObject* object, bool select, int folder
         Modified();
     }
     SetDisplay(item, object);
+    if (ItemType(item) == folders::kGroupItem)
+        UpdateFolderImage(item);
     SyncPrototypes(item);
     if (select)
         m_items.Select(item);
@@ -255,6 +257,8 @@ void CCustWorkspaceObj::UpdateItem(TreeItem item)
     const bool renamed = m_items.Text(item) != object->GetName();
     m_model->ObjectRenamed(object);
     SetDisplay(item, object);
+    if (ItemType(item) == folders::kGroupItem)
+        UpdateFolderImage(item);
     SyncPrototypes(item);
     if (renamed)
         Modified();

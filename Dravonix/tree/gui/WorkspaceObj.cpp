@@ -658,17 +658,17 @@ void CWorkspaceObj::OnKeyDown(wxTreeEvent& event)
         return;
     }
     if (CCustWorkspaceObj* folders = FolderTree()) {
-        // Read-only, debugging or several items selected: no key acts on the tree's items (the arrows still
-        // move the selection).
-        const bool moves = code == WXK_UP || code == WXK_DOWN || code == WXK_LEFT || code == WXK_RIGHT ||
-                           code == WXK_HOME || code == WXK_END || code == WXK_PAGEUP || code == WXK_PAGEDOWN;
-        if ((folders->IsLocked() || folders->IsMultipleSelection()) && !moves)
+        // Read-only, debugging or several items selected: no key acts on the tree's items (F2, Delete, Enter do
+        // nothing); the arrows still move the selection and the frame's shortcuts (Ctrl+S, F5, ...) still run.
+        const bool itemKey = code == WXK_F2 || KeyOf(code) == TreeKey::Delete || KeyOf(code) == TreeKey::Enter;
+        const bool inert = folders->IsLocked() || folders->IsMultipleSelection();
+        if (inert && itemKey)
             return;
-        if (code == WXK_F2 && key.GetModifiers() == 0) {
+        if (!inert && code == WXK_F2 && key.GetModifiers() == 0) {
             OnFolderCommand(33066);
             return;
         }
-        if (KeyOf(code) == TreeKey::Delete) {
+        if (!inert && KeyOf(code) == TreeKey::Delete) {
             Freeze();
             folders->HandleKey(TreeKey::Delete);
             Thaw();

@@ -362,6 +362,10 @@ TEST(CustWorkspaceObj, SeveralSelectedItemsDragTheirVariablesAndGroupsAndSwallow
     DropFixture f;
     const TreeItem speed = f.Item(L"speed"), lamp = f.Item(L"lamp"), outputs = f.Group(L"Outputs");
     const TreeItem cells = f.Folder(4), main = f.Item(L"Main");
+    // The id of an object's item is its element's (the properties dialog edits that element).
+    f.Items().Select(main);
+    EXPECT_EQ(f.tree->GetSelectedItemId(), 6);
+    EXPECT_EQ(f.tree->GetSelectedFolderId(), -1);
     f.Items().NoteSelections({cells});
     EXPECT_EQ(f.Items().Selection(), cells); // one item is the plain selection
     EXPECT_FALSE(f.tree->IsMultipleSelection());

@@ -16,6 +16,8 @@
 
 #include "../../core/tests/TreeFixture.h"
 #include "QeTest/GuiTest.h"
+#include "QeTranslator/PlcInterface.h"
+#include "QeTranslator/PlcMethodPrototype.h"
 #include "os/ClipboardTransfer.h"
 #include "os/gui/ClipboardBridge.h"
 
@@ -331,6 +333,40 @@ TEST_F(TreeWindowTest, TheFolderTreeSelectsSeveralItemsAndThenSwallowsKeys)
     // The standard tree selects one item.
     window->FillWith(&f.module, L"conveyor", nullptr);
     EXPECT_FALSE(window->HasFlag(wxTR_MULTIPLE));
+}
+
+// A function block implementing an interface shows "Interfaces" with the prototypes, the implemented one with
+// its method's inputs, the missing one marked (a screenshot is kept).
+TEST_F(TreeWindowTest, TheFolderTreeShowsImplementedInterfaces)
+{
+    auto* itf = new CPlcInterface(L"IDrive");
+    auto* run = new CPlcMethodPrototype(L"Run");
+    run->AddInput(Var(L"speed", L"INT"));
+    itf->AddPrototype(run);
+    itf->AddPrototype(new CPlcMethodPrototype(L"Halt"));
+    f.module.AddObject(itf);
+    f.motor->AddInterfaceName(L"IDrive");
+    auto* method = new CPlcMethod(L"Run", TYSRC_ST);
+    method->GetInputVars().AddTail(Var(L"speed", L"INT"));
+    ASSERT_TRUE(f.motor->AddMethod(method));
+    pugi::xml_document document;
+    window->FillWith(&f.module, L"conveyor", &document);
+    window->Tree().ShowPou(f.motor, false);
+    CTreeItems& items = window->Tree().Items();
+    const TreeItem motor = window->Tree().FindItem(f.motor, 0);
+    const TreeItem group = window->Tree().FindChildByText(motor, L"Interfaces");
+    ASSERT_TRUE(group);
+    std::vector<TreeItem> open{motor, group, items.Children(group).front()};
+    for (TreeItem at : items.Children(items.Children(group).front()))
+        open.push_back(at);
+    open.push_back(window->Tree().FindItem(itf, 0));
+    for (TreeItem at : open)
+        items.SetExpanded(at, true);
+    qetest::PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(window->FindItem(L"Halt").IsOk());
+    const qe::PixelImage shot = qetest::Screenshot(window);
+    Keep(shot, "folder-tree-interfaces");
+    EXPECT_GT(Colours(shot), 40u);
 }
 
 // F1 on an object of the library tree hands ":" + library + "." + name to the help.
